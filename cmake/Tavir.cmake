@@ -1,0 +1,49 @@
+# Helpers that keep each folder's CMakeLists.txt short.
+#
+#   tavir_add_library(<name> SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+#     builds the static library tavir_<name>, with the repository root on its include path,
+#     our warning flags and a logging category "tavir.<name>".
+#
+#   tavir_add_test(<name> SOURCES ... LABEL <label> [DEPENDS ...] [GUI])
+#     builds the test program test_<name> over GoogleTest and registers every test case with
+#     CTest under <label>. Each case runs in a private temporary folder; TAVIR_SOURCE_DIR and
+#     TAVIR_TESTDATA_DIR point at the sources and testdata/.
+
+set(TAVIR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+
+function(tavir_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tavir_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  add_library(tavir_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(tavir_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(tavir_${name} PRIVATE ${TAVIR_WARNINGS})
+  target_compile_definitions(tavir_${name} PRIVATE TAVIR_LOG_CATEGORY="tavir.${name}"
+                             QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+  target_link_libraries(tavir_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+function(tavir_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "GUI" "LABEL" "SOURCES;DEPENDS")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tavir_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "tavir_add_test(${name}): LABEL is required")
+  endif()
+  if(NOT TAVIR_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(test_${name} ${ARG_SOURCES})
+  target_compile_options(test_${name} PRIVATE ${TAVIR_WARNINGS})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} tavir_testsupport)
+  set(env "TAVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVIR_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${ARG_LABEL}."
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+endfunction()

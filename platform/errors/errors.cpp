@@ -1,0 +1,12 @@
+#include "platform/errors/errors.h"
+
+#include <utility>
+
+namespace tavir {
+
+TavirError::TavirError(QString message, QString where)
+    : m_message(std::move(message)), m_where(std::move(where)), m_utf8(m_message.toUtf8())
+{
+}
+
+} // namespace tavir

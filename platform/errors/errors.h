@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace tavir {
+
+//! Base of every exception the program raises: a Portuguese message for the user and,
+//! apart from it, the technical location that only goes to logs.
+class TavirError : public std::exception
+{
+public:
+    explicit TavirError(QString message, QString where = {});
+
+    //! The Portuguese text shown to the user.
+    const QString &message() const noexcept { return m_message; }
+    //! Where it happened (file, line, statement...), for logs; never part of the message.
+    const QString &where() const noexcept { return m_where; }
+    //! The message in UTF-8.
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QString m_where;
+    QByteArray m_utf8;
+};
+
+//! A text that does not convert to the number, date or Boolean asked for.
+class EConvertError : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
+
+//! A value outside the range an operation accepts.
+class ERangeError : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
+
+//! A file or folder that cannot be read, written, created or removed.
+class EInOutError : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
+
+} // namespace tavir

@@ -1,0 +1,113 @@
+#include "platform/format/numbers.h"
+#include "platform/errors/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tavir::format;
+
+TEST(Numbers, ValIntReportsThePositionOfTheFirstBadCharacter)
+{
+    struct Row { const char *text; int value; int code; };
+    const Row rows[] = {
+        {"123", 123, 0}, {"  -42", -42, 0}, {"+7", 7, 0}, {"$1F", 31, 0}, {"0x10", 16, 0},
+        {"", 0, 1}, {" ", 0, 2}, {"-", 0, 2}, {"12a", 0, 3}, {"1 ", 0, 2}, {"1,5", 0, 2},
+        {"2147483647", 2147483647, 0}, {"-2147483648", std::numeric_limits<int>::min(), 0},
+        {"2147483648", 0, 10},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        int code = -1;
+        const int v = valInt(QString::fromLatin1(r.text), code);
+        EXPECT_EQ(code, r.code);
+        if (r.code == 0) {
+            EXPECT_EQ(v, r.value);
+        }
+    }
+    EXPECT_THROW(strToInt(u"1x"), tavir::EConvertError);
+    EXPECT_EQ(strToIntDef(u"x", -9), -9);
+}
+
+TEST(Numbers, StrToFloatUsesTheDecimalComma)
+{
+    struct Row { const char *text; bool ok; long double value; };
+    const Row rows[] = {
+        {"1,5", true, 1.5L}, {" -2,25 ", true, -2.25L}, {",5", true, 0.5L}, {"-,05", true, -0.05L},
+        {"123,", true, 123.0L}, {"1E3", true, 1000.0L}, {"1,5e-2", true, 0.015L},
+        {"1.5", false, 0}, {"1.234,56", false, 0}, {"", false, 0}, {",", false, 0}, {"-", false, 0},
+        {"1e", false, 0}, {"abc", false, 0}, {"1e99999", false, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        long double v = -99;
+        EXPECT_EQ(tryStrToFloat(QString::fromLatin1(r.text), v), r.ok);
+        if (r.ok) {
+            EXPECT_EQ(v, r.value);
+        }
+    }
+    EXPECT_THROW(strToFloat(u"1.5"), tavir::EConvertError);
+}
+
+TEST(Numbers, StrToBoolTakesWordsAndNumbers)
+{
+    bool v = false;
+    EXPECT_TRUE(tryStrToBool(u"TRUE", v) && v);
+    EXPECT_TRUE(tryStrToBool(u"false", v) && !v);
+    EXPECT_TRUE(tryStrToBool(u"0", v) && !v);
+    EXPECT_TRUE(tryStrToBool(u"-3,5", v) && v);
+    EXPECT_FALSE(tryStrToBool(u"sim", v));
+    try {
+        strToBool(u"abc");
+        FAIL();
+    } catch (const tavir::EConvertError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor lógico válido"));
+    }
+}
+
+TEST(Numbers, FormatFixedRoundsHalvesAwayFromZeroOnDecimalDigits)
+{
+    struct Row { long double value; int decimals; const char *text; };
+    const Row rows[] = {
+        {1.005L, 2, "1.01"}, {2.675, 2, "2.67"}, // the double 2.675 is 2.674999999999999822...
+        {-1.5L, 0, "-2"}, {0.5L, 0, "1"}, {-0.004L, 2, "0.00"}, {123.456L, 1, "123.5"},
+        {0, 3, "0.000"}, {1e20L, 0, "100000000000000000000"}, {999.995L, 2, "1000.00"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(formatFixed(r.value, r.decimals), QString::fromLatin1(r.text));
+    }
+    // Taken to 15 significant digits first, the double 2.675 rounds up again.
+    EXPECT_EQ(formatFixed(2.675, 2, 15), QStringLiteral("2.68"));
+    EXPECT_EQ(formatFixed(123.999L, 2, 15, QChar(u',')), QStringLiteral("124,00"));
+}
+
+TEST(Numbers, FormatGeneralIsShortest)
+{
+    struct Row { long double value; const char *text; };
+    const Row rows[] = {
+        {1.5L, "1,5"}, {2, "2"}, {-0.25L, "-0,25"}, {0.1, "0,1"}, {123456789012345.0L, "123456789012345"},
+        {1e15L, "1E15"}, {0.00001L, "0,00001"}, {0.000001L, "1E-6"}, {0.0001L, "0,0001"}, {0, "0"},
+        {std::numeric_limits<long double>::infinity(), "INF"}, {std::nanl(""), "NAN"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(formatGeneral(r.value), QString::fromLatin1(r.text));
+    }
+}
+
+TEST(Numbers, FormatFloatPictures)
+{
+    struct Row { const char *pattern; long double value; const char *text; };
+    const Row rows[] = {
+        {"#,##0.00", 1234.56L, "1.234,56"}, {"#,##0.00", 1234, "1.234,00"}, {"#,##0.00", 0, "0,00"},
+        {"#,##0.00", -1234567.891L, "-1.234.567,89"}, {"#,##0.00", 0.005L, "0,01"}, {"0.00", 12.3L, "12,30"},
+        {"000", 7, "007"}, {"#,##0", 999999.5L, "1.000.000"}, {"#.##", 1.5L, "1,5"},
+        {"#,##0.00;(#,##0.00)", -5, "(5,00)"}, {"0.00;-0.00;'zero'", 0, "zero"}, {"R$ #,##0.00", 10, "R$ 10,00"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.pattern);
+        EXPECT_EQ(formatFloat(QString::fromLatin1(r.pattern), r.value), QString::fromUtf8(r.text));
+    }
+}

@@ -1,0 +1,80 @@
+#include "platform/paths/app_paths.h"
+
+#include "platform/errors/errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavir {
+
+namespace {
+
+QString executablePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString subDir(const char *name)
+{
+    return AppPaths::programDir() + QLatin1Char('/') + QLatin1String(name);
+}
+
+} // namespace
+
+QString AppPaths::programDir()
+{
+    const QByteArray home = qgetenv("TAVIR_HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(QFile::decodeName(home));
+    return QFileInfo(executablePath()).absolutePath();
+}
+
+QString AppPaths::normalizeSeparators(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString AppPaths::resolve(const QString &relative)
+{
+    QString rel = normalizeSeparators(relative);
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    return rel.isEmpty() ? programDir() : QDir::cleanPath(programDir() + QLatin1Char('/') + rel);
+}
+
+QString AppPaths::rulesDir() { return subDir("RegrasValidacao"); }
+QString AppPaths::dataDir() { return subDir("Dados"); }
+QString AppPaths::tempDir() { return subDir("Temp"); }
+QString AppPaths::backupDir() { return subDir("Backup"); }
+
+QString AppPaths::programName()
+{
+    return QFileInfo(executablePath()).completeBaseName();
+}
+
+QString AppPaths::privateScratchDir()
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/tavir-") + QString::number(getuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta temporária %1: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    // Never follow a link someone else planted there; the folder must be ours alone.
+    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw EInOutError(QStringLiteral("A pasta temporária %1 não pertence a este usuário.").arg(path));
+    if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
+        throw EInOutError(QStringLiteral("Não foi possível proteger a pasta temporária %1.").arg(path));
+    return path;
+}
+
+} // namespace tavir

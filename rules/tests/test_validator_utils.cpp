@@ -1,0 +1,195 @@
+#include "rules/validator_utils.h"
+
+#include "platform/errors/errors.h"
+#include "rules/pilha_zet.h"
+
+#include <QDomDocument>
+
+#include <gtest/gtest.h>
+
+using namespace tavir;
+
+namespace {
+QString s(const char *t) { return QString::fromUtf8(t); }
+}
+
+TEST(ValidatorUtils, StrictNumberConversion)
+{
+    struct Row { const char *text; int position; long double value; };
+    const Row rows[] = {
+        {"123", 0, 123}, {"1,5", 0, 1.5L}, {"1.5", 0, 1.5L}, {",5", 0, 0.5L}, {"12,", 0, 12}, {"0,001", 0, 0.001L},
+        {"", 1, 0}, {"-5", 1, 0}, {"1,2,3", 4, 0}, {"1.2,3", 4, 0}, {" 1", 1, 0}, {"1 ", 2, 0}, {"1e3", 2, 0},
+        {"1.234,56", 6, 0}, {"12345678901234567890123", 0, 12345678901234567890123.0L},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        int position = -1;
+        const long double v = converteNumero(s(r.text), position);
+        EXPECT_EQ(position, r.position);
+        if (r.position == 0) {
+            EXPECT_EQ(v, r.value);
+        }
+    }
+    try {
+        textoParaFloat(s("1.2,3"));
+        FAIL();
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.message(), s("Convert error in position 4 from \"1.2,3\""));
+    }
+    EXPECT_THROW(textoParaFloat(QString()), EConvertError);
+    EXPECT_EQ(textoParaFloatDef(s("x"), -1), -1);
+    long double v = 0;
+    EXPECT_TRUE(tentaTextoParaFloat(s("2,25"), v));
+    EXPECT_EQ(v, 2.25L);
+    EXPECT_FALSE(tentaTextoParaFloat(s("2;25"), v));
+}
+
+TEST(ValidatorUtils, IntegerConversion)
+{
+    EXPECT_EQ(textoParaInteiro(s("  -12")), -12);
+    EXPECT_EQ(textoParaInteiro(s("+3")), 3);
+    try {
+        textoParaInteiro(s("12a"));
+        FAIL();
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.message(), s("Convert error in position 3 from \"12a\""));
+    }
+    EXPECT_THROW(textoParaInteiro(QString()), EConvertError);
+    EXPECT_THROW(textoParaInteiro(s("99999999999")), EConvertError);
+    EXPECT_EQ(textoParaInteiroDef(s("x"), 7), 7);
+
+    struct Row { const char *text; const char *want; };
+    const Row rows[] = {{" 00123 ", "123"}, {"000,5", "0,5"}, {"000", "000"}, {",5", ",5"}, {"0", "0"}, {"10", "10"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(tiraZerosEsquerda(s(r.text)), s(r.want));
+    }
+}
+
+TEST(ValidatorUtils, DateTexts)
+{
+    struct Row { const char *text; const char *want; };
+    const Row rows[] = {
+        {"052019", "20190501"}, {"201905", "20190501"}, {"122020", "20201201"}, {"202013", "20201301"},
+        {"31012024", "20240131"}, {"29022024", "20240229"}, {"31022024", "31022024"}, {"20240131", "20240131"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(normalizaData(s(r.text)), s(r.want));
+    }
+    EXPECT_THROW(normalizaData(QString()), EConvertError);
+    EXPECT_THROW(normalizaData(s("ab2019")), EConvertError);
+    EXPECT_THROW(normalizaData(s("3101")), EConvertError);
+
+    EXPECT_EQ(diaDaData(s("31012024")), 31);
+    EXPECT_EQ(mesDaData(s("31012024")), 1);
+    EXPECT_EQ(anoDaData(s("31012024")), 2024);
+    EXPECT_EQ(mesAnoDaData(s("31012024")), 12024);
+    EXPECT_EQ(anoMesDaData(s("052019")), 201905);
+}
+
+TEST(ValidatorUtils, NumbersAsText)
+{
+    struct Row { const char *name; QString got; const char *want; };
+    const Row rows[] = {
+        {"comma, no filling", floatParaTextoDecimal(0, 2, 1234.5L), "1234,50"},
+        {"blanks stay", floatParaTextoDecimal(5, 2, 1.5L), "    1,50"},
+        {"zeros without decimals", floatParaTextoDecimal(3, 0, 7), "0007"},
+        {"negative", floatParaTextoDecimal(0, 2, -0.125L), "-0,13"},
+        {"one tenth", floatParaTexto(0.1L), "0.1"},
+        {"three", floatParaTexto(3), "3"},
+        {"one and a half", floatParaTexto(1.5L), "1.5"},
+        {"sixth decimal", floatParaTexto(2.0000004L), "2"},
+        {"integer width", floatParaTextoInteiro(5, 42.5L), "00043"},
+        {"integer wider than width", floatParaTextoInteiro(2, 12345), "12345"},
+        {"zeros", inteiroComZeros(42, 5), "00042"},
+        {"zeros too long", inteiroComZeros(123456, 3), "123456"},
+        {"leading blanks", zerosAEsquerda(s("  1 2")), "001 2"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.got, s(r.want));
+    }
+}
+
+TEST(ValidatorUtils, PositionOfAText)
+{
+    const QString list = s("|01|02|03|");
+    EXPECT_EQ(posicaoTexto(s("|01|"), list, 1), 1);
+    EXPECT_EQ(posicaoTexto(s("|01|"), list, 2), 0);
+    EXPECT_EQ(posicaoTexto(s("|03|"), list, 1), 7);
+    EXPECT_EQ(posicaoTexto(s("|04|"), list, 1), 0);
+    EXPECT_EQ(posicaoTexto(QString(), list, 1), 0);
+    EXPECT_EQ(posicaoTexto(s("|01|"), QString(), 1), 0);
+    EXPECT_EQ(posicaoTexto(s("|01|"), list, 0), 0);
+    EXPECT_EQ(posicaoTexto(s("|03|"), list, 8), 0);
+    EXPECT_EQ(posicaoTexto(s("|02|"), list, 4), 4);
+    EXPECT_EQ(posicaoTexto(s("a"), s("A"), 1), 0);
+    EXPECT_EQ(crcTexto(s("123456789")), s("CBF43926"));
+}
+
+TEST(ValidatorUtils, FieldCheckDigits)
+{
+    struct Row { const char *text; bool cpf; bool cnpj; };
+    const Row rows[] = {
+        {"12345678909", true, false}, {"11111111111", true, false}, {"00000000000", false, false},
+        {"12345678900", false, false}, {"1234567890", false, false},
+        {"11222333000181", false, true}, {"00000000000191", false, true}, {"00000000000000", false, false},
+        {"1122233300018", false, false}, {"11222333000180", false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(cpfValido(s(r.text)), r.cpf);
+        EXPECT_EQ(cnpjValido(s(r.text)), r.cnpj);
+    }
+
+    struct Crc { const char *text; bool valid; };
+    const Crc crcs[] = {
+        {"SP123456O1", true}, {"DV000001P9", true}, {"RJ123456X1", false}, {"XX123456O1", false},
+        {"SP12345AO1", false}, {"SP123456O", false}, {"SP123456OA", false}, {"SP123456O,", true}, {"sp123456O1", false},
+    };
+    for (const Crc &r : crcs) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(crcValido(s(r.text)), r.valid);
+    }
+}
+
+TEST(ValidatorUtils, LayoutXmlReaders)
+{
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(QByteArray(
+        "<Campo><Nome>CNPJ</Nome><TAMANHO>14</TAMANHO><Obrig>S</Obrig><Chave>True</Chave><Lixo>abc</Lixo>"
+        "<Vazio/><Num>x1</Num><Flag>N</Flag></Campo>")));
+    const QDomNode campo = doc.documentElement();
+    EXPECT_EQ(obtemValorAtributoXML(campo, s("nome")), s("CNPJ"));
+    EXPECT_EQ(obtemValorAtributoXMLInteiro(campo, s("Tamanho")), 14);
+    EXPECT_EQ(obtemValorAtributoXMLInteiro(campo, s("Num")), 0);
+    EXPECT_EQ(obtemValorAtributoXMLInteiro(campo, s("Falta")), 0);
+    EXPECT_TRUE(obtemValorAtributoXMLBooleano(campo, s("Obrig")));
+    EXPECT_TRUE(obtemValorAtributoXMLBooleano(campo, s("Chave")));
+    EXPECT_FALSE(obtemValorAtributoXMLBooleano(campo, s("Lixo")));
+    EXPECT_FALSE(obtemValorAtributoXMLBooleano(campo, s("Flag")));
+    EXPECT_FALSE(obtemValorAtributoXMLBooleano(campo, s("Vazio")));
+    EXPECT_TRUE(obtemAtributoXML(campo, s("Falta")).isNull());
+    EXPECT_EQ(obtemTextoNoXML(QDomNode()), QString());
+    EXPECT_EQ(formataTextoParaXML(s("A < B & C")), s("A < B & C"));
+    EXPECT_EQ(formataTextoDeXML(s("x")), s("x"));
+}
+
+TEST(ValidatorUtils, StackOfOpenRecords)
+{
+    TPilhaZET stack;
+    auto *a = reinterpret_cast<TRegistroZET *>(0x10);
+    auto *b = reinterpret_cast<TRegistroZET *>(0x20);
+    EXPECT_EQ(stack.Peek(), nullptr);
+    EXPECT_EQ(stack.Pop(), nullptr);
+    stack.Push(a);
+    stack.Push(b);
+    EXPECT_EQ(stack.Count(), 2);
+    EXPECT_EQ(stack.IndexOf(a), 0);
+    EXPECT_EQ(stack.IndexOf(b), 1);
+    EXPECT_EQ(stack.Peek(), b);
+    EXPECT_EQ(stack.Pop(), b);
+    EXPECT_EQ(stack.IndexOf(b), -1);
+    EXPECT_EQ(stack.Count(), 1);
+}

@@ -1,0 +1,300 @@
+#include "rules/validator_utils.h"
+
+#include "platform/errors/errors.h"
+#include "platform/format/date_time.h"
+#include "platform/format/numbers.h"
+#include "util/checksum.h"
+#include "util/text_routines.h"
+
+#include <cmath>
+
+namespace tavir {
+
+namespace {
+
+QString convertErrorMessage(int position, const QString &text)
+{
+    return QStringLiteral("Convert error in position %1 from \"%2\"").arg(position).arg(text);
+}
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+int code(QChar c) { return c.unicode() - u'0'; }
+
+int dvModulo11(int sum)
+{
+    const int d = 11 - sum % 11;
+    return d >= 10 ? 0 : d;
+}
+
+} // namespace
+
+long double converteNumero(const QString &text, int &position)
+{
+    if (text.isEmpty()) {
+        position = 1;
+        return 0;
+    }
+    // The mantissa is gathered as an integer while it is exact, so the one division at the end
+    // gives the correctly rounded value.
+    unsigned long long mantissa = 0;
+    long double big = 0;
+    bool exact = true;
+    int scale = 0;
+    bool afterMark = false;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isDigit(c)) {
+            const int d = code(c);
+            if (exact && mantissa <= (~0ULL - d) / 10) {
+                mantissa = mantissa * 10 + d;
+            } else {
+                if (exact)
+                    big = static_cast<long double>(mantissa);
+                exact = false;
+                big = big * 10 + d;
+            }
+            if (afterMark)
+                ++scale;
+        } else if (!afterMark && (c == QLatin1Char(',') || c == QLatin1Char('.'))) {
+            afterMark = true;
+        } else {
+            break;
+        }
+    }
+    position = i == text.size() ? 0 : static_cast<int>(i + 1);
+    const long double m = exact ? static_cast<long double>(mantissa) : big;
+    return scale == 0 ? m : m / std::pow(10.0L, scale);
+}
+
+long double textoParaFloat(const QString &text)
+{
+    int position = 0;
+    const long double v = converteNumero(text, position);
+    if (position != 0)
+        throw EConvertError(convertErrorMessage(position, text));
+    return v;
+}
+
+long double textoParaFloatDef(const QString &text, long double def)
+{
+    int position = 0;
+    const long double v = converteNumero(text, position);
+    return position == 0 ? v : def;
+}
+
+bool tentaTextoParaFloat(const QString &text, long double &value)
+{
+    int position = 0;
+    value = converteNumero(text, position);
+    return position == 0;
+}
+
+int textoParaInteiro(const QString &text)
+{
+    int position = 0;
+    const int v = format::valInt(text, position);
+    if (position != 0)
+        throw EConvertError(convertErrorMessage(position, text));
+    return v;
+}
+
+int textoParaInteiroDef(const QString &text, int def)
+{
+    int position = 0;
+    const int v = format::valInt(text, position);
+    return position == 0 ? v : def;
+}
+
+QString tiraZerosEsquerda(const QString &text)
+{
+    const QString t = tiraEspacos(text);
+    qsizetype i = 0;
+    while (i < t.size() && t[i] == QLatin1Char('0'))
+        ++i;
+    if (i == t.size())
+        return t;
+    if (t[i] == QLatin1Char(',') && i > 0)
+        --i;
+    return t.mid(i);
+}
+
+QString normalizaData(const QString &text)
+{
+    if (text.size() == 6) {
+        const int first = textoParaInteiro(text.left(2));
+        int year = 0, month = 0;
+        if (first >= 1 && first <= 12) {
+            month = first;
+            year = textoParaInteiro(text.mid(2, 4));
+        } else {
+            year = textoParaInteiro(text.left(4));
+            month = textoParaInteiro(text.mid(4, 2));
+        }
+        return inteiroComZeros(year, 4) + inteiroComZeros(month, 2) + QStringLiteral("01");
+    }
+    const int year = textoParaInteiro(text.mid(4, 4));
+    const int month = textoParaInteiro(text.mid(2, 2));
+    const int day = textoParaInteiro(text.mid(0, 2));
+    if (format::isValidDate(year, month, day))
+        return text.mid(4, 4) + text.mid(2, 2) + text.mid(0, 2);
+    return text;
+}
+
+int diaDaData(const QString &text) { return textoParaInteiro(normalizaData(text).mid(6, 2)); }
+int mesDaData(const QString &text) { return textoParaInteiro(normalizaData(text).mid(4, 2)); }
+int anoDaData(const QString &text) { return textoParaInteiro(normalizaData(text).mid(0, 4)); }
+
+int mesAnoDaData(const QString &text)
+{
+    const QString n = normalizaData(text);
+    return textoParaInteiro(n.mid(4, 2) + n.mid(0, 4));
+}
+
+int anoMesDaData(const QString &text)
+{
+    const QString n = normalizaData(text);
+    return textoParaInteiro(n.mid(0, 4) + n.mid(4, 2));
+}
+
+QString zerosAEsquerda(const QString &text)
+{
+    QString s = text;
+    for (QChar &c : s) {
+        if (c != QLatin1Char(' '))
+            break;
+        c = QLatin1Char('0');
+    }
+    return s;
+}
+
+QString inteiroComZeros(long long value, int width)
+{
+    return zerosAEsquerda(QStringLiteral("%1").arg(value, width));
+}
+
+QString floatParaTexto(long double value)
+{
+    QString s = format::formatFixed(value, 6);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString floatParaTextoInteiro(int width, long double value)
+{
+    return QStringLiteral("%1").arg(format::formatFixed(value, 0), width, QLatin1Char('0'));
+}
+
+QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
+{
+    const int width = intDigits + decimals + 1;
+    if (decimals > 0)
+        return QStringLiteral("%1").arg(format::formatFixed(value, decimals, 18, QChar(u',')), width);
+    return zerosAEsquerda(QStringLiteral("%1").arg(format::formatFixed(value, 0), width));
+}
+
+int posicaoTexto(const QString &sub, const QString &text, int offset)
+{
+    if (sub.isEmpty() || text.isEmpty() || offset < 1 || offset - 1 + sub.size() > text.size())
+        return 0;
+    return static_cast<int>(text.indexOf(sub, offset - 1, Qt::CaseSensitive) + 1);
+}
+
+QString crcTexto(const QString &text)
+{
+    TChecksum checksum;
+    return checksum.CRCString(text);
+}
+
+bool cpfValido(const QString &text)
+{
+    if (text.size() != 11 || text == QLatin1String("00000000000"))
+        return false;
+    int s1 = 0, s2 = 0;
+    for (int i = 0; i < 9; ++i) {
+        s1 += code(text[i]) * (10 - i);
+        s2 += code(text[i]) * (11 - i);
+    }
+    const int d1 = dvModulo11(s1);
+    const int d2 = dvModulo11(s2 + 2 * d1);
+    return code(text[9]) == d1 && code(text[10]) == d2;
+}
+
+bool cnpjValido(const QString &text)
+{
+    if (text.size() != 14 || text == QLatin1String("00000000000000"))
+        return false;
+    static constexpr int w1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static constexpr int w2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3};
+    int s1 = 0, s2 = 0;
+    for (int i = 0; i < 12; ++i) {
+        s1 += code(text[i]) * w1[i];
+        s2 += code(text[i]) * w2[i];
+    }
+    const int d1 = dvModulo11(s1);
+    const int d2 = dvModulo11(s2 + 2 * d1);
+    return code(text[12]) == d1 && code(text[13]) == d2;
+}
+
+bool crcValido(const QString &text)
+{
+    static const QString kStates = QStringLiteral("AC,AL,AM,AP,BA,CE,DF,ES,GO,MA,MG,MS,MT,PA,PB,DV,PI,PR,RJ,RN,RO,RR,RS,SC,SE,SP,TO,");
+    static const QString kKinds = QStringLiteral("O,P,T,S,K,");
+    if (text.size() != 10)
+        return false;
+    if (posicaoTexto(text.mid(0, 2) + QLatin1Char(','), kStates, 1) == 0)
+        return false;
+    if (format::strToFloatDef(text.mid(2, 6), -1) == -1)
+        return false;
+    if (posicaoTexto(text.mid(8, 1) + QLatin1Char(','), kKinds, 1) == 0)
+        return false;
+    return textoParaFloatDef(text.mid(9, 1), -1) != -1;
+}
+
+QDomNode obtemAtributoXML(const QDomNode &node, const QString &name)
+{
+    const QString wanted = name.toUpper();
+    for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling())
+        if (c.nodeName().toUpper() == wanted)
+            return c;
+    return QDomNode();
+}
+
+QString obtemTextoNoXML(const QDomNode &node)
+{
+    if (node.isNull())
+        return QString();
+    return node.isElement() ? node.toElement().text() : node.nodeValue();
+}
+
+QString obtemValorAtributoXML(const QDomNode &node, const QString &name)
+{
+    return obtemTextoNoXML(obtemAtributoXML(node, name));
+}
+
+int obtemValorAtributoXMLInteiro(const QDomNode &node, const QString &name)
+{
+    return textoParaInteiroDef(obtemValorAtributoXML(node, name), 0);
+}
+
+bool obtemValorAtributoXMLBooleano(const QDomNode &node, const QString &name)
+{
+    const QString v = obtemValorAtributoXML(node, name);
+    if (v == QLatin1String("S") || v == QLatin1String("Y") || v == QLatin1String("V"))
+        return true;
+    if (v.isEmpty() || v == QLatin1String("N") || v == QLatin1String("F"))
+        return false;
+    bool result = false;
+    return format::tryStrToBool(v, result) && result;
+}
+
+QString formataTextoParaXML(const QString &text) { return text; }
+QString formataTextoDeXML(const QString &text) { return text; }
+
+} // namespace tavir
