@@ -146,6 +146,9 @@ TEST(TextRoutines, TruncateToDecimals)
         SCOPED_TRACE(static_cast<double>(r.value));
         EXPECT_EQ(truncaValor(r.value, r.decimals), r.want);
     }
+    // Beyond 15 significant digits the scaled value is still written in fixed notation, so the
+    // result stays near the value instead of collapsing to the first digit of an exponent form.
+    EXPECT_EQ(truncaValor(12345678901234.5678L, 2), 12345678901234.6L);
 }
 
 TEST(TextRoutines, NumberTexts)
