@@ -113,7 +113,7 @@ QString substituiTexto(const QString &text, const QString &searched, const QStri
 
 bool contemTexto(const QString &searched, const QString &text)
 {
-    return text.contains(searched, Qt::CaseSensitive);
+    return !searched.isEmpty() && text.contains(searched, Qt::CaseSensitive);
 }
 
 QString somenteAlfanumericos(const QString &text)
@@ -209,7 +209,7 @@ QStringList quebraTextoDelimitadores(const QString &text, const QString &delimit
 
 QString extraiPalavras(const QString &label, const QString &text, int count)
 {
-    const qsizetype at = text.indexOf(label);
+    const qsizetype at = label.isEmpty() ? -1 : text.indexOf(label);
     if (at < 0 || count <= 0)
         return QString();
     const qsizetype n = text.size();

@@ -314,8 +314,10 @@ QString formatFixed(long double value, int decimals, int precision, QChar decima
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     decimals = std::max(decimals, 0);
-    Decimal d = toDecimal(value, std::clamp(precision, 1, 18));
-    roundDecimals(d, decimals);
+    // One rounding of the 18-digit form, at the last decimal or at the last significant digit
+    // allowed, whichever comes first; rounding twice would carry ...4999 up.
+    Decimal d = toDecimal(value, 18);
+    roundDecimals(d, std::min(decimals, std::clamp(precision, 1, 18) - d.exponent));
     QString s;
     if (d.negative && !d.digits.empty())
         s.append(QLatin1Char('-'));

@@ -39,8 +39,8 @@ bool tryStrToBool(QStringView text, bool &value) noexcept;
 //! tryStrToBool, raising EConvertError with the standard invalid-Boolean message.
 bool strToBool(QStringView text);
 
-//! Fixed-point text: the value taken to `precision` significant digits, then rounded to
-//! `decimals` decimals, written with `decimalMark` and no thousands separators. A negative
+//! Fixed-point text: the value rounded once, at `decimals` decimals or at `precision` significant
+//! digits, whichever comes first, written with `decimalMark` and no thousands separators. A negative
 //! value that rounds to zero loses its sign.
 QString formatFixed(long double value, int decimals, int precision = 18, QChar decimalMark = QChar(u'.'));
 //! The shortest general text of a value with at most `precision` significant digits: fixed

@@ -69,6 +69,7 @@ TEST(TextRoutines, ReplaceLooksAgainFromTheStart)
     EXPECT_EQ(substituiTexto(s("a.b"), s("."), s("..")), s("a..b"));
     EXPECT_TRUE(contemTexto(s("b"), s("abc")));
     EXPECT_FALSE(contemTexto(s("B"), s("abc")));
+    EXPECT_FALSE(contemTexto(QString(), s("abc")));
 }
 
 TEST(TextRoutines, CharacterFilters)
@@ -131,6 +132,7 @@ TEST(TextRoutines, WordsAfterALabel)
     EXPECT_EQ(extraiPalavras(s("Peso:"), s("Tamanho: 12 KB"), 1), QString());
     EXPECT_EQ(extraiPalavras(s("X:"), s("X:   7"), 1), s("7"));
     EXPECT_EQ(extraiPalavras(s("X:"), s("X:   "), 1), QString());
+    EXPECT_EQ(extraiPalavras(QString(), s("a b"), 1), QString());
 }
 
 TEST(TextRoutines, TruncateToDecimals)
@@ -140,6 +142,7 @@ TEST(TextRoutines, TruncateToDecimals)
         {1.239L, 2, 1.23L}, {1.23999L, 2, 1.24L}, {-1.239L, 2, -1.23L}, {0.00009L, 2, 0},
         {2.999L, 2, 2.99L}, {-0.001234L, 4, -0.0012L}, {123.456L, 0, 123}, {-0.05L, 2, -0.05L},
         {0.0012L, 4, 0.0012L}, {-0.005L, 3, -0.005L}, {1234567.891L, 2, 1234567.89L}, {0, 2, 0},
+        {2.00995, 2, 2.00L}, {10.12995, 2, 10.12L}, // doubles just below the half stay below it
         {std::numeric_limits<long double>::infinity(), 2, 0}, {std::nanl(""), 2, 0},
     };
     for (const Row &r : rows) {

@@ -78,8 +78,10 @@ TEST(Numbers, FormatFixedRoundsHalvesAwayFromZeroOnDecimalDigits)
         SCOPED_TRACE(r.text);
         EXPECT_EQ(formatFixed(r.value, r.decimals), QString::fromLatin1(r.text));
     }
-    // Taken to 15 significant digits first, the double 2.675 rounds up again.
-    EXPECT_EQ(formatFixed(2.675, 2, 15), QStringLiteral("2.68"));
+    // The 18-digit form is rounded once: ...74999999999999982 stays below the half.
+    EXPECT_EQ(formatFixed(2.675, 2, 15), QStringLiteral("2.67"));
+    EXPECT_EQ(formatFixed(200.99499999999999L, 2, 15), QStringLiteral("200.99"));
+    EXPECT_EQ(formatFixed(1234567890123456.78L, 2, 15), QStringLiteral("1234567890123460.00"));
     EXPECT_EQ(formatFixed(123.999L, 2, 15, QChar(u',')), QStringLiteral("124,00"));
 }
 
