@@ -75,12 +75,17 @@ TBloco *TBlocos::getBlocoById(const QString &pId)
     return getItem(m_porId.busca(pId.toUpper(), Count(), [this](int i) { return m_blocos[i]->Id().toUpper(); }));
 }
 
-TBloco *TBlocos::getBlocoByName(const QString &pNome) { return getItem(getBlocoOrdemByName(pNome)); }
+TBloco *TBlocos::getBlocoByName(const QString &pNome) { return getItem(posicaoPorNome(pNome)); }
 
 int TBlocos::getBlocoOrdemByName(const QString &pNome)
 {
-    const int i = m_porNome.busca(pNome.toUpper(), Count(), [this](int j) { return m_blocos[j]->Nome().toUpper(); });
+    const int i = posicaoPorNome(pNome);
     return i < 0 ? 0 : i;
+}
+
+int TBlocos::posicaoPorNome(const QString &pNome)
+{
+    return m_porNome.busca(pNome.toUpper(), Count(), [this](int j) { return m_blocos[j]->Nome().toUpper(); });
 }
 
 bool TBlocos::carregarBlocosTxt(TContextoEnumerator &pCtxEnu, QString &pErro)

@@ -85,6 +85,8 @@ public:
 
 private:
     friend class TBloco;
+    int posicaoPorNome(const QString &pNome);
+
     TContextoZET *m_owner;
     std::vector<std::unique_ptr<TBloco>> m_blocos;
     internal::IndiceChaves m_porId;

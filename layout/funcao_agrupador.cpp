@@ -66,6 +66,14 @@ void TFuncaoAgrupadores::assign(const TFuncaoAgrupadores &Source)
         TFuncaoAgrupador *copia = getItem(addAgrupador(a->Nome, a->Soma, a->Chave, a->ChavePai, a->Condicao,
                                                        a->LimpaNaQuebra, a->IdRegistroDaQuebra,
                                                        a->OperacaoAgrupador));
+        // A copy holds the texts as they are: a name read from the layout file keeps its case, so
+        // the records' lists of groupers that break on them still name it.
+        copia->Nome = a->Nome;
+        copia->Soma = a->Soma;
+        copia->Chave = a->Chave;
+        copia->ChavePai = a->ChavePai;
+        copia->Condicao = a->Condicao;
+        copia->IdRegistroDaQuebra = a->IdRegistroDaQuebra;
         copia->SomaCrv = a->SomaCrv;
         copia->ChaveCrv = a->ChaveCrv;
         copia->ChavePaiCrv = a->ChavePaiCrv;

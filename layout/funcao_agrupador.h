@@ -94,7 +94,7 @@ public:
                      TOperacaoAgrupador pOperacaoAgrupador);
     //! Index of the first one named pNome exactly, or -1.
     int IndexOfNome(const QString &pNome) const;
-    //! Clear, then a copy of each grouping function of Source, compiled nodes included.
+    //! Clear, then an exact copy of each grouping function of Source, compiled nodes included.
     void assign(const TFuncaoAgrupadores &Source);
     //! Frees every grouping function.
     void Clear() { m_itens.clear(); }
