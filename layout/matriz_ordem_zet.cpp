@@ -7,7 +7,16 @@ namespace tavir {
 
 namespace {
 
-QString chavePar(const QString &anterior, const QString &atual) { return anterior + QStringLiteral("@@") + atual; }
+// Built in one allocation: the validator asks for a pair on every line.
+QString chavePar(const QString &anterior, const QString &atual)
+{
+    QString chave;
+    chave.reserve(anterior.size() + 2 + atual.size());
+    chave += anterior;
+    chave += QLatin1String("@@");
+    chave += atual;
+    return chave;
+}
 
 } // namespace
 
