@@ -10,14 +10,17 @@
 
 namespace tavir {
 
-const std::array<bool TCampoZET::*, 23> TCampoZET::Marcadores = {
-    &TCampoZET::Entrada_ICMS_P,  &TCampoZET::Entrada_ICMS_M, &TCampoZET::Entrada_SN,      &TCampoZET::Entrada_ISS,
-    &TCampoZET::Saida_ICMS_P,    &TCampoZET::Saida_ICMS_M,   &TCampoZET::Saida_SN,        &TCampoZET::Saida_ISS,
-    &TCampoZET::DocD_E_1Via,     &TCampoZET::DocD_E_Digitado, &TCampoZET::DocD_E_Imagem,  &TCampoZET::DocD_E_2Via,
-    &TCampoZET::DocD_E_Ext,      &TCampoZET::DocD_S_1Via,    &TCampoZET::DocD_S_Digitado, &TCampoZET::DocD_S_Imagem,
-    &TCampoZET::DocD_S_2Via,     &TCampoZET::DocD_S_Ext,     &TCampoZET::MarcadorISS,     &TCampoZET::MarcadorICMS,
-    &TCampoZET::MarcadorPETR,    &TCampoZET::MarcadorIMUN,   &TCampoZET::MarcadorIPI,
-};
+const std::array<bool TCampoZET::*, 23> TCampoZET::Marcadores = [] {
+    std::array<bool TCampoZET::*, 23> m{};
+    for (size_t i = 0; i < Perfis.size(); ++i)
+        m[i] = Perfis[i];
+    m[18] = &TCampoZET::MarcadorISS;
+    m[19] = &TCampoZET::MarcadorICMS;
+    m[20] = &TCampoZET::MarcadorPETR;
+    m[21] = &TCampoZET::MarcadorIMUN;
+    m[22] = &TCampoZET::MarcadorIPI;
+    return m;
+}();
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/indice_chaves_p.h"
+#include "layout/marcadores_perfil.h"
 
 #include <QChar>
 #include <QString>
@@ -19,7 +20,7 @@ class TrtCampo;
 
 //! One field of one record type: position, names, type, size and format, accepted values,
 //! obligation and marker flags, and an optional field function.
-class TCampoZET
+class TCampoZET : public TMarcadoresPerfil
 {
 public:
     //! A blank definition (DoContexto true).
@@ -105,13 +106,7 @@ public:
     QString Apelido;
     //! Index of the field in its table's field list.
     int IndListaCamposTabela = 0;
-    //! The profile, document-mode and tax marker flags, in file order.
-    bool Entrada_ICMS_P = false, Entrada_ICMS_M = false, Entrada_SN = false, Entrada_ISS = false;
-    bool Saida_ICMS_P = false, Saida_ICMS_M = false, Saida_SN = false, Saida_ISS = false;
-    bool DocD_E_1Via = false, DocD_E_Digitado = false, DocD_E_Imagem = false, DocD_E_2Via = false,
-         DocD_E_Ext = false;
-    bool DocD_S_1Via = false, DocD_S_Digitado = false, DocD_S_Imagem = false, DocD_S_2Via = false,
-         DocD_S_Ext = false;
+    //! The tax markers of the field.
     bool MarcadorISS = false, MarcadorICMS = false, MarcadorPETR = false, MarcadorIMUN = false,
          MarcadorIPI = false;
     //! Value the database layer stores when the field is null.

@@ -11,14 +11,6 @@
 
 namespace tavir {
 
-const std::array<bool TRegistroZET::*, 18> TRegistroZET::Perfis = {
-    &TRegistroZET::Entrada_ICMS_P, &TRegistroZET::Entrada_ICMS_M,  &TRegistroZET::Entrada_SN,
-    &TRegistroZET::Entrada_ISS,    &TRegistroZET::Saida_ICMS_P,    &TRegistroZET::Saida_ICMS_M,
-    &TRegistroZET::Saida_SN,       &TRegistroZET::Saida_ISS,       &TRegistroZET::DocD_E_1Via,
-    &TRegistroZET::DocD_E_Digitado, &TRegistroZET::DocD_E_Imagem,  &TRegistroZET::DocD_E_2Via,
-    &TRegistroZET::DocD_E_Ext,     &TRegistroZET::DocD_S_1Via,     &TRegistroZET::DocD_S_Digitado,
-    &TRegistroZET::DocD_S_Imagem,  &TRegistroZET::DocD_S_2Via,     &TRegistroZET::DocD_S_Ext,
-};
 
 // --- TRegistroZET ----------------------------------------------------------------------------
 
@@ -201,8 +193,8 @@ void TRegistroZET::atualizaPerfis()
         this->*flag = false;
     const int n = CamposCount();
     for (int i = 0; i < n && i < Count(); ++i)
-        for (size_t f = 0; f < Perfis.size(); ++f)
-            this->*Perfis[f] = this->*Perfis[f] || m_campos[i]->*TCampoZET::Marcadores[f];
+        for (auto flag : Perfis)
+            this->*flag = this->*flag || m_campos[i]->*flag;
 }
 
 int TRegistroZET::CamposCount() const

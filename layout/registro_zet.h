@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/indice_chaves_p.h"
+#include "layout/marcadores_perfil.h"
 #include "rules/exp_fzs.h"
 
 #include <QChar>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -23,7 +23,7 @@ class TrtRegistro;
 
 //! One record type of the record file: id, parent and level, block, occurrence, obligation, key
 //! fields, its fields (not owned), break and obligation conditions and their compiled nodes.
-class TRegistroZET
+class TRegistroZET : public TMarcadoresPerfil
 {
 public:
     //! A blank definition, outside any list (Ordem -1).
@@ -84,7 +84,7 @@ public:
     //! True when pRegId is the parent, grandparent... of this record type; raises ELayoutError
     //! for an undefined parent or a cyclic hierarchy.
     bool registroPertenceAHierarquia(const QString &pRegId) const;
-    //! Sets each profile flag from the same flag of the fields of a line.
+    //! Sets each profile flag (true when any field of a line carries it).
     void atualizaPerfis();
 
     //! Number of fields in the record's field list.
@@ -130,17 +130,6 @@ public:
     int OffsetQuebra = 0;
     //! Run-time twin (not owned).
     TrtRegistro *RefRegistroRunTime = nullptr;
-    //! True when any field of a line carries the same flag.
-    bool Entrada_ICMS_P = false, Entrada_ICMS_M = false, Entrada_SN = false, Entrada_ISS = false;
-    bool Saida_ICMS_P = false, Saida_ICMS_M = false, Saida_SN = false, Saida_ISS = false;
-    bool DocD_E_1Via = false, DocD_E_Digitado = false, DocD_E_Imagem = false, DocD_E_2Via = false,
-         DocD_E_Ext = false;
-    bool DocD_S_1Via = false, DocD_S_Digitado = false, DocD_S_Imagem = false, DocD_S_2Via = false,
-         DocD_S_Ext = false;
-
-    //! The 18 profile flags, in the order of the fields' first 18 flags.
-    static const std::array<bool TRegistroZET::*, 18> Perfis;
-
 private:
     friend class TRegistrosZET;
     friend class TCamposZET;

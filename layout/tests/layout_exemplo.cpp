@@ -67,6 +67,14 @@ int indice(TContextoZET &ctx, const char *reg, const char *nome) { return ctx.Ca
 
 QString sep() { return QString(TContextoEnumerator::Separator()); }
 
+QString fluxo(const char *texto)
+{
+    QString r = QString::fromUtf8(texto);
+    r.replace(QLatin1Char('|'), TContextoEnumerator::Separator());
+    r.replace(QLatin1Char('~'), QStringLiteral("\r\n"));
+    return r;
+}
+
 void montaLayoutExemplo(TContextoZET &ctx)
 {
     ctx.Blocos().addBloco(s("B0"), s("0"), s("S"), s("EFD"), s("Abertura, Identificação e Referências"));

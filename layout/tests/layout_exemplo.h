@@ -27,4 +27,7 @@ bool carregaSecoes(TContextoZET &ctx, const QString &texto);
 //! The separator character as a one-character text, for writing expected streams.
 QString sep();
 
+//! A token stream written readably: "|" stands for the separator and "~" for CR LF.
+QString fluxo(const char *texto);
+
 } // namespace tavir::test

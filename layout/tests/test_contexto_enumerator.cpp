@@ -11,20 +11,12 @@
 #include <gtest/gtest.h>
 
 using namespace tavir;
+using tavir::test::fluxo;
 using tavir::test::sep;
 
 namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
-
-//! Tokens written with "|" for the separator and "~" for CR LF.
-QString fluxo(const char *t)
-{
-    QString r = s(t);
-    r.replace(QLatin1Char('|'), TContextoEnumerator::Separator());
-    r.replace(QLatin1Char('~'), s("\r\n"));
-    return r;
-}
 
 void gravaBytes(const QString &arquivo, const QByteArray &bytes)
 {

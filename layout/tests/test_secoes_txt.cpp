@@ -14,19 +14,12 @@
 #include <gtest/gtest.h>
 
 using namespace tavir;
+using tavir::test::fluxo;
 using tavir::test::sep;
 
 namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
-
-QString fluxo(const char *t)
-{
-    QString r = s(t);
-    r.replace(QLatin1Char('|'), TContextoEnumerator::Separator());
-    r.replace(QLatin1Char('~'), s("\r\n"));
-    return r;
-}
 
 class Secoes : public ::testing::Test
 {

@@ -2,24 +2,18 @@
 
 #include "layout/contexto_enumerator.h"
 #include "layout/layout_error.h"
+#include "layout/tests/layout_exemplo.h"
 #include "platform/errors/errors.h"
 #include "rules/exp_fz_funcoes.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavir;
+using tavir::test::fluxo;
 
 namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
-
-QString fluxo(const char *t)
-{
-    QString r = s(t);
-    r.replace(QLatin1Char('|'), TContextoEnumerator::Separator());
-    r.replace(QLatin1Char('~'), s("\r\n"));
-    return r;
-}
 
 QString gravado(const TExpFzs &lista)
 {
