@@ -1,9 +1,12 @@
 #pragma once
 
 #include "layout/contexto_enumerator.h"
+#include "layout/layout_error.h"
 
 #include <QChar>
 #include <QString>
+
+#include <exception>
 
 // Shared steps of the readers and writers of the layout file's sections (not exported).
 
@@ -41,21 +44,10 @@ inline QString textoVF(bool valor) { return valor ? QStringLiteral("V") : QStrin
 //! The one-character token of a character; #0 is written as the empty token.
 inline QString textoCaractere(QChar c) { return c.isNull() ? QString() : QString(c); }
 
-//! Runs a section reader or writer; an exception becomes false and its message in pErro.
-template <class Passo>
-bool executaSecao(QString &pErro, Passo passo);
-
-} // namespace tavir::internal
-
-#include "layout/layout_error.h"
-
-#include <exception>
-
-namespace tavir::internal {
-
 //! The error of a list of the layout created without a context as owner.
 ELayoutError erroProprietario();
 
+//! Runs a section reader or writer; an exception becomes false and its message in pErro.
 template <class Passo>
 bool executaSecao(QString &pErro, Passo passo)
 {
