@@ -1,0 +1,146 @@
+#pragma once
+
+#include "layout/criticas_contexto.h"
+#include "layout/dados_aplicacao.h"
+#include "platform/format/date_time.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tavir {
+
+class TBlocos;
+class TCamposZET;
+class TMatrizOrdemZET;
+class TPerfis;
+class TRegistrosZET;
+class TValidadorZET;
+
+//! The parts of the layout in its authoring form, in this order.
+enum TTipoArquivo {
+    taConfiguracao,
+    taPerfil,
+    taLayout,
+    taBloco,
+    taRegistro1,
+    taRegistro,
+    taCampo,
+    taTabelaReferencia,
+    taTabelas,
+    taRegrasGeracao
+};
+
+//! The loaded description of the record text file: blocks, record types, fields, profiles, the
+//! allowed record order and the layout's settings, read at run time from contexto.rgv.
+class TContextoZET
+{
+public:
+    TContextoZET();
+    ~TContextoZET();
+    TContextoZET(const TContextoZET &) = delete;
+    TContextoZET &operator=(const TContextoZET &) = delete;
+
+    //! All field definitions.
+    TCamposZET &Campos() const { return *m_campos; }
+    //! The allowed consecutive record pairs.
+    TMatrizOrdemZET &MatrizOrdemRegistros() const { return *m_matrizOrdem; }
+    //! The record types, in layout order.
+    TRegistrosZET &Registros() const { return *m_registros; }
+    //! The blocks of the record file.
+    TBlocos &Blocos() const { return *m_blocos; }
+    //! The taxpayer profiles.
+    TPerfis &Perfis() const { return *m_perfis; }
+    //! How the application runs the rules.
+    TDadosAplicacao &DadosAplicacao() { return m_dadosAplicacao; }
+    const TDadosAplicacao &DadosAplicacao() const { return m_dadosAplicacao; }
+    //! The configuration critiques.
+    TCriticasContexto &Erros() { return m_erros; }
+    const TCriticasContexto &Erros() const { return m_erros; }
+
+    //! Empties the context (the layout identity and a few flags stay; see the source).
+    void Clear();
+    //! Makes this context an independent deep copy of Source.
+    void Assign(const TContextoZET &Source);
+    //! Adds a critique of pTipo carrying ArquivoSendoValidado.
+    void erroConfiguracao(TTipoCriticaContexto pTipo, const QString &pMensagem);
+    //! Appends one line to the context log; input/output failures are ignored.
+    void Log(const QString &pMsg);
+    //! Logs when FlagLog is "Y", then passes the message to OnMensagemAcompanhamento.
+    void notificaMensagem(const QString &pMsg);
+    //! True when the development marker file exists in the private scratch folder.
+    static bool ambienteDesenvolvimento();
+    //! The log file used when ArquivoLog is empty.
+    static QString arquivoLogPadrao();
+    //! The development marker file.
+    static QString arquivoDesenvolvimento();
+
+    //! Column of the CFOP reference table used by the rule language's CFOP look-up.
+    int IndiceCOP() const { return m_indiceCOP; }
+
+    //! Run-time values of a validation kept in memory (true) or in files.
+    bool ValidacaoEmMemoria = true;
+    //! Limit of critiques of a validation.
+    int MaxQtdErr = 0;
+    //! File names of the authoring path.
+    QString ArquivoValidar;
+    QString ArquivoErro;
+    //! The log file; the private scratch folder's "log.txt" when empty.
+    QString ArquivoLog;
+    //! Program folder (authoring path).
+    QString CaminhoAplicacao;
+    //! "Y" turns the log on.
+    QString FlagLog;
+    //! Folder of the layout XML files.
+    QString LinkXML;
+    //! Validator version the rules were written for; chooses the expression checker.
+    QString VersaoValidador;
+    //! Configuration parameter 2 (carried, not interpreted).
+    int QtdLista = 0;
+    //! Configuration parameter 3 (carried, not interpreted).
+    QString FlagRef;
+    //! Configuration parameter 4: path of the reference-table file on the authoring path.
+    QString CamRef;
+    //! Start date of the layout (configuration parameter 5).
+    format::TDateTime DataIncio = 0;
+    //! "Y" makes the authoring path refresh its local copies.
+    QString FlagAtualizarXML;
+    //! Version of the rules, shown to users.
+    QString VersaoXML;
+    //! Local folder of the XML copies.
+    QString CaminhoLocalXML;
+    //! Minimum program version that may use this layout.
+    QString VersaoMinZetXML;
+    //! Minimum electronic-document program version for this layout.
+    QString VersaoMinPrumoXML;
+    //! Identity of the layout.
+    QString IdLayout;
+    QString VersaoLayout;
+    QString DescricaoLayout;
+    //! Field separator of the record file (its first character).
+    QString SeparadorLayout;
+    //! The validator working on this context (not owned).
+    TValidadorZET *Validador = nullptr;
+    //! Receives progress messages.
+    std::function<void(const QString &pMensagem)> OnMensagemAcompanhamento;
+    //! Fired after each file of the authoring path.
+    std::function<void(TTipoArquivo pTipoArquivo)> OnAposLerArquivo;
+
+    //! The part of the layout being read; attached to every configuration critique.
+    QString ArquivoSendoValidado;
+    //! Every rule expression is already in code form and checked.
+    bool ExpressoesTraduzidas = false;
+
+private:
+    std::unique_ptr<TCamposZET> m_campos;
+    std::unique_ptr<TMatrizOrdemZET> m_matrizOrdem;
+    std::unique_ptr<TRegistrosZET> m_registros;
+    std::unique_ptr<TBlocos> m_blocos;
+    std::unique_ptr<TPerfis> m_perfis;
+    TDadosAplicacao m_dadosAplicacao;
+    TCriticasContexto m_erros;
+    int m_indiceCOP = 0;
+};
+
+} // namespace tavir

@@ -1,0 +1,427 @@
+#pragma once
+
+#include "rules/valor.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// Compiled rule expressions: a flat list of nodes per rule owner (a record type, a grouper, a
+// generation rule), each node holding the indexes of its operand nodes in the same list. The
+// lists arrive inside the layout file; nothing here compiles expression text.
+
+namespace tavir {
+
+class TCampoZET;
+class TContextoEnumerator;
+class TContextoZET;
+class TExpFzs;
+class TRegra;
+
+//! An ordered list of integers (node or field indexes), used by CASE and multi-field references.
+class TExpFzListInteger
+{
+public:
+    //! The number of items.
+    int Count() const { return static_cast<int>(m_itens.size()); }
+    //! The item at index; raises EListError outside the list.
+    int getItem(int index) const;
+    //! Replaces the item at index; raises EListError outside the list.
+    void setItem(int index, int Value);
+    //! Appends; returns the position.
+    int add(int pValue);
+    //! Swaps two items; raises EListError outside the list.
+    void Exchange(int Index1, int Index2);
+    //! Empties the list.
+    void Clear() { m_itens.clear(); }
+    //! Clear, then every value of Source in order.
+    void Assign(const TExpFzListInteger &Source) { m_itens = Source.m_itens; }
+    //! Reads the count and the items (the list is cleared first).
+    void carregaTxt(TContextoEnumerator &pCtxEnu);
+    //! Writes the count and the items, with no line break.
+    void saveTxt(TContextoEnumerator &pCtxEnu) const;
+
+private:
+    QList<int> m_itens;
+};
+
+//! A node of a compiled expression. Operand fields hold indexes of nodes of the same list; -1
+//! means none. A node's text must not change while it is in a list (the list is keyed by it).
+class TExpFz
+{
+public:
+    TExpFz(TExpFzs *pOwner, const QString &pExp);
+    virtual ~TExpFz();
+    TExpFz(const TExpFz &) = delete;
+    TExpFz &operator=(const TExpFz &) = delete;
+
+    //! The code under which the node's class is written to the layout file.
+    virtual int codigo() const { return 0; }
+    //! The name of the node's class, as the layout file writes it.
+    QString ClassName() const;
+
+    //! Computes the node's value; the base copies the stored value.
+    virtual void avaliar(TValor &value);
+    //! The cached value, computed first when none is cached.
+    void obtemValor(TValor &value);
+    //! Clear, then copies the value and the text of Source (and, per class, its own fields).
+    virtual void Assign(const TExpFz &Source);
+    //! Empties the text and the value (and, per class, sets operands to -1).
+    virtual void Clear();
+    //! Forgets the cached value; constants keep theirs.
+    virtual void ClearValue();
+
+    //! Reads the node block (after the node code) from the layout file's token stream.
+    void carregaTxt(TContextoEnumerator &pCtxEnu);
+    //! Writes the node block; with pDep the blocks of the operand nodes follow (a dump, never read).
+    void saveTxt(TContextoEnumerator &pCtxEnu, bool pDep) const;
+
+    //! Appends the indexes of the nodes this node reads as operands.
+    virtual void coletaOperandos(QList<int> &pOperandos) const;
+    //! A description of what makes the node unusable in its list, or empty.
+    virtual QString inconsistencia() const { return {}; }
+
+    //! The node's own index in its list.
+    int fIndex = 0;
+    //! The source text of the sub-expression the node computes; unique within its list.
+    QString fExp;
+    //! The cached value; Tipo #0 means none.
+    TValor fValor;
+    //! The list the node belongs to (not owned).
+    TExpFzs *fOwner;
+
+protected:
+    //! Reads the class's own items (label and value tokens).
+    virtual void carregaItensTxt(TContextoEnumerator &pCtxEnu);
+    //! Writes the class's own items.
+    virtual void saveItensTxt(TContextoEnumerator &pCtxEnu) const;
+    //! Writes the blocks of the operand nodes (the dump form).
+    virtual void saveDependenciasTxt(TContextoEnumerator &pCtxEnu) const;
+    //! Derives what the class computes from the items just read.
+    virtual void aposCarregar() {}
+};
+
+//! One operand; base of NOT and of the one-argument functions.
+class TExpFz_OpUnaria : public TExpFz
+{
+public:
+    using TExpFz::TExpFz;
+    TExpFz_OpUnaria(TExpFzs *pOwner, const QString &pExp, int pInd);
+    int codigo() const override { return 1; }
+    void Assign(const TExpFz &Source) override;
+    void Clear() override;
+    void coletaOperandos(QList<int> &pOperandos) const override;
+
+    //! The operand.
+    int fIndOperand = -1;
+
+protected:
+    void carregaItensTxt(TContextoEnumerator &pCtxEnu) override;
+    void saveItensTxt(TContextoEnumerator &pCtxEnu) const override;
+    void saveDependenciasTxt(TContextoEnumerator &pCtxEnu) const override;
+};
+
+//! Logical negation.
+class TExpFz_NOT : public TExpFz_OpUnaria
+{
+public:
+    using TExpFz_OpUnaria::TExpFz_OpUnaria;
+    int codigo() const override { return 3; }
+};
+
+//! Two operands.
+class TExpFz_OpBinaria : public TExpFz
+{
+public:
+    using TExpFz::TExpFz;
+    TExpFz_OpBinaria(TExpFzs *pOwner, const QString &pExp, int pLeft, int pRight);
+    int codigo() const override { return 4; }
+    void Assign(const TExpFz &Source) override;
+    void Clear() override;
+    void coletaOperandos(QList<int> &pOperandos) const override;
+
+    //! The left operand.
+    int fLeftOperand = -1;
+    //! The right operand.
+    int fRightOperand = -1;
+
+protected:
+    void carregaItensTxt(TContextoEnumerator &pCtxEnu) override;
+    void saveItensTxt(TContextoEnumerator &pCtxEnu) const override;
+    void saveDependenciasTxt(TContextoEnumerator &pCtxEnu) const override;
+};
+
+//! Logical or.
+class TExpFz_OR : public TExpFz_OpBinaria
+{
+public:
+    using TExpFz_OpBinaria::TExpFz_OpBinaria;
+    int codigo() const override { return 5; }
+};
+
+//! Logical and.
+class TExpFz_AND : public TExpFz_OpBinaria
+{
+public:
+    using TExpFz_OpBinaria::TExpFz_OpBinaria;
+    int codigo() const override { return 6; }
+};
+
+//! Base of the relations; keeps the operand values of the last comparison.
+class TExpFz_R : public TExpFz_OpBinaria
+{
+public:
+    using TExpFz_OpBinaria::TExpFz_OpBinaria;
+    int codigo() const override { return 7; }
+    void Assign(const TExpFz &Source) override;
+    void Clear() override;
+
+    //! Left value of the last comparison.
+    TValor fvleft;
+    //! Right value of the last comparison.
+    TValor fvright;
+};
+
+//! =
+class TExpFz_Req : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 8; }
+};
+
+//! >
+class TExpFz_Rgt : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 9; }
+};
+
+//! <
+class TExpFz_Rlt : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 10; }
+};
+
+//! >=
+class TExpFz_Rge : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 11; }
+};
+
+//! <=
+class TExpFz_Rle : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 12; }
+};
+
+//! # (differs)
+class TExpFz_Rne : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 13; }
+};
+
+//! IN
+class TExpFz_Rin : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 14; }
+};
+
+//! NOT IN
+class TExpFz_Rni : public TExpFz_R
+{
+public:
+    using TExpFz_R::TExpFz_R;
+    int codigo() const override { return 15; }
+};
+
+//! Base of the additive operators.
+class TExpFz_E : public TExpFz_OpBinaria
+{
+public:
+    using TExpFz_OpBinaria::TExpFz_OpBinaria;
+    int codigo() const override { return 16; }
+};
+
+//! $ (join texts)
+class TExpFz_Eads : public TExpFz_E
+{
+public:
+    using TExpFz_E::TExpFz_E;
+    int codigo() const override { return 17; }
+};
+
+//! +
+class TExpFz_Eadn : public TExpFz_E
+{
+public:
+    using TExpFz_E::TExpFz_E;
+    int codigo() const override { return 18; }
+};
+
+//! -
+class TExpFz_Esb : public TExpFz_E
+{
+public:
+    using TExpFz_E::TExpFz_E;
+    int codigo() const override { return 19; }
+};
+
+//! Base of the multiplicative operators.
+class TExpFz_T : public TExpFz_OpBinaria
+{
+public:
+    using TExpFz_OpBinaria::TExpFz_OpBinaria;
+    int codigo() const override { return 20; }
+};
+
+//! *
+class TExpFz_Tmu : public TExpFz_T
+{
+public:
+    using TExpFz_T::TExpFz_T;
+    int codigo() const override { return 21; }
+};
+
+//! /
+class TExpFz_Tdv : public TExpFz_T
+{
+public:
+    using TExpFz_T::TExpFz_T;
+    int codigo() const override { return 22; }
+};
+
+//! Base of constants, field references and built-in functions.
+class TExpFz_Fator : public TExpFz
+{
+public:
+    using TExpFz::TExpFz;
+    int codigo() const override { return 23; }
+};
+
+//! A numeric constant (or a constant text that is no number); its value comes from its text.
+class TExpFz_Cnt : public TExpFz_Fator
+{
+public:
+    TExpFz_Cnt(TExpFzs *pOwner, const QString &pExp);
+    int codigo() const override { return 37; }
+    void ClearValue() override {}
+
+protected:
+    void aposCarregar() override;
+};
+
+//! A text constant; its value comes from its text.
+class TExpFz_Fator_Alfa : public TExpFz_Fator
+{
+public:
+    TExpFz_Fator_Alfa(TExpFzs *pOwner, const QString &pExp);
+    int codigo() const override { return 38; }
+    void ClearValue() override {}
+
+protected:
+    void aposCarregar() override;
+};
+
+//! A field reference REG.FIELD; base of the field functions.
+class TExpFz_Fator_RegCmp : public TExpFz_Fator
+{
+public:
+    using TExpFz_Fator::TExpFz_Fator;
+    TExpFz_Fator_RegCmp(TExpFzs *pOwner, const QString &pExp, int pCmp_Ind);
+    int codigo() const override { return 24; }
+    void Assign(const TExpFz &Source) override;
+    void Clear() override;
+
+    //! Index of the field in the context's field list.
+    int fCmp_Ind = -1;
+
+protected:
+    void carregaItensTxt(TContextoEnumerator &pCtxEnu) override;
+    void saveItensTxt(TContextoEnumerator &pCtxEnu) const override;
+};
+
+//! The list of nodes of one rule owner, with the evaluation state of its current run.
+class TExpFzs
+{
+public:
+    explicit TExpFzs(TContextoZET *pOwner);
+    ~TExpFzs();
+    TExpFzs(const TExpFzs &) = delete;
+    TExpFzs &operator=(const TExpFzs &) = delete;
+
+    //! The layout context the nodes read (not owned).
+    TContextoZET *Contexto() const { return m_owner; }
+    //! The number of nodes.
+    int Count() const { return static_cast<int>(m_lista.size()); }
+    //! The node at index; raises EListError outside the list.
+    TExpFz *getItem(int index) const;
+    //! Appends the node unless one with the same text is there; returns the index of the node
+    //! that has the text (the node passed is then discarded).
+    int add(std::unique_ptr<TExpFz> pExp);
+    //! The first node whose text equals pExp exactly, or -1.
+    int indexOfExp(const QString &pExp) const;
+    //! Frees every node.
+    void Clear();
+    //! Forgets every cached value.
+    void ClearValues();
+    //! Clear, then a copy of every node of Source, same indexes, operands and cached values.
+    void Assign(const TExpFzs &Source);
+
+    //! Reads a node list from the layout file's token stream and checks that every operand is a
+    //! node of the list and that no node depends on itself; raises EConvertError or ELayoutError.
+    void carregaTxt(TContextoEnumerator &pCtxEnu);
+    //! Writes the node list.
+    void saveTxt(TContextoEnumerator &pCtxEnu) const;
+
+    //! Messages of the factors that failed in the current evaluation.
+    const QStringList &MensagensErro() const { return m_mensagensErro; }
+    //! Descriptions of the same factors, in the same order.
+    const QStringList &RegrasErro() const { return m_regrasErro; }
+
+    //! The field on whose behalf the current evaluation runs (not owned).
+    TCampoZET *fCampo = nullptr;
+    //! The rule whose factors the current evaluation may name (not owned).
+    TRegra *fRegra = nullptr;
+    //! Condition node of the CASE branch being evaluated; -1 outside one.
+    int fIndCondicaoCase = -1;
+    //! Lower tolerance of numeric comparisons; 0 outside a TOLERANCE node.
+    double fToleranciaMinima = 0;
+    //! Upper tolerance of numeric comparisons; 0 switches the tolerance off.
+    double fToleranciaMaxima = 0;
+    //! Whether failing factors record messages.
+    bool fRegistraMensagens = true;
+    //! The smallest difference that counts in numeric comparisons.
+    double fPrecisao = 0.001;
+
+private:
+    void verificaNos() const;
+
+    TContextoZET *m_owner;
+    std::vector<std::unique_ptr<TExpFz>> m_lista;
+    mutable QHash<QString, int> m_indice;
+    QStringList m_mensagensErro;
+    QStringList m_regrasErro;
+};
+
+//! The empty node of a node code read from the layout file (TExpFz for an unknown code).
+std::unique_ptr<TExpFz> fabricaNo(int pCodigo, TExpFzs *pOwner);
+//! The class name written for a node code ("TExpFz" for an unknown code).
+QString nomeClasseNo(int pCodigo);
+
+} // namespace tavir
