@@ -4,6 +4,7 @@
 #include "platform/text/win1252.h"
 #include "rules/validator_utils.h"
 #include "util/file_routines.h"
+#include "util/string_cipher.h"
 
 #include <QStringDecoder>
 
@@ -11,10 +12,8 @@ namespace tavir {
 
 namespace {
 
-QString semCifra(const QString &texto) { return texto; }
-
-// The program's string cipher (decifraTexto of util/string_cipher.h) is connected here.
-TContextoEnumerator::Decifrador g_decifrador = &semCifra;
+// An enciphered layout file is read with the program's string cipher.
+TContextoEnumerator::Decifrador g_decifrador = &decifraTexto;
 
 const QString &palavraInicial()
 {
@@ -70,7 +69,7 @@ QString juntaLinhas(const QString &texto)
 TContextoEnumerator::Decifrador TContextoEnumerator::setDecifrador(Decifrador pDecifrador)
 {
     const Decifrador anterior = g_decifrador;
-    g_decifrador = pDecifrador ? pDecifrador : &semCifra;
+    g_decifrador = pDecifrador ? pDecifrador : &decifraTexto;
     return anterior;
 }
 

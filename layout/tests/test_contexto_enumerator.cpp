@@ -5,6 +5,8 @@
 #include "platform/errors/errors.h"
 #include "platform/text/win1252.h"
 #include "tools/testsupport/test_support.h"
+#include "util/file_routines.h"
+#include "util/string_cipher.h"
 
 #include <QFile>
 
@@ -278,4 +280,20 @@ TEST(ContextoEnumerator, AMissingFileRaisesNamingIt)
     } catch (const EInOutError &err) {
         EXPECT_TRUE(err.message().contains(arquivo));
     }
+}
+
+TEST(ContextoEnumerator, AnEncipheredFileIsReadWithTheProgramsCipher)
+{
+    // The file as the publisher ships it: the whole plain text through the string cipher.
+    const QString plain = fluxo("configuração|~2.0|~");
+    const QString arquivo = test::tempDir() + s("/contexto.rgv");
+    gravaArquivoTexto(cifraTexto(plain), arquivo);
+    ASSERT_FALSE(lerArquivoTexto(arquivo).startsWith(s("configuração")));
+
+    TContextoEnumerator e;
+    e.loadFromFile(arquivo);
+    EXPECT_EQ(e.Text(), plain);
+    EXPECT_EQ(e.Next(), s("configuração"));
+    e.skipNewLine();
+    EXPECT_EQ(e.Next(), s("2.0"));
 }

@@ -45,8 +45,12 @@ TEST_F(Secoes, TheTextSurvivesTheFile)
     TContextoEnumerator gravador;
     gravador.loadFromText(test::gravaSecoes(original));
     gravador.saveToFile(arquivo);
+    // The sections alone do not begin with "configuração", so the file would be deciphered:
+    // read it through an identity decipher here.
+    const auto anterior = TContextoEnumerator::setDecifrador(+[](const QString &texto) { return texto; });
     TContextoEnumerator leitor;
-    leitor.loadFromFile(arquivo); // does not begin with "configuração": goes through the (identity) decipher
+    leitor.loadFromFile(arquivo);
+    TContextoEnumerator::setDecifrador(anterior);
     TContextoZET lido;
     ASSERT_TRUE(test::carregaSecoes(lido, leitor.Text()));
     EXPECT_EQ(test::descreveContexto(lido).toStdString(), test::descreveContexto(original).toStdString());
