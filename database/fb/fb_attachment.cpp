@@ -173,13 +173,16 @@ void FbAttachment::executeImmediate(const QString &sql)
 
 bool FbAttachment::relationExists(const QString &name)
 {
-    bool found = false;
-    withTransaction([&](FbTransaction &tr) {
-        FbStatement stmt(tr, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NOME"));
-        stmt.setParameter(QStringLiteral("NOME"), name.toUpper());
-        FbResultSet rs = stmt.openCursor(tr);
-        found = rs.next();
-    });
+    // Asked of the committed state, whatever the caller's transaction has seen so far.
+    FbTransactionOptions readOnly;
+    readOnly.readOnly = true;
+    FbTransaction tr(*this, FbTransaction::Scope::Autonomous, readOnly);
+    FbStatement stmt(tr, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NOME"));
+    stmt.setParameter(QStringLiteral("NOME"), name.toUpper());
+    FbResultSet rs = stmt.openCursor(tr);
+    const bool found = rs.next();
+    rs.close();
+    tr.commit();
     return found;
 }
 

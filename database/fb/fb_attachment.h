@@ -72,7 +72,7 @@ public:
     void withTransaction(const std::function<void(FbTransaction &)> &f);
     //! Runs one statement without parameters through withTransaction.
     void executeImmediate(const QString &sql);
-    //! True when a table or view of that name (unquoted: compared upper-cased) exists.
+    //! True when a committed table or view of that name (compared upper-cased) exists.
     bool relationExists(const QString &name);
 
     //! The engine's attachment, for code that talks to the engine directly; null when detached.

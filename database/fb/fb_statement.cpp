@@ -429,6 +429,11 @@ void FbStatement::prepare(FbTransaction &tr)
                              QStringLiteral("prepare: %1").arg(m_sql));
 }
 
+bool FbStatement::belongsTo(const FbAttachment &attachment) const noexcept
+{
+    return m_session == attachment.session() && m_session->att != nullptr;
+}
+
 QStringList FbStatement::parameterNames() const
 {
     QStringList names;

@@ -128,6 +128,8 @@ public:
 
     //! The text as given.
     const QString &sql() const noexcept { return m_sql; }
+    //! True when prepared on the attachment's present connection (not on an earlier one).
+    bool belongsTo(const FbAttachment &attachment) const noexcept;
     //! Number of positional parameters.
     int parameterCount() const noexcept { return int(m_names.size()); }
     //! The distinct parameter names, in order of first use.
