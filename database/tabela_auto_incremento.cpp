@@ -185,7 +185,7 @@ int TTabelaAutoIncremento::NextID(const QString &pTabela, const QString &pCampo)
 int TTabelaAutoIncremento::getID(const QString &pTabela, const QString &pCampo)
 {
     FbAttachment &db = conexao();
-    verificaNomes();
+    garanteTabela();
     qint64 valor = 0;
     db.withTransaction([&](FbTransaction &tr) {
         FbStatement stmt(tr, QStringLiteral("select max(%1) from %2 where %3 = :TABELA and %4 = :CAMPO")
