@@ -64,7 +64,7 @@ FbAttachment::~FbAttachment()
 
 void FbAttachment::createDatabase(const FbConnectParams &params, const FbDatabaseOptions &options)
 {
-    guarded(QStringLiteral("createDatabase %1").arg(params.database), [&] {
+    guarded("createDatabase", params.database, [&] {
         Status st;
         Dpb dpb(st);
         addIdentity(st, dpb, params);
@@ -89,7 +89,7 @@ void FbAttachment::attach(const FbConnectParams &params)
 {
     detach();
     m_params = params;
-    Firebird::IAttachment *att = guarded(QStringLiteral("attach %1").arg(params.database), [&] {
+    Firebird::IAttachment *att = guarded("attach", params.database, [&] {
         Status st;
         Dpb dpb(st);
         addIdentity(st, dpb, params);

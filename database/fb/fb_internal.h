@@ -75,6 +75,18 @@ auto guarded(const QString &where, F &&f) -> decltype(f())
     }
 }
 
+//! As guarded, with the place given as an operation and its statement, joined only on failure
+//! (the hot paths run with no text to build).
+template <typename F>
+auto guarded(const char *operation, const QString &detail, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const Firebird::FbException &e) {
+        raise(e.getStatus(), QLatin1String(operation) + QStringLiteral(": ") + detail);
+    }
+}
+
 //! Text of a column or parameter of the given character set.
 QString decodeText(const char *data, qsizetype size, unsigned charSet);
 //! A text the engine wrote (messages, names): UTF-8 when it is valid UTF-8, else Windows-1252.

@@ -78,9 +78,21 @@ void write(unsigned char *p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Windows-1252 bytes of a text; the common case of characters that Windows-1252 and Latin-1
+// code alike (below U+0080 and U+00A0 to U+00FF) takes Qt's fast Latin-1 path.
+QByteArray encodeWin1252(const QString &s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u > 0xFF || (u >= 0x80 && u < 0xA0))
+            return text::toWin1252(s);
+    }
+    return s.toLatin1();
+}
+
 QByteArray textBytes(const FbValue &v)
 {
-    return v.type() == FbValue::Type::Bytes ? v.toBytes() : text::toWin1252(v.toText());
+    return v.type() == FbValue::Type::Bytes ? v.toBytes() : encodeWin1252(v.toText());
 }
 
 QByteArray readBlob(Session &session, TransactionState &tra, ISC_QUAD id)
@@ -401,7 +413,7 @@ void FbStatement::prepare(FbTransaction &tr)
     m_names = parsed.names;
     m_values.assign(size_t(m_names.size()), std::nullopt);
     const QByteArray bytes = text::toWin1252(parsed.sql);
-    guarded(QStringLiteral("prepare: %1").arg(m_sql), [&] {
+    guarded("prepare", m_sql, [&] {
         Status &st = *m_status;
         m_stmt = att->prepare(&st, tra, unsigned(bytes.size()), bytes.constData(), SQL_DIALECT_V6,
                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -458,10 +470,9 @@ void FbStatement::setParameter(int position, const FbValue &value)
 
 void FbStatement::setParameter(const QString &name, const FbValue &value)
 {
-    const QString upper = name.toUpper();
     bool found = false;
     for (qsizetype i = 0; i < m_names.size(); ++i) {
-        if (m_names[i] == upper) {
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
             m_values[size_t(i)] = value;
             found = true;
         }
@@ -476,7 +487,7 @@ void FbStatement::clearParameters()
     std::fill(m_values.begin(), m_values.end(), std::nullopt);
 }
 
-FbStatement::Plan FbStatement::planFor(const Plan &d, const FbValue &v) const
+FbStatement::Plan FbStatement::planFor(const Plan &d, const FbValue &v, const QByteArray &bytes) const
 {
     Plan own = d;
     own.subType = 0;
@@ -486,7 +497,7 @@ FbStatement::Plan FbStatement::planFor(const Plan &d, const FbValue &v) const
         return d;
     case FbValue::Type::Text:
     case FbValue::Type::Bytes: {
-        const qsizetype size = textBytes(v).size();
+        const qsizetype size = bytes.size();
         if (d.type == SQL_BLOB)
             return d;
         if ((d.type == SQL_TEXT || d.type == SQL_VARYING) && size <= qsizetype(d.length))
@@ -552,17 +563,25 @@ void FbStatement::bind(FbTransaction &tr)
     const size_t count = m_values.size();
     if (count == 0)
         return;
-    std::vector<Plan> plans(count);
+    std::vector<Plan> &plans = m_scratchPlans;
+    plans.resize(count);
+    m_encoded.resize(count);
     for (size_t i = 0; i < count; ++i) {
         if (!m_values[i])
             throw EDatabaseError(QStringLiteral("Parâmetro '%1' sem valor.")
                                      .arg(m_names[qsizetype(i)].isEmpty() ? QString::number(i + 1) : m_names[qsizetype(i)]),
                                  QStringLiteral("execute: %1").arg(m_sql));
-        plans[i] = planFor(m_describedPlans[i], *m_values[i]);
+        const FbValue &v = *m_values[i];
+        // Texts are encoded once, for the choice of type and for the message alike.
+        if (v.type() == FbValue::Type::Text || v.type() == FbValue::Type::Bytes)
+            m_encoded[i] = textBytes(v);
+        else
+            m_encoded[i].clear();
+        plans[i] = planFor(m_describedPlans[i], v, m_encoded[i]);
     }
     Status &st = *m_status;
     if (!m_inMeta || plans != m_plans) {
-        guarded(QStringLiteral("bind: %1").arg(m_sql), [&] {
+        guarded("bind", m_sql, [&] {
             Firebird::IMessageMetadata *meta = nullptr;
             if (plans == m_describedPlans) {
                 meta = m_described;
@@ -598,7 +617,7 @@ void FbStatement::bind(FbTransaction &tr)
             }
             m_inBuffer.assign(meta->getMessageLength(&st), 0);
         });
-        m_plans = std::move(plans);
+        m_plans = plans;
     }
 
     unsigned char *buf = m_inBuffer.data();
@@ -611,13 +630,13 @@ void FbStatement::bind(FbTransaction &tr)
             continue;
         switch (p.type) {
         case SQL_TEXT: {
-            const QByteArray b = textBytes(v);
+            const QByteArray &b = m_encoded[i];
             std::memcpy(at, b.constData(), size_t(b.size()));
             std::memset(at + b.size(), p.charSet == kCharSetOctets ? 0 : ' ', p.length - size_t(b.size()));
             break;
         }
         case SQL_VARYING: {
-            const QByteArray b = textBytes(v);
+            const QByteArray &b = m_encoded[i];
             if (b.size() > qsizetype(p.length))
                 throw EDatabaseError(QStringLiteral("Texto longo demais para o parâmetro %1.").arg(i + 1),
                                      QStringLiteral("execute: %1").arg(m_sql));
@@ -652,7 +671,9 @@ void FbStatement::bind(FbTransaction &tr)
             break;
         }
         case SQL_BOOLEAN: write<FB_BOOLEAN>(at, v.toBool() ? FB_TRUE : FB_FALSE); break;
-        case SQL_BLOB: write<ISC_QUAD>(at, writeBlob(*m_session, *tr.state(), textBytes(v))); break;
+        case SQL_BLOB:
+            write<ISC_QUAD>(at, writeBlob(*m_session, *tr.state(), v.type() == FbValue::Type::Text || v.type() == FbValue::Type::Bytes ? m_encoded[i] : textBytes(v)));
+            break;
         default:
             throw EDatabaseError(QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(p.type),
                                  QStringLiteral("execute: %1").arg(m_sql));
@@ -660,7 +681,7 @@ void FbStatement::bind(FbTransaction &tr)
     }
 }
 
-qint64 FbStatement::execute(FbTransaction &tr)
+void FbStatement::execute(FbTransaction &tr)
 {
     if (tr.session() != m_session)
         throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("execute: %1").arg(m_sql));
@@ -670,7 +691,7 @@ qint64 FbStatement::execute(FbTransaction &tr)
     requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
     bind(tr);
-    return guarded(QStringLiteral("execute: %1").arg(m_sql), [&] {
+    guarded("execute", m_sql, [&] {
         Status &st = *m_status;
         if (m_hasOutput) {
             m_returned.m_session = m_session;
@@ -679,8 +700,13 @@ qint64 FbStatement::execute(FbTransaction &tr)
         m_stmt->execute(&st, tra, m_values.empty() ? nullptr : m_inMeta, m_values.empty() ? nullptr : m_inBuffer.data(),
                         m_hasOutput ? m_returned.m_meta : nullptr,
                         m_hasOutput ? m_returned.m_buffer.data() : nullptr);
-        return qint64(m_stmt->getAffectedRecords(&st));
     });
+}
+
+qint64 FbStatement::rowsAffected()
+{
+    requireAttachment(*m_session);
+    return guarded("rowsAffected", m_sql, [&] { return qint64(m_stmt->getAffectedRecords(m_status.get())); });
 }
 
 FbResultSet FbStatement::openCursor(FbTransaction &tr)
@@ -691,7 +717,7 @@ FbResultSet FbStatement::openCursor(FbTransaction &tr)
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
     bind(tr);
     FbResultSet rs;
-    guarded(QStringLiteral("openCursor: %1").arg(m_sql), [&] {
+    guarded("openCursor", m_sql, [&] {
         Status &st = *m_status;
         Firebird::IMessageMetadata *out = m_stmt->getOutputMetadata(&st);
         rs.describe(out);

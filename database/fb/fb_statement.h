@@ -145,9 +145,11 @@ public:
 
     //! True for a query (select) that must be read through openCursor.
     bool isQuery() const noexcept { return m_isQuery; }
-    //! Runs a statement that is not a query; returns the rows it inserted, changed or deleted.
-    //! The values of RETURNING or EXECUTE PROCEDURE are in returned().
-    qint64 execute(FbTransaction &tr);
+    //! Runs a statement that is not a query. The values of RETURNING or EXECUTE PROCEDURE are
+    //! in returned().
+    void execute(FbTransaction &tr);
+    //! The rows the last execute() inserted, changed or deleted (asked of the engine only now).
+    qint64 rowsAffected();
     //! Opens a query.
     FbResultSet openCursor(FbTransaction &tr);
     //! The output of the last execute() of a statement that returns values.
@@ -167,12 +169,13 @@ private:
         bool operator==(const Plan &) const = default;
     };
     void prepare(FbTransaction &tr);
-    Plan planFor(const Plan &described, const FbValue &value) const;
+    Plan planFor(const Plan &described, const FbValue &value, const QByteArray &bytes) const;
     void bind(FbTransaction &tr);
 
     QString m_sql;
     QStringList m_names;
     std::vector<std::optional<FbValue>> m_values;
+    std::vector<QByteArray> m_encoded;
     std::shared_ptr<fb_internal::Session> m_session;
     Firebird::IStatement *m_stmt = nullptr;
     bool m_isQuery = false;
@@ -182,6 +185,7 @@ private:
     Firebird::IMessageMetadata *m_described = nullptr;
     std::vector<Plan> m_describedPlans;
     std::vector<Plan> m_plans;
+    std::vector<Plan> m_scratchPlans;
     Firebird::IMessageMetadata *m_inMeta = nullptr;
     std::vector<unsigned> m_offsets;
     std::vector<unsigned> m_nullOffsets;

@@ -145,7 +145,8 @@ qint64 FbTransaction::execute(const QString &sql, const std::vector<FbNamedValue
     FbStatement stmt(*this, sql);
     for (const auto &[name, value] : params)
         stmt.setParameter(name, value);
-    return stmt.execute(*this);
+    stmt.execute(*this);
+    return stmt.rowsAffected();
 }
 
 void FbTransaction::executeImmediate(const QString &sql)
@@ -153,7 +154,7 @@ void FbTransaction::executeImmediate(const QString &sql)
     Firebird::IAttachment *att = requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*m_state);
     const QByteArray bytes = text::toWin1252(sql);
-    guarded(QStringLiteral("execute: %1").arg(sql), [&] {
+    guarded("execute", sql, [&] {
         Status st;
         att->execute(&st, tra, unsigned(bytes.size()), bytes.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr,
                      nullptr);

@@ -1,5 +1,6 @@
 // Draws keys from the counter table of a database and prints them, one a line; used by the test
-// of two processes drawing at the same time. Arguments: database file, number of keys.
+// of two processes drawing at the same time. Arguments: database file, number of keys, and
+// "criar" to create the database first (the run as an ordinary user).
 
 #include "database/fb/fb_attachment.h"
 #include "database/tabela_auto_incremento.h"
@@ -14,7 +15,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const QString banco = QString::fromLocal8Bit(argv[1]);
     const int quantas = QString::fromLocal8Bit(argv[2]).toInt();
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
         tavir::FbConnectParams params;
         params.database = banco;
         params.userName = QStringLiteral("SYSDBA");
+        if (argc == 4 && QByteArray(argv[3]) == "criar")
+            tavir::FbAttachment::createDatabase(params);
         db.attach(params);
         tavir::TTabelaAutoIncremento chaves;
         chaves.setConexao(&db);

@@ -6,7 +6,13 @@
 #include <QProcess>
 #include <QSet>
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tavir;
 
@@ -215,4 +221,45 @@ TEST_F(AutoIncremento, TwoProcessesNeverDrawTheSameKey)
     EXPECT_EQ(*std::max_element(todas.begin(), todas.end()), 2 * porProcesso);
     db.attach(params);
     EXPECT_EQ(chaves.getID(QStringLiteral("0000001T370_LANCNF"), campo), 2 * porProcesso);
+}
+
+TEST(AutoIncrementoUsuarioComum, WorksForAnOrdinaryUser)
+{
+    // Run as root, the same draws are made by the unprivileged user "nobody" in a folder of its own,
+    // with the engine's lock and temporary folders private to that user.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "already running as an ordinary user";
+    const passwd *nobody = getpwnam("nobody");
+    const QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+    if (!nobody || runuser.isEmpty())
+        GTEST_SKIP() << "no user nobody or no runuser";
+    QByteArray modelo = QFile::encodeName(QDir::tempPath() + QStringLiteral("/tavir-nobody-XXXXXX"));
+    ASSERT_NE(mkdtemp(modelo.data()), nullptr);
+    const QString pasta = QFile::decodeName(modelo);
+    ASSERT_EQ(chown(modelo.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    // That user must be able to reach its folder inside this test's private one.
+    ASSERT_EQ(chmod(QFile::encodeName(QDir::tempPath()).constData(), 0755), 0);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), pasta);
+    env.insert(QStringLiteral("TAVIR_HOME"), pasta);
+    env.remove(QStringLiteral("FIREBIRD"));
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.remove(QStringLiteral("FIREBIRD_TMP"));
+    p.setProcessEnvironment(env);
+    p.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), QStringLiteral(TAVIR_SORTEIA_CHAVES),
+                      pasta + QStringLiteral("/comum.fdb"), QStringLiteral("3"), QStringLiteral("criar")});
+    p.closeWriteChannel();
+    QFile::remove(pasta + QStringLiteral("/comum.fdb.go"));
+    QFile go(pasta + QStringLiteral("/comum.fdb.go"));
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray saida = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(saida, QByteArray("pronto\n1\n2\n3\n"));
+    const QFileInfo banco(pasta + QStringLiteral("/comum.fdb"));
+    EXPECT_EQ(banco.ownerId(), nobody->pw_uid);
+    QDir(pasta).removeRecursively();
 }

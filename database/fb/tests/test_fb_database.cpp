@@ -278,7 +278,8 @@ TEST_F(FbDatabase, StatementRunsManyTimesAndInOtherTransactions)
         FbTransaction tr(db);
         insert.setParameter(QStringLiteral("a"), i);
         insert.setParameter(QStringLiteral("B"), i == 2 ? FbValue() : FbValue(QString(i * 3, QLatin1Char('z'))));
-        EXPECT_EQ(insert.execute(tr), 1);
+        insert.execute(tr);
+        EXPECT_EQ(insert.rowsAffected(), 1);
         EXPECT_EQ(insert.returned().asInteger(0), i * 2);
         tr.commit();
     }
@@ -321,4 +322,22 @@ TEST_F(FbDatabase, DetachEndsTransactionsAndStatementsSafely)
     EXPECT_EQ(c.asInteger(0), 0);
     EXPECT_TRUE(db.relationExists(QStringLiteral("t")));
     EXPECT_FALSE(db.relationExists(QStringLiteral("NAO_EXISTE")));
+}
+
+TEST(FbEnvironmentConfig, ProgramFolderConfigurationIsTheOneUsed)
+{
+    // Written before the engine is first used in this process.
+    const QByteArray conf = FbEnvironment::builtInConfig().toUtf8() + "\n# ajustado pelo administrador\n";
+    QFile programa(test::tempDir() + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+    programa.write(conf);
+    programa.close();
+
+    FbConnectParams params;
+    params.database = test::tempDir() + QStringLiteral("/conf.fdb");
+    FbAttachment::createDatabase(params);
+    QFile usado(FbEnvironment::configDir() + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(usado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(usado.readAll(), conf);
+    EXPECT_EQ(qgetenv("FIREBIRD"), QFile::encodeName(FbEnvironment::configDir()));
 }
