@@ -133,6 +133,7 @@ bool TControleCriacaoDados::criarBaseDados()
         return false;
     }
     try {
+        m_autoIncremento->setTravaCriacao(m_versao->NomeTabela, m_versao->NomeCampoID);
         m_autoIncremento->garanteTabela();
     } catch (const TavirError &e) {
         d.falha(QStringLiteral("Não foi possível abrir a tabela de controle de auto incremento"), e.message());
@@ -174,6 +175,10 @@ TControleBaseDados::~TControleBaseDados()
 
 void TControleBaseDados::setConexao(FbAttachment *conexao)
 {
+    // New pairs of the key generator are created under the lock of the version row, which no
+    // transaction of the program's work holds.
+    TTabelaVersaoDados &versao = m_criacao.TabelaVersaoDados();
+    m_criacao.TabelaAutoIncremento().setTravaCriacao(versao.NomeTabela, versao.NomeCampoID);
     m_conexao = conexao;
     m_processa->Conexao = conexao;
     m_criacao.TabelaVersaoDados().setConexao(conexao);

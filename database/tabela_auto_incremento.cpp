@@ -94,6 +94,7 @@ void TTabelaAutoIncremento::garanteTabela()
                 throw;
         }
     }
+    m_usaTrava = !m_travaTabela.isEmpty() && db.relationExists(checkSqlIdentifier(m_travaTabela));
     m_sessaoVerificada = db.session().get();
 }
 
@@ -113,19 +114,34 @@ QString TTabelaAutoIncremento::comandoLeituraValor() const
     return base + condicao;
 }
 
-int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &pCampo, bool somenteCriar)
+void TTabelaAutoIncremento::setTravaCriacao(const QString &tabela, const QString &campoId)
+{
+    m_travaTabela = tabela;
+    m_travaCampo = campoId;
+    m_sessaoVerificada = nullptr;
+}
+
+int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &pCampo)
 {
     FbAttachment &db = conexao();
     garanteTabela();
     FbTransactionOptions opcoes;
     opcoes.lockTimeout = kEsperaBloqueioSegundos;
-    // First with the pair's rows locked; a missing pair is created with the whole table
-    // reserved, so that two processes cannot both create it.
-    for (const bool reservaTabela : {false, true}) {
+    // First with the pair's rows locked. A missing pair is created in a second pass that first
+    // takes the creation lock, so that two processes cannot both create it.
+    for (const bool criacao : {false, true}) {
+        const bool comTrava = criacao && m_usaTrava;
         FbTransactionOptions o = opcoes;
-        if (reservaTabela)
+        if (criacao && !comTrava)
             o.protectedWrite = QStringList{NomeTabela};
         FbTransaction tr(db, FbTransaction::Scope::Autonomous, o);
+        if (comTrava) {
+            checkSqlIdentifier(m_travaCampo);
+            FbStatement trava(tr, QStringLiteral("select %1 from %2 where %1 = 1 with lock").arg(m_travaCampo, m_travaTabela));
+            FbResultSet rs = trava.openCursor(tr);
+            while (rs.next()) {
+            }
+        }
         FbStatement &leitura = preparado(m_leitura, comandoLeituraValor(), tr);
         leitura.setParameter(QStringLiteral("TABELA"), pTabela);
         leitura.setParameter(QStringLiteral("CAMPO"), pCampo);
@@ -138,10 +154,7 @@ int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &p
         }
         rs.close();
         if (existe) {
-            if (somenteCriar) {
-                tr.commit();
-                return paraInteiro(maior);
-            }
+            // With more than one row for the pair the greatest counts, as in getID.
             FbStatement &incremento = preparado(
                 m_incremento,
                 QStringLiteral("update %1 set %2 = coalesce(%2, 0) + 1 where %3 = :TABELA and %4 = :CAMPO")
@@ -154,7 +167,7 @@ int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &p
             tr.commit();
             return valor;
         }
-        if (!reservaTabela)
+        if (!criacao)
             continue;
         FbStatement &insercao = preparado(m_insercao,
                                           QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, 1)")
@@ -166,13 +179,13 @@ int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &p
         tr.commit();
         return 1;
     }
-    return 1; // not reached: the reserved pass either finds or creates the pair
+    return 1; // not reached: the creation pass either finds or creates the pair
 }
 
 int TTabelaAutoIncremento::NextID(const QString &pTabela, const QString &pCampo)
 {
     try {
-        return proximoValor(pTabela, pCampo, false);
+        return proximoValor(pTabela, pCampo);
     } catch (const TavirError &e) {
         if (OnFalha)
             OnFalha(kMensagemFalha, e.message());
@@ -199,44 +212,27 @@ int TTabelaAutoIncremento::getID(const QString &pTabela, const QString &pCampo)
     return paraInteiro(valor);
 }
 
-void TTabelaAutoIncremento::garantePar(const QString &pTabela, const QString &pCampo)
-{
-    // Creates the pair when missing without moving an existing one, so that a pair the caller's
-    // own open transaction holds is not waited for.
-    FbAttachment &db = conexao();
-    garanteTabela();
-    FbTransactionOptions leitura;
-    leitura.readOnly = true;
-    {
-        FbTransaction tr(db, FbTransaction::Scope::Autonomous, leitura);
-        FbStatement stmt(tr, QStringLiteral("select 1 from %1 where %2 = :TABELA and %3 = :CAMPO")
-                                 .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo));
-        stmt.setParameter(QStringLiteral("TABELA"), pTabela);
-        stmt.setParameter(QStringLiteral("CAMPO"), pCampo);
-        FbResultSet rs = stmt.openCursor(tr);
-        if (rs.next())
-            return;
-    }
-    proximoValor(pTabela, pCampo, true);
-}
-
 void TTabelaAutoIncremento::atualizaValor(const QString &pTabela, const QString &pCampo, int pValor)
 {
     conexao().withTransaction([&](FbTransaction &tr) {
-        tr.execute(QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO")
-                       .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
-                   {{QStringLiteral("VALOR"), pValor},
-                    {QStringLiteral("TABELA"), pTabela},
-                    {QStringLiteral("CAMPO"), pCampo}});
+        const std::vector<FbNamedValue> valores = {
+            {QStringLiteral("VALOR"), pValor}, {QStringLiteral("TABELA"), pTabela}, {QStringLiteral("CAMPO"), pCampo}};
+        const qint64 alteradas =
+            tr.execute(QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO")
+                           .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
+                       valores);
+        if (alteradas == 0)
+            tr.execute(QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :VALOR)")
+                           .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
+                       valores);
     });
 }
 
 void TTabelaAutoIncremento::AtualizaID(const QString &pTabela, const QString &pCampo, int pValor)
 {
-    garantePar(pTabela, pCampo);
+    garanteTabela();
     atualizaValor(pTabela, pCampo, pValor);
 }
-
 void TTabelaAutoIncremento::Sincronize(const QString &pTabela, const QString &pCampo)
 {
     FbAttachment &db = conexao();
@@ -249,7 +245,7 @@ void TTabelaAutoIncremento::Sincronize(const QString &pTabela, const QString &pC
         if (rs.next())
             maior = rs.asInt64(0);
     });
-    garantePar(pTabela, pCampo);
+    garanteTabela();
     atualizaValor(pTabela, pCampo, paraInteiro(maior));
 }
 

@@ -48,7 +48,7 @@ public:
     //! The pair's current value (the greatest stored; 0 when there is none); writes nothing.
     int getID(const QString &pTabela, const QString &pCampo);
     //! Sets the pair's value, creating the pair when missing; in the connection's transaction
-    //! when one is open, else in one of its own.
+    //! when one is open, else in one of its own (so it is undone with the caller's work).
     void AtualizaID(const QString &pTabela, const QString &pCampo, int pValor);
     //! Sets the pair's value to the greatest value of column pCampo of table pTabela.
     void Sincronize(const QString &pTabela, const QString &pCampo);
@@ -57,12 +57,15 @@ public:
 
     //! Creates the counter table when the database has none.
     void garanteTabela();
+    //! A one-row table whose row (where the column is 1) the creation of a new pair locks, so
+    //! that two processes cannot both create it; without one the whole counter table is
+    //! reserved for the creation (which waits for any open transaction that wrote to it).
+    void setTravaCriacao(const QString &tabela, const QString &campoId);
     //! The statement that reads and locks a pair's value, in the dialect of TipoBanco.
     QString comandoLeituraValor() const;
 
 private:
-    int proximoValor(const QString &pTabela, const QString &pCampo, bool somenteCriar);
-    void garantePar(const QString &pTabela, const QString &pCampo);
+    int proximoValor(const QString &pTabela, const QString &pCampo);
     void atualizaValor(const QString &pTabela, const QString &pCampo, int pValor);
     void verificaNomes() const;
     FbAttachment &conexao() const;
@@ -71,6 +74,9 @@ private:
 
     FbAttachment *m_conexao = nullptr;
     const void *m_sessaoVerificada = nullptr;
+    QString m_travaTabela;
+    QString m_travaCampo;
+    bool m_usaTrava = false;
     std::unique_ptr<FbStatement> m_leitura;
     std::unique_ptr<FbStatement> m_incremento;
     std::unique_ptr<FbStatement> m_insercao;

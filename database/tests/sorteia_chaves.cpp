@@ -4,6 +4,7 @@
 
 #include "database/fb/fb_attachment.h"
 #include "database/tabela_auto_incremento.h"
+#include "database/tabela_versao_dados.h"
 #include "platform/errors/errors.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,13 @@ int main(int argc, char **argv)
         if (argc == 4 && QByteArray(argv[3]) == "criar")
             tavir::FbAttachment::createDatabase(params);
         db.attach(params);
+        // As the program has it: the version row exists and guards the creation of new pairs.
+        tavir::TTabelaVersaoDados versao;
+        versao.setConexao(&db);
+        versao.Open();
         tavir::TTabelaAutoIncremento chaves;
         chaves.setConexao(&db);
+        chaves.setTravaCriacao(versao.NomeTabela, versao.NomeCampoID);
         chaves.garanteTabela();
         std::printf("pronto\n");
         std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 #include <climits>
@@ -137,6 +138,27 @@ TEST_F(AutoIncremento, CallersTransactionIsLeftAlone)
         doCaller.rollback();
     }
     EXPECT_EQ(chaves.getID(tabela, campo), 3);
+}
+
+TEST_F(AutoIncremento, NewPairsWhileTheCallerHoldsCounterRows)
+{
+    // The caller's open transaction has written to the counter table; new pairs can still be
+    // created, under the version row's lock, without waiting for it.
+    db.executeImmediate(QStringLiteral("create table CONTROLEVERSAO (Id integer)"));
+    db.executeImmediate(QStringLiteral("insert into CONTROLEVERSAO values (1)"));
+    chaves.setTravaCriacao(QStringLiteral("ControleVersao"), QStringLiteral("Id"));
+    EXPECT_EQ(chaves.NextID(tabela, campo), 1);
+    FbTransaction doCaller(db);
+    chaves.AtualizaID(QStringLiteral("0000012T380_NOVO"), campo, 50);
+    chaves.AtualizaID(tabela, campo, 70);
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_EQ(chaves.NextID(QStringLiteral("0000012T390_OUTRO"), campo), 1);
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_EQ(chaves.getID(QStringLiteral("0000012T380_NOVO"), campo), 50);
+    doCaller.commit();
+    EXPECT_EQ(chaves.NextID(tabela, campo), 71);
+    EXPECT_EQ(chaves.NextID(QStringLiteral("0000012T380_NOVO"), campo), 51);
 }
 
 TEST_F(AutoIncremento, FailureRaisesInsteadOfHandingOutMinusOne)
