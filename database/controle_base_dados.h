@@ -22,14 +22,19 @@ class TControleBaseDados;
 class TControleCriacaoDados : public TScriptSQL
 {
 public:
+    //! Version 1.00, minimum 1.00, no script.
     TControleCriacaoDados();
     TControleCriacaoDados(const TControleCriacaoDados &) = delete;
     //! Copies versions, scripts and the tables' names.
     TControleCriacaoDados &operator=(const TControleCriacaoDados &outro);
 
+    //! Major version of the oldest database accepted.
     int VersaoMinima = 1;
+    //! Its release.
     int ReleaseVersaoMinima = 0;
+    //! The version table (owned).
     TTabelaVersaoDados &TabelaVersaoDados() noexcept { return *m_versao; }
+    //! The key generator (owned).
     TTabelaAutoIncremento &TabelaAutoIncremento() noexcept { return *m_autoIncremento; }
 
     //! Connects, creates a missing database, ensures both control tables and runs the creation
@@ -62,6 +67,7 @@ public:
     //! Asks a Yes/No question; true for Yes.
     using TPergunta = std::function<bool(const QString &pPergunta)>;
 
+    //! Reads the local administrator's credentials from the settings.
     TControleBaseDados();
     ~TControleBaseDados();
     TControleBaseDados(const TControleBaseDados &) = delete;
@@ -71,11 +77,17 @@ public:
     FbAttachment *Conexao() const noexcept { return m_conexao; }
     void setConexao(FbAttachment *conexao);
 
+    //! Client-dataset mode (read by the generic data module, not here).
     TControleCDS ControleCDS;
+    //! The database the executable expects.
     TControleCriacaoDados &ControleCriacao() noexcept { return m_criacao; }
+    //! Copies versions, creation script and table names.
     void setControleCriacao(const TControleCriacaoDados &valor) { m_criacao = valor; }
+    //! The upgrade items.
     TControleVersaoDados &ControleVersao() noexcept { return m_versoes; }
+    //! Copies the upgrade items.
     void setControleVersao(const TControleVersaoDados &valor) { m_versoes = valor; }
+    //! Where the connection leads.
     const TDadosConexao &DadosConexao() const noexcept { return m_dadosConexao; }
     //! Copies the data and sets the processor's and the key generator's product.
     void setDadosConexao(const TDadosConexao &valor);
@@ -83,6 +95,7 @@ public:
     const QString &Mensagem() const noexcept { return m_mensagem; }
     //! Reason of the last failure (may be empty).
     const QString &Erro() const noexcept { return m_erro; }
+    //! Called before connecting.
     TConfiguraConexao OnConfiguraConexao;
     //! Asks before a missing local database is created; without a handler the answer is Yes.
     TPergunta OnPergunta;

@@ -11,12 +11,19 @@ enum class TTipoBanco { tbGenerico, tbFirebird, tbMSSQL, tbOracle, tbAccess };
 //! The dialect's words that the rewrite of a command puts in.
 struct TKeyWords
 {
+    //! The date type.
     QString DataType;
+    //! The plain BLOB type.
     QString BlobType;
+    //! The binary BLOB type.
     QString BlobType0;
+    //! The text BLOB type.
     QString BlobType1;
+    //! Today's date.
     QString NowType;
+    //! The current user.
     QString UserType;
+    //! Now, date and time.
     QString DataHoraSql;
 
     //! The words of a product.

@@ -11,13 +11,17 @@ namespace tavir {
 class TDadosConexao
 {
 public:
+    //! The connection's name.
     QString Name;
+    //! The product.
     TTipoBanco TipoBanco = TTipoBanco::tbGenerico;
     //! Local type: the folder of the database file; server types: the host.
     QString ServerName;
     //! Local type: the file name; server types: the database's path on the server.
     QString DataBaseName;
+    //! User of a server connection.
     QString UserName;
+    //! Password of a server connection.
     QString Password;
 
     //! Empties the texts and sets the local type.
@@ -37,6 +41,7 @@ public:
 class TControleCDS
 {
 public:
+    //! True in client-dataset mode.
     bool Ativo = false;
 };
 

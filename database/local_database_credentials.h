@@ -9,7 +9,9 @@ namespace tavir {
 //! "sysdba" and the standard password when the file or a key is missing. Never logged.
 struct LocalDatabaseCredentials
 {
+    //! The administrator's user name.
     QString userName;
+    //! The administrator's password (not sent to the embedded engine).
     QString password;
 
     //! The settings as they stand now.

@@ -32,6 +32,7 @@ public:
     //! committed together with the command or not at all.
     using TAntesConfirmarComando = std::function<void(int pSequencia, FbTransaction &pTransacao)>;
 
+    //! For the local product (tbGenerico).
     TProcessaSQL();
 
     //! The connection the commands run on (not owned).
@@ -40,9 +41,13 @@ public:
     QStringList SQLPadrao;
     //! Filled by Converter.
     QStringList SQLConvertido;
+    //! Before each command.
     TAntesExecutarComando AntesExecutarComando;
+    //! After each committed command.
     TAposExecutarComando AposExecutarComando;
+    //! After a failed command.
     TErroExecutarComando ErroExecutarComando;
+    //! Inside each command's transaction, before its commit.
     TAntesConfirmarComando AntesConfirmarComando;
 
     //! The product the script is rewritten for.

@@ -15,7 +15,9 @@ class TControleVersaoDados;
 class TScriptSQL
 {
 public:
+    //! Major version.
     int Versao = 1;
+    //! Release within the version (below 100).
     int ReleaseVersao = 0;
     //! The script, in the form the script processor cuts into commands.
     QStringList ComandosSQL;
@@ -29,6 +31,7 @@ public:
     //! The version as shown ("1.05").
     QString textoVersao() const { return textoVersao(Versao, ReleaseVersao); }
 
+    //! The comparison key of a version.
     static int chaveVersao(int versao, int release) noexcept { return versao * 100 + release; }
     //! Versao in plain digits, a point and the release in two digits.
     static QString textoVersao(int versao, int release);
@@ -43,11 +46,14 @@ public:
     //! Called after the item was recorded as executed.
     using TAposProcessarScript = std::function<void(TScriptVersao &Sender)>;
 
+    //! The item's script and version.
     const TScriptSQL &Script() const noexcept { return m_script; }
     //! Copies the script; raises TavirError "Versao: "1.05" já existe" when another item of the
     //! collection already has that version.
     void setScript(const TScriptSQL &script);
+    //! Before the script.
     TAntesProcessarScript OnAntesProcessarScript;
+    //! After the item was recorded as executed.
     TAposProcessarScript OnAposProcessarScript;
     //! The version text ("1.05").
     QString DisplayName() const { return m_script.textoVersao(); }
@@ -62,7 +68,9 @@ private:
 class TControleVersaoDados
 {
 public:
+    //! No items.
     TControleVersaoDados() = default;
+    //! Copies every item (scripts and hooks).
     TControleVersaoDados(const TControleVersaoDados &outro);
     TControleVersaoDados &operator=(const TControleVersaoDados &outro);
 
@@ -70,13 +78,16 @@ public:
     TScriptVersao &Add();
     //! Appends an item with the script; raises like TScriptVersao::setScript.
     TScriptVersao &Add(const TScriptSQL &script);
+    //! Number of items.
     int Count() const noexcept { return int(m_itens.size()); }
+    //! The item at index; raises ERangeError outside.
     TScriptVersao &getItem(int index);
     const TScriptVersao &getItem(int index) const;
     //! Copies the script and the hooks of `item` into the item at index.
     void setItem(int index, const TScriptVersao &item);
     //! The index of the item with that version, or -1.
     int IndexOfVersao(int pVersao, int pReleaseVersao) const;
+    //! Removes every item.
     void Clear() { m_itens.clear(); }
 
 private:

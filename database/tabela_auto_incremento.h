@@ -23,6 +23,7 @@ public:
     //! Reports a failure to the owner, which keeps it as its Mensagem and Erro.
     using TFalha = std::function<void(const QString &pMensagem, const QString &pErro)>;
 
+    //! With the default names and no connection.
     TTabelaAutoIncremento();
     ~TTabelaAutoIncremento();
     TTabelaAutoIncremento(const TTabelaAutoIncremento &) = delete;
@@ -33,13 +34,20 @@ public:
 
     //! The connection (not owned).
     FbAttachment *Conexao() const noexcept { return m_conexao; }
+    //! Sets the connection and closes.
     void setConexao(FbAttachment *conexao);
+    //! The product whose dialect the read statement is written in.
     TTipoBanco TipoBanco = TTipoBanco::tbGenerico;
+    //! Receives the failure texts of NextID.
     TFalha OnFalha;
 
+    //! The counter table.
     QString NomeTabela = QStringLiteral("ControleAutoIncremento");
+    //! Its column of the key's first part.
     QString NomeCampoTabela = QStringLiteral("Tabela");
+    //! Its column of the key's second part.
     QString NomeCampoCampo = QStringLiteral("Campo");
+    //! Its column of the last value handed out.
     QString NomeCampoValor = QStringLiteral("Valor");
 
     //! The next key of the pair (1 for a new pair). Raises EDatabaseError when none could be

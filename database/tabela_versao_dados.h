@@ -19,14 +19,22 @@ class TTabelaVersaoDados
 public:
     //! The connection (not owned).
     FbAttachment *Conexao() const noexcept { return m_conexao; }
+    //! Sets the connection and closes.
     void setConexao(FbAttachment *conexao);
 
+    //! The table.
     QString NomeTabela = QStringLiteral("ControleVersao");
+    //! Its key column, always 1.
     QString NomeCampoID = QStringLiteral("Id");
+    //! Its column of the major version.
     QString NomeCampoVersao = QStringLiteral("Versao");
+    //! Its column of the release.
     QString NomeCampoReleaseVersao = QStringLiteral("ReleaseVersao");
+    //! Its column written "0" with the first row.
     QString NomeCampoTipo = QStringLiteral("Tipo");
+    //! Its column of the state.
     QString NomeCampoSituacao = QStringLiteral("Situacao");
+    //! Its column of the resume point.
     QString NomeCampoSeqUltCmdExec = QStringLiteral("SeqUltCmdExec");
 
     //! Copies the names and closes.
@@ -34,14 +42,20 @@ public:
 
     //! Reads the row, creating the table (0.00, no state, resume point 1) when needed.
     void Open();
+    //! Forgets the row read.
     void Close() noexcept { m_aberta = false; }
     //! Reads the row again.
     void Refresh();
+    //! True while a row read is held.
     bool Active() const noexcept { return m_aberta; }
 
+    //! The recorded major version.
     int Versao();
+    //! The recorded release.
     int ReleaseVersao();
+    //! The recorded state.
     TSituacaoBase Situacao();
+    //! The sequence number of the last committed command of the running script.
     int SeqUltCmdExec();
     //! The comparison key of the recorded version.
     int chave() { return Versao() * 100 + ReleaseVersao(); }

@@ -33,8 +33,11 @@ struct FbConnectParams
 //! What a new database file is made with.
 struct FbDatabaseOptions
 {
+    //! Bytes per database page.
     int pageSize = 16384;
+    //! SQL dialect.
     int dialect = 3;
+    //! Default character set of the text columns.
     QString characterSet = QStringLiteral("ISO8859_1");
 };
 
@@ -45,6 +48,7 @@ struct FbDatabaseOptions
 class FbAttachment
 {
 public:
+    //! Not attached yet.
     FbAttachment();
     //! Detaches, rolling back what is still open.
     ~FbAttachment();

@@ -30,8 +30,10 @@ class Status;
 class FbRow
 {
 public:
+    //! No columns.
     FbRow();
     ~FbRow();
+    //! Rows move, never copy.
     FbRow(FbRow &&) noexcept;
     FbRow &operator=(FbRow &&) noexcept;
 
@@ -47,24 +49,30 @@ public:
     //! The column's value: texts through their character set (Windows-1252 for ours), exact
     //! numbers as integers or FbNumeric, text BLOBs as texts, other BLOBs as bytes.
     FbValue value(int column) const;
+    //! The value of a column given by name.
     FbValue value(const QString &name) const { return value(columnIndex(name)); }
 
     //! The value as text (empty for null).
     QString asText(int column) const { return value(column).toText(); }
+    //! The same, by column name.
     QString asText(const QString &name) const { return asText(columnIndex(name)); }
     //! The value as a 64-bit integer (0 for null).
     qint64 asInt64(int column) const;
+    //! The same, by column name.
     qint64 asInt64(const QString &name) const { return asInt64(columnIndex(name)); }
     //! The value as a 32-bit integer (0 for null).
     int asInteger(int column) const;
+    //! The same, by column name.
     int asInteger(const QString &name) const { return asInteger(columnIndex(name)); }
     //! The exact decimal (0 with the column's decimals for null).
     FbNumeric asNumeric(int column) const;
+    //! The same, by column name.
     FbNumeric asNumeric(const QString &name) const { return asNumeric(columnIndex(name)); }
     //! The value as a double (0 for null).
     double asDouble(int column) const;
     //! The date (invalid for null).
     QDate asDate(int column) const;
+    //! The same, by column name.
     QDate asDate(const QString &name) const { return asDate(columnIndex(name)); }
     //! The timestamp, UTC spec, no time zone meant (invalid for null).
     QDateTime asDateTime(int column) const;
@@ -97,8 +105,11 @@ private:
 class FbResultSet : public FbRow
 {
 public:
+    //! Not open.
     FbResultSet();
+    //! Closes the cursor.
     ~FbResultSet();
+    //! Result sets move, never copy.
     FbResultSet(FbResultSet &&) noexcept;
     FbResultSet &operator=(FbResultSet &&) noexcept;
 
@@ -122,6 +133,7 @@ public:
     FbStatement(FbTransaction &tr, const QString &sql);
     //! Prepares in the attachment's current transaction, or in a short one of its own.
     FbStatement(FbAttachment &attachment, const QString &sql);
+    //! Frees the statement (or only our handle when its attachment is gone).
     ~FbStatement();
     FbStatement(const FbStatement &) = delete;
     FbStatement &operator=(const FbStatement &) = delete;

@@ -25,13 +25,16 @@ struct TransactionState;
 //! How a transaction sees and waits for others.
 struct FbTransactionOptions
 {
+    //! Read committed (the latest committed rows), snapshot, or snapshot with table stability.
     enum class Isolation { ReadCommitted, Snapshot, SnapshotTableStability };
 
+    //! How the transaction sees others' work.
     Isolation isolation = Isolation::ReadCommitted;
     //! Wait for a row another transaction holds (true), or fail at once.
     bool wait = true;
     //! Seconds to wait for a lock before failing; 0 waits as long as it takes.
     int lockTimeout = 0;
+    //! Reads only.
     bool readOnly = false;
     //! Tables reserved for writing by this transaction alone (others may read) from its start.
     QStringList protectedWrite;
@@ -47,6 +50,7 @@ using FbNamedValue = std::pair<QString, FbValue>;
 class FbTransaction
 {
 public:
+    //! Whether the transaction is the connection's current one or runs beside it.
     enum class Scope { Connection, Autonomous };
 
     //! Starts a transaction (read committed with wait unless told otherwise); raises EDatabaseError.
@@ -65,6 +69,7 @@ public:
     void commitRetaining();
     //! True until committed or rolled back (or the attachment detached).
     bool isActive() const noexcept;
+    //! Connection or autonomous.
     Scope scope() const noexcept { return m_scope; }
 
     //! Prepares and runs one statement with ":NAME" parameters; returns the rows it changed.
@@ -78,6 +83,7 @@ public:
     Firebird::ITransaction *handle() const noexcept;
     //! Shared state that statements and result sets keep.
     const std::shared_ptr<fb_internal::TransactionState> &state() const noexcept { return m_state; }
+    //! The attachment's shared state.
     const std::shared_ptr<fb_internal::Session> &session() const noexcept { return m_session; }
 
 private:

@@ -14,7 +14,9 @@ namespace tavir {
 //! (value = unscaled / 10^decimals). Never passes through binary floating point.
 struct FbNumeric
 {
+    //! The digits as an integer.
     qint64 unscaled = 0;
+    //! How many of them are decimals.
     int decimals = 0;
 
     //! The same value with another count of decimals; false when it would lose digits or overflow.
@@ -24,6 +26,7 @@ struct FbNumeric
     //! Parses "-12,5" or "-12.5" (one mark, at most 18 digits); false for anything else.
     static bool fromText(const QString &text, FbNumeric &out) noexcept;
 
+    //! The same number, whatever the decimals (1,0 equals 1,00).
     friend bool operator==(const FbNumeric &a, const FbNumeric &b) noexcept;
 };
 
@@ -33,22 +36,36 @@ struct FbNumeric
 class FbValue
 {
 public:
+    //! What a value holds.
     enum class Type { Null, Integer, Numeric, Double, Text, Bytes, Date, Time, Timestamp, Boolean };
 
     //! The null value.
     FbValue() = default;
+    //! An integer.
     FbValue(int value) : m_value(qint64(value)) {}
+    //! An integer.
     FbValue(long value) : m_value(qint64(value)) {}
+    //! An integer.
     FbValue(qint64 value) : m_value(value) {}
+    //! A binary floating-point number (DOUBLE PRECISION columns).
     FbValue(double value) : m_value(value) {}
+    //! An exact decimal.
     FbValue(FbNumeric value) : m_value(value) {}
+    //! A text, stored as Windows-1252.
     FbValue(const QString &value) : m_value(value) {}
+    //! A text literal (u"...").
     FbValue(const char16_t *value) : m_value(QString::fromUtf16(value)) {}
+    //! A Latin-1 text literal.
     FbValue(QLatin1StringView value) : m_value(QString(value)) {}
+    //! Bytes as they are (binary BLOBs, OCTETS columns).
     FbValue(const QByteArray &value) : m_value(value) {}
+    //! A date; an invalid date is null.
     FbValue(QDate value);
+    //! A time of day; an invalid time is null.
     FbValue(QTime value);
+    //! A timestamp, date and time as shown, time zone dropped; an invalid one is null.
     FbValue(const QDateTime &value);
+    //! A Boolean.
     FbValue(bool value) : m_value(value) {}
     //! A C string would silently become a Boolean: spell texts as QString or u"...".
     FbValue(const char *) = delete;
@@ -58,7 +75,9 @@ public:
     //! A timestamp from a date and a time of day, without time zone.
     static FbValue timestamp(QDate date, QTime time);
 
+    //! What the value holds.
     Type type() const noexcept;
+    //! True for the null value.
     bool isNull() const noexcept { return type() == Type::Null; }
 
     //! Integers, exact decimals (rounded half away from zero), Booleans (1/0) and integral texts;
@@ -84,6 +103,7 @@ public:
     //! Booleans, and integers (zero false); raises EConvertError otherwise.
     bool toBool() const;
 
+    //! Same type and same value.
     friend bool operator==(const FbValue &a, const FbValue &b);
 
 private:
