@@ -74,7 +74,7 @@ public:
     QDate asDate(int column) const;
     //! The same, by column name.
     QDate asDate(const QString &name) const { return asDate(columnIndex(name)); }
-    //! The timestamp, UTC spec, no time zone meant (invalid for null).
+    //! The timestamp, carried as UTC with no time zone meant (invalid for null).
     QDateTime asDateTime(int column) const;
 
 private:

@@ -98,7 +98,7 @@ public:
     QDate toDate() const;
     //! Times, and the time of timestamps; raises EConvertError otherwise.
     QTime toTime() const;
-    //! Timestamps, and dates at midnight (UTC spec); raises EConvertError otherwise.
+    //! Timestamps, and dates at midnight (carried as UTC); raises EConvertError otherwise.
     QDateTime toDateTime() const;
     //! Booleans, and integers (zero false); raises EConvertError otherwise.
     bool toBool() const;
