@@ -1,0 +1,194 @@
+#include "database/fb/fb_attachment.h"
+
+#include "database/fb/fb_error.h"
+#include "database/fb/fb_internal.h"
+#include "database/fb/fb_statement.h"
+#include "database/fb/fb_transaction.h"
+#include "platform/text/win1252.h"
+
+#include <QFile>
+
+namespace tavir {
+
+using namespace fb_internal;
+
+namespace {
+
+// Connection character set NONE: the engine hands the bytes of the ISO8859_1 columns over as
+// they are stored, and stores ours the same way.
+constexpr const char kConnectionCharSet[] = "NONE";
+
+struct Dpb
+{
+    Firebird::IXpbBuilder *builder;
+    explicit Dpb(Status &st) : builder(util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0)) {}
+    ~Dpb() { builder->dispose(); }
+    void add(Status &st, unsigned char tag, const QString &value)
+    {
+        builder->insertString(&st, tag, text::toWin1252(value).constData());
+    }
+};
+
+void addIdentity(Status &st, Dpb &dpb, const FbConnectParams &params)
+{
+    if (!params.userName.isEmpty())
+        dpb.add(st, isc_dpb_user_name, params.userName);
+    if (!params.password.isEmpty())
+        dpb.add(st, isc_dpb_password, params.password);
+    if (!params.role.isEmpty())
+        dpb.add(st, isc_dpb_sql_role_name, params.role);
+    dpb.builder->insertString(&st, isc_dpb_lc_ctype, kConnectionCharSet);
+}
+
+QByteArray fileName(const QString &database)
+{
+    return QFile::encodeName(database);
+}
+
+} // namespace
+
+FbAttachment::FbAttachment() : m_session(std::make_shared<Session>())
+{
+    m_session->owner = this;
+}
+
+FbAttachment::~FbAttachment()
+{
+    try {
+        detach();
+    } catch (...) {
+        // Nothing sensible remains to be done with a connection that will not close.
+    }
+    m_session->owner = nullptr;
+}
+
+void FbAttachment::createDatabase(const FbConnectParams &params, const FbDatabaseOptions &options)
+{
+    guarded("createDatabase", params.database, [&] {
+        Status st;
+        Dpb dpb(st);
+        addIdentity(st, dpb, params);
+        dpb.builder->insertInt(&st, isc_dpb_page_size, options.pageSize);
+        dpb.builder->insertInt(&st, isc_dpb_sql_dialect, options.dialect);
+        dpb.add(st, isc_dpb_set_db_charset, options.characterSet);
+        Firebird::IProvider *provider = FbEnvironment::master()->getDispatcher();
+        Firebird::IAttachment *att = nullptr;
+        try {
+            att = provider->createDatabase(&st, fileName(params.database).constData(),
+                                           dpb.builder->getBufferLength(&st), dpb.builder->getBuffer(&st));
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+        provider->release();
+        att->detach(&st);
+    });
+}
+
+void FbAttachment::attach(const FbConnectParams &params)
+{
+    detach();
+    m_params = params;
+    Firebird::IAttachment *att = guarded("attach", params.database, [&] {
+        Status st;
+        Dpb dpb(st);
+        addIdentity(st, dpb, params);
+        Firebird::IProvider *provider = FbEnvironment::master()->getDispatcher();
+        try {
+            Firebird::IAttachment *a = provider->attachDatabase(&st, fileName(params.database).constData(),
+                                                                dpb.builder->getBufferLength(&st),
+                                                                dpb.builder->getBuffer(&st));
+            provider->release();
+            return a;
+        } catch (...) {
+            provider->release();
+            throw;
+        }
+    });
+    // A fresh session: statements of an earlier attachment must never reach this one.
+    m_session->owner = nullptr;
+    m_session = std::make_shared<Session>();
+    m_session->owner = this;
+    m_session->att = att;
+}
+
+void FbAttachment::detach()
+{
+    Session &s = *m_session;
+    if (!s.att)
+        return;
+    Status st;
+    for (const auto &weak : s.open) {
+        if (const auto state = weak.lock(); state && state->tra) {
+            try {
+                state->tra->rollback(&st);
+            } catch (const Firebird::FbException &) {
+                state->tra->release();
+            }
+            state->tra = nullptr;
+        }
+    }
+    s.open.clear();
+    s.connectionStack.clear();
+    Firebird::IAttachment *att = std::exchange(s.att, nullptr);
+    try {
+        att->detach(&st);
+    } catch (const Firebird::FbException &e) {
+        att->release();
+        raise(e.getStatus(), QStringLiteral("detach %1").arg(m_params.database));
+    }
+}
+
+bool FbAttachment::isConnected() const noexcept
+{
+    return m_session->att != nullptr;
+}
+
+bool FbAttachment::inTransaction() const noexcept
+{
+    return !m_session->connectionStack.empty();
+}
+
+FbTransaction *FbAttachment::currentTransaction() const noexcept
+{
+    return m_session->connectionStack.empty() ? nullptr : m_session->connectionStack.back();
+}
+
+void FbAttachment::withTransaction(const std::function<void(FbTransaction &)> &f)
+{
+    if (FbTransaction *current = currentTransaction()) {
+        f(*current);
+        return;
+    }
+    FbTransaction own(*this);
+    f(own);
+    if (own.isActive())
+        own.commit();
+}
+
+void FbAttachment::executeImmediate(const QString &sql)
+{
+    withTransaction([&](FbTransaction &tr) { tr.executeImmediate(sql); });
+}
+
+bool FbAttachment::relationExists(const QString &name)
+{
+    // Asked of the committed state, whatever the caller's transaction has seen so far.
+    FbTransactionOptions readOnly;
+    readOnly.readOnly = true;
+    FbTransaction tr(*this, FbTransaction::Scope::Autonomous, readOnly);
+    FbStatement stmt(tr, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NOME"));
+    stmt.setParameter(QStringLiteral("NOME"), name.toUpper());
+    FbResultSet rs = stmt.openCursor(tr);
+    const bool found = rs.next();
+    rs.close();
+    tr.commit();
+    return found;
+}
+
+Firebird::IAttachment *FbAttachment::handle() const noexcept
+{
+    return m_session->att;
+}
+
+} // namespace tavir

@@ -1,0 +1,192 @@
+#include "database/fb/fb_environment.h"
+
+#include "database/fb/firebird_conf.h"
+#include "platform/errors/errors.h"
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <firebird/Interface.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavir {
+
+namespace {
+
+struct Folders
+{
+    QString config;
+    QString lock;
+    QString temp;
+};
+
+Folders &folders()
+{
+    static Folders f;
+    return f;
+}
+
+std::once_flag &configured()
+{
+    static std::once_flag flag;
+    return flag;
+}
+
+// A folder that only this user can enter; an existing one must be ours and not a link.
+void makePrivateDir(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw EInOutError(QStringLiteral("A pasta %1 não pertence a este usuário.").arg(path));
+    if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
+        throw EInOutError(QStringLiteral("Não foi possível proteger a pasta %1.").arg(path));
+}
+
+void writeIfDifferent(const QString &path, const QByteArray &content)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return;
+    current.close();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(path));
+}
+
+// The engine's installed root (firebird.msg, intl/, plugins/): beside the client library as
+// Debian lays it out, else where the build found it.
+QString engineRoot()
+{
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void *>(&Firebird::fb_get_master_interface), &info) != 0 && info.dli_fname) {
+        const QString libDir = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalPath();
+        const QString candidate = libDir + QStringLiteral("/firebird/3.0");
+        if (QFileInfo::exists(candidate + QStringLiteral("/firebird.msg")))
+            return candidate;
+    }
+    const QString built = QString::fromUtf8(fb_internal::kFirebirdMessageDir);
+    if (!built.isEmpty() && QFileInfo::exists(built + QStringLiteral("/firebird.msg")))
+        return built;
+    return {};
+}
+
+// The character-set module in <base>/intl. fbintl.conf names it $(root)/intl/fbintl and the
+// engine refuses a module whose real path differs from that name, so a link will not do: it
+// gets a copy, renewed whenever the installed one changes.
+void provideIntlModule(const QString &base, const QString &root)
+{
+    const QString dir = base + QStringLiteral("/intl");
+    if (QFileInfo(dir).isSymLink())
+        QFile::remove(dir);
+    makePrivateDir(dir);
+    const QString name = QStringLiteral("/libfbintl.so");
+    const QFileInfo source(root + QStringLiteral("/intl") + name);
+    const QFileInfo copy(dir + name);
+    if (!source.exists())
+        return;
+    if (copy.exists() && !copy.isSymLink() && copy.size() == source.size()
+        && copy.lastModified() == source.lastModified())
+        return;
+    const QString partial = dir + name + QStringLiteral(".%1.part").arg(getpid());
+    QFile::remove(partial);
+    if (!QFile::copy(source.canonicalFilePath(), partial))
+        throw EInOutError(QStringLiteral("Não foi possível copiar %1.").arg(source.filePath()));
+    QFile out(partial);
+    if (!out.open(QIODevice::ReadWrite) || !out.setFileTime(source.lastModified(), QFileDevice::FileModificationTime))
+        throw EInOutError(QStringLiteral("Não foi possível preparar %1.").arg(partial));
+    out.close();
+    QFile::remove(copy.filePath());
+    if (!QFile::rename(partial, copy.filePath()))
+        throw EInOutError(QStringLiteral("Não foi possível preparar %1.").arg(copy.filePath()));
+}
+
+void setEnv(const char *name, const QString &value)
+{
+    setenv(name, QFile::encodeName(value).constData(), 1);
+}
+
+void doConfigure()
+{
+    // The engine's root folder is a private one of this user: our firebird.conf (or a copy of
+    // the program folder's), the character-set module, the lock and temporary folders. Plug-ins stay where Debian installed them; that path is built into the library.
+    const QString base = AppPaths::privateScratchDir() + QStringLiteral("/firebird");
+    makePrivateDir(base);
+    Folders f;
+    f.config = base;
+    f.lock = base + QStringLiteral("/lock");
+    f.temp = base + QStringLiteral("/tmp");
+    makePrivateDir(f.lock);
+    makePrivateDir(f.temp);
+
+    QByteArray conf(fb_internal::kBuiltInFirebirdConf);
+    QFile programConf(AppPaths::programDir() + QStringLiteral("/firebird.conf"));
+    if (programConf.exists()) {
+        if (!programConf.open(QIODevice::ReadOnly))
+            throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(programConf.fileName()));
+        conf = programConf.readAll();
+    }
+    writeIfDifferent(base + QStringLiteral("/firebird.conf"), conf);
+
+    const QString root = engineRoot();
+    if (!root.isEmpty()) {
+        provideIntlModule(base, root);
+        setEnv("FIREBIRD_MSG", root);
+    }
+    setEnv("FIREBIRD", f.config);
+    setEnv("FIREBIRD_LOCK", f.lock);
+    setEnv("FIREBIRD_TMP", f.temp);
+    folders() = f;
+}
+
+} // namespace
+
+void FbEnvironment::configure()
+{
+    std::call_once(configured(), doConfigure);
+}
+
+Firebird::IMaster *FbEnvironment::master()
+{
+    configure();
+    static Firebird::IMaster *const m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+QString FbEnvironment::configDir()
+{
+    configure();
+    return folders().config;
+}
+
+QString FbEnvironment::lockDir()
+{
+    configure();
+    return folders().lock;
+}
+
+QString FbEnvironment::tempDir()
+{
+    configure();
+    return folders().temp;
+}
+
+QString FbEnvironment::builtInConfig()
+{
+    return QString::fromUtf8(fb_internal::kBuiltInFirebirdConf);
+}
+
+} // namespace tavir

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace Firebird {
+class IMaster;
+}
+
+namespace tavir {
+
+//! The process-wide set-up of the embedded engine: its configuration (embedded provider only,
+//! shared file access between the user's processes) and the user's private lock and temporary
+//! folders. Everything in database/fb reaches the engine through master(), which sets it up once.
+class FbEnvironment
+{
+public:
+    //! Sets the engine's folders in the environment, once per process, before the engine starts;
+    //! raises EInOutError when a private folder cannot be made.
+    static void configure();
+    //! The engine's master interface, after configure().
+    static Firebird::IMaster *master();
+
+    //! The engine's private root folder; its firebird.conf is a copy of the program folder's
+    //! when the program folder has one, else the built-in configuration.
+    static QString configDir();
+    //! The private folder of the engine's lock files (mode 0700).
+    static QString lockDir();
+    //! The private folder of the engine's sort and temporary files (mode 0700).
+    static QString tempDir();
+    //! The text of the built-in firebird.conf.
+    static QString builtInConfig();
+};
+
+} // namespace tavir

@@ -1,0 +1,89 @@
+#include "database/fb/fb_internal.h"
+
+#include "database/fb/fb_error.h"
+#include "platform/text/win1252.h"
+
+#include <QStringDecoder>
+
+#include <vector>
+
+namespace tavir::fb_internal {
+
+Firebird::IUtil *util()
+{
+    static Firebird::IUtil *const u = FbEnvironment::master()->getUtilInterface();
+    return u;
+}
+
+Status::Status() : Firebird::ThrowStatusWrapper(FbEnvironment::master()->getStatus()) {}
+
+Status::~Status()
+{
+    dispose();
+}
+
+void raise(const Firebird::IStatus *status, const QString &where)
+{
+    std::vector<long> codes;
+    QByteArray text;
+    if (status) {
+        const intptr_t *v = const_cast<Firebird::IStatus *>(status)->getErrors();
+        // Pairs of (kind, value); only the engine codes are kept, texts come from formatStatus.
+        while (v && *v != isc_arg_end) {
+            const intptr_t kind = v[0];
+            if (kind == isc_arg_gds)
+                codes.push_back(static_cast<long>(v[1]));
+            v += (kind == isc_arg_cstring) ? 3 : 2;
+        }
+        char buffer[2048];
+        util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus *>(status));
+        text = QByteArray(buffer);
+    }
+    QString message = decodeEngineText(text).trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("Erro desconhecido da base de dados.");
+    throw EDatabaseError(message, where, std::move(codes));
+}
+
+QString decodeText(const char *data, qsizetype size, unsigned charSet)
+{
+    switch (charSet) {
+    case kCharSetUnicodeFss:
+    case kCharSetUtf8:
+        return QString::fromUtf8(data, size);
+    case kCharSetOctets:
+        return QString::fromLatin1(data, size);
+    default:
+        return text::fromWin1252(QByteArrayView(data, size));
+    }
+}
+
+QString decodeEngineText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return text::fromWin1252(bytes);
+}
+
+} // namespace tavir::fb_internal
+
+namespace tavir::fb_internal {
+
+Firebird::IAttachment *requireAttachment(const Session &session)
+{
+    if (!session.att)
+        throw EDatabaseError(QStringLiteral("A conexão com a base de dados não está aberta."),
+                             QStringLiteral("requireAttachment"));
+    return session.att;
+}
+
+Firebird::ITransaction *requireTransaction(const TransactionState &state)
+{
+    if (!state.tra)
+        throw EDatabaseError(QStringLiteral("A transação já foi encerrada."), QStringLiteral("requireTransaction"));
+    return state.tra;
+}
+
+} // namespace tavir::fb_internal

@@ -1,0 +1,95 @@
+#pragma once
+
+// Helpers shared by the sources of database/fb; not part of its interface.
+
+#include "database/fb/fb_environment.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <firebird/Interface.h>
+
+#include <memory>
+#include <vector>
+
+namespace tavir {
+class FbAttachment;
+class FbTransaction;
+}
+
+namespace tavir::fb_internal {
+
+//! Character sets the engine reports for text columns and parameters.
+inline constexpr unsigned kCharSetNone = 0;
+inline constexpr unsigned kCharSetOctets = 1;
+inline constexpr unsigned kCharSetUnicodeFss = 3;
+inline constexpr unsigned kCharSetUtf8 = 4;
+
+Firebird::IUtil *util();
+
+//! A status vector of our own that raises FbException on a failed call; pass its address.
+class Status : public Firebird::ThrowStatusWrapper
+{
+public:
+    Status();
+    ~Status();
+    Status(const Status &) = delete;
+    Status &operator=(const Status &) = delete;
+};
+
+//! An open transaction as its statements and result sets see it.
+struct TransactionState
+{
+    //! Null once committed, rolled back or cut off by a detach.
+    Firebird::ITransaction *tra = nullptr;
+};
+
+//! An attachment as its transactions and statements see it.
+struct Session
+{
+    //! Null while detached.
+    Firebird::IAttachment *att = nullptr;
+    FbAttachment *owner = nullptr;
+    //! Every open transaction, to roll back on detach.
+    std::vector<std::weak_ptr<TransactionState>> open;
+    //! Open transactions of connection scope, innermost last.
+    std::vector<FbTransaction *> connectionStack;
+};
+
+//! Raises EDatabaseError when the attachment is gone.
+Firebird::IAttachment *requireAttachment(const Session &session);
+//! Raises EDatabaseError when the transaction has ended.
+Firebird::ITransaction *requireTransaction(const TransactionState &state);
+
+//! Raises EDatabaseError with the engine's text and codes of a failed status.
+[[noreturn]] void raise(const Firebird::IStatus *status, const QString &where);
+
+//! Runs f; an engine failure inside becomes EDatabaseError.
+template <typename F>
+auto guarded(const QString &where, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const Firebird::FbException &e) {
+        raise(e.getStatus(), where);
+    }
+}
+
+//! As guarded, with the place given as an operation and its statement, joined only on failure
+//! (the hot paths run with no text to build).
+template <typename F>
+auto guarded(const char *operation, const QString &detail, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const Firebird::FbException &e) {
+        raise(e.getStatus(), QLatin1String(operation) + QStringLiteral(": ") + detail);
+    }
+}
+
+//! Text of a column or parameter of the given character set.
+QString decodeText(const char *data, qsizetype size, unsigned charSet);
+//! A text the engine wrote (messages, names): UTF-8 when it is valid UTF-8, else Windows-1252.
+QString decodeEngineText(const QByteArray &bytes);
+
+} // namespace tavir::fb_internal

@@ -1,0 +1,343 @@
+#include "database/fb/fb_attachment.h"
+#include "database/fb/fb_environment.h"
+#include "database/fb/fb_error.h"
+#include "database/fb/fb_statement.h"
+#include "database/fb/fb_transaction.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <ibase.h>
+#include <iberror.h>
+#include <sys/stat.h>
+
+using namespace tavir;
+
+namespace {
+
+class FbDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        params.database = test::tempDir() + QStringLiteral("/teste.fdb");
+        params.userName = QStringLiteral("SYSDBA");
+        FbAttachment::createDatabase(params);
+        db.attach(params);
+    }
+
+    FbConnectParams params;
+    FbAttachment db;
+};
+
+int mode(const QString &path)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+} // namespace
+
+TEST_F(FbDatabase, CreatedWithPageSizeDialectAndCharacterSet)
+{
+    FbTransaction tr(db);
+    FbStatement stmt(tr, QStringLiteral("select MON$PAGE_SIZE, MON$SQL_DIALECT, "
+                                        "(select RDB$CHARACTER_SET_NAME from RDB$DATABASE) as CS "
+                                        "from MON$DATABASE"));
+    FbResultSet rs = stmt.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asInteger(0), 16384);
+    EXPECT_EQ(rs.asInteger(1), 3);
+    EXPECT_EQ(rs.asText(QStringLiteral("CS")).trimmed(), QStringLiteral("ISO8859_1"));
+    EXPECT_FALSE(rs.next());
+}
+
+TEST_F(FbDatabase, EngineUsesPrivateFoldersAndEmbeddedProviderOnly)
+{
+    const QString lock = FbEnvironment::lockDir();
+    EXPECT_TRUE(lock.startsWith(test::tempDir())) << lock.toStdString();
+    EXPECT_EQ(mode(lock), 0700);
+    EXPECT_EQ(mode(FbEnvironment::tempDir()), 0700);
+    EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), QFile::encodeName(lock));
+    // The engine keeps its lock table in our folder, not in a shared one.
+    EXPECT_FALSE(QDir(lock).entryList(QDir::Files).isEmpty());
+
+    QFile conf(FbEnvironment::configDir() + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("Providers = Engine12"));
+
+    FbAttachment remote;
+    FbConnectParams viaServer = params;
+    viaServer.database = QStringLiteral("localhost:") + params.database;
+    EXPECT_THROW(remote.attach(viaServer), EDatabaseError);
+}
+
+TEST_F(FbDatabase, TypedValuesRoundTrip)
+{
+    db.executeImmediate(QStringLiteral(
+        "create table TIPOS (ID integer not null primary key, TXT varchar(20), CH char(4), PEQ smallint, "
+        "GRANDE bigint, VALOR numeric(15,2), TAXA numeric(18,4), REAL_ double precision, DIA date, "
+        "MOMENTO timestamp, HORA time, MEMO blob sub_type 1, DADOS blob sub_type 0, SIM boolean)"));
+    const QString memo = QString(5000, QLatin1Char('x')) + QStringLiteral(" Observação €");
+    const QByteArray dados("\x00\x01\xff\x80", 4);
+    {
+        FbTransaction tr(db);
+        tr.execute(QStringLiteral("insert into TIPOS values (:ID, :TXT, :CH, :PEQ, :GRANDE, :VALOR, :TAXA, :REAL_, "
+                                  ":DIA, :MOMENTO, :HORA, :MEMO, :DADOS, :SIM)"),
+                   {{QStringLiteral("ID"), 1},
+                    {QStringLiteral("TXT"), QStringLiteral("Ação € ok")},
+                    {QStringLiteral("CH"), QStringLiteral("AB")},
+                    {QStringLiteral("PEQ"), -7},
+                    {QStringLiteral("GRANDE"), qint64(9007199254740993LL)},
+                    {QStringLiteral("VALOR"), FbValue::numeric(1234567890123456LL, 2)},
+                    {QStringLiteral("TAXA"), FbValue::numeric(1, 1)},
+                    {QStringLiteral("REAL_"), 0.1},
+                    {QStringLiteral("DIA"), QDate(2015, 3, 31)},
+                    {QStringLiteral("MOMENTO"), FbValue::timestamp(QDate(1899, 12, 30), QTime(23, 59, 58, 123))},
+                    {QStringLiteral("HORA"), QTime(12, 0, 1)},
+                    {QStringLiteral("MEMO"), memo},
+                    {QStringLiteral("DADOS"), dados},
+                    {QStringLiteral("SIM"), true}});
+        tr.execute(QStringLiteral("insert into TIPOS (ID) values (:ID)"), {{QStringLiteral("ID"), 2}});
+        tr.commit();
+    }
+    FbTransaction tr(db);
+    FbStatement stmt(tr, QStringLiteral("select t.*, cast(TXT as varchar(20) character set octets) as BYTES_ "
+                                        "from TIPOS t order by ID"));
+    FbResultSet rs = stmt.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asText(QStringLiteral("TXT")), QStringLiteral("Ação € ok"));
+    // Stored as the Windows-1252 bytes, the euro sign as 0x80.
+    EXPECT_EQ(rs.value(QStringLiteral("BYTES_")).toBytes(), QByteArray("A\xe7\xe3o \x80 ok"));
+    EXPECT_EQ(rs.asText(QStringLiteral("CH")), QStringLiteral("AB  "));
+    EXPECT_EQ(rs.asInteger(QStringLiteral("PEQ")), -7);
+    EXPECT_EQ(rs.asInt64(QStringLiteral("GRANDE")), 9007199254740993LL);
+    EXPECT_EQ(rs.asNumeric(QStringLiteral("VALOR")), (FbNumeric{1234567890123456LL, 2}));
+    EXPECT_EQ(rs.asNumeric(QStringLiteral("VALOR")).toText(), QStringLiteral("12345678901234.56"));
+    EXPECT_EQ(rs.asNumeric(QStringLiteral("TAXA")).unscaled, 1000);
+    EXPECT_EQ(rs.asNumeric(QStringLiteral("TAXA")).decimals, 4);
+    EXPECT_EQ(rs.asDouble(rs.columnIndex(QStringLiteral("REAL_"))), 0.1);
+    EXPECT_EQ(rs.asDate(QStringLiteral("DIA")), QDate(2015, 3, 31));
+    EXPECT_EQ(rs.asDateTime(rs.columnIndex(QStringLiteral("MOMENTO"))),
+              QDateTime(QDate(1899, 12, 30), QTime(23, 59, 58, 123), Qt::UTC));
+    EXPECT_EQ(rs.value(QStringLiteral("HORA")).toTime(), QTime(12, 0, 1));
+    EXPECT_EQ(rs.asText(QStringLiteral("MEMO")), memo);
+    EXPECT_EQ(rs.value(QStringLiteral("DADOS")).toBytes(), dados);
+    EXPECT_TRUE(rs.value(QStringLiteral("SIM")).toBool());
+    ASSERT_TRUE(rs.next());
+    for (int c = 1; c < rs.columnCount(); ++c)
+        EXPECT_TRUE(rs.isNull(c)) << rs.columnName(c).toStdString();
+    EXPECT_EQ(rs.asInt64(QStringLiteral("GRANDE")), 0);
+    EXPECT_FALSE(rs.next());
+}
+
+TEST_F(FbDatabase, ExactDecimalsNeverPassThroughFloatingPoint)
+{
+    db.executeImmediate(QStringLiteral("create table VALORES (V numeric(18,2))"));
+    FbTransaction tr(db);
+    FbStatement insert(tr, QStringLiteral("insert into VALORES values (:V)"));
+    // 0,10 ten times and one large value that a double cannot hold to the cent.
+    for (int i = 0; i < 10; ++i) {
+        insert.setParameter(QStringLiteral("V"), FbValue::numeric(10, 2));
+        insert.execute(tr);
+    }
+    insert.setParameter(QStringLiteral("V"), FbValue(u"90071992547409,93"_qs).toNumeric());
+    insert.execute(tr);
+    FbStatement sum(tr, QStringLiteral("select sum(V) from VALORES"));
+    FbResultSet rs = sum.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asNumeric(0).toText(), QStringLiteral("90071992547410.93"));
+}
+
+TEST_F(FbDatabase, ValuesOfOtherTypesAreConvertedByTheEngine)
+{
+    db.executeImmediate(QStringLiteral("create table CONV (N integer, T varchar(5), D date, V numeric(9,2))"));
+    FbTransaction tr(db);
+    tr.execute(QStringLiteral("insert into CONV values (:N, :T, :D, :V)"),
+               {{QStringLiteral("N"), QStringLiteral("42")},
+                {QStringLiteral("T"), 123},
+                {QStringLiteral("D"), FbValue::timestamp(QDate(2020, 2, 29), QTime(10, 0))},
+                {QStringLiteral("V"), FbValue::numeric(12345, 3)}});
+    FbStatement stmt(tr, QStringLiteral("select N, T, D, V from CONV"));
+    FbResultSet rs = stmt.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asInteger(0), 42);
+    EXPECT_EQ(rs.asText(1), QStringLiteral("123"));
+    EXPECT_EQ(rs.asDate(2), QDate(2020, 2, 29));
+    // 12,345 into two decimals: the engine rounds half away from zero.
+    EXPECT_EQ(rs.asNumeric(3).toText(), QStringLiteral("12.35"));
+    rs.close();
+
+    try {
+        tr.execute(QStringLiteral("insert into CONV (T) values (:T)"), {{QStringLiteral("T"), QStringLiteral("longo demais")}});
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.hasGdsCode(isc_string_truncation) || e.hasGdsCode(isc_arith_except)) << e.what();
+    }
+}
+
+TEST_F(FbDatabase, ConstraintErrorsAreRecognisedByCode)
+{
+    db.executeImmediate(QStringLiteral("create table PAI (ID integer not null primary key)"));
+    db.executeImmediate(QStringLiteral("create table FILHO (ID integer not null primary key, "
+                                       "PAI integer references PAI(ID), Q integer check (Q > 0), "
+                                       "NOME varchar(10) not null)"));
+    FbTransaction tr(db);
+    tr.execute(QStringLiteral("insert into PAI values (1)"));
+    struct Case
+    {
+        const char *what;
+        QString sql;
+        bool (EDatabaseError::*predicate)() const noexcept;
+    };
+    const Case cases[] = {
+        {"duplicate", QStringLiteral("insert into PAI values (1)"), &EDatabaseError::isUniqueViolation},
+        {"foreign key", QStringLiteral("insert into FILHO values (1, 9, 1, 'a')"), &EDatabaseError::isForeignKeyViolation},
+        {"check", QStringLiteral("insert into FILHO values (2, 1, 0, 'a')"), &EDatabaseError::isCheckViolation},
+        {"not null", QStringLiteral("insert into FILHO values (3, 1, 1, null)"), &EDatabaseError::isNotNullViolation},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            tr.execute(c.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE((e.*c.predicate)()) << e.what();
+            EXPECT_NE(e.gdsCode(), 0);
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+TEST_F(FbDatabase, LockConflictBetweenAttachments)
+{
+    db.executeImmediate(QStringLiteral("create table CONT (V integer)"));
+    db.executeImmediate(QStringLiteral("insert into CONT values (1)"));
+    FbAttachment other;
+    other.attach(params);
+    FbTransaction first(db);
+    first.execute(QStringLiteral("update CONT set V = V + 1"));
+    FbTransactionOptions noWait;
+    noWait.wait = false;
+    FbTransaction second(other, FbTransaction::Scope::Connection, noWait);
+    try {
+        second.execute(QStringLiteral("update CONT set V = V + 1"));
+        FAIL() << "no conflict";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.isLockConflict()) << e.what();
+    }
+}
+
+TEST_F(FbDatabase, TransactionScopes)
+{
+    db.executeImmediate(QStringLiteral("create table T (V integer)"));
+    EXPECT_FALSE(db.inTransaction());
+    {
+        FbTransaction outer(db);
+        EXPECT_EQ(db.currentTransaction(), &outer);
+        {
+            FbTransaction own(db, FbTransaction::Scope::Autonomous);
+            EXPECT_EQ(db.currentTransaction(), &outer);
+            own.execute(QStringLiteral("insert into T values (1)"));
+            own.commit();
+        }
+        // withTransaction joins the open one; it is rolled back with it.
+        db.withTransaction([&](FbTransaction &tr) {
+            EXPECT_EQ(&tr, &outer);
+            tr.execute(QStringLiteral("insert into T values (2)"));
+        });
+        EXPECT_TRUE(outer.isActive());
+    }
+    EXPECT_FALSE(db.inTransaction());
+    db.withTransaction([](FbTransaction &tr) { tr.execute(QStringLiteral("insert into T values (3)")); });
+    EXPECT_THROW(db.withTransaction([](FbTransaction &tr) {
+        tr.execute(QStringLiteral("insert into T values (4)"));
+        throw EDatabaseError(QStringLiteral("falha"));
+    }),
+                 EDatabaseError);
+
+    FbStatement stmt(db, QStringLiteral("select list(V, ',') from (select V from T order by V)"));
+    FbTransaction tr(db);
+    FbResultSet rs = stmt.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asText(0), QStringLiteral("1,3"));
+}
+
+TEST_F(FbDatabase, StatementRunsManyTimesAndInOtherTransactions)
+{
+    db.executeImmediate(QStringLiteral("create table T (A integer, B varchar(10))"));
+    FbStatement insert(db, QStringLiteral("insert into T values (:A, :B) returning A * 2"));
+    EXPECT_EQ(insert.parameterNames(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    for (int i = 1; i <= 3; ++i) {
+        FbTransaction tr(db);
+        insert.setParameter(QStringLiteral("a"), i);
+        insert.setParameter(QStringLiteral("B"), i == 2 ? FbValue() : FbValue(QString(i * 3, QLatin1Char('z'))));
+        insert.execute(tr);
+        EXPECT_EQ(insert.rowsAffected(), 1);
+        EXPECT_EQ(insert.returned().asInteger(0), i * 2);
+        tr.commit();
+    }
+    insert.clearParameters();
+    FbTransaction tr(db);
+    EXPECT_THROW(insert.execute(tr), EDatabaseError);
+    EXPECT_THROW(insert.setParameter(QStringLiteral("C"), 1), EDatabaseError);
+
+    FbStatement count(tr, QStringLiteral("select count(*), count(B), sum(char_length(B)) from T where A >= :A"));
+    count.setParameter(QStringLiteral("A"), 1);
+    EXPECT_THROW(count.execute(tr), EDatabaseError);
+    FbResultSet rs = count.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asInteger(0), 3);
+    EXPECT_EQ(rs.asInteger(1), 2);
+    EXPECT_EQ(rs.asInteger(2), 12);
+}
+
+TEST_F(FbDatabase, DetachEndsTransactionsAndStatementsSafely)
+{
+    db.executeImmediate(QStringLiteral("create table T (V integer)"));
+    auto stmt = std::make_unique<FbStatement>(db, QStringLiteral("select V from T"));
+    auto tr = std::make_unique<FbTransaction>(db);
+    tr->execute(QStringLiteral("insert into T values (1)"));
+    FbResultSet rs = stmt->openCursor(*tr);
+    db.detach();
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_FALSE(tr->isActive());
+    EXPECT_THROW(rs.next(), EDatabaseError);
+    EXPECT_THROW(stmt->openCursor(*tr), EDatabaseError);
+    rs.close();
+    stmt.reset();
+    tr.reset();
+
+    db.attach(params);
+    FbTransaction again(db);
+    FbStatement count(again, QStringLiteral("select count(*) from T"));
+    FbResultSet c = count.openCursor(again);
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.asInteger(0), 0);
+    EXPECT_TRUE(db.relationExists(QStringLiteral("t")));
+    EXPECT_FALSE(db.relationExists(QStringLiteral("NAO_EXISTE")));
+}
+
+TEST(FbEnvironmentConfig, ProgramFolderConfigurationIsTheOneUsed)
+{
+    // Written before the engine is first used in this process.
+    const QByteArray conf = FbEnvironment::builtInConfig().toUtf8() + "\n# ajustado pelo administrador\n";
+    QFile programa(test::tempDir() + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
+    programa.write(conf);
+    programa.close();
+
+    FbConnectParams params;
+    params.database = test::tempDir() + QStringLiteral("/conf.fdb");
+    FbAttachment::createDatabase(params);
+    QFile usado(FbEnvironment::configDir() + QStringLiteral("/firebird.conf"));
+    ASSERT_TRUE(usado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(usado.readAll(), conf);
+    EXPECT_EQ(qgetenv("FIREBIRD"), QFile::encodeName(FbEnvironment::configDir()));
+}

@@ -1,0 +1,252 @@
+#include "database/tabela_auto_incremento.h"
+
+#include "database/fb/fb_attachment.h"
+#include "database/fb/fb_error.h"
+#include "database/fb/fb_sql.h"
+#include "database/fb/fb_statement.h"
+#include "database/fb/fb_transaction.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tavir {
+
+namespace {
+
+const QString kMensagemFalha = QStringLiteral("Não foi possível obter o proximo valor de sequência");
+
+// How long a draw waits for a pair that another transaction holds before it gives up.
+constexpr int kEsperaBloqueioSegundos = 10;
+
+int paraInteiro(qint64 v)
+{
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw ERangeError(QStringLiteral("Valor %1 fora da faixa de um inteiro.").arg(v));
+    return int(v);
+}
+
+} // namespace
+
+TTabelaAutoIncremento::TTabelaAutoIncremento() = default;
+TTabelaAutoIncremento::~TTabelaAutoIncremento() = default;
+
+void TTabelaAutoIncremento::assign(const TTabelaAutoIncremento &outro)
+{
+    NomeTabela = outro.NomeTabela;
+    NomeCampoTabela = outro.NomeCampoTabela;
+    NomeCampoCampo = outro.NomeCampoCampo;
+    NomeCampoValor = outro.NomeCampoValor;
+    Close();
+}
+
+void TTabelaAutoIncremento::setConexao(FbAttachment *conexao)
+{
+    m_conexao = conexao;
+    Close();
+}
+
+void TTabelaAutoIncremento::Close()
+{
+    m_leitura.reset();
+    m_incremento.reset();
+    m_insercao.reset();
+    m_sessaoVerificada = nullptr;
+}
+
+FbAttachment &TTabelaAutoIncremento::conexao() const
+{
+    if (!m_conexao)
+        throw EDatabaseError(QStringLiteral("Conexão com a base de dados não definida."),
+                             QStringLiteral("TTabelaAutoIncremento"));
+    return *m_conexao;
+}
+
+void TTabelaAutoIncremento::verificaNomes() const
+{
+    checkSqlIdentifier(NomeTabela);
+    checkSqlIdentifier(NomeCampoTabela);
+    checkSqlIdentifier(NomeCampoCampo);
+    checkSqlIdentifier(NomeCampoValor);
+}
+
+FbStatement &TTabelaAutoIncremento::preparado(std::unique_ptr<FbStatement> &slot, const QString &sql, FbTransaction &tr)
+{
+    if (!slot || slot->sql() != sql || !slot->belongsTo(conexao()))
+        slot = std::make_unique<FbStatement>(tr, sql);
+    return *slot;
+}
+
+void TTabelaAutoIncremento::garanteTabela()
+{
+    FbAttachment &db = conexao();
+    verificaNomes();
+    if (m_sessaoVerificada == db.session().get())
+        return;
+    if (!db.relationExists(NomeTabela)) {
+        try {
+            FbTransaction tr(db, FbTransaction::Scope::Autonomous);
+            tr.executeImmediate(QStringLiteral("create table %1 (%2 varchar(50), %3 varchar(50), %4 integer)")
+                                    .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor));
+            tr.commit();
+        } catch (const EDatabaseError &) {
+            // Another process may have created it meanwhile.
+            if (!db.relationExists(NomeTabela))
+                throw;
+        }
+    }
+    m_usaTrava = !m_travaTabela.isEmpty() && db.relationExists(checkSqlIdentifier(m_travaTabela));
+    m_sessaoVerificada = db.session().get();
+}
+
+QString TTabelaAutoIncremento::comandoLeituraValor() const
+{
+    const QString condicao = QStringLiteral(" where %1 = :TABELA and %2 = :CAMPO").arg(NomeCampoTabela, NomeCampoCampo);
+    const QString base = QStringLiteral("select %1 from %2").arg(NomeCampoValor, NomeTabela);
+    switch (TipoBanco) {
+    case TTipoBanco::tbGenerico:
+    case TTipoBanco::tbFirebird:
+        // "for update" alone takes no lock in Firebird; "with lock" does.
+        return base + condicao + QStringLiteral(" with lock");
+    case TTipoBanco::tbOracle: return base + condicao + QStringLiteral(" for update");
+    case TTipoBanco::tbMSSQL: return base + QStringLiteral(" WITH (ROWLOCK) ") + condicao.mid(1);
+    case TTipoBanco::tbAccess: return base + condicao;
+    }
+    return base + condicao;
+}
+
+void TTabelaAutoIncremento::setTravaCriacao(const QString &tabela, const QString &campoId)
+{
+    m_travaTabela = tabela;
+    m_travaCampo = campoId;
+    m_sessaoVerificada = nullptr;
+}
+
+int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &pCampo)
+{
+    FbAttachment &db = conexao();
+    garanteTabela();
+    FbTransactionOptions opcoes;
+    opcoes.lockTimeout = kEsperaBloqueioSegundos;
+    // First with the pair's rows locked. A missing pair is created in a second pass that first
+    // takes the creation lock, so that two processes cannot both create it.
+    for (const bool criacao : {false, true}) {
+        const bool comTrava = criacao && m_usaTrava;
+        FbTransactionOptions o = opcoes;
+        if (criacao && !comTrava)
+            o.protectedWrite = QStringList{NomeTabela};
+        FbTransaction tr(db, FbTransaction::Scope::Autonomous, o);
+        if (comTrava) {
+            checkSqlIdentifier(m_travaCampo);
+            FbStatement trava(tr, QStringLiteral("select %1 from %2 where %1 = 1 with lock").arg(m_travaCampo, m_travaTabela));
+            FbResultSet rs = trava.openCursor(tr);
+            while (rs.next()) {
+            }
+        }
+        FbStatement &leitura = preparado(m_leitura, comandoLeituraValor(), tr);
+        leitura.setParameter(QStringLiteral("TABELA"), pTabela);
+        leitura.setParameter(QStringLiteral("CAMPO"), pCampo);
+        FbResultSet rs = leitura.openCursor(tr);
+        bool existe = false;
+        qint64 maior = 0;
+        while (rs.next()) {
+            maior = existe ? std::max(maior, rs.asInt64(0)) : rs.asInt64(0);
+            existe = true;
+        }
+        rs.close();
+        if (existe) {
+            // With more than one row for the pair the greatest counts, as in getID.
+            FbStatement &incremento = preparado(
+                m_incremento,
+                QStringLiteral("update %1 set %2 = coalesce(%2, 0) + 1 where %3 = :TABELA and %4 = :CAMPO")
+                    .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
+                tr);
+            incremento.setParameter(QStringLiteral("TABELA"), pTabela);
+            incremento.setParameter(QStringLiteral("CAMPO"), pCampo);
+            incremento.execute(tr);
+            const int valor = paraInteiro(maior + 1);
+            tr.commit();
+            return valor;
+        }
+        if (!criacao)
+            continue;
+        FbStatement &insercao = preparado(m_insercao,
+                                          QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, 1)")
+                                              .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
+                                          tr);
+        insercao.setParameter(QStringLiteral("TABELA"), pTabela);
+        insercao.setParameter(QStringLiteral("CAMPO"), pCampo);
+        insercao.execute(tr);
+        tr.commit();
+        return 1;
+    }
+    return 1; // not reached: the creation pass either finds or creates the pair
+}
+
+int TTabelaAutoIncremento::NextID(const QString &pTabela, const QString &pCampo)
+{
+    try {
+        return proximoValor(pTabela, pCampo);
+    } catch (const TavirError &e) {
+        if (OnFalha)
+            OnFalha(kMensagemFalha, e.message());
+        const auto *db = dynamic_cast<const EDatabaseError *>(&e);
+        throw EDatabaseError(kMensagemFalha + QStringLiteral("\nMotivo: ") + e.message(), e.where(),
+                             db ? db->gdsCodes() : std::vector<long>{});
+    }
+}
+
+int TTabelaAutoIncremento::getID(const QString &pTabela, const QString &pCampo)
+{
+    FbAttachment &db = conexao();
+    garanteTabela();
+    qint64 valor = 0;
+    db.withTransaction([&](FbTransaction &tr) {
+        FbStatement stmt(tr, QStringLiteral("select max(%1) from %2 where %3 = :TABELA and %4 = :CAMPO")
+                                 .arg(NomeCampoValor, NomeTabela, NomeCampoTabela, NomeCampoCampo));
+        stmt.setParameter(QStringLiteral("TABELA"), pTabela);
+        stmt.setParameter(QStringLiteral("CAMPO"), pCampo);
+        FbResultSet rs = stmt.openCursor(tr);
+        if (rs.next())
+            valor = rs.asInt64(0);
+    });
+    return paraInteiro(valor);
+}
+
+void TTabelaAutoIncremento::atualizaValor(const QString &pTabela, const QString &pCampo, int pValor)
+{
+    conexao().withTransaction([&](FbTransaction &tr) {
+        const std::vector<FbNamedValue> valores = {
+            {QStringLiteral("VALOR"), pValor}, {QStringLiteral("TABELA"), pTabela}, {QStringLiteral("CAMPO"), pCampo}};
+        const qint64 alteradas =
+            tr.execute(QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO")
+                           .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
+                       valores);
+        if (alteradas == 0)
+            tr.execute(QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :VALOR)")
+                           .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
+                       valores);
+    });
+}
+
+void TTabelaAutoIncremento::AtualizaID(const QString &pTabela, const QString &pCampo, int pValor)
+{
+    garanteTabela();
+    atualizaValor(pTabela, pCampo, pValor);
+}
+void TTabelaAutoIncremento::Sincronize(const QString &pTabela, const QString &pCampo)
+{
+    FbAttachment &db = conexao();
+    checkSqlIdentifier(pTabela);
+    checkSqlIdentifier(pCampo);
+    qint64 maior = 0;
+    db.withTransaction([&](FbTransaction &tr) {
+        FbStatement stmt(tr, QStringLiteral("select max(%1) from %2").arg(pCampo, pTabela));
+        FbResultSet rs = stmt.openCursor(tr);
+        if (rs.next())
+            maior = rs.asInt64(0);
+    });
+    garanteTabela();
+    atualizaValor(pTabela, pCampo, paraInteiro(maior));
+}
+
+} // namespace tavir
