@@ -80,34 +80,67 @@ QString TPastaTabelasVirtuais::novoArquivo(const QString &pNome)
 
 namespace internal {
 
-// Three files: an index of 8-byte slots (hash, item number) kept mapped and probed linearly; the
-// items, 48-byte headers in order of arrival; and the bytes of the keys and text values, which
-// are kept whole.
+// A scratch file mapped into memory, grown by doubling; the kernel writes it out as it likes, so
+// a large table does not stay in the program's memory.
+class ArquivoMapeado
+{
+public:
+    explicit ArquivoMapeado(const QString &caminho) : m_caminho(caminho)
+    {
+        m_fd = ::open(QFile::encodeName(caminho).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            falhaArquivo(QStringLiteral("criar"), caminho);
+    }
+
+    ~ArquivoMapeado()
+    {
+        if (m_dados)
+            ::munmap(m_dados, m_capacidade);
+        ::close(m_fd);
+        QFile::remove(m_caminho);
+    }
+
+    ArquivoMapeado(const ArquivoMapeado &) = delete;
+    ArquivoMapeado &operator=(const ArquivoMapeado &) = delete;
+
+    //! Makes the first `tamanho` bytes addressable (new bytes are zero).
+    void reserva(size_t tamanho)
+    {
+        if (tamanho <= m_capacidade)
+            return;
+        const size_t nova = std::max({tamanho, m_capacidade * 2, size_t(1) << 20});
+        if (::ftruncate(m_fd, static_cast<off_t>(nova)) != 0)
+            falhaArquivo(QStringLiteral("gravar"), m_caminho);
+        void *p = m_dados ? ::mremap(m_dados, m_capacidade, nova, MREMAP_MAYMOVE)
+                          : ::mmap(nullptr, nova, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        if (p == MAP_FAILED)
+            falhaArquivo(QStringLiteral("abrir"), m_caminho);
+        m_dados = static_cast<char *>(p);
+        m_capacidade = nova;
+    }
+
+    char *dados() const { return m_dados; }
+    const QString &caminho() const { return m_caminho; }
+
+private:
+    QString m_caminho;
+    int m_fd = -1;
+    char *m_dados = nullptr;
+    size_t m_capacidade = 0;
+};
+
+// Three files: an index of 8-byte slots (hash, item number) probed linearly; the items, 48-byte
+// headers in order of arrival; and the characters of the keys and text values, kept whole.
 class ArquivoTabela
 {
 public:
     ArquivoTabela(const QString &pArquivoIndice, bool pNumerico)
-        : m_caminhoIndice(pArquivoIndice),
-          m_caminhoItens(pArquivoIndice + (pNumerico ? QStringLiteral(".dataN") : QStringLiteral(".dataS"))),
-          m_caminhoTextos(pArquivoIndice + QStringLiteral(".heap"))
+        : m_indice(pArquivoIndice),
+          m_itens(pArquivoIndice + (pNumerico ? QStringLiteral(".dataN") : QStringLiteral(".dataS"))),
+          m_textos(pArquivoIndice + QStringLiteral(".heap"))
     {
-        m_fdItens = abre(m_caminhoItens);
-        m_fdTextos = abre(m_caminhoTextos);
         criaIndice(kSlotsIniciais);
     }
-
-    ~ArquivoTabela()
-    {
-        fechaIndice();
-        ::close(m_fdItens);
-        ::close(m_fdTextos);
-        QFile::remove(m_caminhoIndice);
-        QFile::remove(m_caminhoItens);
-        QFile::remove(m_caminhoTextos);
-    }
-
-    ArquivoTabela(const ArquivoTabela &) = delete;
-    ArquivoTabela &operator=(const ArquivoTabela &) = delete;
 
     qint64 count() const { return m_count; }
 
@@ -116,80 +149,68 @@ public:
     {
         const quint32 h = hashChave(chave);
         for (quint64 s = h & m_mascara;; s = (s + 1) & m_mascara) {
-            const Slot &slot = m_slots[s];
+            const Slot &slot = indice()[s];
             if (slot.hash == 0)
                 return -1;
-            if (slot.hash == h && le(slot.item).chave == chave)
+            if (slot.hash == h && chaveIgual(slot.item, chave))
                 return slot.item;
         }
     }
 
-    qint64 insere(const QString &chave, const QString &valorS, long double valorN)
+    void insere(const QString &chave, const QString &valorS, long double valorN)
     {
         if (static_cast<quint64>(m_count + 1) * 2 > m_qtdSlots)
             cresce();
-        Cache novo;
-        novo.item = m_count;
-        novo.chave = chave;
-        novo.valorS = valorS;
-        novo.cab.hash = hashChave(chave);
-        novo.cab.offChave = m_tamTextos;
-        novo.cab.tamChave = static_cast<quint32>(chave.size());
-        novo.cab.offValor = m_tamTextos + bytes(chave.size());
-        novo.cab.tamValor = novo.cab.capValor = static_cast<quint32>(valorS.size());
-        std::memcpy(novo.cab.valorN, &valorN, sizeof valorN);
-        // The key and its first text go to the text file side by side, so one read brings both.
-        QByteArray juntos(reinterpret_cast<const char *>(chave.constData()), bytes(chave.size()));
-        juntos.append(reinterpret_cast<const char *>(valorS.constData()), bytes(valorS.size()));
-        grava(m_fdTextos, m_caminhoTextos, juntos.constData(), juntos.size(), m_tamTextos);
-        m_tamTextos += juntos.size();
-        gravaCabecalho(novo.item, novo.cab);
-        colocaNoIndice(novo.cab.hash, static_cast<quint32>(novo.item));
+        Cabecalho cab;
+        cab.hash = hashChave(chave);
+        cab.offChave = m_tamTextos;
+        cab.tamChave = static_cast<quint32>(chave.size());
+        cab.offValor = m_tamTextos + bytes(chave.size());
+        cab.tamValor = cab.capValor = static_cast<quint32>(valorS.size());
+        std::memcpy(cab.valorN, &valorN, sizeof valorN);
+        m_textos.reserva(static_cast<size_t>(m_tamTextos + bytes(chave.size()) + bytes(valorS.size())));
+        std::memcpy(m_textos.dados() + cab.offChave, chave.constData(), bytes(chave.size()));
+        std::memcpy(m_textos.dados() + cab.offValor, valorS.constData(), bytes(valorS.size()));
+        m_tamTextos = cab.offValor + bytes(valorS.size());
+        m_itens.reserva(static_cast<size_t>(m_count + 1) * sizeof(Cabecalho));
+        reinterpret_cast<Cabecalho *>(m_itens.dados())[m_count] = cab;
+        colocaNoIndice(cab.hash, static_cast<quint32>(m_count));
         ++m_count;
-        m_cache = std::move(novo);
-        return m_cache.item;
     }
 
-    QString valorS(qint64 item) const { return le(item).valorS; }
+    QString valorS(qint64 item) const
+    {
+        const Cabecalho &c = cabecalho(item);
+        return QString(reinterpret_cast<const QChar *>(m_textos.dados() + c.offValor), c.tamValor);
+    }
 
     long double valorN(qint64 item) const
     {
         long double v = 0;
-        std::memcpy(&v, le(item).cab.valorN, sizeof v);
+        std::memcpy(&v, cabecalho(item).valorN, sizeof v);
         return v;
     }
 
     void gravaS(qint64 item, const QString &valor)
     {
-        Cache c = le(item);
-        const qint64 n = bytes(valor.size());
-        if (valor.size() > static_cast<qsizetype>(c.cab.capValor)) {
-            c.cab.offValor = m_tamTextos;
-            c.cab.capValor = static_cast<quint32>(valor.size());
-            m_tamTextos += n;
+        Cabecalho &c = cabecalho(item);
+        if (valor.size() > static_cast<qsizetype>(c.capValor)) {
+            // A longer text goes to the end; the item keeps its place in the arrival order.
+            m_textos.reserva(static_cast<size_t>(m_tamTextos + bytes(valor.size())));
+            c.offValor = m_tamTextos;
+            c.capValor = static_cast<quint32>(valor.size());
+            m_tamTextos += bytes(valor.size());
         }
-        grava(m_fdTextos, m_caminhoTextos, valor.constData(), n, c.cab.offValor);
-        c.cab.tamValor = static_cast<quint32>(valor.size());
-        c.valorS = valor;
-        gravaCabecalho(item, c.cab);
-        m_cache = std::move(c);
+        std::memcpy(m_textos.dados() + c.offValor, valor.constData(), bytes(valor.size()));
+        c.tamValor = static_cast<quint32>(valor.size());
     }
 
-    void gravaN(qint64 item, long double valor)
-    {
-        Cache c = le(item);
-        std::memcpy(c.cab.valorN, &valor, sizeof valor);
-        gravaCabecalho(item, c.cab);
-        m_cache = std::move(c);
-    }
+    void gravaN(qint64 item, long double valor) { std::memcpy(cabecalho(item).valorN, &valor, sizeof valor); }
 
-    //! Key and value of an item, for walks.
-    void item(qint64 pItem, QString &chave, QString &valorS, long double &valorN) const
+    QString chave(qint64 item) const
     {
-        const Cache &c = le(pItem);
-        chave = c.chave;
-        valorS = c.valorS;
-        std::memcpy(&valorN, c.cab.valorN, sizeof valorN);
+        const Cabecalho &c = cabecalho(item);
+        return QString(reinterpret_cast<const QChar *>(m_textos.dados() + c.offChave), c.tamChave);
     }
 
 private:
@@ -212,151 +233,59 @@ private:
     };
     static_assert(sizeof(Cabecalho) == 48 && sizeof(long double) <= 16);
 
-    struct Cache
-    {
-        qint64 item = -1;
-        Cabecalho cab;
-        QString chave;
-        QString valorS;
-    };
-
     static constexpr quint64 kSlotsIniciais = 32768;
 
     static qint64 bytes(qsizetype caracteres) { return static_cast<qint64>(caracteres) * 2; }
 
-    static int abre(const QString &caminho)
-    {
-        const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            falhaArquivo(QStringLiteral("criar"), caminho);
-        return fd;
-    }
+    Slot *indice() const { return reinterpret_cast<Slot *>(m_indice.dados()); }
 
-    static void grava(int fd, const QString &caminho, const void *dados, qint64 n, qint64 posicao)
+    Cabecalho &cabecalho(qint64 item) const
     {
-        const char *p = static_cast<const char *>(dados);
-        while (n > 0) {
-            const ssize_t w = ::pwrite(fd, p, static_cast<size_t>(n), posicao);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                falhaArquivo(QStringLiteral("gravar"), caminho);
-            p += w;
-            n -= w;
-            posicao += w;
-        }
-    }
-
-    static void le(int fd, const QString &caminho, void *dados, qint64 n, qint64 posicao)
-    {
-        char *p = static_cast<char *>(dados);
-        while (n > 0) {
-            const ssize_t r = ::pread(fd, p, static_cast<size_t>(n), posicao);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                falhaArquivo(QStringLiteral("ler"), caminho);
-            p += r;
-            n -= r;
-            posicao += r;
-        }
-    }
-
-    void gravaCabecalho(qint64 item, const Cabecalho &cab)
-    {
-        grava(m_fdItens, m_caminhoItens, &cab, sizeof cab, item * static_cast<qint64>(sizeof cab));
-    }
-
-    // The item, through a one-item cache: a look-up followed by an update reads it once.
-    const Cache &le(qint64 item) const
-    {
-        if (m_cache.item == item)
-            return m_cache;
         if (item < 0 || item >= m_count)
-            throw EInOutError(QStringLiteral("Item não encontrado na tabela temporária %1").arg(m_caminhoItens));
-        Cache c;
-        c.item = item;
-        le(m_fdItens, m_caminhoItens, &c.cab, sizeof c.cab, item * static_cast<qint64>(sizeof c.cab));
-        c.chave.resize(c.cab.tamChave);
-        c.valorS.resize(c.cab.tamValor);
-        if (c.cab.offValor == c.cab.offChave + bytes(c.cab.tamChave)) {
-            QByteArray juntos(bytes(c.cab.tamChave) + bytes(c.cab.tamValor), Qt::Uninitialized);
-            le(m_fdTextos, m_caminhoTextos, juntos.data(), juntos.size(), c.cab.offChave);
-            std::memcpy(c.chave.data(), juntos.constData(), bytes(c.cab.tamChave));
-            std::memcpy(c.valorS.data(), juntos.constData() + bytes(c.cab.tamChave), bytes(c.cab.tamValor));
-        } else {
-            le(m_fdTextos, m_caminhoTextos, c.chave.data(), bytes(c.cab.tamChave), c.cab.offChave);
-            le(m_fdTextos, m_caminhoTextos, c.valorS.data(), bytes(c.cab.tamValor), c.cab.offValor);
-        }
-        m_cache = std::move(c);
-        return m_cache;
+            throw EInOutError(QStringLiteral("Item não encontrado na tabela temporária %1").arg(m_itens.caminho()));
+        return reinterpret_cast<Cabecalho *>(m_itens.dados())[item];
+    }
+
+    bool chaveIgual(quint32 item, const QString &chave) const
+    {
+        const Cabecalho &c = cabecalho(item);
+        return c.tamChave == static_cast<quint32>(chave.size()) &&
+               std::memcmp(m_textos.dados() + c.offChave, chave.constData(), bytes(chave.size())) == 0;
     }
 
     void criaIndice(quint64 qtd)
     {
-        m_fdIndice = ::open(QFile::encodeName(m_caminhoIndice).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
-                            0600);
-        if (m_fdIndice < 0)
-            falhaArquivo(QStringLiteral("criar"), m_caminhoIndice);
-        const off_t tamanho = static_cast<off_t>(qtd * sizeof(Slot));
-        if (::ftruncate(m_fdIndice, tamanho) != 0)
-            falhaArquivo(QStringLiteral("gravar"), m_caminhoIndice);
-        void *p = ::mmap(nullptr, static_cast<size_t>(tamanho), PROT_READ | PROT_WRITE, MAP_SHARED, m_fdIndice, 0);
-        if (p == MAP_FAILED)
-            falhaArquivo(QStringLiteral("abrir"), m_caminhoIndice);
-        m_slots = static_cast<Slot *>(p);
+        m_indice.reserva(qtd * sizeof(Slot));
+        std::memset(m_indice.dados(), 0, qtd * sizeof(Slot));
         m_qtdSlots = qtd;
         m_mascara = qtd - 1;
-    }
-
-    void fechaIndice()
-    {
-        if (m_slots)
-            ::munmap(m_slots, m_qtdSlots * sizeof(Slot));
-        if (m_fdIndice >= 0)
-            ::close(m_fdIndice);
-        m_slots = nullptr;
-        m_fdIndice = -1;
     }
 
     void colocaNoIndice(quint32 hash, quint32 item)
     {
         quint64 s = hash & m_mascara;
-        while (m_slots[s].hash != 0)
+        while (indice()[s].hash != 0)
             s = (s + 1) & m_mascara;
-        m_slots[s] = Slot{hash, item};
+        indice()[s] = Slot{hash, item};
     }
 
     // Twice the slots: the index is built again from the item headers, which carry the hashes;
     // the items themselves never move.
     void cresce()
     {
-        const quint64 novos = m_qtdSlots * 2;
-        fechaIndice();
-        criaIndice(novos);
-        constexpr qint64 kLote = 4096;
-        std::vector<Cabecalho> lote(kLote);
-        for (qint64 inicio = 0; inicio < m_count; inicio += kLote) {
-            const qint64 n = std::min(kLote, m_count - inicio);
-            le(m_fdItens, m_caminhoItens, lote.data(), n * static_cast<qint64>(sizeof(Cabecalho)),
-               inicio * static_cast<qint64>(sizeof(Cabecalho)));
-            for (qint64 i = 0; i < n; ++i)
-                colocaNoIndice(lote[i].hash, static_cast<quint32>(inicio + i));
-        }
+        criaIndice(m_qtdSlots * 2);
+        const Cabecalho *itens = reinterpret_cast<const Cabecalho *>(m_itens.dados());
+        for (qint64 i = 0; i < m_count; ++i)
+            colocaNoIndice(itens[i].hash, static_cast<quint32>(i));
     }
 
-    QString m_caminhoIndice;
-    QString m_caminhoItens;
-    QString m_caminhoTextos;
-    int m_fdIndice = -1;
-    int m_fdItens = -1;
-    int m_fdTextos = -1;
-    Slot *m_slots = nullptr;
+    ArquivoMapeado m_indice;
+    ArquivoMapeado m_itens;
+    ArquivoMapeado m_textos;
     quint64 m_qtdSlots = 0;
     quint64 m_mascara = 0;
     qint64 m_count = 0;
     qint64 m_tamTextos = 0;
-    mutable Cache m_cache;
 };
 
 } // namespace internal
@@ -520,10 +449,9 @@ void TAbstractTabelaVirtual::percorre(Visita visita)
         visita(e.chave, e.valorS, e.valorN, pare);
     }
     for (qint64 i = 0; m_arquivo && i < m_arquivo->count() && !pare; ++i) {
-        QString chave, valorS;
-        long double valorN = 0;
-        m_arquivo->item(i, chave, valorS, valorN);
-        visita(chave, valorS, valorN, pare);
+        const bool numerico = m_tipo == tvExtended;
+        visita(m_arquivo->chave(i), numerico ? QString() : m_arquivo->valorS(i), numerico ? m_arquivo->valorN(i) : 0,
+               pare);
     }
 }
 
