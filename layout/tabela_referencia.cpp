@@ -73,12 +73,24 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
         return item.Codigo;
     if (pColuna == 2)
         return item.Descricao;
+    // Part k of the complement split at ";" (separaTexto's parts: a blank last part is none),
+    // found without splitting the whole text.
     const int k = pColuna - 2;
-    QStringList partes;
-    separaTexto(item.Complemento, partes, QLatin1Char(';'));
-    if (k < 1 || partes.size() < k)
+    const QString &c = item.Complemento;
+    if (k < 1 || textoVazio(c))
         return {};
-    return partes[k - 1];
+    qsizetype inicio = 0;
+    for (int parte = 1; parte < k; ++parte) {
+        const qsizetype fim = c.indexOf(QLatin1Char(';'), inicio);
+        if (fim < 0)
+            return {};
+        inicio = fim + 1;
+    }
+    const qsizetype fim = c.indexOf(QLatin1Char(';'), inicio);
+    if (fim >= 0)
+        return c.mid(inicio, fim - inicio);
+    const QString ultima = c.mid(inicio);
+    return textoVazio(ultima) ? QString() : ultima;
 }
 
 // --- TTabelasReferencia -----------------------------------------------------------------------

@@ -137,7 +137,12 @@ QString linhaAtual(const TExpFz &no)
 
 // --- TExpFzs ---------------------------------------------------------------------------------
 
-TCampoZET *TExpFzs::getCampoContexto(int pIndiceCampo) const { return m_owner->Campos().getCampoZET(pIndiceCampo); }
+TCampoZET *TExpFzs::getCampoContexto(int pIndiceCampo) const
+{
+    if (!m_owner)
+        throw EAvaliacaoExpressao(QStringLiteral("A lista de expressões não pertence a um contexto: não há campos."));
+    return m_owner->Campos().getCampoZET(pIndiceCampo);
+}
 
 TCampoZET *TExpFzs::getCampoOutroArquivo(int pIndiceCampo) const
 {

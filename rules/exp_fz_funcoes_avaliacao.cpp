@@ -40,6 +40,15 @@ private:
     T m_anterior;
 };
 
+// The context a node reads; a list made without one cannot answer.
+TContextoZET &contexto(const TExpFz &no)
+{
+    TContextoZET *ctx = no.obtemContexto();
+    if (!ctx)
+        no.levantaErroAvaliacao(QStringLiteral("A lista de expressões não pertence a um contexto."));
+    return *ctx;
+}
+
 TValor valorDe(const TExpFz &no, int indice)
 {
     TValor v;
@@ -67,8 +76,7 @@ QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
 // The accumulator a GET reads: this file's, or the second file's when this one has no keys.
 TrtValoresAgrupador *agrupador(const TExpFz_Fator_Grupo &no)
 {
-    TContextoZET *ctx = no.obtemContexto();
-    TrtValoresAgrupador *a = ctx->ContextoRunTime().ListaValoresAgrupador().getItem(no.fNomeAgrupador);
+    TrtValoresAgrupador *a = contexto(no).ContextoRunTime().ListaValoresAgrupador().getItem(no.fNomeAgrupador);
     if (!a || a->Count() == 0) {
         const TServicosValidador *v = no.obtemValidador();
         if (TContextoZET *outro = v ? v->ContextoOutroArquivo() : nullptr)
@@ -97,8 +105,8 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
 void TExpFz_Fator_Cop::avaliar(TValor &value)
 {
     obtemValorCampo(fCmp_Ind, value);
-    const TContextoZET *ctx = obtemContexto();
-    value.ValueS = ctx->TabelasReferencia().obtemColuna(QStringLiteral("DV_CFOP"), value.ValueS, ctx->IndiceCOP());
+    const TContextoZET &ctx = contexto(*this);
+    value.ValueS = ctx.TabelasReferencia().obtemColuna(QStringLiteral("DV_CFOP"), value.ValueS, ctx.IndiceCOP());
     value.Tipo = QLatin1Char('C');
 }
 
@@ -342,7 +350,7 @@ void TExpFz_Fator_UfMun::avaliar(TValor &value)
     const TValor x = valorDe(*this, fIndOperand);
     value = valorVazio();
     if (!x.ValueS.isEmpty())
-        value.ValueS = obtemContexto()->TabelasReferencia().obtemColuna(QStringLiteral("DV_MUNICIPIOS"), x.ValueS, 3);
+        value.ValueS = contexto(*this).TabelasReferencia().obtemColuna(QStringLiteral("DV_MUNICIPIOS"), x.ValueS, 3);
 }
 
 void TExpFz_Fator_Trim::avaliar(TValor &value)
@@ -371,19 +379,19 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
 void TExpFz_Fator_Doc::avaliar(TValor &value)
 {
     value = valorVazio();
-    value.ValueS = caractere(obtemContexto()->DadosAplicacao().Obrigatoriedade);
+    value.ValueS = caractere(contexto(*this).DadosAplicacao().Obrigatoriedade);
 }
 
 void TExpFz_Fator_Perfil::avaliar(TValor &value)
 {
     value = valorVazio();
-    value.ValueS = caractere(obtemContexto()->DadosAplicacao().PerfilValidacao);
+    value.ValueS = caractere(contexto(*this).DadosAplicacao().PerfilValidacao);
 }
 
 void TExpFz_Fator_Validacao::avaliar(TValor &value)
 {
     value = valorVazio();
-    value.ValueS = caractere(obtemContexto()->DadosAplicacao().TipoValidacao);
+    value.ValueS = caractere(contexto(*this).DadosAplicacao().TipoValidacao);
 }
 
 void TExpFz_Fator_LinFile::avaliar(TValor &value)
@@ -399,13 +407,13 @@ void TExpFz_Fator_Null::avaliar(TValor &value) { value = valorVazio(); }
 
 void TExpFz_Fator_LinReg::avaliar(TValor &value)
 {
-    const long double n = static_cast<long double>(obtemContexto()->Registros().getRegistro(fReg_ind)->QtdRegLidos());
+    const long double n = static_cast<long double>(contexto(*this).Registros().getRegistro(fReg_ind)->QtdRegLidos());
     value = TValor{QLatin1Char('N'), textoInteiro(n), n};
 }
 
 void TExpFz_Fator_LinBlc::avaliar(TValor &value)
 {
-    TRegistrosZET &registros = obtemContexto()->Registros();
+    TRegistrosZET &registros = contexto(*this).Registros();
     qint64 n = 0;
     for (int i = 0; i < registros.Count(); ++i) {
         const TRegistroZET *r = registros.getRegistro(i);

@@ -401,6 +401,14 @@ TEST_F(Operadores, EvaluationErrorsSayWhereTheyHappened)
     // An operand outside the list is the list's index error; an abstract node has no value.
     EXPECT_THROW(calcula([](Nos &n) { return n.no<TExpFz_NOT>(s("NOT"), 9); }), EListError);
     EXPECT_TRUE(calcula([](Nos &n) { return n.no<TExpFz>(s("base")); }).Tipo.isNull());
+    // A list outside any context has no fields and no application data to read.
+    TExpFzs solta(nullptr);
+    Nos n(solta);
+    const int doc = n.no<TExpFz_Fator_Doc>(s("DOC"));
+    const int cmp = n.no<TExpFz_Fator_RegCmp>(s("C100.VL_DOC"), 3);
+    EXPECT_THROW(solta.execute(doc, nullptr, nullptr), EAvaliacaoExpressao);
+    EXPECT_THROW(solta.execute(cmp, nullptr, nullptr), EAvaliacaoExpressao);
+    EXPECT_EQ(solta.execute(n.cnt(s("7")), nullptr, nullptr).ValueN, 7);
 }
 
 TEST_F(Operadores, FieldsOfRecordsTheObligationLacksComeFromTheSecondFile)

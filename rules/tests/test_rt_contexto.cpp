@@ -6,6 +6,7 @@
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/registro_zet.h"
+#include "layout/tabela_referencia.h"
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "rules/modo_arredondamento.h"
@@ -456,4 +457,35 @@ TEST_F(RtContexto, KeyTextsOfFields)
     }
     defineValor(ctx, "C170", "NUM_ITEM", s("-1"));
     EXPECT_THROW(textoCampoChave(*campo(ctx, "C170", "NUM_ITEM")), EConvertError);
+}
+
+TEST_F(RtContexto, ReferenceTableColumns)
+{
+    TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_TESTE"));
+    t->addRegistro(s("A"), t->addItem(s("T"), s("A"), s("Descrição A"), s("três;;cinco; ")));
+    t->addRegistro(s("B"), t->addItem(s("T"), s("B"), s("Descrição B"), s("  ")));
+    t->addRegistro(s("A"), t->addItem(s("T"), s("A"), s("Outra A"), s("x;y")));
+    t->addItem(s("T"), s("C"), s("Sem índice"), s("z"));
+    struct Caso
+    {
+        const char *codigo;
+        int coluna;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"A", 1, "A"},   {"A", 2, "Outra A"}, {"A", 3, "x"}, {"A", 4, "y"}, {"A", 5, ""}, {"A", 0, ""},
+        {"B", 3, ""},    {"C", 1, ""},        {"a", 1, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " " + std::to_string(c.coluna));
+        EXPECT_EQ(ctx.TabelasReferencia().obtemColuna(s("DV_TESTE"), s(c.codigo), c.coluna), s(c.esperado));
+    }
+    TTabelaReferencia *u = ctx.TabelasReferencia().add(s("DV_PARTES"));
+    u->addRegistro(s("P"), u->addItem(s("T"), s("P"), s("d"), s("três;;cinco; ")));
+    EXPECT_EQ(u->obtemColuna(s("P"), 3), s("três"));
+    EXPECT_EQ(u->obtemColuna(s("P"), 4), QString());
+    EXPECT_EQ(u->obtemColuna(s("P"), 5), s("cinco"));
+    EXPECT_EQ(u->obtemColuna(s("P"), 6), QString()); // a blank last part is no part
+    EXPECT_THROW(ctx.TabelasReferencia().obtemColuna(s("DV_NENHUMA"), s("A"), 1), ELayoutError);
+    EXPECT_EQ(ctx.TabelasReferencia().obtemTabRef(s("dv_teste")), nullptr);
 }
