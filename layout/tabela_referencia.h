@@ -26,9 +26,13 @@ public:
     //! The table the item belongs to (not owned).
     TTabelaReferencia *TabRef() const { return m_tabRef; }
 
+    //! Column 1.
     QString Codigo;
+    //! Column 2.
     QString Descricao;
+    //! Columns 3, 4... separated by ";".
     QString Complemento;
+    //! Kind of the item.
     QString Tipo;
 
 private:
@@ -46,10 +50,15 @@ public:
     TTabelaReferencia(const TTabelaReferencia &) = delete;
     TTabelaReferencia &operator=(const TTabelaReferencia &) = delete;
 
+    //! Table name, such as DV_MUNICIPIOS.
     const QString &Nome() const { return m_nome; }
+    //! Table description.
     const QString &Descricao() const { return m_descricao; }
+    //! Table version.
     const QString &Versao() const { return m_versao; }
+    //! Number of columns the table declares.
     int QtdColunas() const { return m_qtdColunas; }
+    //! Titles of the columns.
     const QString &TituloColunas() const { return m_tituloColunas; }
 
     //! Empties the index, the items and the five attributes.

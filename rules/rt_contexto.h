@@ -145,10 +145,13 @@ public:
     //! pMsg when it is not there (never raises).
     bool validaRegraTabRef(QString &pMsg);
 
-    //! Reference rule: the table name, the table, the field looked up and the message.
+    //! Name of the reference rule's table.
     const QString &NomeTabRef() const { return m_nomeTabRef; }
+    //! The reference table, or nullptr when the layout has none of that name.
     TTabelaReferencia *TabRef() const { return m_tabRef; }
+    //! Index, in the context's field list, of the field looked up; -1 when none.
     int CampoTabRef() const { return m_campoTabRef; }
+    //! The message of the reference rule.
     const QString &MsgTabRef() const { return m_msgTabRef; }
 
 private:
@@ -220,6 +223,7 @@ public:
     //! Line number and offset of the last line of this type.
     quint64 UltRegLidoRecNo() const { return m_ultRegLidoRecNo; }
     void setUltRegLidoRecNo(quint64 pRecNo) { m_ultRegLidoRecNo = pRecNo; }
+    //! File offset of that line.
     quint64 UltRegLidoOffset() const { return m_ultRegLidoOffset; }
     void setUltRegLidoOffset(quint64 pOffset) { m_ultRegLidoOffset = pOffset; }
     //! A layout error was found on a line of this type in the current document.
@@ -262,6 +266,7 @@ public:
     TrtBloco(const TrtBloco &) = delete;
     TrtBloco &operator=(const TrtBloco &) = delete;
 
+    //! The list it belongs to.
     TrtBlocos *Owner() const { return m_owner; }
     //! The layout block.
     TBloco *BlocoZET() const { return m_blocoZet; }
@@ -285,7 +290,9 @@ public:
     TrtCampos(const TrtCampos &) = delete;
     TrtCampos &operator=(const TrtCampos &) = delete;
 
+    //! The run-time context.
     TrtContexto *Owner() const { return m_owner; }
+    //! The number of items.
     int Count() const { return static_cast<int>(m_itens.size()); }
     //! A twin of pCampoZET: TrtCampoCT for the code text fields, TrtCampoC for other 'C' fields.
     TrtCampo *add(TCampoZET *pCampoZET);
@@ -309,13 +316,17 @@ public:
     TrtRegistros(const TrtRegistros &) = delete;
     TrtRegistros &operator=(const TrtRegistros &) = delete;
 
+    //! The run-time context.
     TrtContexto *Owner() const { return m_owner; }
+    //! The number of items.
     int Count() const { return static_cast<int>(m_itens.size()); }
+    //! A twin of pRegistroZET.
     TrtRegistro *add(TRegistroZET *pRegistroZET);
     //! The item at Index; raises EListError outside the list.
     TrtRegistro *getrTRegistro(int Index) const;
     //! limpaValores(pApenasChavesLidas) of every item.
     void limpaValores(bool pApenasChavesLidas = false);
+    //! Frees every item.
     void clear();
 
 private:
@@ -331,13 +342,17 @@ public:
     TrtBlocos(const TrtBlocos &) = delete;
     TrtBlocos &operator=(const TrtBlocos &) = delete;
 
+    //! The run-time context.
     TrtContexto *Owner() const { return m_owner; }
+    //! The number of items.
     int Count() const { return static_cast<int>(m_itens.size()); }
+    //! A twin of pBlocoZET.
     TrtBloco *add(TBloco *pBlocoZET);
     //! The item at Index; raises EListError outside the list.
     TrtBloco *getrTBloco(int Index) const;
     //! Zeroes every counter.
     void limpaValores();
+    //! Frees every item.
     void clear();
 
 private:
@@ -358,9 +373,13 @@ public:
 
     //! The layout context (not owned).
     TContextoZET *Owner() const { return m_owner; }
+    //! One twin per layout field.
     TrtCampos &Campos() { return m_campos; }
+    //! One twin per layout record type.
     TrtRegistros &Registros() { return m_registros; }
+    //! One twin per layout block.
     TrtBlocos &Blocos() { return m_blocos; }
+    //! The grouping accumulators.
     TrtListaValoresAgrupador &ListaValoresAgrupador() { return m_listaValoresAgrupador; }
     //! The tables are kept in memory.
     bool Memoria() const { return m_memoria; }
