@@ -49,15 +49,19 @@ TParametroExpressaoEnumerator::TParametroExpressaoEnumerator(TRegra *pRegra, con
 const QStringList &TExpressaoEnumerator::separadoresNome()
 {
     static const QStringList lista = listaDe({
-        u";", u",", u":", u"!", u"&", u"|", u"~", u"=", u"#", u">", u"<", u"+", u"-", u"/*", u"*/", u"*",
-        u"\r\n", u"\n", u"/", u"$", u"(", u")", u"]", u"[", u".", u"@", u" ", u"%", u"\"", u"IIF", u"CASE",
-        u"NOT IN", u"NOT", u"IN", u"QTDREG", u"LINREG", u"REGDYMD", u"REGYMD", u"REGM", u"REG", u"ANT",
-        u"PREVIOUS", u"SUM", u"SOMA", u"SUBSTR", u"COP", u"REGCHV", u"GETMAX", u"GETMIN", u"GET", u"GRUPO",
-        u"RATEIO", u"FACTOR", u"RFATOR", u"FATOR", u"ALFA", u"CONTIDOEM", u"DIV", u"DIFDFI", u"LINFILE",
-        u"QTDARQ", u"LINHASLIDAS", u"QTDBLC", u"QTDLIN", u"LIN", u"LINBLC", u"GRPG", u"GRPL", u"RATEIO",
-        u"PRORATE", u"W1", u"TOLERANCE", u"PRECISAO", u"PRECISION", u"NULO", u"ISNULL", u"NULL", u"VALIDACAO",
-        u"RTV", u"ENUM", u"NUM", u"ISNUMBER", u"NUMBER", u"MESANO", u"ANOMES", u"DIA", u"MES", u"ANO",
-        u"MONTHYEAR", u"YEARMONTH", u"DAY", u"MONTH", u"YEAR", u"UFMUN", u"TRIM", u"DOC", u"AND", u"OR",
+        u";",         u",",         u":",      u"!",       u"&",       u"|",           u"~",      u"=",
+        u"#",         u">",         u"<",      u"+",       u"-",       u"/*",          u"*/",     u"*",
+        u"\r\n",      u"\n",        u"/",      u"$",       u"(",       u")",           u"]",      u"[",
+        u".",         u"@",         u" ",      u"%",       u"\"",      u"IIF",         u"CASE",   u"NOT IN",
+        u"NOT",       u"IN",        u"QTDREG", u"LINREG",  u"REGDYMD", u"REGYMD",      u"REGM",   u"REG",
+        u"ANT",       u"PREVIOUS",  u"SUM",    u"SOMA",    u"SUBSTR",  u"COP",         u"REGCHV", u"GETMAX",
+        u"GETMIN",    u"GET",       u"GRUPO",  u"RATEIO",  u"FACTOR",  u"RFATOR",      u"FATOR",  u"ALFA",
+        u"CONTIDOEM", u"DIV",       u"DIFDFI", u"LINFILE", u"QTDARQ",  u"LINHASLIDAS", u"QTDBLC", u"QTDLIN",
+        u"LIN",       u"LINBLC",    u"GRPG",   u"GRPL",    u"RATEIO",  u"PRORATE",     u"W1",     u"TOLERANCE",
+        u"PRECISAO",  u"PRECISION", u"NULO",   u"ISNULL",  u"NULL",    u"VALIDACAO",   u"RTV",    u"ENUM",
+        u"NUM",       u"ISNUMBER",  u"NUMBER", u"MESANO",  u"ANOMES",  u"DIA",         u"MES",    u"ANO",
+        u"MONTHYEAR", u"YEARMONTH", u"DAY",    u"MONTH",   u"YEAR",    u"UFMUN",       u"TRIM",   u"DOC",
+        u"AND",       u"OR",
     });
     return lista;
 }
@@ -65,20 +69,19 @@ const QStringList &TExpressaoEnumerator::separadoresNome()
 const QStringList &TExpressaoEnumerator::separadoresCodigo()
 {
     static const QStringList lista = listaDe({
-        u";", u",", u":", u"!", u"&", u"|", u"~", u"=", u"#", u">", u"<", u"+", u"-", u"*", u"//", u"\r\n", u"\n",
-        u"/", u"$", u"(", u")", u"]", u"[", u".", u" ", u"%",
-        u"\u00BF", u"\u00BE", u"\u00BD", u"\u00BC", u"\u00BB", u"\u00DE", u"\u00DF", u"\u00B9", u"\u00B8",
-        u"\u00B7", u"\u00B6", u"\u00B5", u"\u00BA", u"\u00B4", u"\u00B3", u"\u00E5", u"\u00A7", u"\u00B2",
-        u"\u00B1", u"\u00B0", u"\u00AF", u"\u00AE", u"\u00AD", u"\u00AC", u"\u00AB", u"\u00AA", u"\u00F1",
-        u"\u00A9", u"\u00A8", u"\u00A6", u"\u00A5", u"\u00A4", u"\u00A3", u"\u00A2", u"\u00A1", u"\u00C6",
-        u"\u00C5", u"\u00D0", u"\u00D8", u"\u00FE", u"\u00FD", u"\u00F7",
+        u";",      u",",      u":",      u"!",      u"&",      u"|",      u"~",      u"=",      u"#",      u">",
+        u"<",      u"+",      u"-",      u"*",      u"//",     u"\r\n",   u"\n",     u"/",      u"$",      u"(",
+        u")",      u"]",      u"[",      u".",      u" ",      u"%",      u"\u00BF", u"\u00BE", u"\u00BD", u"\u00BC",
+        u"\u00BB", u"\u00DE", u"\u00DF", u"\u00B9", u"\u00B8", u"\u00B7", u"\u00B6", u"\u00B5", u"\u00BA", u"\u00B4",
+        u"\u00B3", u"\u00E5", u"\u00A7", u"\u00B2", u"\u00B1", u"\u00B0", u"\u00AF", u"\u00AE", u"\u00AD", u"\u00AC",
+        u"\u00AB", u"\u00AA", u"\u00F1", u"\u00A9", u"\u00A8", u"\u00A6", u"\u00A5", u"\u00A4", u"\u00A3", u"\u00A2",
+        u"\u00A1", u"\u00C6", u"\u00C5", u"\u00D0", u"\u00D8", u"\u00FE", u"\u00FD", u"\u00F7",
     });
     return lista;
 }
 
 TExpressaoEnumerator::TExpressaoEnumerator(TParametroExpressaoEnumerator &pPar)
-    : TTokenEnumerator(pPar.fTipoTraducao == ttNomeParaCodigo ? pPar.fExpressao : pPar.fExpressaoCrv),
-      fPar(&pPar)
+    : TTokenEnumerator(pPar.fTipoTraducao == ttNomeParaCodigo ? pPar.fExpressao : pPar.fExpressaoCrv), fPar(&pPar)
 {
 }
 
@@ -129,10 +132,20 @@ QString TExpressaoEnumerator::traduz()
         const QString token = Next();
         const QString separador = Separator();
         const auto it = tabela.constFind(separador);
-        if (it == tabela.constEnd())
+        if (it == tabela.constEnd()) {
             r += token + separador;
-        else
-            r += it.value()(*this, token);
+            continue;
+        }
+        m_marcas.clear();
+        QString parte = it.value()(*this, token);
+        if (!m_marcas.isEmpty()) {
+            const qsizetype parentese = parte.indexOf(QLatin1Char('('));
+            if (parentese < 0)
+                parte += m_marcas;
+            else
+                parte.insert(parentese, m_marcas);
+        }
+        r += parte;
     }
     return r;
 }
@@ -142,8 +155,7 @@ QString TExpressaoEnumerator::traduz()
 //! Switches entries of the separator list off while a name is read, and back on after.
 struct TExpressaoEnumerator::DesligaPalavras
 {
-    DesligaPalavras(TExpressaoEnumerator &e, std::initializer_list<std::pair<int, const char16_t *>> trocas)
-        : m_e(e)
+    DesligaPalavras(TExpressaoEnumerator &e, std::initializer_list<std::pair<int, const char16_t *>> trocas) : m_e(e)
     {
         for (const auto &[indice, substituto] : trocas) {
             if (indice < 0 || indice >= m_e.fSeparators.size())
@@ -173,6 +185,17 @@ QString TExpressaoEnumerator::le()
         return QString();
     }
     return Next();
+}
+
+void TExpressaoEnumerator::abre()
+{
+    le();
+    if (fPar->fTipoTraducao != ttCodigoParaNome)
+        return;
+    while (Separator() == ch(codigo::MarcaInicio) || Separator() == ch(codigo::MarcaFim)) {
+        m_marcas += Separator();
+        le();
+    }
 }
 
 QString TExpressaoEnumerator::leArgumento(Terminadores pT)
@@ -621,11 +644,11 @@ const QHash<QString, TExpressaoEnumerator::Tratador> &TExpressaoEnumerator::trat
            [](TExpressaoEnumerator &e, const QString &) { return e.codificaCampoArgumento(codigo::Sum, true); });
         em({u"COP"},
            [](TExpressaoEnumerator &e, const QString &) { return e.codificaCampoArgumento(codigo::Cop, false); });
-        em({u"FATOR", u"RFATOR", u"FACTOR"}, [](TExpressaoEnumerator &e, const QString &) { return e.codificaFator(); });
+        em({u"FATOR", u"RFATOR", u"FACTOR"},
+           [](TExpressaoEnumerator &e, const QString &) { return e.codificaFator(); });
         em({u"IIF"}, [](TExpressaoEnumerator &e, const QString &) { return e.codificaIif(); });
         em({u"CASE"}, [](TExpressaoEnumerator &e, const QString &) { return e.codificaCase(); });
-        em({u"NOT IN"},
-           [](TExpressaoEnumerator &e, const QString &tk) { return e.codificaLista(tk, codigo::NotIn); });
+        em({u"NOT IN"}, [](TExpressaoEnumerator &e, const QString &tk) { return e.codificaLista(tk, codigo::NotIn); });
         em({u"IN"}, [](TExpressaoEnumerator &e, const QString &tk) { return e.codificaLista(tk, codigo::In); });
         em({u"NOT"}, apos(QStringLiteral("!")));
         em({u"AND"}, apos(QStringLiteral("&")));
@@ -659,11 +682,16 @@ const QHash<QString, TExpressaoEnumerator::Tratador> &TExpressaoEnumerator::trat
             char16_t codigo;
         };
         const Funcao funcoes[] = {
-            {u"ISNULL", u"NULO", codigo::IsNull},       {u"ISNUMBER", u"ENUM", codigo::IsNumber},
-            {u"NUMBER", u"NUM", codigo::Number},        {u"ANO", u"YEAR", codigo::Year},
-            {u"MES", u"MONTH", codigo::Month},          {u"DIA", u"DAY", codigo::Day},
-            {u"ANOMES", u"YEARMONTH", codigo::YearMonth}, {u"MESANO", u"MONTHYEAR", codigo::MonthYear},
-            {u"UFMUN", u"UFMUN", codigo::UfMun},        {u"TRIM", u"TRIM", codigo::Trim},
+            {u"ISNULL", u"NULO", codigo::IsNull},
+            {u"ISNUMBER", u"ENUM", codigo::IsNumber},
+            {u"NUMBER", u"NUM", codigo::Number},
+            {u"ANO", u"YEAR", codigo::Year},
+            {u"MES", u"MONTH", codigo::Month},
+            {u"DIA", u"DAY", codigo::Day},
+            {u"ANOMES", u"YEARMONTH", codigo::YearMonth},
+            {u"MESANO", u"MONTHYEAR", codigo::MonthYear},
+            {u"UFMUN", u"UFMUN", codigo::UfMun},
+            {u"TRIM", u"TRIM", codigo::Trim},
         };
         for (const Funcao &f : funcoes) {
             const char16_t c = f.codigo;
@@ -729,6 +757,8 @@ QString TExpressaoEnumerator::decodificaCamposRegistro()
 {
     QString r;
     bool primeiro = true;
+    bool marcaInicio = false;
+    bool marcaFim = false;
     while (!Eof()) {
         const QString indice = le();
         if (!indice.isEmpty()) {
@@ -736,10 +766,14 @@ QString TExpressaoEnumerator::decodificaCamposRegistro()
             r += primeiro ? c->IdRegistro() + QLatin1Char('.') + c->Nome() : QLatin1Char('@') + c->Nome();
             primeiro = false;
         }
-        if (Separator() == QLatin1String(")"))
+        const QString s = Separator();
+        marcaInicio = marcaInicio || s == ch(codigo::MarcaInicio);
+        marcaFim = marcaFim || s == ch(codigo::MarcaFim);
+        if (s == QLatin1String(")"))
             break;
     }
-    return r;
+    // A checker's mark inside the list goes around the whole reference.
+    return (marcaInicio ? ch(codigo::MarcaInicio) : QString()) + r + (marcaFim ? ch(codigo::MarcaFim) : QString());
 }
 
 QString TExpressaoEnumerator::decodificaIif()
@@ -786,6 +820,7 @@ QString TExpressaoEnumerator::decodificaLocRef()
 
 QString TExpressaoEnumerator::decodificaGetCampo()
 {
+    abre();
     const QString indice = leNaoVazio();
     const QString chave = traduzArgumento(leArgumento({u")"}));
     return QStringLiteral("GET(") + chave + QLatin1Char(',') + nomeCampoDoIndice(indice) + QLatin1Char(')');
@@ -829,8 +864,7 @@ QString TExpressaoEnumerator::decodificaChaveAgrupador(const char *pNome)
 {
     abre();
     const QString chave = traduzArgumento(leArgumento({u","}));
-    return QLatin1String(pNome) + QLatin1Char('(') + chave + QLatin1Char(',') + leArgumento({u")"}) +
-           QLatin1Char(')');
+    return QLatin1String(pNome) + QLatin1Char('(') + chave + QLatin1Char(',') + leArgumento({u")"}) + QLatin1Char(')');
 }
 
 QString TExpressaoEnumerator::decodificaProrate()
@@ -873,14 +907,20 @@ const QHash<QString, TExpressaoEnumerator::Tratador> &TExpressaoEnumerator::trat
         auto em = [&t](char16_t c, const Tratador &f) { t.insert(ch(c), f); };
         for (const char16_t c : {codigo::Campo, codigo::Previous, codigo::RegYmd, codigo::Sum, codigo::Cop})
             em(c, [c](TExpressaoEnumerator &e, const QString &) { return e.decodificaCampo(c); });
-        em(codigo::CamposRegistro, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaCamposRegistro(); });
+        em(codigo::CamposRegistro,
+           [](TExpressaoEnumerator &e, const QString &) { return e.decodificaCamposRegistro(); });
         em(codigo::Iif, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaIif(); });
         em(codigo::Case, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaCase(); });
         em(codigo::Fator, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaFator(); });
         const std::pair<char16_t, const char *> constantes[] = {
-            {codigo::Null, " NULL "},          {codigo::Doc, " DOC "},     {codigo::DtAtuYmd, " DTATUYMD "},
-            {codigo::Perfil, " PERFIL "},      {codigo::Validacao, " VALIDACAO "}, {codigo::In, " IN "},
-            {u'!', " NOT "},                   {codigo::NotIn, " NOT IN "},
+            {codigo::Null, " NULL "},
+            {codigo::Doc, " DOC "},
+            {codigo::DtAtuYmd, " DTATUYMD "},
+            {codigo::Perfil, " PERFIL "},
+            {codigo::Validacao, " VALIDACAO "},
+            {codigo::In, " IN "},
+            {u'!', " NOT "},
+            {codigo::NotIn, " NOT IN "},
         };
         for (const auto &[c, nome] : constantes) {
             const QString texto = QLatin1String(nome);
@@ -891,11 +931,13 @@ const QHash<QString, TExpressaoEnumerator::Tratador> &TExpressaoEnumerator::trat
         em(codigo::Substr, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaSubstr(); });
         em(codigo::DifNum, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaDifNum(); });
         em(codigo::LinFile, [](TExpressaoEnumerator &e, const QString &) {
-            e.le();
+            e.abre();
             return QStringLiteral("LINFILE");
         });
-        em(codigo::LinReg, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaArgumentoBruto("LINREG"); });
-        em(codigo::LinBlc, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaArgumentoBruto("LINBLC"); });
+        em(codigo::LinReg,
+           [](TExpressaoEnumerator &e, const QString &) { return e.decodificaArgumentoBruto("LINREG"); });
+        em(codigo::LinBlc,
+           [](TExpressaoEnumerator &e, const QString &) { return e.decodificaArgumentoBruto("LINBLC"); });
         em(codigo::GetAgrupador, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaGetAgrupador(); });
         em(codigo::GetMax,
            [](TExpressaoEnumerator &e, const QString &) { return e.decodificaChaveAgrupador("GETMAX"); });
@@ -905,10 +947,11 @@ const QHash<QString, TExpressaoEnumerator::Tratador> &TExpressaoEnumerator::trat
         em(codigo::Tolerance, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaTolerancia(); });
         em(codigo::Precision, [](TExpressaoEnumerator &e, const QString &) { return e.decodificaPrecisao(); });
         const std::pair<char16_t, const char *> funcoes[] = {
-            {codigo::IsNull, "ISNULL"}, {codigo::IsNumber, "ISNUMBER"},   {codigo::Number, "NUMBER"},
-            {codigo::Day, "DAY"},       {codigo::Month, "MONTH"},         {codigo::Year, "YEAR"},
-            {codigo::YearMonth, "YEARMONTH"}, {codigo::MonthYear, "MONTHYEAR"}, {codigo::UfMun, "UFMUN"},
-            {codigo::Trim, "TRIM"},
+            {codigo::IsNull, "ISNULL"},       {codigo::IsNumber, "ISNUMBER"},
+            {codigo::Number, "NUMBER"},       {codigo::Day, "DAY"},
+            {codigo::Month, "MONTH"},         {codigo::Year, "YEAR"},
+            {codigo::YearMonth, "YEARMONTH"}, {codigo::MonthYear, "MONTHYEAR"},
+            {codigo::UfMun, "UFMUN"},         {codigo::Trim, "TRIM"},
         };
         for (const auto &[c, nome] : funcoes) {
             const char *n = nome;

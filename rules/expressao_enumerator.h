@@ -90,8 +90,9 @@ private:
     QString leNomeCampo();
     //! Reads tokens until a non-empty one (or the end).
     QString leNaoVazio();
-    //! Passes the empty token before the "(" that follows a keyword.
-    void abre() { le(); }
+    //! Passes the empty token before the "(" that follows a keyword (in code form, with any
+    //! checker's mark there, kept for the output in m_marcas).
+    void abre();
     //! Translates an argument text in the same direction (its messages are not kept).
     QString traduzArgumento(const QString &pExp);
     //! The field index of pIdRegistro.pNome, or -1 after noting the reference as not found.
@@ -152,6 +153,8 @@ private:
     int fISepLin = -1;
     //! The separator that ended the last argument read; empty when the text ran out.
     QString m_terminador;
+    //! A checker's marks met between a code and its parenthesis; written before the parenthesis.
+    QString m_marcas;
 };
 
 } // namespace tavir

@@ -4,10 +4,7 @@
 
 namespace tavir {
 
-TTokenEnumerator::TTokenEnumerator(const QString &pText)
-    : fTamText(static_cast<int>(pText.size())), fText(pText)
-{
-}
+TTokenEnumerator::TTokenEnumerator(const QString &pText) : fTamText(static_cast<int>(pText.size())), fText(pText) {}
 
 TTokenEnumerator::~TTokenEnumerator() = default;
 
