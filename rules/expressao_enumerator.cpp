@@ -109,6 +109,17 @@ void TExpressaoEnumerator::traduzExpressao(TParametroExpressaoEnumerator &pPar)
         pPar.fExpressao = resultado;
 }
 
+QString TExpressaoEnumerator::traduzParaExibicao(const QString &pExpressaoCrv, TContextoZET &pContexto)
+{
+    TParametroExpressaoEnumerator par(nullptr, pExpressaoCrv, pContexto, ttCodigoParaNome);
+    try {
+        traduzExpressao(par);
+    } catch (const TavirError &) {
+        return pExpressaoCrv;
+    }
+    return par.fExpressao;
+}
+
 QString TExpressaoEnumerator::traduzTexto(const QString &pExpressao, TContextoZET &pContexto)
 {
     QString r = pExpressao;

@@ -63,6 +63,9 @@ public:
     //! "<reg> campo <name> ", letter case ignored.
     static QString traduzTexto(const QString &pExpressao, TContextoZET &pContexto);
 
+    //! A code-form text in name form for display; as it stands when it does not translate.
+    static QString traduzParaExibicao(const QString &pExpressaoCrv, TContextoZET &pContexto);
+
     //! The 98 separators of the name form, in priority order.
     static const QStringList &separadoresNome();
     //! The 68 separators of the code form, in priority order.

@@ -323,14 +323,30 @@ void TExpressaoParserEx::fator()
     proximo();
     expressao();
     if (fToken != QLatin1String(")")) {
-        if (fToken == fim() || fToken == fTokenFimExpressao) {
-            fIndExp = apos;
-            fToken = QStringLiteral("(");
-            fInicioToken = abre;
-            erroEm(abre, QStringLiteral("Parentese não finalizado"));
-        }
+        if (fToken == fim() || fToken == fTokenFimExpressao)
+            voltaEErra(abre, apos, QStringLiteral("Parentese não finalizado"));
         esperado(QStringLiteral(")"));
     }
+    proximo();
+}
+
+void TExpressaoParserEx::voltaEErra(int pInicio, int pApos, const QString &pMensagem)
+{
+    fIndExp = pApos;
+    fToken = fExpressao.at(pInicio - 1);
+    fInicioToken = pInicio;
+    erroEm(pInicio, pMensagem);
+}
+
+void TExpressaoParserEx::passaAte(const char16_t *pFecho, const QString &pMensagem)
+{
+    const int abre = fInicioToken;
+    const int apos = fIndExp;
+    do {
+        proximo();
+        if (fToken == fim())
+            voltaEErra(abre, apos, pMensagem);
+    } while (fToken != QStringView(pFecho));
     proximo();
 }
 
@@ -390,33 +406,11 @@ void TExpressaoParserEx::atomo()
         proximo();
         if (fToken != QLatin1String("["))
             esperado(QStringLiteral("Esperando símbolo: ["));
-        const int abre = fInicioToken;
-        const int apos = fIndExp;
-        do {
-            proximo();
-            if (fToken == fim()) {
-                fIndExp = apos;
-                fToken = QStringLiteral("[");
-                fInicioToken = abre;
-                erroEm(abre, QStringLiteral("Colchete não finalizado"));
-            }
-        } while (fToken != QLatin1String("]"));
-        proximo();
+        passaAte(u"]", QStringLiteral("Colchete não finalizado"));
         return;
     }
     if (t == QLatin1String("\"")) {
-        const int abre = fInicioToken;
-        const int apos = fIndExp;
-        do {
-            proximo();
-            if (fToken == fim()) {
-                fIndExp = apos;
-                fToken = QStringLiteral("\"");
-                fInicioToken = abre;
-                erroEm(abre, QStringLiteral("Aspas não finalizada"));
-            }
-        } while (fToken != QLatin1String("\""));
-        proximo();
+        passaAte(u"\"", QStringLiteral("Aspas não finalizada"));
         return;
     }
     if (palavraChave(t))
@@ -829,44 +823,12 @@ bool TExpressaoParserEx::validarExpressoesContexto()
 {
     VisitanteExpressoes v;
     v.expressao = [this](ExpressaoDoContexto &e) {
-        if (e.campo) {
-            fIdentificacaoRegistro = e.campo->IdRegistro();
-            fIdentificacaoCampo = QStringLiteral("(%1,%2)").arg(e.campo->IdRegistro(), e.campo->Nome());
-        } else {
-            fIdentificacaoRegistro = e.registro->Id();
-            fIdentificacaoCampo =
-                QLatin1Char('(') + e.registro->Id() +
-                (e.condicao == CondicaoDona::Quebra ? QStringLiteral(",Condição de quebra)")
-                                                    : QStringLiteral(",Condição de registro obrigatório)"));
-        }
-        switch (e.origem) {
-        case OrigemExpressao::RegraGeral:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Regra: ") + e.regra->Nome;
-            break;
-        case OrigemExpressao::Fator:
-            fIdentificacaoRegra = fIdentificacaoCampo + e.regra->Nome + QStringLiteral(" Fator: ") + e.fator->Idfator;
-            break;
-        case OrigemExpressao::AgrupadorSoma:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Soma): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::AgrupadorChave:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Chave): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::AgrupadorChavePai:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Chave Pai): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::AgrupadorCondicao:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Condicao): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::ExpressaoUF:
-            if (tiraEspacos(*e.nome).isEmpty()) {
-                if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
-                    registra(fIdentificacaoCampo +
-                             QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
-                return;
-            }
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" TipoDigitoExpressaoUF: ");
-            break;
+        rotulosVerificacao(e, fIdentificacaoRegistro, fIdentificacaoCampo, fIdentificacaoRegra);
+        if (e.origem == OrigemExpressao::ExpressaoUF && tiraEspacos(*e.nome).isEmpty()) {
+            if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
+                registra(fIdentificacaoCampo +
+                         QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
+            return;
         }
         // An expression already in code form was checked before.
         if (!fAjustandoCamposSomaTabelaVirtual && !tiraEspacos(*e.crv).isEmpty())
@@ -894,25 +856,14 @@ bool TExpressaoParserEx::validarExpressoesContexto()
 
 // --- Display ---------------------------------------------------------------------------------
 
-QString TExpressaoParserEx::paraNomes(const QString &pTexto) const
-{
-    TParametroExpressaoEnumerator par(nullptr, pTexto, *fContexto, ttCodigoParaNome);
-    try {
-        TExpressaoEnumerator::traduzExpressao(par);
-    } catch (const TavirError &) {
-        return pTexto;
-    }
-    return par.fExpressao;
-}
-
 QString TExpressaoParserEx::marcaExpressao()
 {
     const int p = posicaoMarca();
     if (p < 1 || p > fTamExp)
-        return paraNomes(fExpressao) + QStringLiteral("[[[ ]]]");
+        return TExpressaoEnumerator::traduzParaExibicao(fExpressao, *fContexto) + QStringLiteral("[[[ ]]]");
     const QString marcado = fExpressao.left(p - 1) + QChar(codigo::MarcaInicio) + fExpressao.at(p - 1) +
                             QChar(codigo::MarcaFim) + fExpressao.mid(p);
-    QString r = paraNomes(marcado);
+    QString r = TExpressaoEnumerator::traduzParaExibicao(marcado, *fContexto);
     const qsizetype i = r.indexOf(QChar(codigo::MarcaInicio));
     if (i >= 0)
         r.replace(i, 1, QStringLiteral("[[["));
@@ -924,8 +875,7 @@ QString TExpressaoParserEx::marcaExpressao()
 
 QString TExpressaoParserEx::formataExpressaoParaVisualizacao(const QString &pExpr, TContextoZET &pContexto)
 {
-    TExpressaoParserEx p(&pContexto);
-    QString r = p.paraNomes(pExpr);
+    QString r = TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto);
     for (const char *brancos : {"     ", "    ", "   ", "  "})
         r.replace(QLatin1String(brancos), QStringLiteral(" "));
     return r;

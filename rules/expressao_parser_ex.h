@@ -82,6 +82,11 @@ private:
     [[noreturn]] void erro(const QString &pMensagem);
     [[noreturn]] void erroEm(int pMarca, const QString &pMensagem);
     void exige(const char16_t *pToken);
+    //! Puts the scan back on the opening token at pInicio (pApos after it) and raises pMensagem there.
+    [[noreturn]] void voltaEErra(int pInicio, int pApos, const QString &pMensagem);
+    //! Passes the tokens up to pFecho and the one after; the end of the text raises pMensagem on
+    //! the opening token.
+    void passaAte(const char16_t *pFecho, const QString &pMensagem);
     //! The character the error mark stands on; past the end for the end token.
     int posicaoMarca() const;
 
@@ -130,7 +135,6 @@ private:
     // Checking the context.
     void validaExpressaoContexto(const QString &pExpressao);
     QString marcaExpressao();
-    QString paraNomes(const QString &pTexto) const;
     void registra(const QString &pTexto);
 
     TContextoZET *fContexto;

@@ -103,6 +103,12 @@ void TExpressaoZETParser::exige(QChar pChar, const QString &pMensagem)
         esperado(pMensagem.isEmpty() ? QString(pChar) : pMensagem);
 }
 
+void TExpressaoZETParser::passa(QChar pChar, const QString &pMensagem)
+{
+    exige(pChar, pMensagem);
+    leChar();
+}
+
 TExpressaoZETParser::Argumento TExpressaoZETParser::coleta(Fim pFim)
 {
     Argumento a;
@@ -175,16 +181,14 @@ QString TExpressaoZETParser::rotuloCampo(const TCampoZET &pCampo) const
 TCampoZET *TExpressaoZETParser::campoReferencia(bool pPrecisaFuncao)
 {
     leChar();
-    exige(QLatin1Char('('));
-    leChar();
+    passa(QLatin1Char('('));
     const QString indice = digitos();
     Argumento padrao;
     if (fLook == QLatin1Char(',')) {
         leChar();
         padrao = coleta(Fim::ParenteseSemColchetes);
     }
-    exige(QLatin1Char(')'));
-    leChar();
+    passa(QLatin1Char(')'));
     TCampoZET *campo = campoDoIndice(indice);
     if (!padrao.texto.isEmpty())
         valida(padrao);
@@ -281,8 +285,7 @@ void TExpressaoZETParser::fator()
     if (fLook == QLatin1Char('(')) {
         leChar();
         expressao();
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
     } else if (digito(fLook)) {
         numero();
     } else {
@@ -321,37 +324,29 @@ void TExpressaoZETParser::atomo()
     case codigo::Campo:
     case codigo::Cop:
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         digitos();
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
         return;
     case codigo::CamposRegistro:
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         digitos();
         while (fLook == QLatin1Char(';')) {
             leChar();
             digitos();
         }
-        exige(QLatin1Char(')'), QStringLiteral("Esperando símbolos: ;)"));
-        leChar();
+        passa(QLatin1Char(')'), QStringLiteral("Esperando símbolos: ;)"));
         return;
     case codigo::Iif: {
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         const Argumento condicao = coleta(Fim::Virgula);
-        exige(QLatin1Char(','));
-        leChar();
+        passa(QLatin1Char(','));
         const Argumento entao = coleta(Fim::Virgula);
-        exige(QLatin1Char(','));
-        leChar();
+        passa(QLatin1Char(','));
         const Argumento senao = coleta(Fim::Parentese);
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
         valida(condicao);
         valida(entao);
         valida(senao);
@@ -362,11 +357,9 @@ void TExpressaoZETParser::atomo()
         return;
     case codigo::Fator:
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         palavra(false);
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
         return;
     case codigo::Previous:
         campoReferencia(false);
@@ -390,30 +383,24 @@ void TExpressaoZETParser::atomo()
         return;
     case codigo::Substr:
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         atomo();
-        exige(QLatin1Char(','));
-        leChar();
+        passa(QLatin1Char(','));
         digitos();
-        exige(QLatin1Char(','));
-        leChar();
+        passa(QLatin1Char(','));
         digitos();
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
         return;
     case codigo::LinReg:
     case codigo::LinBlc: {
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         const QString id = palavra(false);
         if (c == codigo::LinReg && !fContexto->Registros().getByIdRegistro(id))
             erro(QStringLiteral("Registro \"%1\" inexistente").arg(id));
         if (c == codigo::LinBlc && !fContexto->Blocos().getBlocoById(id))
             erro(QStringLiteral("Bloco \"%1\" inexistente").arg(id));
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
         return;
     }
     case codigo::GetAgrupador:
@@ -422,26 +409,21 @@ void TExpressaoZETParser::atomo()
     case codigo::GetMin:
     case codigo::GetMax:
         leChar();
-        exige(QLatin1Char('('));
-        leChar();
+        passa(QLatin1Char('('));
         atomo();
-        exige(QLatin1Char(','));
-        leChar();
+        passa(QLatin1Char(','));
         palavra(true);
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char(')'));
         return;
     case codigo::Prorate:
         leChar();
-        exige(QLatin1Char('('));
-        for (int i = 0; i < 3; ++i) {
-            if (i > 0)
-                exige(QLatin1Char(','));
-            leChar();
-            digitos();
-        }
-        exige(QLatin1Char(')'));
-        leChar();
+        passa(QLatin1Char('('));
+        digitos();
+        passa(QLatin1Char(','));
+        digitos();
+        passa(QLatin1Char(','));
+        digitos();
+        passa(QLatin1Char(')'));
         return;
     case codigo::Tolerance:
         atomoTolerancia();
@@ -451,11 +433,9 @@ void TExpressaoZETParser::atomo()
     case codigo::Number: {
         const bool isNull = c == codigo::IsNull;
         leChar();
-        exige(QLatin1Char('('), isNull ? QStringLiteral("Esperando símbolos: (") : QString());
-        leChar();
+        passa(QLatin1Char('('), isNull ? QStringLiteral("Esperando símbolos: (") : QString());
         atomo();
-        exige(QLatin1Char(')'), isNull ? QStringLiteral("Esperando símbolos: )") : QString());
-        leChar();
+        passa(QLatin1Char(')'), isNull ? QStringLiteral("Esperando símbolos: )") : QString());
         return;
     }
     case codigo::Year:
@@ -478,8 +458,7 @@ void TExpressaoZETParser::atomo()
     case codigo::In:
     case codigo::NotIn:
         leChar();
-        exige(QLatin1Char('['), QStringLiteral("Esperando símbolo: ["));
-        leChar();
+        passa(QLatin1Char('['), QStringLiteral("Esperando símbolo: ["));
         while (fLook != QLatin1Char(']')) {
             if (fLook == QChar(kFim))
                 esperado(QStringLiteral("Esperando símbolo: ]"));
@@ -500,14 +479,11 @@ void TExpressaoZETParser::atomo()
 void TExpressaoZETParser::atomoPercentual(bool pDifNum)
 {
     leChar();
-    exige(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
-    leChar();
+    passa(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
     const Argumento a = coleta(Fim::Virgula);
-    exige(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
-    leChar();
+    passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const Argumento b = coleta(Fim::Parentese);
-    exige(QLatin1Char(')'), QStringLiteral("Esperando símbolo: )"));
-    leChar();
+    passa(QLatin1Char(')'), QStringLiteral("Esperando símbolo: )"));
     valida(a);
     // A percentage written as a number needs no check.
     if (pDifNum || !numerico(b.texto))
@@ -564,17 +540,13 @@ void TExpressaoZETParser::atomoTolerancia()
         return n;
     };
     leChar();
-    exige(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
-    leChar();
+    passa(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
     const QString x = leNumero();
-    exige(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
-    leChar();
+    passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const QString y = leNumero();
-    exige(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
-    leChar();
+    passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const Argumento expressao = coleta(Fim::Parentese);
-    exige(QLatin1Char(')'), QStringLiteral("Esperando símbolo: )"));
-    leChar();
+    passa(QLatin1Char(')'), QStringLiteral("Esperando símbolo: )"));
     if (!numerico(x) || !numerico(y))
         erro(QStringLiteral("Esperando valores numéricos para tolerância"));
     valida(expressao);
@@ -583,8 +555,7 @@ void TExpressaoZETParser::atomoTolerancia()
 void TExpressaoZETParser::atomoFuncaoUmArgumento()
 {
     leChar();
-    exige(QLatin1Char('('));
-    leChar();
+    passa(QLatin1Char('('));
     // The argument is one term that ends with its own parenthesis.
     Argumento a;
     a.inicio = fIndExp;
@@ -598,8 +569,7 @@ void TExpressaoZETParser::atomoFuncaoUmArgumento()
         }
         leCharBruto();
     }
-    exige(QLatin1Char(')'), QStringLiteral("Esperando símbolo: )"));
-    leChar();
+    passa(QLatin1Char(')'), QStringLiteral("Esperando símbolo: )"));
     valida(a);
     leChar();
 }
@@ -607,14 +577,11 @@ void TExpressaoZETParser::atomoFuncaoUmArgumento()
 void TExpressaoZETParser::atomoGetCampo()
 {
     leChar();
-    exige(QLatin1Char('('));
-    leChar();
+    passa(QLatin1Char('('));
     const QString indice = digitos();
-    exige(QLatin1Char(','));
-    leChar();
+    passa(QLatin1Char(','));
     const Argumento chave = coleta(Fim::Parentese);
-    exige(QLatin1Char(')'));
-    leChar();
+    passa(QLatin1Char(')'));
     valida(chave);
     TCampoZET *campo = campoDoIndice(indice);
     const QString nome = QStringLiteral("Campo \"%1\" do registro \"%2\"").arg(campo->Nome(), campo->IdRegistro());
@@ -633,19 +600,16 @@ void TExpressaoZETParser::atomoGetCampo()
 void TExpressaoZETParser::atomoGetAgrupador()
 {
     leChar();
-    exige(QLatin1Char('('));
-    leChar();
+    passa(QLatin1Char('('));
     const Argumento chave = coleta(Fim::Virgula);
-    exige(QLatin1Char(','));
-    leChar();
+    passa(QLatin1Char(','));
     const QString nome = palavra(true);
     Argumento condicao;
     if (fLook == QLatin1Char(',')) {
         leChar();
         condicao = coleta(Fim::Parentese);
     }
-    exige(QLatin1Char(')'));
-    leChar();
+    passa(QLatin1Char(')'));
     if (chave.texto != QLatin1String("QTDOCOR"))
         valida(chave);
     if (!condicao.texto.isEmpty())
@@ -764,44 +728,12 @@ bool TExpressaoZETParser::validarExpressoesContexto()
 {
     VisitanteExpressoes v;
     v.expressao = [this](ExpressaoDoContexto &e) {
-        if (e.campo) {
-            fIdentificacaoRegistro = e.campo->IdRegistro();
-            fIdentificacaoCampo = rotuloCampo(*e.campo);
-        } else {
-            fIdentificacaoRegistro = e.registro->Id();
-            fIdentificacaoCampo =
-                QLatin1Char('(') + e.registro->Id() +
-                (e.condicao == CondicaoDona::Quebra ? QStringLiteral(",Condição de quebra)")
-                                                    : QStringLiteral(",Condição de registro obrigatório)"));
-        }
-        switch (e.origem) {
-        case OrigemExpressao::RegraGeral:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Regra: ") + e.regra->Nome;
-            break;
-        case OrigemExpressao::Fator:
-            fIdentificacaoRegra = fIdentificacaoCampo + e.regra->Nome + QStringLiteral(" Fator: ") + e.fator->Idfator;
-            break;
-        case OrigemExpressao::AgrupadorSoma:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Soma): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::AgrupadorChave:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Chave): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::AgrupadorChavePai:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Chave Pai): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::AgrupadorCondicao:
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" Agrupador (Condicao): ") + e.agrupador->Nome;
-            break;
-        case OrigemExpressao::ExpressaoUF:
-            if (tiraEspacos(*e.nome).isEmpty()) {
-                if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
-                    registra(fIdentificacaoCampo +
-                             QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
-                return;
-            }
-            fIdentificacaoRegra = fIdentificacaoCampo + QStringLiteral(" TipoDigitoExpressaoUF: ");
-            break;
+        rotulosVerificacao(e, fIdentificacaoRegistro, fIdentificacaoCampo, fIdentificacaoRegra);
+        if (e.origem == OrigemExpressao::ExpressaoUF && tiraEspacos(*e.nome).isEmpty()) {
+            if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
+                registra(fIdentificacaoCampo +
+                         QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
+            return;
         }
         // The code form is what this checker reads.
         validaExpressaoContexto(*e.crv);
@@ -827,28 +759,18 @@ bool TExpressaoZETParser::validarExpressoesContexto()
 
 // --- Display ---------------------------------------------------------------------------------
 
-QString TExpressaoZETParser::paraNomes(const QString &pTexto) const
-{
-    TParametroExpressaoEnumerator par(nullptr, pTexto, *fContexto, ttCodigoParaNome);
-    try {
-        TExpressaoEnumerator::traduzExpressao(par);
-    } catch (const TavirError &) {
-        return pTexto;
-    }
-    return par.fExpressao;
-}
-
 void TExpressaoZETParser::formataErro()
 {
     if (fLook == QChar(kFim)) {
-        fExpressaoFormatada = traduzNomesFuncoes(ttnfCodigoParaTexto, paraNomes(fExpressao)) + QStringLiteral("[[[") +
-                              QChar(kFim) + QStringLiteral("]]]");
+        fExpressaoFormatada =
+            traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(fExpressao, *fContexto)) +
+            QStringLiteral("[[[") + QChar(kFim) + QStringLiteral("]]]");
         return;
     }
     const int antes = std::max(0, fIndExp - 2);
     const QString marcado = fExpressao.left(antes) + QChar(codigo::MarcaInicio) + fLook + QChar(codigo::MarcaFim) +
                             fExpressao.mid(fIndExp - 1);
-    QString r = traduzNomesFuncoes(ttnfCodigoParaTexto, paraNomes(marcado));
+    QString r = traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(marcado, *fContexto));
     r.replace(QChar(codigo::MarcaInicio), QStringLiteral("[[["));
     r.replace(QChar(codigo::MarcaFim), QStringLiteral("]]]"));
     fExpressaoFormatada = r;
@@ -886,8 +808,7 @@ QString TExpressaoZETParser::traduzNomesFuncoes(TTipoTraducaoNomeFuncao pTipoTra
 
 QString TExpressaoZETParser::formataExpressaoParaVisualizacao(const QString &pExpr, TContextoZET &pContexto)
 {
-    TExpressaoZETParser p(&pContexto);
-    QString r = traduzNomesFuncoes(ttnfCodigoParaTexto, p.paraNomes(pExpr));
+    QString r = traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto));
     for (const char *brancos : {"     ", "    ", "   ", "  "})
         r.replace(QLatin1String(brancos), QStringLiteral(" "));
     return r;

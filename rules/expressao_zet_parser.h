@@ -75,6 +75,8 @@ private:
     [[noreturn]] void esperado(const QString &pTexto);
     [[noreturn]] void erro(const QString &pMensagem);
     void exige(QChar pChar, const QString &pMensagem = QString());
+    //! exige, then the next character.
+    void passa(QChar pChar, const QString &pMensagem = QString());
     Argumento coleta(Fim pFim);
     void valida(const Argumento &pArgumento);
     QString digitos();
@@ -104,8 +106,6 @@ private:
     void validaExpressaoContexto(const QString &pExpressao);
     //! The display text of the failing expression, with the error mark.
     void formataErro();
-    //! The code-form text in name form (as it stands when it does not translate).
-    QString paraNomes(const QString &pTexto) const;
     void registra(const QString &pTexto);
 
     TContextoZET *fContexto;

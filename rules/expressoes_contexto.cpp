@@ -95,6 +95,43 @@ void percorreExpressoesContexto(TContextoZET &pContexto, const VisitanteExpresso
     }
 }
 
+void rotulosVerificacao(const ExpressaoDoContexto &pExpressao, QString &pRegistro, QString &pCampo, QString &pRegra)
+{
+    if (pExpressao.campo) {
+        pRegistro = pExpressao.campo->IdRegistro();
+        pCampo = QStringLiteral("(%1,%2)").arg(pExpressao.campo->IdRegistro(), pExpressao.campo->Nome());
+    } else {
+        pRegistro = pExpressao.registro->Id();
+        pCampo = QLatin1Char('(') + pExpressao.registro->Id() +
+                 (pExpressao.condicao == CondicaoDona::Quebra ? QStringLiteral(",Condição de quebra)")
+                                                              : QStringLiteral(",Condição de registro obrigatório)"));
+    }
+    switch (pExpressao.origem) {
+    case OrigemExpressao::RegraGeral:
+        pRegra = pCampo + QStringLiteral(" Regra: ") + pExpressao.regra->Nome;
+        return;
+    case OrigemExpressao::Fator:
+        // No blank between the field and the rule name.
+        pRegra = pCampo + pExpressao.regra->Nome + QStringLiteral(" Fator: ") + pExpressao.fator->Idfator;
+        return;
+    case OrigemExpressao::AgrupadorSoma:
+        pRegra = pCampo + QStringLiteral(" Agrupador (Soma): ") + pExpressao.agrupador->Nome;
+        return;
+    case OrigemExpressao::AgrupadorChave:
+        pRegra = pCampo + QStringLiteral(" Agrupador (Chave): ") + pExpressao.agrupador->Nome;
+        return;
+    case OrigemExpressao::AgrupadorChavePai:
+        pRegra = pCampo + QStringLiteral(" Agrupador (Chave Pai): ") + pExpressao.agrupador->Nome;
+        return;
+    case OrigemExpressao::AgrupadorCondicao:
+        pRegra = pCampo + QStringLiteral(" Agrupador (Condicao): ") + pExpressao.agrupador->Nome;
+        return;
+    case OrigemExpressao::ExpressaoUF:
+        pRegra = pCampo + QStringLiteral(" TipoDigitoExpressaoUF: ");
+        return;
+    }
+}
+
 TFuncaoCampoZET &criaFuncaoPadrao(TCampoZET &pCampo)
 {
     pCampo.setFuncao(std::make_unique<TFuncaoCampoZET>(&pCampo, false, QString(), QString(), false, false, false, false,

@@ -62,6 +62,10 @@ struct VisitanteExpressoes
 //! break condition and its obligation condition. Exceptions of the visitor pass through.
 void percorreExpressoesContexto(TContextoZET &pContexto, const VisitanteExpressoes &pVisitante);
 
+//! The labels a checker gives an expression: its record (pRegistro), its field or record
+//! condition (pCampo) and the expression itself (pRegra), which heads its critiques.
+void rotulosVerificacao(const ExpressaoDoContexto &pExpressao, QString &pRegistro, QString &pCampo, QString &pRegra);
+
 //! Gives pCampo the function the checkers create for a field a rule needs: every setting off or
 //! empty except Resultado_erroChecarLista; returns it.
 TFuncaoCampoZET &criaFuncaoPadrao(TCampoZET &pCampo);

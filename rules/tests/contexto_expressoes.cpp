@@ -97,7 +97,8 @@ TRegra &regra(TCondicao &condicao, const char *nome, const char *expressao)
     return *r;
 }
 
-TRegra &regraDoCampo(TContextoZET &ctx, const char *reg, const char *nome, const char *nomeRegra, const char *expressao)
+TRegra &novaRegraDoCampo(TContextoZET &ctx, const char *reg, const char *nome, const char *nomeRegra,
+                         const char *expressao)
 {
     TFuncaoCampoZET &f = funcao(ctx, reg, nome);
     if (!f.Condicao())
@@ -112,6 +113,19 @@ void fator(TRegra &r, const char *id, const char *expressao)
 }
 
 } // namespace
+
+TRegra *regraDoCampo(TContextoZET &ctx, const char *registro, const char *campo, int i)
+{
+    return ctx.Campos().getCampoByName(s(registro), s(campo))->Funcao()->Condicao()->getItem(i);
+}
+
+QStringList criticas(const TContextoZET &ctx)
+{
+    QStringList l;
+    for (int i = 0; i < ctx.Erros().Count(); ++i)
+        l << ctx.Erros().getItem(i)->Mensagem;
+    return l;
+}
 
 int indiceCampo(TContextoZET &ctx, const char *registro, const char *nome)
 {
@@ -178,25 +192,27 @@ void montaContextoExpressoes(TContextoZET &ctx)
     funcao(ctx, "C100", "VL_DOC").Soma = true;
     funcao(ctx, "C170", "VL_ICMS").Soma = true;
 
-    regraDoCampo(ctx, "C100", "COD_PART", "Participante informado",
-                 "ISNULL(C100.COD_PART) OR TRIM(GET(C100.COD_PART,0150.NOME)) # \"\"");
-    regraDoCampo(ctx, "C100", "DT_DOC", "Data no período",
-                 "REGYMD(C100.DT_DOC) >= REGYMD(0000.DT_INI) AND YEAR(C100.DT_DOC) = YEAR(0000.DT_FIN)");
-    regraDoCampo(ctx, "C100", "DT_DOC", "Partes da data",
-                 "DAY(C100.DT_DOC) <= 31 AND MONTH(C100.DT_DOC) <= 12 AND "
-                 "YEARMONTH(C100.DT_DOC) >= MONTHYEAR(0000.DT_INI)");
+    novaRegraDoCampo(ctx, "C100", "COD_PART", "Participante informado",
+                     "ISNULL(C100.COD_PART) OR TRIM(GET(C100.COD_PART,0150.NOME)) # \"\"");
+    novaRegraDoCampo(ctx, "C100", "DT_DOC", "Data no período",
+                     "REGYMD(C100.DT_DOC) >= REGYMD(0000.DT_INI) AND YEAR(C100.DT_DOC) = YEAR(0000.DT_FIN)");
+    novaRegraDoCampo(ctx, "C100", "DT_DOC", "Partes da data",
+                     "DAY(C100.DT_DOC) <= 31 AND MONTH(C100.DT_DOC) <= 12 AND "
+                     "YEARMONTH(C100.DT_DOC) >= MONTHYEAR(0000.DT_INI)");
     TRegra &valor =
-        regraDoCampo(ctx, "C100", "VL_DOC", "Valor do documento", "C100.VL_DOC >= C100.VL_MERC OR FACTOR.F1");
+        novaRegraDoCampo(ctx, "C100", "VL_DOC", "Valor do documento", "C100.VL_DOC >= C100.VL_MERC OR FACTOR.F1");
     fator(valor, "F1", "TOLERANCE(C100.VL_DOC = C100.VL_MERC,0.01,0.01)");
     fator(valor, "F2", "ISNUMBER(C100.VL_DOC@VL_MERC)");
-    regraDoCampo(ctx, "C100", "VL_DOC", "Percentual", "%(C100.VL_DOC,10) <= C100.VL_MERC");
-    regraDoCampo(ctx, "C100", "VL_MERC", "Linhas do valor",
-                 "/* valores não negativos */ C100.VL_DOC >= 0 \r\nAND C100.VL_MERC >= 0");
-    regraDoCampo(ctx, "C100", "VL_ICMS", "ICMS dos itens",
-                 "IIF(C100.IND_OPER = \"1\",SUM(C170.VL_ICMS) = C100.VL_ICMS,C100.VL_ICMS >= 0)");
-    regraDoCampo(ctx, "C170", "CFOP", "CFOP do item", "C170.CFOP IN [1102,5102,5405,6102]");
-    regraDoCampo(ctx, "C170", "CFOP", "Entrada ou saída", "NUMBER(SUBSTR(C170.CFOP,1,1)) < 4 OR C100.IND_OPER = \"1\"");
-    regraDoCampo(ctx, "C190", "CST_ICMS", "CST com alíquota", "C190.CST_ICMS NOT IN [060,070] OR C190.ALIQ_ICMS = 0");
+    novaRegraDoCampo(ctx, "C100", "VL_DOC", "Percentual", "%(C100.VL_DOC,10) <= C100.VL_MERC");
+    novaRegraDoCampo(ctx, "C100", "VL_MERC", "Linhas do valor",
+                     "/* valores não negativos */ C100.VL_DOC >= 0 \r\nAND C100.VL_MERC >= 0");
+    novaRegraDoCampo(ctx, "C100", "VL_ICMS", "ICMS dos itens",
+                     "IIF(C100.IND_OPER = \"1\",SUM(C170.VL_ICMS) = C100.VL_ICMS,C100.VL_ICMS >= 0)");
+    novaRegraDoCampo(ctx, "C170", "CFOP", "CFOP do item", "C170.CFOP IN [1102,5102,5405,6102]");
+    novaRegraDoCampo(ctx, "C170", "CFOP", "Entrada ou saída",
+                     "NUMBER(SUBSTR(C170.CFOP,1,1)) < 4 OR C100.IND_OPER = \"1\"");
+    novaRegraDoCampo(ctx, "C190", "CST_ICMS", "CST com alíquota",
+                     "C190.CST_ICMS NOT IN [060,070] OR C190.ALIQ_ICMS = 0");
 
     // Groupers: the totals per CFOP and the highest rate per participant.
     TFuncaoCampoZET &opr = funcao(ctx, "C190", "VL_OPR");
@@ -208,26 +224,26 @@ void montaContextoExpressoes(TContextoZET &ctx)
                               QString(), oaAtribuicao);
     opr.setAgrupadores(std::move(agrupadores));
 
-    TRegra &total = regraDoCampo(ctx, "C190", "VL_ICMS", "Total por CFOP",
-                                 "GET(C190.CFOP,TOTAL_CFOP) >= C190.VL_OPR AND "
-                                 "GETMAX(C190.CFOP,MAIOR_ALIQ) >= C190.ALIQ_ICMS");
+    TRegra &total = novaRegraDoCampo(ctx, "C190", "VL_ICMS", "Total por CFOP",
+                                     "GET(C190.CFOP,TOTAL_CFOP) >= C190.VL_OPR AND "
+                                     "GETMAX(C190.CFOP,MAIOR_ALIQ) >= C190.ALIQ_ICMS");
     fator(total, "OCORRENCIAS", "GET(QTDOCOR,TOTAL_CFOP,C190.VL_OPR > 0) > 0");
-    regraDoCampo(ctx, "E110", "VL_TOT_DEBITOS", "Débitos",
-                 "E110.VL_TOT_DEBITOS = SUM(C100.VL_DOC) * 0 + GET(\"5102\",TOTAL_CFOP)");
-    regraDoCampo(ctx, "E110", "VL_SLD_APURADO", "Saldo",
-                 "E110.VL_SLD_APURADO = IIF(E110.VL_TOT_DEBITOS > E110.VL_TOT_CREDITOS,"
-                 "E110.VL_TOT_DEBITOS - E110.VL_TOT_CREDITOS,0)");
-    regraDoCampo(ctx, "E110", "VL_SLD_APURADO", "Saldo anterior",
-                 "CASE(PREVIOUS(E110.VL_SLD_APURADO) > 0:E110.VL_TOT_CREDITOS > 0,"
-                 "ISNULL(E110.VL_SLD_APURADO):0 = 0,1 = 1)");
-    regraDoCampo(ctx, "E110", "VL_TOT_CREDITOS", "Rateio",
-                 "PRORATE(E110.VL_TOT_DEBITOS,E110.VL_TOT_CREDITOS,E110.VL_SLD_APURADO) >= 0 AND "
-                 "COP(C170.CFOP) # NULL");
-    regraDoCampo(ctx, "9900", "QTD_REG_BLC", "Quantidade",
-                 "IIF(9900.REG_BLC = \"C100\",9900.QTD_REG_BLC = LINREG(C100),9900.QTD_REG_BLC > 0) AND "
-                 "LINBLC(C) > 0");
-    regraDoCampo(ctx, "9999", "QTD_LIN", "Linhas", "9999.QTD_LIN = LINFILE");
-    regraDoCampo(ctx, "9999", "QTD_LIN", "Origem", "VALIDACAO = \"V\" OR DOC = \"E\" OR 0000.NOME $ \"X\" # \"X\"");
+    novaRegraDoCampo(ctx, "E110", "VL_TOT_DEBITOS", "Débitos",
+                     "E110.VL_TOT_DEBITOS = SUM(C100.VL_DOC) * 0 + GET(\"5102\",TOTAL_CFOP)");
+    novaRegraDoCampo(ctx, "E110", "VL_SLD_APURADO", "Saldo",
+                     "E110.VL_SLD_APURADO = IIF(E110.VL_TOT_DEBITOS > E110.VL_TOT_CREDITOS,"
+                     "E110.VL_TOT_DEBITOS - E110.VL_TOT_CREDITOS,0)");
+    novaRegraDoCampo(ctx, "E110", "VL_SLD_APURADO", "Saldo anterior",
+                     "CASE(PREVIOUS(E110.VL_SLD_APURADO) > 0:E110.VL_TOT_CREDITOS > 0,"
+                     "ISNULL(E110.VL_SLD_APURADO):0 = 0,1 = 1)");
+    novaRegraDoCampo(ctx, "E110", "VL_TOT_CREDITOS", "Rateio",
+                     "PRORATE(E110.VL_TOT_DEBITOS,E110.VL_TOT_CREDITOS,E110.VL_SLD_APURADO) >= 0 AND "
+                     "COP(C170.CFOP) # NULL");
+    novaRegraDoCampo(ctx, "9900", "QTD_REG_BLC", "Quantidade",
+                     "IIF(9900.REG_BLC = \"C100\",9900.QTD_REG_BLC = LINREG(C100),9900.QTD_REG_BLC > 0) AND "
+                     "LINBLC(C) > 0");
+    novaRegraDoCampo(ctx, "9999", "QTD_LIN", "Linhas", "9999.QTD_LIN = LINFILE");
+    novaRegraDoCampo(ctx, "9999", "QTD_LIN", "Origem", "VALIDACAO = \"V\" OR DOC = \"E\" OR 0000.NOME $ \"X\" # \"X\"");
 
     // Record conditions.
     TRegistroZET *c100 = ctx.Registros().getById(s("C100"));

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <QStringList>
+
 namespace tavir {
 class TContextoZET;
-}
+class TRegra;
+} // namespace tavir
 
 namespace tavir::test {
 
@@ -20,5 +23,11 @@ int indiceCampo(TContextoZET &ctx, const char *registro, const char *nome);
 //! The text with each "#<reg>.<field>#" replaced by the field's index: a code form written
 //! readably for the fixture's context.
 QString codigo(TContextoZET &ctx, const char *texto);
+
+//! Rule i of the function of the field <registro>.<campo>.
+TRegra *regraDoCampo(TContextoZET &ctx, const char *registro, const char *campo, int i = 0);
+
+//! The texts of the context's configuration critiques, in order.
+QStringList criticas(const TContextoZET &ctx);
 
 } // namespace tavir::test

@@ -22,17 +22,6 @@ class ExpressaoParserEx : public ::testing::Test
 {
 protected:
     void SetUp() override { test::montaContextoExpressoes(ctx); }
-    TRegra *regraDoCampo(const char *reg, const char *campo, int i = 0)
-    {
-        return ctx.Campos().getCampoByName(s(reg), s(campo))->Funcao()->Condicao()->getItem(i);
-    }
-    QStringList criticas() const
-    {
-        QStringList l;
-        for (int i = 0; i < ctx.Erros().Count(); ++i)
-            l << ctx.Erros().getItem(i)->Mensagem;
-        return l;
-    }
     TContextoZET ctx;
 };
 
@@ -163,19 +152,19 @@ TEST_F(ExpressaoParserEx, MarcaDoErro)
 TEST_F(ExpressaoParserEx, ContextoDoExemploNaoTemCriticas)
 {
     EXPECT_TRUE(TExpressaoParserEx::validarExpressao(ctx));
-    EXPECT_EQ(criticas(), QStringList());
+    EXPECT_EQ(test::criticas(ctx), QStringList());
 }
 
 TEST_F(ExpressaoParserEx, CriticasDoContexto)
 {
-    regraDoCampo("C100", "VL_DOC")->getItem(0)->RegraFator = s("C100.VL_DOC < > 1");
-    regraDoCampo("C100", "VL_DOC")->RegraGeral = s("SUM(C100.NUM_DOC) > 0");
-    regraDoCampo("C100", "VL_DOC", 1)->RegraGeral = s("IIF(1 = 1,2,3) + %(1,C100.XX)");
-    regraDoCampo("C100", "VL_MERC")->RegraGeral = s("GET(1 1,TOTAL_CFOP) > 0");
-    regraDoCampo("C100", "VL_ICMS")->RegraGeral = s("c100.cod_mod not in [1]");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->getItem(0)->RegraFator = s("C100.VL_DOC < > 1");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral = s("SUM(C100.NUM_DOC) > 0");
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeral = s("IIF(1 = 1,2,3) + %(1,C100.XX)");
+    test::regraDoCampo(ctx, "C100", "VL_MERC")->RegraGeral = s("GET(1 1,TOTAL_CFOP) > 0");
+    test::regraDoCampo(ctx, "C100", "VL_ICMS")->RegraGeral = s("c100.cod_mod not in [1]");
     // An expression already in code form is not checked again.
-    regraDoCampo("C170", "CFOP")->RegraGeral = s("1 2");
-    regraDoCampo("C170", "CFOP")->RegraGeralCrv = s("¿(1)");
+    test::regraDoCampo(ctx, "C170", "CFOP")->RegraGeral = s("1 2");
+    test::regraDoCampo(ctx, "C170", "CFOP")->RegraGeralCrv = s("¿(1)");
     TFuncaoAgrupador *total = ctx.Campos().getCampoByName(s("C190"), s("VL_OPR"))->Funcao()->Agrupadores()->getItem(0);
     total->ChavePai = s("C190.CST");
     ctx.Campos().getCampoByName(s("0150"), s("IE"))->Funcao()->TipoDigitoExpressaoUF = s("UFMUN 1");
@@ -185,7 +174,7 @@ TEST_F(ExpressaoParserEx, CriticasDoContexto)
     c100->CondicaoRegistroObrigatorio()->getItem(0)->getItem(0)->RegraFator = s("LINBLC(Z) > 0");
 
     EXPECT_FALSE(TExpressaoParserEx::validarExpressao(ctx));
-    EXPECT_EQ(criticas(),
+    EXPECT_EQ(test::criticas(ctx),
               (QStringList{
                   s("(0000,IE)\r\nFalta definir expressão para identificar a UF de validação da IE"),
                   s("(0150,IE) TipoDigitoExpressaoUF: \r\nEsperando simbolo(s): (\r\nExpressão: UFMUN [[[1]]]"),
@@ -229,11 +218,11 @@ TEST_F(ExpressaoParserEx, ListaConsultadaGanhaFuncao)
 
 TEST_F(ExpressaoParserEx, AjusteLigaAsFuncoesQueAsRegrasPedem)
 {
-    regraDoCampo("C100", "VL_DOC")->RegraGeral =
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral =
         s("SUM(C100.NUM_DOC) > 0 AND SUM(C100.VL_MERC) > 0 AND GET(1,C100.VL_ICMS) > 0");
-    regraDoCampo("C100", "VL_DOC")->RegraGeralCrv = s("já traduzida");
-    regraDoCampo("C100", "VL_DOC", 1)->RegraGeral = s("%(1,GET(2,C100.IND_OPER))");
-    regraDoCampo("C100", "VL_MERC")->RegraGeral = s("1 2");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeralCrv = s("já traduzida");
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeral = s("%(1,GET(2,C100.IND_OPER))");
+    test::regraDoCampo(ctx, "C100", "VL_MERC")->RegraGeral = s("1 2");
     TCampoZET *num = ctx.Campos().getCampoByName(s("C100"), s("NUM_DOC"));
     TCampoZET *oper = ctx.Campos().getCampoByName(s("C100"), s("IND_OPER"));
     TCampoZET *merc = ctx.Campos().getCampoByName(s("C100"), s("VL_MERC"));
@@ -247,8 +236,8 @@ TEST_F(ExpressaoParserEx, AjusteLigaAsFuncoesQueAsRegrasPedem)
     ASSERT_NE(oper->Funcao(), nullptr);
     EXPECT_TRUE(oper->Funcao()->TemTabelaVirtual);
     // Other errors are still reported.
-    EXPECT_EQ(criticas(), QStringList{s("(C100,VL_MERC) Regra: Linhas do valor\r\nExpressão inválida.\r\n"
-                                        "Expressão: 1 [[[2]]]")});
+    EXPECT_EQ(test::criticas(ctx), QStringList{s("(C100,VL_MERC) Regra: Linhas do valor\r\nExpressão inválida.\r\n"
+                                                 "Expressão: 1 [[[2]]]")});
 }
 
 TEST_F(ExpressaoParserEx, AninhamentoProfundoViraCritica)
@@ -276,10 +265,10 @@ TEST_F(ExpressaoParserEx, AninhamentoProfundoViraCritica)
         raso += s("),1)");
     EXPECT_TRUE(TExpressaoParserEx::validarExpressao(raso, ctx, false).resultado);
 
-    regraDoCampo("C100", "VL_DOC")->RegraGeral = parenteses;
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral = parenteses;
     EXPECT_FALSE(TExpressaoParserEx::validarExpressao(ctx));
     ASSERT_EQ(ctx.Erros().Count(), 1);
-    const QString critica = criticas().first();
+    const QString critica = test::criticas(ctx).first();
     EXPECT_TRUE(critica.startsWith(
         s("(C100,VL_DOC) Regra: Valor do documento\r\nAninhamento acima do limite de 200 níveis\r\nExpressão: ")));
     EXPECT_EQ(critica.count(s("[[[(]]]")), 1);

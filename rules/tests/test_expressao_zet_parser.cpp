@@ -31,17 +31,6 @@ protected:
         ctx.VersaoValidador = s("1.0.0.0");
         ASSERT_TRUE(TTradutorExpressoes::traduzExpressoes(ttNomeParaCodigo, ctx));
     }
-    TRegra *regraDoCampo(const char *reg, const char *campo, int i = 0)
-    {
-        return ctx.Campos().getCampoByName(s(reg), s(campo))->Funcao()->Condicao()->getItem(i);
-    }
-    QStringList criticas() const
-    {
-        QStringList l;
-        for (int i = 0; i < ctx.Erros().Count(); ++i)
-            l << ctx.Erros().getItem(i)->Mensagem;
-        return l;
-    }
     TContextoZET ctx;
 };
 
@@ -194,16 +183,16 @@ TEST_F(ExpressaoZETParser, ContextoTraduzidoNaoTemCriticas)
 {
     traduz();
     EXPECT_TRUE(TExpressaoZETParser::validarExpressao(ctx));
-    EXPECT_EQ(criticas(), QStringList());
+    EXPECT_EQ(test::criticas(ctx), QStringList());
 }
 
 TEST_F(ExpressaoZETParser, CriticasDoContexto)
 {
     traduz();
-    regraDoCampo("C100", "VL_DOC")->RegraGeralCrv = s("¿(1) = ¿(2) = ¿(3)");
-    regraDoCampo("C100", "VL_DOC")->getItem(0)->RegraFatorCrv = s("¿(1) <> ¿(2)");
-    regraDoCampo("C100", "VL_DOC", 1)->RegraGeralCrv = s("½(¿(1),¿(1) ¿(2),3)");
-    regraDoCampo("C100", "VL_MERC")->RegraGeralCrv = s("   ");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeralCrv = s("¿(1) = ¿(2) = ¿(3)");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->getItem(0)->RegraFatorCrv = s("¿(1) <> ¿(2)");
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeralCrv = s("½(¿(1),¿(1) ¿(2),3)");
+    test::regraDoCampo(ctx, "C100", "VL_MERC")->RegraGeralCrv = s("   ");
     TFuncaoAgrupador *total = ctx.Campos().getCampoByName(s("C190"), s("VL_OPR"))->Funcao()->Agrupadores()->getItem(0);
     total->SomaCrv = test::codigo(ctx, "·(#C100.NUM_DOC#)");
     ctx.Campos().getCampoByName(s("0000"), s("IE"))->Funcao()->TipoDigitoExpressaoUF.clear();
@@ -214,7 +203,7 @@ TEST_F(ExpressaoZETParser, CriticasDoContexto)
     EXPECT_FALSE(TExpressaoZETParser::validarExpressao(ctx));
     const QString crlf = s("\r\n");
     EXPECT_EQ(
-        criticas(),
+        test::criticas(ctx),
         (QStringList{
             s("(0000,IE)\r\nFalta definir expressão para identificar a UF de validação da IE"),
             s("(C100,VL_DOC) Regra: Valor do documento\r\nExpressão inválida.\r\n"
@@ -242,10 +231,10 @@ TEST_F(ExpressaoZETParser, CriticasDoContexto)
 TEST_F(ExpressaoZETParser, ErroQueNaoEhDeSintaxeEncerraOPasso)
 {
     traduz();
-    regraDoCampo("C100", "VL_DOC")->RegraGeralCrv = s("¹(999)");
-    regraDoCampo("C100", "VL_DOC", 1)->RegraGeralCrv = s("¿(1) ¿(2)");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeralCrv = s("¹(999)");
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeralCrv = s("¿(1) ¿(2)");
     EXPECT_FALSE(TExpressaoZETParser::validarExpressao(ctx));
-    EXPECT_EQ(criticas(), QStringList{s("Índice fora da lista (999)")});
+    EXPECT_EQ(test::criticas(ctx), QStringList{s("Índice fora da lista (999)")});
 }
 
 TEST_F(ExpressaoZETParser, ListaConsultadaGanhaFuncao)
@@ -262,16 +251,16 @@ TEST_F(ExpressaoZETParser, ListaConsultadaGanhaFuncao)
 
     // A list check naming a record the layout lacks ends the walk.
     checar->IdRegistroChecarLista = s("0151");
-    regraDoCampo("C100", "VL_DOC")->RegraGeralCrv = s("¿(1) ¿(2)");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeralCrv = s("¿(1) ¿(2)");
     EXPECT_FALSE(TExpressaoZETParser::validarExpressao(ctx));
-    EXPECT_EQ(criticas(), QStringList{s("Registro \"0151\" inexistente")});
+    EXPECT_EQ(test::criticas(ctx), QStringList{s("Registro \"0151\" inexistente")});
 }
 
 TEST_F(ExpressaoZETParser, AjusteLigaAsFuncoesQueAsRegrasPedem)
 {
-    regraDoCampo("C100", "VL_DOC")->RegraGeral =
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral =
         s("SUM(C100.NUM_DOC) > 0 AND SUM(C100.VL_MERC) > 0 AND GET(C100.COD_PART,C100.VL_ICMS) > 0");
-    regraDoCampo("C100", "VL_DOC", 1)->RegraGeral = s("C100.VL_DOC <> 1");
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeral = s("C100.VL_DOC <> 1");
     TCampoZET *num = ctx.Campos().getCampoByName(s("C100"), s("NUM_DOC"));
     TCampoZET *merc = ctx.Campos().getCampoByName(s("C100"), s("VL_MERC"));
     TCampoZET *icms = ctx.Campos().getCampoByName(s("C100"), s("VL_ICMS"));
@@ -279,22 +268,23 @@ TEST_F(ExpressaoZETParser, AjusteLigaAsFuncoesQueAsRegrasPedem)
     ASSERT_FALSE(merc->Funcao()->Soma);
     ASSERT_FALSE(icms->Funcao()->TemTabelaVirtual);
     TExpressaoZETParser::ajustaCamposSomaTabelaVirtual(ctx);
-    EXPECT_EQ(criticas(), QStringList());
+    EXPECT_EQ(test::criticas(ctx), QStringList());
     ASSERT_NE(num->Funcao(), nullptr);
     EXPECT_TRUE(num->Funcao()->Soma);
     EXPECT_TRUE(num->Funcao()->Resultado_erroChecarLista);
     EXPECT_TRUE(merc->Funcao()->Soma);
     EXPECT_TRUE(icms->Funcao()->TemTabelaVirtual);
     // The names are written back from the codes.
-    EXPECT_EQ(regraDoCampo("C100", "VL_DOC")->RegraGeral,
+    EXPECT_EQ(test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral,
               s("SUM(C100.NUM_DOC) > 0  AND  SUM(C100.VL_MERC) > 0  AND  GET(C100.COD_PART,C100.VL_ICMS) > 0"));
 
     // Text left over is reported in adjusting mode too.
-    regraDoCampo("C100", "VL_DOC")->RegraGeralCrv.clear();
-    regraDoCampo("C100", "VL_DOC")->RegraGeral = s("C100.VL_DOC C100.VL_MERC");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeralCrv.clear();
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral = s("C100.VL_DOC C100.VL_MERC");
     TExpressaoZETParser::ajustaCamposSomaTabelaVirtual(ctx);
     ASSERT_EQ(ctx.Erros().Count(), 1);
-    EXPECT_TRUE(criticas().first().startsWith(s("(C100,VL_DOC) Regra: Valor do documento\r\nExpressão inválida.")));
+    EXPECT_TRUE(
+        test::criticas(ctx).first().startsWith(s("(C100,VL_DOC) Regra: Valor do documento\r\nExpressão inválida.")));
 }
 
 TEST_F(ExpressaoZETParser, AninhamentoProfundoViraMensagem)
@@ -320,13 +310,13 @@ TEST_F(ExpressaoZETParser, AninhamentoProfundoViraMensagem)
 
     // In the walk the deep expression is one critique and the walk goes on.
     traduz();
-    regraDoCampo("C100", "VL_DOC")->RegraGeralCrv = parenteses;
-    regraDoCampo("C100", "VL_DOC", 1)->RegraGeralCrv = s("¿(1) ¿(2)");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeralCrv = parenteses;
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeralCrv = s("¿(1) ¿(2)");
     EXPECT_FALSE(TExpressaoZETParser::validarExpressao(ctx));
     ASSERT_EQ(ctx.Erros().Count(), 2);
-    EXPECT_TRUE(criticas().at(0).startsWith(
+    EXPECT_TRUE(test::criticas(ctx).at(0).startsWith(
         s("(C100,VL_DOC) Regra: Valor do documento\r\nAninhamento acima do limite de 200 níveis\r\n\r\nExpressão: ")));
-    EXPECT_TRUE(criticas().at(1).startsWith(s("(C100,VL_DOC) Regra: Percentual\r\nExpressão inválida.")));
+    EXPECT_TRUE(test::criticas(ctx).at(1).startsWith(s("(C100,VL_DOC) Regra: Percentual\r\nExpressão inválida.")));
 }
 
 TEST_F(ExpressaoZETParser, NomesDeFuncoes)

@@ -20,17 +20,6 @@ class TraducaoContexto : public ::testing::Test
 {
 protected:
     void SetUp() override { test::montaContextoExpressoes(ctx); }
-    TRegra *regra(const char *reg, const char *campo, int i = 0)
-    {
-        return ctx.Campos().getCampoByName(s(reg), s(campo))->Funcao()->Condicao()->getItem(i);
-    }
-    QStringList criticas() const
-    {
-        QStringList l;
-        for (int i = 0; i < ctx.Erros().Count(); ++i)
-            l << ctx.Erros().getItem(i)->Mensagem;
-        return l;
-    }
     TContextoZET ctx;
 };
 
@@ -112,7 +101,7 @@ TEST_F(TraducaoContexto, ContextoValidoFicaTraduzido)
 
 TEST_F(TraducaoContexto, TraducaoFeitaNaoSeRepete)
 {
-    TRegra *r = regra("C100", "VL_DOC");
+    TRegra *r = test::regraDoCampo(ctx, "C100", "VL_DOC");
     ctx.ExpressoesTraduzidas = true;
     ctx.traduzExpressoes_NomeParaCodigo(false);
     EXPECT_TRUE(r->RegraGeralCrv.isEmpty());
@@ -126,25 +115,26 @@ TEST_F(TraducaoContexto, TraducaoFeitaNaoSeRepete)
     r->RegraGeralCrv.clear();
     ctx.traduzExpressoes_NomeParaCodigo(true);
     EXPECT_FALSE(ctx.ExpressoesTraduzidas);
-    EXPECT_EQ(criticas(), QStringList{s("(C100,VL_DOC) Regra: Valor do documento\r\nExpressão inválida.\r\n"
-                                        "Expressão: C100.VL_DOC [[[C]]]100.VL_MERC")});
+    EXPECT_EQ(test::criticas(ctx), QStringList{s("(C100,VL_DOC) Regra: Valor do documento\r\nExpressão inválida.\r\n"
+                                                 "Expressão: C100.VL_DOC [[[C]]]100.VL_MERC")});
 }
 
 TEST_F(TraducaoContexto, FalhaDaTraducaoDispensaOVerificadorAntigo)
 {
     ctx.VersaoValidador = s("1.5.0.0");
-    regra("C100", "VL_DOC")->RegraGeral = s("C100.VL_XX > 0");
-    regra("C100", "VL_DOC", 1)->RegraGeral = s("PRECISION(C100.VL_DOC,2) > 0");
+    test::regraDoCampo(ctx, "C100", "VL_DOC")->RegraGeral = s("C100.VL_XX > 0");
+    test::regraDoCampo(ctx, "C100", "VL_DOC", 1)->RegraGeral = s("PRECISION(C100.VL_DOC,2) > 0");
     ctx.traduzExpressoes_NomeParaCodigo(false);
     EXPECT_FALSE(ctx.ExpressoesTraduzidas);
-    EXPECT_EQ(criticas(), QStringList{s("(C100,VL_DOC)\r\nRegra: Valor do documento\r\nExpressão: \"C100.VL_XX > 0\" "
-                                        "\r\nCampos não traduzidos:\r\nCampo \"VL_XX\" do Registro \"C100\"\r\n")});
+    EXPECT_EQ(test::criticas(ctx),
+              QStringList{s("(C100,VL_DOC)\r\nRegra: Valor do documento\r\nExpressão: \"C100.VL_XX > 0\" "
+                            "\r\nCampos não traduzidos:\r\nCampo \"VL_XX\" do Registro \"C100\"\r\n")});
 }
 
 TEST_F(TraducaoContexto, CodigoParaNomeReescreveOsNomes)
 {
     ctx.traduzExpressoes_NomeParaCodigo(false);
-    TRegra *r = regra("C100", "VL_DOC");
+    TRegra *r = test::regraDoCampo(ctx, "C100", "VL_DOC");
     r->RegraGeralCrv = test::codigo(ctx, "¹(#C100.VL_DOC#) & ¿(#C100.VL_MERC#) > 0");
     ctx.traduzExpressoes_CodigoParaNome();
     EXPECT_EQ(r->RegraGeral, s("PREVIOUS(C100.VL_DOC)  AND  C100.VL_MERC > 0"));
