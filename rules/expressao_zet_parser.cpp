@@ -381,7 +381,9 @@ void TExpressaoZETParser::atomo()
     case codigo::GetCampo:
         atomoGetCampo();
         return;
-    case codigo::Substr:
+    case codigo::Substr: {
+        // Functions whose argument is an atom nest without an expression between them.
+        Nivel nivel(*this);
         leChar();
         passa(QLatin1Char('('));
         atomo();
@@ -391,6 +393,7 @@ void TExpressaoZETParser::atomo()
         digitos();
         passa(QLatin1Char(')'));
         return;
+    }
     case codigo::LinReg:
     case codigo::LinBlc: {
         leChar();
@@ -407,7 +410,8 @@ void TExpressaoZETParser::atomo()
         atomoGetAgrupador();
         return;
     case codigo::GetMin:
-    case codigo::GetMax:
+    case codigo::GetMax: {
+        Nivel nivel(*this);
         leChar();
         passa(QLatin1Char('('));
         atomo();
@@ -415,6 +419,7 @@ void TExpressaoZETParser::atomo()
         palavra(true);
         passa(QLatin1Char(')'));
         return;
+    }
     case codigo::Prorate:
         leChar();
         passa(QLatin1Char('('));
@@ -431,6 +436,7 @@ void TExpressaoZETParser::atomo()
     case codigo::IsNull:
     case codigo::IsNumber:
     case codigo::Number: {
+        Nivel nivel(*this);
         const bool isNull = c == codigo::IsNull;
         leChar();
         passa(QLatin1Char('('), isNull ? QStringLiteral("Esperando símbolos: (") : QString());

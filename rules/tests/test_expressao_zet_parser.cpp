@@ -294,6 +294,12 @@ TEST_F(ExpressaoZETParser, AninhamentoProfundoViraMensagem)
     EXPECT_FALSE(r.resultado);
     EXPECT_EQ(r.erros, s("Aninhamento acima do limite de 200 níveis\r\n"));
 
+    // Functions whose argument is an atom nest without parentheses of their own.
+    const QString atomos = QString(100000, QChar(u'\u00A9')).replace(QChar(u'\u00A9'), s("©(")) + s("¿(1)") +
+                           QString(100000, QLatin1Char(')'));
+    EXPECT_EQ(TExpressaoZETParser::validarExpressao(atomos, ctx, false).erros,
+              s("Aninhamento acima do limite de 200 níveis\r\n"));
+
     QString iif;
     for (int i = 0; i < 300; ++i)
         iif += s("½(1,1,");
