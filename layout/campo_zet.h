@@ -4,6 +4,8 @@
 #include "layout/marcadores_perfil.h"
 
 #include <QChar>
+#include <QDomDocument>
+#include <QStringList>
 #include <QString>
 
 #include <array>
@@ -164,6 +166,10 @@ public:
     bool carregarTxt(TContextoEnumerator &pCtxEnu, QString &pErro);
     //! Writes the "campo" section, record by record; false with the reason in pErro.
     bool salvarTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const;
+    //! Reads campo.xml and links each field to its record; false with the reason in pErro.
+    bool carregarXML(const QDomDocument &pXMLFile, QString &pErro);
+    //! Appends the lines of campo.xml; false with the reason in pErro.
+    bool salvarXML(QStringList &pXML, QString &pErro) const;
 
 private:
     friend class TCampoZET;

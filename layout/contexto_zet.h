@@ -4,7 +4,9 @@
 #include "layout/dados_aplicacao.h"
 #include "platform/format/date_time.h"
 
+#include <QDomDocument>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -13,10 +15,14 @@ namespace tavir {
 
 class TBlocos;
 class TCamposZET;
+class TContextoEnumerator;
 class TMatrizOrdemZET;
 class TPerfis;
 class TRegistrosZET;
+class TTabelas;
+class TTabelasReferencia;
 class TValidadorZET;
+class TcaRegrasGeracao;
 
 //! The parts of the layout in its authoring form, in this order.
 enum TTipoArquivo {
@@ -32,8 +38,9 @@ enum TTipoArquivo {
     taRegrasGeracao
 };
 
-//! The loaded description of the record text file: blocks, record types, fields, profiles, the
-//! allowed record order and the layout's settings, read at run time from contexto.rgv.
+//! The loaded description of the record text file: blocks, record types, fields, reference tables,
+//! database tables, profiles, the allowed record order, generation rules and the layout's settings,
+//! read at run time from contexto.rgv or, on the authoring path, from the ten layout XML files.
 class TContextoZET
 {
 public:
@@ -52,6 +59,12 @@ public:
     TBlocos &Blocos() const { return *m_blocos; }
     //! The taxpayer profiles.
     TPerfis &Perfis() const { return *m_perfis; }
+    //! The reference code tables.
+    TTabelasReferencia &TabelasReferencia() const { return *m_tabelasReferencia; }
+    //! The database table metadata.
+    TTabelas &Tabelas() const { return *m_tabelas; }
+    //! The generation rules of the automatic calculations.
+    TcaRegrasGeracao &RegrasGeracao() const { return *m_regrasGeracao; }
     //! How the application runs the rules.
     TDadosAplicacao &DadosAplicacao() { return m_dadosAplicacao; }
     const TDadosAplicacao &DadosAplicacao() const { return m_dadosAplicacao; }
@@ -78,7 +91,40 @@ public:
 
     //! Column of the CFOP reference table used by the rule language's CFOP look-up.
     int IndiceCOP() const { return m_indiceCOP; }
+    //! The CFOP column for a rules version: 33 from "3.94", 31 from "3.87", else 30 (text order).
+    static int indiceCOPDaVersao(const QString &pVersaoXML);
 
+    // --- contexto.rgv ----------------------------------------------------------------------
+
+    //! The layout file of a rules folder.
+    static QString arquivoContexto(const QString &pDirRegras);
+    //! Loads the context from pDirRegras + "/contexto.rgv" (plain or enciphered); true when the
+    //! load ended without any configuration critique. Never raises.
+    bool carregarContextoTxt(const QString &pDirRegras);
+    //! The same load from a text already in memory (no deciphering).
+    bool carregarContextoDeTextoTxt(const QString &pTexto);
+    //! Writes the context as pDirRegras + "/contexto.rgv" (plain); false with a critique on failure.
+    bool salvarContextoTxt(const QString &pDirRegras);
+    //! The whole token stream of contexto.rgv for this context; raises on failure.
+    QString textoContextoTxt();
+    //! The expressions whose checksum tells whether stored translations still hold.
+    QString textoChecksumContexto() const;
+    //! crcTexto of textoChecksumContexto.
+    QString checksumContexto() const;
+
+    // --- authoring path (the ten XML files) --------------------------------------------------
+
+    //! Loads the context from the XML files of pDirRegras; true without critiques. Never raises.
+    bool carregarContexto(const QString &pDirRegras);
+    //! Loads only the configuration and the layout identity from pDirRegras.
+    bool carregarApenasConfiguracaoXML(const QString &pDirRegras);
+    //! Puts the file of that kind, as read by the file set, into pXML; false with a critique when
+    //! it does not parse. A file that was not there leaves pXML empty and gives true.
+    bool carregarArquivoXML(TTipoArquivo pTipoArquivo, QDomDocument &pXML);
+    //! Writes the context as the XML files of pDirRegras; false with a critique on failure.
+    bool salvarContextoXML(const QString &pDirRegras);
+    //! Moves every field and record rule to the field or record type it criticises.
+    void inverteExpressosRegra();
     //! Run-time values of a validation kept in memory (true) or in files.
     bool ValidacaoEmMemoria = true;
     //! Limit of critiques of a validation.
@@ -133,11 +179,27 @@ public:
     bool ExpressoesTraduzidas = false;
 
 private:
+    void carregaSecoesTxt(TContextoEnumerator &pCtxEnu);
+    bool carregaTxt(TContextoEnumerator &pCtxEnu);
+    void carregarConfiguracaoTxt(TContextoEnumerator &pCtxEnu);
+    void salvarConfiguracaoTxt(TContextoEnumerator &pCtxEnu) const;
+    void carregarLayoutTxt(TContextoEnumerator &pCtxEnu);
+    void salvarLayoutTxt(TContextoEnumerator &pCtxEnu) const;
+    void verificaTabelas();
+    bool carregaXML(const QString &pDirRegras);
+    void leConfiguracaoXML(const QDomDocument &pXML);
+    void leLayoutXML(const QDomDocument &pXML);
+    QStringList configuracaoXML() const;
+    QStringList layoutXML() const;
+
     std::unique_ptr<TCamposZET> m_campos;
     std::unique_ptr<TMatrizOrdemZET> m_matrizOrdem;
     std::unique_ptr<TRegistrosZET> m_registros;
     std::unique_ptr<TBlocos> m_blocos;
     std::unique_ptr<TPerfis> m_perfis;
+    std::unique_ptr<TTabelasReferencia> m_tabelasReferencia;
+    std::unique_ptr<TTabelas> m_tabelas;
+    std::unique_ptr<TcaRegrasGeracao> m_regrasGeracao;
     TDadosAplicacao m_dadosAplicacao;
     TCriticasContexto m_erros;
     int m_indiceCOP = 0;
