@@ -150,16 +150,16 @@ int TTabela::getIndexCampoByName(const QString &Name) const
     return -1;
 }
 
+// Whole names only: a column named "TO" or "AL" is no part of MOVIMENTO or SEQUENCIAL.
 bool TTabela::campoEhChaveFisica(const QString &nome)
 {
-    return QStringLiteral("MOVIMENTO,SEQUENCIAL,").contains(nome + QLatin1Char(',')) ||
-           (nome + QLatin1Char(',')).contains(QStringLiteral("INCREMENTO,"));
+    return nome == QLatin1String("MOVIMENTO") || nome == QLatin1String("SEQUENCIAL") ||
+           nome.endsWith(QLatin1String("INCREMENTO"));
 }
 
 bool TTabela::campoEhChaveAlternativa(const QString &nome) const
 {
-    bool resultado = !QStringLiteral("SEQUENCIAL,").contains(nome + QLatin1Char(',')) &&
-                     !(nome + QLatin1Char(',')).contains(QStringLiteral("INCREMENTO,"));
+    bool resultado = nome != QLatin1String("SEQUENCIAL") && !nome.endsWith(QLatin1String("INCREMENTO"));
     // A table without record types has no occurrence to look at; its keys count as for 'N'.
     const TRegistroZET *primeiro = getRegistro(0);
     if (primeiro && primeiro->Ocorrencia() == QLatin1Char('1'))
@@ -363,6 +363,8 @@ int TTabelas::getTabelaIdByName(const QString &pNome) const
 
 QStringList TTabelas::verificaTabelas() const
 {
+    // What enters SQL: the table's full name, its alias (the columns' prefix) and the full name
+    // of every column.
     QStringList erros;
     auto verifica = [&erros](const QString &nome, const QString &oQue) {
         if (!nomeSQLValido(nome))
@@ -370,16 +372,11 @@ QStringList TTabelas::verificaTabelas() const
     };
     for (const auto &t : m_tabelas) {
         const QString tabela = QStringLiteral("tabela %1").arg(t->Id);
-        verifica(t->Nome, tabela);
         verifica(t->Apelido, tabela);
         verifica(t->NomeCompleto(), tabela);
-        for (const TCampoZET *campo : std::as_const(t->m_campos)) {
-            const QString coluna =
-                QStringLiteral("campo %1 do registro %2 na tabela %3").arg(campo->Id()).arg(campo->IdRegistro(), t->Nome);
-            verifica(campo->Nome(), coluna);
-            verifica(campo->Apelido, coluna);
-            verifica(nomeCompletoCampo(campo), coluna);
-        }
+        for (const TCampoZET *campo : std::as_const(t->m_campos))
+            verifica(nomeCompletoCampo(campo),
+                     QStringLiteral("campo %1 do registro %2 na tabela %3").arg(campo->Id()).arg(campo->IdRegistro(), t->Nome));
         const TTabela *atual = t.get();
         for (int passos = 0; atual; ++passos) {
             if (passos > Count()) {
