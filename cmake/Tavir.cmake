@@ -47,3 +47,23 @@ function(tavir_add_test name)
     TEST_PREFIX "${ARG_LABEL}."
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
 endfunction()
+
+# The test layout of testdata/layout becomes contexto.rgv at build time (tools/gera_contexto):
+# the folder of the plain file, the folder of the enciphered one, and the XML source folder.
+set(TAVIR_LAYOUT_TESTE_XML ${PROJECT_SOURCE_DIR}/testdata/layout)
+set(TAVIR_CONTEXTO_RGV_PLANO ${PROJECT_BINARY_DIR}/testdata/layout/plano)
+set(TAVIR_CONTEXTO_RGV_CIFRADO ${PROJECT_BINARY_DIR}/testdata/layout/cifrado)
+
+#   tavir_usa_contexto_teste(<name>)
+#     makes test_<name> wait for the generated contexto.rgv and passes the three folders above as
+#     the compile definitions TAVIR_CONTEXTO_RGV_PLANO, TAVIR_CONTEXTO_RGV_CIFRADO, TAVIR_LAYOUT_TESTE_XML.
+function(tavir_usa_contexto_teste name)
+  if(NOT TARGET test_${name})
+    return()
+  endif()
+  add_dependencies(test_${name} contexto_rgv_teste)
+  target_compile_definitions(test_${name} PRIVATE
+    TAVIR_CONTEXTO_RGV_PLANO="${TAVIR_CONTEXTO_RGV_PLANO}"
+    TAVIR_CONTEXTO_RGV_CIFRADO="${TAVIR_CONTEXTO_RGV_CIFRADO}"
+    TAVIR_LAYOUT_TESTE_XML="${TAVIR_LAYOUT_TESTE_XML}")
+endfunction()

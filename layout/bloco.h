@@ -2,7 +2,9 @@
 
 #include "layout/indice_chaves_p.h"
 
+#include <QDomDocument>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -85,6 +87,10 @@ public:
     bool carregarBlocosTxt(TContextoEnumerator &pCtxEnu, QString &pErro);
     //! Writes the "bloco" section.
     bool salvarBlocosTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const;
+    //! Reads bloco.xml (texts in upper case); always true.
+    bool carregarBlocos(const QDomDocument &pXML, QString &pErro);
+    //! Appends the lines of bloco.xml; false with the reason in pErro.
+    bool salvarBlocos(QStringList &pXML, QString &pErro) const;
 
 private:
     friend class TBloco;

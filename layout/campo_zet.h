@@ -5,6 +5,8 @@
 #include "platform/format/date_time.h"
 
 #include <QChar>
+#include <QDomDocument>
+#include <QStringList>
 #include <QString>
 
 #include <array>
@@ -185,6 +187,10 @@ public:
     bool carregarTxt(TContextoEnumerator &pCtxEnu, QString &pErro);
     //! Writes the "campo" section, record by record; false with the reason in pErro.
     bool salvarTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const;
+    //! Reads campo.xml and links each field to its record; false with the reason in pErro.
+    bool carregarXML(const QDomDocument &pXMLFile, QString &pErro);
+    //! Appends the lines of campo.xml; false with the reason in pErro.
+    bool salvarXML(QStringList &pXML, QString &pErro) const;
 
 private:
     friend class TCampoZET;

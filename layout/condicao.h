@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -147,6 +148,8 @@ public:
     void carregaTxt(TContextoEnumerator &pCtxEnu);
     //! Writes the rules and factors to the token stream.
     void salvaTxt(TContextoEnumerator &pCtxEnu) const;
+    //! Appends the "regras" element of the rules; nothing for a condition without rules.
+    void salvaXML(QStringList &pXML) const;
 
 private:
     std::vector<std::unique_ptr<TRegra>> m_regras;

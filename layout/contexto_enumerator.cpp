@@ -7,6 +7,7 @@
 #include "util/string_cipher.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace tavir {
 
@@ -98,15 +99,19 @@ void TContextoEnumerator::First()
 {
     m_pos = 1;
     m_eof = false;
+    m_leuAlemDoFim = false;
     m_token.clear();
 }
 
 void TContextoEnumerator::Next(QString &pToken)
 {
     const qsizetype n = m_text.size();
-    if (!m_eof) {
+    if (m_eof) {
+        m_leuAlemDoFim = true;
+    } else {
         if (m_pos > n) {
             m_eof = true;
+            m_leuAlemDoFim = true;
         } else {
             const qsizetype inicio = m_pos - 1;
             const qsizetype sep = m_text.indexOf(Separator(), inicio);
@@ -164,6 +169,24 @@ void TContextoEnumerator::addInteger(int pValor)
 void TContextoEnumerator::addNewLine()
 {
     m_text += QStringLiteral("\r\n");
+}
+
+void TContextoEnumerator::saveToMemo(const QString &pFileName)
+{
+    QStringList linhas = {QStringLiteral("unit contexto_memo;"),
+                          QStringLiteral("interface"),
+                          QStringLiteral("uses Classes, Windows, SysUtils;"),
+                          QStringLiteral("function getContextoTxt: string;"),
+                          QStringLiteral("implementation"),
+                          QStringLiteral("function getContextoTxt: string;"),
+                          QStringLiteral("begin"),
+                          QStringLiteral("result := '';")};
+    First();
+    while (!m_eof && m_pos <= m_text.size())
+        linhas << QStringLiteral("result := result + '") + Next() + QStringLiteral("';");
+    linhas << QStringLiteral("end;") << QStringLiteral("end.");
+    gravaArquivoTexto(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), pFileName);
+    First();
 }
 
 } // namespace tavir

@@ -26,6 +26,8 @@ public:
     static QChar Separator() { return QChar(0x00FF); }
     //! The 1-based read position.
     qsizetype Posicao() const { return m_pos; }
+    //! True once a token was asked for after the text had ended (a file cut short).
+    bool LeuAlemDoFim() const { return m_leuAlemDoFim; }
 
     //! Reads the layout file: plain text when it begins with "configuração", else enciphered,
     //! deciphered whole. Raises EInOutError naming the file when it cannot be read.
@@ -55,6 +57,8 @@ public:
     void addInteger(int pValor);
     //! Appends CR LF (no separator).
     void addNewLine();
+    //! Writes the tokens as a source unit whose function returns the whole stream.
+    void saveToMemo(const QString &pFileName);
 
     //! Installs the decipher of enciphered layout files; returns the previous one.
     static Decifrador setDecifrador(Decifrador pDecifrador);
@@ -64,6 +68,7 @@ private:
     QString m_token;
     qsizetype m_pos = 1;
     bool m_eof = false;
+    bool m_leuAlemDoFim = false;
 };
 
 } // namespace tavir

@@ -4,7 +4,9 @@
 #include "layout/campo_zet.h"
 #include "layout/matriz_ordem_zet.h"
 #include "layout/perfil.h"
+#include "layout/regras_geracao.h"
 #include "layout/registro_zet.h"
+#include "layout/tabela.h"
 #include "layout/tabela_referencia.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
@@ -22,7 +24,9 @@ Q_LOGGING_CATEGORY(lcLayout, TAVIR_LOG_CATEGORY)
 TContextoZET::TContextoZET()
     : m_campos(std::make_unique<TCamposZET>(this)), m_matrizOrdem(std::make_unique<TMatrizOrdemZET>()),
       m_registros(std::make_unique<TRegistrosZET>(this)), m_blocos(std::make_unique<TBlocos>(this)),
-      m_perfis(std::make_unique<TPerfis>(this)), m_tabelasReferencia(std::make_unique<TTabelasReferencia>(this))
+      m_perfis(std::make_unique<TPerfis>(this)),
+      m_tabelasReferencia(std::make_unique<TTabelasReferencia>(this)), m_tabelas(std::make_unique<TTabelas>(this)),
+      m_regrasGeracao(std::make_unique<TcaRegrasGeracao>(this))
 {
     m_contextoRunTime = std::make_unique<TrtContexto>(this);
 }
@@ -32,6 +36,9 @@ TContextoZET::~TContextoZET()
     // The run-time twins let go of the layout objects first; the record types refer to the
     // fields, so they go before them.
     m_contextoRunTime.reset();
+    // Tables and generation rules refer to record types and fields, and record types to fields.
+    m_tabelas.reset();
+    m_regrasGeracao.reset();
     m_registros.reset();
     m_campos.reset();
     Validador = nullptr;
@@ -40,12 +47,15 @@ TContextoZET::~TContextoZET()
 void TContextoZET::Clear()
 {
     m_contextoRunTime->clear();
+    m_tabelas->Clear();
     m_campos->Clear();
     m_matrizOrdem->clear();
     m_registros->Clear();
+    m_tabelasReferencia->clear();
     m_blocos->Clear();
     m_tabelasReferencia->clear();
     m_perfis->Clear();
+    m_regrasGeracao->Clear();
     m_erros.Clear();
     OnMensagemAcompanhamento = nullptr;
     MaxQtdErr = 0;
@@ -71,6 +81,8 @@ void TContextoZET::Assign(const TContextoZET &Source)
     m_blocos->assign(*Source.m_blocos);
     m_registros->Assign(*Source.m_registros);
     m_tabelasReferencia->assign(*Source.m_tabelasReferencia);
+    m_tabelas->Assign(*Source.m_tabelas);
+    m_regrasGeracao->Assign(*Source.m_regrasGeracao);
     m_erros.assign(Source.m_erros);
     OnMensagemAcompanhamento = Source.OnMensagemAcompanhamento;
     MaxQtdErr = Source.MaxQtdErr;
@@ -110,13 +122,7 @@ void TContextoZET::limpaValoresUltimaValidacao()
 
 void TContextoZET::atualizaIndiceCOP()
 {
-    // Versions compare as texts, code by code: "10.0" is below "3.87".
-    if (VersaoXML.compare(QLatin1String("3.94")) >= 0)
-        m_indiceCOP = 33;
-    else if (VersaoXML.compare(QLatin1String("3.87")) >= 0)
-        m_indiceCOP = 31;
-    else
-        m_indiceCOP = 30;
+    m_indiceCOP = indiceCOPDaVersao(VersaoXML);
 }
 
 void TContextoZET::erroConfiguracao(TTipoCriticaContexto pTipo, const QString &pMensagem)

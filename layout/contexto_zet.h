@@ -4,7 +4,9 @@
 #include "layout/dados_aplicacao.h"
 #include "platform/format/date_time.h"
 
+#include <QDomDocument>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@ namespace tavir {
 
 class TBlocos;
 class TCamposZET;
+class TContextoEnumerator;
 class TMatrizOrdemZET;
 class TPerfis;
 class TRegistrosZET;
@@ -20,6 +23,8 @@ class TServicosValidador;
 class TTabelasReferencia;
 class TValidadorZET;
 class TrtContexto;
+class TTabelas;
+class TcaRegrasGeracao;
 
 //! The parts of the layout in its authoring form, in this order.
 enum TTipoArquivo {
@@ -35,8 +40,9 @@ enum TTipoArquivo {
     taRegrasGeracao
 };
 
-//! The loaded description of the record text file: blocks, record types, fields, profiles, the
-//! allowed record order and the layout's settings, read at run time from contexto.rgv.
+//! The loaded description of the record text file: blocks, record types, fields, reference tables,
+//! database tables, profiles, the allowed record order, generation rules and the layout's settings,
+//! read at run time from contexto.rgv or, on the authoring path, from the ten layout XML files.
 class TContextoZET
 {
 public:
@@ -59,6 +65,10 @@ public:
     TTabelasReferencia &TabelasReferencia() const { return *m_tabelasReferencia; }
     //! The values of the last validation; rebuilt by limpaValoresUltimaValidacao.
     TrtContexto &ContextoRunTime() const { return *m_contextoRunTime; }
+    //! The database table metadata.
+    TTabelas &Tabelas() const { return *m_tabelas; }
+    //! The generation rules of the automatic calculations.
+    TcaRegrasGeracao &RegrasGeracao() const { return *m_regrasGeracao; }
     //! How the application runs the rules.
     TDadosAplicacao &DadosAplicacao() { return m_dadosAplicacao; }
     const TDadosAplicacao &DadosAplicacao() const { return m_dadosAplicacao; }
@@ -98,7 +108,40 @@ public:
 
     //! Column of the CFOP reference table used by the rule language's CFOP look-up.
     int IndiceCOP() const { return m_indiceCOP; }
+    //! The CFOP column for a rules version: 33 from "3.94", 31 from "3.87", else 30 (text order).
+    static int indiceCOPDaVersao(const QString &pVersaoXML);
 
+    // --- contexto.rgv ----------------------------------------------------------------------
+
+    //! The layout file of a rules folder.
+    static QString arquivoContexto(const QString &pDirRegras);
+    //! Loads the context from pDirRegras + "/contexto.rgv" (plain or enciphered); true when the
+    //! load ended without any configuration critique. Never raises.
+    bool carregarContextoTxt(const QString &pDirRegras);
+    //! The same load from a text already in memory (no deciphering).
+    bool carregarContextoDeTextoTxt(const QString &pTexto);
+    //! Writes the context as pDirRegras + "/contexto.rgv" (plain); false with a critique on failure.
+    bool salvarContextoTxt(const QString &pDirRegras);
+    //! The whole token stream of contexto.rgv for this context; raises on failure.
+    QString textoContextoTxt();
+    //! The expressions whose checksum tells whether stored translations still hold.
+    QString textoChecksumContexto() const;
+    //! crcTexto of textoChecksumContexto.
+    QString checksumContexto() const;
+
+    // --- authoring path (the ten XML files) --------------------------------------------------
+
+    //! Loads the context from the XML files of pDirRegras; true without critiques. Never raises.
+    bool carregarContexto(const QString &pDirRegras);
+    //! Loads only the configuration and the layout identity from pDirRegras.
+    bool carregarApenasConfiguracaoXML(const QString &pDirRegras);
+    //! Puts the file of that kind, as read by the file set, into pXML; false with a critique when
+    //! it does not parse. A file that was not there leaves pXML empty and gives true.
+    bool carregarArquivoXML(TTipoArquivo pTipoArquivo, QDomDocument &pXML);
+    //! Writes the context as the XML files of pDirRegras; false with a critique on failure.
+    bool salvarContextoXML(const QString &pDirRegras);
+    //! Moves every field and record rule to the field or record type it criticises.
+    void inverteExpressosRegra();
     //! Run-time values of a validation kept in memory (true) or in files.
     bool ValidacaoEmMemoria = true;
     //! Limit of critiques of a validation.
@@ -155,6 +198,19 @@ public:
     bool ExpressoesTraduzidas = false;
 
 private:
+    void carregaSecoesTxt(TContextoEnumerator &pCtxEnu);
+    bool carregaTxt(TContextoEnumerator &pCtxEnu);
+    void carregarConfiguracaoTxt(TContextoEnumerator &pCtxEnu);
+    void salvarConfiguracaoTxt(TContextoEnumerator &pCtxEnu) const;
+    void carregarLayoutTxt(TContextoEnumerator &pCtxEnu);
+    void salvarLayoutTxt(TContextoEnumerator &pCtxEnu) const;
+    void verificaTabelas();
+    bool carregaXML(const QString &pDirRegras);
+    void leConfiguracaoXML(const QDomDocument &pXML);
+    void leLayoutXML(const QDomDocument &pXML);
+    QStringList configuracaoXML() const;
+    QStringList layoutXML() const;
+
     std::unique_ptr<TCamposZET> m_campos;
     std::unique_ptr<TMatrizOrdemZET> m_matrizOrdem;
     std::unique_ptr<TRegistrosZET> m_registros;
@@ -162,6 +218,8 @@ private:
     std::unique_ptr<TPerfis> m_perfis;
     std::unique_ptr<TTabelasReferencia> m_tabelasReferencia;
     std::unique_ptr<TrtContexto> m_contextoRunTime;
+    std::unique_ptr<TTabelas> m_tabelas;
+    std::unique_ptr<TcaRegrasGeracao> m_regrasGeracao;
     TDadosAplicacao m_dadosAplicacao;
     TCriticasContexto m_erros;
     int m_indiceCOP = 0;

@@ -2,7 +2,9 @@
 
 #include "rules/exp_fzs.h"
 
+#include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -103,6 +105,10 @@ public:
     void carregaAgrupadorTxt(TContextoEnumerator &pCtxEnu);
     //! Writes the grouper block of the item at Index.
     void salvaAgrupadorTxt(TContextoEnumerator &pCtxEnu, int Index) const;
+    //! Appends one grouper per child of a campo.xml "agrupadores" element (texts upper-cased).
+    void carregaXML(const QDomElement &pAgrupadores);
+    //! Appends the "agrupar" elements.
+    void salvaXML(QStringList &pXML) const;
 
 private:
     TFuncaoCampoZET *m_owner;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDomElement>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -55,6 +57,10 @@ public:
     void carregaTxt(TContextoEnumerator &pCtxEnu);
     //! Writes the function block.
     void salvaTxt(TContextoEnumerator &pCtxEnu) const;
+    //! The function of a campo.xml "funcao" element; nullptr for a null element.
+    static std::unique_ptr<TFuncaoCampoZET> carregaXML(TCampoZET *AOwner, const QDomElement &pFuncao);
+    //! Appends the "funcao" element, unless the function has no settings.
+    void salvaXML(QStringList &pXML) const;
 
     //! Check-digit kind: "CNPJ", "CPF", "IE", "CRC", "CFDF" or "INSCIMOVELDF"; empty: none.
     QString TipoDigito;

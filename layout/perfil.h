@@ -3,6 +3,8 @@
 #include "layout/indice_chaves_p.h"
 
 #include <QChar>
+#include <QDomDocument>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -66,6 +68,10 @@ public:
     bool carregarPerfisTxt(TContextoEnumerator &pCtxEnu, QString &pErro);
     //! Writes the "perfil" section; false with the reason in pErro.
     bool salvarPerfisTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const;
+    //! Reads perfil.xml (names and descriptions in upper case); always true.
+    bool carregarPerfis(const QDomDocument &pXML, QString &pErro);
+    //! Appends the lines of perfil.xml; false with the reason in pErro.
+    bool salvarPerfis(QStringList &pXML, QString &pErro) const;
 
 private:
     friend class TPerfil;

@@ -5,6 +5,7 @@
 #include "rules/exp_fzs.h"
 
 #include <QChar>
+#include <QDomDocument>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -196,11 +197,16 @@ public:
     bool carregarTxt(TContextoEnumerator &pCtxEnu, QString &pErro);
     //! Writes the "registro" section; false with the reason in pErro.
     bool salvarTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const;
+    //! Reads registro.xml with the records' break and obligation rules; false with the reason in pErro.
+    bool carregarXML(const QDomDocument &pXML, QString &pErro);
+    //! Appends the lines of registro.xml; false with the reason in pErro.
+    bool salvarXML(QStringList &pXML, QString &pErro) const;
 
     //! Raises ELayoutError when a parent chain comes back to a record type it passed.
     void verificaHierarquia();
 
 private:
+    void carregarRegistroXML(const QDomElement &pRegistro);
     friend class TRegistroZET;
     TContextoZET *m_owner;
     std::vector<std::unique_ptr<TRegistroZET>> m_registros;

@@ -1,24 +1,40 @@
 #include "layout/tabela_referencia.h"
 
+#include "layout/contexto_enumerator.h"
+#include "layout/contexto_zet.h"
 #include "layout/layout_error.h"
 #include "layout/leitura_txt_p.h"
+#include "layout/leitura_xml_p.h"
+#include "layout/tabela.h"
+#include "platform/paths/app_paths.h"
+#include "rules/validator_utils.h"
+#include "util/file_routines.h"
 #include "util/text_routines.h"
+#include "util/xml_routines.h"
+
+#include <QDomNamedNodeMap>
+
+#include <algorithm>
 
 namespace tavir {
 
-TItemTabelaReferencia::TItemTabelaReferencia(TTabelaReferencia *AOwner, const QString &pTipo, const QString &pCodigo,
-                                             const QString &pDescricao, const QString &pComplemento)
-    : Codigo(pCodigo), Descricao(pDescricao), Complemento(pComplemento), Tipo(pTipo), m_tabRef(AOwner)
+namespace {
+
+ELayoutError tabelaInexistente(const QString &nome)
 {
+    return ELayoutError(QStringLiteral("-->Não foi encontrada tabela de referencia \"%1\"").arg(nome));
 }
 
-// --- TTabelaReferencia ------------------------------------------------------------------------
+} // namespace
+
+// --- TTabelaReferencia -----------------------------------------------------------------------
 
 TTabelaReferencia::TTabelaReferencia(const QString &pNome, const QString &pDescricao, const QString &pVersao,
                                      int pQtdColunas, const QString &pTituloColunas)
     : m_nome(pNome), m_descricao(pDescricao), m_versao(pVersao), m_qtdColunas(pQtdColunas),
       m_tituloColunas(pTituloColunas)
 {
+    m_indice.reserve(100);
 }
 
 void TTabelaReferencia::clear()
@@ -47,6 +63,12 @@ void TTabelaReferencia::assign(const TTabelaReferencia &Source)
     m_tituloColunas = Source.m_tituloColunas;
 }
 
+int TTabelaReferencia::addItem()
+{
+    m_itens.push_back(std::make_unique<TItemTabelaReferencia>(this));
+    return countItem() - 1;
+}
+
 int TTabelaReferencia::addItem(const QString &pTipo, const QString &pCodigo, const QString &pDescricao,
                                const QString &pComplemento)
 {
@@ -54,7 +76,7 @@ int TTabelaReferencia::addItem(const QString &pTipo, const QString &pCodigo, con
     return countItem() - 1;
 }
 
-void TTabelaReferencia::addRegistro(const QString &Valor, int pIndice) { m_indice.insert(Valor, pIndice); }
+void TTabelaReferencia::addRegistro(const QString &Valor) { m_indice.insert(Valor, 0); }
 
 TItemTabelaReferencia *TTabelaReferencia::getItem(int Index) const
 {
@@ -63,37 +85,55 @@ TItemTabelaReferencia *TTabelaReferencia::getItem(int Index) const
     return m_itens[Index].get();
 }
 
-QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) const
+void TTabelaReferencia::setItem(int Index, const TItemTabelaReferencia &Item)
 {
-    const auto it = m_indice.constFind(pCodigo);
-    if (it == m_indice.constEnd() || it.value() < 0 || it.value() >= countItem())
-        return {};
-    const TItemTabelaReferencia &item = *m_itens[it.value()];
-    if (pColuna == 1)
-        return item.Codigo;
-    if (pColuna == 2)
-        return item.Descricao;
-    // Part k of the complement split at ";" (separaTexto's parts: a blank last part is none),
-    // found without splitting the whole text.
-    const int k = pColuna - 2;
-    const QString &c = item.Complemento;
-    if (k < 1 || textoVazio(c))
-        return {};
-    qsizetype inicio = 0;
-    for (int parte = 1; parte < k; ++parte) {
-        const qsizetype fim = c.indexOf(QLatin1Char(';'), inicio);
-        if (fim < 0)
-            return {};
-        inicio = fim + 1;
-    }
-    const qsizetype fim = c.indexOf(QLatin1Char(';'), inicio);
-    if (fim >= 0)
-        return c.mid(inicio, fim - inicio);
-    const QString ultima = c.mid(inicio);
-    return textoVazio(ultima) ? QString() : ultima;
+    TItemTabelaReferencia *destino = getItem(Index);
+    destino->Tipo = Item.Tipo;
+    destino->Codigo = Item.Codigo;
+    destino->Descricao = Item.Descricao;
+    destino->Complemento = Item.Complemento;
 }
 
-// --- TTabelasReferencia -----------------------------------------------------------------------
+QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) const
+{
+    const auto achado = m_indice.constFind(pCodigo);
+    // addRegistro may index a code at an item that does not exist (yet).
+    if (achado == m_indice.constEnd() || achado.value() < 0 || achado.value() >= countItem())
+        return {};
+    const TItemTabelaReferencia *item = m_itens[achado.value()].get();
+    if (pColuna == 1)
+        return item->Codigo;
+    if (pColuna == 2)
+        return item->Descricao;
+    QStringList partes;
+    separaTexto(item->Complemento, partes, QLatin1Char(';'));
+    const int k = pColuna - 2;
+    if (k < 1 || partes.size() < k)
+        return {};
+    return partes[k - 1];
+}
+
+void TTabelaReferencia::processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const
+{
+    QStringList codigos = m_indice.keys();
+    std::sort(codigos.begin(), codigos.end());
+    bool continuar = true;
+    for (const QString &codigo : std::as_const(codigos)) {
+        pProcessa(codigo, continuar);
+        if (!continuar)
+            break;
+    }
+}
+
+void TTabelaReferencia::imprime() const
+{
+    QStringList codigos;
+    processaItensTabelaReferencia([&codigos](const QString &valor, bool &) { codigos << valor; });
+    gravaArquivoTexto(codigos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                      AppPaths::privateScratchDir() + QStringLiteral("/tabela.txt"));
+}
+
+// --- TTabelasReferencia ----------------------------------------------------------------------
 
 TTabelasReferencia::TTabelasReferencia(TContextoZET *AOwner) : m_owner(AOwner)
 {
@@ -103,13 +143,28 @@ TTabelasReferencia::TTabelasReferencia(TContextoZET *AOwner) : m_owner(AOwner)
 
 TTabelasReferencia::~TTabelasReferencia() = default;
 
+void TTabelasReferencia::registra(std::unique_ptr<TTabelaReferencia> pTabela, const QString &pNome)
+{
+    // A table registered again under its name replaces the old one, which keeps its place.
+    if (!m_tabelas.count(pNome))
+        m_nomes << pNome;
+    m_tabelas[pNome] = std::move(pTabela);
+}
+
+TTabelaReferencia *TTabelasReferencia::add(const QString &pNome)
+{
+    auto tabela = std::make_unique<TTabelaReferencia>();
+    TTabelaReferencia *p = tabela.get();
+    registra(std::move(tabela), pNome);
+    return p;
+}
+
 TTabelaReferencia *TTabelasReferencia::add(const QString &pNome, const QString &pDescricao, const QString &pVersao,
                                            int pQtdColunas, const QString &pTituloColunas)
 {
     auto tabela = std::make_unique<TTabelaReferencia>(pNome, pDescricao, pVersao, pQtdColunas, pTituloColunas);
     TTabelaReferencia *p = tabela.get();
-    m_nomes.append(pNome);
-    m_tabelas[pNome] = std::move(tabela);
+    registra(std::move(tabela), pNome);
     return p;
 }
 
@@ -131,16 +186,239 @@ void TTabelasReferencia::clear()
 
 TTabelaReferencia *TTabelasReferencia::obtemTabRef(const QString &pTabRef) const
 {
-    const auto it = m_tabelas.find(pTabRef);
-    return it == m_tabelas.end() ? nullptr : it->second.get();
+    const auto achada = m_tabelas.find(pTabRef);
+    return achada == m_tabelas.end() ? nullptr : achada->second.get();
 }
 
 QString TTabelasReferencia::obtemColuna(const QString &pTabRef, const QString &pCodigo, int pColuna) const
 {
     const TTabelaReferencia *tabela = obtemTabRef(pTabRef);
     if (!tabela)
-        throw ELayoutError(QStringLiteral("-->Não foi encontrada tabela de referencia \"%1\"").arg(pTabRef));
+        throw tabelaInexistente(pTabRef);
     return tabela->obtemColuna(pCodigo, pColuna);
+}
+
+void TTabelasReferencia::imprimeTabela(const QString &pNomeTabela) const
+{
+    const TTabelaReferencia *tabela = obtemTabRef(pNomeTabela);
+    if (!tabela)
+        throw tabelaInexistente(pNomeTabela);
+    tabela->imprime();
+}
+
+void TTabelasReferencia::processaTabelasReferencia(const TProcessaTabelaReferencia &pProcessa) const
+{
+    if (m_tabelas.empty())
+        return;
+    bool continuar = true;
+    for (const QString &nome : m_nomes) {
+        TTabelaReferencia *tabela = obtemTabRef(nome);
+        if (!tabela)
+            continue;
+        pProcessa(tabela, continuar);
+        if (!continuar)
+            break;
+    }
+}
+
+QString TTabelasReferencia::obtemRegra(const QString &pTabRef, const QString &pMsg, const QString &pCampoId)
+{
+    return pTabRef + QStringLiteral(".codigo=?") + pCampoId + QLatin1Char('|') + pMsg;
+}
+
+void TTabelasReferencia::obtemDadosRegra(const QString &pRegra, QString &pTabRef, QString &pMsg)
+{
+    const qsizetype ponto = pRegra.indexOf(QLatin1Char('.'));
+    pTabRef = ponto < 0 ? pRegra : pRegra.left(ponto);
+    const qsizetype barra = pRegra.indexOf(QLatin1Char('|'));
+    pMsg = barra < 0 ? pRegra : pRegra.mid(barra + 1);
+}
+
+int TTabelasReferencia::posicaoCampoRegra(const QString &pRegra)
+{
+    const qsizetype interrogacao = pRegra.indexOf(QLatin1Char('?'));
+    if (interrogacao < 0)
+        return 0;
+    const qsizetype barra = pRegra.indexOf(QLatin1Char('|'), interrogacao);
+    return textoParaInteiro(pRegra.mid(interrogacao + 1, barra < 0 ? -1 : barra - interrogacao - 1));
+}
+
+bool TTabelasReferencia::validarRegra(const QString &pRegra, const QString &pValor, QString &pMsg) const
+{
+    const qsizetype ponto = pRegra.indexOf(QLatin1Char('.'));
+    const QString tabela = ponto < 0 ? pRegra : pRegra.left(ponto);
+    QString valor = pValor;
+    if (!pRegra.contains(QLatin1Char('?'))) {
+        // A literal rule names its value after "=", up to its message.
+        const qsizetype igual = pRegra.indexOf(QLatin1Char('='));
+        valor = igual < 0 ? QString() : pRegra.mid(igual + 1, 1000);
+        const qsizetype barra = valor.indexOf(QLatin1Char('|'));
+        if (barra >= 0)
+            valor.truncate(barra);
+    }
+    const TTabelaReferencia *tab = obtemTabRef(tabela);
+    if (!tab) {
+        pMsg = QStringLiteral("-->Não foi encontrada tabela de referencia ") + tabela;
+        return false;
+    }
+    if (tab->m_indice.contains(valor))
+        return true;
+    const qsizetype barra = pRegra.indexOf(QLatin1Char('|'));
+    pMsg = barra < 0 ? QString() : pRegra.mid(barra + 1);
+    return false;
+}
+
+bool TTabelasReferencia::carregarTabelasTxt(TContextoEnumerator &pCtxEnu, QString &pErro)
+{
+    clear();
+    return internal::executaSecao(pErro, [&] {
+        const QString tabelas = QStringLiteral("tabelas de referência");
+        const QString itens = QStringLiteral("itens de tabela de referência");
+        pCtxEnu.skipNewLine();
+        const int qtdTabelas = internal::lerQuantidade(pCtxEnu, tabelas);
+        for (int t = 0; t < qtdTabelas; ++t) {
+            internal::exigeMais(pCtxEnu, tabelas);
+            pCtxEnu.skipNewLine();
+            const QString nome = pCtxEnu.Next().toUpper();
+            const QString descricao = pCtxEnu.Next().toUpper();
+            const QString versao = pCtxEnu.Next().toUpper();
+            const int qtdColunas = pCtxEnu.NextInteger();
+            pCtxEnu.skipNewLine();
+            const QString titulos = pCtxEnu.Next().toUpper();
+            auto tabela = std::make_unique<TTabelaReferencia>(nome, descricao, versao, qtdColunas, titulos);
+            pCtxEnu.skipNewLine();
+            const int qtdItens = internal::lerQuantidade(pCtxEnu, itens);
+            for (int i = 0; i < qtdItens; ++i) {
+                internal::exigeMais(pCtxEnu, itens);
+                TItemTabelaReferencia *item = tabela->getItem(tabela->addItem());
+                pCtxEnu.skipNewLine();
+                item->Tipo = pCtxEnu.Next().toUpper();
+                item->Codigo = pCtxEnu.Next().toUpper();
+                item->Descricao = pCtxEnu.Next();
+                item->Complemento = pCtxEnu.Next();
+                tabela->indexaCodigo(item->Codigo, i);
+                ++m_countRegistros;
+            }
+            if (m_tabelas.count(nome))
+                throw ELayoutError(QStringLiteral("Tabela de referência \"%1\" repetida no arquivo de contexto.").arg(nome));
+            registra(std::move(tabela), nome);
+        }
+    });
+}
+
+bool TTabelasReferencia::salvarTabelasTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const
+{
+    return internal::executaSecao(pErro, [&] {
+        QStringList nomes;
+        for (const auto &par : m_tabelas)
+            nomes << par.first;
+        std::stable_sort(nomes.begin(), nomes.end(),
+                         [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        pCtxEnu.addNewLine();
+        pCtxEnu.addInteger(static_cast<int>(nomes.size()));
+        for (const QString &nome : std::as_const(nomes)) {
+            const TTabelaReferencia *tabela = obtemTabRef(nome);
+            pCtxEnu.addNewLine();
+            pCtxEnu.add(tabela->Nome());
+            pCtxEnu.add(tabela->Descricao());
+            pCtxEnu.add(tabela->Versao());
+            pCtxEnu.addInteger(tabela->QtdColunas());
+            pCtxEnu.addNewLine();
+            pCtxEnu.add(tabela->TituloColunas());
+            pCtxEnu.addNewLine();
+            pCtxEnu.addInteger(tabela->countItem());
+            for (int i = 0; i < tabela->countItem(); ++i) {
+                const TItemTabelaReferencia *item = tabela->getItem(i);
+                pCtxEnu.addNewLine();
+                pCtxEnu.add(item->Tipo);
+                pCtxEnu.add(item->Codigo);
+                pCtxEnu.add(item->Descricao);
+                pCtxEnu.add(item->Complemento);
+            }
+        }
+    });
+}
+
+bool TTabelasReferencia::carregarTabelas(const QDomDocument &pXML, QString &pErro)
+{
+    pErro.clear();
+    m_countRegistros = 0;
+    const QList<QDomElement> selecionadas = internal::elementosPorCaminho(
+        pXML, {QStringLiteral("configuracao"), QStringLiteral("referencias"), QStringLiteral("tabela")});
+    if (m_owner->FlagRef == QLatin1String("N"))
+        return true;
+    QDomDocument arquivo;
+    // The file's own critique is already recorded.
+    if (!m_owner->carregarArquivoXML(taTabelaReferencia, arquivo))
+        return false;
+    return internal::executaSecao(pErro, [&] {
+        clear();
+        for (const QDomElement &e : selecionadas) {
+            const QList<QDomElement> filhos = internal::filhos(e);
+            auto filho = [&filhos](int posicao) {
+                return posicao < filhos.size() ? obtemTextoNoXML(filhos[posicao]) : QString();
+            };
+            const QString nomeComoEscrito = filho(0);
+            if (m_tabelas.count(nomeComoEscrito))
+                continue;
+            const QString nome = nomeComoEscrito.toUpper();
+            if (m_tabelas.count(nome))
+                throw ELayoutError(QStringLiteral("Tabela de referência \"%1\" repetida.").arg(nome));
+            auto tabela = std::make_unique<TTabelaReferencia>(nome, filho(1).toUpper(), filho(2).toUpper(),
+                                                              textoParaInteiro(filho(3)), filho(4).toUpper());
+            for (const QDomElement &item : internal::elementosPorCaminho(
+                     arquivo, {QStringLiteral("tabela_") + nomeComoEscrito, nomeComoEscrito})) {
+                if (item.attributes().count() < 5)
+                    continue;
+                const int i = tabela->addItem(item.attribute(QStringLiteral("tipo")).toUpper(),
+                                              item.attribute(QStringLiteral("codigo")).toUpper(),
+                                              item.attribute(QStringLiteral("descricao")),
+                                              item.attribute(QStringLiteral("complemento")));
+                tabela->indexaCodigo(tabela->getItem(i)->Codigo, i);
+                ++m_countRegistros;
+            }
+            registra(std::move(tabela), nome);
+        }
+    });
+}
+
+bool TTabelasReferencia::salvarTabelas(QStringList &pXMLRef, QStringList &pXMLTab, QString &pErro) const
+{
+    return internal::executaSecao(pErro, [&] {
+        using internal::atributoXML;
+        using internal::elementoXML;
+        QStringList ref = pXMLRef;
+        QStringList tab = {internal::declaracaoXML(), QStringLiteral("<tabelas>")};
+        ref << QStringLiteral("  <referencias>");
+        int sequencia = 0;
+        for (const QString &nome : m_nomes) {
+            const TTabelaReferencia *tabela = obtemTabRef(nome);
+            if (!tabela)
+                continue;
+            // The table's name becomes an element name of tabelas.xml.
+            if (!nomeSQLValido(tabela->Nome()))
+                throw ELayoutError(
+                    QStringLiteral("O nome da tabela de referência \"%1\" não pode ser gravado em XML.").arg(tabela->Nome()));
+            ref << QStringLiteral("<tabela id=\"%1\">").arg(++sequencia) << elementoXML(2, "nome", tabela->Nome())
+                << elementoXML(2, "descricao", tabela->Descricao()) << elementoXML(2, "versao", tabela->Versao())
+                << elementoXML(2, "qtdcolunas", QString::number(tabela->QtdColunas()))
+                << elementoXML(2, "titulocolunas", tabela->TituloColunas()) << QStringLiteral("</tabela>");
+            tab << QStringLiteral("<tabela_%1>").arg(tabela->Nome());
+            for (int i = 0; i < tabela->countItem(); ++i) {
+                const TItemTabelaReferencia *item = tabela->getItem(i);
+                tab << QStringLiteral("   <%1 id=\"%2\" tipo=\"%3\" codigo=\"%4\" descricao=\"%5\" complemento=\"%6\"/>")
+                           .arg(tabela->Nome())
+                           .arg(i + 1)
+                           .arg(atributoXML(item->Tipo), atributoXML(item->Codigo), atributoXML(item->Descricao),
+                                atributoXML(item->Complemento));
+            }
+            tab << QStringLiteral("</tabela_%1>").arg(tabela->Nome());
+        }
+        ref << QStringLiteral("  </referencias>") << QStringLiteral("</configuracao>");
+        tab << QStringLiteral("  </tabelas>");
+        pXMLRef = ref;
+        pXMLTab = tab;
+    });
 }
 
 } // namespace tavir

@@ -1,50 +1,60 @@
 #pragma once
 
+#include <QDomDocument>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 namespace tavir {
 
+class TContextoEnumerator;
 class TContextoZET;
 class TTabelaReferencia;
 
-//! One code of a reference table: code (column 1), description (column 2), further columns in
-//! the complement separated by ";" (columns 3, 4...) and a kind.
+//! One code of a reference table: code, description, further columns separated by ";", kind.
 class TItemTabelaReferencia
 {
 public:
+    //! An empty item.
     explicit TItemTabelaReferencia(TTabelaReferencia *AOwner) : m_tabRef(AOwner) {}
-    //! Stores the four texts unchanged.
+    //! An item with these texts, stored unchanged.
     TItemTabelaReferencia(TTabelaReferencia *AOwner, const QString &pTipo, const QString &pCodigo,
-                          const QString &pDescricao, const QString &pComplemento);
+                          const QString &pDescricao, const QString &pComplemento)
+        : Codigo(pCodigo), Descricao(pDescricao), Complemento(pComplemento), Tipo(pTipo), m_tabRef(AOwner)
+    {
+    }
 
-    //! The table the item belongs to (not owned).
+    //! The table the item belongs to.
     TTabelaReferencia *TabRef() const { return m_tabRef; }
 
-    //! Column 1.
+    //! Column 1; upper case when loaded.
     QString Codigo;
     //! Column 2.
     QString Descricao;
-    //! Columns 3, 4... separated by ";".
+    //! Columns 3, 4, ... separated by ";".
     QString Complemento;
-    //! Kind of the item.
+    //! Kind of the item; upper case when loaded.
     QString Tipo;
 
 private:
     TTabelaReferencia *m_tabRef;
 };
 
-//! A named code table the layout ships with (municipalities, CFOP codes...), with an index from
-//! code to item.
+//! A code table shipped with the layout (municipalities, CFOP codes...): items in load order and
+//! an index from code to item.
 class TTabelaReferencia
 {
 public:
+    //! Called with each code; clearing pContinue stops the walk.
+    using TProcessaItemTabelaReferencia = std::function<void(const QString &Valor, bool &pContinue)>;
+
     TTabelaReferencia() = default;
+    //! A table with these values and no items.
     TTabelaReferencia(const QString &pNome, const QString &pDescricao, const QString &pVersao, int pQtdColunas,
                       const QString &pTituloColunas);
     TTabelaReferencia(const TTabelaReferencia &) = delete;
@@ -61,23 +71,34 @@ public:
     //! Titles of the columns.
     const QString &TituloColunas() const { return m_tituloColunas; }
 
-    //! Empties the index, the items and the five attributes.
+    //! Frees the items, empties the index and the five attributes.
     void clear();
-    //! clear, then copies Source's index, items and attributes.
+    //! clear, then a copy of Source's index, items and attributes.
     void assign(const TTabelaReferencia &Source);
-    //! Appends an item (its code is not indexed); returns its index.
-    int addItem(const QString &pTipo, const QString &pCodigo, const QString &pDescricao,
-                const QString &pComplemento);
-    //! Indexes a code, pointing at item pIndice (0 by default); a code already indexed is replaced.
-    void addRegistro(const QString &Valor, int pIndice = 0);
+    //! Appends an empty item (not indexed); returns its index.
+    int addItem();
+    //! Appends an item with these texts (not indexed); returns its index.
+    int addItem(const QString &pTipo, const QString &pCodigo, const QString &pDescricao, const QString &pComplemento);
+    //! Indexes the code Valor at item 0.
+    void addRegistro(const QString &Valor);
+    //! Indexes a code at an item.
+    void indexaCodigo(const QString &pCodigo, int pIndice) { m_indice.insert(pCodigo, pIndice); }
     //! The number of items.
     int countItem() const { return static_cast<int>(m_itens.size()); }
     //! The item at Index; raises EListError outside the list.
     TItemTabelaReferencia *getItem(int Index) const;
-    //! Column pColuna of the item of code pCodigo (exact); empty for an unknown code or column.
+    //! Copies the four texts of Item into the item at Index; raises EListError outside the list.
+    void setItem(int Index, const TItemTabelaReferencia &Item);
+    //! Column pColuna (1 code, 2 description, 3... the complement's parts) of the code; empty when
+    //! the code or the column does not exist.
     QString obtemColuna(const QString &pCodigo, int pColuna) const;
+    //! Calls the callback with each code, in code order, until it clears pContinue.
+    void processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const;
+    //! Writes every code, one per line, to "tabela.txt" in the private scratch folder.
+    void imprime() const;
 
 private:
+    friend class TTabelasReferencia;
     QHash<QString, int> m_indice;
     std::vector<std::unique_ptr<TItemTabelaReferencia>> m_itens;
     QString m_nome;
@@ -87,35 +108,70 @@ private:
     QString m_tituloColunas;
 };
 
-//! The reference tables of a layout context, found by exact name; owns them.
+//! The reference tables of a layout, found by name; owned by the context.
 class TTabelasReferencia
 {
 public:
+    //! Called with each table; clearing pContinue stops the walk.
+    using TProcessaTabelaReferencia = std::function<void(TTabelaReferencia *pTabelaReferencia, bool &pContinue)>;
+
     //! Raises ELayoutError without a context as owner.
     explicit TTabelasReferencia(TContextoZET *AOwner);
     ~TTabelasReferencia();
     TTabelasReferencia(const TTabelasReferencia &) = delete;
     TTabelasReferencia &operator=(const TTabelasReferencia &) = delete;
 
-    //! An empty table registered under pNome (an earlier table of that name is freed).
-    TTabelaReferencia *add(const QString &pNome, const QString &pDescricao = {}, const QString &pVersao = {},
-                           int pQtdColunas = 0, const QString &pTituloColunas = {});
-    //! clear, then a copy of each table of Source, in its order.
-    void assign(const TTabelasReferencia &Source);
-    //! Frees every table.
-    void clear();
+    //! Items read by the loaders since the list was created (the XML reader restarts it).
+    int CountRegistros() const { return m_countRegistros; }
     //! The number of tables.
     int Count() const { return static_cast<int>(m_tabelas.size()); }
-    //! The table registered under that exact name, or nullptr.
+    //! The table names in load order.
+    const QStringList &Nomes() const { return m_nomes; }
+
+    //! A new empty table under pNome (replacing one of that name); returns it.
+    TTabelaReferencia *add(const QString &pNome);
+    //! A new table with these values under pNome; returns it.
+    TTabelaReferencia *add(const QString &pNome, const QString &pDescricao, const QString &pVersao, int pQtdColunas,
+                           const QString &pTituloColunas);
+    //! clear, then a copy of every table of Source and of its name order.
+    void assign(const TTabelasReferencia &Source);
+    //! Frees every table (CountRegistros stays).
+    void clear();
+    //! The table registered under exactly that name, or nullptr.
     TTabelaReferencia *obtemTabRef(const QString &pTabRef) const;
-    //! obtemColuna of table pTabRef; raises ELayoutError "-->Não foi encontrada tabela de
-    //! referencia "<name>"" when there is none.
+    //! obtemColuna of the named table; raises ELayoutError when there is no such table.
     QString obtemColuna(const QString &pTabRef, const QString &pCodigo, int pColuna) const;
+    //! imprime of the named table; raises ELayoutError when there is no such table.
+    void imprimeTabela(const QString &pNomeTabela) const;
+    //! Calls the callback with each table in load order until it clears pContinue.
+    void processaTabelasReferencia(const TProcessaTabelaReferencia &pProcessa) const;
+
+    //! The reference rule TABLE.codigo=?N|MESSAGE.
+    static QString obtemRegra(const QString &pTabRef, const QString &pMsg, const QString &pCampoId);
+    //! The table name and the message of a reference rule.
+    static void obtemDadosRegra(const QString &pRegra, QString &pTabRef, QString &pMsg);
+    //! True when pValor is a code of the rule's table; otherwise false with the rule's message (or
+    //! the missing-table text) in pMsg. A rule without "?N" names its value after "=".
+    bool validarRegra(const QString &pRegra, const QString &pValor, QString &pMsg) const;
+    //! Position N of the field a reference rule names; 0 when the rule names a literal value.
+    static int posicaoCampoRegra(const QString &pRegra);
+
+    //! Reads the "tabelas de referencia" section; false with the reason in pErro.
+    bool carregarTabelasTxt(TContextoEnumerator &pCtxEnu, QString &pErro);
+    //! Writes the "tabelas de referencia" section, tables ordered by name; false with the reason in pErro.
+    bool salvarTabelasTxt(TContextoEnumerator &pCtxEnu, QString &pErro) const;
+    //! Reads the tables named in configuracao.xml from tabelas.xml; false when that file cannot be had.
+    bool carregarTabelas(const QDomDocument &pXML, QString &pErro);
+    //! Closes configuracao.xml (pXMLRef) with the table list and writes tabelas.xml (pXMLTab).
+    bool salvarTabelas(QStringList &pXMLRef, QStringList &pXMLTab, QString &pErro) const;
 
 private:
+    void registra(std::unique_ptr<TTabelaReferencia> pTabela, const QString &pNome);
+
     TContextoZET *m_owner;
-    QStringList m_nomes;
     std::map<QString, std::unique_ptr<TTabelaReferencia>> m_tabelas;
+    QStringList m_nomes;
+    int m_countRegistros = 0;
 };
 
 } // namespace tavir

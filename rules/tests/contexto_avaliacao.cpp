@@ -61,7 +61,7 @@ void cfop(TTabelaReferencia &t, const char *codigo, const char *descricao, const
     for (int c = 3; c <= 40; ++c)
         colunas << (c == 31 ? s(col31) : c == 33 ? s(col33) : QStringLiteral("c%1").arg(c));
     const int i = t.addItem(s("CFOP"), s(codigo), s(descricao), colunas.join(QLatin1Char(';')));
-    t.addRegistro(s(codigo), i);
+    t.indexaCodigo(s(codigo), i);
 }
 
 } // namespace
@@ -149,9 +149,9 @@ void montaContextoAvaliacao(TContextoZET &ctx)
     cfop(*cfops, "6108", "Venda de mercadoria a não contribuinte de outra UF", "SAIDA-31", "SAIDA INTERESTADUAL");
     TTabelaReferencia *municipios = ctx.TabelasReferencia().add(s("DV_MUNICIPIOS"), s("MUNICÍPIOS"), s("1"), 3,
                                                                 s("CODIGO;NOME;UF"));
-    municipios->addRegistro(s("3550308"), municipios->addItem(s("M"), s("3550308"), s("São Paulo"), s("SP")));
-    municipios->addRegistro(s("3304557"), municipios->addItem(s("M"), s("3304557"), s("Rio de Janeiro"), s("RJ")));
-    municipios->addRegistro(s("5300108"), municipios->addItem(s("M"), s("5300108"), s("Brasília"), s("DF")));
+    municipios->indexaCodigo(s("3550308"), municipios->addItem(s("M"), s("3550308"), s("São Paulo"), s("SP")));
+    municipios->indexaCodigo(s("3304557"), municipios->addItem(s("M"), s("3304557"), s("Rio de Janeiro"), s("RJ")));
+    municipios->indexaCodigo(s("5300108"), municipios->addItem(s("M"), s("5300108"), s("Brasília"), s("DF")));
 
     ctx.VersaoXML = s("4.0");
     ctx.atualizaIndiceCOP();

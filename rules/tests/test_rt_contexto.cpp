@@ -462,9 +462,9 @@ TEST_F(RtContexto, KeyTextsOfFields)
 TEST_F(RtContexto, ReferenceTableColumns)
 {
     TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_TESTE"));
-    t->addRegistro(s("A"), t->addItem(s("T"), s("A"), s("Descrição A"), s("três;;cinco; ")));
-    t->addRegistro(s("B"), t->addItem(s("T"), s("B"), s("Descrição B"), s("  ")));
-    t->addRegistro(s("A"), t->addItem(s("T"), s("A"), s("Outra A"), s("x;y")));
+    t->indexaCodigo(s("A"), t->addItem(s("T"), s("A"), s("Descrição A"), s("três;;cinco; ")));
+    t->indexaCodigo(s("B"), t->addItem(s("T"), s("B"), s("Descrição B"), s("  ")));
+    t->indexaCodigo(s("A"), t->addItem(s("T"), s("A"), s("Outra A"), s("x;y")));
     t->addItem(s("T"), s("C"), s("Sem índice"), s("z"));
     struct Caso
     {
@@ -481,7 +481,7 @@ TEST_F(RtContexto, ReferenceTableColumns)
         EXPECT_EQ(ctx.TabelasReferencia().obtemColuna(s("DV_TESTE"), s(c.codigo), c.coluna), s(c.esperado));
     }
     TTabelaReferencia *u = ctx.TabelasReferencia().add(s("DV_PARTES"));
-    u->addRegistro(s("P"), u->addItem(s("T"), s("P"), s("d"), s("três;;cinco; ")));
+    u->indexaCodigo(s("P"), u->addItem(s("T"), s("P"), s("d"), s("três;;cinco; ")));
     EXPECT_EQ(u->obtemColuna(s("P"), 3), s("três"));
     EXPECT_EQ(u->obtemColuna(s("P"), 4), QString());
     EXPECT_EQ(u->obtemColuna(s("P"), 5), s("cinco"));
