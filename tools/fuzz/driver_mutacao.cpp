@@ -112,7 +112,7 @@ private:
             if (numero(3) == 0) {
                 const size_t j = 1 + numero(s.size() - 1);
                 novo.assign(d.begin() + static_cast<long>(s[j - 1] + 1), d.begin() + static_cast<long>(s[j]));
-            } else if (numero(5) == 0 && !m_sementes.empty()) { // a piece of another seed
+            } else if (numero(5) == 0 && !m_sementes.empty()) { // a stretch of another seed
                 const Bytes &outra = m_sementes[numero(m_sementes.size())];
                 const size_t i = numero(outra.size() + 1);
                 novo.assign(outra.begin() + static_cast<long>(i),

@@ -17,16 +17,13 @@ namespace {
 
 void imprime(const QString &texto) { std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData()); }
 
-bool semCriticas(const tavir::TContextoZET &ctx, const QString &oQue)
+void mostraCriticas(const tavir::TContextoZET &ctx, const QString &oQue)
 {
-    if (ctx.Erros().Count() == 0)
-        return true;
     imprime(QStringLiteral("gera_contexto: %1").arg(oQue));
     QStringList linhas;
     ctx.Erros().recuperaCriticas(linhas);
     for (const QString &linha : std::as_const(linhas))
         imprime(QStringLiteral("  ") + linha);
-    return false;
 }
 
 } // namespace
@@ -44,19 +41,25 @@ int main(int argc, char **argv)
     const QString pastaCifrada = args[3];
     try {
         tavir::TContextoZET ctx;
-        if (!ctx.carregarContexto(pastaXML) || !semCriticas(ctx, QStringLiteral("leiaute XML com erros")))
-            return semCriticas(ctx, QStringLiteral("leiaute XML com erros")), 1;
+        if (!ctx.carregarContexto(pastaXML)) {
+            mostraCriticas(ctx, QStringLiteral("leiaute XML com erros"));
+            return 1;
+        }
         tavir::TCompiladorRegras(ctx).compilaContexto();
         tavir::criaDiretorio(pastaPlana);
         tavir::criaDiretorio(pastaCifrada);
-        if (!ctx.salvarContextoTxt(pastaPlana))
-            return semCriticas(ctx, QStringLiteral("falha ao gravar o contexto")), 1;
+        if (!ctx.salvarContextoTxt(pastaPlana)) {
+            mostraCriticas(ctx, QStringLiteral("falha ao gravar o contexto"));
+            return 1;
+        }
         const QString plano = tavir::lerArquivoTexto(tavir::TContextoZET::arquivoContexto(pastaPlana));
         tavir::gravaArquivoTexto(tavir::cifraTexto(plano), tavir::TContextoZET::arquivoContexto(pastaCifrada));
         for (const QString &pasta : {pastaPlana, pastaCifrada}) {
             tavir::TContextoZET lido;
-            if (!lido.carregarContextoTxt(pasta))
-                return semCriticas(lido, QStringLiteral("o contexto gravado em %1 não carrega").arg(pasta)), 1;
+            if (!lido.carregarContextoTxt(pasta)) {
+                mostraCriticas(lido, QStringLiteral("o contexto gravado em %1 não carrega").arg(pasta));
+                return 1;
+            }
         }
     } catch (const tavir::TavirError &e) {
         imprime(QStringLiteral("gera_contexto: ") + e.message());
