@@ -103,7 +103,7 @@ void TClientDataSet::doOpen()
             std::vector<FbValue> values(static_cast<size_t>(FieldCount()));
             for (size_t i = 0; i < row.size(); ++i)
                 if (map[i] >= 0)
-                    values[size_t(map[i])] = HasPersistentFields() ? Fields(map[i]).convert(row[i]) : row[i];
+                    values[size_t(map[i])] = HasPersistentFields() ? Fields(map[i]).convert(row[i], false) : row[i];
             appendLoadedRecord(std::move(values));
         }
     } else if (m_creating) {

@@ -299,7 +299,7 @@ void TDataSetProvider::fetch(TClientDataSet &target)
                 if (f < 0)
                     continue;
                 FbValue v = row.value(i);
-                values[size_t(f)] = persistent ? target.Fields(f).convert(v) : std::move(v);
+                values[size_t(f)] = persistent ? target.Fields(f).convert(v, false) : std::move(v);
             }
             target.appendLoadedRecord(std::move(values));
         });

@@ -363,7 +363,7 @@ void TField::checkRange(const FbValue &stored) const
         rangeError(textOfValue(stored));
 }
 
-FbValue TField::convert(const FbValue &value) const
+FbValue TField::convert(const FbValue &value, bool checked) const
 {
     if (value.isNull())
         return {};
@@ -376,7 +376,7 @@ FbValue TField::convert(const FbValue &value) const
     case TFieldType::ftString:
     case TFieldType::ftMemo: {
         const QString s = textOfValue(value);
-        if (t == TFieldType::ftString && m_def.Size > 0 && s.size() > m_def.Size)
+        if (checked && t == TFieldType::ftString && m_def.Size > 0 && s.size() > m_def.Size)
             throw EDatabaseError(QStringLiteral("O texto informado para o campo '%1' tem %2 caracteres; o máximo é %3.")
                                      .arg(DisplayLabel())
                                      .arg(s.size())
@@ -417,9 +417,11 @@ FbValue TField::convert(const FbValue &value) const
             low = std::numeric_limits<qint32>::min();
             high = std::numeric_limits<qint32>::max();
         }
+        const FbValue out(x);
+        if (!checked)
+            return out;
         if (x < low || x > high)
             rangeError(QString::number(x));
-        const FbValue out(x);
         checkRange(out);
         return out;
     }
@@ -443,10 +445,11 @@ FbValue TField::convert(const FbValue &value) const
         } else {
             d = value.toDouble();
         }
-        if (!std::isfinite(d))
+        if (!std::isfinite(d) && checked)
             rangeError(format::formatGeneral(d));
         const FbValue out(d);
-        checkRange(out);
+        if (checked)
+            checkRange(out);
         return out;
     }
     case TFieldType::ftCurrency:
@@ -473,13 +476,14 @@ FbValue TField::convert(const FbValue &value) const
         }
         if (!ok)
             rangeError(textOfValue(value));
-        if (t != TFieldType::ftCurrency && m_def.Precision > 0 && m_def.Precision < 19) {
+        if (checked && t != TFieldType::ftCurrency && m_def.Precision > 0 && m_def.Precision < 19) {
             const quint64 mag = n.unscaled < 0 ? quint64(0) - quint64(n.unscaled) : quint64(n.unscaled);
             if (QString::number(mag).size() > m_def.Precision)
                 rangeError(numericShortText(n, QChar(u',')));
         }
         const FbValue out(n);
-        checkRange(out);
+        if (checked)
+            checkRange(out);
         return out;
     }
     case TFieldType::ftDate:

@@ -232,8 +232,10 @@ public:
     //! After the value changed.
     TFieldNotifyEvent OnChange;
 
-    //! The value converted to what this field keeps, checked against size and range; raises.
-    FbValue convert(const FbValue &value) const;
+    //! The value converted to what this field keeps and, when `checked`, held against the
+    //! field's size, precision and range (values read from a source are taken as they are);
+    //! raises.
+    FbValue convert(const FbValue &value, bool checked = true) const;
 
 private:
     friend class TDataSet;

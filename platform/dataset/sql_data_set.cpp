@@ -73,7 +73,7 @@ void TSQLDataSet::doOpen()
                 if (f < 0)
                     continue;
                 FbValue v = row.value(i);
-                values[size_t(f)] = HasPersistentFields() ? Fields(f).convert(v) : std::move(v);
+                values[size_t(f)] = HasPersistentFields() ? Fields(f).convert(v, false) : std::move(v);
             }
             appendLoadedRecord(std::move(values));
         });

@@ -321,10 +321,12 @@ TEST_F(DataSetBanco, DeclaredFieldsKeepTheirKindOverTheColumns)
     EXPECT_EQ(cdsNota.FieldCount(), 3);
     EXPECT_EQ(moeda.AsCurrency().scaled, 12345600);
     cdsNota.Close();
+    moeda.setMaxValue(FbValue(100.0)); // a limit for what is typed, not for what is stored
     cdsNota.Open();
     EXPECT_EQ(&cdsNota.FieldByName(QStringLiteral("T370_VL_DOC")), &moeda); // the same field, still formatted
     EXPECT_EQ(moeda.DisplayText(), QStringLiteral("1.234,56"));
     cdsNota.Edit();
+    EXPECT_THROW(moeda.setAsString(QStringLiteral("100,01")), EDatabaseError);
     moeda.setAsCurrency(Currency::fromScaled(10000));
     cdsNota.Post();
     EXPECT_EQ(cdsNota.ApplyUpdates(0), 0);
