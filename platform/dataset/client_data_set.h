@@ -105,7 +105,9 @@ public:
     void LoadFromStream(QIODevice &device);
 
 protected:
+    //! Reads the rows from the file being loaded, the field definitions or the provider.
     void doOpen() override;
+    //! Gives a new row the master's values of the link fields.
     void initNewRecord() override;
 
 private:

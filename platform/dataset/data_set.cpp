@@ -316,13 +316,6 @@ void TDataSet::clearDynamicFields()
     m_fieldIndex.clear();
 }
 
-void TDataSet::rebuildFieldIndex()
-{
-    m_fieldIndex.clear();
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        m_fieldIndex.insert(m_fields[i]->FieldName().trimmed().toUpper(), int(i));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Rows
 
@@ -1057,24 +1050,6 @@ void TDataSet::setIndexFields(const std::vector<int> &fields)
 {
     m_indexFields = fields;
     refreshView();
-}
-
-void TDataSet::setRange(const std::vector<int> &fields, const TVariantArray &values)
-{
-    m_rangeFields = fields;
-    m_rangeValues = values;
-    m_rangeActive = !fields.empty();
-    if (Active())
-        buildView();
-}
-
-void TDataSet::clearRange()
-{
-    m_rangeFields.clear();
-    m_rangeValues.clear();
-    m_rangeActive = false;
-    if (Active())
-        buildView();
 }
 
 // ---------------------------------------------------------------------------------------------

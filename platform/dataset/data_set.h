@@ -357,17 +357,6 @@ protected:
     void refreshView();
     //! Sets the key fields of the index order (empty: the natural order).
     void setIndexFields(const std::vector<int> &fields);
-    //! The key fields of the index order.
-    const std::vector<int> &indexFields() const noexcept { return m_indexFields; }
-    //! Restricts the rows to those whose fields equal the values (master-detail).
-    void setRange(const std::vector<int> &fields, const TVariantArray &values);
-    //! Shows every row again.
-    void clearRange();
-    //! True while a range is set.
-    bool rangeActive() const noexcept { return m_rangeActive; }
-    //! The range's fields and values.
-    const std::vector<int> &rangeFields() const noexcept { return m_rangeFields; }
-    const TVariantArray &rangeValues() const noexcept { return m_rangeValues; }
     //! Finds the first visible row whose first index fields equal the values; -1 if none.
     int findKey(const TVariantArray &values) const;
     //! Goes to a view row with the scroll events.
@@ -414,7 +403,6 @@ private:
     void removeFromView(int row);
     void setState(TDataSetState state);
     TField &addFieldObject(const TFieldDef &def, bool persistent);
-    void rebuildFieldIndex();
     const Record *rowRecord(int row) const;
 
     QString m_name;

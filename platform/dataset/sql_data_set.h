@@ -41,6 +41,7 @@ public:
     bool CanModify() const override { return false; }
 
 protected:
+    //! Runs the query and reads every row.
     void doOpen() override;
 
 private:

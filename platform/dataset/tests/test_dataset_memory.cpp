@@ -40,6 +40,8 @@ void defineAllKinds(TClientDataSet &ds)
     d.Add(QStringLiteral("HORA"), TFieldType::ftTime);
     d.Add(QStringLiteral("MOMENTO"), TFieldType::ftDateTime);
     d.Add(QStringLiteral("BYTES"), TFieldType::ftBlob);
+    d.Add(QStringLiteral("BCD"), TFieldType::ftBCD, 4);
+    d.Add(QStringLiteral("SELO"), TFieldType::ftTimeStamp);
 }
 
 // Notas: ID, MODELO (texto), OPER (inteiro), VALOR (decimal 2).
@@ -734,6 +736,8 @@ TEST(DataSetFile, RoundTripKeepsEveryKindNullsAndDecimalsExactly)
     ds.FieldByName(QStringLiteral("HORA")).setAsString(QStringLiteral("23:59:59"));
     ds.FieldByName(QStringLiteral("MOMENTO")).setAsString(QStringLiteral("31/12/9999 23:59:59"));
     ds.FieldByName(QStringLiteral("BYTES")).setAsBytes(QByteArray(300, '\0') + QByteArray("\xff", 1));
+    ds.FieldByName(QStringLiteral("BCD")).setAsString(QStringLiteral("-0,0001"));
+    ds.FieldByName(QStringLiteral("SELO")).setValue(FbValue::timestamp(QDate(2024, 3, 10), QTime(2, 30, 0, 123)));
     ds.Post();
     ds.Append(); // a row of nulls but the text
     ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QString());
