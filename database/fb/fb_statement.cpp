@@ -191,7 +191,12 @@ void FbRow::describe(Firebird::IMessageMetadata *meta)
     for (unsigned i = 0; i < count; ++i) {
         Column &c = m_columns[i];
         const char *alias = meta->getAlias(&st, i);
-        c.name = QString::fromUtf8(alias && *alias ? alias : meta->getField(&st, i));
+        const char *field = meta->getField(&st, i);
+        const char *relation = meta->getRelation(&st, i);
+        c.name = QString::fromUtf8(alias && *alias ? alias : field);
+        c.field = QString::fromUtf8(field ? field : "");
+        c.relation = QString::fromUtf8(relation ? relation : "");
+        c.nullable = meta->isNullable(&st, i);
         c.type = meta->getType(&st, i) & ~1u;
         c.subType = meta->getSubType(&st, i);
         c.length = meta->getLength(&st, i);
@@ -221,6 +226,41 @@ int FbRow::columnIndex(const QString &name) const
         if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     throw EDatabaseError(QStringLiteral("Campo '%1' não encontrado.").arg(name), QStringLiteral("FbRow"));
+}
+
+FbColumnInfo FbRow::columnInfo(int index) const
+{
+    const Column &c = column(index);
+    FbColumnInfo info;
+    info.name = c.name;
+    info.field = c.relation.isEmpty() ? QString() : c.field;
+    info.relation = c.relation;
+    info.nullable = c.nullable;
+    info.scale = -c.scale;
+    using Kind = FbColumnInfo::Kind;
+    switch (c.type) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const bool octets = c.charSet == kCharSetOctets;
+        const unsigned perChar = c.charSet == kCharSetUtf8 ? 4 : c.charSet == kCharSetUnicodeFss ? 3 : 1;
+        info.kind = octets ? Kind::Bytes : Kind::Text;
+        info.length = int(c.length / perChar);
+        info.fixedLength = c.type == SQL_TEXT;
+        break;
+    }
+    case SQL_SHORT: info.kind = Kind::SmallInt; break;
+    case SQL_LONG: info.kind = Kind::Integer; break;
+    case SQL_INT64: info.kind = Kind::BigInt; break;
+    case SQL_FLOAT: info.kind = Kind::Float; break;
+    case SQL_DOUBLE: info.kind = Kind::Double; break;
+    case SQL_TYPE_DATE: info.kind = Kind::Date; break;
+    case SQL_TYPE_TIME: info.kind = Kind::Time; break;
+    case SQL_TIMESTAMP: info.kind = Kind::Timestamp; break;
+    case SQL_BOOLEAN: info.kind = Kind::Boolean; break;
+    case SQL_BLOB: info.kind = c.subType == 1 ? Kind::TextBlob : Kind::Blob; break;
+    default: info.kind = Kind::Other; break;
+    }
+    return info;
 }
 
 bool FbRow::isNull(int index) const

@@ -26,6 +26,30 @@ struct TransactionState;
 class Status;
 }
 
+//! How the engine described one column of a result: enough to build a typed field over it.
+struct FbColumnInfo
+{
+    //! What the column holds.
+    enum class Kind { Text, SmallInt, Integer, BigInt, Float, Double, Date, Time, Timestamp, Boolean, TextBlob, Blob, Bytes, Other };
+
+    //! The column's name in the result (its alias).
+    QString name;
+    //! The table column it comes from, as stored; empty for an expression.
+    QString field;
+    //! The table it comes from, as stored; empty for an expression.
+    QString relation;
+    //! What it holds; exact numbers with decimals are SmallInt, Integer or BigInt with scale > 0.
+    Kind kind = Kind::Other;
+    //! Characters of a text column (bytes of an OCTETS one); 0 for the others.
+    int length = 0;
+    //! Decimals of an exact number.
+    int scale = 0;
+    //! True for CHAR (blank-padded) rather than VARCHAR.
+    bool fixedLength = false;
+    //! True when the column may hold null.
+    bool nullable = true;
+};
+
 //! The columns of one row as the engine described them, and the row's values.
 class FbRow
 {
@@ -43,6 +67,8 @@ public:
     QString columnName(int column) const;
     //! The position of a column by name (any case); raises EDatabaseError when there is none.
     int columnIndex(const QString &name) const;
+    //! How the engine described the column.
+    FbColumnInfo columnInfo(int column) const;
 
     //! True when the column holds no value.
     bool isNull(int column) const;
@@ -83,6 +109,9 @@ private:
     struct Column
     {
         QString name;
+        QString field;
+        QString relation;
+        bool nullable = true;
         unsigned type = 0;
         int subType = 0;
         unsigned length = 0;

@@ -48,4 +48,11 @@ public:
     using TavirError::TavirError;
 };
 
+//! A silent stop: an operation given up on purpose (a refused insert); no message is shown.
+class EAbort : public TavirError
+{
+public:
+    EAbort() : TavirError(QString()) {}
+};
+
 } // namespace tavir

@@ -182,6 +182,49 @@ TEST_F(FbDatabase, ValuesOfOtherTypesAreConvertedByTheEngine)
     }
 }
 
+TEST_F(FbDatabase, ColumnsAreDescribedWithTheirTableKindAndSize)
+{
+    db.executeImmediate(QStringLiteral("create table DOC (ID integer not null primary key, COD char(2), "
+                                       "NOME varchar(40) character set UTF8, VALOR numeric(15,2), OBS blob sub_type text)"));
+    db.executeImmediate(QStringLiteral("create table ITEM (DOC integer not null, QTD numeric(18,4))"));
+    FbTransaction tr(db);
+    FbStatement stmt(tr, QStringLiteral("select d.ID, d.COD, d.NOME as APELIDO, d.VALOR, d.OBS, i.QTD, d.ID + 1 as SOMA "
+                                        "from DOC d left join ITEM i on i.DOC = d.ID"));
+    FbResultSet rs = stmt.openCursor(tr);
+    using Kind = FbColumnInfo::Kind;
+    struct Case
+    {
+        const char *name, *field, *relation;
+        Kind kind;
+        int length, scale;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"ID", "ID", "DOC", Kind::Integer, 0, 0, false},
+        {"COD", "COD", "DOC", Kind::Text, 2, 0, true},
+        {"APELIDO", "NOME", "DOC", Kind::Text, 40, 0, false},
+        {"VALOR", "VALOR", "DOC", Kind::BigInt, 0, 2, false},
+        {"OBS", "OBS", "DOC", Kind::TextBlob, 0, 0, false},
+        {"QTD", "QTD", "ITEM", Kind::BigInt, 0, 4, false},
+        {"SOMA", "", "", Kind::BigInt, 0, 0, false},
+    };
+    ASSERT_EQ(rs.columnCount(), int(std::size(cases)));
+    for (int i = 0; i < rs.columnCount(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        const FbColumnInfo info = rs.columnInfo(i);
+        EXPECT_EQ(info.name, QLatin1String(c.name));
+        EXPECT_EQ(info.field, QLatin1String(c.field));
+        EXPECT_EQ(info.relation, QLatin1String(c.relation));
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_EQ(info.length, c.length);
+        EXPECT_EQ(info.scale, c.scale);
+        EXPECT_EQ(info.fixedLength, c.fixed);
+    }
+    EXPECT_FALSE(rs.columnInfo(0).nullable);
+    EXPECT_TRUE(rs.columnInfo(1).nullable);
+}
+
 TEST_F(FbDatabase, ConstraintErrorsAreRecognisedByCode)
 {
     db.executeImmediate(QStringLiteral("create table PAI (ID integer not null primary key)"));

@@ -1,0 +1,99 @@
+#include "platform/dataset/sql_data_set.h"
+
+#include "database/fb/fb_error.h"
+#include "database/fb/fb_statement.h"
+#include "database/fb/fb_transaction.h"
+#include "platform/dataset/query_p.h"
+#include "platform/dataset/sql_connection.h"
+
+namespace tavir {
+
+using namespace dataset_internal;
+
+TSQLDataSet::TSQLDataSet(const QString &name) : TDataSet(name) {}
+
+TSQLDataSet::~TSQLDataSet()
+{
+    if (m_connection)
+        m_connection->unbind(this);
+}
+
+void TSQLDataSet::setSQLConnection(TSQLConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    if (m_connection)
+        m_connection->unbind(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->bind(this);
+}
+
+void TSQLDataSet::setCommandText(const QString &sql)
+{
+    if (sql == m_commandText)
+        return;
+    Close();
+    m_commandText = sql;
+    m_params.ParseSQL(sql);
+}
+
+void TSQLDataSet::doOpen()
+{
+    if (!m_connection)
+        fail(QStringLiteral("conexão não definida."));
+    if (m_commandText.trimmed().isEmpty())
+        fail(QStringLiteral("comando SQL não definido."));
+    m_connection->checkConnected();
+    std::vector<int> target;
+    runQuery(
+        *m_connection, m_commandText, m_params,
+        [&](const FbRow &columns) {
+            for (int i = 0; i < columns.columnCount(); ++i) {
+                const FbColumnInfo info = columns.columnInfo(i);
+                if (HasPersistentFields()) {
+                    TField *f = FindField(info.name);
+                    target.push_back(f ? f->Index() : -1);
+                } else {
+                    TField &f = createField(fieldDefFor(info));
+                    f.setOrigin(info.relation, info.field);
+                    target.push_back(f.Index());
+                }
+            }
+            if (HasPersistentFields())
+                for (int i = 0; i < FieldCount(); ++i)
+                    if (std::find(target.begin(), target.end(), i) == target.end())
+                        fail(QStringLiteral("Campo '%1' não encontrado.").arg(Fields(i).FieldName()));
+        },
+        [&](const FbRow &row) {
+            std::vector<FbValue> values(static_cast<size_t>(FieldCount()));
+            for (int i = 0; i < row.columnCount(); ++i) {
+                const int f = target[size_t(i)];
+                if (f < 0)
+                    continue;
+                FbValue v = row.value(i);
+                values[size_t(f)] = HasPersistentFields() ? Fields(f).convert(v, false) : std::move(v);
+            }
+            appendLoadedRecord(std::move(values));
+        });
+    activate();
+}
+
+qint64 TSQLDataSet::ExecSQL()
+{
+    if (!m_connection)
+        fail(QStringLiteral("conexão não definida."));
+    m_connection->checkConnected();
+    FbAttachment &att = m_connection->attachment();
+    qint64 rows = 0;
+    att.withTransaction([&](FbTransaction &tr) {
+        FbStatement stmt(tr, m_commandText);
+        bindParams(stmt, m_params);
+        stmt.execute(tr);
+        rows = stmt.rowsAffected();
+    });
+    return rows;
+}
+
+} // namespace tavir

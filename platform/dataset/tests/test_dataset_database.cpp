@@ -1,0 +1,576 @@
+// Client datasets over real database files: fields from the engine, changes written with
+// bound parameters, refused rows, several datasets in one transaction, the shared routines.
+
+#include "platform/dataset/dataset_routines.h"
+#include "platform/dataset/tests/banco_dataset.h"
+
+#include "database/fb/fb_error.h"
+
+using namespace tavir;
+
+namespace {
+
+const QString kInsertNota = QStringLiteral(
+    "insert into \"T370_LANCNF\" (\"T000_MOVIMENTO\", \"T001_SEQUENCIAL\", \"T370_COD_MOD\", \"T370_VL_DOC\") "
+    "values (:T000_MOVIMENTO, :T001_SEQUENCIAL, :T370_COD_MOD, :T370_VL_DOC)");
+const QString kChaveNota =
+    QStringLiteral("\"T000_MOVIMENTO\" = :OLD_T000_MOVIMENTO and \"T001_SEQUENCIAL\" = :OLD_T001_SEQUENCIAL");
+
+} // namespace
+
+using DataSetBanco = BancoDataSet;
+
+TEST_F(DataSetBanco, FieldsComeFromTheEnginesDescription)
+{
+    struct Case
+    {
+        const char *field;
+        TFieldType type;
+        int size;
+        bool required;
+        TProviderFlags flags;
+    };
+    const Case cases[] = {
+        {"T000_MOVIMENTO", TFieldType::ftInteger, 0, true, pfInUpdate | pfInWhere | pfInKey},
+        {"T001_SEQUENCIAL", TFieldType::ftInteger, 0, true, pfInUpdate | pfInWhere | pfInKey},
+        {"T370_COD_MOD", TFieldType::ftString, 2, false, pfInUpdate | pfInWhere},
+        {"T370_IND_OPER", TFieldType::ftSmallint, 0, false, pfInUpdate | pfInWhere},
+        {"T370_VL_DOC", TFieldType::ftFMTBcd, 2, false, pfInUpdate | pfInWhere},
+        {"T370_DT_DOC", TFieldType::ftDate, 0, false, pfInUpdate | pfInWhere},
+        {"T370_OBS", TFieldType::ftMemo, 0, false, pfInUpdate | pfInWhere},
+        {"T370_ALIQ", TFieldType::ftFloat, 0, false, pfInUpdate | pfInWhere},
+    };
+    cdsNota.Open();
+    ASSERT_EQ(cdsNota.FieldCount(), int(std::size(cases)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        const TField &f = cdsNota.FieldByName(QLatin1String(c.field));
+        EXPECT_EQ(f.DataType(), c.type);
+        EXPECT_EQ(f.Size(), c.size);
+        EXPECT_EQ(f.Required(), c.required);
+        EXPECT_EQ(f.ProviderFlags(), c.flags);
+        EXPECT_EQ(f.OriginTable(), QStringLiteral("T370_LANCNF"));
+    }
+    EXPECT_EQ(cdsNota.UpdateTableName(), QStringLiteral("T370_LANCNF"));
+
+    // Columns of a joined table and expressions are read but never written.
+    TClientDataSet junta(QStringLiteral("cdsJunta"));
+    junta.setProvider(&dspNota);
+    junta.setCommandText(QStringLiteral("select n.*, i.T371_COD_ITEM, n.T370_VL_DOC * 2 as DOBRO from T370_LANCNF n "
+                                        "left join T371_ITEM i on i.T000_MOVIMENTO = n.T000_MOVIMENTO"));
+    junta.Open();
+    EXPECT_EQ(junta.UpdateTableName(), QStringLiteral("T370_LANCNF"));
+    EXPECT_EQ(junta.FieldByName(QStringLiteral("T371_COD_ITEM")).ProviderFlags(), 0u);
+    EXPECT_EQ(junta.FieldByName(QStringLiteral("DOBRO")).ProviderFlags(), 0u);
+    EXPECT_FALSE(junta.FieldByName(QStringLiteral("T371_COD_ITEM")).Required());
+}
+
+TEST_F(DataSetBanco, InsertModifyAndDeleteAreWrittenWithBoundParameters)
+{
+    cdsNota.Open();
+    nota(cdsNota, 12, 1, QStringLiteral("01"), QStringLiteral("1234,56"));
+    nota(cdsNota, 12, 2, QStringLiteral("55"), QStringLiteral("0,01"));
+    nota(cdsNota, 12, 3, QStringLiteral("';"), QStringLiteral("-99999999999,99")); // a quote is just a value
+    ASSERT_EQ(cdsNota.ChangeCount(), 3);
+    EXPECT_EQ(cdsNota.ApplyUpdates(0), 0);
+    EXPECT_EQ(dspNota.PreparedStatements(), QStringList{kInsertNota});
+    EXPECT_EQ(cdsNota.ChangeCount(), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select T001_SEQUENCIAL, T370_COD_MOD, T370_VL_DOC, T370_DT_DOC from T370_LANCNF "
+                                     "order by 1")),
+              (QStringList{QStringLiteral("1|01|1234.56|<null>"), QStringLiteral("2|55|0.01|<null>"),
+                           QStringLiteral("3|';|-99999999999.99|<null>")}));
+
+    // A changed value, a changed key and a delete.
+    cdsNota.First();
+    cdsNota.Edit();
+    cdsNota.FieldByName(QStringLiteral("T370_DT_DOC")).setAsString(QStringLiteral("31/01/2024"));
+    cdsNota.FieldByName(QStringLiteral("T370_OBS")).setAsString(QStringLiteral("observação longa ") + QString(5000, u'x'));
+    cdsNota.Post();
+    cdsNota.Next();
+    cdsNota.Edit();
+    cdsNota.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(20);
+    cdsNota.Post();
+    cdsNota.Next();
+    cdsNota.Delete();
+    EXPECT_EQ(cdsNota.ApplyUpdates(0), 0);
+    EXPECT_EQ(dspNota.PreparedStatements(),
+              (QStringList{QStringLiteral("update \"T370_LANCNF\" set \"T370_DT_DOC\" = :T370_DT_DOC, \"T370_OBS\" = :T370_OBS where ")
+                               + kChaveNota,
+                           QStringLiteral("update \"T370_LANCNF\" set \"T001_SEQUENCIAL\" = :T001_SEQUENCIAL where ") + kChaveNota,
+                           QStringLiteral("delete from \"T370_LANCNF\" where ") + kChaveNota}));
+    EXPECT_EQ(linhas(QStringLiteral("select T001_SEQUENCIAL, T370_DT_DOC, char_length(T370_OBS) from T370_LANCNF order by 1")),
+              (QStringList{QStringLiteral("1|2024-01-31|5017"), QStringLiteral("20|<null>|<null>")}));
+
+    // Read back, the values are what was written, decimals exact.
+    cdsNota.Close();
+    cdsNota.Open();
+    ASSERT_EQ(cdsNota.RecordCount(), 2);
+    EXPECT_EQ(cdsNota.FieldByName(QStringLiteral("T370_VL_DOC")).AsBCD(), (FbNumeric{123456, 2}));
+    EXPECT_EQ(cdsNota.FieldByName(QStringLiteral("T370_DT_DOC")).AsString(), QStringLiteral("31/01/2024"));
+}
+
+TEST_F(DataSetBanco, UpdateModesChooseTheWhereClause)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_COD_MOD, T370_VL_DOC, T370_IND_OPER) "
+                       "values (1, 1, '01', 10, 0)"));
+    struct Case
+    {
+        TUpdateMode mode;
+        QString where;
+    };
+    const Case cases[] = {
+        {TUpdateMode::upWhereKeyOnly, kChaveNota},
+        {TUpdateMode::upWhereChanged, kChaveNota + QStringLiteral(" and \"T370_COD_MOD\" = :OLD_T370_COD_MOD")},
+        {TUpdateMode::upWhereAll,
+         kChaveNota + QStringLiteral(" and \"T370_COD_MOD\" = :OLD_T370_COD_MOD and \"T370_IND_OPER\" = :OLD_T370_IND_OPER"
+                                     " and \"T370_VL_DOC\" = :OLD_T370_VL_DOC and \"T370_DT_DOC\" is null"
+                                     " and \"T370_ALIQ\" is null")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where.toStdString());
+        dspNota.UpdateMode = c.mode;
+        cdsNota.Close();
+        cdsNota.Open();
+        cdsNota.Edit();
+        cdsNota.FieldByName(QStringLiteral("T370_COD_MOD")).setAsString(QStringLiteral("M%1").arg(++n));
+        cdsNota.Post();
+        EXPECT_EQ(cdsNota.ApplyUpdates(0), 0);
+        EXPECT_EQ(dspNota.PreparedStatements(),
+                  QStringList{QStringLiteral("update \"T370_LANCNF\" set \"T370_COD_MOD\" = :T370_COD_MOD where ") + c.where});
+    }
+    EXPECT_EQ(linhas(QStringLiteral("select T370_COD_MOD from T370_LANCNF")), QStringList{QStringLiteral("M3")});
+
+    // Someone else changed the row: comparing every field finds no row, and the change waits.
+    dspNota.UpdateMode = TUpdateMode::upWhereAll;
+    cdsNota.Close();
+    cdsNota.Open();
+    ddl(QStringLiteral("update T370_LANCNF set T370_VL_DOC = 11"));
+    cdsNota.Edit();
+    cdsNota.FieldByName(QStringLiteral("T370_COD_MOD")).setAsString(QStringLiteral("99"));
+    cdsNota.Post();
+    QString erro;
+    dspNota.OnUpdateError = [&erro](TDataSetProvider &, TDataSet &, const EDatabaseError &e, TUpdateKind, TResolverResponse &) {
+        erro = e.message();
+    };
+    EXPECT_EQ(cdsNota.ApplyUpdates(0), 1);
+    EXPECT_TRUE(erro.contains(QStringLiteral("não foi encontrado"))) << erro.toStdString();
+    EXPECT_EQ(cdsNota.ChangeCount(), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select T370_COD_MOD, T370_VL_DOC from T370_LANCNF")), QStringList{QStringLiteral("M3|11.00")});
+}
+
+TEST_F(DataSetBanco, ARefusedRowLeavesTheDatabaseAsItWasAndKeepsTheWholeChangeLog)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 3)"));
+    cdsNota.setCommandText(QStringLiteral("select * from T370_LANCNF where T000_MOVIMENTO = :MOV"));
+    cdsNota.ParamByName(QStringLiteral("MOV")).setAsInteger(2);
+    cdsNota.Open();
+    EXPECT_TRUE(cdsNota.IsEmpty());
+    nota(cdsNota, 1, 1, QStringLiteral("01"), QStringLiteral("1"));
+    nota(cdsNota, 1, 2, QStringLiteral("01"), QStringLiteral("2"));
+    nota(cdsNota, 1, 3, QStringLiteral("01"), QStringLiteral("3")); // the key is taken
+    std::vector<std::pair<TUpdateKind, bool>> falhas;
+    dspNota.OnUpdateError = [&falhas](TDataSetProvider &, TDataSet &, const EDatabaseError &e, TUpdateKind k,
+                                      TResolverResponse &) { falhas.emplace_back(k, e.isUniqueViolation()); };
+    EXPECT_EQ(cdsNota.ApplyUpdates(-1), 1);
+    ASSERT_EQ(falhas.size(), 1u);
+    EXPECT_EQ(falhas[0].first, TUpdateKind::ukInsert);
+    EXPECT_TRUE(falhas[0].second);
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(cdsNota.ChangeCount(), 3);
+    EXPECT_EQ(cdsNota.RecordCount(), 3);
+    cdsNota.Last();
+    EXPECT_EQ(cdsNota.UpdateStatus(), TUpdateStatus::usInserted);
+    EXPECT_EQ(cdsNota.FieldByName(QStringLiteral("T370_VL_DOC")).AsString(), QStringLiteral("3"));
+
+    // Corrected, everything goes.
+    cdsNota.Edit();
+    cdsNota.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(4);
+    cdsNota.Post();
+    EXPECT_EQ(cdsNota.ApplyUpdates(-1), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select T001_SEQUENCIAL from T370_LANCNF order by 1")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+}
+
+TEST_F(DataSetBanco, InsideTheCallersTransactionAFailedApplyUndoesOnlyItsOwnWrites)
+{
+    con.StartTransaction();
+    executaSQL(con, QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (9, 9)"));
+    cdsNota.Open();
+    nota(cdsNota, 9, 1, QStringLiteral("01"), QString());
+    nota(cdsNota, 9, 9, QStringLiteral("01"), QString());
+    EXPECT_EQ(cdsNota.ApplyUpdates(-1), 1);
+    EXPECT_TRUE(con.InTransaction());
+    con.Commit();
+    EXPECT_EQ(linhas(QStringLiteral("select T001_SEQUENCIAL from T370_LANCNF")), QStringList{QStringLiteral("9")});
+    EXPECT_EQ(cdsNota.ChangeCount(), 2);
+}
+
+TEST_F(DataSetBanco, NamesThatAreNotPlainIdentifiersNeverReachTheDatabase)
+{
+    // A dataset read from somewhere else, written through the provider by its field names.
+    TClientDataSet ds(QStringLiteral("cdsMemoria"));
+    ds.FieldDefs().Add(QStringLiteral("T000_MOVIMENTO"), TFieldType::ftInteger);
+    ds.FieldDefs().Add(QStringLiteral("T001_SEQUENCIAL"), TFieldType::ftInteger);
+    ds.FieldDefs().Add(QStringLiteral("T370_COD_MOD\" = 1; --"), TFieldType::ftString, 10);
+    ds.CreateDataSet();
+    ds.setProvider(&dspNota);
+    ds.Append();
+    ds.Fields(0).setAsInteger(1);
+    ds.Fields(1).setAsInteger(1);
+    ds.Fields(2).setAsString(QStringLiteral("x"));
+    ds.Post();
+    EXPECT_THROW(ds.ApplyUpdates(0), EDatabaseError);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("0")});
+
+    // With plain names the same dataset goes through, keyed by the table's primary key.
+    TClientDataSet ok(QStringLiteral("cdsMemoria2"));
+    ok.FieldDefs().Add(QStringLiteral("t000_movimento"), TFieldType::ftInteger);
+    ok.FieldDefs().Add(QStringLiteral("T001_SEQUENCIAL"), TFieldType::ftInteger);
+    ok.FieldDefs().Add(QStringLiteral("T370_COD_MOD"), TFieldType::ftString, 2);
+    ok.CreateDataSet();
+    ok.setProvider(&dspNota);
+    ok.Append();
+    ok.Fields(0).setAsInteger(1);
+    ok.Fields(1).setAsInteger(1);
+    ok.Post();
+    EXPECT_EQ(ok.ApplyUpdates(0), 0);
+    ok.Edit();
+    ok.Fields(2).setAsString(QStringLiteral("55"));
+    ok.Post();
+    EXPECT_EQ(ok.ApplyUpdates(0), 0);
+    EXPECT_EQ(dspNota.PreparedStatements(),
+              QStringList{QStringLiteral("update \"T370_LANCNF\" set \"T370_COD_MOD\" = :T370_COD_MOD where ") + kChaveNota});
+    EXPECT_EQ(linhas(QStringLiteral("select T370_COD_MOD from T370_LANCNF")), QStringList{QStringLiteral("55")});
+}
+
+TEST_F(DataSetBanco, MasterDetailFollowsTheParentAndNewItemsTakeItsKeys)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (5, 1)"));
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (5, 2)"));
+    ddl(QStringLiteral("insert into T371_ITEM values (5, 1, 1, 'A', 1.5)"));
+    ddl(QStringLiteral("insert into T371_ITEM values (5, 1, 2, 'B', 2)"));
+    ddl(QStringLiteral("insert into T371_ITEM values (5, 2, 1, 'C', 3)"));
+    cdsNota.Open();
+    TDataSource dtsNota(&cdsNota);
+    cdsItem.setIndexFieldNames(QStringLiteral("T000_MOVIMENTO;T001_SEQUENCIAL;T002_1_INCREMENTO"));
+    cdsItem.setMasterSource(&dtsNota);
+    cdsItem.setMasterFields(QStringLiteral("T000_MOVIMENTO;T001_SEQUENCIAL"));
+    cdsItem.Open();
+    auto itens = [this] {
+        QStringList out;
+        cdsItem.First();
+        for (; !cdsItem.Eof(); cdsItem.Next())
+            out.append(cdsItem.FieldByName(QStringLiteral("T371_COD_ITEM")).AsString());
+        return out;
+    };
+    EXPECT_EQ(itens(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    cdsNota.Next();
+    EXPECT_EQ(itens(), QStringList{QStringLiteral("C")});
+    cdsItem.Append();
+    EXPECT_EQ(cdsItem.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(), 2);
+    cdsItem.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(2);
+    cdsItem.FieldByName(QStringLiteral("T371_COD_ITEM")).setAsString(QStringLiteral("D"));
+    cdsItem.FieldByName(QStringLiteral("T371_QTD")).setAsString(QStringLiteral("0,00001"));
+    cdsItem.Post();
+    cdsNota.First();
+    EXPECT_EQ(itens(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(cdsItem.ApplyUpdates(0), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select T001_SEQUENCIAL, T002_1_INCREMENTO, T371_QTD from T371_ITEM where T371_COD_ITEM = 'D'")),
+              QStringList{QStringLiteral("2|2|0.00001")});
+}
+
+TEST_F(DataSetBanco, SqlDatasetReadsWithParametersAndIsReadOnly)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 5)"));
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (2, 1, 6)"));
+    TSQLDataSet q(QStringLiteral("sqlConsulta"));
+    q.setSQLConnection(&con);
+    q.setCommandText(QStringLiteral("select T370_VL_DOC from T370_LANCNF where T000_MOVIMENTO = :MOV"));
+    q.ParamByName(QStringLiteral("mov")).setAsString(QStringLiteral("2' or '1'='1"));
+    // The text is a value bound to the integer column, never part of the command: the engine
+    // refuses to convert it; typed as an integer, the parameter refuses it itself.
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    q.Params().Items(0).setDataType(TFieldType::ftInteger);
+    EXPECT_THROW(q.Open(), EConvertError);
+    q.ParamByName(QStringLiteral("MOV")).setAsInteger(2);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("T370_VL_DOC")).AsString(), QStringLiteral("6"));
+    EXPECT_THROW(q.Edit(), EDatabaseError);
+    q.Close();
+    q.setCommandText(QStringLiteral("update T370_LANCNF set T370_VL_DOC = T370_VL_DOC + :MAIS"));
+    q.ParamByName(QStringLiteral("MAIS")).setAsBCD(FbNumeric{25, 2});
+    EXPECT_EQ(q.ExecSQL(), 2);
+    EXPECT_EQ(linhas(QStringLiteral("select T370_VL_DOC from T370_LANCNF order by 1")),
+              (QStringList{QStringLiteral("5.25"), QStringLiteral("6.25")}));
+}
+
+TEST_F(DataSetBanco, DeclaredFieldsKeepTheirKindOverTheColumns)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 1234.56)"));
+    TFieldDef mov{QStringLiteral("T000_MOVIMENTO"), TFieldType::ftInteger, 0, 0, true};
+    TFieldDef seq{QStringLiteral("T001_SEQUENCIAL"), TFieldType::ftInteger, 0, 0, true};
+    TFieldDef valor{QStringLiteral("T370_VL_DOC"), TFieldType::ftCurrency, 0, 0, false};
+    cdsNota.addField(mov);
+    cdsNota.addField(seq);
+    TField &moeda = cdsNota.addField(valor);
+    moeda.setDisplayFormat(QStringLiteral("#,##0.00"));
+    cdsNota.Open();
+    EXPECT_EQ(cdsNota.FieldCount(), 3);
+    EXPECT_EQ(moeda.AsCurrency().scaled, 12345600);
+    cdsNota.Close();
+    moeda.setMaxValue(FbValue(100.0)); // a limit for what is typed, not for what is stored
+    cdsNota.Open();
+    EXPECT_EQ(&cdsNota.FieldByName(QStringLiteral("T370_VL_DOC")), &moeda); // the same field, still formatted
+    EXPECT_EQ(moeda.DisplayText(), QStringLiteral("1.234,56"));
+    cdsNota.Edit();
+    EXPECT_THROW(moeda.setAsString(QStringLiteral("100,01")), EDatabaseError);
+    moeda.setAsCurrency(Currency::fromScaled(10000));
+    cdsNota.Post();
+    EXPECT_EQ(cdsNota.ApplyUpdates(0), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select T370_VL_DOC from T370_LANCNF")), QStringList{QStringLiteral("1.00")});
+    // A declared field the query does not give is an error.
+    cdsNota.Close();
+    cdsNota.setCommandText(QStringLiteral("select T000_MOVIMENTO, T001_SEQUENCIAL from T370_LANCNF"));
+    EXPECT_THROW(cdsNota.Open(), EDatabaseError);
+    EXPECT_FALSE(cdsNota.Active());
+}
+
+// --- The shared routines --------------------------------------------------------------------
+
+TEST_F(DataSetBanco, GravaDataSetsSavesEverythingInOneTransactionOrNothing)
+{
+    cdsNota.Open();
+    cdsItem.Open();
+    nota(cdsNota, 3, 1, QStringLiteral("01"), QStringLiteral("10"));
+    cdsItem.Append();
+    cdsItem.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsInteger(3);
+    cdsItem.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(1);
+    cdsItem.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(1);
+    cdsItem.FieldByName(QStringLiteral("T371_COD_ITEM")).setAsString(QStringLiteral("X"));
+    cdsItem.Post();
+    cdsItem.Append(); // no such document: the foreign key refuses it
+    cdsItem.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsInteger(3);
+    cdsItem.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(2);
+    cdsItem.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(1);
+    cdsItem.FieldByName(QStringLiteral("T371_COD_ITEM")).setAsString(QStringLiteral("Y"));
+    cdsItem.Post();
+    const std::vector<TDataSet *> lista{&cdsNota, &cdsItem};
+    const QStringList sql{QStringLiteral("update T370_LANCNF set T370_IND_OPER = 1")};
+    try {
+        gravaDataSets(con, &lista, sql, false);
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro ao salvar os dados. (cdsItem)"));
+    }
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T371_ITEM")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(cdsNota.ChangeCount(), 1);
+    EXPECT_EQ(cdsItem.ChangeCount(), 2);
+
+    // The user corrects the item and saves again: all of it, then the commands after.
+    cdsItem.Last();
+    cdsItem.Edit();
+    cdsItem.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(1);
+    cdsItem.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(2);
+    cdsItem.Post();
+    EXPECT_TRUE(gravaDataSets(con, &lista, sql, false));
+    EXPECT_EQ(cdsNota.ChangeCount(), 0);
+    EXPECT_EQ(cdsItem.ChangeCount(), 0);
+    EXPECT_EQ(linhas(QStringLiteral("select T370_IND_OPER from T370_LANCNF")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(linhas(QStringLiteral("select T371_COD_ITEM from T371_ITEM order by 1")),
+              (QStringList{QStringLiteral("X"), QStringLiteral("Y")}));
+
+    // Commands first run before the rows exist.
+    nota(cdsNota, 3, 2, QStringLiteral("55"), QString());
+    EXPECT_TRUE(gravaDataSets(con, &lista, {QStringLiteral("update T370_LANCNF set T370_IND_OPER = 2")}, true));
+    EXPECT_EQ(linhas(QStringLiteral("select T001_SEQUENCIAL, T370_IND_OPER from T370_LANCNF order by 1")),
+              (QStringList{QStringLiteral("1|2"), QStringLiteral("2|<null>")}));
+}
+
+TEST_F(DataSetBanco, GravaDataSetsWithCommandsOnly)
+{
+    const QStringList sql{QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)"),
+                          QStringLiteral("   "),
+                          QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 2)")};
+    EXPECT_TRUE(gravaDataSets(con, nullptr, sql, true));
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("2")});
+    // A failing last command undoes the ones before it.
+    const QStringList ruim{QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 3)"),
+                           QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)")};
+    try {
+        gravaDataSets(con, nullptr, ruim, true);
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.isUniqueViolation());
+    }
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(DataSetBanco, GravaDataSetsInsideAnOpenTransactionLeavesTheDecisionToTheCaller)
+{
+    cdsNota.Open();
+    nota(cdsNota, 4, 1, QStringLiteral("01"), QString());
+    con.StartTransaction();
+    const std::vector<TDataSet *> lista{&cdsNota};
+    EXPECT_TRUE(gravaDataSets(con, &lista, {}, false));
+    EXPECT_TRUE(con.InTransaction());
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("0")});
+    con.Rollback();
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(DataSetBanco, GravaDataSetsRefusesBadListsBeforeWriting)
+{
+    const std::vector<TDataSet *> vazia;
+    try {
+        gravaDataSets(con, &vazia, {QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)")}, true);
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Lista de DataSets Vazia"));
+    }
+    const std::vector<TDataSet *> invalida{&cdsNota, nullptr};
+    try {
+        gravaDataSets(con, &invalida, {}, true);
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tipo invalido do dataset"));
+    }
+    TSQLConnection outra(QStringLiteral("sqlOutra"));
+    TSQLDataSet alheio(QStringLiteral("sqlAlheio"));
+    alheio.setSQLConnection(&outra);
+    alheio.setCommandText(QStringLiteral("delete from T370_LANCNF"));
+    const std::vector<TDataSet *> lista{&alheio};
+    try {
+        gravaDataSets(con, &lista, {QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)")}, true);
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot update, sqlAlheio is not owned by sqlCon"));
+    }
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("0")});
+    // A closed dataset and one without changes are skipped; an SQL dataset of this connection runs.
+    TSQLDataSet proprio(QStringLiteral("sqlProprio"));
+    proprio.setSQLConnection(&con);
+    proprio.setCommandText(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (:M, 1)"));
+    proprio.ParamByName(QStringLiteral("M")).setAsInteger(8);
+    cdsItem.Open();
+    const std::vector<TDataSet *> mista{&cdsNota, &cdsItem, &proprio};
+    EXPECT_TRUE(gravaDataSets(con, &mista, {}, false));
+    EXPECT_EQ(linhas(QStringLiteral("select T000_MOVIMENTO from T370_LANCNF")), QStringList{QStringLiteral("8")});
+}
+
+TEST_F(DataSetBanco, CancelaDataSetsChecksTheWholeListFirst)
+{
+    cdsNota.Open();
+    nota(cdsNota, 1, 1, QStringLiteral("01"), QString());
+    try {
+        cancelaDataSets({});
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Lista de datasets vazia"));
+    }
+    try {
+        cancelaDataSets({&cdsNota, &sqldsNota});
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tipo invalido de dataset"));
+    }
+    EXPECT_EQ(cdsNota.ChangeCount(), 1);
+    EXPECT_TRUE(cancelaDataSetsVetor({&cdsNota, &cdsItem}));
+    EXPECT_EQ(cdsNota.ChangeCount(), 0);
+    EXPECT_TRUE(cdsNota.IsEmpty());
+}
+
+TEST_F(DataSetBanco, ExecutaSqlJoinsAnOpenTransactionOrRunsInItsOwn)
+{
+    EXPECT_TRUE(executaSQL(con, QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)")));
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("1")});
+    con.StartTransaction();
+    executaListaSQL({QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 2)"), QString()}, con);
+    con.Rollback();
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from T370_LANCNF")), QStringList{QStringLiteral("1")});
+    EXPECT_THROW(executaSQL(con, QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO) values (1)")), EDatabaseError);
+    EXPECT_FALSE(con.InTransaction());
+}
+
+TEST_F(DataSetBanco, AbreDataSetCallsTheScrollHandlerOnce)
+{
+    for (int i = 1; i <= 3; ++i)
+        ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, %1)").arg(i));
+    int rolagens = 0;
+    int linhaVista = 0;
+    cdsNota.AfterScroll = [&](TDataSet &d) {
+        ++rolagens;
+        linhaVista = d.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger();
+    };
+    abreDataSet(&cdsNota);
+    abreDataSet(nullptr);
+    EXPECT_EQ(rolagens, 1);
+    EXPECT_EQ(linhaVista, 1);
+    EXPECT_FALSE(cdsNota.ControlsDisabled());
+    EXPECT_TRUE(bool(cdsNota.AfterScroll));
+}
+
+TEST_F(DataSetBanco, LocalizaRegistroUsesTheIndexUnlessAValueIsNull)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_COD_MOD) values (1, 2, '55')"));
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)"));
+    cdsNota.setIndexFieldNames(QStringLiteral("T001_SEQUENCIAL"));
+    cdsNota.Open();
+    EXPECT_TRUE(localizaRegistro(cdsNota, QStringLiteral("T370_COD_MOD"), FbValue()));
+    EXPECT_EQ(cdsNota.IndexFieldNames(), QStringLiteral("T001_SEQUENCIAL"));
+    EXPECT_EQ(cdsNota.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(), 1);
+    EXPECT_TRUE(localizaRegistro(cdsNota, QStringLiteral("T000_MOVIMENTO;T370_COD_MOD"),
+                                 TVariantArray{FbValue(1), FbValue(QStringLiteral("55"))}));
+    EXPECT_EQ(cdsNota.IndexFieldNames(), QStringLiteral("T000_MOVIMENTO;T370_COD_MOD"));
+    EXPECT_EQ(cdsNota.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(), 2);
+    EXPECT_FALSE(localizaRegistro(cdsNota, QStringLiteral("T000_MOVIMENTO"), FbValue(7)));
+}
+
+TEST(CopiaFormatos, EachKindTakesItsOwnSettings)
+{
+    const TFieldType kinds[] = {TFieldType::ftString, TFieldType::ftCurrency, TFieldType::ftFMTBcd, TFieldType::ftInteger,
+                                TFieldType::ftFloat, TFieldType::ftDate, TFieldType::ftBoolean};
+    TClientDataSet origem(QStringLiteral("cdsOrigem"));
+    TClientDataSet destino(QStringLiteral("cdsDestino"));
+    for (TClientDataSet *ds : {&origem, &destino}) {
+        for (size_t i = 0; i < std::size(kinds); ++i)
+            ds->FieldDefs().Add(QStringLiteral("C%1").arg(i), kinds[i], kinds[i] == TFieldType::ftString ? 10 : 2);
+        ds->CreateDataSet();
+    }
+    for (int i = 0; i < origem.FieldCount(); ++i) {
+        TField &f = origem.Fields(i);
+        f.setDisplayFormat(QStringLiteral("D%1").arg(i));
+        f.setEditFormat(QStringLiteral("E%1").arg(i));
+        f.setEditMask(QStringLiteral("M%1").arg(i));
+        f.setMaxValue(FbValue(100 + i));
+        f.setPrecision(5);
+        f.setCurrency(true);
+    }
+    copiaFormatosCampos(origem, destino);
+    struct Expect
+    {
+        const char *display, *edit, *mask;
+        int max; // 0: not copied
+        bool currency;
+    };
+    const Expect expected[] = {
+        {"", "", "M0", 0, false},       {"D1", "E1", "M1", 101, true},  {"D2", "E2", ",0.00", 102, false},
+        {"D3", "E3", "M3", 103, false}, {"D4", "E4", "M4", 104, false}, {"D5", "", "M5", 0, false},
+        {"", "", "M6", 0, false},
+    };
+    for (int i = 0; i < destino.FieldCount(); ++i) {
+        SCOPED_TRACE(i);
+        const TField &f = destino.Fields(i);
+        EXPECT_EQ(f.DisplayFormat(), QLatin1String(expected[i].display));
+        EXPECT_EQ(f.EditFormat(), QLatin1String(expected[i].edit));
+        EXPECT_EQ(f.EditMask(), QLatin1String(expected[i].mask));
+        EXPECT_EQ(f.MaxValue().isNull() ? 0 : f.MaxValue().toInt(), expected[i].max);
+        EXPECT_EQ(f.Currency(), expected[i].currency);
+    }
+}
