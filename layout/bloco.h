@@ -29,6 +29,9 @@ public:
     //! Name; record definitions name their block by it.
     const QString &Nome() const { return m_nome; }
     void setNome(const QString &pNome);
+    //! Lines read in this block (kept by the run-time twin; ELayoutError without one).
+    qint64 QtdRegistros() const;
+    void setQtdRegistros(qint64 pQtd);
 
     //! Description.
     QString Descricao;

@@ -2,6 +2,7 @@
 
 #include "layout/indice_chaves_p.h"
 #include "layout/marcadores_perfil.h"
+#include "platform/format/date_time.h"
 
 #include <QChar>
 #include <QString>
@@ -73,6 +74,26 @@ public:
     const QString &DescricaoFormato() const { return m_descricaoFormato; }
     //! Decimal places of a numeric mask.
     int DecimalFormato() const { return m_decimalFormato; }
+
+    // The value of the current line, kept by the bound run-time field (ELayoutError without one).
+    //! The value as the program reads it.
+    QString AsString() const;
+    void setAsString(const QString &Value);
+    //! The value as an integer; raises EConvertError for a text that is no integer.
+    int AsInteger() const;
+    void setAsInteger(qint64 Value);
+    //! The value as a number (0 when empty).
+    long double AsFloat() const;
+    void setAsFloat(long double Value);
+    //! A DDMMYYYY value as a date.
+    format::TDateTime AsDateTime() const;
+    void setAsDateTime(format::TDateTime Value);
+    //! A DDMMYYYY value as YYYYMMDD.
+    QString AsYYYYMMDD() const;
+    //! The value in its record-line form.
+    QString AsStringConvenio() const;
+    //! The value is empty.
+    bool IsNull() const;
 
     //! Long description.
     QString Descricao;

@@ -5,9 +5,11 @@
 #include "layout/matriz_ordem_zet.h"
 #include "layout/perfil.h"
 #include "layout/registro_zet.h"
+#include "layout/tabela_referencia.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
+#include "rules/rt_contexto.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,13 +22,16 @@ Q_LOGGING_CATEGORY(lcLayout, TAVIR_LOG_CATEGORY)
 TContextoZET::TContextoZET()
     : m_campos(std::make_unique<TCamposZET>(this)), m_matrizOrdem(std::make_unique<TMatrizOrdemZET>()),
       m_registros(std::make_unique<TRegistrosZET>(this)), m_blocos(std::make_unique<TBlocos>(this)),
-      m_perfis(std::make_unique<TPerfis>(this))
+      m_perfis(std::make_unique<TPerfis>(this)), m_tabelasReferencia(std::make_unique<TTabelasReferencia>(this))
 {
+    m_contextoRunTime = std::make_unique<TrtContexto>(this);
 }
 
 TContextoZET::~TContextoZET()
 {
-    // The record types refer to the fields, so they go first.
+    // The run-time twins let go of the layout objects first; the record types refer to the
+    // fields, so they go before them.
+    m_contextoRunTime.reset();
     m_registros.reset();
     m_campos.reset();
     Validador = nullptr;
@@ -34,10 +39,12 @@ TContextoZET::~TContextoZET()
 
 void TContextoZET::Clear()
 {
+    m_contextoRunTime->clear();
     m_campos->Clear();
     m_matrizOrdem->clear();
     m_registros->Clear();
     m_blocos->Clear();
+    m_tabelasReferencia->clear();
     m_perfis->Clear();
     m_erros.Clear();
     OnMensagemAcompanhamento = nullptr;
@@ -63,6 +70,7 @@ void TContextoZET::Assign(const TContextoZET &Source)
     m_matrizOrdem->assign(*Source.m_matrizOrdem);
     m_blocos->assign(*Source.m_blocos);
     m_registros->Assign(*Source.m_registros);
+    m_tabelasReferencia->assign(*Source.m_tabelasReferencia);
     m_erros.assign(Source.m_erros);
     OnMensagemAcompanhamento = Source.OnMensagemAcompanhamento;
     MaxQtdErr = Source.MaxQtdErr;
@@ -92,6 +100,23 @@ void TContextoZET::Assign(const TContextoZET &Source)
     IdLayout = Source.IdLayout;
     VersaoLayout = Source.VersaoLayout;
     ExpressoesTraduzidas = Source.ExpressoesTraduzidas;
+}
+
+void TContextoZET::limpaValoresUltimaValidacao()
+{
+    m_contextoRunTime.reset();
+    m_contextoRunTime = std::make_unique<TrtContexto>(this);
+}
+
+void TContextoZET::atualizaIndiceCOP()
+{
+    // Versions compare as texts, code by code: "10.0" is below "3.87".
+    if (VersaoXML.compare(QLatin1String("3.94")) >= 0)
+        m_indiceCOP = 33;
+    else if (VersaoXML.compare(QLatin1String("3.87")) >= 0)
+        m_indiceCOP = 31;
+    else
+        m_indiceCOP = 30;
 }
 
 void TContextoZET::erroConfiguracao(TTipoCriticaContexto pTipo, const QString &pMensagem)

@@ -16,7 +16,10 @@ class TCamposZET;
 class TMatrizOrdemZET;
 class TPerfis;
 class TRegistrosZET;
+class TServicosValidador;
+class TTabelasReferencia;
 class TValidadorZET;
+class TrtContexto;
 
 //! The parts of the layout in its authoring form, in this order.
 enum TTipoArquivo {
@@ -52,6 +55,10 @@ public:
     TBlocos &Blocos() const { return *m_blocos; }
     //! The taxpayer profiles.
     TPerfis &Perfis() const { return *m_perfis; }
+    //! The reference code tables.
+    TTabelasReferencia &TabelasReferencia() const { return *m_tabelasReferencia; }
+    //! The values of the last validation; rebuilt by limpaValoresUltimaValidacao.
+    TrtContexto &ContextoRunTime() const { return *m_contextoRunTime; }
     //! How the application runs the rules.
     TDadosAplicacao &DadosAplicacao() { return m_dadosAplicacao; }
     const TDadosAplicacao &DadosAplicacao() const { return m_dadosAplicacao; }
@@ -61,6 +68,11 @@ public:
 
     //! Empties the context (the layout identity and a few flags stay; see the source).
     void Clear();
+    //! Frees the run-time values and builds new ones, in memory or in files as
+    //! ValidacaoEmMemoria says.
+    void limpaValoresUltimaValidacao();
+    //! Derives IndiceCOP from VersaoXML: 33 from "3.94", 31 from "3.87", else 30 (as texts).
+    void atualizaIndiceCOP();
     //! Makes this context an independent deep copy of Source.
     void Assign(const TContextoZET &Source);
     //! Adds a critique of pTipo carrying ArquivoSendoValidado.
@@ -122,6 +134,8 @@ public:
     QString SeparadorLayout;
     //! The validator working on this context (not owned).
     TValidadorZET *Validador = nullptr;
+    //! What rule evaluation asks of that validator; it sets both (not owned).
+    TServicosValidador *ServicosValidador = nullptr;
     //! Receives progress messages.
     std::function<void(const QString &pMensagem)> OnMensagemAcompanhamento;
     //! Fired after each file of the authoring path.
@@ -138,6 +152,8 @@ private:
     std::unique_ptr<TRegistrosZET> m_registros;
     std::unique_ptr<TBlocos> m_blocos;
     std::unique_ptr<TPerfis> m_perfis;
+    std::unique_ptr<TTabelasReferencia> m_tabelasReferencia;
+    std::unique_ptr<TrtContexto> m_contextoRunTime;
     TDadosAplicacao m_dadosAplicacao;
     TCriticasContexto m_erros;
     int m_indiceCOP = 0;

@@ -95,6 +95,11 @@ public:
     bool TemFilhos() const;
     //! Id of the record type that heads this one's group; raises ELayoutError on a cyclic hierarchy.
     QString IdRegRoot() const;
+    //! Lines of this type read (kept by the run-time twin; ELayoutError without one).
+    qint64 QtdRegLidos() const;
+    void setQtdRegLidos(qint64 pQtd);
+    //! Adds to the twin's line counters (and its block's); returns the new total.
+    qint64 addRegLidos(int pQtd);
     //! ApelidoTabela + "_" + NomeTabela.
     QString NomeCompletoTabela() const { return ApelidoTabela + QLatin1Char('_') + NomeTabela; }
 

@@ -12,6 +12,7 @@ class TExpFz_Fator_RegYmd : public TExpFz_Fator_RegCmp
 public:
     using TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp;
     int codigo() const override { return 25; }
+    void avaliar(TValor &value) override;
 };
 
 //! COP(REG.FIELD): the CFOP column of the field's code.
@@ -20,6 +21,7 @@ class TExpFz_Fator_Cop : public TExpFz_Fator_RegCmp
 public:
     using TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp;
     int codigo() const override { return 26; }
+    void avaliar(TValor &value) override;
 };
 
 //! A field reference with a default value; base of SUM, PREVIOUS and GET over a key table.
@@ -29,6 +31,7 @@ public:
     using TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp;
     TExpFz_Fator_RegCmp_ExpNull(TExpFzs *pOwner, const QString &pExp, int pCmp_Ind, int pExpNullOperand);
     int codigo() const override { return 27; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -47,6 +50,7 @@ class TExpFz_Fator_Soma : public TExpFz_Fator_RegCmp_ExpNull
 public:
     using TExpFz_Fator_RegCmp_ExpNull::TExpFz_Fator_RegCmp_ExpNull;
     int codigo() const override { return 28; }
+    void avaliar(TValor &value) override;
 };
 
 //! PREVIOUS(REG.FIELD)
@@ -55,6 +59,7 @@ class TExpFz_Fator_Previous : public TExpFz_Fator_RegCmp_ExpNull
 public:
     using TExpFz_Fator_RegCmp_ExpNull::TExpFz_Fator_RegCmp_ExpNull;
     int codigo() const override { return 29; }
+    void avaliar(TValor &value) override;
 };
 
 //! GET(key, REG.FIELD): a look-up in the field's key table.
@@ -63,6 +68,7 @@ class TExpFz_Fator_RegChv : public TExpFz_Fator_RegCmp_ExpNull
 public:
     using TExpFz_Fator_RegCmp_ExpNull::TExpFz_Fator_RegCmp_ExpNull;
     int codigo() const override { return 30; }
+    void avaliar(TValor &value) override;
 };
 
 //! GET(key, grouper, default): the left operand is the key, the right one the default.
@@ -73,6 +79,7 @@ public:
     TExpFz_Fator_Grupo(TExpFzs *pOwner, const QString &pExp, const QString &pNomeAgrupador, int pExpChv,
                        int pExpNull);
     int codigo() const override { return 31; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -90,6 +97,7 @@ class TExpFz_Fator_GrupoMax : public TExpFz_Fator_Grupo
 public:
     using TExpFz_Fator_Grupo::TExpFz_Fator_Grupo;
     int codigo() const override { return 32; }
+    void avaliar(TValor &value) override;
 };
 
 //! GETMIN(key, grouper)
@@ -98,6 +106,7 @@ class TExpFz_Fator_Grupomin : public TExpFz_Fator_Grupo
 public:
     using TExpFz_Fator_Grupo::TExpFz_Fator_Grupo;
     int codigo() const override { return 33; }
+    void avaliar(TValor &value) override;
 };
 
 //! FACTOR.id: a factor of the current rule.
@@ -107,6 +116,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Factor(TExpFzs *pOwner, const QString &pExp, int pIndFactor);
     int codigo() const override { return 34; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -125,6 +135,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Iif(TExpFzs *pOwner, const QString &pExp, int pExpCondicao, int pExpVerdadeiro, int pExpFalso);
     int codigo() const override { return 35; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -149,6 +160,7 @@ public:
     TExpFz_Fator_Case(TExpFzs *pOwner, const QString &pExp, const TExpFzListInteger &pCondicoes,
                       const TExpFzListInteger &pExpressoes, int pExpElse);
     int codigo() const override { return 36; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -173,6 +185,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Substr(TExpFzs *pOwner, const QString &pExp, int pIndExp, int pPosIni, int pTam);
     int codigo() const override { return 39; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -196,6 +209,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Percentual(TExpFzs *pOwner, const QString &pExp, int pExpBase, int pExpPerc);
     int codigo() const override { return 40; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -216,6 +230,7 @@ class TExpFz_Fator_Doc : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 41; }
+    void avaliar(TValor &value) override;
 };
 
 //! PERFIL: the profile character of the application.
@@ -224,6 +239,7 @@ class TExpFz_Fator_Perfil : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 42; }
+    void avaliar(TValor &value) override;
 };
 
 //! VALIDACAO: the validation-kind character of the application.
@@ -232,6 +248,7 @@ class TExpFz_Fator_Validacao : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 43; }
+    void avaliar(TValor &value) override;
 };
 
 //! LINFILE: the number of the line being read.
@@ -240,6 +257,7 @@ class TExpFz_Fator_LinFile : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 44; }
+    void avaliar(TValor &value) override;
 };
 
 //! NULL: the empty value.
@@ -248,6 +266,7 @@ class TExpFz_Fator_Null : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 45; }
+    void avaliar(TValor &value) override;
 };
 
 //! DIFNUM(first, last): how many document numbers run from the first to the last.
@@ -257,6 +276,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_DifDfi(TExpFzs *pOwner, const QString &pExp, int pExpDocIni, int pExpDocFim);
     int codigo() const override { return 46; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -278,6 +298,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_LinReg(TExpFzs *pOwner, const QString &pExp, int pRegInd);
     int codigo() const override { return 47; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -296,6 +317,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_LinBlc(TExpFzs *pOwner, const QString &pExp, const QString &pBloco);
     int codigo() const override { return 48; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -314,6 +336,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Tolerance(TExpFzs *pOwner, const QString &pExp, int pIndExp, double pTolMin, double pTolMax);
     int codigo() const override { return 49; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -337,6 +360,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Prorate(TExpFzs *pOwner, const QString &pExp, int pCmpVal, int pCmpBase, int pCmpParc);
     int codigo() const override { return 50; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -358,6 +382,7 @@ class TExpFz_Fator_IsNull : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 51; }
+    void avaliar(TValor &value) override;
 };
 
 //! ISNUMBER(x)
@@ -366,6 +391,7 @@ class TExpFz_Fator_IsNumber : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 52; }
+    void avaliar(TValor &value) override;
 };
 
 //! NUMBER(x)
@@ -374,6 +400,7 @@ class TExpFz_Fator_Number : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 53; }
+    void avaliar(TValor &value) override;
 };
 
 //! YEAR(x)
@@ -382,6 +409,7 @@ class TExpFz_Fator_Year : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 54; }
+    void avaliar(TValor &value) override;
 };
 
 //! MONTH(x)
@@ -390,6 +418,7 @@ class TExpFz_Fator_Month : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 55; }
+    void avaliar(TValor &value) override;
 };
 
 //! DAY(x)
@@ -398,6 +427,7 @@ class TExpFz_Fator_Day : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 56; }
+    void avaliar(TValor &value) override;
 };
 
 //! YEARMONTH(x)
@@ -406,6 +436,7 @@ class TExpFz_Fator_YearMonth : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 57; }
+    void avaliar(TValor &value) override;
 };
 
 //! MONTHYEAR(x)
@@ -414,6 +445,7 @@ class TExpFz_Fator_MonthYear : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 58; }
+    void avaliar(TValor &value) override;
 };
 
 //! UFMUN(x): the state of a municipality code.
@@ -422,6 +454,7 @@ class TExpFz_Fator_UfMun : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 59; }
+    void avaliar(TValor &value) override;
 };
 
 //! TRIM(x)
@@ -430,6 +463,7 @@ class TExpFz_Fator_Trim : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 60; }
+    void avaliar(TValor &value) override;
 };
 
 //! REG.F1@F2...: several fields of a record joined as one key text.
@@ -439,6 +473,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_RegMulti(TExpFzs *pOwner, const QString &pExp, const TExpFzListInteger &pCmpsInd);
     int codigo() const override { return 61; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -456,6 +491,7 @@ class TExpFz_Fator_RecDadoApp : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 62; }
+    void avaliar(TValor &value) override;
 };
 
 //! RECDADOS(name, parameter)
@@ -465,6 +501,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_RecDadoAppPar(TExpFzs *pOwner, const QString &pExp, const QString &pNomeDado, int pIndExpPar);
     int codigo() const override { return 63; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -486,6 +523,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_Precision(TExpFzs *pOwner, const QString &pExp, int pIndExp, int pQtdDec);
     int codigo() const override { return 64; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
     void coletaOperandos(QList<int> &pOperandos) const override;
@@ -509,6 +547,7 @@ class TExpFz_Fator_DateAtu_YMD : public TExpFz_Fator
 public:
     using TExpFz_Fator::TExpFz_Fator;
     int codigo() const override { return 65; }
+    void avaliar(TValor &value) override;
 };
 
 } // namespace tavir

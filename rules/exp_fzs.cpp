@@ -83,8 +83,8 @@ void TExpFz::obtemValor(TValor &value)
     TValor calculado;
     calculado.Tipo = QChar();
     avaliar(calculado);
-    fValor = calculado;
-    value = calculado;
+    fValor = std::move(calculado);
+    value = fValor;
 }
 
 void TExpFz::Assign(const TExpFz &Source)

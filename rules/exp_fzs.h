@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/errors/errors.h"
 #include "rules/valor.h"
 
 #include <QHash>
@@ -21,6 +22,14 @@ class TContextoEnumerator;
 class TContextoZET;
 class TExpFzs;
 class TRegra;
+class TServicosValidador;
+
+//! An expression that cannot be evaluated on the current line; the message says where.
+class EAvaliacaoExpressao : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
 
 //! An ordered list of integers (node or field indexes), used by CASE and multi-field references.
 class TExpFzListInteger
@@ -85,6 +94,18 @@ public:
     //! A description of what makes the node unusable in its list, or empty.
     virtual QString inconsistencia() const { return {}; }
 
+    //! The layout context of the node's list.
+    TContextoZET *obtemContexto() const;
+    //! What the context's validator offers rule evaluation, or nullptr without a validator.
+    TServicosValidador *obtemValidador() const;
+    //! The current value of the field at that index of the context's field list (through the
+    //! list's field lookup): its type, its text and, for a field other than 'C', its number.
+    void obtemValorCampo(int pIndiceCampo, TValor &value) const;
+    //! True for a blank text whose number is at most 0.000001.
+    static bool ehNulo(const TValor &value);
+    //! Raises EAvaliacaoExpressao with the node's text, the current field and line, and pMensagem.
+    [[noreturn]] void levantaErroAvaliacao(const QString &pMensagem) const;
+
     //! The node's own index in its list.
     int fIndex = 0;
     //! The source text of the sub-expression the node computes; unique within its list.
@@ -131,6 +152,7 @@ class TExpFz_NOT : public TExpFz_OpUnaria
 public:
     using TExpFz_OpUnaria::TExpFz_OpUnaria;
     int codigo() const override { return 3; }
+    void avaliar(TValor &value) override;
 };
 
 //! Two operands.
@@ -161,6 +183,7 @@ class TExpFz_OR : public TExpFz_OpBinaria
 public:
     using TExpFz_OpBinaria::TExpFz_OpBinaria;
     int codigo() const override { return 5; }
+    void avaliar(TValor &value) override;
 };
 
 //! Logical and.
@@ -169,6 +192,7 @@ class TExpFz_AND : public TExpFz_OpBinaria
 public:
     using TExpFz_OpBinaria::TExpFz_OpBinaria;
     int codigo() const override { return 6; }
+    void avaliar(TValor &value) override;
 };
 
 //! Base of the relations; keeps the operand values of the last comparison.
@@ -192,6 +216,7 @@ class TExpFz_Req : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 8; }
+    void avaliar(TValor &value) override;
 };
 
 //! >
@@ -200,6 +225,7 @@ class TExpFz_Rgt : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 9; }
+    void avaliar(TValor &value) override;
 };
 
 //! <
@@ -208,6 +234,7 @@ class TExpFz_Rlt : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 10; }
+    void avaliar(TValor &value) override;
 };
 
 //! >=
@@ -216,6 +243,7 @@ class TExpFz_Rge : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 11; }
+    void avaliar(TValor &value) override;
 };
 
 //! <=
@@ -224,6 +252,7 @@ class TExpFz_Rle : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 12; }
+    void avaliar(TValor &value) override;
 };
 
 //! # (differs)
@@ -232,6 +261,7 @@ class TExpFz_Rne : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 13; }
+    void avaliar(TValor &value) override;
 };
 
 //! IN
@@ -240,6 +270,7 @@ class TExpFz_Rin : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 14; }
+    void avaliar(TValor &value) override;
 };
 
 //! NOT IN
@@ -248,6 +279,7 @@ class TExpFz_Rni : public TExpFz_R
 public:
     using TExpFz_R::TExpFz_R;
     int codigo() const override { return 15; }
+    void avaliar(TValor &value) override;
 };
 
 //! Base of the additive operators.
@@ -264,6 +296,7 @@ class TExpFz_Eads : public TExpFz_E
 public:
     using TExpFz_E::TExpFz_E;
     int codigo() const override { return 17; }
+    void avaliar(TValor &value) override;
 };
 
 //! +
@@ -272,6 +305,7 @@ class TExpFz_Eadn : public TExpFz_E
 public:
     using TExpFz_E::TExpFz_E;
     int codigo() const override { return 18; }
+    void avaliar(TValor &value) override;
 };
 
 //! -
@@ -280,6 +314,7 @@ class TExpFz_Esb : public TExpFz_E
 public:
     using TExpFz_E::TExpFz_E;
     int codigo() const override { return 19; }
+    void avaliar(TValor &value) override;
 };
 
 //! Base of the multiplicative operators.
@@ -296,6 +331,7 @@ class TExpFz_Tmu : public TExpFz_T
 public:
     using TExpFz_T::TExpFz_T;
     int codigo() const override { return 21; }
+    void avaliar(TValor &value) override;
 };
 
 //! /
@@ -304,6 +340,7 @@ class TExpFz_Tdv : public TExpFz_T
 public:
     using TExpFz_T::TExpFz_T;
     int codigo() const override { return 22; }
+    void avaliar(TValor &value) override;
 };
 
 //! Base of constants, field references and built-in functions.
@@ -345,6 +382,7 @@ public:
     using TExpFz_Fator::TExpFz_Fator;
     TExpFz_Fator_RegCmp(TExpFzs *pOwner, const QString &pExp, int pCmp_Ind);
     int codigo() const override { return 24; }
+    void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
@@ -383,6 +421,17 @@ public:
     //! Clear, then a copy of every node of Source, same indexes, operands and cached values.
     void Assign(const TExpFzs &Source);
 
+    //! Evaluates the expression whose root is node pIndExp for field pCampo and rule pRegra
+    //! (either may be nullptr); cached node values are kept until ClearValues.
+    TValor execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra);
+    //! The field at that index of the context's field list.
+    TCampoZET *getCampoContexto(int pIndiceCampo) const;
+    //! The same field, or the one at that index of the second file's context when the record
+    //! type of the field does not apply to the current obligation.
+    TCampoZET *getCampoOutroArquivo(int pIndiceCampo) const;
+    //! The field lookup chosen by the current evaluation.
+    TCampoZET *getCampo(int pIndiceCampo) const { return (this->*m_procGetCampo)(pIndiceCampo); }
+
     //! Reads a node list from the layout file's token stream and checks that every operand is a
     //! node of the list and that no node depends on itself; raises EConvertError or ELayoutError.
     void carregaTxt(TContextoEnumerator &pCtxEnu);
@@ -410,9 +459,11 @@ public:
     double fPrecisao = 0.001;
 
 private:
+    friend class TExpFz_Fator_Factor;
     void verificaNos() const;
 
     TContextoZET *m_owner;
+    TCampoZET *(TExpFzs::*m_procGetCampo)(int) const = &TExpFzs::getCampoContexto;
     std::vector<std::unique_ptr<TExpFz>> m_lista;
     mutable QHash<QString, int> m_indice;
     QStringList m_mensagensErro;

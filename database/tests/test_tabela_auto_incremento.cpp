@@ -262,6 +262,11 @@ TEST(AutoIncrementoUsuarioComum, WorksForAnOrdinaryUser)
     // That user must be able to reach its folder inside this test's private one.
     ASSERT_EQ(chmod(QFile::encodeName(QDir::tempPath()).constData(), 0755), 0);
 
+    // The build tree may lie in a folder that user cannot reach: run a copy of the program from its folder.
+    const QString programa = pasta + QStringLiteral("/sorteia_chaves");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIR_SORTEIA_CHAVES), programa));
+    ASSERT_EQ(chmod(QFile::encodeName(programa).constData(), 0755), 0);
+
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), pasta);
@@ -270,7 +275,7 @@ TEST(AutoIncrementoUsuarioComum, WorksForAnOrdinaryUser)
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
     env.remove(QStringLiteral("FIREBIRD_TMP"));
     p.setProcessEnvironment(env);
-    p.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), QStringLiteral(TAVIR_SORTEIA_CHAVES),
+    p.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), programa,
                       pasta + QStringLiteral("/comum.fdb"), QStringLiteral("3"), QStringLiteral("criar")});
     p.closeWriteChannel();
     QFile::remove(pasta + QStringLiteral("/comum.fdb.go"));

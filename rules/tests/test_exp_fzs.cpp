@@ -216,7 +216,7 @@ TEST(ExpFzs, ConstantsComputeTheirValueWhenRead)
     EXPECT_EQ(alfa.ValueS, s("2,5"));
     EXPECT_EQ(alfa.ValueN, 2.5L);
     // Constants keep their value through ClearValues; other nodes forget theirs.
-    l.add(std::make_unique<TExpFz_Fator_Null>(&l, s("NULL")));
+    l.add(std::make_unique<TExpFz_Fator>(&l, s("fator")));
     l.getItem(3)->fValor.Tipo = QLatin1Char('C');
     l.ClearValues();
     EXPECT_EQ(l.getItem(0)->fValor.Tipo, QLatin1Char('N'));

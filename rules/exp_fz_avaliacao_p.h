@@ -1,0 +1,32 @@
+#pragma once
+
+#include "rules/valor.h"
+
+#include <QString>
+
+// Value forms shared by the operator and built-in nodes (not exported).
+
+namespace tavir {
+
+class TExpFz;
+class TExpFzs;
+
+namespace internal {
+
+//! Type 'C', empty text, number 0.
+TValor valorVazio();
+//! 'C' "T" or "F", number 0.
+TValor valorLogico(bool v);
+//! The number with two decimals and a decimal comma.
+QString textoDecimal(long double n);
+//! The number without decimals.
+QString textoInteiro(long double n);
+//! textoDecimal when the list's current field has decimals, else textoInteiro.
+QString textoDoCampo(const TExpFzs &lista, long double n);
+//! A quotient rounded, halves to even, to the decimals the list's current field gives it.
+long double arredondaDivisao(const TExpFzs &lista, long double valor);
+//! "\r\n Linha: " and the number of the line being read, or empty without a line reader.
+QString linhaAtual(const TExpFz &no);
+
+} // namespace internal
+} // namespace tavir

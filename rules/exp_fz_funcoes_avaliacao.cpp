@@ -1,0 +1,469 @@
+// Evaluation of the built-in functions of the rule language.
+
+#include "rules/exp_fz_funcoes.h"
+
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/contexto_zet.h"
+#include "layout/dados_aplicacao.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela_referencia.h"
+#include "rules/avaliacao_p.h"
+#include "rules/exp_fz_avaliacao_p.h"
+#include "rules/modo_arredondamento.h"
+#include "rules/rt_contexto.h"
+#include "rules/servicos_validador.h"
+#include "rules/validator_utils.h"
+#include "util/text_routines.h"
+
+#include <QDate>
+
+namespace tavir {
+
+using namespace internal;
+
+namespace {
+
+// Evaluation state a node changes for its inner nodes and gives back on every way out.
+template <class T>
+class Restaura
+{
+public:
+    Restaura(T &alvo, T valor) : m_alvo(alvo), m_anterior(alvo) { m_alvo = valor; }
+    ~Restaura() { m_alvo = m_anterior; }
+    Restaura(const Restaura &) = delete;
+    Restaura &operator=(const Restaura &) = delete;
+
+private:
+    T &m_alvo;
+    T m_anterior;
+};
+
+// The context a node reads; a list made without one cannot answer.
+TContextoZET &contexto(const TExpFz &no)
+{
+    TContextoZET *ctx = no.obtemContexto();
+    if (!ctx)
+        no.levantaErroAvaliacao(QStringLiteral("A lista de expressões não pertence a um contexto."));
+    return *ctx;
+}
+
+TValor valorDe(const TExpFz &no, int indice)
+{
+    TValor v;
+    no.fOwner->getItem(indice)->obtemValor(v);
+    return v;
+}
+
+// CASE and IIF write a chosen number as the current field writes it.
+void textoDeCampo(const TExpFz &no, TValor &value)
+{
+    if (value.Tipo == QLatin1Char('N') && !value.ValueS.isEmpty())
+        value.ValueS = textoDoCampo(*no.fOwner, value.ValueN);
+}
+
+QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
+
+[[noreturn]] void erroDeCampo(const TExpFz &no, const TCampoZET &campo, const QString &motivo)
+{
+    throw EAvaliacaoExpressao(QStringLiteral("Erro no avaliador de expressão.\r\n Condição: ") + no.fExp +
+                                  QStringLiteral("\r\n Registro: ") + campo.IdRegistro() + linhaAtual(no) +
+                                  QStringLiteral("\r\n") + motivo,
+                              QStringLiteral("expressão %1").arg(no.fExp));
+}
+
+// The accumulator a GET reads: this file's, or the second file's when this one has no keys.
+TrtValoresAgrupador *agrupador(const TExpFz_Fator_Grupo &no)
+{
+    TrtValoresAgrupador *a = contexto(no).ContextoRunTime().ListaValoresAgrupador().getItem(no.fNomeAgrupador);
+    if (!a || a->Count() == 0) {
+        const TServicosValidador *v = no.obtemValidador();
+        if (TContextoZET *outro = v ? v->ContextoOutroArquivo() : nullptr)
+            a = outro->ContextoRunTime().ListaValoresAgrupador().getItem(no.fNomeAgrupador);
+    }
+    return a;
+}
+
+} // namespace
+
+// --- Field functions -------------------------------------------------------------------------
+
+void TExpFz_Fator_RegYmd::avaliar(TValor &value)
+{
+    const TCampoZET *campo = fOwner->getCampo(fCmp_Ind);
+    if (campo->Tipo != QLatin1Char('D'))
+        erroDeCampo(*this, *campo, QStringLiteral(" Só é possivel a utilização de função de data em campos tipo data"));
+    obtemValorCampo(fCmp_Ind, value);
+    // An empty date stays empty rather than failing to convert.
+    if (campo->Formato == QLatin1String("DDMMYYYY") && !value.ValueS.isEmpty()) {
+        value.ValueS = value.ValueS.mid(4, 4) + value.ValueS.mid(2, 2) + value.ValueS.mid(0, 2);
+        value.ValueN = textoParaFloat(value.ValueS);
+    }
+}
+
+void TExpFz_Fator_Cop::avaliar(TValor &value)
+{
+    obtemValorCampo(fCmp_Ind, value);
+    const TContextoZET &ctx = contexto(*this);
+    value.ValueS = ctx.TabelasReferencia().obtemColuna(QStringLiteral("DV_CFOP"), value.ValueS, ctx.IndiceCOP());
+    value.Tipo = QLatin1Char('C');
+}
+
+void TExpFz_Fator_RegCmp_ExpNull::avaliar(TValor &value) { obtemValorCampo(fCmp_Ind, value); }
+
+void TExpFz_Fator_Soma::avaliar(TValor &value)
+{
+    const TCampoZET *campo = fOwner->getCampo(fCmp_Ind);
+    const QString nome = QStringLiteral("(") + campo->IdRegistro() + QLatin1Char(',') + campo->Nome() + QLatin1Char(')');
+    if (!campo->Funcao())
+        erroDeCampo(*this, *campo, QStringLiteral(" Campo não possui processamento de funcao ativado: ") + nome);
+    if (!campo->Funcao()->Soma)
+        erroDeCampo(*this, *campo, QStringLiteral(" Campo não possui a funcao de soma ativada: ") + nome);
+    const TrtCampo &rt = gemeo(*campo);
+    if (rt.TemSoma()) {
+        value = TValor{QLatin1Char('N'), textoDecimal(rt.ValorAcumulado()), rt.ValorAcumulado()};
+        return;
+    }
+    value = fExpNullOperand != -1 ? valorDe(*this, fExpNullOperand) : valorVazio();
+}
+
+void TExpFz_Fator_Previous::avaliar(TValor &value)
+{
+    obtemValorCampo(fCmp_Ind, value);
+    if (ehNulo(value))
+        value = fExpNullOperand != -1 ? valorDe(*this, fExpNullOperand) : valorVazio();
+}
+
+void TExpFz_Fator_RegChv::avaliar(TValor &value)
+{
+    const TCampoZET *campo = fOwner->getCampo(fCmp_Ind);
+    TTabelaVirtual *tabela = gemeo(*campo).TabelaVirtual();
+    if (!tabela)
+        throw EAvaliacaoExpressao(QStringLiteral("Campo \"%1\" do registro \"%2\" não tem controle de lista de "
+                                                 "chaves ativado")
+                                      .arg(campo->Nome(), campo->IdRegistro()),
+                                  QStringLiteral("expressão %1").arg(fExp));
+    const TValor chave = valorDe(*this, fExpNullOperand);
+    value.ValueS = tabela->consultarS(chave.ValueS);
+    value.ValueN = textoParaFloatDef(value.ValueS, 0);
+    value.Tipo = QLatin1Char('C');
+}
+
+// --- Accumulators ----------------------------------------------------------------------------
+
+void TExpFz_Fator_Grupo::avaliar(TValor &value)
+{
+    const TValor chave = valorDe(*this, fLeftOperand);
+    if (TrtValoresAgrupador *a = agrupador(*this)) {
+        if (chave.ValueS == QLatin1String("QTDOCOR")) {
+            value.ValueN = a->Count();
+            value.ValueS = floatParaTexto(value.ValueN);
+        } else {
+            value = a->getValor(chave.ValueS);
+            if (ehNulo(value) && fRightOperand != -1)
+                value = valorDe(*this, fRightOperand);
+        }
+    } else if (fRightOperand != -1) {
+        value = valorDe(*this, fRightOperand);
+    } else {
+        value = valorVazio();
+    }
+    value.Tipo = QLatin1Char('N');
+}
+
+void TExpFz_Fator_GrupoMax::avaliar(TValor &value)
+{
+    const TValor chave = valorDe(*this, fLeftOperand);
+    TrtValoresAgrupador *a = agrupador(*this);
+    value = valorVazio();
+    if (a)
+        value.ValueS = a->getGrupoMaior(chave.ValueS + QChar(kSeparadorChaveAgrupador));
+}
+
+void TExpFz_Fator_Grupomin::avaliar(TValor &value)
+{
+    const TValor chave = valorDe(*this, fLeftOperand);
+    TrtValoresAgrupador *a = agrupador(*this);
+    value = valorVazio();
+    if (a)
+        value.ValueS = a->getGrupoMenor(chave.ValueS + QChar(kSeparadorChaveAgrupador));
+}
+
+// --- Factors and choices ---------------------------------------------------------------------
+
+void TExpFz_Fator_Factor::avaliar(TValor &value)
+{
+    if (!fOwner->fRegra)
+        levantaErroAvaliacao(QStringLiteral("O fator não pertence a uma regra: não há regra na avaliação."));
+    const qsizetype n = fOwner->m_mensagensErro.size();
+    const TFator *fator = fOwner->fRegra->getItem(fIndFactor);
+    value = valorDe(*this, fator->RegraFatorFz);
+    if (!fOwner->fRegistraMensagens || textoParaLogico(value.ValueS))
+        return;
+    const TRegra &regra = *fOwner->fRegra;
+    if (fOwner->m_mensagensErro.size() == n) {
+        if (!tiraEspacos(fator->MensagemFator).isEmpty())
+            fOwner->m_mensagensErro.append(fator->MensagemFator);
+        else
+            fOwner->m_mensagensErro.append(QStringLiteral("Falta definir mensagem de erro para regra do fator \"%1\" "
+                                                          "da regra \"%2\"")
+                                               .arg(fator->Idfator, regra.Nome));
+    }
+    QString descricao = regra.Nome + QStringLiteral(" (Fator ") + fator->Idfator + QStringLiteral(")\r\n");
+    if (fOwner->fIndCondicaoCase != -1)
+        descricao += QStringLiteral("Caso: \r\n") + fOwner->getItem(fOwner->fIndCondicaoCase)->fExp +
+                     QStringLiteral("\r\nentão: \r\n");
+    descricao += fator->RegraFator;
+    fOwner->m_regrasErro.append(descricao);
+}
+
+void TExpFz_Fator_Iif::avaliar(TValor &value)
+{
+    const TValor condicao = valorDe(*this, fExpCondicao);
+    value = valorDe(*this, textoParaLogico(condicao.ValueS) ? fExpVerdadeiro : fExpFalso);
+    textoDeCampo(*this, value);
+}
+
+void TExpFz_Fator_Case::avaliar(TValor &value)
+{
+    // Whatever the way out, the CASE branch of an enclosing node is current again.
+    Restaura<int> caso(fOwner->fIndCondicaoCase, fOwner->fIndCondicaoCase);
+    for (int i = 0; i < fCondicoes.Count(); ++i) {
+        {
+            Restaura<bool> semMensagens(fOwner->fRegistraMensagens, false);
+            fOwner->getItem(fCondicoes.getItem(i))->obtemValor(value);
+        }
+        if (textoParaLogico(value.ValueS)) {
+            fOwner->fIndCondicaoCase = fCondicoes.getItem(i);
+            value = valorDe(*this, fExpressoes.getItem(i));
+            textoDeCampo(*this, value);
+            return;
+        }
+    }
+    if (fExpElse == -1) {
+        value = valorLogico(false);
+        return;
+    }
+    fOwner->fIndCondicaoCase = -1;
+    value = valorDe(*this, fExpElse);
+    textoDeCampo(*this, value);
+}
+
+// --- Texts and numbers -----------------------------------------------------------------------
+
+void TExpFz_Fator_Substr::avaliar(TValor &value)
+{
+    const TValor x = valorDe(*this, fIndExp);
+    value.ValueS = fTam > 0 ? x.ValueS.mid(std::max(fPosIni, 1) - 1, fTam) : QString();
+    value.ValueN = textoParaFloatDef(value.ValueS, 0);
+    value.Tipo = QLatin1Char('C');
+}
+
+void TExpFz_Fator_Percentual::avaliar(TValor &value)
+{
+    const TValor base = valorDe(*this, fExpBase);
+    if (base.Tipo != QLatin1Char('N'))
+        levantaErroAvaliacao(QStringLiteral("Esperando valores numéricos do valor base"));
+    const TValor percentual = valorDe(*this, fExpPerc);
+    if (percentual.Tipo != QLatin1Char('N'))
+        levantaErroAvaliacao(QStringLiteral("Esperando valores numéricos do valor percentual"));
+    value.ValueN = arredondaDivisao(*fOwner, base.ValueN * percentual.ValueN / 100);
+    value.ValueS = textoDoCampo(*fOwner, value.ValueN);
+    value.Tipo = QLatin1Char('N');
+}
+
+void TExpFz_Fator_DifDfi::avaliar(TValor &value)
+{
+    const long double inicio = valorDe(*this, fExpDocIni).ValueN;
+    const long double fim = valorDe(*this, fExpDocFim).ValueN;
+    long double n = 0;
+    if (inicio <= fim) {
+        n = fim - inicio + 1;
+    } else {
+        // The numbering restarts after the power of ten the first number lies below.
+        const long double limite = inicio < 1e4L ? 1e4L
+                                   : inicio < 1e5L ? 1e5L
+                                   : inicio < 1e6L ? 1e6L
+                                   : inicio < 1e8L ? 1e8L
+                                                   : 1e9L;
+        n = limite - inicio + fim;
+    }
+    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+}
+
+void TExpFz_Fator_Prorate::avaliar(TValor &value)
+{
+    TValor total, base, parte;
+    obtemValorCampo(fCmpVal, total);
+    obtemValorCampo(fCmpBase, base);
+    obtemValorCampo(fCmpParc, parte);
+    const long double n = base.ValueN != 0 ? arredondaParaPar(parte.ValueN * total.ValueN / base.ValueN, 2) : 0;
+    value.Tipo = QLatin1Char('N');
+    value.ValueS = textoDecimal(n);
+    value.ValueN = textoParaFloat(value.ValueS);
+}
+
+void TExpFz_Fator_IsNull::avaliar(TValor &value)
+{
+    const TValor x = valorDe(*this, fIndOperand);
+    value = valorLogico(x.ValueS.isEmpty() && x.ValueN <= 0.000001L);
+}
+
+void TExpFz_Fator_IsNumber::avaliar(TValor &value)
+{
+    const TValor x = valorDe(*this, fIndOperand);
+    value = valorLogico(textoParaFloatDef(x.ValueS, -1) != -1);
+}
+
+void TExpFz_Fator_Number::avaliar(TValor &value)
+{
+    value = valorDe(*this, fIndOperand);
+    value.Tipo = QLatin1Char('N');
+    value.ValueN = textoParaFloatDef(value.ValueS, 0);
+}
+
+namespace {
+
+void parteDaData(const TExpFz_OpUnaria &no, int (*parte)(const QString &), TValor &value)
+{
+    value = valorDe(no, no.fIndOperand);
+    if (value.ValueS.isEmpty()) {
+        value.ValueN = 0;
+        return;
+    }
+    const int n = parte(value.ValueS);
+    value.ValueN = n;
+    value.ValueS = floatParaTextoInteiro(2, n);
+}
+
+} // namespace
+
+void TExpFz_Fator_Year::avaliar(TValor &value) { parteDaData(*this, anoDaData, value); }
+void TExpFz_Fator_Month::avaliar(TValor &value) { parteDaData(*this, mesDaData, value); }
+void TExpFz_Fator_Day::avaliar(TValor &value) { parteDaData(*this, diaDaData, value); }
+void TExpFz_Fator_YearMonth::avaliar(TValor &value) { parteDaData(*this, anoMesDaData, value); }
+void TExpFz_Fator_MonthYear::avaliar(TValor &value) { parteDaData(*this, mesAnoDaData, value); }
+
+void TExpFz_Fator_UfMun::avaliar(TValor &value)
+{
+    const TValor x = valorDe(*this, fIndOperand);
+    value = valorVazio();
+    if (!x.ValueS.isEmpty())
+        value.ValueS = contexto(*this).TabelasReferencia().obtemColuna(QStringLiteral("DV_MUNICIPIOS"), x.ValueS, 3);
+}
+
+void TExpFz_Fator_Trim::avaliar(TValor &value)
+{
+    const TValor x = valorDe(*this, fIndOperand);
+    value = valorVazio();
+    value.ValueS = aparaTexto(x.ValueS);
+}
+
+void TExpFz_Fator_RegMulti::avaliar(TValor &value)
+{
+    if (fCmpsInd.Count() == 0)
+        levantaErroAvaliacao(QStringLiteral("A referência a vários campos não tem nenhum campo."));
+    QString texto;
+    for (int i = 0; i < fCmpsInd.Count(); ++i) {
+        if (i > 0)
+            texto += QChar(kSeparadorChaveAgrupador);
+        texto += textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(i))).toUpper();
+    }
+    value = valorVazio();
+    value.ValueS = texto;
+}
+
+// --- The context, the validator and the application ------------------------------------------
+
+void TExpFz_Fator_Doc::avaliar(TValor &value)
+{
+    value = valorVazio();
+    value.ValueS = caractere(contexto(*this).DadosAplicacao().Obrigatoriedade);
+}
+
+void TExpFz_Fator_Perfil::avaliar(TValor &value)
+{
+    value = valorVazio();
+    value.ValueS = caractere(contexto(*this).DadosAplicacao().PerfilValidacao);
+}
+
+void TExpFz_Fator_Validacao::avaliar(TValor &value)
+{
+    value = valorVazio();
+    value.ValueS = caractere(contexto(*this).DadosAplicacao().TipoValidacao);
+}
+
+void TExpFz_Fator_LinFile::avaliar(TValor &value)
+{
+    // Without a validator reading lines there is no line: 0.
+    const TServicosValidador *v = obtemValidador();
+    const std::optional<qint64> recNo = v ? v->RecNoLinhaAtual() : std::nullopt;
+    const long double n = recNo ? static_cast<long double>(*recNo) : 0;
+    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+}
+
+void TExpFz_Fator_Null::avaliar(TValor &value) { value = valorVazio(); }
+
+void TExpFz_Fator_LinReg::avaliar(TValor &value)
+{
+    const long double n = static_cast<long double>(contexto(*this).Registros().getRegistro(fReg_ind)->QtdRegLidos());
+    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+}
+
+void TExpFz_Fator_LinBlc::avaliar(TValor &value)
+{
+    TRegistrosZET &registros = contexto(*this).Registros();
+    qint64 n = 0;
+    for (int i = 0; i < registros.Count(); ++i) {
+        const TRegistroZET *r = registros.getRegistro(i);
+        if (r->Id().left(1) == fBloco)
+            n += r->QtdRegLidos();
+    }
+    // The block 9 counts its closing line, which is not read yet when the rule runs.
+    if (fBloco == QLatin1String("9"))
+        ++n;
+    value = TValor{QLatin1Char('N'), textoInteiro(n), static_cast<long double>(n)};
+}
+
+void TExpFz_Fator_Tolerance::avaliar(TValor &value)
+{
+    {
+        Restaura<double> minima(fOwner->fToleranciaMinima, fTolMin);
+        Restaura<double> maxima(fOwner->fToleranciaMaxima, fTolMax);
+        fOwner->getItem(fIndExp)->obtemValor(value);
+    }
+    value.Tipo = QLatin1Char('C');
+}
+
+void TExpFz_Fator_Precision::avaliar(TValor &value)
+{
+    Restaura<double> precisao(fOwner->fPrecisao, fPrecisao);
+    fOwner->getItem(fIndExp)->obtemValor(value);
+}
+
+void TExpFz_Fator_RecDadoApp::avaliar(TValor &value)
+{
+    value = valorVazio();
+    const TServicosValidador *v = obtemValidador();
+    if (v && v->OnRecuperaDadosAplicacao)
+        v->OnRecuperaDadosAplicacao(fExp, QString(), value);
+}
+
+void TExpFz_Fator_RecDadoAppPar::avaliar(TValor &value)
+{
+    value = valorVazio();
+    const TServicosValidador *v = obtemValidador();
+    if (!v || !v->OnRecuperaDadosAplicacao)
+        return;
+    const TValor parametro = valorDe(*this, fIndExpPar);
+    v->OnRecuperaDadosAplicacao(fNomeDado, parametro.ValueS, value);
+}
+
+void TExpFz_Fator_DateAtu_YMD::avaliar(TValor &value)
+{
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    value = TValor{QLatin1Char('C'), hoje, static_cast<long double>(hoje.toLongLong())};
+}
+
+} // namespace tavir

@@ -1,0 +1,57 @@
+#include "rules/modo_arredondamento.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace tavir {
+
+namespace {
+
+int paraFenv(TModoArredondamento pModo)
+{
+    switch (pModo) {
+    case TModoArredondamento::maParaZero: return FE_TOWARDZERO;
+    case TModoArredondamento::maParaCima: return FE_UPWARD;
+    case TModoArredondamento::maParaBaixo: return FE_DOWNWARD;
+    case TModoArredondamento::maParaMaisProximo: break;
+    }
+    return FE_TONEAREST;
+}
+
+} // namespace
+
+TModoArredondamento modoArredondamentoAtual()
+{
+    switch (std::fegetround()) {
+    case FE_TOWARDZERO: return TModoArredondamento::maParaZero;
+    case FE_UPWARD: return TModoArredondamento::maParaCima;
+    case FE_DOWNWARD: return TModoArredondamento::maParaBaixo;
+    default: return TModoArredondamento::maParaMaisProximo;
+    }
+}
+
+TEscopoArredondamento::TEscopoArredondamento(TModoArredondamento pModo) : m_anterior(std::fegetround())
+{
+    std::fesetround(paraFenv(pModo));
+}
+
+TEscopoArredondamento::~TEscopoArredondamento() { std::fesetround(m_anterior); }
+
+long double arredondaModoAtual(long double valor) { return std::rintl(valor); }
+
+long double arredondaParaPar(long double valor, int casas)
+{
+    if (!std::isfinite(valor))
+        return valor;
+    const long double escala = std::pow(10.0L, casas);
+    const long double x = valor * escala;
+    // floor and the difference are exact and ignore the rounding mode, so the result does too.
+    const long double piso = std::floor(x);
+    const long double resto = x - piso;
+    long double r = piso;
+    if (resto > 0.5L || (resto == 0.5L && std::fmod(piso, 2.0L) != 0))
+        r = piso + 1;
+    return r / escala;
+}
+
+} // namespace tavir

@@ -1,0 +1,633 @@
+#include "rules/rt_contexto.h"
+
+#include "layout/bloco.h"
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/funcao_agrupador.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/layout_error.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela_referencia.h"
+#include "rules/avaliacao_p.h"
+#include "rules/modo_arredondamento.h"
+#include "rules/validator_utils.h"
+#include "util/text_routines.h"
+
+namespace tavir {
+
+namespace internal {
+
+QString aparaTexto(const QString &texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= u' ')
+        ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= u' ')
+        --fim;
+    return inicio == 0 && fim == texto.size() ? texto : texto.mid(inicio, fim - inicio);
+}
+
+TrtCampo &gemeo(const TCampoZET &pCampo)
+{
+    if (!pCampo.RefCampoRunTime)
+        throw ELayoutError(QStringLiteral("O campo %1.%2 não tem valores de execução: o contexto de execução não "
+                                          "foi criado.")
+                               .arg(pCampo.IdRegistro(), pCampo.Nome()));
+    return *pCampo.RefCampoRunTime;
+}
+
+} // namespace internal
+
+namespace {
+
+TrtContexto *contextoDe(const TrtCampo *campo) { return campo && campo->Owner() ? campo->Owner()->Owner() : nullptr; }
+
+bool memoriaDe(const TrtContexto *rt) { return rt ? rt->Memoria() : true; }
+
+std::shared_ptr<TPastaTabelasVirtuais> pastaDe(const TrtContexto *rt) { return rt ? rt->Pasta() : nullptr; }
+
+TContextoZET *layoutDe(const TrtContexto *rt) { return rt ? rt->Owner() : nullptr; }
+
+// A date written with a layout format: d, dd, m, mm, yy, yyyy in any letter case, other
+// characters as they stand.
+QString formataData(format::TDateTime valor, const QString &formato)
+{
+    int ano = 0, mes = 0, dia = 0;
+    format::decodeDate(valor, ano, mes, dia);
+    const QString f = formato.toLower();
+    QString r;
+    for (qsizetype i = 0; i < f.size();) {
+        qsizetype n = 1;
+        while (i + n < f.size() && f[i + n] == f[i])
+            ++n;
+        const QChar c = f[i];
+        if (c == QLatin1Char('d') && n <= 2)
+            r += n == 2 ? inteiroComZeros(dia, 2) : QString::number(dia);
+        else if (c == QLatin1Char('m') && n <= 2)
+            r += n == 2 ? inteiroComZeros(mes, 2) : QString::number(mes);
+        else if (c == QLatin1Char('y') && n >= 3)
+            r += inteiroComZeros(ano, 4);
+        else if (c == QLatin1Char('y'))
+            r += inteiroComZeros(ano % 100, 2);
+        else
+            r += formato.mid(i, n);
+        i += n;
+    }
+    return r;
+}
+
+const QString kMsgValorPadrao = QStringLiteral("F- Informe um valor constante na lista. ");
+
+} // namespace
+
+// --- TListaValor -------------------------------------------------------------------------------
+
+TListaValor::TListaValor(TrtCampo *pOwner, const QString &pNomeLista)
+    : m_owner(pOwner), m_nomeLista(QStringLiteral("lv_") + pNomeLista),
+      m_lista(m_nomeLista, memoriaDe(contextoDe(pOwner)), tvExtended, pastaDe(contextoDe(pOwner)))
+{
+}
+
+void TListaValor::add(const QString &pValor)
+{
+    long double usos = 0;
+    if (!m_lista.localizarN(pValor, usos))
+        m_lista.addN(pValor, 0);
+}
+
+bool TListaValor::consultar(const QString &pValor)
+{
+    long double usos = 0;
+    if (!m_lista.localizarN(pValor, usos))
+        return false;
+    m_lista.addN(pValor, 1);
+    return true;
+}
+
+bool TListaValor::existeOcorrenciaSemUtilizacao()
+{
+    bool existe = false;
+    m_lista.processaElementoN([&](const QString &chave, long double usos, bool &pare) {
+        if (usos == 0) {
+            existe = true;
+            m_keyOcorrenciaSemUtilizacao = chave;
+            pare = true;
+        }
+    });
+    return existe;
+}
+
+void TListaValor::clear()
+{
+    m_lista.clear();
+    m_ultimoValorInserido.clear();
+}
+
+void TListaValor::Assign(const TListaValor &Source)
+{
+    if (&Source == this)
+        return;
+    clear();
+    m_ultimoValorInserido = Source.m_ultimoValorInserido;
+}
+
+// --- TrtCampo ----------------------------------------------------------------------------------
+
+TrtCampo::TrtCampo(TrtCampos *AOwner, TCampoZET *pCampoZET) : m_owner(AOwner), m_campoZet(pCampoZET)
+{
+    TrtContexto *rt = AOwner ? AOwner->Owner() : nullptr;
+    TContextoZET *ctx = layoutDe(rt);
+    if (const TFuncaoCampoZET *f = pCampoZET->Funcao()) {
+        if (f->TemListaValor)
+            m_listaValor = std::make_unique<TListaValor>(this, nomeCompleto());
+        if (f->TemTabelaVirtual)
+            m_tabelaVirtual = std::make_unique<TTabelaVirtual>(nomeCompleto(), memoriaDe(rt), tvString, pastaDe(rt));
+        static const std::pair<const char *, TTipoDigitoCampoZET> kTipos[] = {
+            {"CNPJ", TTipoDigitoCampoZET::tdcsCNPJ}, {"CPF", TTipoDigitoCampoZET::tdcsCPF},
+            {"IE", TTipoDigitoCampoZET::tdcsIE},     {"CRC", TTipoDigitoCampoZET::tdcsCRC},
+            {"CFDF", TTipoDigitoCampoZET::tdcsCFDF}, {"INSCIMOVELDF", TTipoDigitoCampoZET::tdcsINSCIMOVELDF},
+        };
+        for (const auto &[nome, tipo] : kTipos)
+            if (f->TipoDigito == QLatin1String(nome))
+                m_tipoDigito = tipo;
+        if (ctx && !f->IdRegistroChecarLista.isEmpty())
+            if (TRegistroZET *r = ctx->Registros().getByIdRegistro(f->IdRegistroChecarLista))
+                m_campoChecarLista = r->getCampoById(f->PosicaoCampoChecarLista);
+    }
+    pCampoZET->RefCampoRunTime = this;
+    if (!pCampoZET->Referencia.isEmpty())
+        analisaReferencia(pCampoZET->Referencia);
+    m_valorPadraoIsNull = pCampoZET->ValorPadrao.isEmpty();
+    if (!m_valorPadraoIsNull)
+        m_msgValorPadrao = pCampoZET->MsgValorPadrao.isEmpty() ? kMsgValorPadrao : pCampoZET->MsgValorPadrao;
+}
+
+TrtCampo::~TrtCampo() = default;
+
+// The full name of the field without giving the layout field a default alias on the way.
+QString TrtCampo::nomeCompleto() const
+{
+    const QString apelido = m_campoZet->Apelido.isEmpty() ? QStringLiteral("T101") : m_campoZet->Apelido;
+    return apelido + QLatin1Char('_') + m_campoZet->Nome();
+}
+
+// "TABLE.column=?N|message": N is the 1-based position, in the same record, of the field whose
+// value must be a code of TABLE. Without "?N" the field's own value is looked up.
+void TrtCampo::analisaReferencia(const QString &pReferencia)
+{
+    TContextoZET *ctx = layoutDe(contextoDe(this));
+    const qsizetype barra = pReferencia.indexOf(QLatin1Char('|'));
+    const QString regra = barra < 0 ? pReferencia : pReferencia.left(barra);
+    m_msgTabRef = barra < 0 ? QString() : pReferencia.mid(barra + 1);
+    const qsizetype ponto = regra.indexOf(QLatin1Char('.'));
+    m_nomeTabRef = ponto < 0 ? regra : regra.left(ponto);
+    if (!ctx)
+        return;
+    m_tabRef = ctx->TabelasReferencia().obtemTabRef(m_nomeTabRef);
+    const qsizetype interrogacao = regra.indexOf(QLatin1Char('?'));
+    TCampoZET *alvo = m_campoZet;
+    if (interrogacao >= 0) {
+        m_temCampoTabRef = true;
+        alvo = nullptr;
+        try {
+            const int n = textoParaInteiro(regra.mid(interrogacao + 1));
+            TRegistroZET *r = ctx->Registros().getById(m_campoZet->IdRegistro());
+            alvo = r->getCampoZET(n - 1);
+        } catch (const TavirError &e) {
+            m_erroCampoTabRef = e.message();
+        }
+    }
+    if (alvo)
+        m_campoTabRef = ctx->Campos().indexOf(alvo->IdRegistro(), alvo->Nome());
+}
+
+bool TrtCampo::validaRegraTabRef(QString &pMsg)
+{
+    if (!m_tabRef) {
+        pMsg = QStringLiteral("-->Não foi encontrada tabela de referencia: ") + m_nomeTabRef;
+        return false;
+    }
+    try {
+        if (!m_erroCampoTabRef.isEmpty())
+            throw EConvertError(m_erroCampoTabRef);
+        TContextoZET *ctx = layoutDe(contextoDe(this));
+        if (!ctx || m_campoTabRef < 0)
+            throw ELayoutError(m_nomeTabRef);
+        const QString valor = internal::gemeo(*ctx->Campos().getCampoZET(m_campoTabRef)).Valor();
+        if (!m_tabRef->obtemColuna(valor, 1).isEmpty())
+            return true;
+        pMsg = m_msgTabRef;
+        return false;
+    } catch (const TavirError &e) {
+        if (m_temCampoTabRef)
+            pMsg = QStringLiteral("-->Erro no processamento da tabela de referencia: ") + m_nomeTabRef +
+                   QStringLiteral("\r\n") + e.message();
+        else
+            pMsg = QStringLiteral("-->Campo da tabela de referencia não encontrado: ") + m_nomeTabRef;
+        return false;
+    }
+}
+
+void TrtCampo::setValor(const QString &Value)
+{
+    m_valorInt = Value;
+    m_isNull = Value.isEmpty();
+}
+
+QString TrtCampo::AsStringConvenio() const { return m_valorInt; }
+
+QString TrtCampo::AsString() const { return AsStringConvenio(); }
+
+void TrtCampo::setAsString(const QString &Value) { setValor(Value); }
+
+int TrtCampo::AsInteger() const { return textoParaInteiro(AsString()); }
+
+void TrtCampo::setAsInteger(qint64 Value)
+{
+    const TCampoZET &c = *m_campoZet;
+    if (c.Decimal > 0)
+        setAsString(floatParaTextoDecimal(c.Tamanho, c.Decimal, static_cast<long double>(Value)));
+    else if (c.Nome() == QLatin1String("IND_AP"))
+        setAsString(QString::number(Value));
+    else
+        setAsString(inteiroComZeros(Value, c.Tamanho > 9 ? 9 : c.Tamanho));
+}
+
+long double TrtCampo::AsFloat() const
+{
+    const QString s = AsString();
+    return s.isEmpty() ? 0 : textoParaFloat(s);
+}
+
+void TrtCampo::setAsFloat(long double Value)
+{
+    if (m_campoZet->Decimal > 0)
+        setAsString(floatParaTextoDecimal(0, m_campoZet->Decimal, Value));
+    else
+        setAsInteger(static_cast<qint64>(arredondaModoAtual(Value)));
+}
+
+format::TDateTime TrtCampo::AsDateTime() const
+{
+    const QString s = AsString();
+    const int dia = textoParaInteiro(s.mid(0, 2));
+    const int mes = textoParaInteiro(s.mid(2, 2));
+    const int ano = textoParaInteiro(s.mid(4, 4));
+    return format::encodeDate(ano, mes, dia);
+}
+
+void TrtCampo::setAsDateTime(format::TDateTime Value) { setAsString(formataData(Value, m_campoZet->Formato)); }
+
+void TrtCampo::setValorAcumulado(long double pValor)
+{
+    // Writing -1 is how callers empty the sum.
+    m_temSoma = pValor != -1;
+    m_valorAcumulado = m_temSoma ? pValor : 0;
+}
+
+void TrtCampo::fazerSoma(long double pValor)
+{
+    if (!m_temSoma) {
+        m_valorAcumulado = 0;
+        m_temSoma = true;
+    }
+    m_valorAcumulado += pValor;
+}
+
+void TrtCampo::setFieldBufferValue(const QString &pValue) { setValor(pValue); }
+
+void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam)
+{
+    setValor(pTam > 0 ? QString(pBuffer, pTam) : QString());
+}
+
+void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString &pPrefixValue)
+{
+    setFieldBufferValue(pBuffer, pTam);
+    if (!pPrefixValue.isEmpty()) {
+        m_valorInt.prepend(pPrefixValue);
+        m_isNull = false;
+    }
+}
+
+void TrtCampo::limpaValores()
+{
+    if (m_listaValor)
+        m_listaValor->clear();
+    if (m_tabelaVirtual)
+        m_tabelaVirtual->clear();
+    setValor(QString());
+    m_temSoma = false;
+    m_valorAcumulado = 0;
+}
+
+void TrtCampo::limparValoresQuebraRegistro()
+{
+    m_temSoma = false;
+    m_valorAcumulado = 0;
+    if (m_listaValor && m_campoZet->Funcao() && m_campoZet->Funcao()->DescartarLista)
+        m_listaValor->clear();
+}
+
+QString TrtCampoC::AsString() const { return decodificaQuebrasLinha(AsStringConvenio()); }
+
+void TrtCampoC::setAsString(const QString &Value) { setValor(codificaQuebrasLinha(Value)); }
+
+QString TrtCampoCT::AsStringConvenio() const { return internal::aparaTexto(Valor()); }
+
+// --- TrtRegistro -------------------------------------------------------------------------------
+
+TrtRegistro::TrtRegistro(TrtRegistros *AOwner, TRegistroZET *pRegistroZET)
+    : m_owner(AOwner), m_registroZet(pRegistroZET)
+{
+    TrtContexto *rt = AOwner ? AOwner->Owner() : nullptr;
+    const QString chaves = tiraEspacos(pRegistroZET->CamposChave);
+    if (!chaves.isEmpty())
+        m_listChavesLidas = std::make_unique<TTabelaVirtual>(pRegistroZET->Id(), memoriaDe(rt), tvString, pastaDe(rt));
+    pRegistroZET->RefRegistroRunTime = this;
+    // The key fields are listed by position; a layout that lists them by name is read too.
+    auto acrescenta = [&](const QString &id) {
+        const int posicao = textoParaInteiroDef(id, -1);
+        TCampoZET *c = posicao > 0 ? pRegistroZET->getCampoById(posicao) : nullptr;
+        for (int i = 0; !c && i < pRegistroZET->Count(); ++i)
+            if (pRegistroZET->getCampoZET(i)->Nome() == id)
+                c = pRegistroZET->getCampoZET(i);
+        if (c)
+            m_camposChave.append(c);
+    };
+    QString id;
+    for (QChar ch : pRegistroZET->CamposChave) {
+        if (ch == QLatin1Char('|')) {
+            if (!id.isEmpty())
+                acrescenta(id);
+            id.clear();
+        } else {
+            id += ch;
+        }
+    }
+    if (!id.isEmpty())
+        acrescenta(id);
+}
+
+qint64 TrtRegistro::addRegLidos(qint64 pQtd)
+{
+    m_qtdRegLidos += pQtd;
+    m_qtdRegDoc += pQtd;
+    if (m_bloco)
+        m_bloco->addRegLidos(pQtd);
+    return m_qtdRegLidos;
+}
+
+void TrtRegistro::addChave(const QString &pValor)
+{
+    if (m_listChavesLidas)
+        m_listChavesLidas->addS(pValor, pValor);
+}
+
+bool TrtRegistro::localizaChave(const QString &pValor)
+{
+    return m_listChavesLidas && !m_listChavesLidas->consultarS(pValor).isEmpty();
+}
+
+void TrtRegistro::limpaValores(bool apenaschavesLidas)
+{
+    m_qtdRegDoc = 0;
+    m_erroLayout = false;
+    if (m_listChavesLidas)
+        m_listChavesLidas->clear();
+    if (!apenaschavesLidas)
+        m_qtdRegLidos = 0;
+}
+
+// --- TrtBloco ----------------------------------------------------------------------------------
+
+TrtBloco::TrtBloco(TrtBlocos *AOwner, TBloco *pBlocoZET) : m_owner(AOwner), m_blocoZet(pBlocoZET)
+{
+    pBlocoZET->RefBlocoRunTime = this;
+}
+
+// --- Collections -------------------------------------------------------------------------------
+
+TrtCampo *TrtCampos::add(TCampoZET *pCampoZET)
+{
+    std::unique_ptr<TrtCampo> campo;
+    if (pCampoZET->Tipo == QLatin1Char('C')) {
+        static const QStringList kCodigos = {QStringLiteral("SERIE"), QStringLiteral("SER"), QStringLiteral("CST"),
+                                             QStringLiteral("COD_OR_IPI")};
+        if (kCodigos.contains(pCampoZET->Nome()))
+            campo = std::make_unique<TrtCampoCT>(this, pCampoZET);
+        else
+            campo = std::make_unique<TrtCampoC>(this, pCampoZET);
+    } else {
+        campo = std::make_unique<TrtCampo>(this, pCampoZET);
+    }
+    m_itens.push_back(std::move(campo));
+    return m_itens.back().get();
+}
+
+TrtCampo *TrtCampos::getrTCampo(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError::foraDaLista(Index, Count());
+    return m_itens[Index].get();
+}
+
+void TrtCampos::limpaValores()
+{
+    for (const auto &c : m_itens)
+        c->limpaValores();
+}
+
+void TrtCampos::clear() { m_itens.clear(); }
+
+TrtRegistro *TrtRegistros::add(TRegistroZET *pRegistroZET)
+{
+    m_itens.push_back(std::make_unique<TrtRegistro>(this, pRegistroZET));
+    return m_itens.back().get();
+}
+
+TrtRegistro *TrtRegistros::getrTRegistro(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError::foraDaLista(Index, Count());
+    return m_itens[Index].get();
+}
+
+void TrtRegistros::limpaValores(bool pApenasChavesLidas)
+{
+    for (const auto &r : m_itens)
+        r->limpaValores(pApenasChavesLidas);
+}
+
+void TrtRegistros::clear() { m_itens.clear(); }
+
+TrtBloco *TrtBlocos::add(TBloco *pBlocoZET)
+{
+    m_itens.push_back(std::make_unique<TrtBloco>(this, pBlocoZET));
+    return m_itens.back().get();
+}
+
+TrtBloco *TrtBlocos::getrTBloco(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError::foraDaLista(Index, Count());
+    return m_itens[Index].get();
+}
+
+void TrtBlocos::limpaValores()
+{
+    for (const auto &b : m_itens)
+        b->setQtdRegLidos(0);
+}
+
+void TrtBlocos::clear() { m_itens.clear(); }
+
+// --- TrtContexto -------------------------------------------------------------------------------
+
+TrtContexto::TrtContexto(TContextoZET *AOwner)
+    : m_owner(AOwner), m_memoria(AOwner->ValidacaoEmMemoria),
+      m_pasta(m_memoria ? nullptr : std::make_shared<TPastaTabelasVirtuais>()), m_campos(this), m_registros(this),
+      m_blocos(this), m_listaValoresAgrupador(this)
+{
+    for (int i = 0; i < AOwner->Campos().Count(); ++i)
+        m_campos.add(AOwner->Campos().getCampoZET(i));
+    for (int i = 0; i < AOwner->Registros().Count(); ++i)
+        m_registros.add(AOwner->Registros().getRegistro(i));
+    for (int i = 0; i < AOwner->Blocos().Count(); ++i)
+        m_blocos.add(AOwner->Blocos().getItem(i));
+    // Each record type counts its lines in its block too; the block is found once here.
+    for (int i = 0; i < m_registros.Count(); ++i) {
+        TrtRegistro *r = m_registros.getrTRegistro(i);
+        if (TBloco *b = AOwner->Blocos().getBlocoByName(r->RegistroZET()->IdBloco))
+            r->m_bloco = b->RefBlocoRunTime;
+    }
+    limpaValores();
+}
+
+TrtContexto::~TrtContexto() { clear(); }
+
+// Only links that still point here are cut, and only layout objects alive in the context are
+// touched: a twin never reaches a layout object that may have gone.
+void TrtContexto::desligaGemeos()
+{
+    TCamposZET &campos = m_owner->Campos();
+    for (int i = 0; i < campos.Count(); ++i) {
+        TCampoZET *c = campos.getCampoZET(i);
+        if (c->RefCampoRunTime && contextoDe(c->RefCampoRunTime) == this)
+            c->RefCampoRunTime = nullptr;
+    }
+    TRegistrosZET &registros = m_owner->Registros();
+    for (int i = 0; i < registros.Count(); ++i) {
+        TRegistroZET *r = registros.getRegistro(i);
+        if (r->RefRegistroRunTime && r->RefRegistroRunTime->Owner()->Owner() == this)
+            r->RefRegistroRunTime = nullptr;
+    }
+    TBlocos &blocos = m_owner->Blocos();
+    for (int i = 0; i < blocos.Count(); ++i) {
+        TBloco *b = blocos.getItem(i);
+        if (b->RefBlocoRunTime && b->RefBlocoRunTime->Owner()->Owner() == this)
+            b->RefBlocoRunTime = nullptr;
+    }
+}
+
+void TrtContexto::clear()
+{
+    desligaGemeos();
+    m_campos.clear();
+    m_registros.clear();
+    m_blocos.clear();
+    m_listaValoresAgrupador.Clear();
+}
+
+void TrtContexto::limpaValores()
+{
+    m_campos.limpaValores();
+    m_registros.limpaValores(false);
+    m_blocos.limpaValores();
+    m_owner->Erros().Clear();
+    m_listaValoresAgrupador.Clear();
+}
+
+void TrtContexto::limparValoresAgrupador() { m_listaValoresAgrupador.Clear(); }
+
+void TrtContexto::limparValoresAgrupador(const QString &pNomeAgrupador)
+{
+    if (TrtValoresAgrupador *a = m_listaValoresAgrupador.getItem(pNomeAgrupador))
+        a->Clear();
+}
+
+void TrtContexto::limparValoresAgrupadorQuebraRegistro(TCampoZET *pCampo)
+{
+    const TFuncaoCampoZET *f = pCampo ? pCampo->Funcao() : nullptr;
+    const TFuncaoAgrupadores *agrupadores = f ? f->Agrupadores() : nullptr;
+    if (!agrupadores)
+        return;
+    for (int i = 0; i < agrupadores->Count(); ++i) {
+        const TFuncaoAgrupador *g = agrupadores->getItem(i);
+        if (g->LimpaNaQuebra && g->IdRegistroDaQuebra.isEmpty())
+            limparValoresAgrupador(g->Nome);
+    }
+}
+
+// --- Key texts ---------------------------------------------------------------------------------
+
+QString textoCampoChave(const TCampoZET &pCampo)
+{
+    const QString texto = internal::gemeo(pCampo).Valor();
+    if (pCampo.Tipo != QLatin1Char('N') || texto.isEmpty() || pCampo.Nome() == QLatin1String("IND_AP"))
+        return texto;
+    const long double n = textoParaFloat(texto);
+    if (pCampo.Decimal > 0)
+        return floatParaTextoDecimal(0, pCampo.Decimal, n);
+    return floatParaTextoInteiro(pCampo.Tamanho, n);
+}
+
+// --- Value accessors of the layout objects, kept by their twins --------------------------------
+
+QString TCampoZET::AsString() const { return internal::gemeo(*this).AsString(); }
+void TCampoZET::setAsString(const QString &Value) { internal::gemeo(*this).setAsString(Value); }
+int TCampoZET::AsInteger() const { return internal::gemeo(*this).AsInteger(); }
+void TCampoZET::setAsInteger(qint64 Value) { internal::gemeo(*this).setAsInteger(Value); }
+long double TCampoZET::AsFloat() const { return internal::gemeo(*this).AsFloat(); }
+void TCampoZET::setAsFloat(long double Value) { internal::gemeo(*this).setAsFloat(Value); }
+format::TDateTime TCampoZET::AsDateTime() const { return internal::gemeo(*this).AsDateTime(); }
+void TCampoZET::setAsDateTime(format::TDateTime Value) { internal::gemeo(*this).setAsDateTime(Value); }
+QString TCampoZET::AsStringConvenio() const { return internal::gemeo(*this).AsStringConvenio(); }
+bool TCampoZET::IsNull() const { return internal::gemeo(*this).IsNull(); }
+
+QString TCampoZET::AsYYYYMMDD() const
+{
+    const QString s = AsString();
+    return s.mid(4, 4) + s.mid(2, 2) + s.mid(0, 2);
+}
+
+namespace {
+
+TrtRegistro &gemeoRegistro(const TRegistroZET &r)
+{
+    if (!r.RefRegistroRunTime)
+        throw ELayoutError(QStringLiteral("O registro %1 não tem valores de execução: o contexto de execução não "
+                                          "foi criado.")
+                               .arg(r.Id()));
+    return *r.RefRegistroRunTime;
+}
+
+TrtBloco &gemeoBloco(const TBloco &b)
+{
+    if (!b.RefBlocoRunTime)
+        throw ELayoutError(QStringLiteral("O bloco %1 não tem valores de execução: o contexto de execução não foi "
+                                          "criado.")
+                               .arg(b.Nome()));
+    return *b.RefBlocoRunTime;
+}
+
+} // namespace
+
+qint64 TRegistroZET::QtdRegLidos() const { return gemeoRegistro(*this).QtdRegLidos(); }
+void TRegistroZET::setQtdRegLidos(qint64 pQtd) { gemeoRegistro(*this).setQtdRegLidos(pQtd); }
+qint64 TRegistroZET::addRegLidos(int pQtd) { return gemeoRegistro(*this).addRegLidos(pQtd); }
+qint64 TBloco::QtdRegistros() const { return gemeoBloco(*this).QtdRegLidos(); }
+void TBloco::setQtdRegistros(qint64 pQtd) { gemeoBloco(*this).setQtdRegLidos(pQtd); }
+
+} // namespace tavir

@@ -1,0 +1,417 @@
+#pragma once
+
+#include "platform/format/date_time.h"
+#include "rules/rt_valores_agrupador.h"
+#include "rules/tabela_virtual.h"
+#include "rules/valor.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// What one validation (or one run of the automatic calculations) learns while it reads a record
+// file: the current value of every field, running sums, value lists and key tables, line
+// counters of record types and blocks, read keys and the grouping accumulators. It mirrors the
+// layout context: item i of each run-time list belongs to item i of the layout list, and each
+// layout object points at its twin.
+
+namespace tavir {
+
+class TBloco;
+class TCampoZET;
+class TContextoZET;
+class TRegistroZET;
+class TTabelaReferencia;
+class TrtBloco;
+class TrtBlocos;
+class TrtCampo;
+class TrtCampos;
+class TrtContexto;
+class TrtRegistro;
+class TrtRegistros;
+
+//! The values met in a field, each with the number of times another record used it.
+class TListaValor
+{
+public:
+    //! A numeric table "lv_" + pNomeLista, in the run-time context's mode.
+    TListaValor(TrtCampo *pOwner, const QString &pNomeLista);
+
+    //! The field it belongs to.
+    TrtCampo *Owner() const { return m_owner; }
+    //! "lv_" + the list name.
+    const QString &NomeLista() const { return m_nomeLista; }
+    //! The value found never used by the last existeOcorrenciaSemUtilizacao.
+    const QString &ocorrenciaSemUtilizacao() const { return m_keyOcorrenciaSemUtilizacao; }
+    //! The last value of an ordered list (kept for the validator's order check).
+    const QString &UltimoValorInserido() const { return m_ultimoValorInserido; }
+    void setUltimoValorInserido(const QString &pValor) { m_ultimoValorInserido = pValor; }
+    //! The table of values and their use counts.
+    TTabelaVirtual &Lista() { return m_lista; }
+
+    //! Stores a value not yet in the list with count 0.
+    void add(const QString &pValor);
+    //! True when the value is in the list; its count then grows by 1.
+    bool consultar(const QString &pValor);
+    //! True when some value was never used; the first one met becomes ocorrenciaSemUtilizacao.
+    bool existeOcorrenciaSemUtilizacao();
+    //! Empties the list and UltimoValorInserido.
+    void clear();
+    //! clear, then UltimoValorInserido of Source (the values are not copied).
+    void Assign(const TListaValor &Source);
+
+private:
+    TrtCampo *m_owner;
+    QString m_nomeLista;
+    QString m_keyOcorrenciaSemUtilizacao;
+    TTabelaVirtual m_lista;
+    QString m_ultimoValorInserido;
+};
+
+//! The run-time twin of a field: the value of the current line as read, its running sum, value
+//! list, key table and the parsed reference rule.
+class TrtCampo
+{
+public:
+    TrtCampo(TrtCampos *AOwner, TCampoZET *pCampoZET);
+    virtual ~TrtCampo();
+    TrtCampo(const TrtCampo &) = delete;
+    TrtCampo &operator=(const TrtCampo &) = delete;
+
+    //! The list it belongs to.
+    TrtCampos *Owner() const { return m_owner; }
+    //! The layout field.
+    TCampoZET *CampoZET() const { return m_campoZet; }
+    //! The value list, or nullptr.
+    TListaValor *ListaValor() const { return m_listaValor.get(); }
+    //! The key table (key → value), or nullptr.
+    TTabelaVirtual *TabelaVirtual() const { return m_tabelaVirtual.get(); }
+    //! The field whose value list this field's values are tested against, or nullptr.
+    TCampoZET *CampoChecarLista() const { return m_campoChecarLista; }
+    //! The check-digit kind.
+    TTipoDigitoCampoZET TipoDigito() const { return m_tipoDigito; }
+    //! The layout field has no list of allowed values.
+    bool ValorPadraoIsNull() const { return m_valorPadraoIsNull; }
+    //! The critique when the value is not in the allowed list.
+    const QString &MsgValorPadrao() const { return m_msgValorPadrao; }
+    //! The current value is empty.
+    bool IsNull() const { return m_isNull; }
+
+    //! The value exactly as read from the line.
+    const QString &Valor() const { return m_valorInt; }
+    //! Stores a value (null when empty).
+    void setValor(const QString &Value);
+    //! The value in its record-line form.
+    virtual QString AsStringConvenio() const;
+    //! The value as the program reads it.
+    virtual QString AsString() const;
+    //! Stores a value given in the program's form.
+    virtual void setAsString(const QString &Value);
+    //! The integer of AsString; raises EConvertError for a text that is no integer.
+    int AsInteger() const;
+    //! Writes an integer in the field's form (zero-padded to its size, at most 9 digits).
+    void setAsInteger(qint64 Value);
+    //! 0 for an empty value, else the number (decimal comma or point).
+    long double AsFloat() const;
+    //! Writes a number with the field's decimals, or rounded under the current rounding mode.
+    void setAsFloat(long double Value);
+    //! The DDMMYYYY value as a date; raises EConvertError for an impossible one.
+    format::TDateTime AsDateTime() const;
+    //! Writes a date in the field's Formato.
+    void setAsDateTime(format::TDateTime Value);
+
+    //! The running sum; -1 while nothing was summed.
+    long double ValorAcumulado() const { return m_temSoma ? m_valorAcumulado : -1; }
+    void setValorAcumulado(long double pValor);
+    //! True once something was summed since the last clearing.
+    bool TemSoma() const { return m_temSoma; }
+    //! Adds to the running sum.
+    void fazerSoma(long double pValor);
+
+    //! Value from the line reader's text.
+    void setFieldBufferValue(const QString &pValue);
+    //! Value from the first pTam characters of a buffer (null when pTam is 0).
+    void setFieldBufferValue(const QChar *pBuffer, int pTam);
+    //! As above, prefixed by pPrefixValue when that is not empty.
+    void setFieldBufferValue(const QChar *pBuffer, int pTam, const QString &pPrefixValue);
+
+    //! Clears the value list and the key table, empties the value and the sum.
+    void limpaValores();
+    //! Empties the sum and, when the field function discards lists at a break, the value list.
+    void limparValoresQuebraRegistro();
+    //! Looks the value of the reference rule's field up in its table; false with the message in
+    //! pMsg when it is not there (never raises).
+    bool validaRegraTabRef(QString &pMsg);
+
+    //! Name of the reference rule's table.
+    const QString &NomeTabRef() const { return m_nomeTabRef; }
+    //! The reference table, or nullptr when the layout has none of that name.
+    TTabelaReferencia *TabRef() const { return m_tabRef; }
+    //! Index, in the context's field list, of the field looked up; -1 when none.
+    int CampoTabRef() const { return m_campoTabRef; }
+    //! The message of the reference rule.
+    const QString &MsgTabRef() const { return m_msgTabRef; }
+
+private:
+    friend class TrtCampos;
+    friend class TrtContexto;
+    void analisaReferencia(const QString &pReferencia);
+    QString nomeCompleto() const;
+
+    TrtCampos *m_owner;
+    TCampoZET *m_campoZet;
+    TCampoZET *m_campoChecarLista = nullptr;
+    std::unique_ptr<TListaValor> m_listaValor;
+    std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
+    QString m_valorInt;
+    long double m_valorAcumulado = 0;
+    bool m_temSoma = false;
+    TTabelaReferencia *m_tabRef = nullptr;
+    int m_campoTabRef = -1;
+    QString m_erroCampoTabRef;
+    bool m_temCampoTabRef = false;
+    QString m_msgTabRef;
+    QString m_nomeTabRef;
+    TTipoDigitoCampoZET m_tipoDigito = TTipoDigitoCampoZET::tdcsNone;
+    bool m_isNull = true;
+    bool m_valorPadraoIsNull = true;
+    QString m_msgValorPadrao;
+};
+
+//! A free-text field: a stored value never holds a line break ("<br />" stands for it).
+class TrtCampoC : public TrtCampo
+{
+public:
+    using TrtCampo::TrtCampo;
+    //! The value with every "<br />" (any letter case) as CR LF.
+    QString AsString() const override;
+    //! Drops every LF and stores every CR as "<br />".
+    void setAsString(const QString &Value) override;
+};
+
+//! A code text field (SERIE, SER, CST, COD_OR_IPI): read without surrounding blanks.
+class TrtCampoCT : public TrtCampo
+{
+public:
+    using TrtCampo::TrtCampo;
+    //! The value without leading and trailing characters at or below the blank.
+    QString AsStringConvenio() const override;
+};
+
+//! The run-time twin of a record type: line counters, read keys and the last line's position.
+class TrtRegistro
+{
+public:
+    TrtRegistro(TrtRegistros *AOwner, TRegistroZET *pRegistroZET);
+    TrtRegistro(const TrtRegistro &) = delete;
+    TrtRegistro &operator=(const TrtRegistro &) = delete;
+
+    //! The list it belongs to.
+    TrtRegistros *Owner() const { return m_owner; }
+    //! The layout record.
+    TRegistroZET *RegistroZET() const { return m_registroZet; }
+    //! Lines of this record type read so far.
+    qint64 QtdRegLidos() const { return m_qtdRegLidos; }
+    void setQtdRegLidos(qint64 pQtd) { m_qtdRegLidos = pQtd; }
+    //! Lines of this record type read in the current document.
+    qint64 QtdRegDoc() const { return m_qtdRegDoc; }
+    void setQtdRegDoc(qint64 pQtd) { m_qtdRegDoc = pQtd; }
+    //! The keys read, or nullptr when the record has no key fields.
+    TTabelaVirtual *ListChavesLidas() const { return m_listChavesLidas.get(); }
+    //! Line number and offset of the last line of this type.
+    quint64 UltRegLidoRecNo() const { return m_ultRegLidoRecNo; }
+    void setUltRegLidoRecNo(quint64 pRecNo) { m_ultRegLidoRecNo = pRecNo; }
+    //! File offset of that line.
+    quint64 UltRegLidoOffset() const { return m_ultRegLidoOffset; }
+    void setUltRegLidoOffset(quint64 pOffset) { m_ultRegLidoOffset = pOffset; }
+    //! A layout error was found on a line of this type in the current document.
+    bool ErroLayout() const { return m_erroLayout; }
+    void setErroLayout(bool pErro) { m_erroLayout = pErro; }
+    //! The key fields (not owned).
+    const QList<TCampoZET *> &ListaCamposChave() const { return m_camposChave; }
+    //! The run-time block the record type belongs to, or nullptr.
+    TrtBloco *Bloco() const { return m_bloco; }
+
+    //! Adds pQtd to both counters and to the block's; returns the new total.
+    qint64 addRegLidos(qint64 pQtd);
+    //! Stores a key read (as key and value).
+    void addChave(const QString &pValor);
+    //! True when the key was read.
+    bool localizaChave(const QString &pValor);
+    //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
+    //! apenaschavesLidas, zeroes the total too.
+    void limpaValores(bool apenaschavesLidas);
+
+private:
+    friend class TrtContexto;
+    TrtRegistros *m_owner;
+    TRegistroZET *m_registroZet;
+    qint64 m_qtdRegLidos = 0;
+    qint64 m_qtdRegDoc = 0;
+    std::unique_ptr<TTabelaVirtual> m_listChavesLidas;
+    quint64 m_ultRegLidoRecNo = 0;
+    quint64 m_ultRegLidoOffset = 0;
+    QList<TCampoZET *> m_camposChave;
+    bool m_erroLayout = false;
+    TrtBloco *m_bloco = nullptr;
+};
+
+//! The run-time twin of a block: its line counter.
+class TrtBloco
+{
+public:
+    TrtBloco(TrtBlocos *AOwner, TBloco *pBlocoZET);
+    TrtBloco(const TrtBloco &) = delete;
+    TrtBloco &operator=(const TrtBloco &) = delete;
+
+    //! The list it belongs to.
+    TrtBlocos *Owner() const { return m_owner; }
+    //! The layout block.
+    TBloco *BlocoZET() const { return m_blocoZet; }
+    //! Lines of the block read.
+    qint64 QtdRegLidos() const { return m_qtdRegLidos; }
+    void setQtdRegLidos(qint64 pQtd) { m_qtdRegLidos = pQtd; }
+    //! Adds and returns the new count.
+    qint64 addRegLidos(qint64 pQtd) { return m_qtdRegLidos += pQtd; }
+
+private:
+    TrtBlocos *m_owner;
+    TBloco *m_blocoZet;
+    qint64 m_qtdRegLidos = 0;
+};
+
+//! The run-time fields, parallel to the layout context's field list; owns them.
+class TrtCampos
+{
+public:
+    explicit TrtCampos(TrtContexto *AOwner) : m_owner(AOwner) {}
+    TrtCampos(const TrtCampos &) = delete;
+    TrtCampos &operator=(const TrtCampos &) = delete;
+
+    //! The run-time context.
+    TrtContexto *Owner() const { return m_owner; }
+    //! The number of items.
+    int Count() const { return static_cast<int>(m_itens.size()); }
+    //! A twin of pCampoZET: TrtCampoCT for the code text fields, TrtCampoC for other 'C' fields.
+    TrtCampo *add(TCampoZET *pCampoZET);
+    //! The item at Index; raises EListError outside the list.
+    TrtCampo *getrTCampo(int Index) const;
+    //! limpaValores of every item.
+    void limpaValores();
+    //! Frees every item.
+    void clear();
+
+private:
+    TrtContexto *m_owner;
+    std::vector<std::unique_ptr<TrtCampo>> m_itens;
+};
+
+//! The run-time record types, parallel to the layout's record list; owns them.
+class TrtRegistros
+{
+public:
+    explicit TrtRegistros(TrtContexto *AOwner) : m_owner(AOwner) {}
+    TrtRegistros(const TrtRegistros &) = delete;
+    TrtRegistros &operator=(const TrtRegistros &) = delete;
+
+    //! The run-time context.
+    TrtContexto *Owner() const { return m_owner; }
+    //! The number of items.
+    int Count() const { return static_cast<int>(m_itens.size()); }
+    //! A twin of pRegistroZET.
+    TrtRegistro *add(TRegistroZET *pRegistroZET);
+    //! The item at Index; raises EListError outside the list.
+    TrtRegistro *getrTRegistro(int Index) const;
+    //! limpaValores(pApenasChavesLidas) of every item.
+    void limpaValores(bool pApenasChavesLidas = false);
+    //! Frees every item.
+    void clear();
+
+private:
+    TrtContexto *m_owner;
+    std::vector<std::unique_ptr<TrtRegistro>> m_itens;
+};
+
+//! The run-time blocks, parallel to the layout's block list; owns them.
+class TrtBlocos
+{
+public:
+    explicit TrtBlocos(TrtContexto *AOwner) : m_owner(AOwner) {}
+    TrtBlocos(const TrtBlocos &) = delete;
+    TrtBlocos &operator=(const TrtBlocos &) = delete;
+
+    //! The run-time context.
+    TrtContexto *Owner() const { return m_owner; }
+    //! The number of items.
+    int Count() const { return static_cast<int>(m_itens.size()); }
+    //! A twin of pBlocoZET.
+    TrtBloco *add(TBloco *pBlocoZET);
+    //! The item at Index; raises EListError outside the list.
+    TrtBloco *getrTBloco(int Index) const;
+    //! Zeroes every counter.
+    void limpaValores();
+    //! Frees every item.
+    void clear();
+
+private:
+    TrtContexto *m_owner;
+    std::vector<std::unique_ptr<TrtBloco>> m_itens;
+};
+
+//! The run-time mirror of a layout context with the values of one validation.
+class TrtContexto
+{
+public:
+    //! One twin per layout field, record and block, in layout order, then limpaValores; tables
+    //! are in memory or in files as the context's ValidacaoEmMemoria says now.
+    explicit TrtContexto(TContextoZET *AOwner);
+    ~TrtContexto();
+    TrtContexto(const TrtContexto &) = delete;
+    TrtContexto &operator=(const TrtContexto &) = delete;
+
+    //! The layout context (not owned).
+    TContextoZET *Owner() const { return m_owner; }
+    //! One twin per layout field.
+    TrtCampos &Campos() { return m_campos; }
+    //! One twin per layout record type.
+    TrtRegistros &Registros() { return m_registros; }
+    //! One twin per layout block.
+    TrtBlocos &Blocos() { return m_blocos; }
+    //! The grouping accumulators.
+    TrtListaValoresAgrupador &ListaValoresAgrupador() { return m_listaValoresAgrupador; }
+    //! The tables are kept in memory.
+    bool Memoria() const { return m_memoria; }
+    //! The scratch folder of this run's file tables.
+    std::shared_ptr<TPastaTabelasVirtuais> Pasta() const { return m_pasta; }
+
+    //! Frees every twin and accumulator; the layout objects lose their links to them.
+    void clear();
+    //! Clears every field and record, zeroes the block counters, empties the context's critique
+    //! list and frees every accumulator.
+    void limpaValores();
+    //! Frees every accumulator.
+    void limparValoresAgrupador();
+    //! Empties the accumulator of that name, when there is one.
+    void limparValoresAgrupador(const QString &pNomeAgrupador);
+    //! Empties the accumulators of pCampo's groupers that clear at a break of their own record.
+    void limparValoresAgrupadorQuebraRegistro(TCampoZET *pCampo);
+
+private:
+    void desligaGemeos();
+
+    TContextoZET *m_owner;
+    bool m_memoria;
+    std::shared_ptr<TPastaTabelasVirtuais> m_pasta;
+    TrtCampos m_campos;
+    TrtRegistros m_registros;
+    TrtBlocos m_blocos;
+    TrtListaValoresAgrupador m_listaValoresAgrupador;
+};
+
+//! The text of a key field: an 'N' field's number in its size (or decimals), zero-padded;
+//! IND_AP and other types as they stand.
+QString textoCampoChave(const TCampoZET &pCampo);
+
+} // namespace tavir

@@ -1,0 +1,499 @@
+#include "rules/tabela_virtual.h"
+
+#include "platform/errors/errors.h"
+#include "platform/paths/app_paths.h"
+#include "platform/text/win1252.h"
+#include "rules/validator_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavir {
+
+namespace {
+
+QString prefixoPastas() { return QStringLiteral("db-%1-").arg(::getpid()); }
+
+QString descricaoErro() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+[[noreturn]] void falhaArquivo(const QString &acao, const QString &caminho)
+{
+    throw EInOutError(QStringLiteral("Não foi possível %1 a tabela temporária %2: %3").arg(acao, caminho, descricaoErro()),
+                      QStringLiteral("tabela virtual"));
+}
+
+// Table names come from the layout; only safe characters reach a file name.
+QString nomeSeguro(const QString &pNome)
+{
+    QString r;
+    for (QChar c : pNome.left(60))
+        r += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') || c == QLatin1Char('-')
+                 ? c
+                 : QLatin1Char('_');
+    return r.isEmpty() ? QStringLiteral("tabela") : r;
+}
+
+quint32 hashChave(const QString &chave)
+{
+    const size_t h = qHash(chave, size_t(0));
+    const quint32 r = static_cast<quint32>(h ^ (static_cast<quint64>(h) >> 32));
+    return r == 0 ? 1 : r; // 0 marks a free slot
+}
+
+} // namespace
+
+// --- TPastaTabelasVirtuais ---------------------------------------------------------------------
+
+TPastaTabelasVirtuais::TPastaTabelasVirtuais() = default;
+
+TPastaTabelasVirtuais::~TPastaTabelasVirtuais() = default;
+
+QString TPastaTabelasVirtuais::caminho()
+{
+    if (!m_pasta) {
+        auto pasta = std::make_unique<QTemporaryDir>(AppPaths::privateScratchDir() + QLatin1Char('/') +
+                                                     prefixoPastas() + QStringLiteral("XXXXXX"));
+        if (!pasta->isValid())
+            throw EInOutError(QStringLiteral("Não foi possível criar a pasta das tabelas temporárias: %1")
+                                  .arg(pasta->errorString()));
+        m_pasta = std::move(pasta);
+    }
+    return m_pasta->path();
+}
+
+QString TPastaTabelasVirtuais::novoArquivo(const QString &pNome)
+{
+    return caminho() + QLatin1Char('/') + nomeSeguro(pNome) + QLatin1Char('_') + QString::number(++m_sequencia) +
+           QStringLiteral(".tv");
+}
+
+// --- The files of a table ---------------------------------------------------------------------
+
+namespace internal {
+
+// A scratch file mapped into memory, grown by doubling; the kernel writes it out as it likes, so
+// a large table does not stay in the program's memory.
+class ArquivoMapeado
+{
+public:
+    explicit ArquivoMapeado(const QString &caminho) : m_caminho(caminho)
+    {
+        m_fd = ::open(QFile::encodeName(caminho).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            falhaArquivo(QStringLiteral("criar"), caminho);
+    }
+
+    ~ArquivoMapeado()
+    {
+        if (m_dados)
+            ::munmap(m_dados, m_capacidade);
+        ::close(m_fd);
+        QFile::remove(m_caminho);
+    }
+
+    ArquivoMapeado(const ArquivoMapeado &) = delete;
+    ArquivoMapeado &operator=(const ArquivoMapeado &) = delete;
+
+    //! Makes the first `tamanho` bytes addressable (new bytes are zero).
+    void reserva(size_t tamanho)
+    {
+        if (tamanho <= m_capacidade)
+            return;
+        const size_t nova = std::max({tamanho, m_capacidade * 2, size_t(1) << 20});
+        if (::ftruncate(m_fd, static_cast<off_t>(nova)) != 0)
+            falhaArquivo(QStringLiteral("gravar"), m_caminho);
+        void *p = m_dados ? ::mremap(m_dados, m_capacidade, nova, MREMAP_MAYMOVE)
+                          : ::mmap(nullptr, nova, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+        if (p == MAP_FAILED)
+            falhaArquivo(QStringLiteral("abrir"), m_caminho);
+        m_dados = static_cast<char *>(p);
+        m_capacidade = nova;
+    }
+
+    char *dados() const { return m_dados; }
+    const QString &caminho() const { return m_caminho; }
+
+private:
+    QString m_caminho;
+    int m_fd = -1;
+    char *m_dados = nullptr;
+    size_t m_capacidade = 0;
+};
+
+// Three files: an index of 8-byte slots (hash, item number) probed linearly; the items, 48-byte
+// headers in order of arrival; and the characters of the keys and text values, kept whole.
+class ArquivoTabela
+{
+public:
+    ArquivoTabela(const QString &pArquivoIndice, bool pNumerico)
+        : m_indice(pArquivoIndice),
+          m_itens(pArquivoIndice + (pNumerico ? QStringLiteral(".dataN") : QStringLiteral(".dataS"))),
+          m_textos(pArquivoIndice + QStringLiteral(".heap"))
+    {
+        criaIndice(kSlotsIniciais);
+    }
+
+    qint64 count() const { return m_count; }
+
+    //! The item of the key, or -1.
+    qint64 localiza(const QString &chave) const
+    {
+        const quint32 h = hashChave(chave);
+        for (quint64 s = h & m_mascara;; s = (s + 1) & m_mascara) {
+            const Slot &slot = indice()[s];
+            if (slot.hash == 0)
+                return -1;
+            if (slot.hash == h && chaveIgual(slot.item, chave))
+                return slot.item;
+        }
+    }
+
+    void insere(const QString &chave, const QString &valorS, long double valorN)
+    {
+        if (static_cast<quint64>(m_count + 1) * 2 > m_qtdSlots)
+            cresce();
+        Cabecalho cab;
+        cab.hash = hashChave(chave);
+        cab.offChave = m_tamTextos;
+        cab.tamChave = static_cast<quint32>(chave.size());
+        cab.offValor = m_tamTextos + bytes(chave.size());
+        cab.tamValor = cab.capValor = static_cast<quint32>(valorS.size());
+        std::memcpy(cab.valorN, &valorN, sizeof valorN);
+        m_textos.reserva(static_cast<size_t>(m_tamTextos + bytes(chave.size()) + bytes(valorS.size())));
+        std::memcpy(m_textos.dados() + cab.offChave, chave.constData(), bytes(chave.size()));
+        std::memcpy(m_textos.dados() + cab.offValor, valorS.constData(), bytes(valorS.size()));
+        m_tamTextos = cab.offValor + bytes(valorS.size());
+        m_itens.reserva(static_cast<size_t>(m_count + 1) * sizeof(Cabecalho));
+        reinterpret_cast<Cabecalho *>(m_itens.dados())[m_count] = cab;
+        colocaNoIndice(cab.hash, static_cast<quint32>(m_count));
+        ++m_count;
+    }
+
+    QString valorS(qint64 item) const
+    {
+        const Cabecalho &c = cabecalho(item);
+        return QString(reinterpret_cast<const QChar *>(m_textos.dados() + c.offValor), c.tamValor);
+    }
+
+    long double valorN(qint64 item) const
+    {
+        long double v = 0;
+        std::memcpy(&v, cabecalho(item).valorN, sizeof v);
+        return v;
+    }
+
+    void gravaS(qint64 item, const QString &valor)
+    {
+        Cabecalho &c = cabecalho(item);
+        if (valor.size() > static_cast<qsizetype>(c.capValor)) {
+            // A longer text goes to the end; the item keeps its place in the arrival order.
+            m_textos.reserva(static_cast<size_t>(m_tamTextos + bytes(valor.size())));
+            c.offValor = m_tamTextos;
+            c.capValor = static_cast<quint32>(valor.size());
+            m_tamTextos += bytes(valor.size());
+        }
+        std::memcpy(m_textos.dados() + c.offValor, valor.constData(), bytes(valor.size()));
+        c.tamValor = static_cast<quint32>(valor.size());
+    }
+
+    void gravaN(qint64 item, long double valor) { std::memcpy(cabecalho(item).valorN, &valor, sizeof valor); }
+
+    QString chave(qint64 item) const
+    {
+        const Cabecalho &c = cabecalho(item);
+        return QString(reinterpret_cast<const QChar *>(m_textos.dados() + c.offChave), c.tamChave);
+    }
+
+private:
+    struct Slot
+    {
+        quint32 hash;
+        quint32 item;
+    };
+    static_assert(sizeof(Slot) == 8);
+
+    struct Cabecalho
+    {
+        qint64 offChave = 0;
+        qint64 offValor = 0;
+        quint32 tamChave = 0;
+        quint32 tamValor = 0;
+        quint32 capValor = 0;
+        quint32 hash = 0;
+        unsigned char valorN[16] = {};
+    };
+    static_assert(sizeof(Cabecalho) == 48 && sizeof(long double) <= 16);
+
+    static constexpr quint64 kSlotsIniciais = 32768;
+
+    static qint64 bytes(qsizetype caracteres) { return static_cast<qint64>(caracteres) * 2; }
+
+    Slot *indice() const { return reinterpret_cast<Slot *>(m_indice.dados()); }
+
+    Cabecalho &cabecalho(qint64 item) const
+    {
+        if (item < 0 || item >= m_count)
+            throw EInOutError(QStringLiteral("Item não encontrado na tabela temporária %1").arg(m_itens.caminho()));
+        return reinterpret_cast<Cabecalho *>(m_itens.dados())[item];
+    }
+
+    bool chaveIgual(quint32 item, const QString &chave) const
+    {
+        const Cabecalho &c = cabecalho(item);
+        return c.tamChave == static_cast<quint32>(chave.size()) &&
+               std::memcmp(m_textos.dados() + c.offChave, chave.constData(), bytes(chave.size())) == 0;
+    }
+
+    void criaIndice(quint64 qtd)
+    {
+        m_indice.reserva(qtd * sizeof(Slot));
+        std::memset(m_indice.dados(), 0, qtd * sizeof(Slot));
+        m_qtdSlots = qtd;
+        m_mascara = qtd - 1;
+    }
+
+    void colocaNoIndice(quint32 hash, quint32 item)
+    {
+        quint64 s = hash & m_mascara;
+        while (indice()[s].hash != 0)
+            s = (s + 1) & m_mascara;
+        indice()[s] = Slot{hash, item};
+    }
+
+    // Twice the slots: the index is built again from the item headers, which carry the hashes;
+    // the items themselves never move.
+    void cresce()
+    {
+        criaIndice(m_qtdSlots * 2);
+        const Cabecalho *itens = reinterpret_cast<const Cabecalho *>(m_itens.dados());
+        for (qint64 i = 0; i < m_count; ++i)
+            colocaNoIndice(itens[i].hash, static_cast<quint32>(i));
+    }
+
+    ArquivoMapeado m_indice;
+    ArquivoMapeado m_itens;
+    ArquivoMapeado m_textos;
+    quint64 m_qtdSlots = 0;
+    quint64 m_mascara = 0;
+    qint64 m_count = 0;
+    qint64 m_tamTextos = 0;
+};
+
+} // namespace internal
+
+// --- TAbstractTabelaVirtual --------------------------------------------------------------------
+
+TAbstractTabelaVirtual::TAbstractTabelaVirtual(const QString &pNome, bool pMemoria, TTipoValor pTipoValor,
+                                               std::shared_ptr<TPastaTabelasVirtuais> pPasta)
+    : m_nome(pNome), m_memoria(pMemoria), m_tipo(pTipoValor), m_pasta(std::move(pPasta))
+{
+}
+
+TAbstractTabelaVirtual::~TAbstractTabelaVirtual() = default;
+
+quint64 TAbstractTabelaVirtual::ChavesEmArquivo() const { return m_arquivo ? m_arquivo->count() : 0; }
+
+void TAbstractTabelaVirtual::exigeTipo(TTipoValor pTipo) const
+{
+    if (pTipo != m_tipo)
+        throw ERangeError(m_tipo == tvString
+                              ? QStringLiteral("A tabela \"%1\" guarda textos, não números.").arg(m_nome)
+                              : QStringLiteral("A tabela \"%1\" guarda números, não textos.").arg(m_nome),
+                          QStringLiteral("tabela virtual"));
+}
+
+internal::ArquivoTabela &TAbstractTabelaVirtual::arquivo()
+{
+    if (!m_arquivo) {
+        if (!m_pasta)
+            m_pasta = std::make_shared<TPastaTabelasVirtuais>();
+        m_arquivo = std::make_unique<internal::ArquivoTabela>(m_pasta->novoArquivo(m_nome), m_tipo == tvExtended);
+    }
+    return *m_arquivo;
+}
+
+void TAbstractTabelaVirtual::addS(const QString &pChave, const QString &pValor)
+{
+    exigeTipo(tvString);
+    const auto it = m_indice.constFind(pChave);
+    if (it != m_indice.constEnd()) {
+        m_entradas[it.value()].valorS = pValor;
+        return;
+    }
+    if (m_arquivo) {
+        const qint64 item = m_arquivo->localiza(pChave);
+        if (item >= 0) {
+            m_arquivo->gravaS(item, pValor);
+            return;
+        }
+    }
+    if (usaArquivo()) {
+        arquivo().insere(pChave, pValor, 0);
+    } else {
+        m_indice.insert(pChave, static_cast<qsizetype>(m_entradas.size()));
+        m_entradas.push_back(Entrada{pChave, pValor, 0});
+    }
+    ++m_count;
+}
+
+void TAbstractTabelaVirtual::addN(const QString &pChave, long double pValor)
+{
+    exigeTipo(tvExtended);
+    const auto it = m_indice.constFind(pChave);
+    if (it != m_indice.constEnd()) {
+        m_entradas[it.value()].valorN += pValor;
+        return;
+    }
+    if (m_arquivo) {
+        const qint64 item = m_arquivo->localiza(pChave);
+        if (item >= 0) {
+            m_arquivo->gravaN(item, m_arquivo->valorN(item) + pValor);
+            return;
+        }
+    }
+    if (usaArquivo()) {
+        arquivo().insere(pChave, QString(), pValor);
+    } else {
+        m_indice.insert(pChave, static_cast<qsizetype>(m_entradas.size()));
+        m_entradas.push_back(Entrada{pChave, QString(), pValor});
+    }
+    ++m_count;
+}
+
+bool TAbstractTabelaVirtual::localizarS(const QString &pChave, QString &pValor)
+{
+    exigeTipo(tvString);
+    const auto it = m_indice.constFind(pChave);
+    if (it != m_indice.constEnd()) {
+        pValor = m_entradas[it.value()].valorS;
+        return true;
+    }
+    if (m_arquivo) {
+        const qint64 item = m_arquivo->localiza(pChave);
+        if (item >= 0) {
+            pValor = m_arquivo->valorS(item);
+            return true;
+        }
+    }
+    pValor.clear();
+    return false;
+}
+
+bool TAbstractTabelaVirtual::localizarN(const QString &pChave, long double &pValor)
+{
+    exigeTipo(tvExtended);
+    const auto it = m_indice.constFind(pChave);
+    if (it != m_indice.constEnd()) {
+        pValor = m_entradas[it.value()].valorN;
+        return true;
+    }
+    if (m_arquivo) {
+        const qint64 item = m_arquivo->localiza(pChave);
+        if (item >= 0) {
+            pValor = m_arquivo->valorN(item);
+            return true;
+        }
+    }
+    pValor = -1;
+    return false;
+}
+
+QString TAbstractTabelaVirtual::consultarS(const QString &pChave)
+{
+    QString v;
+    localizarS(pChave, v);
+    return v;
+}
+
+long double TAbstractTabelaVirtual::consultarN(const QString &pChave)
+{
+    long double v = -1;
+    return localizarN(pChave, v) ? v : -1;
+}
+
+void TAbstractTabelaVirtual::clear()
+{
+    m_entradas.clear();
+    m_indice.clear();
+    m_arquivo.reset();
+    m_count = 0;
+}
+
+template <class Visita>
+void TAbstractTabelaVirtual::percorre(Visita visita)
+{
+    if (m_iteracoes >= kMaxIteracoesAninhadas)
+        throw ERangeError(QStringLiteral("A tabela \"%1\" já está sendo percorrida em %2 níveis.")
+                              .arg(m_nome)
+                              .arg(kMaxIteracoesAninhadas),
+                          QStringLiteral("tabela virtual"));
+    ++m_iteracoes;
+    struct Sai
+    {
+        int &n;
+        ~Sai() { --n; }
+    } sai{m_iteracoes};
+    // Positions are read again at every step: a callback may add keys.
+    bool pare = false;
+    for (size_t i = 0; i < m_entradas.size() && !pare; ++i) {
+        const Entrada e = m_entradas[i];
+        visita(e.chave, e.valorS, e.valorN, pare);
+    }
+    for (qint64 i = 0; m_arquivo && i < m_arquivo->count() && !pare; ++i) {
+        const bool numerico = m_tipo == tvExtended;
+        visita(m_arquivo->chave(i), numerico ? QString() : m_arquivo->valorS(i), numerico ? m_arquivo->valorN(i) : 0,
+               pare);
+    }
+}
+
+void TAbstractTabelaVirtual::processaElementoS(const TOnProcessaElementoS &pProcS)
+{
+    const bool numerico = m_tipo == tvExtended;
+    percorre([&](const QString &chave, const QString &valorS, long double valorN, bool &pare) {
+        pProcS(chave, numerico ? floatParaTextoDecimal(0, 2, valorN) : valorS, pare);
+    });
+}
+
+void TAbstractTabelaVirtual::processaElementoN(const TOnProcessaElementoN &pProcN)
+{
+    exigeTipo(tvExtended);
+    percorre([&](const QString &chave, const QString &, long double valorN, bool &pare) { pProcN(chave, valorN, pare); });
+}
+
+void TAbstractTabelaVirtual::imprime(const QString &pFileName)
+{
+    QString texto;
+    processaElementoS([&](const QString &chave, const QString &valor, bool &) {
+        texto += QStringLiteral("           ") + chave + QLatin1Char('=') + valor + QStringLiteral("\r\n");
+    });
+    QFile arquivo(pFileName);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(text::toWin1252(texto)) < 0)
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(pFileName, arquivo.errorString()));
+}
+
+void TAbstractTabelaVirtual::initializarValidacao()
+{
+    QDir raiz(AppPaths::privateScratchDir());
+    const QStringList pastas = raiz.entryList({QStringLiteral("db-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &nome : pastas) {
+        const QStringList partes = nome.split(QLatin1Char('-'));
+        bool ok = false;
+        const qint64 pid = partes.size() >= 3 ? partes[1].toLongLong(&ok) : 0;
+        // Only the folders of processes that no longer run: live tables of this or another
+        // program instance keep their files.
+        if (!ok || pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(raiz.filePath(nome)).removeRecursively();
+    }
+}
+
+} // namespace tavir

@@ -1,0 +1,435 @@
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/layout_error.h"
+#include "platform/errors/errors.h"
+#include "rules/exp_fz_funcoes.h"
+#include "rules/exp_fzs.h"
+#include "rules/modo_arredondamento.h"
+#include "rules/rt_contexto.h"
+#include "rules/tests/contexto_avaliacao.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tavir;
+using tavir::test::campo;
+using tavir::test::defineValor;
+using tavir::test::Nos;
+using tavir::test::valor;
+
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+class Operadores : public ::testing::Test
+{
+protected:
+    void SetUp() override { test::montaContextoAvaliacao(ctx); }
+
+    // Builds a fresh node list with `monta`, which returns the root, and evaluates it.
+    TValor calcula(const std::function<int(Nos &)> &monta, TCampoZET *pCampo = nullptr, TRegra *pRegra = nullptr)
+    {
+        TExpFzs l(&ctx);
+        Nos n(l);
+        return l.execute(monta(n), pCampo, pRegra);
+    }
+
+    template <class Rel>
+    QString relacao(const TValor &e, const TValor &d)
+    {
+        return calcula([&](Nos &n) { return n.no<Rel>(s("rel"), n.valor(e), n.valor(d)); }).ValueS;
+    }
+
+    TContextoZET ctx;
+};
+
+struct CasoRelacao
+{
+    const char *nome;
+    TValor esquerdo, direito;
+    const char *eq, *ne, *gt, *lt, *ge, *le; // expected "T"/"F" of = # > < >= <=
+};
+
+} // namespace
+
+TEST_F(Operadores, RelationsReconcileTypesAndCompareByTheLeftType)
+{
+    const CasoRelacao casos[] = {
+        {"números iguais", valor('N', s("150"), 150), valor('N', s("150"), 150), "T", "F", "F", "F", "T", "T"},
+        {"abaixo da precisão", valor('N', s("150"), 150), valor('N', s("150,0005"), 150.0005L), "T", "F", "F", "F",
+         "T", "T"},
+        {"acima da precisão", valor('N', s("150"), 150), valor('N', s("150,002"), 150.002L), "F", "T", "F", "T", "F",
+         "T"},
+        {"texto sem caixa", valor('C', s("ABC")), valor('C', s("abc")), "T", "F", "F", "T", "T", "T"},
+        // > and < are ordinal, >= and <= follow the pt-BR collation.
+        {"ordem dos textos", valor('C', s("a")), valor('C', s("B")), "F", "T", "T", "F", "F", "T"},
+        {"acentos", valor('C', s("ação")), valor('C', s("acao")), "F", "T", "T", "F", "T", "F"},
+        {"texto numérico e número", valor('C', s("12")), valor('N', s("12"), 12), "T", "F", "F", "F", "T", "T"},
+        {"texto não numérico é 0", valor('C', s("1A")), valor('N', s("0"), 0), "T", "F", "F", "F", "T", "T"},
+        {"número e começo de texto", valor('N', s("5"), 5), valor('C', s("5X")), "T", "F", "F", "F", "T", "T"},
+        {"datas dia primeiro", valor('D', s("31012024"), 31012024), valor('D', s("01022024"), 1022024), "F", "T",
+         "F", "T", "F", "T"},
+        {"mês e ano", valor('D', s("122023"), 122023), valor('D', s("202401"), 202401), "F", "T", "F", "T", "F", "T"},
+        {"data vazia à esquerda", valor('D', QString()), valor('D', s("01022024"), 1022024), "F", "T", "F", "F", "F",
+         "T"},
+        {"data vazia à direita", valor('D', s("01022024"), 1022024), valor('D', QString()), "F", "T", "F", "F", "F",
+         "T"},
+        {"duas datas vazias", valor('D', QString()), valor('D', QString()), "T", "F", "F", "F", "T", "T"},
+        {"data e número", valor('D', s("01022024"), 1022024), valor('N', s("01022024"), 1022024), "T", "F", "F", "F",
+         "T", "T"},
+    };
+    for (const CasoRelacao &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(relacao<TExpFz_Req>(c.esquerdo, c.direito), s(c.eq));
+        EXPECT_EQ(relacao<TExpFz_Rne>(c.esquerdo, c.direito), s(c.ne));
+        EXPECT_EQ(relacao<TExpFz_Rgt>(c.esquerdo, c.direito), s(c.gt));
+        EXPECT_EQ(relacao<TExpFz_Rlt>(c.esquerdo, c.direito), s(c.lt));
+        EXPECT_EQ(relacao<TExpFz_Rge>(c.esquerdo, c.direito), s(c.ge));
+        EXPECT_EQ(relacao<TExpFz_Rle>(c.esquerdo, c.direito), s(c.le));
+    }
+    const TValor r = calcula([&](Nos &n) {
+        return n.no<TExpFz_Req>(s("rel"), n.valor(valor('N', s("1"), 1)), n.valor(valor('N', s("1"), 1)));
+    });
+    EXPECT_EQ(r.Tipo, QLatin1Char('C'));
+    EXPECT_EQ(r.ValueN, 0);
+    // A date that is no date fails to convert.
+    EXPECT_THROW(relacao<TExpFz_Rgt>(valor('D', s("3A012024")), valor('D', s("01022024"))), EConvertError);
+}
+
+TEST_F(Operadores, FieldsComparedWithConstants)
+{
+    struct Caso
+    {
+        const char *reg, *nome, *valorCampo, *constante;
+        bool texto;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"C100", "NUM_DOC", "00150", "150", false, "T"},     {"C100", "NUM_DOC", "00150", "150.0005", false, "T"},
+        {"C100", "NUM_DOC", "00150", "150.002", false, "F"}, {"C100", "SER", "ABC", "abc", true, "T"},
+        {"C100", "SER", "12", "12", false, "T"},             {"C100", "SER", "1A", "0", false, "T"},
+        {"C100", "VL_DOC", "", "0", false, "T"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + "=" + c.valorCampo + " vs " + c.constante);
+        defineValor(ctx, c.reg, c.nome, s(c.valorCampo));
+        const TValor r = calcula([&](Nos &n) {
+            const int d = c.texto ? n.alfa(s(c.constante)) : n.cnt(s(c.constante));
+            return n.no<TExpFz_Req>(s("rel"), n.campo(c.reg, c.nome), d);
+        });
+        EXPECT_EQ(r.ValueS, s(c.esperado));
+    }
+    defineValor(ctx, "C100", "NUM_DOC", s("12a"));
+    EXPECT_THROW(calcula([](Nos &n) { return n.campo("C100", "NUM_DOC"); }), EConvertError);
+    defineValor(ctx, "C100", "DT_DOC", s("31122023"));
+    const TValor data = calcula([](Nos &n) { return n.campo("C100", "DT_DOC"); });
+    EXPECT_EQ(data.Tipo, QLatin1Char('D'));
+    EXPECT_EQ(data.ValueN, 31122023); // dates are the digits of the line
+    defineValor(ctx, "C100", "SER", s("7"));
+    EXPECT_EQ(calcula([](Nos &n) { return n.campo("C100", "SER"); }).ValueN, 0);
+}
+
+TEST_F(Operadores, ListMembership)
+{
+    struct Caso
+    {
+        const char *esquerdo, *lista, *in, *notIn;
+    };
+    const Caso casos[] = {
+        {"5", "1,5,7", "T", "F"},   {"", "1,5,7", "F", "T"},     {" 5", "1,5,7", "F", "T"},
+        {"15", "1,5,7", "F", "T"},  {"1,5", "1,5,7", "T", "F"},  {"A", "a,b", "F", "T"},
+        {"7", "7", "T", "F"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.esquerdo) + " in " + c.lista);
+        EXPECT_EQ(relacao<TExpFz_Rin>(valor('C', s(c.esquerdo)), valor('C', s(c.lista))), s(c.in));
+        EXPECT_EQ(relacao<TExpFz_Rni>(valor('C', s(c.esquerdo)), valor('C', s(c.lista))), s(c.notIn));
+    }
+}
+
+TEST_F(Operadores, TolerancesWidenEqualityAndNonStrictComparisonsOnly)
+{
+    struct Caso
+    {
+        const char *op;
+        long double direito;
+        const char *esperado;
+    };
+    // Margins: the left value may lie 0.5 below the right one and 1 above it.
+    const Caso casos[] = {
+        {"=", 99.6L, "T"},  {"=", 99.0L, "T"},  {"=", 98.9L, "F"}, {"=", 100.4L, "T"}, {"=", 100.6L, "F"},
+        {"=", 98.0L, "F"},  {">=", 100.4L, "T"}, {">=", 100.6L, "F"}, {"<=", 99.5L, "T"}, {"<=", 98.9L, "F"},
+        {">", 99.9L, "T"},  {">", 100.2L, "F"}, {"<", 100.4L, "T"}, {"#", 100.5L, "T"}, {"#", 100.0L, "F"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string("100 ") + c.op + " " + std::to_string(static_cast<double>(c.direito)));
+        const TValor r = calcula([&](Nos &n) {
+            const int e = n.valor(valor('N', s("100"), 100));
+            const int d = n.valor(valor('N', s("x"), c.direito));
+            int rel = -1;
+            const QString op = s(c.op);
+            if (op == s("="))
+                rel = n.no<TExpFz_Req>(s("rel"), e, d);
+            else if (op == s(">="))
+                rel = n.no<TExpFz_Rge>(s("rel"), e, d);
+            else if (op == s("<="))
+                rel = n.no<TExpFz_Rle>(s("rel"), e, d);
+            else if (op == s(">"))
+                rel = n.no<TExpFz_Rgt>(s("rel"), e, d);
+            else if (op == s("<"))
+                rel = n.no<TExpFz_Rlt>(s("rel"), e, d);
+            else
+                rel = n.no<TExpFz_Rne>(s("rel"), e, d);
+            return n.no<TExpFz_Fator_Tolerance>(s("TOLERANCE"), rel, 0.5, 1.0);
+        });
+        EXPECT_EQ(r.ValueS, s(c.esperado));
+        EXPECT_EQ(r.Tipo, QLatin1Char('C'));
+    }
+    // An upper margin of 0 switches the margins off; a lower one of 0 does not.
+    struct Margens
+    {
+        double min, max;
+        bool maiorIgual;
+        long double direito;
+        const char *esperado;
+    };
+    for (const Margens &m : {Margens{0.5, 0, false, 100.4L, "F"}, Margens{0.5, 0, true, 100.4L, "F"},
+                             Margens{0, 1, false, 99.5L, "T"}, Margens{0, 1, true, 100.4L, "F"},
+                             Margens{0, 1, false, 100.4L, "F"}}) {
+        SCOPED_TRACE(std::to_string(m.min) + "/" + std::to_string(m.max));
+        const TValor r = calcula([&](Nos &n) {
+            const int e = n.valor(valor('N', s("100"), 100));
+            const int d = n.valor(valor('N', s("x"), m.direito));
+            const int rel = m.maiorIgual ? n.no<TExpFz_Rge>(s("rel"), e, d) : n.no<TExpFz_Req>(s("rel"), e, d);
+            return n.no<TExpFz_Fator_Tolerance>(s("TOLERANCE"), rel, m.min, m.max);
+        });
+        EXPECT_EQ(r.ValueS, s(m.esperado));
+    }
+}
+
+TEST_F(Operadores, ToleranceAndPrecisionHoldOnlyForTheirInnerNodes)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int cem = n.valor(valor('N', s("100"), 100));
+    const int quase = n.valor(valor('N', s("99,6"), 99.6L));
+    const int dentro = n.no<TExpFz_Req>(s("100=99,6 dentro"), cem, quase);
+    const int fora = n.no<TExpFz_Req>(s("100=99,6 fora"), cem, quase);
+    const int tol = n.no<TExpFz_Fator_Tolerance>(s("TOLERANCE"), dentro, 0.5, 1.0);
+    const int ambos = n.no<TExpFz_Eads>(s("$"), tol, fora);
+    EXPECT_EQ(l.execute(ambos, nullptr, nullptr).ValueS, s("TF"));
+
+    const int a = n.valor(valor('N', s("150"), 150));
+    const int b = n.valor(valor('N', s("150,0005"), 150.0005L));
+    const int fina = n.no<TExpFz_Fator_Precision>(s("PRECISION"), n.no<TExpFz_Req>(s("150=150,0005 fina"), a, b), 4);
+    const int comum = n.no<TExpFz_Req>(s("150=150,0005"), a, b);
+    EXPECT_EQ(l.execute(n.no<TExpFz_Eads>(s("$2"), fina, comum), nullptr, nullptr).ValueS, s("FT"));
+
+    // A failure inside gives the list's settings back.
+    const int ruim = n.no<TExpFz_Rgt>(s("data ruim"), n.valor(valor('D', s("xx"))), n.valor(valor('D', s("01012024"))));
+    EXPECT_THROW(l.execute(n.no<TExpFz_Fator_Precision>(s("PRECISION ruim"), ruim, 6), nullptr, nullptr),
+                 EConvertError);
+    EXPECT_EQ(l.fPrecisao, 0.001);
+    EXPECT_THROW(l.execute(n.no<TExpFz_Fator_Tolerance>(s("TOLERANCE ruim"), ruim, 2, 3), nullptr, nullptr),
+                 EConvertError);
+    EXPECT_EQ(l.fToleranciaMinima, 0);
+    EXPECT_EQ(l.fToleranciaMaxima, 0);
+}
+
+TEST_F(Operadores, LogicalOperatorsShortCircuitAndReturnTheChosenValue)
+{
+    struct Caso
+    {
+        const char *texto, *esperado;
+    };
+    for (const Caso &c : {Caso{"F", "T"}, Caso{"", "T"}, Caso{"X", "T"}, Caso{"T", "F"}}) {
+        SCOPED_TRACE(c.texto);
+        const TValor r =
+            calcula([&](Nos &n) { return n.no<TExpFz_NOT>(s("NOT"), n.valor(valor('N', s(c.texto), 7))); });
+        EXPECT_EQ(r.ValueS, s(c.esperado));
+        EXPECT_EQ(r.Tipo, QLatin1Char('N')); // type and number stay the operand's
+        EXPECT_EQ(r.ValueN, 7);
+    }
+    // The right operand would fail to convert: it is only reached when needed.
+    defineValor(ctx, "C100", "NUM_DOC", s("não numérico"));
+    auto binario = [&](bool eh_and, const char *esquerdo) {
+        return calcula([&](Nos &n) {
+            const int e = n.valor(valor('C', s(esquerdo), 3));
+            const int d = n.campo("C100", "NUM_DOC");
+            return eh_and ? n.no<TExpFz_AND>(s("AND"), e, d) : n.no<TExpFz_OR>(s("OR"), e, d);
+        });
+    };
+    EXPECT_EQ(binario(true, "X").ValueS, s("X"));
+    EXPECT_EQ(binario(true, "X").ValueN, 3);
+    EXPECT_EQ(binario(true, "F").ValueS, s("F"));
+    EXPECT_EQ(binario(false, "T").ValueS, s("T"));
+    EXPECT_EQ(binario(false, "X").ValueS, s("X"));
+    EXPECT_THROW(binario(true, "T"), EConvertError);
+    EXPECT_THROW(binario(false, "F"), EConvertError);
+    defineValor(ctx, "C100", "NUM_DOC", s("123"));
+    const TValor escolhido = binario(true, "T");
+    EXPECT_EQ(escolhido.Tipo, QLatin1Char('N'));
+    EXPECT_EQ(escolhido.ValueS, s("123"));
+}
+
+TEST_F(Operadores, ArithmeticAndTheTextOfItsResult)
+{
+    struct Caso
+    {
+        const char *nome;
+        char op;
+        TValor esquerdo, direito;
+        const char *campoReg, *campoNome; // the current field, or none
+        char tipo;
+        const char *texto;
+        long double numero;
+    };
+    const Caso casos[] = {
+        {"10/4", '/', valor('N', s("10"), 10), valor('N', s("4"), 4), nullptr, nullptr, 'N', "2,50", 2.5L},
+        {"1/3 sem campo", '/', valor('N', s("1"), 1), valor('N', s("3"), 3), nullptr, nullptr, 'N', "0,33", 0.3333L},
+        {"2/3 campo 2 casas", '/', valor('N', s("2"), 2), valor('N', s("3"), 3), "C100", "VL_DOC", 'N', "0,67",
+         0.67L},
+        {"2/3 campo inteiro", '/', valor('N', s("2"), 2), valor('N', s("3"), 3), "C170", "NUM_ITEM", 'N', "0,67",
+         0.6667L},
+        {"1/3 campo 3 casas", '/', valor('N', s("1"), 1), valor('N', s("3"), 3), "C170", "VL_UNIT", 'N', "0,33",
+         0.333L},
+        {"1/3 campo 5 casas", '/', valor('N', s("1"), 1), valor('N', s("3"), 3), "C170", "QTD", 'N', "0,33",
+         0.33333L},
+        {"metade para o par", '/', valor('N', s("1"), 1), valor('N', s("8"), 8), "C100", "VL_DOC", 'N', "0,12",
+         0.12L},
+        {"metade para o par acima", '/', valor('N', s("3"), 3), valor('N', s("8"), 8), "C100", "VL_DOC", 'N', "0,38",
+         0.38L},
+        {"divisão por zero", '/', valor('N', s("5"), 5), valor('N', s("0"), 0), nullptr, nullptr, 'N', "0", 0},
+        {"divisão de vazios", '/', valor('N', QString()), valor('N', QString()), nullptr, nullptr, 'N', "", 0},
+        {"5-5", '-', valor('N', s("5"), 5), valor('N', s("5"), 5), nullptr, nullptr, 'N', "0", 0},
+        {"vazio-vazio", '-', valor('N', QString()), valor('N', QString()), nullptr, nullptr, 'N', "", 0},
+        {"texto-número", '-', valor('C', s("abc")), valor('N', s("2"), 2), nullptr, nullptr, 'N', "-2,00", -2},
+        {"2,5*4", '*', valor('N', s("2,5"), 2.5L), valor('N', s("4"), 4), nullptr, nullptr, 'N', "10,00", 10},
+        {"1+2", '+', valor('N', s("1"), 1), valor('N', s("2"), 2), nullptr, nullptr, 'N', "3,00", 3},
+        {"número+texto", '+', valor('N', s("12"), 12), valor('C', s("AB")), nullptr, nullptr, 'C', "12AB", 12},
+        {"datas somadas", '+', valor('D', s("01"), 1), valor('N', s("2"), 2), nullptr, nullptr, 'N', "3,00", 3},
+        {"$ de números", '$', valor('N', s("1"), 1), valor('N', s("2"), 2), nullptr, nullptr, 'C', "12", 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TCampoZET *atual = c.campoReg ? campo(ctx, c.campoReg, c.campoNome) : nullptr;
+        const TValor r = calcula(
+            [&](Nos &n) {
+                const int e = n.valor(c.esquerdo);
+                const int d = n.valor(c.direito);
+                switch (c.op) {
+                case '/': return n.no<TExpFz_Tdv>(s("op"), e, d);
+                case '-': return n.no<TExpFz_Esb>(s("op"), e, d);
+                case '*': return n.no<TExpFz_Tmu>(s("op"), e, d);
+                case '+': return n.no<TExpFz_Eadn>(s("op"), e, d);
+                default: return n.no<TExpFz_Eads>(s("op"), e, d);
+                }
+            },
+            atual);
+        EXPECT_EQ(r.Tipo, QLatin1Char(c.tipo));
+        EXPECT_EQ(r.ValueS, s(c.texto));
+        EXPECT_NEAR(static_cast<double>(r.ValueN), static_cast<double>(c.numero), 1e-12);
+    }
+    // The rounding of quotients does not follow the rounding mode of the run.
+    TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
+    const TValor r = calcula(
+        [&](Nos &n) {
+            return n.no<TExpFz_Tdv>(s("op"), n.valor(valor('N', s("2"), 2)), n.valor(valor('N', s("3"), 3)));
+        },
+        campo(ctx, "C100", "VL_DOC"));
+    EXPECT_EQ(r.ValueS, s("0,67"));
+}
+
+TEST_F(Operadores, SharedNodesComputeOncePerLine)
+{
+    TExpFzs l(&ctx);
+    Nos n(l);
+    int chamadas = 0;
+    test::ServicosTeste servicos;
+    servicos.OnRecuperaDadosAplicacao = [&](const QString &, const QString &, TValor &v) {
+        ++chamadas;
+        v = valor('N', s("10"), 10);
+    };
+    ctx.ServicosValidador = &servicos;
+    const int dado = n.no<TExpFz_Fator_RecDadoApp>(s("RECDADOS(LIMITE)"));
+    EXPECT_EQ(n.no<TExpFz_Fator_RecDadoApp>(s("RECDADOS(LIMITE)")), dado); // one node per text
+    const int vl = n.campo("C100", "VL_DOC");
+    const int regra1 = n.no<TExpFz_Rle>(s("C100.VL_DOC<=RECDADOS(LIMITE)"), vl, dado);
+    const int regra2 = n.no<TExpFz_Rgt>(s("C100.VL_DOC>RECDADOS(LIMITE)"), vl, dado);
+    defineValor(ctx, "C100", "VL_DOC", s("5,00"));
+    EXPECT_EQ(l.execute(regra1, nullptr, nullptr).ValueS, s("T"));
+    defineValor(ctx, "C100", "VL_DOC", s("50,00"));
+    EXPECT_EQ(l.execute(regra2, nullptr, nullptr).ValueS, s("F")); // C100.VL_DOC is still the cached 5,00
+    EXPECT_EQ(chamadas, 1);
+    l.ClearValues();
+    EXPECT_EQ(l.execute(regra2, nullptr, nullptr).ValueS, s("T"));
+    EXPECT_EQ(l.execute(regra1, nullptr, nullptr).ValueS, s("F"));
+    EXPECT_EQ(chamadas, 2);
+    ctx.ServicosValidador = nullptr;
+}
+
+TEST_F(Operadores, EvaluationErrorsSayWhereTheyHappened)
+{
+    test::ServicosTeste servicos;
+    auto percentual = [&](TCampoZET *atual) {
+        return calcula(
+            [&](Nos &n) {
+                return n.no<TExpFz_Fator_Percentual>(s("%(C100.SER,10)"), n.campo("C100", "SER"), n.cnt(s("10")));
+            },
+            atual);
+    };
+    auto mensagem = [&](TCampoZET *atual) {
+        try {
+            percentual(atual);
+        } catch (const EAvaliacaoExpressao &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(mensagem(campo(ctx, "C100", "VL_DOC")),
+              s("Erro no avaliador de expressão.\r\n Condição: %(C100.SER,10)\r\n Registro: C100\r\n Campo: 7\r\n"
+                "Esperando valores numéricos do valor base"));
+    ctx.ServicosValidador = &servicos;
+    EXPECT_EQ(mensagem(nullptr), s("Erro no avaliador de expressão.\r\n Condição: %(C100.SER,10)\r\n Não há "
+                                   "instancia do objeto Campo.\r\nEsperando valores numéricos do valor base"));
+    servicos.recNo = 12;
+    EXPECT_EQ(mensagem(nullptr), s("Erro no avaliador de expressão.\r\n Condição: %(C100.SER,10)\r\n Não há "
+                                   "instancia do objeto Campo.\r\n Linha: 12\r\nEsperando valores numéricos do valor "
+                                   "base"));
+    ctx.ServicosValidador = nullptr;
+    // An operand outside the list is the list's index error; an abstract node has no value.
+    EXPECT_THROW(calcula([](Nos &n) { return n.no<TExpFz_NOT>(s("NOT"), 9); }), EListError);
+    EXPECT_TRUE(calcula([](Nos &n) { return n.no<TExpFz>(s("base")); }).Tipo.isNull());
+    // A list outside any context has no fields and no application data to read.
+    TExpFzs solta(nullptr);
+    Nos n(solta);
+    const int doc = n.no<TExpFz_Fator_Doc>(s("DOC"));
+    const int cmp = n.no<TExpFz_Fator_RegCmp>(s("C100.VL_DOC"), 3);
+    EXPECT_THROW(solta.execute(doc, nullptr, nullptr), EAvaliacaoExpressao);
+    EXPECT_THROW(solta.execute(cmp, nullptr, nullptr), EAvaliacaoExpressao);
+    EXPECT_EQ(solta.execute(n.cnt(s("7")), nullptr, nullptr).ValueN, 7);
+}
+
+TEST_F(Operadores, FieldsOfRecordsTheObligationLacksComeFromTheSecondFile)
+{
+    TContextoZET outro;
+    test::montaContextoAvaliacao(outro);
+    defineValor(ctx, "C170", "NUM_ITEM", s("1"));
+    defineValor(outro, "C170", "NUM_ITEM", s("2"));
+    defineValor(ctx, "C100", "NUM_DOC", s("10"));
+    defineValor(outro, "C100", "NUM_DOC", s("20"));
+    test::ServicosTeste servicos;
+    ctx.ServicosValidador = &servicos;
+    auto le = [&](const char *reg, const char *nome) {
+        return calcula([&](Nos &n) { return n.campo(reg, nome); }).ValueS;
+    };
+    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('C'); // C170 applies to A and B only
+    EXPECT_EQ(le("C170", "NUM_ITEM"), s("1")); // no second file attached
+    servicos.outro = &outro;
+    EXPECT_EQ(le("C170", "NUM_ITEM"), s("2"));
+    EXPECT_EQ(le("C100", "NUM_DOC"), s("10"));
+    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('A');
+    EXPECT_EQ(le("C170", "NUM_ITEM"), s("1"));
+    ctx.ServicosValidador = nullptr;
+}

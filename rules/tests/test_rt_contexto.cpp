@@ -1,0 +1,491 @@
+#include "rules/rt_contexto.h"
+
+#include "layout/bloco.h"
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/layout_error.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela_referencia.h"
+#include "platform/errors/errors.h"
+#include "platform/format/date_time.h"
+#include "rules/modo_arredondamento.h"
+#include "rules/tests/contexto_avaliacao.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace tavir;
+using tavir::test::campo;
+using tavir::test::defineValor;
+
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+class RtContexto : public ::testing::Test
+{
+protected:
+    void SetUp() override { test::montaContextoAvaliacao(ctx); }
+
+    TrtCampo &rt(const char *reg, const char *nome) { return *campo(ctx, reg, nome)->RefCampoRunTime; }
+    TrtRegistro &rtReg(const char *id) { return *ctx.Registros().getById(s(id))->RefRegistroRunTime; }
+
+    TContextoZET ctx;
+};
+
+} // namespace
+
+TEST_F(RtContexto, MirrorsTheLayoutItemByItemWithLinksBothWays)
+{
+    TrtContexto &r = ctx.ContextoRunTime();
+    ASSERT_EQ(r.Campos().Count(), ctx.Campos().Count());
+    ASSERT_EQ(r.Registros().Count(), ctx.Registros().Count());
+    ASSERT_EQ(r.Blocos().Count(), ctx.Blocos().Count());
+    for (int i = 0; i < ctx.Campos().Count(); ++i) {
+        EXPECT_EQ(r.Campos().getrTCampo(i)->CampoZET(), ctx.Campos().getCampoZET(i));
+        EXPECT_EQ(ctx.Campos().getCampoZET(i)->RefCampoRunTime, r.Campos().getrTCampo(i));
+    }
+    for (int i = 0; i < ctx.Registros().Count(); ++i)
+        EXPECT_EQ(ctx.Registros().getRegistro(i)->RefRegistroRunTime, r.Registros().getrTRegistro(i));
+    for (int i = 0; i < ctx.Blocos().Count(); ++i)
+        EXPECT_EQ(ctx.Blocos().getItem(i)->RefBlocoRunTime, r.Blocos().getrTBloco(i));
+    EXPECT_THROW(r.Campos().getrTCampo(ctx.Campos().Count()), EListError);
+
+    struct Caso
+    {
+        const char *reg, *nome;
+        const char *classe;
+    };
+    const Caso casos[] = {{"C100", "SER", "CT"}, {"C170", "CST", "CT"},      {"0000", "NOME", "C"},
+                          {"C100", "IND_OPER", "C"}, {"C100", "VL_DOC", "-"}, {"C100", "DT_DOC", "-"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TrtCampo *f = &rt(c.reg, c.nome);
+        const char *classe = dynamic_cast<TrtCampoCT *>(f) ? "CT" : dynamic_cast<TrtCampoC *>(f) ? "C" : "-";
+        EXPECT_STREQ(classe, c.classe);
+    }
+}
+
+TEST_F(RtContexto, RebuildingAndClearingLeaveNoLinkToFreedTwins)
+{
+    TCampoZET *vl = campo(ctx, "C100", "VL_DOC");
+    ctx.limpaValoresUltimaValidacao();
+    ASSERT_NE(vl->RefCampoRunTime, nullptr);
+    EXPECT_EQ(vl->RefCampoRunTime->Owner()->Owner(), &ctx.ContextoRunTime());
+    EXPECT_EQ(vl->RefCampoRunTime->CampoZET(), vl);
+    {
+        // A second run-time context takes the links; when it goes, they are cut, not left
+        // pointing at freed twins.
+        TrtContexto outro(&ctx);
+        EXPECT_EQ(vl->RefCampoRunTime->Owner()->Owner(), &outro);
+    }
+    EXPECT_EQ(vl->RefCampoRunTime, nullptr);
+    EXPECT_EQ(ctx.Registros().getById(s("C100"))->RefRegistroRunTime, nullptr);
+    EXPECT_EQ(ctx.Blocos().getItem(0)->RefBlocoRunTime, nullptr);
+    ctx.limpaValoresUltimaValidacao();
+    EXPECT_EQ(vl->RefCampoRunTime->Owner()->Owner(), &ctx.ContextoRunTime());
+    // Clearing the context frees the twins before the layout objects.
+    ctx.Clear();
+    EXPECT_EQ(ctx.ContextoRunTime().Campos().Count(), 0);
+    test::montaContextoAvaliacao(ctx);
+    EXPECT_EQ(ctx.ContextoRunTime().Campos().Count(), ctx.Campos().Count());
+    defineValor(ctx, "C100", "VL_DOC", s("1,00"));
+    EXPECT_EQ(campo(ctx, "C100", "VL_DOC")->AsFloat(), 1);
+}
+
+TEST_F(RtContexto, ValuesWithoutTwinRaise)
+{
+    TCampoZET solto(&ctx.Campos(), s("C100"), 99, s("x"), s("x"), s("EXTRA"), QString(), QString(), QString(), false,
+                    QLatin1Char('C'), 1, 0, 0, QString());
+    EXPECT_THROW(solto.AsString(), ELayoutError);
+    EXPECT_THROW((void)solto.IsNull(), ELayoutError);
+}
+
+TEST_F(RtContexto, TextFieldsKeepLineBreaksAsMarkupAndCodesReadTrimmed)
+{
+    TCampoZET *nome = campo(ctx, "0000", "NOME");
+    nome->setAsString(s("Linha 1\r\nLinha 2\nfim"));
+    EXPECT_EQ(nome->RefCampoRunTime->Valor(), s("Linha 1<br />Linha 2fim"));
+    EXPECT_EQ(nome->AsString(), s("Linha 1\r\nLinha 2fim"));
+    rt("0000", "NOME").setFieldBufferValue(s("a<BR />b"));
+    EXPECT_EQ(nome->AsString(), s("a\r\nb"));
+    EXPECT_EQ(nome->AsStringConvenio(), s("a<BR />b"));
+
+    defineValor(ctx, "C170", "CST", s(" 060\t"));
+    EXPECT_EQ(campo(ctx, "C170", "CST")->AsString(), s("060"));
+    EXPECT_EQ(campo(ctx, "C170", "CST")->AsStringConvenio(), s("060"));
+    EXPECT_EQ(rt("C170", "CST").Valor(), s(" 060\t"));
+    defineValor(ctx, "C100", "IND_OPER", s(" 1 "));
+    EXPECT_EQ(campo(ctx, "C100", "IND_OPER")->AsString(), s(" 1 "));
+}
+
+TEST_F(RtContexto, BufferValuesAndNull)
+{
+    TrtCampo &f = rt("C100", "SER");
+    const QString linha = s("00112345");
+    f.setFieldBufferValue(linha.constData(), 3);
+    EXPECT_EQ(f.Valor(), s("001"));
+    EXPECT_FALSE(f.IsNull());
+    f.setFieldBufferValue(linha.constData(), 0);
+    EXPECT_TRUE(f.IsNull());
+    f.setFieldBufferValue(linha.constData(), 0, s("X"));
+    EXPECT_EQ(f.Valor(), s("X"));
+    EXPECT_FALSE(f.IsNull());
+    f.setFieldBufferValue(linha.constData() + 3, 5, s("N-"));
+    EXPECT_EQ(f.Valor(), s("N-12345"));
+}
+
+TEST_F(RtContexto, RunningSums)
+{
+    TrtCampo &vl = rt("C100", "VL_DOC");
+    EXPECT_EQ(vl.ValorAcumulado(), -1);
+    EXPECT_FALSE(vl.TemSoma());
+    vl.fazerSoma(3);
+    vl.limparValoresQuebraRegistro();
+    EXPECT_EQ(vl.ValorAcumulado(), -1);
+    vl.fazerSoma(10);
+    vl.fazerSoma(5);
+    EXPECT_EQ(vl.ValorAcumulado(), 15);
+    // A sum that passes through -1 is still a sum.
+    vl.limpaValores();
+    vl.fazerSoma(-3);
+    vl.fazerSoma(2);
+    EXPECT_TRUE(vl.TemSoma());
+    EXPECT_EQ(vl.ValorAcumulado(), -1);
+    vl.fazerSoma(5);
+    EXPECT_EQ(vl.ValorAcumulado(), 4);
+    vl.setValorAcumulado(-1);
+    EXPECT_FALSE(vl.TemSoma());
+}
+
+TEST_F(RtContexto, IntegerAndNumberWritesFollowTheField)
+{
+    struct Caso
+    {
+        const char *reg, *nome;
+        int tamanho;
+        qint64 valor;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"C170", "NUM_ITEM", 3, 7, "007"},     {"C170", "NUM_ITEM", 12, 7, "000000007"},
+        {"C170", "NUM_ITEM", 0, 42, "42"},     {"C170", "IND_AP", 1, 123, "123"},
+        {"C100", "VL_DOC", 0, 7, "7,00"},      {"C100", "VL_DOC", 5, 7, "    7,00"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(c.tamanho));
+        TCampoZET *f = campo(ctx, c.reg, c.nome);
+        f->Tamanho = c.tamanho;
+        f->setAsInteger(c.valor);
+        EXPECT_EQ(f->AsString(), s(c.esperado));
+    }
+    TCampoZET *item = campo(ctx, "C170", "NUM_ITEM");
+    item->Tamanho = 3;
+    item->setAsInteger(7);
+    EXPECT_EQ(item->AsInteger(), 7);
+    item->setAsString(s("7A"));
+    EXPECT_THROW(item->AsInteger(), EConvertError);
+    EXPECT_THROW(item->AsFloat(), EConvertError);
+    item->setAsString(QString());
+    EXPECT_EQ(item->AsFloat(), 0);
+
+    TCampoZET *vl = campo(ctx, "C100", "VL_DOC");
+    vl->setAsFloat(1234.5);
+    EXPECT_EQ(vl->AsString(), s("1234,50"));
+    EXPECT_EQ(vl->AsFloat(), 1234.5);
+    TCampoZET *qtd = campo(ctx, "C170", "QTD");
+    qtd->setAsFloat(2.000015L);
+    EXPECT_EQ(qtd->AsString(), s("2,00002"));
+}
+
+TEST_F(RtContexto, IntegerFieldsRoundUnderTheCurrentModeWhichScopesRestore)
+{
+    TCampoZET *item = campo(ctx, "C170", "NUM_ITEM");
+    ASSERT_EQ(modoArredondamentoAtual(), TModoArredondamento::maParaMaisProximo);
+    item->setAsFloat(2.7L);
+    EXPECT_EQ(item->AsString(), s("003"));
+    try {
+        TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
+        item->setAsFloat(2.7L);
+        EXPECT_EQ(item->AsString(), s("002"));
+        throw EConvertError(s("falha no meio da validação"));
+    } catch (const EConvertError &) {
+    }
+    EXPECT_EQ(modoArredondamentoAtual(), TModoArredondamento::maParaMaisProximo);
+    item->setAsFloat(2.5L);
+    EXPECT_EQ(item->AsString(), s("002")); // halves to even under the default mode
+    // Rounding to decimals with halves to even does not follow the mode.
+    TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
+    EXPECT_EQ(arredondaParaPar(0.125L, 2), 0.12L);
+    EXPECT_EQ(arredondaParaPar(0.375L, 2), 0.38L);
+    EXPECT_EQ(arredondaParaPar(-0.375L, 2), -0.38L);
+}
+
+TEST_F(RtContexto, DatesReadDayFirstAndWriteInTheFieldFormat)
+{
+    TCampoZET *dt = campo(ctx, "C100", "DT_DOC");
+    dt->setAsString(s("31122023"));
+    EXPECT_EQ(dt->AsDateTime(), format::encodeDate(2023, 12, 31));
+    EXPECT_EQ(dt->AsYYYYMMDD(), s("20231231"));
+    dt->setAsString(s("31022023"));
+    EXPECT_THROW(dt->AsDateTime(), EConvertError);
+    dt->setAsString(s("3A022023"));
+    EXPECT_THROW(dt->AsDateTime(), EConvertError);
+    dt->setAsDateTime(format::encodeDate(2024, 2, 9));
+    EXPECT_EQ(dt->AsString(), s("09022024"));
+    TCampoZET *ref = campo(ctx, "0000", "DT_REF");
+    ref->setAsDateTime(format::encodeDate(2024, 2, 9));
+    EXPECT_EQ(ref->AsString(), s("022024"));
+    ref->Formato = s("dd/mm/yy");
+    ref->setAsDateTime(format::encodeDate(2024, 2, 9));
+    EXPECT_EQ(ref->AsString(), s("09/02/24"));
+}
+
+TEST_F(RtContexto, ValueListsCountTheirUses)
+{
+    TListaValor *lista = rt("0150", "COD_PART").ListaValor();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->NomeLista(), s("lv_T101_COD_PART"));
+    EXPECT_EQ(campo(ctx, "0150", "COD_PART")->Apelido, QString()); // the name leaves the layout alone
+    lista->add(s("A"));
+    lista->add(s("B"));
+    lista->add(s("A"));
+    EXPECT_TRUE(lista->consultar(s("A")));
+    EXPECT_FALSE(lista->consultar(s("C")));
+    EXPECT_TRUE(lista->existeOcorrenciaSemUtilizacao());
+    EXPECT_EQ(lista->ocorrenciaSemUtilizacao(), s("B"));
+    EXPECT_TRUE(lista->consultar(s("B")));
+    EXPECT_FALSE(lista->existeOcorrenciaSemUtilizacao());
+    EXPECT_EQ(lista->Lista().consultarN(s("A")), 1);
+
+    lista->setUltimoValorInserido(s("B"));
+    TListaValor copia(nullptr, s("copia"));
+    copia.add(s("X"));
+    copia.Assign(*lista);
+    EXPECT_EQ(copia.UltimoValorInserido(), s("B"));
+    EXPECT_EQ(copia.Lista().Count(), 0u);
+    lista->clear();
+    EXPECT_EQ(lista->UltimoValorInserido(), QString());
+    EXPECT_EQ(lista->Lista().Count(), 0u);
+}
+
+TEST_F(RtContexto, FieldFunctionsAndAllowedValues)
+{
+    EXPECT_EQ(rt("C100", "COD_PART").CampoChecarLista(), campo(ctx, "0150", "COD_PART"));
+    EXPECT_EQ(rt("0150", "COD_PART").CampoChecarLista(), nullptr);
+    EXPECT_NE(rt("0150", "COD_PART").TabelaVirtual(), nullptr);
+    EXPECT_EQ(rt("C100", "VL_DOC").TabelaVirtual(), nullptr);
+    EXPECT_EQ(rt("C100", "VL_DOC").ListaValor(), nullptr);
+    EXPECT_FALSE(rt("C100", "IND_OPER").ValorPadraoIsNull());
+    EXPECT_EQ(rt("C100", "IND_OPER").MsgValorPadrao(), s("F- Informe um valor constante na lista. "));
+    EXPECT_TRUE(rt("C100", "VL_DOC").ValorPadraoIsNull());
+
+    struct Caso
+    {
+        const char *tipo;
+        TTipoDigitoCampoZET esperado;
+    };
+    const Caso casos[] = {{"CNPJ", TTipoDigitoCampoZET::tdcsCNPJ},   {"CPF", TTipoDigitoCampoZET::tdcsCPF},
+                          {"IE", TTipoDigitoCampoZET::tdcsIE},       {"CRC", TTipoDigitoCampoZET::tdcsCRC},
+                          {"CFDF", TTipoDigitoCampoZET::tdcsCFDF},   {"INSCIMOVELDF", TTipoDigitoCampoZET::tdcsINSCIMOVELDF},
+                          {"cnpj", TTipoDigitoCampoZET::tdcsNone},   {"", TTipoDigitoCampoZET::tdcsNone}};
+    TCampoZET *part = campo(ctx, "C100", "COD_PART");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tipo);
+        part->Funcao()->TipoDigito = s(c.tipo);
+        ctx.limpaValoresUltimaValidacao();
+        EXPECT_EQ(part->RefCampoRunTime->TipoDigito(), c.esperado);
+    }
+    campo(ctx, "C100", "IND_OPER")->MsgValorPadrao = s("E- Indicador inválido. ");
+    part->Funcao()->IdRegistroChecarLista = s("ZZZZ");
+    ctx.limpaValoresUltimaValidacao();
+    EXPECT_EQ(rt("C100", "IND_OPER").MsgValorPadrao(), s("E- Indicador inválido. "));
+    EXPECT_EQ(rt("C100", "COD_PART").CampoChecarLista(), nullptr);
+}
+
+TEST_F(RtContexto, RecordKeysCountersAndBlocks)
+{
+    TRegistroZET *c100 = ctx.Registros().getById(s("C100"));
+    TrtRegistro &r = rtReg("C100");
+    EXPECT_EQ(r.ListaCamposChave(),
+              QList<TCampoZET *>({campo(ctx, "C100", "IND_OPER"), campo(ctx, "C100", "COD_PART"),
+                                  campo(ctx, "C100", "SER"), campo(ctx, "C100", "NUM_DOC")}));
+    EXPECT_FALSE(rtReg("0000").localizaChave(s("x")));
+    EXPECT_EQ(rtReg("0000").ListChavesLidas(), nullptr);
+    r.addChave(s("0|P1|1|123"));
+    EXPECT_TRUE(r.localizaChave(s("0|P1|1|123")));
+    EXPECT_FALSE(r.localizaChave(s("0|P1|1|124")));
+
+    EXPECT_EQ(c100->addRegLidos(3), 3);
+    EXPECT_EQ(ctx.Registros().getById(s("C170"))->addRegLidos(2), 2);
+    EXPECT_EQ(c100->QtdRegLidos(), 3);
+    EXPECT_EQ(r.QtdRegDoc(), 3);
+    EXPECT_EQ(ctx.Blocos().getBlocoByName(s("C"))->QtdRegistros(), 5);
+    EXPECT_EQ(ctx.Blocos().getBlocoByName(s("0"))->QtdRegistros(), 0);
+    r.setErroLayout(true);
+    r.limpaValores(true);
+    EXPECT_EQ(c100->QtdRegLidos(), 3);
+    EXPECT_EQ(r.QtdRegDoc(), 0);
+    EXPECT_FALSE(r.ErroLayout());
+    EXPECT_FALSE(r.localizaChave(s("0|P1|1|123")));
+    r.limpaValores(false);
+    EXPECT_EQ(c100->QtdRegLidos(), 0);
+
+    // Key fields named instead of numbered are found too; unknown ones are skipped.
+    c100->CamposChave = s("NUM_DOC|9|SER||X");
+    ctx.limpaValoresUltimaValidacao();
+    EXPECT_EQ(rtReg("C100").ListaCamposChave(),
+              QList<TCampoZET *>({campo(ctx, "C100", "NUM_DOC"), campo(ctx, "C100", "SER")}));
+}
+
+TEST_F(RtContexto, ClearingValuesAndAccumulators)
+{
+    ctx.erroConfiguracao(ccExpressao, s("erro antigo"));
+    defineValor(ctx, "C100", "VL_DOC", s("10,00"));
+    rt("C100", "VL_DOC").fazerSoma(10);
+    rt("0150", "COD_PART").TabelaVirtual()->addS(s("P1"), s("P1"));
+    ctx.Blocos().getBlocoByName(s("9"))->setQtdRegistros(4);
+    TrtListaValoresAgrupador &acc = ctx.ContextoRunTime().ListaValoresAgrupador();
+    acc.addValor(s("TOTAL_CFOP"), s("5102"), 10);
+    acc.addValorString(s("ULTIMO_CST"), s("5102"), s("000"));
+    acc.addValor(s("OUTRO"), s("x"), 1);
+
+    ctx.ContextoRunTime().limparValoresAgrupadorQuebraRegistro(campo(ctx, "C190", "VL_OPR"));
+    EXPECT_EQ(acc.getItem(s("total_cfop"))->Count(), 0); // clears at its own record's break
+    EXPECT_EQ(acc.getItem(s("ULTIMO_CST"))->Count(), 1); // clears at a C100 break only
+    ctx.ContextoRunTime().limparValoresAgrupador(s("Ultimo_Cst"));
+    EXPECT_EQ(acc.getItem(s("ULTIMO_CST"))->Count(), 0);
+    ctx.ContextoRunTime().limparValoresAgrupador(s("inexistente"));
+    EXPECT_EQ(acc.Count(), 3);
+
+    ctx.ContextoRunTime().limpaValores();
+    EXPECT_EQ(acc.Count(), 0);
+    EXPECT_EQ(ctx.Erros().Count(ccTodos), 0);
+    EXPECT_TRUE(campo(ctx, "C100", "VL_DOC")->IsNull());
+    EXPECT_EQ(rt("C100", "VL_DOC").ValorAcumulado(), -1);
+    EXPECT_EQ(rt("0150", "COD_PART").TabelaVirtual()->Count(), 0u);
+    EXPECT_EQ(ctx.Blocos().getBlocoByName(s("9"))->QtdRegistros(), 0);
+}
+
+TEST_F(RtContexto, ReferenceRulesLookTheValueUpInTheirTable)
+{
+    TrtCampo &cfop = rt("C190", "CFOP");
+    EXPECT_EQ(cfop.NomeTabRef(), s("DV_CFOP"));
+    EXPECT_EQ(cfop.CampoTabRef(), test::indiceCampo(ctx, "C190", "CFOP"));
+    QString msg;
+    defineValor(ctx, "C190", "CFOP", s("5102"));
+    EXPECT_TRUE(cfop.validaRegraTabRef(msg));
+    defineValor(ctx, "C190", "CFOP", s("5949"));
+    EXPECT_FALSE(cfop.validaRegraTabRef(msg));
+    EXPECT_EQ(msg, s("E- O CFOP informado não existe na tabela. "));
+
+    struct Caso
+    {
+        const char *referencia, *valor;
+        bool ok;
+        const char *mensagem;
+    };
+    const Caso casos[] = {
+        // The field looked up is the record's second one: CST_ICMS.
+        {"DV_CFOP.codigo=?2|Erro", "5102", false, "Erro"},
+        {"DV_TABELA_X.codigo=?3|Erro", "5102", false, "-->Não foi encontrada tabela de referencia: DV_TABELA_X"},
+        {"DV_CFOP.codigo=?9|Erro", "5102", false,
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nÍndice fora da lista (8)"},
+        {"DV_CFOP.codigo=?x|Erro", "5102", false,
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nConvert error in position 1 from \"x\""},
+        // Without a field number the field's own value is looked up.
+        {"DV_CFOP", "1102", true, ""},
+        {"DV_CFOP|Sem CFOP", "1103", false, "Sem CFOP"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.referencia);
+        campo(ctx, "C190", "CFOP")->Referencia = s(c.referencia);
+        ctx.limpaValoresUltimaValidacao();
+        defineValor(ctx, "C190", "CFOP", s(c.valor));
+        defineValor(ctx, "C190", "CST_ICMS", s("000"));
+        QString m;
+        EXPECT_EQ(rt("C190", "CFOP").validaRegraTabRef(m), c.ok);
+        EXPECT_EQ(m, s(c.mensagem));
+    }
+}
+
+TEST_F(RtContexto, FileModeTablesShareOnePrivateFolderPerRun)
+{
+    EXPECT_TRUE(ctx.ContextoRunTime().Memoria());
+    EXPECT_TRUE(rt("0150", "COD_PART").TabelaVirtual()->Memoria());
+    ctx.ValidacaoEmMemoria = false;
+    ctx.limpaValoresUltimaValidacao();
+    TrtContexto &r = ctx.ContextoRunTime();
+    EXPECT_FALSE(r.Memoria());
+    TTabelaVirtual *chaves = rt("0150", "COD_PART").TabelaVirtual();
+    ASSERT_NE(chaves, nullptr);
+    EXPECT_FALSE(chaves->Memoria());
+    EXPECT_FALSE(rtReg("C100").ListChavesLidas()->Memoria());
+    EXPECT_FALSE(rt("0150", "COD_PART").ListaValor()->Lista().Memoria());
+    r.ListaValoresAgrupador().addValor(s("TOTAL_CFOP"), s("5102"), 1);
+    EXPECT_FALSE(r.ListaValoresAgrupador().getItem(s("TOTAL_CFOP"))->ListValores().Memoria());
+    for (int i = 0; i <= TTabelaVirtual::kMaxChavesMemoria; ++i) {
+        chaves->addS(QString::number(i), s("x"));
+        rtReg("C100").addChave(QString::number(i));
+    }
+    EXPECT_TRUE(r.Pasta()->criada());
+    EXPECT_EQ(QDir(r.Pasta()->caminho()).entryList(QDir::Files).size(), 6);
+    EXPECT_TRUE(rtReg("C100").localizaChave(QString::number(TTabelaVirtual::kMaxChavesMemoria)));
+    const QString pasta = r.Pasta()->caminho();
+    ctx.ValidacaoEmMemoria = true;
+    ctx.limpaValoresUltimaValidacao();
+    EXPECT_FALSE(QDir(pasta).exists());
+}
+
+TEST_F(RtContexto, KeyTextsOfFields)
+{
+    struct Caso
+    {
+        const char *reg, *nome, *valor, *esperado;
+    };
+    const Caso casos[] = {
+        {"C100", "SER", "ab ", "ab "},        {"C170", "NUM_ITEM", "7", "007"},    {"C170", "NUM_ITEM", "", ""},
+        {"C170", "IND_AP", "07", "07"},       {"C100", "VL_DOC", "5", "5,00"},     {"C170", "QTD", "1,5", "1,50000"},
+        {"C100", "DT_DOC", "01022024", "01022024"}, {"9900", "QTD_REG_BLC", "0012", "12"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.reg) + "." + c.nome + "=" + c.valor);
+        defineValor(ctx, c.reg, c.nome, s(c.valor));
+        EXPECT_EQ(textoCampoChave(*campo(ctx, c.reg, c.nome)), s(c.esperado));
+    }
+    defineValor(ctx, "C170", "NUM_ITEM", s("-1"));
+    EXPECT_THROW(textoCampoChave(*campo(ctx, "C170", "NUM_ITEM")), EConvertError);
+}
+
+TEST_F(RtContexto, ReferenceTableColumns)
+{
+    TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_TESTE"));
+    t->addRegistro(s("A"), t->addItem(s("T"), s("A"), s("Descrição A"), s("três;;cinco; ")));
+    t->addRegistro(s("B"), t->addItem(s("T"), s("B"), s("Descrição B"), s("  ")));
+    t->addRegistro(s("A"), t->addItem(s("T"), s("A"), s("Outra A"), s("x;y")));
+    t->addItem(s("T"), s("C"), s("Sem índice"), s("z"));
+    struct Caso
+    {
+        const char *codigo;
+        int coluna;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"A", 1, "A"},   {"A", 2, "Outra A"}, {"A", 3, "x"}, {"A", 4, "y"}, {"A", 5, ""}, {"A", 0, ""},
+        {"B", 3, ""},    {"C", 1, ""},        {"a", 1, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " " + std::to_string(c.coluna));
+        EXPECT_EQ(ctx.TabelasReferencia().obtemColuna(s("DV_TESTE"), s(c.codigo), c.coluna), s(c.esperado));
+    }
+    TTabelaReferencia *u = ctx.TabelasReferencia().add(s("DV_PARTES"));
+    u->addRegistro(s("P"), u->addItem(s("T"), s("P"), s("d"), s("três;;cinco; ")));
+    EXPECT_EQ(u->obtemColuna(s("P"), 3), s("três"));
+    EXPECT_EQ(u->obtemColuna(s("P"), 4), QString());
+    EXPECT_EQ(u->obtemColuna(s("P"), 5), s("cinco"));
+    EXPECT_EQ(u->obtemColuna(s("P"), 6), QString()); // a blank last part is no part
+    EXPECT_THROW(ctx.TabelasReferencia().obtemColuna(s("DV_NENHUMA"), s("A"), 1), ELayoutError);
+    EXPECT_EQ(ctx.TabelasReferencia().obtemTabRef(s("dv_teste")), nullptr);
+}
