@@ -3,12 +3,13 @@
 #include "layout/contexto_enumerator.h"
 #include "layout/layout_error.h"
 #include "layout/leitura_txt_p.h"
+#include "rules/validator_utils.h"
 
 namespace tavir {
 
 TFator::TFator(const QString &pIdfator, const QString &pRegraFator, const QString &pRegraFatorCrv, int pRegraFatorFz,
                const QString &pMensagemFator, const QString &pDocumentacaoFator)
-    : Idfator(pIdfator), RegraFator(pRegraFator.toUpper()), RegraFatorCrv(pRegraFatorCrv.toUpper()),
+    : Idfator(pIdfator), RegraFator(pRegraFator.toUpper()), RegraFatorCrv(maiusculasAscii(pRegraFatorCrv)),
       RegraFatorFz(pRegraFatorFz), MensagemFator(pMensagemFator), DocumentacaoFator(pDocumentacaoFator)
 {
 }
@@ -29,8 +30,9 @@ TRegra::TRegra(const QString &pNome, const QString &pTipoValidacao, const QStrin
                const QString &pIdRegistroObrigatorio, const QString &pIdRegistroCritica,
                const QString &pIdCampoCritica, const QString &pIdCampoRegra)
     : Nome(pNome), TipoValidacao(pTipoValidacao), PerfilValidacao(pPerfilValidacao),
-      Obrigatoriedade(pObrigatoriedade), RegraGeral(pRegraGeral.toUpper()), RegraGeralCrv(pRegraGeralCrv.toUpper()),
-      RegraGeralFz(pRegraGeralFz), MensagemGeral(pMensagemGeral), DocumentacaoGeral(pDocumentacaoGeral),
+      Obrigatoriedade(pObrigatoriedade), RegraGeral(pRegraGeral.toUpper()),
+      RegraGeralCrv(maiusculasAscii(pRegraGeralCrv)), RegraGeralFz(pRegraGeralFz), MensagemGeral(pMensagemGeral),
+      DocumentacaoGeral(pDocumentacaoGeral),
       IdRegistroObrigatorio(pIdRegistroObrigatorio), IdRegistroCritica(pIdRegistroCritica),
       IdCampoCritica(pIdCampoCritica), IdCampoRegra(pIdCampoRegra)
 {

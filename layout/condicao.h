@@ -18,7 +18,8 @@ class TFator
 {
 public:
     TFator() = default;
-    //! Stores the values; the two expressions are kept in upper case.
+    //! Stores the values; the two expressions are kept in upper case (only a to z in the code form,
+    //! whose other characters are codes).
     TFator(const QString &pIdfator, const QString &pRegraFator, const QString &pRegraFatorCrv, int pRegraFatorFz,
            const QString &pMensagemFator, const QString &pDocumentacaoFator);
 
@@ -45,7 +46,8 @@ class TRegra
 {
 public:
     TRegra() = default;
-    //! Stores the values; the two expressions are kept in upper case.
+    //! Stores the values; the two expressions are kept in upper case (only a to z in the code form,
+    //! whose other characters are codes).
     TRegra(const QString &pNome, const QString &pTipoValidacao, const QString &pPerfilValidacao,
            const QString &pObrigatoriedade, const QString &pRegraGeral, const QString &pRegraGeralCrv,
            int pRegraGeralFz, const QString &pMensagemGeral, const QString &pDocumentacaoGeral,

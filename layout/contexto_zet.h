@@ -88,6 +88,14 @@ public:
     //! The development marker file.
     static QString arquivoDesenvolvimento();
 
+    //! Brings every rule expression into code form and checks it, unless that is already done
+    //! (pIgnoreUltimaTraducao forces it). Layouts for validator versions before "2.0.0.0" are
+    //! translated, then checked in code form; later ones are checked in name form, then
+    //! translated. Problems become ccExpressao critiques; ExpressoesTraduzidas tells the outcome.
+    void traduzExpressoes_NomeParaCodigo(bool pIgnoreUltimaTraducao);
+    //! Rewrites every name form from its code form (authoring path).
+    void traduzExpressoes_CodigoParaNome();
+
     //! Column of the CFOP reference table used by the rule language's CFOP look-up.
     int IndiceCOP() const { return m_indiceCOP; }
 

@@ -107,6 +107,15 @@ int textoParaInteiroDef(const QString &text, int def)
     return position == 0 ? v : def;
 }
 
+QString maiusculasAscii(const QString &text)
+{
+    QString r = text;
+    for (QChar &c : r)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return r;
+}
+
 QString tiraZerosEsquerda(const QString &text)
 {
     const QString t = tiraEspacos(text);

@@ -22,6 +22,9 @@ bool tentaTextoParaFloat(const QString &text, long double &value);
 //! A 32-bit integer (leading blanks and a sign allowed), raising as textoParaFloat.
 int textoParaInteiro(const QString &text);
 int textoParaInteiroDef(const QString &text, int def);
+//! The letters a to z in upper case; every other character (accented letters, the codes of the
+//! rule language) as it is.
+QString maiusculasAscii(const QString &text);
 //! Trims, then removes leading zeros (one stays before a ","); zeros only stay as they are.
 QString tiraZerosEsquerda(const QString &text);
 

@@ -66,6 +66,15 @@ TEST(ValidatorUtils, IntegerConversion)
     }
 }
 
+TEST(ValidatorUtils, AsciiUpperCaseKeepsTheCodes)
+{
+    // Code-form characters such as the NOT IN code, the PRECISION code and the marks have
+    // upper-case partners elsewhere in Unicode; they must stay as they are.
+    EXPECT_EQ(maiusculasAscii(s("abc xyz \"não\" \u00DF\u00F1\u00E5\u00FE\u00FD\u00B5")),
+              s("ABC XYZ \"NãO\" \u00DF\u00F1\u00E5\u00FE\u00FD\u00B5"));
+    EXPECT_EQ(maiusculasAscii(QString()), QString());
+}
+
 TEST(ValidatorUtils, DateTexts)
 {
     struct Row { const char *text; const char *want; };

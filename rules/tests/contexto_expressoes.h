@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <QStringList>
+
+namespace tavir {
+class TContextoZET;
+class TRegra;
+} // namespace tavir
+
+namespace tavir::test {
+
+//! Fills an empty context with a slice of the EFD ICMS/IPI layout (records 0000, 0150, C100,
+//! C170, C190, E110, 9900, 9999) whose field rules, factors, groupers, UF expression and record
+//! conditions carry name-form rule expressions written for validator 2.0.0.0; no code forms.
+//! Every expression is valid for both checkers.
+void montaContextoExpressoes(TContextoZET &ctx);
+
+//! The index of a field in the context's field list (the number its code form carries).
+int indiceCampo(TContextoZET &ctx, const char *registro, const char *nome);
+
+//! The text with each "#<reg>.<field>#" replaced by the field's index: a code form written
+//! readably for the fixture's context.
+QString codigo(TContextoZET &ctx, const char *texto);
+
+//! Rule i of the function of the field <registro>.<campo>.
+TRegra *regraDoCampo(TContextoZET &ctx, const char *registro, const char *campo, int i = 0);
+
+//! The texts of the context's configuration critiques, in order.
+QStringList criticas(const TContextoZET &ctx);
+
+} // namespace tavir::test
