@@ -1,0 +1,91 @@
+#include "database/database_schema.h"
+
+#include "database/controle_base_dados.h"
+#include "database/fb/fb_error.h"
+#include "platform/paths/app_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavir {
+
+std::vector<SchemaTable> DatabaseSchema::tables(const std::vector<LayoutTable> &layout)
+{
+    std::vector<SchemaTable> todas = fixedTables();
+    std::vector<SchemaTable> periodo = layoutSchema(layout);
+    todas.insert(todas.end(), std::make_move_iterator(periodo.begin()), std::make_move_iterator(periodo.end()));
+    checkSchema(todas);
+    return todas;
+}
+
+QStringList DatabaseSchema::creationScript(const std::vector<LayoutTable> &layout)
+{
+    return schemaScript(tables(layout));
+}
+
+void DatabaseSchema::configure(TControleBaseDados &controle, const std::vector<LayoutTable> &layout,
+                               const SchemaUpgradeWork &work)
+{
+    TControleCriacaoDados &criacao = controle.ControleCriacao();
+    criacao.Versao = Versao;
+    criacao.ReleaseVersao = ReleaseVersao;
+    criacao.VersaoMinima = VersaoMinima;
+    criacao.ReleaseVersaoMinima = ReleaseVersaoMinima;
+    criacao.ComandosSQL = creationScript(layout);
+    criacao.Comentarios = QStringList{QStringLiteral("Tirando a obrigatoriedade dos campos CNPJ e CPF do bloco 0")};
+    controle.setControleVersao(upgradeItems(work));
+}
+
+QString DatabaseSchema::emptyDatabasePath()
+{
+    return AppPaths::dataDir() + QStringLiteral("/Banco_Vazio.fdb");
+}
+
+void DatabaseSchema::createEmptyDatabase(const QString &arquivo, const std::vector<LayoutTable> &layout)
+{
+    const QFileInfo destino(arquivo);
+    if (destino.exists())
+        throw EDatabaseError(QStringLiteral("A base de dados vazia \"%1\" já existe.").arg(arquivo),
+                             QStringLiteral("base de dados vazia"));
+    const QString pasta = destino.absolutePath();
+    if (!QDir().mkpath(pasta))
+        throw EDatabaseError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta),
+                             QStringLiteral("base de dados vazia"));
+    // Built under a name of its own and renamed when complete, so that no half-made database
+    // ever stands under the template's name.
+    const QString nomeProvisorio = destino.fileName() + QStringLiteral(".criando");
+    const QString provisorio = pasta + QLatin1Char('/') + nomeProvisorio;
+    QFile::remove(provisorio);
+
+    QString falha;
+    try {
+        FbAttachment conexao;
+        TControleBaseDados controle;
+        controle.setConexao(&conexao);
+        TDadosConexao dados;
+        dados.Clear();
+        dados.Name = QStringLiteral("Local");
+        dados.ServerName = pasta;
+        dados.DataBaseName = nomeProvisorio;
+        controle.setDadosConexao(dados);
+        configure(controle, layout, SchemaUpgradeWork{});
+        controle.OnPergunta = [](const QString &) { return true; };
+        if (!controle.Executar()) {
+            falha = controle.Mensagem();
+            if (!controle.Erro().trimmed().isEmpty())
+                falha += QStringLiteral("\nMotivo: ") + controle.Erro();
+        }
+    } catch (...) {
+        QFile::remove(provisorio);
+        throw;
+    }
+    if (falha.isEmpty() && !QFile::rename(provisorio, arquivo))
+        falha = QStringLiteral("Não foi possível gravar a base de dados vazia \"%1\".").arg(arquivo);
+    if (!falha.isEmpty()) {
+        QFile::remove(provisorio);
+        throw EDatabaseError(falha, QStringLiteral("base de dados vazia"));
+    }
+}
+
+} // namespace tavir
