@@ -1,6 +1,7 @@
 #include "database/fb/fb_value.h"
 
 #include "platform/errors/errors.h"
+#include "platform/format/numbers.h"
 #include "platform/text/win1252.h"
 
 #include <cmath>
@@ -11,25 +12,6 @@ namespace tavir {
 
 namespace {
 
-constexpr qint64 kPowers[] = {1LL,
-                              10LL,
-                              100LL,
-                              1000LL,
-                              10000LL,
-                              100000LL,
-                              1000000LL,
-                              10000000LL,
-                              100000000LL,
-                              1000000000LL,
-                              10000000000LL,
-                              100000000000LL,
-                              1000000000000LL,
-                              10000000000000LL,
-                              100000000000000LL,
-                              1000000000000000LL,
-                              10000000000000000LL,
-                              100000000000000000LL,
-                              1000000000000000000LL};
 constexpr int kMaxDecimals = 18;
 
 [[noreturn]] void notConvertible(const char *what)
@@ -44,14 +26,14 @@ bool FbNumeric::rescale(int newDecimals, qint64 &out) const noexcept
     if (decimals < 0 || decimals > kMaxDecimals || newDecimals < 0 || newDecimals > kMaxDecimals)
         return false;
     if (newDecimals >= decimals) {
-        const qint64 factor = kPowers[newDecimals - decimals];
+        const qint64 factor = format::power10(newDecimals - decimals);
         if (unscaled > std::numeric_limits<qint64>::max() / factor
             || unscaled < std::numeric_limits<qint64>::min() / factor)
             return false;
         out = unscaled * factor;
         return true;
     }
-    const qint64 factor = kPowers[decimals - newDecimals];
+    const qint64 factor = format::power10(decimals - newDecimals);
     if (unscaled % factor != 0)
         return false;
     out = unscaled / factor;
@@ -157,7 +139,7 @@ qint64 FbValue::toInt64() const
             return n->unscaled;
         if (n->decimals > kMaxDecimals)
             return 0;
-        const qint64 factor = kPowers[n->decimals];
+        const qint64 factor = format::power10(n->decimals);
         const qint64 whole = n->unscaled / factor;
         const qint64 rest = n->unscaled % factor;
         // Halves away from zero, like the engine when it drops decimals.

@@ -15,18 +15,7 @@ namespace tavir {
 
 using namespace dataset_internal;
 
-namespace {
-
-QStringList splitNames(const QString &names)
-{
-    QStringList out;
-    for (const QString &part : names.split(u';'))
-        if (!part.trimmed().isEmpty())
-            out.append(part.trimmed());
-    return out;
-}
-
-} // namespace
+using dataset_internal::splitNames;
 
 // Follows the master's data source and narrows the detail to the master's current row.
 class TClientDataSet::MasterLink : public TDataLink
@@ -128,9 +117,15 @@ void TClientDataSet::resolveOrder()
     for (const QString &name : splitNames(m_indexFieldNames))
         m_indexFields.push_back(FieldByName(name).Index());
     TVariantArray values;
-    if (m_masterLink && !m_masterFields.isEmpty() && masterValues(values)) {
+    const bool linked = m_masterLink && !m_masterFields.isEmpty() && masterValues(values);
+    setMasterRange(linked, std::move(values));
+}
+
+void TClientDataSet::setMasterRange(bool linked, TVariantArray values)
+{
+    if (linked) {
         m_rangeFields = detailFields();
-        m_rangeValues = values;
+        m_rangeValues = std::move(values);
         m_rangeActive = true;
     } else {
         m_rangeFields.clear();
@@ -298,15 +293,7 @@ void TClientDataSet::masterChanged()
             return;
     }
     CheckBrowseMode();
-    if (linked) {
-        m_rangeFields = detailFields();
-        m_rangeValues = values;
-        m_rangeActive = true;
-    } else {
-        m_rangeFields.clear();
-        m_rangeValues.clear();
-        m_rangeActive = false;
-    }
+    setMasterRange(linked, std::move(values));
     buildView();
     First();
 }

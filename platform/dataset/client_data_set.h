@@ -117,6 +117,8 @@ private:
     bool masterValues(TVariantArray &values) const;
     std::vector<int> detailFields() const;
     void resolveOrder();
+    //! The detail range of the master's current values, or none when not linked.
+    void setMasterRange(bool linked, TVariantArray values);
 
     TFieldDefs m_fieldDefs;
     TDataSetProvider *m_provider = nullptr;

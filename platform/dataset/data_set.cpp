@@ -38,6 +38,10 @@ private:
     T m_saved;
 };
 
+} // namespace
+
+namespace dataset_internal {
+
 QStringList splitNames(const QString &names)
 {
     QStringList out;
@@ -46,10 +50,6 @@ QStringList splitNames(const QString &names)
             out.append(part.trimmed());
     return out;
 }
-
-} // namespace
-
-namespace dataset_internal {
 
 bool locateKey(const TField &field, const FbValue &value, FbValue &out)
 {
@@ -776,26 +776,26 @@ const TDataSet::Record *TDataSet::rowRecord(int row) const
     return m_view[size_t(row)];
 }
 
-QString TDataSet::displayTextAt(int row, const TField &field) const
+template <typename Read>
+QString TDataSet::readAt(int row, Read read) const
 {
     if (row == m_cursor)
-        return field.DisplayText();
+        return read();
     const Record *r = rowRecord(row);
     if (!r)
         return {};
-    Restore<const Record *> read(m_readOverride, r);
-    return field.DisplayText();
+    Restore<const Record *> override(m_readOverride, r);
+    return read();
+}
+
+QString TDataSet::displayTextAt(int row, const TField &field) const
+{
+    return readAt(row, [&field] { return field.DisplayText(); });
 }
 
 QString TDataSet::textAt(int row, const TField &field) const
 {
-    if (row == m_cursor)
-        return field.Text();
-    const Record *r = rowRecord(row);
-    if (!r)
-        return {};
-    Restore<const Record *> read(m_readOverride, r);
-    return field.Text();
+    return readAt(row, [&field] { return field.Text(); });
 }
 
 FbValue TDataSet::valueAt(int row, const TField &field) const

@@ -404,6 +404,9 @@ private:
     void setState(TDataSetState state);
     TField &addFieldObject(const TFieldDef &def, bool persistent);
     const Record *rowRecord(int row) const;
+    //! What read() gives with the fields reading row `row` (the cursor's own row as it stands).
+    template <typename Read>
+    QString readAt(int row, Read read) const;
 
     QString m_name;
     TDataSetState m_state = TDataSetState::dsInactive;

@@ -68,30 +68,6 @@ bool toNumeric(Scaled s, int decimals, FbNumeric &out) noexcept
 
 } // namespace
 
-qint64 power10(int n) noexcept
-{
-    static constexpr qint64 kPowers[] = {1LL,
-                                         10LL,
-                                         100LL,
-                                         1000LL,
-                                         10000LL,
-                                         100000LL,
-                                         1000000LL,
-                                         10000000LL,
-                                         100000000LL,
-                                         1000000000LL,
-                                         10000000000LL,
-                                         100000000000LL,
-                                         1000000000000LL,
-                                         10000000000000LL,
-                                         100000000000000LL,
-                                         1000000000000000LL,
-                                         10000000000000000LL,
-                                         100000000000000000LL,
-                                         1000000000000000000LL};
-    return n < 0 || n > kMaxDigits ? 0 : kPowers[n];
-}
-
 bool roundNumeric(const FbNumeric &in, int decimals, FbNumeric &out) noexcept
 {
     Scaled s;

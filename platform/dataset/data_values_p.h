@@ -9,9 +9,6 @@
 
 namespace tavir::dataset_internal {
 
-//! 10^n for n in 0..18.
-qint64 power10(int n) noexcept;
-
 //! The decimal rounded half away from zero (or extended) to `decimals`; false on overflow.
 bool roundNumeric(const FbNumeric &in, int decimals, FbNumeric &out) noexcept;
 //! A double taken to 15 significant digits (as the runtime turns a double into a decimal), then

@@ -5,6 +5,8 @@
 #include "database/fb/fb_value.h"
 #include "platform/dataset/data_set.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace tavir {
@@ -14,6 +16,9 @@ class TField;
 namespace tavir::dataset_internal {
 
 //! A search value in the form its field compares with; false when it cannot match anything.
+//! The names of a ";"-separated list, trimmed, empty entries left out.
+QStringList splitNames(const QString &names);
+
 bool locateKey(const TField &field, const FbValue &value, FbValue &out);
 
 struct Record

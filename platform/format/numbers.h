@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringView>
 
 // The program's fixed number format, whatever the system locale says: "," is the decimal mark,
@@ -12,6 +13,31 @@ namespace tavir::format {
 
 inline constexpr char16_t kDecimalSeparator = u',';
 inline constexpr char16_t kThousandSeparator = u'.';
+
+//! 10^n for n in 0..18 (every power a signed 64-bit integer holds); 0 outside that range.
+constexpr qint64 power10(int n) noexcept
+{
+    constexpr qint64 kPowers[] = {1LL,
+                                  10LL,
+                                  100LL,
+                                  1000LL,
+                                  10000LL,
+                                  100000LL,
+                                  1000000LL,
+                                  10000000LL,
+                                  100000000LL,
+                                  1000000000LL,
+                                  10000000000LL,
+                                  100000000000LL,
+                                  1000000000000LL,
+                                  10000000000000LL,
+                                  100000000000000LL,
+                                  1000000000000000LL,
+                                  10000000000000000LL,
+                                  100000000000000000LL,
+                                  1000000000000000000LL};
+    return n < 0 || n > 18 ? 0 : kPowers[n];
+}
 
 //! The runtime's Val over a 32-bit integer: leading blanks, a sign, decimal digits or a hexadecimal
 //! number after "$" or "0x". `code` is 0 when the whole text was read, otherwise the 1-based
