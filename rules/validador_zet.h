@@ -2,6 +2,7 @@
 
 #include "rules/cronometro.h"
 #include "rules/fonte_contexto_validacao.h"
+#include "rules/modo_arredondamento.h"
 #include "rules/pilha_zet.h"
 #include "rules/servicos_validador.h"
 #include "rules/valor.h"
@@ -29,6 +30,10 @@ class TListaRegistrosObrigatorios;
 class TRegistroZET;
 class TRegra;
 class TrtCampo;
+
+namespace internal {
+class EscopoChamador;
+}
 
 //! Before a line is read: the interface shows the previous line; false stops the reading.
 using TOnAntesLerRegistro = std::function<void(TInterfaceRegistro *pInterfaceRegistroAnterior, bool &pContinua)>;
@@ -137,6 +142,7 @@ public:
 
 private:
     friend class TListaRegistrosObrigatorios;
+    friend class internal::EscopoChamador;
     struct IndiceRegistro;
 
     bool executarValidacao(bool pLerArquivoValidado);
@@ -144,7 +150,10 @@ private:
     void lerArquivoValidado();
     void finalizaLinhas(bool pSemFalha, bool pDespejaAgrupadores);
     void verificacoesFimArquivo();
-    void processaLinha();
+    bool processaLinha();
+    QChar separador() const;
+    void registraFalha(const QString &pMensagem);
+    void atualizaJanela(qint64 pBytes);
     void eventoAntesLerRegistro(bool &pContinua);
     void eventoLeuRegistro();
     void verificarOrdemRegistro();
@@ -193,6 +202,8 @@ private:
 
     // per run
     bool m_emExecucao = false;
+    bool m_emLaco = false;
+    TModoArredondamento m_modoChamador = TModoArredondamento::maParaMaisProximo;
     bool m_idNaLinha = false;
     bool m_algumRegistro = false;
     qint64 m_linhaAtual = 0;
