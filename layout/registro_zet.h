@@ -135,8 +135,8 @@ public:
     //! Set by the authoring form only.
     bool Importacao = false;
     //! Line number and offset of the latest line of this type accepted in sequence.
-    int RecNoQuebra = 0;
-    int OffsetQuebra = 0;
+    qint64 RecNoQuebra = 0;
+    qint64 OffsetQuebra = 0;
     //! Run-time twin (not owned).
     TrtRegistro *RefRegistroRunTime = nullptr;
 private:
