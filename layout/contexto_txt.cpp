@@ -219,7 +219,9 @@ bool TContextoZET::carregaTxt(TContextoEnumerator &pCtxEnu)
     m_registros->atualizaQuebraArupadoresAssociados();
     notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
     notificaMensagem(QStringLiteral(" "));
-    return m_erros.Count(ccTodos) == 0;
+    const bool ok = m_erros.Count(ccTodos) == 0;
+    renovaValoresAposCarga();
+    return ok;
 }
 
 bool TContextoZET::carregarContextoTxt(const QString &pDirRegras)

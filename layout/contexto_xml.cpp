@@ -279,6 +279,7 @@ bool TContextoZET::carregaXML(const QString &pDirRegras)
 
     m_registros->atualizaPerfisRegistros();
     m_registros->atualizaQuebraArupadoresAssociados();
+    renovaValoresAposCarga();
     notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
     notificaMensagem(QStringLiteral(" "));
     ExpressoesTraduzidas = false;

@@ -120,6 +120,15 @@ void TContextoZET::limpaValoresUltimaValidacao()
     m_contextoRunTime = std::make_unique<TrtContexto>(this);
 }
 
+void TContextoZET::renovaValoresAposCarga()
+{
+    // Building the run-time values empties the critique list; what the load found must stay.
+    TCriticasContexto daCarga;
+    daCarga.assign(m_erros);
+    limpaValoresUltimaValidacao();
+    m_erros.assign(daCarga);
+}
+
 void TContextoZET::atualizaIndiceCOP()
 {
     m_indiceCOP = indiceCOPDaVersao(VersaoXML);

@@ -205,6 +205,8 @@ private:
     void carregarLayoutTxt(TContextoEnumerator &pCtxEnu);
     void salvarLayoutTxt(TContextoEnumerator &pCtxEnu) const;
     void verificaTabelas();
+    // The end of a load: fresh run-time values for the new layout, the load's critiques kept.
+    void renovaValoresAposCarga();
     bool carregaXML(const QString &pDirRegras);
     void leConfiguracaoXML(const QDomDocument &pXML);
     void leLayoutXML(const QDomDocument &pXML);

@@ -1,23 +1,29 @@
-// Evaluates the rules of a small EFD-like layout over a million generated C190 lines (one C100
-// document every four lines), with running sums, read keys and accumulators, in memory and in
-// file mode, and reports the records evaluated per second.
+// Evaluates the test layout's own compiled rules (contexto.rgv made by the build) over a million
+// generated record lines: 200000 documents of one C020 and three C300 lines, then 50000 entries
+// of one E020 and three E025 lines. Every line goes through what the validator does for rules:
+// values, line counters, fresh node values, running sums, the rules and factors of each field,
+// the groupers and the record-key check. Reports the records evaluated per second, in memory and
+// in file mode.
 
-#include "layout/bloco.h"
 #include "layout/campo_zet.h"
 #include "layout/condicao.h"
 #include "layout/contexto_zet.h"
+#include "layout/dados_aplicacao.h"
+#include "layout/funcao_agrupador.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/registro_zet.h"
-#include "layout/tabela_referencia.h"
-#include "rules/exp_fz_funcoes.h"
 #include "rules/exp_fzs.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/rt_contexto.h"
+#include "rules/servicos_validador.h"
+#include "rules/tabela_virtual.h"
 #include "rules/validator_utils.h"
+#include "util/text_routines.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace tavir;
@@ -26,222 +32,240 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-class Bancada
+constexpr qint64 kDocumentos = 200000;
+constexpr qint64 kLancamentos = 50000;
+constexpr qint64 kRegistros = kDocumentos * 4 + kLancamentos * 4;
+
+// What the reader needs of one record type, found once.
+struct Registro
+{
+    TRegistroZET *zet = nullptr;
+    std::vector<TCampoZET *> campos;                      // the fields of the line, in order
+    std::vector<TCampoZET *> somas;                       // fields with a running sum
+    std::vector<std::pair<TCampoZET *, TRegra *>> regras; // the rules that apply
+    std::vector<TCampoZET *> agrupadores;                 // fields with groupers
+    std::vector<TrtRegistro *> filhos;                    // child records, whose keys restart here
+};
+
+class Bancada : public TServicosValidador
 {
 public:
     explicit Bancada(bool memoria)
     {
-        montaLayout();
+        if (!ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO))) {
+            QStringList l;
+            ctx.Erros().recuperaCriticas(l);
+            throw std::runtime_error(l.join(QLatin1Char('\n')).toStdString());
+        }
+        ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
+        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
         ctx.ValidacaoEmMemoria = memoria;
         ctx.limpaValoresUltimaValidacao();
         TTabelaVirtual::initializarValidacao();
-        for (int k = 0; k < 200; ++k) {
-            const long double bc = (k + 1) * 13.57L;
-            bases << floatParaTextoDecimal(0, 2, bc);
-            for (int a : kAliquotas)
-                icms << floatParaTextoDecimal(0, 2, arredondaParaPar(bc * a / 100, 2));
+        ctx.ServicosValidador = this;
+        for (const char *id : {"0000", "C020", "C300", "E020", "E025"})
+            registros.push_back(prepara(s(id)));
+
+        // Value pools: consistent documents and items, so that the rules mostly pass.
+        for (int k = 0; k < 100; ++k) {
+            const long double merc = 100 + k * 37.25L, desc = (k % 7) * 1.5L, frt = (k % 5) * 10, ipi = (k % 3) * 4.4L;
+            notas.push_back({decimal(merc), decimal(desc), decimal(frt), decimal(ipi), decimal(merc - desc + frt + ipi)});
+            const long double unit = 0.25L * (k + 1), qtd = 1 + k % 9, descI = (k % 4) * 0.5L;
+            const long double vl = unit * qtd - descI;
+            for (int a : {0, 7, 12, 18})
+                itens.push_back({floatParaTextoDecimal(0, 3, unit), floatParaTextoDecimal(0, 3, qtd), decimal(descI),
+                                 decimal(vl), decimal(a), decimal(arredondaParaPar(vl * a / 100, 2))});
         }
-        for (int a : kAliquotas)
-            aliquotas << floatParaTextoDecimal(0, 2, a);
+        for (int p = 0; p < 50; ++p)
+            participantes << QStringLiteral("P%1").arg(p);
     }
 
-    //! Reads n lines as the validator would: values, counters, rules, sums, keys, groupers.
-    void executa(qint64 n)
+    ~Bancada() override { ctx.ServicosValidador = nullptr; }
+
+    std::optional<qint64> RecNoLinhaAtual() const override { return linhas; }
+    TContextoZET *ContextoOutroArquivo() const override { return nullptr; }
+
+    //! Reads the generated file; counts the critiques and the duplicate keys.
+    void executa()
     {
         TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
-        TrtListaValoresAgrupador &acc = ctx.ContextoRunTime().ListaValoresAgrupador();
-        TrtRegistro *rtC100 = c100->RefRegistroRunTime;
-        TrtRegistro *rtC190 = c190->RefRegistroRunTime;
-        QString numDoc;
-        for (qint64 i = 0; i < n; ++i) {
-            const qint64 doc = i / 4;
-            const int item = static_cast<int>(i % 4);
-            const int saida = static_cast<int>(doc % 2);
-            if (item == 0) {
-                numDoc = QString::number(doc + 1);
-                valor(indOper, saida ? s("1") : s("0"));
-                valor(numDocC100, numDoc);
-                valor(vlDoc, bases[static_cast<int>(doc % 200)]);
-                rtC100->addRegLidos(1);
-                rtC100->addChave(numDoc);
-                rtC190->limpaValores(true);
-                c100->ExpressionFzs().ClearValues();
-                falhas += c100->ExpressionFzs().execute(regraC100, vlDoc, nullptr).ValueS != QLatin1String("T");
+        const Registro &r0000 = registros[0], &c020 = registros[1], &c300 = registros[2];
+        const Registro &e020 = registros[3], &e025 = registros[4];
+        le(r0000, {s("0000"), s("LFPD"), s("01032014"), s("31032014"), s("Comercial Teste Ltda"),
+                   s("11222333000181"), s("SP"), QString(), s("3550308"), QString(), QString(), QString(), QString(),
+                   s("0"), s("10"), s("1058")});
+        const QString entradas[] = {s("1102"), s("1403"), s("2102")};
+        const QString saidas[] = {s("5102"), s("6102"), s("5405")};
+        const QString chave = s("35140311222333000181550010000012341000012345");
+        for (qint64 d = 0; d < kDocumentos; ++d) {
+            const bool saida = d % 2;
+            const bool cancelado = d % 20 == 19;
+            const Nota &n = notas[d % notas.size()];
+            const QString vazio;
+            le(c020, {s("C020"), saida ? s("1") : s("0"), s("1"), participantes[d % 50], s("55"),
+                      cancelado ? s("02") : s("00"), s("1"), QString::number(d + 1), chave, s("05032014"),
+                      s("06032014"), QString(), s("0"), cancelado ? vazio : n.doc, cancelado ? vazio : n.desc,
+                      s("0,00"), cancelado ? vazio : n.merc, cancelado ? vazio : n.frt, s("0,00"), s("0,00"),
+                      s("0,00"), s("0,00"), s("0,00"), s("0,00"), s("0,00"), s("0,00"), cancelado ? vazio : n.ipi});
+            for (int i = 0; i < 3; ++i) {
+                const Item &it = itens[(d * 3 + i) % itens.size()];
+                le(c300, {s("C300"), QString::number(i + 1), s("IT1"), s("UN"), it.unit, it.qtd, it.desc, s("0,00"),
+                          it.vl, s("22030000"), s("000"), saida ? saidas[(d + i) % 3] : entradas[(d + i) % 3], it.vl,
+                          it.aliq, it.icms});
             }
-            const int k = static_cast<int>((i * 7) % 200);
-            const int a = static_cast<int>((i / 3) % 4);
-            valor(cst, kCsts[item % 3]);
-            valor(cfop, saida ? kCfopsSaida[i % 4] : s("1102"));
-            valor(aliq, aliquotas[a]);
-            valor(vlBc, bases[k]);
-            valor(vlIcms, icms[k * 4 + a]);
-            valor(vlOpr, bases[(k + 11) % 200]);
-            rtC190->addRegLidos(1);
-
-            TExpFzs &nos = c190->ExpressionFzs();
-            nos.ClearValues();
-            const TValor r = nos.execute(raizGeral, vlOpr, &regra);
-            falhas += r.ValueS != QLatin1String("T");
-            const long double v = nos.execute(noVlOpr, vlOpr, nullptr).ValueN;
-            vlOpr->RefCampoRunTime->fazerSoma(v);
-            acc.addValor(s("TOTAL_CFOP"), nos.execute(chaveGrupo, vlOpr, nullptr).ValueS, v);
-            acc.addValor(s("TOTAL_DOC"), numDoc, v);
-            const QString chave = nos.execute(chaveRegistro, vlOpr, nullptr).ValueS;
-            duplicadas += rtC190->localizaChave(chave);
-            rtC190->addChave(chave);
+        }
+        for (qint64 e = 0; e < kLancamentos; ++e) {
+            const bool saida = e % 2;
+            le(e020, {s("E020"), saida ? s("1") : s("0"), s("1"), participantes[e % 50], s("55"), s("00"), s("1"),
+                      QString::number(e + 1), QString(), s("05032014"), s("06032014"), QString(),
+                      saida ? s("SV20") : s("EA20"), QString(), s("0"), notas[e % notas.size()].doc});
+            for (int i = 0; i < 3; ++i)
+                le(e025, {s("E025"), itens[(e * 3 + i) % itens.size()].vl, s("0,00"), s("0,00"),
+                          saida ? saidas[i] : entradas[i], s("0,00"), s("18,00")});
         }
     }
 
-    qint64 falhas = 0;
+    qint64 linhas = 0;
+    qint64 regrasAvaliadas = 0;
+    qint64 criticas = 0;
     qint64 duplicadas = 0;
 
 private:
-    static constexpr int kAliquotas[] = {0, 7, 12, 18};
-    const QString kCsts[3] = {s("000"), s("020"), s("060")};
-    const QString kCfopsSaida[4] = {s("5101"), s("5102"), s("6102"), s("6108")};
-
-    static void valor(TCampoZET *c, const QString &v) { c->RefCampoRunTime->setFieldBufferValue(v); }
-
-    TCampoZET *novoCampo(TRegistroZET *r, int id, const char *nome, char tipo, int tamanho, int decimal)
+    struct Nota
     {
-        auto c = std::make_unique<TCampoZET>(&ctx.Campos(), r->Id(), id, s(nome), s(nome), s(nome), QString(),
-                                             QString(), QString(), false, QLatin1Char(tipo), tamanho, decimal, 0,
-                                             QString());
-        TCampoZET *p = c.get();
-        ctx.Campos().add(std::move(c));
-        r->addCampo(p);
-        return p;
+        QString merc, desc, frt, ipi, doc;
+    };
+    struct Item
+    {
+        QString unit, qtd, desc, vl, aliq, icms;
+    };
+
+    static QString decimal(long double v) { return floatParaTextoDecimal(0, 2, v); }
+
+    Registro prepara(const QString &id)
+    {
+        Registro r;
+        r.zet = ctx.Registros().getById(id);
+        for (int i = 0; i < ctx.Registros().Count(); ++i)
+            if (ctx.Registros().getRegistro(i)->IdPai == id)
+                r.filhos.push_back(ctx.Registros().getRegistro(i)->RefRegistroRunTime);
+        const TDadosAplicacao &app = ctx.DadosAplicacao();
+        for (int i = 0; i < r.zet->Count(); ++i) {
+            TCampoZET *c = r.zet->getCampoZET(i);
+            if (c->DaAplicacao)
+                continue;
+            r.campos.push_back(c);
+            TFuncaoCampoZET *f = c->Funcao();
+            if (!f)
+                continue;
+            if (f->Soma)
+                r.somas.push_back(c);
+            if (TCondicao *condicao = f->Condicao())
+                for (int k = 0; k < condicao->Count(); ++k)
+                    if (condicao->getItem(k)->aplicavel(app.TipoValidacao, app.PerfilValidacao, app.Obrigatoriedade))
+                        r.regras.emplace_back(c, condicao->getItem(k));
+            if (f->Agrupadores())
+                r.agrupadores.push_back(c);
+        }
+        return r;
     }
 
-    int indice(TCampoZET *c) { return ctx.Campos().indexOf(c->IdRegistro(), c->Nome()); }
-
-    template <class No, class... Args>
-    static int no(TExpFzs &l, const char *exp, Args &&...args)
+    // One line: values (missing ones empty), counters, rules, groupers and the key check.
+    void le(const Registro &r, std::initializer_list<QString> valores)
     {
-        return l.add(std::make_unique<No>(&l, s(exp), std::forward<Args>(args)...));
+        for (const QString &nome : r.zet->QuebraArupadoresAssociados())
+            ctx.ContextoRunTime().limparValoresAgrupador(nome);
+        for (TrtRegistro *f : r.filhos)
+            f->limpaValores(true);
+        auto v = valores.begin();
+        for (TCampoZET *c : r.campos)
+            c->RefCampoRunTime->setFieldBufferValue(v != valores.end() ? *v++ : QString());
+        ++linhas;
+        r.zet->addRegLidos(1);
+        TExpFzs &nos = r.zet->ExpressionFzs();
+        nos.ClearValues();
+        for (TCampoZET *c : r.somas)
+            if (!c->IsNull())
+                c->RefCampoRunTime->fazerSoma(c->AsFloat());
+        regrasAvaliadas += static_cast<qint64>(r.regras.size());
+        for (const auto &[campo, regra] : r.regras)
+            if (!textoParaLogico(nos.execute(regra->RegraGeralFz, campo, regra).ValueS))
+                criticas += nos.MensagensErro().isEmpty() ? 1 : nos.MensagensErro().size();
+        for (TCampoZET *c : r.agrupadores)
+            agrupa(*c);
+        TrtRegistro *rt = r.zet->RefRegistroRunTime;
+        if (!rt->ListaCamposChave().isEmpty()) {
+            QString chave;
+            for (TCampoZET *k : rt->ListaCamposChave()) {
+                if (!chave.isEmpty())
+                    chave += QChar(kSeparadorChaveAgrupador);
+                chave += k->RefCampoRunTime->Valor().trimmed();
+            }
+            chave = chave.toUpper();
+            if (rt->localizaChave(chave))
+                ++duplicadas;
+            else
+                rt->addChave(chave);
+        }
     }
 
-    void montaLayout()
+    void agrupa(TCampoZET &campo)
     {
-        ctx.Blocos().addBloco(s("BC"), s("C"), s("S"), s("EFD"), s("Documentos Fiscais I"));
-        c100 = ctx.Registros().add();
-        c100->setId(s("C100"));
-        c100->IdBloco = s("C");
-        c100->CamposChave = s("5");
-        c190 = ctx.Registros().add();
-        c190->setId(s("C190"));
-        c190->IdPai = s("C100");
-        c190->IdBloco = s("C");
-        c190->CamposChave = s("2|3|4");
-        novoCampo(c100, 1, "REG", 'C', 4, 0);
-        indOper = novoCampo(c100, 2, "IND_OPER", 'C', 1, 0);
-        numDocC100 = novoCampo(c100, 5, "NUM_DOC", 'N', 9, 0);
-        vlDoc = novoCampo(c100, 7, "VL_DOC", 'N', 0, 2);
-        novoCampo(c190, 1, "REG", 'C', 4, 0);
-        cst = novoCampo(c190, 2, "CST_ICMS", 'N', 3, 0);
-        cfop = novoCampo(c190, 3, "CFOP", 'N', 4, 0);
-        aliq = novoCampo(c190, 4, "ALIQ_ICMS", 'N', 0, 2);
-        vlOpr = novoCampo(c190, 5, "VL_OPR", 'N', 0, 2);
-        vlBc = novoCampo(c190, 6, "VL_BC_ICMS", 'N', 0, 2);
-        vlIcms = novoCampo(c190, 7, "VL_ICMS", 'N', 0, 2);
-        vlOpr->setFuncao(std::make_unique<TFuncaoCampoZET>(vlOpr));
-        vlOpr->Funcao()->Soma = true;
-
-        TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_CFOP"));
-        for (const char *c : {"1102", "5101", "5102", "6102", "6108"}) {
-            QStringList colunas;
-            for (int col = 3; col <= 33; ++col)
-                colunas << QStringLiteral("c%1").arg(col);
-            t->addRegistro(s(c), t->addItem(s("CFOP"), s(c), s("CFOP"), colunas.join(QLatin1Char(';'))));
+        TFuncaoAgrupadores *agrupadores = campo.Funcao()->Agrupadores();
+        TrtListaValoresAgrupador &acc = ctx.ContextoRunTime().ListaValoresAgrupador();
+        for (int i = 0; i < agrupadores->Count(); ++i) {
+            TFuncaoAgrupador *g = agrupadores->getItem(i);
+            TExpFzs &nos = g->ExpressionFzs();
+            nos.ClearValues();
+            if (g->CondicaoFz != -1 && nos.execute(g->CondicaoFz, &campo, nullptr).ValueS != QLatin1String("T"))
+                continue;
+            QString chave = nos.execute(g->ChaveFz, &campo, nullptr).ValueS;
+            if (g->ChavePaiFz != -1)
+                chave += QChar(kSeparadorChaveAgrupador) + nos.execute(g->ChavePaiFz, &campo, nullptr).ValueS;
+            const TValor valor = nos.execute(g->SomaFz, &campo, nullptr);
+            if (valor.ValueS.isEmpty() || chave.isEmpty())
+                continue;
+            if (g->OperacaoAgrupador == oaIncremento)
+                acc.addValor(g->Nome, chave, valor.ValueN);
+            else
+                acc.addValorString(g->Nome, chave, valor.ValueS);
         }
-        ctx.VersaoXML = s("4.0");
-        ctx.atualizaIndiceCOP();
-
-        TExpFzs &d = c100->ExpressionFzs();
-        regraC100 = no<TExpFz_Rge>(d, "C100.VL_DOC>=0", no<TExpFz_Fator_RegCmp>(d, "C100.VL_DOC", indice(vlDoc)),
-                                   no<TExpFz_Cnt>(d, "0"));
-
-        TExpFzs &l = c190->ExpressionFzs();
-        const int nCst = no<TExpFz_Fator_RegCmp>(l, "C190.CST_ICMS", indice(cst));
-        const int nCfop = no<TExpFz_Fator_RegCmp>(l, "C190.CFOP", indice(cfop));
-        const int nAliq = no<TExpFz_Fator_RegCmp>(l, "C190.ALIQ_ICMS", indice(aliq));
-        noVlOpr = no<TExpFz_Fator_RegCmp>(l, "C190.VL_OPR", indice(vlOpr));
-        const int nBc = no<TExpFz_Fator_RegCmp>(l, "C190.VL_BC_ICMS", indice(vlBc));
-        const int nIcms = no<TExpFz_Fator_RegCmp>(l, "C190.VL_ICMS", indice(vlIcms));
-        const int zero = no<TExpFz_Cnt>(l, "0");
-        const int calculo = no<TExpFz_Tdv>(l, "C190.VL_BC_ICMS*C190.ALIQ_ICMS/100",
-                                           no<TExpFz_Tmu>(l, "C190.VL_BC_ICMS*C190.ALIQ_ICMS", nBc, nAliq),
-                                           no<TExpFz_Cnt>(l, "100"));
-        const int f1 = no<TExpFz_Fator_Tolerance>(l, "TOLERANCE(C190.VL_ICMS=...,0,01,0,01)",
-                                                  no<TExpFz_Req>(l, "C190.VL_ICMS=...", nIcms, calculo), 0.01, 0.01);
-        const int f2 = no<TExpFz_AND>(l, "C190.CFOP IN ... AND C190.CST_ICMS IN ...",
-                                      no<TExpFz_Rin>(l, "C190.CFOP IN", nCfop, no<TExpFz_Fator_Alfa>(l, "1102,5101,5102,6102,6108")),
-                                      no<TExpFz_Rin>(l, "C190.CST_ICMS IN", nCst, no<TExpFz_Fator_Alfa>(l, "000,020,060")));
-        const int ind = no<TExpFz_Fator_RegCmp>(l, "C100.IND_OPER", indice(indOper));
-        const int cinco = no<TExpFz_Cnt>(l, "5000");
-        TExpFzListInteger condicoes, valores;
-        condicoes.add(no<TExpFz_Req>(l, "C100.IND_OPER=0", ind, no<TExpFz_Fator_Alfa>(l, "0")));
-        condicoes.add(no<TExpFz_Req>(l, "C100.IND_OPER=1", ind, no<TExpFz_Fator_Alfa>(l, "1")));
-        valores.add(no<TExpFz_Rlt>(l, "C190.CFOP<5000", nCfop, cinco));
-        valores.add(no<TExpFz_Rge>(l, "C190.CFOP>=5000", nCfop, cinco));
-        const int f3 = no<TExpFz_Fator_Case>(l, "CASE(...)", condicoes, valores, -1);
-        const int f4 = no<TExpFz_Rne>(l, "COP(C190.CFOP)#''", no<TExpFz_Fator_Cop>(l, "COP(C190.CFOP)", indice(cfop)),
-                                      no<TExpFz_Fator_Alfa>(l, ""));
-        chaveGrupo = no<TExpFz_Eads>(l, "C190.CFOP$ø$C190.CST_ICMS",
-                                     no<TExpFz_Eads>(l, "C190.CFOP$ø", nCfop, no<TExpFz_Fator_Alfa>(l, "ø")), nCst);
-        const int f5 = no<TExpFz_Rge>(l, "GET(...,TOTAL_CFOP,0)>=0",
-                                      no<TExpFz_Fator_Grupo>(l, "GET(...,TOTAL_CFOP,0)", s("TOTAL_CFOP"), chaveGrupo, zero),
-                                      zero);
-        TExpFzListInteger campos;
-        campos.add(indice(cst));
-        campos.add(indice(cfop));
-        campos.add(indice(aliq));
-        chaveRegistro = no<TExpFz_Fator_RegMulti>(l, "C190.CST_ICMS@CFOP@ALIQ_ICMS", campos);
-
-        regra.Nome = s("Registro analítico");
-        const int fatores[] = {f1, f2, f3, f4, f5};
-        int raiz = -1;
-        for (int i = 0; i < 5; ++i) {
-            const QString id = QStringLiteral("F%1").arg(i + 1);
-            regra.addFator(std::make_unique<TFator>(id, id, QString(), fatores[i], s("E- Falhou. "), QString()));
-            const int fator = l.add(std::make_unique<TExpFz_Fator_Factor>(&l, QStringLiteral("FACTOR.") + id, i));
-            raiz = raiz < 0 ? fator
-                            : l.add(std::make_unique<TExpFz_AND>(&l, QStringLiteral("AND %1").arg(i), raiz, fator));
-        }
-        raizGeral = raiz;
     }
 
     TContextoZET ctx;
-    TRegistroZET *c100 = nullptr;
-    TRegistroZET *c190 = nullptr;
-    TCampoZET *indOper = nullptr, *numDocC100 = nullptr, *vlDoc = nullptr;
-    TCampoZET *cst = nullptr, *cfop = nullptr, *aliq = nullptr, *vlOpr = nullptr, *vlBc = nullptr, *vlIcms = nullptr;
-    TRegra regra;
-    int regraC100 = -1, raizGeral = -1, noVlOpr = -1, chaveGrupo = -1, chaveRegistro = -1;
-    QStringList bases, icms, aliquotas;
+    std::vector<Registro> registros;
+    std::vector<Nota> notas;
+    std::vector<Item> itens;
+    QStringList participantes;
 };
 
 void avaliaRegras(benchmark::State &state, bool memoria)
 {
-    const qint64 n = state.range(0);
-    qint64 falhas = 0;
+    qint64 criticas = 0, duplicadas = 0, regras = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto bancada = std::make_unique<Bancada>(memoria);
         state.ResumeTiming();
-        bancada->executa(n);
-        falhas = bancada->falhas + bancada->duplicadas;
+        bancada->executa();
         state.PauseTiming();
+        if (bancada->linhas != kRegistros + 1)
+            state.SkipWithError("linhas lidas não conferem");
+        criticas = bancada->criticas;
+        regras = bancada->regrasAvaliadas;
+        duplicadas = bancada->duplicadas;
         bancada.reset();
         state.ResumeTiming();
     }
-    const double registros = static_cast<double>(state.iterations() * n);
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["registros/s"] = benchmark::Counter(registros, benchmark::Counter::kIsRate);
-    state.counters["falhas"] = static_cast<double>(falhas);
+    state.SetItemsProcessed(state.iterations() * kRegistros);
+    state.counters["registros/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kRegistros), benchmark::Counter::kIsRate);
+    state.counters["regras"] = static_cast<double>(regras);
+    state.counters["criticas"] = static_cast<double>(criticas);
+    state.counters["duplicadas"] = static_cast<double>(duplicadas);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(avaliaRegras, memoria, true)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(avaliaRegras, arquivo, false)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(avaliaRegras, memoria, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(avaliaRegras, arquivo, false)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // state and its checksum, the CFOP column, the reference tables, and the XML authoring path.
 
 #include "layout/arquivos_xml.h"
+#include "layout/bloco.h"
 #include "layout/campo_zet.h"
 #include "layout/condicao.h"
 #include "layout/contexto_enumerator.h"
@@ -15,6 +16,7 @@
 #include "layout/tests/descricao_contexto.h"
 #include "platform/errors/errors.h"
 #include "platform/text/win1252.h"
+#include "rules/rt_contexto.h"
 #include "rules/validator_utils.h"
 #include "tools/testsupport/test_support.h"
 #include "util/file_routines.h"
@@ -451,4 +453,32 @@ TEST(CarregarContexto, ACopyOfTheLoadedContextHasTheSameModel)
     const QString antes = descreveContextoCompleto(*copia);
     ctx.Clear();
     EXPECT_EQ(descreveContextoCompleto(*copia).toStdString(), antes.toStdString());
+}
+
+TEST(CarregarContexto, EveryLoadEndsWithRunTimeValuesForTheNewLayout)
+{
+    TContextoZET ctx;
+    auto confere = [&](const char *como) {
+        SCOPED_TRACE(como);
+        TrtContexto &rt = ctx.ContextoRunTime();
+        ASSERT_EQ(rt.Campos().Count(), ctx.Campos().Count());
+        ASSERT_EQ(rt.Registros().Count(), ctx.Registros().Count());
+        ASSERT_EQ(rt.Blocos().Count(), ctx.Blocos().Count());
+        for (int i = 0; i < ctx.Campos().Count(); ++i)
+            ASSERT_EQ(ctx.Campos().getCampoZET(i)->RefCampoRunTime, rt.Campos().getrTCampo(i));
+        for (int i = 0; i < ctx.Registros().Count(); ++i)
+            ASSERT_EQ(ctx.Registros().getRegistro(i)->RefRegistroRunTime, rt.Registros().getrTRegistro(i));
+        // A field's value can be set and read at once, as the validator does after a load.
+        TCampoZET *vl = ctx.Campos().getCampoByName(s("C020"), s("VL_DOC"));
+        EXPECT_TRUE(vl->IsNull()); // nothing of a previous load
+        vl->setAsString(s("12,50"));
+        EXPECT_EQ(vl->AsFloat(), 12.5L);
+        EXPECT_NE(ctx.Campos().getCampoByName(s("0150"), s("COD_PART"))->RefCampoRunTime->ListaValor(), nullptr);
+    };
+    ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano())) << criticas(ctx).toStdString();
+    confere("contexto.rgv");
+    ASSERT_TRUE(ctx.carregarContexto(test::pastaLayoutXML())) << criticas(ctx).toStdString();
+    confere("XML");
+    ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoCifrado())) << criticas(ctx).toStdString();
+    confere("contexto.rgv cifrado");
 }

@@ -1,0 +1,100 @@
+#include "rules/tests/leitor_leiaute.h"
+
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/dados_aplicacao.h"
+#include "layout/funcao_agrupador.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/registro_zet.h"
+#include "rules/exp_fzs.h"
+#include "rules/rt_contexto.h"
+#include "util/text_routines.h"
+
+#include <gtest/gtest.h>
+
+namespace tavir::test {
+
+QString pastaContextoTeste() { return QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO); }
+
+LeitorLeiaute::LeitorLeiaute(TContextoZET &pContexto) : m_ctx(pContexto) { m_ctx.ServicosValidador = this; }
+
+LeitorLeiaute::~LeitorLeiaute()
+{
+    if (m_ctx.ServicosValidador == this)
+        m_ctx.ServicosValidador = nullptr;
+}
+
+QStringList LeitorLeiaute::le(const char *pReg, const std::vector<Valor> &pValores)
+{
+    QStringList criticas;
+    TRegistroZET *r = m_ctx.Registros().getById(QString::fromUtf8(pReg));
+    // A new occurrence closes the previous one: the groupers that break on this record restart.
+    for (const QString &nome : r->QuebraArupadoresAssociados())
+        m_ctx.ContextoRunTime().limparValoresAgrupador(nome);
+    for (int i = 0; i < r->Count(); ++i) {
+        TCampoZET *c = r->getCampoZET(i);
+        if (!c->DaAplicacao)
+            c->RefCampoRunTime->setFieldBufferValue(c->Id() == 1 ? r->Id() : QString());
+    }
+    for (const Valor &v : pValores) {
+        TCampoZET *c = m_ctx.Campos().getCampoByName(r->Id(), QString::fromUtf8(v.first));
+        EXPECT_NE(c, nullptr) << pReg << "." << v.first;
+        if (c)
+            c->RefCampoRunTime->setFieldBufferValue(QString::fromUtf8(v.second));
+    }
+    ++linhas;
+    r->addRegLidos(1);
+    r->ExpressionFzs().ClearValues();
+
+    const TDadosAplicacao &app = m_ctx.DadosAplicacao();
+    for (int i = 0; i < r->Count(); ++i) {
+        TCampoZET *c = r->getCampoZET(i);
+        TFuncaoCampoZET *f = c->Funcao();
+        if (!f)
+            continue;
+        if (f->Soma && !c->IsNull())
+            c->RefCampoRunTime->fazerSoma(c->AsFloat());
+        if (TCondicao *condicao = f->Condicao())
+            for (int k = 0; k < condicao->Count(); ++k) {
+                TRegra *regra = condicao->getItem(k);
+                if (!regra->aplicavel(app.TipoValidacao, app.PerfilValidacao, app.Obrigatoriedade))
+                    continue;
+                TExpFzs &nos = r->ExpressionFzs();
+                if (textoParaLogico(nos.execute(regra->RegraGeralFz, c, regra).ValueS))
+                    continue;
+                if (!nos.MensagensErro().isEmpty())
+                    criticas << nos.MensagensErro();
+                else
+                    criticas << regra->MensagemGeral;
+            }
+        processaAgrupadores(*c);
+    }
+    return criticas;
+}
+
+void LeitorLeiaute::processaAgrupadores(TCampoZET &pCampo)
+{
+    TFuncaoAgrupadores *agrupadores = pCampo.Funcao() ? pCampo.Funcao()->Agrupadores() : nullptr;
+    if (!agrupadores)
+        return;
+    TrtListaValoresAgrupador &acc = m_ctx.ContextoRunTime().ListaValoresAgrupador();
+    for (int i = 0; i < agrupadores->Count(); ++i) {
+        TFuncaoAgrupador *g = agrupadores->getItem(i);
+        TExpFzs &nos = g->ExpressionFzs();
+        nos.ClearValues();
+        if (g->CondicaoFz != -1 && nos.execute(g->CondicaoFz, &pCampo, nullptr).ValueS != QLatin1String("T"))
+            continue;
+        QString chave = nos.execute(g->ChaveFz, &pCampo, nullptr).ValueS;
+        if (g->ChavePaiFz != -1)
+            chave += QChar(kSeparadorChaveAgrupador) + nos.execute(g->ChavePaiFz, &pCampo, nullptr).ValueS;
+        const TValor valor = nos.execute(g->SomaFz, &pCampo, nullptr);
+        if (valor.ValueS.isEmpty() || chave.isEmpty())
+            continue;
+        if (g->OperacaoAgrupador == oaIncremento)
+            acc.addValor(g->Nome, chave, valor.ValueN);
+        else
+            acc.addValorString(g->Nome, chave, valor.ValueS);
+    }
+}
+
+} // namespace tavir::test

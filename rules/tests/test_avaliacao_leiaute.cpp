@@ -1,0 +1,678 @@
+// Rule evaluation over the test layout's contexto.rgv: fields against constants, the layout's own
+// rules and factors line by line, the CFOP and municipality look-ups, the accumulators its
+// groupers feed, the run-time mirror of its fields and records, key texts and reference rules.
+
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/contexto_zet.h"
+#include "layout/funcao_agrupador.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/registro_zet.h"
+#include "platform/errors/errors.h"
+#include "rules/exp_fz_funcoes.h"
+#include "rules/exp_fzs.h"
+#include "rules/rt_contexto.h"
+#include "rules/tests/leitor_leiaute.h"
+#include "rules/tests/qstring_gtest.h"
+#include "tools/compilador_regras/compilador_regras.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace tavir;
+using tavir::test::LeitorLeiaute;
+
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+const QString o = QString(QChar(kSeparadorChaveAgrupador));
+
+QString criticas(const TContextoZET &ctx)
+{
+    QStringList l;
+    ctx.Erros().recuperaCriticas(l);
+    return l.join(QLatin1Char('\n'));
+}
+
+class Leiaute : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoTeste())) << criticas(ctx).toStdString();
+        ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
+        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+    }
+
+    TCampoZET *campo(const char *reg, const char *nome)
+    {
+        TCampoZET *c = ctx.Campos().getCampoByName(s(reg), s(nome));
+        EXPECT_NE(c, nullptr) << reg << "." << nome;
+        return c;
+    }
+    TrtCampo &rt(const char *reg, const char *nome) { return *campo(reg, nome)->RefCampoRunTime; }
+    void define(const char *reg, const char *nome, const char *valor)
+    {
+        rt(reg, nome).setFieldBufferValue(s(valor));
+    }
+
+    // Compiles a name-form expression into a list of its own and evaluates it for pCampo.
+    TValor avalia(const char *expressao, TCampoZET *pCampo = nullptr)
+    {
+        listas.push_back(std::make_unique<TExpFzs>(&ctx));
+        TExpFzs &l = *listas.back();
+        return l.execute(TCompiladorRegras(ctx).compila(s(expressao), l), pCampo, nullptr);
+    }
+
+    TContextoZET ctx;
+    std::vector<std::unique_ptr<TExpFzs>> listas;
+};
+
+// A file's first lines: the period of March 2014 in São Paulo.
+void abreArquivo(LeitorLeiaute &l)
+{
+    EXPECT_EQ(l.le("0000", {{"LFPD", "LFPD"}, {"DT_INI", "01032014"}, {"DT_FIN", "31032014"},
+                            {"NOME_EMPR", "Comercial Teste Ltda"}, {"CNPJ", "11222333000181"}, {"UF", "SP"},
+                            {"COD_MUN", "3550308"}, {"COD_FIN", "0"}, {"COD_CTD", "10"}, {"PAIS", "1058"}}),
+              QStringList());
+}
+
+// A consistent NF-e: 1000 of goods, 50 of discount, 100 of freight and 50 of IPI.
+const std::initializer_list<LeitorLeiaute::Valor> kNota = {
+    {"IND_OPER", "0"},      {"IND_EMIT", "1"},        {"COD_PART", "p1"},      {"COD_MOD", "55"},
+    {"COD_SIT", "00"},      {"SER", "1"},             {"NUM_DOC", "1234"},
+    {"CHV_NFE", "35140311222333000181550010000012341000012345"},
+    {"DT_EMIS", "05032014"}, {"DT_DOC", "05032014"},  {"IND_PGTO", "0"},       {"VL_DOC", "1100,00"},
+    {"VL_DESC", "50,00"},   {"VL_ACMO", "0,00"},      {"VL_MERC", "1000,00"},  {"VL_FRT", "100,00"},
+    {"VL_SEG", "0,00"},     {"VL_OUT_DA", "0,00"},    {"VL_ICMS_ST", "0,00"},  {"VL_IPI", "50,00"}};
+
+// kNota with some values changed.
+std::vector<LeitorLeiaute::Valor> nota(std::initializer_list<LeitorLeiaute::Valor> trocas)
+{
+    std::vector<LeitorLeiaute::Valor> v(kNota);
+    for (const auto &t : trocas) {
+        bool achou = false;
+        for (auto &x : v)
+            if (std::string(x.first) == t.first) {
+                x.second = t.second;
+                achou = true;
+            }
+        if (!achou)
+            v.push_back(t);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST_F(Leiaute, FieldsComparedWithConstants)
+{
+    struct Caso
+    {
+        const char *expressao;
+        std::vector<std::pair<const char *, const char *>> valores;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"C020.NUM_DOC = 1234", {{"NUM_DOC", "000001234"}}, "T"},
+        {"C020.NUM_DOC = 1234.0005", {{"NUM_DOC", "1234"}}, "T"}, // below the precision
+        {"C020.NUM_DOC = 1234.002", {{"NUM_DOC", "1234"}}, "F"},
+        {"C020.NUM_DOC > 999", {{"NUM_DOC", "1234"}}, "T"},
+        {"C020.SER = \"abc\"", {{"SER", "ABC"}}, "T"}, // texts ignore letter case
+        {"C020.COD_MOD = 55", {{"COD_MOD", "55"}}, "T"},
+        {"C020.COD_MOD = 0", {{"COD_MOD", "1B"}}, "T"}, // a text that is no number reads as 0
+        {"C020.VL_DOC = 0", {{"VL_DOC", ""}}, "T"},
+        {"C020.VL_DOC >= 1100", {{"VL_DOC", "1100,00"}}, "T"},
+        {"C020.VL_DOC < 1100", {{"VL_DOC", "1099,9995"}}, "F"}, // below the precision
+        // Dates compare as dates, not as their day-first digits.
+        {"C020.DT_DOC > C020.DT_EMIS", {{"DT_DOC", "05032014"}, {"DT_EMIS", "28022014"}}, "T"},
+        {"C020.DT_DOC = C020.DT_EMIS", {{"DT_DOC", "05032014"}, {"DT_EMIS", "05032014"}}, "T"},
+        {"REGYMD(C020.DT_DOC) < REGYMD(C020.DT_EMIS)", {{"DT_DOC", "05032014"}, {"DT_EMIS", "28022014"}}, "F"},
+        {"C020.COD_SIT IN [02,03]", {{"COD_SIT", "02"}}, "T"},
+        {"C020.COD_SIT IN [02,03]", {{"COD_SIT", "2"}}, "F"}, // membership compares the text
+        {"C020.COD_SIT IN [02,03]", {{"COD_SIT", ""}}, "F"},
+        {"NOT C020.COD_SIT IN [02,03]", {{"COD_SIT", ""}}, "T"},
+        {"C020.IND_OPER = 0 AND C020.IND_EMIT = 1", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}}, "T"},
+        {"C020.IND_OPER = 1 OR C020.IND_EMIT = 0", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}}, "F"},
+        {"ISNULL(C020.CHV_NFE)", {{"CHV_NFE", ""}}, "T"},
+        {"C020.VL_MERC - C020.VL_DESC = 950", {{"VL_MERC", "1000,00"}, {"VL_DESC", "50,00"}}, "T"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.expressao);
+        for (const auto &v : c.valores)
+            define("C020", v.first, v.second);
+        EXPECT_EQ(avalia(c.expressao).ValueS, s(c.esperado));
+    }
+    // A number field whose text is no number cannot be read.
+    define("C020", "NUM_DOC", "12a");
+    EXPECT_THROW(avalia("C020.NUM_DOC = 12"), EConvertError);
+}
+
+TEST_F(Leiaute, ArithmeticWritesItsNumbersAsTheCurrentField)
+{
+    struct Caso
+    {
+        const char *expressao, *regAtual, *campoAtual, *texto;
+        long double numero;
+    };
+    define("C300", "VL_UNIT", "10,500");
+    define("C300", "QTD", "3,000");
+    define("C300", "VL_DESC_I", "1,50");
+    define("C300", "VL_BC_ICMS_I", "30,00");
+    define("C300", "ALIQ_ICMS", "17,50");
+    const Caso casos[] = {
+        {"C300.VL_UNIT * C300.QTD - C300.VL_DESC_I", "C300", "VL_ITEM", "30,00", 30},
+        {"%(C300.VL_BC_ICMS_I, C300.ALIQ_ICMS)", "C300", "VL_ICMS_I", "5,25", 5.25L},
+        {"%(C300.VL_BC_ICMS_I, C300.ALIQ_ICMS)", "C300", "NUM_ITEM", "5", 5.25L},
+        {"C300.VL_BC_ICMS_I / 7", "C300", "VL_ITEM", "4,29", 4.29L},
+        {"C300.VL_BC_ICMS_I / 7", "C300", "VL_UNIT", "4,29", 4.286L},
+        {"IIF(C300.QTD > 1, 3, 0)", "C300", "VL_ITEM", "3,00", 3},
+        {"IIF(C300.QTD > 1, 3, 0)", "C300", "NUM_ITEM", "3", 3},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.expressao) + " em " + c.campoAtual);
+        const TValor r = avalia(c.expressao, campo(c.regAtual, c.campoAtual));
+        EXPECT_EQ(r.Tipo, QLatin1Char('N'));
+        EXPECT_EQ(r.ValueS, s(c.texto));
+        EXPECT_NEAR(static_cast<double>(r.ValueN), static_cast<double>(c.numero), 1e-9);
+    }
+}
+
+// Each case reads the opening line, optionally a document, and then its own line; the critiques
+// are those of the layout's own compiled rules and factors for that last line.
+TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
+{
+    struct Caso
+    {
+        const char *nome, *reg;
+        std::vector<LeitorLeiaute::Valor> valores;
+        QStringList esperado;
+    };
+    const QString periodo = s("E- O período do arquivo deve corresponder a um único mês. ");
+    const QString primeiroDia = s("E- A data inicial deve ser o primeiro dia do mês. ");
+    const QString municipio = s("E- O município informado não pertence à unidade da federação do contribuinte. ");
+    const QString cancelado =
+        s("E- Documento cancelado, denegado ou inutilizado não deve ter valores; os demais devem ter. ");
+    const QString chave =
+        s("E- A chave de acesso é obrigatória para a NF-e e não deve ser informada nos demais modelos. ");
+    const QString antes = s("E- A data de entrada ou saída é anterior à data de emissão. ");
+    const QString depois = s("E- A data de entrada ou saída é posterior ao período do arquivo. ");
+    const QString soma =
+        s("E- O valor do documento difere da soma das mercadorias, despesas, ICMS-ST e IPI, menos os descontos. ");
+    const QString cfop = s("E- O CFOP não corresponde ao tipo de operação do documento. ");
+    const QString item = s("E- O valor do item difere do valor unitário multiplicado pela quantidade, menos o desconto. ");
+    const QString icms = s("E- O valor do ICMS do item difere da base de cálculo multiplicada pela alíquota. ");
+
+    const std::vector<LeitorLeiaute::Valor> abertura = {
+        {"LFPD", "LFPD"},   {"DT_INI", "01032014"}, {"DT_FIN", "31032014"}, {"CNPJ", "11222333000181"},
+        {"UF", "SP"},       {"COD_MUN", "3550308"}, {"COD_FIN", "0"}};
+    auto com = [](std::vector<LeitorLeiaute::Valor> v, std::initializer_list<LeitorLeiaute::Valor> trocas) {
+        for (const auto &t : trocas)
+            for (auto &x : v)
+                if (std::string(x.first) == t.first)
+                    x.second = t.second;
+        return v;
+    };
+    const std::vector<LeitorLeiaute::Valor> itemOk = {
+        {"NUM_ITEM", "1"},       {"COD_ITEM", "IT1"},     {"UNID", "UN"},           {"VL_UNIT", "10,500"},
+        {"QTD", "3,000"},        {"VL_DESC_I", "1,50"},   {"VL_ITEM", "30,00"},     {"CST", "000"},
+        {"CFOP", "1102"},        {"VL_BC_ICMS_I", "30,00"}, {"ALIQ_ICMS", "18,00"}, {"VL_ICMS_I", "5,40"}};
+
+    const Caso casos[] = {
+        {"abertura correta", "0000", abertura, {}},
+        {"período de dois meses", "0000", com(abertura, {{"DT_FIN", "01042014"}}), {periodo}},
+        {"fim antes do início", "0000", com(abertura, {{"DT_INI", "01032014"}, {"DT_FIN", "28022014"}}), {periodo}},
+        {"início fora do dia 1", "0000", com(abertura, {{"DT_INI", "02032014"}}), {primeiroDia}},
+        {"município de outra UF", "0000", com(abertura, {{"COD_MUN", "3304557"}}), {municipio}},
+        {"município desconhecido", "0000", com(abertura, {{"COD_MUN", "9999999"}}), {municipio}},
+        {"nota correta", "C020", nota({}), {}},
+        {"cancelada com valores", "C020", nota({{"COD_SIT", "02"}}), {cancelado}},
+        {"cancelada sem valor", "C020",
+         nota({{"COD_SIT", "02"}, {"VL_DOC", ""}, {"VL_MERC", ""}, {"VL_DESC", ""}, {"VL_FRT", ""}, {"VL_IPI", ""}}),
+         {}},
+        {"normal sem valor", "C020",
+         nota({{"VL_DOC", ""}, {"VL_MERC", ""}, {"VL_DESC", ""}, {"VL_FRT", ""}, {"VL_IPI", ""}}), {cancelado}},
+        {"NF-e sem chave", "C020", nota({{"CHV_NFE", ""}}), {chave}},
+        {"modelo 01 com chave", "C020", nota({{"COD_MOD", "01"}}), {chave}},
+        {"modelo 01 sem chave", "C020", nota({{"COD_MOD", "01"}, {"CHV_NFE", ""}}), {}},
+        {"entrada antes da emissão", "C020", nota({{"DT_DOC", "04032014"}}), {antes}},
+        {"entrada depois do período", "C020", nota({{"DT_DOC", "01042014"}}), {depois}},
+        {"entrada no mês seguinte à emissão", "C020", nota({{"DT_EMIS", "28022014"}}), {}},
+        {"valor dentro da tolerância", "C020", nota({{"VL_DOC", "1100,01"}}), {}},
+        {"valor fora da tolerância", "C020", nota({{"VL_DOC", "1100,02"}}), {soma}},
+        {"desconto a menor", "C020", nota({{"VL_DESC", "40,00"}}), {soma}},
+        {"item correto", "C300", itemOk, {}},
+        {"CFOP de saída numa entrada", "C300", com(itemOk, {{"CFOP", "5102"}}), {cfop}},
+        {"valor do item errado", "C300", com(itemOk, {{"VL_ITEM", "30,05"}}), {item}},
+        {"valor unitário zero", "C300", com(itemOk, {{"VL_ITEM", "30,05"}, {"VL_UNIT", "0,000"}}), {}},
+        {"ICMS errado", "C300", com(itemOk, {{"VL_ICMS_I", "5,50"}}), {icms}},
+        {"ICMS dentro da tolerância", "C300", com(itemOk, {{"VL_ICMS_I", "5,41"}}), {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ctx.limpaValoresUltimaValidacao();
+        LeitorLeiaute l(ctx);
+        if (std::string(c.reg) != "0000")
+            abreArquivo(l);
+        if (std::string(c.reg) == "C300") {
+            EXPECT_EQ(l.le("C020", nota({})), QStringList());
+        }
+        EXPECT_EQ(l.le(c.reg, c.valores), c.esperado);
+    }
+    // A signed number is no number of the line: the rule cannot read it (the format check of
+    // the validator rejects it before any rule runs).
+    LeitorLeiaute l(ctx);
+    EXPECT_THROW(l.le("C020", nota({{"VL_DOC", "-5,00"}})), EConvertError);
+}
+
+TEST_F(Leiaute, ApplicationDataAndTheFinalityRule)
+{
+    const QString finalidade = s("E- Código de finalidade incompatível com o documento. ");
+    const QString cnpj = s("E- O CNPJ informado difere do CNPJ do contribuinte cadastrado. ");
+    struct Caso
+    {
+        char doc;
+        const char *codFin, *cnpjCadastrado;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {'D', "0", nullptr, {}},           {'D', "1", nullptr, {}},
+        {'D', "2", nullptr, {finalidade}}, {'E', "2", nullptr, {finalidade}},
+        {'S', "2", nullptr, {}}, // the rules of this layout apply to obligations D and E only
+        {'D', "0", "11222333000181", {}},  {'D', "0", "99888777000166", {cnpj}},
+        {'D', "0", "", {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(1, c.doc) + " " + c.codFin + " " + (c.cnpjCadastrado ? c.cnpjCadastrado : "-"));
+        ctx.limpaValoresUltimaValidacao();
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char(c.doc);
+        LeitorLeiaute l(ctx);
+        QStringList pedidos;
+        if (c.cnpjCadastrado)
+            l.OnRecuperaDadosAplicacao = [&](const QString &nome, const QString &parametros, TValor &v) {
+                pedidos << nome + QLatin1Char('/') + parametros;
+                v = TValor{QLatin1Char('C'), s(c.cnpjCadastrado), 0};
+            };
+        EXPECT_EQ(l.le("0000", {{"LFPD", "LFPD"}, {"DT_INI", "01032014"}, {"DT_FIN", "31032014"},
+                                {"CNPJ", "11222333000181"}, {"UF", "SP"}, {"COD_MUN", "3550308"}, {"COD_FIN", c.codFin}}),
+                  c.esperado);
+        // One request per line: the shared node keeps its value for the rest of the line.
+        EXPECT_EQ(pedidos.size(), c.cnpjCadastrado ? 1 : 0);
+        if (!pedidos.isEmpty()) {
+            EXPECT_EQ(pedidos.first(), s("CNPJ_CONTRIBUINTE/"));
+        }
+    }
+    // The substitute-file branch of the finality rule, evaluated directly.
+    struct Ramo
+    {
+        char doc;
+        const char *codFin, *esperado;
+    };
+    for (const Ramo &r : {Ramo{'S', "1", "T"}, Ramo{'S', "0", "F"}, Ramo{'D', "0", "T"}, Ramo{'D', "2", "F"}}) {
+        SCOPED_TRACE(std::string(1, r.doc) + r.codFin);
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char(r.doc);
+        define("0000", "COD_FIN", r.codFin);
+        EXPECT_EQ(avalia("IIF(DOC = \"S\", 0000.COD_FIN = 1, 0000.COD_FIN IN [0,1])").ValueS, s(r.esperado));
+    }
+}
+
+TEST_F(Leiaute, CfopClassesFollowTheLayoutVersionAndMunicipalitiesTheirState)
+{
+    ASSERT_EQ(ctx.VersaoXML, s("3.95"));
+    ASSERT_EQ(ctx.IndiceCOP(), 33);
+    struct Caso
+    {
+        const char *cfop, *cop;
+    };
+    for (const Caso &c : {Caso{"1102", "EA20"}, Caso{"1202", "ED20"}, Caso{"5102", "SV20"}, Caso{"5910", "SB20"},
+                          Caso{"6108", "SV20"}, Caso{"9999", ""}, Caso{"", ""}}) {
+        SCOPED_TRACE(c.cfop);
+        define("C300", "CFOP", c.cfop);
+        const TValor r = avalia("COP(C300.CFOP)");
+        EXPECT_EQ(r.Tipo, QLatin1Char('C'));
+        EXPECT_EQ(r.ValueS, s(c.cop));
+        EXPECT_EQ(r.ValueN, s(c.cfop).toInt()); // the number stays the field's
+    }
+    struct Versao
+    {
+        const char *versao, *cop;
+    };
+    define("C300", "CFOP", "5102");
+    for (const Versao &v : {Versao{"3.94", "SV20"}, Versao{"3.90", "SV10"}, Versao{"3.87", "SV10"},
+                            Versao{"3.86", "SV00"}}) {
+        SCOPED_TRACE(v.versao);
+        ctx.VersaoXML = s(v.versao);
+        ctx.atualizaIndiceCOP();
+        EXPECT_EQ(avalia("COP(C300.CFOP)").ValueS, s(v.cop));
+    }
+
+    struct Municipio
+    {
+        const char *codigo, *uf;
+    };
+    for (const Municipio &m : {Municipio{"3550308", "SP"}, Municipio{"5300108", "DF"}, Municipio{"3304557", "RJ"},
+                               Municipio{"1234567", ""}, Municipio{"", ""}}) {
+        SCOPED_TRACE(m.codigo);
+        define("0000", "COD_MUN", m.codigo);
+        EXPECT_EQ(avalia("UFMUN(0000.COD_MUN)").ValueS, s(m.uf));
+    }
+}
+
+// A small file: two documents with items, the entries that refer to them and an inventory. The
+// groupers of C020, C300 and H030 feed their accumulators through their compiled expressions,
+// the entry rules read them back, and the closing records check the line counters.
+TEST_F(Leiaute, GroupersFeedTheAccumulatorsTheRulesReadBack)
+{
+    LeitorLeiaute l(ctx);
+    abreArquivo(l);
+    EXPECT_EQ(l.le("0001", {{"IND_DAD", "0"}}), QStringList());
+    EXPECT_EQ(l.le("0990", {{"QTD_LIN_0", "3"}}), QStringList());
+    EXPECT_EQ(l.le("C001", {{"IND_DAD", "0"}}), QStringList());
+
+    auto item = [&](const char *num, const char *cfop, const char *aliq, const char *vlItem) {
+        return l.le("C300", {{"NUM_ITEM", num}, {"COD_ITEM", "IT1"}, {"VL_UNIT", "0,000"}, {"QTD", "1,000"},
+                             {"VL_ITEM", vlItem}, {"CST", "000"}, {"CFOP", cfop}, {"ALIQ_ICMS", aliq},
+                             {"VL_BC_ICMS_I", "0,00"}, {"VL_ICMS_I", "0,00"}});
+    };
+    // Document 1234: three items, two of them CFOP 1102 at 18 %.
+    EXPECT_EQ(l.le("C020", nota({})), QStringList());
+    EXPECT_EQ(item("1", "1102", "18,00", "30,00"), QStringList());
+    EXPECT_EQ(item("2", "1102", "18,00", "20,00"), QStringList());
+    EXPECT_EQ(item("3", "1403", "12,00", "60,00"), QStringList());
+
+    const QString doc1 = s("0ø1øP1ø55ø00ø1ø000001234ø05032014");
+    TrtListaValoresAgrupador &acc = ctx.ContextoRunTime().ListaValoresAgrupador();
+    ASSERT_NE(acc.getItem(s("ITENS_CFOP")), nullptr);
+    EXPECT_EQ(acc.getItem(s("ITENS_CFOP"))->getValor(doc1 + s("ø1102ø18,00")).ValueS, s("50,00"));
+    EXPECT_EQ(acc.getItem(s("DOCS_C020"))->getValor(doc1).ValueS, s("1100,00"));
+    define("C020", "NUM_DOC", "1234");
+    EXPECT_EQ(avalia("GETMAX(C020.IND_OPER@IND_EMIT@COD_PART@COD_MOD@COD_SIT@SER@NUM_DOC@DT_DOC, ITENS_CFOP)").ValueS,
+              s("1403ø12,00"));
+    EXPECT_EQ(avalia("GETMIN(C020.IND_OPER@IND_EMIT@COD_PART@COD_MOD@COD_SIT@SER@NUM_DOC@DT_DOC, ITENS_CFOP)").ValueS,
+              s("1102ø18,00"));
+
+    // Document 1235 closes 1234: the per-document groups restart, the per-CFOP totals go on.
+    EXPECT_EQ(l.le("C020", nota({{"NUM_DOC", "1235"}, {"IND_OPER", "1"}, {"CHV_NFE", "35140311222333000181550010000012351000012350"}})),
+              QStringList());
+    EXPECT_EQ(acc.getItem(s("ITENS_CFOP"))->Count(), 0);
+    EXPECT_EQ(item("1", "5102", "18,00", "100,00"), QStringList());
+    EXPECT_EQ(item("2", "1102", "18,00", "5,00"), QStringList({s("E- O CFOP não corresponde ao tipo de operação do documento. ")}));
+    EXPECT_EQ(acc.getItem(s("ITENS_CFOP"))->Count(), 2);
+    // A cancelled document keeps its items out of the per-document groups but not out of the totals.
+    EXPECT_EQ(l.le("C020", nota({{"NUM_DOC", "1236"}, {"COD_SIT", "02"}, {"VL_DOC", ""}, {"VL_MERC", ""},
+                                  {"VL_DESC", ""}, {"VL_FRT", ""}, {"VL_IPI", ""}, {"CHV_NFE", "35140311222333000181550010000012361000012366"}})),
+              QStringList());
+    EXPECT_EQ(item("1", "1102", "18,00", "7,00"), QStringList());
+    EXPECT_EQ(acc.getItem(s("ITENS_CFOP"))->Count(), 0);
+    EXPECT_EQ(acc.getItem(s("DOCS_C020"))->Count(), 2); // the cancelled one has no value to store
+    EXPECT_EQ(l.le("C990", {{"QTD_LIN_C", "11"}}), QStringList());
+
+    struct Total
+    {
+        const char *cfop, *texto;
+    };
+    for (const Total &t : {Total{"1102", "62,00"}, Total{"1403", "60,00"}, Total{"5102", "100,00"}, Total{"6102", "0"}}) {
+        SCOPED_TRACE(t.cfop);
+        define("C300", "CFOP", t.cfop);
+        EXPECT_EQ(avalia("GET(C300.CFOP, TOTAL_CFOP, 0)").ValueS, s(t.texto));
+    }
+    EXPECT_EQ(avalia("GET(\"QTDOCOR\", TOTAL_CFOP)").ValueS, s("3"));
+    EXPECT_EQ(avalia("SUM(C300.VL_ITEM)").ValueS, s("222,00"));
+
+    // The entries: their parts may not exceed the items' total of the same CFOP, and the CFOP
+    // class must match the entry's operation class.
+    const QString parcela = s("E- A parcela do valor contábil supera o total dos itens com o mesmo CFOP. ");
+    const QString classe = s("E- O CFOP não pertence à classe de operação do lançamento. ");
+    EXPECT_EQ(l.le("E001", {{"IND_DAD", "0"}}), QStringList());
+    EXPECT_EQ(l.le("E020", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_PART", "P1"}, {"COD_MOD", "55"},
+                            {"COD_SIT", "00"}, {"SER", "1"}, {"NUM_DOC", "1234"}, {"DT_DOC", "05032014"},
+                            {"COP", "EA20"}, {"VL_CONT", "110,00"}}),
+              QStringList());
+    struct Parcela
+    {
+        const char *cfop, *valor;
+        QStringList esperado;
+    };
+    const Parcela parcelas[] = {
+        {"1102", "62,00", {}},          {"1102", "62,01", {}},      {"1102", "62,02", {parcela}},
+        {"1403", "59,00", {}},          {"5102", "100,00", {classe}}, {"1202", "500,00", {}}, // no total: the part itself
+        {"9999", "1,00", {classe}},
+    };
+    for (const Parcela &p : parcelas) {
+        SCOPED_TRACE(std::string(p.cfop) + " " + p.valor);
+        EXPECT_EQ(l.le("E025", {{"VL_CONT_P", p.valor}, {"CFOP", p.cfop}, {"ALIQ_ICMS", "18,00"}}), p.esperado);
+    }
+    EXPECT_EQ(l.le("E990", {{"QTD_LIN_E", "10"}}), QStringList());
+
+    // The inventory: only the goods in the taxpayer's own possession go into the NCM groups.
+    EXPECT_EQ(l.le("H001", {{"IND_DAD", "0"}}), QStringList());
+    EXPECT_EQ(l.le("H020", {{"IND_DT", "01"}, {"DT_INV", "31032014"}, {"VL_ESTQ", "150,00"}}), QStringList());
+    auto estoque = [&](const char *posse, const char *ncm, const char *unid, const char *unit, const char *qtd,
+                       const char *vl) {
+        return l.le("H030", {{"IND_POSSE", posse}, {"COD_ITEM", "IT1"}, {"COD_NCM", ncm}, {"UNID", unid},
+                             {"VL_UNIT", unit}, {"QTD", qtd}, {"VL_ITEM", vl}});
+    };
+    EXPECT_EQ(estoque("0", "01012100", "UN", "10,000000", "5,000", "50,00"), QStringList());
+    EXPECT_EQ(estoque("0", "01012100", "UN", "2,500000", "10,000", "25,00"), QStringList());
+    EXPECT_EQ(estoque("1", "01012100", "UN", "1,000000", "25,000", "25,00"), QStringList());
+    EXPECT_EQ(estoque("0", "22030000", "CX", "12,500000", "4,000", "49,99"), QStringList());
+    EXPECT_EQ(estoque("0", "22030000", "CX", "12,500000", "4,000", "49,90"),
+              QStringList({s("E- O valor do item difere do valor unitário multiplicado pela quantidade. ")}));
+    ASSERT_NE(acc.getItem(s("ESTOQUE_NCM")), nullptr);
+    EXPECT_EQ(acc.getItem(s("ESTOQUE_NCM"))->getValor(s("01012100-UN")).ValueS, s("75,00"));
+    EXPECT_EQ(acc.getItem(s("ESTOQUE_NCM"))->getValor(s("22030000-CX")).ValueS, s("99,89"));
+    EXPECT_EQ(acc.getItem(s("ESTOQUE_NCM"))->Count(), 2);
+    // The inventory's items sum to 199,89 against a stock of 150: both counts and sums are checked.
+    EXPECT_EQ(l.le("H990", {{"QTD_LIN_H", "8"}}),
+              QStringList({s("E- A soma dos itens do inventário difere do valor do estoque. ")}));
+    EXPECT_EQ(l.le("H990", {{"QTD_LIN_H", "8"}}),
+              QStringList({s("E- A quantidade de linhas do bloco H não confere. "),
+                           s("E- A soma dos itens do inventário difere do valor do estoque. ")}));
+
+    EXPECT_EQ(l.le("9001", {{"IND_DAD", "0"}}), QStringList());
+    EXPECT_EQ(l.le("9900", {{"LIN_BLC", "0000"}, {"QTD_LIN_BLC", "1"}}), QStringList());
+    EXPECT_EQ(l.le("9900", {{"LIN_BLC", "C020"}, {"QTD_LIN_BLC", "0"}}),
+              QStringList({s("E- A quantidade de linhas deve ser maior que zero. ")}));
+    // 9001, two 9900, 9990, and the 9999 still to come.
+    EXPECT_EQ(l.le("9990", {{"QTD_LIN_9", "5"}}), QStringList());
+    const qint64 linhas = l.linhas + 1;
+    EXPECT_EQ(l.le("9999", {{"QTD_LIN", QByteArray::number(linhas).constData()}}), QStringList());
+    EXPECT_EQ(l.le("9999", {{"QTD_LIN", "1"}}), QStringList({s("E- A quantidade de linhas do arquivo não confere. ")}));
+}
+
+TEST_F(Leiaute, TheRunTimeMirrorFollowsTheLayoutsFieldFunctions)
+{
+    TrtContexto &r = ctx.ContextoRunTime();
+    ASSERT_EQ(r.Campos().Count(), ctx.Campos().Count());
+    ASSERT_EQ(r.Registros().Count(), 25);
+    ASSERT_EQ(r.Blocos().Count(), 5);
+    for (int i = 0; i < ctx.Campos().Count(); ++i)
+        ASSERT_EQ(ctx.Campos().getCampoZET(i)->RefCampoRunTime, r.Campos().getrTCampo(i));
+    for (int i = 0; i < ctx.Registros().Count(); ++i)
+        ASSERT_EQ(ctx.Registros().getRegistro(i)->RefRegistroRunTime, r.Registros().getrTRegistro(i));
+
+    struct Caso
+    {
+        const char *reg, *nome;
+        const char *classe;       // CT trimmed code, C free text, - other
+        const char *lista;        // name of the value list, or none
+        const char *checarLista;  // REG.FIELD whose list the value is checked against, or none
+        TTipoDigitoCampoZET digito;
+        bool semValorPadrao;
+    };
+    using D = TTipoDigitoCampoZET;
+    const Caso casos[] = {
+        {"0000", "LIN", "C", nullptr, nullptr, D::tdcsNone, false},
+        {"0000", "CNPJ", "C", nullptr, nullptr, D::tdcsCNPJ, true},
+        {"0000", "IE", "C", nullptr, nullptr, D::tdcsIE, true},
+        {"0000", "CPF", "C", nullptr, nullptr, D::tdcsCPF, true},
+        {"0000", "COD_FIN", "-", nullptr, nullptr, D::tdcsNone, false},
+        {"0000", "DT_INI", "-", nullptr, nullptr, D::tdcsNone, true},
+        {"0005", "CPF_RESP", "C", nullptr, nullptr, D::tdcsCPF, true},
+        {"0150", "COD_PART", "C", "lv_T110_COD_PART", nullptr, D::tdcsNone, true},
+        {"0150", "IE", "C", nullptr, nullptr, D::tdcsIE, true},
+        {"0200", "COD_ITEM", "C", "lv_T112_COD_ITEM", nullptr, D::tdcsNone, true},
+        {"C020", "COD_PART", "C", nullptr, "0150.COD_PART", D::tdcsNone, true},
+        {"C020", "SER", "CT", nullptr, nullptr, D::tdcsNone, true},
+        {"C020", "COD_MOD", "C", nullptr, nullptr, D::tdcsNone, false},
+        {"C020", "VL_DOC", "-", nullptr, nullptr, D::tdcsNone, true},
+        {"C300", "COD_ITEM", "C", nullptr, "0200.COD_ITEM", D::tdcsNone, true},
+        {"C300", "CST", "CT", nullptr, nullptr, D::tdcsNone, true},
+        {"E020", "SER", "CT", nullptr, nullptr, D::tdcsNone, true},
+        {"H030", "COD_NCM", "-", nullptr, nullptr, D::tdcsNone, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.reg) + "." + c.nome);
+        TrtCampo &f = rt(c.reg, c.nome);
+        EXPECT_EQ(f.CampoZET(), campo(c.reg, c.nome));
+        const char *classe = dynamic_cast<TrtCampoCT *>(&f) ? "CT" : dynamic_cast<TrtCampoC *>(&f) ? "C" : "-";
+        EXPECT_STREQ(classe, c.classe);
+        if (c.lista) {
+            ASSERT_NE(f.ListaValor(), nullptr);
+            EXPECT_EQ(f.ListaValor()->NomeLista(), s(c.lista));
+        } else {
+            EXPECT_EQ(f.ListaValor(), nullptr);
+        }
+        if (c.checarLista) {
+            const QStringList partes = s(c.checarLista).split(QLatin1Char('.'));
+            EXPECT_EQ(f.CampoChecarLista(), ctx.Campos().getCampoByName(partes[0], partes[1]));
+        } else {
+            EXPECT_EQ(f.CampoChecarLista(), nullptr);
+        }
+        EXPECT_EQ(f.TipoDigito(), c.digito);
+        EXPECT_EQ(f.ValorPadraoIsNull(), c.semValorPadrao);
+        EXPECT_EQ(f.TabelaVirtual(), nullptr); // no field of the test layout keeps a key table
+    }
+    EXPECT_EQ(rt("0000", "COD_FIN").MsgValorPadrao(), s("F- Informe um valor constante na lista. "));
+
+    // Code fields read trimmed, free text keeps its line breaks as markup.
+    define("C020", "SER", " 1 ");
+    EXPECT_EQ(campo("C020", "SER")->AsString(), s("1"));
+    EXPECT_EQ(avalia("C020.SER").ValueS, s(" 1 ")); // rules read the raw text of the line
+    campo("0000", "NOME_EMPR")->setAsString(s("Comercial\r\nTeste"));
+    EXPECT_EQ(rt("0000", "NOME_EMPR").Valor(), s("Comercial<br />Teste"));
+    EXPECT_EQ(avalia("0000.NOME_EMPR").ValueS, s("Comercial<br />Teste"));
+
+    // Typed writes follow the field's size and decimals.
+    TCampoZET *numDoc = campo("C020", "NUM_DOC");
+    numDoc->setAsInteger(1234);
+    EXPECT_EQ(numDoc->AsString(), s("000001234"));
+    TCampoZET *codSit = campo("C020", "COD_SIT");
+    codSit->setAsInteger(2);
+    EXPECT_EQ(codSit->AsString(), s("02"));
+    EXPECT_EQ(avalia("C020.COD_SIT IN [02,03,04,05]").ValueS, s("T"));
+    TCampoZET *indAp = campo("C300", "IND_AP");
+    indAp->setAsInteger(12);
+    EXPECT_EQ(indAp->AsString(), s("12"));
+    TCampoZET *vlUnit = campo("C300", "VL_UNIT");
+    vlUnit->setAsFloat(10.5L);
+    EXPECT_EQ(vlUnit->AsString(), s("10,500"));
+    TCampoZET *dtDoc = campo("C020", "DT_DOC");
+    dtDoc->setAsString(s("29022016"));
+    EXPECT_EQ(dtDoc->AsYYYYMMDD(), s("20160229"));
+    dtDoc->setAsString(s("29022014"));
+    EXPECT_THROW(dtDoc->AsDateTime(), EConvertError);
+}
+
+TEST_F(Leiaute, RecordKeysAndKeyTexts)
+{
+    struct Chave
+    {
+        const char *reg;
+        QStringList campos;
+    };
+    const Chave chaves[] = {
+        {"0000", {s("DT_INI"), s("DT_FIN"), s("CNPJ"), s("UF"), s("IE")}},
+        {"0150", {s("COD_PART")}},
+        {"C020", {s("IND_OPER"), s("IND_EMIT"), s("COD_PART"), s("COD_MOD"), s("COD_SIT"), s("SER"), s("NUM_DOC"),
+                  s("DT_DOC")}},
+        {"C030", {s("IND_TIT"), s("NUM_TIT")}},
+        {"H020", {s("IND_DT"), s("DT_INV")}},
+        {"0001", {}},
+        {"C990", {}},
+    };
+    for (const Chave &c : chaves) {
+        SCOPED_TRACE(c.reg);
+        TrtRegistro *r = ctx.Registros().getById(s(c.reg))->RefRegistroRunTime;
+        QStringList nomes;
+        for (TCampoZET *k : r->ListaCamposChave())
+            nomes << k->Nome();
+        EXPECT_EQ(nomes, c.campos);
+        EXPECT_EQ(r->ListChavesLidas() != nullptr, !c.campos.isEmpty());
+    }
+    TrtRegistro *c020 = ctx.Registros().getById(s("C020"))->RefRegistroRunTime;
+    c020->addChave(s("0ø1øP1ø55ø00ø1ø1234ø05032014"));
+    EXPECT_TRUE(c020->localizaChave(s("0ø1øP1ø55ø00ø1ø1234ø05032014")));
+    EXPECT_FALSE(c020->localizaChave(s("0ø1øP1ø55ø00ø1ø1235ø05032014")));
+
+    struct Texto
+    {
+        const char *reg, *nome, *valor, *esperado;
+    };
+    const Texto textos[] = {
+        {"C020", "IND_OPER", "0", "0"},        {"C020", "COD_SIT", "2", "02"},     {"C020", "NUM_DOC", "1234", "000001234"},
+        {"C020", "NUM_DOC", "", ""},           {"C020", "SER", " 1", " 1"},        {"C020", "DT_DOC", "05032014", "05032014"},
+        {"C300", "ALIQ_ICMS", "18", "18,00"},  {"C300", "VL_UNIT", "10,5", "10,500"}, {"C300", "IND_AP", "07", "07"},
+        {"0150", "VAZIO", "0012", "12"},       {"H030", "COD_NCM", "1012100", "01012100"},
+    };
+    for (const Texto &t : textos) {
+        SCOPED_TRACE(std::string(t.reg) + "." + t.nome + "=" + t.valor);
+        define(t.reg, t.nome, t.valor);
+        EXPECT_EQ(textoCampoChave(*campo(t.reg, t.nome)), s(t.esperado));
+    }
+
+    // The document grouper's own key expression joins the key texts, upper-cased.
+    TFuncaoAgrupador *docs = campo("C020", "VL_DOC")->Funcao()->Agrupadores()->getItem(0);
+    ASSERT_EQ(docs->Nome, s("DOCS_C020"));
+    for (const LeitorLeiaute::Valor &v : kNota)
+        define("C020", v.first, v.second);
+    docs->ExpressionFzs().ClearValues();
+    const TValor k = docs->ExpressionFzs().execute(docs->ChaveFz, campo("C020", "VL_DOC"), nullptr);
+    EXPECT_EQ(k.Tipo, QLatin1Char('C'));
+    EXPECT_EQ(k.ValueS, s("0ø1øP1ø55ø00ø1ø000001234ø05032014"));
+    EXPECT_EQ(docs->ChavePaiFz, -1);
+    EXPECT_EQ(docs->CondicaoFz, -1);
+    EXPECT_EQ(docs->OperacaoAgrupador, oaAtribuicao);
+}
+
+TEST_F(Leiaute, ReferenceRulesLookTheirFieldUpInTheLayoutsTables)
+{
+    struct Caso
+    {
+        const char *reg, *nome, *tabela, *campoTab, *valor;
+        bool ok;
+        const char *mensagem;
+    };
+    const Caso casos[] = {
+        {"0000", "UF", "DV_UF", "UF", "SP", true, ""},
+        {"0000", "UF", "DV_UF", "UF", "sp", false, "E- Código inexistente na tabela DV_UF. "},
+        {"0000", "UF", "DV_UF", "UF", "", false, "E- Código inexistente na tabela DV_UF. "},
+        {"0000", "COD_MUN", "DV_MUNICIPIOS", "COD_MUN", "5300108", true, ""},
+        {"0000", "COD_MUN", "DV_MUNICIPIOS", "COD_MUN", "5300109", false,
+         "E- Código do município inexistente na tabela de municípios do IBGE. "},
+        {"0150", "UF", "DV_UF", "UF", "RJ", true, ""},
+        {"0150", "COD_MUN", "DV_MUNICIPIOS", "COD_MUN", "3304557", true, ""},
+        {"C300", "CST", "DV_CST", "CST", "060", true, ""},
+        {"C300", "CST", "DV_CST", "CST", "60", false, "E- Código inexistente na tabela DV_CST. "},
+        {"C300", "CFOP", "DV_CFOP", "CFOP", "5405", true, ""},
+        {"C300", "CFOP", "DV_CFOP", "CFOP", "5401", false, "E- Código inexistente na tabela DV_CFOP. "},
+        {"E025", "CFOP", "DV_CFOP", "CFOP", "1949", true, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.reg) + "." + c.nome + "=" + c.valor);
+        TrtCampo &f = rt(c.reg, c.nome);
+        EXPECT_EQ(f.NomeTabRef(), s(c.tabela));
+        ASSERT_NE(f.TabRef(), nullptr);
+        EXPECT_EQ(f.CampoTabRef(), ctx.Campos().indexOf(s(c.reg), s(c.campoTab)));
+        define(c.reg, c.nome, c.valor);
+        QString m;
+        EXPECT_EQ(f.validaRegraTabRef(m), c.ok);
+        EXPECT_EQ(m, s(c.mensagem));
+    }
+    EXPECT_EQ(rt("C020", "COD_PART").TabRef(), nullptr);
+    EXPECT_EQ(rt("C020", "COD_PART").NomeTabRef(), QString());
+}
