@@ -120,6 +120,21 @@ void TContextoZET::limpaValoresUltimaValidacao()
     m_contextoRunTime = std::make_unique<TrtContexto>(this);
 }
 
+void TContextoZET::reconstroiContextoRunTime()
+{
+    // Building the run-time values empties the critiques; those of the load stay for the caller.
+    TCriticasContexto criticas;
+    criticas.assign(m_erros);
+    limpaValoresUltimaValidacao();
+    m_erros.assign(criticas);
+}
+
+void TContextoZET::verificaInterrupcao() const
+{
+    if (OnVerificaInterrupcao && OnVerificaInterrupcao())
+        throw EAbort();
+}
+
 void TContextoZET::atualizaIndiceCOP()
 {
     m_indiceCOP = indiceCOPDaVersao(VersaoXML);

@@ -191,6 +191,9 @@ public:
     std::function<void(const QString &pMensagem)> OnMensagemAcompanhamento;
     //! Fired after each file of the authoring path.
     std::function<void(TTipoArquivo pTipoArquivo)> OnAposLerArquivo;
+    //! Asked between the parts of a load; true gives up the load (false, no critique), as an
+    //! EAbort raised by any handler does. Kept by Clear.
+    std::function<bool()> OnVerificaInterrupcao;
 
     //! The part of the layout being read; attached to every configuration critique.
     QString ArquivoSendoValidado;
@@ -198,6 +201,10 @@ public:
     bool ExpressoesTraduzidas = false;
 
 private:
+    //! Raises EAbort when OnVerificaInterrupcao asks to give up the load.
+    void verificaInterrupcao() const;
+    //! limpaValoresUltimaValidacao at the end of a load, keeping the load's own critiques.
+    void reconstroiContextoRunTime();
     void carregaSecoesTxt(TContextoEnumerator &pCtxEnu);
     bool carregaTxt(TContextoEnumerator &pCtxEnu);
     void carregarConfiguracaoTxt(TContextoEnumerator &pCtxEnu);
