@@ -117,7 +117,7 @@ void TContextoZET::carregarConfiguracaoTxt(TContextoEnumerator &pCtxEnu)
     CaminhoLocalXML = pCtxEnu.Next();
     VersaoMinZetXML = pCtxEnu.Next();
     VersaoMinPrumoXML = pCtxEnu.Next();
-    m_indiceCOP = indiceCOPDaVersao(VersaoXML);
+    atualizaIndiceCOP();
 }
 
 void TContextoZET::salvarConfiguracaoTxt(TContextoEnumerator &pCtxEnu) const
@@ -165,6 +165,7 @@ void TContextoZET::carregaSecoesTxt(TContextoEnumerator &pCtxEnu)
     // Each section opens with its name token; the text must go on after it.
     auto secao = [&](const char *nome, const std::function<bool()> &leitor) {
         const QString nomeSecao = QString::fromUtf8(nome);
+        verificaInterrupcao();
         if (pCtxEnu.Eof())
             throw arquivoIncompleto(nomeSecao);
         pCtxEnu.Next();
@@ -194,8 +195,29 @@ void TContextoZET::carregaSecoesTxt(TContextoEnumerator &pCtxEnu)
 
 bool TContextoZET::carregaTxt(TContextoEnumerator &pCtxEnu)
 {
+    bool resultado = false;
     try {
         carregaSecoesTxt(pCtxEnu);
+        verificaTabelas();
+        verificaInterrupcao();
+
+        // The stored translations count only when the file says so and its checksum still matches.
+        ExpressoesTraduzidas = false;
+        if (!pCtxEnu.Eof() && pCtxEnu.Next() == kRegrasConvertidas) {
+            const bool convertidas = pCtxEnu.Next() == QLatin1String("S");
+            if (pCtxEnu.Next() == kChecksumContexto) {
+                const QString gravado = pCtxEnu.Next();
+                ExpressoesTraduzidas = convertidas && !pCtxEnu.LeuAlemDoFim() && gravado == checksumContexto();
+            }
+        }
+
+        m_registros->atualizaPerfisRegistros();
+        m_registros->atualizaQuebraArupadoresAssociados();
+        notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
+        notificaMensagem(QStringLiteral(" "));
+        resultado = m_erros.Count(ccTodos) == 0;
+    } catch (const EAbort &) {
+        return false;
     } catch (const TavirError &e) {
         erroConfiguracao(ccArquivo, e.message());
         return false;
@@ -203,25 +225,8 @@ bool TContextoZET::carregaTxt(TContextoEnumerator &pCtxEnu)
         erroConfiguracao(ccArquivo, QString::fromUtf8(e.what()));
         return false;
     }
-    verificaTabelas();
-
-    // The stored translations count only when the file says so and its checksum still matches.
-    ExpressoesTraduzidas = false;
-    if (!pCtxEnu.Eof() && pCtxEnu.Next() == kRegrasConvertidas) {
-        const bool convertidas = pCtxEnu.Next() == QLatin1String("S");
-        if (pCtxEnu.Next() == kChecksumContexto) {
-            const QString gravado = pCtxEnu.Next();
-            ExpressoesTraduzidas = convertidas && !pCtxEnu.LeuAlemDoFim() && gravado == checksumContexto();
-        }
-    }
-
-    m_registros->atualizaPerfisRegistros();
-    m_registros->atualizaQuebraArupadoresAssociados();
-    notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
-    notificaMensagem(QStringLiteral(" "));
-    const bool ok = m_erros.Count(ccTodos) == 0;
-    renovaValoresAposCarga();
-    return ok;
+    reconstroiContextoRunTime();
+    return resultado;
 }
 
 bool TContextoZET::carregarContextoTxt(const QString &pDirRegras)
@@ -289,6 +294,10 @@ bool TContextoZET::salvarContextoTxt(const QString &pDirRegras)
         TContextoEnumerator enu;
         enu.loadFromText(texto);
         enu.saveToFile(arquivoContexto(pDirRegras));
+        notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
+        notificaMensagem(QStringLiteral(" "));
+    } catch (const EAbort &) {
+        return false;
     } catch (const TavirError &e) {
         erroConfiguracao(ccArquivo, e.message());
         return false;
@@ -296,8 +305,6 @@ bool TContextoZET::salvarContextoTxt(const QString &pDirRegras)
         erroConfiguracao(ccArquivo, QString::fromUtf8(e.what()));
         return false;
     }
-    notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
-    notificaMensagem(QStringLiteral(" "));
     return true;
 }
 

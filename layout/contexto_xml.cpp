@@ -92,6 +92,9 @@ bool TContextoZET::carregarArquivoXML(TTipoArquivo pTipoArquivo, QDomDocument &p
         if (FlagLog == QLatin1String("Y"))
             Log(QStringLiteral("-->Acesso do link ") + arquivos.DiretorioXML() + QStringLiteral(" com sucesso."));
         return true;
+    } catch (const EAbort &) {
+        // An abort request is no fault of the file; the load gives up without a critique.
+        throw;
     } catch (const std::exception &e) {
         erroConfiguracao(ccArquivo, QStringLiteral("->Classe: ") + nomeClasse(e) + QStringLiteral(",mensagem : ") +
                                         mensagemDe(e));
@@ -120,7 +123,7 @@ void TContextoZET::leConfiguracaoXML(const QDomDocument &pXML)
         VersaoMinZetXML = valor(8);
         VersaoMinPrumoXML = valor(9);
     }
-    m_indiceCOP = indiceCOPDaVersao(VersaoXML);
+    atualizaIndiceCOP();
     if (OnAposLerArquivo)
         OnAposLerArquivo(taConfiguracao);
 }
@@ -186,6 +189,7 @@ bool TContextoZET::carregaXML(const QString &pDirRegras)
     QString erro;
     // One part: its file into a document, then its reader; a failure ends the load.
     auto parte = [&](TTipoArquivo tipo, const char *nome, const std::function<bool(const QDomDocument &)> &leitor) {
+        verificaInterrupcao();
         ArquivoSendoValidado = QString::fromUtf8(nome);
         QDomDocument documento;
         if (!carregarArquivoXML(tipo, documento))
@@ -277,9 +281,10 @@ bool TContextoZET::carregaXML(const QString &pDirRegras)
             OnAposLerArquivo(p.tipo);
     }
 
+    verificaInterrupcao();
     m_registros->atualizaPerfisRegistros();
     m_registros->atualizaQuebraArupadoresAssociados();
-    renovaValoresAposCarga();
+    reconstroiContextoRunTime();
     notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
     notificaMensagem(QStringLiteral(" "));
     ExpressoesTraduzidas = false;
@@ -305,6 +310,8 @@ bool TContextoZET::carregarContexto(const QString &pDirRegras)
     ArquivoLog.clear();
     try {
         return carregaXML(dir);
+    } catch (const EAbort &) {
+        return false;
     } catch (const std::exception &e) {
         ArquivoSendoValidado.clear();
         erroConfiguracao(ccArquivo, QStringLiteral("Erro durante carga do contexto: \"%1\"").arg(mensagemDe(e)));
@@ -338,13 +345,15 @@ bool TContextoZET::carregarApenasConfiguracaoXML(const QString &pDirRegras)
         leLayoutXML(layout);
         if (OnAposLerArquivo)
             OnAposLerArquivo(taLayout);
+        notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
+        notificaMensagem(QStringLiteral(" "));
+    } catch (const EAbort &) {
+        return false;
     } catch (const std::exception &e) {
         ArquivoSendoValidado.clear();
         erroConfiguracao(ccArquivo, QStringLiteral("Erro durante carga do contexto: \"%1\"").arg(mensagemDe(e)));
         return false;
     }
-    notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
-    notificaMensagem(QStringLiteral(" "));
     ExpressoesTraduzidas = false;
     return m_erros.Count(ccTodos) == 0;
 }
@@ -395,12 +404,14 @@ bool TContextoZET::salvarContextoXML(const QString &pDirRegras)
         parte(nullptr, "tabela", "tabela.xml", [&](QStringList &l) { return m_tabelas->salvarTabelas(l, erro); });
         parte(nullptr, "regrasgeracao", "regrasgeracao.xml",
               [&](QStringList &l) { return m_regrasGeracao->salvarRegrasGeracao(l, erro); });
+        notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
+        notificaMensagem(QStringLiteral(" "));
+    } catch (const EAbort &) {
+        return false;
     } catch (const std::exception &e) {
         erroConfiguracao(ccArquivo, mensagemDe(e));
         return false;
     }
-    notificaMensagem(QStringLiteral("> Fim do Processo de Configuração"));
-    notificaMensagem(QStringLiteral(" "));
     return true;
 }
 

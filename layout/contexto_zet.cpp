@@ -120,13 +120,19 @@ void TContextoZET::limpaValoresUltimaValidacao()
     m_contextoRunTime = std::make_unique<TrtContexto>(this);
 }
 
-void TContextoZET::renovaValoresAposCarga()
+void TContextoZET::reconstroiContextoRunTime()
 {
-    // Building the run-time values empties the critique list; what the load found must stay.
-    TCriticasContexto daCarga;
-    daCarga.assign(m_erros);
+    // Building the run-time values empties the critiques; those of the load stay for the caller.
+    TCriticasContexto criticas;
+    criticas.assign(m_erros);
     limpaValoresUltimaValidacao();
-    m_erros.assign(daCarga);
+    m_erros.assign(criticas);
+}
+
+void TContextoZET::verificaInterrupcao() const
+{
+    if (OnVerificaInterrupcao && OnVerificaInterrupcao())
+        throw EAbort();
 }
 
 void TContextoZET::atualizaIndiceCOP()

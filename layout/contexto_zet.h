@@ -81,6 +81,9 @@ public:
     //! Frees the run-time values and builds new ones, in memory or in files as
     //! ValidacaoEmMemoria says.
     void limpaValoresUltimaValidacao();
+    //! limpaValoresUltimaValidacao keeping the configuration critiques (the end of a load, the start
+    //! of a validation run).
+    void reconstroiContextoRunTime();
     //! Derives IndiceCOP from VersaoXML: 33 from "3.94", 31 from "3.87", else 30 (as texts).
     void atualizaIndiceCOP();
     //! Makes this context an independent deep copy of Source.
@@ -191,6 +194,9 @@ public:
     std::function<void(const QString &pMensagem)> OnMensagemAcompanhamento;
     //! Fired after each file of the authoring path.
     std::function<void(TTipoArquivo pTipoArquivo)> OnAposLerArquivo;
+    //! Asked between the parts of a load; true gives up the load (false, no critique), as an
+    //! EAbort raised by any handler does. Kept by Clear.
+    std::function<bool()> OnVerificaInterrupcao;
 
     //! The part of the layout being read; attached to every configuration critique.
     QString ArquivoSendoValidado;
@@ -198,6 +204,8 @@ public:
     bool ExpressoesTraduzidas = false;
 
 private:
+    //! Raises EAbort when OnVerificaInterrupcao asks to give up the load.
+    void verificaInterrupcao() const;
     void carregaSecoesTxt(TContextoEnumerator &pCtxEnu);
     bool carregaTxt(TContextoEnumerator &pCtxEnu);
     void carregarConfiguracaoTxt(TContextoEnumerator &pCtxEnu);
@@ -205,8 +213,6 @@ private:
     void carregarLayoutTxt(TContextoEnumerator &pCtxEnu);
     void salvarLayoutTxt(TContextoEnumerator &pCtxEnu) const;
     void verificaTabelas();
-    // The end of a load: fresh run-time values for the new layout, the load's critiques kept.
-    void renovaValoresAposCarga();
     bool carregaXML(const QString &pDirRegras);
     void leConfiguracaoXML(const QDomDocument &pXML);
     void leLayoutXML(const QDomDocument &pXML);

@@ -734,6 +734,9 @@ bool TExpressaoZETParser::validarExpressoesContexto()
 {
     VisitanteExpressoes v;
     v.expressao = [this](ExpressaoDoContexto &e) {
+        // This checker leaves the generation rules' execution conditions alone.
+        if (e.origem == OrigemExpressao::CondicaoExecucao)
+            return;
         rotulosVerificacao(e, fIdentificacaoRegistro, fIdentificacaoCampo, fIdentificacaoRegra);
         if (e.origem == OrigemExpressao::ExpressaoUF && tiraEspacos(*e.nome).isEmpty()) {
             if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))

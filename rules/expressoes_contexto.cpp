@@ -6,6 +6,7 @@
 #include "layout/funcao_agrupador.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/registro_zet.h"
+#include "layout/regras_geracao.h"
 
 namespace tavir {
 
@@ -93,10 +94,53 @@ void percorreExpressoesContexto(TContextoZET &pContexto, const VisitanteExpresso
         base.condicao = CondicaoDona::RegistroObrigatorio;
         percorreCondicao(registro->CondicaoRegistroObrigatorio(), base, pVisitante);
     }
+    TcaRegrasGeracao &geracao = pContexto.RegrasGeracao();
+    for (int r = 0; r < geracao.Count(); ++r) {
+        TcaRegistro *caRegistro = geracao.getcaRegistro(r);
+        for (int i = 0; i < caRegistro->Count(); ++i) {
+            TcaInteracao *interacao = caRegistro->getInteracao(i);
+            ExpressaoDoContexto base;
+            base.registro = caRegistro->RegistroZET();
+            base.indiceRegraGeracao = r;
+            base.caRegistro = caRegistro;
+            base.caInteracao = interacao;
+            ExpressaoDoContexto condicao = base;
+            condicao.origem = OrigemExpressao::CondicaoExecucao;
+            condicao.nome = &interacao->condicaoExecucao;
+            condicao.crv = &interacao->condicaoExecucaoCrv;
+            pVisitante.expressao(condicao);
+            for (int c = 0; c < interacao->Count(); ++c) {
+                TcaCampo *campo = interacao->getCampo(c);
+                // Only a value of kind tvFuncao is an expression.
+                if (campo->TipoValor != regra_geracao::tvFuncao)
+                    continue;
+                ExpressaoDoContexto valor = base;
+                valor.caCampo = campo;
+                valor.origem = OrigemExpressao::ValorGeracao;
+                valor.nome = &campo->Valor;
+                valor.crv = &campo->ValorCrv;
+                pVisitante.expressao(valor);
+                valor.origem = OrigemExpressao::ValorUltimoRegistroGeracao;
+                valor.nome = &campo->ValorUltimoRegistro;
+                valor.crv = &campo->ValorUltimoRegistroCrv;
+                pVisitante.expressao(valor);
+            }
+        }
+    }
 }
 
 void rotulosVerificacao(const ExpressaoDoContexto &pExpressao, QString &pRegistro, QString &pCampo, QString &pRegra)
 {
+    if (pExpressao.caRegistro) {
+        pRegistro = QStringLiteral("Linha: %1 Interação: [%2]")
+                        .arg(pExpressao.caRegistro->IdRegistro())
+                        .arg(pExpressao.caInteracao->codigo);
+        pCampo = pExpressao.caCampo ? QStringLiteral("Campo: ") + pExpressao.caCampo->NomeCampo() : QString();
+        pRegra = QStringLiteral("Cálculo automático (%1)\r\n").arg(pExpressao.indiceRegraGeracao) + pRegistro;
+        if (pExpressao.caCampo)
+            pRegra += QStringLiteral("\r\n") + pCampo;
+        return;
+    }
     if (pExpressao.campo) {
         pRegistro = pExpressao.campo->IdRegistro();
         pCampo = QStringLiteral("(%1,%2)").arg(pExpressao.campo->IdRegistro(), pExpressao.campo->Nome());
@@ -128,6 +172,10 @@ void rotulosVerificacao(const ExpressaoDoContexto &pExpressao, QString &pRegistr
         return;
     case OrigemExpressao::ExpressaoUF:
         pRegra = pCampo + QStringLiteral(" TipoDigitoExpressaoUF: ");
+        return;
+    case OrigemExpressao::CondicaoExecucao:
+    case OrigemExpressao::ValorGeracao:
+    case OrigemExpressao::ValorUltimoRegistroGeracao:
         return;
     }
 }

@@ -13,6 +13,9 @@ class TFuncaoAgrupador;
 class TFuncaoCampoZET;
 class TRegistroZET;
 class TRegra;
+class TcaCampo;
+class TcaInteracao;
+class TcaRegistro;
 
 //! Which text of its owner a rule expression is.
 enum class OrigemExpressao {
@@ -22,7 +25,10 @@ enum class OrigemExpressao {
     AgrupadorChave,    //!< a grouper's key
     AgrupadorChavePai, //!< a grouper's parent key
     AgrupadorCondicao, //!< a grouper's condition
-    ExpressaoUF        //!< the state of a field's registration check
+    ExpressaoUF,       //!< the state of a field's registration check
+    CondicaoExecucao,  //!< a generation interaction's execution condition
+    ValorGeracao,      //!< a generation field rule's value
+    ValorUltimoRegistroGeracao //!< a generation field rule's value for the last occurrence
 };
 
 //! The rule list a rule belongs to.
@@ -42,6 +48,12 @@ struct ExpressaoDoContexto
     TRegra *regra = nullptr;
     TFator *fator = nullptr;
     TFuncaoAgrupador *agrupador = nullptr;
+    //! For generation rules: the position of the record rule among the context's, the record
+    //! rule, its interaction and, for values, the field rule.
+    int indiceRegraGeracao = -1;
+    TcaRegistro *caRegistro = nullptr;
+    TcaInteracao *caInteracao = nullptr;
+    TcaCampo *caCampo = nullptr;
     //! The name form and the code form of the expression, changed in place by translators.
     QString *nome = nullptr;
     QString *crv = nullptr;
@@ -59,11 +71,15 @@ struct VisitanteExpressoes
 //! Visits every rule expression of the context in the order the translator and the checkers
 //! use: for each field with a function, its rules (general expression, then factors), its
 //! groupers (value, key, parent key, condition) and its UF expression; then for each record its
-//! break condition and its obligation condition. Exceptions of the visitor pass through.
+//! break condition and its obligation condition; then for each generation record rule and each of
+//! its interactions, the execution condition and, for each field rule of kind tvFuncao, its value
+//! and its last-occurrence value. Exceptions of the visitor pass through.
 void percorreExpressoesContexto(TContextoZET &pContexto, const VisitanteExpressoes &pVisitante);
 
 //! The labels a checker gives an expression: its record (pRegistro), its field or record
-//! condition (pCampo) and the expression itself (pRegra), which heads its critiques.
+//! condition (pCampo) and the expression itself (pRegra), which heads its critiques. For a
+//! generation rule: "Linha: " + record id + " Interação: [" + code + "]", "Campo: " + field name
+//! (empty for an execution condition) and "Cálculo automático (" + position + ")" over both.
 void rotulosVerificacao(const ExpressaoDoContexto &pExpressao, QString &pRegistro, QString &pCampo, QString &pRegra);
 
 //! Gives pCampo the function the checkers create for a field a rule needs: every setting off or

@@ -43,7 +43,9 @@ void TTradutorExpressoes::traduz(ExpressaoDoContexto &pExpressao)
     // Optional texts are translated only when written.
     const bool opcional = pExpressao.origem == OrigemExpressao::AgrupadorChavePai ||
                           pExpressao.origem == OrigemExpressao::AgrupadorCondicao ||
-                          pExpressao.origem == OrigemExpressao::ExpressaoUF;
+                          pExpressao.origem == OrigemExpressao::ExpressaoUF ||
+                          pExpressao.origem == OrigemExpressao::CondicaoExecucao ||
+                          pExpressao.origem == OrigemExpressao::ValorUltimoRegistroGeracao;
     if (opcional && pExpressao.nome->isEmpty())
         return;
     const bool paraCodigo = fTipoTraducao == ttNomeParaCodigo;
@@ -86,6 +88,24 @@ void TTradutorExpressoes::verificaRegistroObrigatorio(const ExpressaoDoContexto 
 
 QString TTradutorExpressoes::rotulo(const ExpressaoDoContexto &pExpressao) const
 {
+    const QString expressao = QStringLiteral("\r\nExpressão: \"%1\" ").arg(*pExpressao.nome);
+    if (pExpressao.caRegistro) {
+        // A generation rule: its position, record rule, interaction and field, then which text.
+        QString registro, campo, r;
+        rotulosVerificacao(pExpressao, registro, campo, r);
+        switch (pExpressao.origem) {
+        case OrigemExpressao::CondicaoExecucao:
+            r += QStringLiteral("\r\nCondição de execução");
+            break;
+        case OrigemExpressao::ValorUltimoRegistroGeracao:
+            r += QStringLiteral("\r\nValor do último registro");
+            break;
+        default:
+            r += QStringLiteral("\r\nValor");
+            break;
+        }
+        return r + expressao;
+    }
     QString r;
     if (pExpressao.campo)
         r = QStringLiteral("(%1,%2)").arg(pExpressao.campo->IdRegistro(), pExpressao.campo->Nome());
@@ -93,7 +113,6 @@ QString TTradutorExpressoes::rotulo(const ExpressaoDoContexto &pExpressao) const
         r = QStringLiteral("(%1,condicao de quebra)").arg(pExpressao.registro->Id());
     else
         r = QStringLiteral("(%1,condicao de registro obrigatório)").arg(pExpressao.registro->Id());
-    const QString expressao = QStringLiteral("\r\nExpressão: \"%1\" ").arg(*pExpressao.nome);
     switch (pExpressao.origem) {
     case OrigemExpressao::Fator:
         return r + QStringLiteral("\r\nRegra: %1 Fator: %2").arg(pExpressao.regra->Nome, pExpressao.fator->Idfator) +

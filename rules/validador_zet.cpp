@@ -197,17 +197,6 @@ private:
     TServicosValidador *m_servicos;
 };
 
-// The run-time values are rebuilt; the configuration critiques of the layout survive it, so that
-// a context that failed to load is still refused.
-void limpaValoresMantendoErros(TContextoZET &ctx)
-{
-    TCriticasContexto erros;
-    erros.assign(ctx.Erros());
-    ctx.limpaValoresUltimaValidacao();
-    if (erros.Count() > 0)
-        ctx.Erros().assign(erros);
-}
-
 } // namespace
 
 bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QStringList &pListaRegistros)
@@ -227,7 +216,7 @@ bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QStringList &p
         m_criticas->Clear();
     m_contexto = pContexto;
     EscopoContexto escopo(*pContexto, this);
-    limpaValoresMantendoErros(*pContexto);
+    pContexto->reconstroiContextoRunTime();
 
     TFileStringsCSVContextoEx leitor(pListaRegistros, separador(), kMaxCamposLeitor, this);
     m_arqCSV = &leitor;
@@ -244,7 +233,7 @@ bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QString &pArqu
         m_criticas->Clear();
     m_contexto = pContexto;
     EscopoContexto escopo(*pContexto, this);
-    limpaValoresMantendoErros(*pContexto);
+    pContexto->reconstroiContextoRunTime();
     m_ultimoArquivoValidado = pArquivo;
 
     std::unique_ptr<TFileCSV> leitor;

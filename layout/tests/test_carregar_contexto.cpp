@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavir;
 using tavir::test::descreveContextoCompleto;
 
@@ -71,6 +73,32 @@ QList<qsizetype> inicioDasSecoes(const QString &texto)
         posicoes << p + 1;
     }
     return posicoes;
+}
+
+// Every field, record type and block of the layout has its run-time twin, in layout order and
+// linked both ways, in the mode ValidacaoEmMemoria asked for.
+void confereGemeos(TContextoZET &ctx, bool emMemoria)
+{
+    TrtContexto &rt = ctx.ContextoRunTime();
+    EXPECT_EQ(rt.Memoria(), emMemoria);
+    ASSERT_EQ(rt.Campos().Count(), ctx.Campos().Count());
+    ASSERT_GT(rt.Campos().Count(), 0);
+    for (int i = 0; i < rt.Campos().Count(); ++i) {
+        TCampoZET *campo = ctx.Campos().getCampoZET(i);
+        ASSERT_EQ(rt.Campos().getrTCampo(i)->CampoZET(), campo) << i;
+        ASSERT_EQ(campo->RefCampoRunTime, rt.Campos().getrTCampo(i)) << i;
+    }
+    ASSERT_EQ(rt.Registros().Count(), ctx.Registros().Count());
+    for (int i = 0; i < rt.Registros().Count(); ++i) {
+        TRegistroZET *registro = ctx.Registros().getRegistro(i);
+        ASSERT_EQ(rt.Registros().getrTRegistro(i)->RegistroZET(), registro) << i;
+        ASSERT_EQ(registro->RefRegistroRunTime, rt.Registros().getrTRegistro(i)) << i;
+    }
+    ASSERT_EQ(rt.Blocos().Count(), ctx.Blocos().Count());
+    for (int i = 0; i < rt.Blocos().Count(); ++i) {
+        ASSERT_EQ(rt.Blocos().getrTBloco(i)->BlocoZET(), ctx.Blocos().getItem(i)) << i;
+        ASSERT_EQ(ctx.Blocos().getItem(i)->RefBlocoRunTime, rt.Blocos().getrTBloco(i)) << i;
+    }
 }
 
 // The text with the first occurrence of `antes` replaced by `depois`.
@@ -481,4 +509,93 @@ TEST(CarregarContexto, EveryLoadEndsWithRunTimeValuesForTheNewLayout)
     confere("XML");
     ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoCifrado())) << criticas(ctx).toStdString();
     confere("contexto.rgv cifrado");
+}
+
+TEST(CarregarContexto, EveryLoadEndsWithFreshRunTimeTwins)
+{
+    struct Caso
+    {
+        const char *nome;
+        bool emMemoria;
+        std::function<bool(TContextoZET &)> carrega;
+    };
+    const Caso casos[] = {
+        {"rgv plano", true, [](TContextoZET &c) { return c.carregarContextoTxt(test::pastaContextoPlano()); }},
+        {"rgv cifrado em arquivos", false,
+         [](TContextoZET &c) { return c.carregarContextoTxt(test::pastaContextoCifrado()); }},
+        {"texto", true, [](TContextoZET &c) { return c.carregarContextoDeTextoTxt(textoPlano()); }},
+        {"xml", true, [](TContextoZET &c) { return c.carregarContexto(test::pastaLayoutXML()); }},
+        {"xml em arquivos", false, [](TContextoZET &c) { return c.carregarContexto(test::pastaLayoutXML()); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TContextoZET ctx;
+        // A first load leaves values behind; the second must not find them.
+        ASSERT_TRUE(c.carrega(ctx)) << criticas(ctx).toStdString();
+        ctx.ContextoRunTime().Campos().getrTCampo(ctx.Campos().indexOf(s("C020"), s("VL_DOC")))->setValor(s("10,00"));
+        ctx.ContextoRunTime().Registros().getrTRegistro(0)->addRegLidos(3);
+        ctx.ValidacaoEmMemoria = c.emMemoria;
+        ASSERT_TRUE(c.carrega(ctx)) << criticas(ctx).toStdString();
+        confereGemeos(ctx, c.emMemoria);
+        EXPECT_TRUE(ctx.Campos().getCampoByName(s("C020"), s("VL_DOC"))->RefCampoRunTime->IsNull());
+        EXPECT_EQ(ctx.ContextoRunTime().Registros().getrTRegistro(0)->QtdRegLidos(), 0);
+        EXPECT_EQ(ctx.Erros().Count(), 0);
+    }
+}
+
+TEST(CarregarContexto, TheLoadsCritiquesOutliveTheRunTimeRebuild)
+{
+    // A table name that would enter SQL is found after all sections were read: the load goes
+    // to its end, rebuilds the run-time values and still reports the critique.
+    TContextoZET ctx;
+    const QString texto = trocaToken(textoPlano(), sep() + s("DOCNF") + sep() + s("T301"),
+                                     sep() + s("DOCNF;DROP") + sep() + s("T301"));
+    EXPECT_FALSE(ctx.carregarContextoDeTextoTxt(texto));
+    ASSERT_EQ(ctx.Erros().Count(), 1);
+    EXPECT_TRUE(criticas(ctx).contains(s("DOCNF;DROP"))) << criticas(ctx).toStdString();
+    confereGemeos(ctx, true);
+}
+
+TEST(CarregarContexto, AnAbortRequestEndsTheLoadWithoutACritique)
+{
+    const QString texto = textoPlano();
+    // The load asks once before each of the nine sections and once before the translation state.
+    int perguntas = 0;
+    {
+        TContextoZET ctx;
+        ctx.OnVerificaInterrupcao = [&perguntas] {
+            ++perguntas;
+            return false;
+        };
+        ASSERT_TRUE(ctx.carregarContextoDeTextoTxt(texto));
+        EXPECT_EQ(ctx.Registros().Count(), 25);
+    }
+    ASSERT_EQ(perguntas, 10);
+    for (int k = 1; k <= perguntas; ++k) {
+        SCOPED_TRACE(k);
+        TContextoZET ctx;
+        int n = 0;
+        ctx.OnVerificaInterrupcao = [&n, k] { return ++n == k; };
+        EXPECT_FALSE(ctx.carregarContextoDeTextoTxt(texto));
+        EXPECT_EQ(ctx.Erros().Count(), 0) << criticas(ctx).toStdString();
+        EXPECT_EQ(n, k);
+        // Nothing after the request was read: the records come with section 6.
+        EXPECT_EQ(ctx.Registros().Count(), k <= 6 ? 0 : 25);
+        // The stopped load left no twins of a half-read layout.
+        EXPECT_EQ(ctx.ContextoRunTime().Campos().Count(), 0);
+    }
+
+    // An EAbort raised by the progress handler is an abort request too, for loads and writers.
+    TContextoZET ctx;
+    ctx.OnMensagemAcompanhamento = [](const QString &) { throw EAbort(); };
+    EXPECT_FALSE(ctx.carregarContextoTxt(test::pastaContextoPlano()));
+    EXPECT_EQ(ctx.Erros().Count(), 0) << criticas(ctx).toStdString();
+    EXPECT_FALSE(ctx.salvarContextoTxt(test::tempDir()));
+    EXPECT_FALSE(ctx.salvarContextoXML(test::tempDir() + s("/xml")));
+    EXPECT_EQ(ctx.Erros().Count(), 0) << criticas(ctx).toStdString();
+
+    // A later load without the request goes through.
+    ctx.OnMensagemAcompanhamento = nullptr;
+    EXPECT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano())) << criticas(ctx).toStdString();
+    EXPECT_EQ(ctx.Registros().Count(), 25);
 }

@@ -15,6 +15,7 @@
 #include "layout/tests/descricao_contexto.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
+#include "rules/rt_contexto.h"
 #include "tools/testsupport/test_support.h"
 #include "util/file_routines.h"
 
@@ -23,6 +24,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tavir;
 
@@ -347,4 +350,128 @@ TEST(ContextoEnumerator, TheSourceUnitReturnsTheWholeStream)
                 "result := result + 'configuração';\r\nresult := result + '\r\n2.1';\r\nresult := result + '7';\r\n"
                 "end;\r\nend.\r\n"));
     EXPECT_EQ(enu.Posicao(), 1);
+}
+
+TEST(ContextoXML, TheCfopColumnFollowsTheRulesVersionOfTheConfiguration)
+{
+    struct Caso
+    {
+        const char *versao;
+        int indice;
+    };
+    const Caso casos[] = {{"3.95", 33}, {"4.0", 33}, {"3.9", 31}, {"3.87", 31}, {"3.86", 30}, {"10.0", 30}};
+    const QString original = textoDe(test::pastaLayoutXML(), "configuracao.xml");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.versao);
+        const QString pasta = copiaLayout(s("cop_") + s(c.versao));
+        QString configuracao = original;
+        configuracao.replace(s("<parametro id=\"7\" valor=\"3.95\""),
+                             s("<parametro id=\"7\" valor=\"%1\"").arg(s(c.versao)));
+        gravaArquivoTexto(configuracao, pasta + s("/configuracao.xml"));
+        // Each case reads its own folder.
+        TArquivosXML::obtemInstancia().clear();
+        TContextoZET ctx;
+        ASSERT_TRUE(ctx.carregarContexto(pasta)) << criticas(ctx).toStdString();
+        EXPECT_EQ(ctx.VersaoXML, s(c.versao));
+        EXPECT_EQ(ctx.IndiceCOP(), c.indice);
+        TContextoZET soConfiguracao;
+        ASSERT_TRUE(soConfiguracao.carregarApenasConfiguracaoXML(pasta));
+        EXPECT_EQ(soConfiguracao.IndiceCOP(), c.indice);
+        // The column is derived again whenever the version changes.
+        ctx.VersaoXML = s("3.94");
+        ctx.atualizaIndiceCOP();
+        EXPECT_EQ(ctx.IndiceCOP(), 33);
+    }
+}
+
+TEST(ContextoXML, TheLoadEndsWithRunTimeTwinsAndKeepsItsCritiques)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContexto(test::pastaLayoutXML())) << criticas(ctx).toStdString();
+    TrtContexto &rt = ctx.ContextoRunTime();
+    ASSERT_EQ(rt.Campos().Count(), ctx.Campos().Count());
+    ASSERT_EQ(rt.Registros().Count(), ctx.Registros().Count());
+    ASSERT_EQ(rt.Blocos().Count(), ctx.Blocos().Count());
+    for (int i = 0; i < rt.Campos().Count(); ++i)
+        ASSERT_EQ(ctx.Campos().getCampoZET(i)->RefCampoRunTime, rt.Campos().getrTCampo(i)) << i;
+    for (int i = 0; i < rt.Registros().Count(); ++i)
+        ASSERT_EQ(ctx.Registros().getRegistro(i)->RefRegistroRunTime, rt.Registros().getrTRegistro(i)) << i;
+
+    // A table name that would enter SQL is reported after the whole layout was read; rebuilding
+    // the run-time values must not wipe that critique nor turn the load into a success.
+    const QString pasta = copiaLayout(s("tabela_ruim"));
+    QString tabelas = textoDe(pasta, "tabela.xml");
+    tabelas.replace(s("<nome>DOCNF</nome>"), s("<nome>DOCNF;DROP</nome>"));
+    gravaArquivoTexto(tabelas, pasta + s("/tabela.xml"));
+    TArquivosXML::obtemInstancia().clear();
+    TContextoZET ruim;
+    EXPECT_FALSE(ruim.carregarContexto(pasta));
+    ASSERT_GE(ruim.Erros().Count(), 1);
+    EXPECT_TRUE(criticas(ruim).contains(s("DOCNF;DROP"))) << criticas(ruim).toStdString();
+    EXPECT_EQ(ruim.ContextoRunTime().Campos().Count(), ruim.Campos().Count());
+}
+
+TEST(ContextoXML, AnAbortRequestEndsTheLoadWithoutACritique)
+{
+    // The load asks before each part it reads (configuration twice, then seven parts) and once
+    // more before it ends.
+    int perguntas = 0;
+    {
+        TContextoZET ctx;
+        ctx.OnVerificaInterrupcao = [&perguntas] {
+            ++perguntas;
+            return false;
+        };
+        ASSERT_TRUE(ctx.carregarContexto(test::pastaLayoutXML()));
+    }
+    ASSERT_EQ(perguntas, 10);
+    for (int k = 1; k <= perguntas; ++k) {
+        SCOPED_TRACE(k);
+        TContextoZET ctx;
+        int n = 0;
+        QList<int> partes;
+        ctx.OnVerificaInterrupcao = [&n, k] { return ++n == k; };
+        ctx.OnAposLerArquivo = [&partes](TTipoArquivo tipo) { partes << tipo; };
+        EXPECT_FALSE(ctx.carregarContexto(test::pastaLayoutXML()));
+        EXPECT_EQ(ctx.Erros().Count(), 0) << criticas(ctx).toStdString();
+        EXPECT_EQ(n, k);
+        // Each request stops before the next part: the parts announced are those read before it.
+        const int lidas = k <= 2 ? k - 1 : k;
+        EXPECT_EQ(partes.size(), lidas);
+        EXPECT_EQ(ctx.ContextoRunTime().Campos().Count(), 0);
+    }
+
+    // An EAbort raised by a handler is an abort request too.
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(TContextoZET &)> prepara;
+    };
+    const Caso casos[] = {
+        {"após ler o perfil", [](TContextoZET &c) {
+             c.OnAposLerArquivo = [](TTipoArquivo t) {
+                 if (t == taPerfil)
+                     throw EAbort();
+             };
+         }},
+        {"no acompanhamento", [](TContextoZET &c) {
+             c.OnMensagemAcompanhamento = [](const QString &m) {
+                 if (m.contains(s("blocos.xml")))
+                     throw EAbort();
+             };
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TContextoZET ctx;
+        c.prepara(ctx);
+        EXPECT_FALSE(ctx.carregarContexto(test::pastaLayoutXML()));
+        EXPECT_EQ(ctx.Erros().Count(), 0) << criticas(ctx).toStdString();
+        EXPECT_EQ(ctx.Blocos().Count(), 0);
+        EXPECT_GT(ctx.Perfis().Count(), 0);
+    }
+    TContextoZET so;
+    so.OnAposLerArquivo = [](TTipoArquivo) { throw EAbort(); };
+    EXPECT_FALSE(so.carregarApenasConfiguracaoXML(test::pastaLayoutXML()));
+    EXPECT_EQ(so.Erros().Count(), 0) << criticas(so).toStdString();
 }
