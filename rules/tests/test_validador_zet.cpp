@@ -88,8 +88,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano()));
-        // The layout file carries every rule compiled; the checker of the name form is not under test here.
-        ctx.ExpressoesTraduzidas = true;
         // Loading leaves the application data unset; a validation kind, obligation and profile as
         // the validation workflow sets them (the test layout's rules run for profile A only).
         ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
