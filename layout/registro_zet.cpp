@@ -9,6 +9,8 @@
 #include "layout/layout_error.h"
 #include "layout/leitura_txt_p.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 
@@ -210,6 +212,27 @@ int TRegistroZET::CamposCount() const
             ++n;
     m_camposLinha = n;
     return n;
+}
+
+QString TRegistroZET::AsString() const
+{
+    const int n = std::min(CamposCount(), Count());
+    QString linha;
+    linha.reserve(4096);
+    linha += QLatin1Char('|');
+    for (int i = 0; i < n; ++i) {
+        const TCampoZET *campo = m_campos[i];
+        QString valor = campo->AsStringConvenio();
+        if (campo->Decimal > 0 && !valor.isEmpty()) {
+            const qsizetype ponto = valor.indexOf(QLatin1Char('.'));
+            if (ponto >= 0)
+                valor[ponto] = QLatin1Char(',');
+        }
+        linha += valor;
+        linha += QLatin1Char('|');
+    }
+    linha.squeeze();
+    return linha;
 }
 
 bool TRegistroZET::TemFilhos() const

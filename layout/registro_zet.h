@@ -92,6 +92,9 @@ public:
     int Count() const { return static_cast<int>(m_campos.size()); }
     //! Number of fields that make a line.
     int CamposCount() const;
+    //! The current line of this type: "|", then each line field's value in its line form (the
+    //! first "." as "," when the field has decimals) followed by "|".
+    QString AsString() const;
     //! Some record type has this one as parent.
     bool TemFilhos() const;
     //! Id of the record type that heads this one's group; raises ELayoutError on a cyclic hierarchy.
@@ -132,8 +135,8 @@ public:
     //! Set by the authoring form only.
     bool Importacao = false;
     //! Line number and offset of the latest line of this type accepted in sequence.
-    int RecNoQuebra = 0;
-    int OffsetQuebra = 0;
+    qint64 RecNoQuebra = 0;
+    qint64 OffsetQuebra = 0;
     //! Run-time twin (not owned).
     TrtRegistro *RefRegistroRunTime = nullptr;
 private:

@@ -8,6 +8,7 @@
 #include "layout/layout_error.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela_referencia.h"
+#include "platform/text/win1252.h"
 #include "rules/avaliacao_p.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/validator_utils.h"
@@ -309,6 +310,12 @@ void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString
         m_valorInt.prepend(pPrefixValue);
         m_isNull = false;
     }
+}
+
+void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
+{
+    text::assignFromWin1252(m_valorInt, QByteArrayView(pBuffer, pTam));
+    m_isNull = pTam == 0;
 }
 
 void TrtCampo::limpaValores()

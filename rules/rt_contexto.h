@@ -136,6 +136,9 @@ public:
     void setFieldBufferValue(const QChar *pBuffer, int pTam);
     //! As above, prefixed by pPrefixValue when that is not empty.
     void setFieldBufferValue(const QChar *pBuffer, int pTam, const QString &pPrefixValue);
+    //! Value from pTam Windows-1252 bytes of a file reader's block, decoded into the value's own
+    //! storage (null when pTam is 0).
+    void setFieldBufferValue(const char *pBuffer, qsizetype pTam);
 
     //! Clears the value list and the key table, empties the value and the sum.
     void limpaValores();

@@ -1,5 +1,7 @@
 #include "platform/text/win1252.h"
 
+#include <array>
+
 namespace tavir::text {
 
 namespace {
@@ -38,6 +40,22 @@ QString fromWin1252(QByteArrayView bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         dst[i] = QChar(win1252ToUnicode(static_cast<unsigned char>(bytes[i])));
     return out;
+}
+
+void assignFromWin1252(QString &dest, QByteArrayView bytes)
+{
+    // One table for the 256 bytes keeps the per-byte work of the record readers to a load.
+    static const auto table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = win1252ToUnicode(static_cast<unsigned char>(b));
+        return t;
+    }();
+    dest.resize(bytes.size());
+    char16_t *dst = reinterpret_cast<char16_t *>(dest.data());
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        dst[i] = table[src[i]];
 }
 
 QByteArray toWin1252(QStringView text)

@@ -25,6 +25,9 @@ int unicodeToWin1252(char16_t ch) noexcept;
 //! Windows-1252 bytes to text.
 QString fromWin1252(QByteArrayView bytes);
 
+//! Windows-1252 bytes into dest, reusing its storage when it is not shared.
+void assignFromWin1252(QString &dest, QByteArrayView bytes);
+
 //! Text to Windows-1252 bytes; unrepresentable characters become "?".
 QByteArray toWin1252(QStringView text);
 

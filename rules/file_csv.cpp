@@ -1,0 +1,444 @@
+#include "rules/file_csv.h"
+
+#include "platform/text/win1252.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace tavir {
+
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+
+char byteSeparador(QChar pSeparator)
+{
+    const int b = text::unicodeToWin1252(pSeparator.unicode());
+    return static_cast<char>(b < 0 ? '?' : b);
+}
+
+QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
+
+// Blanks as the line reader trims them: every character at or below the space.
+bool ehVaziaAposTrim(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+} // namespace
+
+EQuantidadeMaximaCampos::EQuantidadeMaximaCampos(int pMaximo, qint64 pIndice)
+    : TavirError(QStringLiteral("Quantidade máxima de campos no registro é: %1\r\n. Indice procurado: %2")
+                     .arg(pMaximo)
+                     .arg(pIndice)),
+      m_maximo(pMaximo), m_indice(pIndice)
+{
+}
+
+// --- TFileCSV -----------------------------------------------------------------------------------
+
+TFileCSV::TFileCSV(QChar pSeparator, int pMaxFields)
+    : fSeparator(pSeparator), fMaxFields(std::max(pMaxFields - 1, 0)),
+      fFields(static_cast<size_t>(std::max(pMaxFields, 1)))
+{
+}
+
+TFileCSV::~TFileCSV() = default;
+
+void TFileCSV::copyFieldsTo(TArrStr &pDest) const
+{
+    pDest = fFields;
+    for (size_t i = static_cast<size_t>(fFieldCount) + 1; i < pDest.size(); ++i)
+        pDest[i].clear();
+    if (!pDest.empty())
+        pDest[0].clear();
+}
+
+QString TFileCSV::getFieldValue(int pIndex) const
+{
+    if (pIndex < 0 || pIndex > fMaxFields)
+        erroQuantidadeCampos(pIndex);
+    // Positions past the current line keep nothing of an earlier line.
+    if (pIndex == 0 || pIndex > fFieldCount)
+        return QString();
+    return fFields[static_cast<size_t>(pIndex)];
+}
+
+void TFileCSV::idRegistroLido(const QString &) {}
+
+void TFileCSV::pontoAcompanhamento()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void TFileCSV::erroQuantidadeCampos(qint64 pIndice) const { throw EQuantidadeMaximaCampos(fMaxFields, pIndice); }
+
+void TFileCSV::iniciaLinha()
+{
+    fFieldCount = 0;
+    fFirstCharLine = QChar();
+    FLastCharLine = QChar();
+    fFalhaLinha = nullptr;
+}
+
+void TFileCSV::relancaFalhaLinha()
+{
+    if (fFalhaLinha) {
+        std::exception_ptr e = fFalhaLinha;
+        fFalhaLinha = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
+bool TFileCSV::contaCampo()
+{
+    if (fFalhaLinha)
+        return false;
+    if (fFieldCount >= fMaxFields) {
+        fFalhaLinha = std::make_exception_ptr(EQuantidadeMaximaCampos(fMaxFields, fFieldCount + 1));
+        return false;
+    }
+    ++fFieldCount;
+    return true;
+}
+
+// --- TFileTextCSV -------------------------------------------------------------------------------
+
+TFileTextCSV::TFileTextCSV(const QString &pFileName, QChar pSeparator, int pMaxFields, QIODevice::OpenMode pMode)
+    : TFileCSV(pSeparator, pMaxFields), fFile(std::make_unique<QFile>(pFileName)), fFileName(pFileName),
+      fBufferBytes(TamanhoBloco, Qt::Uninitialized)
+{
+    // The reader keeps its own block; the device's buffer would only copy every byte twice.
+    if (!fFile->open(pMode | QIODevice::Unbuffered))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(pFileName, fFile->errorString()));
+    fSize = static_cast<quint64>(std::max<qint64>(fFile->size(), 0));
+    lerBloco(false);
+}
+
+TFileTextCSV::~TFileTextCSV() = default;
+
+quint64 TFileTextCSV::FileSizeEx(const QString &pFileName)
+{
+    QFile f(pFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(pFileName, f.errorString()));
+    return static_cast<quint64>(std::max<qint64>(f.size(), 0));
+}
+
+void TFileTextCSV::lerBloco(bool pCederVez)
+{
+    const qint64 lidos = fFile->read(fBufferBytes.data(), TamanhoBloco);
+    if (lidos < 0)
+        throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(fFileName, fFile->errorString()));
+    fTamBuf = lidos;
+    fBufP = 0;
+    fBufwIni = 0;
+    fFilePosition += static_cast<quint64>(lidos);
+    // A file cut short while it is read ends where the data ends.
+    fUltimoBlocoLido = fFilePosition >= fSize || lidos == 0;
+    if (pCederVez)
+        protegido([this] { pontoAcompanhamento(); });
+}
+
+void TFileTextCSV::readBufferTo() { lerBloco(false); }
+
+bool TFileTextCSV::proximoBloco()
+{
+    if (fUltimoBlocoLido)
+        return false;
+    lerBloco(true);
+    return fTamBuf > 0;
+}
+
+bool TFileTextCSV::Eof() const { return fSize == 0 || (fUltimoBlocoLido && fBufP >= fTamBuf); }
+
+void TFileTextCSV::decodifica(const char *pBegin, qsizetype pLen, QString &pDestino)
+{
+    text::assignFromWin1252(pDestino, QByteArrayView(pBegin, pLen));
+}
+
+void TFileTextCSV::armazenaCampo(int pPos, const char *pBegin, qsizetype pLen)
+{
+    decodifica(pBegin, pLen, fFields[static_cast<size_t>(pPos)]);
+}
+
+QString TFileTextCSV::valorCampoLinha(int pPos) const { return fFields[static_cast<size_t>(pPos)]; }
+
+QString TFileTextCSV::Line() const
+{
+    QString linha(fSeparator);
+    for (int i = 1; i <= fFieldCount; ++i) {
+        linha += valorCampoLinha(i);
+        linha += fSeparator;
+    }
+    return linha;
+}
+
+void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
+{
+    if (pPos == 1) {
+        decodifica(pBegin, pLen, fFields[1]);
+        protegido([this] { idRegistroLido(fFields[1]); });
+    } else {
+        protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
+    }
+}
+
+void TFileTextCSV::fimCampo(qsizetype pFim)
+{
+    const char *d = fBufferBytes.constData();
+    const bool guarda = contaCampo();
+    if (fTemParcial) {
+        fTemParcial = false;
+        if (guarda) {
+            fPartialFieldValue.append(d + fBufwIni, pFim - fBufwIni);
+            armazena(fFieldCount, fPartialFieldValue.constData(), fPartialFieldValue.size());
+        }
+    } else if (guarda) {
+        armazena(fFieldCount, d + fBufwIni, pFim - fBufwIni);
+    }
+}
+
+void TFileTextCSV::consomeQuebra()
+{
+    // At a CR or LF: one break is CR LF, a lone CR or a lone LF.
+    const char c = fBufferBytes.constData()[fBufP++];
+    if (c != kCR)
+        return;
+    if (fBufP >= fTamBuf && !proximoBloco())
+        return;
+    if (fBufferBytes.constData()[fBufP] == kLF)
+        ++fBufP;
+}
+
+void TFileTextCSV::splitLine()
+{
+    const char sep = byteSeparador(fSeparator);
+    qint64 tamLinha = 0;
+    char ultimo = 0;
+    fTemParcial = false;
+
+    const char primeiro = fBufferBytes.constData()[fBufP];
+    if (primeiro == kCR || primeiro == kLF) {
+        fRegSize = 0;
+        consomeQuebra();
+        return;
+    }
+    fFirstCharLine = charDoByte(primeiro);
+    if (primeiro == sep) {
+        ++fBufP;
+        ++tamLinha;
+        ultimo = primeiro;
+    }
+    fBufwIni = fBufP;
+
+    for (;;) {
+        const char *d = fBufferBytes.constData();
+        qsizetype q = fBufP;
+        while (q < fTamBuf) {
+            const char c = d[q];
+            if (c == sep || c == kCR || c == kLF)
+                break;
+            ++q;
+        }
+        if (q > fBufP) {
+            tamLinha += q - fBufP;
+            ultimo = d[q - 1];
+        }
+        fBufP = q;
+        if (fBufP >= fTamBuf) {
+            // The text after the last separator is not a field: at the end of the file it is dropped.
+            if (fUltimoBlocoLido)
+                break;
+            if (!fFalhaLinha) {
+                if (!fTemParcial)
+                    fPartialFieldValue.clear();
+                fPartialFieldValue.append(d + fBufwIni, fBufP - fBufwIni);
+                fTemParcial = true;
+            }
+            if (!proximoBloco())
+                break;
+            continue;
+        }
+        const char c = d[fBufP];
+        if (c == sep) {
+            fimCampo(fBufP);
+            ++fBufP;
+            ++tamLinha;
+            ultimo = c;
+            fBufwIni = fBufP;
+            continue;
+        }
+        consomeQuebra();
+        break;
+    }
+    fTemParcial = false;
+    fRegSize = tamLinha;
+    FLastCharLine = charDoByte(ultimo);
+}
+
+void TFileTextCSV::ReadLn()
+{
+    iniciaLinha();
+    fTemParcial = false;
+    if (fBufP >= fTamBuf && !fUltimoBlocoLido)
+        proximoBloco();
+    const qint64 inicio = static_cast<qint64>(fFilePosition) - (fTamBuf - fBufP);
+    fOffset = std::max<qint64>(inicio - 1, 0);
+    if (Eof()) {
+        relancaFalhaLinha();
+        return;
+    }
+    splitLine();
+    ++fRecNo;
+    relancaFalhaLinha();
+}
+
+bool TFileTextCSV::SeekReg(quint64 pOffSet)
+{
+    iniciaLinha();
+    fTemParcial = false;
+    if (pOffSet == 0) {
+        fRecNo = 0;
+        fOffset = 0;
+        fRegSize = 0;
+    }
+    auto fim = [this] {
+        fTamBuf = 0;
+        fBufP = 0;
+        fUltimoBlocoLido = true;
+        return false;
+    };
+    if (pOffSet >= fSize || !fFile->seek(static_cast<qint64>(pOffSet)))
+        return fim();
+    fFilePosition = pOffSet;
+    lerBloco(false);
+    if (pOffSet > 0) {
+        // The rest of the line holding pOffSet, then exactly one line break.
+        for (;;) {
+            const char *d = fBufferBytes.constData();
+            while (fBufP < fTamBuf && d[fBufP] != kCR && d[fBufP] != kLF)
+                ++fBufP;
+            if (fBufP < fTamBuf)
+                break;
+            if (fUltimoBlocoLido || (lerBloco(false), fTamBuf == 0))
+                return fim();
+        }
+        const char c = fBufferBytes.constData()[fBufP++];
+        if (c == kCR) {
+            if (fBufP >= fTamBuf && !fUltimoBlocoLido)
+                lerBloco(false);
+            if (fBufP < fTamBuf && fBufferBytes.constData()[fBufP] == kLF)
+                ++fBufP;
+        }
+        if (fBufP >= fTamBuf && !fUltimoBlocoLido)
+            lerBloco(false);
+    }
+    fBufwIni = fBufP;
+    const qint64 inicio = static_cast<qint64>(fFilePosition) - (fTamBuf - fBufP);
+    fOffset = std::max<qint64>(inicio - 1, 0);
+    if (Eof())
+        return fim();
+    relancaFalhaLinha();
+    return true;
+}
+
+bool TFileTextCSV::LocateReg(quint64 pOffSet)
+{
+    if (!SeekReg(pOffSet))
+        return false;
+    ReadLn();
+    return true;
+}
+
+// --- TFileStringsCSV ----------------------------------------------------------------------------
+
+TFileStringsCSV::TFileStringsCSV(const QStringList &pLista, QChar pSeparator, int pMaxFields)
+    : TFileCSV(pSeparator, pMaxFields), fLista(&pLista)
+{
+    quint64 total = 0;
+    for (const QString &linha : pLista)
+        total += static_cast<quint64>(linha.size()) + 2;
+    fSize = total;
+}
+
+TFileStringsCSV::~TFileStringsCSV() = default;
+
+bool TFileStringsCSV::Eof() const { return fRecNo >= fLista->size(); }
+
+QString TFileStringsCSV::Line() const
+{
+    if (fRecNo < 1 || fRecNo > fLista->size())
+        return QString();
+    return fLista->at(fRecNo - 1);
+}
+
+void TFileStringsCSV::armazenaCampo(int pPos, const QChar *pBegin, qsizetype pLen)
+{
+    QString &destino = fFields[static_cast<size_t>(pPos)];
+    destino.resize(pLen);
+    std::copy(pBegin, pBegin + pLen, destino.data());
+}
+
+void TFileStringsCSV::armazena(int pPos, const QChar *pBegin, qsizetype pLen)
+{
+    if (pPos == 1) {
+        fFields[1] = QString(pBegin, pLen);
+        protegido([this] { idRegistroLido(fFields[1]); });
+    } else {
+        protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
+    }
+}
+
+void TFileStringsCSV::splitLine(const QString &pLinha)
+{
+    iniciaLinha();
+    fRegSize = pLinha.size();
+    if (ehVaziaAposTrim(pLinha))
+        return;
+    fFirstCharLine = pLinha.front();
+    FLastCharLine = pLinha.back();
+    const QChar *d = pLinha.constData();
+    const qsizetype n = pLinha.size();
+    // The pipe is tested here whatever the separator is.
+    qsizetype ini = pLinha.front() == QLatin1Char('|') ? 1 : 0;
+    for (qsizetype i = ini; i < n; ++i) {
+        if (d[i] != fSeparator)
+            continue;
+        if (contaCampo())
+            armazena(fFieldCount, d + ini, i - ini);
+        ini = i + 1;
+    }
+    if (ini < n && !ehVaziaAposTrim(QStringView(d + ini, n - ini)) && contaCampo())
+        armazena(fFieldCount, d + ini, n - ini);
+}
+
+void TFileStringsCSV::ReadLn()
+{
+    if (Eof()) {
+        iniciaLinha();
+        return;
+    }
+    ++fRecNo;
+    splitLine(fLista->at(fRecNo - 1));
+    if (fRecNo % 1024 == 0)
+        protegido([this] { pontoAcompanhamento(); });
+    relancaFalhaLinha();
+}
+
+bool TFileStringsCSV::LocateReg(qint64 pLineNum)
+{
+    if (pLineNum < 0 || pLineNum >= fLista->size()) {
+        iniciaLinha();
+        return false;
+    }
+    fRecNo = pLineNum + 1;
+    splitLine(fLista->at(pLineNum));
+    relancaFalhaLinha();
+    return true;
+}
+
+} // namespace tavir

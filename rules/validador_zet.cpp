@@ -1,0 +1,829 @@
+#include "rules/validador_zet.h"
+
+#include "layout/bloco.h"
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/contexto_zet.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/layout_error.h"
+#include "layout/matriz_ordem_zet.h"
+#include "layout/registro_zet.h"
+#include "platform/paths/app_paths.h"
+#include "rules/criticas_zet.h"
+#include "rules/file_csv.h"
+#include "rules/file_csv_contexto.h"
+#include "rules/interface_registro.h"
+#include "rules/lista_registros_obrigatorios.h"
+#include "rules/modo_arredondamento.h"
+#include "rules/rt_contexto.h"
+#include "rules/tabela_virtual.h"
+#include "rules/validador_zet_p.h"
+#include "util/file_routines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace tavir {
+
+namespace {
+
+// Field positions a validator's reader accepts (so 34 fields a line).
+constexpr int kMaxCamposLeitor = 35;
+// Files from this size on keep the run's tables in files.
+constexpr quint64 kTamanhoValidacaoEmMemoria = 1000000000;
+// Most critiques a run records, also when the context asks for none or for more.
+constexpr int kMaxQtdErrPadrao = 100000;
+// Least time between two progress reports.
+constexpr qint64 kIntervaloJanelaMs = 1000;
+
+const QString &textoNull()
+{
+    static const QString t = QStringLiteral("null");
+    return t;
+}
+
+QString nomeArquivo(const QString &pCaminho) { return QFileInfo(pCaminho).fileName(); }
+
+// Clears the in-loop flag on every way out of a loop.
+struct FimLaco
+{
+    bool &emLaco;
+    ~FimLaco() { emLaco = false; }
+};
+
+} // namespace
+
+namespace internal {
+
+QString mensagemDe(const std::exception &e)
+{
+    if (const auto *t = dynamic_cast<const TavirError *>(&e))
+        return t->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+EscopoChamador::EscopoChamador(const TValidadorZET &v)
+{
+    if (v.m_emLaco)
+        m_escopo.emplace(v.m_modoChamador);
+}
+
+} // namespace internal
+
+using internal::mensagemDe;
+
+// What a run looks up on every line, built once per run: the run-time field of each position of
+// each record type, the allowed record pairs, and which record types are on the stack.
+struct TValidadorZET::IndiceRegistro
+{
+    int n = 0;
+    std::vector<std::vector<TrtCampo *>> campos; // [Ordem][position]
+    std::vector<bool> ordem;                     // [(previous Ordem + 1) * n + current Ordem]; row 0 is "null"
+    std::vector<bool> fimPermitido;              // the record type may end the file
+    std::vector<char> naPilha;
+
+    void constroi(TContextoZET &ctx)
+    {
+        TRegistrosZET &regs = ctx.Registros();
+        n = regs.Count();
+        campos.assign(n, {});
+        for (int i = 0; i < n; ++i) {
+            TRegistroZET *r = regs.getRegistro(i);
+            std::vector<TrtCampo *> &v = campos[i];
+            for (int c = 0; c < r->Count(); ++c) {
+                TCampoZET *campo = r->getCampoZET(c);
+                const int pos = campo->Id();
+                if (pos < 0 || pos > 4096)
+                    continue;
+                if (pos >= static_cast<int>(v.size()))
+                    v.resize(pos + 1, nullptr);
+                if (!v[pos])
+                    v[pos] = campo->RefCampoRunTime;
+            }
+        }
+        const TMatrizOrdemZET &m = ctx.MatrizOrdemRegistros();
+        ordem.assign(static_cast<size_t>(n + 1) * n, false);
+        for (int a = -1; a < n; ++a) {
+            const QString &anterior = a < 0 ? textoNull() : regs.getRegistro(a)->Id();
+            for (int b = 0; b < n; ++b)
+                ordem[static_cast<size_t>(a + 1) * n + b] = m.verificarOrdem(anterior, regs.getRegistro(b)->Id());
+        }
+        fimPermitido.assign(n, false);
+        for (int b = 0; b < n; ++b) {
+            const QString &id = regs.getRegistro(b)->Id();
+            fimPermitido[b] = m.verificarOrdem(id, QStringLiteral("CTRL")) || m.verificarOrdem(id, textoNull());
+        }
+        naPilha.assign(n, 0);
+    }
+};
+
+TValidadorZET::TValidadorZET()
+    : m_criticas(std::make_unique<TCriticasZET>(this)),
+      m_listaRegistrosObrigatorios(std::make_unique<TListaRegistrosObrigatorios>(this)),
+      m_indice(std::make_unique<IndiceRegistro>())
+{
+}
+
+TValidadorZET::~TValidadorZET()
+{
+    m_interfaceRegistro.reset();
+    m_listaRegistrosObrigatorios.reset();
+    m_criticas.reset();
+    m_contexto = nullptr;
+    m_validadorOutroArquivo = nullptr;
+}
+
+QString TValidadorZET::tempoProcessamento() const
+{
+    if (!m_cronometro.Iniciado())
+        return QStringLiteral("00:00:00");
+    return m_cronometro.ObterParcial()->GetResultadoFormatado(frcHHMMSS);
+}
+
+std::optional<qint64> TValidadorZET::RecNoLinhaAtual() const
+{
+    if (!m_arqCSV)
+        return std::nullopt;
+    return m_arqCSV->RecNo();
+}
+
+TContextoZET *TValidadorZET::ContextoOutroArquivo() const
+{
+    return m_validadorOutroArquivo ? m_validadorOutroArquivo->Contexto() : nullptr;
+}
+
+TValor TValidadorZET::obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro)
+{
+    TValor valor;
+    valor.Tipo = QLatin1Char('C');
+    if (OnRecuperaDadosAplicacao) {
+        internal::EscopoChamador escopo(*this);
+        OnRecuperaDadosAplicacao(pIdDado, pParametro, valor);
+    }
+    return valor;
+}
+
+void TValidadorZET::executarExpressaoFator(const QString &, const QString &, TCampoZET *, bool)
+{
+    throw TavirError(QStringLiteral("executarExpressaoFator não deve ser mais utilizada"));
+}
+
+// --- runs ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Points the context at the validator for the length of a run and gives back what it had.
+class EscopoContexto
+{
+public:
+    EscopoContexto(TContextoZET &ctx, TValidadorZET *v)
+        : m_ctx(ctx), m_validador(ctx.Validador), m_servicos(ctx.ServicosValidador)
+    {
+        ctx.Validador = v;
+        ctx.ServicosValidador = v;
+    }
+    ~EscopoContexto()
+    {
+        m_ctx.Validador = m_validador;
+        m_ctx.ServicosValidador = m_servicos;
+    }
+    EscopoContexto(const EscopoContexto &) = delete;
+    EscopoContexto &operator=(const EscopoContexto &) = delete;
+
+private:
+    TContextoZET &m_ctx;
+    TValidadorZET *m_validador;
+    TServicosValidador *m_servicos;
+};
+
+// The run-time values are rebuilt; the configuration critiques of the layout survive it, so that
+// a context that failed to load is still refused.
+void limpaValoresMantendoErros(TContextoZET &ctx)
+{
+    TCriticasContexto erros;
+    erros.assign(ctx.Erros());
+    ctx.limpaValoresUltimaValidacao();
+    if (erros.Count() > 0)
+        ctx.Erros().assign(erros);
+}
+
+} // namespace
+
+bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QStringList &pListaRegistros)
+{
+    if (!pContexto)
+        throw TavirError(QStringLiteral("Contexto de validação não informado."));
+    if (TContextoZET::ambienteDesenvolvimento()) {
+        const QString pasta = AppPaths::privateScratchDir();
+        QDir().mkpath(pasta);
+        try {
+            gravaArquivoTexto(pListaRegistros.join(QStringLiteral("\r\n")), pasta + QStringLiteral("/RegsDoc.txt"));
+        } catch (const std::exception &) {
+            // a development dump never stops a validation
+        }
+    }
+    if (m_limpaCriticasCadaValidacao)
+        m_criticas->Clear();
+    m_contexto = pContexto;
+    EscopoContexto escopo(*pContexto, this);
+    limpaValoresMantendoErros(*pContexto);
+
+    TFileStringsCSVContextoEx leitor(pListaRegistros, separador(), kMaxCamposLeitor, this);
+    m_arqCSV = &leitor;
+    const bool r = executarValidacao(false);
+    m_arqCSV = nullptr;
+    return r;
+}
+
+bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QString &pArquivo, bool pLerArquivoJaValidado)
+{
+    if (!pContexto)
+        throw TavirError(QStringLiteral("Contexto de validação não informado."));
+    if (m_limpaCriticasCadaValidacao)
+        m_criticas->Clear();
+    m_contexto = pContexto;
+    EscopoContexto escopo(*pContexto, this);
+    limpaValoresMantendoErros(*pContexto);
+    m_ultimoArquivoValidado = pArquivo;
+
+    std::unique_ptr<TFileCSV> leitor;
+    try {
+        if (pLerArquivoJaValidado)
+            leitor = std::make_unique<TFileTextCSVContexto>(pArquivo, separador(), kMaxCamposLeitor, this);
+        else
+            leitor = std::make_unique<TFileTextCSVContextoEx>(pArquivo, separador(), kMaxCamposLeitor, this);
+    } catch (const std::exception &e) {
+        pContexto->Log(QStringLiteral("Erro na abertura do arquivo. Erro: ") + mensagemDe(e));
+        throw;
+    }
+    m_arqCSV = leitor.get();
+    const bool r = executarValidacao(pLerArquivoJaValidado);
+    m_arqCSV = nullptr;
+    return r;
+}
+
+QChar TValidadorZET::separador() const
+{
+    const QString &s = m_contexto->SeparadorLayout;
+    return s.isEmpty() ? QLatin1Char('|') : s.at(0);
+}
+
+bool TValidadorZET::executarValidacao(bool pLerArquivoValidado)
+{
+    TContextoZET &ctx = *m_contexto;
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    if (ctx.Erros().Count() > 0)
+        return false;
+
+    m_emExecucao = true;
+    m_cronometro.IniciarCronometro();
+    m_interfaceRegistro = std::make_unique<TInterfaceRegistro>(static_cast<TFonteContextoValidacao *>(this));
+    bool resultado = false;
+    try {
+        const QString nome = QLatin1Char('"') + nomeArquivo(ctx.ArquivoValidar) + QLatin1Char('"');
+        mensagem(QStringLiteral("> Início do Processo de Validação"));
+        mensagem(QStringLiteral("--> Validando o arquivo ") + nome);
+        m_qtdErrosValidacao = 0;
+        m_qtdErrosValidacaoRegistro = 0;
+        if (pLerArquivoValidado)
+            lerArquivoValidado();
+        else
+            validarLinhas();
+        if (m_qtdErrosValidacao == 0) {
+            mensagem(QStringLiteral("--> Arquivo ") + nome + QStringLiteral(" validado com sucesso"));
+            resultado = true;
+        } else {
+            mensagem(QStringLiteral("--> Arquivo ") + nome + QStringLiteral(" validado SEM sucesso. ") +
+                     QStringLiteral("Quantidade de ") + QString::number(m_qtdErrosValidacao) +
+                     QStringLiteral(" erro(s) encontrado(s)"));
+        }
+        mensagem(QStringLiteral("> Fim do Processo de Validação"));
+    } catch (const internal::EAbortoValidacao &) {
+        resultado = false;
+    } catch (const std::exception &e) {
+        registraFalha(mensagemDe(e));
+        resultado = false;
+    } catch (...) {
+        registraFalha(QStringLiteral("erro desconhecido"));
+        resultado = false;
+    }
+    m_listaRegistrosObrigatorios = std::make_unique<TListaRegistrosObrigatorios>(this);
+    m_pilhaReg.Clear();
+    m_interfaceRegistro.reset();
+    m_regAtu = nullptr;
+    m_emExecucao = false;
+    m_relogioJanela.invalidate();
+    return resultado;
+}
+
+void TValidadorZET::registraFalha(const QString &pMensagem)
+{
+    // A failure is always recorded, also past the critique limit: the run ends on it.
+    const qint64 linha = m_arqCSV ? m_arqCSV->RecNo() : 0;
+    const qint64 offset = m_arqCSV ? static_cast<qint64>(m_arqCSV->Offset()) : 0;
+    ++m_qtdErrosValidacao;
+    const int i = m_criticas->addCritica(QStringLiteral("Falha no processo de validação.\r\n     Mensagem: ") + pMensagem,
+                                         QString(), QString(), QString(), QString(), QString(),
+                                         static_cast<quint64>(linha), static_cast<quint64>(offset));
+    if (OnErroValidacao) {
+        try {
+            internal::EscopoChamador escopo(*this);
+            OnErroValidacao(m_arqCSV, nullptr, nullptr, m_criticas->getItem(i), nullptr);
+        } catch (...) {
+            // the run is already over
+        }
+    }
+}
+
+void TValidadorZET::mensagem(const QString &pMensagem)
+{
+    if (m_contexto && m_contexto->FlagLog == QLatin1String("Y"))
+        m_contexto->Log(pMensagem);
+    if (OnMensagemAcompanhamento) {
+        internal::EscopoChamador escopo(*this);
+        OnMensagemAcompanhamento(pMensagem);
+    }
+}
+
+bool TValidadorZET::tipoValidacaoDefinido() const { return !m_contexto->DadosAplicacao().TipoValidacao.isNull(); }
+
+qint64 TValidadorZET::linhaAtual() const { return m_linhaAtual; }
+
+qint64 TValidadorZET::offsetAtual() const { return m_arqCSV ? static_cast<qint64>(m_arqCSV->Offset()) : 0; }
+
+TrtCampo *TValidadorZET::campoRunTimeAtual(int pPosicao) const
+{
+    if (!m_regAtu || pPosicao < 0)
+        return nullptr;
+    const int ordem = m_regAtu->Ordem();
+    if (ordem < 0 || ordem >= m_indice->n)
+        return nullptr;
+    const std::vector<TrtCampo *> &v = m_indice->campos[ordem];
+    return pPosicao < static_cast<int>(v.size()) ? v[pPosicao] : nullptr;
+}
+
+void TValidadorZET::preparaIndices() { m_indice->constroi(*m_contexto); }
+
+bool TValidadorZET::ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const
+{
+    const int a = pAnterior ? pAnterior->Ordem() + 1 : 0;
+    return m_indice->ordem[static_cast<size_t>(a) * m_indice->n + pAtual->Ordem()];
+}
+
+bool TValidadorZET::podeFecharArquivo(const TRegistroZET *pRegistro) const
+{
+    return m_indice->fimPermitido[pRegistro->Ordem()];
+}
+
+void TValidadorZET::verificaAtualizacaoJanela()
+{
+    if (!m_emExecucao || !m_relogioJanela.isValid() || m_relogioJanela.elapsed() < kIntervaloJanelaMs)
+        return;
+    m_relogioJanela.restart();
+    if (OnAtualizaJanela && m_arqCSV) {
+        internal::EscopoChamador escopo(*this);
+        OnAtualizaJanela(m_interfaceRegistro.get(), static_cast<qint64>(m_arqCSV->Offset()));
+    }
+}
+
+void TValidadorZET::atualizaJanela(qint64 pBytes)
+{
+    if (OnAtualizaJanela) {
+        internal::EscopoChamador escopo(*this);
+        OnAtualizaJanela(m_interfaceRegistro.get(), pBytes);
+    }
+}
+
+// --- the validation loop --------------------------------------------------------------------------
+
+void TValidadorZET::validarLinhas()
+{
+    TContextoZET &ctx = *m_contexto;
+    m_modoChamador = modoArredondamentoAtual();
+    TEscopoArredondamento arredondamento(TModoArredondamento::maParaZero);
+    m_emLaco = true;
+    FimLaco fimLaco{m_emLaco};
+    TTabelaVirtual::initializarValidacao();
+    ctx.ValidacaoEmMemoria = m_arqCSV->Size() < kTamanhoValidacaoEmMemoria;
+    ctx.limpaValoresUltimaValidacao();
+    preparaIndices();
+    m_listaRegistrosObrigatorios->inicializaLista();
+    if (ctx.MaxQtdErr <= 0 || ctx.MaxQtdErr > kMaxQtdErrPadrao)
+        ctx.MaxQtdErr = kMaxQtdErrPadrao;
+
+    m_regAnt = textoNull();
+    m_regAntZET = nullptr;
+    m_regAtu = nullptr;
+    m_qtdErrosValidacao = 0;
+    m_qtdErrosValidacaoRegistro = 0;
+    m_algumRegistro = false;
+    m_linhaAtual = 0;
+    atualizaJanela(0);
+    m_pilhaReg.Clear();
+    m_relogioJanela.start();
+    m_houveErroEstrutural = false;
+
+    bool semFalha = false;
+    try {
+        bool limiteAtingido = false;
+        while (!m_arqCSV->Eof()) {
+            bool continua = true;
+            eventoAntesLerRegistro(continua);
+            if (!continua)
+                break;
+            if (!processaLinha()) {
+                limiteAtingido = true;
+                break;
+            }
+        }
+        if (!limiteAtingido)
+            verificacoesFimArquivo();
+        semFalha = true;
+    } catch (...) {
+        finalizaLinhas(false, false);
+        throw;
+    }
+    finalizaLinhas(semFalha, true);
+}
+
+// Reads, splits and checks one line; false when the critique limit stops the run.
+bool TValidadorZET::processaLinha()
+{
+    TContextoZET &ctx = *m_contexto;
+    m_idNaLinha = false;
+    m_linhaAtual = m_arqCSV->RecNo() + 1;
+    bool excesso = false;
+    QString msgExcesso;
+    try {
+        m_arqCSV->ReadLn();
+    } catch (const EQuantidadeMaximaCampos &e) {
+        excesso = true;
+        msgExcesso = e.message();
+    }
+    m_linhaAtual = m_arqCSV->RecNo();
+
+    m_qtdErrosValidacao += m_qtdErrosValidacaoRegistro;
+    if (m_qtdErrosValidacao >= ctx.MaxQtdErr)
+        return false;
+    m_qtdErrosValidacaoRegistro = 0;
+    m_chaveConstruida = false;
+
+    const qint64 linha = m_linhaAtual;
+    const qint64 offset = offsetAtual();
+    if (!m_idNaLinha) {
+        // A line without any field: a critique of its own, the current record type stays.
+        if (m_regAtu)
+            erroValidacao(QStringLiteral("E- Cada linha no leiaute devem iniciar e finalizar com o símbolo \"|\". Linha ") +
+                              m_regAtu->Id() + QStringLiteral(": ") + m_regAtu->Descricao,
+                          QString(), nullptr, nullptr, linha, offset);
+        return true;
+    }
+    TRegistroZET *r = m_regAtu;
+    if (!r) {
+        if (excesso)
+            erroValidacao(msgExcesso, QString(), nullptr, nullptr, linha, offset);
+        return true;
+    }
+    TrtRegistro *rt = r->RefRegistroRunTime;
+    const TDadosAplicacao &dados = ctx.DadosAplicacao();
+    const QString sufixo = QStringLiteral(" Linha ") + r->Id() + QStringLiteral(": ") + r->Descricao;
+    bool erroForma = true;
+    const QChar pipe = QLatin1Char('|');
+    if (excesso) {
+        erroValidacao(QStringLiteral("E- Esta linha não tem a quantidade de campos estabelecida pelo leiaute.") + sufixo,
+                      QString(), nullptr, r, linha, offset);
+    } else if (m_arqCSV->FirstCharLine() == pipe && m_arqCSV->LastCharLine() == pipe) {
+        if (m_arqCSV->FieldCount() != r->CamposCount()) {
+            if (dados.ExecutandoMigracao)
+                erroValidacao(QStringLiteral("E- O símbolo \"|\" não é permitido no conteudo dos campos do arquivo. "
+                                             "Corrija os dados e realize novamente a migração.") + sufixo,
+                              QString(), nullptr, r, linha, offset);
+            else
+                erroValidacao(QStringLiteral("E- Esta linha não tem a quantidade de campos estabelecida pelo leiaute.") +
+                                  sufixo,
+                              QString(), nullptr, r, linha, offset);
+        } else {
+            erroForma = false;
+        }
+    } else {
+        erroValidacao(QStringLiteral("E- Cada linha no leiaute devem iniciar e finalizar com o símbolo \"|\".") + sufixo,
+                      QString(), nullptr, r, linha, offset);
+    }
+    if (erroForma) {
+        rt->setErroLayout(true);
+    } else if (tipoValidacaoDefinido()) {
+        rt->setUltRegLidoRecNo(static_cast<quint64>(linha));
+        rt->setUltRegLidoOffset(static_cast<quint64>(offset));
+        validarCampos();
+        if (!dados.ExecutandoCalculosAutomaticos) {
+            m_listaRegistrosObrigatorios->verificarRegistroObrigatorio(r);
+            m_listaRegistrosObrigatorios->avaliarCondicaoObrigatorio(r);
+            if (chaveDuplicada())
+                erroValidacao(QStringLiteral("E- Os dados de identificação do registro estão coincidentes (chave "
+                                             "duplicada). Linha ") +
+                                  r->Id() + QStringLiteral(":") + r->Descricao,
+                              QString(), nullptr, r, linha, offset);
+        }
+    }
+    eventoLeuRegistro();
+    if (m_regAntZET != r) {
+        m_regAnt = r->Id();
+        m_regAntZET = r;
+        ctx.Registros().getByIdRegistro(r->Id(), true);
+    }
+    return true;
+}
+
+void TValidadorZET::verificacoesFimArquivo()
+{
+    TContextoZET &ctx = *m_contexto;
+    m_qtdErrosValidacao += m_qtdErrosValidacaoRegistro;
+    m_qtdErrosValidacaoRegistro = 0;
+    const qint64 linha = m_arqCSV->RecNo();
+    const qint64 offset = offsetAtual();
+    if (!m_algumRegistro)
+        erroValidacao(QStringLiteral("E- O arquivo não contém nenhum registro."), QString(), nullptr, nullptr, 0, 0);
+    if (!ctx.DadosAplicacao().ExecutandoCalculosAutomaticos) {
+        if (m_regAtu && !podeFecharArquivo(m_regAtu)) {
+            const TRegistroZET *ultimo = ctx.Registros().getUltRegLido();
+            erroValidacao(QStringLiteral("E- Esta linha está fora da ordem estabelecida pelo leiaute ou o documento não "
+                                         "requer este tipo de informação. (anterior) Linha ") +
+                              m_regAnt + QStringLiteral(" - ") + (ultimo ? ultimo->Descricao.trimmed() : QString()),
+                          QString(), nullptr, m_regAtu, linha, offset);
+        }
+        TCamposZET &campos = ctx.Campos();
+        for (int i = 0; i < campos.Count(); ++i) {
+            TCampoZET *c = campos.getCampoZET(i);
+            TrtCampo *rt = c->RefCampoRunTime;
+            TListaValor *lv = rt ? rt->ListaValor() : nullptr;
+            if (!lv || !c->Funcao() || !c->Funcao()->AvaliarLista || !lv->existeOcorrenciaSemUtilizacao())
+                continue;
+            const TRegistroZET *reg = ctx.Registros().getByIdRegistro(c->IdRegistro());
+            erroValidacao(QStringLiteral("E- Este código da tabela deve constar em algum registro documental, e vice-versa. "
+                                         " Linha: ") +
+                              c->IdRegistro() + QStringLiteral(": ") + (reg ? reg->Descricao : QString()) +
+                              QStringLiteral("; campo ") + QString::number(c->Id()) + QStringLiteral(": ") +
+                              c->Descricao + QStringLiteral(";´primeira ocorrência: ") + lv->ocorrenciaSemUtilizacao(),
+                          QString(), nullptr, nullptr, linha, offset);
+        }
+    }
+    m_qtdErrosValidacao += m_qtdErrosValidacaoRegistro;
+    m_qtdErrosValidacaoRegistro = 0;
+}
+
+void TValidadorZET::finalizaLinhas(bool pSemFalha, bool pDespejaAgrupadores)
+{
+    TContextoZET &ctx = *m_contexto;
+    {
+        internal::EscopoChamador escopo(*this);
+        ctx.ContextoRunTime().Registros().limpaValores(true);
+        if (!pSemFalha)
+            return;
+        atualizaJanela(static_cast<qint64>(m_arqCSV->Size()));
+    }
+    if (pDespejaAgrupadores && TContextoZET::ambienteDesenvolvimento()) {
+        const QString pasta = AppPaths::privateScratchDir();
+        QDir().mkpath(pasta);
+        try {
+            ctx.ContextoRunTime().ListaValoresAgrupador().imprimeAgrupadores(pasta + QStringLiteral("/agrupadores.txt"));
+        } catch (const std::exception &) {
+            // a development dump never fails a validation
+        }
+    }
+}
+
+// --- splitting callbacks ---------------------------------------------------------------------------
+
+void TValidadorZET::registroIdentificado(const QString &pIdRegistro)
+{
+    m_idNaLinha = true;
+    m_algumRegistro = true;
+    TContextoZET &ctx = *m_contexto;
+    TRegistroZET *r = m_regAtu && m_regAtu->Id() == pIdRegistro ? m_regAtu : ctx.Registros().getByIdRegistro(pIdRegistro);
+    m_regAtu = r;
+    const qint64 linha = m_linhaAtual;
+    const qint64 offset = offsetAtual();
+    if (!r) {
+        erroValidacao(pIdRegistro.isEmpty() ? QStringLiteral("E- Esta linha não existe no leiaute. ")
+                                            : QStringLiteral("E- Esta linha não existe no leiaute. Linha ") + pIdRegistro,
+                      QString(), nullptr, nullptr, linha, offset);
+        return;
+    }
+    if (TrtCampo *lin = campoRunTimeAtual(1))
+        lin->setValor(r->Id());
+    TrtRegistro *rt = r->RefRegistroRunTime;
+    if (r->Ocorrencia() == QLatin1Char('1') && rt->QtdRegDoc() > 0)
+        erroValidacao(QStringLiteral("F- A quantidade de registros desta linha não confere com o estabelecido no "
+                                     "leiaute. Linha: ") +
+                          r->Id() + QStringLiteral(" - ") + r->Descricao,
+                      QString(), nullptr, r, linha, offset);
+    if (tipoValidacaoDefinido()) {
+        rt->addRegLidos(1);
+        if (r != m_regAntZET)
+            verificarOrdemRegistro();
+        r->ExpressionFzs().ClearValues();
+    }
+}
+
+void TValidadorZET::registroIdentificadoLeitura(const QString &pIdRegistro)
+{
+    m_idNaLinha = true;
+    TRegistroZET *r = m_regAtu && m_regAtu->Id() == pIdRegistro ? m_regAtu
+                                                                 : m_contexto->Registros().getByIdRegistro(pIdRegistro);
+    m_regAtu = r;
+    if (!r)
+        throw ELayoutError::registroInexistente(pIdRegistro);
+    if (OnAntesCarregarCamposRegistro) {
+        internal::EscopoChamador escopo(*this);
+        OnAntesCarregarCamposRegistro(pIdRegistro);
+    }
+    if (TrtCampo *lin = campoRunTimeAtual(1))
+        lin->setValor(r->Id());
+}
+
+void TValidadorZET::verificarOrdemRegistro()
+{
+    TRegistroZET *atual = m_regAtu;
+    if (ordemPermitida(m_regAntZET, atual)) {
+        if (m_regAntZET) {
+            if (m_regAntZET->Nivel >= atual->Nivel)
+                fecharNiveis(atual);
+            atual->RecNoQuebra = m_linhaAtual - 1;
+            atual->OffsetQuebra = offsetAtual();
+            empilha(atual);
+        }
+        return;
+    }
+    if (m_contexto->DadosAplicacao().TipoValidacao == QLatin1Char('D'))
+        return;
+    const QString anterior = m_regAntZET ? m_regAntZET->Descricao.trimmed() : QStringLiteral("início do arquivo");
+    erroValidacao(QStringLiteral("E- Esta linha está fora da ordem estabelecida pelo leiaute ou o documento não requer "
+                                 "este tipo de informação. (anterior) Linha ") +
+                      m_regAnt + QStringLiteral(" - ") + anterior + QStringLiteral(" ") +
+                      QStringLiteral("(atual) Linha ") + atual->Id() + QStringLiteral(" - ") + atual->Descricao,
+                  QString(), nullptr, atual, m_linhaAtual, offsetAtual());
+}
+
+void TValidadorZET::empilha(TRegistroZET *pRegistro)
+{
+    char &marca = m_indice->naPilha[pRegistro->Ordem()];
+    if (marca)
+        return;
+    marca = 1;
+    m_pilhaReg.Push(pRegistro);
+}
+
+void TValidadorZET::fecharNiveis(TRegistroZET *pAtual)
+{
+    while (TRegistroZET *t = m_pilhaReg.Peek()) {
+        if (t->Nivel > pAtual->Nivel) {
+            fecharRegistro(t);
+            continue;
+        }
+        if (t->Nivel == pAtual->Nivel && pAtual->Nivel != 1 && t != pAtual)
+            fecharRegistro(t);
+        break;
+    }
+}
+
+void TValidadorZET::fecharRegistro(TRegistroZET *pRegistro)
+{
+    TContextoZET &ctx = *m_contexto;
+    const TDadosAplicacao &dados = ctx.DadosAplicacao();
+    TrtRegistro *rt = pRegistro->RefRegistroRunTime;
+    if (!dados.ExecutandoLeituraCapsula && !dados.ExecutandoCalculosAutomaticos && !m_houveErroEstrutural &&
+        pRegistro->CondicaoQuebra() && !rt->ErroLayout())
+        executarRegras(pRegistro, nullptr, pRegistro->CondicaoQuebra());
+    rt->limpaValores(true);
+    TrtContexto &rtc = ctx.ContextoRunTime();
+    for (int i = 0; i < pRegistro->Count(); ++i) {
+        TCampoZET *c = pRegistro->getCampoZET(i);
+        if (c->RefCampoRunTime)
+            c->RefCampoRunTime->limparValoresQuebraRegistro();
+        rtc.limparValoresAgrupadorQuebraRegistro(c);
+    }
+    for (const QString &nome : pRegistro->QuebraArupadoresAssociados())
+        rtc.limparValoresAgrupador(nome);
+    m_indice->naPilha[pRegistro->Ordem()] = 0;
+    m_pilhaReg.Pop();
+}
+
+// --- events ----------------------------------------------------------------------------------------
+
+void TValidadorZET::eventoAntesLerRegistro(bool &pContinua)
+{
+    pContinua = true;
+    if (!OnAnterLerRegistro || !m_regAtu)
+        return;
+    m_interfaceRegistro->SetIDRegistroSemLimparValoresCampos(m_regAtu->Id());
+    try {
+        internal::EscopoChamador escopo(*this);
+        OnAnterLerRegistro(m_interfaceRegistro.get(), pContinua);
+    } catch (const std::exception &e) {
+        throw TavirError(QStringLiteral("Falha no processamento do evento de leitura do registro\r\n") + mensagemDe(e));
+    }
+}
+
+void TValidadorZET::eventoLeuRegistro()
+{
+    if (!OnLeuRegistro)
+        return;
+    m_interfaceRegistro->setRegistroZET(m_regAtu);
+    try {
+        internal::EscopoChamador escopo(*this);
+        OnLeuRegistro(m_interfaceRegistro.get());
+    } catch (const std::exception &e) {
+        if (m_regAtu)
+            throw TavirError(QStringLiteral("Falha no processamento do evento de leitura do registro (") + m_regAtu->Id() +
+                             QStringLiteral(")\r\n") + mensagemDe(e));
+        throw TavirError(QStringLiteral("Falha no processamento do evento de leitura do registro\r\n") + mensagemDe(e));
+    }
+}
+
+// --- the read of an already validated file ---------------------------------------------------------
+
+void TValidadorZET::lerArquivoValidado()
+{
+    m_modoChamador = modoArredondamentoAtual();
+    TEscopoArredondamento arredondamento(TModoArredondamento::maParaZero);
+    m_emLaco = true;
+    FimLaco fimLaco{m_emLaco};
+    TTabelaVirtual::initializarValidacao();
+    preparaIndices();
+    m_regAtu = nullptr;
+    m_linhaAtual = 0;
+    atualizaJanela(0);
+    m_relogioJanela.start();
+    bool semFalha = false;
+    try {
+        while (!m_arqCSV->Eof()) {
+            bool continua = true;
+            eventoAntesLerRegistro(continua);
+            if (!continua)
+                break;
+            try {
+                m_idNaLinha = false;
+                m_linhaAtual = m_arqCSV->RecNo() + 1;
+                m_arqCSV->ReadLn();
+                m_linhaAtual = m_arqCSV->RecNo();
+                // A line without fields delivers nothing (never the previous record again).
+                if (m_idNaLinha)
+                    eventoLeuRegistro();
+            } catch (const std::exception &e) {
+                bool prossegue = false;
+                if (OnErroLeitura) {
+                    internal::EscopoChamador escopo(*this);
+                    OnErroLeitura(e, m_arqCSV, m_regAtu, prossegue);
+                }
+                if (!prossegue)
+                    throw;
+            }
+        }
+        semFalha = true;
+    } catch (...) {
+        finalizaLinhas(false, false);
+        throw;
+    }
+    finalizaLinhas(semFalha, false);
+}
+
+// --- critiques -------------------------------------------------------------------------------------
+
+void TValidadorZET::erroValidacao(const QString &pMsg, const QString &pRegra, TCampoZET *pCampo, TRegistroZET *pReg,
+                                  qint64 pNumReg, qint64 pOffset)
+{
+    ++m_qtdErrosValidacaoRegistro;
+    const int limite = m_contexto && m_contexto->MaxQtdErr > 0 ? m_contexto->MaxQtdErr : kMaxQtdErrPadrao;
+    if (m_qtdErrosValidacao >= limite)
+        return;
+    const int i = m_criticas->addCritica(pMsg, pRegra, pReg ? pReg->Id() : QString(), pCampo ? pCampo->Nome() : QString(),
+                                         pCampo ? pCampo->DescricaoResumida : QString(),
+                                         pCampo && pCampo->RefCampoRunTime ? pCampo->AsString() : QString(),
+                                         static_cast<quint64>(std::max<qint64>(pNumReg, 0)),
+                                         static_cast<quint64>(std::max<qint64>(pOffset, 0)));
+    if (!OnErroValidacao)
+        return;
+    TCritica *critica = m_criticas->getItem(i);
+    TRegistroZET *r = pReg ? pReg : m_regAtu;
+    internal::EscopoChamador escopo(*this);
+    if (r && m_interfaceRegistro) {
+        m_interfaceRegistro->SetIDRegistroSemLimparValoresCampos(r->Id());
+        OnErroValidacao(m_arqCSV, pCampo, r, critica, m_interfaceRegistro.get());
+    } else {
+        OnErroValidacao(m_arqCSV, pCampo, nullptr, critica, nullptr);
+    }
+}
+
+void TValidadorZET::erroValidacao(const QString &pMsg, const QString &pRegra, TCampoZET *pCampo, TRegistroZET *pReg)
+{
+    const TrtRegistro *rt = pReg ? pReg->RefRegistroRunTime : nullptr;
+    if (!rt) {
+        erroValidacao(pMsg, pRegra, pCampo, pReg, m_linhaAtual, offsetAtual());
+        return;
+    }
+    erroValidacao(pMsg, pRegra, pCampo, pReg, static_cast<qint64>(rt->UltRegLidoRecNo()),
+                  static_cast<qint64>(rt->UltRegLidoOffset()));
+}
+
+} // namespace tavir

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "rules/cronometro.h"
+#include "rules/fonte_contexto_validacao.h"
+#include "rules/modo_arredondamento.h"
+#include "rules/pilha_zet.h"
+#include "rules/servicos_validador.h"
+#include "rules/valor.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavir {
+
+class TCampoZET;
+class TCondicao;
+class TContextoZET;
+class TCritica;
+class TCriticasZET;
+class TFileCSV;
+class TInterfaceRegistro;
+class TListaRegistrosObrigatorios;
+class TRegistroZET;
+class TRegra;
+class TrtCampo;
+
+namespace internal {
+class EscopoChamador;
+}
+
+//! Before a line is read: the interface shows the previous line; false stops the reading.
+using TOnAntesLerRegistro = std::function<void(TInterfaceRegistro *pInterfaceRegistroAnterior, bool &pContinua)>;
+//! Progress: bytes read so far (0 at the start, the size at the end).
+using TOnAtualizaJanela = std::function<void(TInterfaceRegistro *pInterfaceRegistro, qint64 pQtdBytesLidos)>;
+//! A failure while reading an already validated file; true goes on with the next line.
+using TOnErroLeitura =
+    std::function<void(const std::exception &e, TFileCSV *pArqCSV, TRegistroZET *pRegistro, bool &pContinue)>;
+//! A critique has just been recorded.
+using TOnErroValidacao = std::function<void(TFileCSV *pArqCSV, TCampoZET *pCampo, TRegistroZET *pRegistro,
+                                            TCritica *pCritica, TInterfaceRegistro *pInterfaceRegistro)>;
+//! A line has been read; its values are in the record's run-time fields.
+using TOnLeuRegistro = std::function<void(TInterfaceRegistro *pInterfaceRegistro)>;
+//! A progress message of a run.
+using TOnMensagemAcompanhamento = std::function<void(const QString &pMensagem)>;
+//! Before a rule runs; false skips it.
+using TOnExecutaRegraValidacao = std::function<void(TRegistroZET *pRegistro, TCampoZET *pCampo,
+                                                    TCondicao *pCondicao, TRegra *pRegra, bool &pExecutaRegra)>;
+//! Before the fields of a line of an already validated file are stored.
+using TOnAntesCarregarCamposRegistro = std::function<void(const QString &pIdRegistro)>;
+
+//! Checks a record text file, or the same lines in a list, against a layout context: line
+//! shape, record order and nesting, occurrences, field presence, format, size, listed values,
+//! reference tables, check digits, value lists, keys, obligatory records, rules and the
+//! end-of-file checks. Every finding becomes a critique; one event per line feeds importers,
+//! counters and screens. Also reads an already validated file only to feed the events.
+class TValidadorZET : public TServicosValidador, public TFonteContextoValidacao
+{
+public:
+    TValidadorZET();
+    ~TValidadorZET() override;
+    TValidadorZET(const TValidadorZET &) = delete;
+    TValidadorZET &operator=(const TValidadorZET &) = delete;
+
+    //! Validates the lines of a list (one record line each); true when no critique was counted.
+    bool validarArquivo(TContextoZET *pContexto, const QStringList &pListaRegistros);
+    //! Validates a file, or with pLerArquivoJaValidado reads a validated one only to feed the
+    //! events; true when no critique was counted. Opening failures are raised.
+    bool validarArquivo(TContextoZET *pContexto, const QString &pArquivo, bool pLerArquivoJaValidado);
+
+    //! Records one critique (line 1-based, offset of the line) and fires OnErroValidacao.
+    void erroValidacao(const QString &pMsg, const QString &pRegra, TCampoZET *pCampo, TRegistroZET *pReg,
+                       qint64 pNumReg, qint64 pOffset);
+    //! The same on the last line read of pReg.
+    void erroValidacao(const QString &pMsg, const QString &pRegra, TCampoZET *pCampo, TRegistroZET *pReg);
+    //! Feeds the grouping accumulators of one field; pValor is not consulted.
+    void processaAgrupadores(TCampoZET *pCampo, const QString &pValor);
+    //! The application data of that name, from OnRecuperaDadosAplicacao (empty text without it).
+    TValor obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro);
+    //! Obsolete; always raises.
+    [[noreturn]] void executarExpressaoFator(const QString &pExpressaoZET, const QString &pExpressao,
+                                             TCampoZET *pCampo, bool pIgnoreMensagensErro);
+
+    //! The critiques (they accumulate across runs unless LimpaCriticasCadaValidacao).
+    TCriticasZET *Criticas() const { return m_criticas.get(); }
+    //! The context of the current or last run.
+    TContextoZET *Contexto() const override { return m_contexto; }
+    //! The line reader of the current run; nullptr outside a run.
+    TFileCSV *ArquivoCSV() const { return m_arqCSV; }
+    //! Critiques counted for the run so far.
+    qint64 QtdErrosValidacao() const { return m_qtdErrosValidacao; }
+    //! Critiques counted for the line being processed.
+    qint64 QtdErrosValidacaoRegistro() const { return m_qtdErrosValidacaoRegistro; }
+    //! The file given to the last file validation.
+    QString UltimoArquivoValidado() const override { return m_ultimoArquivoValidado; }
+    //! Time since the start of the current or last run, "hh:mm:ss".
+    QString tempoProcessamento() const;
+    //! Clear the critiques at the start of every run.
+    bool LimpaCriticasCadaValidacao() const { return m_limpaCriticasCadaValidacao; }
+    void setLimpaCriticasCadaValidacao(bool pLimpa) { m_limpaCriticasCadaValidacao = pLimpa; }
+    //! A second validator whose context holds the records this file's obligation lacks.
+    TValidadorZET *ValidadorOutroArquivo() const { return m_validadorOutroArquivo; }
+    void setValidadorOutroArquivo(TValidadorZET *pValidador) { m_validadorOutroArquivo = pValidador; }
+    //! The stopwatch of the runs.
+    const TCronometro &Cronometro() const { return m_cronometro; }
+
+    //! The line reader's current line number; none outside a run.
+    std::optional<qint64> RecNoLinhaAtual() const override;
+    //! The context of ValidadorOutroArquivo, or nullptr.
+    TContextoZET *ContextoOutroArquivo() const override;
+
+    // --- what the checking line readers call while they split a line ---------------------------
+
+    //! The record id (field 1) of the line being split is known.
+    void registroIdentificado(const QString &pIdRegistro);
+    //! The record type of the line being split; nullptr when its id is not in the layout.
+    TRegistroZET *RegistroAtual() const { return m_regAtu; }
+    //! The run-time field at position pPosicao (1-based) of the current record type, or nullptr.
+    TrtCampo *campoRunTimeAtual(int pPosicao) const;
+    //! Plain reader of a validated file: selects the record type of the line and fires
+    //! OnAntesCarregarCamposRegistro; raises for an id not in the layout.
+    void registroIdentificadoLeitura(const QString &pIdRegistro);
+    //! Periodic progress: fires OnAtualizaJanela when a second has passed since the last time.
+    void verificaAtualizacaoJanela();
+
+    // --- events ---------------------------------------------------------------------------------
+
+    TOnAntesLerRegistro OnAnterLerRegistro;
+    TOnAtualizaJanela OnAtualizaJanela;
+    TOnErroLeitura OnErroLeitura;
+    TOnErroValidacao OnErroValidacao;
+    TOnLeuRegistro OnLeuRegistro;
+    TOnMensagemAcompanhamento OnMensagemAcompanhamento;
+    TOnExecutaRegraValidacao OnExecutaRegraValidacao;
+    TOnAntesCarregarCamposRegistro OnAntesCarregarCamposRegistro;
+
+private:
+    friend class TListaRegistrosObrigatorios;
+    friend class internal::EscopoChamador;
+    struct IndiceRegistro;
+
+    bool executarValidacao(bool pLerArquivoValidado);
+    void validarLinhas();
+    void lerArquivoValidado();
+    void finalizaLinhas(bool pSemFalha, bool pDespejaAgrupadores);
+    void verificacoesFimArquivo();
+    bool processaLinha();
+    QChar separador() const;
+    void registraFalha(const QString &pMensagem);
+    void atualizaJanela(qint64 pBytes);
+    void eventoAntesLerRegistro(bool &pContinua);
+    void eventoLeuRegistro();
+    void verificarOrdemRegistro();
+    void fecharNiveis(TRegistroZET *pAtual);
+    void fecharRegistro(TRegistroZET *pRegistro);
+    void empilha(TRegistroZET *pRegistro);
+    void mensagem(const QString &pMensagem);
+    void preparaIndices();
+    bool ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const;
+    bool podeFecharArquivo(const TRegistroZET *pRegistro) const;
+    qint64 linhaAtual() const;
+    qint64 offsetAtual() const;
+    bool tipoValidacaoDefinido() const;
+
+    // field and rule checks
+    void validarCampos();
+    bool validarEstruturaCampo(TCampoZET *pCampo);
+    bool formatoValido(TCampoZET *pCampo, const QString &pValor) const;
+    void executarFuncoesCampo(TCampoZET *pCampo);
+    bool verificaDigito(TCampoZET *pCampo, TrtCampo *pRt);
+    bool arquivoDeTeste();
+    TCampoZET *campoPorId(const QString &pIdRegistro, int pId);
+    void checarListaCampo(TCampoZET *pCampo, TrtCampo *pRt);
+    void executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, TCondicao *pCondicao);
+    bool chaveDuplicada();
+    const QString &chaveRegistro();
+
+    TCronometro m_cronometro;
+    std::unique_ptr<TCriticasZET> m_criticas;
+    TFileCSV *m_arqCSV = nullptr;
+    TContextoZET *m_contexto = nullptr;
+    TPilhaZET m_pilhaReg;
+    std::unique_ptr<TInterfaceRegistro> m_interfaceRegistro;
+    qint64 m_qtdErrosValidacao = 0;
+    qint64 m_qtdErrosValidacaoRegistro = 0;
+    TRegistroZET *m_regAtu = nullptr;
+    std::unique_ptr<TListaRegistrosObrigatorios> m_listaRegistrosObrigatorios;
+    QString m_ultimoArquivoValidado;
+    bool m_limpaCriticasCadaValidacao = false;
+    QString m_chaveRegistro;
+    bool m_chaveConstruida = false;
+    bool m_houveErroEstrutural = false;
+    QString m_regAnt = QStringLiteral("null");
+    TRegistroZET *m_regAntZET = nullptr;
+    TValidadorZET *m_validadorOutroArquivo = nullptr;
+
+    // per run
+    bool m_emExecucao = false;
+    bool m_emLaco = false;
+    TModoArredondamento m_modoChamador = TModoArredondamento::maParaMaisProximo;
+    bool m_idNaLinha = false;
+    bool m_algumRegistro = false;
+    qint64 m_linhaAtual = 0;
+    QElapsedTimer m_relogioJanela;
+    std::unique_ptr<IndiceRegistro> m_indice;
+};
+
+} // namespace tavir

@@ -1,0 +1,515 @@
+// The checks of the fields of one line: presence, format, size, listed values and reference
+// tables; the field functions (check digits, value lists, sums, key tables, rules, grouping
+// functions, check against another field's list); rules; record keys.
+
+#include "rules/validador_zet.h"
+
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/contexto_zet.h"
+#include "layout/funcao_agrupador.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/layout_error.h"
+#include "layout/registro_zet.h"
+#include "rules/inscricao_estadual.h"
+#include "rules/rt_contexto.h"
+#include "rules/rt_valores_agrupador.h"
+#include "rules/validador_zet_p.h"
+#include "rules/validator_utils.h"
+#include "util/text_routines.h"
+
+namespace tavir {
+
+using internal::mensagemDe;
+
+namespace {
+
+const QString &textoT()
+{
+    static const QString t = QStringLiteral("T");
+    return t;
+}
+
+bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The integer of pTam digits at pIni; -1 when a character is no digit.
+int numero(QStringView v, qsizetype pIni, qsizetype pTam)
+{
+    if (pIni + pTam > v.size())
+        return -1;
+    int n = 0;
+    for (qsizetype i = pIni; i < pIni + pTam; ++i) {
+        if (!ehDigito(v[i]))
+            return -1;
+        n = n * 10 + (v[i].unicode() - u'0');
+    }
+    return n;
+}
+
+bool anoBissexto(int ano) { return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0; }
+
+int diasDoMes(int mes, int ano)
+{
+    static const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return mes == 2 && anoBissexto(ano) ? 29 : dias[mes - 1];
+}
+
+bool mesValido(int mes) { return mes >= 1 && mes <= 12; }
+bool anoValido(int ano) { return ano >= 1 && ano <= 9999; }
+
+bool dataValida(int dia, int mes, int ano)
+{
+    return anoValido(ano) && mesValido(mes) && dia >= 1 && dia <= diasDoMes(mes, ano);
+}
+
+bool formatoNumericoValido(QStringView v, int pDecimal, int pDecimalFormato)
+{
+    qsizetype virgula = -1;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == QLatin1Char(',')) {
+            if (virgula >= 0 || i == 0)
+                return false;
+            virgula = i;
+        } else if (!ehDigito(c)) {
+            return false;
+        }
+    }
+    if (pDecimal == 0 && virgula >= 0)
+        return false;
+    if (pDecimalFormato > 0 && v != QLatin1String("0")) {
+        const qsizetype casas = virgula < 0 ? 0 : v.size() - virgula - 1;
+        // a mask of one decimal accepts one; otherwise two up to the mask's decimals
+        if (casas < std::min(2, pDecimalFormato) || casas > pDecimalFormato)
+            return false;
+    }
+    return true;
+}
+
+bool formatoTextoValido(QStringView v)
+{
+    for (QChar c : v) {
+        const char16_t u = c.unicode();
+        if (u != u'\t' && (u < 0x20 || u > 0xFF) && u != 0x2013)
+            return false;
+    }
+    return true;
+}
+
+bool formatoDataValido(QStringView v, const QString &pFormato)
+{
+    switch (v.size()) {
+    case 2:
+        return pFormato == QLatin1String("MM") && mesValido(numero(v, 0, 2));
+    case 4:
+        return pFormato == QLatin1String("YYYY") && anoValido(numero(v, 0, 4));
+    case 6:
+        if (pFormato == QLatin1String("YYYYMM"))
+            return anoValido(numero(v, 0, 4)) && mesValido(numero(v, 4, 2));
+        if (pFormato == QLatin1String("MMYYYY"))
+            return mesValido(numero(v, 0, 2)) && anoValido(numero(v, 2, 4));
+        return false;
+    case 8:
+        if (pFormato == QLatin1String("DDMMYYYY"))
+            return dataValida(numero(v, 0, 2), numero(v, 2, 2), numero(v, 4, 4));
+        return dataValida(numero(v, 6, 2), numero(v, 4, 2), numero(v, 0, 4));
+    default:
+        return false;
+    }
+}
+
+bool formatoHoraValido(QStringView v)
+{
+    const int h = numero(v, 0, 2);
+    const int m = numero(v, 2, 2);
+    const int s = numero(v, 4, 2);
+    return h >= 0 && h <= 23 && m >= 0 && m <= 60 && s >= 0 && s <= 60;
+}
+
+// "|" + valor + "|" occurs in the list of valid values, without building that text.
+bool constaNaLista(const QString &pLista, const QString &pValor)
+{
+    const QChar barra = QLatin1Char('|');
+    qsizetype p = 0;
+    while ((p = pLista.indexOf(pValor, p)) >= 0) {
+        const qsizetype fim = p + pValor.size();
+        if (p > 0 && pLista.at(p - 1) == barra && fim < pLista.size() && pLista.at(fim) == barra)
+            return true;
+        ++p;
+    }
+    return false;
+}
+
+// A run of pTam equal digits.
+bool repeticao(const QString &v, int pTam)
+{
+    if (v.size() != pTam || !ehDigito(v.at(0)))
+        return false;
+    for (QChar c : v)
+        if (c != v.at(0))
+            return false;
+    return true;
+}
+
+// The key of a value in a value list.
+QString chaveLista(const TCampoZET &pCampo, const QString &pValor)
+{
+    if (pCampo.Tipo == QLatin1Char('D'))
+        return pValor.size() == 6 ? pValor.mid(2, 4) + pValor.left(2) : pValor;
+    if (pCampo.Tipo == QLatin1Char('C'))
+        return pValor.trimmed();
+    return tiraZerosEsquerda(pValor);
+}
+
+// The text of an expression value.
+QString textoValor(const TValor &v)
+{
+    if (v.Tipo == QLatin1Char('N') && v.ValueS.isEmpty())
+        return floatParaTexto(v.ValueN);
+    return v.ValueS;
+}
+
+// The number of an expression value.
+long double numeroValor(const TValor &v)
+{
+    if (v.Tipo == QLatin1Char('N'))
+        return v.ValueN;
+    return textoParaFloatDef(v.ValueS, 0);
+}
+
+} // namespace
+
+namespace internal {
+
+bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
+                   const QString &pValor, bool pLeituraCapsula)
+{
+    switch (pTipoFormato.unicode()) {
+    case u'9':
+        return formatoNumericoValido(pValor, pDecimal, pDecimalFormato);
+    case u'C':
+        return pLeituraCapsula || formatoTextoValido(pValor);
+    case u'D':
+        return formatoDataValido(pValor, pFormato);
+    case u'T':
+        return formatoHoraValido(pValor);
+    default:
+        return true;
+    }
+}
+
+} // namespace internal
+
+bool TValidadorZET::formatoValido(TCampoZET *pCampo, const QString &pValor) const
+{
+    return internal::formatoValido(pCampo->TipoFormato(), pCampo->Formato, pCampo->Decimal, pCampo->DecimalFormato(),
+                                   pValor, m_contexto->DadosAplicacao().ExecutandoLeituraCapsula);
+}
+
+void TValidadorZET::validarCampos()
+{
+    m_houveErroEstrutural = false;
+    TRegistroZET *r = m_regAtu;
+    const int n = std::min(r->CamposCount(), r->Count());
+    for (int i = 0; i < n; ++i)
+        if (!validarEstruturaCampo(r->getCampoZET(i)))
+            m_houveErroEstrutural = true;
+    if (m_houveErroEstrutural || m_contexto->DadosAplicacao().ExecutandoLeituraCapsula)
+        return;
+    for (int i = 0; i < n; ++i) {
+        TCampoZET *c = r->getCampoZET(i);
+        if (c->Funcao())
+            executarFuncoesCampo(c);
+    }
+}
+
+// False on a structural failure.
+bool TValidadorZET::validarEstruturaCampo(TCampoZET *pCampo)
+{
+    TrtCampo *rt = pCampo->RefCampoRunTime;
+    if (!rt)
+        return true;
+    const qint64 linha = m_linhaAtual;
+    const qint64 offset = offsetAtual();
+    const QString &valor = rt->Valor();
+    if (rt->IsNull()) {
+        if (!pCampo->Obrigatorio)
+            return true;
+        if (pCampo->Tipo == QLatin1Char('N') && pCampo->Decimal == 2)
+            erroValidacao(QStringLiteral("E- Este campo deve ser preenchido.  Na ausência de valor preencha com \"0,00\"."),
+                          QString(), pCampo, m_regAtu, linha, offset);
+        else
+            erroValidacao(QStringLiteral("E- Este campo deve ser preenchido. "), QString(), pCampo, m_regAtu, linha,
+                          offset);
+        return false;
+    }
+    if (!formatoValido(pCampo, valor)) {
+        erroValidacao(QStringLiteral("E- O formato deste campo não confere com o estabelecido no leiaute (") +
+                          pCampo->DescricaoFormato() + QStringLiteral(")."),
+                      QString(), pCampo, m_regAtu, linha, offset);
+        return false;
+    }
+    const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
+    if (dados.ExecutandoCalculosAutomaticos || dados.ExecutandoLeituraCapsula)
+        return true;
+    bool ok = true;
+    if (!rt->ValorPadraoIsNull() && !constaNaLista(pCampo->ValorPadrao, valor))
+        erroValidacao(rt->MsgValorPadrao(), QString(), pCampo, m_regAtu, linha, offset);
+    if (pCampo->Tamanho > 0) {
+        const qsizetype tamanho = valor.size() - (pCampo->Tipo == QLatin1Char('N') && pCampo->Decimal > 0 ? 1 : 0);
+        if (tamanho > pCampo->Tamanho) {
+            erroValidacao(QStringLiteral("E- A quantidade de caracteres informada é superior à máxima permitida. "),
+                          QString(), pCampo, m_regAtu, linha, offset);
+            ok = false;
+        }
+        if (tamanho < pCampo->Preenchido)
+            erroValidacao(QStringLiteral("B- A quantidade de caracteres é inferior à mínima requerida (") +
+                              QString::number(pCampo->Preenchido) + QStringLiteral("). "),
+                          QString(), pCampo, m_regAtu, linha, offset);
+    }
+    if (!pCampo->Referencia.isEmpty()) {
+        QString msg;
+        if (!rt->validaRegraTabRef(msg))
+            erroValidacao(msg, QString(), pCampo, m_regAtu, linha, offset);
+    }
+    return ok;
+}
+
+void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
+{
+    TFuncaoCampoZET *f = pCampo->Funcao();
+    TrtCampo *rt = pCampo->RefCampoRunTime;
+    if (!rt)
+        return;
+    const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
+    const QString valor = rt->Valor();
+    if (!rt->IsNull()) {
+        if (!dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
+            return;
+        if (TListaValor *lv = rt->ListaValor()) {
+            const QString chave = chaveLista(*pCampo, valor);
+            if (f->OrdenadoLista) {
+                bool menor;
+                if (pCampo->Tipo == QLatin1Char('N')) {
+                    const QString &ultimo = lv->UltimoValorInserido();
+                    menor = textoParaFloatDef(chave, 0) < (ultimo.isEmpty() ? 0 : textoParaFloatDef(ultimo, 0));
+                } else {
+                    menor = QString::compare(chave, lv->UltimoValorInserido(), Qt::CaseSensitive) < 0;
+                }
+                if (menor)
+                    erroValidacao(QStringLiteral("F- Os valores informados não estão em ordem crescente. "), QString(),
+                                  pCampo, m_regAtu, m_linhaAtual, offsetAtual());
+                else
+                    lv->setUltimoValorInserido(chave);
+                return;
+            }
+            if (f->UnicidadeLista && lv->consultar(chave)) {
+                erroValidacao(QStringLiteral("E- Os dados de identificação do registro estão coincidentes (chave "
+                                             "duplicada). "),
+                              QString(), pCampo, m_regAtu, m_linhaAtual, offsetAtual());
+                return;
+            }
+            lv->add(chave);
+        }
+        if (f->Soma)
+            rt->fazerSoma(textoParaFloat(valor));
+        if (TTabelaVirtual *tv = rt->TabelaVirtual())
+            tv->addS(chaveRegistro(), valor);
+    }
+    if (!dados.ExecutandoCalculosAutomaticos && f->Condicao())
+        executarRegras(m_regAtu, pCampo, f->Condicao());
+    if (f->Agrupadores())
+        processaAgrupadores(pCampo, valor);
+    if (!dados.ExecutandoCalculosAutomaticos && !dados.ExecutandoLeituraCapsula && rt->CampoChecarLista() &&
+        (f->Verificar_vazioChecarLista || !valor.trimmed().isEmpty()))
+        checarListaCampo(pCampo, rt);
+}
+
+// False (with the critique) when the check digit fails.
+bool TValidadorZET::verificaDigito(TCampoZET *pCampo, TrtCampo *pRt)
+{
+    const QString &v = pRt->Valor();
+    bool ok = true;
+    switch (pRt->TipoDigito()) {
+    case TTipoDigitoCampoZET::tdcsCNPJ:
+        ok = cnpjValido(v) || (repeticao(v, 14) && arquivoDeTeste());
+        break;
+    case TTipoDigitoCampoZET::tdcsCPF:
+        ok = cpfValido(v) || (repeticao(v, 11) && arquivoDeTeste());
+        break;
+    case TTipoDigitoCampoZET::tdcsCRC:
+        ok = crcValido(v) || (repeticao(v, 10) && arquivoDeTeste());
+        break;
+    case TTipoDigitoCampoZET::tdcsIE: {
+        const TFuncaoCampoZET *f = pCampo->Funcao();
+        if (f->TipoDigitoExpressaoUF.isEmpty()) {
+            erroValidacao(QStringLiteral("B- Indique a UF à qual a IE informada tem vínculo. "), QString(), pCampo,
+                          m_regAtu, m_linhaAtual, offsetAtual());
+            return false;
+        }
+        const QString uf = f->TipoDigitoExpressaoUFFz >= 0
+                               ? textoValor(m_regAtu->ExpressionFzs().execute(f->TipoDigitoExpressaoUFFz, pCampo, nullptr))
+                               : QString();
+        // The application is still asked for the fiscal period; the state rules do not depend on it.
+        obtemDadosAplicacao(QStringLiteral("periodoFiscal"), QString());
+        if (validaInscricaoEstadual(uf, v))
+            break;
+        const bool repetida = repeticao(v, 14) || repeticao(v, 9);
+        if (m_regAtu->Id() == QLatin1String("0000")) {
+            const TrtCampo *c6 = campoRunTimeAtual(6);
+            const TrtCampo *c19 = campoRunTimeAtual(19);
+            ok = repetida && ((c6 && repeticao(c6->Valor(), 14)) || (c19 && repeticao(c19->Valor(), 11)));
+        } else {
+            ok = repetida && arquivoDeTeste();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ok)
+        erroValidacao(QStringLiteral("B- O conteúdo informado não atende a regra de formação deste campo. "), QString(),
+                      pCampo, m_regAtu, m_linhaAtual, offsetAtual());
+    return ok;
+}
+
+bool TValidadorZET::arquivoDeTeste()
+{
+    const TCampoZET *c = campoPorId(QStringLiteral("0000"), 8);
+    if (!c || !c->RefCampoRunTime)
+        return false;
+    const QString &v = c->RefCampoRunTime->Valor();
+    return repeticao(v, 14) || repeticao(v, 9);
+}
+
+TCampoZET *TValidadorZET::campoPorId(const QString &pIdRegistro, int pId)
+{
+    TRegistroZET *r = m_contexto->Registros().getById(pIdRegistro);
+    if (m_validadorOutroArquivo && m_validadorOutroArquivo->Contexto() &&
+        !r->Obrigatoriedades.contains(m_contexto->DadosAplicacao().Obrigatoriedade))
+        r = m_validadorOutroArquivo->Contexto()->Registros().getById(pIdRegistro);
+    return r->getCampoById(pId);
+}
+
+void TValidadorZET::checarListaCampo(TCampoZET *pCampo, TrtCampo *pRt)
+{
+    const TFuncaoCampoZET *f = pCampo->Funcao();
+    const TCampoZET *outro = pRt->CampoChecarLista();
+    bool ok = false;
+    if (outro->Funcao() && outro->RefCampoRunTime && outro->RefCampoRunTime->ListaValor())
+        ok = outro->RefCampoRunTime->ListaValor()->consultar(pRt->Valor()) == f->Resultado_erroChecarLista;
+    if (!ok)
+        erroValidacao(f->MensagemChecarLista, QString(), pCampo, m_regAtu, m_linhaAtual, offsetAtual());
+}
+
+void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, TCondicao *pCondicao)
+{
+    const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
+    for (int i = 0; i < pCondicao->Count(); ++i) {
+        TRegra *regra = pCondicao->getItem(i);
+        if (!regra->TipoValidacao.contains(dados.TipoValidacao) || !regra->PerfilValidacao.contains(dados.PerfilValidacao))
+            continue;
+        bool executa = regra->Obrigatoriedade.contains(dados.Obrigatoriedade);
+        if (OnExecutaRegraValidacao) {
+            internal::EscopoChamador escopo(*this);
+            OnExecutaRegraValidacao(pRegistro, pCampo, pCondicao, regra, executa);
+        }
+        if (!executa)
+            continue;
+        const QString textoRegra = regra->Nome + QStringLiteral("\r\n") + regra->RegraGeral;
+        try {
+            TExpFzs &exp = pRegistro->ExpressionFzs();
+            const TValor v = exp.execute(regra->RegraGeralFz, pCampo, regra);
+            if (textoParaLogico(v.ValueS))
+                continue;
+            TRegistroZET *regCritica = pRegistro;
+            TCampoZET *campoCritica = pCampo;
+            if (!regra->IdRegistroCritica.isEmpty())
+                if (TRegistroZET *r = m_contexto->Registros().getByIdRegistro(regra->IdRegistroCritica))
+                    regCritica = r;
+            if (!regra->IdCampoCritica.isEmpty())
+                if (TCampoZET *c = m_contexto->Campos().getCampoByName(regCritica->Id(), regra->IdCampoCritica))
+                    campoCritica = c;
+            const TrtRegistro *rt = regCritica->RefRegistroRunTime;
+            const qint64 linha = rt ? static_cast<qint64>(rt->UltRegLidoRecNo()) : m_linhaAtual;
+            const qint64 offset = rt ? static_cast<qint64>(rt->UltRegLidoOffset()) : offsetAtual();
+            const QStringList mensagens = exp.MensagensErro();
+            const QStringList regras = exp.RegrasErro();
+            if (!mensagens.isEmpty()) {
+                for (int m = 0; m < mensagens.size(); ++m)
+                    erroValidacao(mensagens.at(m), regra->Nome + QStringLiteral("\r\n") + regras.value(m), campoCritica,
+                                  regCritica, linha, offset);
+            } else if (!regra->MensagemGeral.isEmpty()) {
+                erroValidacao(regra->MensagemGeral, textoRegra, campoCritica, regCritica, linha, offset);
+            } else {
+                erroValidacao(QStringLiteral("Falta definir mensagem de erro para regra \"") + regra->Nome +
+                                  QLatin1Char('"'),
+                              textoRegra, campoCritica, regCritica, linha, offset);
+            }
+        } catch (const internal::EAbortoValidacao &) {
+            throw;
+        } catch (const std::exception &e) {
+            erroValidacao(mensagemDe(e), textoRegra, pCampo, pRegistro, m_linhaAtual, offsetAtual());
+            throw internal::EAbortoValidacao();
+        }
+    }
+}
+
+void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
+{
+    TFuncaoAgrupadores *ags = pCampo && pCampo->Funcao() ? pCampo->Funcao()->Agrupadores() : nullptr;
+    if (!ags || !m_contexto)
+        return;
+    TrtListaValoresAgrupador &acumuladores = m_contexto->ContextoRunTime().ListaValoresAgrupador();
+    for (int i = 0; i < ags->Count(); ++i) {
+        TFuncaoAgrupador *g = ags->getItem(i);
+        TExpFzs &exp = g->ExpressionFzs();
+        exp.ClearValues();
+        if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
+            continue;
+        QString chave = g->ChaveFz >= 0 ? textoValor(exp.execute(g->ChaveFz, pCampo, nullptr)) : QString();
+        if (g->ChavePaiFz != -1)
+            chave += QChar(kSeparadorChaveAgrupador) + textoValor(exp.execute(g->ChavePaiFz, pCampo, nullptr));
+        if (chave.isEmpty() || g->SomaFz < 0)
+            continue;
+        const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
+        const QString texto = textoValor(valor);
+        if (texto.isEmpty())
+            continue;
+        if (g->OperacaoAgrupador == oaIncremento)
+            acumuladores.addValor(g->Nome, chave, numeroValor(valor));
+        else
+            acumuladores.addValorString(g->Nome, chave, texto);
+    }
+}
+
+const QString &TValidadorZET::chaveRegistro()
+{
+    if (m_chaveConstruida)
+        return m_chaveRegistro;
+    m_chaveRegistro.truncate(0);
+    if (const TrtRegistro *rt = m_regAtu ? m_regAtu->RefRegistroRunTime : nullptr) {
+        for (const TCampoZET *c : rt->ListaCamposChave()) {
+            const QString v = c->RefCampoRunTime ? c->RefCampoRunTime->Valor().trimmed() : QString();
+            if (!m_chaveRegistro.isEmpty())
+                m_chaveRegistro += QChar(kSeparadorChaveAgrupador);
+            m_chaveRegistro += v;
+        }
+    }
+    m_chaveConstruida = true;
+    return m_chaveRegistro;
+}
+
+bool TValidadorZET::chaveDuplicada()
+{
+    if (m_regAtu->CamposChave.isEmpty())
+        return false;
+    const QString chave = chaveRegistro().toUpper();
+    TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
+    if (rt->localizaChave(chave))
+        return true;
+    rt->addChave(chave);
+    return false;
+}
+
+} // namespace tavir
