@@ -487,27 +487,28 @@ bool TValidadorZET::processaLinha()
     }
     TrtRegistro *rt = r->RefRegistroRunTime;
     const TDadosAplicacao &dados = ctx.DadosAplicacao();
-    const QString sufixo = QStringLiteral(" Linha ") + r->Id() + QStringLiteral(": ") + r->Descricao;
+    // Built only for a critique: most lines have none.
+    auto sufixo = [r] { return QStringLiteral(" Linha ") + r->Id() + QStringLiteral(": ") + r->Descricao; };
     bool erroForma = true;
     const QChar pipe = QLatin1Char('|');
     if (excesso) {
-        erroValidacao(QStringLiteral("E- Esta linha não tem a quantidade de campos estabelecida pelo leiaute.") + sufixo,
+        erroValidacao(QStringLiteral("E- Esta linha não tem a quantidade de campos estabelecida pelo leiaute.") + sufixo(),
                       QString(), nullptr, r, linha, offset);
     } else if (m_arqCSV->FirstCharLine() == pipe && m_arqCSV->LastCharLine() == pipe) {
         if (m_arqCSV->FieldCount() != r->CamposCount()) {
             if (dados.ExecutandoMigracao)
                 erroValidacao(QStringLiteral("E- O símbolo \"|\" não é permitido no conteudo dos campos do arquivo. "
-                                             "Corrija os dados e realize novamente a migração.") + sufixo,
+                                             "Corrija os dados e realize novamente a migração.") + sufixo(),
                               QString(), nullptr, r, linha, offset);
             else
                 erroValidacao(QStringLiteral("E- Esta linha não tem a quantidade de campos estabelecida pelo leiaute.") +
-                                  sufixo,
+                                  sufixo(),
                               QString(), nullptr, r, linha, offset);
         } else {
             erroForma = false;
         }
     } else {
-        erroValidacao(QStringLiteral("E- Cada linha no leiaute devem iniciar e finalizar com o símbolo \"|\".") + sufixo,
+        erroValidacao(QStringLiteral("E- Cada linha no leiaute devem iniciar e finalizar com o símbolo \"|\".") + sufixo(),
                       QString(), nullptr, r, linha, offset);
     }
     if (erroForma) {

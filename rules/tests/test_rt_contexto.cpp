@@ -137,6 +137,22 @@ TEST_F(RtContexto, BufferValuesAndNull)
     EXPECT_EQ(f.Valor(), s("N-12345"));
 }
 
+TEST_F(RtContexto, BufferValuesFromFileBytes)
+{
+    TrtCampo &f = rt("0000", "NOME");
+    const QByteArray bloco("|Jo\xe3o \x80 1|");
+    f.setFieldBufferValue(bloco.constData() + 1, 8);
+    EXPECT_EQ(f.Valor(), s("João € 1"));
+    EXPECT_FALSE(f.IsNull());
+    const QString copia = f.Valor();
+    f.setFieldBufferValue(bloco.constData() + 1, 2);
+    EXPECT_EQ(f.Valor(), s("Jo"));
+    EXPECT_EQ(copia, s("João € 1")) << "a copy taken before keeps its text";
+    f.setFieldBufferValue(bloco.constData(), 0);
+    EXPECT_TRUE(f.IsNull());
+    EXPECT_EQ(f.Valor(), QString());
+}
+
 TEST_F(RtContexto, RunningSums)
 {
     TrtCampo &vl = rt("C100", "VL_DOC");

@@ -1,0 +1,449 @@
+#include "rules/file_csv.h"
+
+#include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tavir;
+
+namespace {
+
+constexpr qint64 kBloco = TFileTextCSV::TamanhoBloco;
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+QString gravaArquivo(const QByteArray &conteudo, const char *nome = "linhas.txt")
+{
+    const QString caminho = test::tempDir() + QLatin1Char('/') + QString::fromLatin1(nome);
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+    return caminho;
+}
+
+QStringList campos(const TFileCSV &r)
+{
+    QStringList out;
+    for (int i = 1; i <= r.FieldCount(); ++i)
+        out << r.FieldValue(i);
+    return out;
+}
+
+QStringList lista(std::initializer_list<const char *> itens)
+{
+    QStringList out;
+    for (const char *i : itens)
+        out << s(i);
+    return out;
+}
+
+struct LinhaEsperada
+{
+    QStringList campos;
+    QChar primeiro, ultimo;
+    quint64 offset;
+    qint64 tamanho;
+};
+
+// Reads the whole file, checking each line against what is expected.
+void confereArquivo(const QString &caminho, const std::vector<LinhaEsperada> &esperadas)
+{
+    TFileTextCSV r(caminho, QLatin1Char('|'), 35);
+    size_t n = 0;
+    while (!r.Eof()) {
+        r.ReadLn();
+        SCOPED_TRACE(testing::Message() << "linha " << n + 1);
+        ASSERT_LT(n, esperadas.size());
+        const LinhaEsperada &e = esperadas[n];
+        EXPECT_EQ(r.RecNo(), static_cast<qint64>(n + 1));
+        EXPECT_EQ(campos(r), e.campos);
+        EXPECT_EQ(r.FirstCharLine(), e.primeiro);
+        EXPECT_EQ(r.LastCharLine(), e.ultimo);
+        EXPECT_EQ(r.Offset(), e.offset);
+        EXPECT_EQ(r.RegSize(), e.tamanho);
+        ++n;
+    }
+    EXPECT_EQ(n, esperadas.size());
+}
+
+} // namespace
+
+TEST(FileTextCSV, EachLineBreakEndsExactlyOneLineAndNulIsData)
+{
+    const QChar nul, bar = QLatin1Char('|');
+    struct Caso
+    {
+        const char *nome;
+        QByteArray conteudo;
+        std::vector<LinhaEsperada> linhas;
+    };
+    const Caso casos[] = {
+        {"CR LF", QByteArray("|0000|a|\r\n|C100|bc|\r\n"),
+         {{lista({"0000", "a"}), bar, bar, 0, 8}, {lista({"C100", "bc"}), bar, bar, 9, 9}}},
+        {"LF", QByteArray("|0000|a|\n|C100|bc|\n"),
+         {{lista({"0000", "a"}), bar, bar, 0, 8}, {lista({"C100", "bc"}), bar, bar, 8, 9}}},
+        {"CR", QByteArray("|0000|a|\r|C100|bc|\r"),
+         {{lista({"0000", "a"}), bar, bar, 0, 8}, {lista({"C100", "bc"}), bar, bar, 8, 9}}},
+        {"two LF are two breaks", QByteArray("|a|\n\n|b|"),
+         {{lista({"a"}), bar, bar, 0, 3}, {{}, nul, nul, 3, 0}, {lista({"b"}), bar, bar, 4, 3}}},
+        {"empty CR LF line", QByteArray("|a|\r\n\r\n|b|\r\n"),
+         {{lista({"a"}), bar, bar, 0, 3}, {{}, nul, nul, 4, 0}, {lista({"b"}), bar, bar, 6, 3}}},
+        {"CR then CR LF", QByteArray("|a|\r\r\n|b|"),
+         {{lista({"a"}), bar, bar, 0, 3}, {{}, nul, nul, 3, 0}, {lista({"b"}), bar, bar, 5, 3}}},
+        {"empty first line", QByteArray("\r\n|a|"), {{{}, nul, nul, 0, 0}, {lista({"a"}), bar, bar, 1, 3}}},
+        {"last line without break", QByteArray("|a|b|\r\n|c|d|"),
+         {{lista({"a", "b"}), bar, bar, 0, 5}, {lista({"c", "d"}), bar, bar, 6, 5}}},
+        {"last value without separator is lost", QByteArray("|a|b"), {{lista({"a"}), bar, QLatin1Char('b'), 0, 4}}},
+        {"line not opened by the separator", QByteArray("a|b|\n"),
+         {{lista({"a", "b"}), QLatin1Char('a'), bar, 0, 4}}},
+        {"empty fields", QByteArray("|||x|\n"), {{lista({"", "", "x"}), bar, bar, 0, 5}}},
+        {"NUL inside a field", QByteArray("|a\0b|c|\r\n", 9),
+         {{QStringList{QStringLiteral("a") + QChar() + QStringLiteral("b"), s("c")}, bar, bar, 0, 7}}},
+        {"Windows-1252", QByteArray("|\xe7\xe3o\x80|\r\n"), {{lista({"ção€"}), bar, bar, 0, 6}}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        confereArquivo(gravaArquivo(c.conteudo), c.linhas);
+    }
+}
+
+TEST(FileTextCSV, EmptyFileIsAtItsEndAtOnce)
+{
+    TFileTextCSV r(gravaArquivo(QByteArray()), QLatin1Char('|'), 35);
+    EXPECT_TRUE(r.Eof());
+    EXPECT_EQ(r.Size(), 0u);
+    EXPECT_FALSE(r.SeekReg(0));
+    EXPECT_FALSE(r.LocateReg(0));
+    r.ReadLn();
+    EXPECT_EQ(r.RecNo(), 0);
+    EXPECT_EQ(r.FieldCount(), 0);
+}
+
+TEST(FileTextCSV, MissingFileRaisesInOutError)
+{
+    EXPECT_THROW(TFileTextCSV(test::tempDir() + QStringLiteral("/nao_existe.txt"), QLatin1Char('|'), 35), EInOutError);
+    EXPECT_THROW(TFileTextCSV::FileSizeEx(test::tempDir() + QStringLiteral("/nao_existe.txt")), EInOutError);
+    EXPECT_EQ(TFileTextCSV::FileSizeEx(gravaArquivo(QByteArray("|a|\r\n"))), 5u);
+}
+
+TEST(FileTextCSV, LineAndFieldsOfALine)
+{
+    TFileTextCSV r(gravaArquivo(QByteArray("|C100|0||12,50|\r\n")), QLatin1Char('|'), 35);
+    r.ReadLn();
+    EXPECT_EQ(r.Line(), s("|C100|0||12,50|"));
+    EXPECT_EQ(r.FieldValue(0), QString());
+    EXPECT_EQ(r.FieldValue(4), s("12,50"));
+    TArrStr copia;
+    r.copyFieldsTo(copia);
+    ASSERT_EQ(copia.size(), 35u);
+    EXPECT_EQ(copia[1], s("C100"));
+    EXPECT_EQ(copia[4], s("12,50"));
+    EXPECT_EQ(copia[5], QString());
+}
+
+// A file of three lines whose second line meets the end of the first block at a chosen byte.
+TEST(FileTextCSV, LineAcrossABlockBoundaryReadsAsOneLine)
+{
+    struct Caso
+    {
+        const char *nome;
+        const char *quebra;
+        int posicao; // byte of line 2 that starts the second block (-1: line 1's last break byte)
+    };
+    const QByteArray linha2Crlf("|C100|campo1|campo2|\r\n");
+    const Caso casos[] = {
+        {"inside the record id", "\r\n", 3},
+        {"inside a field", "\r\n", 9},
+        {"separator first in the new block", "\r\n", 12},
+        {"separator last in the old block", "\r\n", 13},
+        {"CR last in the old block, LF first in the new", "\r\n", 21},
+        {"line starts the new block", "\r\n", 0},
+        {"LF of line 1 starts the new block", "\r\n", -1},
+        {"LF break first in the new block", "\n", 20},
+        {"CR-only break last in the old block", "\r", 21},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray quebra(c.quebra);
+        const QByteArray linha2 = QByteArray("|C100|campo1|campo2|") + quebra;
+        const QByteArray linha3 = QByteArray("|9999|3|") + quebra;
+        const qint64 tam1 = kBloco - c.posicao;
+        const QByteArray cabecalho("|0000|");
+        const QByteArray enchimento(tam1 - cabecalho.size() - 1 - quebra.size(), 'x');
+        const QByteArray linha1 = cabecalho + enchimento + "|" + quebra;
+        ASSERT_EQ(linha1.size(), tam1);
+        const QString caminho = gravaArquivo(linha1 + linha2 + linha3);
+
+        const quint64 off2 = static_cast<quint64>(tam1 - 1);
+        const quint64 off3 = static_cast<quint64>(tam1 + linha2.size() - 1);
+        const QChar bar = QLatin1Char('|');
+        const QString x = QString::fromLatin1(enchimento);
+        confereArquivo(caminho, {{QStringList{s("0000"), x}, bar, bar, 0, tam1 - quebra.size()},
+                                 {lista({"C100", "campo1", "campo2"}), bar, bar, off2, 20},
+                                 {lista({"9999", "3"}), bar, bar, off3, 8}});
+
+        TFileTextCSV r(caminho, bar, 35);
+        ASSERT_TRUE(r.LocateReg(off3));
+        EXPECT_EQ(campos(r), lista({"9999", "3"}));
+        ASSERT_TRUE(r.LocateReg(off2));
+        EXPECT_EQ(campos(r), lista({"C100", "campo1", "campo2"}));
+        EXPECT_EQ(r.Offset(), off2);
+        r.ReadLn();
+        EXPECT_EQ(campos(r), lista({"9999", "3"}));
+        EXPECT_TRUE(r.Eof());
+        ASSERT_TRUE(r.LocateReg(0));
+        EXPECT_EQ(r.RecNo(), 1);
+        EXPECT_EQ(r.FieldValue(1), s("0000"));
+    }
+}
+
+TEST(FileTextCSV, FieldLongerThanABlockIsJoined)
+{
+    QByteArray grande(2 * kBloco + 1234, 'g');
+    grande[0] = 'i';
+    grande[grande.size() - 1] = 'f';
+    const QByteArray conteudo = QByteArray("|0000|") + grande + "|z|\r\n|9999|1|\r\n";
+    TFileTextCSV r(gravaArquivo(conteudo), QLatin1Char('|'), 35);
+    r.ReadLn();
+    ASSERT_EQ(r.FieldCount(), 3);
+    EXPECT_EQ(r.FieldValue(2), QString::fromLatin1(grande));
+    EXPECT_EQ(r.FieldValue(3), s("z"));
+    r.ReadLn();
+    EXPECT_EQ(campos(r), lista({"9999", "1"}));
+    EXPECT_EQ(r.Offset(), static_cast<quint64>(conteudo.size() - 11));
+    EXPECT_TRUE(r.Eof());
+}
+
+TEST(FileTextCSV, LocateRegBackToLinesOneAndTwo)
+{
+    const QByteArray conteudo("|0000|a|\r\n|C100|b|\r\n\r\n|9999|3|");
+    TFileTextCSV r(gravaArquivo(conteudo), QLatin1Char('|'), 35);
+    r.ReadLn();
+    EXPECT_EQ(r.Offset(), 0u);
+    r.ReadLn();
+    const quint64 off2 = r.Offset();
+    EXPECT_EQ(off2, 9u);
+    r.ReadLn();
+    const quint64 offVazia = r.Offset();
+    EXPECT_EQ(r.FieldCount(), 0);
+    r.ReadLn();
+    const quint64 off4 = r.Offset();
+
+    struct Caso
+    {
+        quint64 offset;
+        const char *id;
+        int campos;
+    };
+    const Caso casos[] = {{0, "0000", 2}, {off2, "C100", 2}, {offVazia, "", 0}, {off4, "9999", 2},
+                          {3, "C100", 2}, {8, "C100", 2}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.offset);
+        ASSERT_TRUE(r.LocateReg(c.offset));
+        EXPECT_EQ(r.FieldCount(), c.campos);
+        EXPECT_EQ(r.FieldValue(1), s(c.id));
+    }
+    EXPECT_FALSE(r.LocateReg(static_cast<quint64>(conteudo.size())));
+    EXPECT_FALSE(r.LocateReg(static_cast<quint64>(conteudo.size()) + 100));
+    EXPECT_EQ(r.FieldCount(), 0);
+    // No line starts after the last one.
+    EXPECT_FALSE(r.LocateReg(off4 + 3));
+}
+
+TEST(FileTextCSV, ThirtyFourFieldsPassThirtyFiveRaiseAndTheNextLineFollows)
+{
+    auto linha = [](int n) {
+        QByteArray l("|");
+        for (int i = 1; i <= n; ++i)
+            l += QByteArray::number(i) + "|";
+        return l + "\r\n";
+    };
+    const QString caminho = gravaArquivo(linha(34) + linha(35) + linha(2));
+    TFileTextCSV r(caminho, QLatin1Char('|'), 35);
+    EXPECT_EQ(r.MaxFields(), 34);
+    r.ReadLn();
+    EXPECT_EQ(r.FieldCount(), 34);
+    EXPECT_EQ(r.FieldValue(34), s("34"));
+    try {
+        r.ReadLn();
+        FAIL() << "35 fields accepted";
+    } catch (const EQuantidadeMaximaCampos &e) {
+        EXPECT_EQ(e.message(), s("Quantidade máxima de campos no registro é: 34\r\n. Indice procurado: 35"));
+    }
+    EXPECT_EQ(r.RecNo(), 2);
+    EXPECT_EQ(r.FieldCount(), 34);
+    r.ReadLn();
+    EXPECT_EQ(r.RecNo(), 3);
+    EXPECT_EQ(campos(r), lista({"1", "2"}));
+    EXPECT_EQ(r.FieldValue(34), QString()) << "nothing left of the earlier line";
+
+    for (int i : {-1, 35}) {
+        SCOPED_TRACE(i);
+        try {
+            (void)r.FieldValue(i);
+            FAIL();
+        } catch (const EQuantidadeMaximaCampos &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Quantidade máxima de campos no registro é: 34\r\n. Indice procurado: %1")
+                                       .arg(i));
+        }
+    }
+}
+
+TEST(FileStringsCSV, ListAndFileGiveTheSameFieldsAndCharacters)
+{
+    const QStringList linhas = lista({"|0000|abc|", "|C100||x|", "|C170|ção|", "a|b|", "|9999|2|"});
+    const QString caminho = gravaArquivo(linhas.join(QStringLiteral("\r\n")).toLatin1());
+    TFileTextCSV arquivo(caminho, QLatin1Char('|'), 35);
+    TFileStringsCSV lst(linhas, QLatin1Char('|'), 35);
+    quint64 tamanho = 0;
+    for (const QString &l : linhas)
+        tamanho += l.size() + 2;
+    EXPECT_EQ(lst.Size(), tamanho);
+    while (!lst.Eof()) {
+        ASSERT_FALSE(arquivo.Eof());
+        lst.ReadLn();
+        arquivo.ReadLn();
+        SCOPED_TRACE(lst.Line().toStdString());
+        EXPECT_EQ(lst.RecNo(), arquivo.RecNo());
+        EXPECT_EQ(campos(lst), campos(arquivo));
+        EXPECT_EQ(lst.FirstCharLine(), arquivo.FirstCharLine());
+        EXPECT_EQ(lst.LastCharLine(), arquivo.LastCharLine());
+        EXPECT_EQ(lst.RegSize(), arquivo.RegSize());
+        EXPECT_EQ(lst.Offset(), 0u);
+    }
+    EXPECT_TRUE(arquivo.Eof());
+}
+
+TEST(FileStringsCSV, SplittingOfListLines)
+{
+    struct Caso
+    {
+        const char *linha;
+        QStringList campos;
+        QChar primeiro, ultimo;
+    };
+    const QChar nul;
+    const Caso casos[] = {
+        {"   ", {}, nul, nul},
+        {"", {}, nul, nul},
+        {"|a|b", lista({"a", "b"}), QLatin1Char('|'), QLatin1Char('b')},
+        {"|a|  ", lista({"a"}), QLatin1Char('|'), QLatin1Char(' ')},
+        {"|||", lista({"", ""}), QLatin1Char('|'), QLatin1Char('|')},
+        {"x", lista({"x"}), QLatin1Char('x'), QLatin1Char('x')},
+    };
+    QStringList linhas;
+    for (const Caso &c : casos)
+        linhas << s(c.linha);
+    TFileStringsCSV r(linhas, QLatin1Char('|'), 35);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.linha);
+        r.ReadLn();
+        EXPECT_EQ(r.Line(), s(c.linha));
+        EXPECT_EQ(campos(r), c.campos);
+        EXPECT_EQ(r.FirstCharLine(), c.primeiro);
+        EXPECT_EQ(r.LastCharLine(), c.ultimo);
+    }
+    EXPECT_TRUE(r.Eof());
+}
+
+TEST(FileStringsCSV, LocateRegAndTooManyFields)
+{
+    QString longa = QStringLiteral("|");
+    for (int i = 1; i <= 35; ++i)
+        longa += QString::number(i) + QLatin1Char('|');
+    const QStringList linhas{s("|0000|a|"), longa, s("|9999|3|")};
+    TFileStringsCSV r(linhas, QLatin1Char('|'), 35);
+    r.ReadLn();
+    EXPECT_THROW(r.ReadLn(), EQuantidadeMaximaCampos);
+    EXPECT_EQ(r.RecNo(), 2);
+    r.ReadLn();
+    EXPECT_EQ(campos(r), lista({"9999", "3"}));
+    EXPECT_TRUE(r.Eof());
+
+    ASSERT_TRUE(r.LocateReg(0));
+    EXPECT_EQ(r.RecNo(), 1);
+    EXPECT_EQ(campos(r), lista({"0000", "a"}));
+    EXPECT_THROW(r.LocateReg(1), EQuantidadeMaximaCampos);
+    EXPECT_EQ(r.RecNo(), 2);
+    r.ReadLn();
+    EXPECT_EQ(r.RecNo(), 3) << "the line after the one located";
+    EXPECT_EQ(campos(r), lista({"9999", "3"}));
+    EXPECT_FALSE(r.LocateReg(3));
+    EXPECT_FALSE(r.LocateReg(-1));
+}
+
+namespace {
+
+// Records what a derived reader is handed while a line is split.
+class LeitorGravador : public TFileTextCSV
+{
+public:
+    using TFileTextCSV::TFileTextCSV;
+
+    std::vector<std::string> eventos;
+    int blocos = 0;
+    int falhaNoCampo = 0;
+
+protected:
+    void idRegistroLido(const QString &pIdRegistro) override
+    {
+        eventos.push_back("id " + pIdRegistro.toStdString());
+    }
+    void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen) override
+    {
+        if (pPos == falhaNoCampo)
+            throw std::runtime_error("falha no campo");
+        eventos.push_back(std::to_string(pPos) + " " + std::string(pBegin, static_cast<size_t>(pLen)));
+        TFileTextCSV::armazenaCampo(pPos, pBegin, pLen);
+    }
+    void pontoAcompanhamento() override { ++blocos; }
+};
+
+} // namespace
+
+TEST(FileTextCSV, HooksGetTheIdFirstThenEachFieldJoinedAcrossBlocks)
+{
+    const QByteArray linha1 = QByteArray("|0000|") + QByteArray(kBloco - 6 - 4, 'x') + "|\r\n";
+    const QByteArray conteudo = linha1 + "|C100|ab|cd|\r\n|9999|1|\r\n";
+    // In the first file line 2 starts on the last byte of the first block; in the second, its
+    // third field ("ab") is cut by the block boundary.
+    const QByteArray cortado = QByteArray("|C1|") + QByteArray(kBloco - 4 - 2, 'y') + "|" + "ab|cd|\r\n";
+    {
+        LeitorGravador r(gravaArquivo(conteudo), QLatin1Char('|'), 35);
+        while (!r.Eof())
+            r.ReadLn();
+        EXPECT_EQ(r.blocos, 1) << "one block after the first";
+        ASSERT_EQ(r.eventos.size(), 7u);
+        EXPECT_EQ(r.eventos[0], "id 0000");
+        EXPECT_EQ(r.eventos[2], "id C100");
+        EXPECT_EQ(r.eventos[3], "2 ab");
+        EXPECT_EQ(r.eventos[4], "3 cd");
+        EXPECT_EQ(r.eventos[5], "id 9999");
+    }
+    {
+        LeitorGravador r(gravaArquivo(cortado), QLatin1Char('|'), 35);
+        r.ReadLn();
+        ASSERT_EQ(r.eventos.size(), 4u);
+        EXPECT_EQ(r.eventos[1], "2 " + std::string(kBloco - 6, 'y'));
+        EXPECT_EQ(r.eventos[2], "3 ab");
+        EXPECT_EQ(r.FieldValue(2).size(), kBloco - 6);
+    }
+    {
+        // A failing hook: raised after the line is consumed; the next line reads normally.
+        LeitorGravador r(gravaArquivo(QByteArray("|C100|ab|cd|\r\n|9999|1|\r\n")), QLatin1Char('|'), 35);
+        r.falhaNoCampo = 2;
+        EXPECT_THROW(r.ReadLn(), std::runtime_error);
+        EXPECT_EQ(r.RecNo(), 1);
+        r.falhaNoCampo = 0;
+        r.ReadLn();
+        EXPECT_EQ(campos(r), lista({"9999", "1"}));
+        EXPECT_EQ(r.eventos, (std::vector<std::string>{"id C100", "id 9999", "2 1"}));
+    }
+}

@@ -1,0 +1,824 @@
+// The validator on the test layout: the stopwatch, the format tests, check digits and the test
+// file, value lists, grouping functions, rules and their messages, keys, obligatory records,
+// record order and groups, events, the critique limit and configuration errors.
+
+#include "layout/campo_zet.h"
+#include "layout/condicao.h"
+#include "layout/contexto_zet.h"
+#include "layout/funcao_agrupador.h"
+#include "layout/funcao_campo_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tests/descricao_contexto.h"
+#include "platform/format/date_time.h"
+#include "platform/text/win1252.h"
+#include "rules/criticas_zet.h"
+#include "rules/exp_fz_funcoes.h"
+#include "rules/cronometro.h"
+#include "rules/file_csv.h"
+#include "rules/interface_registro.h"
+#include "rules/lista_registros_obrigatorios.h"
+#include "rules/rt_contexto.h"
+#include "rules/rt_valores_agrupador.h"
+#include "rules/validador_zet.h"
+#include "rules/validador_zet_p.h"
+#include "rules/tests/qstring_gtest.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace tavir;
+
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// A record line from its values: "|" + values joined by "|" + "|".
+QString linha(std::initializer_list<const char *> valores)
+{
+    QStringList l;
+    for (const char *v : valores)
+        l << s(v);
+    return QLatin1Char('|') + l.join(QLatin1Char('|')) + QLatin1Char('|');
+}
+
+// The same, padded with empty values up to pQtd fields.
+QString linhaN(int pQtd, std::initializer_list<const char *> valores)
+{
+    QStringList l;
+    for (const char *v : valores)
+        l << s(v);
+    while (l.size() < pQtd)
+        l << QString();
+    return QLatin1Char('|') + l.join(QLatin1Char('|')) + QLatin1Char('|');
+}
+
+// 0000 of a test file: CNPJ and IE are runs of equal digits.
+QString abertura(const char *cnpj = "00000000000000", const char *ie = "00000000000000", const char *cpf = "")
+{
+    return linha({"0000", "LFPD", "01012024", "31012024", "EMPRESA TESTE", cnpj, "DV", ie, "5300108", "", "", "",
+                  "0100", "0", "10", "1058", "", "", cpf, ""});
+}
+
+QString participante(const char *cod, const char *cnpj = "11222333000181")
+{
+    return linha({"0150", cod, "PARTICIPANTE", "1058", cnpj, "", "", "", "", "", "", "", ""});
+}
+
+QString inventario(const char *vlEstq) { return linha({"H020", "01", "31012024", vlEstq, "", "", "", "", "", "", "", ""}); }
+
+QString itemInventario(const char *codItem = "I1")
+{
+    return linha({"H030", "0", "", "0", "", codItem, "UN", "10,00", "10,000", "100,00", "", "", "", "", "", ""});
+}
+
+struct Critica
+{
+    qint64 linha;
+    QString registro;
+    QString campo;
+    QString mensagem;
+};
+
+class ValidadorTeste : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano()));
+        // The layout file carries every rule compiled; the checker of the name form is not under test here.
+        ctx.ExpressoesTraduzidas = true;
+        // Loading leaves the application data unset; a validation kind, obligation and profile as
+        // the validation workflow sets them (the test layout's rules run for profile A only).
+        ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('f');
+        ctx.ArquivoValidar = s("arquivo.txt");
+    }
+
+    // Writes the lines (Windows-1252, each followed by pQuebra) into the private temp folder.
+    QString grava(const QStringList &linhas, const char *quebra = "\r\n")
+    {
+        const QString caminho = test::tempDir() + QStringLiteral("/arquivo%1.txt").arg(++m_arquivos);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString &l : linhas)
+            f.write(text::toWin1252(l + s(quebra)));
+        return caminho;
+    }
+
+    bool valida(const QStringList &linhas) { return v.validarArquivo(&ctx, grava(linhas), false); }
+
+    std::vector<Critica> criticas() const
+    {
+        std::vector<Critica> r;
+        for (int i = 0; i < v.Criticas()->Count(); ++i) {
+            const TCritica *c = v.Criticas()->getItem(i);
+            r.push_back({static_cast<qint64>(c->NumLinhaArquivo()), c->IdRegistro(), c->NomeCampo(), c->MensagemErro()});
+        }
+        return r;
+    }
+
+    // The critiques whose message starts with pInicio.
+    std::vector<Critica> criticasCom(const QString &pInicio) const
+    {
+        std::vector<Critica> r;
+        for (const Critica &c : criticas())
+            if (c.mensagem.startsWith(pInicio))
+                r.push_back(c);
+        return r;
+    }
+
+    // The critiques of one field.
+    std::vector<Critica> criticasDoCampo(const char *reg, const char *campo) const
+    {
+        std::vector<Critica> r;
+        for (const Critica &c : criticas())
+            if (c.registro == s(reg) && c.campo == s(campo))
+                r.push_back(c);
+        return r;
+    }
+
+    QString todas() const
+    {
+        QStringList l;
+        for (const Critica &c : criticas())
+            l << QStringLiteral("%1 %2 %3: %4").arg(c.linha).arg(c.registro, c.campo, c.mensagem);
+        return l.join(QLatin1Char('\n'));
+    }
+
+    TCampoZET *campo(const char *reg, const char *nome) { return ctx.Campos().getCampoByName(s(reg), s(nome)); }
+    TRegistroZET *registro(const char *id) { return ctx.Registros().getByIdRegistro(s(id)); }
+
+    TContextoZET ctx;
+    TValidadorZET v;
+    int m_arquivos = 0;
+};
+
+// A node whose value is the given text (kept through ClearValues as its text).
+int noTexto(TExpFzs &lista, const QString &nome, const QString &texto)
+{
+    auto no = std::make_unique<TExpFz>(&lista, nome);
+    no->fValor = TValor{QLatin1Char('C'), texto, 0};
+    return lista.add(std::move(no));
+}
+
+// --- stopwatch -----------------------------------------------------------------------------------
+
+TEST(Cronometro, FormataHorasMinutosSegundosEaFormaLonga)
+{
+    struct Caso
+    {
+        format::TDateTime diferenca;
+        const char *hhmmss;
+        const char *longa;
+    } casos[] = {
+        {0, "00:00:00", "Dias: 0, Horas: 0, Minutos: 0, Segundos: 0, Milisegundos: 0"},
+        {3.0 / 24, "03:00:00", "Dias: 0, Horas: 3, Minutos: 0, Segundos: 0, Milisegundos: 0"},
+        {1 + 1.0 / 24 + 2.0 / 1440 + 3.0 / 86400, "01:02:03",
+         "Dias: 1, Horas: 1, Minutos: 2, Segundos: 3, Milisegundos: 0"},
+        {(23 * 3600 + 59 * 60 + 59 + 0.5) / 86400.0, "23:59:59",
+         "Dias: 0, Horas: 23, Minutos: 59, Segundos: 59, Milisegundos: 500"},
+        {10.0 / 86400, "00:00:10", "Dias: 0, Horas: 0, Minutos: 0, Segundos: 10, Milisegundos: 0"},
+    };
+    const format::TDateTime inicio = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.hhmmss);
+        TResultadoCronometragem r(inicio, inicio + c.diferenca);
+        EXPECT_EQ(r.GetResultadoFormatado(frcHHMMSS), s(c.hhmmss));
+        EXPECT_EQ(r.GetResultadoFormatado(frcLong), s(c.longa));
+    }
+}
+
+TEST(Cronometro, SemPartidaOTempoEZeroEaParcialNaoParaORelogio)
+{
+    TValidadorZET v;
+    EXPECT_EQ(v.tempoProcessamento(), s("00:00:00"));
+    TCronometro c;
+    c.IniciarCronometro();
+    auto parcial = c.ObterParcial();
+    EXPECT_GE(parcial->Diferenca(), 0);
+    EXPECT_EQ(c.Resultado(), nullptr);
+    c.PararCronometro();
+    ASSERT_NE(c.Resultado(), nullptr);
+    EXPECT_GE(c.DataHoraFinal(), c.DataHoraInicial());
+}
+
+// --- format tests --------------------------------------------------------------------------------
+
+TEST(FormatoCampo, NumerosDatasEHoras)
+{
+    struct Caso
+    {
+        char tipoFormato;
+        const char *formato;
+        int decimal;
+        int decimalFormato;
+        const char *valor;
+        bool valido;
+    } casos[] = {
+        {'9', "9,99", 2, 2, "123,45", true},
+        {'9', "9,99", 2, 2, "123,4", false},   // one decimal with a two-decimal mask
+        {'9', "9,99", 2, 2, "0", true},        // zero needs no decimals
+        {'9', "9,99", 2, 2, "12", false},      // other values do
+        {'9', "9,99", 2, 2, ",50", false},     // leading comma
+        {'9', "9,99", 2, 2, "1,2,3", false},   // two commas
+        {'9', "9,99", 2, 2, "1,234", false},   // more decimals than the mask
+        {'9', "9,999999", 6, 6, "10,00", true}, // at least two, at most six
+        {'9', "9,9", 1, 1, "2,5", true},       // a one-decimal mask accepts one decimal
+        {'9', "9999", 0, 0, "12,00", false},   // no decimals allowed
+        {'9', "9999", 0, 0, "1234", true},
+        {'9', "9999", 0, 0, "12a4", false},
+        {'D', "DDMMYYYY", 0, 0, "31012024", true},
+        {'D', "DDMMYYYY", 0, 0, "31022024", false},
+        {'D', "DDMMYYYY", 0, 0, "29022024", true},  // leap year
+        {'D', "DDMMYYYY", 0, 0, "29022023", false},
+        {'D', "DDMMYYYY", 0, 0, "29022100", false}, // century, not a leap year
+        {'D', "DDMMYYYY", 0, 0, "29022000", true},
+        {'D', "DDMMYYYY", 0, 0, "0102202a", false},
+        {'D', "YYYYMMDD", 0, 0, "20240229", true},
+        {'D', "DD/MM", 0, 0, "20240131", true},     // any other format reads YYYYMMDD
+        {'D', "DD/MM", 0, 0, "31012024", false},
+        {'D', "MM", 0, 0, "12", true},
+        {'D', "MM", 0, 0, "13", false},
+        {'D', "YYYY", 0, 0, "2024", true},
+        {'D', "YYYY", 0, 0, "0000", false},
+        {'D', "YYYYMM", 0, 0, "202402", true},
+        {'D', "YYYYMM", 0, 0, "202413", false},
+        {'D', "MMYYYY", 0, 0, "022024", true},
+        {'D', "MMYYYY", 0, 0, "202402", false},
+        {'D', "DDMMYYYY", 0, 0, "3101202", false},  // length
+        {'T', "HHMMSS", 0, 0, "236060", true},
+        {'T', "HHMMSS", 0, 0, "000000", true},
+        {'T', "HHMMSS", 0, 0, "240000", false},
+        {'T', "HHMMSS", 0, 0, "126100", false},
+        {'T', "HHMMSS", 0, 0, "12a000", false},     // not a number: fails, no exception
+        {'T', "HHMMSS", 0, 0, "1230", false},
+        {'C', "XX", 0, 0, "Ação – ok\tÿ", true},
+        {'C', "XX", 0, 0, "linha\nquebrada", false},
+        {'C', "XX", 0, 0, "€", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.formato) + " " + c.valor);
+        EXPECT_EQ(internal::formatoValido(QLatin1Char(c.tipoFormato), s(c.formato), c.decimal, c.decimalFormato,
+                                          s(c.valor), false),
+                  c.valido);
+    }
+    // A capsule accepts any text.
+    EXPECT_TRUE(internal::formatoValido(QLatin1Char('C'), s("XX"), 0, 0, s("€"), true));
+}
+
+TEST_F(ValidadorTeste, FormatoInvalidoEhCriticaEstruturalDoCampo)
+{
+    valida({abertura(), linha({"H020", "01", "31022024", "100,0", "", "", "", "", "", "", "", ""})});
+    const auto dt = criticasDoCampo("H020", "DT_INV");
+    ASSERT_EQ(dt.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(dt[0].mensagem, s("E- O formato deste campo não confere com o estabelecido no leiaute (data)."));
+    EXPECT_EQ(dt[0].linha, 2);
+    const auto vl = criticasDoCampo("H020", "VL_ESTQ");
+    ASSERT_EQ(vl.size(), 1u);
+    EXPECT_EQ(vl[0].mensagem, s("E- O formato deste campo não confere com o estabelecido no leiaute (numérico)."));
+}
+
+// --- check digits --------------------------------------------------------------------------------
+
+TEST_F(ValidadorTeste, DigitoVerificadorEArquivoDeTeste)
+{
+    const QString falha = s("B- O conteúdo informado não atende a regra de formação deste campo. ");
+    struct Caso
+    {
+        const char *ie0000;
+        const char *cnpj0150;
+        bool critica;
+    } casos[] = {
+        {"00000000000000", "11222333000181", false}, // a valid CNPJ
+        {"00000000000000", "11222333000180", true},  // a wrong check digit
+        {"00000000000000", "11111111111111", false}, // equal digits in a test file
+        {"999999999", "00000000000000", false},      // a test file marked by nine equal digits
+        {"12345", "11111111111111", true},           // equal digits outside a test file
+        {"12345", "00000000000000", true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.ie0000) + " " + c.cnpj0150);
+        v.Criticas()->Clear();
+        valida({abertura("00000000000000", c.ie0000), participante("P1", c.cnpj0150)});
+        const auto cr = criticasDoCampo("0150", "CNPJ");
+        ASSERT_EQ(cr.size(), c.critica ? 1u : 0u) << todas().toStdString();
+        if (c.critica) {
+            EXPECT_EQ(cr[0].mensagem, falha);
+        }
+    }
+}
+
+TEST_F(ValidadorTeste, InscricaoEstadualDoRegistro0000SoPassaComCnpjOuCpfDeTeste)
+{
+    // A run of equal digits in the IE of 0000 passes only with a CNPJ of equal digits.
+    valida({abertura("11222333000181", "00000000000000")});
+    ASSERT_EQ(criticasDoCampo("0000", "IE").size(), 1u) << todas().toStdString();
+    v.Criticas()->Clear();
+    valida({abertura("00000000000000", "00000000000000")});
+    EXPECT_TRUE(criticasDoCampo("0000", "IE").empty()) << todas().toStdString();
+}
+
+TEST_F(ValidadorTeste, FalhaDeDigitoEncerraAsFuncoesDoCampo)
+{
+    // The CNPJ of 0000 has a check digit and a rule against the application's CNPJ.
+    ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+    QStringList pedidos;
+    v.OnRecuperaDadosAplicacao = [&](const QString &nome, const QString &, TValor &valor) {
+        pedidos << nome;
+        valor = TValor{QLatin1Char('C'), s("99999999000191"), 0};
+    };
+    const QString regra = s("E- O CNPJ informado difere do CNPJ do contribuinte cadastrado. ");
+    valida({abertura("11222333000180", "00000000000000")});
+    auto cr = criticasDoCampo("0000", "CNPJ");
+    ASSERT_EQ(cr.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem, s("B- O conteúdo informado não atende a regra de formação deste campo. "));
+
+    v.Criticas()->Clear();
+    valida({abertura("11222333000181", "00000000000000")});
+    cr = criticasDoCampo("0000", "CNPJ");
+    ASSERT_EQ(cr.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem, regra);
+    // The IE check asked the application for the fiscal period.
+    EXPECT_TRUE(pedidos.contains(s("periodoFiscal")));
+}
+
+// --- value lists and keys ------------------------------------------------------------------------
+
+TEST_F(ValidadorTeste, ListaUnicaEChaveQueDiferemSoNaCaixa)
+{
+    valida({abertura(), participante("P1"), participante("P1"), participante("p1")});
+    const auto lista = criticasDoCampo("0150", "COD_PART");
+    ASSERT_EQ(lista.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(lista[0].mensagem, s("E- Os dados de identificação do registro estão coincidentes (chave duplicada). "));
+    EXPECT_EQ(lista[0].linha, 3);
+    // The record key is compared in upper case: line 4 ("p1") repeats line 2.
+    const auto chave = criticasCom(s("E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha"));
+    ASSERT_EQ(chave.size(), 2u) << todas().toStdString();
+    EXPECT_EQ(chave[0].mensagem,
+              s("E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha 0150:Tabela de "
+                "Cadastro do Participante"));
+    EXPECT_EQ(chave[0].linha, 3);
+    EXPECT_EQ(chave[1].linha, 4);
+    EXPECT_TRUE(chave[1].campo.isEmpty());
+}
+
+TEST_F(ValidadorTeste, ListaOrdenadaAceitaValoresCrescentes)
+{
+    TFuncaoCampoZET *f = campo("0200", "COD_ITEM")->Funcao();
+    f->UnicidadeLista = false;
+    f->OrdenadoLista = true;
+    auto item = [](const char *cod) { return linha({"0200", cod, "ITEM", "", "UN", "", ""}); };
+    valida({abertura(), item("A1"), item("A1"), item("B2"), item("A9"), item("C3")});
+    const auto cr = criticasDoCampo("0200", "COD_ITEM");
+    ASSERT_EQ(cr.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem, s("F- Os valores informados não estão em ordem crescente. "));
+    EXPECT_EQ(cr[0].linha, 5);
+}
+
+TEST_F(ValidadorTeste, CodigoDaListaNuncaUsadoNoFimDoArquivo)
+{
+    valida({abertura(), participante("P01"), participante("P02")});
+    const auto cr = criticasCom(s("E- Este código da tabela deve constar"));
+    ASSERT_EQ(cr.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem,
+              s("E- Este código da tabela deve constar em algum registro documental, e vice-versa.  Linha: 0150: "
+                "Tabela de Cadastro do Participante; campo 2: ") +
+                  campo("0150", "COD_PART")->Descricao + s(";´primeira ocorrência: P01"));
+    EXPECT_EQ(cr[0].linha, 3);
+    EXPECT_TRUE(cr[0].registro.isEmpty());
+}
+
+// --- grouping functions --------------------------------------------------------------------------
+
+TEST_F(ValidadorTeste, AgrupadorSoContaComCondicaoExatamenteT)
+{
+    TFuncaoAgrupador *g = campo("H030", "VL_ITEM")->Funcao()->Agrupadores()->getItem(0);
+    ASSERT_EQ(g->Nome, s("ESTOQUE_NCM"));
+    for (const char *condicao : {"t", "T"}) {
+        SCOPED_TRACE(condicao);
+        g->CondicaoFz = noTexto(g->ExpressionFzs(), s("condicao ") + s(condicao), s(condicao));
+        valida({abertura(), inventario("100,00"), itemInventario()});
+        TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+        const qint64 chaves = a ? a->Count() : 0;
+        EXPECT_EQ(chaves, *condicao == 'T' ? 1 : 0);
+    }
+}
+
+// --- rules ---------------------------------------------------------------------------------------
+
+class RegrasTeste : public ValidadorTeste
+{
+protected:
+    // A rule on H020.VL_ESTQ whose expression is node pRaiz of H020's list.
+    TRegra *regraEmVlEstq(int pRaiz, const char *mensagemGeral = "")
+    {
+        auto cond = std::make_unique<TCondicao>();
+        TRegra *r = cond->addRegra();
+        r->Nome = s("Regra de teste");
+        r->TipoValidacao = s("V");
+        r->PerfilValidacao = s("f");
+        r->Obrigatoriedade = s("D");
+        r->RegraGeral = s("REGRA DE TESTE");
+        r->RegraGeralFz = pRaiz;
+        r->MensagemGeral = s(mensagemGeral);
+        campo("H020", "VL_ESTQ")->Funcao()->setCondicao(std::move(cond));
+        return r;
+    }
+    TExpFzs &nos() { return registro("H020")->ExpressionFzs(); }
+};
+
+TEST_F(RegrasTeste, TresFatoresFalsosDaoTresCriticas)
+{
+    TExpFzs &l = nos();
+    const int falso = noTexto(l, s("falso de teste"), s("F"));
+    const int f1 = l.add(std::make_unique<TExpFz_Fator_Factor>(&l, s("FATOR TESTE 1"), 0));
+    const int f2 = l.add(std::make_unique<TExpFz_Fator_Factor>(&l, s("FATOR TESTE 2"), 1));
+    const int f3 = l.add(std::make_unique<TExpFz_Fator_Factor>(&l, s("FATOR TESTE 3"), 2));
+    const int ou23 = l.add(std::make_unique<TExpFz_OR>(&l, s("F2 OR F3 TESTE"), f2, f3));
+    const int raiz = l.add(std::make_unique<TExpFz_OR>(&l, s("F1 OR F2 OR F3 TESTE"), f1, ou23));
+    TRegra *r = regraEmVlEstq(raiz, "E- Mensagem geral. ");
+    for (const char *id : {"F1", "F2", "F3"})
+        r->addFator(std::make_unique<TFator>(s(id), s("FALSO ") + s(id), QString(), falso, s("E- Fator ") + s(id) + s(". "),
+                                             QString()));
+    valida({abertura(), inventario("100,00")});
+    const auto cr = criticasCom(s("E- Fator"));
+    ASSERT_EQ(cr.size(), 3u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem, s("E- Fator F1. "));
+    EXPECT_EQ(cr[2].mensagem, s("E- Fator F3. "));
+    EXPECT_EQ(cr[1].registro, s("H020"));
+    EXPECT_EQ(cr[1].campo, s("VL_ESTQ"));
+    EXPECT_EQ(cr[1].linha, 2);
+    EXPECT_TRUE(criticasCom(s("E- Mensagem geral")).empty());
+    for (int i = 0; i < v.Criticas()->Count(); ++i)
+        if (v.Criticas()->getItem(i)->MensagemErro() == s("E- Fator F2. ")) {
+            EXPECT_EQ(v.Criticas()->getItem(i)->RegraErro(), s("Regra de teste\r\nRegra de teste (Fator F2)\r\nFALSO F2"));
+        }
+}
+
+TEST_F(RegrasTeste, RegraSemMensagemPedeQueSeDefinaUma)
+{
+    regraEmVlEstq(noTexto(nos(), s("falso de teste"), s("F")));
+    valida({abertura(), inventario("100,00")});
+    const auto cr = criticasCom(s("Falta definir"));
+    ASSERT_EQ(cr.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem, s("Falta definir mensagem de erro para regra \"Regra de teste\""));
+}
+
+TEST_F(RegrasTeste, RegraQueFalhaEncerraAValidacaoEmSilencio)
+{
+    regraEmVlEstq(noTexto(nos(), s("nao logico"), s("X")));
+    QStringList mensagens;
+    v.OnMensagemAcompanhamento = [&](const QString &m) { mensagens << m; };
+    int lidos = 0;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) { ++lidos; };
+    EXPECT_FALSE(valida({abertura(), inventario("100,00"), inventario("200,00"), itemInventario()}));
+    const auto cr = criticasDoCampo("H020", "VL_ESTQ");
+    ASSERT_EQ(cr.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(cr[0].linha, 2);
+    EXPECT_EQ(v.Criticas()->getItem(v.Criticas()->Count() - 1)->RegraErro(), s("Regra de teste\r\nREGRA DE TESTE"));
+    EXPECT_EQ(lidos, 1); // the run stopped on line 2
+    EXPECT_EQ(mensagens, QStringList({s("> Início do Processo de Validação"), s("--> Validando o arquivo \"arquivo.txt\"")}));
+    EXPECT_EQ(v.ArquivoCSV(), nullptr);
+}
+
+TEST_F(RegrasTeste, HandlerPodeDesligarUmaRegra)
+{
+    regraEmVlEstq(noTexto(nos(), s("falso de teste"), s("F")), "E- Falhou. ");
+    int chamadas = 0;
+    v.OnExecutaRegraValidacao = [&](TRegistroZET *r, TCampoZET *c, TCondicao *, TRegra *, bool &executa) {
+        ++chamadas;
+        EXPECT_EQ(r->Id(), s("H020"));
+        EXPECT_EQ(c->Nome(), s("VL_ESTQ"));
+        EXPECT_TRUE(executa);
+        executa = false;
+    };
+    valida({abertura(), inventario("100,00")});
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_TRUE(criticasCom(s("E- Falhou")).empty()) << todas().toStdString();
+}
+
+// --- obligatory records --------------------------------------------------------------------------
+
+class ObrigatoriosTeste : public ValidadorTeste
+{
+protected:
+    void SetUp() override
+    {
+        ValidadorTeste::SetUp();
+        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+    }
+    std::vector<Critica> faltas() const { return criticasCom(s("E- O registro H030 é obrigatório")); }
+};
+
+TEST_F(ObrigatoriosTeste, RegistroExigidoPelaLinhaDeOutro)
+{
+    struct Caso
+    {
+        const char *nome;
+        QStringList linhas;
+        std::vector<qint64> linhasCriticadas;
+    } casos[] = {
+        {"presente logo depois", {abertura(), inventario("100,00"), itemInventario(), s("|H990|4|")}, {}},
+        {"ausente", {abertura(), inventario("100,00"), s("|H990|3|")}, {2}},
+        {"não exigido", {abertura(), inventario("0,00"), s("|H990|3|")}, {}},
+        {"segundo H020 sem itens do primeiro",
+         {abertura(), inventario("100,00"), inventario("50,00"), itemInventario(), s("|H990|5|")},
+         {2}},
+        {"último registro do arquivo", {abertura(), inventario("100,00"), s("|9999|3|")}, {2}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        v.Criticas()->Clear();
+        valida(c.linhas);
+        std::vector<qint64> linhas;
+        for (const Critica &f : faltas()) {
+            linhas.push_back(f.linha);
+            EXPECT_EQ(f.registro, s("H020"));
+        }
+        EXPECT_EQ(linhas, c.linhasCriticadas) << todas().toStdString();
+    }
+}
+
+TEST_F(ObrigatoriosTeste, CriticaMostraOsValoresDaLinhaQueExigiu)
+{
+    QStringList vistos;
+    v.OnErroValidacao = [&](TFileCSV *, TCampoZET *, TRegistroZET *r, TCritica *c, TInterfaceRegistro *) {
+        if (c->MensagemErro().startsWith(s("E- O registro H030")))
+            vistos << r->Id() + s(":") + campo("H020", "VL_ESTQ")->AsString();
+    };
+    valida({abertura(), inventario("100,00"), inventario("50,00"), itemInventario(), s("|H990|5|")});
+    EXPECT_EQ(vistos, QStringList({s("H020:100,00")}));
+    // Afterwards the current values are back.
+    const TCritica *c = nullptr;
+    for (int i = 0; i < v.Criticas()->Count(); ++i)
+        if (v.Criticas()->getItem(i)->MensagemErro().startsWith(s("E- O registro H030")))
+            c = v.Criticas()->getItem(i);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->RegraErro().startsWith(s("Itens do inventário\r\nCondição:\r\n")));
+    EXPECT_TRUE(c->RegraErro().endsWith(s("Registro Requerido:\r\nH030 - Item do inventário")));
+}
+
+TEST_F(ObrigatoriosTeste, RegraDeOutroTipoDeValidacaoNaoExige)
+{
+    ctx.DadosAplicacao().TipoValidacao = QLatin1Char('X');
+    valida({abertura(), inventario("100,00"), s("|H990|3|")});
+    EXPECT_TRUE(faltas().empty()) << todas().toStdString();
+}
+
+TEST_F(ObrigatoriosTeste, ItensDaListaEHierarquia)
+{
+    valida({abertura()});
+    TListaRegistrosObrigatorios lista(&v);
+    lista.inicializaLista();
+    const TItemListaRegistrosObrigatorios *h = lista.getTItemByKey(s("H020"), s("H030"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->RegistroPertenceAHierarquia());
+    EXPECT_EQ(h->OrdemRegistroObrigatorio(), registro("H030")->Ordem());
+    const TItemListaRegistrosObrigatorios *c = lista.getTItemByKey(s("C020"), s("0150"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->RegistroPertenceAHierarquia());
+    EXPECT_FALSE(c->Requerido());
+    EXPECT_THROW(TListaRegistrosObrigatorios(nullptr), TavirError);
+}
+
+// --- order and groups ----------------------------------------------------------------------------
+
+TEST_F(ValidadorTeste, OcorrenciaUnicaRepetidaEForaDeOrdem)
+{
+    valida({abertura(), s("|0001|0|"), s("|0001|0|"), s("|C001|0|")});
+    const auto rep = criticasCom(s("F- A quantidade de registros"));
+    ASSERT_EQ(rep.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(rep[0].mensagem,
+              s("F- A quantidade de registros desta linha não confere com o estabelecido no leiaute. Linha: 0001 - "
+                "Abertura do Bloco 0"));
+    EXPECT_EQ(rep[0].linha, 3);
+    const auto ordem = criticasCom(s("E- Esta linha está fora da ordem"));
+    ASSERT_GE(ordem.size(), 1u);
+    EXPECT_EQ(ordem[0].mensagem,
+              s("E- Esta linha está fora da ordem estabelecida pelo leiaute ou o documento não requer este tipo de "
+                "informação. (anterior) Linha 0001 - Abertura do Bloco 0 (atual) Linha C001 - Abertura do Bloco C"));
+    EXPECT_EQ(ordem[0].linha, 4);
+    EXPECT_EQ(ordem[0].registro, s("C001"));
+}
+
+TEST_F(ValidadorTeste, QuebraDoGrupoExecutaAsRegrasDoRegistroFechado)
+{
+    ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+    campo("C020", "NUM_DOC")->Obrigatorio = false;
+    ASSERT_EQ(registro("C020")->CamposCount(), 28);
+    auto doc = [](const char *numDoc) {
+        return linhaN(28, {"C020", "0", "1", "P1", "01", "00", "1", numDoc, "", "01012024", "01012024", "", "0", "10,00"});
+    };
+    const QString item = linhaN(21, {"C300", "1", "I1", "UN", "1,000", "10,000", "", "", "10,00", "", "000", "5102"});
+    struct Caso
+    {
+        const char *nome;
+        QStringList linhas;
+        size_t quebras;
+    } casos[] = {
+        {"documento sem número fechado pelo fim do bloco", {s("|C001|0|"), doc(""), s("|C990|3|")}, 1},
+        {"o documento que se repete fica aberto", {s("|C001|0|"), doc(""), item, doc("1"), s("|C990|5|")}, 0},
+        {"documento com número", {s("|C001|0|"), doc("1"), s("|C990|3|")}, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        v.Criticas()->Clear();
+        valida(c.linhas);
+        const auto q = criticasCom(s("E- Documento sem número"));
+        ASSERT_EQ(q.size(), c.quebras) << todas().toStdString();
+        if (c.quebras) {
+            EXPECT_EQ(q[0].registro, s("C020"));
+            EXPECT_EQ(q[0].linha, 2);
+        }
+    }
+    EXPECT_EQ(registro("C020")->RecNoQuebra, 1);
+}
+
+// --- events --------------------------------------------------------------------------------------
+
+TEST_F(ValidadorTeste, AntesDeLerParaDepoisDeDezLinhasEoFimDoArquivoAindaRoda)
+{
+    QStringList linhas = {abertura()};
+    for (int i = 1; i <= 12; ++i)
+        linhas << participante(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData());
+    std::vector<qint64> antes;
+    int lidos = 0;
+    v.OnAnterLerRegistro = [&](TInterfaceRegistro *anterior, bool &continua) {
+        antes.push_back(v.ArquivoCSV()->RecNo());
+        EXPECT_EQ(anterior->RegistroZET(), registro(antes.size() == 1 ? "0000" : "0150"));
+        if (v.ArquivoCSV()->RecNo() >= 10)
+            continua = false;
+    };
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) { ++lidos; };
+    valida(linhas);
+    EXPECT_EQ(lidos, 10);
+    ASSERT_FALSE(antes.empty());
+    EXPECT_EQ(antes.front(), 1); // not before the first line
+    EXPECT_EQ(antes.back(), 10);
+    const auto fim = criticasCom(s("E- Este código da tabela deve constar"));
+    ASSERT_EQ(fim.size(), 1u) << todas().toStdString();
+    EXPECT_EQ(fim[0].linha, 10);
+}
+
+TEST_F(ValidadorTeste, FalhaDeHandlerViraCriticaDeFalhaDoProcesso)
+{
+    struct Caso
+    {
+        bool antes;
+        const char *mensagem;
+    } casos[] = {
+        {false, "Falha no processo de validação.\r\n     Mensagem: Falha no processamento do evento de leitura do "
+                "registro (0150)\r\nerro do handler"},
+        {true, "Falha no processo de validação.\r\n     Mensagem: Falha no processamento do evento de leitura do "
+               "registro\r\nerro do handler"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        TValidadorZET validador;
+        if (c.antes)
+            validador.OnAnterLerRegistro = [&](TInterfaceRegistro *i, bool &) {
+                if (i->RegistroZET()->Id() == s("0150"))
+                    throw TavirError(s("erro do handler"));
+            };
+        else
+            validador.OnLeuRegistro = [&](TInterfaceRegistro *i) {
+                if (i->RegistroZET()->Id() == s("0150"))
+                    throw TavirError(s("erro do handler"));
+            };
+        EXPECT_FALSE(validador.validarArquivo(&ctx, grava({abertura(), participante("P1"), participante("P2")}), false));
+        const TCritica *ultima = validador.Criticas()->getItem(validador.Criticas()->Count() - 1);
+        ASSERT_NE(ultima, nullptr);
+        EXPECT_EQ(ultima->MensagemErro(), s(c.mensagem));
+        EXPECT_EQ(ultima->NumLinhaArquivo(), 2u);
+        EXPECT_TRUE(ultima->IdRegistro().isEmpty());
+        // The validator is reusable after the failure.
+        validador.OnLeuRegistro = nullptr;
+        validador.OnAnterLerRegistro = nullptr;
+        validador.setLimpaCriticasCadaValidacao(true);
+        validador.validarArquivo(&ctx, grava({abertura()}), false);
+        for (int i = 0; i < validador.Criticas()->Count(); ++i)
+            EXPECT_FALSE(validador.Criticas()->getItem(i)->MensagemErro().startsWith(s("Falha no processo")));
+    }
+}
+
+TEST_F(ValidadorTeste, LimiteDeUmaCriticaParaDepoisDaLinhaQueOAtinge)
+{
+    ctx.MaxQtdErr = 1;
+    int lidos = 0;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) { ++lidos; };
+    // Line 1: two format critiques; line 2 is split and nothing more.
+    const QString primeira = linha({"0000", "LFPD", "31022024", "3101", "EMPRESA TESTE", "00000000000000", "DV",
+                                    "00000000000000", "5300108", "", "", "", "0100", "0", "10", "1058", "", "", "", ""});
+    EXPECT_FALSE(valida({primeira, linha({"0001", "x"}), s("|0005|")}));
+    EXPECT_EQ(lidos, 1);
+    // Every critique of the line that reaches the limit is recorded, and nothing after it.
+    const auto cr = criticas();
+    ASSERT_GE(cr.size(), 2u) << todas().toStdString();
+    EXPECT_EQ(cr[0].campo, s("DT_INI"));
+    EXPECT_EQ(cr[1].campo, s("DT_FIN"));
+    for (const Critica &c : cr)
+        EXPECT_EQ(c.linha, 1) << c.mensagem.toStdString();
+    EXPECT_EQ(v.QtdErrosValidacao(), static_cast<qint64>(cr.size()));
+    EXPECT_EQ(ctx.MaxQtdErr, 1);
+}
+
+TEST_F(ValidadorTeste, ErrosDeConfiguracaoRecusamSemCriticaNemMensagem)
+{
+    ctx.erroConfiguracao(ccArquivo, s("Arquivo de leiaute danificado"));
+    bool mensagem = false;
+    int lidos = 0;
+    v.OnMensagemAcompanhamento = [&](const QString &) { mensagem = true; };
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) { ++lidos; };
+    EXPECT_FALSE(valida({abertura()}));
+    EXPECT_EQ(v.Criticas()->Count(), 0);
+    EXPECT_FALSE(mensagem);
+    EXPECT_EQ(lidos, 0);
+    EXPECT_FALSE(v.validarArquivo(&ctx, QStringList{abertura()}));
+    EXPECT_EQ(ctx.Erros().Count(), 1);
+}
+
+TEST_F(ValidadorTeste, ListaEArquivoDaoAsMesmasLinhas)
+{
+    const QStringList linhas = {abertura(), participante("P1"), QString(), s("|X999|1|"), participante("P1"),
+                                linha({"H020", "01", "31022024", "1,0", "", "", "", "", "", "", "", ""}), s("|0001|0")};
+    v.setLimpaCriticasCadaValidacao(true);
+    valida(linhas);
+    const auto doArquivo = criticas();
+    ASSERT_FALSE(doArquivo.empty());
+    v.validarArquivo(&ctx, linhas);
+    const auto daLista = criticas();
+    ASSERT_EQ(daLista.size(), doArquivo.size()) << todas().toStdString();
+    for (size_t i = 0; i < daLista.size(); ++i) {
+        SCOPED_TRACE(doArquivo[i].mensagem.toStdString());
+        EXPECT_EQ(daLista[i].linha, doArquivo[i].linha);
+        EXPECT_EQ(daLista[i].mensagem, doArquivo[i].mensagem);
+    }
+    // The empty line 3 is a critique of its own line, with no record.
+    const auto vazia = criticasCom(s("E- Cada linha no leiaute devem iniciar"));
+    ASSERT_GE(vazia.size(), 1u);
+    EXPECT_EQ(vazia[0].linha, 3);
+    EXPECT_TRUE(vazia[0].registro.isEmpty());
+}
+
+TEST_F(ValidadorTeste, ArquivoVazioNaoEhSucesso)
+{
+    EXPECT_FALSE(valida({}));
+    QStringList erros;
+    ctx.Erros().recuperaCriticas(erros);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    const auto cr = criticas();
+    ASSERT_EQ(cr.size(), 1u);
+    EXPECT_EQ(cr[0].mensagem, s("E- O arquivo não contém nenhum registro."));
+    EXPECT_EQ(cr[0].linha, 0);
+}
+
+TEST_F(ValidadorTeste, LeituraDeArquivoValidadoAlimentaOsEventos)
+{
+    const QString arquivo = grava({abertura(), participante("P1"), s("|X999|1|"), participante("P2")});
+    QStringList antesCarregar;
+    QStringList lidos;
+    int erros = 0;
+    v.OnAntesCarregarCamposRegistro = [&](const QString &id) { antesCarregar << id; };
+    v.OnLeuRegistro = [&](TInterfaceRegistro *i) {
+        lidos << i->RegistroZET()->Id() + s(":") + i->FieldByName(s("LIN"))->AsString();
+    };
+    v.OnErroLeitura = [&](const std::exception &, TFileCSV *arq, TRegistroZET *, bool &continua) {
+        ++erros;
+        EXPECT_EQ(arq->RecNo(), 3);
+        continua = true;
+    };
+    EXPECT_TRUE(v.validarArquivo(&ctx, arquivo, true));
+    EXPECT_EQ(erros, 1);
+    EXPECT_EQ(antesCarregar, QStringList({s("0000"), s("0150"), s("0150")}));
+    EXPECT_EQ(lidos, QStringList({s("0000:0000"), s("0150:0150"), s("0150:0150")}));
+    EXPECT_EQ(v.Criticas()->Count(), 0);
+    EXPECT_EQ(v.UltimoArquivoValidado(), arquivo);
+
+    // Without a handler the failure ends the read as a failure critique.
+    v.OnErroLeitura = nullptr;
+    EXPECT_FALSE(v.validarArquivo(&ctx, arquivo, true));
+    ASSERT_EQ(v.Criticas()->Count(), 1);
+    EXPECT_TRUE(v.Criticas()->getItem(0)->MensagemErro().startsWith(s("Falha no processo de validação.")));
+}
+
+TEST_F(ValidadorTeste, ContextoApontaParaOValidadorSoDuranteAExecucao)
+{
+    TServicosValidador *durante = nullptr;
+    std::optional<qint64> linha;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) {
+        durante = ctx.ServicosValidador;
+        linha = durante->RecNoLinhaAtual();
+    };
+    valida({abertura()});
+    EXPECT_EQ(durante, &v);
+    EXPECT_EQ(linha, 1);
+    EXPECT_EQ(ctx.ServicosValidador, nullptr);
+    EXPECT_EQ(ctx.Validador, nullptr);
+    EXPECT_THROW(v.executarExpressaoFator(QString(), QString(), nullptr, false), TavirError);
+}
+
+} // namespace
