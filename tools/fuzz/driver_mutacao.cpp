@@ -39,12 +39,15 @@ void grava(const std::string &caminho, const Bytes &dados)
     f.write(reinterpret_cast<const char *>(dados.data()), static_cast<std::streamsize>(dados.size()));
 }
 
-// Tokens of the layout file end with byte FF; the mutations that keep the stream's shape work on them.
+// Tokens of the layout file end with byte FF (of a record file, with "|": -separador=124); the
+// mutations that keep the stream's shape work on them.
+uint8_t g_separador = 0xFF;
+
 std::vector<size_t> separadores(const Bytes &d)
 {
     std::vector<size_t> s;
     for (size_t i = 0; i < d.size(); ++i)
-        if (d[i] == 0xFF)
+        if (d[i] == g_separador)
             s.push_back(i);
     return s;
 }
@@ -150,6 +153,8 @@ int main(int argc, char **argv)
             segundos = std::atof(a.c_str() + 16);
         else if (a.rfind("-seed=", 0) == 0)
             semente = std::strtoull(a.c_str() + 6, nullptr, 10);
+        else if (a.rfind("-separador=", 0) == 0)
+            g_separador = static_cast<uint8_t>(std::atoi(a.c_str() + 11));
         else if (a.rfind("-salvar=", 0) == 0)
             salvar = a.substr(8);
         else if (std::filesystem::is_directory(a)) {
@@ -164,7 +169,8 @@ int main(int argc, char **argv)
             sementes.push_back(le(a));
     }
     if (sementes.empty()) {
-        std::fprintf(stderr, "uso: driver_mutacao [-runs=N] [-max_total_time=S] [-seed=N] [-salvar=ARQ] sementes ou pastas...\n");
+        std::fprintf(stderr, "uso: driver_mutacao [-runs=N] [-max_total_time=S] [-seed=N] [-separador=BYTE] [-salvar=ARQ] "
+                             "sementes ou pastas...\n");
         return 2;
     }
     for (const Bytes &s : sementes) {

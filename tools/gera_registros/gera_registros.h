@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Writes valid record files of the test layout (testdata/layout) of about the asked number of
+// lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, H and 9 with real
+// codes from the layout's reference tables, valid CNPJ, CPF and state registrations, documents
+// whose items and totals satisfy the layout's rules, and the block 9 counts. The content depends
+// only on the options (the same seed gives the same bytes), and the lines are produced one at a
+// time, so the memory used does not grow with the file.
+
+namespace tavir {
+
+//! The line break written after every line.
+enum class TQuebraLinhaRegistros { CRLF, LF, CR };
+
+//! What to generate.
+struct TOpcoesGeracaoRegistros
+{
+    //! Lines wanted; the file comes as close as the shape of its documents allows (at least the
+    //! smallest valid file, about 40 lines).
+    qint64 QtdLinhas = 1000;
+    //! Seed of the content.
+    quint64 Semente = 1;
+    //! Line break.
+    TQuebraLinhaRegistros Quebra = TQuebraLinhaRegistros::CRLF;
+    //! Year of the period of the file.
+    int Ano = 2024;
+    //! Month of the period of the file (1-12).
+    int Mes = 3;
+};
+
+//! What was generated.
+struct TResumoGeracaoRegistros
+{
+    //! Lines written.
+    qint64 QtdLinhas = 0;
+    //! Bytes written, line breaks included.
+    qint64 QtdBytes = 0;
+    //! Lines per record id.
+    QMap<QString, qint64> QtdPorRegistro;
+    //! Documents of block C (C020 lines).
+    qint64 QtdDocumentos = 0;
+    //! Participants (0150 lines).
+    qint64 QtdParticipantes = 0;
+    //! Items (0200 lines).
+    qint64 QtdItens = 0;
+};
+
+//! Generates the lines and hands each one, Windows-1252 and without its break, to pGrava.
+TResumoGeracaoRegistros geraRegistros(const TOpcoesGeracaoRegistros &pOpcoes,
+                                      const std::function<void(QByteArrayView pLinha)> &pGrava);
+
+//! Writes the record file; raises EInOutError when the file cannot be written.
+TResumoGeracaoRegistros geraArquivoRegistros(const QString &pArquivo, const TOpcoesGeracaoRegistros &pOpcoes);
+
+//! The lines as text (decoded from Windows-1252), one entry per line; for small files.
+QStringList geraListaRegistros(const TOpcoesGeracaoRegistros &pOpcoes);
+
+//! A valid state registration of the state, deterministic by the number; empty for a state
+//! whose registrations the generator cannot build.
+QString geraInscricaoEstadual(const QString &pUF, quint64 pNumero);
+
+//! A valid CNPJ (establishment 0001), deterministic by the number.
+QString geraCNPJ(quint64 pNumero);
+
+//! A valid CPF, deterministic by the number.
+QString geraCPF(quint64 pNumero);
+
+} // namespace tavir
