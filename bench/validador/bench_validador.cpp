@@ -69,7 +69,6 @@ int mede(const QString &pCaminho)
         std::fprintf(stderr, "contexto.rgv do leiaute de teste não carregou\n");
         return 1;
     }
-    ctx.ExpressoesTraduzidas = true; // the layout file carries every rule compiled
     ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
     ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
     ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');

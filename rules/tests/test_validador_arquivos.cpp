@@ -190,9 +190,6 @@ std::unique_ptr<TContextoZET> novoContexto()
     auto ctx = std::make_unique<TContextoZET>();
     if (!ctx->carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)))
         ADD_FAILURE() << "contexto.rgv do leiaute de teste não carregou";
-    // The layout file carries every rule compiled (the name-form checker refuses the test layout's
-    // SUM(field, default), which the compiled form holds).
-    ctx->ExpressoesTraduzidas = true;
     TDadosAplicacao &d = ctx->DadosAplicacao();
     d.TipoValidacao = QLatin1Char('V');
     d.Obrigatoriedade = QLatin1Char('D');

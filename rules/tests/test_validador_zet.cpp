@@ -411,6 +411,12 @@ TEST_F(ValidadorTeste, AgrupadorSoContaComCondicaoExatamenteT)
 class RegrasTeste : public ValidadorTeste
 {
 protected:
+    void SetUp() override
+    {
+        ValidadorTeste::SetUp();
+        // These rules are built as node lists, with no name form for a run to translate.
+        ctx.ExpressoesTraduzidas = true;
+    }
     // A rule on H020.VL_ESTQ whose expression is node pRaiz of H020's list.
     TRegra *regraEmVlEstq(int pRaiz, const char *mensagemGeral = "")
     {

@@ -33,7 +33,6 @@ tavir::TContextoZET &contexto()
         auto c = std::make_unique<tavir::TContextoZET>();
         if (!c->carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)))
             falha("contexto.rgv do leiaute de teste não carregou");
-        c->ExpressoesTraduzidas = true; // the layout file carries every rule compiled
         c->DadosAplicacao().TipoValidacao = QLatin1Char('V');
         c->DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
         c->DadosAplicacao().PerfilValidacao = QLatin1Char('A');
