@@ -34,26 +34,7 @@ bool numerico(QString texto)
 
 } // namespace
 
-//! Counts the nesting of the expression being read; refuses what would exhaust the stack.
-struct TExpressaoZETParser::Nivel
-{
-    explicit Nivel(TExpressaoZETParser &p) : m_p(p)
-    {
-        if (++m_p.fNivel + m_p.fProfundidade > ProfundidadeMaximaExpressao)
-            m_p.erro(mensagemAninhamentoExcessivo());
-    }
-    ~Nivel() { --m_p.fNivel; }
-    Nivel(const Nivel &) = delete;
-    Nivel &operator=(const Nivel &) = delete;
-
-    TExpressaoZETParser &m_p;
-};
-
-TExpressaoZETParser::TExpressaoZETParser(TContextoZET *AOwner) : fContexto(AOwner), fLook(kFim)
-{
-    if (!AOwner)
-        throw ELayoutError(QStringLiteral("Proprietario deve ser um object da classe TContextoZET"));
-}
+TExpressaoZETParser::TExpressaoZETParser(TContextoZET *AOwner) : TChecadorExpressao(AOwner), fLook(kFim) {}
 
 TExpressaoZETParser::~TExpressaoZETParser() = default;
 
@@ -89,13 +70,6 @@ QChar TExpressaoZETParser::caractereEm(int pPosicao) const
 {
     return pPosicao >= 1 && pPosicao <= fTamExp ? fExpressao.at(pPosicao - 1) : QChar(kFim);
 }
-
-void TExpressaoZETParser::esperado(const QString &pTexto)
-{
-    throw TErroParser(pTexto.size() > 9 ? pTexto : QStringLiteral("Esperando simbolo(s): ") + pTexto);
-}
-
-void TExpressaoZETParser::erro(const QString &pMensagem) { esperado(pMensagem); }
 
 void TExpressaoZETParser::exige(QChar pChar, const QString &pMensagem)
 {
@@ -662,8 +636,7 @@ TRetornoAvaliacao TExpressaoZETParser::avalia(const QString &pExpressao, TContex
     TRetornoAvaliacao r;
     r.resultado = p.fMensagem.isEmpty();
     if (!r.resultado) {
-        for (const QString &m : std::as_const(p.fMensagem))
-            r.erros += m + QStringLiteral("\r\n");
+        r.erros = linhasComQuebra(p.fMensagem);
         r.posicao_erro_expressao = p.fIndExp;
     }
     return r;
@@ -691,11 +664,6 @@ void TExpressaoZETParser::ajustaCamposSomaTabelaVirtual(TContextoZET &pContexto)
     TTradutorExpressoes::traduzExpressoes(ttCodigoParaNome, pContexto);
 }
 
-void TExpressaoZETParser::registra(const QString &pTexto)
-{
-    fContexto->Erros().addCritica(ccExpressao, pTexto, QString());
-}
-
 void TExpressaoZETParser::validaExpressaoContexto(const QString &pExpressao)
 {
     if (tiraEspacos(pExpressao).isEmpty())
@@ -708,26 +676,17 @@ void TExpressaoZETParser::validaExpressaoContexto(const QString &pExpressao)
     } catch (const TErroParser &e) {
         fMensagem << e.message();
     }
-    const QString crlf = QStringLiteral("\r\n");
     if (fMensagem.isEmpty()) {
         if (fLook == QChar(kFim))
             return;
         formataErro();
-        registra(fIdentificacaoRegra + crlf + QStringLiteral("Expressão inválida.") + crlf +
-                 QStringLiteral("Expressão: ") + fExpressaoFormatada);
+        registraExpressaoInvalida();
         return;
     }
     if (fAjustandoCamposSomaTabelaVirtual)
         return;
     formataErro();
-    QString m;
-    for (const QString &linha : std::as_const(fMensagem))
-        m += linha + crlf;
-    if (m.contains(QStringLiteral("Expressão")))
-        registra(fIdentificacaoRegra + crlf + QStringLiteral("Expressão Geral: ") + fExpressaoFormatada + crlf + crlf +
-                 m);
-    else
-        registra(fIdentificacaoRegra + crlf + m + crlf + QStringLiteral("Expressão: ") + fExpressaoFormatada);
+    registraFalha(linhasComQuebra(fMensagem));
 }
 
 bool TExpressaoZETParser::validarExpressoesContexto()
@@ -737,13 +696,8 @@ bool TExpressaoZETParser::validarExpressoesContexto()
         // This checker leaves the generation rules' execution conditions alone.
         if (e.origem == OrigemExpressao::CondicaoExecucao)
             return;
-        rotulosVerificacao(e, fIdentificacaoRegistro, fIdentificacaoCampo, fIdentificacaoRegra);
-        if (e.origem == OrigemExpressao::ExpressaoUF && tiraEspacos(*e.nome).isEmpty()) {
-            if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
-                registra(fIdentificacaoCampo +
-                         QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
+        if (!rotula(e))
             return;
-        }
         // The code form is what this checker reads.
         validaExpressaoContexto(*e.crv);
     };
@@ -756,14 +710,7 @@ bool TExpressaoZETParser::validarExpressoesContexto()
         if (alvo && !alvo->Funcao())
             criaFuncaoPadrao(*alvo);
     };
-    try {
-        percorreExpressoesContexto(*fContexto, v);
-    } catch (const TavirError &e) {
-        registra(e.message());
-    } catch (const std::exception &e) {
-        registra(QString::fromUtf8(e.what()));
-    }
-    return fContexto->Erros().Count(ccTodos) == 0;
+    return percorre(v);
 }
 
 // --- Display ---------------------------------------------------------------------------------
@@ -817,10 +764,8 @@ QString TExpressaoZETParser::traduzNomesFuncoes(TTipoTraducaoNomeFuncao pTipoTra
 
 QString TExpressaoZETParser::formataExpressaoParaVisualizacao(const QString &pExpr, TContextoZET &pContexto)
 {
-    QString r = traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto));
-    for (const char *brancos : {"     ", "    ", "   ", "  "})
-        r.replace(QLatin1String(brancos), QStringLiteral(" "));
-    return r;
+    return juntaBrancos(
+        traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto)));
 }
 
 } // namespace tavir
