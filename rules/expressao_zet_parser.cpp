@@ -83,6 +83,12 @@ void TExpressaoZETParser::passa(QChar pChar, const QString &pMensagem)
     leChar();
 }
 
+void TExpressaoZETParser::abre(const QString &pMensagem)
+{
+    leChar();
+    passa(QLatin1Char('('), pMensagem);
+}
+
 TExpressaoZETParser::Argumento TExpressaoZETParser::coleta(Fim pFim)
 {
     Argumento a;
@@ -154,8 +160,7 @@ QString TExpressaoZETParser::rotuloCampo(const TCampoZET &pCampo) const
 
 TCampoZET *TExpressaoZETParser::campoReferencia(bool pPrecisaFuncao)
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     const QString indice = digitos();
     Argumento padrao;
     if (fLook == QLatin1Char(',')) {
@@ -297,14 +302,12 @@ void TExpressaoZETParser::atomo()
         return;
     case codigo::Campo:
     case codigo::Cop:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         digitos();
         passa(QLatin1Char(')'));
         return;
     case codigo::CamposRegistro:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         digitos();
         while (fLook == QLatin1Char(';')) {
             leChar();
@@ -313,8 +316,7 @@ void TExpressaoZETParser::atomo()
         passa(QLatin1Char(')'), QStringLiteral("Esperando símbolos: ;)"));
         return;
     case codigo::Iif: {
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         const Argumento condicao = coleta(Fim::Virgula);
         passa(QLatin1Char(','));
         const Argumento entao = coleta(Fim::Virgula);
@@ -330,8 +332,7 @@ void TExpressaoZETParser::atomo()
         atomoCase();
         return;
     case codigo::Fator:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         palavra(false);
         passa(QLatin1Char(')'));
         return;
@@ -358,8 +359,7 @@ void TExpressaoZETParser::atomo()
     case codigo::Substr: {
         // Functions whose argument is an atom nest without an expression between them.
         Nivel nivel(*this);
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         atomo();
         passa(QLatin1Char(','));
         digitos();
@@ -370,8 +370,7 @@ void TExpressaoZETParser::atomo()
     }
     case codigo::LinReg:
     case codigo::LinBlc: {
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         const QString id = palavra(false);
         if (c == codigo::LinReg && !fContexto->Registros().getByIdRegistro(id))
             erro(QStringLiteral("Registro \"%1\" inexistente").arg(id));
@@ -386,8 +385,7 @@ void TExpressaoZETParser::atomo()
     case codigo::GetMin:
     case codigo::GetMax: {
         Nivel nivel(*this);
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         atomo();
         passa(QLatin1Char(','));
         palavra(true);
@@ -395,8 +393,7 @@ void TExpressaoZETParser::atomo()
         return;
     }
     case codigo::Prorate:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         digitos();
         passa(QLatin1Char(','));
         digitos();
@@ -412,8 +409,7 @@ void TExpressaoZETParser::atomo()
     case codigo::Number: {
         Nivel nivel(*this);
         const bool isNull = c == codigo::IsNull;
-        leChar();
-        passa(QLatin1Char('('), isNull ? QStringLiteral("Esperando símbolos: (") : QString());
+        abre(isNull ? QStringLiteral("Esperando símbolos: (") : QString());
         atomo();
         passa(QLatin1Char(')'), isNull ? QStringLiteral("Esperando símbolos: )") : QString());
         return;
@@ -458,8 +454,7 @@ void TExpressaoZETParser::atomo()
 
 void TExpressaoZETParser::atomoPercentual(bool pDifNum)
 {
-    leChar();
-    passa(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
+    abre(QStringLiteral("Esperando símbolo: ("));
     const Argumento a = coleta(Fim::Virgula);
     passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const Argumento b = coleta(Fim::Parentese);
@@ -519,8 +514,7 @@ void TExpressaoZETParser::atomoTolerancia()
         }
         return n;
     };
-    leChar();
-    passa(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
+    abre(QStringLiteral("Esperando símbolo: ("));
     const QString x = leNumero();
     passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const QString y = leNumero();
@@ -534,8 +528,7 @@ void TExpressaoZETParser::atomoTolerancia()
 
 void TExpressaoZETParser::atomoFuncaoUmArgumento()
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     // The argument is one term that ends with its own parenthesis.
     Argumento a;
     a.inicio = fIndExp;
@@ -556,8 +549,7 @@ void TExpressaoZETParser::atomoFuncaoUmArgumento()
 
 void TExpressaoZETParser::atomoGetCampo()
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     const QString indice = digitos();
     passa(QLatin1Char(','));
     const Argumento chave = coleta(Fim::Parentese);
@@ -579,8 +571,7 @@ void TExpressaoZETParser::atomoGetCampo()
 
 void TExpressaoZETParser::atomoGetAgrupador()
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     const Argumento chave = coleta(Fim::Virgula);
     passa(QLatin1Char(','));
     const QString nome = palavra(true);

@@ -75,6 +75,8 @@ private:
     void exige(QChar pChar, const QString &pMensagem = QString());
     //! exige, then the next character.
     void passa(QChar pChar, const QString &pMensagem = QString());
+    //! Passes a function code and its opening parenthesis.
+    void abre(const QString &pMensagem = QString());
     Argumento coleta(Fim pFim);
     void valida(const Argumento &pArgumento);
     QString digitos();
