@@ -63,26 +63,7 @@ bool numerico(const QString &texto) { return textoParaFloatDef(texto, -1) != -1;
 
 } // namespace
 
-//! Counts the nesting of the expression being read; refuses what would exhaust the stack.
-struct TExpressaoParserEx::Nivel
-{
-    explicit Nivel(TExpressaoParserEx &p) : m_p(p)
-    {
-        if (++m_p.fNivel + m_p.fProfundidade > ProfundidadeMaximaExpressao)
-            m_p.erro(mensagemAninhamentoExcessivo());
-    }
-    ~Nivel() { --m_p.fNivel; }
-    Nivel(const Nivel &) = delete;
-    Nivel &operator=(const Nivel &) = delete;
-
-    TExpressaoParserEx &m_p;
-};
-
-TExpressaoParserEx::TExpressaoParserEx(TContextoZET *AOwner) : fContexto(AOwner)
-{
-    if (!AOwner)
-        throw ELayoutError(QStringLiteral("Proprietario deve ser um object da classe TContextoZET"));
-}
+TExpressaoParserEx::TExpressaoParserEx(TContextoZET *AOwner) : TChecadorExpressao(AOwner) {}
 
 TExpressaoParserEx::~TExpressaoParserEx() = default;
 
@@ -165,13 +146,6 @@ QString TExpressaoParserEx::espia(int pQuantos) const
         t = leToken(posicao, true, false);
     return t;
 }
-
-void TExpressaoParserEx::esperado(const QString &pTexto)
-{
-    throw TErroParser(pTexto.size() > 9 ? pTexto : QStringLiteral("Esperando simbolo(s): ") + pTexto);
-}
-
-void TExpressaoParserEx::erro(const QString &pMensagem) { esperado(pMensagem); }
 
 void TExpressaoParserEx::erroEm(int pMarca, const QString &pMensagem)
 {
@@ -709,8 +683,7 @@ TExpressaoParserEx::Avaliacao TExpressaoParserEx::avalia(const QString &pExpress
     Avaliacao a;
     a.retorno.resultado = p.fMensagem.isEmpty();
     if (!a.retorno.resultado) {
-        for (const QString &m : std::as_const(p.fMensagem))
-            a.retorno.erros += m + QStringLiteral("\r\n");
+        a.retorno.erros = linhasComQuebra(p.fMensagem);
         a.retorno.posicao_erro_expressao = p.fIndExp;
         a.marca = p.posicaoMarca();
     }
@@ -782,11 +755,6 @@ void TExpressaoParserEx::ajustaCamposSomaTabelaVirtual(TContextoZET &pContexto)
     p.validarExpressoesContexto();
 }
 
-void TExpressaoParserEx::registra(const QString &pTexto)
-{
-    fContexto->Erros().addCritica(ccExpressao, pTexto, QString());
-}
-
 void TExpressaoParserEx::validaExpressaoContexto(const QString &pExpressao)
 {
     if (tiraEspacos(pExpressao).isEmpty())
@@ -801,35 +769,23 @@ void TExpressaoParserEx::validaExpressaoContexto(const QString &pExpressao)
     } catch (const TErroParser &e) {
         fMensagem << e.message();
     }
-    const QString crlf = QStringLiteral("\r\n");
     if (fMensagem.isEmpty()) {
         if (fToken == fim())
             return;
         fExpressaoFormatada = marcaExpressao();
-        registra(fIdentificacaoRegra + crlf + QStringLiteral("Expressão inválida.") + crlf +
-                 QStringLiteral("Expressão: ") + fExpressaoFormatada);
+        registraExpressaoInvalida();
         return;
     }
     fExpressaoFormatada = marcaExpressao();
-    const QString m = fMensagem.join(crlf);
-    if (m.contains(QStringLiteral("Expressão")))
-        registra(fIdentificacaoRegra + crlf + QStringLiteral("Expressão Geral: ") + fExpressaoFormatada + crlf + crlf +
-                 m);
-    else
-        registra(fIdentificacaoRegra + crlf + m + crlf + QStringLiteral("Expressão: ") + fExpressaoFormatada);
+    registraFalha(fMensagem.join(QStringLiteral("\r\n")));
 }
 
 bool TExpressaoParserEx::validarExpressoesContexto()
 {
     VisitanteExpressoes v;
     v.expressao = [this](ExpressaoDoContexto &e) {
-        rotulosVerificacao(e, fIdentificacaoRegistro, fIdentificacaoCampo, fIdentificacaoRegra);
-        if (e.origem == OrigemExpressao::ExpressaoUF && tiraEspacos(*e.nome).isEmpty()) {
-            if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
-                registra(fIdentificacaoCampo +
-                         QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
+        if (!rotula(e))
             return;
-        }
         // An expression already in code form was checked before.
         if (!fAjustandoCamposSomaTabelaVirtual && !tiraEspacos(*e.crv).isEmpty())
             return;
@@ -844,14 +800,7 @@ bool TExpressaoParserEx::validarExpressoesContexto()
         if (alvo && !alvo->Funcao())
             criaFuncaoPadrao(*alvo);
     };
-    try {
-        percorreExpressoesContexto(*fContexto, v);
-    } catch (const TavirError &e) {
-        registra(e.message());
-    } catch (const std::exception &e) {
-        registra(QString::fromUtf8(e.what()));
-    }
-    return fContexto->Erros().Count(ccTodos) == 0;
+    return percorre(v);
 }
 
 // --- Display ---------------------------------------------------------------------------------
@@ -875,10 +824,7 @@ QString TExpressaoParserEx::marcaExpressao()
 
 QString TExpressaoParserEx::formataExpressaoParaVisualizacao(const QString &pExpr, TContextoZET &pContexto)
 {
-    QString r = TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto);
-    for (const char *brancos : {"     ", "    ", "   ", "  "})
-        r.replace(QLatin1String(brancos), QStringLiteral(" "));
-    return r;
+    return juntaBrancos(TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto));
 }
 
 } // namespace tavir

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/checador_expressao_p.h"
 #include "rules/erro_parser.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct ExpressaoDoContexto;
 //! expression is well formed and whether every record, field, block and grouper it names exists,
 //! and reports each failure as a ccExpressao critique of the context. In adjusting mode it
 //! switches on the field functions the expressions need instead of reporting their absence.
-class TExpressaoParserEx
+class TExpressaoParserEx : private TChecadorExpressao
 {
 public:
     //! Raises ELayoutError without a context.
@@ -53,7 +54,6 @@ public:
 
 private:
     using Terminadores = std::initializer_list<const char16_t *>;
-    struct Nivel;
     //! The result of a nested check and the 1-based character its error mark stands on.
     struct Avaliacao
     {
@@ -78,8 +78,6 @@ private:
     void reinicia();
     void proximo(bool pPulaBrancos = true);
     QString espia(int pQuantos) const;
-    [[noreturn]] void esperado(const QString &pTexto);
-    [[noreturn]] void erro(const QString &pMensagem);
     [[noreturn]] void erroEm(int pMarca, const QString &pMensagem);
     void exige(const char16_t *pToken);
     //! Puts the scan back on the opening token at pInicio (pApos after it) and raises pMensagem there.
@@ -135,29 +133,13 @@ private:
     // Checking the context.
     void validaExpressaoContexto(const QString &pExpressao);
     QString marcaExpressao();
-    void registra(const QString &pTexto);
 
-    TContextoZET *fContexto;
-    int fIndExp = 1;
-    int fTamExp = 0;
-    QString fExpressao;
-    QString fExpressaoFormatada;
-    QString fIdentificacaoRegistro;
-    QString fIdentificacaoCampo;
-    QString fIdentificacaoRegra;
-    QStringList fMensagem;
     QString fToken;
     //! Where the current token starts.
     int fInicioToken = 1;
     QString fTokenFimExpressao;
-    bool fAjustandoCamposSomaTabelaVirtual = false;
     //! The character the error mark stands on; 0 when it follows the current token.
     int fMarca = 0;
-    //! Nesting of the text this checker reads inside the outermost one, and inside it.
-    int fProfundidade = 0;
-    int fNivel = 0;
-    //! Nested checks need no display text: only the outermost one is shown.
-    bool fFormataErro = true;
 };
 
 } // namespace tavir

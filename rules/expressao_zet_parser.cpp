@@ -34,26 +34,7 @@ bool numerico(QString texto)
 
 } // namespace
 
-//! Counts the nesting of the expression being read; refuses what would exhaust the stack.
-struct TExpressaoZETParser::Nivel
-{
-    explicit Nivel(TExpressaoZETParser &p) : m_p(p)
-    {
-        if (++m_p.fNivel + m_p.fProfundidade > ProfundidadeMaximaExpressao)
-            m_p.erro(mensagemAninhamentoExcessivo());
-    }
-    ~Nivel() { --m_p.fNivel; }
-    Nivel(const Nivel &) = delete;
-    Nivel &operator=(const Nivel &) = delete;
-
-    TExpressaoZETParser &m_p;
-};
-
-TExpressaoZETParser::TExpressaoZETParser(TContextoZET *AOwner) : fContexto(AOwner), fLook(kFim)
-{
-    if (!AOwner)
-        throw ELayoutError(QStringLiteral("Proprietario deve ser um object da classe TContextoZET"));
-}
+TExpressaoZETParser::TExpressaoZETParser(TContextoZET *AOwner) : TChecadorExpressao(AOwner), fLook(kFim) {}
 
 TExpressaoZETParser::~TExpressaoZETParser() = default;
 
@@ -90,13 +71,6 @@ QChar TExpressaoZETParser::caractereEm(int pPosicao) const
     return pPosicao >= 1 && pPosicao <= fTamExp ? fExpressao.at(pPosicao - 1) : QChar(kFim);
 }
 
-void TExpressaoZETParser::esperado(const QString &pTexto)
-{
-    throw TErroParser(pTexto.size() > 9 ? pTexto : QStringLiteral("Esperando simbolo(s): ") + pTexto);
-}
-
-void TExpressaoZETParser::erro(const QString &pMensagem) { esperado(pMensagem); }
-
 void TExpressaoZETParser::exige(QChar pChar, const QString &pMensagem)
 {
     if (fLook != pChar)
@@ -107,6 +81,12 @@ void TExpressaoZETParser::passa(QChar pChar, const QString &pMensagem)
 {
     exige(pChar, pMensagem);
     leChar();
+}
+
+void TExpressaoZETParser::abre(const QString &pMensagem)
+{
+    leChar();
+    passa(QLatin1Char('('), pMensagem);
 }
 
 TExpressaoZETParser::Argumento TExpressaoZETParser::coleta(Fim pFim)
@@ -180,8 +160,7 @@ QString TExpressaoZETParser::rotuloCampo(const TCampoZET &pCampo) const
 
 TCampoZET *TExpressaoZETParser::campoReferencia(bool pPrecisaFuncao)
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     const QString indice = digitos();
     Argumento padrao;
     if (fLook == QLatin1Char(',')) {
@@ -323,14 +302,12 @@ void TExpressaoZETParser::atomo()
         return;
     case codigo::Campo:
     case codigo::Cop:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         digitos();
         passa(QLatin1Char(')'));
         return;
     case codigo::CamposRegistro:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         digitos();
         while (fLook == QLatin1Char(';')) {
             leChar();
@@ -339,8 +316,7 @@ void TExpressaoZETParser::atomo()
         passa(QLatin1Char(')'), QStringLiteral("Esperando símbolos: ;)"));
         return;
     case codigo::Iif: {
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         const Argumento condicao = coleta(Fim::Virgula);
         passa(QLatin1Char(','));
         const Argumento entao = coleta(Fim::Virgula);
@@ -356,8 +332,7 @@ void TExpressaoZETParser::atomo()
         atomoCase();
         return;
     case codigo::Fator:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         palavra(false);
         passa(QLatin1Char(')'));
         return;
@@ -384,8 +359,7 @@ void TExpressaoZETParser::atomo()
     case codigo::Substr: {
         // Functions whose argument is an atom nest without an expression between them.
         Nivel nivel(*this);
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         atomo();
         passa(QLatin1Char(','));
         digitos();
@@ -396,8 +370,7 @@ void TExpressaoZETParser::atomo()
     }
     case codigo::LinReg:
     case codigo::LinBlc: {
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         const QString id = palavra(false);
         if (c == codigo::LinReg && !fContexto->Registros().getByIdRegistro(id))
             erro(QStringLiteral("Registro \"%1\" inexistente").arg(id));
@@ -412,8 +385,7 @@ void TExpressaoZETParser::atomo()
     case codigo::GetMin:
     case codigo::GetMax: {
         Nivel nivel(*this);
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         atomo();
         passa(QLatin1Char(','));
         palavra(true);
@@ -421,8 +393,7 @@ void TExpressaoZETParser::atomo()
         return;
     }
     case codigo::Prorate:
-        leChar();
-        passa(QLatin1Char('('));
+        abre();
         digitos();
         passa(QLatin1Char(','));
         digitos();
@@ -438,8 +409,7 @@ void TExpressaoZETParser::atomo()
     case codigo::Number: {
         Nivel nivel(*this);
         const bool isNull = c == codigo::IsNull;
-        leChar();
-        passa(QLatin1Char('('), isNull ? QStringLiteral("Esperando símbolos: (") : QString());
+        abre(isNull ? QStringLiteral("Esperando símbolos: (") : QString());
         atomo();
         passa(QLatin1Char(')'), isNull ? QStringLiteral("Esperando símbolos: )") : QString());
         return;
@@ -484,8 +454,7 @@ void TExpressaoZETParser::atomo()
 
 void TExpressaoZETParser::atomoPercentual(bool pDifNum)
 {
-    leChar();
-    passa(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
+    abre(QStringLiteral("Esperando símbolo: ("));
     const Argumento a = coleta(Fim::Virgula);
     passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const Argumento b = coleta(Fim::Parentese);
@@ -545,8 +514,7 @@ void TExpressaoZETParser::atomoTolerancia()
         }
         return n;
     };
-    leChar();
-    passa(QLatin1Char('('), QStringLiteral("Esperando símbolo: ("));
+    abre(QStringLiteral("Esperando símbolo: ("));
     const QString x = leNumero();
     passa(QLatin1Char(','), QStringLiteral("Esperando símbolo: ,"));
     const QString y = leNumero();
@@ -560,8 +528,7 @@ void TExpressaoZETParser::atomoTolerancia()
 
 void TExpressaoZETParser::atomoFuncaoUmArgumento()
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     // The argument is one term that ends with its own parenthesis.
     Argumento a;
     a.inicio = fIndExp;
@@ -582,8 +549,7 @@ void TExpressaoZETParser::atomoFuncaoUmArgumento()
 
 void TExpressaoZETParser::atomoGetCampo()
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     const QString indice = digitos();
     passa(QLatin1Char(','));
     const Argumento chave = coleta(Fim::Parentese);
@@ -605,8 +571,7 @@ void TExpressaoZETParser::atomoGetCampo()
 
 void TExpressaoZETParser::atomoGetAgrupador()
 {
-    leChar();
-    passa(QLatin1Char('('));
+    abre();
     const Argumento chave = coleta(Fim::Virgula);
     passa(QLatin1Char(','));
     const QString nome = palavra(true);
@@ -662,8 +627,7 @@ TRetornoAvaliacao TExpressaoZETParser::avalia(const QString &pExpressao, TContex
     TRetornoAvaliacao r;
     r.resultado = p.fMensagem.isEmpty();
     if (!r.resultado) {
-        for (const QString &m : std::as_const(p.fMensagem))
-            r.erros += m + QStringLiteral("\r\n");
+        r.erros = linhasComQuebra(p.fMensagem);
         r.posicao_erro_expressao = p.fIndExp;
     }
     return r;
@@ -691,11 +655,6 @@ void TExpressaoZETParser::ajustaCamposSomaTabelaVirtual(TContextoZET &pContexto)
     TTradutorExpressoes::traduzExpressoes(ttCodigoParaNome, pContexto);
 }
 
-void TExpressaoZETParser::registra(const QString &pTexto)
-{
-    fContexto->Erros().addCritica(ccExpressao, pTexto, QString());
-}
-
 void TExpressaoZETParser::validaExpressaoContexto(const QString &pExpressao)
 {
     if (tiraEspacos(pExpressao).isEmpty())
@@ -708,26 +667,17 @@ void TExpressaoZETParser::validaExpressaoContexto(const QString &pExpressao)
     } catch (const TErroParser &e) {
         fMensagem << e.message();
     }
-    const QString crlf = QStringLiteral("\r\n");
     if (fMensagem.isEmpty()) {
         if (fLook == QChar(kFim))
             return;
         formataErro();
-        registra(fIdentificacaoRegra + crlf + QStringLiteral("Expressão inválida.") + crlf +
-                 QStringLiteral("Expressão: ") + fExpressaoFormatada);
+        registraExpressaoInvalida();
         return;
     }
     if (fAjustandoCamposSomaTabelaVirtual)
         return;
     formataErro();
-    QString m;
-    for (const QString &linha : std::as_const(fMensagem))
-        m += linha + crlf;
-    if (m.contains(QStringLiteral("Expressão")))
-        registra(fIdentificacaoRegra + crlf + QStringLiteral("Expressão Geral: ") + fExpressaoFormatada + crlf + crlf +
-                 m);
-    else
-        registra(fIdentificacaoRegra + crlf + m + crlf + QStringLiteral("Expressão: ") + fExpressaoFormatada);
+    registraFalha(linhasComQuebra(fMensagem));
 }
 
 bool TExpressaoZETParser::validarExpressoesContexto()
@@ -737,13 +687,8 @@ bool TExpressaoZETParser::validarExpressoesContexto()
         // This checker leaves the generation rules' execution conditions alone.
         if (e.origem == OrigemExpressao::CondicaoExecucao)
             return;
-        rotulosVerificacao(e, fIdentificacaoRegistro, fIdentificacaoCampo, fIdentificacaoRegra);
-        if (e.origem == OrigemExpressao::ExpressaoUF && tiraEspacos(*e.nome).isEmpty()) {
-            if (e.campo->Funcao()->TipoDigito == QLatin1String("IE"))
-                registra(fIdentificacaoCampo +
-                         QStringLiteral("\r\nFalta definir expressão para identificar a UF de validação da IE"));
+        if (!rotula(e))
             return;
-        }
         // The code form is what this checker reads.
         validaExpressaoContexto(*e.crv);
     };
@@ -756,14 +701,7 @@ bool TExpressaoZETParser::validarExpressoesContexto()
         if (alvo && !alvo->Funcao())
             criaFuncaoPadrao(*alvo);
     };
-    try {
-        percorreExpressoesContexto(*fContexto, v);
-    } catch (const TavirError &e) {
-        registra(e.message());
-    } catch (const std::exception &e) {
-        registra(QString::fromUtf8(e.what()));
-    }
-    return fContexto->Erros().Count(ccTodos) == 0;
+    return percorre(v);
 }
 
 // --- Display ---------------------------------------------------------------------------------
@@ -817,10 +755,8 @@ QString TExpressaoZETParser::traduzNomesFuncoes(TTipoTraducaoNomeFuncao pTipoTra
 
 QString TExpressaoZETParser::formataExpressaoParaVisualizacao(const QString &pExpr, TContextoZET &pContexto)
 {
-    QString r = traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto));
-    for (const char *brancos : {"     ", "    ", "   ", "  "})
-        r.replace(QLatin1String(brancos), QStringLiteral(" "));
-    return r;
+    return juntaBrancos(
+        traduzNomesFuncoes(ttnfCodigoParaTexto, TExpressaoEnumerator::traduzParaExibicao(pExpr, pContexto)));
 }
 
 } // namespace tavir

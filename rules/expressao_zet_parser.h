@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/checador_expressao_p.h"
 #include "rules/erro_parser.h"
 
 #include <QChar>
@@ -21,7 +22,7 @@ enum TTipoTraducaoNomeFuncao { ttnfTextoParaCodigo, ttnfCodigoParaTexto };
 //! exist and that the fields have the field functions the rule needs; each faulty expression
 //! becomes a ccExpressao critique of the context. In adjusting mode it switches the missing
 //! field functions on instead of reporting them.
-class TExpressaoZETParser
+class TExpressaoZETParser : private TChecadorExpressao
 {
 public:
     //! Raises ELayoutError without a context.
@@ -63,7 +64,6 @@ private:
     };
     //! Where collecting an argument stops.
     enum class Fim { Virgula, Parentese, ParenteseSemColchetes, CondicaoCase, ValorCase };
-    struct Nivel;
 
     static TRetornoAvaliacao avalia(const QString &pExpressao, TContextoZET &pContexto, bool pAjustando,
                                     int pProfundidade);
@@ -72,11 +72,11 @@ private:
     void leChar();
     void leCharBruto();
     QChar caractereEm(int pPosicao) const;
-    [[noreturn]] void esperado(const QString &pTexto);
-    [[noreturn]] void erro(const QString &pMensagem);
     void exige(QChar pChar, const QString &pMensagem = QString());
     //! exige, then the next character.
     void passa(QChar pChar, const QString &pMensagem = QString());
+    //! Passes a function code and its opening parenthesis.
+    void abre(const QString &pMensagem = QString());
     Argumento coleta(Fim pFim);
     void valida(const Argumento &pArgumento);
     QString digitos();
@@ -106,24 +106,8 @@ private:
     void validaExpressaoContexto(const QString &pExpressao);
     //! The display text of the failing expression, with the error mark.
     void formataErro();
-    void registra(const QString &pTexto);
 
-    TContextoZET *fContexto;
-    int fIndExp = 1;
-    int fTamExp = 0;
-    QString fExpressao;
-    QString fExpressaoFormatada;
-    QString fIdentificacaoRegistro;
-    QString fIdentificacaoCampo;
-    QString fIdentificacaoRegra;
-    QStringList fMensagem;
     QChar fLook;
-    bool fAjustandoCamposSomaTabelaVirtual = false;
-    //! Nesting of the text this checker reads inside the outermost one, and inside it.
-    int fProfundidade = 0;
-    int fNivel = 0;
-    //! Nested checks need no display text: only the outermost one is shown.
-    bool fFormataErro = true;
 };
 
 } // namespace tavir

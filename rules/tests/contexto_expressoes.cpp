@@ -7,6 +7,8 @@
 #include "layout/funcao_agrupador.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/registro_zet.h"
+#include "rules/erro_parser.h"
+#include "rules/tests/qstring_gtest.h"
 
 #include <QRegularExpression>
 
@@ -255,6 +257,26 @@ void montaContextoExpressoes(TContextoZET &ctx)
     itens.IdRegistroObrigatorio = s("C170");
     fator(itens, "POSITIVO", "NOT ISNULL(C100.NUM_DOC) AND C100.VL_DOC > 0");
     c100->setCondicaoRegistroObrigatorio(std::move(obrigatorio));
+}
+
+std::vector<ExpressaoDoContexto> expressoes(TContextoZET &ctx)
+{
+    std::vector<ExpressaoDoContexto> r;
+    VisitanteExpressoes v;
+    v.expressao = [&r](ExpressaoDoContexto &e) { r.push_back(e); };
+    percorreExpressoesContexto(ctx, v);
+    return r;
+}
+
+void confereRetorno(const TRetornoAvaliacao &pRetorno, const char *pMensagem)
+{
+    const QString mensagem = s(pMensagem);
+    EXPECT_EQ(pRetorno.resultado, mensagem.isEmpty());
+    EXPECT_EQ(pRetorno.erros, mensagem.isEmpty() ? QString() : mensagem + s("\r\n"));
+    if (mensagem.isEmpty())
+        EXPECT_EQ(pRetorno.posicao_erro_expressao, 0);
+    else
+        EXPECT_GT(pRetorno.posicao_erro_expressao, 0);
 }
 
 } // namespace tavir::test

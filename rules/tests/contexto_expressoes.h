@@ -1,12 +1,17 @@
 #pragma once
 
+#include "rules/expressoes_contexto.h"
+
 #include <QString>
 
 #include <QStringList>
 
+#include <vector>
+
 namespace tavir {
 class TContextoZET;
 class TRegra;
+struct TRetornoAvaliacao;
 } // namespace tavir
 
 namespace tavir::test {
@@ -29,5 +34,12 @@ TRegra *regraDoCampo(TContextoZET &ctx, const char *registro, const char *campo,
 
 //! The texts of the context's configuration critiques, in order.
 QStringList criticas(const TContextoZET &ctx);
+
+//! Every expression of the context, in the order of the walk.
+std::vector<ExpressaoDoContexto> expressoes(TContextoZET &ctx);
+
+//! Expects the result of checking one text: success when pMensagem is empty, else a failure
+//! with pMensagem as its only message.
+void confereRetorno(const TRetornoAvaliacao &pRetorno, const char *pMensagem);
 
 } // namespace tavir::test

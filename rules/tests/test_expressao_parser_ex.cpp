@@ -115,14 +115,7 @@ TEST_F(ExpressaoParserEx, UmaExpressao)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        const TRetornoAvaliacao r = TExpressaoParserEx::validarExpressao(s(c.expressao), ctx, false);
-        const QString mensagem = s(c.mensagem);
-        EXPECT_EQ(r.resultado, mensagem.isEmpty());
-        EXPECT_EQ(r.erros, mensagem.isEmpty() ? QString() : mensagem + s("\r\n"));
-        if (mensagem.isEmpty())
-            EXPECT_EQ(r.posicao_erro_expressao, 0);
-        else
-            EXPECT_GT(r.posicao_erro_expressao, 0);
+        test::confereRetorno(TExpressaoParserEx::validarExpressao(s(c.expressao), ctx, false), c.mensagem);
     }
     EXPECT_EQ(ctx.Erros().Count(), 0);
 }

@@ -24,15 +24,6 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-std::vector<ExpressaoDoContexto> expressoes(TContextoZET &ctx)
-{
-    std::vector<ExpressaoDoContexto> r;
-    VisitanteExpressoes v;
-    v.expressao = [&r](ExpressaoDoContexto &e) { r.push_back(e); };
-    percorreExpressoesContexto(ctx, v);
-    return r;
-}
-
 // The name form as the translator writes it back: it puts blanks around the operators it
 // decodes and keeps the blanks of the arguments, so blanks count only between two words;
 // text between double quotes stays as written.
@@ -93,7 +84,7 @@ TEST(ExpressoesLayoutTeste, TraduzSemCriticasPelosDoisVerificadores)
         EXPECT_EQ(test::criticas(ctx), QStringList());
         EXPECT_TRUE(ctx.ExpressoesTraduzidas);
         // Every written expression now has its code form.
-        for (const ExpressaoDoContexto &e : expressoes(ctx)) {
+        for (const ExpressaoDoContexto &e : test::expressoes(ctx)) {
             if (!e.nome->trimmed().isEmpty()) {
                 EXPECT_FALSE(e.crv->isEmpty()) << ondeEsta(e).toStdString() << ": " << e.nome->toStdString();
             }
@@ -105,7 +96,7 @@ TEST(ExpressoesLayoutTeste, CadaExpressaoVoltaDoCodigoComoFoiEscrita)
 {
     TContextoZET ctx;
     carregaRgv(ctx);
-    std::vector<ExpressaoDoContexto> lista = expressoes(ctx);
+    std::vector<ExpressaoDoContexto> lista = test::expressoes(ctx);
     std::erase_if(lista, [](const ExpressaoDoContexto &e) { return e.nome->trimmed().isEmpty(); });
     struct IdaEVolta
     {
@@ -189,7 +180,7 @@ TEST(ExpressoesLayoutTeste, AsRegrasDeGeracaoEntramNaTraducao)
 
     // The walk meets them after the records, in rule, interaction and field order.
     std::vector<ExpressaoDoContexto> geracao;
-    for (const ExpressaoDoContexto &e : expressoes(ctx))
+    for (const ExpressaoDoContexto &e : test::expressoes(ctx))
         if (e.caRegistro)
             geracao.push_back(e);
     struct Visita

@@ -20,15 +20,6 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-std::vector<ExpressaoDoContexto> expressoes(TContextoZET &ctx)
-{
-    std::vector<ExpressaoDoContexto> r;
-    VisitanteExpressoes v;
-    v.expressao = [&r](ExpressaoDoContexto &e) { r.push_back(e); };
-    percorreExpressoesContexto(ctx, v);
-    return r;
-}
-
 //! Runs of blanks as one, none at the ends: a round trip may widen the blanks around operators.
 QString semBrancosRepetidos(QString t)
 {
@@ -136,7 +127,7 @@ TEST_F(TradutorExpressoes, IdaEVoltaDeTodasAsExpressoes)
 {
     // The fixture's walk meets exactly the expressions of the table, UF texts and empty groupers
     // texts included.
-    std::vector<ExpressaoDoContexto> lista = expressoes(ctx);
+    std::vector<ExpressaoDoContexto> lista = test::expressoes(ctx);
     std::vector<const IdaEVolta *> esperadas;
     for (const IdaEVolta &c : kFixture)
         esperadas.push_back(&c);
@@ -179,11 +170,11 @@ TEST_F(TradutorExpressoes, IdaEVoltaDeTodasAsExpressoes)
 
 TEST_F(TradutorExpressoes, FormasEmCodigoJaPreenchidasFicam)
 {
-    for (ExpressaoDoContexto &e : expressoes(ctx))
+    for (ExpressaoDoContexto &e : test::expressoes(ctx))
         *e.crv = s("X");
     EXPECT_TRUE(TTradutorExpressoes::traduzExpressoes(ttNomeParaCodigo, ctx));
     EXPECT_EQ(ctx.Erros().Count(), 0);
-    for (const ExpressaoDoContexto &e : expressoes(ctx))
+    for (const ExpressaoDoContexto &e : test::expressoes(ctx))
         EXPECT_EQ(*e.crv, s("X"));
 }
 
@@ -250,7 +241,7 @@ TEST_F(TradutorExpressoes, RegistroObrigatorioInexistente)
 
 TEST_F(TradutorExpressoes, CodigoDanificadoViraCriticaEOsDemaisSeguem)
 {
-    for (ExpressaoDoContexto &e : expressoes(ctx))
+    for (ExpressaoDoContexto &e : test::expressoes(ctx))
         *e.crv = *e.nome;
     TRegra *quebra = ctx.Registros().getById(s("C100"))->CondicaoQuebra()->getItem(0);
     quebra->RegraGeralCrv = s("¿(X1) = 1");
@@ -286,7 +277,7 @@ TEST_F(TradutorExpressoes, LimpaExpressoesCrvGuardaAExpressaoUF)
 {
     ASSERT_TRUE(TTradutorExpressoes::traduzExpressoes(ttNomeParaCodigo, ctx));
     TTradutorExpressoes::limpaExpressoesCrv(ctx);
-    for (const ExpressaoDoContexto &e : expressoes(ctx)) {
+    for (const ExpressaoDoContexto &e : test::expressoes(ctx)) {
         SCOPED_TRACE(e.nome->toStdString());
         if (e.origem == OrigemExpressao::ExpressaoUF && !e.nome->isEmpty())
             EXPECT_FALSE(e.crv->isEmpty());
