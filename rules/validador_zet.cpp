@@ -403,6 +403,7 @@ void TValidadorZET::validarLinhas()
 
     m_regAnt = textoNull();
     m_regAntZET = nullptr;
+    m_regForaDeOrdem = nullptr;
     m_regAtu = nullptr;
     m_qtdErrosValidacao = 0;
     m_qtdErrosValidacaoRegistro = 0;
@@ -602,6 +603,13 @@ void TValidadorZET::registroIdentificado(const QString &pIdRegistro)
     }
     if (TrtCampo *lin = campoRunTimeAtual(1))
         lin->setValor(r->Id());
+    if (m_regForaDeOrdem && m_regForaDeOrdem != r) {
+        // Lines refused by the order check opened no group, so no break clears what they counted
+        // and read; left behind, the next proper group of that type would find false duplicates.
+        if (!m_indice->naPilha[m_regForaDeOrdem->Ordem()])
+            m_regForaDeOrdem->RefRegistroRunTime->limpaValores(true);
+        m_regForaDeOrdem = nullptr;
+    }
     TrtRegistro *rt = r->RefRegistroRunTime;
     if (r->Ocorrencia() == QLatin1Char('1') && rt->QtdRegDoc() > 0)
         erroValidacao(QStringLiteral("F- A quantidade de registros desta linha não confere com o estabelecido no "
@@ -645,6 +653,7 @@ void TValidadorZET::verificarOrdemRegistro()
         }
         return;
     }
+    m_regForaDeOrdem = atual;
     if (m_contexto->DadosAplicacao().TipoValidacao == QLatin1Char('D'))
         return;
     const QString anterior = m_regAntZET ? m_regAntZET->Descricao.trimmed() : QStringLiteral("início do arquivo");

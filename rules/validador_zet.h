@@ -198,6 +198,8 @@ private:
     bool m_houveErroEstrutural = false;
     QString m_regAnt = QStringLiteral("null");
     TRegistroZET *m_regAntZET = nullptr;
+    //! A record type whose lines were refused by the order check and so opened no group.
+    TRegistroZET *m_regForaDeOrdem = nullptr;
     TValidadorZET *m_validadorOutroArquivo = nullptr;
 
     // per run

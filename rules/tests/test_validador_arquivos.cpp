@@ -314,18 +314,8 @@ const CasoArquivo kCasos[] = {
                                                    "(código 04) e NF-e (código 55)"),
                                               QStringLiteral("C035"), QStringLiteral("Vencimentos da Fatura")),
                                   n(fatura), QStringLiteral("C035"), {}}};
-         // The stray instalments never open a group, so their keys stay read until the next
-         // instalments' group closes: the next invoice's instalments of the same numbers repeat them.
-         QSet<QString> lidas;
-         qsizetype i = fatura;
-         for (; idDe(l[i]) == QLatin1String("C035"); ++i)
-             lidas.insert(campo(l[i], 2));
-         while (idDe(l[i]) != QLatin1String("C035"))
-             ++i;
-         for (; idDe(l[i]) == QLatin1String("C035"); ++i)
-             if (lidas.contains(campo(l[i], 2)))
-                 e.push_back({chaveDuplicadaLinha(QStringLiteral("C035"), QStringLiteral("Vencimentos da Fatura")), n(i),
-                              QStringLiteral("C035"), {}});
+         // The stray instalments open no group; the next invoice's instalments of the same numbers
+         // start a group of their own and are no duplicates of them.
          return e;
      }},
     {"AninhamentoEnderecoDeCadaParticipante",
