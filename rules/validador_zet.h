@@ -81,6 +81,8 @@ public:
     void erroValidacao(const QString &pMsg, const QString &pRegra, TCampoZET *pCampo, TRegistroZET *pReg);
     //! Feeds the grouping accumulators of one field; pValor is not consulted.
     void processaAgrupadores(TCampoZET *pCampo, const QString &pValor);
+    //! Feeds the accumulators of the field's grouping functions from the current values of pContexto.
+    static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo);
     //! The application data of that name, from OnRecuperaDadosAplicacao (empty text without it).
     TValor obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro);
     //! Obsolete; always raises.

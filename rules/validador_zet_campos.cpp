@@ -457,23 +457,31 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
 
 void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
 {
+    if (m_contexto)
+        alimentaAgrupadores(*m_contexto, pCampo);
+}
+
+void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo)
+{
     TFuncaoAgrupadores *ags = pCampo && pCampo->Funcao() ? pCampo->Funcao()->Agrupadores() : nullptr;
-    if (!ags || !m_contexto)
+    if (!ags)
         return;
-    TrtListaValoresAgrupador &acumuladores = m_contexto->ContextoRunTime().ListaValoresAgrupador();
+    TrtListaValoresAgrupador &acumuladores = pContexto.ContextoRunTime().ListaValoresAgrupador();
     for (int i = 0; i < ags->Count(); ++i) {
         TFuncaoAgrupador *g = ags->getItem(i);
         TExpFzs &exp = g->ExpressionFzs();
         exp.ClearValues();
         if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
             continue;
-        QString chave = g->ChaveFz >= 0 ? textoValor(exp.execute(g->ChaveFz, pCampo, nullptr)) : QString();
+        // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
+        // on empty fields) leaves the accumulator alone.
+        QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS : QString();
         if (g->ChavePaiFz != -1)
-            chave += QChar(kSeparadorChaveAgrupador) + textoValor(exp.execute(g->ChavePaiFz, pCampo, nullptr));
+            chave += QChar(kSeparadorChaveAgrupador) + exp.execute(g->ChavePaiFz, pCampo, nullptr).ValueS;
         if (chave.isEmpty() || g->SomaFz < 0)
             continue;
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
-        const QString texto = textoValor(valor);
+        const QString &texto = valor.ValueS;
         if (texto.isEmpty())
             continue;
         if (g->OperacaoAgrupador == oaIncremento)

@@ -13,6 +13,7 @@
 #include "layout/funcao_campo_zet.h"
 #include "layout/registro_zet.h"
 #include "rules/exp_fzs.h"
+#include "rules/validador_zet.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/rt_contexto.h"
 #include "rules/servicos_validador.h"
@@ -193,7 +194,7 @@ private:
             if (!textoParaLogico(nos.execute(regra->RegraGeralFz, campo, regra).ValueS))
                 criticas += nos.MensagensErro().isEmpty() ? 1 : nos.MensagensErro().size();
         for (TCampoZET *c : r.agrupadores)
-            agrupa(*c);
+            TValidadorZET::alimentaAgrupadores(ctx, c);
         TrtRegistro *rt = r.zet->RefRegistroRunTime;
         if (!rt->ListaCamposChave().isEmpty()) {
             QString chave;
@@ -207,29 +208,6 @@ private:
                 ++duplicadas;
             else
                 rt->addChave(chave);
-        }
-    }
-
-    void agrupa(TCampoZET &campo)
-    {
-        TFuncaoAgrupadores *agrupadores = campo.Funcao()->Agrupadores();
-        TrtListaValoresAgrupador &acc = ctx.ContextoRunTime().ListaValoresAgrupador();
-        for (int i = 0; i < agrupadores->Count(); ++i) {
-            TFuncaoAgrupador *g = agrupadores->getItem(i);
-            TExpFzs &nos = g->ExpressionFzs();
-            nos.ClearValues();
-            if (g->CondicaoFz != -1 && nos.execute(g->CondicaoFz, &campo, nullptr).ValueS != QLatin1String("T"))
-                continue;
-            QString chave = nos.execute(g->ChaveFz, &campo, nullptr).ValueS;
-            if (g->ChavePaiFz != -1)
-                chave += QChar(kSeparadorChaveAgrupador) + nos.execute(g->ChavePaiFz, &campo, nullptr).ValueS;
-            const TValor valor = nos.execute(g->SomaFz, &campo, nullptr);
-            if (valor.ValueS.isEmpty() || chave.isEmpty())
-                continue;
-            if (g->OperacaoAgrupador == oaIncremento)
-                acc.addValor(g->Nome, chave, valor.ValueN);
-            else
-                acc.addValorString(g->Nome, chave, valor.ValueS);
         }
     }
 

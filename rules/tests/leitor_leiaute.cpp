@@ -1,5 +1,7 @@
 #include "rules/tests/leitor_leiaute.h"
 
+#include "rules/validador_zet.h"
+
 #include "layout/campo_zet.h"
 #include "layout/condicao.h"
 #include "layout/dados_aplicacao.h"
@@ -67,34 +69,9 @@ QStringList LeitorLeiaute::le(const char *pReg, const std::vector<Valor> &pValor
                 else
                     criticas << regra->MensagemGeral;
             }
-        processaAgrupadores(*c);
+        TValidadorZET::alimentaAgrupadores(m_ctx, c);
     }
     return criticas;
-}
-
-void LeitorLeiaute::processaAgrupadores(TCampoZET &pCampo)
-{
-    TFuncaoAgrupadores *agrupadores = pCampo.Funcao() ? pCampo.Funcao()->Agrupadores() : nullptr;
-    if (!agrupadores)
-        return;
-    TrtListaValoresAgrupador &acc = m_ctx.ContextoRunTime().ListaValoresAgrupador();
-    for (int i = 0; i < agrupadores->Count(); ++i) {
-        TFuncaoAgrupador *g = agrupadores->getItem(i);
-        TExpFzs &nos = g->ExpressionFzs();
-        nos.ClearValues();
-        if (g->CondicaoFz != -1 && nos.execute(g->CondicaoFz, &pCampo, nullptr).ValueS != QLatin1String("T"))
-            continue;
-        QString chave = nos.execute(g->ChaveFz, &pCampo, nullptr).ValueS;
-        if (g->ChavePaiFz != -1)
-            chave += QChar(kSeparadorChaveAgrupador) + nos.execute(g->ChavePaiFz, &pCampo, nullptr).ValueS;
-        const TValor valor = nos.execute(g->SomaFz, &pCampo, nullptr);
-        if (valor.ValueS.isEmpty() || chave.isEmpty())
-            continue;
-        if (g->OperacaoAgrupador == oaIncremento)
-            acc.addValor(g->Nome, chave, valor.ValueN);
-        else
-            acc.addValorString(g->Nome, chave, valor.ValueS);
-    }
 }
 
 } // namespace tavir::test

@@ -45,7 +45,6 @@ public:
     }
 
     //! Feeds the accumulators of the field's groupers from their compiled expressions.
-    void processaAgrupadores(TCampoZET &pCampo);
 
     //! Lines read so far.
     qint64 linhas = 0;
