@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -80,13 +83,16 @@ QString TPastaTabelasVirtuais::novoArquivo(const QString &pNome)
 
 namespace internal {
 
-// A scratch file mapped into memory, grown by doubling; the kernel writes it out as it likes, so
-// a large table does not stay in the program's memory.
+// Growable storage of a table: a scratch file mapped into memory, grown by doubling, so that the
+// kernel writes it out as it likes and a large table does not stay in the program's memory; or,
+// without a path, a plain block of the program's memory that starts small.
 class ArquivoMapeado
 {
 public:
     explicit ArquivoMapeado(const QString &caminho) : m_caminho(caminho)
     {
+        if (caminho.isEmpty())
+            return;
         m_fd = ::open(QFile::encodeName(caminho).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (m_fd < 0)
             falhaArquivo(QStringLiteral("criar"), caminho);
@@ -94,6 +100,10 @@ public:
 
     ~ArquivoMapeado()
     {
+        if (m_fd < 0) {
+            std::free(m_dados);
+            return;
+        }
         if (m_dados)
             ::munmap(m_dados, m_capacidade);
         ::close(m_fd);
@@ -103,11 +113,20 @@ public:
     ArquivoMapeado(const ArquivoMapeado &) = delete;
     ArquivoMapeado &operator=(const ArquivoMapeado &) = delete;
 
-    //! Makes the first `tamanho` bytes addressable (new bytes are zero).
+    //! Makes the first `tamanho` bytes addressable (new bytes of a file are zero, of memory unset).
     void reserva(size_t tamanho)
     {
-        if (tamanho <= m_capacidade)
+        if (tamanho <= m_capacidade && m_dados)
             return;
+        if (m_fd < 0) {
+            const size_t nova = std::max({tamanho, m_capacidade * 2, size_t(256)});
+            void *p = std::realloc(m_dados, nova);
+            if (!p)
+                throw std::bad_alloc();
+            m_dados = static_cast<char *>(p);
+            m_capacidade = nova;
+            return;
+        }
         const size_t nova = std::max({tamanho, m_capacidade * 2, size_t(1) << 20});
         if (::ftruncate(m_fd, static_cast<off_t>(nova)) != 0)
             falhaArquivo(QStringLiteral("gravar"), m_caminho);
@@ -129,17 +148,21 @@ private:
     size_t m_capacidade = 0;
 };
 
-// Three files: an index of 8-byte slots (hash, item number) probed linearly; the items, 48-byte
-// headers in order of arrival; and the characters of the keys and text values, kept whole.
+// Three files (or memory blocks): an index of 8-byte slots (hash, item number) probed linearly;
+// the items, 48-byte headers in order of arrival; and the characters of the keys and text values,
+// kept whole. A value equal to its key shares the key's characters.
 class ArquivoTabela
 {
 public:
+    //! Files named after pArquivoIndice; in memory when it is empty.
     ArquivoTabela(const QString &pArquivoIndice, bool pNumerico)
         : m_indice(pArquivoIndice),
-          m_itens(pArquivoIndice + (pNumerico ? QStringLiteral(".dataN") : QStringLiteral(".dataS"))),
-          m_textos(pArquivoIndice + QStringLiteral(".heap"))
+          m_itens(pArquivoIndice.isEmpty()
+                      ? QString()
+                      : pArquivoIndice + (pNumerico ? QStringLiteral(".dataN") : QStringLiteral(".dataS"))),
+          m_textos(pArquivoIndice.isEmpty() ? QString() : pArquivoIndice + QStringLiteral(".heap"))
     {
-        criaIndice(kSlotsIniciais);
+        criaIndice(pArquivoIndice.isEmpty() ? kSlotsIniciaisMemoria : kSlotsIniciais);
     }
 
     qint64 count() const { return m_count; }
@@ -165,13 +188,19 @@ public:
         cab.hash = hashChave(chave);
         cab.offChave = m_tamTextos;
         cab.tamChave = static_cast<quint32>(chave.size());
-        cab.offValor = m_tamTextos + bytes(chave.size());
-        cab.tamValor = cab.capValor = static_cast<quint32>(valorS.size());
+        // A value equal to the key (the read keys) is the key's own characters, with no room of
+        // its own: a later value goes to the end.
+        const bool compartilha = !valorS.isEmpty() && valorS == chave;
+        const qsizetype proprio = compartilha ? 0 : valorS.size();
+        cab.offValor = compartilha ? cab.offChave : m_tamTextos + bytes(chave.size());
+        cab.tamValor = static_cast<quint32>(valorS.size());
+        cab.capValor = static_cast<quint32>(proprio);
         std::memcpy(cab.valorN, &valorN, sizeof valorN);
-        m_textos.reserva(static_cast<size_t>(m_tamTextos + bytes(chave.size()) + bytes(valorS.size())));
+        m_textos.reserva(static_cast<size_t>(m_tamTextos + bytes(chave.size()) + bytes(proprio)));
         std::memcpy(m_textos.dados() + cab.offChave, chave.constData(), bytes(chave.size()));
-        std::memcpy(m_textos.dados() + cab.offValor, valorS.constData(), bytes(valorS.size()));
-        m_tamTextos = cab.offValor + bytes(valorS.size());
+        if (!compartilha)
+            std::memcpy(m_textos.dados() + cab.offValor, valorS.constData(), bytes(valorS.size()));
+        m_tamTextos += bytes(chave.size()) + bytes(proprio);
         m_itens.reserva(static_cast<size_t>(m_count + 1) * sizeof(Cabecalho));
         reinterpret_cast<Cabecalho *>(m_itens.dados())[m_count] = cab;
         colocaNoIndice(cab.hash, static_cast<quint32>(m_count));
@@ -234,6 +263,7 @@ private:
     static_assert(sizeof(Cabecalho) == 48 && sizeof(long double) <= 16);
 
     static constexpr quint64 kSlotsIniciais = 32768;
+    static constexpr quint64 kSlotsIniciaisMemoria = 16;
 
     static qint64 bytes(qsizetype caracteres) { return static_cast<qint64>(caracteres) * 2; }
 
@@ -311,6 +341,18 @@ void TAbstractTabelaVirtual::exigeTipo(TTipoValor pTipo) const
                           QStringLiteral("tabela virtual"));
 }
 
+bool TAbstractTabelaVirtual::usaArquivo() const
+{
+    return !m_memoria && m_emMemoria && m_emMemoria->count() >= kMaxChavesMemoria;
+}
+
+internal::ArquivoTabela &TAbstractTabelaVirtual::emMemoria()
+{
+    if (!m_emMemoria)
+        m_emMemoria = std::make_unique<internal::ArquivoTabela>(QString(), m_tipo == tvExtended);
+    return *m_emMemoria;
+}
+
 internal::ArquivoTabela &TAbstractTabelaVirtual::arquivo()
 {
     if (!m_arquivo) {
@@ -321,68 +363,49 @@ internal::ArquivoTabela &TAbstractTabelaVirtual::arquivo()
     return *m_arquivo;
 }
 
-void TAbstractTabelaVirtual::addS(const QString &pChave, const QString &pValor)
+std::pair<internal::ArquivoTabela *, qint64> TAbstractTabelaVirtual::localiza(const QString &pChave) const
 {
-    exigeTipo(tvString);
-    const auto it = m_indice.constFind(pChave);
-    if (it != m_indice.constEnd()) {
-        m_entradas[it.value()].valorS = pValor;
-        return;
+    if (m_emMemoria) {
+        const qint64 item = m_emMemoria->localiza(pChave);
+        if (item >= 0)
+            return {m_emMemoria.get(), item};
     }
     if (m_arquivo) {
         const qint64 item = m_arquivo->localiza(pChave);
-        if (item >= 0) {
-            m_arquivo->gravaS(item, pValor);
-            return;
-        }
+        if (item >= 0)
+            return {m_arquivo.get(), item};
     }
-    if (usaArquivo()) {
-        arquivo().insere(pChave, pValor, 0);
-    } else {
-        m_indice.insert(pChave, static_cast<qsizetype>(m_entradas.size()));
-        m_entradas.push_back(Entrada{pChave, pValor, 0});
+    return {nullptr, -1};
+}
+
+void TAbstractTabelaVirtual::addS(const QString &pChave, const QString &pValor)
+{
+    exigeTipo(tvString);
+    if (const auto [tabela, item] = localiza(pChave); tabela) {
+        tabela->gravaS(item, pValor);
+        return;
     }
+    (usaArquivo() ? arquivo() : emMemoria()).insere(pChave, pValor, 0);
     ++m_count;
 }
 
 void TAbstractTabelaVirtual::addN(const QString &pChave, long double pValor)
 {
     exigeTipo(tvExtended);
-    const auto it = m_indice.constFind(pChave);
-    if (it != m_indice.constEnd()) {
-        m_entradas[it.value()].valorN += pValor;
+    if (const auto [tabela, item] = localiza(pChave); tabela) {
+        tabela->gravaN(item, tabela->valorN(item) + pValor);
         return;
     }
-    if (m_arquivo) {
-        const qint64 item = m_arquivo->localiza(pChave);
-        if (item >= 0) {
-            m_arquivo->gravaN(item, m_arquivo->valorN(item) + pValor);
-            return;
-        }
-    }
-    if (usaArquivo()) {
-        arquivo().insere(pChave, QString(), pValor);
-    } else {
-        m_indice.insert(pChave, static_cast<qsizetype>(m_entradas.size()));
-        m_entradas.push_back(Entrada{pChave, QString(), pValor});
-    }
+    (usaArquivo() ? arquivo() : emMemoria()).insere(pChave, QString(), pValor);
     ++m_count;
 }
 
 bool TAbstractTabelaVirtual::localizarS(const QString &pChave, QString &pValor)
 {
     exigeTipo(tvString);
-    const auto it = m_indice.constFind(pChave);
-    if (it != m_indice.constEnd()) {
-        pValor = m_entradas[it.value()].valorS;
+    if (const auto [tabela, item] = localiza(pChave); tabela) {
+        pValor = tabela->valorS(item);
         return true;
-    }
-    if (m_arquivo) {
-        const qint64 item = m_arquivo->localiza(pChave);
-        if (item >= 0) {
-            pValor = m_arquivo->valorS(item);
-            return true;
-        }
     }
     pValor.clear();
     return false;
@@ -391,17 +414,9 @@ bool TAbstractTabelaVirtual::localizarS(const QString &pChave, QString &pValor)
 bool TAbstractTabelaVirtual::localizarN(const QString &pChave, long double &pValor)
 {
     exigeTipo(tvExtended);
-    const auto it = m_indice.constFind(pChave);
-    if (it != m_indice.constEnd()) {
-        pValor = m_entradas[it.value()].valorN;
+    if (const auto [tabela, item] = localiza(pChave); tabela) {
+        pValor = tabela->valorN(item);
         return true;
-    }
-    if (m_arquivo) {
-        const qint64 item = m_arquivo->localiza(pChave);
-        if (item >= 0) {
-            pValor = m_arquivo->valorN(item);
-            return true;
-        }
     }
     pValor = -1;
     return false;
@@ -422,8 +437,7 @@ long double TAbstractTabelaVirtual::consultarN(const QString &pChave)
 
 void TAbstractTabelaVirtual::clear()
 {
-    m_entradas.clear();
-    m_indice.clear();
+    m_emMemoria.reset();
     m_arquivo.reset();
     m_count = 0;
 }
@@ -443,16 +457,15 @@ void TAbstractTabelaVirtual::percorre(Visita visita)
         ~Sai() { --n; }
     } sai{m_iteracoes};
     // Positions are read again at every step: a callback may add keys.
+    // A callback may also empty the table: the parts are looked up again at every step.
     bool pare = false;
-    for (size_t i = 0; i < m_entradas.size() && !pare; ++i) {
-        const Entrada e = m_entradas[i];
-        visita(e.chave, e.valorS, e.valorN, pare);
-    }
-    for (qint64 i = 0; m_arquivo && i < m_arquivo->count() && !pare; ++i) {
-        const bool numerico = m_tipo == tvExtended;
-        visita(m_arquivo->chave(i), numerico ? QString() : m_arquivo->valorS(i), numerico ? m_arquivo->valorN(i) : 0,
-               pare);
-    }
+    const bool numerico = m_tipo == tvExtended;
+    const auto visitaParte = [&](const std::unique_ptr<internal::ArquivoTabela> &parte) {
+        for (qint64 i = 0; parte && i < parte->count() && !pare; ++i)
+            visita(parte->chave(i), numerico ? QString() : parte->valorS(i), numerico ? parte->valorN(i) : 0, pare);
+    };
+    visitaParte(m_emMemoria);
+    visitaParte(m_arquivo);
 }
 
 void TAbstractTabelaVirtual::processaElementoS(const TOnProcessaElementoS &pProcS)

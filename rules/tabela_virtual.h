@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Text-keyed tables of one validation run: value lists, key lists, read keys and accumulators.
@@ -106,16 +106,11 @@ public:
     static void initializarValidacao();
 
 private:
-    struct Entrada
-    {
-        QString chave;
-        QString valorS;
-        long double valorN = 0;
-    };
-
     void exigeTipo(TTipoValor pTipo) const;
-    bool usaArquivo() const { return !m_memoria && m_entradas.size() >= kMaxChavesMemoria; }
+    bool usaArquivo() const;
+    internal::ArquivoTabela &emMemoria();
     internal::ArquivoTabela &arquivo();
+    std::pair<internal::ArquivoTabela *, qint64> localiza(const QString &pChave) const;
     template <class Visita>
     void percorre(Visita visita);
 
@@ -123,8 +118,9 @@ private:
     bool m_memoria;
     TTipoValor m_tipo;
     quint64 m_count = 0;
-    std::vector<Entrada> m_entradas;
-    QHash<QString, qsizetype> m_indice;
+    // The first keys (all of them in memory mode) in compact blocks of memory; the rest of a
+    // file table in its files.
+    std::unique_ptr<internal::ArquivoTabela> m_emMemoria;
     std::shared_ptr<TPastaTabelasVirtuais> m_pasta;
     std::unique_ptr<internal::ArquivoTabela> m_arquivo;
     int m_iteracoes = 0;

@@ -75,6 +75,40 @@ TEST_P(TabelaVirtualModos, TextTableReplacesAndAnswersEmptyForAbsentKeys)
     EXPECT_EQ(t.Count(), 2u);
 }
 
+// A value stored equal to its key (the read keys) and then replaced by longer, empty and shorter
+// texts must neither change the key nor leak into its neighbours, below and beyond the keys a
+// file table keeps in memory.
+TEST_P(TabelaVirtualModos, ValueEqualToTheKeyCanBeReplacedWithoutTouchingTheKey)
+{
+    TTabelaVirtual t(s("chaves"), GetParam().memoria, tvString);
+    const int n = TTabelaVirtual::kMaxChavesMemoria + 2000;
+    for (int i = 0; i < n; ++i)
+        t.addS(chave(i), chave(i));
+    for (const int i : {2, TTabelaVirtual::kMaxChavesMemoria + 500}) {
+        const QString k = chave(i), vizinha = chave(i + 1);
+        const struct
+        {
+            const char *caso;
+            QString valor;
+        } casos[] = {{"mais longo", k + s("+ação")}, {"vazio", QString()}, {"mais curto", s("x")}, {"a chave", k}};
+        for (const auto &c : casos) {
+            SCOPED_TRACE(std::string(c.caso) + " " + std::to_string(i));
+            t.addS(k, c.valor);
+            EXPECT_EQ(t.consultarS(k), c.valor);
+            EXPECT_EQ(t.consultarS(vizinha), vizinha);
+            int pos = 0, achada = -1;
+            t.processaElementoS([&](const QString &ch, const QString &, bool &) {
+                if (ch == k)
+                    achada = pos;
+                ++pos;
+            });
+            EXPECT_EQ(pos, n);
+            EXPECT_EQ(achada, i);
+        }
+    }
+    EXPECT_EQ(t.Count(), static_cast<quint64>(n));
+}
+
 TEST_P(TabelaVirtualModos, ValuesOfTheOtherKindAreRefused)
 {
     TTabelaVirtual n(s("n"), GetParam().memoria, tvExtended);
