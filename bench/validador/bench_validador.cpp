@@ -4,13 +4,11 @@
 // of its own, so that the peak memory reported belongs to that file alone.
 //   bench_validador [linhas...]      (default: 1000000 4000000)
 
+#include "bench/validador/arquivos_bench.h"
 #include "layout/contexto_zet.h"
-#include "platform/paths/app_paths.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
-#include "tools/gera_registros/gera_registros.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,30 +22,9 @@
 #include <vector>
 
 using namespace tavir;
+using tavir::bench::arquivoDe;
 
 namespace {
-
-// The file of that many lines, generated when it is not there yet.
-QString arquivoDe(qint64 pLinhas)
-{
-    QDir pasta(AppPaths::privateScratchDir());
-    pasta.mkpath(QStringLiteral("bench_validador"));
-    pasta.cd(QStringLiteral("bench_validador"));
-    const QString caminho = pasta.filePath(QStringLiteral("registros_%1.txt").arg(pLinhas));
-    if (QFileInfo::exists(caminho))
-        return caminho;
-    TOpcoesGeracaoRegistros o;
-    o.QtdLinhas = pLinhas;
-    o.Semente = 2024;
-    QElapsedTimer t;
-    t.start();
-    const QString parcial = caminho + QStringLiteral(".parcial");
-    const TResumoGeracaoRegistros r = geraArquivoRegistros(parcial, o);
-    QFile::rename(parcial, caminho);
-    std::printf("gerado %s: %lld linhas, %.1f MB em %.1f s\n", qPrintable(caminho), static_cast<long long>(r.QtdLinhas),
-                double(r.QtdBytes) / 1e6, double(t.elapsed()) / 1000.0);
-    return caminho;
-}
 
 qint64 contaLinhas(const QString &pCaminho)
 {
@@ -65,14 +42,8 @@ qint64 contaLinhas(const QString &pCaminho)
 int mede(const QString &pCaminho)
 {
     TContextoZET ctx;
-    if (!ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO))) {
-        std::fprintf(stderr, "contexto.rgv do leiaute de teste não carregou\n");
+    if (!bench::preparaContexto(ctx, pCaminho))
         return 1;
-    }
-    ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
-    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
-    ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
-    ctx.ArquivoValidar = pCaminho;
     const qint64 linhas = contaLinhas(pCaminho);
     const qint64 bytes = QFileInfo(pCaminho).size();
 

@@ -4,20 +4,17 @@
 // keys left at the end. Then the heap cost of one key in a memory table, by itself.
 //   bench_memoria_validador [linhas] [memoria|arquivo]    (default: 200000 memoria)
 
+#include "bench/validador/arquivos_bench.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
 #include "layout/funcao_agrupador.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/registro_zet.h"
-#include "platform/paths/app_paths.h"
 #include "rules/criticas_zet.h"
 #include "rules/rt_contexto.h"
 #include "rules/validador_zet.h"
-#include "tools/gera_registros/gera_registros.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <malloc.h>
 
@@ -26,25 +23,9 @@
 #include <map>
 
 using namespace tavir;
+using tavir::bench::arquivoDe;
 
 namespace {
-
-QString arquivoDe(qint64 pLinhas)
-{
-    QDir pasta(AppPaths::privateScratchDir());
-    pasta.mkpath(QStringLiteral("bench_validador"));
-    pasta.cd(QStringLiteral("bench_validador"));
-    const QString caminho = pasta.filePath(QStringLiteral("registros_%1.txt").arg(pLinhas));
-    if (QFileInfo::exists(caminho))
-        return caminho;
-    TOpcoesGeracaoRegistros o;
-    o.QtdLinhas = pLinhas;
-    o.Semente = 2024;
-    const QString parcial = caminho + QStringLiteral(".parcial");
-    geraArquivoRegistros(parcial, o);
-    QFile::rename(parcial, caminho);
-    return caminho;
-}
 
 // "VmRSS" or "VmHWM" of /proc/self/status, in kB.
 long statusKb(const char *pCampo)
@@ -140,15 +121,9 @@ int main(int argc, char **argv)
     imprimeMemoria("início");
 
     TContextoZET ctx;
-    if (!ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO))) {
-        std::fprintf(stderr, "contexto.rgv do leiaute de teste não carregou\n");
+    if (!bench::preparaContexto(ctx, caminho))
         return 1;
-    }
     ctx.ValidacaoEmMemoria = memoria;
-    ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
-    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
-    ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
-    ctx.ArquivoValidar = caminho;
     imprimeMemoria("contexto carregado");
 
     std::map<QString, Contagem> contagens;
