@@ -6,37 +6,29 @@
 
 namespace tavir {
 
-namespace {
+// --- shared part -------------------------------------------------------------------------------
 
-// Field pIndex of a context reader: the record id from the array, the rest from the run-time
-// fields of the current record type (empty when the record has no such field).
-template <class Leitor, class Base>
-QString valorContexto(const Leitor &leitor, TValidadorZET *validador, int pIndex)
+template <class Base>
+QString TLeitorContexto<Base>::getFieldValue(int pIndex) const
 {
-    if (pIndex < 2 || pIndex > leitor.MaxFields() || !validador || !validador->RegistroAtual())
-        return leitor.Base::getFieldValue(pIndex);
-    const TrtCampo *c = validador->campoRunTimeAtual(pIndex);
+    if (pIndex < 2 || pIndex > this->MaxFields() || !fValidador || !fValidador->RegistroAtual())
+        return Base::getFieldValue(pIndex);
+    const TrtCampo *c = fValidador->campoRunTimeAtual(pIndex);
     return c ? c->Valor() : QString();
 }
 
-} // namespace
+template <class Base>
+void TLeitorContexto<Base>::pontoAcompanhamento()
+{
+    if (fValidador)
+        fValidador->verificaAtualizacaoJanela();
+    Base::pontoAcompanhamento();
+}
+
+template class TLeitorContexto<TFileTextCSV>;
+template class TLeitorContexto<TFileStringsCSV>;
 
 // --- TFileTextCSVContexto ----------------------------------------------------------------------
-
-TFileTextCSVContexto::TFileTextCSVContexto(const QString &pFileName, QChar pSeparator, int pMaxFields,
-                                           TValidadorZET *pValidador)
-    : TFileTextCSV(pFileName, pSeparator, pMaxFields), fValidador(pValidador)
-{
-}
-
-TFileTextCSVContexto::~TFileTextCSVContexto() { fValidador = nullptr; }
-
-QString TFileTextCSVContexto::getFieldValue(int pIndex) const
-{
-    return valorContexto<TFileTextCSVContexto, TFileTextCSV>(*this, fValidador, pIndex);
-}
-
-QString TFileTextCSVContexto::valorCampoLinha(int pPos) const { return getFieldValue(pPos); }
 
 void TFileTextCSVContexto::idRegistroLido(const QString &pIdRegistro)
 {
@@ -56,29 +48,7 @@ void TFileTextCSVContexto::armazenaCampo(int pPos, const char *pBegin, qsizetype
     c->setFieldBufferValue(pBegin, pLen);
 }
 
-void TFileTextCSVContexto::pontoAcompanhamento()
-{
-    if (fValidador)
-        fValidador->verificaAtualizacaoJanela();
-    TFileTextCSV::pontoAcompanhamento();
-}
-
 // --- TFileTextCSVContextoEx --------------------------------------------------------------------
-
-TFileTextCSVContextoEx::TFileTextCSVContextoEx(const QString &pFileName, QChar pSeparator, int pMaxFields,
-                                               TValidadorZET *pValidador)
-    : TFileTextCSV(pFileName, pSeparator, pMaxFields), fValidador(pValidador)
-{
-}
-
-TFileTextCSVContextoEx::~TFileTextCSVContextoEx() { fValidador = nullptr; }
-
-QString TFileTextCSVContextoEx::getFieldValue(int pIndex) const
-{
-    return valorContexto<TFileTextCSVContextoEx, TFileTextCSV>(*this, fValidador, pIndex);
-}
-
-QString TFileTextCSVContextoEx::valorCampoLinha(int pPos) const { return getFieldValue(pPos); }
 
 void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
 {
@@ -93,27 +63,7 @@ void TFileTextCSVContextoEx::armazenaCampo(int pPos, const char *pBegin, qsizety
         c->setFieldBufferValue(pBegin, pLen);
 }
 
-void TFileTextCSVContextoEx::pontoAcompanhamento()
-{
-    if (fValidador)
-        fValidador->verificaAtualizacaoJanela();
-    TFileTextCSV::pontoAcompanhamento();
-}
-
 // --- TFileStringsCSVContextoEx -----------------------------------------------------------------
-
-TFileStringsCSVContextoEx::TFileStringsCSVContextoEx(const QStringList &pLista, QChar pSeparator, int pMaxFields,
-                                                     TValidadorZET *pValidador)
-    : TFileStringsCSV(pLista, pSeparator, pMaxFields), fValidador(pValidador)
-{
-}
-
-TFileStringsCSVContextoEx::~TFileStringsCSVContextoEx() { fValidador = nullptr; }
-
-QString TFileStringsCSVContextoEx::getFieldValue(int pIndex) const
-{
-    return valorContexto<TFileStringsCSVContextoEx, TFileStringsCSV>(*this, fValidador, pIndex);
-}
 
 void TFileStringsCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
 {
@@ -125,13 +75,6 @@ void TFileStringsCSVContextoEx::armazenaCampo(int pPos, const QChar *pBegin, qsi
 {
     if (TrtCampo *c = fValidador ? fValidador->campoRunTimeAtual(pPos) : nullptr)
         c->setFieldBufferValue(pBegin, static_cast<int>(pLen));
-}
-
-void TFileStringsCSVContextoEx::pontoAcompanhamento()
-{
-    if (fValidador)
-        fValidador->verificaAtualizacaoJanela();
-    TFileStringsCSV::pontoAcompanhamento();
 }
 
 } // namespace tavir
