@@ -1,7 +1,7 @@
 #include "database/controle_base_dados.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_transaction.h"
 
 #include <QFileInfo>
 

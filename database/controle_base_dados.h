@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/dados_conexao.h"
-#include "database/fb/fb_attachment.h"
+#include "platform/firebird/fb_attachment.h"
 #include "database/local_database_credentials.h"
 #include "database/processa_sql.h"
 #include "database/script_sql.h"

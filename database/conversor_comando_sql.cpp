@@ -1,6 +1,6 @@
 #include "database/conversor_comando_sql.h"
 
-#include "database/fb/fb_sql.h"
+#include "platform/firebird/fb_sql.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "database/database_schema.h"
 
 #include "database/controle_base_dados.h"
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/paths/app_paths.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "database/layout_schema.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "database/layout_tables.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "layout/campo_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"

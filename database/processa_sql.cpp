@@ -1,8 +1,8 @@
 #include "database/processa_sql.h"
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_transaction.h"
 
 namespace tavir {
 

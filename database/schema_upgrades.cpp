@@ -4,7 +4,7 @@
 
 #include "database/database_schema.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 
 namespace tavir {
 

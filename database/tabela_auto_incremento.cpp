@@ -1,10 +1,10 @@
 #include "database/tabela_auto_incremento.h"
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_sql.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_sql.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,10 +2,10 @@
 // database layer against the same inserts through the engine's own API, on the embedded engine
 // in a temporary folder. Prints the ratio of the layer to the bare API at the end.
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_environment.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_environment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "database/tabela_auto_incremento.h"
 
 #include <QCoreApplication>

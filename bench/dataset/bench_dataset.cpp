@@ -2,7 +2,7 @@
 // and applied (inserts), read back through the provider, changed and applied (updates), and a
 // dataset file written and read. Prints rows per second of each at the end.
 
-#include "database/fb/fb_attachment.h"
+#include "platform/firebird/fb_attachment.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_provider.h"
 #include "platform/dataset/sql_connection.h"

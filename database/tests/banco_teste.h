@@ -2,9 +2,9 @@
 
 // A real database file in the test's private folder, attached.
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "database/tests/print_qt.h"
 #include "tools/testsupport/test_support.h"
 

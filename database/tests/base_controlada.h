@@ -6,7 +6,7 @@
 #include "database/controle_base_dados.h"
 #include "database/conversor_comando_sql.h"
 #include "database/database_schema.h"
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "database/tests/metadados_teste.h"
 #include "tools/testsupport/test_support.h"
 

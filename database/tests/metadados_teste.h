@@ -3,9 +3,9 @@
 // What the engine's catalogue says about a table, read from RDB$RELATIONS, RDB$RELATION_FIELDS,
 // RDB$FIELDS, the constraints, indexes and triggers, in the terms of the schema description.
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "database/schema.h"
 #include "database/tests/print_qt.h"
 

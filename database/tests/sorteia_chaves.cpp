@@ -2,7 +2,7 @@
 // of two processes drawing at the same time. Arguments: database file, number of keys, and
 // "criar" to create the database first (the run as an ordinary user).
 
-#include "database/fb/fb_attachment.h"
+#include "platform/firebird/fb_attachment.h"
 #include "database/tabela_auto_incremento.h"
 #include "database/tabela_versao_dados.h"
 #include "platform/errors/errors.h"

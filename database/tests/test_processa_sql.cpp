@@ -1,4 +1,4 @@
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "database/processa_sql.h"
 #include "database/tests/banco_teste.h"
 

@@ -1,7 +1,7 @@
 #include "platform/dataset/client_data_set.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/data_set_file_p.h"
 #include "platform/dataset/data_set_provider.h"
 #include "platform/dataset/data_values_p.h"

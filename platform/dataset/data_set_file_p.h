@@ -12,7 +12,7 @@
 //
 // Not part of the interface.
 
-#include "database/fb/fb_value.h"
+#include "platform/firebird/fb_value.h"
 #include "platform/dataset/field.h"
 
 #include <QString>

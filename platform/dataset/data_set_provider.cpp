@@ -1,9 +1,9 @@
 #include "platform/dataset/data_set_provider.h"
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_sql.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_sql.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/query_p.h"
 #include "platform/dataset/record_p.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_value.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_value.h"
 #include "platform/dataset/field.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 // Value helpers shared by the dataset sources: exact decimals, ordering and equality of the
 // values a field holds. Not part of the interface.
 
-#include "database/fb/fb_value.h"
+#include "platform/firebird/fb_value.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "platform/dataset/dataset_routines.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/dataset/sql_data_set.h"

@@ -1,6 +1,6 @@
 #include "platform/dataset/field.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/data_values_p.h"
 #include "platform/format/numbers.h"

@@ -1,6 +1,6 @@
 #include "platform/dataset/filter_expression.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/dataset/data_values_p.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "platform/dataset/params.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_sql.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_sql.h"
 #include "platform/dataset/data_values_p.h"
 #include "platform/format/numbers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/fb/fb_value.h"
+#include "platform/firebird/fb_value.h"
 #include "platform/dataset/field.h"
 
 #include <QString>

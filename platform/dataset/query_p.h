@@ -3,7 +3,7 @@
 // Running a query on a connection and reading its rows, shared by the SQL dataset and the
 // provider. Not part of the interface.
 
-#include "database/fb/fb_statement.h"
+#include "platform/firebird/fb_statement.h"
 #include "platform/dataset/field.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // One row of a dataset as the dataset keeps it. Not part of the interface.
 
-#include "database/fb/fb_value.h"
+#include "platform/firebird/fb_value.h"
 #include "platform/dataset/data_set.h"
 
 #include <QStringList>

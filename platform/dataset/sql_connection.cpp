@@ -1,7 +1,7 @@
 #include "platform/dataset/sql_connection.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/fb/fb_attachment.h"
+#include "platform/firebird/fb_attachment.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "platform/dataset/sql_data_set.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/query_p.h"
 #include "platform/dataset/sql_connection.h"
 

@@ -3,9 +3,9 @@
 
 #include "database/controle_base_dados.h"
 #include "database/datamodules/dm_generico.h"
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "database/tests/print_qt.h"
 #include "tools/testsupport/test_support.h"
 

@@ -3,9 +3,9 @@
 // A real database file in the test's private folder, open through the connection component,
 // with a document table and its item table.
 
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "database/tests/print_qt.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_provider.h"

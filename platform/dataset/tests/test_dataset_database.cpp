@@ -4,7 +4,7 @@
 #include "platform/dataset/dataset_routines.h"
 #include "platform/dataset/tests/banco_dataset.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 
 using namespace tavir;
 

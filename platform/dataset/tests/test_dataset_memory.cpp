@@ -1,7 +1,7 @@
 // Client datasets in memory: values and their checks, states and events, moving, bookmarks,
 // Locate, index order, filters, master-detail, the change log and the dataset file.
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "database/tests/print_qt.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_table_model.h"

@@ -1,6 +1,6 @@
-#include "database/fb/fb_sql.h"
+#include "platform/firebird/fb_sql.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 
 namespace tavir {
 

@@ -1,6 +1,6 @@
-#include "database/fb/fb_environment.h"
+#include "platform/firebird/fb_environment.h"
 
-#include "database/fb/firebird_conf.h"
+#include "platform/firebird/firebird_conf.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 

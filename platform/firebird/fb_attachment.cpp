@@ -1,9 +1,9 @@
-#include "database/fb/fb_attachment.h"
+#include "platform/firebird/fb_attachment.h"
 
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_internal.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_internal.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/text/win1252.h"
 
 #include <QFile>

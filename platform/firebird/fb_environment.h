@@ -10,7 +10,7 @@ namespace tavir {
 
 //! The process-wide set-up of the embedded engine: its configuration (embedded provider only,
 //! shared file access between the user's processes) and the user's private lock and temporary
-//! folders. Everything in database/fb reaches the engine through master(), which sets it up once.
+//! folders. Everything in platform/firebird reaches the engine through master(), which sets it up once.
 class FbEnvironment
 {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers shared by the sources of database/fb; not part of its interface.
+// Helpers shared by the sources of platform/firebird; not part of its interface.
 
-#include "database/fb/fb_environment.h"
+#include "platform/firebird/fb_environment.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "database/fb/fb_internal.h"
+#include "platform/firebird/fb_internal.h"
 
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/text/win1252.h"
 
 #include <QStringDecoder>

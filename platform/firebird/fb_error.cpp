@@ -1,4 +1,4 @@
-#include "database/fb/fb_error.h"
+#include "platform/firebird/fb_error.h"
 
 #include <ibase.h>
 #include <iberror.h>

@@ -1,5 +1,5 @@
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_sql.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_sql.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "database/fb/fb_value.h"
+#include "platform/firebird/fb_value.h"
 #include "platform/errors/errors.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "database/fb/fb_attachment.h"
-#include "database/fb/fb_environment.h"
-#include "database/fb/fb_error.h"
-#include "database/fb/fb_statement.h"
-#include "database/fb/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_environment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
