@@ -143,8 +143,8 @@ TEST(InscricaoEstadual, EdgesOfTheRules)
 TEST(InscricaoEstadual, CurrentPrefixesOfGOAndPA)
 {
     // GO registrations start with 10, 11 or 20 to 29, PA registrations with 15 or 75; the check
-    // digits are those of each state's rule. The valid numbers were built by computing their digits
-    // by hand from random bases; each invalid one breaks a single condition.
+    // digits are those of each state's rule. The valid numbers are random bases with their digits
+    // computed apart from this code; each invalid one breaks a single condition.
     const Case cases[] = {
         {"GO", "105774634", true, "prefix 10"},          {"GO", "105774637", false, "prefix 10, last digit"},
         {"GO", "117064335", true, "prefix 11"},          {"GO", "117064338", false, "prefix 11, last digit"},
