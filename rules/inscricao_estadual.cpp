@@ -136,10 +136,14 @@ QString asDigits(QStringView ie, int width)
     return s.size() == width ? s : QString();
 }
 
+// The registrations of GO start with 10 or 11, and since 2023 also with 20 to 29.
 bool ruleGO(QStringView ie)
 {
     const QString d = asDigits(ie, 9);
-    if (d.isEmpty() || d[0] != QLatin1Char('1'))
+    if (d.isEmpty())
+        return false;
+    const int prefix = value(d[0]) * 10 + value(d[1]);
+    if (prefix != 10 && prefix != 11 && (prefix < 20 || prefix > 29))
         return false;
     const int r = weightedSum(d, {9, 8, 7, 6, 5, 4, 3, 2}) % 11;
     const int last = value(d[8]);
@@ -250,7 +254,7 @@ struct StateRule
     const char *uf;
     int minLength;      // 1 for "at most"
     int maxLength;
-    const char *prefix; // fixed first characters, or ""
+    const char *prefix; // fixed first characters, alternatives separated by "|", or ""
     Check check;
     int weight;         // for Standard and TwoDigit
     bool (*own)(QStringView);
@@ -270,7 +274,7 @@ constexpr StateRule kRules[] = {
     {"MG", 13, 13, "", Check::Own, 0, ruleMG},
     {"MS", 9, 9, "28", Check::Standard, 9, nullptr},
     {"MT", 1, 11, "", Check::Standard, 9, nullptr},
-    {"PA", 1, 9, "15", Check::Standard, 9, nullptr},
+    {"PA", 1, 9, "15|75", Check::Standard, 9, nullptr},
     {"PB", 1, 9, "", Check::Standard, 9, nullptr},
     {"DV", 9, 9, "", Check::Own, 0, ruleDV},
     {"PI", 1, 9, "", Check::Standard, 9, nullptr},
@@ -285,6 +289,20 @@ constexpr StateRule kRules[] = {
     {"SP", 12, 13, "", Check::Own, 0, ruleSP},
     {"TO", 9, 11, "", Check::Own, 0, ruleTO},
 };
+
+bool startsWithOneOf(const QString &ie, const char *prefixes)
+{
+    const QLatin1StringView list(prefixes);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype bar = list.indexOf(QLatin1Char('|'), from);
+        if (ie.startsWith(list.sliced(from, (bar < 0 ? list.size() : bar) - from)))
+            return true;
+        if (bar < 0)
+            return false;
+        from = bar + 1;
+    }
+}
 
 int remainderFor(const QString &base, int maxWeight) { return weightedSumFromRight(base, maxWeight) % 11; }
 
@@ -332,7 +350,7 @@ bool validaInscricaoEstadual(const QString &uf, const QString &ie)
             continue;
         if (ie.size() < rule.minLength || ie.size() > rule.maxLength)
             return false;
-        if (!ie.startsWith(QLatin1String(rule.prefix)))
+        if (!startsWithOneOf(ie, rule.prefix))
             return false;
         switch (rule.check) {
         case Check::Standard:

@@ -1,12 +1,11 @@
 #include "util/checksum.h"
 
+#include "platform/crc/crc32.h"
 #include "platform/text/win1252.h"
 #include "util/text_routines.h"
 
 #include <QCoreApplication>
 #include <QFile>
-
-#include <zlib.h>
 
 #include <new>
 #include <vector>
@@ -21,15 +20,7 @@ TChecksum::TChecksum(QObject *owner) : QObject(owner) {}
 
 quint32 TChecksum::crcOfBytes(const char *data, qsizetype size, quint32 crc)
 {
-    // zlib's crc32 is the ISO-HDLC CRC-32: reflected EDB88320, started at all ones, complemented.
-    uLong c = crc;
-    while (size > 0) {
-        const uInt chunk = static_cast<uInt>(std::min<qsizetype>(size, 1 << 30));
-        c = crc32(c, reinterpret_cast<const Bytef *>(data), chunk);
-        data += chunk;
-        size -= chunk;
-    }
-    return static_cast<quint32>(c);
+    return crc::ofBytes(data, size, crc);
 }
 
 QString TChecksum::crcHex(quint32 crc)

@@ -36,14 +36,22 @@ void TFileVersionInformation::GetInfo(const QString &AppName)
     // Only the running program is known to carry this build's version.
     if (file.canonicalFilePath() != runningExecutable())
         return;
+    fCompanyName = QStringLiteral(TAVIR_BUILD_COMPANY_NAME);
+    fFileDescription = QStringLiteral(TAVIR_BUILD_FILE_DESCRIPTION);
+    fLegalCopyRight = QStringLiteral(TAVIR_BUILD_LEGAL_COPYRIGHT);
+    fLegalTradeMarks = QStringLiteral(TAVIR_BUILD_LEGAL_TRADEMARKS);
     fProductName = QStringLiteral(TAVIR_BUILD_PRODUCT_NAME);
     fFileVersion = QStringLiteral(TAVIR_BUILD_FILE_VERSION);
     fProductVersion = fFileVersion;
     fInternalName = file.completeBaseName();
     fOriginalFileName = file.fileName();
+    fPrivateBuildStr = QStringLiteral(TAVIR_BUILD_PRIVATE_BUILD);
+    fSpecialBuildStr = QStringLiteral(TAVIR_BUILD_SPECIAL_BUILD);
     fFileFunction = fileFunctionName(1, 0);
     fDebugBuild = TAVIR_BUILD_DEBUG != 0;
     fPreRelease = TAVIR_BUILD_PRE_RELEASE != 0;
+    fPrivateBuild = TAVIR_BUILD_PRIVATE != 0;
+    fSpecialBuild = TAVIR_BUILD_SPECIAL != 0;
 }
 
 QString TFileVersionInformation::versionPart(int index) const

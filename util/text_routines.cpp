@@ -37,14 +37,6 @@ QString tiraEspacos(const QString &text)
     return text.mid(b, e - b);
 }
 
-bool textoVazio(const QString &text)
-{
-    for (QChar c : text)
-        if (c != kBlank)
-            return false;
-    return true;
-}
-
 QString completaEsquerda(const QString &text, const QString &fill, int width)
 {
     const QString f = fillOrBlank(fill);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/format/date_time.h"
+#include "platform/text/blanks.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,7 @@ using format::TDateTime;
 //! Removes leading and trailing blanks (U+0020 only: tabs, line breaks and no-break spaces stay).
 QString tiraEspacos(const QString &text);
 inline QString tiraEspacosNovo(const QString &text) { return tiraEspacos(text); }
-//! True when the text is empty after tiraEspacos.
-bool textoVazio(const QString &text);
+// textoVazio (true when the text is empty after tiraEspacos) comes from platform/text/blanks.h.
 //! Prefixes the whole fill (empty = one blank) until the width is reached, then keeps the
 //! rightmost `width` characters: a longer text loses its left part.
 QString completaEsquerda(const QString &text, const QString &fill, int width);

@@ -1,7 +1,7 @@
 #include "platform/dataset/data_set_file_p.h"
 
+#include "platform/crc/crc32.h"
 #include "platform/errors/errors.h"
-#include "util/checksum.h"
 
 #include <QDataStream>
 #include <QFileDevice>
@@ -168,7 +168,7 @@ void writeDataSetFile(QIODevice &device, const std::vector<TFieldDef> &fields,
                 }
             }
         }
-        out << quint32(TChecksum::crcOfBytes(data.constData(), data.size()));
+        out << quint32(crc::ofBytes(data.constData(), data.size()));
     }
     if (device.write(data) != data.size())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo de dados \"%1\": %2.")
@@ -202,7 +202,7 @@ DataSetFileContents readDataSetFile(QIODevice &device, const QString &name)
                               .arg(version)
                               .arg(kDataSetFileVersion),
                           source);
-    if (crc != TChecksum::crcOfBytes(data.constData(), body))
+    if (crc != tavir::crc::ofBytes(data.constData(), body))
         damaged(QStringLiteral("a soma de verificação não confere"), source);
 
     qsizetype left = body - qsizetype(sizeof kMagic) - 2;

@@ -5,7 +5,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/dataset/sql_data_set.h"
-#include "util/text_routines.h"
+#include "platform/text/blanks.h"
 
 #include <memory>
 

@@ -35,7 +35,7 @@ const Case kCases[] = {
     {"ES", "999999990", true, "published"},           {"ES", "574911804", true, "computed"},
     {"ES", "574911800", false, "last digit"},
     {"GO", "109876547", true, "published"},           {"GO", "106252704", true, "computed"},
-    {"GO", "106252700", false, "last digit"},         {"GO", "209876547", false, "first digit not 1"},
+    {"GO", "106252700", false, "last digit"},         {"GO", "309876547", false, "prefix 30"},
     {"MA", "120000385", true, "published"},           {"MA", "126018901", true, "computed"},
     {"MA", "126018900", false, "last digit"},         {"MA", "130000385", false, "prefix"},
     {"MG", "0623079040081", true, "published"},       {"MG", "1049746507513", true, "computed"},
@@ -138,4 +138,56 @@ TEST(InscricaoEstadual, EdgesOfTheRules)
     EXPECT_FALSE(validaInscricaoEstadual(QStringLiteral("RR"), QStringLiteral("24006628X")));
     EXPECT_FALSE(validaInscricaoEstadual(QStringLiteral("RN"), QStringLiteral("2004004X1")));
     EXPECT_FALSE(validaInscricaoEstadual(QStringLiteral("DV"), QStringLiteral("03214184A")));
+}
+
+TEST(InscricaoEstadual, CurrentPrefixesOfGOAndPA)
+{
+    // GO registrations start with 10, 11 or 20 to 29, PA registrations with 15 or 75; the check
+    // digits are those of each state's rule. The valid numbers are random bases with their digits
+    // computed apart from this code; each invalid one breaks a single condition.
+    const Case cases[] = {
+        {"GO", "105774634", true, "prefix 10"},          {"GO", "105774637", false, "prefix 10, last digit"},
+        {"GO", "117064335", true, "prefix 11"},          {"GO", "117064338", false, "prefix 11, last digit"},
+        {"GO", "200445294", true, "prefix 20"},          {"GO", "200445297", false, "prefix 20, last digit"},
+        {"GO", "214039404", true, "prefix 21"},          {"GO", "214039407", false, "prefix 21, last digit"},
+        {"GO", "222907797", true, "prefix 22"},          {"GO", "222907790", false, "prefix 22, last digit"},
+        {"GO", "234345462", true, "prefix 23"},          {"GO", "234345465", false, "prefix 23, last digit"},
+        {"GO", "241576822", true, "prefix 24"},          {"GO", "241576825", false, "prefix 24, last digit"},
+        {"GO", "259490415", true, "prefix 25"},          {"GO", "259490418", false, "prefix 25, last digit"},
+        {"GO", "264457714", true, "prefix 26"},          {"GO", "264457717", false, "prefix 26, last digit"},
+        {"GO", "272707708", true, "prefix 27"},          {"GO", "272707701", false, "prefix 27, last digit"},
+        {"GO", "287179176", true, "prefix 28"},          {"GO", "287179179", false, "prefix 28, last digit"},
+        {"GO", "290236509", true, "prefix 29"},          {"GO", "290236502", false, "prefix 29, last digit"},
+        // Remainder 1 accepts 0 and 1 under the new prefixes too.
+        {"GO", "200003640", true, "prefix 20, remainder 1, digit 0"},
+        {"GO", "200003641", true, "prefix 20, remainder 1, digit 1"},
+        {"GO", "295166411", true, "prefix 29, remainder 1, digit 1"},
+        {"GO", "295166412", false, "prefix 29, remainder 1, digit 2"},
+        // Right digits under a prefix no GO registration has.
+        {"GO", "121234568", false, "prefix 12"},         {"GO", "191234567", false, "prefix 19"},
+        {"GO", "301234566", false, "prefix 30"},         {"GO", "091234565", false, "prefix 09"},
+        {"GO", "151234566", false, "prefix 15"},
+        // Lengths: the text is read as a 9-digit number, so fewer digits give a leading 0.
+        {"GO", "20044529", false, "8 digits"},           {"GO", "2004452940", false, "10 digits"},
+        {"GO", "0200445294", false, "leading zero, 10 characters"},
+
+        {"PA", "159693578", true, "prefix 15"},          {"PA", "159693579", false, "prefix 15, last digit"},
+        {"PA", "155605313", true, "prefix 15"},          {"PA", "155605314", false, "prefix 15, last digit"},
+        {"PA", "756850860", true, "prefix 75"},          {"PA", "756850861", false, "prefix 75, last digit"},
+        {"PA", "755026357", true, "prefix 75"},          {"PA", "755026358", false, "prefix 75, last digit"},
+        {"PA", "752606069", true, "prefix 75"},          {"PA", "752606060", false, "prefix 75, last digit"},
+        {"PA", "166543217", false, "prefix 16"},         {"PA", "746543212", false, "prefix 74"},
+        {"PA", "766543218", false, "prefix 76"},         {"PA", "056543212", false, "prefix 05"},
+        {"PA", "256543216", false, "prefix 25"},
+        {"PA", "7512345675", false, "10 characters"},
+        // The standard rule takes short texts, under either prefix.
+        {"PA", "752", true, "3 characters, prefix 75"}, {"PA", "15016", true, "5 characters, prefix 15"},
+        {"PA", "7", false, "shorter than the prefix"},
+        // The prefixes belong to their states: a PA number is no GO number and the reverse.
+        {"GO", "756850860", false, "a PA registration"},  {"PA", "200445294", false, "a GO registration"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.ie + " (" + c.why + ")");
+        EXPECT_EQ(validaInscricaoEstadual(QString::fromLatin1(c.uf), QString::fromLatin1(c.ie)), c.valid);
+    }
 }

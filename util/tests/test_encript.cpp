@@ -180,3 +180,67 @@ TEST(Encript, TheKeyComesFromTheSettings)
     EXPECT_EQ(e.Key, QStringLiteral("chave de teste"));
     EXPECT_EQ(e.DecriptRecord(e.EncriptRecord(QStringLiteral("Ação"))), QStringLiteral("Ação"));
 }
+
+namespace {
+
+QByteArray streamOf(const TEncript &e, const QByteArray &data)
+{
+    return runStream(e, true, data);
+}
+
+} // namespace
+
+TEST(Encript, KnownCipherTexts)
+{
+    // Cipher texts worked out apart from this code, by a separate program written from the
+    // cipher's description alone (round keys, 20 rounds, sign-and-magnitude record words, fill,
+    // compaction), with the two round-key constants 0xB7E15163 and 0x9E3779B9. A round changed the
+    // same way in both directions still round-trips, but no longer gives these.
+    struct Row { const char *name; QString text; const char *key; bool compact; const char *cipherHex; };
+    const Row rows[] = {
+        {"one character", QStringLiteral("A"), "", false, "8F9C2A0046732F0AC8A733F551BFFA85"},
+        {"one whole block", QStringLiteral("0123456789ABCDEF"), "", false, "4B1DD62A6F1C8A3F8B13B890A916990C"},
+        {"two blocks", QStringLiteral("Registro de controle 0001"), "", false,
+         "4466B3C8D5F65071AE6FD0927405403EB3A1666683BF9E40249D54FA2C8606DB"},
+        {"code page characters", QString::fromUtf8("Ação fiscal nº 1 – período 01/2024"), "", false,
+         "C1852C3A4F9D6208A1CBE5A83DD2906358CCDF1806C86B4438D6A940F960D283"
+         "7AF871717D772AD7E4D047343590B678"},
+        {"a key", QStringLiteral("Remessa"), "chave de teste", false, "F242A865FC50D781270C9697996A844C"},
+        {"a key longer than 32 bytes", QStringLiteral("|SEFAZ   |TAVIR   |1|"),
+         "uma chave mais longa que trinta e dois bytes!", false,
+         "66AA294999EBC591FA9FCBD1D25910ECFE095FFC79E2985EB119257AACAEEA47"},
+        {"300 blanks compacted", QString(300, QLatin1Char(' ')), "", true, "D0E80B2A5873C6814BEECD77021112CE"},
+        {"runs and fill characters compacted", QStringLiteral("xxxxy@@z"), "", true, "9A413CA1796155AB90C71F52FB37F3EC"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TEncript e;
+        e.Key = QString::fromLatin1(r.key);
+        e.Compact = r.compact;
+        const QString cipher = e.EncriptRecord(r.text);
+        EXPECT_EQ(text::toWin1252(cipher).toHex().toUpper(), QByteArray(r.cipherHex));
+        EXPECT_EQ(e.DecriptRecord(text::fromWin1252(QByteArray::fromHex(r.cipherHex))), r.text);
+    }
+
+    // Streams: the same blocks with the words read little-endian. A short last part is mixed with
+    // the encipherment of the last cipher block, or of a block of fill bytes when there is none.
+    struct StreamRow { const char *name; QByteArray data; const char *key; const char *cipherHex; };
+    QByteArray bytes40(40, '\0');
+    for (int i = 0; i < 40; ++i)
+        bytes40[i] = static_cast<char>(i);
+    const StreamRow streams[] = {
+        {"two blocks", bytes40.left(32), "",
+         "28A371FD5950B7A791009F560519E4F845D281BB49079160700916807D750B80"},
+        {"a key", QByteArray("ABCDEFGHIJKLMNOP"), "chave de teste", "6828773BB96E62526C7F1888738A742F"},
+        {"a short last part", bytes40, "",
+         "28A371FD5950B7A791009F560519E4F845D281BB49079160700916807D750B80D940D529FD7172F1"},
+        {"shorter than a block", QByteArray("0123456789"), "", "CF40CA724C4BF2277A97"},
+    };
+    for (const StreamRow &r : streams) {
+        SCOPED_TRACE(r.name);
+        TEncript e;
+        e.Key = QString::fromLatin1(r.key);
+        EXPECT_EQ(streamOf(e, r.data).toHex().toUpper(), QByteArray(r.cipherHex));
+        EXPECT_EQ(runStream(e, false, QByteArray::fromHex(r.cipherHex)), r.data);
+    }
+}

@@ -30,6 +30,32 @@ TEST(FileRoutines, TextFilesAreWindows1252)
     EXPECT_EQ(lerArquivoTexto(path), QString());
 }
 
+TEST(FileRoutines, GravaArquivoTextoReplacesTheFileWhole)
+{
+    const QString folder = test::tempDir() + QStringLiteral("/grava");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/TAVIR.ini");
+    gravaArquivoTexto(QStringLiteral("[Geral]\r\nVersao=1\r\n"), path);
+
+    // The new text goes to a new file that takes the old one's place: a reader that had the old
+    // file open goes on reading the old text whole, and nothing else is left in the folder.
+    QFile reader(path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    gravaArquivoTexto(QStringLiteral("[Geral]\r\nVersao=2\r\nNovo=S\r\n"), path);
+    EXPECT_EQ(reader.readAll(), QByteArray("[Geral]\r\nVersao=1\r\n"));
+    EXPECT_EQ(lerArquivoTexto(path), QStringLiteral("[Geral]\r\nVersao=2\r\nNovo=S\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("TAVIR.ini")});
+
+    // When the new file cannot be made the old one stays as it was, never cut short.
+    FrozenPath frozen(folder);
+    if (!frozen.frozen())
+        GTEST_SKIP() << "no way to freeze a folder here";
+    EXPECT_THROW(gravaArquivoTexto(QStringLiteral("x"), path), EInOutError);
+    frozen.release();
+    EXPECT_EQ(lerArquivoTexto(path), QStringLiteral("[Geral]\r\nVersao=2\r\nNovo=S\r\n"));
+}
+
 TEST(FileRoutines, FailuresNameTheFile)
 {
     const QString missing = test::tempDir() + QStringLiteral("/none/x.txt");

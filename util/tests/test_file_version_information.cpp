@@ -66,6 +66,33 @@ TEST(FileVersionInformation, TheRunningProgramCarriesTheBuildsVersion)
     EXPECT_EQ(viaLink.FileVersion(), expectedVersion());
 }
 
+TEST(FileVersionInformation, TheRunningProgramCarriesTheBuildsTexts)
+{
+    // The build's settings, with the year of the build in place of %Y in the copyright.
+    const QString copyright = QString::fromUtf8(TAVIR_TEST_LEGAL_COPYRIGHT)
+                                  .replace(QStringLiteral("%Y"), QStringLiteral(TAVIR_TEST_BUILD_YEAR));
+    TFileVersionInformation info;
+    info.GetInfo(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(info.CompanyName(), QString::fromUtf8(TAVIR_TEST_COMPANY_NAME));
+    EXPECT_EQ(info.FileDescription(), QString::fromUtf8(TAVIR_TEST_FILE_DESCRIPTION));
+    EXPECT_EQ(info.LegalCopyRight(), copyright);
+    EXPECT_EQ(info.LegalTradeMarks(), QString::fromUtf8(TAVIR_TEST_LEGAL_TRADEMARKS));
+    EXPECT_EQ(info.OriginalFileName(), QStringLiteral("test_util_version"));
+    EXPECT_EQ(info.ProductVersion(), expectedVersion());
+    EXPECT_EQ(info.PrivateBuildStr(), QString::fromUtf8(TAVIR_TEST_PRIVATE_BUILD));
+    EXPECT_EQ(info.SpecialBuildStr(), QString::fromUtf8(TAVIR_TEST_SPECIAL_BUILD));
+    EXPECT_EQ(info.PrivateBuild(), !info.PrivateBuildStr().isEmpty());
+    EXPECT_EQ(info.SpecialBuild(), !info.SpecialBuildStr().isEmpty());
+    EXPECT_EQ(info.PreRelease(), TAVIR_TEST_PRE_RELEASE != 0);
+
+    // Every program of ours names its maker and a description, and its copyright carries the year.
+    EXPECT_FALSE(info.CompanyName().isEmpty());
+    EXPECT_FALSE(info.FileDescription().isEmpty());
+    EXPECT_TRUE(info.LegalCopyRight().startsWith(QStringLiteral("© "))) << info.LegalCopyRight().toStdString();
+    EXPECT_TRUE(info.LegalCopyRight().contains(QStringLiteral(TAVIR_TEST_BUILD_YEAR)));
+    EXPECT_FALSE(info.LegalCopyRight().contains(QStringLiteral("%Y")));
+}
+
 TEST(FileVersionInformation, OtherFilesCarryNoVersion)
 {
     const QString text = tavir::test::tempDir() + QStringLiteral("/leia.txt");
