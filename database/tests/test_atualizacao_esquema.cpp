@@ -240,7 +240,7 @@ TEST_F(Atualizacao, From100EveryItemRunsAndTheDataStays)
     EXPECT_EQ(trabalhos.size(), 4);
 }
 
-TEST_F(Atualizacao, FailingItemStopsTheUpgradeAtItsLastCommittedCommandAndResumesThere)
+TEST_F(Atualizacao, FailingItemLeavesTheDatabaseAsItWasAndTheNextStartRunsTheUpgradeAgain)
 {
     // The older database lacks a table item 1.07 changes near its end.
     baseAntiga(6, "0", 0, {QStringLiteral("T406_COMBUSTIVEL")});
@@ -252,15 +252,16 @@ TEST_F(Atualizacao, FailingItemStopsTheUpgradeAtItsLastCommittedCommandAndResume
     EXPECT_FALSE(controle.Executar());
     EXPECT_EQ(controle.Mensagem(), QStringLiteral("Erro no script: ") + script.join(u'\n'));
     EXPECT_TRUE(controle.Erro().contains(QStringLiteral("Comando Convertido: (%1)").arg(falhado))) << falha().toStdString();
-    EXPECT_EQ(estado(), QStringLiteral("1.07 [1] %1").arg(falhado - 1));
-    // What ran before the failure stays; no later item ran.
-    EXPECT_TRUE(conexao.relationExists(QStringLiteral("T412_CADASTROTANQUE")));
+    // The upgrade ran on a copy: nothing of it reached the database.
+    EXPECT_FALSE(conexao.isConnected());
+    conexao.attach(controle.ParametrosConexao);
+    EXPECT_EQ(estado(), QStringLiteral("1.06 [0] 0"));
+    EXPECT_FALSE(conexao.relationExists(QStringLiteral("T412_CADASTROTANQUE")));
     EXPECT_FALSE(conexao.relationExists(QStringLiteral("LOTE")));
     EXPECT_TRUE(leTabela(conexao, QStringLiteral("PERFIL")).coluna(QStringLiteral("PRF_RIDF"))->notNull);
     EXPECT_TRUE(trabalhos.isEmpty());
 
-    // Once the table is there, 1.07 goes on from that command (its first tables are not made
-    // again) and the later items follow.
+    // Once the table is there, 1.07 runs from its first command and the later items follow.
     executa(QStringLiteral("CREATE TABLE T406_COMBUSTIVEL (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
                            "T406_COD_INF_OBS VARCHAR(6), CONSTRAINT PK_T406 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL))"));
     ASSERT_TRUE(controle.Executar()) << falha().toStdString();
@@ -285,7 +286,10 @@ TEST_F(Atualizacao, ItemWhoseWorkIsMissingIsNeverRecordedAsDone)
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("1.03"))) << e.message().toStdString();
     }
-    EXPECT_EQ(estado(), QStringLiteral("1.02 [0] %1").arg(comandosDoScript(controle.ControleVersao().getItem(1).Script().ComandosSQL).size()));
+    // Nothing of the run reached the database, not even the items before 1.03.
+    EXPECT_FALSE(conexao.isConnected());
+    conexao.attach(controle.ParametrosConexao);
+    EXPECT_EQ(estado(), QStringLiteral("1.00 [0] 0"));
 
     DatabaseSchema::configure(controle, leiauteExemplo(), trabalho);
     ASSERT_TRUE(controle.Executar()) << falha().toStdString();
