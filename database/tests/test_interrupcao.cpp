@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace tavir;
 using namespace tavir::test;
 
@@ -93,15 +97,23 @@ protected:
         return true;
     }
 
-    //! Runs the start in a process of its own that kills itself at `ponto`.
-    static void interrompe(const QString &arquivo, const char *ponto)
+    //! Runs each start in a process of its own that kills itself at its point; the processes run
+    //! side by side, each on its own file.
+    static void interrompe(const std::vector<std::pair<QString, const char *>> &inicios)
     {
-        QProcess p;
-        p.start(QStringLiteral(TAVIR_BASE_INTERROMPIDA), {arquivo, QString::fromLatin1(ponto)});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit)
-            << "the start did not reach the point; exit code " << p.exitCode() << ": "
-            << p.readAllStandardError().toStdString();
+        std::vector<std::unique_ptr<QProcess>> processos;
+        for (const auto &[arquivo, ponto] : inicios) {
+            processos.push_back(std::make_unique<QProcess>());
+            processos.back()->start(QStringLiteral(TAVIR_BASE_INTERROMPIDA), {arquivo, QString::fromLatin1(ponto)});
+        }
+        for (std::size_t i = 0; i < processos.size(); ++i) {
+            QProcess &p = *processos[i];
+            SCOPED_TRACE(inicios[i].second);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit)
+                << "the start did not reach the point; exit code " << p.exitCode() << ": "
+                << p.readAllStandardError().toStdString();
+        }
     }
 
     static QString pasta(const QString &nome)
@@ -119,12 +131,13 @@ protected:
         ASSERT_TRUE(inicia(pasta(QStringLiteral("referencia")) + QLatin1Char('/') + kNome, falha, referencia))
             << falha.toStdString();
         ASSERT_TRUE(referencia.contains(QStringLiteral("tabela T303_DOCNFFATURAPARCELA")));
-        int n = 0;
-        for (const char *ponto : pontos) {
+        std::vector<std::pair<QString, const char *>> inicios;
+        for (const char *ponto : pontos)
+            inicios.emplace_back(pasta(QStringLiteral("c%1").arg(inicios.size())) + QLatin1Char('/') + kNome, ponto);
+        interrompe(inicios);
+        for (const auto &[arquivo, ponto] : inicios) {
             SCOPED_TRACE(ponto);
-            const QString aqui = pasta(QStringLiteral("c%1").arg(++n));
-            const QString arquivo = aqui + QLatin1Char('/') + kNome;
-            interrompe(arquivo, ponto);
+            const QString aqui = QFileInfo(arquivo).absolutePath();
             const QStringList deixados = arquivos(aqui);
             if (QByteArray(ponto).startsWith("etapa:Substituida")) {
                 EXPECT_EQ(deixados, QStringList{kNome});
@@ -154,13 +167,15 @@ protected:
         ASSERT_TRUE(referencia.contains(QStringLiteral("tabela T412_CADASTROTANQUE")));
         ASSERT_TRUE(referencia.contains(QStringLiteral("  linha 2|1|FAB-01|12345678000195"))) << referencia.join(u'\n').toStdString();
 
-        int n = 0;
+        std::vector<std::pair<QString, const char *>> inicios;
         for (const char *ponto : pontos) {
+            inicios.emplace_back(pasta(QStringLiteral("a%1").arg(inicios.size())) + QLatin1Char('/') + kNome, ponto);
+            ASSERT_TRUE(QFile::copy(modelo, inicios.back().first));
+        }
+        interrompe(inicios);
+        for (const auto &[arquivo, ponto] : inicios) {
             SCOPED_TRACE(ponto);
-            const QString aqui = pasta(QStringLiteral("a%1").arg(++n));
-            const QString arquivo = aqui + QLatin1Char('/') + kNome;
-            ASSERT_TRUE(QFile::copy(modelo, arquivo));
-            interrompe(arquivo, ponto);
+            const QString aqui = QFileInfo(arquivo).absolutePath();
             const QStringList deixados = arquivos(aqui);
             ASSERT_TRUE(deixados.contains(kNome));
             if (!QByteArray(ponto).startsWith("etapa:Substituida")) {
