@@ -2,6 +2,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "database/tests/metadados_teste.h"
 #include "database/tests/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tavir;
 
@@ -468,4 +471,42 @@ TEST(CredenciaisLocais, DefaultsAndSettings)
     EXPECT_EQ(lidas.password, QStringLiteral("plumbvine"));
     TControleBaseDados c;
     EXPECT_EQ(c.CredenciaisLocais.userName, QStringLiteral("ADMIN"));
+}
+
+TEST_F(ControleBase, UpgradeWaitsForTheDatabaseToBeFreeAndLeavesOthersTemporariesAlone)
+{
+    baseNoEstado(1, 7, "0", 4);
+    FbConnectParams p;
+    p.database = caminho;
+    {
+        FbAttachment a;
+        a.attach(p);
+        a.executeImmediate(QStringLiteral("create table ControleAutoIncremento (Tabela varchar(50), Campo varchar(50), Valor integer)"));
+    }
+    // Temporaries of the database: one of a process that has ended, one of a process that runs
+    // (this one's parent, say, with another start of its own), and a file that only looks alike.
+    const QString morto = caminho + QStringLiteral(".provisorio.999999999.1");
+    const QString vivo = caminho + QStringLiteral(".provisorio.%1.1").arg(getppid());
+    const QString outro = caminho + QStringLiteral(".provisorio.copia");
+    for (const QString &f : {morto, vivo, outro}) {
+        QFile q(f);
+        ASSERT_TRUE(q.open(QIODevice::WriteOnly));
+        q.write("meio feito");
+    }
+
+    // Another connection has the database open: the upgrade is not made and nothing changes.
+    FbAttachment outra;
+    outra.attach(p);
+    EXPECT_FALSE(controle.Executar());
+    EXPECT_EQ(controle.Mensagem(), QStringLiteral("A base de dados \"") + caminho + QStringLiteral("\" está em uso por outro programa"));
+    EXPECT_TRUE(controle.Erro().contains(QStringLiteral("feche os outros programas"))) << controle.Erro().toStdString();
+    EXPECT_EQ(test::consultaColuna(outra, QStringLiteral("select Versao || '.' || ReleaseVersao from ControleVersao")),
+              QStringList{QStringLiteral("1.7")});
+    outra.detach();
+
+    // Once it is closed, the upgrade runs; only the dead process's temporary is removed.
+    ASSERT_TRUE(controle.Executar()) << controle.Mensagem().toStdString() << " " << controle.Erro().toStdString();
+    EXPECT_EQ(estado(), QStringLiteral("1.10 [0] 4"));
+    EXPECT_EQ(log(), itemCompleto(QStringLiteral("1.08")) + itemCompleto(QStringLiteral("1.09")) + itemCompleto(QStringLiteral("1.10")));
+    EXPECT_EQ(arquivosDaPasta(), (QStringList{QStringLiteral("tavir.fdb"), QFileInfo(vivo).fileName(), QFileInfo(outro).fileName()}));
 }
