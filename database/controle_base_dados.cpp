@@ -371,8 +371,9 @@ bool TControleBaseDados::executaAtualizacoes()
             executaScript(script);
             tabela.salvaSituacaoBase(script, TSituacaoBase::sbScriptExecutado);
         } catch (const TavirError &e) {
-            // The item stays recorded as running at its last committed command: the next start
-            // resumes it there, and no later item runs on a schema it did not finish.
+            // No later item runs on a schema this one did not finish. The item stays recorded as
+            // running at its last committed command; where the run works on a copy, the copy is
+            // thrown away and the next start runs the upgrade again on the untouched database.
             tabela.Close();
             falha(QStringLiteral("Erro no script: ") + script.ComandosSQL.join(u'\n'), e.message());
             return false;
