@@ -530,6 +530,8 @@ bool TControleBaseDados::executaEmCopia(const std::function<bool()> &trabalho)
 bool TControleBaseDados::Executar()
 {
     m_criacao.fechaTabelas();
+    if (m_dadosConexao.TipoBanco == TTipoBanco::tbGenerico)
+        fb_file::removeStaleTemporaries(m_dadosConexao.caminhoLocal());
     if (!m_criacao.conectaOuCria())
         return false;
     const int pendente = pendencias();

@@ -473,7 +473,7 @@ TEST(CredenciaisLocais, DefaultsAndSettings)
     EXPECT_EQ(c.CredenciaisLocais.userName, QStringLiteral("ADMIN"));
 }
 
-TEST_F(ControleBase, UpgradeWaitsForTheDatabaseToBeFreeAndLeavesOthersTemporariesAlone)
+TEST_F(ControleBase, UpgradeNeedsTheDatabaseFreeAndOnlyDeadProcessesTemporariesAreRemoved)
 {
     baseNoEstado(1, 7, "0", 4);
     FbConnectParams p;
