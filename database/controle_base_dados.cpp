@@ -1,8 +1,10 @@
 #include "database/controle_base_dados.h"
 
+#include "platform/firebird/fb_database_file.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavir {
@@ -55,17 +57,13 @@ bool TControleCriacaoDados::conecta()
 
 bool TControleCriacaoDados::criaArquivo()
 {
+    // A server database: the server makes the file, in place.
     TControleBaseDados &d = *m_dono;
     const TDadosConexao &dados = d.m_dadosConexao;
     FbConnectParams criacao;
-    if (dados.TipoBanco == TTipoBanco::tbGenerico) {
-        criacao.database = dados.caminhoLocal();
-        criacao.userName = d.CredenciaisLocais.userName;
-    } else {
-        criacao.database = dados.ServerName + QLatin1Char(':') + dados.DataBaseName;
-        criacao.userName = dados.UserName;
-        criacao.password = dados.Password;
-    }
+    criacao.database = dados.ServerName + QLatin1Char(':') + dados.DataBaseName;
+    criacao.userName = dados.UserName;
+    criacao.password = dados.Password;
     try {
         FbAttachment::createDatabase(criacao, FbDatabaseOptions{});
         d.m_conexao->detach();
@@ -75,6 +73,63 @@ bool TControleCriacaoDados::criaArquivo()
         d.falha(QStringLiteral("Não foi possivel criar a base de dados"), e.message());
         return false;
     }
+}
+
+bool TControleCriacaoDados::criaArquivoLocal()
+{
+    TControleBaseDados &d = *m_dono;
+    FbAttachment &db = *d.m_conexao;
+    const QString destino = d.m_dadosConexao.caminhoLocal();
+    // Built complete under a name of its own and renamed only then: an interrupted start leaves
+    // no database behind, only a temporary that the next start removes.
+    fb_file::removeStaleTemporaries(destino);
+    const QString provisorio = fb_file::temporarySibling(destino);
+    FbConnectParams criacao;
+    criacao.database = provisorio;
+    criacao.userName = d.CredenciaisLocais.userName;
+    FbConnectParams params = d.ParametrosConexao;
+    params.database = provisorio;
+    const auto descarta = [&] {
+        fechaTabelas();
+        try {
+            db.detach();
+        } catch (...) {
+            // The file goes away all the same.
+        }
+        fb_file::removeFile(provisorio);
+    };
+    bool pronta = false;
+    try {
+        FbAttachment::createDatabase(criacao, FbDatabaseOptions{});
+        d.etapa(TControleBaseDados::TEtapaArquivo::BaseCriada);
+        db.attach(params);
+        pronta = preparaControle();
+        fechaTabelas();
+        db.detach();
+        if (pronta) {
+            d.etapa(TControleBaseDados::TEtapaArquivo::ProntaParaSubstituir);
+            std::unique_ptr<FbExclusiveFile> uso = FbExclusiveFile::acquire(provisorio, 5000);
+            if (!uso)
+                throw EInOutError(QStringLiteral("O arquivo \"%1\" continua em uso.").arg(provisorio));
+            uso->sync();
+            // Another start may have made the database meanwhile: that one is kept.
+            if (!fb_file::renameNoReplace(provisorio, destino))
+                fb_file::removeFile(provisorio);
+            d.etapa(TControleBaseDados::TEtapaArquivo::Substituida);
+        }
+    } catch (const TavirError &e) {
+        descarta();
+        d.falha(QStringLiteral("Não foi possivel criar a base de dados"), e.message());
+        return false;
+    } catch (...) {
+        descarta();
+        throw;
+    }
+    if (!pronta) {
+        fb_file::removeFile(provisorio);
+        return false;
+    }
+    return d.reconecta(d.ParametrosConexao);
 }
 
 bool TControleCriacaoDados::executaScriptCriacao()
@@ -94,7 +149,13 @@ bool TControleCriacaoDados::executaScriptCriacao()
     }
 }
 
-bool TControleCriacaoDados::criarBaseDados()
+void TControleCriacaoDados::fechaTabelas()
+{
+    m_versao->Close();
+    m_autoIncremento->Close();
+}
+
+bool TControleCriacaoDados::conectaOuCria()
 {
     TControleBaseDados &d = *m_dono;
     if (!d.m_conexao) {
@@ -104,28 +165,47 @@ bool TControleCriacaoDados::criarBaseDados()
     }
     FbAttachment &db = *d.m_conexao;
     conecta();
-    if (!db.isConnected()) {
-        const TDadosConexao &dados = d.m_dadosConexao;
-        switch (dados.TipoBanco) {
-        case TTipoBanco::tbGenerico: {
-            if (QFileInfo::exists(dados.caminhoLocal()))
-                return false;
-            const QString pergunta = QStringLiteral("A base de dados local \"") + dados.caminhoLocalFormado()
-                + QStringLiteral("\" não existe.") + QStringLiteral("Deseja criá-la?");
-            if (d.OnPergunta && !d.OnPergunta(pergunta)) {
-                d.falha(QStringLiteral("Base de dados não foi criada"), QString());
-                return false;
-            }
-            break;
-        }
-        case TTipoBanco::tbFirebird:
-            break;
-        default:
+    if (db.isConnected())
+        return true;
+    const TDadosConexao &dados = d.m_dadosConexao;
+    switch (dados.TipoBanco) {
+    case TTipoBanco::tbGenerico: {
+        const QString arquivo = dados.caminhoLocal();
+        if (QFileInfo::exists(arquivo)) {
+            // Whatever the file holds, it may be the user's data: it is reported, never replaced.
+            d.falha(d.m_mensagem, QStringLiteral("O arquivo \"%1\" existe, mas não pôde ser aberto como base de dados; "
+                                                 "ele foi mantido como está. %2")
+                                      .arg(QDir::toNativeSeparators(arquivo), d.m_erro));
             return false;
         }
-        if (!criaArquivo())
+        const QString pergunta = QStringLiteral("A base de dados local \"") + dados.caminhoLocalFormado()
+            + QStringLiteral("\" não existe.") + QStringLiteral("Deseja criá-la?");
+        if (d.OnPergunta && !d.OnPergunta(pergunta)) {
+            d.falha(QStringLiteral("Base de dados não foi criada"), QString());
             return false;
+        }
+        return criaArquivoLocal();
     }
+    case TTipoBanco::tbFirebird:
+        return criaArquivo();
+    default:
+        return false;
+    }
+}
+
+bool TControleCriacaoDados::controlePendente()
+{
+    if (!m_versao->OpenExistente())
+        return true;
+    const TSituacaoBase situacao = m_versao->Situacao();
+    if (situacao == TSituacaoBase::sbNaoDefinido || situacao == TSituacaoBase::sbBaseEmCriacao)
+        return true;
+    return !m_dono->m_conexao->relationExists(m_autoIncremento->NomeTabela);
+}
+
+bool TControleCriacaoDados::preparaControle()
+{
+    TControleBaseDados &d = *m_dono;
     try {
         m_versao->Open();
     } catch (const TavirError &e) {
@@ -143,6 +223,25 @@ bool TControleCriacaoDados::criarBaseDados()
     if (situacao == TSituacaoBase::sbNaoDefinido || situacao == TSituacaoBase::sbBaseEmCriacao)
         return executaScriptCriacao();
     return true;
+}
+
+bool TControleCriacaoDados::criarBaseDados()
+{
+    TControleBaseDados &d = *m_dono;
+    if (!conectaOuCria())
+        return false;
+    bool pendente = false;
+    try {
+        pendente = controlePendente();
+    } catch (const TavirError &e) {
+        d.falha(QStringLiteral("Não foi possível abrir a tabela de controle de versao de dados"), e.message());
+        return false;
+    }
+    if (!pendente)
+        return true;
+    if (d.m_dadosConexao.TipoBanco == TTipoBanco::tbGenerico)
+        return d.executaEmCopia([this] { return preparaControle(); });
+    return preparaControle();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,8 +371,9 @@ bool TControleBaseDados::executaAtualizacoes()
             executaScript(script);
             tabela.salvaSituacaoBase(script, TSituacaoBase::sbScriptExecutado);
         } catch (const TavirError &e) {
-            // The item stays recorded as running at its last committed command: the next start
-            // resumes it there, and no later item runs on a schema it did not finish.
+            // No later item runs on a schema this one did not finish. The item stays recorded as
+            // running at its last committed command; where the run works on a copy, the copy is
+            // thrown away and the next start runs the upgrade again on the untouched database.
             tabela.Close();
             falha(QStringLiteral("Erro no script: ") + script.ComandosSQL.join(u'\n'), e.message());
             return false;
@@ -284,11 +384,31 @@ bool TControleBaseDados::executaAtualizacoes()
     return true;
 }
 
-bool TControleBaseDados::Executar()
+int TControleBaseDados::pendencias()
 {
-    m_criacao.TabelaVersaoDados().Close();
-    m_criacao.TabelaAutoIncremento().Close();
-    if (!m_criacao.criarBaseDados())
+    try {
+        if (m_criacao.controlePendente())
+            return 1;
+        if (!verificaVersao())
+            return -1;
+        TTabelaVersaoDados &tabela = m_criacao.TabelaVersaoDados();
+        const int chaveBase = tabela.chave();
+        const bool interrompido = tabela.Situacao() == TSituacaoBase::sbScriptEmExecucao;
+        for (int i = 0; i < m_versoes.Count(); ++i) {
+            const int chave = m_versoes.getItem(i).Script().chave();
+            if (chave > chaveBase || (chave == chaveBase && interrompido))
+                return 1;
+        }
+        return 0;
+    } catch (const TavirError &e) {
+        falha(QStringLiteral("Não foi possível abrir a tabela de controle de versao de dados"), e.message());
+        return -1;
+    }
+}
+
+bool TControleBaseDados::trabalhoCompleto()
+{
+    if (!m_criacao.preparaControle())
         return false;
     try {
         if (!verificaVersao())
@@ -298,6 +418,128 @@ bool TControleBaseDados::Executar()
         return false;
     }
     return executaAtualizacoes();
+}
+
+void TControleBaseDados::etapa(TEtapaArquivo e)
+{
+    if (OnEtapaArquivo)
+        OnEtapaArquivo(e);
+}
+
+bool TControleBaseDados::reconecta(const FbConnectParams &params)
+{
+    try {
+        m_conexao->attach(params);
+        return true;
+    } catch (const TavirError &e) {
+        falha(QStringLiteral("Não foi possivel conectar com a base de dados"), e.message());
+        return false;
+    }
+}
+
+bool TControleBaseDados::executaEmCopia(const std::function<bool()> &trabalho)
+{
+    FbAttachment &db = *m_conexao;
+    const FbConnectParams original = db.params();
+    const QString arquivo = original.database;
+    const QString nomeVisivel = QDir::toNativeSeparators(arquivo);
+    m_criacao.fechaTabelas();
+    try {
+        db.detach();
+    } catch (const TavirError &e) {
+        falha(QStringLiteral("Não foi possível atualizar a base de dados \"%1\"").arg(nomeVisivel), e.message());
+        return false;
+    }
+
+    // The original is held for the whole run: no attachment can open it until the copy stands
+    // in its place, and the copy is made only when none has it open.
+    std::unique_ptr<FbExclusiveFile> uso;
+    QString copia;
+    const auto descarta = [&] {
+        m_criacao.fechaTabelas();
+        try {
+            db.detach();
+        } catch (...) {
+            // The copy goes away all the same.
+        }
+        if (!copia.isEmpty())
+            fb_file::removeFile(copia);
+        uso.reset();
+    };
+    try {
+        fb_file::removeStaleTemporaries(arquivo);
+        uso = FbExclusiveFile::acquire(arquivo, 2000);
+        if (!uso) {
+            falha(QStringLiteral("A base de dados \"%1\" está em uso por outro programa").arg(nomeVisivel),
+                  QStringLiteral("Ela precisa ser atualizada, o que só é feito enquanto nenhum outro programa a usa: "
+                                 "feche os outros programas que a usam e inicie novamente."));
+                return false;
+        }
+        copia = fb_file::temporarySibling(arquivo);
+        uso->copyTo(copia, [this] { etapa(TEtapaArquivo::CopiaEmAndamento); });
+        etapa(TEtapaArquivo::CopiaConcluida);
+        FbConnectParams params = original;
+        params.database = copia;
+        db.attach(params);
+    } catch (const TavirError &e) {
+        descarta();
+        falha(QStringLiteral("Não foi possível atualizar a base de dados \"%1\"").arg(nomeVisivel), e.message());
+        return false;
+    } catch (...) {
+        descarta();
+        throw;
+    }
+
+    bool pronta = false;
+    try {
+        pronta = trabalho();
+    } catch (...) {
+        // An error the work lets through leaves Executar; the original has not been touched.
+        // Like every failure of the run, it leaves the connection closed.
+        descarta();
+        throw;
+    }
+    try {
+        m_criacao.fechaTabelas();
+        db.detach();
+        if (pronta) {
+            etapa(TEtapaArquivo::ProntaParaSubstituir);
+            std::unique_ptr<FbExclusiveFile> usoCopia = FbExclusiveFile::acquire(copia, 5000);
+            if (!usoCopia)
+                throw EInOutError(QStringLiteral("O arquivo \"%1\" continua em uso.").arg(copia));
+            usoCopia->sync();
+            fb_file::replace(copia, arquivo);
+            etapa(TEtapaArquivo::Substituida);
+        }
+    } catch (const TavirError &e) {
+        descarta();
+        falha(QStringLiteral("Não foi possível atualizar a base de dados \"%1\"").arg(nomeVisivel), e.message());
+        return false;
+    } catch (...) {
+        descarta();
+        throw;
+    }
+    if (!pronta) {
+        fb_file::removeFile(copia);
+        return false;
+    }
+    uso.reset();
+    return reconecta(original);
+}
+
+bool TControleBaseDados::Executar()
+{
+    m_criacao.fechaTabelas();
+    if (m_dadosConexao.TipoBanco == TTipoBanco::tbGenerico)
+        fb_file::removeStaleTemporaries(m_dadosConexao.caminhoLocal());
+    if (!m_criacao.conectaOuCria())
+        return false;
+    const int pendente = pendencias();
+    if (pendente <= 0)
+        return pendente == 0;
+    if (m_dadosConexao.TipoBanco == TTipoBanco::tbGenerico)
+        return executaEmCopia([this] { return trabalhoCompleto(); });
+    return trabalhoCompleto();
 }
 
 } // namespace tavir

@@ -52,14 +52,10 @@ void DatabaseSchema::createEmptyDatabase(const QString &arquivo, const std::vect
     if (!QDir().mkpath(pasta))
         throw EDatabaseError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta),
                              QStringLiteral("base de dados vazia"));
-    // Built under a name of its own and renamed when complete, so that no half-made database
-    // ever stands under the template's name.
-    const QString nomeProvisorio = destino.fileName() + QStringLiteral(".criando");
-    const QString provisorio = pasta + QLatin1Char('/') + nomeProvisorio;
-    QFile::remove(provisorio);
-
+    // The control component builds a missing database under a temporary name and renames it
+    // only when complete, so no half-made database ever stands under the template's name.
     QString falha;
-    try {
+    {
         FbAttachment conexao;
         TControleBaseDados controle;
         controle.setConexao(&conexao);
@@ -67,7 +63,7 @@ void DatabaseSchema::createEmptyDatabase(const QString &arquivo, const std::vect
         dados.Clear();
         dados.Name = QStringLiteral("Local");
         dados.ServerName = pasta;
-        dados.DataBaseName = nomeProvisorio;
+        dados.DataBaseName = destino.fileName();
         controle.setDadosConexao(dados);
         configure(controle, layout, SchemaUpgradeWork{});
         controle.OnPergunta = [](const QString &) { return true; };
@@ -76,16 +72,9 @@ void DatabaseSchema::createEmptyDatabase(const QString &arquivo, const std::vect
             if (!controle.Erro().trimmed().isEmpty())
                 falha += QStringLiteral("\nMotivo: ") + controle.Erro();
         }
-    } catch (...) {
-        QFile::remove(provisorio);
-        throw;
     }
-    if (falha.isEmpty() && !QFile::rename(provisorio, arquivo))
-        falha = QStringLiteral("Não foi possível gravar a base de dados vazia \"%1\".").arg(arquivo);
-    if (!falha.isEmpty()) {
-        QFile::remove(provisorio);
+    if (!falha.isEmpty())
         throw EDatabaseError(falha, QStringLiteral("base de dados vazia"));
-    }
 }
 
 } // namespace tavir

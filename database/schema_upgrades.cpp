@@ -1,6 +1,7 @@
 // The upgrade items that bring a database of an earlier version to the executable's schema.
-// Every item is plain DDL and DML the engine accepts, one command per transaction, so an item
-// that fails stops the upgrade at its last committed command and resumes there at the next start.
+// Every item is plain DDL and DML the engine accepts, one command per transaction. An item that
+// fails stops the upgrade; it runs on a copy of the database, so the database stays as it was
+// and the next start runs the upgrade again.
 
 #include "database/database_schema.h"
 

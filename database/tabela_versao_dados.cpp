@@ -118,6 +118,21 @@ void TTabelaVersaoDados::Open()
         throw EDatabaseError(QStringLiteral("A tabela de controle de versão não tem registro."), QStringLiteral("Open"));
 }
 
+bool TTabelaVersaoDados::OpenExistente()
+{
+    FbAttachment &db = conexao();
+    verificaNomes();
+    Close();
+    if (!db.relationExists(NomeTabela))
+        return false;
+    FbTransactionOptions leitura;
+    leitura.readOnly = true;
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous, leitura);
+    le(tr);
+    tr.commit();
+    return m_aberta;
+}
+
 void TTabelaVersaoDados::Refresh()
 {
     Close();

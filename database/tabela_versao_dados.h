@@ -42,6 +42,8 @@ public:
 
     //! Reads the row, creating the table (0.00, no state, resume point 1) when needed.
     void Open();
+    //! Reads the row when the table and its row exist; false otherwise. Writes nothing.
+    bool OpenExistente();
     //! Forgets the row read.
     void Close() noexcept { m_aberta = false; }
     //! Reads the row again.

@@ -2,13 +2,18 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "database/tests/metadados_teste.h"
 #include "database/tests/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace tavir;
 
@@ -98,6 +103,31 @@ protected:
             .arg(TScriptSQL::textoVersao(t.Versao(), t.ReleaseVersao()),
                  TTabelaVersaoDados::caractereSituacao(t.Situacao()))
             .arg(t.SeqUltCmdExec());
+    }
+
+    void executa(const QString &sql)
+    {
+        FbTransaction tr(conexao);
+        tr.execute(sql);
+        tr.commit();
+    }
+
+    //! The files of the database's folder, but the engine's own settings file.
+    QStringList arquivosDaPasta() const
+    {
+        QStringList out = QDir(test::tempDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        out.removeAll(QStringLiteral("BaseDados.ini"));
+        return out;
+    }
+
+    static QByteArray resumoDoArquivo(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(&f);
+        return h.result();
     }
 
     static QStringList itemCompleto(const QString &item)
@@ -204,6 +234,7 @@ TEST_F(ControleBase, TooNewAndTooOldDatabasesAreRefused)
     EXPECT_EQ(controle.Mensagem(), QStringLiteral("Este executável está incompatível com a base de dados \"Local (")
                                        + caminho + QStringLiteral(")\""));
     EXPECT_EQ(controle.Erro(), QStringLiteral("Versão do executável: 1.13 menor que a Versão da base: 1.14"));
+    conexao.attach(controle.ParametrosConexao);
     EXPECT_TRUE(log().isEmpty());
 
     conexao.detach();
@@ -212,10 +243,13 @@ TEST_F(ControleBase, TooNewAndTooOldDatabasesAreRefused)
     EXPECT_FALSE(controle.Executar());
     EXPECT_EQ(controle.Mensagem(), QStringLiteral("Este executável não suporta a versão do banco instalado."));
     EXPECT_EQ(controle.Erro(), QStringLiteral("Versão mínima da base suportada: 1.00\nVersão da base: 0.99"));
+    // The refused database lacked its key table: that was made on a copy, thrown away with it.
+    conexao.attach(controle.ParametrosConexao);
     EXPECT_EQ(estado(), QStringLiteral("0.99 [0] 1"));
+    EXPECT_FALSE(conexao.relationExists(QStringLiteral("ControleAutoIncremento")));
 }
 
-TEST_F(ControleBase, FailedItemIsNotCountedAsExecutedAndResumesWhereItFailed)
+TEST_F(ControleBase, FailedItemLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)
 {
     baseNoEstado(1, 7, "0", 4);
     TControleVersaoDados itens;
@@ -226,38 +260,59 @@ TEST_F(ControleBase, FailedItemIsNotCountedAsExecutedAndResumesWhereItFailed)
     itens.Add(script(1, 9, falho));
     itens.Add(script(1, 10, comandosDoItem(QStringLiteral("1.10"))));
     controle.setControleVersao(itens);
+    // The database as the upgrade takes it (reading its version, like any attachment, has moved
+    // the engine's counters in its header).
+    QByteArray antes;
+    controle.OnEtapaArquivo = [&](TControleBaseDados::TEtapaArquivo e) {
+        if (e == TControleBaseDados::TEtapaArquivo::CopiaConcluida)
+            antes = resumoDoArquivo(caminho);
+    };
 
     EXPECT_FALSE(controle.Executar());
     EXPECT_EQ(controle.Mensagem(), QStringLiteral("Erro no script: ") + falho.join(u'\n'));
     EXPECT_TRUE(controle.Erro().endsWith(QStringLiteral("Comando Convertido: (2) insert into FALTA values ('1.09', 2)")))
         << controle.Erro().toStdString();
-    EXPECT_EQ(estado(), QStringLiteral("1.09 [1] 1"));
-    EXPECT_EQ(log(), (itemCompleto(QStringLiteral("1.08")) + QStringList{QStringLiteral("1.09:1")}));
+    // The upgrade ran on a copy: the database is byte for byte what it was, and nothing else is left.
+    conexao.detach();
+    ASSERT_FALSE(antes.isEmpty());
+    EXPECT_EQ(resumoDoArquivo(caminho), antes);
+    EXPECT_EQ(arquivosDaPasta(), QStringList{QStringLiteral("tavir.fdb")});
+    controle.OnEtapaArquivo = nullptr;
+    conexao.attach(controle.ParametrosConexao);
+    EXPECT_EQ(estado(), QStringLiteral("1.07 [0] 4"));
+    EXPECT_TRUE(log().isEmpty());
 
-    // Once the cause is gone, the item goes on from its failed command and the rest follows.
+    // Once the cause is gone, the whole upgrade runs at the next start.
     conexao.executeImmediate(QStringLiteral("create table FALTA (ITEM varchar(5), CMD integer)"));
     ASSERT_TRUE(controle.Executar()) << controle.Erro().toStdString();
     EXPECT_EQ(log(), (itemCompleto(QStringLiteral("1.08")) + QStringList{QStringLiteral("1.09:1"), QStringLiteral("1.09:3")}
                       + itemCompleto(QStringLiteral("1.10"))));
     EXPECT_EQ(estado(), QStringLiteral("1.10 [0] 4"));
+    EXPECT_EQ(arquivosDaPasta(), QStringList{QStringLiteral("tavir.fdb")});
 }
 
-TEST_F(ControleBase, FailedCreationScriptResumesAtTheNextStart)
+TEST_F(ControleBase, FailedCreationLeavesNoDatabaseAndAStoredInterruptedCreationResumes)
 {
     controle.ControleCriacao().ComandosSQL = QStringList{
         QStringLiteral("create table LOG (ITEM varchar(5), CMD integer);"),
-        QStringLiteral("insert into LOG values ('c', 1);"), QStringLiteral("insert into FALTA values (1);"),
-        QStringLiteral("insert into LOG values ('c', 3);")};
+        QStringLiteral("insert into LOG values ('c', 2);"), QStringLiteral("insert into FALTA values (1);"),
+        QStringLiteral("insert into LOG values ('c', 4);")};
     EXPECT_FALSE(controle.Executar());
     EXPECT_EQ(controle.Mensagem(), QStringLiteral("Não foi possivel executar o script de criação da base de dados"));
     EXPECT_TRUE(controle.Erro().contains(QStringLiteral("Comando Convertido: (3)"))) << controle.Erro().toStdString();
-    EXPECT_EQ(estado(), QStringLiteral("1.13 [2] 2"));
+    EXPECT_TRUE(arquivosDaPasta().isEmpty());
 
-    conexao.executeImmediate(QStringLiteral("create table FALTA (X integer)"));
+    // A database an earlier program left in the middle of its creation script, after command 2.
+    baseNoEstado(1, 13, "2", 2);
+    conexao.attach(controle.ParametrosConexao);
+    executa(QStringLiteral("insert into LOG values ('c', 2)"));
+    executa(QStringLiteral("create table FALTA (X integer)"));
+    conexao.detach();
     ASSERT_TRUE(controle.Executar()) << controle.Erro().toStdString();
-    EXPECT_EQ(log(), QStringList({QStringLiteral("c:1"), QStringLiteral("c:3")}));
+    EXPECT_EQ(log(), QStringList({QStringLiteral("c:2"), QStringLiteral("c:4")}));
     EXPECT_EQ(estado(), QStringLiteral("1.13 [0] 4"));
     EXPECT_EQ(perguntas.size(), 1);
+    EXPECT_EQ(arquivosDaPasta(), QStringList{QStringLiteral("tavir.fdb")});
 }
 
 TEST_F(ControleBase, ItemHooks)
@@ -287,6 +342,8 @@ TEST_F(ControleBase, ItemHooks)
         throw TavirError(QStringLiteral("falhou"));
     };
     EXPECT_THROW(controle.Executar(), TavirError);
+    EXPECT_FALSE(conexao.isConnected());
+    conexao.attach(controle.ParametrosConexao);
     EXPECT_EQ(estado(), QStringLiteral("1.09 [0] 4"));
 }
 
@@ -317,17 +374,30 @@ TEST_F(ControleBase, ConnectionFailuresAndOwnConfiguration)
     ASSERT_TRUE(controle.Executar());
     EXPECT_TRUE(conexao.isConnected());
 
-    // A file that exists but cannot be opened is not recreated.
+    // A file that exists but cannot be opened is neither recreated nor removed, whatever it
+    // holds; the reason names it.
     conexao.detach();
     controle.OnConfiguraConexao = nullptr;
-    QFile::remove(caminho);
-    QFile lixo(caminho);
-    ASSERT_TRUE(lixo.open(QIODevice::WriteOnly));
-    lixo.write("isto não é uma base de dados");
-    lixo.close();
-    EXPECT_FALSE(controle.Executar());
-    EXPECT_EQ(controle.Mensagem(), QStringLiteral("Não foi possivel conectar com a base de dados"));
-    EXPECT_FALSE(controle.Erro().isEmpty());
+    const QByteArray conteudos[] = {QByteArray("isto não é uma base de dados"), QByteArray(),
+                                    QByteArray(16384 * 3, '\0')};
+    for (const QByteArray &conteudo : conteudos) {
+        SCOPED_TRACE(conteudo.size());
+        QFile::remove(caminho);
+        QFile lixo(caminho);
+        ASSERT_TRUE(lixo.open(QIODevice::WriteOnly));
+        lixo.write(conteudo);
+        lixo.close();
+        EXPECT_FALSE(controle.Executar());
+        EXPECT_EQ(controle.Mensagem(), QStringLiteral("Não foi possivel conectar com a base de dados"));
+        EXPECT_TRUE(controle.Erro().startsWith(QStringLiteral("O arquivo \"") + caminho
+                                               + QStringLiteral("\" existe, mas não pôde ser aberto como base de dados; "
+                                                                "ele foi mantido como está.")))
+            << controle.Erro().toStdString();
+        QFile depois(caminho);
+        ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+        EXPECT_EQ(depois.readAll(), conteudo);
+        EXPECT_EQ(arquivosDaPasta(), QStringList{QStringLiteral("tavir.fdb")});
+    }
     EXPECT_TRUE(perguntas.isEmpty());
 }
 
@@ -401,4 +471,42 @@ TEST(CredenciaisLocais, DefaultsAndSettings)
     EXPECT_EQ(lidas.password, QStringLiteral("plumbvine"));
     TControleBaseDados c;
     EXPECT_EQ(c.CredenciaisLocais.userName, QStringLiteral("ADMIN"));
+}
+
+TEST_F(ControleBase, UpgradeNeedsTheDatabaseFreeAndOnlyDeadProcessesTemporariesAreRemoved)
+{
+    baseNoEstado(1, 7, "0", 4);
+    FbConnectParams p;
+    p.database = caminho;
+    {
+        FbAttachment a;
+        a.attach(p);
+        a.executeImmediate(QStringLiteral("create table ControleAutoIncremento (Tabela varchar(50), Campo varchar(50), Valor integer)"));
+    }
+    // Temporaries of the database: one of a process that has ended, one of a process that runs
+    // (this one's parent, say, with another start of its own), and a file that only looks alike.
+    const QString morto = caminho + QStringLiteral(".provisorio.999999999.1");
+    const QString vivo = caminho + QStringLiteral(".provisorio.%1.1").arg(getppid());
+    const QString outro = caminho + QStringLiteral(".provisorio.copia");
+    for (const QString &f : {morto, vivo, outro}) {
+        QFile q(f);
+        ASSERT_TRUE(q.open(QIODevice::WriteOnly));
+        q.write("meio feito");
+    }
+
+    // Another connection has the database open: the upgrade is not made and nothing changes.
+    FbAttachment outra;
+    outra.attach(p);
+    EXPECT_FALSE(controle.Executar());
+    EXPECT_EQ(controle.Mensagem(), QStringLiteral("A base de dados \"") + caminho + QStringLiteral("\" está em uso por outro programa"));
+    EXPECT_TRUE(controle.Erro().contains(QStringLiteral("feche os outros programas"))) << controle.Erro().toStdString();
+    EXPECT_EQ(test::consultaColuna(outra, QStringLiteral("select Versao || '.' || ReleaseVersao from ControleVersao")),
+              QStringList{QStringLiteral("1.7")});
+    outra.detach();
+
+    // Once it is closed, the upgrade runs; only the dead process's temporary is removed.
+    ASSERT_TRUE(controle.Executar()) << controle.Mensagem().toStdString() << " " << controle.Erro().toStdString();
+    EXPECT_EQ(estado(), QStringLiteral("1.10 [0] 4"));
+    EXPECT_EQ(log(), itemCompleto(QStringLiteral("1.08")) + itemCompleto(QStringLiteral("1.09")) + itemCompleto(QStringLiteral("1.10")));
+    EXPECT_EQ(arquivosDaPasta(), (QStringList{QStringLiteral("tavir.fdb"), QFileInfo(vivo).fileName(), QFileInfo(outro).fileName()}));
 }

@@ -205,7 +205,7 @@ TEST_F(Esquema, FixedRowsGoWithTheirPeriodAndTaxpayer)
     }
 }
 
-TEST_F(Esquema, FailedCreationIsNotStampedAndResumesAfterItsLastCommand)
+TEST_F(Esquema, FailedCreationLeavesTheStoredDatabaseAsItWasAndRunsAgain)
 {
     // A database whose file already holds one of the layout's tables.
     FbConnectParams p;
@@ -225,11 +225,12 @@ TEST_F(Esquema, FailedCreationIsNotStampedAndResumesAfterItsLastCommand)
     EXPECT_FALSE(controle.Executar());
     EXPECT_EQ(controle.Mensagem(), QStringLiteral("Não foi possivel executar o script de criação da base de dados"));
     EXPECT_TRUE(controle.Erro().contains(QStringLiteral("Comando Convertido: (%1)").arg(falhada))) << falha().toStdString();
-    EXPECT_EQ(estado(), QStringLiteral("1.13 [2] %1").arg(falhada - 1));
-    EXPECT_TRUE(conexao.relationExists(QStringLiteral("T110_PARTICIPANTE")));
-    EXPECT_FALSE(conexao.relationExists(QStringLiteral("T302_DOCNFFATURA")));
+    // The script ran on a copy: the database has neither the control tables nor the first tables.
+    EXPECT_FALSE(conexao.isConnected());
+    conexao.attach(controle.ParametrosConexao);
+    EXPECT_EQ(tabelasDoUsuario(conexao), nomes({u"T301_DOCNF"}));
 
-    // The same database, the cause removed: the creation goes on from the failed command.
+    // The same database, the cause removed: the whole creation runs at the next start.
     executa(QStringLiteral("drop table T301_DOCNF"));
     ASSERT_TRUE(controle.Executar()) << falha().toStdString();
     EXPECT_EQ(estado(), QStringLiteral("1.13 [0] %1").arg(comandosDoScript(script).size()));

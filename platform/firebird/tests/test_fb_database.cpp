@@ -1,4 +1,5 @@
 #include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_database_file.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
@@ -383,4 +384,39 @@ TEST(FbEnvironmentConfig, ProgramFolderConfigurationIsTheOneUsed)
     ASSERT_TRUE(usado.open(QIODevice::ReadOnly));
     EXPECT_EQ(usado.readAll(), conf);
     EXPECT_EQ(qgetenv("FIREBIRD"), QFile::encodeName(FbEnvironment::configDir()));
+}
+
+TEST_F(FbDatabase, DatabaseFileIsFreeOnlyWhenNoAttachmentHasItOpen)
+{
+    // Any attachment, of this process or another, keeps the file from being held.
+    EXPECT_EQ(FbExclusiveFile::acquire(params.database, 0), nullptr);
+    FbAttachment outra;
+    outra.attach(params);
+    db.detach();
+    EXPECT_EQ(FbExclusiveFile::acquire(params.database, 0), nullptr);
+    outra.detach();
+    {
+        // The engine lets go of the file as the last attachment closes, and opens none while it is held.
+        std::unique_ptr<FbExclusiveFile> uso = FbExclusiveFile::acquire(params.database, 0);
+        ASSERT_NE(uso, nullptr);
+        EXPECT_THROW(db.attach(params), EDatabaseError);
+        const QString copia = fb_file::temporarySibling(params.database);
+        EXPECT_TRUE(copia.startsWith(params.database + QStringLiteral(".provisorio.")));
+        EXPECT_NE(copia, fb_file::temporarySibling(params.database));
+        uso->copyTo(copia);
+        EXPECT_THROW(uso->copyTo(copia), EInOutError);
+        FbConnectParams p = params;
+        p.database = copia;
+        FbAttachment naCopia;
+        naCopia.attach(p);
+        naCopia.executeImmediate(QStringLiteral("create table NA_COPIA (X integer)"));
+        naCopia.detach();
+        // A rename that would replace a file does not happen.
+        EXPECT_FALSE(fb_file::renameNoReplace(copia, params.database));
+        EXPECT_TRUE(QFileInfo::exists(copia));
+        fb_file::replace(copia, params.database);
+        EXPECT_FALSE(QFileInfo::exists(copia));
+    }
+    db.attach(params);
+    EXPECT_TRUE(db.relationExists(QStringLiteral("NA_COPIA")));
 }
