@@ -5,7 +5,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-#include "database/tests/print_qt.h"
+#include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "database/schema.h"
-#include "database/tests/print_qt.h"
+#include "tools/testsupport/print_qt.h"
 
 #include <gtest/gtest.h>
 

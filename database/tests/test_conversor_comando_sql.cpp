@@ -1,6 +1,6 @@
 #include "database/conversor_comando_sql.h"
 #include "database/processa_sql.h"
-#include "database/tests/print_qt.h"
+#include "tools/testsupport/print_qt.h"
 
 #include <gtest/gtest.h>
 

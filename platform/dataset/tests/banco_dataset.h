@@ -6,7 +6,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
-#include "database/tests/print_qt.h"
+#include "tools/testsupport/print_qt.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_provider.h"
 #include "platform/dataset/sql_connection.h"

@@ -2,7 +2,7 @@
 // Locate, index order, filters, master-detail, the change log and the dataset file.
 
 #include "platform/firebird/fb_error.h"
-#include "database/tests/print_qt.h"
+#include "tools/testsupport/print_qt.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/filter_expression.h"
