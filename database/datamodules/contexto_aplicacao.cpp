@@ -20,6 +20,12 @@ QChar primeiroOuNulo(const TDataSet &ds, const QString &coluna)
     return texto.isEmpty() ? QChar() : texto.front();
 }
 
+QDate data(const TDataSet &ds, const char *coluna)
+{
+    const TField &f = ds.FieldByName(QLatin1String(coluna));
+    return f.IsNull() ? QDate() : f.Value().toDate();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -41,8 +47,8 @@ void TDadosMovimento::atualizaDados(int pMovimento)
     Movimento = pMovimento;
     posicionaMovimento();
     const TDataSet &ds = m_dm.cdsMovimento;
-    Data_Inicial = ds.FieldByName(QStringLiteral("DATA_INICIAL")).Value().toDate();
-    Data_Final = ds.FieldByName(QStringLiteral("DATA_FINAL")).Value().toDate();
+    Data_Inicial = data(ds, "DATA_INICIAL");
+    Data_Final = data(ds, "DATA_FINAL");
     CNPJ_MF = ds.FieldByName(QStringLiteral("CNPJ_MF")).AsString();
     Obrigatoriedade = primeiroOu(ds, "OBRIGATORIEDADE", QLatin1Char('A'));
     PerfilValidacao = primeiroOu(ds, "PERFIL_RESULTANTE", QLatin1Char('A'));

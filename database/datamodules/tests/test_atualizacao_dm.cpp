@@ -101,7 +101,7 @@ const QStringList kDados = {
                    "values (3, 1, '98765432100', 0, 1, '1', 5);"),
     QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME) values (2, 1, 'F001', 'Distribuidora Norte');"),
     QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF) values (10, 2, 'DF');"),
-    QStringLiteral("insert into ASSINATURA (CODIGO_ASSINATURA, CODIGO_GERACAO) values (20, 10);"),
+    QStringLiteral("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO) values (20, 10);"),
     QStringLiteral("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, PROTOCOLO_TRANSMISSAO) values (30, 10, '12345678901234567890');"),
     QStringLiteral("insert into T542_GIEFSTDAAT values (1, 1, 10.00);"),
     QStringLiteral("insert into T542_GIEFSTDAAT values (2, 1, 20.00);"),

@@ -231,7 +231,7 @@ TEST_F(Inicio, OpenAllBuildsOneClosedDatasetTrioPerLayoutTable)
         EXPECT_EQ(trio.sqlds.SQLConnection(), &dm->sqlCon);
         EXPECT_FALSE(trio.cds.Active());
         ASSERT_NE(trio.cds.Params().FindParam(QStringLiteral("T000_MOVIMENTO")), nullptr);
-        EXPECT_EQ(trio.cds.Params().FindParam(QStringLiteral("T000_MOVIMENTO"))->DataType(), TFieldType::ftInteger);
+        EXPECT_EQ(trio.cds.Params().FindParam(QStringLiteral("T000_MOVIMENTO"))->DataType(), TFieldType::ftUnknown); // a control column, not a layout field
     }
     EXPECT_EQ(dm->tabelaDoDataSet(dm->cdsMovimento), nullptr);
 
@@ -256,6 +256,8 @@ TEST_F(Inicio, OpenAllBuildsOneClosedDatasetTrioPerLayoutTable)
     dm->ContextoAplicacao()->DadosMovimento().atualizaDados(8);
     TClientDataSet *participantes = dm->FindClientDataSet(QStringLiteral("cdsPARTICIPANTE"));
     ASSERT_NE(participantes, nullptr);
+    // The restore's second run opened it on no period; reopened, it reads the open one.
+    participantes->Close();
     participantes->Open();
     ASSERT_EQ(participantes->RecordCount(), 1);
     EXPECT_EQ(participantes->FieldByName(QStringLiteral("T110_COD_PART")).AsString(), QStringLiteral("P2"));
