@@ -58,11 +58,6 @@ private:
     std::function<void()> m_f;
 };
 
-// The start-up already showed its message and must stop here.
-class EInicioInterrompido : public EAbort
-{
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -128,7 +123,6 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas)
         t->cds.AfterCancel = nullptr;
         t->cds.AfterOpen = nullptr;
     }
-    sqlCon.BeforeConnect = [this](TSQLConnection &c) { GenericSqlConnectionBeforeConnect(c); };
 }
 
 TDM::~TDM()
@@ -175,19 +169,6 @@ void TDM::configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, 
     m_componentes.push_back(&trio.cds);
 }
 
-void TDM::mensagem(TTipoMensagem pTipo, const QString &pTexto) const
-{
-    if (OnMensagem)
-        OnMensagem(pTipo, pTexto);
-    else
-        showMessage(pTexto);
-}
-
-bool TDM::pergunta(const QString &pTexto) const
-{
-    return OnPergunta ? OnPergunta(pTexto) : true;
-}
-
 bool TDM::fatal(const QString &pTexto)
 {
     mensagem(TTipoMensagem::Erro, pTexto);
@@ -206,7 +187,7 @@ bool TDM::DataModuleCreate()
     }
     try {
         return inicia();
-    } catch (const EInicioInterrompido &) {
+    } catch (const ETerminarAplicacao &) {
         m_terminar = true;
         return false;
     } catch (const TavirError &e) {
@@ -345,12 +326,12 @@ void TDM::preparaArquivoBanco()
     if (!QFileInfo::exists(vazio)) {
         fatal(QStringLiteral("A base de dados vazia \"%1\" não foi encontrada.").arg(vazio) + kCRLF
               + QStringLiteral("Reinstale o TAVIR."));
-        throw EInicioInterrompido();
+        throw ETerminarAplicacao();
     }
     if (!pergunta(QStringLiteral("A base de dados local \"") + banco + QStringLiteral("\" não existe.")
                   + QStringLiteral("Deseja criá-la?"))) {
         fatal(QStringLiteral("Base de dados não foi criada"));
-        throw EInicioInterrompido();
+        throw ETerminarAplicacao();
     }
     // Copied under a name of its own and renamed when complete: a copy cut short by a full disk
     // or a crash never stands under the database's name.
@@ -363,7 +344,7 @@ void TDM::preparaArquivoBanco()
         QFile::remove(provisorio);
         fatal(QStringLiteral("Não foi possível criar a base de dados \"%1\" a partir da base vazia.").arg(banco) + kCRLF
               + QStringLiteral("Verifique se existe permissão de gravação e espaço livre na pasta \"%1\".").arg(m_pastas.dados));
-        throw EInicioInterrompido();
+        throw ETerminarAplicacao();
     }
 }
 
@@ -405,7 +386,7 @@ void TDM::GenericSqlConnectionBeforeConnect(TSQLConnection &Sender)
         if (Sender.attachment().isConnected())
             Sender.attachment().detach();
         fatal(texto);
-        throw EInicioInterrompido();
+        throw ETerminarAplicacao();
     }
 }
 

@@ -19,15 +19,6 @@ namespace tavir {
 class TContextoZET;
 class TTabela;
 
-//! The kind of dialog a message asks for.
-enum class TTipoMensagem {
-    Mensagem,    //!< a plain message box
-    Erro,        //!< an error dialog with an OK button
-    Aviso,       //!< a warning dialog with an OK button
-    Informacao,  //!< an information dialog
-    Confirmacao, //!< a dialog of the confirmation type with an OK button
-};
-
 //! Where the program's files are for one start: the installation folder (read only), the data
 //! folder (the user's, writable), the program's name (which names the database and the settings)
 //! and the folder of the single-instance lock.
@@ -66,29 +57,18 @@ struct TTrioDataSet
 class TDM : public TDMGenerico
 {
 public:
-    //! Shows a message; without a handler messages go to the program's message routine.
-    using TMensagemEvent = std::function<void(TTipoMensagem pTipo, const QString &pTexto)>;
-    //! Asks a Yes/No question; true for Yes. Without a handler the answer is Yes.
-    using TPerguntaEvent = std::function<bool(const QString &pPergunta)>;
-
     //! Over the database-control module (not owned) and the program's folders. Sets DM.
     explicit TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas = TPastasPrograma::padrao());
     ~TDM() override;
-
-    //! Message and question hooks (a window fills them later).
-    TMensagemEvent OnMensagem;
-    TPerguntaEvent OnPergunta;
 
     //! The start-up sequence; true when the program may go on. False: the message was shown and
     //! TerminarAplicacao is set (the caller ends the program with exit code 0).
     bool DataModuleCreate();
     //! Clears the hooks and frees the context objects; detaches the database control.
     void DataModuleDestroy();
-    //! True when the start-up asked the application to terminate.
-    bool TerminarAplicacao() const noexcept { return m_terminar; }
 
     //! BeforeConnect of sqlCon: the local database, prepared and brought up to date.
-    void GenericSqlConnectionBeforeConnect(TSQLConnection &Sender);
+    void GenericSqlConnectionBeforeConnect(TSQLConnection &Sender) override;
     //! The database control's connection configuration.
     void ControleBaseDadosConfiguraConexao(TControleBaseDados &Sender, bool &pHandled);
     //! Opens the period datasets and builds the datasets of the layout's tables.
@@ -185,8 +165,6 @@ public:
 private:
     bool inicia();
     bool fatal(const QString &pTexto);
-    void mensagem(TTipoMensagem pTipo, const QString &pTexto) const;
-    bool pergunta(const QString &pTexto) const;
     void preparaArquivoBanco();
     void configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum);
     void criaTrio(TTabela &tabela);
@@ -204,8 +182,6 @@ private:
     std::unique_ptr<TGenericControleMascara> m_controleMascara;
     std::vector<TDataSet *> m_componentes;
     std::vector<std::unique_ptr<TTrioDataSet>> m_leiaute;
-    bool m_conectando = false;
-    bool m_terminar = false;
 };
 
 //! Opens the field-mask form of a maintenance form; no maintenance form exists yet.

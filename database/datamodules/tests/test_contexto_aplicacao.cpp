@@ -131,3 +131,18 @@ TEST_F(ContextoPeriodo, IdentificationIndicatorsAndMarkers)
     // The dataset it opened is closed again.
     EXPECT_FALSE(dm->FindClientDataSet(QStringLiteral("cdsIdentificacao"))->Active());
 }
+
+TEST_F(ContextoPeriodo, MaintenanceHooksMarkCalculationsOnlyForTheirSourceRecords)
+{
+    movimento().atualizaDados(2);
+    TClientDataSet *produtos = dm->FindClientDataSet(QStringLiteral("cdsPRODUTO"));         // record 0200
+    TClientDataSet *participantes = dm->FindClientDataSet(QStringLiteral("cdsPARTICIPANTE")); // record 0150
+    ASSERT_NE(produtos, nullptr);
+    ASSERT_NE(participantes, nullptr);
+    dm->AfterPostManutencao(*produtos);
+    dm->AfterDeleteManutencao(dm->cdsMovimento);
+    EXPECT_EQ(movimento().ExecutaCalculoAutomatico(), QLatin1Char('N'));
+    dm->AfterDeleteManutencao(*participantes);
+    EXPECT_EQ(movimento().ExecutaCalculoAutomatico(), QLatin1Char('S'));
+    EXPECT_EQ(coluna(QStringLiteral("select EXEC_CA from MOVIMENTO where MOVIMENTO = 2")), QStringList{QStringLiteral("S")});
+}

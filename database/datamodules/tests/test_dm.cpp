@@ -200,6 +200,20 @@ TEST_F(Inicio, ADataFolderThatCannotBeWrittenLeavesNoDatabaseBehind)
               QStringList{QStringLiteral("Não foi possível criar a base de dados \"%1\" a partir da base vazia.").arg(banco()) + kCRLF
                           + QStringLiteral("Verifique se existe permissão de gravação e espaço livre na pasta \"%1\".").arg(pastas.dados)});
     EXPECT_TRUE(dm->TerminarAplicacao());
+    QFile::remove(pastas.dados);
+
+    // A copy that cannot be completed (as on a full disk) leaves nothing under the database's name.
+    ASSERT_TRUE(QDir().mkpath(banco() + QStringLiteral(".copiando/ocupado")));
+    mensagens.clear();
+    EXPECT_FALSE(inicia());
+    EXPECT_EQ(textos(TTipoMensagem::Erro).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(banco()));
+    // Once the obstacle is gone the next start makes the database whole.
+    QDir(banco() + QStringLiteral(".copiando")).removeRecursively();
+    mensagens.clear();
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.13 [0]"));
 }
 
 TEST_F(Inicio, AnUnreadableSettingsFileEndsTheStart)
