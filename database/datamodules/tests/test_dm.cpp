@@ -189,6 +189,20 @@ TEST_F(Inicio, UnusableFoldersAndFilesEndTheStartWithAClearMessage)
     EXPECT_EQ(textos(TTipoMensagem::Erro), QStringList{QStringLiteral("A base de dados vazia \"%1\" não foi encontrada.").arg(modelo())
                                                        + kCRLF + QStringLiteral("Reinstale o TAVIR.")});
     EXPECT_FALSE(QFileInfo::exists(banco()));
+
+    // A damaged database is refused and left as it was.
+    ASSERT_TRUE(QDir().mkpath(pastas.dados));
+    const QByteArray estragado(16384, '\x5a');
+    escreveArquivo(banco(), estragado);
+    mensagens.clear();
+    EXPECT_FALSE(inicia());
+    const QStringList erros = textos(TTipoMensagem::Erro);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Não foi possivel conectar com a base de dados") + kCRLF + QStringLiteral("Motivo: ")))
+        << erros[0].toStdString();
+    QFile f(banco());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), estragado);
 }
 
 TEST_F(Inicio, ADataFolderThatCannotBeWrittenLeavesNoDatabaseBehind)
