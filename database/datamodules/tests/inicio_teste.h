@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ protected:
         escreveArquivo(base + QStringLiteral("/xml/configuracao.xml"), xml);
         QProcess gera;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("TAVIR_HOME"));
+        env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(QStringLiteral(TAVIR_GERA_CONTEXTO)).absolutePath());
         gera.setProcessEnvironment(env);
         gera.start(QStringLiteral(TAVIR_GERA_CONTEXTO),
                    {base + QStringLiteral("/xml"), base + QStringLiteral("/plano"), base + QStringLiteral("/cifrado")});
