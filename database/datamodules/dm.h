@@ -134,6 +134,19 @@ public:
     QString DLLgnre;
     //! Set by the GNRE forms to stop a batch.
     bool CancelarOperacaoGNRE = false;
+    //! True while the period dataset's AfterScroll handler runs.
+    bool FlgNaoFazerDatachangeMovimento = false;
+    //! Substitute UFs of the period (nothing fills it).
+    std::vector<QString> UFsDoMov;
+    //! Shared state other subsystems set and read; the module only holds it.
+    QString PathDados2, PathDownload, ruf;
+    int RelTotPag = 0, RelPaginaAtual = 0, mudancasloc = 0;
+    bool FlagDividirRel = false, FlagRelatorioCriado = false, FlagDividirGIAM = false, FlagRelatorioVazio = false,
+         ExecucaoMigracao = false, FlgGerandoMidia = false, FlgTeveAtualizacao = false, parou = false,
+         validarIND_QAF = false, TemDados = false, AtualizandoMarcadoresMovimento = false;
+    QDate dataIni, dataFim;
+    FbValue dataantes;
+    TDataSet::TDataSetNotifyEvent fAfterScroll;
     //! The database-control module.
     TDMControleBaseDados &DMControleBaseDados() noexcept { return m_dmControle; }
     //! The program's folders.
