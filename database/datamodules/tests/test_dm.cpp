@@ -345,3 +345,24 @@ TEST_F(Inicio, TheHooksMarkThePeriodWhenItsRecordFeedsTheAutomaticCalculations)
     for (const char *id : {"", "0000", "E02", "C100", "8591", "0150,"})
         EXPECT_FALSE(modulo.registroEhFonteCa(QLatin1String(id))) << id;
 }
+
+TEST_F(Inicio, CopiesInTheDataFolderAreReadBeforeTheInstalledFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(pastas.dados + QStringLiteral("/RegrasValidacao")));
+    // An update left newer library versions and rules in the data folder.
+    escreveArquivo(pastas.dados + QStringLiteral("/Bibliotecas.ini"), "[Versoes]\nlibKestrelWS=1.0.0.9\nlibKestrelGNRE=1.0.0.0\n");
+    EXPECT_FALSE(inicia());
+    EXPECT_EQ(dm->DLLws, QStringLiteral("1.0.0.9"));
+    QFile::remove(pastas.dados + QStringLiteral("/Bibliotecas.ini"));
+
+    escreveArquivo(pastas.dados + QStringLiteral("/RegrasValidacao/contexto.rgv"), QByteArray(2048, '\x11'));
+    mensagens.clear();
+    EXPECT_FALSE(inicia());
+    EXPECT_EQ(dm->DiretorioRegras, pastas.dados + QStringLiteral("/RegrasValidacao/"));
+    EXPECT_EQ(textos(TTipoMensagem::Erro).size(), 1);
+
+    QFile::remove(pastas.dados + QStringLiteral("/RegrasValidacao/contexto.rgv"));
+    mensagens.clear();
+    EXPECT_TRUE(inicia());
+    EXPECT_EQ(dm->DiretorioRegras, pastas.instalacao + QStringLiteral("/RegrasValidacao/"));
+}
