@@ -1,11 +1,18 @@
 #include "database/datamodules/dm_generico.h"
 
 #include "database/controle_base_dados.h"
+#include "database/processa_sql.h"
+#include "platform/paths/app_paths.h"
+#include "util/messages.h"
+#include "util/process_routines.h"
 #include "platform/format/numbers.h"
 #include "util/file_version_information.h"
 #include "util/text_routines.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -90,6 +97,8 @@ TDMGenerico::TDMGenerico()
     cdsWork.AfterDelete = [this](TDataSet &d) { GenericDataSetAfterPost(d); };
     cdsWork.AfterCancel = [this](TDataSet &d) { GenericDataSetAfterCancel(d); };
     sqlCon.AfterConnect = [this](TSQLConnection &c) { GenericSqlConnectionAfterConnect(c); };
+    sqlCon.BeforeConnect = [this](TSQLConnection &c) { GenericSqlConnectionBeforeConnect(c); };
+    ArquivoBancoVazio = AppPaths::readPath(QStringLiteral("Dados/Banco_Vazio.fdb"));
 }
 
 TDMGenerico::~TDMGenerico()
@@ -100,6 +109,7 @@ TDMGenerico::~TDMGenerico()
     cdsWork.AfterDelete = nullptr;
     cdsWork.AfterCancel = nullptr;
     sqlCon.AfterConnect = nullptr;
+    sqlCon.BeforeConnect = nullptr;
     dspWork.OnUpdateError = nullptr;
 }
 
@@ -349,6 +359,112 @@ void TDMGenerico::GenericDataSetAfterOpen(TDataSet &DataSet)
     cdsWork.setCommandText(QString());
     if (nova)
         m_mascaras->add(std::move(nova));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection start-up
+
+void TDMGenerico::mensagem(TTipoMensagem pTipo, const QString &pTexto) const
+{
+    if (OnMensagem)
+        OnMensagem(pTipo, pTexto);
+    else
+        showMessage(pTexto);
+}
+
+bool TDMGenerico::pergunta(const QString &pTexto) const
+{
+    return OnPergunta ? OnPergunta(pTexto) : true;
+}
+
+void TDMGenerico::terminaAplicacao(const QString &pTexto)
+{
+    if (!pTexto.isEmpty())
+        mensagem(TTipoMensagem::Erro, pTexto);
+    m_terminar = true;
+    throw ETerminarAplicacao();
+}
+
+QString TDMGenerico::textoFalhaControle() const
+{
+    QString texto = ControleBaseDados->Mensagem();
+    if (!ControleBaseDados->Erro().trimmed().isEmpty())
+        texto += QStringLiteral("\r\nMotivo: ") + ControleBaseDados->Erro();
+    return texto;
+}
+
+void TDMGenerico::GenericSqlConnectionBeforeConnect(TSQLConnection &Sender)
+{
+    if (m_conectando || !ControleBaseDados)
+        return;
+    Sender.CloseDataSets();
+    if (Sender.attachment().isConnected())
+        Sender.attachment().detach();
+    Sender.Name = QFileInfo(QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                         : QStringLiteral("/proc/self/exe"))
+                      .fileName();
+    m_conectando = true;
+    AoSair limpa([this] { m_conectando = false; });
+
+    TDadosConexao dados = ControleBaseDados->DadosConexao();
+    if (!OnRecuperaConexaoAtiva || !OnRecuperaConexaoAtiva(dados))
+        terminaAplicacao(QString());
+    ControleBaseDados->setDadosConexao(dados);
+
+    if (dados.TipoBanco == TTipoBanco::tbGenerico) {
+        const QString banco = dados.caminhoLocal();
+        // A copy that is not complete never stands under the database's name.
+        if (!QFileInfo::exists(banco) && QFileInfo::exists(ArquivoBancoVazio)) {
+            const QString provisorio = banco + QStringLiteral(".copiando");
+            QFile::remove(provisorio);
+            if (QDir().mkpath(QFileInfo(banco).absolutePath()) && QFile::copy(ArquivoBancoVazio, provisorio)
+                && !QFile::rename(provisorio, banco))
+                QFile::remove(provisorio);
+            QFile::remove(provisorio);
+        }
+        // The file may still be held by a copy that is closing: wait for it a little.
+        for (int tentativa = 1; tentativa <= 6; ++tentativa) {
+            QFile f(banco);
+            if (f.open(QIODevice::ReadOnly) || tentativa == 6)
+                break;
+            aguarda(2000);
+        }
+    }
+    SessionName = TProcessaSQL::getTipoBanco(dados.TipoBanco);
+
+    while (!ControleBaseDados->Executar()) {
+        if (Sender.attachment().isConnected())
+            Sender.attachment().detach();
+        mensagem(TTipoMensagem::Erro, textoFalhaControle());
+        if (!OnMostraConexoes || !OnMostraConexoes(dados))
+            terminaAplicacao(QString());
+        if (OnArmazenaConexao)
+            OnArmazenaConexao(dados);
+        ControleBaseDados->setDadosConexao(dados);
+    }
+}
+
+bool TDMGenerico::trocaConexao()
+{
+    if (!ControleBaseDados)
+        return false;
+    TDadosConexao dados = ControleBaseDados->DadosConexao();
+    if (!OnMostraConexoes || !OnMostraConexoes(dados))
+        return false;
+    const bool conectando = m_conectando;
+    m_conectando = true;
+    AoSair restaura([this, conectando] { m_conectando = conectando; });
+    for (;;) {
+        ControleBaseDados->setDadosConexao(dados);
+        if (ControleBaseDados->Executar())
+            return true;
+        if (ControleBaseDados->Erro().trimmed().isEmpty())
+            mensagem(TTipoMensagem::Informacao, ControleBaseDados->Mensagem());
+        else
+            mensagem(TTipoMensagem::Erro, textoFalhaControle());
+        if (!OnMostraConexoes || !OnMostraConexoes(dados))
+            terminaAplicacao(QString());
+    }
 }
 
 } // namespace tavir

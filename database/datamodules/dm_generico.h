@@ -6,6 +6,7 @@
 #include "platform/dataset/data_set_provider.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/dataset/sql_data_set.h"
+#include "platform/errors/errors.h"
 
 #include <QChar>
 #include <QString>
@@ -20,6 +21,22 @@ namespace tavir {
 
 class TContextoZET;
 class TControleBaseDados;
+class TDadosConexao;
+
+//! The kind of dialog a message asks for.
+enum class TTipoMensagem {
+    Mensagem,    //!< a plain message box
+    Erro,        //!< an error dialog with an OK button
+    Aviso,       //!< a warning dialog with an OK button
+    Informacao,  //!< an information dialog
+    Confirmacao, //!< a dialog of the confirmation type with an OK button
+};
+
+//! Raised where the program must end at once; the message was already shown and the module's
+//! TerminarAplicacao is set. The caller ends the program.
+class ETerminarAplicacao : public EAbort
+{
+};
 
 //! The last failed write of a dataset: the message and the kind of change.
 class TUpdateErrorRecord
@@ -93,6 +110,28 @@ public:
     //! DataModuleCreate.
     TDMGenerico();
     virtual ~TDMGenerico();
+
+    //! Shows a message; without a handler messages go to the program's message routine.
+    using TMensagemEvent = std::function<void(TTipoMensagem pTipo, const QString &pTexto)>;
+    //! Asks a Yes/No question; true for Yes. Without a handler the answer is Yes.
+    using TPerguntaEvent = std::function<bool(const QString &pPergunta)>;
+    //! A dialog of the connection store over a connection; true and the connection filled when the
+    //! user gave one.
+    using TConexaoEvent = std::function<bool(TDadosConexao &pDadosConexao)>;
+
+    //! Message and question hooks (a window fills them).
+    TMensagemEvent OnMensagem;
+    TPerguntaEvent OnPergunta;
+    //! The active stored connection, asking the user when there is none.
+    TConexaoEvent OnRecuperaConexaoAtiva;
+    //! The list of stored connections, positioned on the given one.
+    TConexaoEvent OnMostraConexoes;
+    //! Stores a connection as the active one.
+    std::function<void(const TDadosConexao &pDadosConexao)> OnArmazenaConexao;
+    //! The empty database a missing local database is copied from.
+    QString ArquivoBancoVazio;
+    //! True when the module asked the application to terminate.
+    bool TerminarAplicacao() const noexcept { return m_terminar; }
     TDMGenerico(const TDMGenerico &) = delete;
     TDMGenerico &operator=(const TDMGenerico &) = delete;
 
@@ -164,6 +203,13 @@ public:
                                     TUpdateKind UpdateKind, TResolverResponse &Response);
     //! After connecting: the Oracle set-up for an Oracle connection.
     void GenericSqlConnectionAfterConnect(TSQLConnection &Sender);
+    //! Before connecting: the stored active connection, a missing local database copied from the
+    //! empty one, and the database control run until it succeeds or the user gives up (which ends
+    //! the program: ETerminarAplicacao).
+    virtual void GenericSqlConnectionBeforeConnect(TSQLConnection &Sender);
+    //! Lets the user switch to another stored connection; false when the user kept the current
+    //! one. Giving up after a failed switch ends the program (ETerminarAplicacao).
+    bool trocaConexao();
     //! Closes the work SQL dataset with the work client dataset.
     void cdsWorkAfterClose(TDataSet &DataSet);
 
@@ -171,6 +217,17 @@ public:
     static void aplicaMascara(TField &campo, const TCampoMascara &mascara);
     //! The greatest value of a decimal field of that size and decimals.
     static long double limiteDecimal(int tamanho, int precisao);
+
+protected:
+    void mensagem(TTipoMensagem pTipo, const QString &pTexto) const;
+    bool pergunta(const QString &pTexto) const;
+    //! Shows the error, asks the application to terminate and raises ETerminarAplicacao.
+    [[noreturn]] void terminaAplicacao(const QString &pTexto);
+    //! The control's failure: Mensagem, and "Motivo: " with Erro when there is one.
+    QString textoFalhaControle() const;
+
+    bool m_conectando = false;
+    bool m_terminar = false;
 
 private:
     bool modoCDS() const;

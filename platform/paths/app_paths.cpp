@@ -32,10 +32,34 @@ QString subDir(const char *name)
 
 QString AppPaths::programDir()
 {
+    return userDataDir();
+}
+
+QString AppPaths::installDir()
+{
+    return QFileInfo(executablePath()).absolutePath();
+}
+
+QString AppPaths::userDataDir()
+{
     const QByteArray home = qgetenv("TAVIR_HOME");
     if (!home.isEmpty())
         return QDir::cleanPath(QFile::decodeName(home));
-    return QFileInfo(executablePath()).absolutePath();
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(xdg)))
+        return QDir::cleanPath(QFile::decodeName(xdg) + QStringLiteral("/tavir"));
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share/tavir"));
+}
+
+QString AppPaths::readPath(const QString &relative)
+{
+    QString rel = normalizeSeparators(relative);
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    const QString copia = QDir::cleanPath(userDataDir() + QLatin1Char('/') + rel);
+    if (QFileInfo::exists(copia))
+        return copia;
+    return QDir::cleanPath(installDir() + QLatin1Char('/') + rel);
 }
 
 QString AppPaths::normalizeSeparators(QString path)

@@ -4,14 +4,23 @@
 
 namespace tavir {
 
-//! Where the program's files are. The program folder is the executable's folder, or the folder in
-//! TAVIR_HOME when that is set; every folder the program keeps beside the executable resolves
-//! through here, spelled one way, with "/" separators.
+//! Where the program's files are. The installation folder is the executable's folder (read-only
+//! once installed); the data folder is the user's own writable folder, TAVIR_HOME when that is
+//! set, else $XDG_DATA_HOME/tavir (~/.local/share/tavir). The program folder is the data folder:
+//! everything the program writes goes there. Every folder the program keeps beside the executable
+//! resolves through here, spelled one way, with "/" separators.
 class AppPaths
 {
 public:
-    //! The program folder, without a trailing "/".
+    //! The program folder, without a trailing "/": the data folder.
     static QString programDir();
+    //! The installation folder: the executable's folder, without a trailing "/".
+    static QString installDir();
+    //! The data folder, without a trailing "/".
+    static QString userDataDir();
+    //! A file the program only reads: the data folder's copy when there is one (an update installed
+    //! a newer one), otherwise the installation folder's.
+    static QString readPath(const QString &relative);
     //! A path below the program folder; "\" in `relative` is read as "/".
     static QString resolve(const QString &relative);
 

@@ -3,6 +3,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -20,14 +21,39 @@ TEST(AppPaths, ProgramFolderFollowsTavirHome)
     EXPECT_EQ(AppPaths::tempDir(), AppPaths::programDir() + QStringLiteral("/Temp"));
 }
 
-TEST(AppPaths, ProgramFolderIsTheExecutablesWithoutTavirHome)
+TEST(AppPaths, WithoutTavirHomeDataFolderIsTheUsersAndInstallationFolderTheExecutables)
 {
     const QByteArray saved = qgetenv("TAVIR_HOME");
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
     qunsetenv("TAVIR_HOME");
-    const QString dir = AppPaths::programDir();
+    qputenv("XDG_DATA_HOME", QByteArray("/srv/xdg"));
+    const QString comXdg = AppPaths::programDir();
+    qunsetenv("XDG_DATA_HOME");
+    const QString semXdg = AppPaths::userDataDir();
+    qputenv("XDG_DATA_HOME", QByteArray("relativo"));
+    const QString xdgRelativo = AppPaths::userDataDir();
     qputenv("TAVIR_HOME", saved);
-    EXPECT_EQ(dir, QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2));
+    if (savedXdg.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedXdg);
+    EXPECT_EQ(comXdg, QStringLiteral("/srv/xdg/tavir"));
+    EXPECT_EQ(semXdg, QDir::homePath() + QStringLiteral("/.local/share/tavir"));
+    EXPECT_EQ(xdgRelativo, semXdg);
+    EXPECT_EQ(AppPaths::installDir(),
+              QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2));
     EXPECT_EQ(AppPaths::programName(), QStringLiteral("test_app_paths"));
+}
+
+TEST(AppPaths, ReadPathPrefersTheDataFoldersCopy)
+{
+    const QString rel = QStringLiteral("RegrasValidacao\\leitura_teste.txt");
+    EXPECT_EQ(AppPaths::readPath(rel), AppPaths::installDir() + QStringLiteral("/RegrasValidacao/leitura_teste.txt"));
+    ASSERT_TRUE(QDir().mkpath(AppPaths::rulesDir()));
+    QFile f(AppPaths::rulesDir() + QStringLiteral("/leitura_teste.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(AppPaths::readPath(rel), AppPaths::rulesDir() + QStringLiteral("/leitura_teste.txt"));
 }
 
 TEST(AppPaths, ResolveReadsBackslashesAsSlashes)

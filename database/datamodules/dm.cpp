@@ -1,0 +1,615 @@
+#include "database/datamodules/dm.h"
+
+#include "database/processa_sql.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
+#include "layout/campo_zet.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/format/numbers.h"
+#include "platform/paths/app_paths.h"
+#include "util/ini_file.h"
+#include "util/messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavir {
+
+TDM *DM = nullptr;
+int VersaoPrograma = 0;
+int ReleasePrograma = 0;
+QChar TipoVersaoPrograma;
+QString BuildPrograma;
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+// The settings file of the outside libraries' versions in the installation folder: section
+// "Versoes", one key per library; a library without a key is not installed.
+const QString kArquivoBibliotecas = QStringLiteral("Bibliotecas.ini");
+const QString kBibliotecaWS = QStringLiteral("libKestrelWS");
+const QString kBibliotecaGNRE = QStringLiteral("libKestrelGNRE");
+
+const QString kFontesCa = QStringLiteral("0150,8040,E020,E025,E050,E055,E060,E065,E100,E105,E120,E140,E350,E360,E550,E560,"
+                                         "H030,8505,8530,8545,8570,8575,8580,8585,8590,");
+
+QString executavel()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// Runs on every exit path.
+class AoSair
+{
+public:
+    explicit AoSair(std::function<void()> f) : m_f(std::move(f)) {}
+    ~AoSair() { m_f(); }
+    AoSair(const AoSair &) = delete;
+    AoSair &operator=(const AoSair &) = delete;
+
+private:
+    std::function<void()> m_f;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TPastasPrograma, TTrioDataSet
+
+TPastasPrograma TPastasPrograma::padrao()
+{
+    TPastasPrograma p;
+    p.instalacao = AppPaths::installDir();
+    p.dados = AppPaths::userDataDir();
+    p.nomePrograma = AppPaths::programName();
+    return p;
+}
+
+QString TPastasPrograma::leitura(const QString &relativo) const
+{
+    const QString copia = QDir::cleanPath(dados + QLatin1Char('/') + relativo);
+    if (QFileInfo::exists(copia))
+        return copia;
+    return QDir::cleanPath(instalacao + QLatin1Char('/') + relativo);
+}
+
+TTrioDataSet::TTrioDataSet(const QString &nome)
+    : sqlds(QStringLiteral("sqlds") + nome), dsp(QStringLiteral("dsp") + nome), cds(QStringLiteral("cds") + nome)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDM
+
+TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas)
+    : m_dmControle(pControle), m_pastas(std::move(pPastas)), m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava)
+{
+    DM = this;
+    const auto query = [](const char *sql) { return QLatin1String(sql); };
+    configuraTrio(Movimento,
+                  query("select m.*, i.T551_IND_DT, i.T551_DT_INV, i.T551_NUM_LCTO from MOVIMENTO m left join T551_INVENTARIO i "
+                        "On (m.MOVIMENTO = i.T000_MOVIMENTO)"),
+                  true, true);
+    Movimento.dsp.UpdateMode = TUpdateMode::upWhereChanged;
+    configuraTrio(Parametros, query("select * from parametros"), true, true);
+    configuraTrio(Contribuinte, query("select * from CONTRIBUINTE"), false, true);
+    configuraTrio(Perfil, query("select * from PERFIL where CONTRIBUINTE = :CONTRIBUINTE "), true, true);
+    configuraTrio(GerM, query("select * from GERACAO where movimento = :movimento and UF=:UF"), true, true);
+    configuraTrio(AssM, query("select * from ASSINATURA where codigo_geracao = :codigo_geracao"), true, true);
+    configuraTrio(TraM, query("select * from TRANSMISSAO where codigo_geracao = :codigo_geracao "), true, true);
+    configuraTrio(GerMov, query("select * from GERACAO where (movimento = :movimento)"), true, false);
+    GerMov.cds.AfterPost = nullptr;
+    GerMov.cds.AfterDelete = nullptr;
+    GerMov.cds.AfterCancel = nullptr;
+    GerMov.cds.AfterOpen = nullptr;
+    configuraTrio(Mascara,
+                  query("select ATUAL, CADMANUAL, CAMPO, CLASSTYPE, DISPLAYFORMAT, EDITFORMAT, EDITMASK, ESPECIAL, ORDEM, "
+                        "PRECISAO, TABELA, TAMANHO  from MASCARA"),
+                  false, false);
+    configuraTrio(Work1, QString(), true, false);
+    configuraTrio(Aux, QString(), true, false);
+    configuraTrio(Aux2, QString(), true, false);
+    // The work datasets of the upkeep routines save only when told to.
+    for (TTrioDataSet *t : {&Aux, &Aux2}) {
+        t->cds.AfterPost = nullptr;
+        t->cds.AfterDelete = nullptr;
+        t->cds.AfterCancel = nullptr;
+        t->cds.AfterOpen = nullptr;
+    }
+}
+
+TDM::~TDM()
+{
+    DataModuleDestroy();
+    sqlCon.BeforeConnect = nullptr;
+    for (TDataSet *ds : m_componentes) {
+        ds->BeforeOpen = nullptr;
+        ds->BeforePost = nullptr;
+        ds->AfterPost = nullptr;
+        ds->AfterDelete = nullptr;
+        ds->AfterCancel = nullptr;
+        ds->AfterOpen = nullptr;
+    }
+    for (TTrioDataSet *t : {&Movimento, &Parametros, &Contribuinte, &Perfil, &GerM, &AssM, &TraM, &GerMov, &Mascara,
+                            &Work1, &Aux, &Aux2})
+        t->dsp.OnUpdateError = nullptr;
+    for (auto &t : m_leiaute)
+        t->dsp.OnUpdateError = nullptr;
+    sqlCon.Close();
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum)
+{
+    trio.sqlds.setSQLConnection(&sqlCon);
+    trio.dsp.setDataSet(&trio.sqlds);
+    trio.dsp.UpdateMode = TUpdateMode::upWhereKeyOnly;
+    trio.dsp.Options = poAllowCommandText | poUseQuoteChar | (multi ? TProviderOptions(poAllowMultiRecordUpdates) : 0);
+    trio.dsp.OnUpdateError = [this](TDataSetProvider &s, TDataSet &d, const EDatabaseError &e, TUpdateKind k,
+                                    TResolverResponse &r) { GenericProviderUpdateError(s, d, e, k, r); };
+    trio.cds.setProvider(&trio.dsp);
+    trio.cds.setCommandText(comando);
+    trio.cds.AfterOpen = [this](TDataSet &d) { GenericDataSetAfterOpen(d); };
+    trio.cds.AfterPost = [this](TDataSet &d) { GenericDataSetAfterPost(d); };
+    trio.cds.AfterDelete = [this](TDataSet &d) { GenericDataSetAfterPost(d); };
+    trio.cds.AfterCancel = [this](TDataSet &d) { GenericDataSetAfterCancel(d); };
+    if (checksum)
+        trio.cds.BeforePost = [](TDataSet &d) {
+            if (TField *f = d.FindField(QStringLiteral("CHECKREG")))
+                f->setAsString(calcCheck(d));
+        };
+    m_componentes.push_back(&trio.cds);
+}
+
+bool TDM::fatal(const QString &pTexto)
+{
+    mensagem(TTipoMensagem::Erro, pTexto);
+    m_terminar = true;
+    return false;
+}
+
+bool TDM::DataModuleCreate()
+{
+    m_terminar = false;
+    // The guard comes first: a second copy leaves before it touches anything.
+    if (!m_guarda.adquirir()) {
+        mensagem(TTipoMensagem::Mensagem, QStringLiteral("Você está tentando iniciar o TAVIR, mas o programa está aberto."));
+        m_terminar = true;
+        return false;
+    }
+    try {
+        return inicia();
+    } catch (const ETerminarAplicacao &) {
+        m_terminar = true;
+        return false;
+    } catch (const TavirError &e) {
+        return fatal(e.message());
+    }
+}
+
+bool TDM::inicia()
+{
+    // 1-3
+    SiglaSistema = QStringLiteral("TAVIR");
+    ExtensaoCapsula = QStringLiteral("tavir");
+    AfterPostManutencao = [this](TDataSet &d) { DMAfterPostManutencao(d); };
+    AfterDeleteManutencao = [this](TDataSet &d) { DMAfterDeleteManutencao(d); };
+    m_dmControle.configura(trabalhoAtualizacoes());
+    ControleBaseDados = &m_dmControle.ControleBaseDados;
+    ControleBaseDados->OnConfiguraConexao = [this](TControleBaseDados &c, bool &h) { ControleBaseDadosConfiguraConexao(c, h); };
+    ControleBaseDados->OnPergunta = [this](const QString &p) { return pergunta(p); };
+    ControleBaseDados->setConexao(&sqlCon.attachment());
+    CancelarOperacaoGNRE = false;
+    FileInfo.GetInfo(executavel());
+
+    // 4: the outside libraries' versions
+    try {
+        DLLws = versaoArquivo(kBibliotecaWS);
+        DLLgnre = versaoArquivo(kBibliotecaGNRE);
+    } catch (const TavirError &e) {
+        return fatal(QStringLiteral("Problema ao verificar arquivos básicos da configuração do sistema.") + QLatin1Char('\r')
+                     + e.message());
+    }
+
+    // 6: the database, created from the template and upgraded by the connection's BeforeConnect
+    sqlCon.Open();
+
+    // 7-8: the layout and the application context
+    DiretorioRegras = QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()
+        + QLatin1Char('/');
+    m_contexto = std::make_unique<TContextoZET>();
+    m_contexto->carregarContextoTxt(DiretorioRegras);
+    m_contextoAplicacao = std::make_unique<TContextoAplicacao>(*this);
+
+    // 11-14: versions
+    const TDMControleBaseDados &c = m_dmControle;
+    if (bibliotecaExiste(kBibliotecaGNRE)) {
+        if (!c.ControleDLLGNRE.CompararVersao(DLLgnre))
+            return fatal(QStringLiteral("Este executável não suporta esta versão de DLL GNRE.") + kCRLF
+                         + QStringLiteral("Versão mínima da DLL GNRE suportada: ") + c.ControleDLLGNRE.versaoMinima() + kCRLF
+                         + QStringLiteral("Versão da DLL GNRE atual: ") + DLLgnre);
+    } else {
+        mensagem(TTipoMensagem::Erro,
+                 QStringLiteral("A DLL GNRE não foi encontrada.") + kCRLF + QStringLiteral("Atualize a versão ou reinstale o TAVIR."));
+    }
+    if (!c.ControleDLLTransmissao.CompararVersao(DLLws))
+        return fatal(QStringLiteral("Este executável não suporta esta versão de DLL de transmissão.") + kCRLF
+                     + QStringLiteral("Versão mínima da DLL de transmissão suportada: ") + c.ControleDLLTransmissao.versaoMinima()
+                     + kCRLF + QStringLiteral("Versão da DLL Transmissao atual: ") + DLLws);
+    if (!c.ControleXML.CompararXML(m_contexto->VersaoXML))
+        return fatal(QStringLiteral("A versão deste executável não aceita a versão das regras de validação instaladas.") + kCRLF
+                     + QStringLiteral("Versão mínima das regras suportada: ") + QString::number(c.ControleXML.VersaoMinima)
+                     + QLatin1Char('.') + QString::number(c.ControleXML.ReleaseMinima) + kCRLF
+                     + QStringLiteral("Versão das regras: ") + m_contexto->VersaoXML);
+    {
+        QString minima = m_contexto->VersaoMinZetXML;
+        minima.remove(QLatin1Char('.'));
+        qint64 numero = 0;
+        if (!format::tryStrToInt64(minima, numero))
+            numero = 0;
+        const int major = format::strToIntDef(FileInfo.FileMajorVersion(), 0);
+        const int minor = format::strToIntDef(FileInfo.FileMinorVersion(), 0);
+        const int release = format::strToIntDef(FileInfo.FileReleaseVersion(), 0);
+        if (numero > qint64(major) * 10000 + minor * 100 + release)
+            return fatal(QStringLiteral("A versão das regras de validação não suporta este executável.") + kCRLF
+                         + QStringLiteral("Versão mínima do executável suportado: ") + m_contexto->VersaoMinZetXML + kCRLF
+                         + QStringLiteral("Versão do executável: ") + QString::number(major) + QLatin1Char('.')
+                         + QString::number(minor) + QLatin1Char('.') + QString::number(release));
+    }
+
+    // 15-17
+    m_contexto->DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+    PathDados = m_pastas.dados + QStringLiteral("/Dados/");
+    if (!QDir().mkpath(PathDados))
+        return fatal(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(PathDados) + kCRLF
+                     + QStringLiteral("Verifique se existe permissão para executar este procedimento."));
+    TDMGenerico::DataModuleCreate();
+
+    // 19-21
+    m_contextoValidacao = std::make_unique<TGenericContextoValidacao>(m_contexto.get());
+    m_controleMascara = std::make_unique<TControleMascara>();
+    ContextoValidacao = m_contextoValidacao.get();
+    ControleMascara = m_controleMascara.get();
+    OpenAll(false, m_contexto.get());
+    ConstroiArquivoIni();
+
+    // 22-24
+    VersaoPrograma = format::strToIntDef(FileInfo.FileMajorVersion(), 0);
+    ReleasePrograma = format::strToIntDef(FileInfo.FileMinorVersion(), 0);
+    const QString release = FileInfo.FileReleaseVersion();
+    TipoVersaoPrograma = release.isEmpty() ? QChar() : release.front();
+    BuildPrograma = FileInfo.FileBuildVersion();
+    if (FileInfo.DebugBuild() || FileInfo.PreRelease())
+        mensagem(TTipoMensagem::Aviso, QStringLiteral("Esta não é uma versão final do programa, é apenas uma versão para testes.")
+                                           + QStringLiteral("\r\r") + QStringLiteral("Erros devem ser reportados a equipe de desenvolvimento."));
+    if (FileInfo.DebugBuild())
+        mensagem(TTipoMensagem::Aviso, QStringLiteral("O processo de assinatura está marcado para debug."));
+    return true;
+}
+
+void TDM::DataModuleDestroy()
+{
+    AfterPostManutencao = nullptr;
+    AfterDeleteManutencao = nullptr;
+    m_contextoAplicacao.reset();
+    ContextoValidacao = nullptr;
+    m_contextoValidacao.reset();
+    ControleMascara = nullptr;
+    m_controleMascara.reset();
+    m_contexto.reset();
+    TDMGenerico::DataModuleDestroy();
+    if (ControleBaseDados) {
+        ControleBaseDados->OnConfiguraConexao = nullptr;
+        ControleBaseDados->OnPergunta = nullptr;
+        ControleBaseDados->setConexao(nullptr);
+        ControleBaseDados = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The database
+
+void TDM::preparaArquivoBanco()
+{
+    const QString banco = m_pastas.dados + QLatin1Char('/') + m_pastas.nomePrograma + QStringLiteral(".fdb");
+    if (QFileInfo::exists(banco))
+        return;
+    const QString vazio = m_pastas.leitura(QStringLiteral("Dados/Banco_Vazio.fdb"));
+    if (!QFileInfo::exists(vazio)) {
+        fatal(QStringLiteral("A base de dados vazia \"%1\" não foi encontrada.").arg(vazio) + kCRLF
+              + QStringLiteral("Reinstale o TAVIR."));
+        throw ETerminarAplicacao();
+    }
+    if (!pergunta(QStringLiteral("A base de dados local \"") + banco + QStringLiteral("\" não existe.")
+                  + QStringLiteral("Deseja criá-la?"))) {
+        fatal(QStringLiteral("Base de dados não foi criada"));
+        throw ETerminarAplicacao();
+    }
+    // Copied under a name of its own and renamed when complete: a copy cut short by a full disk
+    // or a crash never stands under the database's name.
+    const QString provisorio = banco + QStringLiteral(".copiando");
+    QFile::remove(provisorio);
+    const bool ok = QDir().mkpath(m_pastas.dados) && QFile::copy(vazio, provisorio)
+        && QFile::setPermissions(provisorio, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && QFile::rename(provisorio, banco);
+    if (!ok) {
+        QFile::remove(provisorio);
+        fatal(QStringLiteral("Não foi possível criar a base de dados \"%1\" a partir da base vazia.").arg(banco) + kCRLF
+              + QStringLiteral("Verifique se existe permissão de gravação e espaço livre na pasta \"%1\".").arg(m_pastas.dados));
+        throw ETerminarAplicacao();
+    }
+}
+
+void TDM::GenericSqlConnectionBeforeConnect(TSQLConnection &Sender)
+{
+    if (m_conectando)
+        return;
+    Sender.CloseDataSets();
+    if (Sender.attachment().isConnected())
+        Sender.attachment().detach();
+    Sender.Name = QFileInfo(executavel()).fileName();
+    m_conectando = true;
+    AoSair limpa([this] { m_conectando = false; });
+
+    TDadosConexao dados;
+    dados.Clear();
+    dados.Name = QStringLiteral("Local");
+    dados.ServerName = m_pastas.dados + QLatin1Char('/');
+    dados.DataBaseName = m_pastas.nomePrograma + QStringLiteral(".fdb");
+    dados.TipoBanco = TTipoBanco::tbGenerico;
+    ControleBaseDados->setDadosConexao(dados);
+    SessionName = TProcessaSQL::getTipoBanco(TTipoBanco::tbGenerico);
+
+    preparaArquivoBanco();
+    bool ok = false;
+    QString texto;
+    try {
+        ok = ControleBaseDados->Executar();
+        if (!ok) {
+            texto = ControleBaseDados->Mensagem();
+            if (!ControleBaseDados->Erro().trimmed().isEmpty())
+                texto += kCRLF + QStringLiteral("Motivo: ") + ControleBaseDados->Erro();
+        }
+    } catch (const TavirError &e) {
+        // An upgrade item done in code failed: nothing of it is recorded, it runs again next time.
+        texto = QStringLiteral("Não foi possível atualizar a base de dados.") + kCRLF + QStringLiteral("Motivo: ") + e.message();
+    }
+    if (!ok) {
+        if (Sender.attachment().isConnected())
+            Sender.attachment().detach();
+        fatal(texto);
+        throw ETerminarAplicacao();
+    }
+}
+
+void TDM::ControleBaseDadosConfiguraConexao(TControleBaseDados &Sender, bool &pHandled)
+{
+    const TDadosConexao &d = Sender.DadosConexao();
+    if (d.TipoBanco != TTipoBanco::tbGenerico && d.TipoBanco != TTipoBanco::tbFirebird)
+        return;
+    FbConnectParams p;
+    if (d.TipoBanco == TTipoBanco::tbFirebird) {
+        p.database = d.ServerName + QLatin1Char(':') + d.DataBaseName;
+        p.userName = d.UserName;
+        p.password = d.Password;
+    } else {
+        p.database = d.caminhoLocal();
+        p.userName = Sender.CredenciaisLocais.userName;
+        p.password = Sender.CredenciaisLocais.password;
+    }
+    Sender.ParametrosConexao = p;
+    pHandled = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Datasets
+
+TDataSet *TDM::FindComponent(const QString &pNome) const
+{
+    for (TDataSet *ds : m_componentes)
+        if (ds->Name().compare(pNome, Qt::CaseInsensitive) == 0)
+            return ds;
+    return nullptr;
+}
+
+TClientDataSet *TDM::FindClientDataSet(const QString &pNome) const
+{
+    return dynamic_cast<TClientDataSet *>(FindComponent(pNome));
+}
+
+TTabela *TDM::tabelaDoDataSet(const TDataSet &DataSet) const
+{
+    if (!m_contexto)
+        return nullptr;
+    const QString nome = DataSet.Name().mid(3, 100);
+    return nome.isEmpty() ? nullptr : m_contexto->Tabelas().getTabelaByName(nome);
+}
+
+void TDM::cdsGenericoBeforeOpen(TDataSet &DataSet)
+{
+    TTabela *tabela = tabelaDoDataSet(DataSet);
+    auto *cds = dynamic_cast<TClientDataSet *>(&DataSet);
+    if (!tabela || !cds || tabela->Tipo != 1 || !m_contextoAplicacao)
+        return;
+    if (TParam *p = cds->Params().FindParam(QStringLiteral("T000_MOVIMENTO")))
+        p->setAsInteger(m_contextoAplicacao->DadosMovimento().Movimento);
+}
+
+void TDM::criaTrio(TTabela &tabela)
+{
+    auto trio = std::make_unique<TTrioDataSet>(tabela.Nome);
+    TTrioDataSet &t = *trio;
+    m_leiaute.push_back(std::move(trio));
+    configuraTrio(t, tabela.SelectSQLCommand(), true, false);
+    TParams &params = t.cds.Params();
+    for (int i = 0; i < params.Count(); ++i) {
+        TParam &p = params.Items(i);
+        TCampoZET *campo = tabela.getCampoByName(p.Name());
+        if (!campo)
+            continue;
+        if (campo->Tipo == QLatin1Char('D') || (campo->Tipo == QLatin1Char('N') && campo->Decimal == 0))
+            p.setDataType(TFieldType::ftInteger);
+        else if (campo->Tipo == QLatin1Char('N'))
+            p.setDataType(TFieldType::ftFMTBcd);
+        else
+            p.setDataType(TFieldType::ftString);
+    }
+    t.cds.BeforeOpen = [this](TDataSet &d) { cdsGenericoBeforeOpen(d); };
+}
+
+void TDM::OpenAll(bool, TContextoZET *pContexto)
+{
+    cdsMovimento.Open();
+    if (!cdsContribuinte.Active())
+        cdsContribuinte.Open();
+    if (!cdsParametros.Active())
+        cdsParametros.Open();
+    const FbValue movimento = cdsMovimento.IsEmpty() ? FbValue() : cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).Value();
+    if (!cdsMovimento.IsEmpty())
+        cdsContribuinte.Locate(QStringLiteral("CONTRIBUINTE"), cdsMovimento.FieldByName(QStringLiteral("CONTRIBUINTE")).Value());
+    cdsGerM.Close();
+    cdsGerM.ParamByName(QStringLiteral("movimento")).setValue(movimento);
+    cdsGerM.ParamByName(QStringLiteral("UF")).setValue(
+        cdsContribuinte.IsEmpty() ? FbValue() : cdsContribuinte.FieldByName(QStringLiteral("UF")).Value());
+    cdsGerM.Open();
+    const FbValue geracao = cdsGerM.IsEmpty() ? FbValue() : cdsGerM.FieldByName(QStringLiteral("CODIGO_GERACAO")).Value();
+    for (TClientDataSet *ds : {&cdsAssM, &cdsTraM}) {
+        ds->Close();
+        ds->ParamByName(QStringLiteral("codigo_geracao")).setValue(geracao);
+        ds->Open();
+    }
+    cdsGerMov.Close();
+    cdsGerMov.ParamByName(QStringLiteral("movimento")).setValue(movimento);
+    cdsGerMov.Open();
+
+    const std::vector<TDataSet *> componentes = m_componentes;
+    for (TDataSet *ds : componentes) {
+        auto *cds = dynamic_cast<TClientDataSet *>(ds);
+        if (!cds || cds->CommandText().isEmpty() || cds->Active())
+            continue;
+        try {
+            cds->Open();
+        } catch (const TavirError &e) {
+            mensagem(TTipoMensagem::Mensagem, cds->Name() + QStringLiteral(" Erro:") + e.message());
+        }
+    }
+
+    if (!pContexto)
+        return;
+    const TTabelas &tabelas = pContexto->Tabelas();
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        TTabela *tabela = tabelas.getItem(i);
+        const QString nome = QStringLiteral("cds") + tabela->Nome;
+        if (TDataSet *existente = FindComponent(nome)) {
+            if (!dynamic_cast<TClientDataSet *>(existente))
+                throw EDatabaseError(QStringLiteral("Componente \"cds") + tabela->Nome
+                                     + QStringLiteral("\" deve ser do tipo TClientDataSet"));
+            continue;
+        }
+        criaTrio(*tabela);
+    }
+}
+
+void TDM::ExecutarOpenAll()
+{
+    OpenAll(false, m_contexto.get());
+}
+
+bool TDM::registroEhFonteCa(const QString &pId)
+{
+    return !pId.isEmpty() && kFontesCa.contains(pId + QLatin1Char(','));
+}
+
+void TDM::marcaCalculoAutomatico(TDataSet &DataSet)
+{
+    TTabela *tabela = tabelaDoDataSet(DataSet);
+    if (!tabela || tabela->CountReg() == 0 || !m_contextoAplicacao)
+        return;
+    if (registroEhFonteCa(tabela->getRegistro(0)->Id()))
+        m_contextoAplicacao->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('S'));
+}
+
+void TDM::DMAfterPostManutencao(TDataSet &DataSet)
+{
+    marcaCalculoAutomatico(DataSet);
+}
+
+void TDM::DMAfterDeleteManutencao(TDataSet &DataSet)
+{
+    marcaCalculoAutomatico(DataSet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outside libraries
+
+bool TDM::bibliotecaExiste(const QString &pBiblioteca) const
+{
+    const TIniFile ini(m_pastas.leitura(kArquivoBibliotecas));
+    return ini.ValueExists(QStringLiteral("Versoes"), pBiblioteca);
+}
+
+QString TDM::versaoArquivo(const QString &pBiblioteca) const
+{
+    const TIniFile ini(m_pastas.leitura(kArquivoBibliotecas));
+    if (!ini.ValueExists(QStringLiteral("Versoes"), pBiblioteca))
+        return QStringLiteral("0.0.0.0");
+    const QString versao = ini.ReadString(QStringLiteral("Versoes"), pBiblioteca, QString()).trimmed();
+    return versao.isEmpty() ? QStringLiteral("1.0.0.0") : versao;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings file
+
+QString TDM::arquivoIni() const
+{
+    return m_pastas.dados + QLatin1Char('/') + m_pastas.nomePrograma + QStringLiteral(".ini");
+}
+
+void TDM::ConstroiArquivoIni()
+{
+    TIniFile ini(arquivoIni());
+    const QString backup = m_pastas.dados + QStringLiteral("/Backup");
+    if (!QDir(backup).exists() && !QDir().mkpath(backup))
+        mensagem(TTipoMensagem::Confirmacao, QStringLiteral("Não foi possível criar o diretório de backup em:") + kCRLF + backup
+                                                 + kCRLF
+                                                 + QStringLiteral("Verifique se existe permissão para executar este procedimento."));
+    bool mudou = false;
+    const auto padrao = [&](const char *secao, const char *chave, const QString &valor) {
+        if (ini.ValueExists(QLatin1String(secao), QLatin1String(chave)))
+            return;
+        ini.MemIniFile::WriteString(QLatin1String(secao), QLatin1String(chave), valor);
+        mudou = true;
+    };
+    padrao("Backup", "DirDadosRestauraCopiaSeguranca", backup);
+    padrao("Parametros", "MensagemResolucao", QStringLiteral("S"));
+    padrao("Parametros", "GerarArquivoObrigatoriedade", QStringLiteral("N"));
+    if (mudou)
+        ini.UpdateFile();
+}
+
+void TDM::AtualizarUFOrigemTavirIni(const QString &UF)
+{
+    if (!QFileInfo::exists(arquivoIni()))
+        ConstroiArquivoIni();
+    TIniFile ini(arquivoIni());
+    if (ini.ReadString(QStringLiteral("Parametros"), QStringLiteral("UFOrigem"), QString()).trimmed().isEmpty())
+        ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("UFOrigem"), UF);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TControleMascara::abrirFormulario(QObject *, QObject *)
+{
+    // No maintenance form exists in this program yet, so no Sender can be one.
+    throw TavirError(QStringLiteral("Parametro de formulario inválido. Deve ser do tipo TGenForm"));
+}
+
+} // namespace tavir

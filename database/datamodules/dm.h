@@ -1,0 +1,219 @@
+#pragma once
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm_controle_base_dados.h"
+#include "database/datamodules/dm_generico.h"
+#include "platform/instance/app_copies.h"
+#include "util/file_version_information.h"
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavir {
+
+class TContextoZET;
+class TTabela;
+
+//! Where the program's files are for one start: the installation folder (read only), the data
+//! folder (the user's, writable), the program's name (which names the database and the settings)
+//! and the folder of the single-instance lock.
+struct TPastasPrograma
+{
+    //! The installation folder, without a trailing "/".
+    QString instalacao;
+    //! The data folder, without a trailing "/".
+    QString dados;
+    //! The program's name: the database is nome + ".fdb", the settings nome + ".ini".
+    QString nomePrograma = QStringLiteral("TAVIR");
+    //! The folder of the single-instance lock; the private scratch folder when empty.
+    QString pastaTrava;
+
+    //! The folders of the running program (AppPaths).
+    static TPastasPrograma padrao();
+    //! A file the program only reads: the data folder's copy when there is one, else the
+    //! installation folder's.
+    QString leitura(const QString &relativo) const;
+};
+
+//! A client dataset with the provider and the SQL dataset behind it, on the main connection.
+struct TTrioDataSet
+{
+    //! Names "sqlds" + nome, "dsp" + nome and "cds" + nome.
+    explicit TTrioDataSet(const QString &nome);
+    TSQLDataSet sqlds;
+    TDataSetProvider dsp;
+    TClientDataSet cds;
+};
+
+//! The program's main data module: the start-up (single-instance guard, database, layout, version
+//! checks, layout-table datasets, settings file), the shared datasets, the loaded layout and the
+//! application context with the open period. A start-up that must end the program says so in
+//! TerminarAplicacao; nothing here ends the process.
+class TDM : public TDMGenerico
+{
+public:
+    //! Over the database-control module (not owned) and the program's folders. Sets DM.
+    explicit TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas = TPastasPrograma::padrao());
+    ~TDM() override;
+
+    //! The start-up sequence; true when the program may go on. False: the message was shown and
+    //! TerminarAplicacao is set (the caller ends the program with exit code 0).
+    bool DataModuleCreate();
+    //! Clears the hooks and frees the context objects; detaches the database control.
+    void DataModuleDestroy();
+
+    //! BeforeConnect of sqlCon: the local database, prepared and brought up to date.
+    void GenericSqlConnectionBeforeConnect(TSQLConnection &Sender) override;
+    //! The database control's connection configuration.
+    void ControleBaseDadosConfiguraConexao(TControleBaseDados &Sender, bool &pHandled);
+    //! Opens the period datasets and builds the datasets of the layout's tables.
+    void OpenAll(bool pAbrirTudo, TContextoZET *pContexto);
+    //! OpenAll(false, Contexto).
+    void ExecutarOpenAll();
+    //! True when a change of the record makes the automatic calculations run again.
+    bool registroEhFonteCa(const QString &pId) override;
+    //! Marks the open period's automatic calculations pending when the dataset's record is a
+    //! source of them.
+    void DMAfterPostManutencao(TDataSet &DataSet);
+    //! The same after a delete.
+    void DMAfterDeleteManutencao(TDataSet &DataSet);
+
+    //! The version text of an outside library of the installation: "0.0.0.0" when it is missing,
+    //! "1.0.0.0" when it carries no version.
+    QString versaoArquivo(const QString &pBiblioteca) const;
+    //! True when the outside library is installed.
+    bool bibliotecaExiste(const QString &pBiblioteca) const;
+
+    //! Ensures the backup folder and writes the missing defaults of the settings file.
+    void ConstroiArquivoIni();
+    //! Stores the UF as [Parametros] UFOrigem unless a value is already there.
+    void AtualizarUFOrigemTavirIni(const QString &UF);
+    //! The settings file: data folder + nome + ".ini".
+    QString arquivoIni() const;
+
+    //! Upgrade work done in code (1.03, 1.11, 1.12, 1.13).
+    void ExcluiDadosG610(int m);
+    void update_CheckReg();
+    void AtualizarPerfilIndicadorSTDA(int m);
+    void AtualizarPerfilIndicadorSTDASemMov();
+    void AtualizarIND_GEF(int m, const QString &pComMovimento, QChar pObrigatoriedade);
+    static int CalcularIND_GEF(const QString &pComMovimento, QChar pObrigatoriedade);
+    //! The eight-character checksum of the dataset's current row.
+    static QString calcCheck(const TDataSet &DataSet);
+
+    //! The component of that name (fixed or built per layout table), or null.
+    TDataSet *FindComponent(const QString &pNome) const;
+    //! The client dataset of that name, or null.
+    TClientDataSet *FindClientDataSet(const QString &pNome) const;
+    //! The layout table of a dataset: its name from the fourth character on; null when none.
+    TTabela *tabelaDoDataSet(const TDataSet &DataSet) const;
+    //! The datasets built for the layout's tables, in table order.
+    const std::vector<std::unique_ptr<TTrioDataSet>> &DataSetsLeiaute() const noexcept { return m_leiaute; }
+
+    //! The layout context (owned; null before start-up).
+    TContextoZET *Contexto() const noexcept { return m_contexto.get(); }
+    //! The application context (owned; null before start-up).
+    TContextoAplicacao *ContextoAplicacao() const noexcept { return m_contextoAplicacao.get(); }
+    //! The folder of the layout context, with a trailing "/".
+    QString DiretorioRegras;
+    //! The record file chosen for validation.
+    QString ArquivoValidar;
+    //! The capsule chosen for validation.
+    QString CapsulaValidar;
+    //! The period data folder: data folder + "/Dados/".
+    QString PathDados;
+    //! The running executable's version.
+    TFileVersionInformation FileInfo;
+    //! Version texts of the transmission and GNRE libraries.
+    QString DLLws;
+    QString DLLgnre;
+    //! Set by the GNRE forms to stop a batch.
+    bool CancelarOperacaoGNRE = false;
+    //! True while the period dataset's AfterScroll handler runs.
+    bool FlgNaoFazerDatachangeMovimento = false;
+    //! Substitute UFs of the period (nothing fills it).
+    std::vector<QString> UFsDoMov;
+    //! Shared state other subsystems set and read; the module only holds it.
+    QString PathDados2, PathDownload, ruf;
+    int RelTotPag = 0, RelPaginaAtual = 0, mudancasloc = 0;
+    bool FlagDividirRel = false, FlagRelatorioCriado = false, FlagDividirGIAM = false, FlagRelatorioVazio = false,
+         ExecucaoMigracao = false, FlgGerandoMidia = false, FlgTeveAtualizacao = false, parou = false,
+         validarIND_QAF = false, TemDados = false, AtualizandoMarcadoresMovimento = false;
+    QDate dataIni, dataFim;
+    FbValue dataantes;
+    TDataSet::TDataSetNotifyEvent fAfterScroll;
+    //! The database-control module.
+    TDMControleBaseDados &DMControleBaseDados() noexcept { return m_dmControle; }
+    //! The program's folders.
+    const TPastasPrograma &Pastas() const noexcept { return m_pastas; }
+
+    //! Shared datasets.
+    TTrioDataSet Movimento{QStringLiteral("Movimento")};
+    TTrioDataSet Parametros{QStringLiteral("Parametros")};
+    TTrioDataSet Contribuinte{QStringLiteral("Contribuinte")};
+    TTrioDataSet Perfil{QStringLiteral("Perfil")};
+    TTrioDataSet GerM{QStringLiteral("GerM")};
+    TTrioDataSet AssM{QStringLiteral("AssM")};
+    TTrioDataSet TraM{QStringLiteral("TraM")};
+    TTrioDataSet GerMov{QStringLiteral("GerMov")};
+    TTrioDataSet Mascara{QStringLiteral("Mascara")};
+    TTrioDataSet Work1{QStringLiteral("Work1")};
+    TTrioDataSet Aux{QStringLiteral("Aux")};
+    TTrioDataSet Aux2{QStringLiteral("Aux2")};
+
+    TClientDataSet &cdsMovimento = Movimento.cds;
+    TClientDataSet &cdsParametros = Parametros.cds;
+    TClientDataSet &cdsContribuinte = Contribuinte.cds;
+    TClientDataSet &cdsPerfil = Perfil.cds;
+    TClientDataSet &cdsGerM = GerM.cds;
+    TClientDataSet &cdsAssM = AssM.cds;
+    TClientDataSet &cdsTraM = TraM.cds;
+    TClientDataSet &cdsGerMov = GerMov.cds;
+
+private:
+    bool inicia();
+    bool fatal(const QString &pTexto);
+    void preparaArquivoBanco();
+    void configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum);
+    void criaTrio(TTabela &tabela);
+    void cdsGenericoBeforeOpen(TDataSet &DataSet);
+    void marcaCalculoAutomatico(TDataSet &DataSet);
+    SchemaUpgradeWork trabalhoAtualizacoes();
+    void reabre(TClientDataSet &cds);
+
+    TDMControleBaseDados &m_dmControle;
+    TPastasPrograma m_pastas;
+    TAppCopies m_guarda;
+    std::unique_ptr<TContextoZET> m_contexto;
+    std::unique_ptr<TContextoAplicacao> m_contextoAplicacao;
+    std::unique_ptr<TGenericContextoValidacao> m_contextoValidacao;
+    std::unique_ptr<TGenericControleMascara> m_controleMascara;
+    std::vector<TDataSet *> m_componentes;
+    std::vector<std::unique_ptr<TTrioDataSet>> m_leiaute;
+};
+
+//! Opens the field-mask form of a maintenance form; no maintenance form exists yet.
+class TControleMascara : public TGenericControleMascara
+{
+public:
+    //! Raises "Parametro de formulario inválido. Deve ser do tipo TGenForm" unless Sender is a
+    //! maintenance form.
+    void abrirFormulario(QObject *Sender, QObject *Owner) override;
+};
+
+//! The one main data module of the program, or null.
+extern TDM *DM;
+
+//! The executable's version, set at the end of start-up: major, minor, the first character of the
+//! release part and the build part.
+extern int VersaoPrograma;
+extern int ReleasePrograma;
+extern QChar TipoVersaoPrograma;
+extern QString BuildPrograma;
+
+} // namespace tavir

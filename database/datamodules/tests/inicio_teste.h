@@ -1,0 +1,173 @@
+#pragma once
+
+// An installation folder and a data folder in the test's private folder, laid out as the build
+// lays out the program's, and a main data module started over them with its messages recorded.
+
+#include "database/database_schema.h"
+#include "database/datamodules/dm.h"
+#include "database/layout_tables.h"
+#include "layout/contexto_zet.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tavir::test {
+
+inline QStringList nomes(std::initializer_list<const char16_t *> lista)
+{
+    QStringList out;
+    for (const char16_t *n : lista)
+        out.append(QString::fromUtf16(n));
+    return out;
+}
+
+class Inicio : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        raiz = tempDir();
+        pastas.instalacao = raiz + QStringLiteral("/instalacao");
+        pastas.dados = raiz + QStringLiteral("/dados");
+        pastas.nomePrograma = QStringLiteral("TAVIR");
+        pastas.pastaTrava = raiz + QStringLiteral("/trava");
+        ASSERT_TRUE(QDir().mkpath(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
+        ASSERT_TRUE(QDir().mkpath(pastas.instalacao + QStringLiteral("/Dados")));
+        ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+        instalaContexto(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO) + QStringLiteral("/contexto.rgv"));
+        escreveBibliotecas(QStringLiteral("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n"));
+        TContextoZET ctx;
+        ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
+        DatabaseSchema::createEmptyDatabase(modelo(), layoutTables(ctx.Tabelas()));
+    }
+
+    void TearDown() override { dm.reset(); }
+
+    QString modelo() const { return pastas.instalacao + QStringLiteral("/Dados/Banco_Vazio.fdb"); }
+    QString banco() const { return pastas.dados + QStringLiteral("/TAVIR.fdb"); }
+    QString ini() const { return pastas.dados + QStringLiteral("/TAVIR.ini"); }
+
+    void instalaContexto(const QString &origem)
+    {
+        const QString destino = pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv");
+        QFile::remove(destino);
+        ASSERT_TRUE(QFile::copy(origem, destino));
+    }
+
+    void escreveArquivo(const QString &caminho, const QByteArray &conteudo)
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(conteudo);
+    }
+
+    void escreveBibliotecas(const QString &texto)
+    {
+        escreveArquivo(pastas.instalacao + QStringLiteral("/Bibliotecas.ini"), texto.toLatin1());
+    }
+
+    //! A contexto.rgv of the test layout with other values of its configuration parameters
+    //! (id → value), built with the project's own tool.
+    QString contextoVariante(const std::vector<std::pair<int, QString>> &parametros)
+    {
+        const QString base = raiz + QStringLiteral("/variante");
+        QDir().mkpath(base + QStringLiteral("/xml"));
+        QDir().mkpath(base + QStringLiteral("/plano"));
+        QDir().mkpath(base + QStringLiteral("/cifrado"));
+        const QDir fontes(QStringLiteral(TAVIR_LAYOUT_TESTE_XML));
+        for (const QString &nome : fontes.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+            QFile::remove(base + QStringLiteral("/xml/") + nome);
+            QFile::copy(fontes.filePath(nome), base + QStringLiteral("/xml/") + nome);
+        }
+        QFile f(base + QStringLiteral("/xml/configuracao.xml"));
+        f.open(QIODevice::ReadOnly);
+        QByteArray xml = f.readAll();
+        f.close();
+        for (const auto &[id, valor] : parametros) {
+            const QByteArray inicio = "<parametro id=\"" + QByteArray::number(id) + "\" valor=\"";
+            const qsizetype de = xml.indexOf(inicio) + inicio.size();
+            const qsizetype ate = xml.indexOf('"', de);
+            xml.replace(de, ate - de, valor.toLatin1());
+        }
+        escreveArquivo(base + QStringLiteral("/xml/configuracao.xml"), xml);
+        QProcess gera;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(QStringLiteral(TAVIR_GERA_CONTEXTO)).absolutePath());
+        gera.setProcessEnvironment(env);
+        gera.start(QStringLiteral(TAVIR_GERA_CONTEXTO),
+                   {base + QStringLiteral("/xml"), base + QStringLiteral("/plano"), base + QStringLiteral("/cifrado")});
+        EXPECT_TRUE(gera.waitForFinished(120000));
+        EXPECT_EQ(gera.exitCode(), 0) << gera.readAllStandardError().constData();
+        return base + QStringLiteral("/cifrado/contexto.rgv");
+    }
+
+    //! Starts a main data module over the folders; its messages go to `mensagens`.
+    bool inicia()
+    {
+        dm.reset();
+        controle = std::make_unique<TDMControleBaseDados>();
+        dm = std::make_unique<TDM>(*controle, pastas);
+        dm->OnMensagem = [this](TTipoMensagem tipo, const QString &texto) { mensagens.emplace_back(tipo, texto); };
+        dm->OnPergunta = [this](const QString &p) {
+            perguntas.append(p);
+            return true;
+        };
+        return dm->DataModuleCreate();
+    }
+
+    //! The texts of the recorded messages of a kind.
+    QStringList textos(TTipoMensagem tipo) const
+    {
+        QStringList out;
+        for (const auto &[t, texto] : mensagens)
+            if (t == tipo)
+                out.append(texto);
+        return out;
+    }
+
+    //! The first column of a query on the database file, as texts ("nulo" for null), in order.
+    QStringList coluna(const QString &sql)
+    {
+        FbConnectParams p;
+        p.database = banco();
+        p.userName = QStringLiteral("SYSDBA");
+        FbAttachment a;
+        a.attach(p);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement stmt(tr, sql);
+        FbResultSet rs = stmt.openCursor(tr);
+        QStringList out;
+        while (rs.next())
+            out.append(rs.isNull(0) ? QStringLiteral("nulo") : rs.asText(0).trimmed());
+        return out;
+    }
+
+    //! The database's recorded version "V.RR [state]".
+    QString versaoDoBanco()
+    {
+        const QStringList v = coluna(QStringLiteral("select Versao || '.' || lpad(ReleaseVersao, 2, '0') || ' [' || Situacao || ']' "
+                                                    "from ControleVersao"));
+        return v.isEmpty() ? QString() : v.front();
+    }
+
+    QString raiz;
+    TPastasPrograma pastas;
+    std::unique_ptr<TDMControleBaseDados> controle;
+    std::unique_ptr<TDM> dm;
+    std::vector<std::pair<TTipoMensagem, QString>> mensagens;
+    QStringList perguntas;
+};
+
+} // namespace tavir::test

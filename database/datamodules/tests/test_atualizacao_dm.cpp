@@ -1,0 +1,241 @@
+#include "database/datamodules/tests/inicio_teste.h"
+
+#include "database/processa_sql.h"
+#include "database/schema.h"
+#include "database/tabela_versao_dados.h"
+
+using namespace tavir;
+using namespace tavir::test;
+
+namespace {
+
+// The fixed tables as a 1.00 database held them: no GNRE tables, no cascade of the substitute
+// inscriptions, the five profile columns required and a shorter transmission protocol.
+std::vector<SchemaTable> tabelasFixasAntigas()
+{
+    std::vector<SchemaTable> out;
+    for (SchemaTable t : DatabaseSchema::fixedTables()) {
+        if (t.name == QLatin1String("LOTE") || t.name == QLatin1String("GUIA") || t.name == QLatin1String("MOTIVOREJEICAO"))
+            continue;
+        if (t.name == QLatin1String("INSCRICOESSUBSTITUTAS")) {
+            t.foreignKeys.clear();
+            t.indexes.clear();
+        }
+        for (SchemaColumn &c : t.columns) {
+            if (t.name == QLatin1String("PERFIL") && c.name.startsWith(QLatin1String("PRF_")) && c.name != QLatin1String("PRF_ICMS")
+                && c.name != QLatin1String("PRF_ISS"))
+                c.notNull = true;
+            if (c.name == QLatin1String("PROTOCOLO_TRANSMISSAO"))
+                c.length = 20;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The period tables of the layout, the identification with the indicator columns of the
+// authority's layout.
+std::vector<SchemaTable> tabelasDoPeriodo(const TContextoZET &ctx)
+{
+    std::vector<SchemaTable> out = layoutSchema(layoutTables(ctx.Tabelas()));
+    for (SchemaTable &t : out) {
+        if (t.name != QLatin1String("T101_IDENTIFICACAO"))
+            continue;
+        for (const char *c : {"IND_ED", "IND_ISS", "IND_ICMS", "IND_IPI", "IND_GEF"})
+            t.columns.push_back(SchemaColumn{QStringLiteral("T101_") + QLatin1String(c), ColumnType::SmallInt, 0, 0, false, {}});
+        for (const char *c : {"IND_EC", "IND_RT", "IND_ST", "IND_AT", "IND_RI", "PRF_RIDF", "PRF_RUDF", "PRF_LMC", "PRF_RV", "PRF_RI"})
+            t.columns.push_back(SchemaColumn{QStringLiteral("T101_") + QLatin1String(c), ColumnType::VarChar, 1, 0, false, {}});
+    }
+    return out;
+}
+
+// The period tables the upgrade scripts change, in the shape the empty database of that time gave them.
+const QStringList kTabelasAntigas = {
+    QStringLiteral("CREATE TABLE T405_CADASTROBOMBA (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T405_EQP_FAB VARCHAR(20), T405_EQP_CNPJ VARCHAR(14), CONSTRAINT PK_T405 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T406_COMBUSTIVEL (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T406_COD_ITEM VARCHAR(28), T406_COD_INF_OBS VARCHAR(6), CONSTRAINT PK_T406 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T407_TANQUEMOVIMENTACAO (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T407_VOL_FECH NUMERIC(13,3), CONSTRAINT PK_T407 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T408_ENCERRANTE (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T408_BICO VARCHAR(6), CONSTRAINT PK_T408 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T410_COMBUSTIVELMOVIMENTACAO (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T410_DT_MOV DATE, T410_VL_UNIT NUMERIC(13,3), CONSTRAINT PK_T410 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T411_TANQUEENTRADA (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T411_CNPJ VARCHAR(14), T411_UF CHAR(2) NOT NULL, T411_IE VARCHAR(14) NOT NULL, T411_DT_DOC DATE, "
+                   "CONSTRAINT PK_T411 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T542_GIEFSTDAAT (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T542_VL NUMERIC(15,2), CONSTRAINT PK_T542 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T544_GIEFSTDAST (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T544_VL_TOT_ST_COMB NUMERIC(15,2), CONSTRAINT PK_T544 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T545_GIEFSTDASTUF (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T545_UF VARCHAR(2), T545_IND_TP_ST SMALLINT, T545_VL_TOT_DEC_ST NUMERIC(15,2), "
+                   "CONSTRAINT PK_T545 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "TA02_UF VARCHAR(2), TA02_VL_TOT_ST_COMB NUMERIC(15,2), CONSTRAINT PK_TA02 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+};
+
+// Three taxpayers (the third without periods), three periods (blocked, open, open without
+// movement), their identifications, profiles, a generation with a signature and a transmission,
+// and G610 rows in the blocked and in an open period.
+const QStringList kDados = {
+    QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, IE, UF, CPF, IND_EC, IND_ICMS, IND_IPI, CHECKREG) "
+                   "values (1, 'Posto Central Ltda', '0734567800155', 'DF', '12345678909', 1, 1, 0, 'ANTIGO01');"),
+    QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, IE, UF, CPF, IND_ICMS) values (2, 'Comércio Ágil', '0798765400177', 'DF', '98765432100', 1);"),
+    QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, IE, UF, IND_ICMS, IND_ST) values (3, 'Sem Período SA', '0711111100111', 'GO', 1, 1);"),
+    QStringLiteral("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL, PRF_ICMS, PRF_ISS, PRF_RIDF, PRF_LMC, PRF_RV, PRF_RUDF, PRF_RI) "
+                   "values (1, 1, 'f', '2014-02-01', '2014-02-28', 2, 9, 1, 0, 1, 1, 0);"),
+    QStringLiteral("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL, PRF_ICMS, PRF_ISS, PRF_RIDF, PRF_LMC, PRF_RV, PRF_RUDF, PRF_RI) "
+                   "values (2, 3, 'g', '2014-02-01', '2014-02-28', 2, 9, 1, 1, 1, 1, 1);"),
+    QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, PERIODO_FISCAL, DATA_INICIAL, DATA_FINAL, STATUS, MOVIMENTO_BLOQUEADO, "
+                   "COMMOVIMENTO, OBRIGATORIEDADE, CONTRIBUINTE_SUBSTITUTO_NA_UF) values (1, 1, '012014', '2014-01-01', '2014-01-31', 'F', 'S', '1', 'G', 'S');"),
+    QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, PERIODO_FISCAL, DATA_INICIAL, DATA_FINAL, STATUS, MOVIMENTO_BLOQUEADO, "
+                   "COMMOVIMENTO, OBRIGATORIEDADE, CONTRIBUINTE_SUBSTITUTO_NA_UF) values (2, 1, '022014', '2014-02-01', '2014-02-28', 'F', 'N', '0', 'D', 'S');"),
+    QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, PERIODO_FISCAL, STATUS, MOVIMENTO_BLOQUEADO, COMMOVIMENTO, OBRIGATORIEDADE, "
+                   "CONTRIBUINTE_SUBSTITUTO_NA_UF) values (3, 2, '022014', 'N', 'N', '0', 'F', 'S');"),
+    QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T101_CPF, T101_IND_ED, T101_IND_IPI, T101_PRF_RIDF, T101_IND_GEF) "
+                   "values (1, 1, '12345678909', 1, 1, '1', 5);"),
+    QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T101_CPF, T101_IND_ED, T101_IND_IPI, T101_PRF_RIDF, T101_IND_GEF) "
+                   "values (2, 1, '12345678909', 1, 1, '1', 5);"),
+    QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T101_CPF, T101_IND_ED, T101_IND_IPI, T101_PRF_RIDF, T101_IND_GEF) "
+                   "values (3, 1, '98765432100', 0, 1, '1', 5);"),
+    QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME) values (2, 1, 'F001', 'Distribuidora Norte');"),
+    QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF) values (10, 2, 'DF');"),
+    QStringLiteral("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO) values (20, 10);"),
+    QStringLiteral("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, PROTOCOLO_TRANSMISSAO) values (30, 10, '12345678901234567890');"),
+    QStringLiteral("insert into T542_GIEFSTDAAT values (1, 1, 10.00);"),
+    QStringLiteral("insert into T542_GIEFSTDAAT values (2, 1, 20.00);"),
+    QStringLiteral("insert into T542_GIEFSTDAAT values (2, 2, 30.00);"),
+    QStringLiteral("insert into T544_GIEFSTDAST values (2, 1, 0);"),
+    QStringLiteral("insert into T545_GIEFSTDASTUF values (2, 1, 'GO', 3, 10.00);"),
+    QStringLiteral("insert into TA02_GIEFSTDASTTOTALUF values (2, 1, 'GO', 0);"),
+};
+
+class AtualizacaoPeloModulo : public Inicio
+{
+protected:
+    // A database of version 1.00 in the data folder, as the program of that version left it.
+    void base100()
+    {
+        TContextoZET ctx;
+        ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
+        ASSERT_TRUE(QDir().mkpath(pastas.dados));
+        FbConnectParams p;
+        p.database = banco();
+        p.userName = QStringLiteral("SYSDBA");
+        FbAttachment::createDatabase(p);
+        FbAttachment a;
+        a.attach(p);
+        TProcessaSQL processa;
+        processa.Conexao = &a;
+        std::vector<SchemaTable> tabelas = tabelasFixasAntigas();
+        for (SchemaTable &t : tabelasDoPeriodo(ctx))
+            tabelas.push_back(std::move(t));
+        processa.SQLPadrao = schemaScript(tabelas) + kTabelasAntigas + kDados;
+        processa.Executar();
+        TTabelaVersaoDados versao;
+        versao.setConexao(&a);
+        versao.Open();
+        a.executeImmediate(QStringLiteral("update ControleVersao set Versao = 1, ReleaseVersao = 0, Situacao = '0', SeqUltCmdExec = 0"));
+    }
+
+    // Every stored checksum of the table equals the one computed from its row as the program reads it.
+    void checksumsValidos(TClientDataSet &cds)
+    {
+        cds.Close();
+        cds.Open();
+        ASSERT_GT(cds.RecordCount(), 0) << cds.Name().toStdString();
+        for (cds.First(); !cds.Eof(); cds.Next())
+            EXPECT_EQ(cds.FieldByName(QStringLiteral("CHECKREG")).AsString(), TDM::calcCheck(cds)) << cds.Name().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(AtualizacaoPeloModulo, A100DatabaseGoesThroughEveryItemToTheCurrentVersionKeepingItsRows)
+{
+    base100();
+    ASSERT_TRUE(inicia()) << (mensagens.empty() ? "" : mensagens.back().second.toStdString());
+    EXPECT_TRUE(perguntas.isEmpty());
+    // 1.03 warned once, for the open period that had G610 rows.
+    EXPECT_EQ(textos(TTipoMensagem::Aviso), QStringList{QStringLiteral("Os Registros da G610 e G615 serão excluidos!")});
+
+    // The module's own datasets see the new checksums as valid.
+    checksumsValidos(dm->cdsMovimento);
+    checksumsValidos(dm->cdsContribuinte);
+    dm->cdsGerM.Close();
+    dm->cdsGerM.ParamByName(QStringLiteral("movimento")).setAsInteger(2);
+    dm->cdsGerM.ParamByName(QStringLiteral("UF")).setAsString(QStringLiteral("DF"));
+    checksumsValidos(dm->cdsGerM);
+    for (TClientDataSet *cds : {&dm->cdsAssM, &dm->cdsTraM}) {
+        cds->Close();
+        cds->ParamByName(QStringLiteral("codigo_geracao")).setAsInteger(10);
+        checksumsValidos(*cds);
+    }
+    dm->cdsPerfil.Close();
+    dm->cdsPerfil.ParamByName(QStringLiteral("CONTRIBUINTE")).setAsInteger(1);
+    checksumsValidos(dm->cdsPerfil);
+    dm.reset();
+
+    EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.13 [0]"));
+    // The rows stay.
+    EXPECT_EQ(coluna(QStringLiteral("select MOVIMENTO from MOVIMENTO order by 1")), nomes({u"1", u"2", u"3"}));
+    EXPECT_EQ(coluna(QStringLiteral("select CONTRIBUINTE || ':' || NOME_EMPR from CONTRIBUINTE order by 1")),
+              (QStringList{QStringLiteral("1:Posto Central Ltda"), QStringLiteral("2:Comércio Ágil"), QStringLiteral("3:Sem Período SA")}));
+    EXPECT_EQ(coluna(QStringLiteral("select T110_NOME from T110_PARTICIPANTE")), QStringList{QStringLiteral("Distribuidora Norte")});
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from PERFIL")), QStringList{QStringLiteral("2")});
+    // 1.03: G610 rows of the open period go, the blocked period keeps its own.
+    EXPECT_EQ(coluna(QStringLiteral("select T000_MOVIMENTO from T542_GIEFSTDAAT")), QStringList{QStringLiteral("1")});
+    // 1.11: no taxpayer keeps a CPF; the identification of the blocked period keeps its own.
+    EXPECT_EQ(coluna(QStringLiteral("select coalesce(CPF, 'nulo') from CONTRIBUINTE order by CONTRIBUINTE")),
+              nomes({u"nulo", u"nulo", u"nulo"}));
+    EXPECT_EQ(coluna(QStringLiteral("select coalesce(T101_CPF, 'nulo') from T101_IDENTIFICACAO order by T000_MOVIMENTO")),
+              nomes({u"12345678909", u"nulo", u"nulo"}));
+    // 1.12: the substitute flag is reset where the identification says so (blocked periods too).
+    EXPECT_EQ(coluna(QStringLiteral("select CONTRIBUINTE_SUBSTITUTO_NA_UF from MOVIMENTO order by MOVIMENTO")), nomes({u"N", u"N", u"S"}));
+    // 1.13: indicators of the open periods cleared, the GEF indicator derived; the blocked one untouched.
+    EXPECT_EQ(coluna(QStringLiteral("select coalesce(T101_IND_IPI, -1) || ':' || coalesce(T101_PRF_RIDF, '-') || ':' || T101_IND_GEF "
+                                    "from T101_IDENTIFICACAO order by T000_MOVIMENTO")),
+              nomes({u"1:1:5", u"-1:-:1", u"-1:-:8"}));
+    EXPECT_EQ(coluna(QStringLiteral("select coalesce(IND_ICMS, -1) || ':' || coalesce(IND_ST, -1) from CONTRIBUINTE order by CONTRIBUINTE")),
+              nomes({u"-1:-1", u"-1:-1", u"-1:-1"}));
+    EXPECT_EQ(coluna(QStringLiteral("select coalesce(PRF_RIDF, -1) || ':' || PRF_ICMS from PERFIL order by CODIGO_PERFIL")),
+              nomes({u"-1:2", u"-1:2"}));
+    // The plain scripts ran as well: the GNRE tables exist.
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from LOTE")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(AtualizacaoPeloModulo, AnItemThatFailsInCodeIsNotRecordedAndRunsAgainAtTheNextStart)
+{
+    base100();
+    // Without the identification's GEF column item 1.13 cannot do its work.
+    {
+        FbConnectParams p;
+        p.database = banco();
+        p.userName = QStringLiteral("SYSDBA");
+        FbAttachment a;
+        a.attach(p);
+        a.executeImmediate(QStringLiteral("alter table T101_IDENTIFICACAO drop T101_IND_GEF"));
+    }
+    EXPECT_FALSE(inicia());
+    const QStringList erros = textos(TTipoMensagem::Erro);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Não foi possível atualizar a base de dados.\r\nMotivo: "))) << erros[0].toStdString();
+    dm.reset();
+    EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.12 [0]"));
+
+    {
+        FbConnectParams p;
+        p.database = banco();
+        p.userName = QStringLiteral("SYSDBA");
+        FbAttachment a;
+        a.attach(p);
+        a.executeImmediate(QStringLiteral("alter table T101_IDENTIFICACAO add T101_IND_GEF smallint"));
+    }
+    mensagens.clear();
+    ASSERT_TRUE(inicia()) << (mensagens.empty() ? "" : mensagens.back().second.toStdString());
+    dm.reset();
+    EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.13 [0]"));
+    EXPECT_EQ(coluna(QStringLiteral("select coalesce(T101_IND_GEF, -1) from T101_IDENTIFICACAO order by T000_MOVIMENTO")),
+              nomes({u"-1", u"1", u"8"}));
+}
