@@ -222,7 +222,8 @@ TEST_F(AtualizacaoPeloModulo, AnItemThatFailsInCodeIsNotRecordedAndRunsAgainAtTh
     ASSERT_EQ(erros.size(), 1);
     EXPECT_TRUE(erros[0].startsWith(QStringLiteral("Não foi possível atualizar a base de dados.\r\nMotivo: "))) << erros[0].toStdString();
     dm.reset();
-    EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.12 [0]"));
+    // The upgrade ran on a copy: the database stays as it was, and every item runs at the next start.
+    EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.00 [0]"));
 
     {
         FbConnectParams p;
