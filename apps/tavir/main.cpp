@@ -42,8 +42,9 @@ int main(int argc, char **argv)
     // Without a window there is nobody to ask: a missing database is created.
     dm.OnPergunta = [](const QString &) { return true; };
 
+    // A refused start has already said why; its exit code tells a calling script it did not start.
     if (!dm.DataModuleCreate())
-        return 0;
+        return 1;
 
     tavir::TTabelaVersaoDados &versao = controle.ControleBaseDados.ControleCriacao().TabelaVersaoDados();
     const QString esquema = tavir::TScriptSQL::textoVersao(versao.Versao(), versao.ReleaseVersao());
