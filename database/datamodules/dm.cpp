@@ -9,6 +9,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/format/numbers.h"
 #include "platform/paths/app_paths.h"
+#include "util/ao_sair.h"
 #include "util/ini_file.h"
 #include "util/messages.h"
 
@@ -44,19 +45,6 @@ QString executavel()
         return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
-
-// Runs on every exit path.
-class AoSair
-{
-public:
-    explicit AoSair(std::function<void()> f) : m_f(std::move(f)) {}
-    ~AoSair() { m_f(); }
-    AoSair(const AoSair &) = delete;
-    AoSair &operator=(const AoSair &) = delete;
-
-private:
-    std::function<void()> m_f;
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
+#include "util/ao_sair.h"
 #include "util/record_checksum.h"
 
 namespace tavir {
@@ -26,19 +27,6 @@ public:
 
 private:
     std::vector<TDataSet *> m_ds;
-};
-
-// Runs on every exit path.
-class AoSairCPF
-{
-public:
-    explicit AoSairCPF(std::function<void()> f) : m_f(std::move(f)) {}
-    ~AoSairCPF() { m_f(); }
-    AoSairCPF(const AoSairCPF &) = delete;
-    AoSairCPF &operator=(const AoSairCPF &) = delete;
-
-private:
-    std::function<void()> m_f;
 };
 
 // Runs one statement with parameters through an SQL dataset.
@@ -141,7 +129,7 @@ SchemaUpgradeWork TDM::trabalhoAtualizacoes()
         // The work dataset saves only at the end, in one apply.
         const auto afterPost = cdsWork.AfterPost;
         cdsWork.AfterPost = nullptr;
-        AoSairCPF restaura{[&] { cdsWork.AfterPost = afterPost; }};
+        AoSair restaura{[&] { cdsWork.AfterPost = afterPost; }};
         Fecha fecha{&cdsWork};
         abre(cdsWork, QStringLiteral("select * from CONTRIBUINTE"));
         for (cdsWork.First(); !cdsWork.Eof(); cdsWork.Next()) {

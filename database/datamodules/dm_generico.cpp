@@ -3,6 +3,7 @@
 #include "database/controle_base_dados.h"
 #include "database/processa_sql.h"
 #include "platform/paths/app_paths.h"
+#include "util/ao_sair.h"
 #include "util/messages.h"
 #include "util/process_routines.h"
 #include "platform/format/numbers.h"
@@ -19,19 +20,6 @@
 namespace tavir {
 
 namespace {
-
-// Runs on every exit path.
-class AoSair
-{
-public:
-    explicit AoSair(std::function<void()> f) : m_f(std::move(f)) {}
-    ~AoSair() { m_f(); }
-    AoSair(const AoSair &) = delete;
-    AoSair &operator=(const AoSair &) = delete;
-
-private:
-    std::function<void()> m_f;
-};
 
 QChar primeiro(const QString &texto)
 {
