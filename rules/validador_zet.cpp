@@ -4,6 +4,7 @@
 #include "layout/campo_zet.h"
 #include "layout/condicao.h"
 #include "layout/contexto_zet.h"
+#include "layout/criticas_contexto.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/matriz_ordem_zet.h"
@@ -141,6 +142,13 @@ QString TValidadorZET::tempoProcessamento() const
     return m_cronometro.ObterParcial()->GetResultadoFormatado(frcHHMMSS);
 }
 
+void TValidadorZET::setArquivoCSV(TFileCSV *pArquivoCSV)
+{
+    if (m_emExecucao)
+        throw TavirError(QStringLiteral("O leitor do arquivo não pode ser trocado durante a validação."));
+    m_arqCSV = pArquivoCSV;
+}
+
 std::optional<qint64> TValidadorZET::RecNoLinhaAtual() const
 {
     if (!m_arqCSV)
@@ -262,8 +270,10 @@ bool TValidadorZET::executarValidacao(bool pLerArquivoValidado)
 {
     TContextoZET &ctx = *m_contexto;
     ctx.traduzExpressoes_NomeParaCodigo(false);
-    if (ctx.Erros().Count() > 0)
+    if (ctx.Erros().Count() > 0) {
+        registraErrosContexto();
         return false;
+    }
 
     m_emExecucao = true;
     m_cronometro.IniciarCronometro();
@@ -321,6 +331,31 @@ void TValidadorZET::registraFalha(const QString &pMensagem)
             OnErroValidacao(m_arqCSV, nullptr, nullptr, m_criticas->getItem(i), nullptr);
         } catch (...) {
             // the run is already over
+        }
+    }
+}
+
+void TValidadorZET::registraErrosContexto()
+{
+    // No line is read: each configuration error of the layout becomes a critique, so the refused
+    // run says why.
+    const TCriticasContexto &erros = m_contexto->Erros();
+    m_qtdErrosValidacao = 0;
+    m_qtdErrosValidacaoRegistro = 0;
+    for (int e = 0; e < erros.Count(); ++e) {
+        const TCriticaContexto *erro = erros.getItem(e);
+        QString texto = QStringLiteral("Erro na configuração do leiaute");
+        if (!erro->Arquivo.isEmpty())
+            texto += QStringLiteral(" (") + erro->Arquivo + QLatin1Char(')');
+        texto += QStringLiteral(": ") + erro->Mensagem;
+        ++m_qtdErrosValidacao;
+        const int i = m_criticas->addCritica(texto, QString(), QString(), QString(), QString(), QString(), 0, 0);
+        if (OnErroValidacao) {
+            try {
+                OnErroValidacao(nullptr, nullptr, nullptr, m_criticas->getItem(i), nullptr);
+            } catch (...) {
+                // the run is refused whatever the handler does
+            }
         }
     }
 }

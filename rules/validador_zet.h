@@ -95,6 +95,9 @@ public:
     TContextoZET *Contexto() const override { return m_contexto; }
     //! The line reader of the current run; nullptr outside a run.
     TFileCSV *ArquivoCSV() const { return m_arqCSV; }
+    //! Points the validator at a line reader (not owned) for what reads it between runs: the
+    //! current line and offset, the rules' line functions; a run sets its own and clears it.
+    void setArquivoCSV(TFileCSV *pArquivoCSV);
     //! Critiques counted for the run so far.
     qint64 QtdErrosValidacao() const { return m_qtdErrosValidacao; }
     //! Critiques counted for the line being processed.
@@ -155,6 +158,7 @@ private:
     bool processaLinha();
     QChar separador() const;
     void registraFalha(const QString &pMensagem);
+    void registraErrosContexto();
     void atualizaJanela(qint64 pBytes);
     void eventoAntesLerRegistro(bool &pContinua);
     void eventoLeuRegistro();

@@ -169,14 +169,6 @@ QString textoValor(const TValor &v)
     return v.ValueS;
 }
 
-// The number of an expression value.
-long double numeroValor(const TValor &v)
-{
-    if (v.Tipo == QLatin1Char('N'))
-        return v.ValueN;
-    return textoParaFloatDef(v.ValueS, 0);
-}
-
 } // namespace
 
 namespace internal {
@@ -474,7 +466,8 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
             continue;
         // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
-        // on empty fields) leaves the accumulator alone.
+        // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
+        // text value adds 0 whatever its text spells.
         QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS : QString();
         if (g->ChavePaiFz != -1)
             chave += QChar(kSeparadorChaveAgrupador) + exp.execute(g->ChavePaiFz, pCampo, nullptr).ValueS;
@@ -485,7 +478,7 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         if (texto.isEmpty())
             continue;
         if (g->OperacaoAgrupador == oaIncremento)
-            acumuladores.addValor(g->Nome, chave, numeroValor(valor));
+            acumuladores.addValor(g->Nome, chave, valor.ValueN);
         else
             acumuladores.addValorString(g->Nome, chave, texto);
     }

@@ -14,7 +14,7 @@ namespace {
 
 QString convertErrorMessage(int position, const QString &text)
 {
-    return QStringLiteral("Convert error in position %1 from \"%2\"").arg(position).arg(text);
+    return QStringLiteral("Erro de conversão na posição %1 de \"%2\"").arg(position).arg(text);
 }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
