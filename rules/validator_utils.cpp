@@ -202,10 +202,13 @@ QString floatParaTextoInteiro(int width, long double value)
 
 QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
 {
+    // Right-aligned in at least intDigits + decimals + 1 characters: blanks in front, which
+    // become zeros without decimals.
     const int width = intDigits + decimals + 1;
-    if (decimals > 0)
-        return QStringLiteral("%1").arg(format::formatFixed(value, decimals, 18, QChar(u',')), width);
-    return zerosAEsquerda(QStringLiteral("%1").arg(format::formatFixed(value, 0), width));
+    QString s = format::formatFixed(value, decimals, 18, QChar(u','));
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
+    return s;
 }
 
 int posicaoTexto(const QString &sub, const QString &text, int offset)
