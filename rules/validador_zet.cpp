@@ -5,12 +5,15 @@
 #include "layout/condicao.h"
 #include "layout/contexto_zet.h"
 #include "layout/criticas_contexto.h"
+#include "layout/funcao_agrupador.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/matriz_ordem_zet.h"
 #include "layout/registro_zet.h"
 #include "platform/paths/app_paths.h"
 #include "rules/criticas_zet.h"
+#include "rules/exp_fz_funcoes.h"
+#include "rules/exp_fzs.h"
 #include "rules/file_csv.h"
 #include "rules/file_csv_contexto.h"
 #include "rules/interface_registro.h"
@@ -24,6 +27,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -389,6 +395,39 @@ TrtCampo *TValidadorZET::campoRunTimeAtual(int pPosicao) const
 
 void TValidadorZET::preparaIndices() { m_indice->constroi(*m_contexto); }
 
+void TValidadorZET::preparaAgrupadoresLidos()
+{
+    m_agrupadoresNaoLidos.clear();
+    TContextoZET &ctx = *m_contexto;
+    if (!m_soAgrupadoresLidos || ctx.DadosAplicacao().ExecutandoCalculosAutomaticos)
+        return;
+    // The accumulators the layout's rules read (GET, GETMAX, GETMIN in any compiled list).
+    QSet<QString> lidos;
+    auto coleta = [&lidos](const TExpFzs &lista) {
+        for (int i = 0; i < lista.Count(); ++i)
+            if (const auto *g = dynamic_cast<const TExpFz_Fator_Grupo *>(lista.getItem(i)))
+                lidos.insert(g->fNomeAgrupador.toUpper());
+    };
+    std::vector<const TFuncaoAgrupador *> agrupadores;
+    TRegistrosZET &regs = ctx.Registros();
+    for (int r = 0; r < regs.Count(); ++r) {
+        TRegistroZET *reg = regs.getRegistro(r);
+        coleta(reg->ExpressionFzs());
+        for (int c = 0; c < reg->Count(); ++c) {
+            const TFuncaoCampoZET *f = reg->getCampoZET(c)->Funcao();
+            const TFuncaoAgrupadores *ags = f ? f->Agrupadores() : nullptr;
+            for (int i = 0; ags && i < ags->Count(); ++i) {
+                coleta(ags->getItem(i)->ExpressionFzs());
+                agrupadores.push_back(ags->getItem(i));
+            }
+        }
+    }
+    for (const TFuncaoAgrupador *g : agrupadores)
+        if (!lidos.contains(g->Nome.toUpper()))
+            m_agrupadoresNaoLidos.push_back(g);
+    std::sort(m_agrupadoresNaoLidos.begin(), m_agrupadoresNaoLidos.end());
+}
+
 bool TValidadorZET::ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const
 {
     const int a = pAnterior ? pAnterior->Ordem() + 1 : 0;
@@ -432,6 +471,7 @@ void TValidadorZET::validarLinhas()
     ctx.ValidacaoEmMemoria = m_arqCSV->Size() < kTamanhoValidacaoEmMemoria;
     ctx.limpaValoresUltimaValidacao();
     preparaIndices();
+    preparaAgrupadoresLidos();
     m_listaRegistrosObrigatorios->inicializaLista();
     if (ctx.MaxQtdErr <= 0 || ctx.MaxQtdErr > kMaxQtdErrPadrao)
         ctx.MaxQtdErr = kMaxQtdErrPadrao;

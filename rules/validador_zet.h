@@ -25,6 +25,7 @@ class TContextoZET;
 class TCritica;
 class TCriticasZET;
 class TFileCSV;
+class TFuncaoAgrupador;
 class TInterfaceRegistro;
 class TListaRegistrosObrigatorios;
 class TRegistroZET;
@@ -82,7 +83,8 @@ public:
     //! Feeds the grouping accumulators of one field; pValor is not consulted.
     void processaAgrupadores(TCampoZET *pCampo, const QString &pValor);
     //! Feeds the accumulators of the field's grouping functions from the current values of pContexto.
-    static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo);
+    static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
+                                    const std::vector<const TFuncaoAgrupador *> *pNaoAlimentar = nullptr);
     //! The application data of that name, from OnRecuperaDadosAplicacao (empty text without it).
     TValor obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro);
     //! Obsolete; always raises.
@@ -112,6 +114,11 @@ public:
     //! A second validator whose context holds the records this file's obligation lacks.
     TValidadorZET *ValidadorOutroArquivo() const { return m_validadorOutroArquivo; }
     void setValidadorOutroArquivo(TValidadorZET *pValidador) { m_validadorOutroArquivo = pValidador; }
+    //! Store only the accumulators the layout's rules read, for a caller that reads none after the
+    //! run (a plain validation): the others take no memory. Off by default; runs of the automatic
+    //! calculations store them all whatever this says.
+    bool SoAgrupadoresLidos() const { return m_soAgrupadoresLidos; }
+    void setSoAgrupadoresLidos(bool pSo) { m_soAgrupadoresLidos = pSo; }
     //! The stopwatch of the runs.
     const TCronometro &Cronometro() const { return m_cronometro; }
 
@@ -168,6 +175,7 @@ private:
     void empilha(TRegistroZET *pRegistro);
     void mensagem(const QString &pMensagem);
     void preparaIndices();
+    void preparaAgrupadoresLidos();
     bool ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const;
     bool podeFecharArquivo(const TRegistroZET *pRegistro) const;
     qint64 linhaAtual() const;
@@ -199,6 +207,9 @@ private:
     std::unique_ptr<TListaRegistrosObrigatorios> m_listaRegistrosObrigatorios;
     QString m_ultimoArquivoValidado;
     bool m_limpaCriticasCadaValidacao = false;
+    bool m_soAgrupadoresLidos = false;
+    //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
+    std::vector<const TFuncaoAgrupador *> m_agrupadoresNaoLidos;
     QString m_chaveRegistro;
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;

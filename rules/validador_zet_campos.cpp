@@ -18,6 +18,8 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 using internal::mensagemDe;
@@ -450,10 +452,11 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
 void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
 {
     if (m_contexto)
-        alimentaAgrupadores(*m_contexto, pCampo);
+        alimentaAgrupadores(*m_contexto, pCampo, m_emLaco ? &m_agrupadoresNaoLidos : nullptr);
 }
 
-void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo)
+void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
+                                        const std::vector<const TFuncaoAgrupador *> *pNaoAlimentar)
 {
     TFuncaoAgrupadores *ags = pCampo && pCampo->Funcao() ? pCampo->Funcao()->Agrupadores() : nullptr;
     if (!ags)
@@ -461,6 +464,9 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
     TrtListaValoresAgrupador &acumuladores = pContexto.ContextoRunTime().ListaValoresAgrupador();
     for (int i = 0; i < ags->Count(); ++i) {
         TFuncaoAgrupador *g = ags->getItem(i);
+        // An accumulator nobody reads is not stored, but its expressions still run: a failure
+        // there ends the run the same way.
+        const bool guarda = !pNaoAlimentar || !std::binary_search(pNaoAlimentar->begin(), pNaoAlimentar->end(), g);
         TExpFzs &exp = g->ExpressionFzs();
         exp.ClearValues();
         if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
@@ -475,7 +481,7 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
             continue;
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
         const QString &texto = valor.ValueS;
-        if (texto.isEmpty())
+        if (texto.isEmpty() || !guarda)
             continue;
         if (g->OperacaoAgrupador == oaIncremento)
             acumuladores.addValor(g->Nome, chave, valor.ValueN);

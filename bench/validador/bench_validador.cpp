@@ -128,6 +128,8 @@ int mede(qint64 pPedidas, const QString &pCaminho)
     const double piso = double(t.nsecsElapsed()) / 1e9;
 
     TValidadorZET v;
+    // A plain validation: nothing reads the accumulators afterwards.
+    v.setSoAgrupadoresLidos(true);
     const unsigned long long alocAntes = g_alocacoes.load();
     t.restart();
     const bool ok = v.validarArquivo(&ctx, pCaminho, false);

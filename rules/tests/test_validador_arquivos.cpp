@@ -714,13 +714,20 @@ TEST(ValidadorArquivos, ListaEArquivoDaoAsMesmasLinhasComVariosErros)
 // same critiques, in the same order, with the same lines and texts. TAVIR_GRAVA_GOLDEN=1 records
 // them again (only when a change of result is intended).
 
+// The list is the same whether the accumulators no rule reads are stored or not.
 QString criticasDoArquivo(const QString &pCaminho)
 {
-    auto ctx = novoContexto();
-    ctx->ArquivoValidar = pCaminho;
-    TValidadorZET v;
-    const bool ok = v.validarArquivo(ctx.get(), pCaminho, false);
-    return test::serializaCriticas(ok, v.QtdErrosValidacao(), *v.Criticas());
+    QString listas[2];
+    for (const bool soLidos : {false, true}) {
+        auto ctx = novoContexto();
+        ctx->ArquivoValidar = pCaminho;
+        TValidadorZET v;
+        v.setSoAgrupadoresLidos(soLidos);
+        const bool ok = v.validarArquivo(ctx.get(), pCaminho, false);
+        listas[soLidos] = test::serializaCriticas(ok, v.QtdErrosValidacao(), *v.Criticas());
+    }
+    EXPECT_EQ(listas[0], listas[1]) << "os agrupadores que nenhuma regra lê mudaram as críticas";
+    return listas[0];
 }
 
 void confereGolden(const QString &pNome, const QString &pAtual)

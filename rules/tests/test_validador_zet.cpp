@@ -440,6 +440,30 @@ TEST_F(ValidadorTeste, IncrementoDoAgrupadorSomaONumeroDoValorNaoOTexto)
     }
 }
 
+TEST_F(ValidadorTeste, AgrupadorQueNenhumaRegraLeSoEhGuardadoQuandoPedido)
+{
+    // ESTOQUE_NCM is read by no rule of the test layout.
+    const struct
+    {
+        bool soLidos;
+        bool calculosAutomaticos;
+        bool guardado;
+    } casos[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::to_string(c.soLidos) + std::to_string(c.calculosAutomaticos));
+        ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = c.calculosAutomaticos;
+        v.setSoAgrupadoresLidos(c.soLidos);
+        valida({abertura(), inventario("100,00"), itemInventario()});
+        TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+        EXPECT_EQ(a != nullptr && a->Count() > 0, c.guardado);
+        // Outside a run the routine of the field stores it whatever the flag says.
+        campo("H030", "VL_ITEM")->setAsString(s("10,00"));
+        v.processaAgrupadores(campo("H030", "VL_ITEM"), QString());
+        a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+        EXPECT_TRUE(a != nullptr && a->Count() > 0);
+    }
+}
+
 // --- rules ---------------------------------------------------------------------------------------
 
 class RegrasTeste : public ValidadorTeste
