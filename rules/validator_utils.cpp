@@ -197,7 +197,11 @@ QString floatParaTexto(long double value)
 
 QString floatParaTextoInteiro(int width, long double value)
 {
-    return QStringLiteral("%1").arg(format::formatFixed(value, 0), width, QLatin1Char('0'));
+    // Zeros in front up to width (also before a minus sign, as a text argument is filled).
+    QString s = format::formatFixed(value, 0);
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), QLatin1Char('0')));
+    return s;
 }
 
 QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
