@@ -110,9 +110,12 @@ const char *comparaGolden(qint64 pLinhas, const QString &pLista)
     const QString gravada = test::leGolden(QStringLiteral("gerado_%1.txt").arg(pLinhas));
     if (gravada.isNull())
         return "sem lista gravada";
-    const QString hash =
-        QStringLiteral("sha256 %1 tamanho %2").arg(QString::fromLatin1(test::hashTexto(pLista))).arg(pLista.size());
-    return gravada.section(QLatin1Char('\n'), 0, 0) == hash ? "iguais às gravadas" : "DIFERENTES das gravadas";
+    // A long list is recorded as its hash and size (1 and 4 million lines), a short one as it is.
+    bool iguais = gravada == pLista;
+    if (gravada.startsWith(QLatin1String("sha256 ")))
+        iguais = gravada.section(QLatin1Char('\n'), 0, 0) ==
+                 QStringLiteral("sha256 %1 tamanho %2").arg(QString::fromLatin1(test::hashTexto(pLista))).arg(pLista.size());
+    return iguais ? "iguais às gravadas" : "DIFERENTES das gravadas";
 }
 
 // Runs in the child: reads the file once (the floor), validates it and prints the figures.
