@@ -94,6 +94,17 @@ void TTabelaReferencia::setItem(int Index, const TItemTabelaReferencia &Item)
     destino->Complemento = Item.Complemento;
 }
 
+const QStringList &TItemTabelaReferencia::ColunasComplemento() const
+{
+    if (!m_separado || m_complementoSeparado != Complemento) {
+        m_colunas.clear();
+        separaTexto(Complemento, m_colunas, QLatin1Char(';'));
+        m_complementoSeparado = Complemento;
+        m_separado = true;
+    }
+    return m_colunas;
+}
+
 QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) const
 {
     const auto achado = m_indice.constFind(pCodigo);
@@ -105,8 +116,7 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
         return item->Codigo;
     if (pColuna == 2)
         return item->Descricao;
-    QStringList partes;
-    separaTexto(item->Complemento, partes, QLatin1Char(';'));
+    const QStringList &partes = item->ColunasComplemento();
     const int k = pColuna - 2;
     if (k < 1 || partes.size() < k)
         return {};

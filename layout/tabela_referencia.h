@@ -41,8 +41,14 @@ public:
     //! Kind of the item; upper case when loaded.
     QString Tipo;
 
+    //! Complemento split at ";", split again only when Complemento changed.
+    const QStringList &ColunasComplemento() const;
+
 private:
     TTabelaReferencia *m_tabRef;
+    mutable QString m_complementoSeparado;
+    mutable QStringList m_colunas;
+    mutable bool m_separado = false;
 };
 
 //! A code table shipped with the layout (municipalities, CFOP codes...): items in load order and

@@ -46,7 +46,7 @@ int casasDaDivisao(const TExpFzs &lista)
 
 long double arredondaDivisao(const TExpFzs &lista, long double valor)
 {
-    return arredondaParaPar(valor, casasDaDivisao(lista));
+    return arredondaCasasModoAtual(valor, casasDaDivisao(lista));
 }
 
 } // namespace internal

@@ -298,7 +298,7 @@ void TExpFz_Fator_Prorate::avaliar(TValor &value)
     obtemValorCampo(fCmpVal, total);
     obtemValorCampo(fCmpBase, base);
     obtemValorCampo(fCmpParc, parte);
-    const long double n = base.ValueN != 0 ? arredondaParaPar(parte.ValueN * total.ValueN / base.ValueN, 2) : 0;
+    const long double n = base.ValueN != 0 ? arredondaCasasModoAtual(parte.ValueN * total.ValueN / base.ValueN, 2) : 0;
     value.Tipo = QLatin1Char('N');
     value.ValueS = textoDecimal(n);
     value.ValueN = textoParaFloat(value.ValueS);

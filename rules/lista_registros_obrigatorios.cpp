@@ -10,6 +10,8 @@
 #include "rules/validador_zet.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 namespace {
@@ -43,6 +45,19 @@ TItemListaRegistrosObrigatorios::TItemListaRegistrosObrigatorios(
       m_registroPertenceAHierarquia(pRegistroPertenceAHierarquia)
 {
     m_valoresCampo.reserve(pQtdCampos + 1);
+}
+
+void TItemListaRegistrosObrigatorios::setRequerido(bool p)
+{
+    m_requerido = p;
+    if (m_owner)
+        m_owner->recontaRequeridos();
+}
+
+void TListaRegistrosObrigatorios::recontaRequeridos()
+{
+    m_qtdRequeridos = static_cast<int>(
+        std::count_if(m_itens.begin(), m_itens.end(), [](const auto &item) { return item->m_requerido; }));
 }
 
 TListaRegistrosObrigatorios::TListaRegistrosObrigatorios(TValidadorZET *AOwner) : m_owner(AOwner)
@@ -111,6 +126,34 @@ int TListaRegistrosObrigatorios::add(const QString &pIdRegistro, const QString &
     return indice;
 }
 
+void TListaRegistrosObrigatorios::setItem(int index, std::unique_ptr<TItemListaRegistrosObrigatorios> value)
+{
+    if (index < 0 || index >= Count())
+        throw ERangeError(QStringLiteral("Índice %1 fora da lista de registros obrigatórios (%2 itens).")
+                              .arg(index)
+                              .arg(Count()));
+    if (!value)
+        throw TavirError(QStringLiteral("Item da lista de registros obrigatórios não informado."));
+    // The record types are looked up before anything changes, so an unknown id leaves the list as it was.
+    TRegistrosZET &regs = m_owner->Contexto()->Registros();
+    TRegistroZET *o = regs.getById(value->m_idRegistroObrigatorio);
+    TRegistroZET *r = regs.getById(value->m_idRegistro);
+    TRegistroZET *raiz = regs.getById(r->IdRegRoot());
+    value->m_owner = this;
+    value->m_regR = r;
+    value->m_regO = o;
+    value->m_regRoot = raiz;
+    const TItemListaRegistrosObrigatorios &antigo = *m_itens[index];
+    auto retira = [index](std::vector<int> &v) { v.erase(std::remove(v.begin(), v.end(), index), v.end()); };
+    auto insere = [index](std::vector<int> &v) { v.insert(std::upper_bound(v.begin(), v.end(), index), index); };
+    retira(m_porCondicionante[antigo.m_regR->Ordem()]);
+    retira(m_porObrigatorio[antigo.m_regO->Ordem()]);
+    insere(m_porCondicionante[r->Ordem()]);
+    insere(m_porObrigatorio[o->Ordem()]);
+    m_itens[index] = std::move(value);
+    recontaRequeridos();
+}
+
 void TListaRegistrosObrigatorios::desmarcaRegistrosRequeridos()
 {
     for (auto &item : m_itens) {
@@ -145,12 +188,13 @@ void TListaRegistrosObrigatorios::avaliarCondicaoObrigatorio(TRegistroZET *pRegZ
         TRegra *regra = cond->getItem(j);
         if (!regra->aplicavel(dados.TipoValidacao, dados.PerfilValidacao, dados.Obrigatoriedade))
             continue;
+        // A result that is not a truth value ends the run, instead of reading as "not required".
         const TValor v = pRegZET->ExpressionFzs().execute(regra->RegraGeralFz, nullptr, regra);
         bool verdade = false;
         try {
             verdade = textoParaLogico(v.ValueS);
-        } catch (const EConvertError &) {
-            verdade = false;
+        } catch (const EConvertError &e) {
+            throw EConvertError(QStringLiteral("Erro na regra \"") + regra->Nome + QStringLiteral("\": ") + e.message());
         }
         if (!verdade)
             continue;

@@ -46,7 +46,8 @@ public:
     void setRegraNome(const QString &p) { m_regraNome = p; }
     //! The required record is awaited.
     bool Requerido() const { return m_requerido; }
-    void setRequerido(bool p) { m_requerido = p; }
+    //! Also keeps the owner's count of awaited items right.
+    void setRequerido(bool p);
     //! Line number where the rule fired.
     qint64 NumLin() const { return m_numLin; }
     //! Offset of that line.
@@ -107,9 +108,14 @@ public:
     TItemListaRegistrosObrigatorios *getTItemByKey(const QString &pIdReg, const QString &pIdRegObr) const;
     //! The item at index, or nullptr outside the list.
     TItemListaRegistrosObrigatorios *getItem(int index) const;
+    //! Puts value in place of the item at index (the old one is destroyed); raises ERangeError
+    //! outside the list, and for ids not in the layout as add does, the list then unchanged.
+    void setItem(int index, std::unique_ptr<TItemListaRegistrosObrigatorios> value);
 
 private:
+    friend class TItemListaRegistrosObrigatorios;
     void reporta(TItemListaRegistrosObrigatorios &pItem);
+    void recontaRequeridos();
 
     TValidadorZET *m_owner;
     std::vector<std::unique_ptr<TItemListaRegistrosObrigatorios>> m_itens;

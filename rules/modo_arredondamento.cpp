@@ -54,4 +54,20 @@ long double arredondaParaPar(long double valor, int casas)
     return r / escala;
 }
 
+long double arredondaCasasModoAtual(long double valor, int casas)
+{
+    if (std::fegetround() != FE_TOWARDZERO)
+        return arredondaParaPar(valor, casas);
+    if (!std::isfinite(valor))
+        return valor;
+    const long double escala = std::pow(10.0L, casas);
+    const long double x = valor * escala;
+    // A product that misses a whole number by a few units of its last place (0,29 x 100) is
+    // that whole number, not the one below it.
+    const long double inteiro = std::floor(x + 0.5L);
+    if (std::fabs(x - inteiro) <= std::fabs(x) * 1e-15L)
+        return inteiro / escala;
+    return std::trunc(x) / escala;
+}
+
 } // namespace tavir

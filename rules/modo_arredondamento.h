@@ -26,5 +26,8 @@ private:
 long double arredondaModoAtual(long double valor);
 //! The value rounded to `casas` decimals, halves to the even neighbour, whatever the mode.
 long double arredondaParaPar(long double valor, int casas);
+//! The value rounded to `casas` decimals as rule arithmetic rounds: toward zero while the
+//! rounding mode is toward zero (a validation run), else halves to the even neighbour.
+long double arredondaCasasModoAtual(long double valor, int casas);
 
 } // namespace tavir

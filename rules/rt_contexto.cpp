@@ -350,8 +350,12 @@ TrtRegistro::TrtRegistro(TrtRegistros *AOwner, TRegistroZET *pRegistroZET)
 {
     TrtContexto *rt = AOwner ? AOwner->Owner() : nullptr;
     const QString chaves = tiraEspacos(pRegistroZET->CamposChave);
-    if (!chaves.isEmpty())
+    if (!chaves.isEmpty()) {
         m_listChavesLidas = std::make_unique<TTabelaVirtual>(pRegistroZET->Id(), memoriaDe(rt), tvString, pastaDe(rt));
+        // In memory a read key takes 16 bytes whatever its length.
+        if (memoriaDe(rt))
+            m_impressoesChavesLidas = std::make_unique<TImpressoesChaves>();
+    }
     pRegistroZET->RefRegistroRunTime = this;
     // The key fields are listed by position; a layout that lists them by name is read too.
     auto acrescenta = [&](const QString &id) {
@@ -388,12 +392,19 @@ qint64 TrtRegistro::addRegLidos(qint64 pQtd)
 
 void TrtRegistro::addChave(const QString &pValor)
 {
-    if (m_listChavesLidas)
+    if (m_impressoesChavesLidas) {
+        // An empty key is never found again, as in the table.
+        if (!pValor.isEmpty())
+            m_impressoesChavesLidas->insere(pValor);
+    } else if (m_listChavesLidas) {
         m_listChavesLidas->addS(pValor, pValor);
+    }
 }
 
 bool TrtRegistro::localizaChave(const QString &pValor)
 {
+    if (m_impressoesChavesLidas)
+        return !pValor.isEmpty() && m_impressoesChavesLidas->contem(pValor);
     return m_listChavesLidas && !m_listChavesLidas->consultarS(pValor).isEmpty();
 }
 
@@ -403,6 +414,8 @@ void TrtRegistro::limpaValores(bool apenaschavesLidas)
     m_erroLayout = false;
     if (m_listChavesLidas)
         m_listChavesLidas->clear();
+    if (m_impressoesChavesLidas)
+        m_impressoesChavesLidas->clear();
     if (!apenaschavesLidas)
         m_qtdRegLidos = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/format/date_time.h"
+#include "rules/impressoes_chaves.h"
 #include "rules/rt_valores_agrupador.h"
 #include "rules/tabela_virtual.h"
 #include "rules/valor.h"
@@ -254,6 +255,8 @@ private:
     qint64 m_qtdRegLidos = 0;
     qint64 m_qtdRegDoc = 0;
     std::unique_ptr<TTabelaVirtual> m_listChavesLidas;
+    //! The read keys of a validation in memory, as fingerprints (the table above stays empty).
+    std::unique_ptr<TImpressoesChaves> m_impressoesChavesLidas;
     quint64 m_ultRegLidoRecNo = 0;
     quint64 m_ultRegLidoOffset = 0;
     QList<TCampoZET *> m_camposChave;

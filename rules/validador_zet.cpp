@@ -4,12 +4,16 @@
 #include "layout/campo_zet.h"
 #include "layout/condicao.h"
 #include "layout/contexto_zet.h"
+#include "layout/criticas_contexto.h"
+#include "layout/funcao_agrupador.h"
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/matriz_ordem_zet.h"
 #include "layout/registro_zet.h"
 #include "platform/paths/app_paths.h"
 #include "rules/criticas_zet.h"
+#include "rules/exp_fz_funcoes.h"
+#include "rules/exp_fzs.h"
 #include "rules/file_csv.h"
 #include "rules/file_csv_contexto.h"
 #include "rules/interface_registro.h"
@@ -23,6 +27,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -139,6 +146,13 @@ QString TValidadorZET::tempoProcessamento() const
     if (!m_cronometro.Iniciado())
         return QStringLiteral("00:00:00");
     return m_cronometro.ObterParcial()->GetResultadoFormatado(frcHHMMSS);
+}
+
+void TValidadorZET::setArquivoCSV(TFileCSV *pArquivoCSV)
+{
+    if (m_emExecucao)
+        throw TavirError(QStringLiteral("O leitor do arquivo não pode ser trocado durante a validação."));
+    m_arqCSV = pArquivoCSV;
 }
 
 std::optional<qint64> TValidadorZET::RecNoLinhaAtual() const
@@ -262,8 +276,10 @@ bool TValidadorZET::executarValidacao(bool pLerArquivoValidado)
 {
     TContextoZET &ctx = *m_contexto;
     ctx.traduzExpressoes_NomeParaCodigo(false);
-    if (ctx.Erros().Count() > 0)
+    if (ctx.Erros().Count() > 0) {
+        registraErrosContexto();
         return false;
+    }
 
     m_emExecucao = true;
     m_cronometro.IniciarCronometro();
@@ -325,6 +341,31 @@ void TValidadorZET::registraFalha(const QString &pMensagem)
     }
 }
 
+void TValidadorZET::registraErrosContexto()
+{
+    // No line is read: each configuration error of the layout becomes a critique, so the refused
+    // run says why.
+    const TCriticasContexto &erros = m_contexto->Erros();
+    m_qtdErrosValidacao = 0;
+    m_qtdErrosValidacaoRegistro = 0;
+    for (int e = 0; e < erros.Count(); ++e) {
+        const TCriticaContexto *erro = erros.getItem(e);
+        QString texto = QStringLiteral("Erro na configuração do leiaute");
+        if (!erro->Arquivo.isEmpty())
+            texto += QStringLiteral(" (") + erro->Arquivo + QLatin1Char(')');
+        texto += QStringLiteral(": ") + erro->Mensagem;
+        ++m_qtdErrosValidacao;
+        const int i = m_criticas->addCritica(texto, QString(), QString(), QString(), QString(), QString(), 0, 0);
+        if (OnErroValidacao) {
+            try {
+                OnErroValidacao(nullptr, nullptr, nullptr, m_criticas->getItem(i), nullptr);
+            } catch (...) {
+                // the run is refused whatever the handler does
+            }
+        }
+    }
+}
+
 void TValidadorZET::mensagem(const QString &pMensagem)
 {
     if (m_contexto && m_contexto->FlagLog == QLatin1String("Y"))
@@ -353,6 +394,39 @@ TrtCampo *TValidadorZET::campoRunTimeAtual(int pPosicao) const
 }
 
 void TValidadorZET::preparaIndices() { m_indice->constroi(*m_contexto); }
+
+void TValidadorZET::preparaAgrupadoresLidos()
+{
+    m_agrupadoresNaoLidos.clear();
+    TContextoZET &ctx = *m_contexto;
+    if (!m_soAgrupadoresLidos || ctx.DadosAplicacao().ExecutandoCalculosAutomaticos)
+        return;
+    // The accumulators the layout's rules read (GET, GETMAX, GETMIN in any compiled list).
+    QSet<QString> lidos;
+    auto coleta = [&lidos](const TExpFzs &lista) {
+        for (int i = 0; i < lista.Count(); ++i)
+            if (const auto *g = dynamic_cast<const TExpFz_Fator_Grupo *>(lista.getItem(i)))
+                lidos.insert(g->fNomeAgrupador.toUpper());
+    };
+    std::vector<const TFuncaoAgrupador *> agrupadores;
+    TRegistrosZET &regs = ctx.Registros();
+    for (int r = 0; r < regs.Count(); ++r) {
+        TRegistroZET *reg = regs.getRegistro(r);
+        coleta(reg->ExpressionFzs());
+        for (int c = 0; c < reg->Count(); ++c) {
+            const TFuncaoCampoZET *f = reg->getCampoZET(c)->Funcao();
+            const TFuncaoAgrupadores *ags = f ? f->Agrupadores() : nullptr;
+            for (int i = 0; ags && i < ags->Count(); ++i) {
+                coleta(ags->getItem(i)->ExpressionFzs());
+                agrupadores.push_back(ags->getItem(i));
+            }
+        }
+    }
+    for (const TFuncaoAgrupador *g : agrupadores)
+        if (!lidos.contains(g->Nome.toUpper()))
+            m_agrupadoresNaoLidos.push_back(g);
+    std::sort(m_agrupadoresNaoLidos.begin(), m_agrupadoresNaoLidos.end());
+}
 
 bool TValidadorZET::ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const
 {
@@ -397,6 +471,7 @@ void TValidadorZET::validarLinhas()
     ctx.ValidacaoEmMemoria = m_arqCSV->Size() < kTamanhoValidacaoEmMemoria;
     ctx.limpaValoresUltimaValidacao();
     preparaIndices();
+    preparaAgrupadoresLidos();
     m_listaRegistrosObrigatorios->inicializaLista();
     if (ctx.MaxQtdErr <= 0 || ctx.MaxQtdErr > kMaxQtdErrPadrao)
         ctx.MaxQtdErr = kMaxQtdErrPadrao;

@@ -25,6 +25,7 @@ class TContextoZET;
 class TCritica;
 class TCriticasZET;
 class TFileCSV;
+class TFuncaoAgrupador;
 class TInterfaceRegistro;
 class TListaRegistrosObrigatorios;
 class TRegistroZET;
@@ -82,7 +83,8 @@ public:
     //! Feeds the grouping accumulators of one field; pValor is not consulted.
     void processaAgrupadores(TCampoZET *pCampo, const QString &pValor);
     //! Feeds the accumulators of the field's grouping functions from the current values of pContexto.
-    static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo);
+    static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
+                                    const std::vector<const TFuncaoAgrupador *> *pNaoAlimentar = nullptr);
     //! The application data of that name, from OnRecuperaDadosAplicacao (empty text without it).
     TValor obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro);
     //! Obsolete; always raises.
@@ -95,6 +97,9 @@ public:
     TContextoZET *Contexto() const override { return m_contexto; }
     //! The line reader of the current run; nullptr outside a run.
     TFileCSV *ArquivoCSV() const { return m_arqCSV; }
+    //! Points the validator at a line reader (not owned) for what reads it between runs: the
+    //! current line and offset, the rules' line functions; a run sets its own and clears it.
+    void setArquivoCSV(TFileCSV *pArquivoCSV);
     //! Critiques counted for the run so far.
     qint64 QtdErrosValidacao() const { return m_qtdErrosValidacao; }
     //! Critiques counted for the line being processed.
@@ -109,6 +114,11 @@ public:
     //! A second validator whose context holds the records this file's obligation lacks.
     TValidadorZET *ValidadorOutroArquivo() const { return m_validadorOutroArquivo; }
     void setValidadorOutroArquivo(TValidadorZET *pValidador) { m_validadorOutroArquivo = pValidador; }
+    //! Store only the accumulators the layout's rules read, for a caller that reads none after the
+    //! run (a plain validation): the others take no memory. Off by default; runs of the automatic
+    //! calculations store them all whatever this says.
+    bool SoAgrupadoresLidos() const { return m_soAgrupadoresLidos; }
+    void setSoAgrupadoresLidos(bool pSo) { m_soAgrupadoresLidos = pSo; }
     //! The stopwatch of the runs.
     const TCronometro &Cronometro() const { return m_cronometro; }
 
@@ -155,6 +165,7 @@ private:
     bool processaLinha();
     QChar separador() const;
     void registraFalha(const QString &pMensagem);
+    void registraErrosContexto();
     void atualizaJanela(qint64 pBytes);
     void eventoAntesLerRegistro(bool &pContinua);
     void eventoLeuRegistro();
@@ -164,6 +175,7 @@ private:
     void empilha(TRegistroZET *pRegistro);
     void mensagem(const QString &pMensagem);
     void preparaIndices();
+    void preparaAgrupadoresLidos();
     bool ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const;
     bool podeFecharArquivo(const TRegistroZET *pRegistro) const;
     qint64 linhaAtual() const;
@@ -195,6 +207,9 @@ private:
     std::unique_ptr<TListaRegistrosObrigatorios> m_listaRegistrosObrigatorios;
     QString m_ultimoArquivoValidado;
     bool m_limpaCriticasCadaValidacao = false;
+    bool m_soAgrupadoresLidos = false;
+    //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
+    std::vector<const TFuncaoAgrupador *> m_agrupadoresNaoLidos;
     QString m_chaveRegistro;
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;

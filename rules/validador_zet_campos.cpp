@@ -18,6 +18,8 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 using internal::mensagemDe;
@@ -167,14 +169,6 @@ QString textoValor(const TValor &v)
     if (v.Tipo == QLatin1Char('N') && v.ValueS.isEmpty())
         return floatParaTexto(v.ValueN);
     return v.ValueS;
-}
-
-// The number of an expression value.
-long double numeroValor(const TValor &v)
-{
-    if (v.Tipo == QLatin1Char('N'))
-        return v.ValueN;
-    return textoParaFloatDef(v.ValueS, 0);
 }
 
 } // namespace
@@ -458,10 +452,11 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
 void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
 {
     if (m_contexto)
-        alimentaAgrupadores(*m_contexto, pCampo);
+        alimentaAgrupadores(*m_contexto, pCampo, m_emLaco ? &m_agrupadoresNaoLidos : nullptr);
 }
 
-void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo)
+void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
+                                        const std::vector<const TFuncaoAgrupador *> *pNaoAlimentar)
 {
     TFuncaoAgrupadores *ags = pCampo && pCampo->Funcao() ? pCampo->Funcao()->Agrupadores() : nullptr;
     if (!ags)
@@ -469,12 +464,16 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
     TrtListaValoresAgrupador &acumuladores = pContexto.ContextoRunTime().ListaValoresAgrupador();
     for (int i = 0; i < ags->Count(); ++i) {
         TFuncaoAgrupador *g = ags->getItem(i);
+        // An accumulator nobody reads is not stored, but its expressions still run: a failure
+        // there ends the run the same way.
+        const bool guarda = !pNaoAlimentar || !std::binary_search(pNaoAlimentar->begin(), pNaoAlimentar->end(), g);
         TExpFzs &exp = g->ExpressionFzs();
         exp.ClearValues();
         if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
             continue;
         // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
-        // on empty fields) leaves the accumulator alone.
+        // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
+        // text value adds 0 whatever its text spells.
         QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS : QString();
         if (g->ChavePaiFz != -1)
             chave += QChar(kSeparadorChaveAgrupador) + exp.execute(g->ChavePaiFz, pCampo, nullptr).ValueS;
@@ -482,10 +481,10 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
             continue;
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
         const QString &texto = valor.ValueS;
-        if (texto.isEmpty())
+        if (texto.isEmpty() || !guarda)
             continue;
         if (g->OperacaoAgrupador == oaIncremento)
-            acumuladores.addValor(g->Nome, chave, numeroValor(valor));
+            acumuladores.addValor(g->Nome, chave, valor.ValueN);
         else
             acumuladores.addValorString(g->Nome, chave, texto);
     }

@@ -14,7 +14,7 @@ namespace {
 
 QString convertErrorMessage(int position, const QString &text)
 {
-    return QStringLiteral("Convert error in position %1 from \"%2\"").arg(position).arg(text);
+    return QStringLiteral("Erro de conversão na posição %1 de \"%2\"").arg(position).arg(text);
 }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -197,15 +197,22 @@ QString floatParaTexto(long double value)
 
 QString floatParaTextoInteiro(int width, long double value)
 {
-    return QStringLiteral("%1").arg(format::formatFixed(value, 0), width, QLatin1Char('0'));
+    // Zeros in front up to width (also before a minus sign, as a text argument is filled).
+    QString s = format::formatFixed(value, 0);
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), QLatin1Char('0')));
+    return s;
 }
 
 QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
 {
+    // Right-aligned in at least intDigits + decimals + 1 characters: blanks in front, which
+    // become zeros without decimals.
     const int width = intDigits + decimals + 1;
-    if (decimals > 0)
-        return QStringLiteral("%1").arg(format::formatFixed(value, decimals, 18, QChar(u',')), width);
-    return zerosAEsquerda(QStringLiteral("%1").arg(format::formatFixed(value, 0), width));
+    QString s = format::formatFixed(value, decimals, 18, QChar(u','));
+    if (s.size() < width)
+        s.prepend(QString(width - s.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
+    return s;
 }
 
 int posicaoTexto(const QString &sub, const QString &text, int offset)

@@ -15,7 +15,7 @@ namespace tavir {
 //! Digits, optionally one "," or "." and more digits. `position` is 0 when the whole text was
 //! read, else the 1-based position of the first character not accepted (1 for the empty text).
 long double converteNumero(const QString &text, int &position);
-//! converteNumero, raising EConvertError "Convert error in position p from "text"".
+//! converteNumero, raising EConvertError "Erro de conversão na posição p de "text"".
 long double textoParaFloat(const QString &text);
 long double textoParaFloatDef(const QString &text, long double def);
 bool tentaTextoParaFloat(const QString &text, long double &value);

@@ -1,12 +1,15 @@
 // Validates generated record files of the test layout of 1 and 4 million lines and reports lines
-// per second, megabytes per second and the peak memory of each run. The files are written once
-// into a private scratch folder and reused by later runs. Each validation runs in a child process
-// of its own, so that the peak memory reported belongs to that file alone.
+// per second, megabytes per second, allocations per line and the peak memory of each run, beside
+// the time of reading the same file once with no work (the floor). The critique list of each run
+// is compared with the recorded one (testdata/golden/validador). The files are written once into
+// a private scratch folder and reused by later runs. Each validation runs in a child process of
+// its own, so that the peak memory reported belongs to that file alone.
 //   bench_validador [linhas...]      (default: 1000000 4000000)
 
 #include "bench/validador/arquivos_bench.h"
 #include "layout/contexto_zet.h"
 #include "rules/criticas_zet.h"
+#include "rules/tests/golden_criticas.h"
 #include "rules/validador_zet.h"
 
 #include <QElapsedTimer>
@@ -17,50 +20,139 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
+
+// Every allocation of the process is counted, so that a run can say how many it made per line:
+// operator new is replaced, and so is malloc, through which Qt's containers allocate directly.
+namespace {
+std::atomic<unsigned long long> g_alocacoes{0};
+}
+
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void *__libc_memalign(std::size_t, std::size_t);
+void __libc_free(void *);
+
+void *malloc(std::size_t n)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void *calloc(std::size_t n, std::size_t t)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, t);
+}
+void *realloc(void *p, std::size_t n)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void *memalign(std::size_t a, std::size_t n)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(a, n);
+}
+void *aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }
+int posix_memalign(void **p, std::size_t a, std::size_t n)
+{
+    *p = memalign(a, n);
+    return *p ? 0 : 12; // ENOMEM
+}
+void free(void *p) { __libc_free(p); }
+}
+
+// operator new goes through the counted malloc.
+void *operator new(std::size_t n)
+{
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t n) { return operator new(n); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return std::malloc(n ? n : 1); }
+void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 using namespace tavir;
 using tavir::bench::arquivoDe;
 
 namespace {
 
+// The floor: the file read once in blocks, only its line breaks counted.
 qint64 contaLinhas(const QString &pCaminho)
 {
     QFile f(pCaminho);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     qint64 n = 0;
-    QByteArray bloco;
-    while (!(bloco = f.read(1 << 20)).isEmpty())
-        n += bloco.count('\n');
+    QByteArray bloco(1 << 20, Qt::Uninitialized);
+    qint64 lidos = 0;
+    while ((lidos = f.read(bloco.data(), bloco.size())) > 0)
+        n += QByteArrayView(bloco.constData(), lidos).count('\n');
     return n;
 }
 
-// Runs in the child: validates the file and prints the figures.
-int mede(const QString &pCaminho)
+// The recorded list of this file, when there is one: "igual", "DIFERENTE" or "sem lista gravada".
+const char *comparaGolden(qint64 pLinhas, const QString &pLista)
+{
+    const QString gravada = test::leGolden(QStringLiteral("gerado_%1.txt").arg(pLinhas));
+    if (gravada.isNull())
+        return "sem lista gravada";
+    // A long list is recorded as its hash and size (1 and 4 million lines), a short one as it is.
+    bool iguais = gravada == pLista;
+    if (gravada.startsWith(QLatin1String("sha256 ")))
+        iguais = gravada.section(QLatin1Char('\n'), 0, 0) ==
+                 QStringLiteral("sha256 %1 tamanho %2").arg(QString::fromLatin1(test::hashTexto(pLista))).arg(pLista.size());
+    return iguais ? "iguais às gravadas" : "DIFERENTES das gravadas";
+}
+
+// Runs in the child: reads the file once (the floor), validates it and prints the figures.
+int mede(qint64 pPedidas, const QString &pCaminho)
 {
     TContextoZET ctx;
     if (!bench::preparaContexto(ctx, pCaminho))
         return 1;
-    const qint64 linhas = contaLinhas(pCaminho);
     const qint64 bytes = QFileInfo(pCaminho).size();
-
-    TValidadorZET v;
     QElapsedTimer t;
     t.start();
+    const qint64 linhas = contaLinhas(pCaminho);
+    const double piso = double(t.nsecsElapsed()) / 1e9;
+
+    TValidadorZET v;
+    // A plain validation: nothing reads the accumulators afterwards.
+    v.setSoAgrupadoresLidos(true);
+    const unsigned long long alocAntes = g_alocacoes.load();
+    t.restart();
     const bool ok = v.validarArquivo(&ctx, pCaminho, false);
     const double s = double(t.nsecsElapsed()) / 1e9;
+    const unsigned long long alocacoes = g_alocacoes.load() - alocAntes;
 
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("%9lld linhas %8.1f MB  %6.2f s  %10.0f linhas/s  %7.1f MB/s  pico de memória %7.1f MB  %s (%lld críticas)\n",
+    const QString lista = test::serializaCriticas(ok, v.QtdErrosValidacao(), *v.Criticas());
+    std::printf("%9lld linhas %8.1f MB  %6.2f s  %10.0f linhas/s  %7.1f MB/s  %6.2f alocações/linha  "
+                "pico de memória %7.1f MB  | piso (leitura sem trabalho) %5.2f s %8.1f MB/s  | %s (%lld críticas), "
+                "críticas %s\n",
                 static_cast<long long>(linhas), double(bytes) / 1e6, s, double(linhas) / s, double(bytes) / 1e6 / s,
-                double(uso.ru_maxrss) / 1024.0, ok ? "válido" : "INVÁLIDO", static_cast<long long>(v.QtdErrosValidacao()));
+                double(alocacoes) / double(linhas ? linhas : 1), double(uso.ru_maxrss) / 1024.0, piso,
+                double(bytes) / 1e6 / piso, ok ? "válido" : "INVÁLIDO", static_cast<long long>(v.QtdErrosValidacao()),
+                comparaGolden(pPedidas, lista));
     if (!ok)
         for (int i = 0; i < v.Criticas()->Count() && i < 5; ++i)
-            std::printf("   linha %llu: %s\n", static_cast<unsigned long long>(v.Criticas()->getItem(i)->NumLinhaArquivo()),
+            std::printf("   linha %llu: %s\n",
+                        static_cast<unsigned long long>(v.Criticas()->getItem(i)->NumLinhaArquivo()),
                         qPrintable(v.Criticas()->getItem(i)->MensagemErro()));
     std::fflush(stdout);
     return ok ? 0 : 1;
@@ -83,7 +175,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         const pid_t filho = fork();
         if (filho == 0)
-            _exit(mede(caminho));
+            _exit(mede(n, caminho));
         int estado = 0;
         waitpid(filho, &estado, 0);
         if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)

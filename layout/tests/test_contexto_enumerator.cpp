@@ -155,7 +155,7 @@ TEST(ContextoEnumerator, NextIntegerRaisesForATokenThatIsNoInteger)
         e.NextInteger();
         FAIL() << "1,5 is no integer";
     } catch (const EConvertError &err) {
-        EXPECT_EQ(err.message(), s("Convert error in position 2 from \"1,5\""));
+        EXPECT_EQ(err.message(), s("Erro de conversão na posição 2 de \"1,5\""));
     }
     EXPECT_THROW(e.NextInteger(), EConvertError); // the empty token
 }

@@ -211,7 +211,7 @@ TEST_F(RegrasGeracao, TheTextSectionReadsBackEverything)
     TContextoEnumerator ruim;
     ruim.loadFromText(texto);
     EXPECT_FALSE(danificado.RegrasGeracao().carregarRegrasGeracaoTxt(ruim, erro));
-    EXPECT_TRUE(erro.contains(s("Convert error"))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(s("Erro de conversão"))) << erro.toStdString();
     EXPECT_EQ(danificado.RegrasGeracao().Count(), 2);
 }
 

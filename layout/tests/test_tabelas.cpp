@@ -320,7 +320,7 @@ TEST_F(Tabelas, TheReadersStopAtAFieldOrRecordTheLayoutDoesNotHold)
         {"campo", t("~1|~1|DOCNF|T301||N|1|~1|~9|C100|X|T301|N|~0|~0|"), "campo 9 do registro \"C100\""},
         {"registro", t("~1|~1|DOCNF|T301||N|1|~0|~1|~C999|~0|"), "Registro \"C999\" inexistente"},
         {"tabela", t("~1|~1|DOCNF|T301||N|1|~0|~0|~1|~4|1|"), "Tabela 4 inexistente"},
-        {"inteiro", t("~1|~x|DOCNF|T301||N|1|"), "Convert error"},
+        {"inteiro", t("~1|~x|DOCNF|T301||N|1|"), "Erro de conversão"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

@@ -307,7 +307,134 @@ bool strToBool(QStringView text)
     return v;
 }
 
-QString formatFixed(long double value, int decimals, int precision, QChar decimalMark)
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+constexpr quint64 kPot10[] = {1ULL,
+                              10ULL,
+                              100ULL,
+                              1000ULL,
+                              10000ULL,
+                              100000ULL,
+                              1000000ULL,
+                              10000000ULL,
+                              100000000ULL,
+                              1000000000ULL,
+                              10000000000ULL,
+                              100000000000ULL,
+                              1000000000000ULL,
+                              10000000000000ULL,
+                              100000000000000ULL,
+                              1000000000000000ULL,
+                              10000000000000000ULL,
+                              100000000000000000ULL,
+                              1000000000000000000ULL,
+                              10000000000000000000ULL};
+
+// The same text as formatFixedDigitos for the values money and quantities take (0,01 up to 10^17,
+// up to 18 decimals), computed on the exact binary value with integers: the value is first
+// rounded to 18 significant digits (to nearest, ties to even, as the decimal conversion does),
+// then once, half away from zero, at `decimals` places or at `precision` significant digits,
+// whichever comes first. False for the other values.
+bool formatFixedInteiro(long double value, int decimals, int precision, QChar decimalMark, QString &out)
+{
+    if (decimals > 18)
+        return false;
+    const long double mag = std::fabs(value);
+    if (mag == 0) {
+        out.resize(decimals > 0 ? decimals + 2 : 1, QLatin1Char('0'));
+        if (decimals > 0)
+            out[1] = decimalMark;
+        return true;
+    }
+    if (!(mag >= 0.01L && mag < 1e17L))
+        return false;
+    // mag = m / 2^sh exactly, m holding the 64 bits of the significand.
+    int ex = 0;
+    const long double f = std::frexp(mag, &ex);
+    const quint64 m = static_cast<quint64>(std::ldexp(f, 64));
+    const int sh = 64 - ex; // 7 .. 70 in this range
+    // e10: digits before the point (0 or -1 below 1); k = 18 - e10 decimals make 18 digits.
+    int e10 = static_cast<int>(std::floor((ex - 1) * 0.30102999566398119521)) + 1;
+    u128 q = 0, resto = 0;
+    int k = 0;
+    for (int tentativa = 0;; ++tentativa) {
+        k = 18 - e10;
+        if (k < 0 || k > 19 || tentativa == 3)
+            return false;
+        const u128 t = static_cast<u128>(m) * kPot10[k];
+        q = t >> sh;
+        resto = t & ((static_cast<u128>(1) << sh) - 1);
+        if (q >= kPot10[18])
+            ++e10;
+        else if (q < kPot10[17])
+            --e10;
+        else
+            break;
+    }
+    const u128 metade = static_cast<u128>(1) << (sh - 1);
+    if (resto > metade || (resto == metade && (q & 1) != 0))
+        ++q;
+    if (q == kPot10[18]) { // 9,99...9 carried into a new digit
+        q = kPot10[17];
+        --k;
+    }
+    // q has k decimals. The one rounding: at c decimals (negative: in the integral part).
+    const int c = std::min(decimals, std::clamp(precision, 1, 18) - 18 + k);
+    u128 total = q;
+    if (c < k) {
+        const int corte = k - c; // 18 - the significant digits kept
+        if (corte > 18) {
+            total = 0;
+        } else {
+            const quint64 div = kPot10[corte];
+            total = q / div;
+            if ((q % div) * 2 >= div)
+                ++total;
+        }
+        for (int i = c; i < decimals; ++i)
+            total *= 10;
+    } else {
+        for (int i = k; i < decimals; ++i)
+            total *= 10;
+    }
+    // The text: sign (only of a value that did not round to zero), integral part, decimals.
+    char buf[96];
+    int n = 0;
+    u128 x = total;
+    int casas = decimals;
+    while (x > ~0ULL) { // rare: beyond 64 bits
+        buf[n++] = static_cast<char>('0' + static_cast<int>(x % 10));
+        x /= 10;
+        if (--casas == 0)
+            buf[n++] = ',';
+    }
+    quint64 y = static_cast<quint64>(x);
+    for (; casas > 0; --casas) {
+        buf[n++] = static_cast<char>('0' + static_cast<int>(y % 10));
+        y /= 10;
+        if (casas == 1)
+            buf[n++] = ',';
+    }
+    do {
+        buf[n++] = static_cast<char>('0' + static_cast<int>(y % 10));
+        y /= 10;
+    } while (y != 0);
+    if (value < 0 && total != 0)
+        buf[n++] = '-';
+    out.resize(n);
+    QChar *d = out.data();
+    for (int i = 0; i < n; ++i) {
+        const char ch = buf[n - 1 - i];
+        d[i] = ch == ',' ? decimalMark : QChar(QLatin1Char(ch));
+    }
+    return true;
+}
+
+} // namespace
+
+QString formatFixedDigitos(long double value, int decimals, int precision, QChar decimalMark)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -327,6 +454,14 @@ QString formatFixed(long double value, int decimals, int precision, QChar decima
         s.append(fractionPart(d, decimals));
     }
     return s;
+}
+
+QString formatFixed(long double value, int decimals, int precision, QChar decimalMark)
+{
+    QString s;
+    if (formatFixedInteiro(value, std::max(decimals, 0), precision, decimalMark, s))
+        return s;
+    return formatFixedDigitos(value, decimals, precision, decimalMark);
 }
 
 QString formatGeneral(long double value, int precision)

@@ -69,6 +69,9 @@ bool strToBool(QStringView text);
 //! digits, whichever comes first, written with `decimalMark` and no thousands separators. A negative
 //! value that rounds to zero loses its sign.
 QString formatFixed(long double value, int decimals, int precision = 18, QChar decimalMark = QChar(u'.'));
+//! formatFixed through the decimal digits of the value, for every value; formatFixed gives the
+//! same text, computed with integers for the values of money and quantities.
+QString formatFixedDigitos(long double value, int decimals, int precision = 18, QChar decimalMark = QChar(u'.'));
 //! The shortest general text of a value with at most `precision` significant digits: fixed
 //! notation when it fits, scientific ("1,5E-7") otherwise; "," as decimal mark.
 //! Infinities and NaN give "INF", "-INF" and "NAN".

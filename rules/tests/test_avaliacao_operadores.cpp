@@ -7,6 +7,7 @@
 #include "rules/modo_arredondamento.h"
 #include "rules/rt_contexto.h"
 #include "rules/tests/contexto_avaliacao.h"
+#include "rules/validator_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -331,14 +332,83 @@ TEST_F(Operadores, ArithmeticAndTheTextOfItsResult)
         EXPECT_EQ(r.ValueS, s(c.texto));
         EXPECT_NEAR(static_cast<double>(r.ValueN), static_cast<double>(c.numero), 1e-12);
     }
-    // The rounding of quotients does not follow the rounding mode of the run.
+    // Under the rounding mode of a validation run quotients are cut toward zero.
     TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
     const TValor r = calcula(
         [&](Nos &n) {
             return n.no<TExpFz_Tdv>(s("op"), n.valor(valor('N', s("2"), 2)), n.valor(valor('N', s("3"), 3)));
         },
         campo(ctx, "C100", "VL_DOC"));
-    EXPECT_EQ(r.ValueS, s("0,67"));
+    EXPECT_EQ(r.ValueS, s("0,66"));
+}
+
+TEST_F(Operadores, RuleRoundingCutsTowardZeroInARunAndHalvesToEvenOutside)
+{
+    // A field of 2 decimals (VL_DOC), of none (NUM_ITEM: four decimals kept) and no field (four).
+    struct Caso
+    {
+        const char *nome;
+        char tipo; // '/' division, '%' percentage, 'P' PRORATE(total, base, part)
+        const char *a, *b, *c;
+        const char *campoReg, *campoNome;
+        long double fora, dentro; // the number outside a run and inside one
+    };
+    const Caso casos[] = {
+        {"2/3 duas casas", '/', "2", "3", nullptr, "C100", "VL_DOC", 0.67L, 0.66L},
+        {"-2/3 duas casas", '/', "-2", "3", nullptr, "C100", "VL_DOC", -0.67L, -0.66L},
+        {"1/8 metade ao par", '/', "1", "8", nullptr, "C100", "VL_DOC", 0.12L, 0.12L},
+        {"3/8 metade ao par acima", '/', "3", "8", nullptr, "C100", "VL_DOC", 0.38L, 0.37L},
+        {"-3/8", '/', "-3", "8", nullptr, "C100", "VL_DOC", -0.38L, -0.37L},
+        {"0,58/2 exato", '/', "0,58", "2", nullptr, "C100", "VL_DOC", 0.29L, 0.29L},
+        {"69,9/3 exato", '/', "69,9", "3", nullptr, "C100", "VL_DOC", 23.3L, 23.3L},
+        {"2/3 sem campo", '/', "2", "3", nullptr, nullptr, nullptr, 0.6667L, 0.6666L},
+        {"2/3 campo inteiro", '/', "2", "3", nullptr, "C170", "NUM_ITEM", 0.6667L, 0.6666L},
+        {"10/4 sem campo", '/', "10", "4", nullptr, nullptr, nullptr, 2.5L, 2.5L},
+        {"por zero", '/', "5", "0", nullptr, "C100", "VL_DOC", 0, 0},
+        {"% duas casas", '%', "10", "6,666", nullptr, "C100", "VL_DOC", 0.67L, 0.66L},
+        {"% exato", '%', "200", "7,5", nullptr, "C100", "VL_DOC", 15, 15},
+        {"% negativo", '%', "-10", "6,666", nullptr, nullptr, nullptr, -0.6666L, -0.6666L},
+        {"PRORATE", 'P', "200,00", "300,00", "100,00", nullptr, nullptr, 66.67L, 66.66L},
+        {"PRORATE exato", 'P', "100,00", "8,00", "1,00", nullptr, nullptr, 12.5L, 12.5L},
+        {"PRORATE dízima", 'P', "10,00", "3,00", "1,00", nullptr, nullptr, 3.33L, 3.33L},
+        {"PRORATE base zero", 'P', "100,00", "0", "10,00", nullptr, nullptr, 0, 0},
+    };
+    auto numero = [](const char *t) {
+        const QString texto = s(t);
+        const bool negativo = texto.startsWith(QLatin1Char('-'));
+        const long double n = textoParaFloat(negativo ? texto.mid(1) : texto);
+        return valor('N', texto, negativo ? -n : n);
+    };
+    auto avalia = [&](const Caso &c) {
+        TCampoZET *atual = c.campoReg ? campo(ctx, c.campoReg, c.campoNome) : nullptr;
+        if (c.tipo == 'P') {
+            defineValor(ctx, "C190", "VL_OPR", s(c.a));
+            defineValor(ctx, "C190", "ALIQ_ICMS", s(c.b));
+            defineValor(ctx, "C100", "VL_DOC", s(c.c));
+        }
+        return calcula(
+            [&](Nos &n) {
+                if (c.tipo == '/')
+                    return n.no<TExpFz_Tdv>(s("op"), n.valor(numero(c.a)), n.valor(numero(c.b)));
+                if (c.tipo == '%')
+                    return n.no<TExpFz_Fator_Percentual>(s("%"), n.valor(numero(c.a)), n.valor(numero(c.b)));
+                return n.no<TExpFz_Fator_Prorate>(s("PRORATE"), test::indiceCampo(ctx, "C190", "VL_OPR"),
+                                                  test::indiceCampo(ctx, "C190", "ALIQ_ICMS"),
+                                                  test::indiceCampo(ctx, "C100", "VL_DOC"));
+            },
+            atual);
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(modoArredondamentoAtual(), TModoArredondamento::maParaMaisProximo);
+        EXPECT_NEAR(static_cast<double>(avalia(c).ValueN), static_cast<double>(c.fora), 1e-12);
+        TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
+        EXPECT_NEAR(static_cast<double>(avalia(c).ValueN), static_cast<double>(c.dentro), 1e-12);
+    }
+    // The text of a quotient is written from the number so rounded.
+    TEscopoArredondamento truncando(TModoArredondamento::maParaZero);
+    EXPECT_EQ(avalia(casos[0]).ValueS, s("0,66"));
+    EXPECT_EQ(avalia(casos[14]).ValueS, s("66,66"));
 }
 
 TEST_F(Operadores, SharedNodesComputeOncePerLine)

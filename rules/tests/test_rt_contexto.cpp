@@ -410,7 +410,7 @@ TEST_F(RtContexto, ReferenceRulesLookTheValueUpInTheirTable)
         {"DV_CFOP.codigo=?9|Erro", "5102", false,
          "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nÍndice fora da lista (8)"},
         {"DV_CFOP.codigo=?x|Erro", "5102", false,
-         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nConvert error in position 1 from \"x\""},
+         "-->Erro no processamento da tabela de referencia: DV_CFOP\r\nErro de conversão na posição 1 de \"x\""},
         // Without a field number the field's own value is looked up.
         {"DV_CFOP", "1102", true, ""},
         {"DV_CFOP|Sem CFOP", "1103", false, "Sem CFOP"},

@@ -257,7 +257,7 @@ TEST_F(TradutorExpressoes, CodigoDanificadoViraCriticaEOsDemaisSeguem)
                 "\"TOLERANCE(C100.VL_DOC = C100.VL_MERC,0.01,0.01)\" \r\nÍndice fora da lista (9999)"));
     EXPECT_EQ(ctx.Erros().getItem(1)->Mensagem,
               s("(C100,condicao de quebra)\r\nRegra: Quebra por documento\r\nExpressão: \"C100.IND_EMIT = \"0\"\" "
-                "\r\nConvert error in position 1 from \"X1\""));
+                "\r\nErro de conversão na posição 1 de \"X1\""));
     EXPECT_EQ(itens->RegraGeral, s("C100.COD_MOD = 1"));
 }
 

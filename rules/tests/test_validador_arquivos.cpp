@@ -11,17 +11,21 @@
 #include "platform/text/win1252.h"
 #include "rules/criticas_zet.h"
 #include "rules/file_csv.h"
+#include "rules/tests/golden_criticas.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMap>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -703,6 +707,170 @@ TEST(ValidadorArquivos, ListaEArquivoDaoAsMesmasLinhasComVariosErros)
     EXPECT_GE(arquivo.criticas.size(), 4u);
     EXPECT_EQ(arquivo.criticas, lista.criticas);
     EXPECT_EQ(arquivo.leiturasPorLinha, lista.leiturasPorLinha);
+}
+
+// --- Recorded critique lists -------------------------------------------------------------------
+// Each list was recorded from the validator and must not change: a faster validator gives the
+// same critiques, in the same order, with the same lines and texts. TAVIR_GRAVA_GOLDEN=1 records
+// them again (only when a change of result is intended).
+
+// The list is the same whether the accumulators no rule reads are stored or not.
+QString criticasDoArquivo(const QString &pCaminho)
+{
+    QString listas[2];
+    for (const bool soLidos : {false, true}) {
+        auto ctx = novoContexto();
+        ctx->ArquivoValidar = pCaminho;
+        TValidadorZET v;
+        v.setSoAgrupadoresLidos(soLidos);
+        const bool ok = v.validarArquivo(ctx.get(), pCaminho, false);
+        listas[soLidos] = test::serializaCriticas(ok, v.QtdErrosValidacao(), *v.Criticas());
+    }
+    EXPECT_EQ(listas[0], listas[1]) << "os agrupadores que nenhuma regra lê mudaram as críticas";
+    return listas[0];
+}
+
+void confereGolden(const QString &pNome, const QString &pAtual)
+{
+    if (test::gravandoGolden()) {
+        test::gravaGolden(pNome, pAtual);
+        return;
+    }
+    const QString esperado = test::leGolden(pNome);
+    ASSERT_FALSE(esperado.isNull()) << "lista gravada ausente: " << pNome.toStdString();
+    if (pAtual == esperado)
+        return;
+    // The first line that differs says more than the whole texts.
+    const QStringList a = pAtual.split(QLatin1Char('\n'));
+    const QStringList e = esperado.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
+        if (a.value(i) != e.value(i)) {
+            ADD_FAILURE() << pNome.toStdString() << ", linha " << i + 1 << "\n  gravada: " << e.value(i).toStdString()
+                          << "\n  obtida:  " << a.value(i).toStdString();
+            return;
+        }
+}
+
+TEST(ValidadorGolden, ArquivosRuinsDaoAsCriticasGravadas)
+{
+    QString todas;
+    auto registra = [&](const QString &pNome, const QStringList &pLinhas, int pMaxQtdErr = 0) {
+        auto ctx = novoContexto();
+        ctx->MaxQtdErr = pMaxQtdErr;
+        const QString caminho = gravaArquivo(pLinhas, "\r\n", QStringLiteral("ruim.txt"));
+        ctx->ArquivoValidar = caminho;
+        TValidadorZET v;
+        const bool ok = v.validarArquivo(ctx.get(), caminho, false);
+        todas += QStringLiteral("# ") + pNome + QLatin1Char('\n') +
+                 test::serializaCriticas(ok, v.QtdErrosValidacao(), *v.Criticas());
+    };
+    int casos = 0;
+    for (const CasoArquivo &caso : kCasos) {
+        auto ctx = novoContexto();
+        QStringList linhas = linhasBase();
+        caso.altera(linhas, *ctx);
+        registra(QString::fromLatin1(caso.nome), linhas);
+        ++casos;
+    }
+    // The bad files of the other file-level tests above.
+    {
+        QStringList linhas = linhasBase();
+        defineCampo(linhas[indice(linhas, QStringLiteral("C020"), 4)], 3, QStringLiteral("1"));
+        registra(QStringLiteral("RegistroObrigatorioAusente"), linhas);
+        ++casos;
+    }
+    {
+        QStringList linhas = linhasBase();
+        defineCampo(linhas[indice(linhas, QStringLiteral("0001"))], 2, QStringLiteral("7"));
+        const qsizetype b = indice(linhas, QStringLiteral("0005"));
+        defineCampo(linhas[b], 2, QString());
+        defineCampo(linhas[b], 7, QStringLiteral("12345678901"));
+        defineCampo(linhas[indice(linhas, QStringLiteral("0200"))], 2, QString());
+        linhas.last() = QStringLiteral("|9999|1|");
+        registra(QStringLiteral("LimiteDeCriticas"), linhas, 2);
+        ++casos;
+    }
+    {
+        QStringList linhas = linhasBase();
+        defineCampo(linhas[indice(linhas, QStringLiteral("0001"))], 2, QStringLiteral("9"));
+        defineCampo(linhas[indice(linhas, QStringLiteral("E020"), 5)], 10, QStringLiteral("32012024"));
+        linhas.insert(indice(linhas, QStringLiteral("H020")), QStringLiteral("|X123|"));
+        linhas.insert(indice(linhas, QStringLiteral("9001")), QString());
+        registra(QStringLiteral("VariosErros"), linhas);
+        ++casos;
+    }
+    EXPECT_EQ(casos, 43);
+    confereGolden(QStringLiteral("ruins.txt"), todas);
+}
+
+TEST(ValidadorGolden, ArquivosGeradosEDanificadosAoAcasoDaoAsCriticasGravadas)
+{
+    QString todas;
+    for (quint64 semente = 1; semente <= 40; ++semente) {
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = 600 + static_cast<qint64>(semente % 5) * 400;
+        o.Semente = 100 + semente;
+        QStringList linhas = geraListaRegistros(o);
+        const QStringList danos = test::danificaLinhas(linhas, semente, 1 + static_cast<int>(semente % 12));
+        const QString caminho = gravaArquivo(linhas, "\r\n", QStringLiteral("danificado.txt"));
+        todas += QStringLiteral("# semente %1: %2\n").arg(semente).arg(danos.join(QStringLiteral(", "))) +
+                 criticasDoArquivo(caminho);
+    }
+    confereGolden(QStringLiteral("danificados.txt"), todas);
+}
+
+// A generated file written in the temp folder (the same content as the benchmark's files).
+QString arquivoGerado(qint64 pLinhas)
+{
+    const QString caminho = QDir(test::tempDir()).filePath(QStringLiteral("gerado_%1.txt").arg(pLinhas));
+    if (!QFileInfo::exists(caminho)) {
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = pLinhas;
+        o.Semente = 2024;
+        geraArquivoRegistros(caminho, o);
+    }
+    return caminho;
+}
+
+TEST(ValidadorGolden, ArquivoDe200MilLinhasIntactoEDanificado)
+{
+    const QString caminho = arquivoGerado(200000);
+    confereGolden(QStringLiteral("gerado_200000.txt"), criticasDoArquivo(caminho));
+    // The same file with damage spread over it: keys, lists and accumulators of a big file.
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList linhas = text::fromWin1252(f.readAll()).split(QStringLiteral("\r\n"));
+    f.close();
+    if (!linhas.isEmpty() && linhas.last().isEmpty())
+        linhas.removeLast();
+    // Junk of any kind may end the run early (a letter where a rule reads a number); junk of
+    // digits only lets it reach the end of the file.
+    for (const bool soNumeros : {false, true}) {
+        QStringList danificadas = linhas;
+        const QStringList danos = test::danificaLinhas(danificadas, 2024, 60, soNumeros);
+        const QString nome = soNumeros ? QStringLiteral("gerado_200000_danificado_numeros.txt")
+                                       : QStringLiteral("gerado_200000_danificado.txt");
+        const QString danificado = gravaArquivo(danificadas, "\r\n", nome);
+        confereGolden(nome, QStringLiteral("# %1\n").arg(danos.join(QStringLiteral(", "))) +
+                                criticasDoArquivo(danificado));
+    }
+}
+
+// 1 and 4 million lines take minutes: only with TAVIR_GOLDEN_GRANDES=1 (the benchmark checks
+// the same lists on every run).
+TEST(ValidadorGolden, ArquivosDe1E4MilhoesDeLinhas)
+{
+    const char *grandes = std::getenv("TAVIR_GOLDEN_GRANDES");
+    if (!grandes || !*grandes || *grandes == '0')
+        GTEST_SKIP() << "TAVIR_GOLDEN_GRANDES não definido";
+    for (qint64 n : {qint64(1000000), qint64(4000000)}) {
+        const QString lista = criticasDoArquivo(arquivoGerado(n));
+        confereGolden(QStringLiteral("gerado_%1.txt").arg(n), QStringLiteral("sha256 %1 tamanho %2\n%3")
+                                                                  .arg(QString::fromLatin1(test::hashTexto(lista)))
+                                                                  .arg(lista.size())
+                                                                  .arg(lista.section(QLatin1Char('\n'), 0, 0)));
+        QFile::remove(arquivoGerado(n));
+    }
 }
 
 } // namespace

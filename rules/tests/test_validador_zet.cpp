@@ -406,6 +406,64 @@ TEST_F(ValidadorTeste, AgrupadorSoContaComCondicaoExatamenteT)
     }
 }
 
+TEST_F(ValidadorTeste, IncrementoDoAgrupadorSomaONumeroDoValorNaoOTexto)
+{
+    TFuncaoAgrupador *g = campo("H030", "VL_ITEM")->Funcao()->Agrupadores()->getItem(0);
+    ASSERT_EQ(g->OperacaoAgrupador, oaIncremento);
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    const struct
+    {
+        const char *nome;
+        TValor valor;
+        bool conta;        // the key gets an entry
+        long double total; // its total after two lines
+    } casos[] = {
+        {"texto que parece número", TValor{QLatin1Char('C'), s("12"), 0}, true, 0},
+        {"texto com número junto", TValor{QLatin1Char('C'), s("12"), 5}, true, 10},
+        {"número", TValor{QLatin1Char('N'), s("12,50"), 12.5L}, true, 25},
+        {"texto vazio", TValor{QLatin1Char('N'), QString(), 7}, false, 0},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto no = std::make_unique<TExpFz>(&g->ExpressionFzs(), s("soma ") + s(c.nome));
+        no->fValor = c.valor;
+        g->SomaFz = g->ExpressionFzs().add(std::move(no));
+        valida({abertura(), inventario("200,00"), itemInventario("I1"), itemInventario("I2")});
+        TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(g->Nome);
+        const qint64 chaves = a ? a->Count() : 0;
+        EXPECT_EQ(chaves, c.conta ? 1 : 0);
+        if (a && c.conta) {
+            a->processarOcorrenciasAgrupador([&](const QString &, const QString &, long double n, bool &) {
+                EXPECT_NEAR(static_cast<double>(n), static_cast<double>(c.total), 1e-9);
+            });
+        }
+    }
+}
+
+TEST_F(ValidadorTeste, AgrupadorQueNenhumaRegraLeSoEhGuardadoQuandoPedido)
+{
+    // ESTOQUE_NCM is read by no rule of the test layout.
+    const struct
+    {
+        bool soLidos;
+        bool calculosAutomaticos;
+        bool guardado;
+    } casos[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::to_string(c.soLidos) + std::to_string(c.calculosAutomaticos));
+        ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = c.calculosAutomaticos;
+        v.setSoAgrupadoresLidos(c.soLidos);
+        valida({abertura(), inventario("100,00"), itemInventario()});
+        TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+        EXPECT_EQ(a != nullptr && a->Count() > 0, c.guardado);
+        // Outside a run the routine of the field stores it whatever the flag says.
+        campo("H030", "VL_ITEM")->setAsString(s("10,00"));
+        v.processaAgrupadores(campo("H030", "VL_ITEM"), QString());
+        a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+        EXPECT_TRUE(a != nullptr && a->Count() > 0);
+    }
+}
+
 // --- rules ---------------------------------------------------------------------------------------
 
 class RegrasTeste : public ValidadorTeste
@@ -487,6 +545,41 @@ TEST_F(RegrasTeste, RegraQueFalhaEncerraAValidacaoEmSilencio)
     EXPECT_EQ(lidos, 1); // the run stopped on line 2
     EXPECT_EQ(mensagens, QStringList({s("> Início do Processo de Validação"), s("--> Validando o arquivo \"arquivo.txt\"")}));
     EXPECT_EQ(v.ArquivoCSV(), nullptr);
+}
+
+TEST_F(RegrasTeste, DivisaoNaValidacaoCortaEmDirecaoAoZero)
+{
+    // 2/3 on a field of two decimals is 0,66 inside a run (0,67 outside it).
+    for (const char *esperado : {"0,66", "0,67"}) {
+        SCOPED_TRACE(esperado);
+        TExpFzs &l = nos();
+        const int dois = l.add(std::make_unique<TExpFz_Cnt>(&l, s("2")));
+        const int tres = l.add(std::make_unique<TExpFz_Cnt>(&l, s("3")));
+        const int razao = l.add(std::make_unique<TExpFz_Tdv>(&l, s("2/3"), dois, tres));
+        const int alvo = l.add(std::make_unique<TExpFz_Cnt>(&l, s(esperado)));
+        const int raiz = l.add(std::make_unique<TExpFz_Req>(&l, s("2/3=") + s(esperado), razao, alvo));
+        regraEmVlEstq(raiz, "E- Quociente. ");
+        v.Criticas()->Clear();
+        valida({abertura(), inventario("100,00")});
+        EXPECT_EQ(criticasCom(s("E- Quociente")).size(), std::string(esperado) == "0,66" ? 0u : 1u)
+            << todas().toStdString();
+        // Outside a run the same list rounds halves to even and nearest.
+        l.ClearValues();
+        EXPECT_EQ(l.execute(razao, campo("H020", "VL_ESTQ"), nullptr).ValueS, s("0,67"));
+    }
+}
+
+TEST_F(ValidadorTeste, NumeroInvalidoEncerraAValidacaoComMensagemEmPortugues)
+{
+    // VL_ESTQ fails its format test, and the obligation rule of H020 still reads it as a number.
+    ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+    EXPECT_FALSE(valida({abertura(), inventario("1X"), itemInventario(), s("|H990|4|")}));
+    const TCritica *ultima = v.Criticas()->getItem(v.Criticas()->Count() - 1);
+    ASSERT_NE(ultima, nullptr);
+    EXPECT_EQ(ultima->MensagemErro(),
+              s("Falha no processo de validação.\r\n     Mensagem: Erro de conversão na posição 2 de \"1X\""))
+        << todas().toStdString();
+    EXPECT_EQ(ultima->NumLinhaArquivo(), 2u);
 }
 
 TEST_F(RegrasTeste, HandlerPodeDesligarUmaRegra)
@@ -587,6 +680,90 @@ TEST_F(ObrigatoriosTeste, ItensDaListaEHierarquia)
     EXPECT_FALSE(c->RegistroPertenceAHierarquia());
     EXPECT_FALSE(c->Requerido());
     EXPECT_THROW(TListaRegistrosObrigatorios(nullptr), TavirError);
+}
+
+TEST_F(ObrigatoriosTeste, RegraDeObrigacaoSemValorLogicoEncerraAValidacao)
+{
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    TRegra *regra = registro("H020")->CondicaoRegistroObrigatorio()->getItem(0);
+    const struct
+    {
+        const char *valor;
+        const char *mensagem; // empty: the rule reads as a truth value and the run goes on
+    } casos[] = {
+        {"X", "Falha no processo de validação.\r\n     Mensagem: Erro na regra \"Itens do inventário\": 'X' não é um "
+              "valor lógico válido"},
+        {"", "Falha no processo de validação.\r\n     Mensagem: Erro na regra \"Itens do inventário\": '' não é um "
+             "valor lógico válido"},
+        {"F", ""},
+        {"T", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor);
+        regra->RegraGeralFz = noTexto(registro("H020")->ExpressionFzs(), s("obrigacao ") + s(c.valor), s(c.valor));
+        v.Criticas()->Clear();
+        int lidos = 0;
+        v.OnLeuRegistro = [&](TInterfaceRegistro *) { ++lidos; };
+        const bool r = valida({abertura(), inventario("100,00"), itemInventario(), s("|H990|4|")});
+        const TCritica *ultima = v.Criticas()->getItem(v.Criticas()->Count() - 1);
+        if (*c.mensagem) {
+            EXPECT_FALSE(r);
+            ASSERT_NE(ultima, nullptr);
+            EXPECT_EQ(ultima->MensagemErro(), s(c.mensagem));
+            EXPECT_EQ(ultima->NumLinhaArquivo(), 2u);
+            EXPECT_EQ(lidos, 1); // the run ended on line 2
+        } else {
+            EXPECT_EQ(lidos, 4);
+            EXPECT_TRUE(criticasCom(s("Falha no processo")).empty()) << todas().toStdString();
+        }
+    }
+}
+
+TEST_F(ObrigatoriosTeste, TrocaDeItemAtualizaOsIndicesDaLista)
+{
+    valida({abertura()});
+    TListaRegistrosObrigatorios lista(&v);
+    lista.inicializaLista();
+    ASSERT_GE(lista.Count(), 2);
+    const int h = [&] {
+        for (int i = 0; i < lista.Count(); ++i)
+            if (lista.getItem(i)->IdRegistro() == s("H020"))
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(h, 0);
+    // The H020 item now waits for 0150 instead of H030.
+    auto novo = std::make_unique<TItemListaRegistrosObrigatorios>(&lista, s("H020"), s("0150"), registro("0150")->Nivel,
+                                                                  registro("0150")->Ordem(), false, 0);
+    TItemListaRegistrosObrigatorios *p = novo.get();
+    lista.setItem(h, std::move(novo));
+    EXPECT_EQ(lista.getItem(h), p);
+    EXPECT_EQ(lista.getTItemByKey(s("H020"), s("H030")), nullptr);
+    EXPECT_EQ(lista.getTItemByKey(s("H020"), s("0150")), p);
+    EXPECT_EQ(p->Owner(), &lista);
+    // Marking and satisfying go through the new item.
+    campo("H020", "VL_ESTQ")->setAsString(s("100,00"));
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    lista.avaliarCondicaoObrigatorio(registro("H020"));
+    EXPECT_FALSE(p->Requerido()); // the H020 rule names H030, not the new pair
+    p->setRequerido(true);
+    lista.setItem(h, std::make_unique<TItemListaRegistrosObrigatorios>(
+                         &lista, s("H020"), s("H030"), registro("H030")->Nivel, registro("H030")->Ordem(), true, 0));
+    lista.avaliarCondicaoObrigatorio(registro("H020"));
+    ASSERT_NE(lista.getTItemByKey(s("H020"), s("H030")), nullptr);
+    EXPECT_TRUE(lista.getTItemByKey(s("H020"), s("H030"))->Requerido());
+    lista.verificarRegistroObrigatorio(registro("H030"));
+    EXPECT_FALSE(lista.getTItemByKey(s("H020"), s("H030"))->Requerido());
+    // Outside the list, without an item or naming an unknown record: refused, the list unchanged.
+    EXPECT_THROW(lista.setItem(lista.Count(), std::make_unique<TItemListaRegistrosObrigatorios>(
+                                                  &lista, s("H020"), s("H030"), 0, 0, false, 0)),
+                 ERangeError);
+    EXPECT_THROW(lista.setItem(-1, nullptr), ERangeError);
+    EXPECT_THROW(lista.setItem(h, nullptr), TavirError);
+    EXPECT_THROW(lista.setItem(h, std::make_unique<TItemListaRegistrosObrigatorios>(&lista, s("H020"), s("X999"), 0, 0,
+                                                                                    false, 0)),
+                 TavirError);
+    EXPECT_NE(lista.getTItemByKey(s("H020"), s("H030")), nullptr);
 }
 
 // --- order and groups ----------------------------------------------------------------------------
@@ -730,19 +907,64 @@ TEST_F(ValidadorTeste, LimiteDeUmaCriticaParaDepoisDaLinhaQueOAtinge)
     EXPECT_EQ(ctx.MaxQtdErr, 1);
 }
 
-TEST_F(ValidadorTeste, ErrosDeConfiguracaoRecusamSemCriticaNemMensagem)
+TEST_F(ValidadorTeste, ErrosDeConfiguracaoRecusamSemLerLinhaECadaErroViraCritica)
 {
     ctx.erroConfiguracao(ccArquivo, s("Arquivo de leiaute danificado"));
+    ctx.ArquivoSendoValidado = s("campo.xml");
+    ctx.erroConfiguracao(ccExpressao, s("Regra \"R1\" com expressão inválida"));
     bool mensagem = false;
     int lidos = 0;
+    std::vector<TCritica *> vistas;
     v.OnMensagemAcompanhamento = [&](const QString &) { mensagem = true; };
     v.OnLeuRegistro = [&](TInterfaceRegistro *) { ++lidos; };
+    v.OnErroValidacao = [&](TFileCSV *, TCampoZET *, TRegistroZET *r, TCritica *c, TInterfaceRegistro *) {
+        EXPECT_EQ(r, nullptr);
+        vistas.push_back(c);
+    };
+    v.setLimpaCriticasCadaValidacao(true);
     EXPECT_FALSE(valida({abertura()}));
-    EXPECT_EQ(v.Criticas()->Count(), 0);
+    const auto cr = criticas();
+    ASSERT_EQ(cr.size(), 2u) << todas().toStdString();
+    EXPECT_EQ(cr[0].mensagem, s("Erro na configuração do leiaute: Arquivo de leiaute danificado"));
+    EXPECT_EQ(cr[1].mensagem, s("Erro na configuração do leiaute (campo.xml): Regra \"R1\" com expressão inválida"));
+    EXPECT_EQ(cr[0].linha, 0);
+    EXPECT_TRUE(cr[0].registro.isEmpty());
+    EXPECT_EQ(vistas.size(), 2u);
+    EXPECT_EQ(v.QtdErrosValidacao(), 2);
     EXPECT_FALSE(mensagem);
     EXPECT_EQ(lidos, 0);
+    // The list overload refuses the same way; the layout keeps its errors.
     EXPECT_FALSE(v.validarArquivo(&ctx, QStringList{abertura()}));
-    EXPECT_EQ(ctx.Erros().Count(), 1);
+    EXPECT_EQ(v.Criticas()->Count(), 2);
+    EXPECT_EQ(ctx.Erros().Count(), 2);
+}
+
+TEST_F(ValidadorTeste, LeitorDefinidoForaDaExecucaoDaALinhaAtual)
+{
+    const QStringList linhas{abertura(), participante("P1")};
+    TFileStringsCSV leitor(linhas, QLatin1Char('|'), 35);
+    EXPECT_EQ(v.ArquivoCSV(), nullptr);
+    EXPECT_FALSE(v.RecNoLinhaAtual().has_value());
+    v.setArquivoCSV(&leitor);
+    EXPECT_EQ(v.ArquivoCSV(), &leitor);
+    leitor.ReadLn();
+    leitor.ReadLn();
+    ASSERT_TRUE(v.RecNoLinhaAtual().has_value());
+    EXPECT_EQ(*v.RecNoLinhaAtual(), 2);
+    // A run uses its own reader and leaves none behind; a handler may not swap it meanwhile.
+    bool recusado = false;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) {
+        try {
+            v.setArquivoCSV(&leitor);
+        } catch (const TavirError &) {
+            recusado = true;
+        }
+    };
+    valida({abertura()});
+    EXPECT_TRUE(recusado);
+    EXPECT_EQ(v.ArquivoCSV(), nullptr);
+    v.setArquivoCSV(nullptr);
+    EXPECT_FALSE(v.RecNoLinhaAtual().has_value());
 }
 
 TEST_F(ValidadorTeste, ListaEArquivoDaoAsMesmasLinhas)

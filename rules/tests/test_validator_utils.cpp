@@ -34,7 +34,7 @@ TEST(ValidatorUtils, StrictNumberConversion)
         textoParaFloat(s("1.2,3"));
         FAIL();
     } catch (const EConvertError &e) {
-        EXPECT_EQ(e.message(), s("Convert error in position 4 from \"1.2,3\""));
+        EXPECT_EQ(e.message(), s("Erro de conversão na posição 4 de \"1.2,3\""));
     }
     EXPECT_THROW(textoParaFloat(QString()), EConvertError);
     EXPECT_EQ(textoParaFloatDef(s("x"), -1), -1);
@@ -52,7 +52,7 @@ TEST(ValidatorUtils, IntegerConversion)
         textoParaInteiro(s("12a"));
         FAIL();
     } catch (const EConvertError &e) {
-        EXPECT_EQ(e.message(), s("Convert error in position 3 from \"12a\""));
+        EXPECT_EQ(e.message(), s("Erro de conversão na posição 3 de \"12a\""));
     }
     EXPECT_THROW(textoParaInteiro(QString()), EConvertError);
     EXPECT_THROW(textoParaInteiro(s("99999999999")), EConvertError);

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace tavir::format;
 
@@ -83,6 +87,66 @@ TEST(Numbers, FormatFixedRoundsHalvesAwayFromZeroOnDecimalDigits)
     EXPECT_EQ(formatFixed(200.99499999999999L, 2, 15), QStringLiteral("200.99"));
     EXPECT_EQ(formatFixed(1234567890123456.78L, 2, 15), QStringLiteral("1234567890123460.00"));
     EXPECT_EQ(formatFixed(123.999L, 2, 15, QChar(u',')), QStringLiteral("124,00"));
+}
+
+// formatFixed computes money and quantities with integers; its text must be that of the decimal
+// digits of the value for every value, decimals count and precision.
+TEST(Numbers, FormatFixedEqualsTheDigitFormForEveryValue)
+{
+    std::mt19937_64 aleatorio(20241216);
+    std::vector<long double> valores = {
+        0.0L, -0.0L, 0.01L, -0.01L, 0.00999999L, 0.015L, 0.025L, 0.125L, 0.375L, 1.005L, 2.675L, 2.675, 9.995L,
+        0.995L, 999.995L, 99.995L, 0.5L, 1.5L, 2.5L, -2.5L, 1e17L, 1e17L - 1, 99999999999999999.0L, 9.999999999999999999L,
+        123456789012345.678L, 1e16L + 0.5L, 0.1L, 0.2L, 0.3L, 0.7L, 1.15L, 1.25L, 0.45L, 200.99499999999999L,
+        1234567890123456.78L, 5e-3L, 0.0999999999999999999L, 0.09999999999999999L, 1e-5L, 1e20L, 12345.6789L,
+    };
+    // Around the powers of ten and the halves of the decimals used.
+    for (int p = -2; p <= 17; ++p) {
+        const long double x = std::pow(10.0L, p);
+        valores.push_back(x);
+        valores.push_back(std::nextafter(x, 0.0L));
+        valores.push_back(std::nextafter(x, 1e30L));
+    }
+    for (int d = 0; d <= 6; ++d)
+        for (long long n : {1LL, 3LL, 7LL, 12345LL, 99999LL, 123456789LL}) {
+            const long double meio = (n + 0.5L) / std::pow(10.0L, d);
+            valores.push_back(meio);
+            valores.push_back(std::nextafter(meio, 0.0L));
+            valores.push_back(std::nextafter(meio, 1e30L));
+        }
+    // Values read from decimal texts, as field values are, and arbitrary binary values.
+    for (int i = 0; i < 100000; ++i) {
+        const long long inteiro = static_cast<long long>(aleatorio() % 100000000000LL);
+        const int casas = static_cast<int>(aleatorio() % 7);
+        valores.push_back(static_cast<long double>(inteiro) / std::pow(10.0L, casas));
+        const long double mantissa = static_cast<long double>(aleatorio()) / 18446744073709551616.0L;
+        const int expoente = static_cast<int>(aleatorio() % 70) - 12;
+        valores.push_back(std::ldexp(mantissa, expoente));
+        valores.push_back(static_cast<long double>(static_cast<double>(valores.back())));
+    }
+    // Also under the rounding mode of a validation run, which the digit form does not follow.
+    int diferentes = 0;
+    for (const int modo : {FE_TONEAREST, FE_TOWARDZERO}) {
+        const int anterior = std::fegetround();
+        std::fesetround(modo);
+        for (size_t i = 0; i < valores.size(); ++i) {
+            const long double v = (i % 2 == 0) ? valores[i] : -valores[i];
+            for (int casas : {0, 1, 2, 3, 4, 5, 6, 8, 18}) {
+                for (int precisao : {18, 15, 4}) {
+                    if (precisao != 18 && i % 16 != 0)
+                        continue;
+                    const QString rapido = formatFixed(v, casas, precisao, QChar(u','));
+                    const QString digitos = formatFixedDigitos(v, casas, precisao, QChar(u','));
+                    if (rapido != digitos && ++diferentes <= 10)
+                        ADD_FAILURE() << std::setprecision(21) << v << " casas " << casas << " precisão " << precisao
+                                      << " modo " << modo << ": " << rapido.toStdString() << " em vez de "
+                                      << digitos.toStdString();
+                }
+            }
+        }
+        std::fesetround(anterior);
+    }
+    EXPECT_EQ(diferentes, 0);
 }
 
 TEST(Numbers, FormatGeneralIsShortest)
