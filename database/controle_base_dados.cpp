@@ -9,6 +9,20 @@
 
 namespace tavir {
 
+namespace {
+
+// Waits for the engine to let go of a finished temporary and writes it to the disk, so that the
+// rename that puts it in place finds it whole.
+void gravaProvisorio(const QString &arquivo)
+{
+    std::unique_ptr<FbExclusiveFile> uso = FbExclusiveFile::acquire(arquivo, 5000);
+    if (!uso)
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" continua em uso.").arg(arquivo));
+    uso->sync();
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // TControleCriacaoDados
 
@@ -108,10 +122,7 @@ bool TControleCriacaoDados::criaArquivoLocal()
         db.detach();
         if (pronta) {
             d.etapa(TControleBaseDados::TEtapaArquivo::ProntaParaSubstituir);
-            std::unique_ptr<FbExclusiveFile> uso = FbExclusiveFile::acquire(provisorio, 5000);
-            if (!uso)
-                throw EInOutError(QStringLiteral("O arquivo \"%1\" continua em uso.").arg(provisorio));
-            uso->sync();
+            gravaProvisorio(provisorio);
             // Another start may have made the database meanwhile: that one is kept.
             if (!fb_file::renameNoReplace(provisorio, destino))
                 fb_file::removeFile(provisorio);
@@ -504,10 +515,7 @@ bool TControleBaseDados::executaEmCopia(const std::function<bool()> &trabalho)
         db.detach();
         if (pronta) {
             etapa(TEtapaArquivo::ProntaParaSubstituir);
-            std::unique_ptr<FbExclusiveFile> usoCopia = FbExclusiveFile::acquire(copia, 5000);
-            if (!usoCopia)
-                throw EInOutError(QStringLiteral("O arquivo \"%1\" continua em uso.").arg(copia));
-            usoCopia->sync();
+            gravaProvisorio(copia);
             fb_file::replace(copia, arquivo);
             etapa(TEtapaArquivo::Substituida);
         }

@@ -6,6 +6,7 @@
 #include "layout/tabela.h"
 #include "layout/campo_zet.h"
 #include "platform/errors/errors.h"
+#include "platform/firebird/fb_database_file.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/format/numbers.h"
 #include "platform/paths/app_paths.h"
@@ -321,15 +322,17 @@ void TDM::preparaArquivoBanco()
         fatal(QStringLiteral("Base de dados não foi criada"));
         throw ETerminarAplicacao();
     }
-    // Copied under a name of its own and renamed when complete: a copy cut short by a full disk
-    // or a crash never stands under the database's name.
-    const QString provisorio = banco + QStringLiteral(".copiando");
-    QFile::remove(provisorio);
-    const bool ok = QDir().mkpath(m_pastas.dados) && QFile::copy(vazio, provisorio)
-        && QFile::setPermissions(provisorio, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && QFile::rename(provisorio, banco);
+    // A copy cut short by a full disk or a crash never stands under the database's name; one
+    // made meanwhile by another start is kept.
+    bool ok = QDir().mkpath(m_pastas.dados);
+    if (ok) {
+        try {
+            fb_file::copyInPlace(vazio, banco);
+        } catch (const EInOutError &) {
+            ok = false;
+        }
+    }
     if (!ok) {
-        QFile::remove(provisorio);
         fatal(QStringLiteral("Não foi possível criar a base de dados \"%1\" a partir da base vazia.").arg(banco) + kCRLF
               + QStringLiteral("Verifique se existe permissão de gravação e espaço livre na pasta \"%1\".").arg(m_pastas.dados));
         throw ETerminarAplicacao();

@@ -29,23 +29,29 @@ private:
     std::vector<TDataSet *> m_ds;
 };
 
-// Runs one statement with parameters through an SQL dataset.
-void executa(TSQLDataSet &ds, const QString &sql, std::initializer_list<std::pair<const char *, FbValue>> params = {})
+using Parametros = std::initializer_list<std::pair<const char *, FbValue>>;
+
+// Closes the dataset and gives it the command and its parameters.
+template <typename D>
+void prepara(D &ds, const QString &sql, Parametros params)
 {
     ds.Close();
     ds.setCommandText(sql);
     for (const auto &[nome, valor] : params)
         ds.ParamByName(QLatin1String(nome)).setValue(valor);
+}
+
+// Runs one statement with parameters through an SQL dataset.
+void executa(TSQLDataSet &ds, const QString &sql, Parametros params = {})
+{
+    prepara(ds, sql, params);
     ds.ExecSQL();
 }
 
 // Opens a client dataset over a select with parameters.
-void abre(TClientDataSet &cds, const QString &sql, std::initializer_list<std::pair<const char *, FbValue>> params = {})
+void abre(TClientDataSet &cds, const QString &sql, Parametros params = {})
 {
-    cds.Close();
-    cds.setCommandText(sql);
-    for (const auto &[nome, valor] : params)
-        cds.ParamByName(QLatin1String(nome)).setValue(valor);
+    prepara(cds, sql, params);
     cds.Open();
 }
 
@@ -65,6 +71,21 @@ void comoErroSimples(F &&f)
     } catch (const TavirError &e) {
         throw TavirError(e.message());
     }
+}
+
+// The taxpayer's indicators and the profile's columns the STDA upgrade clears.
+const char *const kIndicadores[] = {"IND_EC", "IND_ISS", "IND_RT", "IND_ICMS", "IND_ST", "IND_AT", "IND_IPI", "IND_RI"};
+const char *const kColunasPerfil[] = {"PRF_RIDF", "PRF_RUDF", "PRF_LMC", "PRF_RV", "PRF_RI"};
+
+// Clears the columns of the current row and stamps its new checksum.
+template <std::size_t N>
+void limpaColunas(TClientDataSet &cds, const char *const (&colunas)[N])
+{
+    cds.Edit();
+    for (const char *c : colunas)
+        cds.FieldByName(QLatin1String(c)).Clear();
+    cds.FieldByName(QStringLiteral("CHECKREG")).setAsString(TDM::calcCheck(cds));
+    cds.Post();
 }
 
 // The periods not blocked: MOVIMENTO_BLOQUEADO exactly "N" (`exato`) or anything but "S".
@@ -274,8 +295,6 @@ void TDM::reabre(TClientDataSet &cds)
 
 void TDM::AtualizarPerfilIndicadorSTDA(int m)
 {
-    static const char *const kInd[] = {"IND_EC", "IND_ISS", "IND_RT", "IND_ICMS", "IND_ST", "IND_AT", "IND_IPI", "IND_RI"};
-    static const char *const kPrf[] = {"PRF_RIDF", "PRF_RUDF", "PRF_LMC", "PRF_RV", "PRF_RI"};
     Fecha fecha{&sqldsWork, &Aux.cds, &Aux2.cds};
     sqldsWork.Close();
     sqldsWork.setCommandText(QStringLiteral("select CONTRIBUINTE, DATA_INICIAL, DATA_FINAL from MOVIMENTO where MOVIMENTO = :M"));
@@ -290,11 +309,7 @@ void TDM::AtualizarPerfilIndicadorSTDA(int m)
 
     abre(Aux.cds, QStringLiteral("select * from CONTRIBUINTE where CONTRIBUINTE = :C"), {{"C", contribuinte}});
     if (!Aux.cds.IsEmpty()) {
-        Aux.cds.Edit();
-        for (const char *c : kInd)
-            Aux.cds.FieldByName(QLatin1String(c)).Clear();
-        Aux.cds.FieldByName(QStringLiteral("CHECKREG")).setAsString(calcCheck(Aux.cds));
-        Aux.cds.Post();
+        limpaColunas(Aux.cds, kIndicadores);
         aplica(Aux.cds);
     }
     abre(Aux2.cds, QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I and DATA_FINAL = :F "
@@ -302,11 +317,7 @@ void TDM::AtualizarPerfilIndicadorSTDA(int m)
          {{"C", contribuinte}, {"I", inicio}, {"F", fim}});
     if (!Aux2.cds.IsEmpty()) {
         Aux2.cds.First();
-        Aux2.cds.Edit();
-        for (const char *c : kPrf)
-            Aux2.cds.FieldByName(QLatin1String(c)).Clear();
-        Aux2.cds.FieldByName(QStringLiteral("CHECKREG")).setAsString(calcCheck(Aux2.cds));
-        Aux2.cds.Post();
+        limpaColunas(Aux2.cds, kColunasPerfil);
         aplica(Aux2.cds);
     }
     executa(sqldsWork,
@@ -319,26 +330,16 @@ void TDM::AtualizarPerfilIndicadorSTDA(int m)
 
 void TDM::AtualizarPerfilIndicadorSTDASemMov()
 {
-    static const char *const kInd[] = {"IND_EC", "IND_ISS", "IND_RT", "IND_ICMS", "IND_ST", "IND_AT", "IND_IPI", "IND_RI"};
-    static const char *const kPrf[] = {"PRF_RIDF", "PRF_RUDF", "PRF_LMC", "PRF_RV", "PRF_RI"};
     comoErroSimples([&] {
         Fecha fecha{&Aux.cds, &Aux2.cds};
         abre(Aux.cds, QStringLiteral("select * from CONTRIBUINTE c where not exists (select 1 from MOVIMENTO m "
                                      "where m.CONTRIBUINTE = c.CONTRIBUINTE) order by c.CONTRIBUINTE"));
         for (Aux.cds.First(); !Aux.cds.Eof(); Aux.cds.Next()) {
-            Aux.cds.Edit();
-            for (const char *c : kInd)
-                Aux.cds.FieldByName(QLatin1String(c)).Clear();
-            Aux.cds.FieldByName(QStringLiteral("CHECKREG")).setAsString(calcCheck(Aux.cds));
-            Aux.cds.Post();
+            limpaColunas(Aux.cds, kIndicadores);
             abre(Aux2.cds, QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C"),
                  {{"C", Aux.cds.FieldByName(QStringLiteral("CONTRIBUINTE")).Value()}});
             for (Aux2.cds.First(); !Aux2.cds.Eof(); Aux2.cds.Next()) {
-                Aux2.cds.Edit();
-                for (const char *c : kPrf)
-                    Aux2.cds.FieldByName(QLatin1String(c)).Clear();
-                Aux2.cds.FieldByName(QStringLiteral("CHECKREG")).setAsString(calcCheck(Aux2.cds));
-                Aux2.cds.Post();
+                limpaColunas(Aux2.cds, kColunasPerfil);
             }
             aplica(Aux2.cds);
         }

@@ -2,6 +2,8 @@
 
 #include "database/controle_base_dados.h"
 #include "database/processa_sql.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_database_file.h"
 #include "platform/paths/app_paths.h"
 #include "util/ao_sair.h"
 #include "util/messages.h"
@@ -402,13 +404,13 @@ void TDMGenerico::GenericSqlConnectionBeforeConnect(TSQLConnection &Sender)
     if (dados.TipoBanco == TTipoBanco::tbGenerico) {
         const QString banco = dados.caminhoLocal();
         // A copy that is not complete never stands under the database's name.
-        if (!QFileInfo::exists(banco) && QFileInfo::exists(ArquivoBancoVazio)) {
-            const QString provisorio = banco + QStringLiteral(".copiando");
-            QFile::remove(provisorio);
-            if (QDir().mkpath(QFileInfo(banco).absolutePath()) && QFile::copy(ArquivoBancoVazio, provisorio)
-                && !QFile::rename(provisorio, banco))
-                QFile::remove(provisorio);
-            QFile::remove(provisorio);
+        if (!QFileInfo::exists(banco) && QFileInfo::exists(ArquivoBancoVazio)
+            && QDir().mkpath(QFileInfo(banco).absolutePath())) {
+            try {
+                fb_file::copyInPlace(ArquivoBancoVazio, banco);
+            } catch (const EInOutError &) {
+                // The connection below reports the missing database.
+            }
         }
         // The file may still be held by a copy that is closing: wait for it a little.
         for (int tentativa = 1; tentativa <= 6; ++tentativa) {

@@ -55,6 +55,8 @@ inline const QStringList kTabelasAntigasDoLeiaute = {
     QStringLiteral("CREATE TABLE T411_TANQUEENTRADA (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
                    "T411_CNPJ VARCHAR(14), T411_UF CHAR(2) NOT NULL, T411_IE VARCHAR(14) NOT NULL, T411_DT_DOC DATE, "
                    "CONSTRAINT PK_T411 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
+    QStringLiteral("CREATE TABLE T542_GIEFSTDAAT (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
+                   "T542_VL NUMERIC(15,2), CONSTRAINT PK_T542 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
     QStringLiteral("CREATE TABLE T544_GIEFSTDAST (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
                    "T544_VL_TOT_ST_COMB NUMERIC(15,2), CONSTRAINT PK_T544 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
     QStringLiteral("CREATE TABLE T545_GIEFSTDASTUF (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
@@ -104,25 +106,17 @@ inline const QStringList kDadosAntigos = {
     QStringLiteral("insert into TA02_GIEFSTDASTTOTALUF values (3, 1, 'RJ', 8.00);"),
 };
 
-//! Makes the older database at `arquivo`, recorded at version 1.`release` with the state character
-//! and resume point given; the tables named in `semTabelas` and their rows are left out, the
-//! commands of `extras` run last.
-inline void criaBaseAntiga(const QString &arquivo, int release, const char *situacao, int seq,
-                           const QStringList &semTabelas = {}, const QStringList &extras = {})
+//! Makes the database of `p` with the tables and commands given, recorded at version 1.`release`
+//! with the state character and resume point given.
+inline void criaBaseVersao1(const FbConnectParams &p, const std::vector<SchemaTable> &tabelas, const QStringList &comandos,
+                            int release, const char *situacao, int seq)
 {
-    FbConnectParams p;
-    p.database = arquivo;
     FbAttachment::createDatabase(p);
     FbAttachment a;
     a.attach(p);
     TProcessaSQL processa;
     processa.Conexao = &a;
-    QStringList comandos;
-    for (const QString &c : kTabelasAntigasDoLeiaute + kDadosAntigos) {
-        if (!std::any_of(semTabelas.begin(), semTabelas.end(), [&c](const QString &t) { return c.contains(t); }))
-            comandos.append(c);
-    }
-    processa.SQLPadrao = schemaScript(tabelasFixasAntigas()) + comandos + extras;
+    processa.SQLPadrao = schemaScript(tabelas) + comandos;
     processa.Executar();
     TTabelaVersaoDados t;
     t.setConexao(&a);
@@ -131,6 +125,22 @@ inline void criaBaseAntiga(const QString &arquivo, int release, const char *situ
                            .arg(release)
                            .arg(QLatin1String(situacao))
                            .arg(seq));
+}
+
+//! Makes the older database at `arquivo`, recorded at version 1.`release` with the state character
+//! and resume point given; the tables named in `semTabelas` and their rows are left out, the
+//! commands of `extras` run last.
+inline void criaBaseAntiga(const QString &arquivo, int release, const char *situacao, int seq,
+                           const QStringList &semTabelas = {}, const QStringList &extras = {})
+{
+    FbConnectParams p;
+    p.database = arquivo;
+    QStringList comandos;
+    for (const QString &c : kTabelasAntigasDoLeiaute + kDadosAntigos) {
+        if (!std::any_of(semTabelas.begin(), semTabelas.end(), [&c](const QString &t) { return c.contains(t); }))
+            comandos.append(c);
+    }
+    criaBaseVersao1(p, tabelasFixasAntigas(), comandos + extras, release, situacao, seq);
 }
 
 } // namespace tavir::test

@@ -79,6 +79,52 @@ bool processRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+// Copies the open file `in` to `destination`, which must not exist, with `mode` and durable.
+// A failed copy leaves no destination file.
+void copyFile(int in, const QString &source, const QString &destination, mode_t mode,
+              const std::function<void()> &afterBlock)
+{
+    const int out = openNative(destination, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (out < 0)
+        raiseIo(QStringLiteral("Não foi possível criar o arquivo"), destination, errno);
+    const auto fail = [&](const QString &what, const QString &path, int error) {
+        ::close(out);
+        fb_file::removeFile(destination);
+        raiseIo(what, path, error);
+    };
+    std::vector<char> block(std::size_t(1) << 20);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = ::pread(in, block.data(), block.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Não foi possível ler o arquivo"), source, errno);
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out, block.data(), std::size_t(n)))
+            fail(QStringLiteral("Não foi possível gravar o arquivo"), destination, errno);
+        offset += n;
+        if (afterBlock) {
+            try {
+                afterBlock();
+            } catch (...) {
+                ::close(out);
+                fb_file::removeFile(destination);
+                throw;
+            }
+        }
+    }
+    if (::fchmod(out, mode) != 0 || ::fsync(out) != 0)
+        fail(QStringLiteral("Não foi possível gravar o arquivo"), destination, errno);
+    if (::close(out) != 0) {
+        const int error = errno;
+        fb_file::removeFile(destination);
+        raiseIo(QStringLiteral("Não foi possível gravar o arquivo"), destination, error);
+    }
+}
+
 } // namespace
 
 namespace fb_file {
@@ -138,6 +184,31 @@ void removeFile(const QString &path) noexcept
     ::unlink(QFile::encodeName(path).constData());
 }
 
+bool copyInPlace(const QString &source, const QString &database)
+{
+    removeStaleTemporaries(database);
+    const int in = openNative(source, O_RDONLY);
+    if (in < 0)
+        raiseIo(QStringLiteral("Não foi possível abrir o arquivo"), source, errno);
+    const QString temporary = temporarySibling(database);
+    try {
+        copyFile(in, source, temporary, S_IRUSR | S_IWUSR, {});
+    } catch (...) {
+        ::close(in);
+        throw;
+    }
+    ::close(in);
+    try {
+        if (renameNoReplace(temporary, database))
+            return true;
+    } catch (...) {
+        removeFile(temporary);
+        throw;
+    }
+    removeFile(temporary);
+    return false;
+}
+
 } // namespace fb_file
 
 std::unique_ptr<FbExclusiveFile> FbExclusiveFile::acquire(const QString &database, int waitMs)
@@ -176,45 +247,7 @@ void FbExclusiveFile::copyTo(const QString &destination, const std::function<voi
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         raiseIo(QStringLiteral("Não foi possível ler o arquivo"), m_path, errno);
-    const int out = openNative(destination, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
-    if (out < 0)
-        raiseIo(QStringLiteral("Não foi possível criar o arquivo"), destination, errno);
-    const auto fail = [&](const QString &what, const QString &path, int error) {
-        ::close(out);
-        fb_file::removeFile(destination);
-        raiseIo(what, path, error);
-    };
-    std::vector<char> block(std::size_t(1) << 20);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = ::pread(m_fd, block.data(), block.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(QStringLiteral("Não foi possível ler o arquivo"), m_path, errno);
-        }
-        if (n == 0)
-            break;
-        if (!writeAll(out, block.data(), std::size_t(n)))
-            fail(QStringLiteral("Não foi possível gravar o arquivo"), destination, errno);
-        offset += n;
-        if (afterBlock) {
-            try {
-                afterBlock();
-            } catch (...) {
-                ::close(out);
-                fb_file::removeFile(destination);
-                throw;
-            }
-        }
-    }
-    if (::fchmod(out, st.st_mode & 07777) != 0 || ::fsync(out) != 0)
-        fail(QStringLiteral("Não foi possível gravar o arquivo"), destination, errno);
-    if (::close(out) != 0) {
-        const int error = errno;
-        fb_file::removeFile(destination);
-        raiseIo(QStringLiteral("Não foi possível gravar o arquivo"), destination, error);
-    }
+    copyFile(m_fd, m_path, destination, st.st_mode & 07777, afterBlock);
 }
 
 } // namespace tavir

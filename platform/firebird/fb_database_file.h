@@ -24,6 +24,10 @@ bool renameNoReplace(const QString &from, const QString &to);
 void replace(const QString &from, const QString &to);
 //! Removes a file; a missing one is no error.
 void removeFile(const QString &path) noexcept;
+//! Puts a durable copy of `source`, readable and writable by the owner only, in place as
+//! `database` once complete; false (and nothing changed) when `database` exists by then. A
+//! failed copy leaves no temporary behind. Raises EInOutError.
+bool copyInPlace(const QString &source, const QString &database);
 
 } // namespace fb_file
 

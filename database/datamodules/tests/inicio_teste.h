@@ -137,14 +137,29 @@ protected:
         return out;
     }
 
-    //! The first column of a query on the database file, as texts ("nulo" for null), in order.
-    QStringList coluna(const QString &sql)
+    //! An attachment to the database file, outside the data module.
+    void anexa(FbAttachment &a) const
     {
         FbConnectParams p;
         p.database = banco();
         p.userName = QStringLiteral("SYSDBA");
-        FbAttachment a;
         a.attach(p);
+    }
+
+    //! Runs the commands on the database file, each on its own.
+    void executa(const QStringList &comandos) const
+    {
+        FbAttachment a;
+        anexa(a);
+        for (const QString &c : comandos)
+            a.executeImmediate(c);
+    }
+
+    //! The first column of a query on the database file, as texts ("nulo" for null), in order.
+    QStringList coluna(const QString &sql)
+    {
+        FbAttachment a;
+        anexa(a);
         FbTransaction tr(a, FbTransaction::Scope::Autonomous);
         FbStatement stmt(tr, sql);
         FbResultSet rs = stmt.openCursor(tr);

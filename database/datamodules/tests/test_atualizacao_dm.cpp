@@ -1,4 +1,5 @@
 #include "database/datamodules/tests/inicio_teste.h"
+#include "database/tests/base_antiga.h"
 
 #include "database/processa_sql.h"
 #include "database/schema.h"
@@ -8,30 +9,6 @@ using namespace tavir;
 using namespace tavir::test;
 
 namespace {
-
-// The fixed tables as a 1.00 database held them: no GNRE tables, no cascade of the substitute
-// inscriptions, the five profile columns required and a shorter transmission protocol.
-std::vector<SchemaTable> tabelasFixasAntigas()
-{
-    std::vector<SchemaTable> out;
-    for (SchemaTable t : DatabaseSchema::fixedTables()) {
-        if (t.name == QLatin1String("LOTE") || t.name == QLatin1String("GUIA") || t.name == QLatin1String("MOTIVOREJEICAO"))
-            continue;
-        if (t.name == QLatin1String("INSCRICOESSUBSTITUTAS")) {
-            t.foreignKeys.clear();
-            t.indexes.clear();
-        }
-        for (SchemaColumn &c : t.columns) {
-            if (t.name == QLatin1String("PERFIL") && c.name.startsWith(QLatin1String("PRF_")) && c.name != QLatin1String("PRF_ICMS")
-                && c.name != QLatin1String("PRF_ISS"))
-                c.notNull = true;
-            if (c.name == QLatin1String("PROTOCOLO_TRANSMISSAO"))
-                c.length = 20;
-        }
-        out.push_back(t);
-    }
-    return out;
-}
 
 // The period tables of the layout, the identification with the indicator columns of the
 // authority's layout.
@@ -48,32 +25,6 @@ std::vector<SchemaTable> tabelasDoPeriodo(const TContextoZET &ctx)
     }
     return out;
 }
-
-// The period tables the upgrade scripts change, in the shape the empty database of that time gave them.
-const QStringList kTabelasAntigas = {
-    QStringLiteral("CREATE TABLE T405_CADASTROBOMBA (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T405_EQP_FAB VARCHAR(20), T405_EQP_CNPJ VARCHAR(14), CONSTRAINT PK_T405 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T406_COMBUSTIVEL (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T406_COD_ITEM VARCHAR(28), T406_COD_INF_OBS VARCHAR(6), CONSTRAINT PK_T406 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T407_TANQUEMOVIMENTACAO (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T407_VOL_FECH NUMERIC(13,3), CONSTRAINT PK_T407 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T408_ENCERRANTE (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T408_BICO VARCHAR(6), CONSTRAINT PK_T408 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T410_COMBUSTIVELMOVIMENTACAO (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T410_DT_MOV DATE, T410_VL_UNIT NUMERIC(13,3), CONSTRAINT PK_T410 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T411_TANQUEENTRADA (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T411_CNPJ VARCHAR(14), T411_UF CHAR(2) NOT NULL, T411_IE VARCHAR(14) NOT NULL, T411_DT_DOC DATE, "
-                   "CONSTRAINT PK_T411 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T542_GIEFSTDAAT (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T542_VL NUMERIC(15,2), CONSTRAINT PK_T542 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T544_GIEFSTDAST (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T544_VL_TOT_ST_COMB NUMERIC(15,2), CONSTRAINT PK_T544 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE T545_GIEFSTDASTUF (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "T545_UF VARCHAR(2), T545_IND_TP_ST SMALLINT, T545_VL_TOT_DEC_ST NUMERIC(15,2), "
-                   "CONSTRAINT PK_T545 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-    QStringLiteral("CREATE TABLE TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO INTEGER NOT NULL, T001_SEQUENCIAL INTEGER NOT NULL, "
-                   "TA02_UF VARCHAR(2), TA02_VL_TOT_ST_COMB NUMERIC(15,2), CONSTRAINT PK_TA02 PRIMARY KEY (T000_MOVIMENTO, T001_SEQUENCIAL));"),
-};
 
 // Three taxpayers (the third without periods), three periods (blocked, open, open without
 // movement), their identifications, profiles, a generation with a signature and a transmission,
@@ -123,20 +74,10 @@ protected:
         FbConnectParams p;
         p.database = banco();
         p.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(p);
-        FbAttachment a;
-        a.attach(p);
-        TProcessaSQL processa;
-        processa.Conexao = &a;
         std::vector<SchemaTable> tabelas = tabelasFixasAntigas();
         for (SchemaTable &t : tabelasDoPeriodo(ctx))
             tabelas.push_back(std::move(t));
-        processa.SQLPadrao = schemaScript(tabelas) + kTabelasAntigas + kDados;
-        processa.Executar();
-        TTabelaVersaoDados versao;
-        versao.setConexao(&a);
-        versao.Open();
-        a.executeImmediate(QStringLiteral("update ControleVersao set Versao = 1, ReleaseVersao = 0, Situacao = '0', SeqUltCmdExec = 0"));
+        criaBaseVersao1(p, tabelas, kTabelasAntigasDoLeiaute + kDados, 0, "0", 0);
     }
 
     // Every stored checksum of the table equals the one computed from its row as the program reads it.
@@ -209,14 +150,7 @@ TEST_F(AtualizacaoPeloModulo, AnItemThatFailsInCodeIsNotRecordedAndRunsAgainAtTh
 {
     base100();
     // Without the identification's GEF column item 1.13 cannot do its work.
-    {
-        FbConnectParams p;
-        p.database = banco();
-        p.userName = QStringLiteral("SYSDBA");
-        FbAttachment a;
-        a.attach(p);
-        a.executeImmediate(QStringLiteral("alter table T101_IDENTIFICACAO drop T101_IND_GEF"));
-    }
+    executa({QStringLiteral("alter table T101_IDENTIFICACAO drop T101_IND_GEF")});
     EXPECT_FALSE(inicia());
     const QStringList erros = textos(TTipoMensagem::Erro);
     ASSERT_EQ(erros.size(), 1);
@@ -225,14 +159,7 @@ TEST_F(AtualizacaoPeloModulo, AnItemThatFailsInCodeIsNotRecordedAndRunsAgainAtTh
     // The upgrade ran on a copy: the database stays as it was, and every item runs at the next start.
     EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.00 [0]"));
 
-    {
-        FbConnectParams p;
-        p.database = banco();
-        p.userName = QStringLiteral("SYSDBA");
-        FbAttachment a;
-        a.attach(p);
-        a.executeImmediate(QStringLiteral("alter table T101_IDENTIFICACAO add T101_IND_GEF smallint"));
-    }
+    executa({QStringLiteral("alter table T101_IDENTIFICACAO add T101_IND_GEF smallint")});
     mensagens.clear();
     ASSERT_TRUE(inicia()) << (mensagens.empty() ? "" : mensagens.back().second.toStdString());
     dm.reset();

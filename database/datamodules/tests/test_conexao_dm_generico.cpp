@@ -84,6 +84,7 @@ TEST_F(ConexaoPadrao, AMissingLocalDatabaseIsCopiedFromTheEmptyOne)
     EXPECT_FALSE(dm.TerminarAplicacao());
     EXPECT_TRUE(QFileInfo::exists(pasta + QStringLiteral("/tavir.fdb")));
     EXPECT_FALSE(QFileInfo::exists(pasta + QStringLiteral("/tavir.fdb.copiando")));
+    EXPECT_TRUE(QDir(pasta).entryList({QStringLiteral("*.provisorio.*")}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(dm.SessionName, TProcessaSQL::getTipoBanco(TTipoBanco::tbGenerico));
     EXPECT_EQ(controle.DadosConexao().Name, QStringLiteral("Local"));
     EXPECT_EQ(controle.ControleCriacao().TabelaVersaoDados().chave(), 100);

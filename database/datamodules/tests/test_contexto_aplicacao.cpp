@@ -39,17 +39,6 @@ protected:
         ident->setCommandText(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
     }
 
-    void executa(const QStringList &comandos)
-    {
-        FbConnectParams p;
-        p.database = banco();
-        p.userName = QStringLiteral("SYSDBA");
-        FbAttachment a;
-        a.attach(p);
-        for (const QString &c : comandos)
-            a.executeImmediate(c);
-    }
-
     TDadosMovimento &movimento() { return dm->ContextoAplicacao()->DadosMovimento(); }
 };
 

@@ -17,7 +17,8 @@ const QString kCRLF = QStringLiteral("\r\n");
 QStringList restosDeCopia(const QString &pasta)
 {
     QStringList out;
-    QDirIterator it(pasta, {QStringLiteral("*.copiando"), QStringLiteral("*.criando")}, QDir::Files);
+    QDirIterator it(pasta, {QStringLiteral("*.copiando"), QStringLiteral("*.criando"), QStringLiteral("*.provisorio.*")},
+                    QDir::Files | QDir::Hidden);
     while (it.hasNext())
         out.append(it.next());
     return out;
@@ -161,14 +162,7 @@ TEST_F(Inicio, ADatabaseTooOldOrTooNewEndsTheStartAndStaysAsItWas)
     };
     for (const auto &[sql, inicioMensagem] : casos) {
         SCOPED_TRACE(sql.toStdString());
-        {
-            FbConnectParams p;
-            p.database = banco();
-            p.userName = QStringLiteral("SYSDBA");
-            FbAttachment a;
-            a.attach(p);
-            a.executeImmediate(sql);
-        }
+        executa({sql});
         const QString antes = versaoDoBanco();
         mensagens.clear();
         EXPECT_FALSE(inicia());
@@ -216,14 +210,18 @@ TEST_F(Inicio, ADataFolderThatCannotBeWrittenLeavesNoDatabaseBehind)
     EXPECT_TRUE(dm->TerminarAplicacao());
     QFile::remove(pastas.dados);
 
-    // A copy that cannot be completed (as on a full disk) leaves nothing under the database's name.
-    ASSERT_TRUE(QDir().mkpath(banco() + QStringLiteral(".copiando/ocupado")));
+    // A copy that cannot be completed (here the template cannot be read) leaves nothing behind.
+    const QString guardado = modelo() + QStringLiteral(".guardado");
+    ASSERT_TRUE(QFile::rename(modelo(), guardado));
+    ASSERT_TRUE(QDir().mkpath(modelo()));
     mensagens.clear();
     EXPECT_FALSE(inicia());
     EXPECT_EQ(textos(TTipoMensagem::Erro).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(banco()));
+    EXPECT_TRUE(restosDeCopia(pastas.dados).isEmpty());
     // Once the obstacle is gone the next start makes the database whole.
-    QDir(banco() + QStringLiteral(".copiando")).removeRecursively();
+    ASSERT_TRUE(QDir().rmdir(modelo()));
+    ASSERT_TRUE(QFile::rename(guardado, modelo()));
     mensagens.clear();
     ASSERT_TRUE(inicia());
     dm.reset();
@@ -268,18 +266,13 @@ TEST_F(Inicio, OpenAllBuildsOneClosedDatasetTrioPerLayoutTable)
     EXPECT_EQ(int(dm->DataSetsLeiaute().size()), tabelas.Count());
 
     // A period table's dataset opens on the open period.
-    {
-        FbConnectParams p;
-        p.database = banco();
-        p.userName = QStringLiteral("SYSDBA");
-        FbAttachment a;
-        a.attach(p);
-        a.executeImmediate(QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"));
-        a.executeImmediate(QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE) values (7, 1)"));
-        a.executeImmediate(QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE) values (8, 1)"));
-        a.executeImmediate(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (7, 1, 'P1')"));
-        a.executeImmediate(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (8, 1, 'P2')"));
-    }
+    executa({
+        QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+        QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE) values (7, 1)"),
+        QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE) values (8, 1)"),
+        QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (7, 1, 'P1')"),
+        QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (8, 1, 'P2')"),
+    });
     dm->cdsMovimento.Close();
     dm->ContextoAplicacao()->DadosMovimento().atualizaDados(8);
     TClientDataSet *participantes = dm->FindClientDataSet(QStringLiteral("cdsPARTICIPANTE"));

@@ -420,3 +420,45 @@ TEST_F(FbDatabase, DatabaseFileIsFreeOnlyWhenNoAttachmentHasItOpen)
     db.attach(params);
     EXPECT_TRUE(db.relationExists(QStringLiteral("NA_COPIA")));
 }
+
+TEST_F(FbDatabase, ACopyPutInPlaceIsWholeOrNothingAndNeverReplacesADatabase)
+{
+    db.detach();
+    const QString pasta = test::tempDir() + QStringLiteral("/copias");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const auto restos = [&] {
+        return QDir(pasta).entryList({QStringLiteral("*.provisorio.*")}, QDir::Files | QDir::Hidden);
+    };
+    const QString banco = pasta + QStringLiteral("/banco.fdb");
+
+    // A source that cannot be read (here a folder) fails the copy and leaves nothing behind.
+    EXPECT_THROW(fb_file::copyInPlace(pasta, banco), EInOutError);
+    EXPECT_THROW(fb_file::copyInPlace(pasta + QStringLiteral("/nenhum.fdb"), banco), EInOutError);
+    EXPECT_FALSE(QFileInfo::exists(banco));
+    EXPECT_TRUE(restos().isEmpty());
+
+    // A temporary left by a process that no longer runs is cleared on the way.
+    {
+        QFile resto(banco + QStringLiteral(".provisorio.999999999.1"));
+        ASSERT_TRUE(resto.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(fb_file::copyInPlace(params.database, banco));
+    EXPECT_TRUE(restos().isEmpty());
+    EXPECT_EQ(mode(banco), 0600);
+    QFile origem(params.database), copia(banco);
+    ASSERT_TRUE(origem.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copia.readAll(), origem.readAll());
+
+    // A database that stands by then is kept as it is.
+    {
+        QFile f(banco);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("existente");
+    }
+    EXPECT_FALSE(fb_file::copyInPlace(params.database, banco));
+    EXPECT_TRUE(restos().isEmpty());
+    QFile existente(banco);
+    ASSERT_TRUE(existente.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existente.readAll(), QByteArray("existente"));
+}
