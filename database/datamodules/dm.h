@@ -263,7 +263,6 @@ private:
     void abrePorParametro(TClientDataSet &cds, const QString &parametro, const FbValue &valor);
     void reabreGerM(const FbValue &movimento, const FbValue &uf);
     bool confere(const TDataSet &DataSet) const;
-    bool salvandoPai = false;
     void cdsGenericoBeforeOpen(TDataSet &DataSet);
     void marcaCalculoAutomatico(TDataSet &DataSet);
     SchemaUpgradeWork trabalhoAtualizacoes();
