@@ -301,3 +301,33 @@ TEST_F(DataSetsLeiaute, TheQueryAndMaintenanceChildrenFollowEveryParentRow)
     EXPECT_EQ(inteiro(*mFatura, "T002_1_INCREMENTO"), 7);
     mFatura->Cancel();
 }
+
+TEST_F(DataSetsLeiaute, SharedDatasetsKeyTheirNewRowsFromTheirCounters)
+{
+    // A generation while no period is open gets only its code.
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = -1;
+    dm->cdsGerM.Append();
+    EXPECT_GT(inteiro(dm->cdsGerM, "CODIGO_GERACAO"), 0);
+    EXPECT_TRUE(dm->cdsGerM.FieldByName(QStringLiteral("MOVIMENTO")).IsNull());
+    dm->cdsGerM.Cancel();
+
+    // GNRE batches and guides of period 7 count per period; the guide belongs to the current batch.
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 7;
+    dm->Lote.sqlds.ParamByName(QStringLiteral("movimento")).setAsInteger(7);
+    dm->Guia.sqlds.ParamByName(QStringLiteral("movimento")).setAsInteger(7);
+    dm->cdsLote.Open();
+    dm->cdsGuia.Open();
+    dm->cdsLote.Append();
+    EXPECT_EQ(inteiro(dm->cdsLote, "MOVIMENTO"), 7);
+    EXPECT_EQ(inteiro(dm->cdsLote, "CODIGO_LOTE"), 1);
+    EXPECT_EQ(dm->cdsLote.FieldByName(QStringLiteral("CHECKREG")).AsString(), TDM::calcCheck(dm->cdsLote));
+    dm->cdsLote.Post();
+    dm->cdsGuia.Append();
+    EXPECT_EQ(inteiro(dm->cdsGuia, "CODIGO_LOTE"), 1);
+    EXPECT_EQ(inteiro(dm->cdsGuia, "CODIGO_GUIA"), 1);
+    dm->cdsGuia.Cancel();
+    EXPECT_EQ(coluna(QStringLiteral("select Tabela from ControleAutoIncremento where Tabela starting with '0000007' order by 1")),
+              (QStringList{QStringLiteral("0000007GUIA"), QStringLiteral("0000007LOTE")}));
+    // A batch is written by the code that handles it, not by its post.
+    EXPECT_EQ(contagem("LOTE"), 0);
+}
