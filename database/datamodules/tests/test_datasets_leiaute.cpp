@@ -5,6 +5,7 @@
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_manutencao.h"
 #include "database/datamodules/tests/inicio_teste.h"
+#include "database/datamodules/uv_datasets.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/sql_connection.h"
 
@@ -330,4 +331,31 @@ TEST_F(DataSetsLeiaute, SharedDatasetsKeyTheirNewRowsFromTheirCounters)
               (QStringList{QStringLiteral("0000007GUIA"), QStringLiteral("0000007LOTE")}));
     // A batch is written by the code that handles it, not by its post.
     EXPECT_EQ(contagem("LOTE"), 0);
+}
+
+TEST_F(DataSetsLeiaute, TheRegistryNamesTheModulesRecordDatasets)
+{
+    ASSERT_EQ(TuvDataSets::nomes().size(), 212u);
+    TDMConsulta consulta(*dm);
+    TDMManutencao manutencao(*dm);
+    const TuvDataSets doDM = TuvDataSets::create(*dm);
+    const TuvDataSets daConsulta = TuvDataSets::create(consulta);
+    const TuvDataSets daManutencao = TuvDataSets::create(manutencao);
+    EXPECT_EQ(doDM.DataSet(QStringLiteral("DocNF")), dm->FindClientDataSet(QStringLiteral("cdsDOCNF")));
+    EXPECT_EQ(daConsulta.DataSet(QStringLiteral("DocNFItem")), consulta.FindDataSet(QStringLiteral("cdsDOCNFITEM")));
+    EXPECT_EQ(daManutencao.DataSet(QStringLiteral("DocNFFaturaParcela")),
+              manutencao.FindClientDataSet(QStringLiteral("cdsDOCNFFATURAPARCELA")));
+    // A record dataset the test layout has no table for is an empty reference.
+    EXPECT_EQ(doDM.DataSet(QStringLiteral("QVA")), nullptr);
+    EXPECT_NE(doDM.DataSet(QStringLiteral("DocNF")), nullptr);
+}
+
+TEST(UtilitariosDataSets, DayDifferencesAndDecimalSeparators)
+{
+    EXPECT_EQ(DiferencaDias(QDate(2024, 3, 1), QDate(2024, 2, 28)), 2);
+    EXPECT_EQ(DiferencaDias(QDate(2023, 3, 1), QDate(2023, 2, 28)), 1);
+    EXPECT_EQ(DiferencaDias(QDate(2025, 1, 1), QDate(2024, 12, 31)), 1);
+    EXPECT_EQ(NormalizaSeparadorDecimal(QStringLiteral("1.234,56")), QStringLiteral("1234.56"));
+    EXPECT_EQ(NormalizaSeparadorDecimal(QStringLiteral(" 12,5 ")), QStringLiteral("12.5"));
+    EXPECT_TRUE(obtemDiretorioExecutavel().endsWith(QLatin1Char('/')));
 }
