@@ -28,7 +28,8 @@ bool editando(const TDataSet &ds)
 
 FbValue valorAtual(const TDataSet &ds, const QString &campo)
 {
-    if (!ds.Active() || ds.IsEmpty())
+    // A row being inserted is the current one, though the dataset counts it only once posted.
+    if (!ds.Active() || (ds.IsEmpty() && !editando(ds)))
         return FbValue();
     const TField *f = ds.FindField(campo);
     return f ? f->Value() : FbValue();

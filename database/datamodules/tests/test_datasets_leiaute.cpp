@@ -359,3 +359,26 @@ TEST(UtilitariosDataSets, DayDifferencesAndDecimalSeparators)
     EXPECT_EQ(NormalizaSeparadorDecimal(QStringLiteral(" 12,5 ")), QStringLiteral("12.5"));
     EXPECT_TRUE(obtemDiretorioExecutavel().endsWith(QLatin1Char('/')));
 }
+
+TEST_F(DataSetsLeiaute, ATaxpayerIsSavedWithItsProfilesAndAccountantsInOneTransaction)
+{
+    dm->cdsContribuinte.Append();
+    dm->cdsContribuinte.FieldByName(QStringLiteral("NOME_EMPR")).setAsString(QStringLiteral("Atacado Sol"));
+    dm->cdsContribuinte.FieldByName(QStringLiteral("UF")).setAsString(QStringLiteral("DF"));
+    const int contribuinte = inteiro(dm->cdsContribuinte, "CONTRIBUINTE");
+    dm->cdsPerfil.Close();
+    dm->cdsPerfil.ParamByName(QStringLiteral("CONTRIBUINTE")).setAsInteger(contribuinte);
+    dm->cdsPerfil.Open();
+    dm->cdsPerfil.Append();
+    EXPECT_EQ(inteiro(dm->cdsPerfil, "CONTRIBUINTE"), contribuinte);
+    EXPECT_GT(inteiro(dm->cdsPerfil, "CODIGO_PERFIL"), 0);
+    dm->cdsPerfil.FieldByName(QStringLiteral("DATA_INICIAL")).setValue(FbValue(QDate(2015, 3, 1)));
+    dm->cdsPerfil.FieldByName(QStringLiteral("DATA_FINAL")).setValue(FbValue(QDate(2015, 3, 31)));
+    dm->cdsPerfil.Post();
+    // The profile waits for its taxpayer.
+    EXPECT_EQ(contagem("PERFIL"), 0);
+    dm->cdsContribuinte.Post();
+    EXPECT_EQ(contagem("CONTRIBUINTE"), 1);
+    EXPECT_EQ(contagem("PERFIL"), 1);
+    EXPECT_EQ(dm->cdsPerfil.ChangeCount(), 0);
+}
