@@ -1,5 +1,6 @@
 #include "database/datamodules/dm.h"
 
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/processa_sql.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
@@ -112,6 +113,7 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas)
         t->cds.AfterCancel = nullptr;
         t->cds.AfterOpen = nullptr;
     }
+    configuraCompartilhados();
 }
 
 TDM::~TDM()
@@ -125,9 +127,16 @@ TDM::~TDM()
         ds->AfterDelete = nullptr;
         ds->AfterCancel = nullptr;
         ds->AfterOpen = nullptr;
+        ds->AfterScroll = nullptr;
+        ds->AfterClose = nullptr;
+        ds->BeforeInsert = nullptr;
+        ds->OnNewRecord = nullptr;
+        ds->OnFilterRecord = nullptr;
     }
+    Movimento.dsp.BeforeUpdateRecord = nullptr;
     for (TTrioDataSet *t : {&Movimento, &Parametros, &Contribuinte, &Perfil, &GerM, &AssM, &TraM, &GerMov, &Mascara,
-                            &Work1, &Aux, &Aux2})
+                            &Work1, &Aux, &Aux2, &PerfilGrid, &Contador, &InsSubstituta, &IdentificacaoDM, &Geracao,
+                            &Transmissao, &Lote, &Guia, &MotivoRejeicao, &CFOPDiario, &Work2, &AtualizarTabelas})
         t->dsp.OnUpdateError = nullptr;
     for (auto &t : m_leiaute)
         t->dsp.OnUpdateError = nullptr;
@@ -405,10 +414,15 @@ void TDM::ControleBaseDadosConfiguraConexao(TControleBaseDados &Sender, bool &pH
 
 TDataSet *TDM::FindComponent(const QString &pNome) const
 {
-    for (TDataSet *ds : m_componentes)
-        if (ds->Name().compare(pNome, Qt::CaseInsensitive) == 0)
-            return ds;
-    return nullptr;
+    // The handlers look datasets up on every scroll and filtered row: by an index, not a walk.
+    if (m_indiceFeito != m_componentes.size()) {
+        m_indiceFeito = m_componentes.size();
+        m_indiceComponentes.clear();
+        for (TDataSet *ds : m_componentes)
+            if (!m_indiceComponentes.contains(ds->Name().toUpper()))
+                m_indiceComponentes.insert(ds->Name().toUpper(), ds);
+    }
+    return m_indiceComponentes.value(pNome.toUpper(), nullptr);
 }
 
 TClientDataSet *TDM::FindClientDataSet(const QString &pNome) const
@@ -440,20 +454,8 @@ void TDM::criaTrio(TTabela &tabela)
     TTrioDataSet &t = *trio;
     m_leiaute.push_back(std::move(trio));
     configuraTrio(t, tabela.SelectSQLCommand(), true, false);
-    TParams &params = t.cds.Params();
-    for (int i = 0; i < params.Count(); ++i) {
-        TParam &p = params.Items(i);
-        TCampoZET *campo = tabela.getCampoByName(p.Name());
-        if (!campo)
-            continue;
-        if (campo->Tipo == QLatin1Char('D') || (campo->Tipo == QLatin1Char('N') && campo->Decimal == 0))
-            p.setDataType(TFieldType::ftInteger);
-        else if (campo->Tipo == QLatin1Char('N'))
-            p.setDataType(TFieldType::ftFMTBcd);
-        else
-            p.setDataType(TFieldType::ftString);
-    }
-    t.cds.BeforeOpen = [this](TDataSet &d) { cdsGenericoBeforeOpen(d); };
+    leiaute::tipaParametros(t.cds.Params(), tabela);
+    ligaEventosLeiaute(t.cds, tabela);
 }
 
 void TDM::OpenAll(bool, TContextoZET *pContexto)
@@ -496,6 +498,7 @@ void TDM::OpenAll(bool, TContextoZET *pContexto)
     if (!pContexto)
         return;
     const TTabelas &tabelas = pContexto->Tabelas();
+    leiaute::completaCamposControle(tabelas);
     for (int i = 0; i < tabelas.Count(); ++i) {
         TTabela *tabela = tabelas.getItem(i);
         const QString nome = QStringLiteral("cds") + tabela->Nome;

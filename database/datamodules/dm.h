@@ -8,6 +8,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -17,7 +18,9 @@
 namespace tavir {
 
 class TContextoZET;
+class TRegistroZET;
 class TTabela;
+class TTabelaAutoIncremento;
 
 //! Where the program's files are for one start: the installation folder (read only), the data
 //! folder (the user's, writable), the program's name (which names the database and the settings)
@@ -106,6 +109,56 @@ public:
     //! The eight-character checksum of the dataset's current row.
     static QString calcCheck(const TDataSet &DataSet);
 
+    //! The key generator of the database control.
+    TTabelaAutoIncremento &GeradorChaves();
+    //! The open period's number (Movimento of the application context), -1 when none.
+    int MovimentoAberto() const;
+
+    // --- Datasets of the layout's tables ------------------------------------------------------
+    //! Appends the table's dataset and its descendants' (pre-order).
+    void ListarDataSetsTabela(std::vector<TDataSet *> &pLista, TTabela *pTabela) const;
+    //! Saves the table's tree in one transaction (joining an open one).
+    bool GravarDataSetsTabela(TTabela *pTabela);
+    //! Drops the pending changes of the table's tree; false for no table.
+    bool CancelarDataSetsTabela(TTabela *pTabela);
+    //! A posted child row: saved through its parent when the parent is an apuração record.
+    void GravarRegistroPai(TTabela *pTabela);
+    //! The first of B400, E300, E500, 8200, 8500 that the table's parent maps, or null.
+    TRegistroZET *RegistroApuracaoPai(TTabela *pTabela) const;
+    //! Closes every layout dataset and binds its handlers again.
+    void fecharDataSetsAtoCotepe();
+    //! Switches filtering off on every client dataset of the module.
+    void retiraFiltroDataSets();
+
+    void cdsGenericoNewRecord(TDataSet &DataSet);
+    void cdsGenericoAfterScroll(TDataSet &DataSet);
+    void cdsGenericoFilterRecord(TDataSet &DataSet, bool &Accept);
+    void cdsGenericoBeforeInsert(TDataSet &DataSet);
+    void cdsGenericoAfterClose(TDataSet &DataSet);
+    void GenericDataSetAfterPost(TDataSet &DataSet) override;
+    void GenericDataSetAfterCancel(TDataSet &DataSet) override;
+    void GenericDataSetAfterOpen(TDataSet &DataSet) override;
+
+    // --- Shared datasets ----------------------------------------------------------------------
+    void cdsMovimentoNewRecord(TDataSet &DataSet);
+    void cdsMovimentoAfterScroll(TDataSet &DataSet);
+    void cdsContribuinteNewRecord(TDataSet &DataSet);
+    void cdsContribuinteAfterPost(TDataSet &DataSet);
+    void cdsContribuinteAfterCancel(TDataSet &DataSet);
+    void cdsContribuinteAfterScroll(TDataSet &DataSet);
+    void cdsPerfilNewRecord(TDataSet &DataSet);
+    void cdsContadorNewRecord(TDataSet &DataSet);
+    void cdsGerMNewRecord(TDataSet &DataSet);
+    void cdsGerMAfterScroll(TDataSet &DataSet);
+    void cdsAssMNewRecord(TDataSet &DataSet);
+    void cdsTraMNewRecord(TDataSet &DataSet);
+    void cdsLoteNewRecord(TDataSet &DataSet);
+    void cdsGuiaNewRecord(TDataSet &DataSet);
+    void cdsCFOPDiarioBeforeOpen(TDataSet &DataSet);
+
+    //! True when every examined row of the open period still carries the checksum of its values.
+    bool VerificaCheckReg(bool testaGerM);
+
     //! The component of that name (fixed or built per layout table), or null.
     TDataSet *FindComponent(const QString &pNome) const;
     //! The client dataset of that name, or null.
@@ -165,6 +218,20 @@ public:
     TTrioDataSet Work1{QStringLiteral("Work1")};
     TTrioDataSet Aux{QStringLiteral("Aux")};
     TTrioDataSet Aux2{QStringLiteral("Aux2")};
+    TTrioDataSet PerfilGrid{QStringLiteral("PerfilGrid")};
+    TTrioDataSet Contador{QStringLiteral("Contador")};
+    TTrioDataSet InsSubstituta{QStringLiteral("InsSubstituta")};
+    TTrioDataSet IdentificacaoDM{QStringLiteral("IdentificacaoDM")};
+    TTrioDataSet Geracao{QStringLiteral("Geracao")};
+    TTrioDataSet Transmissao{QStringLiteral("Transmissao")};
+    TTrioDataSet Lote{QStringLiteral("Lote")};
+    TTrioDataSet Guia{QStringLiteral("Guia")};
+    TTrioDataSet MotivoRejeicao{QStringLiteral("MotivoRejeicao")};
+    TTrioDataSet CFOPDiario{QStringLiteral("CFOPDiario")};
+    TTrioDataSet Work2{QStringLiteral("Work2")};
+    TTrioDataSet AtualizarTabelas{QStringLiteral("AtualizarTabelas")};
+    //! The named dataset of the forms that edit no table (it holds no fields).
+    TClientDataSet cdsGerarArqTXT{QStringLiteral("cdsGerarArqTXT")};
 
     TClientDataSet &cdsMovimento = Movimento.cds;
     TClientDataSet &cdsParametros = Parametros.cds;
@@ -174,6 +241,16 @@ public:
     TClientDataSet &cdsAssM = AssM.cds;
     TClientDataSet &cdsTraM = TraM.cds;
     TClientDataSet &cdsGerMov = GerMov.cds;
+    TClientDataSet &cdsPerfilGrid = PerfilGrid.cds;
+    TClientDataSet &cdsContador = Contador.cds;
+    TClientDataSet &cdsInsSubstituta = InsSubstituta.cds;
+    TClientDataSet &cdsIdentificacaoDM = IdentificacaoDM.cds;
+    TClientDataSet &cdsGeracao = Geracao.cds;
+    TClientDataSet &cdsTransmissao = Transmissao.cds;
+    TClientDataSet &cdsLote = Lote.cds;
+    TClientDataSet &cdsGuia = Guia.cds;
+    TClientDataSet &cdsMotivoRejeicao = MotivoRejeicao.cds;
+    TClientDataSet &cdsCFOPDiario = CFOPDiario.cds;
 
 private:
     bool inicia();
@@ -181,6 +258,11 @@ private:
     void preparaArquivoBanco();
     void configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum);
     void criaTrio(TTabela &tabela);
+    void ligaEventosLeiaute(TClientDataSet &cds, const TTabela &tabela);
+    void configuraCompartilhados();
+    void abrePorParametro(TClientDataSet &cds, const QString &parametro, const FbValue &valor);
+    void reabreGerM(const FbValue &movimento, const FbValue &uf);
+    bool confere(const TDataSet &DataSet) const;
     void cdsGenericoBeforeOpen(TDataSet &DataSet);
     void marcaCalculoAutomatico(TDataSet &DataSet);
     SchemaUpgradeWork trabalhoAtualizacoes();
@@ -194,6 +276,8 @@ private:
     std::unique_ptr<TGenericContextoValidacao> m_contextoValidacao;
     std::unique_ptr<TGenericControleMascara> m_controleMascara;
     std::vector<TDataSet *> m_componentes;
+    mutable QHash<QString, TDataSet *> m_indiceComponentes;
+    mutable size_t m_indiceFeito = 0;
     std::vector<std::unique_ptr<TTrioDataSet>> m_leiaute;
 };
 

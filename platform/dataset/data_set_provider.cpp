@@ -66,11 +66,17 @@ void bindParams(FbStatement &statement, const TParams &params)
 }
 
 void runQuery(TSQLConnection &connection, const QString &sql, const TParams &params,
-              const std::function<void(const FbRow &)> &describe, const std::function<void(const FbRow &)> &row)
+              const std::function<void(const FbRow &)> &describe, const std::function<void(const FbRow &)> &row,
+              std::unique_ptr<FbStatement> *prepared)
 {
     FbAttachment &att = connection.attachment();
     auto body = [&](FbTransaction &tr) {
-        FbStatement stmt(tr, sql);
+        std::unique_ptr<FbStatement> local;
+        std::unique_ptr<FbStatement> &slot = prepared ? *prepared : local;
+        if (!slot || slot->sql() != sql || !slot->belongsTo(att))
+            slot = std::make_unique<FbStatement>(tr, sql);
+        FbStatement &stmt = *slot;
+        stmt.clearParameters();
         bindParams(stmt, params);
         FbResultSet rs = stmt.openCursor(tr);
         describe(rs);
@@ -302,7 +308,8 @@ void TDataSetProvider::fetch(TClientDataSet &target)
                 values[size_t(f)] = persistent ? target.Fields(f).convert(v, false) : std::move(v);
             }
             target.appendLoadedRecord(std::move(values));
-        });
+        },
+        &m_fetchStatement);
     target.m_updateTable = tableSeen ? table : QString();
 }
 

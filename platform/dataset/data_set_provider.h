@@ -140,6 +140,8 @@ private:
 
     TSQLDataSet *m_dataSet = nullptr;
     std::map<QString, std::unique_ptr<FbStatement>> m_statements;
+    // The last read's query, kept prepared: a detail reopened for every master row only rebinds.
+    std::unique_ptr<FbStatement> m_fetchStatement;
     const void *m_statementsSession = nullptr;
     QHash<QString, QStringList> m_keys;
     QStringList m_prepared;

@@ -48,6 +48,10 @@ bool gravaDataSets(TSQLConnection &conexao, const std::vector<TDataSet *> *lista
     if (!att.inTransaction())
         propria = std::make_unique<FbTransaction>(att);
     FbTransaction &tr = propria ? *propria : *att.currentTransaction();
+    // In the caller's transaction a refusal undoes this save's own writes only.
+    const bool marco = !propria;
+    if (marco)
+        tr.executeImmediate(QStringLiteral("savepoint TAVIR_GRAVA_DATASETS"));
     try {
         if (sqlPrimeiro)
             executaListaSQL(listaSQL, conexao);
@@ -69,9 +73,15 @@ bool gravaDataSets(TSQLConnection &conexao, const std::vector<TDataSet *> *lista
             executaListaSQL(listaSQL, conexao);
         if (propria)
             propria->commit();
+        else
+            tr.executeImmediate(QStringLiteral("release savepoint TAVIR_GRAVA_DATASETS only"));
     } catch (...) {
         if (propria && propria->isActive())
             propria->rollback();
+        else if (marco && tr.isActive()) {
+            tr.executeImmediate(QStringLiteral("rollback to savepoint TAVIR_GRAVA_DATASETS"));
+            tr.executeImmediate(QStringLiteral("release savepoint TAVIR_GRAVA_DATASETS only"));
+        }
         throw;
     }
     if (listaDataSets)

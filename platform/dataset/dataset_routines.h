@@ -25,8 +25,8 @@ void executaListaSQL(const QStringList &listaSQL, TSQLConnection &conexao);
 
 //! Saves the pending changes of the client datasets and runs the SQL datasets of the list, and
 //! the commands of listaSQL (before the datasets when sqlPrimeiro), in one transaction (the
-//! connection's when one is open, which is then neither committed nor rolled back). A refused
-//! row raises "Erro ao salvar os dados. (" + name + ")" and nothing is written; the datasets keep
+//! connection's when one is open, which is then neither committed nor rolled back, and where a
+//! refusal undoes this save's writes only). A refused row raises "Erro ao salvar os dados. (" + name + ")" and nothing is written; the datasets keep
 //! their changes. After the commit the client datasets' change logs are merged. A null list
 //! saves no dataset; an empty one raises "Lista de DataSets Vazia"; an entry that is neither a
 //! client nor an SQL dataset raises "Tipo invalido do dataset". True.

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tavir {
 class TParams;
@@ -22,10 +23,13 @@ TFieldDef fieldDefFor(const FbColumnInfo &column);
 
 //! Prepares and opens the query with the parameters bound by name (a missing one is null), in
 //! the connection's transaction or in a short read-only one; calls `describe` once with the
-//! result's columns and `row` for every row, while the transaction is still open.
+//! result's columns and `row` for every row, while the transaction is still open. With a
+//! `prepared` slot the statement is prepared once and kept there: a later run of the same text
+//! on the same connection only binds the new values.
 void runQuery(TSQLConnection &connection, const QString &sql, const TParams &params,
               const std::function<void(const FbRow &columns)> &describe,
-              const std::function<void(const FbRow &row)> &row);
+              const std::function<void(const FbRow &row)> &row,
+              std::unique_ptr<FbStatement> *prepared = nullptr);
 
 //! Binds the parameters of a prepared statement by name; a missing one is null.
 void bindParams(FbStatement &statement, const TParams &params);

@@ -37,6 +37,7 @@ void TSQLDataSet::setCommandText(const QString &sql)
     Close();
     m_commandText = sql;
     m_params.ParseSQL(sql);
+    m_prepared.reset();
 }
 
 void TSQLDataSet::doOpen()
@@ -76,7 +77,8 @@ void TSQLDataSet::doOpen()
                 values[size_t(f)] = HasPersistentFields() ? Fields(f).convert(v, false) : std::move(v);
             }
             appendLoadedRecord(std::move(values));
-        });
+        },
+        &m_prepared);
     activate();
 }
 

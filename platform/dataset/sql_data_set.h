@@ -5,8 +5,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavir {
 
+class FbStatement;
 class TSQLConnection;
 
 //! A command on a connection: a query read into memory (read-only) or a statement run with
@@ -49,6 +52,8 @@ private:
     TSQLConnection *m_connection = nullptr;
     QString m_commandText;
     TParams m_params;
+    // The query, kept prepared between opens (reopening with other parameters only rebinds).
+    std::unique_ptr<FbStatement> m_prepared;
 };
 
 } // namespace tavir

@@ -257,7 +257,8 @@ TEST_F(Inicio, OpenAllBuildsOneClosedDatasetTrioPerLayoutTable)
         EXPECT_EQ(trio.sqlds.SQLConnection(), &dm->sqlCon);
         EXPECT_FALSE(trio.cds.Active());
         ASSERT_NE(trio.cds.Params().FindParam(QStringLiteral("T000_MOVIMENTO")), nullptr);
-        EXPECT_EQ(trio.cds.Params().FindParam(QStringLiteral("T000_MOVIMENTO"))->DataType(), TFieldType::ftUnknown); // a control column, not a layout field
+        // The control columns are the table's own fields, numbers without decimals.
+        EXPECT_EQ(trio.cds.Params().FindParam(QStringLiteral("T000_MOVIMENTO"))->DataType(), TFieldType::ftInteger);
     }
     EXPECT_EQ(dm->tabelaDoDataSet(dm->cdsMovimento), nullptr);
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the datasets of the layout's tables do the same way in every data module that builds them:
+// the counters their new rows draw keys from, the typing of their parameters, the table tree
+// saved together, the narrowing of a grandchild to its parent's row and the one-row limit.
+
+#include "platform/firebird/fb_value.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tavir {
+
+class TClientDataSet;
+class TDataSet;
+class TParams;
+class TRegistroZET;
+class TTabela;
+class TTabelas;
+class TTabelaAutoIncremento;
+
+namespace leiaute {
+
+//! Finds a data module's client dataset by component name; null when it has none.
+using TAchaDataSet = std::function<TClientDataSet *(const QString &pNome)>;
+
+//! The caption and the text of the one-row limit.
+extern const QString kTituloLimite;
+extern const QString kTextoLimite;
+
+//! Gives every table, parents first, its control columns (movement, sequence, the parent's keys,
+//! its increment) when it has none yet, so that its datasets read and key them.
+void completaCamposControle(const TTabelas &tabelas);
+//! "cds" + the table's Nome.
+QString nomeDataSet(const TTabela &tabela);
+//! The counter of the table's keys in a period: the period in seven digits, then NomeCompleto.
+QString contadorPeriodo(int movimento, const TTabela &tabela);
+//! The table's own increment column: "T002_" + (Tipo − 2) + "_INCREMENTO".
+QString campoIncremento(const TTabela &tabela);
+//! Types each parameter by the table's field of the same name: D and N without decimals
+//! integer, N with decimals BCD, any other text; a name without a field keeps its type.
+void tipaParametros(TParams &params, const TTabela &tabela);
+//! The table's dataset and then, pre-order, those of its descendants (each that exists).
+void listarDataSetsTabela(std::vector<TDataSet *> &lista, const TTabela &tabela, const TAchaDataSet &acha);
+//! Keys of a new row: the period and the next sequence for a top-level table, the next increment
+//! for a table with one, and the parent's current key values for a child table. Every key is drawn
+//! in a transaction of the generator's own.
+void chavesNovaLinha(TDataSet &DataSet, const TTabela &tabela, int movimento, TTabelaAutoIncremento &gerador,
+                     const TAchaDataSet &acha);
+//! Whether a grandchild row belongs to the current row of its parent's dataset: every key of the
+//! parent from the third on must match (a parent with fewer keys accepts every row).
+bool pertenceAoPai(const TDataSet &DataSet, const TTabela &tabela, const TAchaDataSet &acha);
+//! True when the table allows one row per period and the dataset already holds one.
+bool limiteUmaLinha(const TDataSet &DataSet, const TTabela &tabela);
+//! The first of the given record ids that the table's parent maps; null without a parent.
+TRegistroZET *registroApuracaoPai(const TTabela &tabela, const std::vector<const char *> &registros);
+//! Marks the fields the table has: in update and in key for a physical key column, in update for
+//! the others.
+void marcaCamposProvedor(TDataSet &DataSet, const TTabela &tabela);
+//! True when the first two parameters (movement, sequence) differ from the values.
+bool parametrosDiferem(const TClientDataSet &filho, const FbValue &movimento, const FbValue &sequencial);
+
+} // namespace leiaute
+} // namespace tavir
