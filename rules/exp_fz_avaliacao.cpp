@@ -296,12 +296,26 @@ void avaliaRelacao(TExpFz_R &no, Relacao r, TValor &value)
     value = valorLogico(relacao(*no.fOwner, r, no.fvleft, no.fvright));
 }
 
+// "," + item + "," occurs in "," + lista + ",", without building either text.
+bool itemDaLista(QStringView lista, QStringView item)
+{
+    const QChar virgula = QLatin1Char(',');
+    const qsizetype n = item.size();
+    for (qsizetype p = 0; p + n <= lista.size(); ++p) {
+        p = lista.indexOf(item, p, Qt::CaseSensitive);
+        if (p < 0)
+            return false;
+        if ((p == 0 || lista[p - 1] == virgula) && (p + n == lista.size() || lista[p + n] == virgula))
+            return true;
+    }
+    return false;
+}
+
 bool naLista(TExpFz_R &no)
 {
     no.fOwner->getItem(no.fLeftOperand)->obtemValor(no.fvleft);
     no.fOwner->getItem(no.fRightOperand)->obtemValor(no.fvright);
-    const QString virgula(QLatin1Char(','));
-    return posicaoTexto(virgula + no.fvleft.ValueS + virgula, virgula + no.fvright.ValueS + virgula, 1) > 0;
+    return itemDaLista(no.fvright.ValueS, no.fvleft.ValueS);
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#include <QVarLengthArray>
+
 #include <QDate>
 
 namespace tavir {
@@ -364,11 +366,24 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
 {
     if (fCmpsInd.Count() == 0)
         levantaErroAvaliacao(QStringLiteral("A referência a vários campos não tem nenhum campo."));
-    QString texto;
+    // The pieces first, then one string of their exact size: appended piece by piece the key
+    // would grow again and again.
+    QVarLengthArray<QString, 8> partes;
+    qsizetype tamanho = fCmpsInd.Count() - 1;
     for (int i = 0; i < fCmpsInd.Count(); ++i) {
-        if (i > 0)
-            texto += QChar(kSeparadorChaveAgrupador);
-        texto += textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(i))).toUpper();
+        partes.append(textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(i))).toUpper());
+        tamanho += partes.back().size();
+    }
+    QString texto;
+    if (partes.size() == 1) {
+        texto = partes[0];
+    } else {
+        texto.reserve(tamanho);
+        for (qsizetype i = 0; i < partes.size(); ++i) {
+            if (i > 0)
+                texto += QChar(kSeparadorChaveAgrupador);
+            texto += partes[i];
+        }
     }
     value = valorVazio();
     value.ValueS = texto;

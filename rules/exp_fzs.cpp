@@ -292,6 +292,12 @@ void TExpFz_Fator_RegCmp::Clear()
     fCmp_Ind = -1;
 }
 
+void TExpFz_Fator_RegCmp::ClearValue()
+{
+    TExpFz_Fator::ClearValue();
+    fValor.ValueS.clear();
+}
+
 void TExpFz_Fator_RegCmp::carregaItensTxt(TContextoEnumerator &pCtxEnu) { fCmp_Ind = lerItemInteiro(pCtxEnu); }
 
 void TExpFz_Fator_RegCmp::saveItensTxt(TContextoEnumerator &pCtxEnu) const { gravaItem(pCtxEnu, "Cmp_Ind", fCmp_Ind); }

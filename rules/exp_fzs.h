@@ -385,6 +385,9 @@ public:
     void avaliar(TValor &value) override;
     void Assign(const TExpFz &Source) override;
     void Clear() override;
+    //! Also lets go of the text read: kept, it would be the field's own and make the field copy
+    //! its next value.
+    void ClearValue() override;
 
     //! Index of the field in the context's field list.
     int fCmp_Ind = -1;

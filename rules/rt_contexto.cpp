@@ -14,6 +14,8 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 namespace internal {
@@ -597,6 +599,23 @@ QString textoCampoChave(const TCampoZET &pCampo)
     const QString texto = internal::gemeo(pCampo).Valor();
     if (pCampo.Tipo != QLatin1Char('N') || texto.isEmpty() || pCampo.Nome() == QLatin1String("IND_AP"))
         return texto;
+    if (pCampo.Decimal <= 0 && texto.size() <= 18 &&
+        std::all_of(texto.begin(), texto.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
+        // Digits only: the number is exact, so its text is the digits without the zeros in front,
+        // filled with zeros up to the field's size.
+        qsizetype z = 0;
+        while (z < texto.size() - 1 && texto.at(z) == QLatin1Char('0'))
+            ++z;
+        const qsizetype digitos = texto.size() - z;
+        if (z == 0 && digitos >= pCampo.Tamanho)
+            return texto;
+        QString r;
+        r.reserve(std::max<qsizetype>(digitos, pCampo.Tamanho));
+        if (digitos < pCampo.Tamanho)
+            r.resize(pCampo.Tamanho - digitos, QLatin1Char('0'));
+        r.append(QStringView(texto).mid(z));
+        return r;
+    }
     const long double n = textoParaFloat(texto);
     if (pCampo.Decimal > 0)
         return floatParaTextoDecimal(0, pCampo.Decimal, n);

@@ -410,7 +410,8 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
         }
         if (!executa)
             continue;
-        const QString textoRegra = regra->Nome + QStringLiteral("\r\n") + regra->RegraGeral;
+        // The rule's text goes only into a critique: built when one is made.
+        auto textoRegra = [regra] { return regra->Nome + QStringLiteral("\r\n") + regra->RegraGeral; };
         try {
             TExpFzs &exp = pRegistro->ExpressionFzs();
             const TValor v = exp.execute(regra->RegraGeralFz, pCampo, regra);
@@ -434,16 +435,16 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
                     erroValidacao(mensagens.at(m), regra->Nome + QStringLiteral("\r\n") + regras.value(m), campoCritica,
                                   regCritica, linha, offset);
             } else if (!regra->MensagemGeral.isEmpty()) {
-                erroValidacao(regra->MensagemGeral, textoRegra, campoCritica, regCritica, linha, offset);
+                erroValidacao(regra->MensagemGeral, textoRegra(), campoCritica, regCritica, linha, offset);
             } else {
                 erroValidacao(QStringLiteral("Falta definir mensagem de erro para regra \"") + regra->Nome +
                                   QLatin1Char('"'),
-                              textoRegra, campoCritica, regCritica, linha, offset);
+                              textoRegra(), campoCritica, regCritica, linha, offset);
             }
         } catch (const internal::EAbortoValidacao &) {
             throw;
         } catch (const std::exception &e) {
-            erroValidacao(mensagemDe(e), textoRegra, pCampo, pRegistro, m_linhaAtual, offsetAtual());
+            erroValidacao(mensagemDe(e), textoRegra(), pCampo, pRegistro, m_linhaAtual, offsetAtual());
             throw internal::EAbortoValidacao();
         }
     }
@@ -469,6 +470,13 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         const bool guarda = !pNaoAlimentar || !std::binary_search(pNaoAlimentar->begin(), pNaoAlimentar->end(), g);
         TExpFzs &exp = g->ExpressionFzs();
         exp.ClearValues();
+        // Nothing of this line is kept in the nodes once the accumulator is fed: a field's text
+        // held there would make the field copy its next value.
+        struct Limpa
+        {
+            TExpFzs &e;
+            ~Limpa() { e.ClearValues(); }
+        } limpa{exp};
         if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
             continue;
         // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic

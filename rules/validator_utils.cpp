@@ -6,6 +6,7 @@
 #include "util/checksum.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavir {
@@ -129,25 +130,53 @@ QString tiraZerosEsquerda(const QString &text)
     return t.mid(i);
 }
 
+namespace {
+
+// text.mid(pos, n) as a view: nothing past the end.
+QStringView trecho(const QString &text, qsizetype pos, qsizetype n)
+{
+    if (pos >= text.size())
+        return {};
+    return QStringView(text).mid(pos, std::min(n, text.size() - pos));
+}
+
+// textoParaInteiro of text.mid(pos, n), without copying it.
+int inteiroDoTrecho(const QString &text, qsizetype pos, qsizetype n)
+{
+    const QStringView t = trecho(text, pos, n);
+    int position = 0;
+    const int v = format::valInt(t, position);
+    if (position != 0)
+        throw EConvertError(convertErrorMessage(position, t.toString()));
+    return v;
+}
+
+} // namespace
+
 QString normalizaData(const QString &text)
 {
     if (text.size() == 6) {
-        const int first = textoParaInteiro(text.left(2));
+        const int first = inteiroDoTrecho(text, 0, 2);
         int year = 0, month = 0;
         if (first >= 1 && first <= 12) {
             month = first;
-            year = textoParaInteiro(text.mid(2, 4));
+            year = inteiroDoTrecho(text, 2, 4);
         } else {
-            year = textoParaInteiro(text.left(4));
-            month = textoParaInteiro(text.mid(4, 2));
+            year = inteiroDoTrecho(text, 0, 4);
+            month = inteiroDoTrecho(text, 4, 2);
         }
         return inteiroComZeros(year, 4) + inteiroComZeros(month, 2) + QStringLiteral("01");
     }
-    const int year = textoParaInteiro(text.mid(4, 4));
-    const int month = textoParaInteiro(text.mid(2, 2));
-    const int day = textoParaInteiro(text.mid(0, 2));
-    if (format::isValidDate(year, month, day))
-        return text.mid(4, 4) + text.mid(2, 2) + text.mid(0, 2);
+    const int year = inteiroDoTrecho(text, 4, 4);
+    const int month = inteiroDoTrecho(text, 2, 2);
+    const int day = inteiroDoTrecho(text, 0, 2);
+    if (format::isValidDate(year, month, day)) {
+        const QStringView a = trecho(text, 4, 4), m = trecho(text, 2, 2), d = trecho(text, 0, 2);
+        QString r;
+        r.reserve(a.size() + m.size() + d.size());
+        r.append(a).append(m).append(d);
+        return r;
+    }
     return text;
 }
 

@@ -465,6 +465,9 @@ TEST_F(RtContexto, KeyTextsOfFields)
         {"C100", "SER", "ab ", "ab "},        {"C170", "NUM_ITEM", "7", "007"},    {"C170", "NUM_ITEM", "", ""},
         {"C170", "IND_AP", "07", "07"},       {"C100", "VL_DOC", "5", "5,00"},     {"C170", "QTD", "1,5", "1,50000"},
         {"C100", "DT_DOC", "01022024", "01022024"}, {"9900", "QTD_REG_BLC", "0012", "12"},
+        // integers written with zeros in front, longer than the field, or with a mark
+        {"C170", "NUM_ITEM", "0000", "000"},  {"C170", "NUM_ITEM", "12345", "12345"}, {"C170", "NUM_ITEM", "1.0", "001"},
+        {"9900", "QTD_REG_BLC", "000", "0"},  {"9900", "QTD_REG_BLC", "7", "7"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.reg) + "." + c.nome + "=" + c.valor);
