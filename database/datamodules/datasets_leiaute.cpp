@@ -5,6 +5,7 @@
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "platform/dataset/client_data_set.h"
+#include "util/ao_sair.h"
 
 #include <QSet>
 
@@ -169,6 +170,17 @@ bool parametrosDiferem(const TClientDataSet &filho, const FbValue &movimento, co
     if (p.Count() < 2)
         return true;
     return !mesmoValor(p.Items(0).Value(), movimento) || !mesmoValor(p.Items(1).Value(), sequencial);
+}
+
+void regravaPaiSemRolar(TClientDataSet &pai)
+{
+    if (pai.State() != TDataSetState::dsBrowse)
+        return;
+    TDataSet::TDataSetNotifyEvent guardado = std::move(pai.AfterScroll);
+    pai.AfterScroll = nullptr;
+    AoSair restaura([&] { pai.AfterScroll = std::move(guardado); });
+    pai.Edit();
+    pai.Post();
 }
 
 } // namespace tavir::leiaute

@@ -56,6 +56,9 @@ bool pertenceAoPai(const TDataSet &DataSet, const TTabela &tabela, const TAchaDa
 bool limiteUmaLinha(const TDataSet &DataSet, const TTabela &tabela);
 //! The first of the given record ids that the table's parent maps; null without a parent.
 TRegistroZET *registroApuracaoPai(const TTabela &tabela, const std::vector<const char *> &registros);
+//! Posts an apuração parent in browse again, without its after-scroll handler, so that its own
+//! post handlers refresh what it keeps of its children.
+void regravaPaiSemRolar(TClientDataSet &pai);
 //! Marks the fields the table has: in update and in key for a physical key column, in update for
 //! the others.
 void marcaCamposProvedor(TDataSet &DataSet, const TTabela &tabela);

@@ -10,7 +10,6 @@
 #include "layout/tabela.h"
 #include "platform/dataset/dataset_routines.h"
 #include "platform/errors/errors.h"
-#include "util/ao_sair.h"
 
 namespace tavir {
 
@@ -163,14 +162,8 @@ void TDM::GravarRegistroPai(TTabela *pTabela)
         if (const TClientDataSet *ds = FindClientDataSet(leiaute::nomeDataSet(*irma)); ds && editando(*ds))
             return;
     }
-    TClientDataSet *dsPai = FindClientDataSet(leiaute::nomeDataSet(*pai));
-    if (!dsPai || dsPai->State() != TDataSetState::dsBrowse)
-        return;
-    TDataSet::TDataSetNotifyEvent guardado = std::move(dsPai->AfterScroll);
-    dsPai->AfterScroll = nullptr;
-    AoSair restaura([&] { dsPai->AfterScroll = std::move(guardado); });
-    dsPai->Edit();
-    dsPai->Post();
+    if (TClientDataSet *dsPai = FindClientDataSet(leiaute::nomeDataSet(*pai)))
+        leiaute::regravaPaiSemRolar(*dsPai);
 }
 
 void TDM::GenericDataSetAfterPost(TDataSet &DataSet)

@@ -7,7 +7,6 @@
 #include "layout/tabela.h"
 #include "platform/dataset/dataset_routines.h"
 #include "platform/errors/errors.h"
-#include "util/ao_sair.h"
 #include "util/messages.h"
 
 namespace tavir {
@@ -156,14 +155,8 @@ void TDMManutencao::atualizarRegistroPai(const TTabela &tabela)
 {
     if (!registroApuracaoPai(tabela))
         return;
-    TClientDataSet *pai = FindClientDataSet(leiaute::nomeDataSet(*tabela.Relacionada()));
-    if (!pai || pai->State() != TDataSetState::dsBrowse)
-        return;
-    TDataSet::TDataSetNotifyEvent guardado = std::move(pai->AfterScroll);
-    pai->AfterScroll = nullptr;
-    AoSair restaura([&] { pai->AfterScroll = std::move(guardado); });
-    pai->Edit();
-    pai->Post();
+    if (TClientDataSet *pai = FindClientDataSet(leiaute::nomeDataSet(*tabela.Relacionada())))
+        leiaute::regravaPaiSemRolar(*pai);
 }
 
 void TDMManutencao::cdsGenericoManutencaoBeforeOpen(TDataSet &DataSet)
