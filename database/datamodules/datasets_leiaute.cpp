@@ -183,4 +183,11 @@ void regravaPaiSemRolar(TClientDataSet &pai)
     pai.Post();
 }
 
+std::pair<FbValue, FbValue> chaveDaLinha(const TDataSet &DataSet)
+{
+    const TField *fMov = DataSet.FindField(kMovimento);
+    const TField *fSeq = DataSet.FindField(kSequencial);
+    return {fMov ? fMov->Value() : FbValue(), fSeq ? fSeq->Value() : FbValue()};
+}
+
 } // namespace tavir::leiaute

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tavir {
@@ -62,6 +63,8 @@ void regravaPaiSemRolar(TClientDataSet &pai);
 //! Marks the fields the table has: in update and in key for a physical key column, in update for
 //! the others.
 void marcaCamposProvedor(TDataSet &DataSet, const TTabela &tabela);
+//! The movement and sequence of the dataset's current row; null values for a column it lacks.
+std::pair<FbValue, FbValue> chaveDaLinha(const TDataSet &DataSet);
 //! True when the first two parameters (movement, sequence) differ from the values.
 bool parametrosDiferem(const TClientDataSet &filho, const FbValue &movimento, const FbValue &sequencial);
 

@@ -204,10 +204,7 @@ void TDMManutencao::cdsGenericoManutencaoAfterScroll(TDataSet &DataSet)
     const TTabela *tabela = tabelaDoDataSet(DataSet);
     if (!tabela || !tabela->Relacionada() || !DataSet.Active())
         return;
-    const TField *fMov = DataSet.FindField(kMovimento);
-    const TField *fSeq = DataSet.FindField(kSequencial);
-    const FbValue movimento = fMov ? fMov->Value() : FbValue();
-    const FbValue sequencial = fSeq ? fSeq->Value() : FbValue();
+    const auto [movimento, sequencial] = leiaute::chaveDaLinha(DataSet);
     for (int i = 0; i < tabela->CountFilhas(); ++i) {
         TClientDataSet *filho = FindClientDataSet(leiaute::nomeDataSet(*tabela->getFilha(i)));
         if (!filho)
