@@ -114,6 +114,68 @@ public:
     //! The open period's number (Movimento of the application context), -1 when none.
     int MovimentoAberto() const;
 
+    // --- Entry-header totals -------------------------------------------------------------------
+    //! E020: splits the note's ISS value (all its split values with pRateioTotal) over the
+    //! detail rows by accounting value, the last row taking the remainder, and with pRateioTotal
+    //! sums the detail bases and taxes into the header (in edit). Nothing on a blocked period.
+    void CalcularE020(TClientDataSet &pCdsPrincipal, TClientDataSet *pCdsFilho, bool RateioTotal);
+    //! E050: the header's COP from the first detail's CFOP; exempt and other values split over
+    //! the details, the last taking the remainder.
+    void CalcularE050(TClientDataSet &pCdsPrincipal, TClientDataSet &pCdsFilho);
+    //! E060: the gross and net totals of the Z reduction from its counters, and the base, tax and
+    //! substitution totals from its details.
+    void CalcularE060(TClientDataSet &pCdsPrincipal, TClientDataSet &pCdsFilho);
+    //! E100: operation indicator 0, the COP of the first detail's CFOP, and ISS, substitution,
+    //! exempt and other values split over the details, the last taking the remainder.
+    void CalcularE100(TClientDataSet &pCdsPrincipal, TClientDataSet &pCdsFilho);
+    //! The CFOP lookup list (fields CFOP and COP) of the lookup data module (not owned), or null.
+    TDataSet *mdtCFOP = nullptr;
+
+    // --- Substitute states, GIEF/STDA and incentive tables ---------------------------------------
+    //! Rebuilds the substitute inscriptions of an unblocked period (-1: the open one) from the
+    //! taxpayer's and the GIEF/STDA skeleton rows, in one transaction.
+    void ImportarDadosUFsSubstitutas(int m);
+    //! The per-state totals of the substitution rows into TA02_GIEFSTDASTTOTALUF.
+    void AtualizaG621(int m);
+    //! The fuel substitution totals of an unblocked period.
+    void AtualizarDadosG620(int m);
+    //! Deletes the period's rows of every table of the records under G020 and 8001.
+    void ExcluirGIAF(const TContextoZET &pContexto, int m);
+    //! IND_ALT "N" in the three incentive apuração tables; an error is shown, not raised.
+    void DesbloquearGIAF(int m);
+    //! Clears IND_ALT of the incentive apuração tables of the form code (0: all) in the open period.
+    bool AjustaTabelasCaldrimCA(double pCodigoForm);
+
+    // --- Period maintenance -----------------------------------------------------------------------
+    //! Progress of a long operation: position and maximum.
+    using TProgressoEvent = std::function<void(int pPosicao, int pMaximo)>;
+    //! The transmission mechanism letter of a state's configuration ("W", "T"...); filled by the
+    //! state settings. Without it no state transmits by any mechanism.
+    std::function<QString(const QString &pUF)> MecanismoTransmissaoUF;
+    //! Realigns the key counters of period m with its rows; an error ends it silently.
+    void update_autoIncremento(int m);
+    //! Raises pCodigo by 100 while a row of the counter's period already uses it.
+    void validaIncremento(int &pCodigo, const QString &pContador, bool pFormatado, const QString &pCampo);
+    //! Block-C documents of temporary foreign participants take the registered participant of
+    //! the matching block-E note; the temporary participants go.
+    void AjustarParticipanteEX(int m, const TProgressoEvent &pProgresso = {});
+    //! Clears the CPF of the period's identification and of its taxpayer unless pBloqueado.
+    void update_CPF_TAVIR(int m, int pContribuinte, bool pBloqueado);
+    //! True when the open period has a transmitted generation.
+    bool VerificarDadosTransmissao();
+    //! Marks the automatic calculations of every period not blocked as pending.
+    bool ExecCATodosMovimentos();
+    //! True when the IE is one digit repeated as many times as the state's IE length.
+    static bool IEFake(const QString &pIE, const QString &pUF);
+    //! The length of a state inscription of the state; 0 for an unknown state.
+    static int TamMaxIE(const QString &pUF);
+    //! True when a state of the open period transmits through the mechanism of that letter.
+    bool TemTransmViaWS(const QString &pMecanismo);
+    //! The data folder of the current row of the period dataset.
+    QString DefinirCaminhoDadosDoMovimento();
+    //! The month of the start date in the end date's year, from its first to its last day.
+    static void AjustaDataPerfil(QDate &pInicio, QDate &pFim);
+
     // --- Datasets of the layout's tables ------------------------------------------------------
     //! Appends the table's dataset and its descendants' (pre-order).
     void ListarDataSetsTabela(std::vector<TDataSet *> &pLista, TTabela *pTabela) const;
