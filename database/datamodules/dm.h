@@ -109,6 +109,9 @@ public:
     //! The eight-character checksum of the dataset's current row.
     static QString calcCheck(const TDataSet &DataSet);
 
+    //! Marks the automatic calculations of every unblocked period as pending, in one save; true.
+    bool ExecCATodosMovimentos();
+
     //! The key generator of the database control.
     TTabelaAutoIncremento &GeradorChaves();
     //! The open period's number (Movimento of the application context), -1 when none.
@@ -200,6 +203,9 @@ public:
     QDate dataIni, dataFim;
     FbValue dataantes;
     TDataSet::TDataSetNotifyEvent fAfterScroll;
+    //! The progress of the start-up for the splash screen: "Inicializando..." once the copy is
+    //! the only one and before the database opens, "Carregando contexto..." later.
+    std::function<void(const QString &pTexto)> OnProgresso;
     //! The database-control module.
     TDMControleBaseDados &DMControleBaseDados() noexcept { return m_dmControle; }
     //! The program's folders.
