@@ -20,7 +20,8 @@ struct LinhaEntrada
     const char16_t *registros;
 };
 
-// The entries the main window's buttons, actions and list-item redirects open.
+// The entries the main window's buttons, actions and list-item redirects open. The apuração and
+// DeSTDA entries carry their obligations here and no record ids until the layout has their records.
 constexpr LinhaEntrada kEntradas[] = {
     {1, u"", u"*", false, u""},
     {13, u"Iniciar \\ Novo Documento", u"*", false, u""},
@@ -33,7 +34,6 @@ constexpr LinhaEntrada kEntradas[] = {
     {266, u"Menu Carregar documentos ", u"D", true, u""},
     {19, u"", u"*", true, u"0000,0001,0002,0005,0030,0035,0040,0045,F020,F200,F250"},
     {20, u"Participante", kDoRegistro, true, u"0150,0175"},
-    {22, u"Natureza da operação/prestação", kDoRegistro, true, u"0400"},
     {16, u"Encerrar \\ Conclusão \\ Validar", u"*", false, u""},
     {17, u"Encerrar \\ Gerar Documento", u"*", true, u"0000"},
     {18, u"Encerrar \\ Transmitir", u"*", true, u"0000"},
@@ -50,8 +50,8 @@ constexpr LinhaEntrada kEntradas[] = {
     {217, u"Identificação do contribuinte", u"*", false, u""},
     {218, u"Tabelas do contribuinte", u"BDGIKMNOPQ", false, u""},
     {222, u"Dados Cadastrais ", u"*", false, u""},
-    {231, u"Apuração do ICMS", u"D", true, u"E340"},
-    {232, u"", u"D", true, u"E540"},
+    {231, u"Apuração do ICMS", u"D", true, u""},
+    {232, u"", u"D", true, u""},
     {236, u"Registros de controle ", u"BMNOP", false, u""},
     {237, u"Observações ", u"BDGIMNOP", false, u""},
     {238, u"Registros contábeis ", u"GIKL", false, u""},
@@ -66,7 +66,7 @@ constexpr LinhaEntrada kEntradas[] = {
     {254, u"Encerrar \\ Gerar GNRE", u"*", true, u"0000"},
     {264, u"Menu GIAF ", u"*D", true, u""},
     {290, u"FAQ - Perguntas e Respostas", u"*", false, u""},
-    {303, u"Editar \\DeSTDA", u"S", true, u"G020"},
+    {303, u"Editar \\DeSTDA", u"S", true, u""},
 };
 
 } // namespace

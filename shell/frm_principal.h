@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/catalogo_menu.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -17,14 +19,12 @@ namespace tavir {
 
 class TAcao;
 class TBarraStatus;
-class TCatalogoMenu;
 class TDM;
 class TInterfaceRegistro;
 class TRibbon;
 class TRibbonAba;
 class TRibbonBotao;
 class TRibbonGrupo;
-struct TEntradaMenu;
 
 //! The main window: the ribbon with every command as a menu code, the status bar, the panel
 //! where menu screens dock, the first-show steps of the start-up, the question before the program
