@@ -616,7 +616,7 @@ void TFrmPrincipal::ApplicationEvents1Exception(QObject *Sender, const std::exce
             const qsizetype ate = mensagem.indexOf(QLatin1String("'."));
             if (de >= 0 && ate >= 0 && ate >= de + inicio.size())
                 campo = mensagem.mid(de + inicio.size(), ate - de - inicio.size());
-        } else if (mensagem.contains(QLatin1String("não é um valor")) || mensagem.contains(QLatin1String("não é um inteiro"))) {
+        } else if (mensagem.contains(QStringLiteral("não é um valor")) || mensagem.contains(QStringLiteral("não é um inteiro"))) {
             const qsizetype de = mensagem.indexOf(inicio);
             if (de >= 0 && mensagem.size() - 1 > de + inicio.size())
                 campo = mensagem.mid(de + inicio.size(), mensagem.size() - 1 - de - inicio.size());
@@ -647,7 +647,7 @@ void TFrmPrincipal::ApplicationEvents1Exception(QObject *Sender, const std::exce
             return;
         }
     }
-    if (mensagem.contains(QLatin1String("não é um inteiro válido")))
+    if (mensagem.contains(QStringLiteral("não é um inteiro válido")))
         MessageBox(this, mensagem, caption, TIconeMensagem::Erro);
     else
         MessageBox(this, mensagem, QStringLiteral("Erro"), TIconeMensagem::Erro);
