@@ -533,8 +533,6 @@ void TFrmPrincipal::estadoBotoesPeriodo()
             habilitado = false;
         botao(n)->setEnabled(habilitado);
     }
-    botao(QStringLiteral("btnMigracao"))->setEnabled(p);
-    botao(QStringLiteral("btnImportarArquivo"))->setEnabled(p);
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent *event)

@@ -294,5 +294,32 @@ TEST_F(Janela, SplashESobreComAsVersoes)
     EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("frmSobre")});
 }
 
+
+TEST_F(Janela, SplashMostraOProgressoSoDaCopiaQueInicia)
+{
+    QStringList progresso;
+    const auto novo = [this, &progresso](std::unique_ptr<TDMControleBaseDados> &c) {
+        c = std::make_unique<TDMControleBaseDados>();
+        auto d = std::make_unique<TDM>(*c, pastas);
+        d->OnMensagem = [this](TTipoMensagem t, const QString &texto) { mensagens.emplace_back(t, texto); };
+        d->OnPergunta = [](const QString &) { return true; };
+        d->OnProgresso = [&progresso](const QString &t) { progresso.append(t); };
+        return d;
+    };
+    std::unique_ptr<TDMControleBaseDados> c1, c2;
+    std::unique_ptr<TDM> primeira = novo(c1);
+    ASSERT_TRUE(primeira->DataModuleCreate());
+    EXPECT_EQ(progresso, (QStringList{QStringLiteral("Inicializando..."), QStringLiteral("Carregando contexto...")}));
+
+    // A second copy leaves before the splash would show.
+    progresso.clear();
+    std::unique_ptr<TDM> segunda = novo(c2);
+    EXPECT_FALSE(segunda->DataModuleCreate());
+    EXPECT_TRUE(progresso.isEmpty());
+    EXPECT_EQ(textos(TTipoMensagem::Mensagem), QStringList{QStringLiteral("Você está tentando iniciar o TAVIR, mas o programa está aberto.")});
+    segunda.reset();
+    primeira.reset();
+}
+
 } // namespace
 } // namespace tavir::test

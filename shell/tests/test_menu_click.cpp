@@ -46,11 +46,11 @@ TEST_F(Janela, AbasEGruposDaFitaEmOrdem)
     EXPECT_EQ(janela->botao(QStringLiteral("btnImportarArquivos"))->Hint(),
               QStringLiteral("Importar Arquivo|Permite Selecionar um Arquivo para Importação"));
     for (const char *n : {"btnIdentificacao", "btnSTDA", "btnExportar", "btnTransmitir", "btnGerarGNRE", "btnRecibo",
-                          "btnReciboAssinatura", "btnConcluir", "btnEscrituracao", "btnMigracao", "btnImpressos"}) {
+                          "btnReciboAssinatura", "btnConcluir", "btnEscrituracao", "btnImpressos", "btnCarregarArqTXT"}) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(janela->botao(QLatin1String(n))->isEnabled());
     }
-    for (const char *n : {"btnContribuintes", "btnNovaEscrituracao", "btnAbrirFecharArquivo", "btnLerArquivoZET", "btnCopia"}) {
+    for (const char *n : {"btnContribuintes", "btnNovaEscrituracao", "btnAbrirFecharArquivo", "btnLerArquivoZET", "btnCopia", "btnMigracao"}) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(janela->botao(QLatin1String(n))->isEnabled());
     }
