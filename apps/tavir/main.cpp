@@ -1,12 +1,21 @@
-// TAVIR: starts the main data module over the user's database and, until the main window exists,
-// reports what started.
+// TAVIR: starts the main data module over the user's database behind the splash screen and opens
+// the main window. "--sem-janela" starts without a window and reports what started;
+// "--captura-tela ARQUIVO" saves a picture of the main window after its first show and closes it
+// (the questions of the start are answered as a user who goes on and then leaves would).
 
 #include "database/datamodules/dm.h"
 #include "layout/contexto_zet.h"
+#include "platform/ui/aplicacao.h"
+#include "platform/ui/dialogos.h"
+#include "shell/frm_principal.h"
+#include "shell/frm_splash.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -17,9 +26,7 @@ void escreve(const QString &texto)
     std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int semJanela(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TAVIR"));
@@ -58,6 +65,117 @@ int main(int argc, char **argv)
     std::printf("  Regras de validação: %s (versão %s)\n", dm.DiretorioRegras.toLocal8Bit().constData(),
                 dm.Contexto()->VersaoXML.toLocal8Bit().constData());
     std::printf("  Tabelas do leiaute: %d conjuntos de dados\n", int(dm.DataSetsLeiaute().size()));
-    std::printf("A janela principal ainda não foi construída; o TAVIR termina aqui.\n");
     return 0;
+}
+
+// The caption of a dialog of the data module's kind.
+QString tituloDe(tavir::TTipoMensagem tipo)
+{
+    switch (tipo) {
+    case tavir::TTipoMensagem::Erro:
+        return QStringLiteral("Erro");
+    case tavir::TTipoMensagem::Aviso:
+        return QStringLiteral("Aviso");
+    case tavir::TTipoMensagem::Informacao:
+        return QStringLiteral("Informação");
+    case tavir::TTipoMensagem::Confirmacao:
+        return QStringLiteral("Confirmação");
+    case tavir::TTipoMensagem::Mensagem:
+        break;
+    }
+    return QString::fromUtf16(tavir::kTituloAplicacao);
+}
+
+tavir::TIconeMensagem iconeDe(tavir::TTipoMensagem tipo)
+{
+    switch (tipo) {
+    case tavir::TTipoMensagem::Erro:
+        return tavir::TIconeMensagem::Erro;
+    case tavir::TTipoMensagem::Aviso:
+        return tavir::TIconeMensagem::Aviso;
+    case tavir::TTipoMensagem::Informacao:
+        return tavir::TIconeMensagem::Informacao;
+    case tavir::TTipoMensagem::Confirmacao:
+        return tavir::TIconeMensagem::Pergunta;
+    case tavir::TTipoMensagem::Mensagem:
+        break;
+    }
+    return tavir::TIconeMensagem::Nenhum;
+}
+
+int comJanela(int argc, char **argv, const QString &captura)
+{
+    tavir::TAplicacao app(argc, argv);
+    app.setApplicationName(QStringLiteral("TAVIR"));
+    app.setQuitOnLastWindowClosed(true);
+
+    if (!captura.isEmpty())
+        // An unattended run: every box goes to the error output; questions are answered "Sim",
+        // except the offer to look for a new version, which needs the network.
+        tavir::setRespondedorMensagens([](const tavir::TPedidoMensagem &p) {
+            escreve(p.titulo + QStringLiteral(": ") + p.texto);
+            if (p.botoes == tavir::TBotoesMensagem::Ok)
+                return tavir::TRespostaMensagem::Ok;
+            return p.texto.startsWith(QStringLiteral("Deseja verificar se tem atualização")) ? tavir::TRespostaMensagem::Nao
+                                                                                            : tavir::TRespostaMensagem::Sim;
+        });
+
+    tavir::TDMControleBaseDados controle;
+    tavir::TDM dm(controle);
+    dm.OnMensagem = [](tavir::TTipoMensagem tipo, const QString &texto) {
+        tavir::MessageBox(nullptr, texto, tituloDe(tipo), iconeDe(tipo));
+    };
+    dm.OnPergunta = [](const QString &pergunta) {
+        return tavir::Pergunta(nullptr, pergunta, QStringLiteral("Confirmação"));
+    };
+    // The splash shows once this copy is the only one and stays until the window's first show.
+    dm.OnProgresso = [&dm](const QString &texto) {
+        if (!tavir::frmSplash) {
+            tavir::frmSplash = new tavir::TfrmSplash(dm.FileInfo);
+            tavir::frmSplash->show();
+        }
+        tavir::frmSplash->setStatus(texto);
+    };
+    const bool iniciado = dm.DataModuleCreate();
+    if (!iniciado) {
+        delete tavir::frmSplash;
+        tavir::frmSplash = nullptr;
+        return 1;
+    }
+
+    int rc = 0;
+    {
+        tavir::TFrmPrincipal principal(dm);
+        if (!captura.isEmpty())
+            QObject::connect(&principal, &tavir::TFrmPrincipal::primeiraExibicaoConcluida, &principal, [&principal, &captura, &rc] {
+                // After the first paint of the window.
+                QTimer::singleShot(300, &principal, [&principal, &captura, &rc] {
+                    if (!principal.grab().save(captura)) {
+                        escreve(QStringLiteral("Não foi possível gravar a imagem da janela em ") + captura);
+                        rc = 1;
+                    }
+                    principal.close();
+                });
+            });
+        principal.show();
+        const int saida = app.exec();
+        if (rc == 0)
+            rc = saida;
+    }
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString captura;
+    bool janela = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sem-janela") == 0)
+            janela = false;
+        else if (std::strcmp(argv[i], "--captura-tela") == 0 && i + 1 < argc)
+            captura = QString::fromLocal8Bit(argv[++i]);
+    }
+    return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv);
 }

@@ -217,6 +217,10 @@ bool TDM::inicia()
                      + e.message());
     }
 
+    // 5: the splash screen shows from here on
+    if (OnProgresso)
+        OnProgresso(QStringLiteral("Inicializando..."));
+
     // 6: the database, created from the template and upgraded by the connection's BeforeConnect
     sqlCon.Open();
 
@@ -270,6 +274,10 @@ bool TDM::inicia()
         return fatal(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(PathDados) + kCRLF
                      + QStringLiteral("Verifique se existe permissão para executar este procedimento."));
     TDMGenerico::DataModuleCreate();
+
+    // 18
+    if (OnProgresso)
+        OnProgresso(QStringLiteral("Carregando contexto..."));
 
     // 19-21
     m_contextoValidacao = std::make_unique<TGenericContextoValidacao>(m_contexto.get());

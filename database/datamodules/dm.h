@@ -262,6 +262,9 @@ public:
     QDate dataIni, dataFim;
     FbValue dataantes;
     TDataSet::TDataSetNotifyEvent fAfterScroll;
+    //! The progress of the start-up for the splash screen: "Inicializando..." once the copy is
+    //! the only one and before the database opens, "Carregando contexto..." later.
+    std::function<void(const QString &pTexto)> OnProgresso;
     //! The database-control module.
     TDMControleBaseDados &DMControleBaseDados() noexcept { return m_dmControle; }
     //! The program's folders.

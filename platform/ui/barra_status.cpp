@@ -1,0 +1,66 @@
+#include "platform/ui/barra_status.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+
+namespace tavir {
+
+TBarraStatus::TBarraStatus(int pPaineis, QWidget *pPai) : QStatusBar(pPai)
+{
+    setSizeGripEnabled(false);
+    for (int i = 0; i < pPaineis; ++i) {
+        auto *p = new QLabel(this);
+        p->setObjectName(QStringLiteral("painel%1").arg(i));
+        p->setFrameShape(QFrame::StyledPanel);
+        p->setFrameShadow(QFrame::Sunken);
+        p->setContentsMargins(4, 0, 4, 0);
+        addPermanentWidget(p);
+        m_paineis.push_back(p);
+    }
+}
+
+QString TBarraStatus::Texto(int pPainel) const
+{
+    return m_paineis.at(size_t(pPainel))->text();
+}
+
+void TBarraStatus::setTexto(int pPainel, const QString &pTexto)
+{
+    m_paineis.at(size_t(pPainel))->setText(pTexto);
+}
+
+bool TBarraStatus::Visivel(int pPainel) const
+{
+    return !m_paineis.at(size_t(pPainel))->isHidden();
+}
+
+void TBarraStatus::setVisivel(int pPainel, bool pVisivel)
+{
+    m_paineis.at(size_t(pPainel))->setVisible(pVisivel);
+}
+
+int TBarraStatus::Largura(int pPainel) const
+{
+    return m_paineis.at(size_t(pPainel))->minimumWidth();
+}
+
+void TBarraStatus::setLargura(int pPainel, int pLargura)
+{
+    m_paineis.at(size_t(pPainel))->setFixedWidth(pLargura);
+}
+
+void TBarraStatus::setCor(const QColor &pCor)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, pCor);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TBarraStatus::resizeEvent(QResizeEvent *event)
+{
+    QStatusBar::resizeEvent(event);
+    emit redimensionada();
+}
+
+} // namespace tavir

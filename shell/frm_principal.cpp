@@ -1,0 +1,1106 @@
+#include "shell/frm_principal.h"
+
+#include "database/datamodules/dm.h"
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
+#include "platform/dataset/field.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/format/numbers.h"
+#include "platform/ui/aplicacao.h"
+#include "platform/ui/barra_status.h"
+#include "platform/ui/dialogos.h"
+#include "platform/ui/editor_campo.h"
+#include "platform/ui/ribbon.h"
+#include "platform/ui/tela_em_construcao.h"
+#include "rules/interface_registro.h"
+#include "shell/catalogo_menu.h"
+#include "shell/configuracao_uf.h"
+#include "shell/frm_sobre.h"
+#include "shell/frm_splash.h"
+#include "shell/imagem_produto.h"
+#include "util/ao_sair.h"
+#include "util/ini_file.h"
+#include "platform/dataset/sql_data_set.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+#ifndef TAVIR_SITE
+#define TAVIR_SITE ""
+#endif
+
+namespace tavir {
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QColor kCorStatus(205, 231, 254);
+constexpr char16_t kSqlMovimento[] =
+    u"select m.*, i.T551_IND_DT, i.T551_DT_INV, i.T551_NUM_LCTO from MOVIMENTO m left join T551_INVENTARIO i On "
+    u"(m.MOVIMENTO = i.T000_MOVIMENTO)";
+
+// The menu screens put on top of other windows, and the shorter list made normal before a box.
+const QStringList kTelasNoTopo = {
+    QStringLiteral("frmMenuContribuintes"), QStringLiteral("frmMenuIdentificacao"), QStringLiteral("frmMenuTabelas"),
+    QStringLiteral("frmMenuEscrituracao"), QStringLiteral("frmMenuEsc_Lancamentos_EA"),
+    QStringLiteral("frmMenuEsc_Lancamentos_SP"), QStringLiteral("frmMenuAjustesApuracaoICMS"),
+    QStringLiteral("frmMenuAjustesApuracaoIPI"), QStringLiteral("frmMenuEsc_InformacoesEconomicas"),
+    QStringLiteral("frmMenuEsc_Resultados"), QStringLiteral("frmMenuImpressos"), QStringLiteral("frmAjustesResultado"),
+    QStringLiteral("frmMenuRegistrosControle"), QStringLiteral("frmMenuRegistrosContabeis"),
+    QStringLiteral("frmMenuInformacoesComplementares"), QStringLiteral("frmGuias"), QStringLiteral("frmMenuComTabelas"),
+    QStringLiteral("frmMenuRelatorios"), QStringLiteral("frmMenuCriticas"), QStringLiteral("frmMenuDocumentoDigital"),
+    QStringLiteral("frmMenuExtratos"), QStringLiteral("frmMenuCopiasSeguranca"), QStringLiteral("frmMenuAtualizar"),
+    QStringLiteral("frmMenuConfigurarAplicativo"), QStringLiteral("frmMenuResultadosPeriodo"), QStringLiteral("frmMenuGIAF"),
+    QStringLiteral("frmMenuCarregarArqTxt"), QStringLiteral("frmMenuCarregarArquivotxt"),
+    QStringLiteral("frmMenuCarregarDocumentos"), QStringLiteral("frmMenuCarregarDocumentosSemProd"),
+    QStringLiteral("frmMenuApuracaoICMS"), QStringLiteral("frmMenuApuracaoIPI")};
+const QStringList kTelasNormais = {
+    QStringLiteral("frmMenuContribuintes"), QStringLiteral("frmMenuEscrituracao"), QStringLiteral("frmMenuEsc_Lancamentos_EA"),
+    QStringLiteral("frmMenuEsc_Lancamentos_SP"), QStringLiteral("frmMenuAjustesApuracaoICMS"),
+    QStringLiteral("frmMenuAjustesApuracaoIPI"), QStringLiteral("frmMenuEsc_InformacoesEconomicas"),
+    QStringLiteral("frmMenuEsc_Resultados"), QStringLiteral("frmMenuImpressos"), QStringLiteral("frmMenuGIAF"),
+    QStringLiteral("frmMenuCarregarArqTxt"), QStringLiteral("frmMenuCarregarArquivotxt"),
+    QStringLiteral("frmMenuCarregarDocumentos"), QStringLiteral("frmMenuCarregarDocumentosSemProd"),
+    QStringLiteral("frmMenuApuracaoICMS"), QStringLiteral("frmMenuApuracaoIPI"), QStringLiteral("frmMenuCopiasSeguranca")};
+
+// A code of a menu-screen list item that opens a parent entry with the item's code.
+struct Redirecionamento
+{
+    std::initializer_list<int> itens;
+    int entrada;
+};
+const Redirecionamento kRedirecionamentos[] = {
+    {{19, 164, 212, 221, 223, 224}, 19},
+    {{165, 219, 220, 226, 228, 230, 304}, 1},
+    {{251, 253, 255, 256}, 232},
+    {{257, 259, 261, 278}, 231},
+};
+
+// The forms dropped when a period closes, in this order.
+constexpr int kFormsDoPeriodo[] = {204, 205, 206, 207, 209, 200, 210, 208, 236, 238, 239, 241, 242,
+                                   243, 244, 245, 246, 247, 248, 249, 250, 264, 98, 93, 94};
+
+// The buttons kept off the ribbon: name, caption, code.
+struct BotaoFora
+{
+    const char16_t *nome;
+    const char16_t *caption;
+    double tag;
+};
+constexpr BotaoFora kBotoesFora[] = {
+    {u"btnEscrituracao", u"Entradas e aquisições", 207},
+    {u"btnSaidaPrestacao", u"Saídas e prestações", 209},
+    {u"btnApuracaoICMS", u"Apuração do ICMS", 98},
+    {u"btnApuracaoIPI", u"Apuração do IPI", 93},
+    {u"btnSaidasPrestacoes", u"Ajustes da apuração do ICMS", 200},
+    {u"btnResultadosPeriodo", u"Resultados do período", 70},
+    {u"btnInformacoesEconomicoFiscais", u"Informações econômico-fiscais", 208},
+    {u"btnRegistrosControle", u"Registros de controle", 236},
+    {u"btnObservacoes", u"Observações ", 237},
+    {u"btnRegistrosContabeis", u"Registros contábeis", 238},
+    {u"btnInformacoesComplementares", u"Informações complementares", 239},
+    {u"btnTabelasProprias", u"Tabelas do contribuinte", 218},
+    {u"btnImpressos", u"Tabelas do sistema", 0},
+    {u"btnCarregarArqTXT", u"Arquivo texto", 124},
+    {u"btnCarregarArqDoc", u"Documentos", 201},
+    {u"btnCarregarArqDocProd", u"Documentos", 266},
+    {u"btnAtualizarTabelas", u"Atualizar tabelas", 0},
+    {u"btnCalculosAutomaticos", u"Atualizar &cálculos", 0},
+    {u"btnTabelasOutrosOrgaos", u"Tabelas de outros órgãos", 0},
+    {u"btninserirghcms", u"Inserir GI-ICMS", 287},
+    {u"btnAdicionarArquivo", u"Adicionar arquivo", 264},
+    {u"btnLivrosMapasGuias", u"Livros e mapas", 241},
+    {u"btnGuias", u"Guias", 242},
+    {u"btnTabelas", u"Tabelas", 243},
+    {u"btnRelatorio", u"Relatórios", 244},
+    {u"btnCriticasPreenchimento", u"Críticas", 245},
+    {u"btnGerarRUX", u"Gerar &Midia RUX", 0},
+};
+
+// Buttons that stay hidden whatever the period admits.
+const char *const kNuncaVisivel = "nuncaVisivel";
+
+bool contem(std::initializer_list<int> lista, double c)
+{
+    for (int i : lista)
+        if (double(i) == c)
+            return true;
+    return false;
+}
+
+double codigoDe(const QObject *Sender)
+{
+    if (const auto *a = qobject_cast<const TAcao *>(Sender))
+        return a->Tag;
+    if (const auto *b = qobject_cast<const TRibbonBotao *>(Sender))
+        return b->Tag;
+    if (const auto *i = qobject_cast<const TItemListaMenu *>(Sender))
+        return i->IndiceEstado;
+    return Sender ? Sender->property("Tag").toDouble() : 0;
+}
+
+} // namespace
+
+TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TCatalogoMenu> pCatalogo, QWidget *pPai)
+    : QMainWindow(pPai), m_dm(pDM), m_catalogo(std::move(pCatalogo))
+{
+    setObjectName(QStringLiteral("FrmPrincipal"));
+    if (!m_catalogo)
+        m_catalogo = std::make_unique<TCatalogoMenu>();
+    resize(1428, 746);
+    setWindowTitle(QString::fromUtf16(kTituloAplicacao));
+
+    auto *centro = new QWidget(this);
+    auto *coluna = new QVBoxLayout(centro);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    dxRibbon = new TRibbon(centro);
+    coluna->addWidget(dxRibbon);
+    pnlExibirMenu = new QWidget(centro);
+    pnlExibirMenu->setObjectName(QStringLiteral("pnlExibirMenu"));
+    auto *menu = new QVBoxLayout(pnlExibirMenu);
+    menu->setContentsMargins(0, 0, 0, 0);
+    menu->addStretch(1);
+    Image1 = new QLabel(pnlExibirMenu);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(imagemProduto(QSize(250, 197)));
+    Image1->setFixedSize(250, 197);
+    menu->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignBottom);
+    coluna->addWidget(pnlExibirMenu, 1);
+    setCentralWidget(centro);
+
+    StatusBarPrincipal = new TBarraStatus(3, this);
+    StatusBarPrincipal->setObjectName(QStringLiteral("StatusBarPrincipal"));
+    StatusBarPrincipal->setCor(kCorStatus);
+    setStatusBar(StatusBarPrincipal);
+    connect(StatusBarPrincipal, &TBarraStatus::redimensionada, this, [this] { StatusBarPrincipalResize(); });
+
+    TimerAplicarCor = new QTimer(this);
+    TimerAplicarCor->setObjectName(QStringLiteral("TimerAplicarCor"));
+    TimerAplicarCor->setInterval(500);
+    connect(TimerAplicarCor, &QTimer::timeout, this, protegido(this, [this] { TimerAplicarCorTimer(); }));
+
+    TAplicacao::setOnException([this](QObject *s, const std::exception &e) { ApplicationEvents1Exception(s, e); });
+    constroiRibbon();
+    constroiBotoesForaRibbon();
+    FormCreate();
+    TimerAplicarCor->start();
+}
+
+TFrmPrincipal::~TFrmPrincipal()
+{
+    TAplicacao::setOnException(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ribbon
+
+TRibbonBotao *TFrmPrincipal::novoBotao(TRibbonGrupo *pGrupo, const QString &pNome, const QString &pCaption, double pTag,
+                                       bool pGrande)
+{
+    auto *b = new TRibbonBotao(pNome, pCaption, pTag, pGrande, this);
+    b->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    if (pGrupo)
+        pGrupo->adiciona(b);
+    else
+        b->hide();
+    m_botoes.push_back(b);
+    return b;
+}
+
+TAcao *TFrmPrincipal::novaAcao(const QString &pNome, const QString &pCaption, double pTag)
+{
+    auto *a = new TAcao(pNome, pCaption, pTag, this);
+    m_acoes.push_back(a);
+    return a;
+}
+
+void TFrmPrincipal::conectaMenu(TRibbonBotao *pBotao)
+{
+    connect(pBotao, &QToolButton::clicked, this, protegido(pBotao, [this, pBotao] { MenuClick(pBotao); }));
+}
+
+void TFrmPrincipal::constroiRibbon()
+{
+    auto icone = [this](TRibbonBotao *b, QStyle::StandardPixmap p) { b->setIcon(style()->standardIcon(p)); };
+    const auto menuBotao = [this](TRibbonGrupo *g, const char16_t *nome, const char16_t *caption, double tag) {
+        TRibbonBotao *b = novoBotao(g, QString::fromUtf16(nome), QString::fromUtf16(caption), tag);
+        conectaMenu(b);
+        return b;
+    };
+
+    TRibbonAba *arquivo = dxRibbon->adicionaAba(QStringLiteral("tabArquivo"), QStringLiteral("Iniciar"), QStringLiteral("I"));
+    TRibbonGrupo *bar1 = arquivo->adicionaGrupo(QStringLiteral("bPrincipalBar1"), QStringLiteral("Dados "));
+    icone(menuBotao(bar1, u"btnContribuintes", u"&Cadastro de Contribuintes", 204), QStyle::SP_DirHomeIcon);
+    TRibbonBotao *baixar = novoBotao(bar1, QStringLiteral("btnBaixarDadosCadastrais"), QStringLiteral("&Baixar dados cadastrais"), 0);
+    icone(baixar, QStyle::SP_ArrowDown);
+    connect(baixar, &QToolButton::clicked, this, protegido(baixar, [this] { btnBaixarDadosCadastraisClick(); }));
+    TRibbonGrupo *acaoGrp = arquivo->adicionaGrupo(QStringLiteral("barAcao"), QStringLiteral("Escrituração"));
+    icone(menuBotao(acaoGrp, u"btnNovaEscrituracao", u"&Novo Documento", 13), QStyle::SP_FileDialogNewFolder);
+    icone(menuBotao(acaoGrp, u"btnAbrirFecharArquivo", u"&Abrir Documento", 15), QStyle::SP_DialogOpenButton);
+    TRibbonBotao *importar = menuBotao(acaoGrp, u"btnImportarArquivos", u"&Importar arquivo", 14);
+    importar->setHint(QStringLiteral("Importar Arquivo|Permite Selecionar um Arquivo para Importação"));
+    icone(importar, QStyle::SP_FileDialogStart);
+    TRibbonGrupo *bar2 = arquivo->adicionaGrupo(QStringLiteral("bPrincipalBar2"), QStringLiteral("Ler documento"));
+    icone(menuBotao(bar2, u"btnLerArquivoZET", u"&Ler arquivo TAVIR", 274), QStyle::SP_FileDialogContentsView);
+
+    TRibbonAba *editar = dxRibbon->adicionaAba(QStringLiteral("tabEditar"), QStringLiteral("Editar"), QStringLiteral("E"));
+    TRibbonGrupo *bar3 = editar->adicionaGrupo(QStringLiteral("bPrincipalBar3"), QStringLiteral("Dados"));
+    icone(menuBotao(bar3, u"btnIdentificacao", u"&Identificação do contribuinte", 217), QStyle::SP_FileDialogInfoView);
+    TRibbonGrupo *lanc = editar->adicionaGrupo(QStringLiteral("BarLancamentos"), QStringLiteral("Lançamentos"));
+    icone(menuBotao(lanc, u"btnSTDA", u"&DeSTDA", 303), QStyle::SP_FileDialogDetailedView);
+
+    TRibbonAba *conclusao = dxRibbon->adicionaAba(QStringLiteral("tabConclusao"), QStringLiteral("Encerrar"), QStringLiteral("R"));
+    TRibbonGrupo *barConclusao = conclusao->adicionaGrupo(QStringLiteral("barConclusao"), QStringLiteral("Conclusão"));
+    TRibbonBotao *concluir = novoBotao(barConclusao, QStringLiteral("btnConcluir"), QStringLiteral("&Gerar Documento"), 17);
+    icone(concluir, QStyle::SP_DialogSaveButton);
+    icone(menuBotao(barConclusao, u"btnTransmitir", u"&Transmitir", 18), QStyle::SP_ArrowUp);
+    icone(menuBotao(barConclusao, u"btnGerarGNRE", u"Gerar GN&RE", 254), QStyle::SP_FileDialogListView);
+
+    TRibbonAba *impressos = dxRibbon->adicionaAba(QStringLiteral("tabImpressos"), QStringLiteral("Impressos"), QStringLiteral("P"));
+    TRibbonGrupo *oficiais = impressos->adicionaGrupo(QStringLiteral("barOficiais"), QStringLiteral("Oficiais"));
+    icone(menuBotao(oficiais, u"btnReciboAssinatura", u"Resumo da &Declaração", 305), QStyle::SP_FileDialogDetailedView);
+    icone(menuBotao(oficiais, u"btnRecibo", u"&Recibo", 225), QStyle::SP_FileIcon);
+
+    TRibbonAba *compl_ = dxRibbon->adicionaAba(QStringLiteral("Complementos"), QStringLiteral("Complementos"), QStringLiteral("C"));
+    TRibbonGrupo *bar4 = compl_->adicionaGrupo(QStringLiteral("bPrincipalBar4"), QStringLiteral("Complementos operacionais"));
+    icone(menuBotao(bar4, u"btnExportar", u"&Exportar arquivo texto", 125), QStyle::SP_DriveFDIcon);
+
+    TRibbonAba *util = dxRibbon->adicionaAba(QStringLiteral("tabUtilitarios"), QStringLiteral("Utilitários"), QStringLiteral("U"));
+    TRibbonGrupo *barUtil = util->adicionaGrupo(QStringLiteral("barUtilitarios"), QStringLiteral("Utilitários técnicos"));
+    icone(menuBotao(barUtil, u"btnCopia", u"&Cópias de segurança", 248), QStyle::SP_DriveHDIcon);
+    icone(menuBotao(barUtil, u"btnConfiguraAplicativo", u"Configurar &aplicativo", 250), QStyle::SP_ComputerIcon);
+    TRibbonBotao *atualizar = novoBotao(barUtil, QStringLiteral("btnVerificarAtualizacao"), QStringLiteral("&Verificar atualização"), 0);
+    icone(atualizar, QStyle::SP_BrowserReload);
+    connect(atualizar, &QToolButton::clicked, this, protegido(atualizar, [this] { btnVerificarAtualizacaoClick(); }));
+
+    TRibbonAba *ajuda = dxRibbon->adicionaAba(QStringLiteral("tabAjuda"), QStringLiteral("Ajuda"), QStringLiteral("A"));
+    TRibbonGrupo *barAjuda = ajuda->adicionaGrupo(QStringLiteral("barAjuda"), QStringLiteral("Informações de apoio"));
+    for (const char16_t *nome : {u"btnManual", u"BTNLeiautearquivo", u"BTNRegrasvalidacao"}) {
+        const QString n = QString::fromUtf16(nome);
+        const QString caption = n == QLatin1String("btnManual")           ? QStringLiteral("Manual do programa")
+                                : n == QLatin1String("BTNLeiautearquivo") ? QStringLiteral("Leiaute do arquivo")
+                                                                          : QStringLiteral("Regras de validação");
+        TRibbonBotao *b = novoBotao(barAjuda, n, caption, 0);
+        b->setProperty(kNuncaVisivel, true);
+        b->setLinkVisivel(false);
+    }
+    TRibbonBotao *sobre = novoBotao(barAjuda, QStringLiteral("btnSobre"), QStringLiteral("&Sobre…"), 0);
+    icone(sobre, QStyle::SP_MessageBoxInformation);
+    TRibbonBotao *faq = menuBotao(barAjuda, u"btnFAQ", u"&FAQ", 290);
+    faq->setHint(QStringLiteral("Perguntas e Respostas"));
+    faq->setProperty(kNuncaVisivel, true);
+    faq->setLinkVisivel(false);
+
+    // Actions
+    TAcao *contribuintes = novaAcao(QStringLiteral("actContribuinteCadastrados"), QStringLiteral("Contribuintes Cadastrados"), 1);
+    TAcao *sair = novaAcao(QStringLiteral("actSair"), QStringLiteral("Sair"), 0);
+    TAcao *abrir = novaAcao(QStringLiteral("actAcoes_AbrirMovimento"), QStringLiteral("&Abrir documento"), 15);
+    abrir->setToolTip(QStringLiteral("Abrir documento"));
+    TAcao *importarTxt = novaAcao(QStringLiteral("actAcoes_ImportarArquivo"), QStringLiteral("&Importar TXT"), 14);
+    TAcao *novo = novaAcao(QStringLiteral("actAcao_Novo"), QStringLiteral("&Novo"), 13);
+    novo->setToolTip(QStringLiteral("Novo Movimento"));
+    novaAcao(QStringLiteral("actEdicao_Contribuinte"), QStringLiteral("Contribuintes"), 0);
+    novaAcao(QStringLiteral("actEdicao_Escrituracao"), QStringLiteral("Escrituração"), 0);
+    novaAcao(QStringLiteral("actEdicao_Impressao"), QStringLiteral("Impressos"), 0);
+    TAcao *exportar = novaAcao(QStringLiteral("actComplExport_ExportarTxt"), QStringLiteral("&Exportar"), 222);
+    TAcao *validar = novaAcao(QStringLiteral("actAcoes_Validar"), QStringLiteral("&Validar"), 16);
+    TAcao *assinar = novaAcao(QStringLiteral("actAcoes_Assinar"), QStringLiteral("&Assinar"), 17);
+    assinar->setEnabled(false);
+    TAcao *actSobre = novaAcao(QStringLiteral("actSobre"), QStringLiteral("&Sobre"), 0);
+    TAcao *migracao = novaAcao(QStringLiteral("actionMigracao"), QStringLiteral("Migração ZET1 - ZET 2012"), 216);
+    TAcao *participante = novaAcao(QStringLiteral("actCadastroParticipante"), QStringLiteral("Cadastro de Participantes"), 20);
+    TAcao *natureza = novaAcao(QStringLiteral("actNaturezaOp"), QStringLiteral("Natureza da operação/prestação"), 22);
+    TAcao *resultados = novaAcao(QStringLiteral("actResultados"), QStringLiteral("Resultados"), 210);
+    for (TAcao *a : {contribuintes, abrir, importarTxt, novo, exportar, validar, assinar, migracao, participante, natureza, resultados})
+        connect(a, &QAction::triggered, this, protegido(a, [this, a] { MenuClick(a); }));
+    connect(sair, &QAction::triggered, this, protegido(sair, [this] { actSairExecute(); }));
+    connect(actSobre, &QAction::triggered, this, protegido(actSobre, [this] { actSobreExecute(); }));
+    connect(sobre, &QToolButton::clicked, this, protegido(sobre, [this] { actSobreExecute(); }));
+    // "Gerar Documento" runs the signing action.
+    connect(concluir, &QToolButton::clicked, assinar, &QAction::trigger);
+
+    // The application menu and the quick-access toolbar.
+    QMenu *menu = dxRibbon->MenuAplicacao();
+    QAction *abrirMenu = menu->addAction(QStringLiteral("&Abrir"));
+    abrirMenu->setObjectName(QStringLiteral("btnAbrirMovimento"));
+    abrirMenu->setToolTip(QStringLiteral("Abrir documento"));
+    connect(abrirMenu, &QAction::triggered, abrir, &QAction::trigger);
+    menu->addSeparator();
+    QAction *sairMenu = menu->addAction(QStringLiteral("Sair"));
+    sairMenu->setObjectName(QStringLiteral("qkbSair"));
+    connect(sairMenu, &QAction::triggered, sair, &QAction::trigger);
+    m_qkbVoltar = dxRibbon->AcessoRapido()->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Voltar"));
+    m_qkbVoltar->setObjectName(QStringLiteral("qkbVoltar"));
+    connect(m_qkbVoltar, &QAction::triggered, this, protegido(this, [this] { qkbVoltarClick(); }));
+    connect(dxRibbon, &TRibbon::abaMudou, this, protegido(dxRibbon, [this] { dxRibbonTabChanged(); }));
+
+    for (const char16_t *n : {u"btnConcluir", u"btnTransmitir", u"btnGerarGNRE", u"btnReciboAssinatura", u"btnRecibo", u"btnExportar"})
+        botao(QString::fromUtf16(n))->setEnabled(false);
+}
+
+void TFrmPrincipal::constroiBotoesForaRibbon()
+{
+    for (const BotaoFora &f : kBotoesFora) {
+        TRibbonBotao *b = novoBotao(nullptr, QString::fromUtf16(f.nome), QString::fromUtf16(f.caption), f.tag);
+        conectaMenu(b);
+    }
+    TRibbonBotao *migracao = novoBotao(nullptr, QStringLiteral("btnMigracao"), QStringLiteral("Migração ZET1 - ZET 2012"), 0);
+    connect(migracao, &QToolButton::clicked, acao(QStringLiteral("actionMigracao")), &QAction::trigger);
+    TRibbonBotao *importar = novoBotao(nullptr, QStringLiteral("btnImportarArquivo"), QStringLiteral("&Importar TXT"), 0, false);
+    connect(importar, &QToolButton::clicked, acao(QStringLiteral("actAcoes_ImportarArquivo")), &QAction::trigger);
+}
+
+TRibbonBotao *TFrmPrincipal::botao(const QString &pNome) const
+{
+    for (TRibbonBotao *b : m_botoes)
+        if (b->objectName() == pNome)
+            return b;
+    return nullptr;
+}
+
+TAcao *TFrmPrincipal::acao(const QString &pNome) const
+{
+    for (TAcao *a : m_acoes)
+        if (a->objectName() == pNome)
+            return a;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation, first show, closing
+
+void TFrmPrincipal::FormCreate()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    m_catalogo->OnAddForm = [this](TCatalogoMenu &c, TEntradaMenu &e) { AddForm(c, e); };
+    try {
+        m_catalogo->registraEntradas();
+    } catch (const std::exception &e) {
+        // The entries registered after a failing one are missing; the program goes on.
+        TAplicacao::trataExcecao(this, e);
+    }
+    dxRibbon->setAbaAtiva(0);
+}
+
+QString TFrmPrincipal::iniPrograma() const
+{
+    return m_dm.arquivoIni();
+}
+
+QSize TFrmPrincipal::tamanhoTela() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->size() : QSize(1024, 768);
+}
+
+void TFrmPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_mostrada)
+        return;
+    m_mostrada = true;
+    try {
+        FormShow();
+    } catch (const std::exception &e) {
+        TAplicacao::trataExcecao(this, e);
+    }
+    emit primeiraExibicaoConcluida();
+}
+
+void TFrmPrincipal::FormShow()
+{
+    // 1
+    setWindowTitle(QString::fromUtf16(kTituloAplicacao));
+    StatusBarPrincipal->setVisivel(1, false);
+    StatusBarPrincipal->setVisivel(2, false);
+    // 2-3
+    if (!QFileInfo::exists(iniPrograma()))
+        m_dm.ConstroiArquivoIni();
+    TIniFile ini(iniPrograma());
+    const QString mensagemResolucao = ini.ReadString(QStringLiteral("Parametros"), QStringLiteral("MensagemResolucao"), QStringLiteral("S"));
+    const QString atualizarCalculos = ini.ReadString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QStringLiteral("N"));
+    // 4
+    const QSize tela = tamanhoTela();
+    if (mensagemResolucao.toUpper() == QLatin1String("S") && (tela.width() < 1024 || tela.height() < 768)) {
+        const QString texto = QStringLiteral("A resolução de vídeo deste computador é ") + QString::number(tela.width())
+            + QLatin1Char('x') + QString::number(tela.height()) + QStringLiteral(" a qual difere da recomendável (1024x768).")
+            + kCRLF + QStringLiteral(" Deseja que esta verificação continue sendo realizada?");
+        if (MessageBox(this, texto, QStringLiteral("ATENÇÃO"), TIconeMensagem::Aviso, TBotoesMensagem::SimNao)
+            == TRespostaMensagem::Nao)
+            ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("MensagemResolucao"), QStringLiteral("N"));
+    }
+    // 5
+    fecharMovimentosAbertos();
+    // 6
+    delete frmSplash;
+    frmSplash = nullptr;
+    // 7
+    try {
+        m_dm.ruf = formataRuf(versaoConfiguracaoUF(m_dm.Pastas()));
+    } catch (const std::exception &e) {
+        MessageBox(this,
+                   QStringLiteral("Erros ao resgatar valor do arquivo config_uf.ini.") + QLatin1Char('\r')
+                       + QStringLiteral("Detalhamento técnico: ") + mensagemDaExcecao(e),
+                   QStringLiteral("Erro"), TIconeMensagem::Erro);
+        // The remaining steps still run; the program ends once the event loop runs.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    }
+    // 8
+    setWindowTitle(textoCaption());
+    // 9
+    estadoBotoesPeriodo();
+    // 10
+    if (atualizarCalculos == QLatin1String("S") && m_dm.ExecCATodosMovimentos())
+        ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QStringLiteral("N"));
+}
+
+QString TFrmPrincipal::formataRuf(const QString &pVersao)
+{
+    if (pVersao.contains(QLatin1Char('.')))
+        return pVersao;
+    return pVersao.left(1) + QLatin1Char('.') + pVersao.mid(1);
+}
+
+QString TFrmPrincipal::textoCaption() const
+{
+    const TContextoZET *ctx = m_dm.Contexto();
+    return m_dm.FileInfo.ProductName() + QStringLiteral(" - ") + m_dm.FileInfo.FileVersion() + QStringLiteral(" - rgv ")
+        + (ctx ? ctx->VersaoXML : QString()) + QStringLiteral(" - ruf ") + m_dm.ruf;
+}
+
+void TFrmPrincipal::fecharMovimentosAbertos()
+{
+    TClientDataSet &cds = m_dm.cdsMovimento;
+    const QString padrao = QString::fromUtf16(kSqlMovimento);
+    cds.Close();
+    {
+        // The standard query comes back whatever happens to the closing.
+        AoSair volta([&cds, &padrao] {
+            cds.Close();
+            cds.setCommandText(padrao);
+        });
+        cds.setCommandText(padrao + QStringLiteral(" where m.status = :STATUS"));
+        cds.ParamByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("A"));
+        cds.Open();
+        // The rows are saved together below, not one by one as they are posted.
+        TDataSet::TDataSetNotifyEvent afterPost = cds.AfterPost;
+        cds.AfterPost = nullptr;
+        AoSair devolve([&cds, afterPost] { cds.AfterPost = afterPost; });
+        cds.First();
+        while (!cds.Eof()) {
+            cds.Edit();
+            cds.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("F"));
+            cds.Post();
+            cds.Next();
+        }
+        cds.ApplyUpdates(-1);
+    }
+    cds.Open();
+}
+
+void TFrmPrincipal::estadoBotoesPeriodo()
+{
+    const TDadosMovimento *mov = m_dm.ContextoAplicacao() ? &m_dm.ContextoAplicacao()->DadosMovimento() : nullptr;
+    const bool p = mov && mov->Movimento > 0;
+    const bool b = mov && mov->MovimentoBloqueado;
+    for (const char16_t *n : {u"btnIdentificacao", u"btnSTDA", u"btnExportar"})
+        botao(QString::fromUtf16(n))->setEnabled(p);
+    botao(QStringLiteral("btnLerArquivoZET"))->setEnabled(!p);
+    for (const BotaoFora &f : kBotoesFora) {
+        const QString n = QString::fromUtf16(f.nome);
+        bool habilitado = p;
+        if (n == QLatin1String("btnCarregarArqTXT") || n == QLatin1String("btnCarregarArqDoc")
+            || n == QLatin1String("btnCarregarArqDocProd") || n == QLatin1String("btnAtualizarTabelas")
+            || n == QLatin1String("btnCalculosAutomaticos"))
+            habilitado = p && !b;
+        if (n == QLatin1String("btnImpressos") || n == QLatin1String("btnTabelasOutrosOrgaos") || n == QLatin1String("btninserirghcms"))
+            habilitado = false;
+        botao(n)->setEnabled(habilitado);
+    }
+}
+
+void TFrmPrincipal::closeEvent(QCloseEvent *event)
+{
+    bool pode = false;
+    try {
+        pode = FormCloseQuery();
+    } catch (const std::exception &e) {
+        TAplicacao::trataExcecao(this, e);
+        pode = false;
+    }
+    if (pode)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TFrmPrincipal::FormCloseQuery()
+{
+    DesativarStayOnTopFormsMenu();
+    if (!Pergunta(this, QStringLiteral("Tem certeza que deseja sair do TAVIR?"), QStringLiteral("Atenção"))) {
+        AtivarStayOnTopFormsMenu();
+        dxRibbon->setAbaAtiva(0);
+        dxRibbon->setGruposVisiveis(true);
+        return false;
+    }
+    if (m_dm.MovimentoAberto() > 0) {
+        TClientDataSet &cds = m_dm.cdsMovimento;
+        if (!cds.Active())
+            cds.Open();
+        cds.First();
+        while (!cds.Eof()) {
+            if (cds.FieldByName(QStringLiteral("STATUS")).AsString().trimmed().toUpper() == QLatin1String("A")) {
+                cds.Edit();
+                cds.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("F"));
+                cds.Post();
+            }
+            cds.Next();
+        }
+    }
+    return true;
+}
+
+void TFrmPrincipal::TimerAplicarCorTimer()
+{
+    TimerAplicarCor->stop();
+    dxRibbon->AcessoRapido()->setVisible(false);
+    dxRibbon->AcessoRapido()->setVisible(true);
+    StatusBarPrincipal->setCor(kCorStatus);
+    const QString produto = m_dm.FileInfo.ProductName();
+    const QString texto = QStringLiteral("Deseja verificar se tem atualização de versão?") + kCRLF + QStringLiteral("Se a versão do ")
+        + produto + QStringLiteral(" estiver desatualizada e você prosseguir, poderá não conseguir transmitir o seu documento.");
+    if (MessageBox(this, texto, produto, TIconeMensagem::Pergunta, TBotoesMensagem::SimNao) == TRespostaMensagem::Sim)
+        btnVerificarAtualizacaoClick();
+}
+
+bool TFrmPrincipal::AtualizarRegras()
+{
+    TContextoZET *ctx = m_dm.Contexto();
+    if (!ctx || !ctx->carregarContextoTxt(m_dm.DiretorioRegras))
+        return false;
+    setWindowTitle(textoCaption());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The error handler
+
+void TFrmPrincipal::ApplicationEvents1Exception(QObject *Sender, const std::exception &E)
+{
+    DesativarStayOnTopFormsMenu();
+    const QString mensagem = mensagemDaExcecao(E);
+    const QString caption = QStringLiteral("Erro de preenchimento");
+    if (typeid(E) == typeid(EDatabaseError)) {
+        QString campo;
+        static const QString inicio = QStringLiteral("campo '");
+        if (mensagem.contains(QLatin1String("A faixa permitida is"))) {
+            const qsizetype de = mensagem.indexOf(inicio);
+            const qsizetype ate = mensagem.indexOf(QLatin1String("'."));
+            if (de >= 0 && ate >= 0 && ate >= de + inicio.size())
+                campo = mensagem.mid(de + inicio.size(), ate - de - inicio.size());
+        } else if (mensagem.contains(QStringLiteral("não é um valor")) || mensagem.contains(QStringLiteral("não é um inteiro"))) {
+            const qsizetype de = mensagem.indexOf(inicio);
+            if (de >= 0 && mensagem.size() - 1 > de + inicio.size())
+                campo = mensagem.mid(de + inicio.size(), mensagem.size() - 1 - de - inicio.size());
+        }
+        const auto *editor = dynamic_cast<const TEditorCampo *>(Sender);
+        const TField *field = editor ? editor->CampoVinculado() : nullptr;
+        if (!campo.isEmpty() && field) {
+            QString limite;
+            switch (field->DataType()) {
+            case TFieldType::ftCurrency:
+            case TFieldType::ftFloat:
+                limite = format::formatFloat(field->DisplayFormat(), field->MaxValue().isNull() ? 0.0L
+                                                                                                 : (long double)field->MaxValue().toDouble());
+                break;
+            case TFieldType::ftInteger:
+                limite = QStringLiteral("999999999");
+                break;
+            case TFieldType::ftSmallint:
+                limite = QStringLiteral("32767");
+                break;
+            case TFieldType::ftFMTBcd:
+                limite = QStringLiteral("99.999.999.999,99");
+                break;
+            default:
+                break;
+            }
+            MessageBox(this, campo + QStringLiteral(" permite o valor máximo de ") + limite, caption, TIconeMensagem::Erro);
+            return;
+        }
+    }
+    if (mensagem.contains(QStringLiteral("não é um inteiro válido")))
+        MessageBox(this, mensagem, caption, TIconeMensagem::Erro);
+    else
+        MessageBox(this, mensagem, QStringLiteral("Erro"), TIconeMensagem::Erro);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu screens on top
+
+void TFrmPrincipal::estadoStayOnTop(const QStringList &pNomes, bool pNoTopo)
+{
+    const QWidgetList janelas = QApplication::topLevelWidgets();
+    for (const QString &nome : pNomes)
+        for (QWidget *w : janelas)
+            if (w->objectName() == nome) {
+                const bool visivel = w->isVisible();
+                w->setWindowFlag(Qt::WindowStaysOnTopHint, pNoTopo);
+                if (visivel)
+                    w->show();
+                break;
+            }
+}
+
+void TFrmPrincipal::AtivarStayOnTopFormsMenu()
+{
+    estadoStayOnTop(kTelasNoTopo, true);
+}
+
+void TFrmPrincipal::DesativarStayOnTopFormsMenu()
+{
+    estadoStayOnTop(kTelasNormais, false);
+}
+
+void TFrmPrincipal::StatusBarPrincipalResize()
+{
+    const QSize tela = tamanhoTela();
+    const bool padrao = tela == QSize(1024, 768);
+    const int larguras[3] = {padrao ? 66 : 80, padrao ? 16 : 10, padrao ? 19 : 10};
+    const int total = StatusBarPrincipal->width();
+    for (int i = 0; i < 3; ++i)
+        StatusBarPrincipal->setLargura(i, qRound(double(total / 100) * larguras[i]));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch
+
+bool TFrmPrincipal::verificaContribuinte(double pCodigo)
+{
+    if (pCodigo != 13 && pCodigo != 15)
+        return true;
+    TClientDataSet &cds = m_dm.cdsContribuinte;
+    if (!cds.Active())
+        cds.Open();
+    if (!cds.IsEmpty())
+        return true;
+    const QString verbo = pCodigo == 13 ? QStringLiteral("criar um novo Documento") : QStringLiteral("abrir a tela de Documento");
+    MessageBox(this,
+               QStringLiteral("Não é possível %1 por não existir contribuinte cadastrado no sistema.\rCadastre um contribuinte para depois %1.")
+                   .arg(verbo),
+               QStringLiteral("Aviso"), TIconeMensagem::Aviso);
+    return false;
+}
+
+void TFrmPrincipal::MenuClick(QObject *Sender)
+{
+    const double c = codigoDe(Sender);
+    const bool ehAcao = qobject_cast<TAcao *>(Sender) != nullptr;
+    auto *botaoRibbon = qobject_cast<TRibbonBotao *>(Sender);
+    // 1
+    if ((ehAcao || botaoRibbon) && !verificaContribuinte(c))
+        return;
+    // 2
+    if (ehAcao) {
+        TClientDataSet &mov = m_dm.cdsMovimento;
+        mov.AfterScroll = nullptr;
+        AoSair religa([this, &mov] { mov.AfterScroll = [this](TDataSet &d) { m_dm.cdsMovimentoAfterScroll(d); }; });
+        m_catalogo->AbrirForm(c, 0, Sender, this);
+        return;
+    }
+    // 3
+    if (qobject_cast<TItemListaMenu *>(Sender)) {
+        for (const Redirecionamento &r : kRedirecionamentos)
+            if (contem(r.itens, c)) {
+                m_catalogo->AbrirForm(r.entrada, c, Sender, this);
+                return;
+            }
+        if (c == 70) {
+            btnConfigurarImpressoraClick();
+            return;
+        }
+        m_catalogo->AbrirForm(c, 0, Sender, this);
+        return;
+    }
+    // 4
+    if (botaoRibbon && botaoRibbon->Grande()) {
+        if (c == 225 || c == 305)
+            exibeRecibos(c);
+        else
+            m_catalogo->AbrirForm(c, 0, Sender, this);
+        return;
+    }
+    // 5
+    m_catalogo->AbrirForm(c, 0, Sender, this);
+    TClientDataSet &mov = m_dm.cdsMovimento;
+    if (!mov.Active())
+        mov.Open();
+    mov.Locate(QStringLiteral("MOVIMENTO"), FbValue(m_dm.MovimentoAberto()));
+}
+
+void TFrmPrincipal::exibeRecibos(double)
+{
+    TSQLDataSet geracao(QStringLiteral("sqldsGeracaoRecibo"));
+    geracao.setSQLConnection(&m_dm.sqlCon);
+    geracao.setCommandText(QStringLiteral("select UF, RECIBO from GERACAO where MOVIMENTO = :MOVIMENTO"));
+    geracao.ParamByName(QStringLiteral("MOVIMENTO")).setAsInteger(m_dm.MovimentoAberto());
+    geracao.Open();
+    if (geracao.IsEmpty()) {
+        MessageBox(this, QStringLiteral("Não foi possível localizar os dados do recibo."), QStringLiteral("Aviso"),
+                   TIconeMensagem::Aviso);
+        return;
+    }
+    // The receipt reports are not built yet: the rows were found, their preview is a placeholder.
+    TfrmTelaEmConstrucao tela(this);
+    executaModal(tela);
+}
+
+int TFrmPrincipal::executaModal(QDialog &pDialogo)
+{
+    return pDialogo.exec();
+}
+
+void TFrmPrincipal::btnConfigurarImpressoraClick()
+{
+    QPrintDialog dialogo(&Impressora(), this);
+    dialogo.setObjectName(QStringLiteral("ConfigImpressora"));
+    executaModal(dialogo);
+}
+
+QPrinter &TFrmPrincipal::Impressora()
+{
+    if (!m_impressora)
+        m_impressora = std::make_unique<QPrinter>();
+    return *m_impressora;
+}
+
+void TFrmPrincipal::btnBaixarDadosCadastraisClick()
+{
+    // The registration-data wizard is not built yet; without its reply nothing more opens.
+    TfrmTelaEmConstrucao tela(this);
+    executaModal(tela);
+}
+
+void TFrmPrincipal::btnVerificarAtualizacaoClick()
+{
+    // The update form is not built yet.
+    TfrmTelaEmConstrucao tela(this);
+    executaModal(tela);
+}
+
+void TFrmPrincipal::actSobreExecute()
+{
+    TfrmSobre sobre(m_dm.FileInfo, m_dm.Contexto() ? m_dm.Contexto()->VersaoXML : QString(), m_dm.ruf,
+                    QStringLiteral(TAVIR_SITE), this);
+    executaModal(sobre);
+}
+
+void TFrmPrincipal::actSairExecute()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu panels
+
+void TFrmPrincipal::acoplaPainelMenu(QWidget *pPainel)
+{
+    pPainel->setParent(pnlExibirMenu);
+    static_cast<QVBoxLayout *>(pnlExibirMenu->layout())->insertWidget(0, pPainel, 1);
+    pPainel->show();
+    m_paineis.append(pPainel);
+    Image1->hide();
+    m_qkbVoltar->setEnabled(true);
+}
+
+QList<QWidget *> TFrmPrincipal::PaineisMenu() const
+{
+    return m_paineis;
+}
+
+void TFrmPrincipal::qkbVoltarClick()
+{
+    if (m_paineis.isEmpty()) {
+        m_qkbVoltar->setEnabled(false);
+        return;
+    }
+    m_qkbVoltar->setEnabled(true);
+    QWidget *topo = m_paineis.takeLast();
+    // The screen stays alive for its next docking.
+    pnlExibirMenu->layout()->removeWidget(topo);
+    topo->hide();
+    topo->setParent(nullptr);
+    if (m_paineis.isEmpty())
+        Image1->show();
+    else
+        m_paineis.last()->show();
+}
+
+void TFrmPrincipal::retiraPaineisMenu()
+{
+    while (!m_paineis.isEmpty())
+        qkbVoltarClick();
+}
+
+void TFrmPrincipal::dxRibbonTabChanged()
+{
+    retiraPaineisMenu();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Periods and obligations
+
+void TFrmPrincipal::visibilidadeBotaoMenu()
+{
+    const QChar o = m_dm.ContextoAplicacao() ? obrigatoriedadeDaLetra(m_dm.ContextoAplicacao()->DadosMovimento().Obrigatoriedade)
+                                             : QLatin1Char('D');
+    for (TRibbonBotao *b : m_botoes) {
+        const TEntradaMenu *e = m_catalogo->entrada(b->Tag);
+        if (!e || !b->Grupo() || b->property(kNuncaVisivel).toBool())
+            continue;
+        b->setLinkVisivel(e->admite(QLatin1Char('*')) || e->admite(o));
+    }
+    QString ultima;
+    for (TRibbonAba *aba : dxRibbon->Abas())
+        for (TRibbonGrupo *g : aba->Grupos()) {
+            if (g->Caption() == ultima)
+                continue;
+            ultima = g->Caption();
+            g->setVisible(g->algumVisivel());
+        }
+}
+
+QChar TFrmPrincipal::obrigatoriedadeDaLetra(QChar pLetra)
+{
+    const char16_t c = pLetra.unicode();
+    if ((c >= u'A' && c <= u'R') || c == u'S' || c == u'X')
+        return pLetra;
+    return QLatin1Char('D');
+}
+
+bool TFrmPrincipal::FecharMovimento()
+{
+    TClientDataSet &cds = m_dm.cdsMovimento;
+    if (!cds.Active())
+        cds.Open();
+    const int movimento = m_dm.MovimentoAberto();
+    if (!cds.Locate(QStringLiteral("MOVIMENTO"), FbValue(movimento)))
+        return false;
+    cds.Edit();
+    cds.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("F"));
+    cds.Post();
+    TDadosMovimento &dados = m_dm.ContextoAplicacao()->DadosMovimento();
+    dados.Movimento = -1;
+    dados.atualizaDados(-1);
+    if (TContextoZET *ctx = m_dm.Contexto()) {
+        const TTabelas &tabelas = ctx->Tabelas();
+        for (int i = 0; i < tabelas.Count(); ++i)
+            if (TClientDataSet *t = m_dm.FindClientDataSet(QStringLiteral("cds") + tabelas.getItem(i)->Nome))
+                t->Close();
+    }
+    for (int i = 0; i < 3; ++i)
+        StatusBarPrincipal->setTexto(i, QString());
+    StatusBarPrincipal->setVisivel(1, false);
+    StatusBarPrincipal->setVisivel(2, false);
+    m_catalogo->IdsFormulariosPerfil.clear();
+    for (int f : kFormsDoPeriodo)
+        m_catalogo->DestroiFormulario(f);
+    estadoSemPeriodo();
+    retiraPaineisMenu();
+    botao(QStringLiteral("btnCopia"))->setEnabled(true);
+    return true;
+}
+
+void TFrmPrincipal::estadoSemPeriodo()
+{
+    for (const char16_t *n : {u"btnNovaEscrituracao", u"btnImportarArquivos", u"btnImportarArquivo", u"btnLerArquivoZET", u"btnMigracao"})
+        botao(QString::fromUtf16(n))->setEnabled(true);
+    TRibbonBotao *abrir = botao(QStringLiteral("btnAbrirFecharArquivo"));
+    abrir->setCaption(QStringLiteral("&Abrir Documento"));
+    abrir->setHint(QStringLiteral("Abrir documento"));
+    botao(QStringLiteral("btnImportarArquivos"))->setHint(QStringLiteral("importar TXT/importar Prumo"));
+    if (QAction *menu = dxRibbon->MenuAplicacao()->findChild<QAction *>(QStringLiteral("btnAbrirMovimento"))) {
+        menu->setText(QStringLiteral("&Abrir"));
+        menu->setToolTip(QStringLiteral("Abrir documento"));
+    }
+    for (const char16_t *n : {u"btnIdentificacao", u"btnSTDA", u"btnExportar", u"btnTransmitir", u"btnGerarGNRE", u"btnRecibo",
+                              u"btnReciboAssinatura"})
+        botao(QString::fromUtf16(n))->setEnabled(false);
+    acao(QStringLiteral("actAcoes_Validar"))->setEnabled(false);
+    acao(QStringLiteral("actAcoes_Assinar"))->setEnabled(false);
+    for (const BotaoFora &f : kBotoesFora)
+        botao(QString::fromUtf16(f.nome))->setEnabled(false);
+}
+
+void TFrmPrincipal::AddForm(TCatalogoMenu &, TEntradaMenu &pConfigForm)
+{
+    if (pConfigForm.TiposRegistro.isEmpty() || pConfigForm.TiposRegistro.join(QLatin1Char(',')) == QLatin1String("C020"))
+        return;
+    TContextoZET *ctx = m_dm.Contexto();
+    if (!ctx)
+        return;
+    const TRegistroZET *r = ctx->Registros().getById(pConfigForm.TiposRegistro.front(), false);
+    // The obligation letters the layout gives the record, each converted.
+    QString o;
+    for (QChar letra : r->Obrigatoriedades) {
+        const QChar c = obrigatoriedadeDaLetra(letra);
+        if (!o.contains(c))
+            o += c;
+    }
+    const QChar atual = m_dm.ContextoAplicacao() ? obrigatoriedadeDaLetra(m_dm.ContextoAplicacao()->DadosMovimento().Obrigatoriedade)
+                                                 : QLatin1Char('D');
+    if (atual == QLatin1Char('D') && o.contains(QLatin1Char('E')) && !o.contains(QLatin1Char('D')))
+        o += QLatin1Char('D');
+    pConfigForm.Obrigatoriedades = o;
+    QStringList perfil;
+    const auto marca = [&perfil](bool v, const char *nome) {
+        if (v)
+            perfil.append(QLatin1String(nome));
+    };
+    marca(r->Entrada_ICMS_P || r->Saida_ICMS_P, "pcICMS_Integral");
+    marca(r->Entrada_ICMS_M || r->Saida_ICMS_M, "pcICMS_Intermediario");
+    marca(r->Entrada_SN || r->Saida_SN, "pcSN");
+    marca(r->Entrada_ISS || r->Saida_ISS, "pcISS");
+    marca(r->DocD_E_1Via, "pc1aV_Ent");
+    marca(r->DocD_S_1Via, "pc1aV_Sai");
+    marca(r->DocD_E_Digitado, "pcCap_Ent");
+    marca(r->DocD_S_Digitado, "pcCap_Sai");
+    marca(r->DocD_E_Imagem, "pcImg_Ent");
+    marca(r->DocD_S_Imagem, "pcImg_Sai");
+    marca(r->DocD_E_2Via, "pc2aV_Ent");
+    marca(r->DocD_S_2Via, "pc2aV_Sai");
+    pConfigForm.Perfil = perfil;
+}
+
+void TFrmPrincipal::FiltroResgataForm(const TEntradaMenu &pForm, TInterfaceRegistro &pInterfaceRegistro, bool &pMatch)
+{
+    FiltroResgataForm(
+        pForm,
+        [&pInterfaceRegistro](const QString &nome) {
+            const TCampoZET *c = pInterfaceRegistro.FieldByName(nome);
+            return c ? c->AsString() : QString();
+        },
+        pMatch);
+}
+
+namespace {
+
+// Which entry edits a record: its operation, issuer and document models, and a further field.
+struct FiltroEntrada
+{
+    std::initializer_list<int> ids;
+    const char *oper;   // "" for any
+    const char *emissor; // "" for any
+    const char *modelos; // models separated by "|", "" for any
+    const char *campo = "";
+    const char *valor = "";
+};
+
+const FiltroEntrada kFiltros[] = {
+    {{34, 292, 167, 293}, "0", "0", "01"},
+    {{166, 294}, "0", "1", "01"},
+    {{169, 295}, "0", "", "04"},
+    {{170, 296}, "0", "0", "55"},
+    {{171, 297}, "0", "1", "55"},
+    {{35}, "0", "", "01|03"},
+    {{168}, "0", "1", "01|04|05"},
+    {{172}, "", "0", "55"},
+    {{173}, "", "1", "55"},
+    {{29}, "0", "", "29"},
+    {{30}, "0", "", "06"},
+    {{31}, "0", "", "28"},
+    {{32}, "0", "", "21"},
+    {{33}, "0", "", "22"},
+    {{28}, "0", "", "07"},
+    {{174}, "0", "", "10"},
+    {{27}, "0", "", "27"},
+    {{175}, "0", "0", "09"},
+    {{176}, "0", "1", "09"},
+    {{177}, "0", "0", "08"},
+    {{178}, "0", "1", "08"},
+    {{179}, "0", "", "11"},
+    {{180}, "0", "", "26"},
+    {{181}, "0", "", "57"},
+    {{40, 298, 229}, "1", "", "01"},
+    {{183, 299, 234}, "1", "", "55"},
+    {{48}, "1", "", "01|03"},
+    {{182}, "1", "", "01|04|05"},
+    {{184}, "", "", "55"},
+    {{41, 97}, "", "", "02"},
+    {{47}, "", "", "2D"},
+    {{49}, "", "", "3A"},
+    {{185}, "", "", "2D|2E"},
+    {{42}, "1", "", "29"},
+    {{43}, "1", "", "06"},
+    {{44}, "1", "", "28"},
+    {{45}, "1", "", "21"},
+    {{46}, "1", "", "22"},
+    {{36}, "1", "", "18"},
+    {{187}, "", "", "2E"},
+    {{188}, "", "", "14"},
+    {{189}, "", "", "16"},
+    {{190}, "", "", "13"},
+    {{191}, "", "", "15"},
+    {{192}, "", "", "30"},
+    {{38}, "1", "", "07"},
+    {{37}, "1", "", "27"},
+    {{110}, "", "", "", "IND_MOV", "1"},
+    {{227}, "0", "", "01"},
+    {{270}, "0", "", "01", "TEM_INCENTIVO", "S"},
+    {{271}, "0", "", "55", "TEM_INCENTIVO", "S"},
+    {{272}, "1", "", "01", "TEM_INCENTIVO", "S"},
+    {{273}, "1", "", "55", "TEM_INCENTIVO", "S"},
+    {{233}, "0", "", "55"},
+    {{193}, "1", "", "10"},
+    {{194}, "1", "", "09"},
+    {{195}, "1", "", "08"},
+    {{196}, "1", "", "11"},
+    {{197}, "1", "", "26"},
+    {{198}, "1", "", "57"},
+    {{69}, "1", "", "57"},
+};
+
+} // namespace
+
+void TFrmPrincipal::FiltroResgataForm(const TEntradaMenu &pForm, const std::function<QString(const QString &)> &pCampo,
+                                      bool &pMatch)
+{
+    for (const FiltroEntrada &f : kFiltros) {
+        if (!contem(f.ids, pForm.IDFormulario))
+            continue;
+        // Entry 69 edits only the periods of obligation "M".
+        if (pForm.IDFormulario == 69 && m_dm.ContextoAplicacao()
+            && m_dm.ContextoAplicacao()->DadosMovimento().Obrigatoriedade != QLatin1Char('M')) {
+            pMatch = false;
+            return;
+        }
+        const auto igual = [&pCampo](const char *campo, const char *valor) {
+            return !*valor || pCampo(QLatin1String(campo)) == QLatin1String(valor);
+        };
+        bool ok = igual("IND_OPER", f.oper) && igual("IND_EMIT", f.emissor);
+        if (ok && *f.modelos)
+            ok = QString::fromLatin1(f.modelos).split(QLatin1Char('|')).contains(pCampo(QStringLiteral("COD_MOD")));
+        if (ok && *f.campo)
+            ok = igual(f.campo, f.valor);
+        pMatch = ok;
+        return;
+    }
+}
+
+} // namespace tavir

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "shell/catalogo_menu.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QLabel;
+class QPrinter;
+class QTimer;
+
+namespace tavir {
+
+class TAcao;
+class TBarraStatus;
+class TDM;
+class TInterfaceRegistro;
+class TRibbon;
+class TRibbonAba;
+class TRibbonBotao;
+class TRibbonGrupo;
+
+//! The main window: the ribbon with every command as a menu code, the status bar, the panel
+//! where menu screens dock, the first-show steps of the start-up, the question before the program
+//! ends and the program-wide error handler.
+class TFrmPrincipal : public QMainWindow
+{
+    Q_OBJECT
+public:
+    //! Over the main data module, already started. Without a catalogue the window registers its
+    //! own. Runs FormCreate.
+    explicit TFrmPrincipal(TDM &pDM, std::unique_ptr<TCatalogoMenu> pCatalogo = nullptr, QWidget *pPai = nullptr);
+    ~TFrmPrincipal() override;
+
+    //! Sets the process-wide formats, builds the catalogue and makes "Iniciar" the active tab.
+    void FormCreate();
+    //! The first show: open periods closed, settings read, caption, button states.
+    void FormShow();
+    //! Asks before the program ends; true when the window may close.
+    bool FormCloseQuery();
+    //! The program-wide error handler.
+    void ApplicationEvents1Exception(QObject *Sender, const std::exception &E);
+    //! The one-shot timer, about half a second after creation: the update question.
+    void TimerAplicarCorTimer();
+    //! Reloads the layout from the rules folder and rebuilds the caption; false when it does not
+    //! load.
+    bool AtualizarRegras();
+
+    //! The handler of every coded button, action and menu-screen list item.
+    void MenuClick(QObject *Sender);
+    //! Shows the ribbon buttons the held period's obligation admits.
+    void visibilidadeBotaoMenu();
+    //! The window's share of closing the held period; false when its row is not found.
+    bool FecharMovimento();
+    //! The catalogue's add handler: obligations and profiles of an entry from its first record.
+    void AddForm(TCatalogoMenu &pColecaoForms, TEntradaMenu &pConfigForm);
+    //! Whether the entry is the right one to edit the record: reads its fields by name.
+    void FiltroResgataForm(const TEntradaMenu &pForm, TInterfaceRegistro &pInterfaceRegistro, bool &pMatch);
+    //! The same over a reader of the record's fields as text.
+    void FiltroResgataForm(const TEntradaMenu &pForm, const std::function<QString(const QString &)> &pCampo, bool &pMatch);
+
+    //! "Voltar": takes the top menu panel away.
+    void qkbVoltarClick();
+    //! Another tab: every menu panel taken away.
+    void dxRibbonTabChanged();
+    //! The three status panels' widths.
+    void StatusBarPrincipalResize();
+    //! Shows the printer setup; the printer chosen becomes the program's printer.
+    void btnConfigurarImpressoraClick();
+    //! Fetches a taxpayer's registration data and opens the taxpayer registry with it.
+    void btnBaixarDadosCadastraisClick();
+    //! Opens the update form.
+    void btnVerificarAtualizacaoClick();
+    //! The about box.
+    void actSobreExecute();
+    //! Closes the window (which asks first).
+    void actSairExecute();
+    //! Puts the named menu screens on top of other windows, or back to normal windows.
+    void AtivarStayOnTopFormsMenu();
+    void DesativarStayOnTopFormsMenu();
+
+    //! The caption: product name, file version, " - rgv " and the rules' version, " - ruf " and
+    //! the state settings' version.
+    QString textoCaption() const;
+    //! The state-settings version as shown: a version without "." gets one after its first
+    //! character ("15" is "1.5").
+    static QString formataRuf(const QString &pVersao);
+    //! The obligation of a period's letter: "A" to "S" and "X" stand for themselves, any other
+    //! letter counts as ICMS ("D").
+    static QChar obrigatoriedadeDaLetra(QChar pLetra);
+    //! Sets every period stored as open ("A") to closed ("F").
+    void fecharMovimentosAbertos();
+
+    //! The main data module.
+    TDM &dm() const noexcept { return m_dm; }
+    //! The catalogue.
+    TCatalogoMenu &ColecaoFormularios() const noexcept { return *m_catalogo; }
+    TRibbon *dxRibbon;
+    TBarraStatus *StatusBarPrincipal;
+    QWidget *pnlExibirMenu;
+    QLabel *Image1;
+    QTimer *TimerAplicarCor;
+
+    //! The ribbon's buttons, by name.
+    TRibbonBotao *botao(const QString &pNome) const;
+    //! An action, by name.
+    TAcao *acao(const QString &pNome) const;
+    //! The ribbon's large buttons and the buttons kept off it, in creation order.
+    const std::vector<TRibbonBotao *> &Botoes() const noexcept { return m_botoes; }
+    //! The printer chosen in the printer setup.
+    QPrinter &Impressora();
+
+    //! Docks a menu screen's content panel on top of the menu panel stack.
+    void acoplaPainelMenu(QWidget *pPainel);
+    //! The content panels on the stack, bottom first.
+    QList<QWidget *> PaineisMenu() const;
+
+signals:
+    //! The first show is over.
+    void primeiraExibicaoConcluida();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    //! Shows a modal dialog; answers its result.
+    virtual int executaModal(QDialog &pDialogo);
+    //! The screen's size in pixels.
+    virtual QSize tamanhoTela() const;
+
+private:
+    void constroiRibbon();
+    void constroiBotoesForaRibbon();
+    TRibbonBotao *novoBotao(TRibbonGrupo *pGrupo, const QString &pNome, const QString &pCaption, double pTag,
+                            bool pGrande = true);
+    TAcao *novaAcao(const QString &pNome, const QString &pCaption, double pTag);
+    void conectaMenu(TRibbonBotao *pBotao);
+    void estadoBotoesPeriodo();
+    void estadoSemPeriodo();
+    void retiraPaineisMenu();
+    bool verificaContribuinte(double pCodigo);
+    void exibeRecibos(double pCodigo);
+    void estadoStayOnTop(const QStringList &pNomes, bool pNoTopo);
+    QString iniPrograma() const;
+
+    TDM &m_dm;
+    std::unique_ptr<TCatalogoMenu> m_catalogo;
+    std::unique_ptr<QPrinter> m_impressora;
+    std::vector<TRibbonBotao *> m_botoes;
+    std::vector<TAcao *> m_acoes;
+    QList<QWidget *> m_paineis;
+    QAction *m_qkbVoltar = nullptr;
+    bool m_mostrada = false;
+};
+
+//! The application's title.
+inline constexpr char16_t kTituloAplicacao[] = u"TAVIR - TAVIR";
+
+} // namespace tavir

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+namespace tavir {
+
+class TBarraStatus;
+class TFileVersionInformation;
+
+//! The window that stays on screen while the data modules start, with the product's picture, the
+//! version and a status line of the start-up's progress.
+class TfrmSplash : public QDialog
+{
+    Q_OBJECT
+public:
+    //! The caption is the product name of the version information.
+    explicit TfrmSplash(const TFileVersionInformation &pVersao, QWidget *pPai = nullptr);
+
+    //! The version label: "PreRelease " for a debug or pre-release build, else "Versão ", and the
+    //! file version.
+    static QString textoVersao(const TFileVersionInformation &pVersao);
+    //! Sets the status line and lets the window repaint.
+    void setStatus(const QString &pTexto);
+    //! The status line.
+    QString Status() const;
+
+    QLabel *lblVersao;
+    TBarraStatus *dxStatusBar1;
+};
+
+//! The splash of the running start-up, or null.
+extern TfrmSplash *frmSplash;
+
+} // namespace tavir

@@ -1,0 +1,134 @@
+#pragma once
+
+// A main window over a started data module in the test's private folders: its message boxes,
+// modal dialogs and catalogue openings are recorded instead of shown.
+
+#include "database/datamodules/tests/inicio_teste.h"
+#include "platform/ui/dialogos.h"
+#include "shell/catalogo_menu.h"
+#include "shell/frm_principal.h"
+#include "util/string_cipher.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <QToolBar>
+
+#include <memory>
+#include <vector>
+
+namespace tavir::test {
+
+//! A catalogue opening: entry and auxiliary code.
+struct Abertura
+{
+    double id;
+    double aux;
+    bool operator==(const Abertura &o) const { return id == o.id && aux == o.aux; }
+};
+
+//! The catalogue with its openings recorded; the placeholder it would show is recorded too.
+class CatalogoGravado : public TCatalogoMenu
+{
+public:
+    void AbrirForm(double NumItem, double NumItemAux, QObject *Sender, QWidget *Owner) override
+    {
+        aberturas.push_back({NumItem, NumItemAux});
+        TCatalogoMenu::AbrirForm(NumItem, NumItemAux, Sender, Owner);
+    }
+    std::vector<Abertura> aberturas;
+    QStringList telas;
+
+protected:
+    int executa(QWidget &pForm) override
+    {
+        telas.append(pForm.windowTitle());
+        return 0;
+    }
+};
+
+//! The main window with its modal dialogs recorded and a screen of a chosen size.
+class JanelaGravada : public TFrmPrincipal
+{
+public:
+    JanelaGravada(TDM &dm, std::unique_ptr<CatalogoGravado> c) : TFrmPrincipal(dm, std::move(c)) {}
+    QStringList dialogos;
+    QSize tela{1440, 900};
+
+protected:
+    int executaModal(QDialog &d) override
+    {
+        dialogos.append(d.objectName());
+        return 0;
+    }
+    QSize tamanhoTela() const override { return tela; }
+};
+
+class Janela : public Inicio
+{
+protected:
+    void SetUp() override
+    {
+        Inicio::SetUp();
+        instalaConfigUF(QStringLiteral("1.00"));
+        setRespondedorMensagens([this](const TPedidoMensagem &p) {
+            caixas.push_back(p);
+            if (p.botoes == TBotoesMensagem::Ok)
+                return TRespostaMensagem::Ok;
+            return respostas.empty() ? TRespostaMensagem::Nao : respostas.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        janela.reset();
+        setRespondedorMensagens(nullptr);
+        Inicio::TearDown();
+    }
+
+    //! The state settings of the installation, enciphered, with that version.
+    void instalaConfigUF(const QString &versao)
+    {
+        const QString arquivo = pastas.instalacao + QStringLiteral("/config_uf.ini");
+        escreveArquivo(arquivo, (QStringLiteral("[VERSAO]\r\nCONFIG_UF=") + versao + QStringLiteral("\r\n[DV]\r\nMECANISMO_TRANSMISSAO=W\r\n")).toLatin1());
+        cifraArquivo(arquivo);
+    }
+
+    //! Starts the data module and creates the window (not shown).
+    void abre()
+    {
+        ASSERT_TRUE(inicia());
+        auto c = std::make_unique<CatalogoGravado>();
+        catalogo = c.get();
+        janela = std::make_unique<JanelaGravada>(*dm, std::move(c));
+        // The update question is tested on its own.
+        janela->TimerAplicarCor->stop();
+    }
+
+    //! abre, then the first show.
+    void abreEMostra()
+    {
+        abre();
+        janela->show();
+        QCoreApplication::processEvents();
+    }
+
+    //! The captions of the boxes shown, with their texts.
+    QStringList textosCaixas() const
+    {
+        QStringList out;
+        for (const TPedidoMensagem &p : caixas)
+            out.append(p.titulo + QStringLiteral(": ") + p.texto);
+        return out;
+    }
+
+    //! Removes the boxes recorded so far.
+    void limpaCaixas() { caixas.clear(); }
+
+    std::unique_ptr<JanelaGravada> janela;
+    CatalogoGravado *catalogo = nullptr;
+    std::vector<TPedidoMensagem> caixas;
+    QList<TRespostaMensagem> respostas;
+};
+
+} // namespace tavir::test

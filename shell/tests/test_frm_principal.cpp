@@ -1,0 +1,325 @@
+// The main window's first show, caption, closing question, error handler and small windows.
+
+#include "shell/tests/janela_teste.h"
+
+#include "platform/dataset/field.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/ui/aplicacao.h"
+#include "platform/ui/barra_status.h"
+#include "platform/ui/editor_campo.h"
+#include "platform/ui/ribbon.h"
+#include "shell/frm_sobre.h"
+#include "shell/frm_splash.h"
+#include "util/ini_file.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tavir::test {
+namespace {
+
+TEST(Ruf, VersaoSemPontoGanhaUmDepoisDoPrimeiroCaractere)
+{
+    const std::pair<const char *, const char *> casos[] = {{"1.5", "1.5"}, {"15", "1.5"}, {"105", "1.05"}, {"", "."}, {"1.00", "1.00"}};
+    for (const auto &[versao, esperado] : casos) {
+        SCOPED_TRACE(versao);
+        EXPECT_EQ(TFrmPrincipal::formataRuf(QLatin1String(versao)), QLatin1String(esperado));
+    }
+}
+
+TEST_F(Janela, LegendaComProdutoVersaoRegrasEConfiguracaoDoEstado)
+{
+    instalaConfigUF(QStringLiteral("15"));
+    abre();
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("TAVIR - TAVIR")) << "the application's title until the first show";
+    janela->show();
+    QCoreApplication::processEvents();
+    const QString esperado = dm->FileInfo.ProductName() + QStringLiteral(" - ") + dm->FileInfo.FileVersion()
+        + QStringLiteral(" - rgv ") + dm->Contexto()->VersaoXML + QStringLiteral(" - ruf 1.5");
+    EXPECT_EQ(janela->windowTitle(), esperado);
+    EXPECT_EQ(dm->ruf, QStringLiteral("1.5"));
+    EXPECT_FALSE(dm->Contexto()->VersaoXML.isEmpty());
+    EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(janela->StatusBarPrincipal->Visivel(1));
+    EXPECT_FALSE(janela->StatusBarPrincipal->Visivel(2));
+    EXPECT_TRUE(janela->StatusBarPrincipal->Visivel(0));
+
+    // After an update replaced the rules the caption is built again.
+    EXPECT_TRUE(janela->AtualizarRegras());
+    EXPECT_EQ(janela->windowTitle(), esperado);
+    dm->DiretorioRegras = raiz + QStringLiteral("/sem_regras/");
+    const QString antes = janela->windowTitle();
+    EXPECT_FALSE(janela->AtualizarRegras());
+    EXPECT_EQ(janela->windowTitle(), antes);
+}
+
+TEST_F(Janela, SemConfigUfAvisaEEncerraDepoisDaPrimeiraExibicao)
+{
+    QFile::remove(pastas.instalacao + QStringLiteral("/config_uf.ini"));
+    abre();
+    bool saiu = false;
+    janela->show();
+    QTimer::singleShot(0, [&saiu] { saiu = true; });
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].titulo, QStringLiteral("Erro"));
+    EXPECT_EQ(caixas[0].texto, QStringLiteral("Erros ao resgatar valor do arquivo config_uf.ini.\rDetalhamento técnico: Arquivo "
+                                              "\"config_uf.ini\" não existe,  reinstale o TAVIR!"));
+    EXPECT_TRUE(janela->windowTitle().endsWith(QStringLiteral(" - ruf "))) << "the remaining steps still ran";
+    // The exit asked for reaches the event loop.
+    int rc = -1;
+    QTimer::singleShot(2000, [] { QCoreApplication::exit(7); });
+    rc = QCoreApplication::exec();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(saiu);
+}
+
+TEST_F(Janela, MovimentosAbertosFechamNaPrimeiraExibicao)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'A', 'N')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (2, 1, 'F', 'N')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (3, 1, 'A', 'S')")});
+    abreEMostra();
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO order by MOVIMENTO")),
+              (QStringList{QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F")}));
+    // The period dataset is back on its standard query, with every period.
+    EXPECT_TRUE(dm->cdsMovimento.Active());
+    EXPECT_EQ(dm->cdsMovimento.RecordCount(), 3);
+    EXPECT_FALSE(dm->cdsMovimento.CommandText().contains(QStringLiteral("where")));
+}
+
+TEST_F(Janela, AvisoDeResolucaoSoAbaixoDe1024x768)
+{
+    struct Caso
+    {
+        QSize tela;
+        const char *parametro;
+        bool aviso;
+    } casos[] = {{{1024, 768}, "S", false}, {{1280, 720}, "S", true}, {{800, 600}, "s", true}, {{800, 600}, "N", false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(c.tela.width()).arg(c.tela.height()).arg(QLatin1String(c.parametro)).toStdString());
+        janela.reset();
+        dm.reset();
+        limpaCaixas();
+        ASSERT_TRUE(inicia());
+        TIniFile(ini()).WriteString(QStringLiteral("Parametros"), QStringLiteral("MensagemResolucao"), QLatin1String(c.parametro));
+        auto cat = std::make_unique<CatalogoGravado>();
+        janela = std::make_unique<JanelaGravada>(*dm, std::move(cat));
+        janela->TimerAplicarCor->stop();
+        janela->tela = c.tela;
+        janela->show();
+        QCoreApplication::processEvents();
+        if (!c.aviso) {
+            EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(caixas.size(), 1u);
+        EXPECT_EQ(caixas[0].titulo, QStringLiteral("ATENÇÃO"));
+        EXPECT_EQ(caixas[0].texto, QStringLiteral("A resolução de vídeo deste computador é %1x%2 a qual difere da recomendável "
+                                                  "(1024x768).\r\n Deseja que esta verificação continue sendo realizada?")
+                                       .arg(c.tela.width())
+                                       .arg(c.tela.height()));
+        // "Não" (the recorded answer) turns the warning off for later runs.
+        EXPECT_EQ(TIniFile(ini()).ReadString(QStringLiteral("Parametros"), QStringLiteral("MensagemResolucao"), QString()),
+                  QStringLiteral("N"));
+    }
+}
+
+TEST_F(Janela, AtualizarCalculosSoComSMaiusculo)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, EXEC_CA, MOVIMENTO_BLOQUEADO) values (1, 1, 'F', 'N', 'N')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, EXEC_CA, MOVIMENTO_BLOQUEADO) values (2, 1, 'F', 'N', 'S')")});
+    ASSERT_TRUE(inicia());
+    TIniFile(ini()).WriteString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QStringLiteral("s"));
+    dm.reset();
+    abreEMostra();
+    EXPECT_EQ(coluna(QStringLiteral("select EXEC_CA from MOVIMENTO order by MOVIMENTO")), (QStringList{QStringLiteral("N"), QStringLiteral("N")}));
+    EXPECT_EQ(TIniFile(ini()).ReadString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QString()), QStringLiteral("s"));
+
+    janela.reset();
+    dm.reset();
+    ASSERT_TRUE(inicia());
+    TIniFile(ini()).WriteString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QStringLiteral("S"));
+    dm.reset();
+    abreEMostra();
+    EXPECT_EQ(coluna(QStringLiteral("select EXEC_CA from MOVIMENTO order by MOVIMENTO")), (QStringList{QStringLiteral("S"), QStringLiteral("N")}))
+        << "the blocked period keeps its mark";
+    EXPECT_EQ(TIniFile(ini()).ReadString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QString()), QStringLiteral("N"));
+}
+
+TEST_F(Janela, PerguntaDeSairNaoMantemAJanelaESimFechaOsMovimentos)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'F', 'N')")});
+    abreEMostra();
+    // A period opened after the first show.
+    dm->cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(1));
+    dm->cdsMovimento.Edit();
+    dm->cdsMovimento.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("A"));
+    dm->cdsMovimento.Post();
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 1;
+    janela->dxRibbon->setAbaAtiva(3);
+    janela->dxRibbon->setGruposVisiveis(false);
+    limpaCaixas();
+
+    respostas = {TRespostaMensagem::Nao};
+    EXPECT_FALSE(janela->close());
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].titulo, QStringLiteral("Atenção"));
+    EXPECT_EQ(caixas[0].texto, QStringLiteral("Tem certeza que deseja sair do TAVIR?"));
+    EXPECT_EQ(caixas[0].icone, TIconeMensagem::Pergunta);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->dxRibbon->AbaAtiva(), 0);
+    EXPECT_TRUE(janela->dxRibbon->GruposVisiveis());
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("A")});
+
+    respostas = {TRespostaMensagem::Sim};
+    EXPECT_TRUE(janela->close());
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("F")});
+}
+
+TEST_F(Janela, PerguntaDeAtualizacaoMeioSegundoDepois)
+{
+    abreEMostra();
+    limpaCaixas();
+    respostas = {TRespostaMensagem::Sim};
+    janela->TimerAplicarCor->start();
+    QTimer::singleShot(1500, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(janela->TimerAplicarCor->isActive()) << "it fires once";
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].titulo, dm->FileInfo.ProductName());
+    EXPECT_EQ(caixas[0].texto, QStringLiteral("Deseja verificar se tem atualização de versão?\r\nSe a versão do ")
+                                   + dm->FileInfo.ProductName()
+                                   + QStringLiteral(" estiver desatualizada e você prosseguir, poderá não conseguir transmitir o seu documento."));
+    // "Sim" ran the update button's handler.
+    EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("frmTelaEmConstrucao")});
+}
+
+// An editor bound to a field, as the data-entry forms have.
+class EditorTeste : public QLineEdit, public TEditorCampo
+{
+public:
+    explicit EditorTeste(TField *f) : m_f(f) {}
+    TField *CampoVinculado() const override { return m_f; }
+
+private:
+    TField *m_f;
+};
+
+TEST_F(Janela, ErroNumSlotViraMensagemEOProgramaSegue)
+{
+    abreEMostra();
+    limpaCaixas();
+    TClientDataSet cds(QStringLiteral("cdsTeste"));
+    cds.FieldDefs().Add(QStringLiteral("QTD"), TFieldType::ftSmallint);
+    cds.FieldDefs().Add(QStringLiteral("VALOR"), TFieldType::ftFMTBcd, 2);
+    cds.CreateDataSet();
+    EditorTeste qtd(&cds.FieldByName(QStringLiteral("QTD")));
+    EditorTeste valor(&cds.FieldByName(QStringLiteral("VALOR")));
+    QLineEdit outro;
+
+    struct Caso
+    {
+        const char *nome;
+        QObject *sender;
+        std::function<void()> erro;
+        const char16_t *titulo;
+        const char16_t *texto;
+    } casos[] = {
+        {"faixa num editor de inteiro pequeno", &qtd,
+         [] { throw EDatabaseError(QStringLiteral("40000 não é um valor válido para o campo 'QTD'")); },
+         u"Erro de preenchimento", u"QTD permite o valor máximo de 32767"},
+        {"faixa permitida num editor BCD", &valor,
+         [] { throw EDatabaseError(QStringLiteral("A faixa permitida is de 0 a 1 para o campo 'VALOR'.")); },
+         u"Erro de preenchimento", u"VALOR permite o valor máximo de 99.999.999.999,99"},
+        {"mesmo erro noutro controle", &outro,
+         [] { throw EDatabaseError(QStringLiteral("40000 não é um valor válido para o campo 'QTD'")); }, u"Erro",
+         u"40000 não é um valor válido para o campo 'QTD'"},
+        {"inteiro inválido", &outro, [] { throw EConvertError(QStringLiteral("'x' não é um inteiro válido")); },
+         u"Erro de preenchimento", u"'x' não é um inteiro válido"},
+        {"qualquer outro", &outro, [] { throw std::runtime_error("falhou"); }, u"Erro", u"falhou"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        limpaCaixas();
+        QPushButton botao;
+        QObject::connect(&botao, &QPushButton::clicked, &botao, protegido(c.sender, c.erro));
+        botao.click();
+        ASSERT_EQ(caixas.size(), 1u);
+        EXPECT_EQ(caixas[0].titulo, QString::fromUtf16(c.titulo));
+        EXPECT_EQ(caixas[0].texto, QString::fromUtf16(c.texto));
+        EXPECT_EQ(caixas[0].icone, TIconeMensagem::Erro);
+    }
+
+    // An error inside an event handler, and the window still answers afterwards.
+    limpaCaixas();
+    QTimer::singleShot(0, janela.get(), [] { throw EInOutError(QStringLiteral("Disco cheio")); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].texto, QStringLiteral("Disco cheio"));
+    janela->botao(QStringLiteral("btnCopia"))->click();
+    EXPECT_EQ(catalogo->aberturas.back(), (Abertura{248, 0}));
+}
+
+TEST_F(Janela, SplashESobreComAsVersoes)
+{
+    abreEMostra();
+    TFileVersionInformation versao = dm->FileInfo;
+    TfrmSplash splash(versao);
+    EXPECT_EQ(splash.windowTitle(), versao.ProductName());
+    EXPECT_EQ(splash.Status(), QStringLiteral("Inicializando..."));
+    EXPECT_EQ(splash.size(), QSize(375, 230));
+    const QString prefixo = versao.DebugBuild() || versao.PreRelease() ? QStringLiteral("PreRelease ") : QStringLiteral("Versão ");
+    EXPECT_EQ(splash.lblVersao->text(), prefixo + versao.FileVersion());
+    splash.setStatus(QStringLiteral("Carregando contexto..."));
+    EXPECT_EQ(splash.Status(), QStringLiteral("Carregando contexto..."));
+
+    TfrmSobre sobre(versao, QStringLiteral("2.05"), QStringLiteral("1.5"), QStringLiteral("www.exemplo.gov.br"));
+    EXPECT_EQ(sobre.lblVersao->text(), prefixo + versao.FileVersion());
+    EXPECT_EQ(sobre.lblRegras->text(), QStringLiteral("rgv 2.05"));
+    EXPECT_EQ(sobre.lblRegraUF->text(), QStringLiteral("ruf 1.5"));
+    EXPECT_EQ(sobre.enderecoSite(), QStringLiteral("http://www.exemplo.gov.br"));
+
+    janela->actSobreExecute();
+    EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("frmSobre")});
+}
+
+
+TEST_F(Janela, SplashMostraOProgressoSoDaCopiaQueInicia)
+{
+    QStringList progresso;
+    const auto novo = [this, &progresso](std::unique_ptr<TDMControleBaseDados> &c) {
+        c = std::make_unique<TDMControleBaseDados>();
+        auto d = std::make_unique<TDM>(*c, pastas);
+        d->OnMensagem = [this](TTipoMensagem t, const QString &texto) { mensagens.emplace_back(t, texto); };
+        d->OnPergunta = [](const QString &) { return true; };
+        d->OnProgresso = [&progresso](const QString &t) { progresso.append(t); };
+        return d;
+    };
+    std::unique_ptr<TDMControleBaseDados> c1, c2;
+    std::unique_ptr<TDM> primeira = novo(c1);
+    ASSERT_TRUE(primeira->DataModuleCreate());
+    EXPECT_EQ(progresso, (QStringList{QStringLiteral("Inicializando..."), QStringLiteral("Carregando contexto...")}));
+
+    // A second copy leaves before the splash would show.
+    progresso.clear();
+    std::unique_ptr<TDM> segunda = novo(c2);
+    EXPECT_FALSE(segunda->DataModuleCreate());
+    EXPECT_TRUE(progresso.isEmpty());
+    EXPECT_EQ(textos(TTipoMensagem::Mensagem), QStringList{QStringLiteral("Você está tentando iniciar o TAVIR, mas o programa está aberto.")});
+    segunda.reset();
+    primeira.reset();
+}
+
+} // namespace
+} // namespace tavir::test

@@ -1,0 +1,352 @@
+// The ribbon's tabs and buttons, their visibility by obligation, menu dispatch with its redirects,
+// closing a period and the choice of the entry that edits a record.
+
+#include "shell/tests/janela_teste.h"
+
+#include "platform/ui/barra_status.h"
+#include "layout/registro_zet.h"
+#include "platform/ui/ribbon.h"
+
+#include <QMenu>
+
+namespace tavir::test {
+namespace {
+
+TEST_F(Janela, AbasEGruposDaFitaEmOrdem)
+{
+    abreEMostra();
+    QStringList abas;
+    for (TRibbonAba *a : janela->dxRibbon->Abas()) {
+        QStringList grupos;
+        for (TRibbonGrupo *g : a->Grupos())
+            grupos.append(g->objectName() + QLatin1Char('=') + g->Caption());
+        abas.append(a->objectName() + QLatin1Char('/') + a->Caption() + QLatin1Char('/') + a->KeyTip() + QLatin1Char(':')
+                    + grupos.join(QLatin1Char(',')));
+    }
+    EXPECT_EQ(abas, (QStringList{
+                        QStringLiteral("tabArquivo/Iniciar/I:bPrincipalBar1=Dados ,barAcao=Escrituração,bPrincipalBar2=Ler documento"),
+                        QStringLiteral("tabEditar/Editar/E:bPrincipalBar3=Dados,BarLancamentos=Lançamentos"),
+                        QStringLiteral("tabConclusao/Encerrar/R:barConclusao=Conclusão"),
+                        QStringLiteral("tabImpressos/Impressos/P:barOficiais=Oficiais"),
+                        QStringLiteral("Complementos/Complementos/C:bPrincipalBar4=Complementos operacionais"),
+                        QStringLiteral("tabUtilitarios/Utilitários/U:barUtilitarios=Utilitários técnicos"),
+                        QStringLiteral("tabAjuda/Ajuda/A:barAjuda=Informações de apoio"),
+                    }));
+    EXPECT_EQ(janela->dxRibbon->AbaAtiva(), 0);
+    QStringList acoes;
+    for (QAction *a : janela->dxRibbon->MenuAplicacao()->actions())
+        acoes.append(a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(acoes, (QStringList{QStringLiteral("btnAbrirMovimento"), QStringLiteral("-"), QStringLiteral("qkbSair")}));
+
+    // Buttons of the first group with their codes, and the state of a start without a period.
+    TRibbonBotao *contribuintes = janela->botao(QStringLiteral("btnContribuintes"));
+    EXPECT_EQ(contribuintes->Caption(), QStringLiteral("&Cadastro de Contribuintes"));
+    EXPECT_EQ(contribuintes->Hint(), QStringLiteral("Cadastro de Contribuintes"));
+    EXPECT_EQ(contribuintes->Tag, 204);
+    EXPECT_EQ(janela->botao(QStringLiteral("btnImportarArquivos"))->Hint(),
+              QStringLiteral("Importar Arquivo|Permite Selecionar um Arquivo para Importação"));
+    for (const char *n : {"btnIdentificacao", "btnSTDA", "btnExportar", "btnTransmitir", "btnGerarGNRE", "btnRecibo",
+                          "btnReciboAssinatura", "btnConcluir", "btnEscrituracao", "btnImpressos", "btnCarregarArqTXT"}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(janela->botao(QLatin1String(n))->isEnabled());
+    }
+    for (const char *n : {"btnContribuintes", "btnNovaEscrituracao", "btnAbrirFecharArquivo", "btnLerArquivoZET", "btnCopia", "btnMigracao"}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(janela->botao(QLatin1String(n))->isEnabled());
+    }
+    for (const char *n : {"btnManual", "BTNLeiautearquivo", "BTNRegrasvalidacao", "btnFAQ"}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(janela->botao(QLatin1String(n))->LinkVisivel());
+    }
+    EXPECT_FALSE(janela->acao(QStringLiteral("actAcoes_Assinar"))->isEnabled());
+}
+
+TEST_F(Janela, BotoesVisiveisPelaObrigatoriedadeDoMovimento)
+{
+    abreEMostra();
+    struct Caso
+    {
+        char letra;
+        bool stda;
+    } casos[] = {{'S', true}, {'D', false}, {'G', false}, {'Z', false}, {'S', true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(1, c.letra));
+        dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char(c.letra);
+        janela->visibilidadeBotaoMenu();
+        TRibbonBotao *stda = janela->botao(QStringLiteral("btnSTDA"));
+        EXPECT_EQ(stda->LinkVisivel(), c.stda);
+        // A group whose every button is hidden disappears, and comes back with its button.
+        EXPECT_EQ(stda->Grupo()->Visivel(), c.stda);
+        for (const char *n : {"btnContribuintes", "btnIdentificacao", "btnExportar", "btnCopia", "btnTransmitir", "btnGerarGNRE",
+                              "btnRecibo", "btnReciboAssinatura", "btnSobre", "btnVerificarAtualizacao"}) {
+            SCOPED_TRACE(n);
+            EXPECT_TRUE(janela->botao(QLatin1String(n))->LinkVisivel());
+        }
+        for (const char *n : {"btnFAQ", "btnManual"}) {
+            SCOPED_TRACE(n);
+            EXPECT_FALSE(janela->botao(QLatin1String(n))->LinkVisivel());
+        }
+        EXPECT_TRUE(janela->botao(QStringLiteral("btnIdentificacao"))->Grupo()->Visivel());
+    }
+}
+
+TEST_F(Janela, SemContribuinteNovoEAbrirAvisamCadaUmComSeuVerbo)
+{
+    abreEMostra();
+    limpaCaixas();
+    struct Caso
+    {
+        QObject *sender;
+        const char16_t *verbo;
+    } casos[] = {
+        {janela->botao(QStringLiteral("btnNovaEscrituracao")), u"criar um novo Documento"},
+        {janela->botao(QStringLiteral("btnAbrirFecharArquivo")), u"abrir a tela de Documento"},
+        {janela->acao(QStringLiteral("actAcao_Novo")), u"criar um novo Documento"},
+        {janela->acao(QStringLiteral("actAcoes_AbrirMovimento")), u"abrir a tela de Documento"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.sender->objectName().toStdString());
+        limpaCaixas();
+        janela->MenuClick(c.sender);
+        ASSERT_EQ(caixas.size(), 1u);
+        const QString v = QString::fromUtf16(c.verbo);
+        EXPECT_EQ(caixas[0].titulo, QStringLiteral("Aviso"));
+        EXPECT_EQ(caixas[0].icone, TIconeMensagem::Aviso);
+        EXPECT_EQ(caixas[0].texto, QStringLiteral("Não é possível ") + v
+                                       + QStringLiteral(" por não existir contribuinte cadastrado no sistema.\rCadastre um contribuinte para depois ")
+                                       + v + QLatin1Char('.'));
+    }
+    EXPECT_TRUE(catalogo->aberturas.empty());
+    // A list item never triggers the check.
+    TItemListaMenu item(QStringLiteral("Novo"), 13);
+    limpaCaixas();
+    janela->MenuClick(&item);
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_EQ(catalogo->aberturas, (std::vector<Abertura>{{13, 0}}));
+
+    // With a taxpayer the document form opens.
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')")});
+    dm->cdsContribuinte.Close();
+    catalogo->aberturas.clear();
+    janela->botao(QStringLiteral("btnNovaEscrituracao"))->click();
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_EQ(catalogo->aberturas, (std::vector<Abertura>{{13, 0}}));
+}
+
+TEST_F(Janela, CodigosDeMenuERedirecionamentos)
+{
+    abreEMostra();
+    struct Caso
+    {
+        double item;
+        Abertura abre;
+    } itens[] = {
+        {19, {19, 19}},   {164, {19, 164}}, {224, {19, 224}}, {219, {1, 219}},   {165, {1, 165}},   {304, {1, 304}},
+        {251, {232, 251}}, {256, {232, 256}}, {257, {231, 257}}, {278, {231, 278}}, {204, {204, 0}}, {98, {98, 0}},
+    };
+    for (const Caso &c : itens) {
+        SCOPED_TRACE(c.item);
+        catalogo->aberturas.clear();
+        TItemListaMenu item(QStringLiteral("item"), c.item);
+        janela->MenuClick(&item);
+        EXPECT_EQ(catalogo->aberturas, std::vector<Abertura>{c.abre});
+    }
+
+    // "Configurar impressora" shows the printer setup and opens no entry.
+    catalogo->aberturas.clear();
+    TItemListaMenu impressora(QStringLiteral("Configurar impressora"), 70);
+    janela->MenuClick(&impressora);
+    EXPECT_TRUE(catalogo->aberturas.empty());
+    EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("ConfigImpressora")});
+
+    // Buttons and actions by their codes; an opening from an action gives the period dataset its
+    // scroll handler back.
+    const std::pair<const char *, double> botoes[] = {{"btnContribuintes", 204}, {"btnLerArquivoZET", 274}, {"btnCopia", 248},
+                                                      {"btnConfiguraAplicativo", 250}, {"btnImportarArquivos", 14}};
+    for (const auto &[nome, codigo] : botoes) {
+        SCOPED_TRACE(nome);
+        catalogo->aberturas.clear();
+        janela->botao(QLatin1String(nome))->click();
+        EXPECT_EQ(catalogo->aberturas, (std::vector<Abertura>{{codigo, 0}}));
+    }
+    for (const auto &[nome, codigo] : {std::pair<const char *, double>{"actAcoes_Validar", 16}, {"actContribuinteCadastrados", 1},
+                                       {"actResultados", 210}}) {
+        SCOPED_TRACE(nome);
+        catalogo->aberturas.clear();
+        dm->cdsMovimento.AfterScroll = nullptr;
+        janela->acao(QLatin1String(nome))->trigger();
+        EXPECT_EQ(catalogo->aberturas, (std::vector<Abertura>{{codigo, 0}}));
+        EXPECT_TRUE(bool(dm->cdsMovimento.AfterScroll));
+    }
+    // The small button runs the import action.
+    catalogo->aberturas.clear();
+    janela->botao(QStringLiteral("btnImportarArquivo"))->setEnabled(true);
+    janela->botao(QStringLiteral("btnImportarArquivo"))->click();
+    EXPECT_EQ(catalogo->aberturas, (std::vector<Abertura>{{14, 0}}));
+
+    // An entry whose form is not built opens the placeholder; a code without an entry opens nothing.
+    catalogo->telas.clear();
+    TItemListaMenu semEntrada(QStringLiteral("?"), 9999);
+    janela->MenuClick(&semEntrada);
+    EXPECT_TRUE(catalogo->telas.isEmpty());
+    TItemListaMenu copias(QStringLiteral("Cópias"), 248);
+    janela->MenuClick(&copias);
+    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
+}
+
+TEST_F(Janela, ReciboSemGeracaoAvisa)
+{
+    abreEMostra();
+    limpaCaixas();
+    for (const char *n : {"btnRecibo", "btnReciboAssinatura"}) {
+        SCOPED_TRACE(n);
+        limpaCaixas();
+        janela->MenuClick(janela->botao(QLatin1String(n)));
+        ASSERT_EQ(caixas.size(), 1u);
+        EXPECT_EQ(caixas[0].titulo, QStringLiteral("Aviso"));
+        EXPECT_EQ(caixas[0].texto, QStringLiteral("Não foi possível localizar os dados do recibo."));
+    }
+    EXPECT_TRUE(catalogo->aberturas.empty());
+}
+
+TEST_F(Janela, FecharMovimentoVoltaAoEstadoSemPeriodo)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (4, 1, 'F', 'N')")});
+    abreEMostra();
+    // Period 9 does not exist: nothing changes.
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 9;
+    EXPECT_FALSE(janela->FecharMovimento());
+    EXPECT_EQ(dm->MovimentoAberto(), 9);
+
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 4;
+    janela->StatusBarPrincipal->setTexto(0, QStringLiteral("Movimento 4"));
+    janela->StatusBarPrincipal->setVisivel(1, true);
+    janela->botao(QStringLiteral("btnIdentificacao"))->setEnabled(true);
+    janela->botao(QStringLiteral("btnCopia"))->setEnabled(false);
+    janela->botao(QStringLiteral("btnAbrirFecharArquivo"))->setCaption(QStringLiteral("&Fechar Documento"));
+    QWidget painel1, painel2;
+    janela->acoplaPainelMenu(&painel1);
+    janela->acoplaPainelMenu(&painel2);
+    catalogo->IdsFormulariosPerfil = {QStringLiteral("204")};
+
+    EXPECT_TRUE(janela->FecharMovimento());
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("F")});
+    EXPECT_EQ(dm->MovimentoAberto(), -1);
+    EXPECT_EQ(janela->StatusBarPrincipal->Texto(0), QString());
+    EXPECT_FALSE(janela->StatusBarPrincipal->Visivel(1));
+    EXPECT_FALSE(janela->botao(QStringLiteral("btnIdentificacao"))->isEnabled());
+    EXPECT_TRUE(janela->botao(QStringLiteral("btnCopia"))->isEnabled());
+    EXPECT_TRUE(janela->botao(QStringLiteral("btnNovaEscrituracao"))->isEnabled());
+    EXPECT_EQ(janela->botao(QStringLiteral("btnAbrirFecharArquivo"))->Caption(), QStringLiteral("&Abrir Documento"));
+    EXPECT_EQ(janela->botao(QStringLiteral("btnImportarArquivos"))->Hint(), QStringLiteral("importar TXT/importar Prumo"));
+    EXPECT_TRUE(janela->PaineisMenu().isEmpty());
+    EXPECT_TRUE(catalogo->IdsFormulariosPerfil.isEmpty());
+}
+
+TEST_F(Janela, VoltarTiraUmPainelPorVezETrocarDeAbaTiraTodos)
+{
+    abreEMostra();
+    QWidget a, b;
+    janela->acoplaPainelMenu(&a);
+    janela->acoplaPainelMenu(&b);
+    EXPECT_TRUE(janela->Image1->isHidden());
+    QAction *voltar = janela->dxRibbon->AcessoRapido()->actions().front();
+    janela->qkbVoltarClick();
+    EXPECT_EQ(janela->PaineisMenu(), QList<QWidget *>{&a});
+    janela->qkbVoltarClick();
+    EXPECT_TRUE(janela->PaineisMenu().isEmpty());
+    EXPECT_TRUE(voltar->isEnabled());
+    janela->qkbVoltarClick();
+    EXPECT_FALSE(voltar->isEnabled());
+    EXPECT_FALSE(janela->Image1->isHidden()) << "the panel's picture shows again";
+
+    janela->acoplaPainelMenu(&a);
+    janela->acoplaPainelMenu(&b);
+    janela->dxRibbon->setAbaAtiva(2);
+    EXPECT_TRUE(janela->PaineisMenu().isEmpty());
+    EXPECT_FALSE(janela->Image1->isHidden());
+}
+
+TEST_F(Janela, FiltroEscolheAEntradaQueEditaORegistro)
+{
+    abreEMostra();
+    QHash<QString, QString> campos;
+    QStringList lidos;
+    const auto campo = [&](const QString &n) {
+        lidos.append(n);
+        return campos.value(n);
+    };
+    const auto responde = [&](double id) {
+        TEntradaMenu e;
+        e.IDFormulario = id;
+        bool match = true;
+        janela->FiltroResgataForm(e, campo, match);
+        return match;
+    };
+    campos = {{QStringLiteral("IND_OPER"), QStringLiteral("0")}, {QStringLiteral("IND_EMIT"), QStringLiteral("1")},
+              {QStringLiteral("COD_MOD"), QStringLiteral("55")}};
+    for (double sim : {171.0, 297.0, 173.0, 184.0, 233.0, 9999.0}) {
+        SCOPED_TRACE(sim);
+        EXPECT_TRUE(responde(sim));
+    }
+    for (double nao : {170.0, 34.0, 172.0, 183.0, 271.0, 110.0, 168.0}) {
+        SCOPED_TRACE(nao);
+        EXPECT_FALSE(responde(nao));
+    }
+    campos[QStringLiteral("TEM_INCENTIVO")] = QStringLiteral("S");
+    EXPECT_TRUE(responde(271));
+    campos[QStringLiteral("COD_MOD")] = QStringLiteral("04");
+    EXPECT_TRUE(responde(168));
+    EXPECT_TRUE(responde(169));
+    campos = {{QStringLiteral("IND_MOV"), QStringLiteral("1")}};
+    EXPECT_TRUE(responde(110));
+
+    // Entry 69 reads nothing unless the period's obligation is "M".
+    campos = {{QStringLiteral("IND_OPER"), QStringLiteral("1")}, {QStringLiteral("COD_MOD"), QStringLiteral("57")}};
+    lidos.clear();
+    dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('D');
+    EXPECT_FALSE(responde(69));
+    EXPECT_TRUE(lidos.isEmpty());
+    dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('M');
+    EXPECT_TRUE(responde(69));
+    EXPECT_TRUE(responde(198));
+    // An entry left alone keeps what it came with.
+    TEntradaMenu outra;
+    outra.IDFormulario = 500;
+    bool match = false;
+    janela->FiltroResgataForm(outra, campo, match);
+    EXPECT_FALSE(match);
+}
+
+TEST_F(Janela, EntradaComRegistroTomaObrigatoriedadesDoLeiaute)
+{
+    abre();
+    // Participants (0150) take their obligations from the layout.
+    const TEntradaMenu *participante = catalogo->entrada(20);
+    ASSERT_NE(participante, nullptr);
+    const QString doLeiaute = dm->Contexto()->Registros().getById(QStringLiteral("0150"))->Obrigatoriedades;
+    for (QChar letra : doLeiaute) {
+        SCOPED_TRACE(QString(letra).toStdString());
+        EXPECT_TRUE(participante->admite(TFrmPrincipal::obrigatoriedadeDaLetra(letra)));
+    }
+    // Entries whose registration gives obligations keep them.
+    EXPECT_EQ(catalogo->entrada(303)->Obrigatoriedades, QStringLiteral("S"));
+    EXPECT_EQ(catalogo->entrada(17)->Obrigatoriedades, QStringLiteral("*"));
+
+    // A first record the layout does not know stops the registration with its error.
+    TEntradaMenu desconhecida;
+    desconhecida.IDFormulario = 900;
+    desconhecida.TiposRegistro = {QStringLiteral("Z999")};
+    try {
+        catalogo->adiciona(desconhecida);
+        ADD_FAILURE() << "no error";
+    } catch (const TavirError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Registro \"Z999\" inexistente"));
+    }
+}
+
+} // namespace
+} // namespace tavir::test
