@@ -25,8 +25,7 @@ std::pair<size_t, size_t> TColecaoZetReg::limite(const QString &chave, bool igua
     if (b == m_blocos.size())
         return {b, 0};
     const Bloco &bloco = m_blocos[b];
-    const auto it = std::find_if(bloco.begin(), bloco.end(), depois);
-    // Runs are short: a linear pass inside one costs less than it saves in code.
+    const auto it = std::partition_point(bloco.begin(), bloco.end(), [&](const Entrada &e) { return !depois(e); });
     return {b, size_t(it - bloco.begin())};
 }
 
