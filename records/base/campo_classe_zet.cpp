@@ -31,8 +31,11 @@ QString TReferenciaAtributo::Texto() const { return *static_cast<QString *>(camp
 void TReferenciaAtributo::setTexto(const QString &valor) const { *static_cast<QString *>(campo(TTipoAtributo::Texto)) = valor; }
 int TReferenciaAtributo::Inteiro() const { return *static_cast<int *>(campo(TTipoAtributo::Inteiro)); }
 void TReferenciaAtributo::setInteiro(int valor) const { *static_cast<int *>(campo(TTipoAtributo::Inteiro)) = valor; }
-double TReferenciaAtributo::Real() const { return *static_cast<double *>(campo(TTipoAtributo::Real)); }
-void TReferenciaAtributo::setReal(double valor) const { *static_cast<double *>(campo(TTipoAtributo::Real)) = valor; }
+long double TReferenciaAtributo::Real() const { return *static_cast<long double *>(campo(TTipoAtributo::Real)); }
+void TReferenciaAtributo::setReal(long double valor) const
+{
+    *static_cast<long double *>(campo(TTipoAtributo::Real)) = valor;
+}
 format::TDateTime TReferenciaAtributo::Data() const
 {
     return *static_cast<format::TDateTime *>(campo(TTipoAtributo::Data));

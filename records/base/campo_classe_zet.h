@@ -16,7 +16,7 @@ namespace tavir {
 enum class TTipoAtributo : quint8 {
     Texto,   //!< layout "C"
     Inteiro, //!< layout "N" without decimals (32 bits)
-    Real,    //!< layout "N" with decimals (double)
+    Real,    //!< layout "N" with decimals (long double: the 18 digits a column holds)
     Data,    //!< layout "D": days since 30/12/1899
 };
 
@@ -36,7 +36,7 @@ public:
     TReferenciaAtributo() = default;
     static TReferenciaAtributo texto(QString *campo) { return {TTipoAtributo::Texto, campo}; }
     static TReferenciaAtributo inteiro(int *campo) { return {TTipoAtributo::Inteiro, campo}; }
-    static TReferenciaAtributo real(double *campo) { return {TTipoAtributo::Real, campo}; }
+    static TReferenciaAtributo real(long double *campo) { return {TTipoAtributo::Real, campo}; }
     static TReferenciaAtributo data(format::TDateTime *campo) { return {TTipoAtributo::Data, campo}; }
 
     //! The field's kind.
@@ -49,8 +49,8 @@ public:
     void setTexto(const QString &valor) const;
     int Inteiro() const;
     void setInteiro(int valor) const;
-    double Real() const;
-    void setReal(double valor) const;
+    long double Real() const;
+    void setReal(long double valor) const;
     format::TDateTime Data() const;
     void setData(format::TDateTime valor) const;
 

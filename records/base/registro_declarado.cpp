@@ -64,7 +64,7 @@ void TRegistroDeclarado::iniciaValores()
         switch (a.tipo) {
         case TTipoAtributo::Texto: m_valores.emplace_back(QString()); break;
         case TTipoAtributo::Inteiro: m_valores.emplace_back(0); break;
-        case TTipoAtributo::Real:
+        case TTipoAtributo::Real: m_valores.emplace_back(0.0L); break;
         case TTipoAtributo::Data: m_valores.emplace_back(0.0); break;
         }
     }
@@ -86,7 +86,7 @@ TReferenciaAtributo TRegistroDeclarado::referencia(int atributo)
     switch (m_classe->Atributos[size_t(atributo)].tipo) {
     case TTipoAtributo::Texto: return TReferenciaAtributo::texto(&std::get<QString>(v));
     case TTipoAtributo::Inteiro: return TReferenciaAtributo::inteiro(&std::get<int>(v));
-    case TTipoAtributo::Real: return TReferenciaAtributo::real(&std::get<double>(v));
+    case TTipoAtributo::Real: return TReferenciaAtributo::real(&std::get<long double>(v));
     case TTipoAtributo::Data: return TReferenciaAtributo::data(&std::get<double>(v));
     }
     return {};
@@ -132,8 +132,8 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
     case TTipoAtributo::Inteiro: return QString::number(std::get<int>(v));
     case TTipoAtributo::Real:
         if (parte.formato == TFormatoChave::Picture)
-            return format::formatFloat(parte.picture, std::get<double>(v));
-        return format::formatGeneral(std::get<double>(v));
+            return format::formatFloat(parte.picture, std::get<long double>(v));
+        return format::formatGeneral(std::get<long double>(v));
     case TTipoAtributo::Data: {
         const double d = std::get<double>(v);
         if (parte.formato == TFormatoChave::DataHora)
@@ -267,13 +267,13 @@ void TRegistroDeclarado::setInteiro(QStringView nome, int valor)
 {
     std::get<int>(m_valores[size_t(atributo(nome, TTipoAtributo::Inteiro))]) = valor;
 }
-double TRegistroDeclarado::Real(QStringView nome) const
+long double TRegistroDeclarado::Real(QStringView nome) const
 {
-    return std::get<double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]);
+    return std::get<long double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]);
 }
-void TRegistroDeclarado::setReal(QStringView nome, double valor)
+void TRegistroDeclarado::setReal(QStringView nome, long double valor)
 {
-    std::get<double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]) = valor;
+    std::get<long double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]) = valor;
 }
 format::TDateTime TRegistroDeclarado::Data(QStringView nome) const
 {
@@ -294,7 +294,7 @@ FbValue TRegistroDeclarado::Valor(QStringView nome) const
     switch (m_classe->Atributos[size_t(a)].tipo) {
     case TTipoAtributo::Texto: return FbValue(std::get<QString>(v));
     case TTipoAtributo::Inteiro: return FbValue(std::get<int>(v));
-    case TTipoAtributo::Real: return FbValue(std::get<double>(v));
+    case TTipoAtributo::Real: return FbValue(double(std::get<long double>(v)));
     case TTipoAtributo::Data: return FbValue(format::toQDate(std::get<double>(v)));
     }
     return {};

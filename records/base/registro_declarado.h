@@ -62,8 +62,8 @@ public:
     void setTexto(QStringView nome, const QString &valor);
     int Inteiro(QStringView nome) const;
     void setInteiro(QStringView nome, int valor);
-    double Real(QStringView nome) const;
-    void setReal(QStringView nome, double valor);
+    long double Real(QStringView nome) const;
+    void setReal(QStringView nome, long double valor);
     format::TDateTime Data(QStringView nome) const;
     void setData(QStringView nome, format::TDateTime valor);
     //! The value of a field in its own kind (dates as dates).
@@ -90,7 +90,8 @@ protected:
     int atributo(QStringView nome, TTipoAtributo tipo) const;
 
 private:
-    using Valor_t = std::variant<QString, int, double>;
+    // Texts, integers, dates (double) and reals (long double).
+    using Valor_t = std::variant<QString, int, double, long double>;
     void iniciaValores();
     void criaFilhos();
     std::unique_ptr<TColecaoCampos> GravaInfoCamposIR(const TClasseRegistro::Mapa &mapa,

@@ -28,6 +28,21 @@ TCampoZET &campoDaLinha(const TInterfaceRegistro &IR, const TCampoClasseZet &ent
     return *campo;
 }
 
+// A real as the exact decimal its column keeps, rounded once here (half away from zero).
+FbNumeric exato(long double valor, int decimais)
+{
+    FbNumeric n;
+    if (!FbNumeric::fromText(format::formatFixed(valor, decimais), n))
+        throw EConvertError(format::invalidFloatMessage(format::formatGeneral(valor)));
+    return n;
+}
+
+// An exact decimal as a real; its digits come back whole at 18 significant digits.
+long double paraReal(const FbNumeric &n)
+{
+    return static_cast<long double>(n.unscaled) / static_cast<long double>(format::power10(n.decimals));
+}
+
 bool ehIndArqDaIdentificacao(const QString &nomeDataSet, const TCampoClasseZet &entrada)
 {
     return nomeDataSet.toUpper() == QLatin1String("CDSIDENTIFICACAO")
@@ -110,7 +125,7 @@ void TZetReg::PreencheAtributosIR(const TInterfaceRegistro &IR, const TColecaoCa
             if (campo.Decimal <= 0)
                 ref.setInteiro(campo.AsInteger());
             else
-                ref.setReal(double(campo.AsFloat()));
+                ref.setReal(campo.AsFloat());
             break;
         default: break;
         }
@@ -132,8 +147,8 @@ void TZetReg::PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &cole
         case TFieldType::ftInteger:
         case TFieldType::ftWord: ref.setInteiro(f.AsInteger()); break;
         case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-        case TFieldType::ftFMTBcd: ref.setReal(f.AsFloat()); break;
+        case TFieldType::ftCurrency: ref.setReal(f.AsFloat()); break;
+        case TFieldType::ftFMTBcd: ref.setReal(paraReal(f.AsBCD())); break;
         case TFieldType::ftDate:
         case TFieldType::ftDateTime: ref.setData(f.AsDateTime()); break;
         default: break;
@@ -187,8 +202,8 @@ void TZetReg::PreencheDataset(TDataSet &DS, const TColecaoCampos &colecCampos)
         case TFieldType::ftInteger:
         case TFieldType::ftWord: f.setAsInteger(ref.Inteiro()); break;
         case TFieldType::ftFloat:
-        case TFieldType::ftCurrency:
-        case TFieldType::ftFMTBcd: f.setAsFloat(ref.Real()); break;
+        case TFieldType::ftCurrency: f.setAsFloat(double(ref.Real())); break;
+        case TFieldType::ftFMTBcd: f.setAsBCD(exato(ref.Real(), f.Size())); break;
         case TFieldType::ftDate:
         case TFieldType::ftDateTime: f.setAsDateTime(ref.Data()); break;
         default: break;
@@ -235,11 +250,7 @@ void TZetReg::PreencheParametros(TParams &Params, const TColecaoCampos &colecCam
             if (coluna->Decimal <= 0) {
                 p->setAsInteger(ref.Inteiro());
             } else {
-                // The value travels as the exact decimal its column keeps, rounded once here.
-                FbNumeric n;
-                if (!FbNumeric::fromText(format::formatFixed(ref.Real(), coluna->Decimal), n))
-                    throw EConvertError(format::invalidFloatMessage(format::formatGeneral(ref.Real())));
-                p->setAsBCD(n);
+                p->setAsBCD(exato(ref.Real(), coluna->Decimal));
             }
             break;
         default: p->setAsString(ref.Texto()); break;

@@ -133,7 +133,7 @@ TEST(RegistroDeclarado, LayoutNAndTheObjectFieldMustAgree)
     TInterfaceRegistro linha(&leiaute());
     preencheLinha(linha, "C035", {{"NUM_PARC", "12"}, {"VL_PARC", "12,34"}});
     int inteiro = 0;
-    double real = 0;
+    long double real = 0;
     TColecaoCampos mapa;
     mapa.Add(s("NUM_PARC"), s("T303_NUM_PARC"), TReferenciaAtributo::inteiro(&inteiro), false);
     mapa.Add(s("VL_PARC"), s("T303_VL_PARC"), TReferenciaAtributo::real(&real), false);
@@ -209,10 +209,11 @@ TEST(RegistroDeclarado, NullEntriesWriteTheirDefaultsAndTheObligationCode)
     ds.Cancel();
 
     // On parameters a null entry sends its default as text, or a NULL without one.
-    double valor = 0;
+    long double valor = 0;
+    format::TDateTime vencimento = 0;
     TColecaoCampos parcela;
     parcela.Add(s("VL_PARC"), s("T303_VL_PARC"), TReferenciaAtributo::real(&valor), FbValue(s("1.00")), true);
-    parcela.Add(s("DT_VCTO"), s("T303_DT_VCTO"), TReferenciaAtributo::data(&valor), true);
+    parcela.Add(s("DT_VCTO"), s("T303_DT_VCTO"), TReferenciaAtributo::data(&vencimento), true);
     TParams p;
     TZetReg::PreencheParametros(p, parcela, tabela("DOCNFFATURAPARCELA"));
     EXPECT_EQ(p.ParamByName(s("T303_VL_PARC")).AsString(), s("1.00"));
