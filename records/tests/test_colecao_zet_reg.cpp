@@ -192,6 +192,13 @@ TEST(ColecaoZetReg, KeyPartsThatRunTogetherAreDifferentKeys)
             // The message shows the key as the record builds it.
             EXPECT_TRUE(e.message().endsWith(QStringLiteral("(123)."))) << e.message().toStdString();
         }
+        // Keys compare part by part: bill 10 comes after bill 1 whatever the numbers that follow.
+        auto f3 = objeto(u"TDocNFFatura", {{"T302_IND_TIT", FbValue(10)}, {"T302_NUM_TIT", FbValue(u"3")}});
+        auto f4 = objeto(u"TDocNFFatura", {{"T302_IND_TIT", FbValue(1)}, {"T302_NUM_TIT", FbValue(u"5")}});
+        faturas.Add(f3);
+        faturas.Add(f4);
+        EXPECT_EQ(chaves(faturas), (QStringList{QStringLiteral("123"), QStringLiteral("15"), QStringLiteral("103"),
+                                                QStringLiteral("123")}));
     }
     {
         TColecaoZetReg veiculos;
