@@ -1,0 +1,341 @@
+#include "records/base/registro_declarado.h"
+
+#include "layout/campo_zet.h"
+#include "platform/format/numbers.h"
+#include "records/base/campo_classe_zet.h"
+#include "rules/interface_registro.h"
+
+namespace tavir {
+
+namespace {
+
+// Joins the key parts for comparison; no field of a record line can hold it.
+constexpr QChar kSeparadorChave = QChar(0x1F);
+
+} // namespace
+
+TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, const QString &Kind)
+    : TZetReg(Kind), m_classe(&classe)
+{
+    iniciaValores();
+}
+
+TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *RegistroPai,
+                                       TInterfaceRegistro &InterfaceReg)
+    : TRegistroDeclarado(classe, classe.Kind)
+{
+    if (InterfaceReg.IdRegistro() != classe.Ids.front())
+        return;
+    if (!classe.ClasseDono.isEmpty())
+        m_dono = RegistroPai;
+    // The main map from the line; the maps of merged sub-records start null until their lines come.
+    for (size_t i = 0; i < classe.Mapas.size(); ++i)
+        m_mapas.push_back(GravaInfoCamposIR(classe.Mapas[i], InterfaceReg, i > 0));
+    PreencheAtributosIR(InterfaceReg, *m_mapas.front());
+    criaFilhos();
+}
+
+TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *RegistroPai, const TDataSet &DataSet)
+    : TRegistroDeclarado(classe, classe.Kind)
+{
+    if (DataSet.Name().toUpper() != classe.DataSet)
+        return;
+    if (!classe.ClasseDono.isEmpty())
+        m_dono = RegistroPai;
+    for (const TClasseRegistro::Mapa &mapa : classe.Mapas)
+        m_mapas.push_back(GravaInfoCamposDS(mapa, DataSet));
+    for (const auto &mapa : m_mapas)
+        PreencheAtributosDS(DataSet, *mapa);
+    criaFilhos();
+}
+
+TRegistroDeclarado::~TRegistroDeclarado()
+{
+    m_unicos.clear();
+    m_listas.clear();
+    m_dono = nullptr;
+    m_mapas.clear();
+}
+
+void TRegistroDeclarado::iniciaValores()
+{
+    m_valores.reserve(m_classe->Atributos.size());
+    for (const TAtributoClasse &a : m_classe->Atributos) {
+        switch (a.tipo) {
+        case TTipoAtributo::Texto: m_valores.emplace_back(QString()); break;
+        case TTipoAtributo::Inteiro: m_valores.emplace_back(0); break;
+        case TTipoAtributo::Real: m_valores.emplace_back(0.0L); break;
+        case TTipoAtributo::Data: m_valores.emplace_back(0.0); break;
+        }
+    }
+}
+
+void TRegistroDeclarado::criaFilhos()
+{
+    m_listas.resize(m_classe->Filhos.size());
+    m_unicos.resize(m_classe->Filhos.size());
+    for (size_t i = 0; i < m_classe->Filhos.size(); ++i) {
+        if (m_classe->Filhos[i].lista)
+            m_listas[i] = std::make_unique<TColecaoZetReg>();
+    }
+}
+
+TReferenciaAtributo TRegistroDeclarado::referencia(int atributo)
+{
+    Valor_t &v = m_valores[size_t(atributo)];
+    switch (m_classe->Atributos[size_t(atributo)].tipo) {
+    case TTipoAtributo::Texto: return TReferenciaAtributo::texto(&std::get<QString>(v));
+    case TTipoAtributo::Inteiro: return TReferenciaAtributo::inteiro(&std::get<int>(v));
+    case TTipoAtributo::Real: return TReferenciaAtributo::real(&std::get<long double>(v));
+    case TTipoAtributo::Data: return TReferenciaAtributo::data(&std::get<double>(v));
+    }
+    return {};
+}
+
+TReferenciaAtributo TRegistroDeclarado::referencia(int atributo) const
+{
+    return const_cast<TRegistroDeclarado *>(this)->referencia(atributo);
+}
+
+std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposIR(const TClasseRegistro::Mapa &mapa,
+                                                                      const TInterfaceRegistro &IR, bool nulos) const
+{
+    auto out = std::make_unique<TColecaoCampos>();
+    for (const TClasseRegistro::Campo &c : mapa.campos) {
+        bool nulo = true;
+        if (!nulos && !c.nuloForcado) {
+            const TCampoZET *campo = IR.FieldByName(c.nome);
+            if (!campo)
+                throw ERegistroMalDefinido(
+                    QStringLiteral("O registro %1 do leiaute não tem o campo %2.").arg(IR.IdRegistro(), c.nome));
+            nulo = campo->IsNull();
+        }
+        out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao, nulo);
+    }
+    return out;
+}
+
+std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa,
+                                                                      const TDataSet &DS) const
+{
+    auto out = std::make_unique<TColecaoCampos>();
+    for (const TClasseRegistro::Campo &c : mapa.campos)
+        out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao, DS.FieldByName(c.coluna).IsNull());
+    return out;
+}
+
+QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte) const
+{
+    const Valor_t &v = m_valores[size_t(parte.atributo)];
+    switch (m_classe->Atributos[size_t(parte.atributo)].tipo) {
+    case TTipoAtributo::Texto: return std::get<QString>(v);
+    case TTipoAtributo::Inteiro: return QString::number(std::get<int>(v));
+    case TTipoAtributo::Real:
+        if (parte.formato == TFormatoChave::Picture)
+            return format::formatFloat(parte.picture, std::get<long double>(v));
+        return format::formatGeneral(std::get<long double>(v));
+    case TTipoAtributo::Data: {
+        const double d = std::get<double>(v);
+        if (parte.formato == TFormatoChave::DataHora)
+            return format::formatDateTime(d);
+        int ano = 0, mes = 0, dia = 0;
+        format::decodeDate(d, ano, mes, dia);
+        return QStringLiteral("%1%2%3")
+            .arg(ano, 4, 10, QLatin1Char('0'))
+            .arg(mes, 2, 10, QLatin1Char('0'))
+            .arg(dia, 2, 10, QLatin1Char('0'));
+    }
+    }
+    return {};
+}
+
+QString TRegistroDeclarado::Key() const
+{
+    QString out;
+    for (const auto &parte : m_classe->Chave)
+        out += textoParte(parte);
+    return out;
+}
+
+QString TRegistroDeclarado::ChaveComparacao() const
+{
+    QString out;
+    for (size_t i = 0; i < m_classe->Chave.size(); ++i) {
+        if (i > 0)
+            out += kSeparadorChave;
+        out += textoParte(m_classe->Chave[i]);
+    }
+    // A key of empty parts is empty: such objects are never duplicates.
+    for (const QChar c : out) {
+        if (c != kSeparadorChave)
+            return out;
+    }
+    return QString();
+}
+
+void TRegistroDeclarado::ResgataDataSet(TDataSet &DataSet)
+{
+    if (DataSet.Name().toUpper() != m_classe->DataSet)
+        return;
+    for (const auto &mapa : m_mapas)
+        PreencheDataset(DataSet, *mapa);
+}
+
+void TRegistroDeclarado::ResgataLocate(QString &Campos, TVariantArray &Valores) const
+{
+    Campos = m_classe->Locate;
+    Valores.clear();
+    for (int a : m_classe->ValoresLocate)
+        Valores.push_back(Valor(m_classe->Atributos[size_t(a)].propriedade));
+}
+
+void TRegistroDeclarado::ResgataLinha(TInterfaceRegistro &InterfaceReg) const
+{
+    ResgataLinha(InterfaceReg, m_classe->Ids.front());
+}
+
+void TRegistroDeclarado::ResgataLinha(TInterfaceRegistro &InterfaceReg, QStringView id) const
+{
+    const QString idMapa = id.toString();
+    TColecaoCampos *mapa = InfoCampos(idMapa);
+    if (!mapa)
+        throw ERegistroMalDefinido(
+            QStringLiteral("O objeto %1 não tem o mapa de campos do registro %2.").arg(m_classe->Nome, idMapa));
+    InterfaceReg.setIdRegistro(idMapa);
+    PreencheInterfaceReg(InterfaceReg, *mapa);
+}
+
+bool TRegistroDeclarado::AtualizaLinha(const TInterfaceRegistro &InterfaceReg)
+{
+    const int m = m_classe->indiceMapa(InterfaceReg.IdRegistro());
+    if (m <= 0 || !Completo())
+        return false;
+    TColecaoCampos &mapa = *m_mapas[size_t(m)];
+    for (int i = 0; i < mapa.Count(); ++i) {
+        TCampoClasseZet &e = *mapa.getCampo(i);
+        const TCampoZET *campo = InterfaceReg.FieldByName(e.NomeCampo());
+        if (!campo)
+            throw ERegistroMalDefinido(QStringLiteral("O registro %1 do leiaute não tem o campo %2.")
+                                           .arg(InterfaceReg.IdRegistro(), e.NomeCampo()));
+        e.setIsNull(campo->IsNull());
+    }
+    PreencheAtributosIR(InterfaceReg, mapa);
+    return true;
+}
+
+TColecaoCampos *TRegistroDeclarado::InfoCampos(QStringView id) const
+{
+    const int m = m_classe->indiceMapa(id);
+    return m < 0 || size_t(m) >= m_mapas.size() ? nullptr : m_mapas[size_t(m)].get();
+}
+
+void TRegistroDeclarado::ResgataParametros(TParams &Params, const TTabela &Tabela, QStringView id) const
+{
+    const QString idMapa = id.isEmpty() ? m_classe->Ids.front() : id.toString();
+    TColecaoCampos *mapa = InfoCampos(idMapa);
+    if (!mapa)
+        throw ERegistroMalDefinido(
+            QStringLiteral("O objeto %1 não tem o mapa de campos do registro %2.").arg(m_classe->Nome, idMapa));
+    PreencheParametros(Params, *mapa, Tabela);
+}
+
+int TRegistroDeclarado::atributo(QStringView nome, TTipoAtributo tipo) const
+{
+    const int a = m_classe->indiceAtributo(nome);
+    if (a < 0)
+        throw ERegistroMalDefinido(
+            QStringLiteral("A classe %1 não tem o campo %2.").arg(m_classe->Nome, nome.toString()));
+    if (m_classe->Atributos[size_t(a)].tipo != tipo)
+        throw ERegistroMalDefinido(
+            QStringLiteral("O campo %2 da classe %1 é de outro tipo.").arg(m_classe->Nome, nome.toString()));
+    return a;
+}
+
+QString TRegistroDeclarado::Texto(QStringView nome) const
+{
+    return std::get<QString>(m_valores[size_t(atributo(nome, TTipoAtributo::Texto))]);
+}
+void TRegistroDeclarado::setTexto(QStringView nome, const QString &valor)
+{
+    std::get<QString>(m_valores[size_t(atributo(nome, TTipoAtributo::Texto))]) = valor;
+}
+int TRegistroDeclarado::Inteiro(QStringView nome) const
+{
+    return std::get<int>(m_valores[size_t(atributo(nome, TTipoAtributo::Inteiro))]);
+}
+void TRegistroDeclarado::setInteiro(QStringView nome, int valor)
+{
+    std::get<int>(m_valores[size_t(atributo(nome, TTipoAtributo::Inteiro))]) = valor;
+}
+long double TRegistroDeclarado::Real(QStringView nome) const
+{
+    return std::get<long double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]);
+}
+void TRegistroDeclarado::setReal(QStringView nome, long double valor)
+{
+    std::get<long double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]) = valor;
+}
+format::TDateTime TRegistroDeclarado::Data(QStringView nome) const
+{
+    return std::get<double>(m_valores[size_t(atributo(nome, TTipoAtributo::Data))]);
+}
+void TRegistroDeclarado::setData(QStringView nome, format::TDateTime valor)
+{
+    std::get<double>(m_valores[size_t(atributo(nome, TTipoAtributo::Data))]) = valor;
+}
+
+FbValue TRegistroDeclarado::Valor(QStringView nome) const
+{
+    const int a = m_classe->indiceAtributo(nome);
+    if (a < 0)
+        throw ERegistroMalDefinido(
+            QStringLiteral("A classe %1 não tem o campo %2.").arg(m_classe->Nome, nome.toString()));
+    const Valor_t &v = m_valores[size_t(a)];
+    switch (m_classe->Atributos[size_t(a)].tipo) {
+    case TTipoAtributo::Texto: return FbValue(std::get<QString>(v));
+    case TTipoAtributo::Inteiro: return FbValue(std::get<int>(v));
+    case TTipoAtributo::Real: return FbValue(double(std::get<long double>(v)));
+    case TTipoAtributo::Data: return FbValue(format::toQDate(std::get<double>(v)));
+    }
+    return {};
+}
+
+int TRegistroDeclarado::filho(QStringView propriedade, bool lista) const
+{
+    const int f = m_classe->indiceFilho(propriedade);
+    if (f < 0 || m_classe->Filhos[size_t(f)].lista != lista)
+        throw ERegistroMalDefinido(QStringLiteral("A classe %1 não tem o %3 %2.")
+                                       .arg(m_classe->Nome, propriedade.toString(),
+                                            lista ? QStringLiteral("lista") : QStringLiteral("filho")));
+    return f;
+}
+
+TColecaoZetReg *TRegistroDeclarado::Lista(QStringView propriedade) const
+{
+    const size_t f = size_t(filho(propriedade, true));
+    return f < m_listas.size() ? m_listas[f].get() : nullptr;
+}
+
+void TRegistroDeclarado::setLista(QStringView propriedade, std::unique_ptr<TColecaoZetReg> valor)
+{
+    const size_t f = size_t(filho(propriedade, true));
+    if (m_listas.size() <= f)
+        m_listas.resize(m_classe->Filhos.size());
+    m_listas[f] = std::move(valor);
+}
+
+TZetReg *TRegistroDeclarado::Filho(QStringView propriedade) const
+{
+    const size_t f = size_t(filho(propriedade, false));
+    return f < m_unicos.size() ? m_unicos[f].get() : nullptr;
+}
+
+void TRegistroDeclarado::setFilho(QStringView propriedade, std::unique_ptr<TZetReg> valor)
+{
+    const size_t f = size_t(filho(propriedade, false));
+    if (m_unicos.size() <= f)
+        m_unicos.resize(m_classe->Filhos.size());
+    m_unicos[f] = std::move(valor);
+}
+
+} // namespace tavir

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "records/base/classe_registro.h"
+#include "records/base/colecao_zet_reg.h"
+#include "records/base/zet_reg.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace tavir {
+
+class TColecaoCampos;
+class TInterfaceRegistro;
+
+//! The standard record pattern for every row of a class table: the object keeps the row's value
+//! fields, owner, child lists and single children, and one field map per record id, and moves
+//! its values between a parsed line, itself, its dataset's current row and statement parameters.
+//! Properties are reached by name (the property or the layout field name); an unknown name or
+//! a value of another kind raises ERegistroMalDefinido.
+class TRegistroDeclarado : public TZetReg
+{
+public:
+    //! From a parsed line: complete (owner, maps, values, empty child lists) only when the line's
+    //! record id equals the class's main id exactly; otherwise only the kind is set.
+    TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *RegistroPai, TInterfaceRegistro &InterfaceReg);
+    //! From the current row: complete only when the dataset's upper-cased name is the class's.
+    TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *RegistroPai, const TDataSet &DataSet);
+    //! Frees the child lists (and their objects) and single children, then the maps.
+    ~TRegistroDeclarado() override;
+
+    //! The class table row the object follows.
+    const TClasseRegistro &Classe() const noexcept { return *m_classe; }
+    //! True when a constructor matched its source (the object has maps).
+    bool Completo() const noexcept { return !m_mapas.empty(); }
+
+    //! The key fields' texts run together, as messages show them; empty for a class without key.
+    QString Key() const override;
+    //! The same parts joined by U+001F, which no field holds.
+    QString ChaveComparacao() const override;
+    //! Writes every map into the current row when DataSet is the class's dataset.
+    void ResgataDataSet(TDataSet &DataSet) override;
+    //! The class's locate columns and the typed values of their fields.
+    void ResgataLocate(QString &Campos, TVariantArray &Valores) const override;
+
+    //! Sets the line's record id to the main id and writes the main map into it.
+    virtual void ResgataLinha(TInterfaceRegistro &InterfaceReg) const;
+    //! Sets the line's record id to the map's id and writes that map into it.
+    void ResgataLinha(TInterfaceRegistro &InterfaceReg, QStringView id) const;
+    //! Merges a line of a sub-record: when its id is that of one of the class's further maps, the
+    //! map's null flags and values come from the line. Returns false (nothing changed) otherwise.
+    bool AtualizaLinha(const TInterfaceRegistro &InterfaceReg);
+    //! The map of a record id, or nullptr (none for an empty object).
+    TColecaoCampos *InfoCampos(QStringView id) const;
+    //! Writes the map of a record id into statement parameters typed by Tabela's columns.
+    void ResgataParametros(TParams &Params, const TTabela &Tabela, QStringView id = {}) const;
+
+    QString Texto(QStringView nome) const;
+    void setTexto(QStringView nome, const QString &valor);
+    int Inteiro(QStringView nome) const;
+    void setInteiro(QStringView nome, int valor);
+    long double Real(QStringView nome) const;
+    void setReal(QStringView nome, long double valor);
+    format::TDateTime Data(QStringView nome) const;
+    void setData(QStringView nome, format::TDateTime valor);
+    //! The value of a field in its own kind (dates as dates).
+    FbValue Valor(QStringView nome) const;
+
+    //! The owner record (not owned), or nullptr.
+    TZetReg *Dono() const noexcept { return m_dono; }
+    void setDono(TZetReg *valor) noexcept { m_dono = valor; }
+    //! A child list, or nullptr while it does not exist.
+    TColecaoZetReg *Lista(QStringView propriedade) const;
+    //! Stores a child list; the object frees it (and what it held before).
+    void setLista(QStringView propriedade, std::unique_ptr<TColecaoZetReg> valor);
+    //! A single child, or nullptr while none is stored.
+    TZetReg *Filho(QStringView propriedade) const;
+    //! Stores a single child; the object frees it (and what it held before).
+    void setFilho(QStringView propriedade, std::unique_ptr<TZetReg> valor);
+
+protected:
+    //! Kind only: the document header builds itself.
+    TRegistroDeclarado(const TClasseRegistro &classe, const QString &Kind);
+    //! The value field at an index of the class's fields.
+    TReferenciaAtributo referencia(int atributo);
+    TReferenciaAtributo referencia(int atributo) const;
+    int atributo(QStringView nome, TTipoAtributo tipo) const;
+
+private:
+    // Texts, integers, dates (double) and reals (long double).
+    using Valor_t = std::variant<QString, int, double, long double>;
+    void iniciaValores();
+    void criaFilhos();
+    std::unique_ptr<TColecaoCampos> GravaInfoCamposIR(const TClasseRegistro::Mapa &mapa,
+                                                      const TInterfaceRegistro &IR, bool nulos) const;
+    std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS) const;
+    QString textoParte(const TClasseRegistro::ParteChave &parte) const;
+    int filho(QStringView propriedade, bool lista) const;
+
+    const TClasseRegistro *m_classe;
+    std::vector<Valor_t> m_valores;
+    TZetReg *m_dono = nullptr;
+    std::vector<std::unique_ptr<TColecaoCampos>> m_mapas;
+    std::vector<std::unique_ptr<TColecaoZetReg>> m_listas;
+    std::vector<std::unique_ptr<TZetReg>> m_unicos;
+};
+
+} // namespace tavir

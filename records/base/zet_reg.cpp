@@ -1,0 +1,268 @@
+#include "records/base/zet_reg.h"
+
+#include "layout/campo_zet.h"
+#include "layout/tabela.h"
+#include "platform/dataset/params.h"
+#include "platform/format/numbers.h"
+#include "records/base/campo_classe_zet.h"
+#include "rules/interface_registro.h"
+#include "util/fiscal_codes.h"
+#include "util/text_routines.h"
+
+namespace tavir {
+
+namespace {
+
+QString &letraObrigatoriedade()
+{
+    static QString letra;
+    return letra;
+}
+
+TCampoZET &campoDaLinha(const TInterfaceRegistro &IR, const TCampoClasseZet &entrada)
+{
+    TCampoZET *campo = IR.FieldByName(entrada.NomeCampo());
+    if (!campo)
+        throw ERegistroMalDefinido(QStringLiteral("O registro %1 do leiaute não tem o campo %2.")
+                                       .arg(IR.IdRegistro(), entrada.NomeCampo()));
+    return *campo;
+}
+
+// A real as the exact decimal its column keeps, rounded once here (half away from zero).
+FbNumeric exato(long double valor, int decimais)
+{
+    FbNumeric n;
+    if (!FbNumeric::fromText(format::formatFixed(valor, decimais), n))
+        throw EConvertError(format::invalidFloatMessage(format::formatGeneral(valor)));
+    return n;
+}
+
+// An exact decimal as a real; its digits come back whole at 18 significant digits.
+long double paraReal(const FbNumeric &n)
+{
+    return static_cast<long double>(n.unscaled) / static_cast<long double>(format::power10(n.decimals));
+}
+
+bool ehIndArqDaIdentificacao(const QString &nomeDataSet, const TCampoClasseZet &entrada)
+{
+    return nomeDataSet.toUpper() == QLatin1String("CDSIDENTIFICACAO")
+           && entrada.NomeCampo().toUpper() == QLatin1String("IND_ARQ");
+}
+
+} // namespace
+
+const QString &ObrigatoriedadeArquivo() { return letraObrigatoriedade(); }
+
+void setObrigatoriedadeArquivo(const QString &letra) { letraObrigatoriedade() = letra; }
+
+TZetReg::TZetReg() : TContent() { setKind(QStringLiteral("Indefinido")); }
+
+TZetReg::TZetReg(const QString &Kind) : TContent(Kind) { setKind(Kind); }
+
+TZetReg::~TZetReg() = default;
+
+void TZetReg::setKind(const QString &Value)
+{
+    FZetKind = zetKindDoTexto(Value);
+    FKind = textoZetKind(FZetKind);
+}
+
+void TZetReg::setZetKind(TZetKind Value)
+{
+    FZetKind = Value;
+    setKind(textoZetKind(Value));
+}
+
+bool TZetReg::Less(const TContent &Target) const
+{
+    try {
+        return ChaveComparacao() < Target.ChaveComparacao();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TZetReg::Equal(const TContent &Target) const
+{
+    try {
+        return ChaveComparacao() == Target.ChaveComparacao();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TZetReg::Great(const TContent &Target) const
+{
+    try {
+        return ChaveComparacao() > Target.ChaveComparacao();
+    } catch (...) {
+        return false;
+    }
+}
+
+TContentRecord TZetReg::ToContentRecord(int) const { return {}; }
+
+void TZetReg::FromContentRecord(const TContentRecord &) {}
+
+void TZetReg::ResgataLocate(QString &Campos, TVariantArray &Valores) const
+{
+    Campos.clear();
+    Valores.clear();
+}
+
+void TZetReg::PreencheAtributosIR(const TInterfaceRegistro &IR, const TColecaoCampos &colecCampos)
+{
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        if (e.IsNull())
+            continue;
+        const TCampoZET &campo = campoDaLinha(IR, e);
+        const TReferenciaAtributo &ref = e.EnderecoAtributo();
+        switch (campo.Tipo.toUpper().unicode()) {
+        case u'C': ref.setTexto(campo.AsString()); break;
+        case u'D': ref.setData(campo.AsDateTime()); break;
+        case u'N':
+            if (campo.Decimal <= 0)
+                ref.setInteiro(campo.AsInteger());
+            else
+                ref.setReal(campo.AsFloat());
+            break;
+        default: break;
+        }
+    }
+}
+
+void TZetReg::PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &colecCampos)
+{
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        if (e.IsNull())
+            continue;
+        const TField &f = DS.FieldByName(e.NomeCampoDS());
+        const TReferenciaAtributo &ref = e.EnderecoAtributo();
+        switch (f.DataType()) {
+        case TFieldType::ftString:
+        case TFieldType::ftMemo: ref.setTexto(f.AsString()); break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord: ref.setInteiro(f.AsInteger()); break;
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency: ref.setReal(f.AsFloat()); break;
+        case TFieldType::ftFMTBcd: ref.setReal(paraReal(f.AsBCD())); break;
+        case TFieldType::ftDate:
+        case TFieldType::ftDateTime: ref.setData(f.AsDateTime()); break;
+        default: break;
+        }
+    }
+}
+
+void TZetReg::PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos &colecCampos)
+{
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        TCampoZET &campo = campoDaLinha(IR, e);
+        if (e.IsNull()) {
+            campo.setAsString(QString());
+            continue;
+        }
+        const TReferenciaAtributo &ref = e.EnderecoAtributo();
+        switch (campo.Tipo.toUpper().unicode()) {
+        case u'C': campo.setAsString(ref.Texto()); break;
+        case u'D': campo.setAsDateTime(ref.Data()); break;
+        case u'N':
+            if (campo.Decimal <= 0)
+                campo.setAsInteger(ref.Inteiro());
+            else
+                campo.setAsFloat(ref.Real());
+            break;
+        default: break;
+        }
+    }
+}
+
+void TZetReg::PreencheDataset(TDataSet &DS, const TColecaoCampos &colecCampos)
+{
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        TField &f = DS.FieldByName(e.NomeCampoDS());
+        if (e.IsNull()) {
+            if (e.textoValorPadrao().isEmpty())
+                continue;
+            if (ehIndArqDaIdentificacao(DS.Name(), e))
+                f.setAsInteger(obtemIndArq(ObrigatoriedadeArquivo()));
+            else
+                f.setValue(e.ValorPadrao());
+            continue;
+        }
+        const TReferenciaAtributo &ref = e.EnderecoAtributo();
+        switch (f.DataType()) {
+        case TFieldType::ftString:
+        case TFieldType::ftMemo: f.setAsString(ref.Texto()); break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord: f.setAsInteger(ref.Inteiro()); break;
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency: f.setAsFloat(double(ref.Real())); break;
+        case TFieldType::ftFMTBcd: f.setAsBCD(exato(ref.Real(), f.Size())); break;
+        case TFieldType::ftDate:
+        case TFieldType::ftDateTime: f.setAsDateTime(ref.Data()); break;
+        default: break;
+        }
+    }
+}
+
+void TZetReg::PreencheParametros(TParams &Params, const TColecaoCampos &colecCampos, const TTabela &Tabela)
+{
+    const QString nomeDataSet = QStringLiteral("CDS") + Tabela.Nome.toUpper();
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        const TCampoZET *coluna = Tabela.getCampoByName(e.NomeCampoDS());
+        if (!coluna)
+            throw ERegistroMalDefinido(QStringLiteral("A tabela %1 não tem a coluna %2.")
+                                           .arg(Tabela.NomeCompleto(), e.NomeCampoDS()));
+        TParam *p = Params.FindParam(e.NomeCampoDS());
+        if (!p)
+            p = &Params.CreateParam(e.NomeCampoDS());
+        const char16_t tipo = coluna->Tipo.toUpper().unicode();
+        switch (tipo) {
+        case u'C': p->setDataType(coluna->Tamanho > 256 ? TFieldType::ftBlob : TFieldType::ftString); break;
+        case u'D': p->setDataType(TFieldType::ftDate); break;
+        case u'N': p->setDataType(coluna->Decimal > 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger); break;
+        default: p->setDataType(TFieldType::ftString); break;
+        }
+        if (e.IsNull()) {
+            const QString padrao = e.textoValorPadrao();
+            if (padrao.isEmpty()) {
+                p->Clear();
+            } else if (ehIndArqDaIdentificacao(nomeDataSet, e)) {
+                p->setDataType(TFieldType::ftInteger);
+                p->setAsInteger(obtemIndArq(ObrigatoriedadeArquivo()));
+            } else {
+                p->setAsString(padrao);
+            }
+            continue;
+        }
+        const TReferenciaAtributo &ref = e.EnderecoAtributo();
+        switch (tipo) {
+        case u'C': p->setAsString(ref.Texto()); break;
+        case u'D': p->setAsDate(format::toQDate(ref.Data())); break;
+        case u'N':
+            if (coluna->Decimal <= 0) {
+                p->setAsInteger(ref.Inteiro());
+            } else {
+                p->setAsBCD(exato(ref.Real(), coluna->Decimal));
+            }
+            break;
+        default: p->setAsString(ref.Texto()); break;
+        }
+    }
+}
+
+bool TZetReg::CampoNuloOuVazio(const TField &Field)
+{
+    if (Field.IsNull())
+        return true;
+    return Field.DataType() == TFieldType::ftString && tiraEspacosNovo(Field.AsString()).isEmpty();
+}
+
+} // namespace tavir
