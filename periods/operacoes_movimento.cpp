@@ -913,14 +913,22 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
             return false;
         }
         internal::carimbaCheckReg(m_dm, cmd.tr(), QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"), pMovimento);
+        // The snapshots are read inside the command, so the period is open in both or in neither.
+        if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao()) {
+            atualizaDatasets();
+            ctx->DadosMovimento().atualizaDados(pMovimento);
+            ctx->DadosIdentificacao().atualizaDados(pMovimento);
+        }
         cmd.commit();
     } catch (...) {
+        if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao()) {
+            ctx->DadosMovimento().Movimento = -1;
+            ctx->DadosIdentificacao().Movimento = -1;
+        }
         atualizaDatasets();
         throw;
     }
     atualizaDatasets();
-    if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao())
-        ctx->DadosMovimento().atualizaDados(pMovimento);
     if (TContextoZET *contexto = m_dm.Contexto()) {
         contexto->DadosAplicacao().PerfilValidacao = perfil.front();
         const QString obrigatoriedade = texto(mov, QStringLiteral("OBRIGATORIEDADE")).trimmed();
@@ -933,8 +941,10 @@ void TOperacoesMovimento::FecharMovimento()
 {
     TContextoAplicacao *ctx = m_dm.ContextoAplicacao();
     const int m = m_dm.MovimentoAberto();
-    if (ctx)
+    if (ctx) {
         ctx->DadosMovimento().Movimento = -1;
+        ctx->DadosIdentificacao().Movimento = -1;
+    }
     if (m >= 1) {
         try {
             Comando cmd(m_dm, m_ambiente.AntesDeGravar);

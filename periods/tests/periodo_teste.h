@@ -23,7 +23,13 @@ protected:
         dm.reset();
         executa(tabelasDoMotor());
         executa({
-            QStringLiteral("alter table T101_IDENTIFICACAO add T101_PRF_ISS smallint, add T101_PRF_ICMS smallint"),
+            // The identification columns of the authority's layout that the test layout does not carry.
+            QStringLiteral("alter table T101_IDENTIFICACAO add T101_PRF_ISS smallint, add T101_PRF_ICMS smallint, "
+                           "add T101_PRF_RIDF smallint, add T101_PRF_RUDF smallint, add T101_PRF_LMC smallint, "
+                           "add T101_PRF_RV smallint, add T101_PRF_RI smallint, add T101_IND_EC varchar(1), "
+                           "add T101_IND_ISS smallint, add T101_IND_ICMS smallint, add T101_IND_IPI smallint, "
+                           "add T101_IND_ST varchar(1), add T101_IND_RI varchar(1), add T101_IND_AT varchar(1), "
+                           "add T101_IND_RT varchar(1), add T101_UF_GR varchar(2), add T101_CRED varchar(20)"),
             QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, CNPJ, IE, UF, COD_MUN, ENDE, NUM, BAIRRO, CEP, "
                            "IND_PETR, IND_IMUN, IND_ISS, IND_ICMS) values (1, 'Padaria D''Ouro Ltda', '11222333000181', "
                            "'123456789', 'BA', 2927408, 'Rua Chile', '12', 'Centro', 40020000, 0, 1, 1, 0)"),
@@ -34,6 +40,10 @@ protected:
                            "(1001, 1, 'f', '2024-03-01', '2024-03-31', 0, 2, 9, 1, 1, 1, 1, 1)"),
         });
         ASSERT_TRUE(inicia());
+        // The identification dataset reads the columns the test layout does not carry.
+        TClientDataSet *ident = dm->FindClientDataSet(QStringLiteral("cdsIdentificacao"));
+        ASSERT_NE(ident, nullptr);
+        ident->setCommandText(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
         TAmbienteMovimento amb;
         amb.Hoje = [] { return QDate(2024, 6, 15); };
         amb.Mensagem = [this](TTipoMensagem t, const QString &texto) { mensagens.emplace_back(t, texto); };

@@ -65,6 +65,9 @@ TEST_F(OperacoesMovimento, CriadoConfirmadoEAbertoComUmaLinhaDeCadaTabela)
     ASSERT_TRUE(motor->AbrirMovimento(m));
     EXPECT_EQ(status(m), QStringLiteral("A"));
     EXPECT_EQ(dm->MovimentoAberto(), m);
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosIdentificacao().Movimento, m);
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosIdentificacao().IE, QStringLiteral("123456789"));
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade, QLatin1Char('D'));
     EXPECT_EQ(dm->Contexto()->DadosAplicacao().PerfilValidacao, QLatin1Char('f'));
     EXPECT_EQ(dm->Contexto()->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
     EXPECT_EQ(linhasPorTabela(m), umaLinhaDeCada());
@@ -79,6 +82,7 @@ TEST_F(OperacoesMovimento, CriadoConfirmadoEAbertoComUmaLinhaDeCadaTabela)
     motor->FecharMovimento();
     EXPECT_EQ(status(m), QStringLiteral("F"));
     EXPECT_EQ(dm->MovimentoAberto(), -1);
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosIdentificacao().Movimento, -1);
     EXPECT_TRUE(checkRegConfere(m));
     // A second opening does not copy the register again.
     executa({QStringLiteral("update CONTRIBUINTE set NOME_EMPR = 'Outro nome' where CONTRIBUINTE = 1")});
@@ -218,6 +222,28 @@ TEST_F(OperacoesMovimento, LinhasDoPeriodoAtualizamValoresLevados)
     EXPECT_EQ(coluna(QStringLiteral("select SALDO_CREDOR_ANTERIOR_IPI from MOVIMENTO where MOVIMENTO = %1").arg(m)),
               QStringList{QStringLiteral("nulo")});
     EXPECT_TRUE(checkRegConfere(m));
+}
+
+TEST_F(OperacoesMovimento, AberturaQueFalhaNaoAbreNemCompleta)
+{
+    const int m = motor->criarMovimento(novo());
+    ASSERT_GT(m, 0);
+    const QString antes = coluna(QStringLiteral("select CHECKREG from MOVIMENTO where MOVIMENTO = %1").arg(m)).value(0);
+    for (const char *tabela : {"T108_CONTABILISTA", "T388_ICMSAPURACAO", "T807_QCCCREDITOACUMULADO", "MOVIMENTO"}) {
+        SCOPED_TRACE(tabela);
+        falharEm = QLatin1String(tabela);
+        EXPECT_THROW(motor->AbrirMovimento(m), EDatabaseError);
+        EXPECT_EQ(status(m), QStringLiteral("F"));
+        EXPECT_EQ(dm->MovimentoAberto(), -1);
+        EXPECT_EQ(coluna(QStringLiteral("select IND_PETR from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{QStringLiteral("nulo")});
+        EXPECT_EQ(coluna(QStringLiteral("select T101_PRF_ICMS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+                  QStringList{QStringLiteral("nulo")});
+        EXPECT_EQ(coluna(QStringLiteral("select CHECKREG from MOVIMENTO where MOVIMENTO = %1").arg(m)).value(0), antes);
+    }
+    falharEm.clear();
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    EXPECT_EQ(status(m), QStringLiteral("A"));
+    EXPECT_EQ(linhasPorTabela(m), umaLinhaDeCada());
 }
 
 TEST_F(OperacoesMovimento, PeriodoSemPerfilNaoAbre)
