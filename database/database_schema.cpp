@@ -1,6 +1,7 @@
 #include "database/database_schema.h"
 
 #include "database/controle_base_dados.h"
+#include "database/restricoes_periodo.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/paths/app_paths.h"
 
@@ -21,7 +22,9 @@ std::vector<SchemaTable> DatabaseSchema::tables(const std::vector<LayoutTable> &
 
 QStringList DatabaseSchema::creationScript(const std::vector<LayoutTable> &layout)
 {
-    return schemaScript(tables(layout));
+    QStringList script = schemaScript(tables(layout));
+    script.append(restricoesPeriodoScript(layout));
+    return script;
 }
 
 void DatabaseSchema::configure(TControleBaseDados &controle, const std::vector<LayoutTable> &layout,

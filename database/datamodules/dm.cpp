@@ -2,6 +2,7 @@
 
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/processa_sql.h"
+#include "database/restricoes_periodo.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
@@ -223,6 +224,9 @@ bool TDM::inicia()
 
     // 6: the database, created from the template and upgraded by the connection's BeforeConnect
     sqlCon.Open();
+    // A database made before the period constraints gets them, unless its rows already break one.
+    for (const QString &nome : garanteRestricoesPeriodo(sqlCon.attachment(), tabelasUmaLinhaPorPeriodo()))
+        qWarning("%s", qPrintable(QStringLiteral("Restrição %1 não criada: a base de dados tem linhas que a violam").arg(nome)));
 
     // 7-8: the layout and the application context
     DiretorioRegras = QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()

@@ -6,6 +6,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "database/restricoes_periodo.h"
 #include "database/schema.h"
 #include "tools/testsupport/print_qt.h"
 
@@ -209,6 +210,11 @@ inline void esperaTabelaComoDescrita(FbAttachment &db, const SchemaTable &t)
     std::map<QString, std::pair<bool, QStringList>> indices;
     for (const SchemaIndex &i : t.indexes)
         indices[i.name] = {i.unique, i.columns};
+    // The period constraints: one open period (an index on an expression), one row per period.
+    for (const RestricaoPeriodo &r : restricoesPeriodo(QStringList{t.name}))
+        if (!r.checagem && r.tabela == t.name)
+            indices[r.nome] = {true, r.comando.contains(QLatin1String("COMPUTED BY")) ? QStringList()
+                                                                                      : QStringList{QStringLiteral("T000_MOVIMENTO")}};
     EXPECT_EQ(m.indices, indices);
     ASSERT_EQ(m.chavesEstrangeiras.size(), t.foreignKeys.size());
     for (const SchemaForeignKey &f : t.foreignKeys) {

@@ -1,5 +1,6 @@
 #include "database/tests/base_antiga.h"
 #include "database/tests/base_controlada.h"
+#include "database/restricoes_periodo.h"
 
 using namespace tavir;
 using namespace tavir::test;
@@ -53,7 +54,9 @@ TEST_F(Atualizacao, From100EveryItemRunsAndTheDataStays)
     EXPECT_EQ(trabalhos, nomes({u"1.03", u"1.11", u"1.12", u"1.13"}));
     EXPECT_EQ(perguntas, 0);
 
-    // Every fixed table now stands as a new database holds it.
+    // Every fixed table now stands as a new database holds it, once the program's start has
+    // added the period constraints, which are no upgrade item.
+    EXPECT_EQ(garanteRestricoesPeriodo(conexao, tabelasUmaLinhaPorPeriodo()), QStringList());
     for (const SchemaTable &t : DatabaseSchema::fixedTables())
         esperaTabelaComoDescrita(conexao, t);
 

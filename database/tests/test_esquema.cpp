@@ -122,7 +122,10 @@ TEST_F(Esquema, NewDatabaseHoldsEveryFixedAndLayoutTableAsDescribed)
     const MetaTabela participante = leTabela(conexao, QStringLiteral("T110_PARTICIPANTE"));
     EXPECT_EQ(participante.indices.at(QStringLiteral("AK_T110")),
               std::make_pair(true, nomes({u"T000_MOVIMENTO", u"T110_COD_PART"})));
-    EXPECT_TRUE(leTabela(conexao, QStringLiteral("T101_IDENTIFICACAO")).indices.empty());
+    // The identification holds one row per period.
+    const auto identificacao = leTabela(conexao, QStringLiteral("T101_IDENTIFICACAO")).indices;
+    ASSERT_EQ(identificacao.size(), 1u);
+    EXPECT_EQ(identificacao.at(QStringLiteral("UNQ_T101_MOVIMENTO")), std::make_pair(true, nomes({u"T000_MOVIMENTO"})));
     EXPECT_EQ(leTabela(conexao, QStringLiteral("T302_DOCNFFATURA")).gatilhos, nomes({u"T302_BU0"}));
     EXPECT_TRUE(leTabela(conexao, QStringLiteral("T303_DOCNFFATURAPARCELA")).gatilhos.isEmpty());
 }

@@ -112,7 +112,11 @@ TEST_F(EsquemaDoLeiaute, EveryTableOfTheTestLayoutStandsInANewDatabase)
             EXPECT_EQ(m.chavePrimaria.last(), QStringLiteral("T002_%1_INCREMENTO").arg(t.Tipo - 2));
         }
         if (t.getRegistro(0) && t.getRegistro(0)->Ocorrencia() == QLatin1Char('1')) {
-            EXPECT_TRUE(m.indices.empty());
+            // No alternate key; at most the index that keeps one row per period.
+            for (const auto &[nome, indice] : m.indices) {
+                EXPECT_EQ(nome, QStringLiteral("UNQ_%1_MOVIMENTO").arg(t.Apelido.toUpper()));
+                EXPECT_EQ(indice, std::make_pair(true, nomes({u"T000_MOVIMENTO"})));
+            }
         }
         if (const TTabela *pai = t.Relacionada()) {
             const QString fk = QStringLiteral("FK_%1_%2").arg(pai->Apelido, t.Apelido);

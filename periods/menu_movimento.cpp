@@ -1,0 +1,57 @@
+// Which ribbon controls a period's state enables, and the captions of the open/close buttons.
+
+#include "periods/menu_movimento.h"
+
+#include <initializer_list>
+
+namespace tavir {
+
+TEstadoMenuMovimento AtualizarMenuPeloMovimento(const TFatosMenuMovimento &f)
+{
+    TEstadoMenuMovimento e;
+    const bool aberto = f.MovAberto;
+    const bool bloqueado = f.Bloqueado;
+    const QString obrig = f.Obrigatoriedade.trimmed();
+    e.podeTransmitir = !(obrig == QLatin1String("E") || (obrig == QLatin1String("D") && f.PossuiInfoGiam == QLatin1String("N")));
+    const auto define = [&e](std::initializer_list<const char *> nomes, bool habilitado) {
+        for (const char *n : nomes)
+            e.Botoes[QLatin1String(n)].Enabled = habilitado;
+    };
+    define({"btnAdicionarArquivo", "btnIdentificacao", "btnTabelasProprias", "btnEscrituracao", "btnSaidaPrestacao", "btnApuracaoICMS",
+            "btnApuracaoIPI", "btnSaidasPrestacoes", "btnSTDA", "btnResultadosPeriodo", "btnInformacoesEconomicoFiscais",
+            "btnRegistrosControle", "btnObservacoes", "btnRegistrosContabeis", "btnInformacoesComplementares", "btnLivrosMapasGuias",
+            "btnGuias", "btnExportar"},
+           aberto);
+    define({"btnAtualizarTabelas", "btnCarregarArqDoc", "btnCarregarArqDocProd"}, aberto && !bloqueado);
+    define({"btnNovaEscrituracao", "btnImportarArquivos", "btnImportarArquivo", "btnLerArquivoZET", "btnCopia", "btnMigracao"}, !aberto);
+    define({"btnImpressos", "btnTabelasOutrosOrgaos", "btnTabelas", "btnRelatorio", "btnCriticasPreenchimento", "actAcoes_Validar"}, false);
+    define({"actAcoes_Assinar"}, aberto && !bloqueado);
+    const bool livroControle = obrig == QLatin1String("N") || obrig == QLatin1String("M") || obrig == QLatin1String("O")
+                               || obrig == QLatin1String("K") || (obrig == QLatin1String("P") && aberto);
+    define({"btnCarregarArqTXT"}, !bloqueado && !livroControle);
+    define({"btnRecibo"}, aberto && f.Transmitido);
+    define({"btnReciboAssinatura"}, aberto && (f.Transmitido || f.Gerado));
+    define({"btnTransmitir"}, aberto && bloqueado && e.podeTransmitir);
+    define({"btnGerarRUX"}, aberto && bloqueado && e.podeTransmitir && f.TransmiteRUX && f.MovimentoDaUFOrigem);
+    define({"btnGerarGNRE"}, aberto && bloqueado && f.GnrePermitida);
+    define({"btninserirghcms"}, aberto && f.SelecionadoAssinado && f.SelecionadoPossuiInfoGiam != QLatin1String("S"));
+    define({"btnCalculosAutomaticos"}, aberto && !bloqueado);
+
+    // The open/close buttons are always enabled; their texts follow the state.
+    for (const char *n : {"btnAbrirFecharArquivo", "btnAbrirMovimento"}) {
+        TEstadoBotao &b = e.Botoes[QLatin1String(n)];
+        b.Enabled = true;
+        b.Caption = aberto ? QStringLiteral("&Fechar Documento") : (QLatin1String(n) == QLatin1String("btnAbrirMovimento")
+                                                                        ? QStringLiteral("&Abrir")
+                                                                        : QStringLiteral("&Abrir Documento"));
+        b.Hint = aberto ? QStringLiteral("Fechar documento") : QStringLiteral("Abrir documento");
+        b.LargeImageIndex = aberto ? 2 : 0;
+    }
+    if (aberto)
+        e.Botoes[QStringLiteral("btnAdicionarArquivo")].Hint = QStringLiteral("TXT/Prumo/NF-e/CT-e");
+    else
+        e.Botoes[QStringLiteral("btnImportarArquivos")].Hint = QStringLiteral("importar TXT/importar Prumo");
+    return e;
+}
+
+} // namespace tavir
