@@ -410,6 +410,16 @@ bool TrtRegistro::localizaChave(const QString &pValor)
     return m_listChavesLidas && !m_listChavesLidas->consultarS(pValor).isEmpty();
 }
 
+bool TrtRegistro::chaveRepetida(const QString &pValor)
+{
+    if (m_impressoesChavesLidas)
+        return !pValor.isEmpty() && !m_impressoesChavesLidas->insereNova(pValor);
+    if (localizaChave(pValor))
+        return true;
+    addChave(pValor);
+    return false;
+}
+
 void TrtRegistro::limpaValores(bool apenaschavesLidas)
 {
     m_qtdRegDoc = 0;

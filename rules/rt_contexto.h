@@ -224,6 +224,8 @@ public:
     void setQtdRegDoc(qint64 pQtd) { m_qtdRegDoc = pQtd; }
     //! The keys read, or nullptr when the record has no key fields.
     TTabelaVirtual *ListChavesLidas() const { return m_listChavesLidas.get(); }
+    //! The fingerprints of the read keys, when they are kept in memory.
+    const TImpressoesChaves *ImpressoesChavesLidas() const { return m_impressoesChavesLidas.get(); }
     //! Line number and offset of the last line of this type.
     quint64 UltRegLidoRecNo() const { return m_ultRegLidoRecNo; }
     void setUltRegLidoRecNo(quint64 pRecNo) { m_ultRegLidoRecNo = pRecNo; }
@@ -244,6 +246,8 @@ public:
     void addChave(const QString &pValor);
     //! True when the key was read.
     bool localizaChave(const QString &pValor);
+    //! The key was read before; otherwise it is kept as read (one search instead of two).
+    bool chaveRepetida(const QString &pValor);
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);

@@ -520,11 +520,7 @@ bool TValidadorZET::chaveDuplicada()
     if (m_regAtu->CamposChave.isEmpty())
         return false;
     const QString chave = chaveRegistro().toUpper();
-    TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
-    if (rt->localizaChave(chave))
-        return true;
-    rt->addChave(chave);
-    return false;
+    return m_regAtu->RefRegistroRunTime->chaveRepetida(chave);
 }
 
 } // namespace tavir
