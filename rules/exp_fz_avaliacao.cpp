@@ -223,7 +223,7 @@ int comparaDatas(const TExpFzs &lista, const TValor &e, const TValor &d, Relacao
         return 0;
     if (eVazia || dVazia)
         return r == Relacao::lt ? 1 : -1;
-    return comparaNumeros(lista, textoParaFloat(normalizaData(e.ValueS)), textoParaFloat(normalizaData(d.ValueS)));
+    return comparaNumeros(lista, numeroDaData(e.ValueS), numeroDaData(d.ValueS));
 }
 
 void harmonizaTipos(TValor &e, TValor &d)

@@ -316,6 +316,10 @@ void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString
 
 void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
 {
+    // A text of the last line still held elsewhere stays there; the field writes into its other
+    // storage, when that one is free, instead of allocating.
+    if (!m_valorInt.isDetached() && m_valorReserva.isDetached())
+        m_valorInt.swap(m_valorReserva);
     text::assignFromWin1252(m_valorInt, QByteArrayView(pBuffer, pTam));
     m_isNull = pTam == 0;
 }

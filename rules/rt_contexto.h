@@ -170,6 +170,7 @@ private:
     std::unique_ptr<TListaValor> m_listaValor;
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
     QString m_valorInt;
+    QString m_valorReserva; // the other storage of the read text, while someone holds m_valorInt's
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
     TTabelaReferencia *m_tabRef = nullptr;

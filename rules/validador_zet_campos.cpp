@@ -519,8 +519,8 @@ bool TValidadorZET::chaveDuplicada()
 {
     if (m_regAtu->CamposChave.isEmpty())
         return false;
-    const QString chave = chaveRegistro().toUpper();
-    return m_regAtu->RefRegistroRunTime->chaveRepetida(chave);
+    maiusculasEm(m_chaveMaiuscula, chaveRegistro());
+    return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula);
 }
 
 } // namespace tavir
