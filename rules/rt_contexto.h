@@ -102,6 +102,9 @@ public:
 
     //! The value exactly as read from the line.
     const QString &Valor() const { return m_valorInt; }
+    //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
+    //! read the same field many times).
+    long double NumeroDoValor() const;
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.
@@ -171,6 +174,9 @@ private:
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
     QString m_valorInt;
     QString m_valorReserva; // the other storage of the read text, while someone holds m_valorInt's
+    mutable long double m_numeroDoValor = 0;
+    mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
+    static constexpr int kSemNumeroDoValor = -1;
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
     TTabelaReferencia *m_tabRef = nullptr;

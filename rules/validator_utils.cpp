@@ -88,7 +88,9 @@ long double converteNumero(const QString &text, int &position)
         const QChar c = text[i];
         if (isDigit(c)) {
             const int d = code(c);
-            if (exact && mantissa <= (~0ULL - d) / 10) {
+            // mantissa * 10 + d still fits in 64 bits (the same test as mantissa <= (~0 - d) / 10).
+            constexpr unsigned long long kLimite = ~0ULL / 10;
+            if (exact && (mantissa < kLimite || (mantissa == kLimite && d <= static_cast<int>(~0ULL % 10)))) {
                 mantissa = mantissa * 10 + d;
             } else {
                 if (exact)
