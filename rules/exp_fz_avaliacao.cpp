@@ -94,13 +94,14 @@ TServicosValidador *TExpFz::obtemValidador() const
 void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value) const
 {
     const TCampoZET *campo = fOwner->getCampo(pIndiceCampo);
-    const QString &texto = gemeo(*campo).Valor();
+    const TrtCampo &rt = gemeo(*campo);
+    const QString &texto = rt.Valor();
     value.Tipo = campo->Tipo;
     value.ValueS.clear();
     value.ValueN = 0;
     if (campo->Tipo != QLatin1Char('C')) {
         if (!texto.isEmpty()) {
-            value.ValueN = textoParaFloat(texto);
+            value.ValueN = rt.NumeroDoValor();
             value.ValueS = texto;
         }
     } else {
@@ -223,7 +224,7 @@ int comparaDatas(const TExpFzs &lista, const TValor &e, const TValor &d, Relacao
         return 0;
     if (eVazia || dVazia)
         return r == Relacao::lt ? 1 : -1;
-    return comparaNumeros(lista, textoParaFloat(normalizaData(e.ValueS)), textoParaFloat(normalizaData(d.ValueS)));
+    return comparaNumeros(lista, numeroDaData(e.ValueS), numeroDaData(d.ValueS));
 }
 
 void harmonizaTipos(TValor &e, TValor &d)

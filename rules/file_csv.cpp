@@ -238,9 +238,12 @@ void TFileTextCSV::splitLine()
     for (;;) {
         const char *d = fBufferBytes.constData();
         qsizetype q = fBufP;
-        while (q < fTamBuf) {
+        const qsizetype fim = fTamBuf;
+        // A byte of a field is seldom a control one: one test against the separator and one
+        // against 13 settle most bytes.
+        while (q < fim) {
             const char c = d[q];
-            if (c == sep || c == kCR || c == kLF)
+            if (c == sep || (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)))
                 break;
             ++q;
         }

@@ -14,6 +14,7 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#include <cfenv>
 #include <algorithm>
 
 namespace tavir {
@@ -235,7 +236,18 @@ bool TrtCampo::validaRegraTabRef(QString &pMsg)
 void TrtCampo::setValor(const QString &Value)
 {
     m_valorInt = Value;
+    m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = Value.isEmpty();
+}
+
+long double TrtCampo::NumeroDoValor() const
+{
+    const int modo = std::fegetround();
+    if (m_modoNumeroDoValor != modo) {
+        m_numeroDoValor = textoParaFloat(m_valorInt); // a text that is no number raises every time
+        m_modoNumeroDoValor = modo;
+    }
+    return m_numeroDoValor;
 }
 
 QString TrtCampo::AsStringConvenio() const { return m_valorInt; }
@@ -310,13 +322,19 @@ void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString
     setFieldBufferValue(pBuffer, pTam);
     if (!pPrefixValue.isEmpty()) {
         m_valorInt.prepend(pPrefixValue);
+        m_modoNumeroDoValor = kSemNumeroDoValor;
         m_isNull = false;
     }
 }
 
 void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
 {
+    // A text of the last line still held elsewhere stays there; the field writes into its other
+    // storage, when that one is free, instead of allocating.
+    if (!m_valorInt.isDetached() && m_valorReserva.isDetached())
+        m_valorInt.swap(m_valorReserva);
     text::assignFromWin1252(m_valorInt, QByteArrayView(pBuffer, pTam));
+    m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = pTam == 0;
 }
 
@@ -408,6 +426,16 @@ bool TrtRegistro::localizaChave(const QString &pValor)
     if (m_impressoesChavesLidas)
         return !pValor.isEmpty() && m_impressoesChavesLidas->contem(pValor);
     return m_listChavesLidas && !m_listChavesLidas->consultarS(pValor).isEmpty();
+}
+
+bool TrtRegistro::chaveRepetida(const QString &pValor)
+{
+    if (m_impressoesChavesLidas)
+        return !pValor.isEmpty() && !m_impressoesChavesLidas->insereNova(pValor);
+    if (localizaChave(pValor))
+        return true;
+    addChave(pValor);
+    return false;
 }
 
 void TrtRegistro::limpaValores(bool apenaschavesLidas)

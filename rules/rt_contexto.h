@@ -102,6 +102,9 @@ public:
 
     //! The value exactly as read from the line.
     const QString &Valor() const { return m_valorInt; }
+    //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
+    //! read the same field many times).
+    long double NumeroDoValor() const;
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.
@@ -170,6 +173,10 @@ private:
     std::unique_ptr<TListaValor> m_listaValor;
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
     QString m_valorInt;
+    QString m_valorReserva; // the other storage of the read text, while someone holds m_valorInt's
+    mutable long double m_numeroDoValor = 0;
+    mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
+    static constexpr int kSemNumeroDoValor = -1;
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
     TTabelaReferencia *m_tabRef = nullptr;
@@ -224,6 +231,8 @@ public:
     void setQtdRegDoc(qint64 pQtd) { m_qtdRegDoc = pQtd; }
     //! The keys read, or nullptr when the record has no key fields.
     TTabelaVirtual *ListChavesLidas() const { return m_listChavesLidas.get(); }
+    //! The fingerprints of the read keys, when they are kept in memory.
+    const TImpressoesChaves *ImpressoesChavesLidas() const { return m_impressoesChavesLidas.get(); }
     //! Line number and offset of the last line of this type.
     quint64 UltRegLidoRecNo() const { return m_ultRegLidoRecNo; }
     void setUltRegLidoRecNo(quint64 pRecNo) { m_ultRegLidoRecNo = pRecNo; }
@@ -244,6 +253,8 @@ public:
     void addChave(const QString &pValor);
     //! True when the key was read.
     bool localizaChave(const QString &pValor);
+    //! The key was read before; otherwise it is kept as read (one search instead of two).
+    bool chaveRepetida(const QString &pValor);
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);

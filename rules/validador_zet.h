@@ -211,6 +211,7 @@ private:
     //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
     std::vector<const TFuncaoAgrupador *> m_agrupadoresNaoLidos;
     QString m_chaveRegistro;
+    QString m_chaveMaiuscula; // the key as it is looked up, reusing its storage line after line
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;
     QString m_regAnt = QStringLiteral("null");

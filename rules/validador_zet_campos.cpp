@@ -519,12 +519,8 @@ bool TValidadorZET::chaveDuplicada()
 {
     if (m_regAtu->CamposChave.isEmpty())
         return false;
-    const QString chave = chaveRegistro().toUpper();
-    TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
-    if (rt->localizaChave(chave))
-        return true;
-    rt->addChave(chave);
-    return false;
+    maiusculasEm(m_chaveMaiuscula, chaveRegistro());
+    return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula);
 }
 
 } // namespace tavir

@@ -7,6 +7,8 @@
 #include "util/text_routines.h"
 
 #include <algorithm>
+#include <array>
+#include <cfenv>
 #include <cmath>
 
 namespace tavir {
@@ -21,6 +23,44 @@ QString convertErrorMessage(int position, const QString &text)
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 int code(QChar c) { return c.unicode() - u'0'; }
+
+// 10^k as std::pow gives it with the processor in pModo; outside the optimiser's sight, so that
+// it is computed in that mode and not folded at build time.
+[[gnu::noinline]] long double potenciaNoModo(int pModo, int k)
+{
+    const int antes = std::fegetround();
+    std::fesetround(pModo);
+    volatile long double dez = 10.0L;
+    volatile long double r = std::pow(static_cast<long double>(dez), k);
+    std::fesetround(antes);
+    return r;
+}
+
+constexpr int kMaiorPotenciaGuardada = 27;
+
+// 10^scale as std::pow(10.0L, scale) gives it in the current rounding mode, bit for bit: in some
+// modes pow is not exact from 10^4 up, and the values read must stay those it gives. The powers a
+// number's decimals need are taken from a table made once for each mode.
+long double potenciaDeDez(int scale)
+{
+    static const auto tabela = [] {
+        std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4> t{};
+        const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+        for (int m = 0; m < 4; ++m)
+            for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
+                t[m][k] = potenciaNoModo(modos[m], k);
+        return t;
+    }();
+    if (scale > kMaiorPotenciaGuardada)
+        return std::pow(10.0L, scale);
+    switch (std::fegetround()) {
+    case FE_TONEAREST: return tabela[0][scale];
+    case FE_TOWARDZERO: return tabela[1][scale];
+    case FE_UPWARD: return tabela[2][scale];
+    case FE_DOWNWARD: return tabela[3][scale];
+    default: return std::pow(10.0L, scale);
+    }
+}
 
 int dvModulo11(int sum)
 {
@@ -48,7 +88,9 @@ long double converteNumero(const QString &text, int &position)
         const QChar c = text[i];
         if (isDigit(c)) {
             const int d = code(c);
-            if (exact && mantissa <= (~0ULL - d) / 10) {
+            // mantissa * 10 + d still fits in 64 bits (the same test as mantissa <= (~0 - d) / 10).
+            constexpr unsigned long long kLimite = ~0ULL / 10;
+            if (exact && (mantissa < kLimite || (mantissa == kLimite && d <= static_cast<int>(~0ULL % 10)))) {
                 mantissa = mantissa * 10 + d;
             } else {
                 if (exact)
@@ -66,7 +108,7 @@ long double converteNumero(const QString &text, int &position)
     }
     position = i == text.size() ? 0 : static_cast<int>(i + 1);
     const long double m = exact ? static_cast<long double>(mantissa) : big;
-    return scale == 0 ? m : m / std::pow(10.0L, scale);
+    return scale == 0 ? m : m / potenciaDeDez(scale);
 }
 
 long double textoParaFloat(const QString &text)
@@ -106,6 +148,27 @@ int textoParaInteiroDef(const QString &text, int def)
     int position = 0;
     const int v = format::valInt(text, position);
     return position == 0 ? v : def;
+}
+
+void maiusculasEm(QString &pDestino, const QString &pTexto)
+{
+    // Below 0x80 and from 0xC0 to 0xFE (except ß) the upper case is one unit, found by
+    // arithmetic; anything else is left to Qt.
+    const char16_t *p = reinterpret_cast<const char16_t *>(pTexto.constData());
+    const qsizetype n = pTexto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF)) {
+            pDestino = pTexto.toUpper();
+            return;
+        }
+    }
+    pDestino.resize(n);
+    char16_t *d = reinterpret_cast<char16_t *>(pDestino.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        d[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
+    }
 }
 
 QString maiusculasAscii(const QString &text)
@@ -180,6 +243,48 @@ QString normalizaData(const QString &text)
     return text;
 }
 
+namespace {
+
+// normalizaData(text), eight digits, as a number, worked out from a text of 8 or 6 digits; false
+// for any other text.
+bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
+{
+    const qsizetype n = text.size();
+    if (n != 8 && n != 6)
+        return false;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] < u'0' || p[i] > u'9')
+            return false;
+    auto digitos = [p](int pos, int tam) {
+        int v = 0;
+        for (int i = pos; i < pos + tam; ++i)
+            v = v * 10 + (p[i] - u'0');
+        return v;
+    };
+    if (n == 6) {
+        const int primeiro = digitos(0, 2);
+        const bool mesPrimeiro = primeiro >= 1 && primeiro <= 12;
+        const int ano = mesPrimeiro ? digitos(2, 4) : digitos(0, 4);
+        const int mes = mesPrimeiro ? primeiro : digitos(4, 2);
+        pNumero = qint64(ano) * 10000 + mes * 100 + 1;
+        return true;
+    }
+    const int ano = digitos(4, 4), mes = digitos(2, 2), dia = digitos(0, 2);
+    pNumero = format::isValidDate(ano, mes, dia) ? qint64(ano) * 10000 + mes * 100 + dia : qint64(digitos(0, 8));
+    return true;
+}
+
+} // namespace
+
+long double numeroDaData(const QString &text)
+{
+    qint64 n = 0;
+    if (dataNormalizadaDosDigitos(text, n))
+        return static_cast<long double>(n);
+    return textoParaFloat(normalizaData(text));
+}
+
 int diaDaData(const QString &text) { return textoParaInteiro(normalizaData(text).mid(6, 2)); }
 int mesDaData(const QString &text) { return textoParaInteiro(normalizaData(text).mid(4, 2)); }
 int anoDaData(const QString &text) { return textoParaInteiro(normalizaData(text).mid(0, 4)); }
@@ -192,6 +297,9 @@ int mesAnoDaData(const QString &text)
 
 int anoMesDaData(const QString &text)
 {
+    qint64 digitos = 0;
+    if (dataNormalizadaDosDigitos(text, digitos))
+        return static_cast<int>(digitos / 100);
     const QString n = normalizaData(text);
     return textoParaInteiro(n.mid(0, 4) + n.mid(4, 2));
 }

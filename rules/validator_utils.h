@@ -25,6 +25,9 @@ int textoParaInteiroDef(const QString &text, int def);
 //! The letters a to z in upper case; every other character (accented letters, the codes of the
 //! rule language) as it is.
 QString maiusculasAscii(const QString &text);
+//! pDestino = pTexto.toUpper(), written into pDestino's own storage when the text is Latin-1
+//! letters, digits and signs (the case of a record key), so that nothing is allocated.
+void maiusculasEm(QString &pDestino, const QString &pTexto);
 //! Trims, then removes leading zeros (one stays before a ","); zeros only stay as they are.
 QString tiraZerosEsquerda(const QString &text);
 
@@ -32,6 +35,8 @@ QString tiraZerosEsquerda(const QString &text);
 
 //! "YYYYMMDD" of a DDMMYYYY, MMYYYY or YYYYMM text; a text that is no date passes unchanged.
 QString normalizaData(const QString &text);
+//! textoParaFloat(normalizaData(text)), without building the text when it is 8 or 6 digits.
+long double numeroDaData(const QString &text);
 int diaDaData(const QString &text);
 int mesDaData(const QString &text);
 int anoDaData(const QString &text);

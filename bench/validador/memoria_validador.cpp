@@ -2,7 +2,8 @@
 // and reports the process memory (VmRSS, VmHWM), the heap in use, and for every key table of the
 // run (value lists, key tables, read keys, accumulators) the most keys it held at once and the
 // keys left at the end. Then the heap cost of one key in a memory table, by itself.
-//   bench_memoria_validador [linhas] [memoria|arquivo]    (default: 200000 memoria)
+//   bench_memoria_validador [linhas] [memoria|arquivo] [lidos]    (default: 200000 memoria)
+// "lidos": a plain validation, that feeds only the accumulators some rule reads.
 
 #include "bench/validador/arquivos_bench.h"
 #include "layout/campo_zet.h"
@@ -80,6 +81,10 @@ void percorreTabelas(TContextoZET &pCtx, Visita visita)
         TRegistroZET *r = regs.getRegistro(i);
         if (r->RefRegistroRunTime && r->RefRegistroRunTime->ListChavesLidas())
             visita(QStringLiteral("chaves lidas     ") + r->Id(), r->RefRegistroRunTime->ListChavesLidas()->Count());
+        if (const TImpressoesChaves *imp = r->RefRegistroRunTime ? r->RefRegistroRunTime->ImpressoesChavesLidas() : nullptr) {
+            visita(QStringLiteral("impressões       ") + r->Id(), static_cast<quint64>(imp->Count()));
+            visita(QStringLiteral("  kB impressões  ") + r->Id(), static_cast<quint64>(imp->bytes() / 1024));
+        }
     }
     TrtListaValoresAgrupador &ags = pCtx.ContextoRunTime().ListaValoresAgrupador();
     for (int i = 0; i < campos.Count(); ++i) {
@@ -129,6 +134,7 @@ int main(int argc, char **argv)
     std::map<QString, Contagem> contagens;
     qint64 lidos = 0;
     TValidadorZET v;
+    v.setSoAgrupadoresLidos(argc > 3 && QByteArray(argv[3]) == "lidos");
     v.OnLeuRegistro = [&](TInterfaceRegistro *) {
         if (++lidos % 997 != 0)
             return;

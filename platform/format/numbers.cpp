@@ -388,9 +388,11 @@ bool formatFixedInteiro(long double value, int decimals, int precision, QChar de
         if (corte > 18) {
             total = 0;
         } else {
+            // q < 10^18: the division in 64 bits.
             const quint64 div = kPot10[corte];
-            total = q / div;
-            if ((q % div) * 2 >= div)
+            const quint64 q64 = static_cast<quint64>(q);
+            total = q64 / div;
+            if ((q64 % div) * 2 >= div)
                 ++total;
         }
         for (int i = c; i < decimals; ++i)

@@ -11,6 +11,7 @@
 #include "platform/format/date_time.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/tests/contexto_avaliacao.h"
+#include "rules/validator_utils.h"
 
 #include <QDir>
 
@@ -151,6 +152,40 @@ TEST_F(RtContexto, BufferValuesFromFileBytes)
     f.setFieldBufferValue(bloco.constData(), 0);
     EXPECT_TRUE(f.IsNull());
     EXPECT_EQ(f.Valor(), QString());
+}
+
+// The field's text swaps between two storages while copies are held, and its number follows
+// every way of writing the text and the rounding mode it is read in.
+TEST_F(RtContexto, TextHeldElsewhereAndTheNumberOfTheText)
+{
+    TrtCampo &f = rt("C100", "VL_DOC");
+    const QByteArray linha("|1,5|2,25|7|abc|");
+    QList<QString> copias;
+    for (int i = 0; i < 6; ++i) {
+        f.setFieldBufferValue(linha.constData() + 1, 3);
+        copias.append(f.Valor());
+        EXPECT_EQ(f.NumeroDoValor(), 1.5L);
+        f.setFieldBufferValue(linha.constData() + 5, 4);
+        EXPECT_EQ(f.NumeroDoValor(), 2.25L);
+        copias.append(f.Valor());
+    }
+    for (int i = 0; i < copias.size(); ++i)
+        EXPECT_EQ(copias[i], i % 2 == 0 ? s("1,5") : s("2,25"));
+    const QString sete = s("7");
+    f.setFieldBufferValue(sete.constData(), 1, s("1"));
+    EXPECT_EQ(f.NumeroDoValor(), 17);
+    f.setValor(s("0,0001"));
+    const long double perto = f.NumeroDoValor();
+    {
+        TEscopoArredondamento zero(TModoArredondamento::maParaZero);
+        EXPECT_EQ(f.NumeroDoValor(), textoParaFloat(s("0,0001")));
+    }
+    EXPECT_EQ(f.NumeroDoValor(), perto);
+    f.setFieldBufferValue(linha.constData() + 12, 3);
+    EXPECT_THROW(f.NumeroDoValor(), EConvertError);
+    EXPECT_THROW(f.NumeroDoValor(), EConvertError);
+    f.setValor(s("3"));
+    EXPECT_EQ(f.NumeroDoValor(), 3);
 }
 
 TEST_F(RtContexto, RunningSums)

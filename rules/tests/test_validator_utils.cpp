@@ -5,6 +5,9 @@
 
 #include <QDomDocument>
 
+#include <cfenv>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace tavir;
@@ -42,6 +45,69 @@ TEST(ValidatorUtils, StrictNumberConversion)
     EXPECT_TRUE(tentaTextoParaFloat(s("2,25"), v));
     EXPECT_EQ(v, 2.25L);
     EXPECT_FALSE(tentaTextoParaFloat(s("2;25"), v));
+}
+
+// A number with decimals is its digits divided by 10^decimals as std::pow gives it in the
+// rounding mode of the moment (not exact in every mode): the same bits in all four modes, for
+// every count of decimals, as the division written out.
+TEST(ValidatorUtils, NumberWithDecimalsInEveryRoundingMode)
+{
+    const int antes = std::fegetround();
+    for (const int modo : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+        for (int casas = 1; casas <= 30; ++casas) {
+            for (const char *digitos : {"1", "7", "123456789", "999999999999999999", "18446744073709551616"}) {
+                // Digits "d" with `casas` decimals: "d" followed by a comma `casas` places from the end.
+                QString comVirgula = s(digitos) + QString(casas, QLatin1Char('0'));
+                comVirgula.insert(comVirgula.size() - casas, QLatin1Char(','));
+                std::fesetround(modo);
+                int posicao = -1;
+                const long double lido = converteNumero(comVirgula, posicao);
+                volatile long double dez = 10.0L;
+                unsigned long long inteiro = 0;
+                bool exato = true;
+                long double grande = 0;
+                for (QChar c : s(digitos) + QString(casas, QLatin1Char('0'))) {
+                    const int d = c.unicode() - u'0';
+                    if (exato && inteiro <= (~0ULL - d) / 10) {
+                        inteiro = inteiro * 10 + d;
+                    } else {
+                        if (exato)
+                            grande = static_cast<long double>(inteiro);
+                        exato = false;
+                        grande = grande * 10 + d;
+                    }
+                }
+                const long double esperado =
+                    (exato ? static_cast<long double>(inteiro) : grande) / std::pow(static_cast<long double>(dez), casas);
+                std::fesetround(antes);
+                SCOPED_TRACE(comVirgula.toStdString() + " modo " + std::to_string(modo));
+                EXPECT_EQ(posicao, 0);
+                EXPECT_EQ(lido, esperado);
+            }
+        }
+    }
+    EXPECT_EQ(std::fegetround(), antes);
+}
+
+// The upper case written in place is QString::toUpper's, for every character of the first
+// planes' start and for keys made of them.
+TEST(ValidatorUtils, UpperCaseInPlaceIsQtsUpperCase)
+{
+    QString destino = QStringLiteral("texto anterior, mais longo que os outros");
+    for (char16_t c = 0; c < 0x600; ++c) {
+        const QString t = QStringLiteral("0ø1ø") + QChar(c) + QStringLiteral("aZ");
+        maiusculasEm(destino, t);
+        ASSERT_EQ(destino, t.toUpper()) << int(c);
+    }
+    for (const char *t : {"", "abc", "0ø1øp1ø55ø00ø1ø1234ø05032014", "straße", "ÿ", "µ", "àéîõüçñ÷", "ABC123|x"}) {
+        maiusculasEm(destino, s(t));
+        EXPECT_EQ(destino, s(t).toUpper()) << t;
+    }
+    const QString fonte = s("chave");
+    QString copia = fonte;
+    maiusculasEm(copia, copia);
+    EXPECT_EQ(copia, s("CHAVE"));
+    EXPECT_EQ(fonte, s("chave"));
 }
 
 TEST(ValidatorUtils, IntegerConversion)
@@ -95,6 +161,43 @@ TEST(ValidatorUtils, DateTexts)
     EXPECT_EQ(anoDaData(s("31012024")), 2024);
     EXPECT_EQ(mesAnoDaData(s("31012024")), 12024);
     EXPECT_EQ(anoMesDaData(s("052019")), 201905);
+}
+
+// A date of 8 or 6 digits read straight from its digits gives what its normalized text gives,
+// valid dates or not, in either order of month and year.
+TEST(ValidatorUtils, DateNumbersFromTheirDigits)
+{
+    auto confere = [](const QString &t) {
+        SCOPED_TRACE(t.toStdString());
+        const QString n = normalizaData(t);
+        EXPECT_EQ(numeroDaData(t), textoParaFloat(n));
+        EXPECT_EQ(anoMesDaData(t), textoParaInteiro(n.mid(0, 4) + n.mid(4, 2)));
+    };
+    for (const char *ano : {"0000", "0001", "1900", "2000", "2023", "2024", "9999"})
+        for (int mes = 0; mes <= 13; ++mes)
+            for (int dia = 0; dia <= 32; ++dia)
+                confere(QStringLiteral("%1%2%3").arg(dia, 2, 10, QLatin1Char('0')).arg(mes, 2, 10, QLatin1Char('0')).arg(s(ano)));
+    for (int primeiros = 0; primeiros <= 99; ++primeiros)
+        for (const char *resto : {"0000", "2024", "1201", "9913", "0012"})
+            confere(QStringLiteral("%1%2").arg(primeiros, 2, 10, QLatin1Char('0')).arg(s(resto)));
+    // Other texts go the long way, the same as before.
+    for (const char *t : {"2024-01-0", "31/12/2024", "3112202", "", "1234567", "311220241", "3112202a", "12 024"}) {
+        SCOPED_TRACE(t);
+        bool lancouAntes = false, lancouAgora = false;
+        long double antes = 0, agora = 0;
+        try {
+            antes = textoParaFloat(normalizaData(s(t)));
+        } catch (const EConvertError &) {
+            lancouAntes = true;
+        }
+        try {
+            agora = numeroDaData(s(t));
+        } catch (const EConvertError &) {
+            lancouAgora = true;
+        }
+        EXPECT_EQ(lancouAgora, lancouAntes);
+        EXPECT_EQ(agora, antes);
+    }
 }
 
 TEST(ValidatorUtils, NumbersAsText)
