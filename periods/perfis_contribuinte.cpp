@@ -120,7 +120,7 @@ QString TPerfisContribuinte::ObterDescricaoPerfil(const FbValue &pPrfIcms, const
 
 bool TPerfisContribuinte::IEFake(const QString &pIE, const QString &pUF)
 {
-    return TDM::IEFake(pIE, pUF);
+    return TDM::IEFake(pIE, pUF.trimmed().toUpper());
 }
 
 std::optional<TPerfisContribuinte::Contribuinte> TPerfisContribuinte::localizaContribuinte(const QString *pIE, int pChave)

@@ -264,7 +264,7 @@ int TDM::TamMaxIE(const QString &pUF)
         {13, "AC DF MG"},
         {14, "RO"},
     };
-    const QString uf = pUF.trimmed().toUpper();
+    const QString uf = pUF.trimmed();
     if (uf.size() != 2)
         return 0;
     for (const auto &[tamanho, estados] : kTamanhos)

@@ -80,8 +80,9 @@ TEST_F(Janela, MovimentosAbertosFechamNaPrimeiraExibicao)
     ASSERT_TRUE(inicia());
     dm.reset();
     executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
-             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'A', 'N')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'F', 'N')"),
              QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (2, 1, 'F', 'N')"),
+             // The database holds one open period at most; a blocked one is closed too.
              QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (3, 1, 'A', 'S')")});
     abreEMostra();
     EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO order by MOVIMENTO")),
