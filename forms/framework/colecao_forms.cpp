@@ -198,7 +198,11 @@ void TColecaoForms::AtualizaControlesPerfil(QWidget *pFormulario)
             acao->setVisible(admitido(acao->Tag));
     const QString nome = pFormulario->objectName().toUpper();
     const bool exceto = nome == QLatin1String("FRMMENUCONTRIBUINTES") || nome == QLatin1String("FRMMENUCONTRIBUINTES_1");
-    for (TListaMenu *lista : pFormulario->findChildren<TListaMenu *>()) {
+    QList<TListaMenu *> listas = pFormulario->findChildren<TListaMenu *>();
+    // A docked menu screen's lists live in the main window, under its panel.
+    if (auto *menu = qobject_cast<TfrmGenFormMenu *>(pFormulario); menu && menu->pnlBackground->parent() != menu)
+        listas += menu->pnlBackground->findChildren<TListaMenu *>();
+    for (TListaMenu *lista : listas) {
         if (!exceto)
             for (int i = lista->count() - 1; i >= 0; --i) {
                 const double codigo = lista->item(i)->IndiceEstado;

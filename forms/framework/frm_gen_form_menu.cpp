@@ -105,6 +105,12 @@ TfrmGenFormMenu::TfrmGenFormMenu(QWidget *pPai)
     fundo->addStretch();
 }
 
+TfrmGenFormMenu::~TfrmGenFormMenu()
+{
+    if (pnlBackground->parent() != this)
+        delete pnlBackground;
+}
+
 void TfrmGenFormMenu::preencheLista(int n, const QString &pGrupo, const std::vector<std::pair<double, QString>> &pItens)
 {
     NavBars[n - 1]->setCaption(pGrupo);

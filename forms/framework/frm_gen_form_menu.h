@@ -52,6 +52,8 @@ class TfrmGenFormMenu : public TfrmGenForm
     Q_OBJECT
 public:
     explicit TfrmGenFormMenu(QWidget *pPai = nullptr);
+    //! Frees the panel too while it is docked elsewhere.
+    ~TfrmGenFormMenu() override;
 
     QWidget *pnlBackground;
     QLabel *lblTitulo;
