@@ -16,6 +16,7 @@
 #include "platform/ui/tela_em_construcao.h"
 #include "rules/interface_registro.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/msg_espera.h"
 #include "shell/catalogo_formularios.h"
 #include "shell/configuracao_uf.h"
 #include "shell/frm_sobre.h"
@@ -395,6 +396,7 @@ void TFrmPrincipal::FormCreate()
     m_catalogo->AcoplaMenu = [this](QWidget *p) { acoplaPainelMenu(p); };
     m_catalogo->MenuClick = [this](QObject *s) { MenuClick(s); };
     registraClassesForms(*m_catalogo);
+    TfrmMsgEsperaContextoValidacao::setDM(&m_dm);
     try {
         registraCatalogo(*m_catalogo, m_dm.Contexto());
     } catch (const std::exception &e) {

@@ -10,10 +10,14 @@
 #include "platform/ui/ribbon.h"
 #include "platform/ui/tela_em_construcao.h"
 #include "rules/interface_registro.h"
+#include "util/ini_file.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -196,6 +200,28 @@ void TColecaoForms::AtualizaControlesPerfil(QWidget *pFormulario)
     for (QAction *a : pFormulario->findChildren<QAction *>())
         if (auto *acao = qobject_cast<TAcao *>(a))
             acao->setVisible(admitido(acao->Tag));
+    // Diagnostic listing of the entries behind the menu items, asked for in the settings file.
+    bool listagem = false;
+    QStringList linhas{QStringLiteral("IDFormulario;TituloForm;ObrigatoriedadesValidacao;EhFormMenu")};
+    if (m_dm) {
+        if (!QFileInfo::exists(m_dm->arquivoIni()))
+            m_dm->ConstroiArquivoIni();
+        listagem = TIniFile(m_dm->arquivoIni()).ReadString(QStringLiteral("Parametros"), QStringLiteral("GerarArquivoObrigatoriedade"),
+                                                           QStringLiteral("N"))
+                   == QLatin1String("S");
+    }
+    const auto listaLinha = [this, &linhas](double pCodigo) {
+        const TConfigForm *e = ResgataForm(pCodigo);
+        if (!e)
+            return;
+        QStringList letras;
+        for (QChar c : QStringLiteral("*ABCDEFGHIJKLMNOPQRXS"))
+            if (e->admite(c))
+                letras.append(QString(c));
+        linhas.append(QStringLiteral("%1;%2;[%3];%4")
+                          .arg(QString::number(e->IDFormulario, 'g', 15), e->TituloForm, letras.join(QLatin1Char(',')),
+                               e->EhFormMenu ? QStringLiteral("S") : QStringLiteral("N")));
+    };
     const QString nome = pFormulario->objectName().toUpper();
     const bool exceto = nome == QLatin1String("FRMMENUCONTRIBUINTES") || nome == QLatin1String("FRMMENUCONTRIBUINTES_1");
     QList<TListaMenu *> listas = pFormulario->findChildren<TListaMenu *>();
@@ -206,6 +232,8 @@ void TColecaoForms::AtualizaControlesPerfil(QWidget *pFormulario)
         if (!exceto)
             for (int i = lista->count() - 1; i >= 0; --i) {
                 const double codigo = lista->item(i)->IndiceEstado;
+                if (listagem)
+                    listaLinha(codigo);
                 bool manter = admitido(codigo) && codigo != -1;
                 for (int c : kItensSempreVisiveis)
                     manter = manter || codigo == c;
@@ -220,6 +248,12 @@ void TColecaoForms::AtualizaControlesPerfil(QWidget *pFormulario)
             if (qobject_cast<TNavBar *>(w))
                 break;
         }
+    }
+    if (listagem) {
+        // Written beside the settings file, the folder the program may write to.
+        QFile f(QFileInfo(m_dm->arquivoIni()).dir().filePath(pFormulario->objectName() + QStringLiteral(".txt")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            f.write(linhas.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
     pFormulario->update();
     QCoreApplication::processEvents();

@@ -9,9 +9,11 @@
 #include "shell/catalogo_formularios.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
+#include "util/ini_file.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -225,6 +227,25 @@ TEST_F(Janela, MenusDeImpressosTabelasEGuiasSeguemOPeriodo)
     ASSERT_NE(guias, nullptr);
     EXPECT_EQ(guias->NavBars[0]->Caption(), QStringLiteral("Guias do Simples Nacional"));
     EXPECT_EQ(guias->lblTitulo->text(), QStringLiteral("Guias"));
+}
+
+TEST_F(Janela, ListagemDeObrigatoriedadesSoComS)
+{
+    abre();
+    const QString listagem = QFileInfo(dm->arquivoIni()).dir().filePath(QStringLiteral("frmMenuObservacoes.txt"));
+    catalogo->IdsFormulariosPerfil = {QStringLiteral("23")};
+    for (const char *valor : {"s", "S"}) {
+        TIniFile ini(dm->arquivoIni());
+        ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("GerarArquivoObrigatoriedade"), QLatin1String(valor));
+        ini.UpdateFile();
+        catalogo->AbrirForm(237, 0, nullptr, janela.get());
+        EXPECT_EQ(QFile::exists(listagem), qstrcmp(valor, "S") == 0) << valor;
+    }
+    QFile f(listagem);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("IDFormulario;TituloForm;ObrigatoriedadesValidacao;EhFormMenu\n23;%1;[%2];N\n")
+                  .arg(catalogo->ResgataForm(23)->TituloForm, catalogo->ResgataForm(23)->Obrigatoriedades.split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(','))));
 }
 
 TEST_F(Janela, CancelarDaEsperaSoMarcaOPedido)
