@@ -30,6 +30,16 @@ public:
     //! True for the maintenance forms, the only ones that can pick a key.
     virtual bool ehFormManutencao() const { return false; }
 
+    //! The panel of the main status bar under the pointer at x (panels 0 to 2 of those widths), or
+    //! -1 on a border or right of the third panel.
+    static int painelSobOPonteiro(int w0, int w1, int w2, int x);
+    //! The hint of the main status bar: the full text of the hovered panel; false leaves the
+    //! platform's hint alone.
+    static bool ApplicationEvents2ShowHint(QObject *pControle, int x, QString &HintStr);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     TConfigForm *FConfiguracoes = nullptr;
     QPointer<QWidget> FCallerControl;

@@ -2,6 +2,7 @@
 #include "forms/framework/frm_gen_form.h"
 #include "forms/framework/frm_gen_form_menu.h"
 #include "platform/errors/errors.h"
+#include "platform/ui/barra_status.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/ribbon.h"
 
@@ -220,6 +221,27 @@ TEST_F(Menu, CtrlShiftAltF11AlternaSempreVisivel)
     EXPECT_EQ(caixas[0].texto, QStringLiteral("O frmMenuTabelas está com o StayOnTop Desabilitado!"));
     EXPECT_EQ(caixas[1].titulo, QStringLiteral("Habilidato"));
     EXPECT_EQ(caixas[1].texto, QStringLiteral("O frmMenuTabelas está com o StayOnTop Habilitado!"));
+}
+
+TEST(FrmGenForm, DicaDaBarraPrincipalMostraOPainelSobOPonteiro)
+{
+    // Panels of 100, 50 and 80 pixels.
+    const int casos[][2] = {{1, 0}, {99, 0}, {100, -1}, {101, 1}, {149, 1}, {150, -1}, {151, 2}, {229, 2}, {230, -1}, {400, -1}, {0, -1}};
+    for (const auto &c : casos)
+        EXPECT_EQ(TfrmGenForm::painelSobOPonteiro(100, 50, 80, c[0]), c[1]) << c[0];
+    TBarraStatus barra(3);
+    barra.setObjectName(QStringLiteral("StatusBarPrincipal"));
+    for (int i = 0; i < 3; ++i)
+        barra.setLargura(i, i == 0 ? 100 : i == 1 ? 50 : 80);
+    barra.setTexto(1, QStringLiteral("C:/dados/um caminho longo demais para o painel"));
+    QString dica = QStringLiteral("da plataforma");
+    EXPECT_TRUE(TfrmGenForm::ApplicationEvents2ShowHint(&barra, 120, dica));
+    EXPECT_EQ(dica, QStringLiteral("C:/dados/um caminho longo demais para o painel"));
+    dica = QStringLiteral("da plataforma");
+    EXPECT_FALSE(TfrmGenForm::ApplicationEvents2ShowHint(&barra, 150, dica));
+    barra.setObjectName(QStringLiteral("outra"));
+    EXPECT_FALSE(TfrmGenForm::ApplicationEvents2ShowHint(&barra, 120, dica));
+    EXPECT_EQ(dica, QStringLiteral("da plataforma"));
 }
 
 TEST(FrmGenForm, ValoresDoProgramaAntesDoPrimeiroUso)
