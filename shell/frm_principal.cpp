@@ -15,7 +15,9 @@
 #include "platform/ui/ribbon.h"
 #include "platform/ui/tela_em_construcao.h"
 #include "rules/interface_registro.h"
-#include "shell/catalogo_menu.h"
+#include "forms/framework/colecao_forms.h"
+#include "forms/framework/msg_espera.h"
+#include "shell/catalogo_formularios.h"
 #include "shell/configuracao_uf.h"
 #include "shell/frm_sobre.h"
 #include "shell/frm_splash.h"
@@ -156,12 +158,12 @@ double codigoDe(const QObject *Sender)
 
 } // namespace
 
-TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TCatalogoMenu> pCatalogo, QWidget *pPai)
+TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo, QWidget *pPai)
     : QMainWindow(pPai), m_dm(pDM), m_catalogo(std::move(pCatalogo))
 {
     setObjectName(QStringLiteral("FrmPrincipal"));
     if (!m_catalogo)
-        m_catalogo = std::make_unique<TCatalogoMenu>();
+        m_catalogo = std::make_unique<TColecaoForms>();
     resize(1428, 746);
     setWindowTitle(QString::fromUtf16(kTituloAplicacao));
 
@@ -388,9 +390,15 @@ TAcao *TFrmPrincipal::acao(const QString &pNome) const
 void TFrmPrincipal::FormCreate()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    m_catalogo->OnAddForm = [this](TCatalogoMenu &c, TEntradaMenu &e) { AddForm(c, e); };
+    m_catalogo->OnAddForm = [this](TColecaoForms &c, TConfigForm &e) { AddForm(c, e); };
+    m_catalogo->OnFilterResgataForm = [this](const TConfigForm &f, TInterfaceRegistro &r, bool &m) { FiltroResgataForm(f, r, m); };
+    m_catalogo->SetDM(&m_dm);
+    m_catalogo->AcoplaMenu = [this](QWidget *p) { acoplaPainelMenu(p); };
+    m_catalogo->MenuClick = [this](QObject *s) { MenuClick(s); };
+    registraClassesForms(*m_catalogo);
+    TfrmMsgEsperaContextoValidacao::setDM(&m_dm);
     try {
-        m_catalogo->registraEntradas();
+        registraCatalogo(*m_catalogo, m_dm.Contexto());
     } catch (const std::exception &e) {
         // The entries registered after a failing one are missing; the program goes on.
         TAplicacao::trataExcecao(this, e);
@@ -821,6 +829,9 @@ void TFrmPrincipal::actSairExecute()
 
 void TFrmPrincipal::acoplaPainelMenu(QWidget *pPainel)
 {
+    // A reused menu screen docks again on top.
+    limpaPaineis();
+    m_paineis.removeAll(QPointer<QWidget>(pPainel));
     pPainel->setParent(pnlExibirMenu);
     static_cast<QVBoxLayout *>(pnlExibirMenu->layout())->insertWidget(0, pPainel, 1);
     pPainel->show();
@@ -831,11 +842,21 @@ void TFrmPrincipal::acoplaPainelMenu(QWidget *pPainel)
 
 QList<QWidget *> TFrmPrincipal::PaineisMenu() const
 {
-    return m_paineis;
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &p : m_paineis)
+        if (p)
+            out.append(p.data());
+    return out;
+}
+
+void TFrmPrincipal::limpaPaineis()
+{
+    m_paineis.removeAll(QPointer<QWidget>());
 }
 
 void TFrmPrincipal::qkbVoltarClick()
 {
+    limpaPaineis();
     if (m_paineis.isEmpty()) {
         m_qkbVoltar->setEnabled(false);
         return;
@@ -871,7 +892,7 @@ void TFrmPrincipal::visibilidadeBotaoMenu()
     const QChar o = m_dm.ContextoAplicacao() ? obrigatoriedadeDaLetra(m_dm.ContextoAplicacao()->DadosMovimento().Obrigatoriedade)
                                              : QLatin1Char('D');
     for (TRibbonBotao *b : m_botoes) {
-        const TEntradaMenu *e = m_catalogo->entrada(b->Tag);
+        const TConfigForm *e = m_catalogo->ResgataForm(b->Tag);
         if (!e || !b->Grupo() || b->property(kNuncaVisivel).toBool())
             continue;
         b->setLinkVisivel(e->admite(QLatin1Char('*')) || e->admite(o));
@@ -948,7 +969,7 @@ void TFrmPrincipal::estadoSemPeriodo()
         botao(QString::fromUtf16(f.nome))->setEnabled(false);
 }
 
-void TFrmPrincipal::AddForm(TCatalogoMenu &, TEntradaMenu &pConfigForm)
+void TFrmPrincipal::AddForm(TColecaoForms &, TConfigForm &pConfigForm)
 {
     if (pConfigForm.TiposRegistro.isEmpty() || pConfigForm.TiposRegistro.join(QLatin1Char(',')) == QLatin1String("C020"))
         return;
@@ -968,27 +989,27 @@ void TFrmPrincipal::AddForm(TCatalogoMenu &, TEntradaMenu &pConfigForm)
     if (atual == QLatin1Char('D') && o.contains(QLatin1Char('E')) && !o.contains(QLatin1Char('D')))
         o += QLatin1Char('D');
     pConfigForm.Obrigatoriedades = o;
-    QStringList perfil;
-    const auto marca = [&perfil](bool v, const char *nome) {
+    TPerfisContribuinte perfil;
+    const auto marca = [&perfil](bool v, TPerfilContribuinte p) {
         if (v)
-            perfil.append(QLatin1String(nome));
+            perfil.inclui(p);
     };
-    marca(r->Entrada_ICMS_P || r->Saida_ICMS_P, "pcICMS_Integral");
-    marca(r->Entrada_ICMS_M || r->Saida_ICMS_M, "pcICMS_Intermediario");
-    marca(r->Entrada_SN || r->Saida_SN, "pcSN");
-    marca(r->Entrada_ISS || r->Saida_ISS, "pcISS");
-    marca(r->DocD_E_1Via, "pc1aV_Ent");
-    marca(r->DocD_S_1Via, "pc1aV_Sai");
-    marca(r->DocD_E_Digitado, "pcCap_Ent");
-    marca(r->DocD_S_Digitado, "pcCap_Sai");
-    marca(r->DocD_E_Imagem, "pcImg_Ent");
-    marca(r->DocD_S_Imagem, "pcImg_Sai");
-    marca(r->DocD_E_2Via, "pc2aV_Ent");
-    marca(r->DocD_S_2Via, "pc2aV_Sai");
+    marca(r->Entrada_ICMS_P || r->Saida_ICMS_P, TPerfilContribuinte::pcICMS_Integral);
+    marca(r->Entrada_ICMS_M || r->Saida_ICMS_M, TPerfilContribuinte::pcICMS_Intermediario);
+    marca(r->Entrada_SN || r->Saida_SN, TPerfilContribuinte::pcSN);
+    marca(r->Entrada_ISS || r->Saida_ISS, TPerfilContribuinte::pcISS);
+    marca(r->DocD_E_1Via, TPerfilContribuinte::pc1aV_Ent);
+    marca(r->DocD_S_1Via, TPerfilContribuinte::pc1aV_Sai);
+    marca(r->DocD_E_Digitado, TPerfilContribuinte::pcCap_Ent);
+    marca(r->DocD_S_Digitado, TPerfilContribuinte::pcCap_Sai);
+    marca(r->DocD_E_Imagem, TPerfilContribuinte::pcImg_Ent);
+    marca(r->DocD_S_Imagem, TPerfilContribuinte::pcImg_Sai);
+    marca(r->DocD_E_2Via, TPerfilContribuinte::pc2aV_Ent);
+    marca(r->DocD_S_2Via, TPerfilContribuinte::pc2aV_Sai);
     pConfigForm.Perfil = perfil;
 }
 
-void TFrmPrincipal::FiltroResgataForm(const TEntradaMenu &pForm, TInterfaceRegistro &pInterfaceRegistro, bool &pMatch)
+void TFrmPrincipal::FiltroResgataForm(const TConfigForm &pForm, TInterfaceRegistro &pInterfaceRegistro, bool &pMatch)
 {
     FiltroResgataForm(
         pForm,
@@ -1078,7 +1099,7 @@ const FiltroEntrada kFiltros[] = {
 
 } // namespace
 
-void TFrmPrincipal::FiltroResgataForm(const TEntradaMenu &pForm, const std::function<QString(const QString &)> &pCampo,
+void TFrmPrincipal::FiltroResgataForm(const TConfigForm &pForm, const std::function<QString(const QString &)> &pCampo,
                                       bool &pMatch)
 {
     for (const FiltroEntrada &f : kFiltros) {

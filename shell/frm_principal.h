@@ -1,8 +1,9 @@
 #pragma once
 
-#include "shell/catalogo_menu.h"
+#include "forms/framework/colecao_forms.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +36,7 @@ class TFrmPrincipal : public QMainWindow
 public:
     //! Over the main data module, already started. Without a catalogue the window registers its
     //! own. Runs FormCreate.
-    explicit TFrmPrincipal(TDM &pDM, std::unique_ptr<TCatalogoMenu> pCatalogo = nullptr, QWidget *pPai = nullptr);
+    explicit TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo = nullptr, QWidget *pPai = nullptr);
     ~TFrmPrincipal() override;
 
     //! Sets the process-wide formats, builds the catalogue and makes "Iniciar" the active tab.
@@ -59,11 +60,11 @@ public:
     //! The window's share of closing the held period; false when its row is not found.
     bool FecharMovimento();
     //! The catalogue's add handler: obligations and profiles of an entry from its first record.
-    void AddForm(TCatalogoMenu &pColecaoForms, TEntradaMenu &pConfigForm);
+    void AddForm(TColecaoForms &pColecaoForms, TConfigForm &pConfigForm);
     //! Whether the entry is the right one to edit the record: reads its fields by name.
-    void FiltroResgataForm(const TEntradaMenu &pForm, TInterfaceRegistro &pInterfaceRegistro, bool &pMatch);
+    void FiltroResgataForm(const TConfigForm &pForm, TInterfaceRegistro &pInterfaceRegistro, bool &pMatch);
     //! The same over a reader of the record's fields as text.
-    void FiltroResgataForm(const TEntradaMenu &pForm, const std::function<QString(const QString &)> &pCampo, bool &pMatch);
+    void FiltroResgataForm(const TConfigForm &pForm, const std::function<QString(const QString &)> &pCampo, bool &pMatch);
 
     //! "Voltar": takes the top menu panel away.
     void qkbVoltarClick();
@@ -100,7 +101,7 @@ public:
     //! The main data module.
     TDM &dm() const noexcept { return m_dm; }
     //! The catalogue.
-    TCatalogoMenu &ColecaoFormularios() const noexcept { return *m_catalogo; }
+    TColecaoForms &ColecaoFormularios() const noexcept { return *m_catalogo; }
     TRibbon *dxRibbon;
     TBarraStatus *StatusBarPrincipal;
     QWidget *pnlExibirMenu;
@@ -149,11 +150,14 @@ private:
     QString iniPrograma() const;
 
     TDM &m_dm;
-    std::unique_ptr<TCatalogoMenu> m_catalogo;
+    std::unique_ptr<TColecaoForms> m_catalogo;
     std::unique_ptr<QPrinter> m_impressora;
     std::vector<TRibbonBotao *> m_botoes;
     std::vector<TAcao *> m_acoes;
-    QList<QWidget *> m_paineis;
+    //! The docked panels, bottom first; a panel freed while docked drops out.
+    QList<QPointer<QWidget>> m_paineis;
+    //! Drops the panels freed while docked.
+    void limpaPaineis();
     QAction *m_qkbVoltar = nullptr;
     bool m_mostrada = false;
 };

@@ -5,7 +5,7 @@
 
 #include "database/datamodules/tests/inicio_teste.h"
 #include "platform/ui/dialogos.h"
-#include "shell/catalogo_menu.h"
+#include "forms/framework/colecao_forms.h"
 #include "shell/frm_principal.h"
 #include "util/string_cipher.h"
 
@@ -29,13 +29,13 @@ struct Abertura
 };
 
 //! The catalogue with its openings recorded; the placeholder it would show is recorded too.
-class CatalogoGravado : public TCatalogoMenu
+class CatalogoGravado : public TColecaoForms
 {
 public:
     void AbrirForm(double NumItem, double NumItemAux, QObject *Sender, QWidget *Owner) override
     {
         aberturas.push_back({NumItem, NumItemAux});
-        TCatalogoMenu::AbrirForm(NumItem, NumItemAux, Sender, Owner);
+        TColecaoForms::AbrirForm(NumItem, NumItemAux, Sender, Owner);
     }
     std::vector<Abertura> aberturas;
     QStringList telas;

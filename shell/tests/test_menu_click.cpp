@@ -189,8 +189,8 @@ TEST_F(Janela, CodigosDeMenuERedirecionamentos)
     TItemListaMenu semEntrada(QStringLiteral("?"), 9999);
     janela->MenuClick(&semEntrada);
     EXPECT_TRUE(catalogo->telas.isEmpty());
-    TItemListaMenu copias(QStringLiteral("Cópias"), 248);
-    janela->MenuClick(&copias);
+    TItemListaMenu lerArquivo(QStringLiteral("Ler arquivo-TAVIR"), 274);
+    janela->MenuClick(&lerArquivo);
     EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
 }
 
@@ -280,7 +280,7 @@ TEST_F(Janela, FiltroEscolheAEntradaQueEditaORegistro)
         return campos.value(n);
     };
     const auto responde = [&](double id) {
-        TEntradaMenu e;
+        TConfigForm e(nullptr);
         e.IDFormulario = id;
         bool match = true;
         janela->FiltroResgataForm(e, campo, match);
@@ -314,7 +314,7 @@ TEST_F(Janela, FiltroEscolheAEntradaQueEditaORegistro)
     EXPECT_TRUE(responde(69));
     EXPECT_TRUE(responde(198));
     // An entry left alone keeps what it came with.
-    TEntradaMenu outra;
+    TConfigForm outra(nullptr);
     outra.IDFormulario = 500;
     bool match = false;
     janela->FiltroResgataForm(outra, campo, match);
@@ -324,24 +324,29 @@ TEST_F(Janela, FiltroEscolheAEntradaQueEditaORegistro)
 TEST_F(Janela, EntradaComRegistroTomaObrigatoriedadesDoLeiaute)
 {
     abre();
-    // Participants (0150) take their obligations from the layout.
-    const TEntradaMenu *participante = catalogo->entrada(20);
-    ASSERT_NE(participante, nullptr);
-    const QString doLeiaute = dm->Contexto()->Registros().getById(QStringLiteral("0150"))->Obrigatoriedades;
-    for (QChar letra : doLeiaute) {
+    // An entry whose first record is 0150 takes its obligations and profiles from the layout.
+    TConfigForm &doLeiaute = catalogo->AdicionarForm(std::make_unique<TConfigForm>(catalogo, 901));
+    EXPECT_TRUE(doLeiaute.Obrigatoriedades.isEmpty()) << "no record: the handler leaves the entry alone";
+    auto comRegistro = std::make_unique<TConfigForm>(catalogo, 902);
+    comRegistro->TiposRegistro = {QStringLiteral("0150"), QStringLiteral("0175")};
+    const TConfigForm &participante = catalogo->AdicionarForm(std::move(comRegistro));
+    const QString doLayout = dm->Contexto()->Registros().getById(QStringLiteral("0150"))->Obrigatoriedades;
+    ASSERT_FALSE(doLayout.isEmpty());
+    for (QChar letra : doLayout) {
         SCOPED_TRACE(QString(letra).toStdString());
-        EXPECT_TRUE(participante->admite(TFrmPrincipal::obrigatoriedadeDaLetra(letra)));
+        EXPECT_TRUE(participante.admite(TFrmPrincipal::obrigatoriedadeDaLetra(letra)));
     }
+    // The registration of participants (20) gives its own obligations, which win over the layout's.
+    EXPECT_EQ(catalogo->ResgataForm(20)->Obrigatoriedades, QStringLiteral("BCDGINOP"));
     // Entries whose registration gives obligations keep them.
-    EXPECT_EQ(catalogo->entrada(303)->Obrigatoriedades, QStringLiteral("S"));
-    EXPECT_EQ(catalogo->entrada(17)->Obrigatoriedades, QStringLiteral("*"));
+    EXPECT_EQ(catalogo->ResgataForm(303)->Obrigatoriedades, QStringLiteral("S"));
+    EXPECT_EQ(catalogo->ResgataForm(17)->Obrigatoriedades, QStringLiteral("*"));
 
     // A first record the layout does not know stops the registration with its error.
-    TEntradaMenu desconhecida;
-    desconhecida.IDFormulario = 900;
-    desconhecida.TiposRegistro = {QStringLiteral("Z999")};
+    auto desconhecida = std::make_unique<TConfigForm>(catalogo, 900);
+    desconhecida->TiposRegistro = {QStringLiteral("Z999")};
     try {
-        catalogo->adiciona(desconhecida);
+        catalogo->AdicionarForm(std::move(desconhecida));
         ADD_FAILURE() << "no error";
     } catch (const TavirError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Registro \"Z999\" inexistente"));

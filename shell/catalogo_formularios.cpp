@@ -1,0 +1,156 @@
+#include "shell/catalogo_formularios.h"
+
+#include "forms/framework/colecao_forms.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "shell/catalogo_formularios_dados.h"
+
+#include <map>
+
+namespace tavir {
+
+namespace {
+
+TPerfisContribuinte perfisDe(const char *pTexto)
+{
+    static const std::map<QString, TPerfilContribuinte> kDuplos = {
+        {QStringLiteral("1e"), TPerfilContribuinte::pc1aV_Ent}, {QStringLiteral("1s"), TPerfilContribuinte::pc1aV_Sai},
+        {QStringLiteral("ce"), TPerfilContribuinte::pcCap_Ent}, {QStringLiteral("cs"), TPerfilContribuinte::pcCap_Sai},
+        {QStringLiteral("ie"), TPerfilContribuinte::pcImg_Ent}, {QStringLiteral("is"), TPerfilContribuinte::pcImg_Sai},
+        {QStringLiteral("2e"), TPerfilContribuinte::pc2aV_Ent}, {QStringLiteral("2s"), TPerfilContribuinte::pc2aV_Sai}};
+    TPerfisContribuinte p;
+    const QString t = QString::fromLatin1(pTexto);
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (i + 1 < t.size() && kDuplos.count(t.mid(i, 2))) {
+            p.inclui(kDuplos.at(t.mid(i, 2)));
+            ++i;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'A': p.inclui(TPerfilContribuinte::pcAll); break;
+        case u'I': p.inclui(TPerfilContribuinte::pcICMS_Integral); break;
+        case u'M': p.inclui(TPerfilContribuinte::pcICMS_Intermediario); break;
+        case u'S': p.inclui(TPerfilContribuinte::pcSN); break;
+        case u'V': p.inclui(TPerfilContribuinte::pcISS); break;
+        default: break;
+        }
+    }
+    return p;
+}
+
+QString idTexto(double pId) { return QString::number(pId, 'g', 10); }
+
+} // namespace
+
+void registraCatalogo(TColecaoForms &pColecao, const TContextoZET *pContexto)
+{
+    using namespace catalogo;
+    // Duplicated ids: the k-th filter or parent line of an id belongs to its k-th registration.
+    std::map<double, int> registradas, filtrosUsados, paisUsados;
+    const auto nEsimo = [](const auto &pTabela, double pId, int pN) -> decltype(&pTabela[0]) {
+        int k = 0;
+        for (const auto &l : pTabela)
+            if (l.id == pId && k++ == pN)
+                return &l;
+        return nullptr;
+    };
+    const auto ocorrencia = [pContexto](const char16_t *pRegistro) -> QString {
+        const QString id = QString::fromUtf16(pRegistro);
+        if (id.isEmpty())
+            return QStringLiteral("1");
+        const TRegistroZET *r = pContexto ? pContexto->Registros().getByIdRegistro(id) : nullptr;
+        return r ? QString(r->Ocorrencia()) : QString();
+    };
+    for (const Linha &l : kLinhas) {
+        const int vez = registradas[l.id]++;
+        auto e = std::make_unique<TConfigForm>(&pColecao, l.id);
+        e->TituloForm = QString::fromUtf16(l.titulo);
+        e->FormClass = QString::fromUtf16(l.classe);
+        const QString registros = QString::fromUtf16(l.registros);
+        if (registros != QLatin1String("-"))
+            e->TiposRegistro = registros.split(QLatin1Char(','));
+        const QString flags = QString::fromLatin1(l.flags);
+        e->NomeCDS = QString::fromUtf16(l.cds);
+        e->EstadoCDS = l.estado;
+        e->EhFormMenu = flags.contains(QLatin1Char('M'));
+        e->EhFormFilho = flags.contains(QLatin1Char('F'));
+        e->MostrarObs = flags.contains(QLatin1Char('O'));
+        e->ExigeMovimentoAberto = !flags.contains(QLatin1Char('N'));
+        e->ExigeMovimentoDesbloqueado = flags.contains(QLatin1Char('B'));
+        e->CriticaMovimentoBloqueado = !flags.contains(QLatin1Char('W'));
+        e->ExecCalculosAutomaticosAntesAbrir = flags.contains(QLatin1Char('C'));
+        e->ExecutarLocate = flags.contains(QLatin1Char('L'));
+        e->ControlaFiltrosMemData = !flags.contains(QLatin1Char('R'));
+        e->TemFiltro = flags.contains(QLatin1Char('T'));
+        const bool perfilDoLeiaute = qstrcmp(l.perfis, "rec") == 0;
+        // Replaced by the add handler from the layout; open to every profile when the layout lacks the record.
+        e->Perfil = perfilDoLeiaute ? TPerfisContribuinte{TPerfilContribuinte::pcAll} : perfisDe(l.perfis);
+        e->EhEntradaOuSaida = l.io == 'e' ? TEntradaSaida::esEntrada : l.io == 's' ? TEntradaSaida::esSaida : TEntradaSaida::esAmbos;
+        if (const Filtro *f = nEsimo(kFiltros, l.id, filtrosUsados[l.id]))
+            e->Filtros = QString::fromUtf16(f->texto), ++filtrosUsados[l.id];
+        if (const Pai *p = nEsimo(kPais, l.id, paisUsados[l.id])) {
+            e->NomeCDSPai = QString::fromUtf16(p->cds);
+            e->CamposRelacao = QString::fromUtf16(p->campos).split(QLatin1Char(';'));
+            ++paisUsados[l.id];
+        }
+        if (vez == 0)
+            for (const Aba &a : kAbas) {
+                if (a.pai != l.id)
+                    continue;
+                if (e->QtdFilhos == 0)
+                    e->PrepareFilhos(a.qtd);
+                if (a.posicao == 0)
+                    continue;
+                TConfigFilhos &t = e->Filhos[static_cast<size_t>(a.posicao - 1)];
+                t.Sequencial = a.sequencial;
+                t.NumeroFormFilho = a.filho;
+                t.NomeCdsFilho = QString::fromUtf16(a.cds);
+                t.TituloAba = QString::fromUtf16(a.titulo);
+                t.Cardinalidade = ocorrencia(a.registroOcorrencia);
+            }
+        for (const Acao &a : kAcoes)
+            if (a.id == l.id && vez == 0)
+                e->ItensChamadas.append(QString::fromUtf16(a.nome));
+        // A first record the layout lacks is kept from the add handler, which would stop the
+        // registration; the entry keeps what it registers.
+        QStringList guardados;
+        if (!e->TiposRegistro.isEmpty() && pContexto
+            && !pContexto->Registros().getByIdRegistro(e->TiposRegistro.front()))
+            guardados.swap(e->TiposRegistro);
+        TConfigForm &r = pColecao.AdicionarForm(std::move(e));
+        if (!guardados.isEmpty())
+            r.TiposRegistro = guardados;
+        const QString obrigatoriedades = QString::fromUtf16(l.obrigatoriedades);
+        if (obrigatoriedades == QLatin1String("-"))
+            r.Obrigatoriedades.clear();
+        else if (obrigatoriedades != QLatin1String("rec"))
+            r.Obrigatoriedades = obrigatoriedades;
+    }
+}
+
+QStringList despejoCatalogo(const TColecaoForms &pColecao)
+{
+    QStringList out;
+    for (const auto &e : pColecao.Entradas())
+        out.append(QStringLiteral("%1|\"%2\"|%3|%4|%5")
+                       .arg(idTexto(e->IDFormulario), e->TituloForm,
+                            e->TiposRegistro.isEmpty() ? QStringLiteral("-") : e->TiposRegistro.join(QLatin1Char(',')),
+                            e->Obrigatoriedades.isEmpty() ? QStringLiteral("-") : e->Obrigatoriedades, e->NomeCDSPai));
+    return out;
+}
+
+} // namespace tavir
+
+#include "shell/frm_faq.h"
+#include "shell/menus.h"
+
+namespace tavir {
+
+void registraClassesForms(TColecaoForms &pColecao)
+{
+    registraMenus(pColecao);
+    pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
+}
+
+} // namespace tavir
