@@ -42,7 +42,7 @@ std::optional<int> cobre(FbTransaction &tr, int contribuinte, QDate inicio, QDat
     std::vector<TLinhaPerfil> linhas;
     for (auto &[k, l] : leLinhas(tr, contribuinte))
         linhas.push_back(l);
-    const int i = TPerfisContribuinte::linhaQueCobre(linhas, inicio, fim);
+    const int i = TOperacoesPerfil::linhaQueCobre(linhas, inicio, fim);
     return i < 0 ? std::nullopt : std::optional<int>(linhas[size_t(i)].CODIGO_PERFIL);
 }
 
@@ -71,9 +71,9 @@ Colunas colunasSTDA(QDate inicio, QDate fim, const QString &perfil)
 
 } // namespace
 
-TPerfisContribuinte::TPerfisContribuinte(TDM &pDM) : m_dm(pDM) {}
+TOperacoesPerfil::TOperacoesPerfil(TDM &pDM) : m_dm(pDM) {}
 
-int TPerfisContribuinte::linhaQueCobre(const std::vector<TLinhaPerfil> &pLinhas, QDate pInicio, QDate pFim)
+int TOperacoesPerfil::linhaQueCobre(const std::vector<TLinhaPerfil> &pLinhas, QDate pInicio, QDate pFim)
 {
     for (size_t i = 0; i < pLinhas.size(); ++i) {
         const TLinhaPerfil &l = pLinhas[i];
@@ -84,7 +84,7 @@ int TPerfisContribuinte::linhaQueCobre(const std::vector<TLinhaPerfil> &pLinhas,
     return -1;
 }
 
-std::optional<TFormasPerfil> TPerfisContribuinte::formasDasLetras(const QString &p)
+std::optional<TFormasPerfil> TOperacoesPerfil::formasDasLetras(const QString &p)
 {
     const bool f = p.contains(QLatin1Char('f')), g = p.contains(QLatin1Char('g')), i = p.contains(QLatin1Char('i'));
     const bool h = p.contains(QLatin1Char('h'));
@@ -97,7 +97,7 @@ std::optional<TFormasPerfil> TPerfisContribuinte::formasDasLetras(const QString 
     return TFormasPerfil{icms, iss};
 }
 
-QString TPerfisContribuinte::ObterDescricaoPerfil(const FbValue &pPrfIcms, const FbValue &pPrfIss)
+QString TOperacoesPerfil::ObterDescricaoPerfil(const FbValue &pPrfIcms, const FbValue &pPrfIss)
 {
     const auto vale = [](const FbValue &v, int n) {
         try {
@@ -118,12 +118,12 @@ QString TPerfisContribuinte::ObterDescricaoPerfil(const FbValue &pPrfIcms, const
     return out.isEmpty() ? QStringLiteral("t") : out;
 }
 
-bool TPerfisContribuinte::IEFake(const QString &pIE, const QString &pUF)
+bool TOperacoesPerfil::IEFake(const QString &pIE, const QString &pUF)
 {
     return TDM::IEFake(pIE, pUF.trimmed().toUpper());
 }
 
-std::optional<TPerfisContribuinte::Contribuinte> TPerfisContribuinte::localizaContribuinte(const QString *pIE, int pChave)
+std::optional<TOperacoesPerfil::Contribuinte> TOperacoesPerfil::localizaContribuinte(const QString *pIE, int pChave)
 {
     FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
     FbStatement stmt(tr, pIE ? QStringLiteral("select CONTRIBUINTE, UF from CONTRIBUINTE where upper(IE) = upper(:V) order by CONTRIBUINTE")
@@ -138,7 +138,7 @@ std::optional<TPerfisContribuinte::Contribuinte> TPerfisContribuinte::localizaCo
     return out;
 }
 
-void TPerfisContribuinte::reabrePerfis()
+void TOperacoesPerfil::reabrePerfis()
 {
     for (TClientDataSet *cds : {&m_dm.cdsPerfil, &m_dm.cdsPerfilGrid}) {
         if (!cds->Active())
@@ -148,7 +148,7 @@ void TPerfisContribuinte::reabrePerfis()
     }
 }
 
-bool TPerfisContribuinte::setarPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado)
+bool TOperacoesPerfil::setarPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado)
 {
     const std::optional<Contribuinte> c = localizaContribuinte(nullptr, pContribuinte);
     if (!c)
@@ -173,7 +173,7 @@ bool TPerfisContribuinte::setarPerfilSTDA(int pContribuinte, const QString &pPer
     return true;
 }
 
-bool TPerfisContribuinte::setarPerfilSTDA(const QString &pInscEstadual, QDate pDataInicio, QDate pDataFim, TFlagsPerfilSTDA &pFlags,
+bool TOperacoesPerfil::setarPerfilSTDA(const QString &pInscEstadual, QDate pDataInicio, QDate pDataFim, TFlagsPerfilSTDA &pFlags,
                                           QString &pPerfilFormatado)
 {
     pFlags = TFlagsPerfilSTDA{};
@@ -203,7 +203,7 @@ bool TPerfisContribuinte::setarPerfilSTDA(const QString &pInscEstadual, QDate pD
     return true;
 }
 
-std::optional<int> TPerfisContribuinte::localizaRegistroPerfilContribuinte(const QString &pInscEstadual, QDate pDataInicio,
+std::optional<int> TOperacoesPerfil::localizaRegistroPerfilContribuinte(const QString &pInscEstadual, QDate pDataInicio,
                                                                           QDate pDataFim, bool Importacao)
 {
     const std::optional<Contribuinte> c = localizaContribuinte(&pInscEstadual, 0);
@@ -235,7 +235,7 @@ std::optional<int> TPerfisContribuinte::localizaRegistroPerfilContribuinte(const
     return chave;
 }
 
-void TPerfisContribuinte::adicionarPerfilContribuinte(const QString &pInscEstadual, const QString &pPerfilFormatado, QDate pDataInicio,
+void TOperacoesPerfil::adicionarPerfilContribuinte(const QString &pInscEstadual, const QString &pPerfilFormatado, QDate pDataInicio,
                                                       QDate pDataFim, const TIndicadoresPerfil &pInd, bool Importacao)
 {
     const std::optional<int> chave = localizaRegistroPerfilContribuinte(pInscEstadual, pDataInicio, pDataFim, Importacao);

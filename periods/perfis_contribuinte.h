@@ -46,10 +46,10 @@ struct TFlagsPerfilSTDA
 //! The taxpayer profiles (table PERFIL): finding the profile that covers a date range and
 //! writing profiles from profile letters. Each write is one transaction and restamps the row
 //! checksums the main data module checks.
-class TPerfisContribuinte
+class TOperacoesPerfil
 {
 public:
-    explicit TPerfisContribuinte(TDM &pDM);
+    explicit TOperacoesPerfil(TDM &pDM);
 
     //! The first row (in the given order) with DATA_INICIAL <= start, DATA_FINAL >= end and
     //! letters; its position, or -1.

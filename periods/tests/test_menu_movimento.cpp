@@ -169,7 +169,7 @@ TEST(PerfisContribuinte, LinhaQueCobreOPeriodo)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(TPerfisContribuinte::linhaQueCobre(linhas, c.inicio, c.fim), c.esperado);
+        EXPECT_EQ(TOperacoesPerfil::linhaQueCobre(linhas, c.inicio, c.fim), c.esperado);
     }
 }
 
@@ -188,24 +188,24 @@ TEST(PerfisContribuinte, LetrasParaFormasDoPerfil)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(QString::fromUtf16(c.letras).toStdString());
-        EXPECT_EQ(TPerfisContribuinte::formasDasLetras(QString::fromUtf16(c.letras)), c.formas);
+        EXPECT_EQ(TOperacoesPerfil::formasDasLetras(QString::fromUtf16(c.letras)), c.formas);
     }
     // And back from the two forms.
-    EXPECT_EQ(TPerfisContribuinte::ObterDescricaoPerfil(9, 9), QStringLiteral("t"));
-    EXPECT_EQ(TPerfisContribuinte::ObterDescricaoPerfil(0, 2), QStringLiteral("hi"));
-    EXPECT_EQ(TPerfisContribuinte::ObterDescricaoPerfil(2, 9), QStringLiteral("f"));
-    EXPECT_EQ(TPerfisContribuinte::ObterDescricaoPerfil(1, 2), QStringLiteral("gi"));
-    EXPECT_EQ(TPerfisContribuinte::ObterDescricaoPerfil(FbValue(), FbValue()), QStringLiteral("t"));
+    EXPECT_EQ(TOperacoesPerfil::ObterDescricaoPerfil(9, 9), QStringLiteral("t"));
+    EXPECT_EQ(TOperacoesPerfil::ObterDescricaoPerfil(0, 2), QStringLiteral("hi"));
+    EXPECT_EQ(TOperacoesPerfil::ObterDescricaoPerfil(2, 9), QStringLiteral("f"));
+    EXPECT_EQ(TOperacoesPerfil::ObterDescricaoPerfil(1, 2), QStringLiteral("gi"));
+    EXPECT_EQ(TOperacoesPerfil::ObterDescricaoPerfil(FbValue(), FbValue()), QStringLiteral("t"));
 }
 
 TEST(PerfisContribuinte, InscricaoFicticia)
 {
-    EXPECT_TRUE(TPerfisContribuinte::IEFake(QStringLiteral("111111111"), QStringLiteral("BA")));
-    EXPECT_FALSE(TPerfisContribuinte::IEFake(QStringLiteral("11111111"), QStringLiteral("BA")));
-    EXPECT_TRUE(TPerfisContribuinte::IEFake(QStringLiteral("00000000"), QStringLiteral("RJ")));
-    EXPECT_FALSE(TPerfisContribuinte::IEFake(QStringLiteral("123456789"), QStringLiteral("BA")));
-    EXPECT_FALSE(TPerfisContribuinte::IEFake(QStringLiteral("111111111"), QStringLiteral("XX")));
-    EXPECT_TRUE(TPerfisContribuinte::IEFake(QStringLiteral("99999999999999"), QStringLiteral("ro")));
+    EXPECT_TRUE(TOperacoesPerfil::IEFake(QStringLiteral("111111111"), QStringLiteral("BA")));
+    EXPECT_FALSE(TOperacoesPerfil::IEFake(QStringLiteral("11111111"), QStringLiteral("BA")));
+    EXPECT_TRUE(TOperacoesPerfil::IEFake(QStringLiteral("00000000"), QStringLiteral("RJ")));
+    EXPECT_FALSE(TOperacoesPerfil::IEFake(QStringLiteral("123456789"), QStringLiteral("BA")));
+    EXPECT_FALSE(TOperacoesPerfil::IEFake(QStringLiteral("111111111"), QStringLiteral("XX")));
+    EXPECT_TRUE(TOperacoesPerfil::IEFake(QStringLiteral("99999999999999"), QStringLiteral("ro")));
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
                && cds.FieldByName(QStringLiteral("CHECKREG")).AsString() == TDM::calcCheck(cds);
     }
 
-    std::optional<TPerfisContribuinte> perfis;
+    std::optional<TOperacoesPerfil> perfis;
     QStringList erros;
 };
 
