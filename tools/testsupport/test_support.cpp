@@ -1,7 +1,10 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -25,6 +28,21 @@ QString testDataDir()
 QString testData(const QString &relative)
 {
     return testDataDir() + QLatin1Char('/') + relative;
+}
+
+int executaTestes()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    internal::privateTempDir = &dir;
+    const QByteArray path = QFile::encodeName(dir.path());
+    setenv("TMPDIR", path.constData(), 1);
+    setenv("TAVIR_HOME", path.constData(), 1);
+
+    const int rc = RUN_ALL_TESTS();
+    internal::privateTempDir = nullptr;
+    return rc;
 }
 
 } // namespace tavir::test

@@ -13,4 +13,8 @@ QString testDataDir();
 //! A path inside testdata/.
 QString testData(const QString &relative);
 
+//! Runs every test inside a private temporary folder (also the process's TMPDIR and TAVIR_HOME);
+//! the caller has made its application object. The tests' exit code, 2 without a folder.
+int executaTestes();
+
 } // namespace tavir::test
