@@ -40,6 +40,8 @@ TEST(MsgEspera, PontosCircularATresEVoltam)
 {
     Espera::ShowMsgEspera(QStringLiteral("Validando"), false);
     Espera *w = Espera::Instancia();
+    // Only the ticks made here count: the window's own timer would add some on a slow machine.
+    w->Timer1.stop();
     QStringList vistos;
     for (int i = 0; i < 5; ++i) {
         w->Timer1Timer();
@@ -49,6 +51,7 @@ TEST(MsgEspera, PontosCircularATresEVoltam)
                                    QStringLiteral("Validando"), QStringLiteral("Validando.")}));
     // A message that already ends in "..." loses them at the first tick.
     Espera::ShowMsgEspera(QStringLiteral("Lendo..."), false);
+    w->Timer1.stop();
     w->Timer1Timer();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("Lendo"));
     Espera::HideMsgEspera();
