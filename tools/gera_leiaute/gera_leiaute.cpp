@@ -29,7 +29,10 @@ struct Falha
     QString texto;
 };
 
-[[noreturn]] void falha(const QString &pTexto) { throw Falha{pTexto}; }
+[[noreturn]] void falha(const QString &pTexto)
+{
+    throw Falha{pTexto};
+}
 
 struct Regra
 {
@@ -98,7 +101,8 @@ QString escapa(const QString &pTexto)
 }
 
 // The elements between <prefixo id="X"> and its closing line, keyed by id, in file order.
-std::map<QString, QString> pedacos(const QString &pTexto, const QString &pAbre, const QString &pFecha, QStringList *pOrdem)
+std::map<QString, QString> pedacos(const QString &pTexto, const QString &pAbre, const QString &pFecha,
+                                   QStringList *pOrdem)
 {
     std::map<QString, QString> out;
     const QStringList linhas = pTexto.split(QLatin1Char('\n'));
@@ -124,11 +128,10 @@ std::map<QString, QString> pedacos(const QString &pTexto, const QString &pAbre, 
     return out;
 }
 
-const char *const kMarcasCampo[] = {"Entrada_ICMS_P", "Entrada_ICMS_M", "Entrada_SN",      "Entrada_ISS",
-                                    "Saida_ICMS_P",   "Saida_ICMS_M",   "Saida_SN",        "Saida_ISS",
-                                    "DocD_E_1Via",    "DocD_E_Digitado", "DocD_E_Imagem",  "DocD_E_2Via",
-                                    "DocD_E_Ext",     "DocD_S_1Via",    "DocD_S_Digitado", "DocD_S_Imagem",
-                                    "DocD_S_2Via",    "DocD_S_Ext"};
+const char *const kMarcasCampo[] = {"Entrada_ICMS_P", "Entrada_ICMS_M", "Entrada_SN", "Entrada_ISS", "Saida_ICMS_P",
+                                    "Saida_ICMS_M",   "Saida_SN",       "Saida_ISS",  "DocD_E_1Via", "DocD_E_Digitado",
+                                    "DocD_E_Imagem",  "DocD_E_2Via",    "DocD_E_Ext", "DocD_S_1Via", "DocD_S_Digitado",
+                                    "DocD_S_Imagem",  "DocD_S_2Via",    "DocD_S_Ext"};
 
 QString formato(const Campo &c)
 {
@@ -166,12 +169,15 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
         for (const Regra &g : c.regras) {
             s += QStringLiteral("  <regra>\n");
             s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
-            s += QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>ABC</perfilvalidacao>\n");
+            s +=
+                QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>ABC</perfilvalidacao>\n");
             s += QStringLiteral("     <obrigatoriedade>DE</obrigatoriedade>\n");
             s += QStringLiteral("     <regrageral>%1</regrageral>\n").arg(escapa(g.expressao));
             s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
-            s += QStringLiteral("     <documentacaogeral></documentacaogeral>\n     <idregistroobrigatorio></idregistroobrigatorio>\n");
-            s += QStringLiteral("     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
+            s += QStringLiteral(
+                "     <documentacaogeral></documentacaogeral>\n     <idregistroobrigatorio></idregistroobrigatorio>\n");
+            s += QStringLiteral(
+                "     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
             s += QStringLiteral("     <idcamporegra></idcamporegra>\n  </regra>\n");
         }
         s += QStringLiteral("</regras>\n    </condicao>\n</funcao>\n");
@@ -219,11 +225,11 @@ QString xmlRegistro(const Registro &r)
 
 struct Tabela
 {
-    int id = 0, tipo = 1, idMae = 0, proximoCampo = 2;
+    int id = 0, tipo = 1, idMae = 0;
     QString apelido, nome;
     QStringList colunas;
     QString campos, registros; // the XML of the fields and records added here
-    QString base;               // the hand-written XML, when the table comes from base/
+    QString base;              // the hand-written XML, when the table comes from base/
 };
 
 QString xmlCampoTabela(int pId, const QString &pRegistro, const QString &pNome, const QString &pApelido, bool pChave)
@@ -244,11 +250,15 @@ QString xmlTabela(const Tabela &t)
             s.insert(s.lastIndexOf(QLatin1String("  </registros>")), t.registros);
         return s;
     }
-    QString s = QStringLiteral("  <tabela id=\"%1\">\n    <nome>%2</nome>\n    <apelido>%3</apelido>\n").arg(t.id).arg(t.nome, t.apelido);
+    QString s = QStringLiteral("  <tabela id=\"%1\">\n    <nome>%2</nome>\n    <apelido>%3</apelido>\n")
+                    .arg(t.id)
+                    .arg(t.nome, t.apelido);
     if (t.tipo == 1)
         s += QStringLiteral("    <key>MOVIMENTO, SEQUENCIAL</key>\n    <temincremento>N</temincremento>\n");
     else
-        s += QStringLiteral("    <key>MOVIMENTO, SEQUENCIAL, %1_INCREMENTO</key>\n    <temincremento>S</temincremento>\n").arg(t.tipo - 2);
+        s += QStringLiteral(
+                 "    <key>MOVIMENTO, SEQUENCIAL, %1_INCREMENTO</key>\n    <temincremento>S</temincremento>\n")
+                 .arg(t.tipo - 2);
     s += QStringLiteral("    <tipo>%1</tipo>\n").arg(t.tipo);
     if (t.idMae > 0)
         s += QStringLiteral("    <relacionadaId>%1</relacionadaId>\n").arg(t.idMae);
@@ -257,7 +267,10 @@ QString xmlTabela(const Tabela &t)
     return s;
 }
 
-QString cTexto(const QString &pTexto) { return QLatin1Char('"') + pTexto + QLatin1Char('"'); }
+QString cTexto(const QString &pTexto)
+{
+    return QLatin1Char('"') + pTexto + QLatin1Char('"');
+}
 
 int executa(const QStringList &pArgs)
 {
@@ -270,17 +283,21 @@ int executa(const QStringList &pArgs)
     const QString baseRegistro = leLatin1(base.filePath(QStringLiteral("registro.xml")));
     const QString baseCampo = leLatin1(base.filePath(QStringLiteral("campo.xml")));
     const QString baseTabela = leLatin1(base.filePath(QStringLiteral("tabela.xml")));
-    const auto pedRegistro = pedacos(baseRegistro, QStringLiteral("  <registro id=\""), QStringLiteral("  </registro>"), nullptr);
-    const auto pedCampo = pedacos(baseCampo, QStringLiteral("<idregistro id=\""), QStringLiteral("</idregistro>"), nullptr);
+    const auto pedRegistro =
+        pedacos(baseRegistro, QStringLiteral("  <registro id=\""), QStringLiteral("  </registro>"), nullptr);
+    const auto pedCampo =
+        pedacos(baseCampo, QStringLiteral("<idregistro id=\""), QStringLiteral("</idregistro>"), nullptr);
     QStringList ordemTabelas;
-    const auto pedTabela = pedacos(baseTabela, QStringLiteral("  <tabela id=\""), QStringLiteral("  </tabela>"), &ordemTabelas);
+    const auto pedTabela =
+        pedacos(baseTabela, QStringLiteral("  <tabela id=\""), QStringLiteral("  </tabela>"), &ordemTabelas);
 
     // The tables of base/, by alias, and the records each one already holds.
     std::vector<Tabela> tabelas;
     QHash<QString, int> porApelido;
     static const QRegularExpression reApelido(QStringLiteral("<apelido>(\\w+)</apelido>"));
     static const QRegularExpression reTipo(QStringLiteral("<tipo>(\\d+)</tipo>"));
-    static const QRegularExpression reCampo(QStringLiteral("<campo id=\"(\\d+)\">\\s*<registro>\\w+</registro>\\s*<nome>(\\w+)</nome>"));
+    static const QRegularExpression reCampo(
+        QStringLiteral("<campo id=\"(\\d+)\">\\s*<registro>\\w+</registro>\\s*<nome>(\\w+)</nome>"));
     for (const QString &id : ordemTabelas) {
         Tabela t;
         t.id = id.toInt();
@@ -289,7 +306,6 @@ int executa(const QStringList &pArgs)
         t.tipo = reTipo.match(t.base).captured(1).toInt();
         for (auto it = reCampo.globalMatch(t.base); it.hasNext();) {
             const auto m = it.next();
-            t.proximoCampo = std::max(t.proximoCampo, m.captured(1).toInt() + 1);
             t.colunas.append(m.captured(2));
         }
         porApelido.insert(t.apelido, int(tabelas.size()));
@@ -369,8 +385,9 @@ int executa(const QStringList &pArgs)
                     campo.obrigatorio = col(5) == QLatin1String("S");
                     campo.valores = col(6);
                     campo.descricao = col(7);
-                    if (!ok1 || !ok2 || (campo.tipo != QLatin1String("C") && campo.tipo != QLatin1String("N")
-                                         && campo.tipo != QLatin1String("D")))
+                    if (!ok1 || !ok2 ||
+                        (campo.tipo != QLatin1String("C") && campo.tipo != QLatin1String("N") &&
+                         campo.tipo != QLatin1String("D")))
                         falha(QStringLiteral("%1: campo %2 com tipo ou tamanho inválido.").arg(onde, campo.nome));
                     for (const Campo &outro : r.campos) {
                         if (outro.nome == campo.nome)
@@ -445,12 +462,14 @@ int executa(const QStringList &pArgs)
             tabelas.push_back(t);
         }
         Tabela &t = tabelas[std::size_t(indice)];
-        for (const Campo &c : r.campos) {
+        // A table's field is named by its record and its position in that record (LIN is 1).
+        for (std::size_t i = 0; i < r.campos.size(); ++i) {
+            const Campo &c = r.campos[i];
             // A field that a record sharing the table already brought keeps its column.
             if (t.colunas.contains(c.nome))
                 continue;
             t.colunas.append(c.nome);
-            t.campos += xmlCampoTabela(t.proximoCampo++, r.id, c.nome, t.apelido, r.chave.contains(c.nome));
+            t.campos += xmlCampoTabela(int(i) + 2, r.id, c.nome, t.apelido, r.chave.contains(c.nome));
         }
         t.registros += QStringLiteral("  <registro id=\"%1\">\n  </registro>\n").arg(r.id);
     }
@@ -481,8 +500,8 @@ int executa(const QStringList &pArgs)
     grava(saida.filePath(QStringLiteral("tabela.xml")), latin1(tabelaXml, QStringLiteral("tabela.xml")));
     grava(saida.filePath(QStringLiteral("bloco.xml")), latin1(blocoXml, QStringLiteral("bloco.xml")));
     for (const QString &copia : base.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-        if (copia == QLatin1String("registro.xml") || copia == QLatin1String("campo.xml")
-            || copia == QLatin1String("tabela.xml") || copia == QLatin1String("bloco.xml"))
+        if (copia == QLatin1String("registro.xml") || copia == QLatin1String("campo.xml") ||
+            copia == QLatin1String("tabela.xml") || copia == QLatin1String("bloco.xml"))
             continue;
         QFile f(base.filePath(copia));
         if (!f.open(QIODevice::ReadOnly))
@@ -491,8 +510,9 @@ int executa(const QStringList &pArgs)
     }
 
     // The records of the tables for the record generator, in file order.
-    QString inc = QStringLiteral("// Made by tools/gera_leiaute from testdata/layout/blocos: the records that the block\n"
-                                 "// tables add to the hand-written test layout, in file order.\n");
+    QString inc =
+        QStringLiteral("// Made by tools/gera_leiaute from testdata/layout/blocos: the records that the block\n"
+                       "// tables add to the hand-written test layout, in file order.\n");
     QString campos, regs;
     int primeiro = 0;
     for (const Registro &r : registros) {
@@ -503,7 +523,8 @@ int executa(const QStringList &pArgs)
                           .arg(cTexto(c.nome), c.tipo)
                           .arg(c.tamanho)
                           .arg(c.decimais)
-                          .arg(cTexto(c.valores), r.chave.contains(c.nome) ? QStringLiteral("true") : QStringLiteral("false"));
+                          .arg(cTexto(c.valores),
+                               r.chave.contains(c.nome) ? QStringLiteral("true") : QStringLiteral("false"));
         }
         regs += QStringLiteral("    {%1, %2, '%3', '%4', %5, %6, %7},\n")
                     .arg(cTexto(r.id), cTexto(r.pai), r.bloco, r.ocorrencia)
@@ -514,10 +535,6 @@ int executa(const QStringList &pArgs)
     }
     inc += QStringLiteral("constexpr CampoTabela kCamposTabela[] = {\n") + campos + QStringLiteral("};\n");
     inc += QStringLiteral("constexpr RegistroTabela kRegistrosTabela[] = {\n") + regs + QStringLiteral("};\n");
-    inc += QStringLiteral("constexpr const char *kBlocosTabela[] = {");
-    for (const Bloco &b : listaBlocos)
-        inc += cTexto(b.id) + QStringLiteral(", ");
-    inc += QStringLiteral("};\n");
     grava(pArgs[4], latin1(inc, pArgs[4]));
     return 0;
 }
