@@ -71,8 +71,7 @@ TEST_F(EsquemaDoLeiaute, EveryTableOfTheTestLayoutStandsInANewDatabase)
 
     DatabaseSchema::configure(controle, leiaute, SchemaUpgradeWork{});
     ASSERT_TRUE(controle.Executar()) << falha().toStdString();
-    EXPECT_EQ(estado(),
-              QStringLiteral("1.13 [0] %1").arg(comandosDoScript(DatabaseSchema::creationScript(leiaute)).size()));
+    EXPECT_EQ(estado(), QStringLiteral("1.13 [0] %1").arg(comandosDoScript(DatabaseSchema::creationScript(leiaute)).size()));
 
     QStringList esperadas{QStringLiteral("CONTROLEAUTOINCREMENTO"), QStringLiteral("CONTROLEVERSAO")};
     for (const SchemaTable &t : DatabaseSchema::tables(leiaute)) {
@@ -101,8 +100,7 @@ TEST_F(EsquemaDoLeiaute, EveryTableOfTheTestLayoutStandsInANewDatabase)
                 EXPECT_EQ(c->type, ColumnType::Numeric);
                 EXPECT_EQ(c->scale, f.Decimal);
             } else if (f.Tipo == QLatin1Char('N')) {
-                EXPECT_TRUE(c->type == ColumnType::SmallInt || c->type == ColumnType::Integer ||
-                            c->type == ColumnType::BigInt);
+                EXPECT_TRUE(c->type == ColumnType::SmallInt || c->type == ColumnType::Integer || c->type == ColumnType::BigInt);
             }
             EXPECT_FALSE(c->notNull);
         }
@@ -120,8 +118,7 @@ TEST_F(EsquemaDoLeiaute, EveryTableOfTheTestLayoutStandsInANewDatabase)
             const QString fk = QStringLiteral("FK_%1_%2").arg(pai->Apelido, t.Apelido);
             ASSERT_EQ(m.chavesEstrangeiras.count(fk), 1u);
             EXPECT_EQ(m.chavesEstrangeiras.at(fk).tabelaReferida, pai->NomeCompleto().toUpper());
-            EXPECT_EQ(m.chavesEstrangeiras.at(fk).colunasReferidas,
-                      leTabela(conexao, pai->NomeCompleto().toUpper()).chavePrimaria);
+            EXPECT_EQ(m.chavesEstrangeiras.at(fk).colunasReferidas, leTabela(conexao, pai->NomeCompleto().toUpper()).chavePrimaria);
             EXPECT_EQ(m.chavesEstrangeiras.at(fk).regraExclusao, QStringLiteral("CASCADE"));
         }
     }
@@ -144,8 +141,8 @@ TEST_F(EsquemaDoLeiaute, KeysAreThoseTheTableDescriptionDerivesOnceItsControlCol
     QHash<const TTabela *, TTabela *> refeitas;
     for (const TTabela *o : originais) {
         TTabela *pai = o->Relacionada() ? refeitas.value(o->Relacionada()) : nullptr;
-        TTabela *r = copia.Tabelas().getItem(
-            copia.Tabelas().addTabela(o->Nome, o->Apelido, o->Tipo, o->TextoChave(), o->TemIncremento, pai));
+        TTabela *r = copia.Tabelas().getItem(copia.Tabelas().addTabela(o->Nome, o->Apelido, o->Tipo, o->TextoChave(),
+                                                                       o->TemIncremento, pai));
         for (int i = 0; i < o->CountReg(); ++i)
             r->addRegistro(copia.Registros().getById(o->getRegistro(i)->Id()));
         r->addCampoAutomatico();

@@ -36,10 +36,7 @@ public:
         return z ^ (z >> 31);
     }
     //! An integer from pMin to pMax, both included.
-    qint64 faixa(qint64 pMin, qint64 pMax)
-    {
-        return pMin + static_cast<qint64>(proximo() % static_cast<quint64>(pMax - pMin + 1));
-    }
+    qint64 faixa(qint64 pMin, qint64 pMax) { return pMin + static_cast<qint64>(proximo() % static_cast<quint64>(pMax - pMin + 1)); }
     //! True with the chance of pPorCento in 100.
     bool chance(int pPorCento) { return faixa(0, 99) < pPorCento; }
     //! One of the first pQtd indices.
@@ -73,14 +70,14 @@ struct Municipio
 // The municipalities of DV_MUNICIPIOS whose state registrations the generator can build
 // (Recife is left out: the state rules have no entry for PE).
 constexpr Municipio kMunicipios[] = {
-    {"5300108", u"Brasília", "DF", "53", "70040010"},       {"5201108", u"Anápolis", "GO", "52", "75024020"},
-    {"5208707", u"Goiânia", "GO", "52", "74003010"},        {"3550308", u"São Paulo", "SP", "35", "01310100"},
-    {"3509502", u"Campinas", "SP", "35", "13010111"},       {"3304557", u"Rio de Janeiro", "RJ", "33", "20040002"},
+    {"5300108", u"Brasília", "DF", "53", "70040010"},      {"5201108", u"Anápolis", "GO", "52", "75024020"},
+    {"5208707", u"Goiânia", "GO", "52", "74003010"},       {"3550308", u"São Paulo", "SP", "35", "01310100"},
+    {"3509502", u"Campinas", "SP", "35", "13010111"},      {"3304557", u"Rio de Janeiro", "RJ", "33", "20040002"},
     {"3106200", u"Belo Horizonte", "MG", "31", "30130010"}, {"4106902", u"Curitiba", "PR", "41", "80010000"},
     {"4205407", u"Florianópolis", "SC", "42", "88010400"},  {"4314902", u"Porto Alegre", "RS", "43", "90010150"},
-    {"2927408", u"Salvador", "BA", "29", "40020000"},       {"2304400", u"Fortaleza", "CE", "23", "60025100"},
-    {"1302603", u"Manaus", "AM", "13", "69005010"},         {"1501402", u"Belém", "PA", "15", "66010000"},
-    {"5002704", u"Campo Grande", "MS", "50", "79002010"},   {"5103403", u"Cuiabá", "MT", "51", "78005100"},
+    {"2927408", u"Salvador", "BA", "29", "40020000"},      {"2304400", u"Fortaleza", "CE", "23", "60025100"},
+    {"1302603", u"Manaus", "AM", "13", "69005010"},        {"1501402", u"Belém", "PA", "15", "66010000"},
+    {"5002704", u"Campo Grande", "MS", "50", "79002010"},  {"5103403", u"Cuiabá", "MT", "51", "78005100"},
     {"3205309", u"Vitória", "ES", "32", "29010120"},
 };
 constexpr int kQtdMunicipios = static_cast<int>(std::size(kMunicipios));
@@ -126,20 +123,13 @@ constexpr ModeloItem kItens[] = {
 constexpr int kQtdModelosItem = static_cast<int>(std::size(kItens));
 
 constexpr const char16_t *kRazoesSociais[] = {
-    u"Comércio de Máquinas São João Ltda",
-    u"Distribuidora Irmãos Araújo S.A.",
-    u"Indústria Paulista de Plásticos Ltda",
-    u"Atacadão Ceará Alimentos Ltda",
-    u"Transportes Guaíba Ltda",
-    u"Agropecuária Cerrado Verde S.A.",
-    u"Eletrônica Conceição ME",
-    u"Têxtil Blumenau Confecções Ltda",
-    u"Farmácia Popular do Gama Ltda",
+    u"Comércio de Máquinas São João Ltda", u"Distribuidora Irmãos Araújo S.A.", u"Indústria Paulista de Plásticos Ltda",
+    u"Atacadão Ceará Alimentos Ltda",      u"Transportes Guaíba Ltda",          u"Agropecuária Cerrado Verde S.A.",
+    u"Eletrônica Conceição ME",            u"Têxtil Blumenau Confecções Ltda",   u"Farmácia Popular do Gama Ltda",
 };
-constexpr const char16_t *kPessoas[] = {u"José da Silva Gonçalves", u"Maria Aparecida Simões",
-                                        u"João Batista Conceição",  u"Ana Lúcia Magalhães",
-                                        u"Sebastião Ribeiro",       u"Luíza Helena Andrade"};
-constexpr const char16_t *kLogradouros[] = {u"Avenida das Nações",     u"Rua São Bento",    u"Rua Marechal Deodoro",
+constexpr const char16_t *kPessoas[] = {u"José da Silva Gonçalves", u"Maria Aparecida Simões", u"João Batista Conceição",
+                                        u"Ana Lúcia Magalhães",     u"Sebastião Ribeiro",      u"Luíza Helena Andrade"};
+constexpr const char16_t *kLogradouros[] = {u"Avenida das Nações", u"Rua São Bento", u"Rua Marechal Deodoro",
                                             u"Avenida Getúlio Vargas", u"Quadra 104 Norte", u"Rua Coronel Gonçalves"};
 constexpr const char16_t *kDescricoes[] = {u"Prestação de serviços de manutenção predial",
                                            u"Venda de mercadorias no mês",
@@ -147,37 +137,13 @@ constexpr const char16_t *kDescricoes[] = {u"Prestação de serviços de manuten
                                            u"Pagamento de ISS retido na fonte",
                                            u"Crédito presumido de ICMS",
                                            u"Transferência de saldo credor"};
-constexpr const char16_t *kBairros[] = {u"Centro",        u"Asa Norte", u"Jardim América",
-                                        u"São Cristóvão", u"Boa Vista", u"Setor Comercial Sul"};
+constexpr const char16_t *kBairros[] = {u"Centro", u"Asa Norte", u"Jardim América", u"São Cristóvão", u"Boa Vista",
+                                        u"Setor Comercial Sul"};
 
 // The record types of the layout in file order.
 enum Reg {
-    r0000,
-    r0001,
-    r0005,
-    r0150,
-    r0175,
-    r0200,
-    r0990,
-    rC001,
-    rC020,
-    rC030,
-    rC035,
-    rC300,
-    rC990,
-    rE001,
-    rE020,
-    rE025,
-    rE990,
-    rH001,
-    rH020,
-    rH030,
-    rH990,
-    r9001,
-    r9900,
-    r9990,
-    r9999,
-    kQtdRegs
+    r0000, r0001, r0005, r0150, r0175, r0200, r0990, rC001, rC020, rC030, rC035, rC300, rC990, rE001,
+    rE020, rE025, rE990, rH001, rH020, rH030, rH990, r9001, r9900, r9990, r9999, kQtdRegs
 };
 constexpr const char *kIdReg[kQtdRegs] = {"0000", "0001", "0005", "0150", "0175", "0200", "0990", "C001", "C020",
                                           "C030", "C035", "C300", "C990", "E001", "E020", "E025", "E990", "H001",
@@ -229,9 +195,9 @@ struct FormatoIE
     const char *prefixo;
 };
 
-constexpr FormatoIE kFormatosIE[] = {{"DF", 13, "07"}, {"GO", 9, "10"},  {"SP", 12, ""},  {"RJ", 8, ""},
-                                     {"MG", 13, ""},   {"PR", 10, ""},   {"SC", 9, ""},   {"RS", 10, ""},
-                                     {"BA", 9, ""},    {"CE", 9, "06"},  {"AM", 9, "04"}, {"PA", 9, "15"},
+constexpr FormatoIE kFormatosIE[] = {{"DF", 13, "07"}, {"GO", 9, "10"}, {"SP", 12, ""},   {"RJ", 8, ""},
+                                     {"MG", 13, ""},   {"PR", 10, ""},  {"SC", 9, ""},    {"RS", 10, ""},
+                                     {"BA", 9, ""},    {"CE", 9, "06"}, {"AM", 9, "04"},  {"PA", 9, "15"},
                                      {"MS", 9, "28"},  {"MT", 11, "00"}, {"ES", 9, "08"}};
 
 QString digitosAleatorios(Aleatorio &pAleatorio, int pQtd)
@@ -304,10 +270,7 @@ void anexaZeros(QByteArray &pLinha, qint64 pValor, int pLargura)
 }
 
 // Rounds a product held in 10^-4 units of cents to cents, half up.
-qint64 centavosDe(qint64 pValorVezes10000)
-{
-    return (pValorVezes10000 + 5000) / 10000;
-}
+qint64 centavosDe(qint64 pValorVezes10000) { return (pValorVezes10000 + 5000) / 10000; }
 
 // --- Documents ------------------------------------------------------------------------------
 
@@ -482,8 +445,8 @@ private:
         d.frete = a.chance(25) ? a.faixa(500, 25000) : 0;
 
         const Cfop *lista = d.indOper == 0 ? kCfopEntrada : kCfopSaida;
-        const int qtdLista =
-            d.indOper == 0 ? static_cast<int>(std::size(kCfopEntrada)) : static_cast<int>(std::size(kCfopSaida));
+        const int qtdLista = d.indOper == 0 ? static_cast<int>(std::size(kCfopEntrada))
+                                            : static_cast<int>(std::size(kCfopSaida));
         const Cfop *cfops[2] = {&lista[a.indice(qtdLista)], &lista[a.indice(qtdLista)]};
         d.qtdItens = static_cast<int>(a.faixa(1, kMaxItensDocumento));
         d.qtdGrupos = 0;
@@ -511,8 +474,8 @@ private:
             d.icms += it.icms;
             // The partial values of the entry: one line per CFOP and rate.
             int g = 0;
-            while (g < d.qtdGrupos && (d.grupos[static_cast<size_t>(g)].cfop != it.cfop ||
-                                       d.grupos[static_cast<size_t>(g)].aliquota != it.aliquota))
+            while (g < d.qtdGrupos
+                   && (d.grupos[static_cast<size_t>(g)].cfop != it.cfop || d.grupos[static_cast<size_t>(g)].aliquota != it.aliquota))
                 ++g;
             GrupoCfop &grupo = d.grupos[static_cast<size_t>(g)];
             if (g == d.qtdGrupos) {
@@ -627,12 +590,12 @@ private:
         campo(ie);
         campo(m.codigo);
         zeros(a.faixa(1, 99999999), 10); // IM
-        vazio();                         // VAZIO1
-        vazio();                         // SUFRAMA
-        campo("395");                    // COD_VER
-        campo("0");                      // COD_FIN: original file
-        campo("10");                     // COD_CTD
-        campo("1058");                   // PAIS
+        vazio();                          // VAZIO1
+        vazio();                          // SUFRAMA
+        campo("395");                     // COD_VER
+        campo("0");                       // COD_FIN: original file
+        campo("10");                      // COD_CTD
+        campo("1058");                    // PAIS
         campo(ansi(u"Máquinas São João"));
         zeros(a.faixa(1, 999999999), 11); // NIRE
         vazio();                          // CPF
@@ -748,9 +711,7 @@ private:
     QByteArray chaveAcesso(const Documento &d, qint64 pNumero) const
     {
         QString base = QString::fromLatin1(municipioContribuinte().codigoUF);
-        base += QStringLiteral("%1%2")
-                    .arg(m_inicio.year() % 100, 2, 10, QLatin1Char('0'))
-                    .arg(m_inicio.month(), 2, 10, QLatin1Char('0'));
+        base += QStringLiteral("%1%2").arg(m_inicio.year() % 100, 2, 10, QLatin1Char('0')).arg(m_inicio.month(), 2, 10, QLatin1Char('0'));
         base += QString::fromLatin1(m_cnpj);
         base += QLatin1String("55001");
         base += QStringLiteral("%1").arg(pNumero, 9, 10, QLatin1Char('0'));
@@ -1196,12 +1157,9 @@ private:
 QByteArrayView textoQuebra(TQuebraLinhaRegistros pQuebra)
 {
     switch (pQuebra) {
-    case TQuebraLinhaRegistros::LF:
-        return "\n";
-    case TQuebraLinhaRegistros::CR:
-        return "\r";
-    case TQuebraLinhaRegistros::CRLF:
-        break;
+    case TQuebraLinhaRegistros::LF: return "\n";
+    case TQuebraLinhaRegistros::CR: return "\r";
+    case TQuebraLinhaRegistros::CRLF: break;
     }
     return "\r\n";
 }
@@ -1264,8 +1222,7 @@ TResumoGeracaoRegistros geraArquivoRegistros(const QString &pArquivo, const TOpc
 {
     QFile arquivo(pArquivo);
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(
-            QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(pArquivo, arquivo.errorString()));
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(pArquivo, arquivo.errorString()));
     const QByteArrayView quebra = textoQuebra(pOpcoes.Quebra);
     constexpr qsizetype kBloco = 1 << 20;
     QByteArray buffer;
@@ -1284,8 +1241,7 @@ TResumoGeracaoRegistros geraArquivoRegistros(const QString &pArquivo, const TOpc
     });
     descarrega();
     if (falhou || !arquivo.flush())
-        throw EInOutError(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(pArquivo, arquivo.errorString()));
+        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(pArquivo, arquivo.errorString()));
     arquivo.close();
     return resumo;
 }

@@ -31,10 +31,7 @@ QByteArray bytesDe(const TOpcoesGeracaoRegistros &pOpcoes)
 }
 
 // The fields of a line between its first and last "|".
-QStringList camposDe(const QString &pLinha)
-{
-    return pLinha.mid(1, pLinha.size() - 2).split(QLatin1Char('|'));
-}
+QStringList camposDe(const QString &pLinha) { return pLinha.mid(1, pLinha.size() - 2).split(QLatin1Char('|')); }
 
 TEST(GeraRegistros, MesmaSementeMesmosBytesOutraSementeOutroConteudo)
 {
@@ -129,8 +126,7 @@ TEST(GeraRegistros, ArquivoComAQuebraPedidaEmWindows1252)
     {
         TQuebraLinhaRegistros quebra;
         QByteArray texto;
-    } casos[] = {
-        {TQuebraLinhaRegistros::CRLF, "\r\n"}, {TQuebraLinhaRegistros::LF, "\n"}, {TQuebraLinhaRegistros::CR, "\r"}};
+    } casos[] = {{TQuebraLinhaRegistros::CRLF, "\r\n"}, {TQuebraLinhaRegistros::LF, "\n"}, {TQuebraLinhaRegistros::CR, "\r"}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.texto.toHex().toStdString());
         TOpcoesGeracaoRegistros o;
