@@ -1020,7 +1020,7 @@ private:
                 return;
             }
             if (c.decimais > 0) {
-                const int inteiros = std::clamp(c.tamanho - c.decimais - 1, 1, 9);
+                const int inteiros = std::clamp(c.tamanho - c.decimais - 1, 1, 5); // amounts below 100 thousand
                 qint64 limite = 1;
                 for (int i = 0; i < inteiros; ++i)
                     limite *= 10;
