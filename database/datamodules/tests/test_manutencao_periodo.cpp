@@ -53,7 +53,7 @@ protected:
     {
         Inicio::SetUp();
         ASSERT_TRUE(inicia());
-        executa(kTabelasExtras);
+        completaEsquema(kTabelasExtras);
     }
 
     //! A taxpayer of the state with a period of March 2015; returns the period's number.
