@@ -5,9 +5,14 @@
 // A table line is one of
 //   B  block  description  obligatory(S|N)
 //   R  record base                      (its registro, campo and tabela XML come from base/)
-//   R  record parent occurrence(1|N) obligatory(S|N) table-alias table-name key(a|b) description
+//   R  record parent occurrence(1|N) obligatory(S|N) table-alias table-name key(a|b) description [rows [table-key(a|b)]]
 //   C  field type(C|N|D) size decimals obligatory(S|N) valid-values description
 //   V  field rule-name expression message
+// rows says how the rows of a new table are keyed: empty, a child of the nearest ancestor's table
+// numbered by its increment (a table of its own when no ancestor has one); P, one row per period,
+// a table of its own keyed by period and sequence whatever the ancestors; U, one row per row of
+// the nearest ancestor's table, keyed by that row's key with no increment of its own. table-key
+// names the fields that key the table's rows when they are not the record's key.
 // Blank lines and lines starting with # are skipped. A C line belongs to the R line above it, a
 // V line to the C line of its field.
 
@@ -49,8 +54,8 @@ struct Campo
 
 struct Registro
 {
-    QString id, pai, bloco, ocorrencia, apelido, nomeTabela, descricao;
-    QStringList chave;
+    QString id, pai, bloco, ocorrencia, apelido, nomeTabela, descricao, linhas;
+    QStringList chave, chaveTabela;
     bool obrigatorio = false, base = false;
     int nivel = 0;
     std::vector<Campo> campos;
@@ -226,6 +231,7 @@ QString xmlRegistro(const Registro &r)
 struct Tabela
 {
     int id = 0, tipo = 1, idMae = 0;
+    bool temIncremento = true;
     QString apelido, nome;
     QStringList colunas;
     QString campos, registros; // the XML of the fields and records added here
@@ -253,7 +259,7 @@ QString xmlTabela(const Tabela &t)
     QString s = QStringLiteral("  <tabela id=\"%1\">\n    <nome>%2</nome>\n    <apelido>%3</apelido>\n")
                     .arg(t.id)
                     .arg(t.nome, t.apelido);
-    if (t.tipo == 1)
+    if (t.tipo == 1 || !t.temIncremento)
         s += QStringLiteral("    <key>MOVIMENTO, SEQUENCIAL</key>\n    <temincremento>N</temincremento>\n");
     else
         s += QStringLiteral(
@@ -363,8 +369,15 @@ int executa(const QStringList &pArgs)
                     if (!col(7).isEmpty())
                         r.chave = col(7).split(QLatin1Char('|'));
                     r.descricao = col(8);
+                    r.linhas = col(9);
+                    if (!col(10).isEmpty())
+                        r.chaveTabela = col(10).split(QLatin1Char('|'));
                     if (r.ocorrencia != QLatin1String("1") && r.ocorrencia != QLatin1String("N"))
                         falha(QStringLiteral("%1: ocorrência %2 inválida.").arg(onde, r.ocorrencia));
+                    if (!r.linhas.isEmpty() && r.linhas != QLatin1String("P") && r.linhas != QLatin1String("U"))
+                        falha(QStringLiteral("%1: linhas da tabela \"%2\" inválidas (P ou U).").arg(onde, r.linhas));
+                    if (!r.linhas.isEmpty() && r.apelido.isEmpty())
+                        falha(QStringLiteral("%1: o registro %2 diz as linhas de uma tabela que não tem.").arg(onde, r.id));
                     if (!porId.contains(r.pai))
                         falha(QStringLiteral("%1: o registro-pai %2 de %3 não vem antes dele.").arg(onde, r.pai, r.id));
                     r.nivel = registros[porId.value(r.pai)].nivel + 1;
@@ -415,7 +428,7 @@ int executa(const QStringList &pArgs)
             falha(QStringLiteral("O registro %1 de base/ não está em nenhuma tabela de bloco.").arg(id));
     }
     for (const Registro &r : registros) {
-        for (const QString &k : r.chave) {
+        for (const QString &k : r.chave + r.chaveTabela) {
             bool achou = false;
             for (const Campo &c : r.campos)
                 achou = achou || c.nome == k;
@@ -446,6 +459,8 @@ int executa(const QStringList &pArgs)
             p = ancestral.pai;
         }
         int indice = porApelido.value(r.apelido, -1);
+        if (indice >= 0 && !r.linhas.isEmpty())
+            falha(QStringLiteral("O registro %1 diz as linhas da tabela %2, que outro registro já criou.").arg(r.id, r.apelido));
         if (indice < 0) {
             Tabela t;
             t.id = int(tabelas.size()) + 1;
@@ -453,9 +468,13 @@ int executa(const QStringList &pArgs)
             t.nome = r.nomeTabela;
             if ((t.apelido + QLatin1Char('_') + t.nome).size() > 31)
                 falha(QStringLiteral("O nome da tabela %1_%2 passa de 31 caracteres.").arg(t.apelido, t.nome));
-            if (mae >= 0) {
+            if (r.linhas == QLatin1String("U") && mae < 0)
+                falha(QStringLiteral("A tabela %1 de %2 tem uma linha por linha da mãe, mas nenhum ancestral tem tabela.")
+                          .arg(t.apelido, r.id));
+            if (mae >= 0 && r.linhas != QLatin1String("P")) {
                 t.idMae = tabelas[std::size_t(mae)].id;
                 t.tipo = tabelas[std::size_t(mae)].tipo == 1 ? 3 : tabelas[std::size_t(mae)].tipo + 1;
+                t.temIncremento = r.linhas != QLatin1String("U");
             }
             indice = int(tabelas.size());
             porApelido.insert(t.apelido, indice);
@@ -469,7 +488,8 @@ int executa(const QStringList &pArgs)
             if (t.colunas.contains(c.nome))
                 continue;
             t.colunas.append(c.nome);
-            t.campos += xmlCampoTabela(int(i) + 2, r.id, c.nome, t.apelido, r.chave.contains(c.nome));
+            const QStringList &chave = r.chaveTabela.isEmpty() ? r.chave : r.chaveTabela;
+            t.campos += xmlCampoTabela(int(i) + 2, r.id, c.nome, t.apelido, chave.contains(c.nome));
         }
         t.registros += QStringLiteral("  <registro id=\"%1\">\n  </registro>\n").arg(r.id);
     }

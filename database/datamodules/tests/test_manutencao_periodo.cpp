@@ -1,7 +1,7 @@
 // The totals of the block-E documents, the substitute states and GIEF/STDA skeleton of a period,
 // the incentive marks and the period maintenance operations of the main data module, over real
-// database files. The GIEF/STDA, incentive, natureza and temporary participant tables are not
-// in the test layout: each test database gets them here.
+// database files. The columns of the GIEF/STDA, incentive and natureza tables that the test layout
+// lacks, and the temporary participant table, each test database gets here.
 
 #include "database/datamodules/tests/inicio_teste.h"
 #include "database/tabela_auto_incremento.h"
@@ -411,7 +411,8 @@ TEST_F(UFsSubstitutas, ABlockedPeriodIsLeftUntouched)
 {
     periodo(13, QStringLiteral("AL"), QStringLiteral("S"));
     executa({QStringLiteral("insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (13, 'BA', '123456789')"),
-             QStringLiteral("insert into T545_GIEFSTDASTUF values (13, 1, 1, 'AL', 3, 7)")});
+             QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, "
+                            "T545_IND_TP_ST, T545_VL_TOT_DEC_ST) values (13, 1, 1, 'AL', 3, 7)")});
     dm->ImportarDadosUFsSubstitutas(13);
     dm->AtualizarDadosG620(13);
     EXPECT_EQ(estadoGief(13), QStringList{QStringLiteral("T545 1 AL 3 7.00")});
@@ -426,8 +427,12 @@ TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten
         const char *linha;
         const char *uf;
     } casos[] = {
-        {"insert into T545_GIEFSTDASTUF values (12, 1, 1, 'SE', 0, 0)", "UF AL"},
-        {"insert into TA02_GIEFSTDASTTOTALUF values (12, 1, 1, 1, 0, 'SE', 0, 0)", "UF AL"},
+        {"insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
+         "T545_VL_TOT_DEC_ST) values (12, 1, 1, 'SE', 0, 0)",
+         "UF AL"},
+        {"insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_IND_OPER, TA02_IND_EMIT, "
+         "TA02_UF, TA02_VL_TOT_ST_DEC, TA02_VL_TOT_ST_COMB) values (12, 1, 1, 1, 0, 'SE', 0, 0)",
+         "UF AL"},
     };
     for (const Caso &c : casos) {
         executa({QStringLiteral("delete from T545_GIEFSTDASTUF"), QStringLiteral("delete from TA02_GIEFSTDASTTOTALUF"),
@@ -619,7 +624,8 @@ TEST_F(ManutencaoPeriodo, ProfileDatesTransmissionStatesAndPendingCalculations)
     periodo(13, QStringLiteral("AL"), QStringLiteral("S"));
     executa({QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, EXEC_CA) values (14, 12, 'N')"),
              QStringLiteral("update MOVIMENTO set EXEC_CA = 'N'"),
-             QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS values (12, 1, 'BA', '123456789')")});
+             QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "
+                            "values (12, 1, 'BA', '123456789')")});
     dm->ContextoAplicacao()->DadosMovimento().Movimento = 12;
     EXPECT_FALSE(dm->TemTransmViaWS(QStringLiteral("W")));
     dm->MecanismoTransmissaoUF = [](const QString &uf) { return uf == QLatin1String("BA") ? QStringLiteral("W") : QStringLiteral("T"); };
