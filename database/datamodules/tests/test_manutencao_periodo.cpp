@@ -411,11 +411,13 @@ TEST_F(UFsSubstitutas, ABlockedPeriodIsLeftUntouched)
 {
     periodo(13, QStringLiteral("AL"), QStringLiteral("S"));
     executa({QStringLiteral("insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (13, 'BA', '123456789')"),
+             QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_IND_OPER, T544_IND_EMIT, "
+                            "T544_VL_TOT_ST_DEC) values (13, 1, 1, 0, 0)"),
              QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, "
                             "T545_IND_TP_ST, T545_VL_TOT_DEC_ST) values (13, 1, 1, 'AL', 3, 7)")});
     dm->ImportarDadosUFsSubstitutas(13);
     dm->AtualizarDadosG620(13);
-    EXPECT_EQ(estadoGief(13), QStringList{QStringLiteral("T545 1 AL 3 7.00")});
+    EXPECT_EQ(estadoGief(13), (QStringList{QStringLiteral("T544 1 0 0.00 -1.00"), QStringLiteral("T545 1 AL 3 7.00")}));
 }
 
 TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten)
@@ -436,7 +438,10 @@ TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten
     };
     for (const Caso &c : casos) {
         executa({QStringLiteral("delete from T545_GIEFSTDASTUF"), QStringLiteral("delete from TA02_GIEFSTDASTTOTALUF"),
-                 QStringLiteral("delete from ControleAutoIncremento where Tabela starting with '0000012'"), QLatin1String(c.linha)});
+                 QStringLiteral("delete from ControleAutoIncremento where Tabela starting with '0000012'"),
+                 QStringLiteral("update or insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_IND_OPER, T544_IND_EMIT, "
+                                "T544_VL_TOT_ST_DEC) values (12, 1, 1, 0, 0) matching (T000_MOVIMENTO, T001_SEQUENCIAL)"),
+                 QLatin1String(c.linha)});
         const QStringList antes = estadoGief(12);
         try {
             dm->ImportarDadosUFsSubstitutas(m);
@@ -457,11 +462,23 @@ TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten
 
 TEST_F(UFsSubstitutas, IncentiveMarksAndGiafRowsAreClearedTableByTable)
 {
+    // The marked rows stand under the period's QAF and its apuração, as the layout relates them.
     QStringList linhas;
+    for (const int mov : {12, 13})
+        linhas << QStringLiteral("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1)").arg(mov)
+               << QStringLiteral("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO) values (%1, 1, 1)")
+                      .arg(mov);
     for (const char *t : {"T819_QAFAPURACAOCALDRIMINDCP", "T821_QAFAPURACAOCALDRIMIMPDECP", "T822_QAFAPURACAOCALDRIMIMPFA",
-                          "T823_QAFAPURACAOCALDRIMCD"})
+                          "T823_QAFAPURACAOCALDRIMCD"}) {
+        const QString tabela = QLatin1String(t);
+        const bool filhaDaT821 = tabela.startsWith(QLatin1String("T822"));
         for (const int mov : {12, 13})
-            linhas.append(QStringLiteral("insert into %1 values (%2, 1, 'S')").arg(QLatin1String(t)).arg(mov));
+            linhas.append(QStringLiteral("insert into %1 (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, %2%3_IND_ALT) "
+                                         "values (%4, 1, 1, 1, %5'S')")
+                              .arg(tabela, filhaDaT821 ? QStringLiteral("T002_3_INCREMENTO, ") : QString(), tabela.left(4))
+                              .arg(mov)
+                              .arg(filhaDaT821 ? QStringLiteral("1, ") : QString()));
+    }
     executa(linhas);
     const auto marcas = [&] {
         return coluna(QStringLiteral("select T000_MOVIMENTO || coalesce(T819_IND_ALT, '-') from T819_QAFAPURACAOCALDRIMINDCP union all "
@@ -478,7 +495,8 @@ TEST_F(UFsSubstitutas, IncentiveMarksAndGiafRowsAreClearedTableByTable)
     EXPECT_TRUE(dm->AjustaTabelasCaldrimCA(0));
     EXPECT_EQ(marcas(), QStringLiteral("12- 13S 12- 13S 12- 13S 12- 13S"));
     // A missing table is shown, not raised.
-    executa({QStringLiteral("drop table T821_QAFAPURACAOCALDRIMIMPDECP")});
+    executa({QStringLiteral("alter table T822_QAFAPURACAOCALDRIMIMPFA drop constraint FK_T821_T822"),
+             QStringLiteral("drop table T821_QAFAPURACAOCALDRIMIMPDECP")});
     mensagens.clear();
     EXPECT_NO_THROW(dm->DesbloquearGIAF(12));
     ASSERT_EQ(textos(TTipoMensagem::Erro).size(), 1);
