@@ -21,8 +21,8 @@ protected:
         Inicio::SetUp();
         ASSERT_TRUE(inicia());
         dm.reset();
-        executa(tabelasDoMotor());
-        executa({
+        completaEsquema(tabelasDoMotor());
+        completaEsquema({
             // The identification columns of the authority's layout that the test layout does not carry.
             QStringLiteral("alter table T101_IDENTIFICACAO add T101_PRF_ISS smallint, add T101_PRF_ICMS smallint, "
                            "add T101_PRF_RIDF smallint, add T101_PRF_RUDF smallint, add T101_PRF_LMC smallint, "

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,74 @@ protected:
         anexa(a);
         for (const QString &c : comandos)
             a.executeImmediate(c);
+    }
+
+    //! Runs table definitions a test needs on top of the layout's schema: a table the layout
+    //! already has keeps its definition and only gets the columns it lacks, and an "alter table
+    //! … add" adds only what is missing. Other statements run as they are.
+    void completaEsquema(const QStringList &comandos)
+    {
+        // Splits at the commas outside parentheses.
+        const auto partes = [](const QString &t) {
+            QStringList out;
+            int nivel = 0;
+            qsizetype inicio = 0;
+            for (qsizetype i = 0; i < t.size(); ++i) {
+                const QChar c = t.at(i);
+                if (c == QLatin1Char('('))
+                    ++nivel;
+                else if (c == QLatin1Char(')'))
+                    --nivel;
+                else if (c == QLatin1Char(',') && nivel == 0) {
+                    out.append(t.mid(inicio, i - inicio).trimmed());
+                    inicio = i + 1;
+                }
+            }
+            out.append(t.mid(inicio).trimmed());
+            return out;
+        };
+        const auto colunasDe = [this](const QString &tabela) {
+            QStringList out;
+            for (const QString &c : coluna(QStringLiteral("select rdb$field_name from rdb$relation_fields where rdb$relation_name = '%1'")
+                                               .arg(tabela)))
+                out.append(c.toUpper());
+            return out;
+        };
+        static const QRegularExpression criacao(QStringLiteral("^\\s*create\\s+table\\s+(\\w+)\\s*\\((.*)\\)\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression alteracao(QStringLiteral("^\\s*alter\\s+table\\s+(\\w+)\\s+(add\\s.*)$"),
+                                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression restricao(QStringLiteral("^(primary|unique|constraint|foreign|check)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        QStringList finais;
+        for (const QString &c : comandos) {
+            QString tabela;
+            QStringList definicoes;
+            if (const auto m = criacao.match(c); m.hasMatch()) {
+                tabela = m.captured(1).toUpper();
+                if (colunasDe(tabela).isEmpty()) {
+                    finais.append(c);
+                    continue;
+                }
+                definicoes = partes(m.captured(2));
+            } else if (const auto a = alteracao.match(c); a.hasMatch()) {
+                tabela = a.captured(1).toUpper();
+                for (QString d : partes(a.captured(2)))
+                    definicoes.append(d.remove(0, 3).trimmed());
+            } else {
+                finais.append(c);
+                continue;
+            }
+            const QStringList existentes = colunasDe(tabela);
+            for (const QString &d : definicoes) {
+                if (d.isEmpty() || restricao.match(d).hasMatch())
+                    continue;
+                const QString nome = d.section(QLatin1Char(' '), 0, 0).toUpper();
+                if (!existentes.contains(nome))
+                    finais.append(QStringLiteral("alter table %1 add %2").arg(tabela, d));
+            }
+        }
+        executa(finais);
     }
 
     //! The first column of a query on the database file, as texts ("nulo" for null), in order.

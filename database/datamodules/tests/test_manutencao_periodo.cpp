@@ -1,7 +1,7 @@
 // The totals of the block-E documents, the substitute states and GIEF/STDA skeleton of a period,
 // the incentive marks and the period maintenance operations of the main data module, over real
-// database files. The GIEF/STDA, incentive, natureza and temporary participant tables are not
-// in the test layout: each test database gets them here.
+// database files. The columns of the GIEF/STDA, incentive and natureza tables that the test layout
+// lacks, and the temporary participant table, each test database gets here.
 
 #include "database/datamodules/tests/inicio_teste.h"
 #include "database/tabela_auto_incremento.h"
@@ -53,7 +53,7 @@ protected:
     {
         Inicio::SetUp();
         ASSERT_TRUE(inicia());
-        executa(kTabelasExtras);
+        completaEsquema(kTabelasExtras);
     }
 
     //! A taxpayer of the state with a period of March 2015; returns the period's number.
@@ -411,10 +411,13 @@ TEST_F(UFsSubstitutas, ABlockedPeriodIsLeftUntouched)
 {
     periodo(13, QStringLiteral("AL"), QStringLiteral("S"));
     executa({QStringLiteral("insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (13, 'BA', '123456789')"),
-             QStringLiteral("insert into T545_GIEFSTDASTUF values (13, 1, 1, 'AL', 3, 7)")});
+             QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_IND_OPER, T544_IND_EMIT, "
+                            "T544_VL_TOT_ST_DEC) values (13, 1, 1, 0, 0)"),
+             QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, "
+                            "T545_IND_TP_ST, T545_VL_TOT_DEC_ST) values (13, 1, 1, 'AL', 3, 7)")});
     dm->ImportarDadosUFsSubstitutas(13);
     dm->AtualizarDadosG620(13);
-    EXPECT_EQ(estadoGief(13), QStringList{QStringLiteral("T545 1 AL 3 7.00")});
+    EXPECT_EQ(estadoGief(13), (QStringList{QStringLiteral("T544 1 0 0.00 -1.00"), QStringLiteral("T545 1 AL 3 7.00")}));
 }
 
 TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten)
@@ -426,12 +429,19 @@ TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten
         const char *linha;
         const char *uf;
     } casos[] = {
-        {"insert into T545_GIEFSTDASTUF values (12, 1, 1, 'SE', 0, 0)", "UF AL"},
-        {"insert into TA02_GIEFSTDASTTOTALUF values (12, 1, 1, 1, 0, 'SE', 0, 0)", "UF AL"},
+        {"insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
+         "T545_VL_TOT_DEC_ST) values (12, 1, 1, 'SE', 0, 0)",
+         "UF AL"},
+        {"insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_IND_OPER, TA02_IND_EMIT, "
+         "TA02_UF, TA02_VL_TOT_ST_DEC, TA02_VL_TOT_ST_COMB) values (12, 1, 1, 1, 0, 'SE', 0, 0)",
+         "UF AL"},
     };
     for (const Caso &c : casos) {
         executa({QStringLiteral("delete from T545_GIEFSTDASTUF"), QStringLiteral("delete from TA02_GIEFSTDASTTOTALUF"),
-                 QStringLiteral("delete from ControleAutoIncremento where Tabela starting with '0000012'"), QLatin1String(c.linha)});
+                 QStringLiteral("delete from ControleAutoIncremento where Tabela starting with '0000012'"),
+                 QStringLiteral("update or insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_IND_OPER, T544_IND_EMIT, "
+                                "T544_VL_TOT_ST_DEC) values (12, 1, 1, 0, 0) matching (T000_MOVIMENTO, T001_SEQUENCIAL)"),
+                 QLatin1String(c.linha)});
         const QStringList antes = estadoGief(12);
         try {
             dm->ImportarDadosUFsSubstitutas(m);
@@ -452,11 +462,23 @@ TEST_F(UFsSubstitutas, AKeyAlreadyTakenByAnotherStateIsRaisedAndNothingIsWritten
 
 TEST_F(UFsSubstitutas, IncentiveMarksAndGiafRowsAreClearedTableByTable)
 {
+    // The marked rows stand under the period's QAF and its apuração, as the layout relates them.
     QStringList linhas;
+    for (const int mov : {12, 13})
+        linhas << QStringLiteral("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1)").arg(mov)
+               << QStringLiteral("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO) values (%1, 1, 1)")
+                      .arg(mov);
     for (const char *t : {"T819_QAFAPURACAOCALDRIMINDCP", "T821_QAFAPURACAOCALDRIMIMPDECP", "T822_QAFAPURACAOCALDRIMIMPFA",
-                          "T823_QAFAPURACAOCALDRIMCD"})
+                          "T823_QAFAPURACAOCALDRIMCD"}) {
+        const QString tabela = QLatin1String(t);
+        const bool filhaDaT821 = tabela.startsWith(QLatin1String("T822"));
         for (const int mov : {12, 13})
-            linhas.append(QStringLiteral("insert into %1 values (%2, 1, 'S')").arg(QLatin1String(t)).arg(mov));
+            linhas.append(QStringLiteral("insert into %1 (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, %2%3_IND_ALT) "
+                                         "values (%4, 1, 1, 1, %5'S')")
+                              .arg(tabela, filhaDaT821 ? QStringLiteral("T002_3_INCREMENTO, ") : QString(), tabela.left(4))
+                              .arg(mov)
+                              .arg(filhaDaT821 ? QStringLiteral("1, ") : QString()));
+    }
     executa(linhas);
     const auto marcas = [&] {
         return coluna(QStringLiteral("select T000_MOVIMENTO || coalesce(T819_IND_ALT, '-') from T819_QAFAPURACAOCALDRIMINDCP union all "
@@ -473,7 +495,8 @@ TEST_F(UFsSubstitutas, IncentiveMarksAndGiafRowsAreClearedTableByTable)
     EXPECT_TRUE(dm->AjustaTabelasCaldrimCA(0));
     EXPECT_EQ(marcas(), QStringLiteral("12- 13S 12- 13S 12- 13S 12- 13S"));
     // A missing table is shown, not raised.
-    executa({QStringLiteral("drop table T821_QAFAPURACAOCALDRIMIMPDECP")});
+    executa({QStringLiteral("alter table T822_QAFAPURACAOCALDRIMIMPFA drop constraint FK_T821_T822"),
+             QStringLiteral("drop table T821_QAFAPURACAOCALDRIMIMPDECP")});
     mensagens.clear();
     EXPECT_NO_THROW(dm->DesbloquearGIAF(12));
     ASSERT_EQ(textos(TTipoMensagem::Erro).size(), 1);
@@ -619,7 +642,8 @@ TEST_F(ManutencaoPeriodo, ProfileDatesTransmissionStatesAndPendingCalculations)
     periodo(13, QStringLiteral("AL"), QStringLiteral("S"));
     executa({QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, EXEC_CA) values (14, 12, 'N')"),
              QStringLiteral("update MOVIMENTO set EXEC_CA = 'N'"),
-             QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS values (12, 1, 'BA', '123456789')")});
+             QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "
+                            "values (12, 1, 'BA', '123456789')")});
     dm->ContextoAplicacao()->DadosMovimento().Movimento = 12;
     EXPECT_FALSE(dm->TemTransmViaWS(QStringLiteral("W")));
     dm->MecanismoTransmissaoUF = [](const QString &uf) { return uf == QLatin1String("BA") ? QStringLiteral("W") : QStringLiteral("T"); };
