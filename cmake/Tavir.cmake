@@ -53,9 +53,13 @@ function(tavir_add_test name)
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
 endfunction()
 
-# The test layout of testdata/layout becomes contexto.rgv at build time (tools/gera_contexto):
-# the folder of the plain file, the folder of the enciphered one, and the XML source folder.
-set(TAVIR_LAYOUT_TESTE_XML ${PROJECT_SOURCE_DIR}/testdata/layout)
+# The test layout of testdata/layout (its hand-written part in base/, the tables of its blocks in
+# blocos/) becomes XML at build time (tools/gera_leiaute), then contexto.rgv (tools/gera_contexto):
+# the folder of the plain file, the folder of the enciphered one, the generated XML folder, and
+# the record table the record generator includes.
+set(TAVIR_LAYOUT_TESTE_FONTE ${PROJECT_SOURCE_DIR}/testdata/layout)
+set(TAVIR_LAYOUT_TESTE_XML ${PROJECT_BINARY_DIR}/testdata/layout/xml)
+set(TAVIR_REGISTROS_TABELA_INC ${PROJECT_BINARY_DIR}/testdata/layout/registros_tabela.inc)
 set(TAVIR_CONTEXTO_RGV_PLANO ${PROJECT_BINARY_DIR}/testdata/layout/plano)
 set(TAVIR_CONTEXTO_RGV_CIFRADO ${PROJECT_BINARY_DIR}/testdata/layout/cifrado)
 

@@ -203,3 +203,47 @@ TEST_F(EsquemaDoLeiaute, TheToolMakesTheTemplateInTheDataFolderAndNeverOverwrite
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_FALSE(QFileInfo::exists(tempDir() + QStringLiteral("/outra.fdb")));
 }
+
+// The column prefixes of the record classes' tables, blocks 0 to 9: the template database made
+// from the test layout holds one table of each.
+TEST_F(EsquemaDoLeiaute, TheTemplateHoldsATableForEveryRecordClassTable)
+{
+    const QString prefixos = QStringLiteral(
+        "T101_ T102_ T106_ T107_ T108_ T109_ T110_ T111_ T112_ T113_ T114_ T115_ T116_ T117_ T118_ T119_ "
+        "T120_ T121_ T201_ T202_ T203_ T204_ T205_ T206_ T207_ T208_ T209_ T212_ T213_ T251_ T252_ T253_ "
+        "T254_ T255_ T256_ T257_ T258_ T259_ T260_ T261_ T262_ T263_ T264_ T265_ T266_ T268_ T269_ T301_ "
+        "T302_ T303_ T304_ T306_ T307_ T308_ T309_ T310_ T311_ T312_ T313_ T314_ T315_ T316_ T317_ T318_ "
+        "T319_ T320_ T321_ T322_ T323_ T324_ T340_ T341_ T342_ T343_ T344_ T345_ T346_ T347_ T348_ T349_ "
+        "T350_ T351_ T352_ T353_ T354_ T355_ T356_ T357_ T358_ T359_ T360_ T361_ T362_ T370_ T371_ T372_ "
+        "T373_ T374_ T375_ T376_ T377_ T378_ T379_ T380_ T381_ T382_ T383_ T384_ T385_ T386_ T387_ T388_ "
+        "T390_ T392_ T393_ T394_ T395_ T396_ T402_ T403_ T404_ T405_ T406_ T407_ T408_ T409_ T410_ T411_ "
+        "T502_ T503_ T504_ T506_ T507_ T508_ T509_ T510_ T511_ T512_ T513_ T514_ T515_ T516_ T517_ T518_ "
+        "T519_ T520_ T521_ T540_ T541_ T542_ T543_ T544_ T545_ T551_ T552_ T553_ T554_ T555_ T602_ T603_ "
+        "T605_ T606_ T607_ T609_ T610_ T611_ T612_ T613_ T614_ T616_ T640_ T641_ T642_ T644_ T645_ T680_ "
+        "T682_ T683_ T684_ T801_ T802_ T803_ T804_ T805_ T806_ T807_ T808_ T809_ T810_ T811_ T812_ T813_ "
+        "T814_ T815_ T816_ T817_ T818_ T819_ T820_ T821_ T822_ T823_ T825_ T826_ T827_ T828_ T829_ T830_ "
+        "T831_ T832_ T901_ T902_ T903_ TA02_");
+    const QStringList esperados = prefixos.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(esperados.size(), 214);
+
+    const QString ferramenta = QString::fromUtf8(TAVIR_BANCO_VAZIO);
+    const QString modelo = tempDir() + QStringLiteral("/modelo_completo.fdb");
+    QProcess p;
+    p.start(ferramenta, {pastaContextoPlano(), modelo});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::copy(modelo, caminho));
+    DatabaseSchema::configure(controle, layoutTables(ctx.Tabelas()), SchemaUpgradeWork{});
+    ASSERT_TRUE(controle.Executar()) << falha().toStdString();
+    EXPECT_EQ(perguntas, 0);
+
+    const QStringList tabelas = tabelasDoUsuario(conexao);
+    for (const QString &prefixo : esperados) {
+        int achadas = 0;
+        for (const QString &t : tabelas)
+            achadas += t.startsWith(prefixo) ? 1 : 0;
+        EXPECT_EQ(achadas, 1) << prefixo.toStdString();
+    }
+    // And the layout has no period table beyond them.
+    EXPECT_EQ(ctx.Tabelas().Count(), esperados.size());
+}

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace tavir {
@@ -53,7 +54,7 @@ private:
 };
 
 // Streams of the seed, one per kind of content, so that each part is reproducible on its own.
-enum Fluxo : quint64 { fxContribuinte = 1, fxParticipante, fxItem, fxDocumento, fxInventario, fxIE };
+enum Fluxo : quint64 { fxContribuinte = 1, fxParticipante, fxItem, fxDocumento, fxInventario, fxIE, fxTabela };
 
 // --- Reference data of the test layout (tabelas.xml) ------------------------------------------
 
@@ -130,6 +131,12 @@ constexpr const char16_t *kPessoas[] = {u"José da Silva Gonçalves", u"Maria Ap
                                         u"Ana Lúcia Magalhães",     u"Sebastião Ribeiro",      u"Luíza Helena Andrade"};
 constexpr const char16_t *kLogradouros[] = {u"Avenida das Nações", u"Rua São Bento", u"Rua Marechal Deodoro",
                                             u"Avenida Getúlio Vargas", u"Quadra 104 Norte", u"Rua Coronel Gonçalves"};
+constexpr const char16_t *kDescricoes[] = {u"Prestação de serviços de manutenção predial",
+                                           u"Venda de mercadorias no mês",
+                                           u"Ajuste conforme Convênio ICMS 52/91",
+                                           u"Pagamento de ISS retido na fonte",
+                                           u"Crédito presumido de ICMS",
+                                           u"Transferência de saldo credor"};
 constexpr const char16_t *kBairros[] = {u"Centro", u"Asa Norte", u"Jardim América", u"São Cristóvão", u"Boa Vista",
                                         u"Setor Comercial Sul"};
 
@@ -142,7 +149,42 @@ constexpr const char *kIdReg[kQtdRegs] = {"0000", "0001", "0005", "0150", "0175"
                                           "C030", "C035", "C300", "C990", "E001", "E020", "E025", "E990", "H001",
                                           "H020", "H030", "H990", "9001", "9900", "9990", "9999"};
 
-QByteArray ansi(const char16_t *pTexto) { return text::toWin1252(QStringView(pTexto)); }
+QByteArray ansi(const char16_t *pTexto)
+{
+    return text::toWin1252(QStringView(pTexto));
+}
+
+// --- The records of the layout's block tables, as the build lists them ----------------------
+
+struct CampoTabela
+{
+    const char *nome;
+    char tipo; // 'C' text, 'N' number, 'D' date
+    int tamanho;
+    int decimais;
+    const char *valores; // "|a|b|" or empty
+    bool chave;
+};
+
+struct RegistroTabela
+{
+    const char *id;
+    const char *pai;
+    char bloco;
+    char ocorrencia;
+    int nivel;
+    int primeiro; // index of its first field in kCamposTabela
+    int qtdCampos;
+};
+
+#include "registros_tabela.inc"
+
+constexpr int kQtdRegistrosTabela = static_cast<int>(std::size(kRegistrosTabela));
+
+bool comeca(const char *pTexto, const char *pPrefixo)
+{
+    return std::strncmp(pTexto, pPrefixo, std::strlen(pPrefixo)) == 0;
+}
 
 // --- State registrations, CNPJ and CPF ------------------------------------------------------
 
@@ -288,15 +330,25 @@ public:
         m_inicio = QDate(ano, mes, 1);
         m_fim = QDate(ano, mes, m_inicio.daysInMonth());
         m_linha.reserve(1024);
+        m_qtdTabela.assign(std::size_t(kQtdRegistrosTabela), 0);
     }
 
     TResumoGeracaoRegistros gera()
     {
         planeja();
         blocoZero();
+        blocoTabela('A');
+        blocoTabela('B');
         blocoC();
+        blocoTabela('D');
         blocoE();
+        blocoTabela('F');
+        blocoTabela('G');
         blocoH();
+        blocoTabela('I');
+        blocoTabela('J');
+        blocoTabela('Z');
+        blocoTabela('8');
         blocoNove();
         TResumoGeracaoRegistros r;
         r.QtdLinhas = m_totalLinhas;
@@ -304,6 +356,9 @@ public:
         for (int i = 0; i < kQtdRegs; ++i)
             if (m_qtdPorReg[i] > 0)
                 r.QtdPorRegistro.insert(QString::fromLatin1(kIdReg[i]), m_qtdPorReg[i]);
+        for (int i = 0; i < kQtdRegistrosTabela; ++i)
+            if (m_qtdTabela[std::size_t(i)] > 0)
+                r.QtdPorRegistro.insert(QString::fromLatin1(kRegistrosTabela[i].id), m_qtdTabela[std::size_t(i)]);
         r.QtdDocumentos = m_qtdDocumentos;
         r.QtdParticipantes = m_qtdParticipantes;
         r.QtdItens = m_qtdItens;
@@ -438,6 +493,7 @@ private:
     void inicia(Reg pReg)
     {
         m_regAtual = pReg;
+        m_tabelaAtual = -1;
         m_linha.clear();
         m_linha += '|';
         m_linha += kIdReg[pReg];
@@ -477,7 +533,10 @@ private:
     void termina()
     {
         m_grava(QByteArrayView(m_linha));
-        ++m_qtdPorReg[m_regAtual];
+        if (m_tabelaAtual >= 0)
+            ++m_qtdTabela[std::size_t(m_tabelaAtual)];
+        else
+            ++m_qtdPorReg[m_regAtual];
         ++m_linhasBloco;
         ++m_totalLinhas;
         m_totalBytes += m_linha.size() + bytesQuebra();
@@ -546,6 +605,7 @@ private:
         inicia(r0001);
         campo("0");
         termina();
+        registrosTabela("0001", "", "0005");
 
         inicia(r0005);
         campo(ansi(kPessoas[a.indice(static_cast<int>(std::size(kPessoas)))]));
@@ -562,11 +622,14 @@ private:
         vazio(); // FAX
         campo("fiscal@contribuinte.com.br");
         termina();
+        registrosTabela("0001", "0005", "0150");
 
         for (qint64 j = 0; j < m_qtdParticipantes; ++j)
             participante(j);
+        registrosTabela("0001", "0150", "0200");
         for (qint64 i = 0; i < m_qtdItens; ++i)
             item(i);
+        registrosTabela("0001", "0200", "");
 
         inicia(r0990);
         inteiro(fechaBloco());
@@ -621,6 +684,8 @@ private:
             vazio();
             termina();
         }
+        if (j == 0)
+            registrosTabela("0150", "0175", "");
     }
 
     void item(qint64 i)
@@ -637,6 +702,8 @@ private:
         campo(QByteArrayView(mod.ncm, 2)); // COD_GEN: the chapter of the NCM
         vazio();                           // COD_LST
         termina();
+        if (i == 0)
+            registrosTabela("0200", "", "");
     }
 
     // -- Block C --
@@ -731,6 +798,8 @@ private:
                     termina();
                 }
             }
+            if (k == 0)
+                registrosTabela("C020", "C035", "C300");
 
             for (int i = 0; i < d.qtdItens; ++i) {
                 const ItemDocumento &it = d.itens[static_cast<size_t>(i)];
@@ -758,8 +827,11 @@ private:
                 valor(0); // ALIQ_IPI
                 valor(0); // VL_IPI_I
                 termina();
+                if (k == 0 && i == 0)
+                    registrosTabela("C300", "", "");
             }
         }
+        registrosTabela("C001", "C020", "");
         inicia(rC990);
         inteiro(fechaBloco());
         termina();
@@ -814,6 +886,7 @@ private:
                 termina();
             }
         }
+        registrosTabela("E001", "E020", "");
         inicia(rE990);
         inteiro(fechaBloco());
         termina();
@@ -867,10 +940,166 @@ private:
                 vazio(); // COD_INF_OBS
                 termina();
             }
+            if (v == 0)
+                registrosTabela("H020", "H030", "");
         }
         inicia(rH990);
         inteiro(fechaBloco());
         termina();
+    }
+
+    // -- The records of the block tables: one line each, under the first line of its parent --
+
+    // The table records under pPai whose ids fall after pDepois and before pAntes (an empty bound
+    // is open), each followed by its own, when the whole layout was asked for.
+    void registrosTabela(const char *pPai, const char *pDepois, const char *pAntes)
+    {
+        if (!m_opcoes.TodosRegistros)
+            return;
+        for (int i = 0; i < kQtdRegistrosTabela; ++i) {
+            const RegistroTabela &r = kRegistrosTabela[i];
+            if (std::strcmp(r.pai, pPai) != 0 || (*pDepois && std::strcmp(r.id, pDepois) <= 0) ||
+                (*pAntes && std::strcmp(r.id, pAntes) >= 0))
+                continue;
+            registroTabela(i);
+        }
+    }
+
+    void registroTabela(int pIndice)
+    {
+        const RegistroTabela &r = kRegistrosTabela[pIndice];
+        m_tabelaAtual = -1;
+        m_linha.clear();
+        m_linha += '|';
+        m_linha += r.id;
+        m_linha += '|';
+        for (int c = 0; c < r.qtdCampos; ++c)
+            campoTabela(kCamposTabela[r.primeiro + c]);
+        m_tabelaAtual = pIndice;
+        termina();
+        registrosTabela(r.id, "", "");
+    }
+
+    // A block that only the tables describe: its opening line, its records and its closing line.
+    void blocoTabela(char pBloco)
+    {
+        if (!m_opcoes.TodosRegistros)
+            return;
+        for (int i = 0; i < kQtdRegistrosTabela; ++i) {
+            const RegistroTabela &r = kRegistrosTabela[i];
+            if (r.bloco == pBloco && std::strcmp(r.pai, "0000") == 0)
+                registroTabela(i);
+        }
+    }
+
+    // A value of the field's kind that its size, its list and the layout's rules accept, taken
+    // from the contributor, the participants and items of block 0 where the name says so.
+    void campoTabela(const CampoTabela &c)
+    {
+        Aleatorio a(m_opcoes.Semente, fxTabela, static_cast<quint64>(m_seqTabela++));
+        const char *n = c.nome;
+        const Municipio &m = municipioContribuinte();
+        if (*c.valores) {
+            const char *fim = std::strchr(c.valores + 1, '|');
+            campo(QByteArrayView(c.valores + 1, fim ? fim - c.valores - 1 : 0));
+            return;
+        }
+        if (c.tipo == 'D') {
+            if (comeca(n, "DT_INI"))
+                data(m_inicio);
+            else if (comeca(n, "DT_FIN"))
+                data(m_fim);
+            else
+                data(m_inicio.addDays(a.faixa(0, m_fim.day() - 1)));
+            return;
+        }
+        if (c.tipo == 'N') {
+            // The line count of a block's closing record (an X990 line).
+            if (comeca(n, "QTD_LIN_") && std::strncmp(m_linha.constData() + 2, "990", 3) == 0) {
+                inteiro(fechaBloco());
+                return;
+            }
+            if (c.decimais > 0) {
+                const int inteiros = std::clamp(c.tamanho - c.decimais - 1, 1, 5); // amounts below 100 thousand
+                qint64 limite = 1;
+                for (int i = 0; i < inteiros; ++i)
+                    limite *= 10;
+                if (comeca(n, "ALIQ"))
+                    limite = std::min<qint64>(limite, 26);
+                qint64 v = a.faixa(0, limite - 1);
+                for (int i = 0; i < c.decimais; ++i)
+                    v = v * 10 + a.faixa(0, 9);
+                anexaDecimal(m_linha, v, c.decimais);
+                m_linha += '|';
+                return;
+            }
+            if (comeca(n, "COD_MUN") && c.tamanho >= 7)
+                campo(m.codigo);
+            else if (comeca(n, "CEP") && c.tamanho >= 8)
+                campo(m.cep);
+            else if (std::strcmp(n, "CFOP") == 0 && c.tamanho >= 4)
+                campo("5102");
+            else if (comeca(n, "COD_PAIS") && c.tamanho >= 4)
+                campo("1058");
+            else if (comeca(n, "PER_REF") && c.tamanho >= 6)
+                inteiro(m_inicio.month() * 10000 + m_inicio.year());
+            else if (comeca(n, "IND_") || comeca(n, "COD_SIT"))
+                campo("0");
+            else {
+                qint64 limite = 1;
+                for (int i = 0; i < std::min(c.tamanho, 6); ++i)
+                    limite *= 10;
+                inteiro(a.faixa(1, limite - 1));
+            }
+            return;
+        }
+        QByteArray t;
+        if (comeca(n, "CNPJ"))
+            t = geraCNPJ(a.proximo()).toLatin1();
+        else if (comeca(n, "CPF") || comeca(n, "IDENT_CPF"))
+            t = geraCPF(a.proximo()).toLatin1();
+        else if (comeca(n, "UF"))
+            t = m.uf;
+        else if (comeca(n, "IE"))
+            t = inscricao(m.uf, a.proximo());
+        else if (comeca(n, "COD_PART"))
+            t = codigoParticipante(0).toLatin1();
+        else if (comeca(n, "COD_ITEM"))
+            t = codigoItem(0).toLatin1();
+        else if (comeca(n, "UNID"))
+            t = "UN";
+        else if (std::strcmp(n, "COD_MOD") == 0)
+            t = "55";
+        else if (std::strcmp(n, "SER") == 0)
+            t = "1";
+        else if (std::strcmp(n, "CFOP") == 0)
+            t = "5102";
+        else if (std::strcmp(n, "COP") == 0)
+            t = "SV20";
+        else if (comeca(n, "CHV"))
+            t = digitosAleatorios(a, 44).toLatin1();
+        else if (comeca(n, "NOME"))
+            t = ansi(kRazoesSociais[a.indice(static_cast<int>(std::size(kRazoesSociais)))]);
+        else if (comeca(n, "END"))
+            t = ansi(kLogradouros[a.indice(static_cast<int>(std::size(kLogradouros)))]);
+        else if (comeca(n, "BAIRRO"))
+            t = ansi(kBairros[a.indice(static_cast<int>(std::size(kBairros)))]);
+        else if (comeca(n, "FONE") || comeca(n, "FAX"))
+            t = digitosAleatorios(a, 10).toLatin1();
+        else if (comeca(n, "EMAIL"))
+            t = "fiscal@contribuinte.com.br";
+        else if (comeca(n, "DESCR") || comeca(n, "TXT") || comeca(n, "HIST") || comeca(n, "CAB"))
+            t = ansi(kDescricoes[a.indice(static_cast<int>(std::size(kDescricoes)))]);
+        else if (comeca(n, "ID_VEIC"))
+            t = "ABC1D23";
+        else {
+            // A code: the record's own letters and a number, as an ERP would number it.
+            t = QByteArrayView(m_linha.constData() + 1, 4).toByteArray();
+            anexaZeros(t, a.faixa(1, 999), 3);
+        }
+        if (t.size() > c.tamanho)
+            t.truncate(c.tamanho);
+        campo(t);
     }
 
     // -- Block 9 --
@@ -880,12 +1109,24 @@ private:
         inicia(r9001);
         campo("0");
         termina();
+        registrosTabela("9001", "", "9900");
+        qint64 tiposTabela = 0;
+        for (qint64 q : m_qtdTabela)
+            tiposTabela += q > 0 ? 1 : 0;
         for (int i = 0; i < kQtdRegs; ++i) {
             if (m_previstoPorReg[i] == 0)
                 continue;
             inicia(r9900);
             campo(kIdReg[i]);
-            inteiro(m_previstoPorReg[i]);
+            inteiro(m_previstoPorReg[i] + (i == r9900 ? tiposTabela : 0));
+            termina();
+        }
+        for (int i = 0; i < kQtdRegistrosTabela; ++i) {
+            if (m_qtdTabela[std::size_t(i)] == 0)
+                continue;
+            inicia(r9900);
+            campo(kRegistrosTabela[i].id);
+            inteiro(m_qtdTabela[std::size_t(i)]);
             termina();
         }
         inicia(r9990);
@@ -902,6 +1143,9 @@ private:
     QByteArray m_linha;
     QByteArray m_cnpj;
     Reg m_regAtual = r0000;
+    int m_tabelaAtual = -1;
+    qint64 m_seqTabela = 0;
+    std::vector<qint64> m_qtdTabela;
     std::array<qint64, kQtdRegs> m_qtdPorReg{};
     std::array<qint64, kQtdRegs> m_previstoPorReg{};
     qint64 m_linhasBloco = 0, m_totalLinhas = 0, m_totalBytes = 0;

@@ -13,7 +13,9 @@
 // codes from the layout's reference tables, valid CNPJ, CPF and state registrations, documents
 // whose items and totals satisfy the layout's rules, and the block 9 counts. The content depends
 // only on the options (the same seed gives the same bytes), and the lines are produced one at a
-// time, so the memory used does not grow with the file.
+// time, so the memory used does not grow with the file. On request the file also holds one line
+// of every other record of the layout (TodosRegistros), written from the record table that the
+// build makes from the layout's block tables.
 
 namespace tavir {
 
@@ -34,6 +36,9 @@ struct TOpcoesGeracaoRegistros
     int Ano = 2024;
     //! Month of the period of the file (1-12).
     int Mes = 3;
+    //! Also one line of every other record of the layout's block tables (every block, every
+    //! record id): each under the first line of its parent, with content of its fields' kinds.
+    bool TodosRegistros = false;
 };
 
 //! What was generated.

@@ -1,5 +1,6 @@
 // gera_registros: writes a valid record file of the test layout.
-//   gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] ARQUIVO
+//   gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] ARQUIVO
+// --todos adds one line of every other record of the layout (every block, every record id).
 
 #include "platform/errors/errors.h"
 #include "tools/gera_registros/gera_registros.h"
@@ -12,7 +13,7 @@ namespace {
 
 int uso()
 {
-    std::fprintf(stderr, "uso: gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] ARQUIVO\n");
+    std::fprintf(stderr, "uso: gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] ARQUIVO\n");
     return 2;
 }
 
@@ -54,6 +55,8 @@ int main(int argc, char **argv)
             if (!valor(1) || v > 12)
                 return uso();
             opcoes.Mes = static_cast<int>(v);
+        } else if (std::strcmp(a, "--todos") == 0) {
+            opcoes.TodosRegistros = true;
         } else if (std::strcmp(a, "--lf") == 0) {
             opcoes.Quebra = tavir::TQuebraLinhaRegistros::LF;
         } else if (std::strcmp(a, "--cr") == 0) {

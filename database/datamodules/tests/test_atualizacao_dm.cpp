@@ -5,23 +5,46 @@
 #include "database/schema.h"
 #include "database/tabela_versao_dados.h"
 
+#include <QSet>
+
 using namespace tavir;
 using namespace tavir::test;
 
 namespace {
 
 // The period tables of the layout, the identification with the indicator columns of the
-// authority's layout.
+// authority's layout; the tables that a version 1.00 database held in an older form
+// (kTabelasAntigasDoLeiaute), and those under them, come from that form instead.
 std::vector<SchemaTable> tabelasDoPeriodo(const TContextoZET &ctx)
 {
-    std::vector<SchemaTable> out = layoutSchema(layoutTables(ctx.Tabelas()));
+    QSet<QString> antigas;
+    for (const QString &c : kTabelasAntigasDoLeiaute) {
+        if (c.startsWith(QLatin1String("CREATE TABLE ")))
+            antigas.insert(c.section(QLatin1Char(' '), 2, 2));
+    }
+    std::vector<LayoutTable> leiaute;
+    for (const LayoutTable &t : layoutTables(ctx.Tabelas())) {
+        if (antigas.contains(t.name) || antigas.contains(t.parent))
+            antigas.insert(t.name);
+        else
+            leiaute.push_back(t);
+    }
+    std::vector<SchemaTable> out = layoutSchema(leiaute);
     for (SchemaTable &t : out) {
         if (t.name != QLatin1String("T101_IDENTIFICACAO"))
             continue;
+        const auto acrescenta = [&t](const char *pNome, ColumnType pTipo, int pTamanho) {
+            const QString nome = QStringLiteral("T101_") + QLatin1String(pNome);
+            for (const SchemaColumn &c : t.columns) {
+                if (c.name == nome)
+                    return;
+            }
+            t.columns.push_back(SchemaColumn{nome, pTipo, pTamanho, 0, false, {}});
+        };
         for (const char *c : {"IND_ED", "IND_ISS", "IND_ICMS", "IND_IPI", "IND_GEF"})
-            t.columns.push_back(SchemaColumn{QStringLiteral("T101_") + QLatin1String(c), ColumnType::SmallInt, 0, 0, false, {}});
+            acrescenta(c, ColumnType::SmallInt, 0);
         for (const char *c : {"IND_EC", "IND_RT", "IND_ST", "IND_AT", "IND_RI", "PRF_RIDF", "PRF_RUDF", "PRF_LMC", "PRF_RV", "PRF_RI"})
-            t.columns.push_back(SchemaColumn{QStringLiteral("T101_") + QLatin1String(c), ColumnType::VarChar, 1, 0, false, {}});
+            acrescenta(c, ColumnType::VarChar, 1);
     }
     return out;
 }

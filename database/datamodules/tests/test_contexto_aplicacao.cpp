@@ -14,14 +14,8 @@ protected:
         ASSERT_TRUE(inicia());
         dm.reset();
         // Periods: 1 with every flag blank, 2 filled in, 3 blocked; the identification rows carry
-        // the taxpayer's indicators as the authority's layout has them.
+        // the taxpayer's indicators (the profile record's columns of the identification table).
         executa({
-            QStringLiteral("alter table T101_IDENTIFICACAO add T101_IND_EC varchar(1), add T101_IND_ISS smallint, "
-                           "add T101_IND_ICMS smallint, add T101_IND_IPI smallint, add T101_IND_ST varchar(1), "
-                           "add T101_IND_RI varchar(1), add T101_IND_AT varchar(1), add T101_IND_RT varchar(1), "
-                           "add T101_PRF_ISS varchar(1), add T101_PRF_ICMS varchar(1), add T101_PRF_RIDF varchar(1), "
-                           "add T101_PRF_RUDF varchar(1), add T101_PRF_LMC varchar(1), add T101_PRF_RV varchar(1), "
-                           "add T101_PRF_RI varchar(1)"),
             QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, DATA_INICIAL, DATA_FINAL, CNPJ_MF, OBRIGATORIEDADE, "
                            "PERFIL_RESULTANTE, COMMOVIMENTO, EXEC_CA, EXEC_RE, MOVIMENTO_BLOQUEADO, IND_IMUN, IND_PETR) "
@@ -33,7 +27,7 @@ protected:
                            "T101_IND_ICMS, T101_IND_IPI, T101_PRF_ICMS) values (1, 1, '0734567800155', '', 0, 1, 0, 'B')"),
         });
         ASSERT_TRUE(inicia());
-        // The identification dataset reads the indicator columns the test layout does not carry.
+        // The identification dataset reads every column of the identification table.
         TClientDataSet *ident = dm->FindClientDataSet(QStringLiteral("cdsIdentificacao"));
         ASSERT_NE(ident, nullptr);
         ident->setCommandText(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));

@@ -3,7 +3,9 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "platform/text/win1252.h"
+#include "rules/criticas_zet.h"
 #include "rules/inscricao_estadual.h"
+#include "rules/validador_zet.h"
 #include "tools/testsupport/test_support.h"
 #include "util/check_digits.h"
 
@@ -64,54 +66,58 @@ TEST(GeraRegistros, QuantidadeDeLinhasPertoDaPedida)
 
 TEST(GeraRegistros, LinhasTemOsCamposDoLeiauteEOsContadoresConferem)
 {
-    TContextoZET ctx;
-    ASSERT_TRUE(ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)));
-    TOpcoesGeracaoRegistros o;
-    o.QtdLinhas = 5000;
-    o.Semente = 3;
-    const QStringList linhas = geraListaRegistros(o);
-    ASSERT_FALSE(linhas.isEmpty());
+    for (const bool todos : {false, true}) {
+        SCOPED_TRACE(todos ? "todos os registros" : "blocos 0, C, E, H e 9");
+        TContextoZET ctx;
+        ASSERT_TRUE(ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)));
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = 5000;
+        o.Semente = 3;
+        o.TodosRegistros = todos;
+        const QStringList linhas = geraListaRegistros(o);
+        ASSERT_FALSE(linhas.isEmpty());
 
-    QHash<QString, qint64> porRegistro, porBloco;
-    QHash<QString, qint64> declaradoRegistro, declaradoBloco;
-    qint64 declaradoTotal = -1;
-    QSet<QString> participantes, itens, participantesUsados, itensUsados;
-    for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QString &l = linhas[i];
-        SCOPED_TRACE(l.toStdString());
-        ASSERT_TRUE(l.startsWith(QLatin1Char('|')) && l.endsWith(QLatin1Char('|')));
-        const QStringList c = camposDe(l);
-        TRegistroZET *reg = ctx.Registros().getByIdRegistro(c[0]);
-        ASSERT_NE(reg, nullptr);
-        EXPECT_EQ(c.size(), reg->CamposCount());
-        ++porRegistro[c[0]];
-        ++porBloco[c[0].left(1)];
-        if (c[0] == QLatin1String("9900"))
-            declaradoRegistro[c[1]] = c[2].toLongLong();
-        else if (c[0].endsWith(QLatin1String("990")))
-            declaradoBloco[c[0].left(1)] = c[1].toLongLong();
-        else if (c[0] == QLatin1String("9999"))
-            declaradoTotal = c[1].toLongLong();
-        else if (c[0] == QLatin1String("0150"))
-            participantes.insert(c[1]);
-        else if (c[0] == QLatin1String("0200"))
-            itens.insert(c[1]);
-        else if (c[0] == QLatin1String("C020"))
-            participantesUsados.insert(c[3]);
-        else if (c[0] == QLatin1String("C300"))
-            itensUsados.insert(c[2]);
+        QHash<QString, qint64> porRegistro, porBloco;
+        QHash<QString, qint64> declaradoRegistro, declaradoBloco;
+        qint64 declaradoTotal = -1;
+        QSet<QString> participantes, itens, participantesUsados, itensUsados;
+        for (qsizetype i = 0; i < linhas.size(); ++i) {
+            const QString &l = linhas[i];
+            SCOPED_TRACE(l.toStdString());
+            ASSERT_TRUE(l.startsWith(QLatin1Char('|')) && l.endsWith(QLatin1Char('|')));
+            const QStringList c = camposDe(l);
+            TRegistroZET *reg = ctx.Registros().getByIdRegistro(c[0]);
+            ASSERT_NE(reg, nullptr);
+            EXPECT_EQ(c.size(), reg->CamposCount());
+            ++porRegistro[c[0]];
+            ++porBloco[c[0].left(1)];
+            if (c[0] == QLatin1String("9900"))
+                declaradoRegistro[c[1]] = c[2].toLongLong();
+            else if (c[0].endsWith(QLatin1String("990")))
+                declaradoBloco[c[0].left(1)] = c[1].toLongLong();
+            else if (c[0] == QLatin1String("9999"))
+                declaradoTotal = c[1].toLongLong();
+            else if (c[0] == QLatin1String("0150"))
+                participantes.insert(c[1]);
+            else if (c[0] == QLatin1String("0200"))
+                itens.insert(c[1]);
+            else if (c[0] == QLatin1String("C020"))
+                participantesUsados.insert(c[3]);
+            else if (c[0] == QLatin1String("C300"))
+                itensUsados.insert(c[2]);
+        }
+        EXPECT_EQ(linhas.first().left(6), QStringLiteral("|0000|"));
+        EXPECT_EQ(linhas.last().left(6), QStringLiteral("|9999|"));
+        EXPECT_EQ(declaradoTotal, linhas.size());
+        EXPECT_EQ(declaradoRegistro.size(), porRegistro.size());
+        for (auto it = porRegistro.cbegin(); it != porRegistro.cend(); ++it)
+            EXPECT_EQ(declaradoRegistro.value(it.key()), it.value()) << it.key().toStdString();
+        for (auto it = porBloco.cbegin(); it != porBloco.cend(); ++it)
+            EXPECT_EQ(declaradoBloco.value(it.key()), it.value()) << it.key().toStdString();
+        // Every listed participant and item is used by some document, and nothing unlisted is used.
+        EXPECT_EQ(participantes, participantesUsados);
+        EXPECT_EQ(itens, itensUsados);
     }
-    EXPECT_EQ(linhas.first().left(6), QStringLiteral("|0000|"));
-    EXPECT_EQ(linhas.last().left(6), QStringLiteral("|9999|"));
-    EXPECT_EQ(declaradoTotal, linhas.size());
-    EXPECT_EQ(declaradoRegistro.size(), porRegistro.size());
-    for (auto it = porRegistro.cbegin(); it != porRegistro.cend(); ++it)
-        EXPECT_EQ(declaradoRegistro.value(it.key()), it.value()) << it.key().toStdString();
-    for (auto it = porBloco.cbegin(); it != porBloco.cend(); ++it)
-        EXPECT_EQ(declaradoBloco.value(it.key()), it.value()) << it.key().toStdString();
-    // Every listed participant and item is used by some document, and nothing unlisted is used.
-    EXPECT_EQ(participantes, participantesUsados);
-    EXPECT_EQ(itens, itensUsados);
 }
 
 TEST(GeraRegistros, ArquivoComAQuebraPedidaEmWindows1252)
@@ -161,6 +167,105 @@ TEST(GeraRegistros, InscricoesCnpjECpfValidos)
         EXPECT_EQ(cpf.size(), 11);
         EXPECT_TRUE(validaCPF(cpf)) << cpf.toStdString();
     }
+}
+
+// The record ids that the record classes of blocks 0 to 9 are built from.
+const char *const kIdsDasClasses =
+    "0000 0002 0007 0020 0025 0100 0120 0150 0175 0180 0200 0205 0210 0400 0450 0455 0460 0465 0470 A020 A035 A040 "
+    "A045 A050 A055 A200 A300 A310 A350 A360 B020 B025 B030 B035 B040 B045 B050 B055 B350 B400 B405 B450 B455 B460 "
+    "B465 B470 B475 B490 B700 C020 C030 C035 C040 C250 C255 C260 C265 C300 C315 C320 C325 C550 C560 C600 C610 C700 "
+    "C705 C710 C715 C720 C750 C755 D020 D030 D040 D050 D060 D070 D080 D090 D100 D105 D180 D185 D190 D200 D210 D240 "
+    "D250 D260 D270 D280 D400 D405 D450 E020 E025 E050 E055 E060 E065 E080 E085 E100 E105 E120 E140 E300 E305 E310 "
+    "E330 E340 E350 E360 E500 E520 E525 E540 E550 E560 F025 F030 F035 F205 F210 F215 F220 F225 F230 F255 G025 G030 "
+    "G050 G175 G200 G210 G215 G220 G230 G240 G260 G270 G400 G410 G420 G430 G440 G450 G460 G600 G605 G610 G615 G620 "
+    "G621 G625 H020 H030 H040 H050 H060 I012 I015 I030 I050 I051 I075 I100 I150 I151 I155 I200 I250 J005 J100 J150 "
+    "J900 J930 Z020 Z025 Z050 Z200 8020 8030 8040 8050 8100 8110 8160 8165 8170 8175 8180 8500 8505 8510 8515 8525 "
+    "8530 8535 8540 8545 8550 8555 8560 8565 8570 8575 8580 8585 8590 8300 8310 9020 9030 9040";
+
+// The records kept inside another record's object, and the opening and closing record of every block.
+const char *const kOutrosIds = "0005 0030 0035 0040 0045 0215 A355 A365 C305 C310 C605 C615 D025 D410 D455 F020 F200 "
+                               "F250 G020 I010 0001 0990 A001 A990 B001 B990 C001 C990 D001 D990 E001 E990 F001 F990 "
+                               "G001 G990 H001 H990 I001 I990 J001 J990 Z001 Z990 8001 8990 9001 9900 9990 9999";
+
+TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)));
+    TDadosAplicacao &d = ctx.DadosAplicacao();
+    d.TipoValidacao = QLatin1Char('V');
+    d.Obrigatoriedade = QLatin1Char('D');
+    d.PerfilValidacao = QLatin1Char('A');
+
+    const QStringList classes = QString::fromLatin1(kIdsDasClasses).split(QLatin1Char(' '));
+    ASSERT_EQ(classes.size(), 216);
+    QStringList todos = classes + QString::fromLatin1(kOutrosIds).split(QLatin1Char(' '));
+    // The layout holds exactly these records, no more.
+    EXPECT_EQ(ctx.Registros().Count(), todos.size());
+    for (const QString &id : todos)
+        EXPECT_NE(ctx.Registros().getByIdRegistro(id), nullptr) << id.toStdString();
+
+    for (const quint64 semente : {1u, 5u}) {
+        SCOPED_TRACE(semente);
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = 1500;
+        o.Semente = semente;
+        o.TodosRegistros = true;
+        const QStringList linhas = geraListaRegistros(o);
+        QSet<QString> presentes;
+        for (const QString &l : linhas)
+            presentes.insert(l.mid(1, 4));
+        for (const QString &id : todos)
+            EXPECT_TRUE(presentes.contains(id)) << id.toStdString();
+
+        TValidadorZET v;
+        ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("registros.txt"));
+        const bool valido = v.validarArquivo(&ctx, linhas);
+        QStringList criticas;
+        for (int i = 0; i < v.Criticas()->Count(); ++i) {
+            const TCritica *c = v.Criticas()->getItem(i);
+            criticas << QStringLiteral("linha %1 %2.%3: %4")
+                            .arg(c->NumLinhaArquivo())
+                            .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
+        }
+        EXPECT_TRUE(valido);
+        EXPECT_EQ(v.QtdErrosValidacao(), 0);
+        EXPECT_TRUE(criticas.isEmpty()) << criticas.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The new blocks' records are validated, not skipped: a service document dated after the
+    // period and a wrong line count of block G each give their critique.
+    TOpcoesGeracaoRegistros o;
+    o.QtdLinhas = 1500;
+    o.TodosRegistros = true;
+    QStringList linhas = geraListaRegistros(o);
+    qsizetype a020 = -1, g990 = -1;
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].startsWith(QLatin1String("|A020|")))
+            a020 = i;
+        else if (linhas[i].startsWith(QLatin1String("|G990|")))
+            g990 = i;
+    }
+    ASSERT_GE(a020, 0);
+    ASSERT_GE(g990, 0);
+    QStringList a = linhas[a020].split(QLatin1Char('|'));
+    a[11] = QStringLiteral("01012099"); // DT_DOC
+    linhas[a020] = a.join(QLatin1Char('|'));
+    linhas[g990] = QStringLiteral("|G990|1|");
+    TValidadorZET v;
+    ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("registros.txt"));
+    EXPECT_FALSE(v.validarArquivo(&ctx, linhas));
+    QStringList criticas;
+    for (int i = 0; i < v.Criticas()->Count(); ++i) {
+        const TCritica *c = v.Criticas()->getItem(i);
+        criticas << QStringLiteral("%1 %2.%3: %4")
+                        .arg(c->NumLinhaArquivo())
+                        .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
+    }
+    const QStringList esperadas{
+        QStringLiteral("%1 A020.DT_DOC: E- A data é posterior ao período do arquivo.").arg(a020 + 1),
+        QStringLiteral("%1 G990.QTD_LIN_G: E- A quantidade de linhas do bloco G não confere.").arg(g990 + 1),
+    };
+    EXPECT_EQ(criticas.join(QLatin1Char('\n')).toStdString(), esperadas.join(QLatin1Char('\n')).toStdString());
 }
 
 } // namespace

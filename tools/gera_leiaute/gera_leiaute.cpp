@@ -1,0 +1,553 @@
+// Builds the XML files of the test layout from its hand-written part (base/) and the tables of its
+// blocks (blocos/*.tsv, one per block, read in name order), and writes the record table that
+// gera_registros fills its files from.
+//   gera_leiaute <pasta base> <pasta blocos> <pasta de saída> <arquivo .inc>
+// A table line is one of
+//   B  block  description  obligatory(S|N)
+//   R  record base                      (its registro, campo and tabela XML come from base/)
+//   R  record parent occurrence(1|N) obligatory(S|N) table-alias table-name key(a|b) description
+//   C  field type(C|N|D) size decimals obligatory(S|N) valid-values description
+//   V  field rule-name expression message
+// Blank lines and lines starting with # are skipped. A C line belongs to the R line above it, a
+// V line to the C line of its field.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Falha
+{
+    QString texto;
+};
+
+[[noreturn]] void falha(const QString &pTexto)
+{
+    throw Falha{pTexto};
+}
+
+struct Regra
+{
+    QString nome, expressao, mensagem;
+};
+
+struct Campo
+{
+    QString nome, tipo, descricao, valores;
+    int tamanho = 0, decimais = 0;
+    bool obrigatorio = false;
+    std::vector<Regra> regras;
+};
+
+struct Registro
+{
+    QString id, pai, bloco, ocorrencia, apelido, nomeTabela, descricao;
+    QStringList chave;
+    bool obrigatorio = false, base = false;
+    int nivel = 0;
+    std::vector<Campo> campos;
+};
+
+struct Bloco
+{
+    QString id, descricao;
+    bool obrigatorio = false;
+};
+
+QString leLatin1(const QString &pArquivo)
+{
+    QFile f(pArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        falha(QStringLiteral("Não foi possível ler %1.").arg(pArquivo));
+    return QString::fromLatin1(f.readAll());
+}
+
+void grava(const QString &pArquivo, const QByteArray &pConteudo)
+{
+    QFile f(pArquivo);
+    // An unchanged file keeps its time, so what depends on it is not rebuilt.
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == pConteudo)
+        return;
+    f.close();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(pConteudo) != pConteudo.size() || !f.flush())
+        falha(QStringLiteral("Não foi possível gravar %1.").arg(pArquivo));
+}
+
+QByteArray latin1(const QString &pTexto, const QString &pArquivo)
+{
+    for (QChar c : pTexto) {
+        if (c.unicode() > 0xFF)
+            falha(QStringLiteral("%1: o caractere %2 não cabe em ISO-8859-1.").arg(pArquivo, QString(c)));
+    }
+    return pTexto.toLatin1();
+}
+
+QString escapa(const QString &pTexto)
+{
+    QString s = pTexto;
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return s;
+}
+
+// The elements between <prefixo id="X"> and its closing line, keyed by id, in file order.
+std::map<QString, QString> pedacos(const QString &pTexto, const QString &pAbre, const QString &pFecha,
+                                   QStringList *pOrdem)
+{
+    std::map<QString, QString> out;
+    const QStringList linhas = pTexto.split(QLatin1Char('\n'));
+    QString atual, id;
+    bool dentro = false;
+    for (const QString &l : linhas) {
+        if (!dentro && l.startsWith(pAbre)) {
+            dentro = true;
+            id = l.mid(pAbre.size()).section(QLatin1Char('"'), 0, 0);
+            atual.clear();
+        }
+        if (dentro) {
+            atual += l;
+            atual += QLatin1Char('\n');
+            if (l.startsWith(pFecha)) {
+                dentro = false;
+                out[id] = atual;
+                if (pOrdem)
+                    pOrdem->append(id);
+            }
+        }
+    }
+    return out;
+}
+
+const char *const kMarcasCampo[] = {"Entrada_ICMS_P", "Entrada_ICMS_M", "Entrada_SN", "Entrada_ISS", "Saida_ICMS_P",
+                                    "Saida_ICMS_M",   "Saida_SN",       "Saida_ISS",  "DocD_E_1Via", "DocD_E_Digitado",
+                                    "DocD_E_Imagem",  "DocD_E_2Via",    "DocD_E_Ext", "DocD_S_1Via", "DocD_S_Digitado",
+                                    "DocD_S_Imagem",  "DocD_S_2Via",    "DocD_S_Ext"};
+
+QString formato(const Campo &c)
+{
+    if (c.tipo == QLatin1String("D"))
+        return QStringLiteral("DDMMYYYY");
+    if (c.tipo == QLatin1String("N") && c.decimais > 0)
+        return QStringLiteral("9,") + QString(c.decimais, QLatin1Char('9'));
+    return QString();
+}
+
+QString xmlCampo(int pId, const Registro &r, const Campo &c)
+{
+    QString s;
+    s += QStringLiteral("<campo id=\"%1\">\n").arg(pId);
+    s += QStringLiteral("  <descricao>%1</descricao>\n").arg(escapa(c.descricao));
+    s += QStringLiteral("  <DescricaoResumida>%1</DescricaoResumida>\n").arg(c.nome);
+    s += QStringLiteral("  <nome>%1</nome>\n").arg(c.nome);
+    if (c.valores.isEmpty()) {
+        s += QStringLiteral("  <valorpadrao/>\n  <msgvalorpadrao></msgvalorpadrao>\n");
+    } else {
+        s += QStringLiteral("  <valorpadrao>%1</valorpadrao>\n").arg(escapa(c.valores));
+        s += QStringLiteral("  <msgvalorpadrao>F- Informe um valor constante na lista. </msgvalorpadrao>\n");
+    }
+    s += QStringLiteral("  <formato>%1</formato>\n").arg(formato(c));
+    s += QStringLiteral("  <obrigatorio>%1</obrigatorio>\n").arg(c.obrigatorio ? QLatin1Char('Y') : QLatin1Char('N'));
+    for (const char *m : kMarcasCampo)
+        s += QStringLiteral("  <%1>N</%1>\n").arg(QLatin1String(m));
+    s += QStringLiteral("  <tipo>%1</tipo>\n  <tamanho>%2</tamanho>\n  <decimal>%3</decimal>\n")
+             .arg(c.tipo)
+             .arg(c.tamanho)
+             .arg(c.decimais);
+    s += QStringLiteral("  <preenchido>0</preenchido>\n  <referencia/>\n");
+    if (!c.regras.empty()) {
+        s += QStringLiteral("<funcao>\n    <condicao>\n<regras>\n");
+        for (const Regra &g : c.regras) {
+            s += QStringLiteral("  <regra>\n");
+            s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
+            s +=
+                QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>ABC</perfilvalidacao>\n");
+            s += QStringLiteral("     <obrigatoriedade>DE</obrigatoriedade>\n");
+            s += QStringLiteral("     <regrageral>%1</regrageral>\n").arg(escapa(g.expressao));
+            s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
+            s += QStringLiteral(
+                "     <documentacaogeral></documentacaogeral>\n     <idregistroobrigatorio></idregistroobrigatorio>\n");
+            s += QStringLiteral(
+                "     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
+            s += QStringLiteral("     <idcamporegra></idcamporegra>\n  </regra>\n");
+        }
+        s += QStringLiteral("</regras>\n    </condicao>\n</funcao>\n");
+    }
+    (void)r;
+    s += QStringLiteral("</campo>\n");
+    return s;
+}
+
+QString xmlCampos(const Registro &r)
+{
+    QString s = QStringLiteral("<idregistro id=\"%1\">\n").arg(r.id);
+    Campo lin;
+    lin.nome = QStringLiteral("LIN");
+    lin.tipo = QStringLiteral("C");
+    lin.tamanho = 4;
+    lin.obrigatorio = true;
+    lin.valores = QLatin1Char('|') + r.id + QLatin1Char('|');
+    lin.descricao = QStringLiteral("Texto fixo contendo \"%1\"").arg(r.id);
+    s += xmlCampo(1, r, lin);
+    int id = 2;
+    for (const Campo &c : r.campos)
+        s += xmlCampo(id++, r, c);
+    s += QStringLiteral("</idregistro>\n");
+    return s;
+}
+
+QString xmlRegistro(const Registro &r)
+{
+    QString s = QStringLiteral("  <registro id=\"%1\">\n").arg(r.id);
+    s += QStringLiteral("    <descricao>%1</descricao>\n").arg(escapa(r.descricao));
+    s += QStringLiteral("    <descricaoresumida>%1</descricaoresumida>\n").arg(escapa(r.descricao.left(60)));
+    s += QStringLiteral("    <nivel>%1</nivel>\n").arg(r.nivel);
+    s += QStringLiteral("    <ocorrencia>%1</ocorrencia>\n").arg(r.ocorrencia);
+    s += QStringLiteral("    <obrigatorio>%1</obrigatorio>\n").arg(r.obrigatorio ? QLatin1Char('Y') : QLatin1Char('N'));
+    s += QStringLiteral("    <IdPai>%1</IdPai>\n").arg(r.pai);
+    s += QStringLiteral("    <IdBloco>%1</IdBloco>\n").arg(r.bloco);
+    s += QStringLiteral("    <obrigatoriedades>DE</obrigatoriedades>\n");
+    s += QStringLiteral("    <campos>%1</campos>\n").arg(r.campos.size() + 1);
+    if (!r.chave.isEmpty())
+        s += QStringLiteral("    <chave>%1</chave>\n").arg(r.chave.join(QLatin1Char('|')));
+    s += QStringLiteral("  </registro>\n");
+    return s;
+}
+
+struct Tabela
+{
+    int id = 0, tipo = 1, idMae = 0;
+    QString apelido, nome;
+    QStringList colunas;
+    QString campos, registros; // the XML of the fields and records added here
+    QString base;              // the hand-written XML, when the table comes from base/
+};
+
+QString xmlCampoTabela(int pId, const QString &pRegistro, const QString &pNome, const QString &pApelido, bool pChave)
+{
+    return QStringLiteral("  <campo id=\"%1\">\n    <registro>%2</registro>\n    <nome>%3</nome>\n"
+                          "    <apelido>%4</apelido>\n    <key>%5</key>\n  </campo>\n")
+        .arg(pId)
+        .arg(pRegistro, pNome, pApelido, pChave ? QStringLiteral("S") : QStringLiteral("N"));
+}
+
+QString xmlTabela(const Tabela &t)
+{
+    if (!t.base.isEmpty()) {
+        QString s = t.base;
+        if (!t.campos.isEmpty())
+            s.insert(s.lastIndexOf(QLatin1String("  </campos>")), t.campos);
+        if (!t.registros.isEmpty())
+            s.insert(s.lastIndexOf(QLatin1String("  </registros>")), t.registros);
+        return s;
+    }
+    QString s = QStringLiteral("  <tabela id=\"%1\">\n    <nome>%2</nome>\n    <apelido>%3</apelido>\n")
+                    .arg(t.id)
+                    .arg(t.nome, t.apelido);
+    if (t.tipo == 1)
+        s += QStringLiteral("    <key>MOVIMENTO, SEQUENCIAL</key>\n    <temincremento>N</temincremento>\n");
+    else
+        s += QStringLiteral(
+                 "    <key>MOVIMENTO, SEQUENCIAL, %1_INCREMENTO</key>\n    <temincremento>S</temincremento>\n")
+                 .arg(t.tipo - 2);
+    s += QStringLiteral("    <tipo>%1</tipo>\n").arg(t.tipo);
+    if (t.idMae > 0)
+        s += QStringLiteral("    <relacionadaId>%1</relacionadaId>\n").arg(t.idMae);
+    s += QStringLiteral("  <campos>\n") + t.campos + QStringLiteral("  </campos>\n  <registros>\n") + t.registros;
+    s += QStringLiteral("  </registros>\n  </tabela>\n");
+    return s;
+}
+
+QString cTexto(const QString &pTexto)
+{
+    return QLatin1Char('"') + pTexto + QLatin1Char('"');
+}
+
+int executa(const QStringList &pArgs)
+{
+    if (pArgs.size() != 5)
+        falha(QStringLiteral("Uso: gera_leiaute <pasta base> <pasta blocos> <pasta de saída> <arquivo .inc>"));
+    const QDir base(pArgs[1]), blocos(pArgs[2]), saida(pArgs[3]);
+    if (!QDir().mkpath(saida.absolutePath()))
+        falha(QStringLiteral("Não foi possível criar a pasta %1.").arg(saida.absolutePath()));
+
+    const QString baseRegistro = leLatin1(base.filePath(QStringLiteral("registro.xml")));
+    const QString baseCampo = leLatin1(base.filePath(QStringLiteral("campo.xml")));
+    const QString baseTabela = leLatin1(base.filePath(QStringLiteral("tabela.xml")));
+    const auto pedRegistro =
+        pedacos(baseRegistro, QStringLiteral("  <registro id=\""), QStringLiteral("  </registro>"), nullptr);
+    const auto pedCampo =
+        pedacos(baseCampo, QStringLiteral("<idregistro id=\""), QStringLiteral("</idregistro>"), nullptr);
+    QStringList ordemTabelas;
+    const auto pedTabela =
+        pedacos(baseTabela, QStringLiteral("  <tabela id=\""), QStringLiteral("  </tabela>"), &ordemTabelas);
+
+    // The tables of base/, by alias, and the records each one already holds.
+    std::vector<Tabela> tabelas;
+    QHash<QString, int> porApelido;
+    static const QRegularExpression reApelido(QStringLiteral("<apelido>(\\w+)</apelido>"));
+    static const QRegularExpression reTipo(QStringLiteral("<tipo>(\\d+)</tipo>"));
+    static const QRegularExpression reCampo(
+        QStringLiteral("<campo id=\"(\\d+)\">\\s*<registro>\\w+</registro>\\s*<nome>(\\w+)</nome>"));
+    for (const QString &id : ordemTabelas) {
+        Tabela t;
+        t.id = id.toInt();
+        t.base = pedTabela.at(id);
+        t.apelido = reApelido.match(t.base).captured(1);
+        t.tipo = reTipo.match(t.base).captured(1).toInt();
+        for (auto it = reCampo.globalMatch(t.base); it.hasNext();) {
+            const auto m = it.next();
+            t.colunas.append(m.captured(2));
+        }
+        porApelido.insert(t.apelido, int(tabelas.size()));
+        tabelas.push_back(t);
+    }
+
+    // The block tables.
+    std::vector<Bloco> listaBlocos;
+    std::vector<Registro> registros;
+    QHash<QString, int> porId;
+    static const QRegularExpression reNivel(QStringLiteral("<nivel>(\\d+)</nivel>"));
+    static const QRegularExpression reId(QStringLiteral("^[0-9A-Z]{4}$"));
+    const QStringList arquivos = blocos.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
+    if (arquivos.isEmpty())
+        falha(QStringLiteral("Nenhuma tabela de bloco em %1.").arg(blocos.absolutePath()));
+    for (const QString &nome : arquivos) {
+        const QString caminho = blocos.filePath(nome);
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            falha(QStringLiteral("Não foi possível ler %1.").arg(caminho));
+        const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        QString blocoAtual;
+        for (int n = 0; n < linhas.size(); ++n) {
+            QString l = linhas[n];
+            if (l.endsWith(QLatin1Char('\r')))
+                l.chop(1);
+            if (l.trimmed().isEmpty() || l.startsWith(QLatin1Char('#')))
+                continue;
+            const QStringList c = l.split(QLatin1Char('\t'));
+            const QString onde = QStringLiteral("%1, linha %2").arg(nome).arg(n + 1);
+            const auto col = [&](int i) { return i < c.size() ? c[i].trimmed() : QString(); };
+            const QString tipo = col(0);
+            if (tipo == QLatin1String("B")) {
+                listaBlocos.push_back(Bloco{col(1), col(2), col(3) == QLatin1String("S")});
+                blocoAtual = col(1);
+            } else if (tipo == QLatin1String("R")) {
+                Registro r;
+                r.id = col(1);
+                if (!reId.match(r.id).hasMatch() || porId.contains(r.id))
+                    falha(QStringLiteral("%1: registro %2 inválido ou repetido.").arg(onde, r.id));
+                if (blocoAtual.isEmpty())
+                    falha(QStringLiteral("%1: registro antes da linha B do bloco.").arg(onde));
+                r.bloco = blocoAtual;
+                if (col(2) == QLatin1String("base")) {
+                    if (!pedRegistro.count(r.id) || !pedCampo.count(r.id))
+                        falha(QStringLiteral("%1: o registro %2 não está em base/.").arg(onde, r.id));
+                    r.base = true;
+                    r.nivel = reNivel.match(pedRegistro.at(r.id)).captured(1).toInt();
+                } else {
+                    r.pai = col(2);
+                    r.ocorrencia = col(3);
+                    r.obrigatorio = col(4) == QLatin1String("S");
+                    r.apelido = col(5);
+                    r.nomeTabela = col(6);
+                    if (!col(7).isEmpty())
+                        r.chave = col(7).split(QLatin1Char('|'));
+                    r.descricao = col(8);
+                    if (r.ocorrencia != QLatin1String("1") && r.ocorrencia != QLatin1String("N"))
+                        falha(QStringLiteral("%1: ocorrência %2 inválida.").arg(onde, r.ocorrencia));
+                    if (!porId.contains(r.pai))
+                        falha(QStringLiteral("%1: o registro-pai %2 de %3 não vem antes dele.").arg(onde, r.pai, r.id));
+                    r.nivel = registros[porId.value(r.pai)].nivel + 1;
+                }
+                porId.insert(r.id, int(registros.size()));
+                registros.push_back(r);
+            } else if (tipo == QLatin1String("C") || tipo == QLatin1String("V")) {
+                if (registros.empty() || registros.back().base)
+                    falha(QStringLiteral("%1: campo fora de um registro do bloco.").arg(onde));
+                Registro &r = registros.back();
+                if (tipo == QLatin1String("C")) {
+                    Campo campo;
+                    campo.nome = col(1);
+                    campo.tipo = col(2);
+                    bool ok1 = false, ok2 = false;
+                    campo.tamanho = col(3).toInt(&ok1);
+                    campo.decimais = col(4).toInt(&ok2);
+                    campo.obrigatorio = col(5) == QLatin1String("S");
+                    campo.valores = col(6);
+                    campo.descricao = col(7);
+                    if (!ok1 || !ok2 ||
+                        (campo.tipo != QLatin1String("C") && campo.tipo != QLatin1String("N") &&
+                         campo.tipo != QLatin1String("D")))
+                        falha(QStringLiteral("%1: campo %2 com tipo ou tamanho inválido.").arg(onde, campo.nome));
+                    for (const Campo &outro : r.campos) {
+                        if (outro.nome == campo.nome)
+                            falha(QStringLiteral("%1: campo %2 repetido em %3.").arg(onde, campo.nome, r.id));
+                    }
+                    r.campos.push_back(campo);
+                } else {
+                    Campo *alvo = nullptr;
+                    for (Campo &cc : r.campos) {
+                        if (cc.nome == col(1))
+                            alvo = &cc;
+                    }
+                    if (!alvo)
+                        falha(QStringLiteral("%1: regra de um campo %2 que %3 não tem.").arg(onde, col(1), r.id));
+                    alvo->regras.push_back(Regra{col(2), col(3), col(4)});
+                }
+            } else {
+                falha(QStringLiteral("%1: linha de tipo \"%2\" desconhecido.").arg(onde, tipo));
+            }
+        }
+    }
+    for (const auto &[id, texto] : pedRegistro) {
+        (void)texto;
+        if (!porId.contains(id))
+            falha(QStringLiteral("O registro %1 de base/ não está em nenhuma tabela de bloco.").arg(id));
+    }
+    for (const Registro &r : registros) {
+        for (const QString &k : r.chave) {
+            bool achou = false;
+            for (const Campo &c : r.campos)
+                achou = achou || c.nome == k;
+            if (!achou)
+                falha(QStringLiteral("A chave de %1 cita o campo %2, que ele não tem.").arg(r.id, k));
+        }
+    }
+
+    // The database tables of the new records: the alias's table, under the table of the nearest
+    // ancestor that has one.
+    for (const Registro &r : registros) {
+        if (r.base || r.apelido.isEmpty())
+            continue;
+        int mae = -1;
+        for (QString p = r.pai; !p.isEmpty() && porId.contains(p);) {
+            const Registro &ancestral = registros[porId.value(p)];
+            QString apelido = ancestral.apelido;
+            if (ancestral.base) {
+                for (const Tabela &t : tabelas) {
+                    if (t.base.contains(QStringLiteral("<registro id=\"%1\">").arg(ancestral.id)))
+                        apelido = t.apelido;
+                }
+            }
+            if (!apelido.isEmpty() && apelido != r.apelido) {
+                mae = porApelido.value(apelido, -1);
+                break;
+            }
+            p = ancestral.pai;
+        }
+        int indice = porApelido.value(r.apelido, -1);
+        if (indice < 0) {
+            Tabela t;
+            t.id = int(tabelas.size()) + 1;
+            t.apelido = r.apelido;
+            t.nome = r.nomeTabela;
+            if ((t.apelido + QLatin1Char('_') + t.nome).size() > 31)
+                falha(QStringLiteral("O nome da tabela %1_%2 passa de 31 caracteres.").arg(t.apelido, t.nome));
+            if (mae >= 0) {
+                t.idMae = tabelas[std::size_t(mae)].id;
+                t.tipo = tabelas[std::size_t(mae)].tipo == 1 ? 3 : tabelas[std::size_t(mae)].tipo + 1;
+            }
+            indice = int(tabelas.size());
+            porApelido.insert(t.apelido, indice);
+            tabelas.push_back(t);
+        }
+        Tabela &t = tabelas[std::size_t(indice)];
+        // A table's field is named by its record and its position in that record (LIN is 1).
+        for (std::size_t i = 0; i < r.campos.size(); ++i) {
+            const Campo &c = r.campos[i];
+            // A field that a record sharing the table already brought keeps its column.
+            if (t.colunas.contains(c.nome))
+                continue;
+            t.colunas.append(c.nome);
+            t.campos += xmlCampoTabela(int(i) + 2, r.id, c.nome, t.apelido, r.chave.contains(c.nome));
+        }
+        t.registros += QStringLiteral("  <registro id=\"%1\">\n  </registro>\n").arg(r.id);
+    }
+
+    // The XML files.
+    QString registroXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<registros>\n");
+    QString campoXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<campos>\n");
+    for (const Registro &r : registros) {
+        registroXml += r.base ? pedRegistro.at(r.id) : xmlRegistro(r);
+        campoXml += r.base ? pedCampo.at(r.id) : xmlCampos(r);
+    }
+    registroXml += QStringLiteral("</registros>\n");
+    campoXml += QStringLiteral("</campos>\n");
+    QString tabelaXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<tabelas>\n");
+    for (const Tabela &t : tabelas)
+        tabelaXml += xmlTabela(t);
+    tabelaXml += QStringLiteral("</tabelas>\n");
+    QString blocoXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<blocos>\n");
+    for (const Bloco &b : listaBlocos) {
+        blocoXml += QStringLiteral("  <bloco id=\"%1\">\n    <nome>%1</nome>\n    <descricao>%2</descricao>\n"
+                                   "    <IdLayout>LFPD</IdLayout>\n    <obrigatorio>%3</obrigatorio>\n  </bloco>\n")
+                        .arg(b.id, escapa(b.descricao), b.obrigatorio ? QStringLiteral("S") : QStringLiteral("N"));
+    }
+    blocoXml += QStringLiteral("</blocos>\n");
+
+    grava(saida.filePath(QStringLiteral("registro.xml")), latin1(registroXml, QStringLiteral("registro.xml")));
+    grava(saida.filePath(QStringLiteral("campo.xml")), latin1(campoXml, QStringLiteral("campo.xml")));
+    grava(saida.filePath(QStringLiteral("tabela.xml")), latin1(tabelaXml, QStringLiteral("tabela.xml")));
+    grava(saida.filePath(QStringLiteral("bloco.xml")), latin1(blocoXml, QStringLiteral("bloco.xml")));
+    for (const QString &copia : base.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        if (copia == QLatin1String("registro.xml") || copia == QLatin1String("campo.xml") ||
+            copia == QLatin1String("tabela.xml") || copia == QLatin1String("bloco.xml"))
+            continue;
+        QFile f(base.filePath(copia));
+        if (!f.open(QIODevice::ReadOnly))
+            falha(QStringLiteral("Não foi possível ler %1.").arg(copia));
+        grava(saida.filePath(copia), f.readAll());
+    }
+
+    // The records of the tables for the record generator, in file order.
+    QString inc =
+        QStringLiteral("// Made by tools/gera_leiaute from testdata/layout/blocos: the records that the block\n"
+                       "// tables add to the hand-written test layout, in file order.\n");
+    QString campos, regs;
+    int primeiro = 0;
+    for (const Registro &r : registros) {
+        if (r.base)
+            continue;
+        for (const Campo &c : r.campos) {
+            campos += QStringLiteral("    {%1, '%2', %3, %4, %5, %6},\n")
+                          .arg(cTexto(c.nome), c.tipo)
+                          .arg(c.tamanho)
+                          .arg(c.decimais)
+                          .arg(cTexto(c.valores),
+                               r.chave.contains(c.nome) ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+        regs += QStringLiteral("    {%1, %2, '%3', '%4', %5, %6, %7},\n")
+                    .arg(cTexto(r.id), cTexto(r.pai), r.bloco, r.ocorrencia)
+                    .arg(r.nivel)
+                    .arg(primeiro)
+                    .arg(r.campos.size());
+        primeiro += int(r.campos.size());
+    }
+    inc += QStringLiteral("constexpr CampoTabela kCamposTabela[] = {\n") + campos + QStringLiteral("};\n");
+    inc += QStringLiteral("constexpr RegistroTabela kRegistrosTabela[] = {\n") + regs + QStringLiteral("};\n");
+    grava(pArgs[4], latin1(inc, pArgs[4]));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return executa(app.arguments());
+    } catch (const Falha &f) {
+        std::fprintf(stderr, "gera_leiaute: %s\n", f.texto.toLocal8Bit().constData());
+        return 1;
+    }
+}
