@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace tavir;
@@ -328,4 +329,149 @@ TEST_F(RegistroSql, ValuesAfterAFirstObjectOfNullsStoredExactly)
     EXPECT_EQ(linhas->FieldByName(s("T118_DESCR_DA")).AsString(), s("Sem valores"));
     for (const char *c : {"T118_IND_DA", "T118_UF", "T118_VL_DA", "T118_DT_VCTO", "T118_VL_JRS", "T118_DT_PGTO"})
         EXPECT_TRUE(linhas->FieldByName(s(c)).IsNull()) << c;
+}
+
+namespace {
+
+// A value of a layout field that its own writer gives back unchanged.
+QString valorDeTeste(const TCampoZET &c)
+{
+    switch (c.Tipo.toUpper().unicode()) {
+    case u'D': return s("01022024");
+    case u'N':
+        if (c.Decimal > 0)
+            return s("12,") + QString(c.Decimal, QLatin1Char('5'));
+        // Integers are written zero-padded to the field's size.
+        return (c.Tamanho > 9 ? s("1234567890") : s("7")).rightJustified(c.Tamanho, QLatin1Char('0'));
+    default: return s("ABCDEFGH").left(c.Tamanho > 0 ? c.Tamanho : 8);
+    }
+}
+
+// Selects the record in the line and gives every field but LIN a test value.
+QString linhaCompleta(TInterfaceRegistro &IR, const QString &id)
+{
+    IR.setIdRegistro(id);
+    IR.Clear();
+    IR.setIdRegistro(id);
+    const TRegistroZET *r = test::leiaute().Registros().getById(id);
+    for (int i = 0; i < r->Count(); ++i) {
+        const QString nome = r->getCampoZET(i)->Nome();
+        if (nome == QLatin1String("LIN"))
+            continue;
+        TCampoZET *c = IR.FieldByName(nome);
+        c->setAsString(valorDeTeste(*c));
+    }
+    return IR.AsString();
+}
+
+} // namespace
+
+// Every block 0 class goes line -> object -> database row (through the statements) -> dataset
+// row -> object -> line, and each of its records comes back unchanged.
+TEST_F(RegistroSql, EveryBlock0ClassRoundTripsThroughTheDatabase)
+{
+    const TCatalogoClasses &catalogo = TCatalogoClasses::instancia();
+    TInterfaceRegistro linha(&test::leiaute());
+    // Writes an object (its owner first) and returns the parameters that carry its row's keys.
+    std::map<const TClasseRegistro *, std::unique_ptr<TParams>> escritos;
+    std::map<const TClasseRegistro *, std::unique_ptr<TZetReg>> objetos;
+    std::map<const TClasseRegistro *, QStringList> linhas;
+    std::function<TParams *(const TClasseRegistro &)> escreve = [&](const TClasseRegistro &c) -> TParams * {
+        if (escritos.count(&c))
+            return escritos[&c].get();
+        TParams *pai = nullptr;
+        TZetReg *objetoDono = nullptr;
+        if (!c.ClasseDono.isEmpty()) {
+            const TClasseRegistro &dono = *catalogo.porNome(c.ClasseDono);
+            pai = escreve(dono);
+            objetoDono = objetos[&dono].get();
+        }
+        QStringList textos;
+        textos << linhaCompleta(linha, c.Ids.front());
+        auto r = criaRegistroDaLinha(c, objetoDono, linha);
+        for (qsizetype i = 1; i < c.Ids.size(); ++i) {
+            textos << linhaCompleta(linha, c.Ids[i]);
+            EXPECT_TRUE(reg(r).AtualizaLinha(linha)) << c.Nome.toStdString();
+        }
+        TTabela &t = tabela(c.Tabela.toUtf8().constData());
+        std::vector<const TColecaoCampos *> mapas;
+        for (const QString &id : c.Ids)
+            mapas.push_back(reg(r).InfoCampos(id));
+        std::unique_ptr<TParams> p;
+        if (c.Sql) {
+            p = reg(r).ResgataSql(t, insert, pai);
+            reg(r).ResgataParametroSql(t, insert, 1, *p, pai, &update);
+        } else {
+            p = TZetReg::PreencheSqls(t, mapas, insert, pai);
+            for (size_t i = 0; i < mapas.size(); ++i)
+                TZetReg::PreencheParametroSql(t, *mapas[i], insert, 1, *p, pai, &update, QString(), i == 0);
+        }
+        try {
+            EXPECT_EQ(insert.ExecSQL(), 1);
+        } catch (const EDatabaseError &e) {
+            TZetReg::TratamentoRegDuplicado(t, e, e.message(), update, consulta, *p);
+        }
+        linhas[&c] = textos;
+        objetos[&c] = std::move(r);
+        escritos[&c] = std::move(p);
+        return escritos[&c].get();
+    };
+
+    int vistas = 0;
+    for (const auto &c : catalogo.classes()) {
+        if (!c->Ids.front().startsWith(QLatin1Char('0')))
+            continue;
+        ++vistas;
+        SCOPED_TRACE(c->Nome.toStdString());
+        const TParams &chaves = *escreve(*c);
+        TTabela &t = tabela(c->Tabela.toUtf8().constData());
+        QStringList condicao;
+        for (const QString &k : t.KeyCompletoSl())
+            condicao << k + s(" = ") + chaves.FindParam(k)->AsString();
+        auto ds = le(s("SELECT * FROM ") + t.NomeCompleto() + s(" WHERE ") + condicao.join(s(" AND ")), c->DataSet);
+        ASSERT_EQ(ds->RecordCount(), 1);
+        TZetReg *dono = c->ClasseDono.isEmpty() ? nullptr : objetos[catalogo.porNome(c->ClasseDono)].get();
+        auto lido = criaRegistroDoDataSet(*c, dono, *ds);
+        ASSERT_TRUE(reg(lido).Completo());
+        EXPECT_EQ(reg(lido).Key(), reg(objetos[c.get()]).Key());
+        TInterfaceRegistro volta(&test::leiaute());
+        for (qsizetype i = 0; i < c->Ids.size(); ++i) {
+            reg(lido).ResgataLinha(volta, c->Ids[i]);
+            EXPECT_EQ(volta.AsString(), linhas[c.get()][i]) << c->Ids[i].toStdString();
+        }
+    }
+    EXPECT_EQ(vistas, 18);
+}
+
+// The access key of a referenced document loses its outer blanks before it is cut to 44.
+TEST(RegistroBloco0, AccessKeyTrimmedThenCut)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    const QString chave = s("5324 0211 2223 3300 0181 5500 1000 0000 0110 0000 0019").remove(QLatin1Char(' '));
+    for (const auto &[lida, guardada] : std::vector<std::pair<QString, QString>>{
+             {s("  ") + chave + s("99"), chave}, {chave, chave}, {s("  "), s("  ")}, {s("123"), s("123")}}) {
+        preencheLinha(linha, "0465", {{"IND_OPER", "0"}, {"IND_EMIT", "0"}});
+        linha.FieldByName(s("CHV_NFE_CTE"))->setAsString(lida);
+        auto r = criaRegistroDaLinha(classe(u"TObservacaoDocFiscal"), nullptr, linha);
+        EXPECT_EQ(reg(r).Texto(u"ChaveNFE_CTE"), guardada) << lida.toStdString();
+    }
+}
+
+// An integer field of more than 9 digits is held in 64 bits in every class.
+TEST(RegistroBloco0, LongIntegersAreHeldIn64Bits)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    for (const auto &c : TCatalogoClasses::instancia().classes()) {
+        for (const auto &mapa : c->Mapas) {
+            linha.setIdRegistro(mapa.id);
+            for (const auto &campo : mapa.campos) {
+                const TCampoZET *f = linha.FieldByName(campo.nome);
+                ASSERT_TRUE(f) << c->Nome.toStdString() << " " << campo.nome.toStdString();
+                if (f->Tipo == QLatin1String("N") && f->Decimal == 0 && f->Tamanho > 9) {
+                    EXPECT_EQ(c->Atributos[size_t(campo.atributo)].tipo, TTipoAtributo::Inteiro64)
+                        << c->Nome.toStdString() << " " << campo.nome.toStdString();
+                }
+            }
+        }
+    }
 }
