@@ -345,9 +345,11 @@ TEST_F(DataSetsLeiaute, TheRegistryNamesTheModulesRecordDatasets)
     EXPECT_EQ(daConsulta.DataSet(QStringLiteral("DocNFItem")), consulta.FindDataSet(QStringLiteral("cdsDOCNFITEM")));
     EXPECT_EQ(daManutencao.DataSet(QStringLiteral("DocNFFaturaParcela")),
               manutencao.FindClientDataSet(QStringLiteral("cdsDOCNFFATURAPARCELA")));
-    // A record dataset the test layout has no table for is an empty reference.
-    EXPECT_EQ(doDM.DataSet(QStringLiteral("QVA")), nullptr);
-    EXPECT_NE(doDM.DataSet(QStringLiteral("DocNF")), nullptr);
+    // The test layout has a table for every record dataset of the registry; a name outside the
+    // registry is an empty reference.
+    for (const QString &n : TuvDataSets::nomes())
+        EXPECT_NE(doDM.DataSet(n.mid(3)), nullptr) << n.toStdString();
+    EXPECT_EQ(doDM.DataSet(QStringLiteral("QVX")), nullptr);
 }
 
 TEST(UtilitariosDataSets, DayDifferencesAndDecimalSeparators)
