@@ -475,3 +475,26 @@ TEST(RegistroBloco0, LongIntegersAreHeldIn64Bits)
         }
     }
 }
+
+// The dates of F020, F200, F250 and G020 count only where the identification's line had them;
+// an indicator record without dates keeps the identification's.
+TEST(RegistroBloco0, IndicatorRecordDatesFollowTheIdentificationLine)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "0000", {{"DT_FIN", "31012014"}, {"CNPJ", "11222333000181"}});
+    auto semInicio = criaRegistroDaLinha(classe(u"TIdentificacao"), nullptr, linha);
+    preencheLinha(linha, "F020", {{"IND_RIDF", "1"}, {"DT_INI", "05012014"}, {"DT_FIN", "20012014"}});
+    ASSERT_TRUE(reg(semInicio).AtualizaLinha(linha));
+    EXPECT_TRUE(reg(semInicio).InfoCampos(u"F020")->FieldByName(u"DT_INI")->IsNull());
+    EXPECT_FALSE(reg(semInicio).InfoCampos(u"F020")->FieldByName(u"IND_RIDF")->IsNull());
+    EXPECT_EQ(reg(semInicio).Data(u"DataInicial"), 0.0);
+    EXPECT_EQ(format::toQDate(reg(semInicio).Data(u"DataFinal")), QDate(2014, 1, 20));
+
+    preencheLinha(linha, "0000", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}});
+    auto comDatas = criaRegistroDaLinha(classe(u"TIdentificacao"), nullptr, linha);
+    preencheLinha(linha, "G020", {{"IND_GEF", "0"}});
+    ASSERT_TRUE(reg(comDatas).AtualizaLinha(linha));
+    EXPECT_FALSE(reg(comDatas).InfoCampos(u"G020")->FieldByName(u"DT_INI")->IsNull());
+    EXPECT_EQ(format::toQDate(reg(comDatas).Data(u"DataInicial")), QDate(2014, 1, 1));
+    EXPECT_EQ(format::toQDate(reg(comDatas).Data(u"DataFinal")), QDate(2014, 1, 31));
+}
