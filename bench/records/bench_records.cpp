@@ -29,6 +29,7 @@ std::unique_ptr<TClientDataSet> dataSetDaClasse(const TClasseRegistro &c)
             switch (c.Atributos[size_t(campo.atributo)].tipo) {
             case TTipoAtributo::Texto: ds->FieldDefs().Add(campo.coluna, TFieldType::ftString, 60); break;
             case TTipoAtributo::Inteiro: ds->FieldDefs().Add(campo.coluna, TFieldType::ftInteger); break;
+            case TTipoAtributo::Inteiro64: ds->FieldDefs().Add(campo.coluna, TFieldType::ftLargeint); break;
             case TTipoAtributo::Real: ds->FieldDefs().Add(campo.coluna, TFieldType::ftFloat); break;
             case TTipoAtributo::Data: ds->FieldDefs().Add(campo.coluna, TFieldType::ftDate); break;
             }

@@ -90,7 +90,11 @@ qint64 TSQLDataSet::ExecSQL()
     FbAttachment &att = m_connection->attachment();
     qint64 rows = 0;
     att.withTransaction([&](FbTransaction &tr) {
-        FbStatement stmt(tr, m_commandText);
+        // Prepared once per text and connection: a batch of runs only binds new values.
+        if (!m_prepared || m_prepared->sql() != m_commandText || !m_prepared->belongsTo(att))
+            m_prepared = std::make_unique<FbStatement>(tr, m_commandText);
+        FbStatement &stmt = *m_prepared;
+        stmt.clearParameters();
         bindParams(stmt, m_params);
         stmt.execute(tr);
         rows = stmt.rowsAffected();

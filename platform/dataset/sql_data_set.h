@@ -38,7 +38,8 @@ public:
     TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
 
     //! Runs the command in the connection's transaction, or in one of its own that is
-    //! committed (rolled back on error); returns the rows it changed.
+    //! committed (rolled back on error); returns the rows it changed. The statement stays
+    //! prepared until the text changes, so running it again only binds the new values.
     qint64 ExecSQL();
     //! Read-only.
     bool CanModify() const override { return false; }
@@ -52,7 +53,7 @@ private:
     TSQLConnection *m_connection = nullptr;
     QString m_commandText;
     TParams m_params;
-    // The query, kept prepared between opens (reopening with other parameters only rebinds).
+    // The query or statement, kept prepared between runs (another run only rebinds).
     std::unique_ptr<FbStatement> m_prepared;
 };
 

@@ -9,6 +9,7 @@ const char *nomeTipo(TTipoAtributo tipo)
     switch (tipo) {
     case TTipoAtributo::Texto: return "texto";
     case TTipoAtributo::Inteiro: return "inteiro";
+    case TTipoAtributo::Inteiro64: return "inteiro de 64 bits";
     case TTipoAtributo::Real: return "real";
     case TTipoAtributo::Data: return "data";
     }
@@ -31,6 +32,11 @@ QString TReferenciaAtributo::Texto() const { return *static_cast<QString *>(camp
 void TReferenciaAtributo::setTexto(const QString &valor) const { *static_cast<QString *>(campo(TTipoAtributo::Texto)) = valor; }
 int TReferenciaAtributo::Inteiro() const { return *static_cast<int *>(campo(TTipoAtributo::Inteiro)); }
 void TReferenciaAtributo::setInteiro(int valor) const { *static_cast<int *>(campo(TTipoAtributo::Inteiro)) = valor; }
+qint64 TReferenciaAtributo::Inteiro64() const { return *static_cast<qint64 *>(campo(TTipoAtributo::Inteiro64)); }
+void TReferenciaAtributo::setInteiro64(qint64 valor) const
+{
+    *static_cast<qint64 *>(campo(TTipoAtributo::Inteiro64)) = valor;
+}
 long double TReferenciaAtributo::Real() const { return *static_cast<long double *>(campo(TTipoAtributo::Real)); }
 void TReferenciaAtributo::setReal(long double valor) const
 {

@@ -16,6 +16,7 @@ namespace tavir {
 enum class TTipoAtributo : quint8 {
     Texto,   //!< layout "C"
     Inteiro, //!< layout "N" without decimals (32 bits)
+    Inteiro64, //!< layout "N" without decimals and more than 9 digits
     Real,    //!< layout "N" with decimals (long double: the 18 digits a column holds)
     Data,    //!< layout "D": days since 30/12/1899
 };
@@ -36,6 +37,7 @@ public:
     TReferenciaAtributo() = default;
     static TReferenciaAtributo texto(QString *campo) { return {TTipoAtributo::Texto, campo}; }
     static TReferenciaAtributo inteiro(int *campo) { return {TTipoAtributo::Inteiro, campo}; }
+    static TReferenciaAtributo inteiro64(qint64 *campo) { return {TTipoAtributo::Inteiro64, campo}; }
     static TReferenciaAtributo real(long double *campo) { return {TTipoAtributo::Real, campo}; }
     static TReferenciaAtributo data(format::TDateTime *campo) { return {TTipoAtributo::Data, campo}; }
 
@@ -49,6 +51,8 @@ public:
     void setTexto(const QString &valor) const;
     int Inteiro() const;
     void setInteiro(int valor) const;
+    qint64 Inteiro64() const;
+    void setInteiro64(qint64 valor) const;
     long double Real() const;
     void setReal(long double valor) const;
     format::TDateTime Data() const;

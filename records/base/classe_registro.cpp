@@ -20,7 +20,7 @@ QString texto(const char16_t *t) { return t ? QString::fromUtf16(t) : QString();
 TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
     : Nome(texto(d.nome)), Base(d.base), Tabela(texto(d.tabela).toUpper()), Prefixo(texto(d.prefixo)),
       DataSet(texto(d.dataset).toUpper()), ClasseDono(texto(d.classeDono)), PropriedadeDono(texto(d.propriedadeDono)),
-      Locate(texto(d.locate)), Sql(d.sql)
+      Locate(texto(d.locate)), Sql(d.sql), NuloOuVazioDS(d.nuloOuVazioDS)
 {
     if (d.mapas.empty())
         falha(Nome, QStringLiteral("nenhum mapa de campos."));
@@ -42,7 +42,8 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
             const QString nome = texto(dc.nome);
             porCampoLeiaute.insert(nome, a);
             const QString coluna = dc.coluna ? texto(dc.coluna) : Prefixo + QLatin1Char('_') + nome;
-            mapa.campos.push_back({nome, coluna, a, dc.nuloForcado, FbValue(texto(dc.valorPadrao))});
+            mapa.campos.push_back(
+                {nome, coluna, a, dc.nuloForcado, FbValue(texto(dc.valorPadrao)), dc.nuloDoPrincipal, dc.corte});
         }
         Ids.append(mapa.id);
         Mapas.push_back(std::move(mapa));
@@ -71,7 +72,7 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
         }
     }
     for (const TDefinicaoFilho &f : d.filhos)
-        Filhos.push_back({texto(f.propriedade), texto(f.id), f.lista});
+        Filhos.push_back({texto(f.propriedade), texto(f.id), f.lista, f.criada});
     if (Base == TBaseClasse::Nota) {
         for (const auto &[campo, tipo] : TNota::camposCabecalho()) {
             const int a = indiceAtributo(campo);

@@ -34,6 +34,12 @@ struct TDefinicaoCampo
     const char16_t *valorPadrao = u"";
     //! The column when it is not the class's prefix, "_" and the layout name.
     const char16_t *coluna = nullptr;
+    //! In a merged sub-record's map: the null flag is that of the main line's field of the same
+    //! name, and a merge keeps it (the sub-record's value counts only where the main line had one).
+    bool nuloDoPrincipal = false;
+    //! Above 0: the line constructor cuts the line's text, without its outer blanks, to this
+    //! many characters before the map is built.
+    int corte = 0;
 };
 
 //! One field map of a class: the record id it binds and its entries in map order.
@@ -69,6 +75,8 @@ struct TDefinicaoFilho
     const char16_t *id;
     //! A list (TColecaoZetReg) rather than one object.
     bool lista = true;
+    //! The constructors create the list empty; otherwise a caller attaches one.
+    bool criada = true;
 };
 
 //! The C++ class an object of the row is made of.
@@ -102,6 +110,8 @@ struct TDefinicaoClasse
     std::vector<const char16_t *> valoresLocate = {};
     //! The class writes itself through statements as well as through its dataset.
     bool sql = false;
+    //! Read from a dataset, a text column holding only blanks counts as null.
+    bool nuloOuVazioDS = false;
 };
 
 //! A value field of a class, gathered from its maps.
@@ -132,6 +142,7 @@ public:
     QString PropriedadeDono;
     QString Locate;
     bool Sql = false;
+    bool NuloOuVazioDS = false;
 
     struct Campo
     {
@@ -140,6 +151,8 @@ public:
         int atributo;
         bool nuloForcado;
         FbValue valorPadrao;
+        bool nuloDoPrincipal = false;
+        int corte = 0;
     };
     struct Mapa
     {
@@ -157,6 +170,7 @@ public:
         QString propriedade;
         QString id;
         bool lista;
+        bool criada;
     };
     std::vector<TAtributoClasse> Atributos;
     std::vector<Mapa> Mapas;

@@ -178,6 +178,7 @@ void TNota::ResgataLinha(TInterfaceRegistro &IR) const
         switch (campos[i].second) {
         case TTipoAtributo::Texto: c.setAsString(referencia(a).Texto()); break;
         case TTipoAtributo::Inteiro: c.setAsInteger(referencia(a).Inteiro()); break;
+        case TTipoAtributo::Inteiro64: c.setAsInteger(referencia(a).Inteiro64()); break;
         case TTipoAtributo::Data: c.setAsDateTime(referencia(a).Data()); break;
         case TTipoAtributo::Real: break;
         }
@@ -199,6 +200,7 @@ void TNota::ResgataDataSet(TDataSet &DS)
         switch (campos[i].second) {
         case TTipoAtributo::Texto: f.setAsString(referencia(a).Texto()); break;
         case TTipoAtributo::Inteiro: f.setAsInteger(referencia(a).Inteiro()); break;
+        case TTipoAtributo::Inteiro64: f.setAsLargeInt(referencia(a).Inteiro64()); break;
         case TTipoAtributo::Data: f.setAsDateTime(referencia(a).Data()); break;
         case TTipoAtributo::Real: break;
         }

@@ -1,9 +1,11 @@
 #include "records/base/registro_declarado.h"
 
 #include "layout/campo_zet.h"
+#include "layout/tabela.h"
 #include "platform/format/numbers.h"
 #include "records/base/campo_classe_zet.h"
 #include "rules/interface_registro.h"
+#include "util/text_routines.h"
 
 namespace tavir {
 
@@ -28,6 +30,16 @@ TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *R
         return;
     if (!classe.ClasseDono.isEmpty())
         m_dono = RegistroPai;
+    // A field with a fixed length keeps its text without outer blanks, cut to that length.
+    for (const TClasseRegistro::Campo &c : classe.Mapas.front().campos) {
+        if (c.corte <= 0)
+            continue;
+        if (TCampoZET *campo = InterfaceReg.FieldByName(c.nome)) {
+            const QString t = tiraEspacosNovo(campo->AsString());
+            if (!t.isEmpty())
+                campo->setAsString(t.left(c.corte));
+        }
+    }
     // The main map from the line; the maps of merged sub-records start null until their lines come.
     for (size_t i = 0; i < classe.Mapas.size(); ++i)
         m_mapas.push_back(GravaInfoCamposIR(classe.Mapas[i], InterfaceReg, i > 0));
@@ -66,6 +78,7 @@ void TRegistroDeclarado::iniciaValores()
         case TTipoAtributo::Inteiro: m_valores.emplace_back(0); break;
         case TTipoAtributo::Real: m_valores.emplace_back(0.0L); break;
         case TTipoAtributo::Data: m_valores.emplace_back(0.0); break;
+        case TTipoAtributo::Inteiro64: m_valores.emplace_back(qint64(0)); break;
         }
     }
 }
@@ -75,7 +88,7 @@ void TRegistroDeclarado::criaFilhos()
     m_listas.resize(m_classe->Filhos.size());
     m_unicos.resize(m_classe->Filhos.size());
     for (size_t i = 0; i < m_classe->Filhos.size(); ++i) {
-        if (m_classe->Filhos[i].lista)
+        if (m_classe->Filhos[i].lista && m_classe->Filhos[i].criada)
             m_listas[i] = std::make_unique<TColecaoZetReg>();
     }
 }
@@ -88,6 +101,7 @@ TReferenciaAtributo TRegistroDeclarado::referencia(int atributo)
     case TTipoAtributo::Inteiro: return TReferenciaAtributo::inteiro(&std::get<int>(v));
     case TTipoAtributo::Real: return TReferenciaAtributo::real(&std::get<long double>(v));
     case TTipoAtributo::Data: return TReferenciaAtributo::data(&std::get<double>(v));
+    case TTipoAtributo::Inteiro64: return TReferenciaAtributo::inteiro64(&std::get<qint64>(v));
     }
     return {};
 }
@@ -103,7 +117,7 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposIR(const TCla
     auto out = std::make_unique<TColecaoCampos>();
     for (const TClasseRegistro::Campo &c : mapa.campos) {
         bool nulo = true;
-        if (!nulos && !c.nuloForcado) {
+        if ((!nulos || c.nuloDoPrincipal) && !c.nuloForcado) {
             const TCampoZET *campo = IR.FieldByName(c.nome);
             if (!campo)
                 throw ERegistroMalDefinido(
@@ -119,8 +133,11 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposDS(const TCla
                                                                       const TDataSet &DS) const
 {
     auto out = std::make_unique<TColecaoCampos>();
-    for (const TClasseRegistro::Campo &c : mapa.campos)
-        out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao, DS.FieldByName(c.coluna).IsNull());
+    for (const TClasseRegistro::Campo &c : mapa.campos) {
+        const TField &f = DS.FieldByName(c.coluna);
+        out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao,
+                 m_classe->NuloOuVazioDS ? CampoNuloOuVazio(f) : f.IsNull());
+    }
     return out;
 }
 
@@ -130,6 +147,7 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
     switch (m_classe->Atributos[size_t(parte.atributo)].tipo) {
     case TTipoAtributo::Texto: return std::get<QString>(v);
     case TTipoAtributo::Inteiro: return QString::number(std::get<int>(v));
+    case TTipoAtributo::Inteiro64: return QString::number(std::get<qint64>(v));
     case TTipoAtributo::Real:
         if (parte.formato == TFormatoChave::Picture)
             return format::formatFloat(parte.picture, std::get<long double>(v));
@@ -211,15 +229,25 @@ bool TRegistroDeclarado::AtualizaLinha(const TInterfaceRegistro &InterfaceReg)
     if (m <= 0 || !Completo())
         return false;
     TColecaoCampos &mapa = *m_mapas[size_t(m)];
+    const auto &campos = m_classe->Mapas[size_t(m)].campos;
+    // Entries that keep the main line's flag but find no value here are skipped by the copy.
+    std::vector<int> saltados;
     for (int i = 0; i < mapa.Count(); ++i) {
         TCampoClasseZet &e = *mapa.getCampo(i);
         const TCampoZET *campo = InterfaceReg.FieldByName(e.NomeCampo());
         if (!campo)
             throw ERegistroMalDefinido(QStringLiteral("O registro %1 do leiaute não tem o campo %2.")
                                            .arg(InterfaceReg.IdRegistro(), e.NomeCampo()));
-        e.setIsNull(campo->IsNull());
+        if (!campos[size_t(i)].nuloDoPrincipal) {
+            e.setIsNull(campo->IsNull());
+        } else if (!e.IsNull() && campo->IsNull()) {
+            e.setIsNull(true);
+            saltados.push_back(i);
+        }
     }
     PreencheAtributosIR(InterfaceReg, mapa);
+    for (int i : saltados)
+        mapa.getCampo(i)->setIsNull(false);
     return true;
 }
 
@@ -237,6 +265,48 @@ void TRegistroDeclarado::ResgataParametros(TParams &Params, const TTabela &Tabel
         throw ERegistroMalDefinido(
             QStringLiteral("O objeto %1 não tem o mapa de campos do registro %2.").arg(m_classe->Nome, idMapa));
     PreencheParametros(Params, *mapa, Tabela);
+}
+
+bool TRegistroDeclarado::registroNulo() const
+{
+    if (m_mapas.empty())
+        return true;
+    const TColecaoCampos &mapa = *m_mapas.front();
+    for (int i = 0; i < mapa.Count(); ++i) {
+        if (!mapa.getCampo(i)->IsNull())
+            return false;
+    }
+    return true;
+}
+
+bool TRegistroDeclarado::temSql(const TTabela &Tabela) const
+{
+    return m_classe->Sql && Completo() && Tabela.Nome.toUpper() == m_classe->Tabela;
+}
+
+std::unique_ptr<TParams> TRegistroDeclarado::ResgataSql(const TTabela &Tabela, TSQLDataSet &sqldsWork,
+                                                        const TParams *ParamPai) const
+{
+    if (!temSql(Tabela))
+        return nullptr;
+    std::vector<const TColecaoCampos *> mapas;
+    mapas.reserve(m_mapas.size());
+    for (const auto &m : m_mapas)
+        mapas.push_back(m.get());
+    return PreencheSqls(Tabela, mapas, sqldsWork, ParamPai);
+}
+
+TParams *TRegistroDeclarado::ResgataParametroSql(TTabela &Tabela, TSQLDataSet &sqldsWork, int Movimento,
+                                                 TParams &CopiaParam, const TParams *ParamPai,
+                                                 TSQLDataSet *sqldsUpdate) const
+{
+    if (!temSql(Tabela))
+        return nullptr;
+    TParams *out = nullptr;
+    for (size_t i = 0; i < m_mapas.size(); ++i)
+        out = &PreencheParametroSql(Tabela, *m_mapas[i], sqldsWork, Movimento, CopiaParam, ParamPai, sqldsUpdate,
+                                    QString(), i == 0);
+    return out;
 }
 
 int TRegistroDeclarado::atributo(QStringView nome, TTipoAtributo tipo) const
@@ -267,6 +337,14 @@ void TRegistroDeclarado::setInteiro(QStringView nome, int valor)
 {
     std::get<int>(m_valores[size_t(atributo(nome, TTipoAtributo::Inteiro))]) = valor;
 }
+qint64 TRegistroDeclarado::Inteiro64(QStringView nome) const
+{
+    return std::get<qint64>(m_valores[size_t(atributo(nome, TTipoAtributo::Inteiro64))]);
+}
+void TRegistroDeclarado::setInteiro64(QStringView nome, qint64 valor)
+{
+    std::get<qint64>(m_valores[size_t(atributo(nome, TTipoAtributo::Inteiro64))]) = valor;
+}
 long double TRegistroDeclarado::Real(QStringView nome) const
 {
     return std::get<long double>(m_valores[size_t(atributo(nome, TTipoAtributo::Real))]);
@@ -296,6 +374,7 @@ FbValue TRegistroDeclarado::Valor(QStringView nome) const
     case TTipoAtributo::Inteiro: return FbValue(std::get<int>(v));
     case TTipoAtributo::Real: return FbValue(double(std::get<long double>(v)));
     case TTipoAtributo::Data: return FbValue(format::toQDate(std::get<double>(v)));
+    case TTipoAtributo::Inteiro64: return FbValue(std::get<qint64>(v));
     }
     return {};
 }

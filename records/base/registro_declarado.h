@@ -32,6 +32,8 @@ public:
     //! Frees the child lists (and their objects) and single children, then the maps.
     ~TRegistroDeclarado() override;
 
+    //! True when every entry of the main map is null (also for an empty object).
+    bool registroNulo() const;
     //! The class table row the object follows.
     const TClasseRegistro &Classe() const noexcept { return *m_classe; }
     //! True when a constructor matched its source (the object has maps).
@@ -57,11 +59,20 @@ public:
     TColecaoCampos *InfoCampos(QStringView id) const;
     //! Writes the map of a record id into statement parameters typed by Tabela's columns.
     void ResgataParametros(TParams &Params, const TTabela &Tabela, QStringView id = {}) const;
+    //! The INSERT of the class's table over all its maps, in map order, built into sqldsWork;
+    //! nullptr (nothing built) on another table or for a class without a statement path.
+    std::unique_ptr<TParams> ResgataSql(const TTabela &Tabela, TSQLDataSet &sqldsWork, const TParams *ParamPai) const;
+    //! The object's row keys and values, map by map in map order, on CopiaParam and sqldsWork,
+    //! and its UPDATE in sqldsUpdate; nullptr (nothing done) where ResgataSql gives none.
+    TParams *ResgataParametroSql(TTabela &Tabela, TSQLDataSet &sqldsWork, int Movimento, TParams &CopiaParam,
+                                 const TParams *ParamPai, TSQLDataSet *sqldsUpdate) const;
 
     QString Texto(QStringView nome) const;
     void setTexto(QStringView nome, const QString &valor);
     int Inteiro(QStringView nome) const;
     void setInteiro(QStringView nome, int valor);
+    qint64 Inteiro64(QStringView nome) const;
+    void setInteiro64(QStringView nome, qint64 valor);
     long double Real(QStringView nome) const;
     void setReal(QStringView nome, long double valor);
     format::TDateTime Data(QStringView nome) const;
@@ -90,8 +101,8 @@ protected:
     int atributo(QStringView nome, TTipoAtributo tipo) const;
 
 private:
-    // Texts, integers, dates (double) and reals (long double).
-    using Valor_t = std::variant<QString, int, double, long double>;
+    // Texts, integers, dates (double), reals (long double) and integers of more than 9 digits.
+    using Valor_t = std::variant<QString, int, double, long double, qint64>;
     void iniciaValores();
     void criaFilhos();
     std::unique_ptr<TColecaoCampos> GravaInfoCamposIR(const TClasseRegistro::Mapa &mapa,
@@ -99,6 +110,7 @@ private:
     std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS) const;
     QString textoParte(const TClasseRegistro::ParteChave &parte) const;
     int filho(QStringView propriedade, bool lista) const;
+    bool temSql(const TTabela &Tabela) const;
 
     const TClasseRegistro *m_classe;
     std::vector<Valor_t> m_valores;

@@ -43,6 +43,26 @@ long double paraReal(const FbNumeric &n)
     return static_cast<long double>(n.unscaled) / static_cast<long double>(format::power10(n.decimals));
 }
 
+// An integer of the line into a 32- or 64-bit field, by the field's kind.
+void inteiroDaLinha(const TCampoZET &campo, const TReferenciaAtributo &ref)
+{
+    if (ref.tipo() != TTipoAtributo::Inteiro64) {
+        ref.setInteiro(campo.AsInteger());
+        return;
+    }
+    qint64 v = 0;
+    if (!format::tryStrToInt64(campo.AsString().trimmed(), v)) {
+        (void)campo.AsInteger(); // raises the line's own conversion error
+        throw EConvertError(format::invalidIntegerMessage(campo.AsString()));
+    }
+    ref.setInteiro64(v);
+}
+
+qint64 inteiroDoCampo(const TReferenciaAtributo &ref)
+{
+    return ref.tipo() == TTipoAtributo::Inteiro64 ? ref.Inteiro64() : ref.Inteiro();
+}
+
 bool ehIndArqDaIdentificacao(const QString &nomeDataSet, const TCampoClasseZet &entrada)
 {
     return nomeDataSet.toUpper() == QLatin1String("CDSIDENTIFICACAO")
@@ -123,7 +143,7 @@ void TZetReg::PreencheAtributosIR(const TInterfaceRegistro &IR, const TColecaoCa
         case u'D': ref.setData(campo.AsDateTime()); break;
         case u'N':
             if (campo.Decimal <= 0)
-                ref.setInteiro(campo.AsInteger());
+                inteiroDaLinha(campo, ref);
             else
                 ref.setReal(campo.AsFloat());
             break;
@@ -145,7 +165,13 @@ void TZetReg::PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &cole
         case TFieldType::ftMemo: ref.setTexto(f.AsString()); break;
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
-        case TFieldType::ftWord: ref.setInteiro(f.AsInteger()); break;
+        case TFieldType::ftWord:
+        case TFieldType::ftLargeint:
+            if (ref.tipo() == TTipoAtributo::Inteiro64)
+                ref.setInteiro64(f.AsLargeInt());
+            else
+                ref.setInteiro(f.AsInteger());
+            break;
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency: ref.setReal(f.AsFloat()); break;
         case TFieldType::ftFMTBcd: ref.setReal(paraReal(f.AsBCD())); break;
@@ -171,7 +197,7 @@ void TZetReg::PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos 
         case u'D': campo.setAsDateTime(ref.Data()); break;
         case u'N':
             if (campo.Decimal <= 0)
-                campo.setAsInteger(ref.Inteiro());
+                campo.setAsInteger(inteiroDoCampo(ref));
             else
                 campo.setAsFloat(ref.Real());
             break;
@@ -201,6 +227,7 @@ void TZetReg::PreencheDataset(TDataSet &DS, const TColecaoCampos &colecCampos)
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
         case TFieldType::ftWord: f.setAsInteger(ref.Inteiro()); break;
+        case TFieldType::ftLargeint: f.setAsLargeInt(inteiroDoCampo(ref)); break;
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency: f.setAsFloat(double(ref.Real())); break;
         case TFieldType::ftFMTBcd: f.setAsBCD(exato(ref.Real(), f.Size())); break;
@@ -211,7 +238,23 @@ void TZetReg::PreencheDataset(TDataSet &DS, const TColecaoCampos &colecCampos)
     }
 }
 
-void TZetReg::PreencheParametros(TParams &Params, const TColecaoCampos &colecCampos, const TTabela &Tabela)
+TFieldType TZetReg::tipoParametro(const TCampoZET &coluna)
+{
+    switch (coluna.Tipo.toUpper().unicode()) {
+    // Longer texts are memos: the text goes as text, through the column's character set.
+    case u'C': return coluna.Tamanho > 256 ? TFieldType::ftMemo : TFieldType::ftString;
+    case u'D': return TFieldType::ftDate;
+    case u'N':
+        if (coluna.Decimal > 0)
+            return TFieldType::ftFMTBcd;
+        // Up to 9 digits fit 32 bits; longer (or unbounded) ones need 64.
+        return coluna.Tamanho >= 1 && coluna.Tamanho <= 9 ? TFieldType::ftInteger : TFieldType::ftLargeint;
+    default: return TFieldType::ftString;
+    }
+}
+
+void TZetReg::preencheValores(TParams &Params, const TColecaoCampos &colecCampos, const TTabela &Tabela,
+                              bool limpaNulos)
 {
     const QString nomeDataSet = QStringLiteral("CDS") + Tabela.Nome.toUpper();
     for (int i = 0; i < colecCampos.Count(); ++i) {
@@ -223,17 +266,13 @@ void TZetReg::PreencheParametros(TParams &Params, const TColecaoCampos &colecCam
         TParam *p = Params.FindParam(e.NomeCampoDS());
         if (!p)
             p = &Params.CreateParam(e.NomeCampoDS());
-        const char16_t tipo = coluna->Tipo.toUpper().unicode();
-        switch (tipo) {
-        case u'C': p->setDataType(coluna->Tamanho > 256 ? TFieldType::ftBlob : TFieldType::ftString); break;
-        case u'D': p->setDataType(TFieldType::ftDate); break;
-        case u'N': p->setDataType(coluna->Decimal > 0 ? TFieldType::ftFMTBcd : TFieldType::ftInteger); break;
-        default: p->setDataType(TFieldType::ftString); break;
-        }
+        // Typed by the column, whatever the value: a NULL goes as a NULL of the column's type.
+        p->setDataType(tipoParametro(*coluna));
         if (e.IsNull()) {
             const QString padrao = e.textoValorPadrao();
             if (padrao.isEmpty()) {
-                p->Clear();
+                if (limpaNulos)
+                    p->Clear();
             } else if (ehIndArqDaIdentificacao(nomeDataSet, e)) {
                 p->setDataType(TFieldType::ftInteger);
                 p->setAsInteger(obtemIndArq(ObrigatoriedadeArquivo()));
@@ -243,19 +282,23 @@ void TZetReg::PreencheParametros(TParams &Params, const TColecaoCampos &colecCam
             continue;
         }
         const TReferenciaAtributo &ref = e.EnderecoAtributo();
-        switch (tipo) {
+        switch (coluna->Tipo.toUpper().unicode()) {
         case u'C': p->setAsString(ref.Texto()); break;
         case u'D': p->setAsDate(format::toQDate(ref.Data())); break;
         case u'N':
-            if (coluna->Decimal <= 0) {
-                p->setAsInteger(ref.Inteiro());
-            } else {
+            if (coluna->Decimal <= 0)
+                p->setAsLargeInt(inteiroDoCampo(ref));
+            else
                 p->setAsBCD(exato(ref.Real(), coluna->Decimal));
-            }
             break;
         default: p->setAsString(ref.Texto()); break;
         }
     }
+}
+
+void TZetReg::PreencheParametros(TParams &Params, const TColecaoCampos &colecCampos, const TTabela &Tabela)
+{
+    preencheValores(Params, colecCampos, Tabela, true);
 }
 
 bool TZetReg::CampoNuloOuVazio(const TField &Field)

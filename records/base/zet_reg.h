@@ -1,17 +1,23 @@
 #pragma once
 
 #include "platform/dataset/data_set.h"
+#include "platform/dataset/params.h"
 #include "records/base/content.h"
 #include "records/base/zet_kind.h"
 
 #include <QString>
+
+#include <exception>
+#include <memory>
+#include <vector>
 
 namespace tavir {
 
 class TColecaoCampos;
 class TField;
 class TInterfaceRegistro;
-class TParams;
+class TCampoZET;
+class TSQLDataSet;
 class TTabela;
 
 //! The obligation letter of the record file being read ("" until one was read); the file-reading
@@ -84,6 +90,43 @@ public:
     static void PreencheParametros(TParams &Params, const TColecaoCampos &colecCampos, const TTabela &Tabela);
     //! The field is null, or a text holding only blanks.
     static bool CampoNuloOuVazio(const TField &Field);
+
+    // The SQL path: one INSERT per table and batch, its parameters rebound per object, an UPDATE
+    // of the same row, and the recovery of a row that exists already.
+
+    //! Builds the INSERT of one map into sqldsWork (key columns first: the period and row number
+    //! of a top-level table, the own increment, the parent's keys that ParamPai holds) and returns
+    //! its parameters, typed by the table's columns; the caller keeps them for the batch.
+    static std::unique_ptr<TParams> PreencheSql(const TTabela &Tabela, const TColecaoCampos &colecCampos,
+                                                TSQLDataSet &sqldsWork, const TParams *ParamPai);
+    //! The same over several maps of one table; a column is listed once, at its first map.
+    static std::unique_ptr<TParams> PreencheSqls(const TTabela &Tabela,
+                                                 const std::vector<const TColecaoCampos *> &ListcolecaoCampos,
+                                                 TSQLDataSet &sqldsWork, const TParams *ParamPai);
+    //! Draws the row's keys (taking the parent's from ParamPai), sets the map's values on
+    //! CopiaParam and on sqldsWork, and builds the UPDATE of the same row into sqldsUpdate (with
+    //! condicaoUpdate added when given). InicioObjeto (the first map of an object) first sets
+    //! every non-key parameter to NULL; a null entry without default then leaves what an earlier
+    //! map of the same object gave.
+    static TParams &PreencheParametroSql(TTabela &Tabela, const TColecaoCampos &colecCampos, TSQLDataSet &sqldsWork,
+                                         int Movimento, TParams &CopiaParam, const TParams *ParamPai,
+                                         TSQLDataSet *sqldsUpdate, const QString &condicaoUpdate,
+                                         bool InicioObjeto = true);
+    //! After a failed INSERT: anything but a duplicate key is raised again; a duplicate is looked
+    //! up by the alternate key within the period and the parent's row, its keys go to sqldsUpdate
+    //! and ParamsSql, and the UPDATE runs. A row that is not found, or an UPDATE that does not
+    //! change exactly one row (none is right only under an extra condition), raises EDatabaseError.
+    static void TratamentoRegDuplicado(const TTabela &Tabela, const std::exception &ObjExcecao,
+                                       const QString &MsgExcecao, TSQLDataSet &sqldsUpdate,
+                                       TSQLDataSet &SqlConsulta, TParams &ParamsSql);
+    //! The parameter type of a column: texts (memos above 256), dates, exact decimals, 32-bit
+    //! integers up to 9 digits and 64-bit ones above.
+    static TFieldType tipoParametro(const TCampoZET &coluna);
+
+protected:
+    //! PreencheParametros; with limpaNulos false a null entry without default keeps the value.
+    static void preencheValores(TParams &Params, const TColecaoCampos &colecCampos, const TTabela &Tabela,
+                                bool limpaNulos);
 
 private:
     TZetKind FZetKind = skIndefinido;

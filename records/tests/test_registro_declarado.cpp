@@ -32,6 +32,7 @@ char tipoEsperado(TTipoAtributo t)
     case TTipoAtributo::Texto: return 'C';
     case TTipoAtributo::Data: return 'D';
     case TTipoAtributo::Inteiro:
+    case TTipoAtributo::Inteiro64:
     case TTipoAtributo::Real: return 'N';
     }
     return '?';
@@ -186,16 +187,16 @@ TEST(RegistroDeclarado, NullEntriesWriteTheirDefaultsAndTheObligationCode)
         EXPECT_EQ(ds.FieldByName(s("T101_IND_ARQ")).AsInteger(), c.codigo);
         EXPECT_EQ(ds.FieldByName(s("T101_COD_VER")).AsString(), s("1.00"));
         EXPECT_EQ(ds.FieldByName(s("T101_NOME")).AsString(), s("da linha"));
-        EXPECT_TRUE(ds.FieldByName(s("T101_GRANDE")).IsNull());
+        EXPECT_EQ(ds.FieldByName(s("T101_GRANDE")).AsLargeInt(), 3);
     }
     setObrigatoriedadeArquivo(QString());
 
-    // A large-integer column is neither read nor written.
+    // A large-integer column (the database's column of a long integer) is read and written.
     ds.Edit();
     ds.FieldByName(s("T101_GRANDE")).setAsLargeInt(99);
     ds.Post();
     TZetReg::PreencheAtributosDS(ds, mapa);
-    EXPECT_EQ(grande, 3);
+    EXPECT_EQ(grande, 99);
 
     ds.Edit();
     ds.FieldByName(s("T101_NOME")).setAsString(s("   "));

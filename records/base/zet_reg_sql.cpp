@@ -1,0 +1,296 @@
+#include "records/base/zet_reg.h"
+
+#include "layout/campo_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
+#include "platform/dataset/params.h"
+#include "platform/dataset/sql_data_set.h"
+#include "platform/firebird/fb_error.h"
+#include "records/base/campo_classe_zet.h"
+
+#include <QRegularExpression>
+
+namespace tavir {
+
+namespace {
+
+const QString kMovimento = QStringLiteral("T000_MOVIMENTO");
+const QString kSequencial = QStringLiteral("T001_SEQUENCIAL");
+
+// A name from the layout that is about to enter the text of a statement.
+const QString &nomeSQL(const QString &nome)
+{
+    if (!nomeSQLValido(nome))
+        throw ERegistroMalDefinido(QStringLiteral("Nome inválido para a base de dados: \"%1\".").arg(nome));
+    return nome;
+}
+
+// The table's own increment column ("T002_1_INCREMENTO" for a table of type 3).
+QString colunaIncremento(const TTabela &t)
+{
+    return QStringLiteral("T002_") + QString::number(t.Tipo - 2) + QStringLiteral("_INCREMENTO");
+}
+
+// The key columns a row draws itself; the others of KeyCompletoSl come from the parent.
+bool ehChavePropria(const TTabela &t, const QString &coluna)
+{
+    if (t.Tipo == 1 && (coluna == kSequencial || coluna == kMovimento))
+        return true;
+    return t.TemIncremento && coluna == colunaIncremento(t);
+}
+
+// A period, row or increment column (T000_MOVIMENTO, T001_SEQUENCIAL, T002_n_INCREMENTO).
+bool ehColunaDeChave(const QString &coluna)
+{
+    return TTabela::campoEhChaveFisica(coluna.section(QLatin1Char('_'), 1));
+}
+
+void criaParametro(TParams &params, QStringList &colunas, const QString &coluna, TFieldType tipo)
+{
+    params.CreateParam(nomeSQL(coluna), tipo);
+    colunas.append(coluna);
+}
+
+// The key columns of the INSERT.
+void colunasDeChave(const TTabela &t, const TParams *pai, TParams &params, QStringList &colunas)
+{
+    if (t.Tipo == 1) {
+        criaParametro(params, colunas, kSequencial, TFieldType::ftInteger);
+        criaParametro(params, colunas, kMovimento, TFieldType::ftInteger);
+    }
+    if (t.TemIncremento)
+        criaParametro(params, colunas, colunaIncremento(t), TFieldType::ftInteger);
+    if (t.Relacionada() && pai) {
+        for (const QString &nome : t.KeyCompletoSl()) {
+            const TParam *p = pai->FindParam(nome);
+            if (p && !params.FindParam(nome))
+                criaParametro(params, colunas, nome, p->DataType());
+        }
+    }
+}
+
+void colunasDoMapa(const TTabela &t, const TColecaoCampos &mapa, TParams &params, QStringList &colunas)
+{
+    for (int i = 0; i < mapa.Count(); ++i) {
+        const QString &coluna = mapa.getCampo(i)->NomeCampoDS();
+        if (params.FindParam(coluna))
+            continue;
+        const TCampoZET *campo = t.getCampoByName(coluna);
+        if (!campo)
+            throw ERegistroMalDefinido(
+                QStringLiteral("A tabela %1 não tem a coluna %2.").arg(t.NomeCompleto(), coluna));
+        criaParametro(params, colunas, coluna, TZetReg::tipoParametro(*campo));
+    }
+}
+
+std::unique_ptr<TParams> montaInsert(const TTabela &t, const std::vector<const TColecaoCampos *> &mapas,
+                                     TSQLDataSet &work, const TParams *pai)
+{
+    auto params = std::make_unique<TParams>();
+    QStringList colunas;
+    colunasDeChave(t, pai, *params, colunas);
+    for (const TColecaoCampos *m : mapas)
+        colunasDoMapa(t, *m, *params, colunas);
+    const QString sql = QStringLiteral("INSERT INTO ") + nomeSQL(t.NomeCompleto()) + QLatin1Char('(')
+                        + colunas.join(QLatin1Char(',')) + QStringLiteral(") values(:")
+                        + colunas.join(QStringLiteral(",:")) + QStringLiteral(" )");
+    work.Close();
+    work.setCommandText(sql);
+    return params;
+}
+
+void copiaParametros(const TParams &de, TParams &para)
+{
+    for (int i = 0; i < de.Count(); ++i) {
+        const TParam &p = de.Items(i);
+        TParam *alvo = para.FindParam(p.Name());
+        if (!alvo)
+            continue;
+        alvo->setDataType(p.DataType());
+        alvo->setValue(p.Value());
+    }
+}
+
+// The update's extra condition follows the key condition after " and " (the key pairs are
+// joined by " AND ").
+bool temCondicaoExtra(const QString &update)
+{
+    const qsizetype onde = update.indexOf(QLatin1String(" where "));
+    return onde >= 0 && update.indexOf(QLatin1String(" and "), onde, Qt::CaseSensitive) >= 0;
+}
+
+QString descreveChave(const TSQLDataSet &update, const QStringList &colunas)
+{
+    QStringList partes;
+    for (const QString &c : colunas) {
+        const TParam *p = update.Params().FindParam(c);
+        partes.append(c + QLatin1Char('=') + (p && !p->IsNull() ? p->AsString() : QStringLiteral("nulo")));
+    }
+    return partes.join(QStringLiteral(", "));
+}
+
+// Closes the lookup however the recovery ends.
+struct FechaAoSair
+{
+    TSQLDataSet &ds;
+    ~FechaAoSair() { ds.Close(); }
+};
+
+} // namespace
+
+std::unique_ptr<TParams> TZetReg::PreencheSql(const TTabela &Tabela, const TColecaoCampos &colecCampos,
+                                              TSQLDataSet &sqldsWork, const TParams *ParamPai)
+{
+    return montaInsert(Tabela, {&colecCampos}, sqldsWork, ParamPai);
+}
+
+std::unique_ptr<TParams> TZetReg::PreencheSqls(const TTabela &Tabela,
+                                               const std::vector<const TColecaoCampos *> &ListcolecaoCampos,
+                                               TSQLDataSet &sqldsWork, const TParams *ParamPai)
+{
+    return montaInsert(Tabela, ListcolecaoCampos, sqldsWork, ParamPai);
+}
+
+TParams &TZetReg::PreencheParametroSql(TTabela &Tabela, const TColecaoCampos &colecCampos, TSQLDataSet &sqldsWork,
+                                       int Movimento, TParams &CopiaParam, const TParams *ParamPai,
+                                       TSQLDataSet *sqldsUpdate, const QString &condicaoUpdate, bool InicioObjeto)
+{
+    // A value of the previous object never stays behind in this one's row.
+    if (InicioObjeto) {
+        for (int i = 0; i < CopiaParam.Count(); ++i) {
+            if (!ehColunaDeChave(CopiaParam.Items(i).Name()))
+                CopiaParam.Items(i).Clear();
+        }
+    }
+    QString condicao;
+    QStringList chaves;
+    auto chave = [&](const QString &coluna, const FbValue &valor) {
+        CopiaParam.ParamByName(nomeSQL(coluna)).setValue(valor);
+        condicao += coluna + QStringLiteral(" = :") + coluna + QStringLiteral(" AND ");
+        chaves.append(coluna);
+    };
+    if (Tabela.Tipo == 1) {
+        const TRegistroZET *primeiro = Tabela.getRegistro(0);
+        int sequencial = 0;
+        if (primeiro && primeiro->Ocorrencia() == QLatin1Char('1')) {
+            sequencial = 1;
+            Tabela.IdSeq = 1;
+        } else {
+            sequencial = Tabela.getNextIdSeq();
+        }
+        CopiaParam.ParamByName(kSequencial).setAsInteger(sequencial);
+        CopiaParam.ParamByName(kMovimento).setAsInteger(Movimento);
+        condicao = QStringLiteral("T000_MOVIMENTO = :T000_MOVIMENTO AND T001_SEQUENCIAL = :T001_SEQUENCIAL AND ");
+        chaves << kMovimento << kSequencial;
+    }
+    if (Tabela.TemIncremento)
+        chave(colunaIncremento(Tabela), FbValue(Tabela.getNextIdSeq()));
+    if (Tabela.Relacionada() && ParamPai) {
+        for (const QString &nome : Tabela.KeyCompletoSl()) {
+            const TParam *p = ParamPai->FindParam(nome);
+            if (p && !chaves.contains(nome))
+                chave(nome, p->Value());
+        }
+    }
+    preencheValores(CopiaParam, colecCampos, Tabela, false);
+    copiaParametros(CopiaParam, sqldsWork.Params());
+
+    if (sqldsUpdate) {
+        const QString &insert = sqldsWork.CommandText();
+        const qsizetype abre = insert.indexOf(QLatin1Char('('));
+        const qsizetype fecha = insert.indexOf(QLatin1Char(')'));
+        const QStringList colunas =
+            insert.mid(abre + 1, fecha - abre - 1).split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
+        QString sql = QStringLiteral("UPDATE ") + nomeSQL(Tabela.NomeCompleto()) + QStringLiteral(" SET ");
+        for (const QString &c : colunas) {
+            if (!chaves.contains(c))
+                sql += nomeSQL(c) + QStringLiteral("= :") + c + QLatin1Char(',');
+        }
+        sql.chop(1);
+        if (condicao.isEmpty())
+            throw ERegistroMalDefinido(
+                QStringLiteral("A tabela %1 não tem coluna de chave para a atualização.").arg(Tabela.NomeCompleto()));
+        condicao.chop(4);
+        sql += QStringLiteral(" where ") + condicao;
+        if (!condicaoUpdate.isEmpty())
+            sql += QStringLiteral(" and ") + condicaoUpdate;
+        sqldsUpdate->Close();
+        sqldsUpdate->setCommandText(sql);
+        copiaParametros(sqldsWork.Params(), sqldsUpdate->Params());
+    }
+    return CopiaParam;
+}
+
+void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception &ObjExcecao, const QString &MsgExcecao,
+                                     TSQLDataSet &sqldsUpdate, TSQLDataSet &SqlConsulta, TParams &ParamsSql)
+{
+    FechaAoSair fecha{SqlConsulta};
+    const auto *erroBanco = dynamic_cast<const EDatabaseError *>(&ObjExcecao);
+    const bool duplicado = erroBanco && !erroBanco->gdsCodes().empty()
+                               ? erroBanco->isUniqueViolation()
+                               : MsgExcecao.contains(QLatin1String("violation of PRIMARY"))
+                                     || MsgExcecao.contains(QLatin1String("unique index"));
+    if (!duplicado)
+        throw EDatabaseError(MsgExcecao, {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
+
+    const QStringList chaves = Tabela.KeyCompletoSl();
+    const QString alternativa = Tabela.AlternateKeyCompleto().trimmed();
+    if (!alternativa.isEmpty()) {
+        const QStringList colunasAlternativas =
+            alternativa.split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
+        // The existing row is sought within the period and the parent's row, never in another's.
+        QStringList colunas = colunasAlternativas;
+        for (const QString &c : chaves) {
+            if (!ehChavePropria(Tabela, c) || c == kMovimento) {
+                if (!colunas.contains(c))
+                    colunas.append(c);
+            }
+        }
+        QStringList partes;
+        std::vector<std::pair<QString, TParam>> valores;
+        for (const QString &c : colunas) {
+            const TParam *p = sqldsUpdate.Params().FindParam(c);
+            if (!p || p->IsNull()) {
+                partes.append(nomeSQL(c) + QStringLiteral(" is null "));
+            } else {
+                partes.append(nomeSQL(c) + QStringLiteral(" = :") + c);
+                valores.emplace_back(c, *p);
+            }
+        }
+        QStringList chavesSql;
+        for (const QString &c : chaves)
+            chavesSql.append(nomeSQL(c));
+        QString sql = QStringLiteral("SELECT ") + chavesSql.join(QStringLiteral(", ")) + QStringLiteral("  FROM ")
+                      + nomeSQL(Tabela.NomeCompleto());
+        if (!partes.isEmpty())
+            sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
+        SqlConsulta.Close();
+        SqlConsulta.setCommandText(sql);
+        for (const auto &[c, p] : valores) {
+            TParam &alvo = SqlConsulta.ParamByName(c);
+            alvo.setDataType(p.DataType());
+            alvo.setValue(p.Value());
+        }
+        SqlConsulta.Open();
+        if (SqlConsulta.RecordCount() == 0)
+            throw EDatabaseError(QStringLiteral("O registro repetido da tabela %1 não foi encontrado pela chave %2.")
+                                     .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, colunasAlternativas)));
+        SqlConsulta.First();
+        for (const QString &c : chaves) {
+            const FbValue v = SqlConsulta.FieldByName(c).Value();
+            if (TParam *p = sqldsUpdate.Params().FindParam(c))
+                p->setValue(v);
+            if (TParam *p = ParamsSql.FindParam(c))
+                p->setValue(v);
+        }
+    }
+    const qint64 linhas = sqldsUpdate.ExecSQL();
+    if (linhas != 1 && !(linhas == 0 && temCondicaoExtra(sqldsUpdate.CommandText())))
+        throw EDatabaseError(QStringLiteral("A atualização do registro repetido da tabela %1 alterou %2 linhas em vez "
+                                            "de uma (chave %3).")
+                                 .arg(Tabela.NomeCompleto())
+                                 .arg(linhas)
+                                 .arg(descreveChave(sqldsUpdate, chaves)));
+}
+
+} // namespace tavir
