@@ -264,14 +264,20 @@ bool TOperacoesMovimento::validaObrigatoriedade(const QString &pPerfis, const QS
 
 // --- Rows every period needs -----------------------------------------------------------------------
 
+// The one row of a period table holding the apuração's dates, unless it is there.
+void TOperacoesMovimento::incluiPeriodoApuracao(Gravacao &g, int pMovimento, const QString &pTabela, const QString &pPrefixo,
+                                                QDate pDataIni, QDate pDataFim)
+{
+    if (!g.temTabela(pTabela) || g.existe(selectDoMovimento(pTabela), doMovimento(pMovimento)))
+        return;
+    g.insere(pTabela, {{kMovimento, pMovimento}, {kSequencial, 1}, {pPrefixo + QStringLiteral("_DT_INI"), pDataIni},
+                       {pPrefixo + QStringLiteral("_DT_FIN"), pDataFim}});
+    internal::garanteContador(m_dm.GeradorChaves(), pMovimento, pTabela, kSequencial, 1);
+}
+
 void TOperacoesMovimento::IncluirICMSPeriodoApuracao(Gravacao &g, int pMovimento, QDate DataIni, QDate DataFim)
 {
-    const QString t = QStringLiteral("T382_ICMSPERIODOAPURACAO");
-    if (!g.temTabela(t) || g.existe(selectDoMovimento(t), doMovimento(pMovimento)))
-        return;
-    g.insere(t, {{kMovimento, pMovimento}, {kSequencial, 1}, {QStringLiteral("T382_DT_INI"), DataIni},
-                 {QStringLiteral("T382_DT_FIN"), DataFim}});
-    internal::garanteContador(m_dm.GeradorChaves(), pMovimento, t, kSequencial, 1);
+    incluiPeriodoApuracao(g, pMovimento, QStringLiteral("T382_ICMSPERIODOAPURACAO"), QStringLiteral("T382"), DataIni, DataFim);
 }
 
 void TOperacoesMovimento::IncluirICMSApuracao(Gravacao &g, int pMovimento, const FbValue &pSaldoAnterior)
@@ -326,12 +332,7 @@ void TOperacoesMovimento::IncluirICMSAjusteApuracao(Gravacao &g, int pMovimento,
 
 void TOperacoesMovimento::IncluirIPIPeriodoApuracao(Gravacao &g, int pMovimento, QDate pDataIni, QDate pDataFim)
 {
-    const QString t = QStringLiteral("T390_IPIPERIODOAPURACAO");
-    if (!g.temTabela(t) || g.existe(selectDoMovimento(t), doMovimento(pMovimento)))
-        return;
-    g.insere(t, {{kMovimento, pMovimento}, {kSequencial, 1}, {QStringLiteral("T390_DT_INI"), pDataIni},
-                 {QStringLiteral("T390_DT_FIN"), pDataFim}});
-    internal::garanteContador(m_dm.GeradorChaves(), pMovimento, t, kSequencial, 1);
+    incluiPeriodoApuracao(g, pMovimento, QStringLiteral("T390_IPIPERIODOAPURACAO"), QStringLiteral("T390"), pDataIni, pDataFim);
 }
 
 void TOperacoesMovimento::IncluirIPIApuracao(Gravacao &g, int pMovimento, const FbValue &pSaldoAnterior)
