@@ -280,23 +280,31 @@ void TOperacoesMovimento::IncluirICMSPeriodoApuracao(Gravacao &g, int pMovimento
     incluiPeriodoApuracao(g, pMovimento, QStringLiteral("T382_ICMSPERIODOAPURACAO"), QStringLiteral("T382"), DataIni, DataFim);
 }
 
-void TOperacoesMovimento::IncluirICMSApuracao(Gravacao &g, int pMovimento, const FbValue &pSaldoAnterior)
+// The apuração row of a period: a new one has every value column zero but the balance carried from the
+// period before; an existing one only takes the new balance.
+void TOperacoesMovimento::incluiApuracao(Gravacao &g, int pMovimento, const QString &pTabela, const QString &pColunaSaldo,
+                                         const QStringList &pColunasValor, const FbValue &pSaldoAnterior)
 {
-    const QString t = QStringLiteral("T388_ICMSAPURACAO");
-    if (!g.temTabela(t))
+    if (!g.temTabela(pTabela))
         return;
     const FbValue saldo = pSaldoAnterior.isNull() ? FbValue() : internal::deMicro(internal::micro(pSaldoAnterior));
-    if (g.existe(selectDoMovimento(t), doMovimento(pMovimento))) {
-        g.atualiza(t, {{QStringLiteral("T388_VL_07"), saldo}}, kMovimento, pMovimento);
+    if (g.existe(selectDoMovimento(pTabela), doMovimento(pMovimento))) {
+        g.atualiza(pTabela, {{pColunaSaldo, saldo}}, kMovimento, pMovimento);
         return;
     }
     Colunas c{{kMovimento, pMovimento}, {kSequencial, 1}};
-    for (int i = 1; i <= 22; ++i) {
-        const QString nome = QStringLiteral("T388_VL_%1").arg(i, 2, 10, QLatin1Char('0'));
-        c.emplace_back(nome, i == 7 ? saldo : internal::deMicro(0));
-    }
-    g.insere(t, c);
-    internal::garanteContador(m_dm.GeradorChaves(), pMovimento, t, kSequencial, 1);
+    for (const QString &nome : pColunasValor)
+        c.emplace_back(nome, nome == pColunaSaldo ? saldo : internal::deMicro(0));
+    g.insere(pTabela, c);
+    internal::garanteContador(m_dm.GeradorChaves(), pMovimento, pTabela, kSequencial, 1);
+}
+
+void TOperacoesMovimento::IncluirICMSApuracao(Gravacao &g, int pMovimento, const FbValue &pSaldoAnterior)
+{
+    QStringList colunas;
+    for (int i = 1; i <= 22; ++i)
+        colunas << QStringLiteral("T388_VL_%1").arg(i, 2, 10, QLatin1Char('0'));
+    incluiApuracao(g, pMovimento, QStringLiteral("T388_ICMSAPURACAO"), QStringLiteral("T388_VL_07"), colunas, pSaldoAnterior);
 }
 
 void TOperacoesMovimento::IncluirICMSAjusteApuracao(Gravacao &g, int pMovimento, const QString &pUF, const FbValue &pSaldoAnterior,
@@ -337,21 +345,10 @@ void TOperacoesMovimento::IncluirIPIPeriodoApuracao(Gravacao &g, int pMovimento,
 
 void TOperacoesMovimento::IncluirIPIApuracao(Gravacao &g, int pMovimento, const FbValue &pSaldoAnterior)
 {
-    const QString t = QStringLiteral("T396_IPIAPURACAO");
-    if (!g.temTabela(t))
-        return;
-    const FbValue saldo = pSaldoAnterior.isNull() ? FbValue() : internal::deMicro(internal::micro(pSaldoAnterior));
-    if (g.existe(selectDoMovimento(t), doMovimento(pMovimento))) {
-        g.atualiza(t, {{QStringLiteral("T396_VL_007"), saldo}}, kMovimento, pMovimento);
-        return;
-    }
-    Colunas c{{kMovimento, pMovimento}, {kSequencial, 1}};
-    for (const int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17}) {
-        const QString nome = QStringLiteral("T396_VL_%1").arg(i, 3, 10, QLatin1Char('0'));
-        c.emplace_back(nome, i == 7 ? saldo : internal::deMicro(0));
-    }
-    g.insere(t, c);
-    internal::garanteContador(m_dm.GeradorChaves(), pMovimento, t, kSequencial, 1);
+    QStringList colunas;
+    for (const int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17})
+        colunas << QStringLiteral("T396_VL_%1").arg(i, 3, 10, QLatin1Char('0'));
+    incluiApuracao(g, pMovimento, QStringLiteral("T396_IPIAPURACAO"), QStringLiteral("T396_VL_007"), colunas, pSaldoAnterior);
 }
 
 void TOperacoesMovimento::IncluirQCC(Gravacao &g, int pMovimento, QDate pDataIni, QDate pDataFim)

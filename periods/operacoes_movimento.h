@@ -144,6 +144,8 @@ public:
     static const QStringList &tabelasDoMotor();
 
 private:
+    void incluiApuracao(internal::Gravacao &g, int pMovimento, const QString &pTabela, const QString &pColunaSaldo,
+                        const QStringList &pColunasValor, const FbValue &pSaldoAnterior);
     void incluiPeriodoApuracao(internal::Gravacao &g, int pMovimento, const QString &pTabela, const QString &pPrefixo,
                                QDate pDataIni, QDate pDataFim);
     void gravaLinhasConfirmacao(internal::Gravacao &g, int pMovimento, bool pInseriu, const TInventarioMovimento *pInventario);
