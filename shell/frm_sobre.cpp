@@ -15,21 +15,7 @@ TfrmSobre::TfrmSobre(const TFileVersionInformation &pVersao, const QString &pVer
                      const QString &pSite, QWidget *pPai)
     : QDialog(pPai, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint), m_site(pSite)
 {
-    setObjectName(QStringLiteral("frmSobre"));
-    setWindowTitle(pVersao.ProductName());
-    setFixedSize(375, 230);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    setAutoFillBackground(true);
-    auto *coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(0, 0, 0, 4);
-    coluna->setSpacing(2);
-    auto *imagem = new QLabel(this);
-    imagem->setObjectName(QStringLiteral("Image1"));
-    imagem->setAlignment(Qt::AlignCenter);
-    imagem->setPixmap(imagemProduto(QSize(375, 130)));
-    coluna->addWidget(imagem, 1);
+    auto *coluna = montaJanelaProduto(this, QStringLiteral("frmSobre"), pVersao.ProductName(), 130, QMargins(0, 0, 0, 4), 2);
     auto rotulo = [this, coluna](const QString &nome, const QString &texto) {
         auto *l = new QLabel(texto, this);
         l->setObjectName(nome);

@@ -15,20 +15,7 @@ TfrmSplash *frmSplash = nullptr;
 TfrmSplash::TfrmSplash(const TFileVersionInformation &pVersao, QWidget *pPai)
     : QDialog(pPai, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(pVersao.ProductName());
-    setFixedSize(375, 230);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    setAutoFillBackground(true);
-    auto *coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(0);
-    auto *imagem = new QLabel(this);
-    imagem->setObjectName(QStringLiteral("Image1"));
-    imagem->setPixmap(imagemProduto(QSize(375, 180)));
-    coluna->addWidget(imagem, 1);
+    auto *coluna = montaJanelaProduto(this, QStringLiteral("frmSplash"), pVersao.ProductName(), 180, QMargins(0, 0, 0, 0), 0);
     lblVersao = new QLabel(textoVersao(pVersao), this);
     lblVersao->setObjectName(QStringLiteral("lblVersao"));
     QFont f = lblVersao->font();

@@ -1,7 +1,10 @@
 #include "shell/imagem_produto.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace tavir {
 
@@ -22,6 +25,27 @@ QPixmap imagemProduto(QSize pTamanho)
     g.setPen(Qt::white);
     g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("TAVIR"));
     return p;
+}
+
+QVBoxLayout *montaJanelaProduto(QDialog *pJanela, const QString &pObjeto, const QString &pTitulo, int pAlturaImagem,
+                                QMargins pMargens, int pEspaco)
+{
+    pJanela->setObjectName(pObjeto);
+    pJanela->setWindowTitle(pTitulo);
+    pJanela->setFixedSize(375, 230);
+    QPalette p = pJanela->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    pJanela->setPalette(p);
+    pJanela->setAutoFillBackground(true);
+    auto *coluna = new QVBoxLayout(pJanela);
+    coluna->setContentsMargins(pMargens);
+    coluna->setSpacing(pEspaco);
+    auto *imagem = new QLabel(pJanela);
+    imagem->setObjectName(QStringLiteral("Image1"));
+    imagem->setAlignment(Qt::AlignCenter);
+    imagem->setPixmap(imagemProduto(QSize(375, pAlturaImagem)));
+    coluna->addWidget(imagem, 1);
+    return coluna;
 }
 
 } // namespace tavir
