@@ -11,7 +11,7 @@ constexpr auto D = TTipoAtributo::Data;
 // The access key of an NF-e holds 44 characters.
 constexpr int kTamanhoChaveNFe = 44;
 // A rate in a key with two decimals and thousands grouping ("17,00", "1.234,50").
-constexpr const char16_t *kDuasDecimais = u",0.00";
+constexpr const char16_t *kDuasDecimais = u"#,##0.00";
 } // namespace
 
 // Block E entries: one per document or summary of documents, with their partial values by CFOP
