@@ -93,6 +93,9 @@ public:
     void setValorPadrao(const FbValue &v) { FValorPadrao = v; }
     //! The default as text (empty: no default).
     QString textoValorPadrao() const { return FValorPadrao.toText(); }
+    //! A control column of the database: a line whose record lacks the field skips the entry.
+    bool SoBanco() const noexcept { return FSoBanco; }
+    void setSoBanco(bool v) noexcept { FSoBanco = v; }
 
 private:
     QString FNomeCampo;
@@ -100,6 +103,7 @@ private:
     bool FIsNull = true;
     TReferenciaAtributo FEnderecoAtributo;
     FbValue FValorPadrao{QString()};
+    bool FSoBanco = false;
 };
 
 //! A field map: its entries in the order columns are listed and values moved; owns them.

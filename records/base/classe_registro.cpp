@@ -4,6 +4,10 @@
 #include "records/base/registro_declarado.h"
 #include "records/base/classes_blocos.h"
 
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+
 namespace tavir {
 
 namespace {
@@ -42,8 +46,8 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
             const QString nome = texto(dc.nome);
             porCampoLeiaute.insert(nome, a);
             const QString coluna = dc.coluna ? texto(dc.coluna) : Prefixo + QLatin1Char('_') + nome;
-            mapa.campos.push_back(
-                {nome, coluna, a, dc.nuloForcado, FbValue(texto(dc.valorPadrao)), dc.nuloDoPrincipal, dc.corte});
+            mapa.campos.push_back({nome, coluna, a, dc.nuloForcado, FbValue(texto(dc.valorPadrao)), dc.nuloDoPrincipal,
+                                   dc.corte, dc.soBanco});
         }
         Ids.append(mapa.id);
         Mapas.push_back(std::move(mapa));
@@ -58,7 +62,23 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
         const int a = indiceAtributo(texto(p.campo));
         if (a < 0)
             falha(Nome, QStringLiteral("a chave usa o campo desconhecido %1.").arg(texto(p.campo)));
-        Chave.push_back({a, p.formato, texto(p.picture)});
+        ParteChave parte{a, p.formato, texto(p.picture), p.seNaoNulo, p.textoSempre};
+        // A part that counts only while not null follows the first entry of its field.
+        for (size_t m = 0; m < Mapas.size() && parte.mapa < 0; ++m) {
+            for (size_t e = 0; e < Mapas[m].campos.size(); ++e) {
+                if (Mapas[m].campos[e].atributo == a) {
+                    parte.mapa = int(m);
+                    parte.entrada = int(e);
+                    break;
+                }
+            }
+        }
+        Chave.push_back(std::move(parte));
+    }
+    for (const TDefinicaoCampo &dc : d.colunasInsert) {
+        const QString nome = texto(dc.nome);
+        ColunasInsert.push_back(
+            {nome, dc.coluna ? texto(dc.coluna) : Prefixo + QLatin1Char('_') + nome, -1, true, FbValue(QString())});
     }
     if (d.valoresLocate.empty()) {
         for (const ParteChave &p : Chave)
@@ -131,6 +151,25 @@ TCatalogoClasses::TCatalogoClasses(const std::vector<const std::vector<TDefinica
 const TClasseRegistro *TCatalogoClasses::porNome(QStringView nome) const { return m_porNome.value(nome.toString()); }
 
 const TClasseRegistro *TCatalogoClasses::porId(QStringView id) const { return m_porId.value(id.toString()); }
+
+QStringList TCatalogoClasses::faltasNoLeiaute(const TContextoZET &contexto) const
+{
+    QStringList faltas;
+    for (const auto &c : m_classes) {
+        for (const TClasseRegistro::Mapa &mapa : c->Mapas) {
+            if (!contexto.Registros().getById(mapa.id)) {
+                faltas.append(QStringLiteral("O leiaute não tem o registro %1 da classe %2.").arg(mapa.id, c->Nome));
+                continue;
+            }
+            for (const TClasseRegistro::Campo &campo : mapa.campos) {
+                if (!campo.soBanco && !contexto.Campos().getCampoByName(mapa.id, campo.nome))
+                    faltas.append(QStringLiteral("O registro %1 do leiaute não tem o campo %2 (classe %3).")
+                                      .arg(mapa.id, campo.nome, c->Nome));
+            }
+        }
+    }
+    return faltas;
+}
 
 std::unique_ptr<TZetReg> criaRegistroDaLinha(const TClasseRegistro &classe, TZetReg *RegistroPai,
                                              TInterfaceRegistro &InterfaceReg)

@@ -12,6 +12,7 @@
 
 namespace tavir {
 
+class TContextoZET;
 class TDataSet;
 class TInterfaceRegistro;
 class TZetReg;
@@ -40,6 +41,9 @@ struct TDefinicaoCampo
     //! Above 0: the line constructor cuts the line's text, without its outer blanks, to this
     //! many characters before the map is built.
     int corte = 0;
+    //! A control column the program sets in the database: where the line's record lacks the
+    //! field, the entry is null and the line is neither read nor written for it.
+    bool soBanco = false;
 };
 
 //! One field map of a class: the record id it binds and its entries in map order.
@@ -54,6 +58,9 @@ enum class TFormatoChave : quint8 {
     Natural,  //!< text as stored, integer in digits, date "yyyyMMdd", real in its shortest form
     Picture,  //!< a real through the picture
     DataHora, //!< a date and time as "dd/mm/yyyy hh:nn:ss"
+    DataHoraCompacta, //!< a date and time as "yyyyMMddhhnnss"
+    Serial,   //!< a date as its day count in the shortest number form ("41703", "41703,5")
+    DataCurta, //!< a date as "dd/mm/yyyy", with " hh:nn:ss" when it has a time of day
 };
 
 //! One part of a class's key.
@@ -64,6 +71,11 @@ struct TDefinicaoParteChave
     TFormatoChave formato = TFormatoChave::Natural;
     //! The picture of a Picture part (",0.00").
     const char16_t *picture = u"";
+    //! The part counts only while its field's map entry is not null: a null one keeps an empty
+    //! place in the comparison and adds nothing to the key text (unless textoSempre).
+    bool seNaoNulo = false;
+    //! With seNaoNulo: the key text shows the field's value even while its entry is null.
+    bool textoSempre = false;
 };
 
 //! An owned child slot: a list of records or a single record.
@@ -112,6 +124,9 @@ struct TDefinicaoClasse
     bool sql = false;
     //! Read from a dataset, a text column holding only blanks counts as null.
     bool nuloOuVazioDS = false;
+    //! Columns the INSERT lists after the main map's, bound to no field and always null there:
+    //! their parameters are the caller's to set before the statement runs (layout name, column).
+    std::vector<TDefinicaoCampo> colunasInsert = {};
 };
 
 //! A value field of a class, gathered from its maps.
@@ -153,6 +168,7 @@ public:
         FbValue valorPadrao;
         bool nuloDoPrincipal = false;
         int corte = 0;
+        bool soBanco = false;
     };
     struct Mapa
     {
@@ -164,6 +180,11 @@ public:
         int atributo;
         TFormatoChave formato;
         QString picture;
+        bool seNaoNulo = false;
+        bool textoSempre = false;
+        //! The map and the entry whose null flag a seNaoNulo part follows.
+        int mapa = -1;
+        int entrada = -1;
     };
     struct Filho
     {
@@ -177,6 +198,8 @@ public:
     std::vector<ParteChave> Chave;
     std::vector<int> ValoresLocate;
     std::vector<Filho> Filhos;
+    //! The INSERT's columns of no field (layout name and column only).
+    std::vector<Campo> ColunasInsert;
 
     //! The value field of a property or of a layout field name, or -1.
     int indiceAtributo(QStringView nome) const;
@@ -204,6 +227,9 @@ public:
     const TClasseRegistro *porId(QStringView id) const;
     //! Every class, in table order.
     const std::vector<std::unique_ptr<TClasseRegistro>> &classes() const { return m_classes; }
+    //! What the classes map and the loaded layout lacks, one message per record or field, for the
+    //! layout's load to report once: a missing control column (soBanco) is no fault.
+    QStringList faltasNoLeiaute(const TContextoZET &contexto) const;
 
 private:
     std::vector<std::unique_ptr<TClasseRegistro>> m_classes;

@@ -119,12 +119,14 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposIR(const TCla
         bool nulo = true;
         if ((!nulos || c.nuloDoPrincipal) && !c.nuloForcado) {
             const TCampoZET *campo = IR.FieldByName(c.nome);
-            if (!campo)
+            if (!campo && !c.soBanco)
                 throw ERegistroMalDefinido(
                     QStringLiteral("O registro %1 do leiaute não tem o campo %2.").arg(IR.IdRegistro(), c.nome));
-            nulo = campo->IsNull();
+            nulo = !campo || campo->IsNull();
         }
         out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao, nulo);
+        if (c.soBanco)
+            out->getCampo(out->Count() - 1)->setSoBanco(true);
     }
     return out;
 }
@@ -137,8 +139,20 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposDS(const TCla
         const TField &f = DS.FieldByName(c.coluna);
         out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao,
                  m_classe->NuloOuVazioDS ? CampoNuloOuVazio(f) : f.IsNull());
+        if (c.soBanco)
+            out->getCampo(out->Count() - 1)->setSoBanco(true);
     }
     return out;
+}
+
+bool TRegistroDeclarado::parteNula(const TClasseRegistro::ParteChave &parte) const
+{
+    if (!parte.seNaoNulo)
+        return false;
+    if (parte.mapa < 0 || size_t(parte.mapa) >= m_mapas.size())
+        return true;
+    const TCampoClasseZet *e = m_mapas[size_t(parte.mapa)]->getCampo(parte.entrada);
+    return !e || e->IsNull();
 }
 
 QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte) const
@@ -154,14 +168,29 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
         return format::formatGeneral(std::get<long double>(v));
     case TTipoAtributo::Data: {
         const double d = std::get<double>(v);
-        if (parte.formato == TFormatoChave::DataHora)
-            return format::formatDateTime(d);
+        int hora = 0, minuto = 0, segundo = 0, milesimo = 0;
+        switch (parte.formato) {
+        case TFormatoChave::DataHora: return format::formatDateTime(d);
+        case TFormatoChave::Serial: return format::formatGeneral(d);
+        case TFormatoChave::DataCurta:
+            format::decodeTime(d, hora, minuto, segundo, milesimo);
+            return hora || minuto || segundo || milesimo ? format::formatDateTime(d) : format::formatDate(d);
+        default: break;
+        }
         int ano = 0, mes = 0, dia = 0;
         format::decodeDate(d, ano, mes, dia);
-        return QStringLiteral("%1%2%3")
-            .arg(ano, 4, 10, QLatin1Char('0'))
-            .arg(mes, 2, 10, QLatin1Char('0'))
-            .arg(dia, 2, 10, QLatin1Char('0'));
+        QString out = QStringLiteral("%1%2%3")
+                          .arg(ano, 4, 10, QLatin1Char('0'))
+                          .arg(mes, 2, 10, QLatin1Char('0'))
+                          .arg(dia, 2, 10, QLatin1Char('0'));
+        if (parte.formato == TFormatoChave::DataHoraCompacta) {
+            format::decodeTime(d, hora, minuto, segundo, milesimo);
+            out += QStringLiteral("%1%2%3")
+                       .arg(hora, 2, 10, QLatin1Char('0'))
+                       .arg(minuto, 2, 10, QLatin1Char('0'))
+                       .arg(segundo, 2, 10, QLatin1Char('0'));
+        }
+        return out;
     }
     }
     return {};
@@ -170,8 +199,11 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
 QString TRegistroDeclarado::Key() const
 {
     QString out;
-    for (const auto &parte : m_classe->Chave)
+    for (const auto &parte : m_classe->Chave) {
+        if (!parte.textoSempre && parteNula(parte))
+            continue;
         out += textoParte(parte);
+    }
     return out;
 }
 
@@ -181,7 +213,8 @@ QString TRegistroDeclarado::ChaveComparacao() const
     for (size_t i = 0; i < m_classe->Chave.size(); ++i) {
         if (i > 0)
             out += kSeparadorChave;
-        out += textoParte(m_classe->Chave[i]);
+        if (!parteNula(m_classe->Chave[i]))
+            out += textoParte(m_classe->Chave[i]);
     }
     // A key of empty parts is empty: such objects are never duplicates.
     for (const QChar c : out) {
@@ -235,9 +268,14 @@ bool TRegistroDeclarado::AtualizaLinha(const TInterfaceRegistro &InterfaceReg)
     for (int i = 0; i < mapa.Count(); ++i) {
         TCampoClasseZet &e = *mapa.getCampo(i);
         const TCampoZET *campo = InterfaceReg.FieldByName(e.NomeCampo());
-        if (!campo)
+        if (!campo) {
+            if (e.SoBanco()) {
+                e.setIsNull(true);
+                continue;
+            }
             throw ERegistroMalDefinido(QStringLiteral("O registro %1 do leiaute não tem o campo %2.")
                                            .arg(InterfaceReg.IdRegistro(), e.NomeCampo()));
+        }
         if (!campos[size_t(i)].nuloDoPrincipal) {
             e.setIsNull(campo->IsNull());
         } else if (!e.IsNull() && campo->IsNull()) {
@@ -290,9 +328,16 @@ std::unique_ptr<TParams> TRegistroDeclarado::ResgataSql(const TTabela &Tabela, T
     if (!temSql(Tabela))
         return nullptr;
     std::vector<const TColecaoCampos *> mapas;
-    mapas.reserve(m_mapas.size());
+    mapas.reserve(m_mapas.size() + 1);
     for (const auto &m : m_mapas)
         mapas.push_back(m.get());
+    // The columns of no field stand after the main map's, null until the caller sets them.
+    TColecaoCampos extras;
+    if (!m_classe->ColunasInsert.empty()) {
+        for (const TClasseRegistro::Campo &c : m_classe->ColunasInsert)
+            extras.Add(c.nome, c.coluna, TReferenciaAtributo(), true);
+        mapas.insert(mapas.begin() + 1, &extras);
+    }
     return PreencheSqls(Tabela, mapas, sqldsWork, ParamPai);
 }
 
@@ -409,12 +454,14 @@ TZetReg *TRegistroDeclarado::Filho(QStringView propriedade) const
     return f < m_unicos.size() ? m_unicos[f].get() : nullptr;
 }
 
-void TRegistroDeclarado::setFilho(QStringView propriedade, std::unique_ptr<TZetReg> valor)
+bool TRegistroDeclarado::setFilho(QStringView propriedade, std::unique_ptr<TZetReg> valor)
 {
     const size_t f = size_t(filho(propriedade, false));
     if (m_unicos.size() <= f)
         m_unicos.resize(m_classe->Filhos.size());
+    const bool substituiu = m_unicos[f] != nullptr;
     m_unicos[f] = std::move(valor);
+    return substituiu;
 }
 
 } // namespace tavir

@@ -89,8 +89,9 @@ public:
     void setLista(QStringView propriedade, std::unique_ptr<TColecaoZetReg> valor);
     //! A single child, or nullptr while none is stored.
     TZetReg *Filho(QStringView propriedade) const;
-    //! Stores a single child; the object frees it (and what it held before).
-    void setFilho(QStringView propriedade, std::unique_ptr<TZetReg> valor);
+    //! Stores a single child; the object frees it (and what it held before). True when an earlier
+    //! child was there and has been freed, so that a caller can tell a second one from the first.
+    bool setFilho(QStringView propriedade, std::unique_ptr<TZetReg> valor);
 
 protected:
     //! Kind only: the document header builds itself.
@@ -109,6 +110,8 @@ private:
                                                       const TInterfaceRegistro &IR, bool nulos) const;
     std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS) const;
     QString textoParte(const TClasseRegistro::ParteChave &parte) const;
+    //! A part that counts only while not null, whose entry is null (or the object empty).
+    bool parteNula(const TClasseRegistro::ParteChave &parte) const;
     int filho(QStringView propriedade, bool lista) const;
     bool temSql(const TTabela &Tabela) const;
 

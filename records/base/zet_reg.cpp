@@ -28,6 +28,12 @@ TCampoZET &campoDaLinha(const TInterfaceRegistro &IR, const TCampoClasseZet &ent
     return *campo;
 }
 
+// A control column that the line's record does not carry: nothing to read or write there.
+bool semCampoNaLinha(const TInterfaceRegistro &IR, const TCampoClasseZet &entrada)
+{
+    return entrada.SoBanco() && !IR.FieldByName(entrada.NomeCampo());
+}
+
 // A real as the exact decimal its column keeps, rounded once here (half away from zero).
 FbNumeric exato(long double valor, int decimais)
 {
@@ -134,7 +140,7 @@ void TZetReg::PreencheAtributosIR(const TInterfaceRegistro &IR, const TColecaoCa
 {
     for (int i = 0; i < colecCampos.Count(); ++i) {
         const TCampoClasseZet &e = *colecCampos.getCampo(i);
-        if (e.IsNull())
+        if (e.IsNull() || semCampoNaLinha(IR, e))
             continue;
         const TCampoZET &campo = campoDaLinha(IR, e);
         const TReferenciaAtributo &ref = e.EnderecoAtributo();
@@ -186,6 +192,8 @@ void TZetReg::PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos 
 {
     for (int i = 0; i < colecCampos.Count(); ++i) {
         const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        if (semCampoNaLinha(IR, e))
+            continue;
         TCampoZET &campo = campoDaLinha(IR, e);
         if (e.IsNull()) {
             campo.setAsString(QString());
