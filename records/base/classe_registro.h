@@ -54,6 +54,7 @@ enum class TFormatoChave : quint8 {
     Natural,  //!< text as stored, integer in digits, date "yyyyMMdd", real in its shortest form
     Picture,  //!< a real through the picture
     DataHora, //!< a date and time as "dd/mm/yyyy hh:nn:ss"
+    Serial,   //!< a date as its day count since 30/12/1899 in the shortest form ("41640")
 };
 
 //! One part of a class's key.

@@ -156,6 +156,8 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
         const double d = std::get<double>(v);
         if (parte.formato == TFormatoChave::DataHora)
             return format::formatDateTime(d);
+        if (parte.formato == TFormatoChave::Serial)
+            return format::formatGeneral(static_cast<long double>(d));
         int ano = 0, mes = 0, dia = 0;
         format::decodeDate(d, ano, mes, dia);
         return QStringLiteral("%1%2%3")
