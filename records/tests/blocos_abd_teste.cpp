@@ -53,9 +53,12 @@ void leLinha(TInterfaceRegistro &IR, const QString &texto)
 
 QString linhaVazia(const char *pId)
 {
-    TInterfaceRegistro linha(&leiaute());
-    preencheLinha(linha, pId, {});
-    return linha.AsString();
+    const QString id = QString::fromUtf8(pId);
+    const TRegistroZET *r = leiaute().Registros().getById(id);
+    QString out = QLatin1Char('|') + id + QLatin1Char('|');
+    for (int i = 1; i < r->Count(); ++i)
+        out += QLatin1Char('|');
+    return out;
 }
 
 void confereChaves(const std::vector<CasoChave> &casos)

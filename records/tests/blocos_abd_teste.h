@@ -28,9 +28,13 @@ std::unique_ptr<TZetReg> daLinha(const char16_t *nomeClasse, TZetReg *pai, const
                                  const std::vector<ValorLinha> &valores);
 //! Selects record pId in the line (its values emptied) and gives the named fields their texts.
 void preenche(TInterfaceRegistro &IR, const char *pId, const std::vector<ValorLinha> &valores);
+// The values of a line live in the layout's fields of its record: every line of one record id
+// over the same layout shows the same values, so a test takes a line's text before it writes
+// another line of that record.
+
 //! Selects the record of a line text ("|A020|1|0|...|") and gives its fields the line's values.
 void leLinha(TInterfaceRegistro &IR, const QString &texto);
-//! The text of an empty line of the record (every field empty).
+//! The text of an empty line of the record (every field empty), from the layout alone.
 QString linhaVazia(const char *pId);
 
 //! One object of a class from a line, with the key and locate it must give.

@@ -183,7 +183,7 @@ TEST(BlocoA, MergedIcmsValuesOfTheCoupon)
         SCOPED_TRACE(c.principal);
         TInterfaceRegistro linha(&leiaute());
         preenche(linha, c.principal, c.linhaPrincipal);
-        // Values of the complement's fields on the main line are not taken.
+        // The complement's map starts null, whatever the main line holds.
         auto r = criaRegistroDaLinha(classe(c.classe), nullptr, linha);
         TRegistroDeclarado &o = reg(r);
         TColecaoCampos *complemento = o.InfoCampos(QString::fromUtf8(c.complemento));

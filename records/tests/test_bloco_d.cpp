@@ -297,8 +297,9 @@ TEST(BlocoD, MergedSubstitutionComplements)
         reg(lido).ResgataLinha(saida, idComplemento);
         EXPECT_EQ(saida.AsString(), linhaVazia(c.complemento));
         reg(lido).ResgataLinha(saida);
-        o.ResgataLinha(linha);
-        EXPECT_EQ(saida.AsString(), linha.AsString());
+        const QString lida = saida.AsString();
+        o.ResgataLinha(saida);
+        EXPECT_EQ(lida, saida.AsString());
 
         // A line of another record changes nothing.
         preenche(linha, "D040", {{"NUM_ITEM", "1"}});
