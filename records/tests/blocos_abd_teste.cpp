@@ -106,6 +106,17 @@ void confereMapasDoBloco(QChar bloco, int quantidade, const QStringList &semClas
         for (const auto &e : c->Mapas[size_t(c->indiceMapa(r->Id()))].campos)
             doMapa << e.nome;
         EXPECT_EQ(doMapa, campos);
+        // The key a list refuses duplicates by is the layout's: the validator's and the table's.
+        if (c->Ids.front() == r->Id()) {
+            QStringList chave;
+            for (const auto &parte : c->Chave) {
+                for (const auto &e : c->Mapas.front().campos) {
+                    if (e.atributo == parte.atributo)
+                        chave << e.nome;
+                }
+            }
+            EXPECT_EQ(chave, r->CamposChave.split(QLatin1Char('|'), Qt::SkipEmptyParts));
+        }
         ++mapeados;
     }
     EXPECT_EQ(mapeados, quantidade);

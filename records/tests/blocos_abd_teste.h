@@ -51,8 +51,8 @@ struct CasoChave
 //! Builds each case's object and checks its kind, key, locate columns and locate values.
 void confereChaves(const std::vector<CasoChave> &casos);
 //! Every record of the block but its opening and closing records has a class whose map of it
-//! holds the record's fields in the layout's order; quantidade is the number of such records,
-//! semClasse the records that no class holds.
+//! holds the record's fields in the layout's order, and whose key is the record's layout key;
+//! quantidade is the number of such records, semClasse the records that no class holds.
 void confereMapasDoBloco(QChar bloco, int quantidade, const QStringList &semClasse = {});
 
 } // namespace tavir::test
