@@ -58,7 +58,16 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
         const int a = indiceAtributo(texto(p.campo));
         if (a < 0)
             falha(Nome, QStringLiteral("a chave usa o campo desconhecido %1.").arg(texto(p.campo)));
-        Chave.push_back({a, p.formato, texto(p.picture)});
+        QString campoNulo;
+        if (p.seNaoNulo) {
+            for (const Campo &c : Mapas.front().campos) {
+                if (c.atributo == a)
+                    campoNulo = c.nome;
+            }
+            if (campoNulo.isEmpty())
+                falha(Nome, QStringLiteral("a parte condicional %1 da chave não está no mapa principal.").arg(texto(p.campo)));
+        }
+        Chave.push_back({a, p.formato, texto(p.picture), campoNulo});
     }
     if (d.valoresLocate.empty()) {
         for (const ParteChave &p : Chave)

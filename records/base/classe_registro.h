@@ -64,6 +64,8 @@ struct TDefinicaoParteChave
     TFormatoChave formato = TFormatoChave::Natural;
     //! The picture of a Picture part (",0.00").
     const char16_t *picture = u"";
+    //! The part counts only when the main map's entry of its layout field is not null.
+    bool seNaoNulo = false;
 };
 
 //! An owned child slot: a list of records or a single record.
@@ -164,6 +166,8 @@ public:
         int atributo;
         TFormatoChave formato;
         QString picture;
+        //! The main map's layout field whose null flag decides the part; empty: always counts.
+        QString campoNulo;
     };
     struct Filho
     {

@@ -143,6 +143,11 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposDS(const TCla
 
 QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte) const
 {
+    if (!parte.campoNulo.isEmpty()) {
+        const TCampoClasseZet *e = m_mapas.empty() ? nullptr : m_mapas.front()->FieldByName(parte.campoNulo);
+        if (!e || e->IsNull())
+            return QString();
+    }
     const Valor_t &v = m_valores[size_t(parte.atributo)];
     switch (m_classe->Atributos[size_t(parte.atributo)].tipo) {
     case TTipoAtributo::Texto: return std::get<QString>(v);
