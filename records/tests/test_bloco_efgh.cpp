@@ -615,4 +615,27 @@ TEST_F(BlocosEFGHBanco, EveryRecordRoundTripsAndTheStateTotalsAreRebuilt)
     auto soma = le(s("SELECT count(*) AS N, sum(TA02_VL_TOT_ST_DEC) AS T FROM TA02_GIEFSTDASTTOTALUF WHERE T000_MOVIMENTO = 2"));
     EXPECT_EQ(soma->FieldByName(s("N")).AsInteger(), 2);
     EXPECT_EQ(soma->FieldByName(s("T")).Value().toNumeric(), (FbNumeric{6450, 2}));
+
+    // Period 3: the key drawn for a new state's total is another state's row already. The rebuild
+    // says so instead of leaving the state without its total.
+    tabela("GIEFSTDAST").IdSeq = 0;
+    preencheLinha(linha, "G620", {{"IND_OPER", "1"}, {"IND_EMIT", "0"}});
+    auto g620b = criaRegistroDaLinha(classe(s("TGIEFSTDAST")), nullptr, linha);
+    auto chavesB = grava(reg(g620b), 3, identificacao(3));
+    ASSERT_TRUE(chavesB);
+    for (const char *sql : {"insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_UF) "
+                            "values (3, 1, 1, 'SE')",
+                            "insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_UF) "
+                            "values (3, 1, 2, 'AL')"}) {
+        TSQLDataSet cmd;
+        cmd.setSQLConnection(&dm->sqlCon);
+        cmd.setCommandText(s(sql));
+        cmd.ExecSQL();
+    }
+    preencheLinha(linha, "G625", {{"UF", "GO"}, {"IND_TP_ST", "0"}, {"VL_TOT_DEC_ST", "1,00"}});
+    auto goias = criaRegistroDaLinha(classe(s("TGIEFSTDASTUF")), g620b.get(), linha);
+    grava(reg(goias), 3, chavesB.get());
+    EXPECT_THROW(dm->AtualizaG621(3), EDatabaseError);
+    auto semGoias = le(s("SELECT count(*) AS N FROM TA02_GIEFSTDASTTOTALUF WHERE T000_MOVIMENTO = 3 AND TA02_UF = 'GO'"));
+    EXPECT_EQ(semGoias->FieldByName(s("N")).AsInteger(), 0);
 }
