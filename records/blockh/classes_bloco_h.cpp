@@ -9,7 +9,7 @@ constexpr auto R = TTipoAtributo::Real;
 constexpr auto D = TTipoAtributo::Data;
 } // namespace
 
-// Block H inventory: the inventory and its lines.
+// Block H inventory: the inventory, its lines and its subtotals per possessor, item type and NCM.
 const std::vector<TDefinicaoClasse> &classesBlocoH()
 {
     static const std::vector<TDefinicaoClasse> tabela{
@@ -63,6 +63,48 @@ const std::vector<TDefinicaoClasse> &classesBlocoH()
             .propriedadeDono = u"Inventario",
             .chave = {{u"IND_POSSE"}, {u"COD_PART"}, {u"COD_ITEM"}, {u"UNID"}},
             .locate = u"T552_IND_POSSE; T552_COD_PART;T552_COD_ITEM; T552_UNID",
+            .sql = true,
+        },
+        {
+            .nome = u"TInventarioTotalPossuidor",
+            .mapas = {{u"H040",
+                       {{u"IND_POSSE", u"IndicadorPosse", I},
+                        {u"VL_SUB_POSSE", u"Valor_Subtotal", R}}}},
+            .tabela = u"INVENTARIOTOTALPOSSUIDOR",
+            .prefixo = u"T553",
+            .dataset = u"CDSINVENTARIOTOTALPOSSUIDOR",
+            .classeDono = u"TInventario",
+            .propriedadeDono = u"Inventario",
+            .chave = {{u"IND_POSSE"}},
+            .locate = u"T553_IND_POSSE",
+            .sql = true,
+        },
+        {
+            .nome = u"TInventarioTotalTipoItem",
+            .mapas = {{u"H050",
+                       {{u"IND_ITEM", u"IndicadorTipoItem", I},
+                        {u"VL_SUB_ITEM", u"Valor_Subtotal", R}}}},
+            .tabela = u"INVENTARIOTOTALTIPOITEM",
+            .prefixo = u"T554",
+            .dataset = u"CDSINVENTARIOTOTALTIPOITEM",
+            .classeDono = u"TInventario",
+            .propriedadeDono = u"Inventario",
+            .chave = {{u"IND_ITEM"}},
+            .locate = u"T554_IND_ITEM",
+            .sql = true,
+        },
+        {
+            .nome = u"TInventarioTotalNCM",
+            .mapas = {{u"H060",
+                       {{u"COD_NCM", u"CodigoNCM", I},
+                        {u"VL_SUB_NCM", u"Valor_Subtotal", R}}}},
+            .tabela = u"INVENTARIOTOTALNCM",
+            .prefixo = u"T555",
+            .dataset = u"CDSINVENTARIOTOTALNCM",
+            .classeDono = u"TInventario",
+            .propriedadeDono = u"Inventario",
+            .chave = {{u"COD_NCM"}},
+            .locate = u"T555_COD_NCM",
             .sql = true,
         },
     };
