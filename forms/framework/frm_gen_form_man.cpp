@@ -320,6 +320,8 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
     if (cfg && !cfg->TituloForm.isEmpty())
         lblTitulo->setText(QStringLiteral("  ") + cfg->TituloForm);
     TDataSet *ds = DataSetEditado();
+    if (!EmPesquisa)
+        PgcPage->setCurrentWidget(TshDados);
     if (ds && ds->Active())
         RegulaBotoes(editando() ? 2 : 1);
     if (EmPesquisa)
@@ -597,6 +599,8 @@ void TFrmGenFormMan::NavItemPesquisarClick()
         }
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), true);
     PgcPage->setCurrentWidget(TshPesquisa);
+    if (!DtsGenericoConsulta.DataSet() && m_modelo->dataSource() != &DtsGenerico)
+        ligaGrade(true);
     EmPesquisa = true;
     RegulaBotoes(3);
     for (int i = 0; i < PgcPage->count(); ++i)
