@@ -302,7 +302,8 @@ TEST_F(FormManutencao, ExportacaoCSVIgualAoArquivoDeReferencia)
     const QString gerado = test::tempDir() + QStringLiteral("/grade.csv"); // the extension becomes .csv
     QFile f(gerado);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QFile g(test::testDataDir() + QStringLiteral("/golden/forms/exportacao.csv"));
+    // The test helper hands the test only the source folder.
+    QFile g(qEnvironmentVariable("TAVIR_SOURCE_DIR") + QStringLiteral("/testdata/golden/forms/exportacao.csv"));
     if (qEnvironmentVariableIsSet("TAVIR_GRAVA_GOLDEN")) {
         ASSERT_TRUE(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
         g.write(f.readAll());
