@@ -223,6 +223,24 @@ bool TFrmGenFormMan::editando() const
     return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
 }
 
+TDM *TFrmGenFormMan::dm() const
+{
+    TConfigForm *cfg = Configuracoes();
+    return cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->GetDM() : nullptr;
+}
+
+TDataSet *TFrmGenFormMan::dataSetDaEntrada(const TConfigForm &pEntrada)
+{
+    return dm() ? dm()->FindComponent(pEntrada.NomeCDS) : nullptr;
+}
+
+bool TFrmGenFormMan::confirmaAoFechar()
+{
+    // The row is confirmed and the form stays open.
+    NavItemConfirmarClick();
+    return false;
+}
+
 bool TFrmGenFormMan::temLinhas() const
 {
     const TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DtsGenerico.DataSet();
@@ -302,8 +320,7 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
             QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
             return;
         }
-        TDM *dm = cfg->ColecaoForms() ? cfg->ColecaoForms()->GetDM() : nullptr;
-        TDataSet *ds = dm ? dm->FindComponent(cfg->NomeCDS) : nullptr;
+        TDataSet *ds = dataSetDaEntrada(*cfg);
         if (!ds) {
             MessageBox(this, QStringLiteral("Não é possivel executar esta entrada de dados.\rEntre em contato com o suporte técnico para resolver o problema.."),
                        QApplication::applicationDisplayName(), TIconeMensagem::Informacao);
@@ -667,8 +684,7 @@ void TFrmGenFormMan::closeEvent(QCloseEvent *e)
                           QStringLiteral(" deste registro?"),
                 QApplication::applicationDisplayName(), TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
             if (r == TRespostaMensagem::Sim) {
-                NavItemConfirmarClick();
-                livre = false;
+                livre = confirmaAoFechar();
             } else if (r == TRespostaMensagem::Nao) {
                 NavItemCancelarClick();
                 livre = true;
@@ -1014,13 +1030,16 @@ void TFrmGenFormMan::passaEditores()
 void TFrmGenFormMan::preparaEditores()
 {
     for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>()) {
+        if (c->property("espelhoLigado").toBool())
+            continue;
+        c->setProperty("espelhoLigado", true);
         // A code editor and its lookup companion always show the same code.
         connect(c, &TDBLookupComboBox::valorAlterado, this, [this, c](const QVariant &v) {
             if (v.isNull())
                 return;
             if (auto *e = findChild<QLineEdit *>(QStringLiteral("dbe") + c->objectName().mid(3)))
                 e->setText(v.toString());
-        }, Qt::UniqueConnection);
+        });
     }
     for (TDBEdit *e : findChildren<TDBEdit *>()) {
         if (e->Tipo() != TTipoEditor::mascara)

@@ -23,6 +23,7 @@ namespace tavir {
 class TCampoZET;
 class TContextoZET;
 class TDataSetTableModel;
+class TDM;
 
 //! The generic maintenance form: one dataset shown in a search grid and edited on the data page,
 //! the same actions, keys, enabling by state, confirmation and error dialogs and exports for every
@@ -137,15 +138,24 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     //! The keyboard map; true when the key was consumed.
     bool FormKeyDown(QKeyEvent *e);
+    //! The dataset an entry names, from the catalogue's data module.
+    virtual TDataSet *dataSetDaEntrada(const TConfigForm &pEntrada);
+    //! Closing with pending edits answered "Sim": true when the form may close.
+    virtual bool confirmaAoFechar();
+    //! True when the consultation (or the edited dataset) has a row.
+    virtual bool temLinhas() const;
+
+    //! Leaves the search view for the data page.
+    void saiDaPesquisa();
+    //! The catalogue's main data module, or null.
+    TDM *dm() const;
 
 private:
     static constexpr int kEventos = 17;
     void criaRecursos();
     void tomaEventos(TDataSet &ds);
     void devolveEventos();
-    void saiDaPesquisa();
     bool editando() const;
-    bool temLinhas() const;
     void ligaGrade(bool pLigar);
     void mostraErro(const QString &pTexto);
     bool pertence(QObject *o) const;
