@@ -1,6 +1,7 @@
 #include "forms/framework/frm_gen_form_man.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
 #include "forms/framework/colecao_forms.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
@@ -358,6 +359,8 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
         else if (cfg->EstadoCDS == 4)
             NavItemPesquisarClick();
     }
+    if (TDMCombos *f = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr)
+        SalvarFiltrosMemData(*f);
     NavItemCopiarChave->setVisible(cfg && cfg->MostrarBotaoCopiarChave);
     if (cfg && cfg->MostrarBotaoCopiarChave && temLinhas())
         NavItemPesquisarClick();
@@ -572,7 +575,11 @@ bool TFrmGenFormMan::ConfirmaRegistro()
     return true;
 }
 
-void TFrmGenFormMan::NavItemConfirmarClick() { ConfirmaRegistro(); }
+void TFrmGenFormMan::NavItemConfirmarClick()
+{
+    if (ConfirmaRegistro())
+        restauraFiltros();
+}
 
 void TFrmGenFormMan::NavItemCancelarClick()
 {
@@ -581,6 +588,7 @@ void TFrmGenFormMan::NavItemCancelarClick()
         NavItemConfirmar->setEnabled(false);
         NavItemCancelar->setEnabled(false);
         DataSetEditado()->Cancel();
+        restauraFiltros();
     }
     if ((cfg && cfg->EhFormFilho) || FTerMDResult)
         done(QDialog::Rejected);
@@ -665,8 +673,10 @@ void TFrmGenFormMan::NavItemCopiarChaveClick()
 
 void TFrmGenFormMan::NavItemFecharClick()
 {
-    if (flgFechar)
-        close();
+    if (!flgFechar)
+        return;
+    restauraFiltros();
+    close();
 }
 
 void TFrmGenFormMan::closeEvent(QCloseEvent *e)
@@ -702,6 +712,7 @@ void TFrmGenFormMan::closeEvent(QCloseEvent *e)
     m_modelo->setDataSource(nullptr);
     if (ds && !(cfg && cfg->EhFormFilho) && !FDeixarCDSAberto && ds->Active())
         ds->Close();
+    restauraFiltros();
     TfrmGenForm::closeEvent(e);
 }
 
@@ -848,6 +859,83 @@ bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
         return true;
     }
     return false;
+}
+
+// --- Filters of the lookup lists ---------------------------------------------------------------
+
+void TFrmGenFormMan::SalvarFiltrosMemData(TDMCombos &DMFiltro)
+{
+    DMFiltro.FiltrosTexto.clear();
+    DMFiltro.FiltrosRegistros.clear();
+    DMFiltro.FiltrosVazios.clear();
+    if (Configuracoes() && !Configuracoes()->ControlaFiltrosMemData)
+        return;
+    for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>()) {
+        auto *l = dynamic_cast<TMemData *>(c->Lista());
+        if (!l || DMFiltro.Lista(l->Name()) != l || !l->Active())
+            continue;
+        const bool programado = l->Programado() && !l->RegistrosAdmitidos().isEmpty();
+        if (programado) {
+            for (int r = 0; r < l->viewRowCount(); ++r)
+                DMFiltro.FiltrosRegistros << l->Name() + QLatin1Char('=') +
+                                                 l->valueAt(r, l->FieldByName(QStringLiteral("RecId"))).toText();
+        } else if (l->Filter().isEmpty()) {
+            DMFiltro.FiltrosVazios << l->Name() + QLatin1Char('=');
+        }
+        DMFiltro.FiltrosTexto << l->Name() + QLatin1Char('=') + (!programado && l->Filtered() ? l->Filter() : QString());
+    }
+}
+
+void TFrmGenFormMan::RestaurarFiltrosMemData(TDMCombos &DMFiltro)
+{
+    if (Configuracoes() && !Configuracoes()->ControlaFiltrosMemData)
+        return;
+    const auto separa = [](const QString &e, QString &nome, QString &valor) {
+        const qsizetype p = e.indexOf(QLatin1Char('='));
+        nome = e.left(p);
+        valor = e.mid(p + 1);
+    };
+    QString nome, valor;
+    for (const QString &e : DMFiltro.FiltrosTexto) {
+        separa(e, nome, valor);
+        if (TMemData *l = DMFiltro.Lista(nome)) {
+            l->setFilter(QString());
+            DMFiltro.RestaurarFiltroMDataSet(*l, valor);
+        }
+    }
+    TMemData *atual = nullptr;
+    for (const QString &e : DMFiltro.FiltrosRegistros) {
+        separa(e, nome, valor);
+        TMemData *l = DMFiltro.Lista(nome);
+        if (!l)
+            continue;
+        if (l != atual) {
+            if (atual) {
+                atual->setFiltered(true);
+                atual->First();
+            }
+            l->LimparFiltroProgramado();
+            l->setProgramado(true);
+            atual = l;
+        }
+        l->AdicionaRegistro(valor.toInt());
+    }
+    if (atual) {
+        atual->setFiltered(true);
+        atual->First();
+    }
+    for (const QString &e : DMFiltro.FiltrosVazios) {
+        separa(e, nome, valor);
+        if (TMemData *l = DMFiltro.Lista(nome))
+            l->LimparFiltroProgramado();
+    }
+}
+
+void TFrmGenFormMan::restauraFiltros()
+{
+    TConfigForm *cfg = Configuracoes();
+    if (TDMCombos *f = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr)
+        RestaurarFiltrosMemData(*f);
 }
 
 // --- Exports ------------------------------------------------------------------------------------

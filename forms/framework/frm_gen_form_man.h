@@ -24,6 +24,7 @@ class TCampoZET;
 class TContextoZET;
 class TDataSetTableModel;
 class TDM;
+class TDMCombos;
 
 //! The generic maintenance form: one dataset shown in a search grid and edited on the data page,
 //! the same actions, keys, enabling by state, confirmation and error dialogs and exports for every
@@ -94,6 +95,13 @@ public:
     //! The navigator by position.
     void atualizaBotoesNavegador();
 
+    // --- Filters of the lookup lists -------------------------------------------------------------
+    //! Keeps the filters of the lists the form's lookup combos use, so every edit starts from
+    //! the lists as they were when the form showed (one snapshot for the program).
+    void SalvarFiltrosMemData(TDMCombos &DMFiltro);
+    //! Puts those filters back.
+    void RestaurarFiltrosMemData(TDMCombos &DMFiltro);
+
     // --- Exports of the search grid --------------------------------------------------------------
     //! Writes the visible columns and rows of the grid as ";"-separated Windows-1252 text.
     void exportaCSV(const QString &pArquivo);
@@ -149,6 +157,8 @@ protected:
     void saiDaPesquisa();
     //! The catalogue's main data module, or null.
     TDM *dm() const;
+    //! RestaurarFiltrosMemData with the catalogue's filter module, when there is one.
+    void restauraFiltros();
 
 private:
     static constexpr int kEventos = 17;

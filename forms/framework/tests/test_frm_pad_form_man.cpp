@@ -1,3 +1,5 @@
+#include "database/datamodules/dm_combos.h"
+#include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
 #include "forms/framework/frm_pad_form_man.h"
 #include "layout/campo_zet.h"
@@ -146,6 +148,35 @@ TEST(FormManutencaoServicos, ComboEspelhaOCodigoNoEditorCompanheiro)
     EXPECT_EQ(codigo->text(), QStringLiteral("5102"));
     sozinho->setCurrentIndex(0); // no companion: nothing else changes
     EXPECT_EQ(codigo->text(), QStringLiteral("5102"));
+}
+
+TEST(FormManutencaoServicos, FiltrosDasListasVoltamAoEstadoDaAbertura)
+{
+    TDMCombos combos;
+    TMemData &sn = *combos.Lista(QStringLiteral("mdtSim_Nao"));
+    TMemData &tit = *combos.Lista(QStringLiteral("mdtIndTitCred"));
+    TMemData &perfil = *combos.Lista(QStringLiteral("mdtDescricaoPerfil"));
+    combos.FiltrarCodigoMDataSet(tit, QStringLiteral("CODIGONUMERICO"), QStringLiteral("99"));
+    combos.RestaurarFiltroMDataSet(perfil, QStringLiteral("CODIGO = 'f'"));
+    TFrmGenFormMan form;
+    for (TMemData *l : {&sn, &tit, &perfil}) {
+        auto *c = new TDBLookupComboBox(form.TshDados);
+        c->setLista(l, l->Fields(0).FieldName(), QStringLiteral("DESCRICAO"));
+    }
+    form.SalvarFiltrosMemData(combos);
+    EXPECT_EQ(combos.FiltrosVazios, QStringList({"mdtSim_Nao="}));
+    EXPECT_EQ(combos.FiltrosRegistros, QStringList({"mdtIndTitCred=6"}));
+    EXPECT_EQ(combos.FiltrosTexto, QStringList({"mdtSim_Nao=", "mdtIndTitCred=", "mdtDescricaoPerfil=CODIGO = 'f'"}));
+    // An edit narrows the lists; restoring brings back what the form found.
+    combos.FiltrarCodigoMDataSet(sn, QStringLiteral("CODIGO"), QStringLiteral("1"));
+    combos.RetirarFiltroMDataSet(tit);
+    combos.RetirarFiltroMDataSet(perfil);
+    form.RestaurarFiltrosMemData(combos);
+    EXPECT_EQ(sn.RecordCount(), 2);
+    EXPECT_EQ(tit.RecordCount(), 1);
+    EXPECT_EQ(tit.FieldByName(QStringLiteral("CODIGONUMERICO")).AsInteger(), 99);
+    EXPECT_EQ(perfil.RecordCount(), 1);
+    EXPECT_EQ(perfil.FieldByName(QStringLiteral("CODIGO")).AsString(), QStringLiteral("f"));
 }
 
 } // namespace
