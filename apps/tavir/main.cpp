@@ -166,6 +166,7 @@ int comJanela(int argc, char **argv, const QString &captura)
     int rc = 0;
     {
         tavir::TFrmPrincipal principal(dm);
+        principal.ColecaoFormularios().SetDMFiltro(&combos);
         if (!captura.isEmpty())
             QObject::connect(&principal, &tavir::TFrmPrincipal::primeiraExibicaoConcluida, &principal, [&principal, &captura, &rc] {
                 // After the first paint of the window.
