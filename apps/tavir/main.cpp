@@ -3,6 +3,7 @@
 // "--captura-tela ARQUIVO" saves a picture of the main window after its first show and closes it
 // (the questions of the start are answered as a user who goes on and then leaves would).
 
+#include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm.h"
 #include "layout/contexto_zet.h"
 #include "platform/ui/aplicacao.h"
@@ -52,6 +53,13 @@ int semJanela(int argc, char **argv)
     // A refused start has already said why; its exit code tells a calling script it did not start.
     if (!dm.DataModuleCreate())
         return 1;
+    tavir::TDMCombos combos(&dm);
+    try {
+        combos.DataModuleCreate();
+    } catch (const tavir::TavirError &e) {
+        escreve(QStringLiteral("Erro: ") + e.message());
+        return 1;
+    }
 
     tavir::TTabelaVersaoDados &versao = controle.ControleBaseDados.ControleCriacao().TabelaVersaoDados();
     const QString esquema = tavir::TScriptSQL::textoVersao(versao.Versao(), versao.ReleaseVersao());
@@ -65,6 +73,7 @@ int semJanela(int argc, char **argv)
     std::printf("  Regras de validação: %s (versão %s)\n", dm.DiretorioRegras.toLocal8Bit().constData(),
                 dm.Contexto()->VersaoXML.toLocal8Bit().constData());
     std::printf("  Tabelas do leiaute: %d conjuntos de dados\n", int(dm.DataSetsLeiaute().size()));
+    std::printf("  Listas de consulta: %d\n", int(combos.Listas().size()));
     return 0;
 }
 
@@ -142,10 +151,22 @@ int comJanela(int argc, char **argv, const QString &captura)
         tavir::frmSplash = nullptr;
         return 1;
     }
+    // The lookup lists load while the splash still shows.
+    tavir::TDMCombos combos(&dm);
+    combos.OnProgresso = dm.OnProgresso;
+    try {
+        combos.DataModuleCreate();
+    } catch (const tavir::TavirError &e) {
+        tavir::MessageBox(nullptr, e.message(), QStringLiteral("Erro"), tavir::TIconeMensagem::Erro);
+        delete tavir::frmSplash;
+        tavir::frmSplash = nullptr;
+        return 1;
+    }
 
     int rc = 0;
     {
         tavir::TFrmPrincipal principal(dm);
+        principal.ColecaoFormularios().SetDMFiltro(&combos);
         if (!captura.isEmpty())
             QObject::connect(&principal, &tavir::TFrmPrincipal::primeiraExibicaoConcluida, &principal, [&principal, &captura, &rc] {
                 // After the first paint of the window.

@@ -15,6 +15,7 @@ namespace tavir {
 
 class TColecaoForms;
 class TDM;
+class TDMCombos;
 class TDataSet;
 class TInterfaceRegistro;
 class TfrmGenForm;
@@ -140,6 +141,9 @@ public:
 
     void SetDM(TDM *Value) noexcept { m_dm = Value; }
     TDM *GetDM() const noexcept { return m_dm; }
+    //! The lookup module whose list filters the maintenance forms keep (not owned), or null.
+    void SetDMFiltro(TDMCombos *Value) noexcept { m_dmFiltro = Value; }
+    TDMCombos *DMFiltro() const noexcept { return m_dmFiltro; }
 
     TOnAddForm OnAddForm;
     TOnFilterResgataForm OnFilterResgataForm;
@@ -202,6 +206,7 @@ private:
     QWidget *criaForm(TConfigForm &pEntrada);
 
     TDM *m_dm = nullptr;
+    TDMCombos *m_dmFiltro = nullptr;
     std::vector<std::unique_ptr<TConfigForm>> m_lista;
     std::map<QString, TFabricaForm> m_fabricas;
 };

@@ -45,6 +45,17 @@ TRespostaMensagem MessageBox(QWidget *pPai, const QString &pTexto, const QString
     QString texto = pTexto;
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox caixa(iconeQt(pIcone), pTitulo, texto, QMessageBox::NoButton, pPai);
+    if (pBotoes == TBotoesMensagem::SimNaoCancelar) {
+        QPushButton *sim = caixa.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+        QPushButton *nao = caixa.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+        QPushButton *cancelar = caixa.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        caixa.setDefaultButton(sim);
+        caixa.setEscapeButton(cancelar);
+        caixa.exec();
+        if (caixa.clickedButton() == sim)
+            return TRespostaMensagem::Sim;
+        return caixa.clickedButton() == nao ? TRespostaMensagem::Nao : TRespostaMensagem::Cancelar;
+    }
     if (pBotoes == TBotoesMensagem::SimNao) {
         QPushButton *sim = caixa.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
         QPushButton *nao = caixa.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);

@@ -21,6 +21,7 @@ enum class TIconeMensagem {
 enum class TBotoesMensagem {
     Ok,     //!< "OK"
     SimNao, //!< "Sim" and "Não"
+    SimNaoCancelar, //!< "Sim", "Não" and "Cancelar"
 };
 
 //! The button the user pressed.
@@ -28,6 +29,7 @@ enum class TRespostaMensagem {
     Ok,
     Sim,
     Nao,
+    Cancelar,
 };
 
 //! One message box as asked for: caption, text, icon and buttons.

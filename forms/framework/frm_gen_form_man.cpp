@@ -1,0 +1,1352 @@
+#include "forms/framework/frm_gen_form_man.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "forms/framework/colecao_forms.h"
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_table_model.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/text/win1252.h"
+#include "platform/ui/dialogos.h"
+#include "platform/ui/editores_dados.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <xlsxwriter.h>
+
+namespace tavir {
+
+namespace {
+
+using Evento = TDataSet::TDataSetNotifyEvent TDataSet::*;
+const std::array<Evento, 17> kEventosDataSet = {
+    &TDataSet::BeforeOpen,   &TDataSet::AfterOpen,   &TDataSet::BeforeClose, &TDataSet::AfterClose,
+    &TDataSet::BeforeInsert, &TDataSet::AfterInsert, &TDataSet::BeforeEdit,  &TDataSet::AfterEdit,
+    &TDataSet::BeforePost,   &TDataSet::AfterPost,   &TDataSet::BeforeCancel, &TDataSet::AfterCancel,
+    &TDataSet::BeforeDelete, &TDataSet::AfterDelete, &TDataSet::BeforeScroll, &TDataSet::AfterScroll,
+    &TDataSet::OnNewRecord};
+constexpr size_t kAfterScroll = 15;
+
+const QString kMascaraIE = QStringLiteral("9999999-99;0; ");
+
+QString aplicaFigura(const QString &pFigura, const QString &pValor)
+{
+    // Places the characters of the value into the digit positions of a picture ("9999999-99").
+    QString out;
+    qsizetype v = 0;
+    for (QChar c : pFigura) {
+        if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
+            if (v < pValor.size())
+                out += pValor.at(v++);
+            else
+                out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString campoCsv(const QString &t)
+{
+    // A text that holds the separator, a quote or a line break is quoted so the columns stay.
+    if (!t.contains(QLatin1Char(';')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n')) &&
+        !t.contains(QLatin1Char('\r')))
+        return t;
+    QString q = t;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+TFrmGenFormMan::TFrmGenFormMan(QWidget *pPai) : TfrmGenForm(pPai)
+{
+    criaRecursos();
+    DtsGenerico.OnStateChange = [this](TDataSource &) { dtsGenericoStateChange(); };
+    DtsGenericoConsulta.OnStateChange = [this](TDataSource &) { dtsGenericoStateChange(); };
+}
+
+TFrmGenFormMan::~TFrmGenFormMan()
+{
+    devolveEventos();
+    if (m_modelo)
+        m_modelo->setDataSource(nullptr);
+}
+
+std::function<QString(QWidget *, const QString &, const QString &, const QString &)> &TFrmGenFormMan::EscolheArquivo()
+{
+    static std::function<QString(QWidget *, const QString &, const QString &, const QString &)> f =
+        [](QWidget *pai, const QString &titulo, const QString &filtro, const QString &sufixo) {
+            QFileDialog d(pai, titulo, QString(), filtro);
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            d.setDefaultSuffix(sufixo);
+            return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+        };
+    return f;
+}
+
+std::function<void(const QString &)> &TFrmGenFormMan::AbreArquivo()
+{
+    static std::function<void(const QString &)> f = [](const QString &a) { QDesktopServices::openUrl(QUrl::fromLocalFile(a)); };
+    return f;
+}
+
+void TFrmGenFormMan::criaRecursos()
+{
+    setWindowTitle(QStringLiteral("Manutenção"));
+    resize(783, 685);
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    lblTitulo = new QLabel(this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setToolTip(QStringLiteral("Clique com o segundo botão do mouse para copiar o texto"));
+    lblTitulo->setAutoFillBackground(true);
+    QPalette pt = lblTitulo->palette();
+    pt.setColor(QPalette::Window, QColor(205, 231, 254));
+    lblTitulo->setPalette(pt);
+    lblTitulo->setFixedHeight(25);
+    raiz->addWidget(lblTitulo);
+    auto *corpo = new QHBoxLayout;
+    raiz->addLayout(corpo, 1);
+    auto *esquerda = new QVBoxLayout;
+    corpo->addLayout(esquerda);
+    const auto acao = [this, esquerda](const char *nome, const QString &texto, void (TFrmGenFormMan::*h)()) {
+        auto *a = new QAction(texto, this);
+        a->setObjectName(QLatin1String(nome));
+        connect(a, &QAction::triggered, this, [this, h] {
+            try {
+                (this->*h)();
+            } catch (const TavirError &e) {
+                mostraErro(e.message());
+            }
+        });
+        auto *b = new QToolButton(this);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumWidth(140);
+        esquerda->addWidget(b);
+        return a;
+    };
+    esquerda->addWidget(new QLabel(QStringLiteral("Edição"), this));
+    NavItemNovo = acao("NavItemNovo", QStringLiteral("&Novo"), &TFrmGenFormMan::NavItemNovoClick);
+    NavItemAlterar = acao("NavItemAlterar", QStringLiteral("&Alterar"), &TFrmGenFormMan::NavItemAlterarClick);
+    NavItemExcluir = acao("NavItemExcluir", QStringLiteral("&Excluir"), &TFrmGenFormMan::NavItemExcluirClick);
+    NavItemConfirmar = acao("NavItemConfirmar", QStringLiteral("&Confirmar"), &TFrmGenFormMan::NavItemConfirmarClick);
+    NavItemCancelar = acao("NavItemCancelar", QStringLiteral("Cance&lar"), &TFrmGenFormMan::NavItemCancelarClick);
+    NavItemRefresh = acao("NavItemRefresh", QStringLiteral("A&tualizar"), &TFrmGenFormMan::NavItemRefreshClick);
+    esquerda->addWidget(new QLabel(QStringLiteral("Pesquisa"), this));
+    NavItemPesquisar = acao("NavItemPesquisar", QStringLiteral("Con&sultar"), &TFrmGenFormMan::NavItemPesquisarClick);
+    NavItemSelecionar = acao("NavItemSelecionar", QStringLiteral("&Detalhar"), &TFrmGenFormMan::NavItemSelecionarClick);
+    NavItemRetornar = acao("NavItemRetornar", QStringLiteral("&Voltar"), &TFrmGenFormMan::NavItemRetornarClick);
+    NavItemCopiarChave = acao("NavItemCopiarChave", QStringLiteral("Seleciona&r"), &TFrmGenFormMan::NavItemCopiarChaveClick);
+    NavItemExportarExcell = acao("NavItemExportarExcell", QStringLiteral("E&xportar Excel"), &TFrmGenFormMan::NavItemExportarExcellClick);
+    NavItemExportarCSV = acao("NavItemExportarCSV", QStringLiteral("Ex&portar CSV"), &TFrmGenFormMan::NavItemExportarCSVClick);
+    NavItemExportarExcell->setVisible(false);
+    NavItemCopiarChave->setVisible(false);
+    const auto nav = [this, esquerda](const QString &dica, void (TDataSet::*mover)()) {
+        auto *a = new QAction(dica, this);
+        connect(a, &QAction::triggered, this, [this, mover] {
+            TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DataSetEditado();
+            if (ds && ds->Active())
+                (ds->*mover)();
+            atualizaBotoesNavegador();
+        });
+        auto *b = new QToolButton(this);
+        b->setDefaultAction(a);
+        esquerda->addWidget(b);
+        return a;
+    };
+    NavPrimeiro = nav(QStringLiteral("Primeiro Registro (Alt + Home)"), &TDataSet::First);
+    NavAnterior = nav(QStringLiteral("Registro Anterior (Alt + PageUp)"), &TDataSet::Prior);
+    NavProximo = nav(QStringLiteral("Próximo Registro (Alt + PageDown)"), &TDataSet::Next);
+    NavUltimo = nav(QStringLiteral("Último Registro (Alt + End)"), &TDataSet::Last);
+    esquerda->addStretch(1);
+    NavItemFechar = acao("NavItemFechar", QStringLiteral("&Fechar Tela"), &TFrmGenFormMan::NavItemFecharClick);
+    // Accelerators are the keyboard map's; the items do not take them on their own.
+    for (QAction *a : findChildren<QAction *>())
+        a->setShortcut(QKeySequence());
+
+    PgcPage = new QTabWidget(this);
+    PgcPage->setObjectName(QStringLiteral("PgcPage"));
+    TshDados = new QWidget;
+    TshDados->setObjectName(QStringLiteral("TshDados"));
+    TshPesquisa = new QWidget;
+    TshPesquisa->setObjectName(QStringLiteral("TshPesquisa"));
+    PgcPage->addTab(TshDados, QStringLiteral("Dados"));
+    PgcPage->addTab(TshPesquisa, QStringLiteral("Pesquisa"));
+    auto *lp = new QVBoxLayout(TshPesquisa);
+    DbgPesquisa = new QTableView(TshPesquisa);
+    DbgPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DbgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DbgPesquisa->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    lp->addWidget(DbgPesquisa);
+    m_modelo = new TDataSetTableModel(nullptr, this);
+    DbgPesquisa->setModel(m_modelo);
+    connect(DbgPesquisa, &QTableView::clicked, this, [this](const QModelIndex &i) { m_modelo->setCurrentRow(i.row()); });
+    connect(DbgPesquisa, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        m_modelo->setCurrentRow(i.row());
+        if (NavItemCopiarChave->isEnabled() && NavItemCopiarChave->isVisible())
+            NavItemCopiarChaveClick();
+        else
+            NavItemSelecionarClick();
+    });
+    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int) {
+        if (!DtsGenericoConsulta.DataSet() && !editando())
+            ligaGrade(PgcPage->currentWidget() == TshPesquisa);
+    });
+    corpo->addWidget(PgcPage, 1);
+    PgcPage->setCurrentWidget(TshPesquisa);
+}
+
+bool TFrmGenFormMan::editando() const
+{
+    const TDataSetState s = DtsGenerico.State();
+    return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
+}
+
+TDM *TFrmGenFormMan::dm() const
+{
+    TConfigForm *cfg = Configuracoes();
+    return cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->GetDM() : nullptr;
+}
+
+TDataSet *TFrmGenFormMan::dataSetDaEntrada(const TConfigForm &pEntrada)
+{
+    return dm() ? dm()->FindComponent(pEntrada.NomeCDS) : nullptr;
+}
+
+bool TFrmGenFormMan::confirmaAoFechar()
+{
+    // The row is confirmed and the form stays open.
+    NavItemConfirmarClick();
+    return false;
+}
+
+bool TFrmGenFormMan::temLinhas() const
+{
+    const TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DtsGenerico.DataSet();
+    return ds && ds->Active() && !ds->IsEmpty();
+}
+
+void TFrmGenFormMan::mostraErro(const QString &pTexto)
+{
+    MessageBox(this, pTexto, QStringLiteral("Erro"), TIconeMensagem::Nenhum);
+}
+
+void TFrmGenFormMan::ligaGrade(bool pLigar)
+{
+    TDataSet *ds = DataSetEditado();
+    if (!ds) {
+        m_modelo->setDataSource(nullptr);
+        return;
+    }
+    // The grid follows the dataset only while the search page shows, so editing never reloads it.
+    ds->DisableControls();
+    const TDataSet::TDataSetNotifyEvent aposRolar = ds->AfterScroll;
+    ds->AfterScroll = nullptr;
+    m_modelo->setDataSource(pLigar ? &DtsGenerico : nullptr);
+    ds->EnableControls();
+    ds->AfterScroll = aposRolar;
+    if (aposRolar && ds->Active())
+        aposRolar(*ds);
+}
+
+void TFrmGenFormMan::ligaDataSet(TDataSet *pDataSet)
+{
+    devolveEventos();
+    DtsGenerico.setDataSet(pDataSet);
+    if (pDataSet)
+        tomaEventos(*pDataSet);
+    if (DtsGenericoConsulta.DataSet())
+        m_modelo->setDataSource(&DtsGenericoConsulta);
+}
+
+void TFrmGenFormMan::tomaEventos(TDataSet &ds)
+{
+    m_dono = &ds;
+    for (size_t i = 0; i < kEventosDataSet.size(); ++i) {
+        m_salvos[i] = ds.*kEventosDataSet[i];
+        ds.*kEventosDataSet[i] = [this, i](TDataSet &d) {
+            if (m_salvos[i])
+                m_salvos[i](d);
+            if (i == kAfterScroll)
+                atualizaBotoesNavegador();
+        };
+    }
+}
+
+void TFrmGenFormMan::devolveEventos()
+{
+    if (!m_dono)
+        return;
+    for (size_t i = 0; i < kEventosDataSet.size(); ++i) {
+        m_dono->*kEventosDataSet[i] = m_salvos[i];
+        m_salvos[i] = nullptr;
+    }
+    m_dono = nullptr;
+}
+
+void TFrmGenFormMan::showEvent(QShowEvent *e)
+{
+    TfrmGenForm::showEvent(e);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    TConfigForm *cfg = Configuracoes();
+    if (!DataSetEditado()) {
+        if (!cfg || cfg->NomeCDS.trimmed().isEmpty()) {
+            MessageBox(this, QStringLiteral("Não é possivel executar esta entrada de dados:\rEntre em contato com o suporte técnico para resolver o problema.."),
+                       QApplication::applicationDisplayName(), TIconeMensagem::Informacao);
+            setEstadoDataSet(9);
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+            return;
+        }
+        TDataSet *ds = dataSetDaEntrada(*cfg);
+        if (!ds) {
+            MessageBox(this, QStringLiteral("Não é possivel executar esta entrada de dados.\rEntre em contato com o suporte técnico para resolver o problema.."),
+                       QApplication::applicationDisplayName(), TIconeMensagem::Informacao);
+            setEstadoDataSet(9);
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+            return;
+        }
+        ligaDataSet(ds);
+        if (!cfg->EhFormFilho) {
+            ds->Close();
+            ds->Open();
+        }
+    }
+    if (cfg && !cfg->TituloForm.isEmpty())
+        lblTitulo->setText(QStringLiteral("  ") + cfg->TituloForm);
+    TDataSet *ds = DataSetEditado();
+    if (!EmPesquisa)
+        PgcPage->setCurrentWidget(TshDados);
+    if (ds && ds->Active())
+        RegulaBotoes(editando() ? 2 : 1);
+    if (EmPesquisa)
+        RegulaBotoes(3);
+    dtsGenericoStateChange();
+    preparaEditores();
+    if (cfg && cfg->EhFormFilho) {
+        if (EstadoDataSet() == 1)
+            NavItemNovoClick();
+        else if (EstadoDataSet() == 2)
+            NavItemAlterarClick();
+    } else if (cfg && !editando()) {
+        if (cfg->EstadoCDS == 2)
+            NavItemAlterarClick();
+        else if (cfg->EstadoCDS == 1)
+            NavItemNovoClick();
+        else if (cfg->EstadoCDS == 4)
+            NavItemPesquisarClick();
+    }
+    if (TDMCombos *f = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr)
+        SalvarFiltrosMemData(*f);
+    NavItemCopiarChave->setVisible(cfg && cfg->MostrarBotaoCopiarChave);
+    if (cfg && cfg->MostrarBotaoCopiarChave && temLinhas())
+        NavItemPesquisarClick();
+    FFirstPaint = false;
+}
+
+void TFrmGenFormMan::RegulaBotoes(int Modo)
+{
+    const bool linhas = temLinhas();
+    const bool browse = Modo == 1, edicao = Modo == 2, pesquisa = Modo == 3;
+    NavItemNovo->setEnabled(!edicao && flgNovo);
+    NavItemAlterar->setEnabled(!edicao && flgAlterar && linhas);
+    NavItemExcluir->setEnabled(!edicao && flgExcluir && linhas);
+    NavItemConfirmar->setEnabled(edicao);
+    NavItemCancelar->setEnabled(edicao);
+    NavItemRefresh->setEnabled(browse);
+    NavItemPesquisar->setEnabled(browse && flgPesquisar && linhas);
+    NavItemSelecionar->setEnabled(pesquisa && flgSelecionar && linhas);
+    NavItemRetornar->setEnabled(pesquisa);
+    NavItemExportarExcell->setEnabled(pesquisa);
+    NavItemExportarCSV->setEnabled(pesquisa);
+    const int aba = PgcPage->indexOf(TshPesquisa);
+    if (edicao)
+        PgcPage->setTabVisible(aba, false);
+    else if (pesquisa)
+        PgcPage->setTabVisible(aba, true);
+    for (QAction *a : {NavPrimeiro, NavAnterior, NavProximo, NavUltimo})
+        a->setEnabled(!edicao && linhas);
+}
+
+void TFrmGenFormMan::atualizaBotoesNavegador()
+{
+    TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DataSetEditado();
+    if (!ds)
+        return;
+    if (editando()) {
+        for (QAction *a : {NavPrimeiro, NavAnterior, NavProximo, NavUltimo})
+            a->setEnabled(false);
+        return;
+    }
+    const bool vazio = !ds->Active() || ds->IsEmpty();
+    const bool inicio = vazio || ds->RecNo() <= 1;
+    const bool fim = vazio || ds->RecNo() >= ds->RecordCount();
+    NavPrimeiro->setEnabled(flgPrimeiro && !inicio);
+    NavAnterior->setEnabled(flgAnterior && !inicio);
+    NavProximo->setEnabled(flgProximo && !fim);
+    NavUltimo->setEnabled(flgUltimo && !fim);
+}
+
+void TFrmGenFormMan::dtsGenericoStateChange()
+{
+    TDataSet *ds = DataSetEditado();
+    if (!flgEnabled || !ds || !ds->Active())
+        return;
+    passaEditores();
+    if (editando()) {
+        if (isVisible()) {
+            for (int i = 0; i < 10; ++i) {
+                QWidget *f = QApplication::focusWidget();
+                if (f && pertence(f) && f->isEnabled() && f != PgcPage && f != TshDados && f != TshPesquisa &&
+                    (qobject_cast<TDBEdit *>(f) || qobject_cast<TDBLookupComboBox *>(f) || qobject_cast<TDBMemo *>(f)))
+                    break;
+                focusNextChild();
+            }
+        }
+        RegulaBotoes(2);
+    } else if (PgcPage->currentWidget() != TshPesquisa) {
+        RegulaBotoes(1);
+        PgcPage->setCurrentWidget(TshDados);
+    }
+}
+
+bool TFrmGenFormMan::VerificaMovimentoBloqueado()
+{
+    TConfigForm *cfg = Configuracoes();
+    if (!cfg || !cfg->CriticaMovimentoBloqueado || !cfg->ColecaoForms() || !cfg->ColecaoForms()->movimentoBloqueado())
+        return false;
+    MessageBox(this,
+               QStringLiteral("Este Movimento está bloqueado para edição, você está tentando fazer\ruma alteração em um Movimento que já foi Gerado e/ou Transmitido.\r\r"
+                              "O desbloqueio para alteração neste movimento irá apagar as\rinformações de Geração e/ou Transmissão do movimento carregado\r"
+                              "no programa TAVIR, no entanto os dados digitados ou importados\rneste movimento não serão apagados com o desbloqueio, e as\r"
+                              "informações de Geração e/ou Transmissão do arquivo original\rda mídia TAVIR gerada anteriormente não serão afetadas.\r\r"
+                              "Para alterar este movimento deve fechar o mesmo,\rprocure o movimento que deseja alterar na aba \"Pesquisa\"\r"
+                              "localizada no seguinte caminho: \"Iniciar \\ Abrir Documento\",\rselecione o mesmo e na aba \"Dados\", identificar o botão \"Desbloquear movimento para alteração\"."),
+               QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    return true;
+}
+
+void TFrmGenFormMan::saiDaPesquisa()
+{
+    EmPesquisa = false;
+    PgcPage->setCurrentWidget(TshDados);
+    RegulaBotoes(1);
+    PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
+    for (int i = 0; i < PgcPage->count(); ++i)
+        if (PgcPage->widget(i)->property("tag999").toBool()) {
+            PgcPage->setTabVisible(i, true);
+            PgcPage->widget(i)->setProperty("tag999", false);
+        }
+}
+
+void TFrmGenFormMan::NavItemNovoClick()
+{
+    if (VerificaMovimentoBloqueado() || !flgNovo || !DataSetEditado())
+        return;
+    if (EmPesquisa)
+        saiDaPesquisa();
+    PgcPage->setCurrentIndex(0);
+    DataSetEditado()->Insert();
+}
+
+void TFrmGenFormMan::NavItemAlterarClick()
+{
+    if (VerificaMovimentoBloqueado() || !flgAlterar || !DataSetEditado())
+        return;
+    if (EmPesquisa)
+        saiDaPesquisa();
+    DataSetEditado()->Edit();
+}
+
+void TFrmGenFormMan::NavItemExcluirClick()
+{
+    if (VerificaMovimentoBloqueado())
+        return;
+    TConfigForm *cfg = Configuracoes();
+    TDataSet *ds = DataSetEditado();
+    if (flgExcluir && ds) {
+        if (!Pergunta(this, QStringLiteral("Confirma exclusão deste registro?"), QApplication::applicationDisplayName()))
+            return;
+        try {
+            ds->Delete();
+        } catch (const EDatabaseError &e) {
+            if (e.isForeignKeyViolation())
+                mostraErro(QStringLiteral("Não é possível excluir o registro. \r\nEle está associado a outras informações do Banco de Dados."));
+            else
+                mostraErro(QStringLiteral("Não foi possível excluir o registro.\r\n") + e.message());
+        } catch (const EAbort &) {
+        } catch (const TavirError &e) {
+            mostraErro(QStringLiteral("Não foi possível excluir o registro.\r\n") + e.message());
+        }
+        dtsGenericoStateChange();
+        if (TDM *dm = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->GetDM() : nullptr)
+            if (dm->AfterDeleteManutencao)
+                dm->AfterDeleteManutencao(*ds);
+    }
+    if (cfg && cfg->EhFormFilho)
+        done(QDialog::Rejected);
+}
+
+bool TFrmGenFormMan::ConfirmaRegistro()
+{
+    if (EmPesquisa)
+        return true;
+    if (VerificaMovimentoBloqueado())
+        return false;
+    TDataSet *ds = DataSetEditado();
+    TConfigForm *cfg = Configuracoes();
+    if (flgConfirmar && ds) {
+        NavItemConfirmar->setEnabled(false);
+        NavItemCancelar->setEnabled(false);
+        const QString caption = QApplication::applicationDisplayName();
+        try {
+            if (editando()) {
+                // Float values are cut, not rounded, to the field's decimals (rates keep theirs).
+                for (int i = 0; i < ds->FieldCount(); ++i) {
+                    TField &f = ds->Fields(i);
+                    if ((f.DataType() == TFieldType::ftFloat || f.DataType() == TFieldType::ftCurrency) &&
+                        !f.FieldName().contains(QLatin1String("ALIQ_ICMS")) && !f.Text().isEmpty()) {
+                        const int casas = f.DataType() == TFieldType::ftCurrency ? 4 : std::clamp(f.Precision(), 2, 15);
+                        const QString t = QString::number(f.AsFloat(), 'f', casas + 3);
+                        const qsizetype p = t.indexOf(QLatin1Char('.'));
+                        f.setAsFloat((p < 0 ? t : t.left(p + 1 + casas)).toDouble());
+                    }
+                }
+                const TDataSet::TDataSetNotifyEvent aposRolar = ds->AfterScroll;
+                ds->AfterScroll = nullptr;
+                try {
+                    ds->Post();
+                } catch (...) {
+                    ds->AfterScroll = aposRolar;
+                    throw;
+                }
+                ds->AfterScroll = aposRolar;
+                if (TDM *dm = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->GetDM() : nullptr)
+                    if (dm->AfterPostManutencao)
+                        dm->AfterPostManutencao(*ds);
+            }
+        } catch (const EAbort &) {
+            // A handler that already told the user; the row stays as typed.
+            NavItemConfirmar->setEnabled(editando());
+            NavItemCancelar->setEnabled(editando());
+            return false;
+        } catch (const EDatabaseError &e) {
+            NavItemConfirmar->setEnabled(true);
+            NavItemCancelar->setEnabled(true);
+            if (e.isUniqueViolation())
+                mostraErro(QStringLiteral("Registro duplicado para ") + caption + QStringLiteral(" !"));
+            else if (e.isNotNullViolation() || e.gdsCodes().empty())
+                mostraErro(QStringLiteral("Erro ao salvar registro no ") + caption + QStringLiteral("!") + QStringLiteral("\r\n") + e.message());
+            else
+                mostraErro(QStringLiteral("Erro ao salvar registro de ") + caption + QStringLiteral("! ") + QStringLiteral("\r\n") + e.message());
+            return false;
+        } catch (const TavirError &e) {
+            NavItemConfirmar->setEnabled(true);
+            NavItemCancelar->setEnabled(true);
+            mostraErro(QStringLiteral("Erro ao salvar registro de ") + caption + QStringLiteral(" !") + QStringLiteral("\r\n") + e.message());
+            return false;
+        }
+    }
+    if ((cfg && cfg->EhFormFilho) || FTerMDResult)
+        done(QDialog::Accepted);
+    return true;
+}
+
+void TFrmGenFormMan::NavItemConfirmarClick()
+{
+    if (ConfirmaRegistro())
+        restauraFiltros();
+}
+
+void TFrmGenFormMan::NavItemCancelarClick()
+{
+    TConfigForm *cfg = Configuracoes();
+    if (flgCancelar && DataSetEditado()) {
+        NavItemConfirmar->setEnabled(false);
+        NavItemCancelar->setEnabled(false);
+        DataSetEditado()->Cancel();
+        restauraFiltros();
+    }
+    if ((cfg && cfg->EhFormFilho) || FTerMDResult)
+        done(QDialog::Rejected);
+}
+
+void TFrmGenFormMan::NavItemRefreshClick()
+{
+    TConfigForm *cfg = Configuracoes();
+    TDM *dm = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->GetDM() : nullptr;
+    TDataSet *ds = DataSetEditado();
+    if (!ds || (dm && dm->SessionName.toUpper() == QLatin1String("CLIENTDATASET")))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Volta
+    {
+        ~Volta() { QApplication::restoreOverrideCursor(); }
+    } volta;
+    if (dynamic_cast<TClientDataSet *>(ds) && static_cast<TClientDataSet *>(ds)->Provider()) {
+        ds->Close();
+        ds->Open();
+    }
+}
+
+void TFrmGenFormMan::NavItemPesquisarClick()
+{
+    if (!flgPesquisar)
+        return;
+    TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DataSetEditado();
+    BM = ds && ds->Active() ? ds->GetBookmark() : TBookmark();
+    for (int i = 0; i < PgcPage->count(); ++i)
+        if (PgcPage->widget(i) != TshPesquisa && PgcPage->isTabVisible(i)) {
+            PgcPage->widget(i)->setProperty("tag999", true);
+        }
+    PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), true);
+    PgcPage->setCurrentWidget(TshPesquisa);
+    if (!DtsGenericoConsulta.DataSet() && m_modelo->dataSource() != &DtsGenerico)
+        ligaGrade(true);
+    EmPesquisa = true;
+    RegulaBotoes(3);
+    for (int i = 0; i < PgcPage->count(); ++i)
+        if (PgcPage->widget(i)->property("tag999").toBool())
+            PgcPage->setTabVisible(i, false);
+}
+
+void TFrmGenFormMan::NavItemSelecionarClick()
+{
+    if (!flgSelecionar)
+        return;
+    BM = TBookmark();
+    saiDaPesquisa();
+}
+
+void TFrmGenFormMan::NavItemRetornarClick()
+{
+    TDataSet *ds = DataSetEditado();
+    if (!flgVoltar || !ds)
+        return;
+    ds->DisableControls();
+    try {
+        if (BM.isValid() && ds->BookmarkValid(BM))
+            ds->GotoBookmark(BM);
+        else
+            ds->First();
+    } catch (const TavirError &) {
+        ds->First();
+    }
+    ds->EnableControls();
+    BM = TBookmark();
+    saiDaPesquisa();
+}
+
+void TFrmGenFormMan::NavItemCopiarChaveClick()
+{
+    TConfigForm *cfg = Configuracoes();
+    TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DataSetEditado();
+    if (cfg && ds) {
+        TField *f = ds->FindField(cfg->NomeCampoChaveCopiar);
+        cfg->ValorChaveCopiada = (f && !f->IsNull()) ? QVariant(f->AsString()) : QVariant(QString());
+    }
+    close();
+}
+
+void TFrmGenFormMan::NavItemFecharClick()
+{
+    if (!flgFechar)
+        return;
+    restauraFiltros();
+    close();
+}
+
+void TFrmGenFormMan::closeEvent(QCloseEvent *e)
+{
+    TConfigForm *cfg = Configuracoes();
+    bool livre = true;
+    if (editando()) {
+        if (m_ultimaTecla == Qt::Key_Escape) {
+            NavItemCancelarClick();
+            livre = cfg && cfg->EhFormFilho;
+        } else {
+            const QString w = DtsGenerico.State() == TDataSetState::dsInsert ? QStringLiteral("Inclusão") : QStringLiteral("Alteração");
+            const TRespostaMensagem r = MessageBox(
+                this, QStringLiteral("Existe um registro em estado de ") + w + QStringLiteral("\r\r") + QStringLiteral("Confirma ") + w +
+                          QStringLiteral(" deste registro?"),
+                QApplication::applicationDisplayName(), TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
+            if (r == TRespostaMensagem::Sim) {
+                livre = confirmaAoFechar();
+            } else if (r == TRespostaMensagem::Nao) {
+                NavItemCancelarClick();
+                livre = true;
+            } else {
+                livre = false;
+            }
+        }
+    }
+    if (!livre) {
+        e->ignore();
+        return;
+    }
+    TDataSet *ds = DataSetEditado();
+    devolveEventos();
+    m_modelo->setDataSource(nullptr);
+    if (ds && !(cfg && cfg->EhFormFilho) && !FDeixarCDSAberto && ds->Active())
+        ds->Close();
+    restauraFiltros();
+    TfrmGenForm::closeEvent(e);
+}
+
+bool TFrmGenFormMan::pertence(QObject *o) const
+{
+    for (QObject *p = o; p; p = p->parent())
+        if (p == this)
+            return true;
+    return false;
+}
+
+bool TFrmGenFormMan::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && isVisible() && pertence(o)) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        m_ultimaTecla = k->key();
+        // The field separator of the record file can be neither typed nor pasted.
+        if (k->text() == QLatin1String("|"))
+            return true;
+        if (k->matches(QKeySequence::Paste)) {
+            QString t = QApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+            if (t.contains(QLatin1Char('|')))
+                QGuiApplication::clipboard()->setText(t.remove(QLatin1Char('|')));
+        }
+        bool consumida = false;
+        try {
+            consumida = FormKeyDown(k);
+        } catch (const TavirError &ex) {
+            mostraErro(ex.message());
+            consumida = true;
+        }
+        if (consumida)
+            return true;
+    }
+    return TfrmGenForm::eventFilter(o, e);
+}
+
+bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int k = e->key();
+    const bool ed = editando();
+    const bool paginaDados = PgcPage->currentWidget() != TshPesquisa;
+    if (m == (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) && k == Qt::Key_F12) {
+        if (ed)
+            ShowMessage(QStringLiteral("Esta operação não pode ser executada em Insersão ou Alteração"));
+        return true;
+    }
+    if (m == Qt::AltModifier) {
+        const auto faz = [](QAction *a) {
+            if (!a->isEnabled())
+                return false;
+            a->trigger();
+            return true;
+        };
+        switch (k) {
+        case Qt::Key_Insert:
+            if (!ed && faz(NavItemNovo))
+                return true;
+            break;
+        case Qt::Key_Delete:
+            if (!ed && faz(NavItemExcluir))
+                return true;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!ed && faz(NavItemAlterar))
+                return true;
+            if (paginaDados && ed) {
+                NavItemConfirmar->trigger();
+                return true;
+            }
+            break;
+        case Qt::Key_Escape:
+            if (ed) {
+                NavItemCancelar->trigger();
+                return true;
+            }
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_End:
+            if (!ed) {
+                QAction *a = k == Qt::Key_Home ? NavPrimeiro : k == Qt::Key_PageUp ? NavAnterior : k == Qt::Key_PageDown ? NavProximo : NavUltimo;
+                a->trigger();
+                return true;
+            }
+            break;
+        case Qt::Key_N:
+            if (!ed && faz(NavItemNovo))
+                return true;
+            break;
+        case Qt::Key_A:
+            if (!ed && faz(NavItemAlterar))
+                return true;
+            break;
+        case Qt::Key_E:
+            if (!ed && faz(NavItemExcluir))
+                return true;
+            break;
+        case Qt::Key_P:
+            if (!ed && faz(NavItemPesquisar))
+                return true;
+            break;
+        case Qt::Key_S:
+            if (!ed && (faz(NavItemSelecionar) || faz(NavItemRetornar)))
+                return true;
+            break;
+        case Qt::Key_C:
+            if (ed && faz(NavItemConfirmar))
+                return true;
+            break;
+        case Qt::Key_L:
+            if (ed && faz(NavItemCancelar))
+                return true;
+            break;
+        case Qt::Key_F:
+        case Qt::Key_F4:
+            if (faz(NavItemFechar))
+                return true;
+            break;
+        default: break;
+        }
+    }
+    if (m == Qt::NoModifier && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+        QWidget *f = QApplication::focusWidget();
+        if (qobject_cast<QPlainTextEdit *>(f))
+            return false;
+        if (auto *c = qobject_cast<QComboBox *>(f); c && c->view()->isVisible())
+            return false;
+        if (f == DbgPesquisa) {
+            NavItemSelecionar->trigger();
+            return true;
+        }
+        focusNextChild();
+        return true;
+    }
+    if (m == Qt::NoModifier && k == Qt::Key_Escape) {
+        if (ed)
+            NavItemCancelar->trigger();
+        else
+            close();
+        return true;
+    }
+    return false;
+}
+
+// --- Filters of the lookup lists ---------------------------------------------------------------
+
+void TFrmGenFormMan::SalvarFiltrosMemData(TDMCombos &DMFiltro)
+{
+    DMFiltro.FiltrosTexto.clear();
+    DMFiltro.FiltrosRegistros.clear();
+    DMFiltro.FiltrosVazios.clear();
+    if (Configuracoes() && !Configuracoes()->ControlaFiltrosMemData)
+        return;
+    for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>()) {
+        auto *l = dynamic_cast<TMemData *>(c->Lista());
+        if (!l || DMFiltro.Lista(l->Name()) != l || !l->Active())
+            continue;
+        const bool programado = l->Programado() && !l->RegistrosAdmitidos().isEmpty();
+        if (programado) {
+            for (int r = 0; r < l->viewRowCount(); ++r)
+                DMFiltro.FiltrosRegistros << l->Name() + QLatin1Char('=') +
+                                                 l->valueAt(r, l->FieldByName(QStringLiteral("RecId"))).toText();
+        } else if (l->Filter().isEmpty()) {
+            DMFiltro.FiltrosVazios << l->Name() + QLatin1Char('=');
+        }
+        DMFiltro.FiltrosTexto << l->Name() + QLatin1Char('=') + (!programado && l->Filtered() ? l->Filter() : QString());
+    }
+}
+
+void TFrmGenFormMan::RestaurarFiltrosMemData(TDMCombos &DMFiltro)
+{
+    if (Configuracoes() && !Configuracoes()->ControlaFiltrosMemData)
+        return;
+    const auto separa = [](const QString &e, QString &nome, QString &valor) {
+        const qsizetype p = e.indexOf(QLatin1Char('='));
+        nome = e.left(p);
+        valor = e.mid(p + 1);
+    };
+    QString nome, valor;
+    for (const QString &e : DMFiltro.FiltrosTexto) {
+        separa(e, nome, valor);
+        if (TMemData *l = DMFiltro.Lista(nome)) {
+            l->setFilter(QString());
+            DMFiltro.RestaurarFiltroMDataSet(*l, valor);
+        }
+    }
+    TMemData *atual = nullptr;
+    for (const QString &e : DMFiltro.FiltrosRegistros) {
+        separa(e, nome, valor);
+        TMemData *l = DMFiltro.Lista(nome);
+        if (!l)
+            continue;
+        if (l != atual) {
+            if (atual) {
+                atual->setFiltered(true);
+                atual->First();
+            }
+            l->LimparFiltroProgramado();
+            l->setProgramado(true);
+            atual = l;
+        }
+        l->AdicionaRegistro(valor.toInt());
+    }
+    if (atual) {
+        atual->setFiltered(true);
+        atual->First();
+    }
+    for (const QString &e : DMFiltro.FiltrosVazios) {
+        separa(e, nome, valor);
+        if (TMemData *l = DMFiltro.Lista(nome))
+            l->LimparFiltroProgramado();
+    }
+}
+
+void TFrmGenFormMan::restauraFiltros()
+{
+    TConfigForm *cfg = Configuracoes();
+    if (TDMCombos *f = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr)
+        RestaurarFiltrosMemData(*f);
+}
+
+// --- Exports ------------------------------------------------------------------------------------
+
+void TFrmGenFormMan::exportaCSV(const QString &pArquivo)
+{
+    QFile f(pArquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(pArquivo, f.errorString()));
+    QAbstractItemModel *m = DbgPesquisa->model();
+    QString linha;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!DbgPesquisa->isColumnHidden(c))
+            linha += campoCsv(m->headerData(c, Qt::Horizontal).toString()) + QLatin1Char(';');
+    f.write(text::toWin1252(linha) + "\r\n");
+    for (int r = 0; r < m->rowCount(); ++r) {
+        linha.clear();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!DbgPesquisa->isColumnHidden(c))
+                linha += campoCsv(m->index(r, c).data(Qt::DisplayRole).toString()) + QLatin1Char(';');
+        f.write(text::toWin1252(linha) + "\r\n");
+    }
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(pArquivo, f.errorString()));
+}
+
+void TFrmGenFormMan::NavItemExportarCSVClick()
+{
+    QString arq = EscolheArquivo()(this, QStringLiteral("Selecione arquivo paea exportação"),
+                                   QStringLiteral("Arquivos CSV (*.csv)"), QStringLiteral("csv"));
+    if (arq.isEmpty())
+        return;
+    try {
+        const QFileInfo fi(arq);
+        arq = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".csv");
+        exportaCSV(arq);
+        if (Pergunta(this, QStringLiteral("Deseja visualizar o arquivo gerado?"), QApplication::applicationDisplayName()))
+            AbreArquivo()(arq);
+    } catch (const TavirError &e) {
+        MessageBox(this, QStringLiteral("Erro na geração do arquivo.\r\n") + e.message(), QApplication::applicationDisplayName(),
+                   TIconeMensagem::Erro);
+    }
+}
+
+void TFrmGenFormMan::exportaXlsx(const QString &pArquivo)
+{
+    lxw_workbook *wb = workbook_new(pArquivo.toLocal8Bit().constData());
+    if (!wb)
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1").arg(pArquivo));
+    lxw_format *borda = workbook_add_format(wb);
+    format_set_border(borda, LXW_BORDER_THIN);
+    format_set_border_color(borda, 0xC0C0C0);
+    lxw_format *data = workbook_add_format(wb);
+    format_set_border(data, LXW_BORDER_THIN);
+    format_set_border_color(data, 0xC0C0C0);
+    format_set_num_format(data, "dd/mm/yyyy");
+    TDataSet *ds = m_modelo->dataSource() ? m_modelo->dataSource()->DataSet() : nullptr;
+    const TDataSet::TDataSetNotifyEvent aposRolar = ds ? ds->AfterScroll : nullptr;
+    QAbstractItemModel *m = DbgPesquisa->model();
+    std::vector<int> colunas;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!DbgPesquisa->isColumnHidden(c))
+            colunas.push_back(c);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        worksheet_write_string(ws, 0, lxw_col_t(i), m->headerData(colunas[i], Qt::Horizontal).toString().toUtf8().constData(), borda);
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), DbgPesquisa->columnWidth(colunas[i]) / 5 / 7.0, nullptr);
+    }
+    int linha = 0;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        ++linha;
+        for (size_t i = 0; i < colunas.size(); ++i) {
+            const QString texto = m->index(r, colunas[i]).data(Qt::DisplayRole).toString();
+            const TField *f = m_modelo->fieldAt(colunas[i]);
+            const lxw_row_t lr = lxw_row_t(linha);
+            const lxw_col_t lc = lxw_col_t(i);
+            lxw_error erro = LXW_NO_ERROR;
+            if (f && ds && !ds->valueAt(r, *f).isNull()) {
+                const FbValue v = ds->valueAt(r, *f);
+                switch (f->DataType()) {
+                case TFieldType::ftSmallint:
+                case TFieldType::ftInteger:
+                case TFieldType::ftWord:
+                case TFieldType::ftLargeint:
+                    if (f->EditMask().isEmpty() && f->DisplayFormat().isEmpty())
+                        erro = worksheet_write_number(ws, lr, lc, double(v.toText().toLongLong()), borda);
+                    else
+                        erro = worksheet_write_string(ws, lr, lc, texto.toUtf8().constData(), borda);
+                    break;
+                case TFieldType::ftFloat:
+                case TFieldType::ftCurrency:
+                case TFieldType::ftBCD:
+                case TFieldType::ftFMTBcd:
+                    // Exact decimals go as their value (not cut to an integer).
+                    erro = worksheet_write_number(ws, lr, lc, v.toText().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), borda);
+                    break;
+                case TFieldType::ftDate:
+                case TFieldType::ftDateTime:
+                case TFieldType::ftTimeStamp: {
+                    const QDate d = QDate::fromString(texto.left(10), QStringLiteral("dd/MM/yyyy"));
+                    if (d.isValid()) {
+                        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                        erro = worksheet_write_datetime(ws, lr, lc, &dt, data);
+                    } else {
+                        erro = worksheet_write_string(ws, lr, lc, texto.toUtf8().constData(), borda);
+                    }
+                    break;
+                }
+                default: erro = worksheet_write_string(ws, lr, lc, texto.toUtf8().constData(), borda); break;
+                }
+            } else if (!texto.isEmpty()) {
+                erro = worksheet_write_string(ws, lr, lc, texto.toUtf8().constData(), borda);
+            }
+            if (erro != LXW_NO_ERROR)
+                worksheet_write_string(ws, lr, lc, texto.toUtf8().constData(), borda);
+        }
+        if (linha == 65000) {
+            ws = workbook_add_worksheet(wb, nullptr);
+            linha = 0;
+        }
+    }
+    if (ds && ds->Active())
+        ds->First();
+    if (ds)
+        ds->AfterScroll = aposRolar;
+    const lxw_error fim = workbook_close(wb);
+    if (fim != LXW_NO_ERROR)
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(pArquivo, QString::fromUtf8(lxw_strerror(fim))));
+}
+
+void TFrmGenFormMan::NavItemExportarExcellClick()
+{
+    QString arq = EscolheArquivo()(this, QStringLiteral("Selecione arquivo paea exportação"),
+                                   QStringLiteral("Arquivos excell (*.xlsx)"), QStringLiteral("xlsx"));
+    if (arq.isEmpty())
+        return;
+    if (QFileInfo(arq).suffix().isEmpty())
+        arq += QStringLiteral(".xlsx");
+    const bool ver = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
+    try {
+        exportaXlsx(arq);
+        if (ver)
+            AbreArquivo()(arq);
+    } catch (const TavirError &e) {
+        MessageBox(this, QStringLiteral("Erro na geração do arquivo.\r\n") + e.message(), QApplication::applicationDisplayName(),
+                   TIconeMensagem::Erro);
+    }
+}
+
+// --- Editor services ----------------------------------------------------------------------------
+
+void TFrmGenFormMan::passaEditores()
+{
+    const bool editavel = editando();
+    const QColor janela = QApplication::palette().color(QPalette::Base);
+    const QColor botao = QApplication::palette().color(QPalette::Button);
+    for (QWidget *w : findChildren<QWidget *>()) {
+        bool gerenciado = false;
+        const QColor cor = w->palette().color(QPalette::Base);
+        if (auto *e = qobject_cast<TDBEdit *>(w)) {
+            gerenciado = cor == ColorEnabled || cor == ColorDisabled || cor == janela ||
+                         (e->Tipo() == TTipoEditor::botao && cor == botao);
+        } else if (qobject_cast<TDBLookupComboBox *>(w)) {
+            gerenciado = cor == ColorEnabled || cor == ColorDisabled || cor == botao;
+        } else if (qobject_cast<TDBMemo *>(w)) {
+            gerenciado = cor == ColorEnabled || cor == ColorDisabled;
+        }
+        if (!gerenciado)
+            continue;
+        w->setEnabled(editavel);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Active, QPalette::Base, editavel ? ColorEnabled : ColorDisabled);
+        p.setColor(QPalette::Inactive, QPalette::Base, editavel ? ColorEnabled : ColorDisabled);
+        p.setColor(QPalette::Disabled, QPalette::Base, ColorDisabled);
+        p.setColor(QPalette::Disabled, QPalette::Text, QApplication::palette().color(QPalette::WindowText));
+        w->setPalette(p);
+    }
+}
+
+void TFrmGenFormMan::preparaEditores()
+{
+    for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>()) {
+        if (c->property("espelhoLigado").toBool())
+            continue;
+        c->setProperty("espelhoLigado", true);
+        // A code editor and its lookup companion always show the same code.
+        connect(c, &TDBLookupComboBox::valorAlterado, this, [this, c](const QVariant &v) {
+            if (v.isNull())
+                return;
+            if (auto *e = findChild<QLineEdit *>(QStringLiteral("dbe") + c->objectName().mid(3)))
+                e->setText(v.toString());
+        });
+    }
+    for (TDBEdit *e : findChildren<TDBEdit *>()) {
+        if (e->Tipo() != TTipoEditor::mascara)
+            continue;
+        TField *f = e->CampoVinculado();
+        if (!f)
+            continue;
+        const QString max = f->MaxValue().isNull() ? QString() : f->MaxValue().toText();
+        if ((f->DataType() == TFieldType::ftInteger || f->DataType() == TFieldType::ftSmallint ||
+             f->DataType() == TFieldType::ftLargeint) && max.toLongLong() > 0)
+            e->setMaxLength(int(QString::number(max.toLongLong()).size()));
+        else if (f->DataType() == TFieldType::ftFMTBcd && f->Precision() > 0 && !max.isEmpty())
+            e->setMaxLength(int(max.size()));
+    }
+}
+
+int TFrmGenFormMan::tagPerfil(const TCampoZET &c, bool pRegistroValido)
+{
+    int t = 0;
+    if (pRegistroValido) {
+        const bool perfis[8] = {c.Saida_ISS, c.Saida_SN, c.Saida_ICMS_M, c.Saida_ICMS_P,
+                                c.Entrada_ISS, c.Entrada_SN, c.Entrada_ICMS_M, c.Entrada_ICMS_P};
+        for (int i = 0; i < 8; ++i)
+            if (perfis[i])
+                t |= 1 << i;
+    }
+    const bool resto[15] = {c.DocD_S_Ext, c.DocD_S_2Via, c.DocD_S_Imagem, c.DocD_S_Digitado, c.DocD_S_1Via,
+                            c.DocD_E_Ext, c.DocD_E_2Via, c.DocD_E_Imagem, c.DocD_E_Digitado, c.DocD_E_1Via,
+                            c.MarcadorIPI, c.MarcadorIMUN, c.MarcadorPETR, c.MarcadorICMS, c.MarcadorISS};
+    for (int i = 0; i < 15; ++i)
+        if (resto[i])
+            t |= 1 << (8 + i);
+    return t;
+}
+
+void TFrmGenFormMan::aplicaTagsPerfil(const TContextoZET &pContexto, const std::function<bool(const QString &)> &pRegistroValido)
+{
+    // One map from the full name to the field (the last of a name counts), then one look-up per editor.
+    QHash<QString, TCampoZET *> porNome;
+    TCamposZET &campos = pContexto.Campos();
+    for (int i = 0; i < campos.Count(); ++i) {
+        TCampoZET *c = campos.getCampoZET(i);
+        porNome.insert(c->NomeCompleto(), c);
+    }
+    const auto marca = [&](QWidget *w, const QString &dataField) {
+        TCampoZET *c = porNome.value(dataField, nullptr);
+        if (!c)
+            return;
+        const int tag = tagPerfil(*c, pRegistroValido && pRegistroValido(c->IdRegistro()));
+        w->setProperty("Tag", tag);
+        QWidget *pai = w->parentWidget();
+        if (!pai)
+            return;
+        if (pai->objectName().contains(QLatin1String("Col")))
+            pai->setProperty("Tag", tag);
+        QLabel *rotulo = nullptr;
+        for (QObject *o : pai->children())
+            if (auto *l = qobject_cast<QLabel *>(o)) {
+                const int dx = l->x() - w->x();
+                const int dy = w->y() - l->y();
+                if (dx >= -5 && dx <= 5 && dy >= 11 && dy <= 20)
+                    rotulo = l;
+            }
+        if (rotulo)
+            rotulo->setProperty("Tag", tag);
+    };
+    for (TDBEdit *e : findChildren<TDBEdit *>())
+        if (e->Tipo() == TTipoEditor::mascara || e->Tipo() == TTipoEditor::data)
+            marca(e, e->DataField());
+    for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>())
+        marca(c, c->DataField());
+}
+
+void TFrmGenFormMan::OnEnterIsInsert(QWidget *Sender)
+{
+    auto *e = qobject_cast<TDBEdit *>(Sender);
+    TDataSource *fonte = e ? e->Fonte() : nullptr;
+    if (auto *c = qobject_cast<TDBLookupComboBox *>(Sender))
+        fonte = c->Fonte();
+    QPalette p = Sender->palette();
+    const bool inserindo = fonte && fonte->State() == TDataSetState::dsInsert;
+    p.setColor(QPalette::Base, inserindo ? ColorKeyEnabled : ColorKeyDisabled);
+    Sender->setPalette(p);
+    if (!inserindo)
+        focusNextChild();
+}
+
+QString TFrmGenFormMan::filtroDaChave(TDataSet &pDataSet, const QStringList &pCampos)
+{
+    QStringList partes;
+    for (const QString &n : pCampos) {
+        const TField &f = pDataSet.FieldByName(n);
+        QString v;
+        switch (f.DataType()) {
+        case TFieldType::ftString:
+        case TFieldType::ftMemo: v = QLatin1Char('\'') + QString(f.AsString()).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); break;
+        case TFieldType::ftDate:
+        case TFieldType::ftDateTime:
+        case TFieldType::ftTimeStamp:
+            v = QLatin1Char('\'') + QDate(1899, 12, 30).addDays(qint64(f.AsDateTime())).toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\'');
+            break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftLargeint: v = QString::number(f.AsLargeInt()); break;
+        default: v = f.AsString(); break;
+        }
+        partes << QStringLiteral(" (") + n + QStringLiteral(" = ") + v + QStringLiteral(") ");
+    }
+    return partes.join(QStringLiteral(" AND "));
+}
+
+void TFrmGenFormMan::OnExitFindDuplicateKey(QWidget *Sender, QWidget *pNovoFoco)
+{
+    if (FFirstPaint || !Sender)
+        return;
+    // Moving between a code editor and its lookup companion is not leaving the key.
+    if (pNovoFoco) {
+        const QString a = Sender->objectName().toUpper(), b = pNovoFoco->objectName().toUpper();
+        if (a.size() >= 3 && b.size() >= 3) {
+            const QString pa = a.left(3), pb = b.left(3);
+            if (((pa == QLatin1String("DBE") && pb == QLatin1String("DLC")) || (pa == QLatin1String("DLC") && pb == QLatin1String("DBE"))) &&
+                a.mid(3) == b.mid(3))
+                return;
+        }
+    }
+    TField *campo = nullptr;
+    if (auto *e = qobject_cast<TDBEdit *>(Sender))
+        campo = e->CampoVinculado();
+    else if (auto *c = qobject_cast<TDBLookupComboBox *>(Sender))
+        campo = c->CampoVinculado();
+    if (!campo || campo->DataSet().State() != TDataSetState::dsInsert)
+        return;
+    TDataSet &ds = campo->DataSet();
+    if (campo->AsString().isEmpty()) {
+        // Leaving a key empty abandons the new row.
+        if (qobject_cast<TFrmGenFormMan *>(QApplication::activeWindow()) || QApplication::activeWindow() == nullptr ||
+            QApplication::activeWindow() == window())
+            NavItemCancelarClick();
+        return;
+    }
+    auto *cds = dynamic_cast<TClientDataSet *>(&ds);
+    if (!cds)
+        return;
+    const QStringList campos = cds->IndexFieldNames().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (campos.isEmpty())
+        return;
+    QString filtro;
+    try {
+        filtro = filtroDaChave(ds, campos);
+        TVariantArray valores;
+        std::vector<const TField *> fs;
+        for (const QString &n : campos) {
+            fs.push_back(&ds.FieldByName(n));
+            valores.push_back(fs.back()->Value());
+        }
+        // Look among the stored rows, leaving out the new one.
+        bool existe = false;
+        for (int r = 0; r < ds.viewRowCount() && !existe; ++r) {
+            if (r == ds.viewRow())
+                continue;
+            bool igual = true;
+            for (size_t i = 0; i < fs.size() && igual; ++i)
+                igual = ds.valueAt(r, *fs[i]).toText() == valores[i].toText();
+            existe = igual;
+        }
+        if (!existe)
+            return;
+        ds.Cancel();
+        QStringList nomes;
+        for (const QString &n : campos)
+            nomes << n.trimmed();
+        if (ds.Locate(nomes.join(QStringLiteral("; ")), valores))
+            ds.Edit();
+        QApplication::postEvent(QApplication::focusWidget() ? static_cast<QObject *>(QApplication::focusWidget()) : this,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    } catch (const TavirError &e) {
+        throw TavirError(QStringLiteral("Erro na verificação de existência da chave\r\r") + filtro + QStringLiteral("\r\r") + e.message());
+    }
+}
+
+QString TFrmGenFormMan::MascaraDocumento(const QString &pNomeCampo, const QString &pValor, const QString &pMascara)
+{
+    if (pValor.isEmpty())
+        return QString();
+    const QString nome = pNomeCampo.toUpper();
+    if (nome.contains(QLatin1String("CNPJ"))) {
+        if (pValor.size() == 14)
+            return QStringLiteral("99.999.999/9999-99;0; ");
+        if (pValor.size() == 11)
+            return QStringLiteral("999.999.999-99;0; ");
+        return QString();
+    }
+    if (nome.contains(QLatin1String("INSC")))
+        return pValor.size() == 14 && pValor.startsWith(QLatin1String("18")) ? QStringLiteral("99.9.999.9999999-9;0; ") : QString();
+    return pMascara;
+}
+
+QString TFrmGenFormMan::textoIE(const QString &pValor, const QString &pUF)
+{
+    if (pUF != QLatin1String("DV") || pValor.trimmed() == QLatin1String("ISENTO"))
+        return pValor;
+    return aplicaFigura(QStringLiteral("9999999-99"), pValor);
+}
+
+void TFrmGenFormMan::cdsGenericoAfterScrollcomIE(TDataSet &DataSet)
+{
+    atualizaBotoesNavegador();
+    if (PgcPage->currentWidget() == TshPesquisa)
+        return;
+    for (int i = 0; i < DataSet.FieldCount(); ++i) {
+        TField &uf = DataSet.Fields(i);
+        if (!uf.FieldName().contains(QLatin1String("_UF")))
+            continue;
+        const bool casa = uf.DisplayText().toUpper() == QLatin1String("DV");
+        for (int j = 0; j < DataSet.FieldCount(); ++j)
+            if (DataSet.Fields(j).FieldName().contains(QLatin1String("_IE")))
+                DataSet.Fields(j).setEditMask(casa ? kMascaraIE : QString());
+    }
+}
+
+} // namespace tavir

@@ -1,0 +1,154 @@
+#include "platform/ui/editores_dados.h"
+
+#include "platform/ui/mascara_edicao.h"
+
+namespace tavir {
+
+namespace {
+bool editando(const TDataSource *f)
+{
+    return f && (f->State() == TDataSetState::dsEdit || f->State() == TDataSetState::dsInsert);
+}
+} // namespace
+
+TField *TLigacaoCampo::Campo() const
+{
+    TDataSet *ds = DataSet();
+    return (ds && ds->Active() && !DataField.isEmpty()) ? ds->FindField(DataField) : nullptr;
+}
+
+TDBEdit::TDBEdit(TTipoEditor pTipo, QWidget *pPai) : QLineEdit(pPai), m_tipo(pTipo)
+{
+    m_ligacao.OnMostra = [this] { mostra(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) { grava(t); });
+}
+
+void TDBEdit::vincula(TDataSource *pFonte, const QString &pCampo)
+{
+    m_ligacao.DataField = pCampo;
+    m_ligacao.setDataSource(pFonte);
+    mostra();
+}
+
+void TDBEdit::setMascara(const QString &pMascara)
+{
+    m_mascara = pMascara;
+    setInputMask(converteMascara(pMascara).inputMask);
+    mostra();
+}
+
+void TDBEdit::mostra()
+{
+    if (m_mostrando)
+        return;
+    m_mostrando = true;
+    TField *f = m_ligacao.Campo();
+    const QString t = f ? (editando(Fonte()) ? f->Text() : f->DisplayText()) : QString();
+    if (text() != t && !(hasFocus() && editando(Fonte()) && valorDaMascara(m_mascara, text()) == t))
+        setText(t);
+    m_mostrando = false;
+}
+
+void TDBEdit::grava(const QString &pTexto)
+{
+    TField *f = m_ligacao.Campo();
+    if (!f || !editando(Fonte()) || m_mostrando)
+        return;
+    m_mostrando = true;
+    try {
+        f->setText(valorDaMascara(m_mascara, pTexto));
+    } catch (...) {
+        // A refused value stays in the editor; the field keeps its last accepted value.
+    }
+    m_mostrando = false;
+}
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *pPai) : QComboBox(pPai)
+{
+    m_ligacao.OnMostra = [this] { mostra(); };
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (m_mostrando)
+            return;
+        TField *f = m_ligacao.Campo();
+        if (f && editando(Fonte())) {
+            try {
+                f->setValue(FbValue(currentData().toString()));
+            } catch (...) {
+            }
+        }
+        emit valorAlterado(valor());
+    });
+}
+
+void TDBLookupComboBox::vincula(TDataSource *pFonte, const QString &pCampo)
+{
+    m_ligacao.DataField = pCampo;
+    m_ligacao.setDataSource(pFonte);
+    mostra();
+}
+
+void TDBLookupComboBox::setLista(TDataSet *pLista, const QString &pCampoChave, const QString &pCampoExibido)
+{
+    m_lista = pLista;
+    m_mostrando = true;
+    clear();
+    if (pLista && pLista->Active()) {
+        const TField &k = pLista->FieldByName(pCampoChave);
+        const TField &d = pLista->FieldByName(pCampoExibido);
+        for (int r = 0; r < pLista->viewRowCount(); ++r)
+            addItem(pLista->displayTextAt(r, d), pLista->textAt(r, k));
+    }
+    m_mostrando = false;
+    mostra();
+}
+
+void TDBLookupComboBox::mostra()
+{
+    if (m_mostrando)
+        return;
+    m_mostrando = true;
+    TField *f = m_ligacao.Campo();
+    const int i = f && !f->IsNull() ? findData(f->AsString()) : -1;
+    const bool mudou = i != currentIndex();
+    setCurrentIndex(i);
+    m_mostrando = false;
+    if (mudou)
+        emit valorAlterado(valor());
+}
+
+TDBMemo::TDBMemo(QWidget *pPai) : QPlainTextEdit(pPai)
+{
+    m_ligacao.OnMostra = [this] { mostra(); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        TField *f = m_ligacao.Campo();
+        if (m_mostrando || !f || !editando(Fonte()))
+            return;
+        m_mostrando = true;
+        try {
+            f->setAsString(toPlainText());
+        } catch (...) {
+        }
+        m_mostrando = false;
+    });
+}
+
+void TDBMemo::vincula(TDataSource *pFonte, const QString &pCampo)
+{
+    m_ligacao.DataField = pCampo;
+    m_ligacao.setDataSource(pFonte);
+    mostra();
+}
+
+void TDBMemo::mostra()
+{
+    if (m_mostrando)
+        return;
+    m_mostrando = true;
+    TField *f = m_ligacao.Campo();
+    const QString t = f ? f->AsString() : QString();
+    if (toPlainText() != t)
+        setPlainText(t);
+    m_mostrando = false;
+}
+
+} // namespace tavir

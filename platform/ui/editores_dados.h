@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/dataset/data_set.h"
+#include "platform/ui/editor_campo.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace tavir {
+
+//! What a data-aware editor is, for the rules that treat the kinds differently.
+enum class TTipoEditor { texto, mascara, data, botao, lookup, memo };
+
+//! The field link of a data-aware editor: shows the field of the current row and hands typed
+//! text to it while the dataset edits or inserts.
+class TLigacaoCampo : public TDataLink
+{
+public:
+    //! Shows the value; called when the row or the field changes.
+    std::function<void()> OnMostra;
+    //! The field name and the field it resolves to (null while closed or unknown).
+    QString DataField;
+    TField *Campo() const;
+
+private:
+    void activeChanged() override { mostra(); }
+    void dataSetChanged() override { mostra(); }
+    void dataSetScrolled() override { mostra(); }
+    void recordChanged(TField *) override { mostra(); }
+    void editingChanged() override { mostra(); }
+    void mostra()
+    {
+        if (OnMostra)
+            OnMostra();
+    }
+};
+
+//! A line editor bound to a field: text edit, mask edit, date edit or button edit.
+class TDBEdit : public QLineEdit, public TEditorCampo
+{
+    Q_OBJECT
+public:
+    TDBEdit(TTipoEditor pTipo, QWidget *pPai = nullptr);
+    TTipoEditor Tipo() const noexcept { return m_tipo; }
+    //! Binds the editor to a field of the data source's dataset.
+    void vincula(TDataSource *pFonte, const QString &pCampo);
+    TDataSource *Fonte() const { return m_ligacao.DataSource(); }
+    const QString &DataField() const { return m_ligacao.DataField; }
+    TField *CampoVinculado() const override { return m_ligacao.Campo(); }
+    //! Applies an edit mask of the fields' form ("99.999.999/9999-99;0; "); empty: none.
+    void setMascara(const QString &pMascara);
+    const QString &Mascara() const noexcept { return m_mascara; }
+
+private:
+    void mostra();
+    void grava(const QString &pTexto);
+    TTipoEditor m_tipo;
+    TLigacaoCampo m_ligacao;
+    QString m_mascara;
+    bool m_mostrando = false;
+};
+
+//! A combo box bound to a field whose items come from a lookup list (key and shown column).
+class TDBLookupComboBox : public QComboBox, public TEditorCampo
+{
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget *pPai = nullptr);
+    void vincula(TDataSource *pFonte, const QString &pCampo);
+    //! Fills the items from the visible rows of the list.
+    void setLista(TDataSet *pLista, const QString &pCampoChave, const QString &pCampoExibido);
+    TDataSource *Fonte() const { return m_ligacao.DataSource(); }
+    const QString &DataField() const { return m_ligacao.DataField; }
+    TField *CampoVinculado() const override { return m_ligacao.Campo(); }
+    TDataSet *Lista() const noexcept { return m_lista; }
+    //! The key of the item chosen; null when none.
+    QVariant valor() const { return currentIndex() < 0 ? QVariant() : currentData(); }
+
+signals:
+    //! The key chosen changed (by the user or by the row shown).
+    void valorAlterado(const QVariant &pValor);
+
+private:
+    void mostra();
+    TLigacaoCampo m_ligacao;
+    TDataSet *m_lista = nullptr;
+    bool m_mostrando = false;
+};
+
+//! A memo bound to a text field.
+class TDBMemo : public QPlainTextEdit, public TEditorCampo
+{
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget *pPai = nullptr);
+    void vincula(TDataSource *pFonte, const QString &pCampo);
+    TDataSource *Fonte() const { return m_ligacao.DataSource(); }
+    const QString &DataField() const { return m_ligacao.DataField; }
+    TField *CampoVinculado() const override { return m_ligacao.Campo(); }
+
+private:
+    void mostra();
+    TLigacaoCampo m_ligacao;
+    bool m_mostrando = false;
+};
+
+} // namespace tavir
