@@ -62,7 +62,7 @@ TValor valorDe(const TExpFz &no, int indice)
 void textoDeCampo(const TExpFz &no, TValor &value)
 {
     if (value.Tipo == QLatin1Char('N') && !value.ValueS.isEmpty())
-        value.ValueS = textoDoCampo(*no.fOwner, value.ValueN);
+        value.ValueS.defineNumero(value.ValueN, casasDoCampo(*no.fOwner));
 }
 
 QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
@@ -124,7 +124,7 @@ void TExpFz_Fator_Soma::avaliar(TValor &value)
         erroDeCampo(*this, *campo, QStringLiteral(" Campo não possui a funcao de soma ativada: ") + nome);
     const TrtCampo &rt = gemeo(*campo);
     if (rt.TemSoma()) {
-        value = TValor{QLatin1Char('N'), textoDecimal(rt.ValorAcumulado()), rt.ValorAcumulado()};
+        value = valorNumerico(rt.ValorAcumulado(), 2);
         return;
     }
     value = fExpNullOperand != -1 ? valorDe(*this, fExpNullOperand) : valorVazio();
@@ -271,7 +271,7 @@ void TExpFz_Fator_Percentual::avaliar(TValor &value)
     if (percentual.Tipo != QLatin1Char('N'))
         levantaErroAvaliacao(QStringLiteral("Esperando valores numéricos do valor percentual"));
     value.ValueN = arredondaDivisao(*fOwner, base.ValueN * percentual.ValueN / 100);
-    value.ValueS = textoDoCampo(*fOwner, value.ValueN);
+    value.ValueS.defineNumero(value.ValueN, casasDoCampo(*fOwner));
     value.Tipo = QLatin1Char('N');
 }
 
@@ -291,7 +291,7 @@ void TExpFz_Fator_DifDfi::avaliar(TValor &value)
                                                    : 1e9L;
         n = limite - inicio + fim;
     }
-    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+    value = valorNumerico(n, 0);
 }
 
 void TExpFz_Fator_Prorate::avaliar(TValor &value)
@@ -415,7 +415,7 @@ void TExpFz_Fator_LinFile::avaliar(TValor &value)
     const TServicosValidador *v = obtemValidador();
     const std::optional<qint64> recNo = v ? v->RecNoLinhaAtual() : std::nullopt;
     const long double n = recNo ? static_cast<long double>(*recNo) : 0;
-    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+    value = valorNumerico(n, 0);
 }
 
 void TExpFz_Fator_Null::avaliar(TValor &value) { value = valorVazio(); }
@@ -423,7 +423,7 @@ void TExpFz_Fator_Null::avaliar(TValor &value) { value = valorVazio(); }
 void TExpFz_Fator_LinReg::avaliar(TValor &value)
 {
     const long double n = static_cast<long double>(contexto(*this).Registros().getRegistro(fReg_ind)->QtdRegLidos());
-    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+    value = valorNumerico(n, 0);
 }
 
 void TExpFz_Fator_LinBlc::avaliar(TValor &value)
@@ -438,7 +438,7 @@ void TExpFz_Fator_LinBlc::avaliar(TValor &value)
     // The block 9 counts its closing line, which is not read yet when the rule runs.
     if (fBloco == QLatin1String("9"))
         ++n;
-    value = TValor{QLatin1Char('N'), textoInteiro(n), static_cast<long double>(n)};
+    value = valorNumerico(static_cast<long double>(n), 0);
 }
 
 void TExpFz_Fator_Tolerance::avaliar(TValor &value)

@@ -482,19 +482,18 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
         // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
         // text value adds 0 whatever its text spells.
-        QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS : QString();
+        QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
         if (g->ChavePaiFz != -1)
             chave += QChar(kSeparadorChaveAgrupador) + exp.execute(g->ChavePaiFz, pCampo, nullptr).ValueS;
         if (chave.isEmpty() || g->SomaFz < 0)
             continue;
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
-        const QString &texto = valor.ValueS;
-        if (texto.isEmpty() || !guarda)
+        if (valor.ValueS.isEmpty() || !guarda)
             continue;
         if (g->OperacaoAgrupador == oaIncremento)
             acumuladores.addValor(g->Nome, chave, valor.ValueN);
         else
-            acumuladores.addValorString(g->Nome, chave, texto);
+            acumuladores.addValorString(g->Nome, chave, valor.ValueS);
     }
 }
 

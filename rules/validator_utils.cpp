@@ -3,6 +3,7 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
+#include "rules/valor.h"
 #include "util/checksum.h"
 #include "util/text_routines.h"
 
@@ -350,6 +351,12 @@ QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
     if (s.size() < width)
         s.prepend(QString(width - s.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
     return s;
+}
+
+void TTextoValor::escreveNumero() const
+{
+    m_texto = floatParaTextoDecimal(0, m_casas, m_numero);
+    m_casas = -1;
 }
 
 int posicaoTexto(const QString &sub, const QString &text, int offset)
