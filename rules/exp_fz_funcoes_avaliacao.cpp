@@ -65,6 +65,14 @@ void textoDeCampo(const TExpFz &no, TValor &value)
         value.ValueS.defineNumero(value.ValueN, casasDoCampo(*no.fOwner));
 }
 
+// What QString::mid(pPosicao, pTamanho) gives, as a view.
+QStringView pedaco(const QString &pTexto, qsizetype pPosicao, qsizetype pTamanho)
+{
+    if (pPosicao >= pTexto.size())
+        return {};
+    return QStringView(pTexto).mid(pPosicao, std::min(pTamanho, pTexto.size() - pPosicao));
+}
+
 QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
 
 [[noreturn]] void erroDeCampo(const TExpFz &no, const TCampoZET &campo, const QString &motivo)
@@ -99,7 +107,14 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
     obtemValorCampo(fCmp_Ind, value);
     // An empty date stays empty rather than failing to convert.
     if (campo->Formato == QLatin1String("DDMMYYYY") && !value.ValueS.isEmpty()) {
-        value.ValueS = value.ValueS.mid(4, 4) + value.ValueS.mid(2, 2) + value.ValueS.mid(0, 2);
+        // YYYYMMDD written in one text.
+        const QString &ddmmaaaa = value.ValueS.texto();
+        QString aaaammdd;
+        aaaammdd.reserve(ddmmaaaa.size());
+        aaaammdd.append(pedaco(ddmmaaaa, 4, 4));
+        aaaammdd.append(pedaco(ddmmaaaa, 2, 2));
+        aaaammdd.append(pedaco(ddmmaaaa, 0, 2));
+        value.ValueS = std::move(aaaammdd);
         value.ValueN = textoParaFloat(value.ValueS);
     }
 }
@@ -336,7 +351,7 @@ void parteDaData(const TExpFz_OpUnaria &no, int (*parte)(const QString &), TValo
     }
     const int n = parte(value.ValueS);
     value.ValueN = n;
-    value.ValueS = floatParaTextoInteiro(2, n);
+    value.ValueS.defineInteiro(n, 2);
 }
 
 } // namespace

@@ -483,8 +483,15 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
         // text value adds 0 whatever its text spells.
         QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
-        if (g->ChavePaiFz != -1)
-            chave += QChar(kSeparadorChaveAgrupador) + exp.execute(g->ChavePaiFz, pCampo, nullptr).ValueS;
+        if (g->ChavePaiFz != -1) {
+            const TValor pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
+            QString composta;
+            composta.reserve(chave.size() + 1 + pai.ValueS.size());
+            composta += chave;
+            composta += QChar(kSeparadorChaveAgrupador);
+            composta += pai.ValueS.texto();
+            chave = std::move(composta);
+        }
         if (chave.isEmpty() || g->SomaFz < 0)
             continue;
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
@@ -504,7 +511,7 @@ const QString &TValidadorZET::chaveRegistro()
     m_chaveRegistro.truncate(0);
     if (const TrtRegistro *rt = m_regAtu ? m_regAtu->RefRegistroRunTime : nullptr) {
         for (const TCampoZET *c : rt->ListaCamposChave()) {
-            const QString v = c->RefCampoRunTime ? c->RefCampoRunTime->Valor().trimmed() : QString();
+            const QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()).trimmed() : QStringView();
             if (!m_chaveRegistro.isEmpty())
                 m_chaveRegistro += QChar(kSeparadorChaveAgrupador);
             m_chaveRegistro += v;

@@ -355,7 +355,7 @@ QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
 
 void TTextoValor::escreveNumero() const
 {
-    m_texto = floatParaTextoDecimal(0, m_casas, m_numero);
+    m_texto = m_largura > 0 ? floatParaTextoInteiro(m_largura, m_numero) : floatParaTextoDecimal(0, m_casas, m_numero);
     m_casas = -1;
 }
 

@@ -36,6 +36,14 @@ public:
     {
         m_numero = pNumero;
         m_casas = pCasas;
+        m_largura = 0;
+    }
+    //! The text becomes floatParaTextoInteiro(pLargura, pNumero), written when first read.
+    void defineInteiro(long double pNumero, int pLargura)
+    {
+        m_numero = pNumero;
+        m_casas = 0;
+        m_largura = pLargura;
     }
 
     const QString &texto() const
@@ -82,6 +90,8 @@ private:
     long double m_numero = 0;
     //! The decimals of a number not yet written; -1 when m_texto is the text.
     mutable int m_casas = -1;
+    //! Above 0: an integer filled with zeros in front up to this width (floatParaTextoInteiro).
+    int m_largura = 0;
 };
 
 //! The value of a rule expression node: 'C' text, 'N' number, 'D' date text (DDMMYYYY, MMYYYY,
