@@ -381,27 +381,26 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
 {
     if (fCmpsInd.Count() == 0)
         levantaErroAvaliacao(QStringLiteral("A referência a vários campos não tem nenhum campo."));
-    // The pieces first, then one string of their exact size: appended piece by piece the key
-    // would grow again and again.
-    QVarLengthArray<QString, 8> partes;
-    qsizetype tamanho = fCmpsInd.Count() - 1;
-    for (int i = 0; i < fCmpsInd.Count(); ++i) {
-        partes.append(textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(i))).toUpper());
-        tamanho += partes.back().size();
-    }
     QString texto;
-    if (partes.size() == 1) {
-        texto = partes[0];
+    if (fCmpsInd.Count() == 1) {
+        // One field: its own text when it needs no change.
+        texto = textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(0))).toUpper();
     } else {
+        // Every piece written straight into one text of about its final size.
+        qsizetype tamanho = fCmpsInd.Count() - 1;
+        for (int i = 0; i < fCmpsInd.Count(); ++i) {
+            const TCampoZET *campo = fOwner->getCampo(fCmpsInd.getItem(i));
+            tamanho += std::max<qsizetype>(gemeo(*campo).Valor().size(), campo->Tamanho);
+        }
         texto.reserve(tamanho);
-        for (qsizetype i = 0; i < partes.size(); ++i) {
+        for (int i = 0; i < fCmpsInd.Count(); ++i) {
             if (i > 0)
                 texto += QChar(kSeparadorChaveAgrupador);
-            texto += partes[i];
+            acrescentaChaveMaiuscula(texto, *fOwner->getCampo(fCmpsInd.getItem(i)));
         }
     }
     value = valorVazio();
-    value.ValueS = texto;
+    value.ValueS = std::move(texto);
 }
 
 // --- The context, the validator and the application ------------------------------------------

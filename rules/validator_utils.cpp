@@ -172,6 +172,22 @@ void maiusculasEm(QString &pDestino, const QString &pTexto)
     }
 }
 
+void acrescentaMaiusculas(QString &pDestino, QStringView pTexto)
+{
+    // The same units as maiusculasEm finds by arithmetic; anything else is left to Qt.
+    for (const QChar q : pTexto) {
+        const char16_t c = q.unicode();
+        if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF)) {
+            pDestino += pTexto.toString().toUpper();
+            return;
+        }
+    }
+    for (const QChar q : pTexto) {
+        const char16_t c = q.unicode();
+        pDestino += QChar((c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c);
+    }
+}
+
 QString maiusculasAscii(const QString &text)
 {
     QString r = text;
