@@ -216,7 +216,7 @@ void TExpFz_Fator_Factor::avaliar(TValor &value)
     const qsizetype n = fOwner->m_mensagensErro.size();
     const TFator *fator = fOwner->fRegra->getItem(fIndFactor);
     value = valorDe(*this, fator->RegraFatorFz);
-    if (!fOwner->fRegistraMensagens || textoParaLogico(value.ValueS))
+    if (!fOwner->fRegistraMensagens || value.ValueS.ehVerdade())
         return;
     const TRegra &regra = *fOwner->fRegra;
     if (fOwner->m_mensagensErro.size() == n) {
@@ -238,7 +238,7 @@ void TExpFz_Fator_Factor::avaliar(TValor &value)
 void TExpFz_Fator_Iif::avaliar(TValor &value)
 {
     const TValor condicao = valorDe(*this, fExpCondicao);
-    value = valorDe(*this, textoParaLogico(condicao.ValueS) ? fExpVerdadeiro : fExpFalso);
+    value = valorDe(*this, condicao.ValueS.ehVerdade() ? fExpVerdadeiro : fExpFalso);
     textoDeCampo(*this, value);
 }
 
@@ -251,7 +251,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
             Restaura<bool> semMensagens(fOwner->fRegistraMensagens, false);
             fOwner->getItem(fCondicoes.getItem(i))->obtemValor(value);
         }
-        if (textoParaLogico(value.ValueS)) {
+        if (value.ValueS.ehVerdade()) {
             fOwner->fIndCondicaoCase = fCondicoes.getItem(i);
             value = valorDe(*this, fExpressoes.getItem(i));
             textoDeCampo(*this, value);

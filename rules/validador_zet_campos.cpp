@@ -26,12 +26,6 @@ using internal::mensagemDe;
 
 namespace {
 
-const QString &textoT()
-{
-    static const QString t = QStringLiteral("T");
-    return t;
-}
-
 bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // The integer of pTam digits at pIni; -1 when a character is no digit.
@@ -415,7 +409,7 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
         try {
             TExpFzs &exp = pRegistro->ExpressionFzs();
             const TValor v = exp.execute(regra->RegraGeralFz, pCampo, regra);
-            if (textoParaLogico(v.ValueS))
+            if (v.ValueS.ehVerdade())
                 continue;
             TRegistroZET *regCritica = pRegistro;
             TCampoZET *campoCritica = pCampo;
@@ -477,7 +471,7 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
             TExpFzs &e;
             ~Limpa() { e.ClearValues(); }
         } limpa{exp};
-        if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
+        if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != QLatin1String("T"))
             continue;
         // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
         // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a

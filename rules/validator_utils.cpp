@@ -369,6 +369,23 @@ QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
     return s;
 }
 
+bool TTextoValor::ehVerdade() const
+{
+    const QString &t = texto();
+    if (t.size() == 1) {
+        switch (t.front().unicode()) {
+        case u'T':
+        case u't':
+        case u'V':
+        case u'v': return true;
+        case u'F':
+        case u'f': return false;
+        default: break;
+        }
+    }
+    return textoParaLogico(t);
+}
+
 void TTextoValor::escreveNumero() const
 {
     m_texto = m_largura > 0 ? floatParaTextoInteiro(m_largura, m_numero) : floatParaTextoDecimal(0, m_casas, m_numero);

@@ -34,6 +34,8 @@ public:
     //! The text becomes floatParaTextoDecimal(0, pCasas, pNumero), written when first read.
     void defineNumero(long double pNumero, int pCasas)
     {
+        // A text held here would keep the storage of the field it came from.
+        m_texto = QString();
         m_numero = pNumero;
         m_casas = pCasas;
         m_largura = 0;
@@ -41,6 +43,7 @@ public:
     //! The text becomes floatParaTextoInteiro(pLargura, pNumero), written when first read.
     void defineInteiro(long double pNumero, int pLargura)
     {
+        m_texto = QString();
         m_numero = pNumero;
         m_casas = 0;
         m_largura = pLargura;
@@ -59,6 +62,8 @@ public:
     //! A number whose text is not written yet (and is not blank).
     bool numeroPorEscrever() const { return m_casas >= 0; }
     qsizetype size() const { return texto().size(); }
+    //! textoParaLogico of the text, "T" and "F" answered without comparing texts.
+    bool ehVerdade() const;
     void clear()
     {
         m_texto.clear();
