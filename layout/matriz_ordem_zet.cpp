@@ -7,7 +7,7 @@ namespace tavir {
 
 namespace {
 
-// Built in one allocation: the validator asks for a pair on every line.
+// Built in one allocation.
 QString chavePar(const QString &anterior, const QString &atual)
 {
     QString chave;
@@ -45,7 +45,13 @@ void TMatrizOrdemZET::assign(const TMatrizOrdemZET &Source)
 
 bool TMatrizOrdemZET::verificarOrdem(const QString &pRegAnterior, const QString &pRegAtual) const
 {
-    return m_pares.contains(chavePar(pRegAnterior, pRegAtual));
+    // Asked on every line: the pair is written into one text kept from call to call.
+    thread_local QString chave;
+    chave.resize(0);
+    chave += pRegAnterior;
+    chave += QLatin1String("@@");
+    chave += pRegAtual;
+    return m_pares.contains(chave);
 }
 
 void TMatrizOrdemZET::LogMatriz(const std::function<void(const QString &)> &pFuncaoLog) const

@@ -29,9 +29,15 @@ QString textoDecimal(long double n) { return floatParaTextoDecimal(0, 2, n); }
 
 QString textoInteiro(long double n) { return floatParaTextoDecimal(0, 0, n); }
 
-QString textoDoCampo(const TExpFzs &lista, long double n)
+int casasDoCampo(const TExpFzs &lista) { return lista.fCampo && lista.fCampo->Decimal > 0 ? 2 : 0; }
+
+QString textoDoCampo(const TExpFzs &lista, long double n) { return floatParaTextoDecimal(0, casasDoCampo(lista), n); }
+
+TValor valorNumerico(long double n, int casas)
 {
-    return lista.fCampo && lista.fCampo->Decimal > 0 ? textoDecimal(n) : textoInteiro(n);
+    TValor v{QLatin1Char('N'), TTextoValor(), n};
+    v.ValueS.defineNumero(n, casas);
+    return v;
 }
 
 int casasDaDivisao(const TExpFzs &lista)
@@ -109,7 +115,10 @@ void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value) const
     }
 }
 
-bool TExpFz::ehNulo(const TValor &value) { return textoVazio(value.ValueS) && value.ValueN <= 0.000001L; }
+bool TExpFz::ehNulo(const TValor &value)
+{
+    return !value.ValueS.numeroPorEscrever() && textoVazio(value.ValueS) && value.ValueN <= 0.000001L;
+}
 
 void TExpFz::levantaErroAvaliacao(const QString &pMensagem) const
 {
@@ -316,7 +325,7 @@ bool naLista(TExpFz_R &no)
 {
     no.fOwner->getItem(no.fLeftOperand)->obtemValor(no.fvleft);
     no.fOwner->getItem(no.fRightOperand)->obtemValor(no.fvright);
-    return itemDaLista(no.fvright.ValueS, no.fvleft.ValueS);
+    return itemDaLista(no.fvright.ValueS.texto(), no.fvleft.ValueS.texto());
 }
 
 } // namespace
@@ -349,7 +358,7 @@ enum class Operacao { soma, subtracao, produto, divisao };
 void textoDoNumero(TValor &value, const TValor &esquerdo, const TValor &direito)
 {
     if (value.ValueN != 0)
-        value.ValueS = textoDecimal(value.ValueN);
+        value.ValueS.defineNumero(value.ValueN, 2);
     else if (!esquerdo.ValueS.isEmpty() || !direito.ValueS.isEmpty())
         value.ValueS = QStringLiteral("0");
     value.Tipo = QLatin1Char('N');

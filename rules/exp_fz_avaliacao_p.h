@@ -23,6 +23,10 @@ QString textoDecimal(long double n);
 QString textoInteiro(long double n);
 //! textoDecimal when the list's current field has decimals, else textoInteiro.
 QString textoDoCampo(const TExpFzs &lista, long double n);
+//! The decimals of textoDoCampo: 2 or 0.
+int casasDoCampo(const TExpFzs &lista);
+//! Type 'N', the number, and its text with that many decimals written when it is read.
+TValor valorNumerico(long double n, int casas);
 //! A quotient rounded, halves to even, to the decimals the list's current field gives it.
 long double arredondaDivisao(const TExpFzs &lista, long double valor);
 //! "\r\n Linha: " and the number of the line being read, or empty without a line reader.

@@ -62,7 +62,15 @@ TValor valorDe(const TExpFz &no, int indice)
 void textoDeCampo(const TExpFz &no, TValor &value)
 {
     if (value.Tipo == QLatin1Char('N') && !value.ValueS.isEmpty())
-        value.ValueS = textoDoCampo(*no.fOwner, value.ValueN);
+        value.ValueS.defineNumero(value.ValueN, casasDoCampo(*no.fOwner));
+}
+
+// What QString::mid(pPosicao, pTamanho) gives, as a view.
+QStringView pedaco(const QString &pTexto, qsizetype pPosicao, qsizetype pTamanho)
+{
+    if (pPosicao >= pTexto.size())
+        return {};
+    return QStringView(pTexto).mid(pPosicao, std::min(pTamanho, pTexto.size() - pPosicao));
 }
 
 QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
@@ -99,7 +107,14 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
     obtemValorCampo(fCmp_Ind, value);
     // An empty date stays empty rather than failing to convert.
     if (campo->Formato == QLatin1String("DDMMYYYY") && !value.ValueS.isEmpty()) {
-        value.ValueS = value.ValueS.mid(4, 4) + value.ValueS.mid(2, 2) + value.ValueS.mid(0, 2);
+        // YYYYMMDD written in one text.
+        const QString &ddmmaaaa = value.ValueS.texto();
+        QString aaaammdd;
+        aaaammdd.reserve(ddmmaaaa.size());
+        aaaammdd.append(pedaco(ddmmaaaa, 4, 4));
+        aaaammdd.append(pedaco(ddmmaaaa, 2, 2));
+        aaaammdd.append(pedaco(ddmmaaaa, 0, 2));
+        value.ValueS = std::move(aaaammdd);
         value.ValueN = textoParaFloat(value.ValueS);
     }
 }
@@ -124,7 +139,7 @@ void TExpFz_Fator_Soma::avaliar(TValor &value)
         erroDeCampo(*this, *campo, QStringLiteral(" Campo não possui a funcao de soma ativada: ") + nome);
     const TrtCampo &rt = gemeo(*campo);
     if (rt.TemSoma()) {
-        value = TValor{QLatin1Char('N'), textoDecimal(rt.ValorAcumulado()), rt.ValorAcumulado()};
+        value = valorNumerico(rt.ValorAcumulado(), 2);
         return;
     }
     value = fExpNullOperand != -1 ? valorDe(*this, fExpNullOperand) : valorVazio();
@@ -201,7 +216,7 @@ void TExpFz_Fator_Factor::avaliar(TValor &value)
     const qsizetype n = fOwner->m_mensagensErro.size();
     const TFator *fator = fOwner->fRegra->getItem(fIndFactor);
     value = valorDe(*this, fator->RegraFatorFz);
-    if (!fOwner->fRegistraMensagens || textoParaLogico(value.ValueS))
+    if (!fOwner->fRegistraMensagens || value.ValueS.ehVerdade())
         return;
     const TRegra &regra = *fOwner->fRegra;
     if (fOwner->m_mensagensErro.size() == n) {
@@ -223,7 +238,7 @@ void TExpFz_Fator_Factor::avaliar(TValor &value)
 void TExpFz_Fator_Iif::avaliar(TValor &value)
 {
     const TValor condicao = valorDe(*this, fExpCondicao);
-    value = valorDe(*this, textoParaLogico(condicao.ValueS) ? fExpVerdadeiro : fExpFalso);
+    value = valorDe(*this, condicao.ValueS.ehVerdade() ? fExpVerdadeiro : fExpFalso);
     textoDeCampo(*this, value);
 }
 
@@ -236,7 +251,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
             Restaura<bool> semMensagens(fOwner->fRegistraMensagens, false);
             fOwner->getItem(fCondicoes.getItem(i))->obtemValor(value);
         }
-        if (textoParaLogico(value.ValueS)) {
+        if (value.ValueS.ehVerdade()) {
             fOwner->fIndCondicaoCase = fCondicoes.getItem(i);
             value = valorDe(*this, fExpressoes.getItem(i));
             textoDeCampo(*this, value);
@@ -271,7 +286,7 @@ void TExpFz_Fator_Percentual::avaliar(TValor &value)
     if (percentual.Tipo != QLatin1Char('N'))
         levantaErroAvaliacao(QStringLiteral("Esperando valores numéricos do valor percentual"));
     value.ValueN = arredondaDivisao(*fOwner, base.ValueN * percentual.ValueN / 100);
-    value.ValueS = textoDoCampo(*fOwner, value.ValueN);
+    value.ValueS.defineNumero(value.ValueN, casasDoCampo(*fOwner));
     value.Tipo = QLatin1Char('N');
 }
 
@@ -291,7 +306,7 @@ void TExpFz_Fator_DifDfi::avaliar(TValor &value)
                                                    : 1e9L;
         n = limite - inicio + fim;
     }
-    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+    value = valorNumerico(n, 0);
 }
 
 void TExpFz_Fator_Prorate::avaliar(TValor &value)
@@ -336,7 +351,7 @@ void parteDaData(const TExpFz_OpUnaria &no, int (*parte)(const QString &), TValo
     }
     const int n = parte(value.ValueS);
     value.ValueN = n;
-    value.ValueS = floatParaTextoInteiro(2, n);
+    value.ValueS.defineInteiro(n, 2);
 }
 
 } // namespace
@@ -366,27 +381,26 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
 {
     if (fCmpsInd.Count() == 0)
         levantaErroAvaliacao(QStringLiteral("A referência a vários campos não tem nenhum campo."));
-    // The pieces first, then one string of their exact size: appended piece by piece the key
-    // would grow again and again.
-    QVarLengthArray<QString, 8> partes;
-    qsizetype tamanho = fCmpsInd.Count() - 1;
-    for (int i = 0; i < fCmpsInd.Count(); ++i) {
-        partes.append(textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(i))).toUpper());
-        tamanho += partes.back().size();
-    }
     QString texto;
-    if (partes.size() == 1) {
-        texto = partes[0];
+    if (fCmpsInd.Count() == 1) {
+        // One field: its own text when it needs no change.
+        texto = textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(0))).toUpper();
     } else {
+        // Every piece written straight into one text of about its final size.
+        qsizetype tamanho = fCmpsInd.Count() - 1;
+        for (int i = 0; i < fCmpsInd.Count(); ++i) {
+            const TCampoZET *campo = fOwner->getCampo(fCmpsInd.getItem(i));
+            tamanho += std::max<qsizetype>(gemeo(*campo).Valor().size(), campo->Tamanho);
+        }
         texto.reserve(tamanho);
-        for (qsizetype i = 0; i < partes.size(); ++i) {
+        for (int i = 0; i < fCmpsInd.Count(); ++i) {
             if (i > 0)
                 texto += QChar(kSeparadorChaveAgrupador);
-            texto += partes[i];
+            acrescentaChaveMaiuscula(texto, *fOwner->getCampo(fCmpsInd.getItem(i)));
         }
     }
     value = valorVazio();
-    value.ValueS = texto;
+    value.ValueS = std::move(texto);
 }
 
 // --- The context, the validator and the application ------------------------------------------
@@ -415,7 +429,7 @@ void TExpFz_Fator_LinFile::avaliar(TValor &value)
     const TServicosValidador *v = obtemValidador();
     const std::optional<qint64> recNo = v ? v->RecNoLinhaAtual() : std::nullopt;
     const long double n = recNo ? static_cast<long double>(*recNo) : 0;
-    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+    value = valorNumerico(n, 0);
 }
 
 void TExpFz_Fator_Null::avaliar(TValor &value) { value = valorVazio(); }
@@ -423,7 +437,7 @@ void TExpFz_Fator_Null::avaliar(TValor &value) { value = valorVazio(); }
 void TExpFz_Fator_LinReg::avaliar(TValor &value)
 {
     const long double n = static_cast<long double>(contexto(*this).Registros().getRegistro(fReg_ind)->QtdRegLidos());
-    value = TValor{QLatin1Char('N'), textoInteiro(n), n};
+    value = valorNumerico(n, 0);
 }
 
 void TExpFz_Fator_LinBlc::avaliar(TValor &value)
@@ -438,7 +452,7 @@ void TExpFz_Fator_LinBlc::avaliar(TValor &value)
     // The block 9 counts its closing line, which is not read yet when the rule runs.
     if (fBloco == QLatin1String("9"))
         ++n;
-    value = TValor{QLatin1Char('N'), textoInteiro(n), static_cast<long double>(n)};
+    value = valorNumerico(static_cast<long double>(n), 0);
 }
 
 void TExpFz_Fator_Tolerance::avaliar(TValor &value)

@@ -192,7 +192,7 @@ void TListaRegistrosObrigatorios::avaliarCondicaoObrigatorio(TRegistroZET *pRegZ
         const TValor v = pRegZET->ExpressionFzs().execute(regra->RegraGeralFz, nullptr, regra);
         bool verdade = false;
         try {
-            verdade = textoParaLogico(v.ValueS);
+            verdade = v.ValueS.ehVerdade();
         } catch (const EConvertError &e) {
             throw EConvertError(QStringLiteral("Erro na regra \"") + regra->Nome + QStringLiteral("\": ") + e.message());
         }

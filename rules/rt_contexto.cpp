@@ -650,6 +650,28 @@ QString textoCampoChave(const TCampoZET &pCampo)
     return floatParaTextoInteiro(pCampo.Tamanho, n);
 }
 
+void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
+{
+    const QString &texto = internal::gemeo(pCampo).Valor();
+    if (pCampo.Tipo != QLatin1Char('N') || texto.isEmpty() || pCampo.Nome() == QLatin1String("IND_AP")) {
+        acrescentaMaiusculas(pDestino, texto);
+        return;
+    }
+    if (pCampo.Decimal <= 0 && texto.size() <= 18 &&
+        std::all_of(texto.begin(), texto.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
+        // As textoCampoChave: the digits without the zeros in front, filled with zeros up to the
+        // field's size; digits have no case.
+        qsizetype z = 0;
+        while (z < texto.size() - 1 && texto.at(z) == QLatin1Char('0'))
+            ++z;
+        for (qsizetype k = texto.size() - z; k < pCampo.Tamanho; ++k)
+            pDestino += QLatin1Char('0');
+        pDestino += QStringView(texto).mid(z);
+        return;
+    }
+    acrescentaMaiusculas(pDestino, textoCampoChave(pCampo));
+}
+
 // --- Value accessors of the layout objects, kept by their twins --------------------------------
 
 QString TCampoZET::AsString() const { return internal::gemeo(*this).AsString(); }

@@ -430,5 +430,7 @@ private:
 //! The text of a key field: an 'N' field's number in its size (or decimals), zero-padded;
 //! IND_AP and other types as they stand.
 QString textoCampoChave(const TCampoZET &pCampo);
+//! pDestino += textoCampoChave(pCampo).toUpper(), without a text of its own for the usual fields.
+void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo);
 
 } // namespace tavir

@@ -14,7 +14,13 @@ namespace {
 
 TValor valorVazio() { return TValor{QLatin1Char('C'), QString(), 0}; }
 
-TValor valorNumerico(long double n) { return TValor{QLatin1Char('N'), floatParaTextoDecimal(0, 2, n), n}; }
+// The text of the number is written only when it is read.
+TValor valorNumerico(long double n)
+{
+    TValor v{QLatin1Char('N'), TTextoValor(), n};
+    v.ValueS.defineNumero(n, 2);
+    return v;
+}
 
 TValor valorTexto(const QString &s) { return TValor{QLatin1Char('C'), s, format::strToFloatDef(s, 0)}; }
 

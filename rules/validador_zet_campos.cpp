@@ -26,12 +26,6 @@ using internal::mensagemDe;
 
 namespace {
 
-const QString &textoT()
-{
-    static const QString t = QStringLiteral("T");
-    return t;
-}
-
 bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // The integer of pTam digits at pIni; -1 when a character is no digit.
@@ -415,7 +409,7 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
         try {
             TExpFzs &exp = pRegistro->ExpressionFzs();
             const TValor v = exp.execute(regra->RegraGeralFz, pCampo, regra);
-            if (textoParaLogico(v.ValueS))
+            if (v.ValueS.ehVerdade())
                 continue;
             TRegistroZET *regCritica = pRegistro;
             TCampoZET *campoCritica = pCampo;
@@ -477,24 +471,30 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
             TExpFzs &e;
             ~Limpa() { e.ClearValues(); }
         } limpa{exp};
-        if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != textoT())
+        if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != QLatin1String("T"))
             continue;
         // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
         // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
         // text value adds 0 whatever its text spells.
-        QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS : QString();
-        if (g->ChavePaiFz != -1)
-            chave += QChar(kSeparadorChaveAgrupador) + exp.execute(g->ChavePaiFz, pCampo, nullptr).ValueS;
+        QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
+        if (g->ChavePaiFz != -1) {
+            const TValor pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
+            QString composta;
+            composta.reserve(chave.size() + 1 + pai.ValueS.size());
+            composta += chave;
+            composta += QChar(kSeparadorChaveAgrupador);
+            composta += pai.ValueS.texto();
+            chave = std::move(composta);
+        }
         if (chave.isEmpty() || g->SomaFz < 0)
             continue;
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
-        const QString &texto = valor.ValueS;
-        if (texto.isEmpty() || !guarda)
+        if (valor.ValueS.isEmpty() || !guarda)
             continue;
         if (g->OperacaoAgrupador == oaIncremento)
             acumuladores.addValor(g->Nome, chave, valor.ValueN);
         else
-            acumuladores.addValorString(g->Nome, chave, texto);
+            acumuladores.addValorString(g->Nome, chave, valor.ValueS);
     }
 }
 
@@ -505,7 +505,7 @@ const QString &TValidadorZET::chaveRegistro()
     m_chaveRegistro.truncate(0);
     if (const TrtRegistro *rt = m_regAtu ? m_regAtu->RefRegistroRunTime : nullptr) {
         for (const TCampoZET *c : rt->ListaCamposChave()) {
-            const QString v = c->RefCampoRunTime ? c->RefCampoRunTime->Valor().trimmed() : QString();
+            const QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()).trimmed() : QStringView();
             if (!m_chaveRegistro.isEmpty())
                 m_chaveRegistro += QChar(kSeparadorChaveAgrupador);
             m_chaveRegistro += v;

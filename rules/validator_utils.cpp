@@ -3,6 +3,7 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
+#include "rules/valor.h"
 #include "util/checksum.h"
 #include "util/text_routines.h"
 
@@ -168,6 +169,22 @@ void maiusculasEm(QString &pDestino, const QString &pTexto)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         d[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
+    }
+}
+
+void acrescentaMaiusculas(QString &pDestino, QStringView pTexto)
+{
+    // The same units as maiusculasEm finds by arithmetic; anything else is left to Qt.
+    for (const QChar q : pTexto) {
+        const char16_t c = q.unicode();
+        if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF)) {
+            pDestino += pTexto.toString().toUpper();
+            return;
+        }
+    }
+    for (const QChar q : pTexto) {
+        const char16_t c = q.unicode();
+        pDestino += QChar((c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c);
     }
 }
 
@@ -350,6 +367,29 @@ QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
     if (s.size() < width)
         s.prepend(QString(width - s.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
     return s;
+}
+
+bool TTextoValor::ehVerdade() const
+{
+    const QString &t = texto();
+    if (t.size() == 1) {
+        switch (t.front().unicode()) {
+        case u'T':
+        case u't':
+        case u'V':
+        case u'v': return true;
+        case u'F':
+        case u'f': return false;
+        default: break;
+        }
+    }
+    return textoParaLogico(t);
+}
+
+void TTextoValor::escreveNumero() const
+{
+    m_texto = m_largura > 0 ? floatParaTextoInteiro(m_largura, m_numero) : floatParaTextoDecimal(0, m_casas, m_numero);
+    m_casas = -1;
 }
 
 int posicaoTexto(const QString &sub, const QString &text, int offset)

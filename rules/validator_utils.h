@@ -28,6 +28,8 @@ QString maiusculasAscii(const QString &text);
 //! pDestino = pTexto.toUpper(), written into pDestino's own storage when the text is Latin-1
 //! letters, digits and signs (the case of a record key), so that nothing is allocated.
 void maiusculasEm(QString &pDestino, const QString &pTexto);
+//! pDestino += pTexto.toUpper(), without a text of its own for Latin-1 letters, digits and signs.
+void acrescentaMaiusculas(QString &pDestino, QStringView pTexto);
 //! Trims, then removes leading zeros (one stays before a ","); zeros only stay as they are.
 QString tiraZerosEsquerda(const QString &text);
 

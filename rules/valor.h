@@ -1,16 +1,110 @@
 #pragma once
 
 #include <QChar>
+#include <QLatin1String>
 #include <QString>
 
+#include <string>
+
 namespace tavir {
+
+//! The text of a node value. A number computed by a node is kept as the number and the decimals
+//! its text is to have, and written only when the text is read: most arithmetic results are only
+//! compared as numbers.
+class TTextoValor
+{
+public:
+    TTextoValor() = default;
+    TTextoValor(const QString &pTexto) : m_texto(pTexto) {}
+    TTextoValor(QString &&pTexto) : m_texto(std::move(pTexto)) {}
+
+    TTextoValor &operator=(const QString &pTexto)
+    {
+        m_texto = pTexto;
+        m_casas = -1;
+        return *this;
+    }
+    TTextoValor &operator=(QString &&pTexto)
+    {
+        m_texto = std::move(pTexto);
+        m_casas = -1;
+        return *this;
+    }
+
+    //! The text becomes floatParaTextoDecimal(0, pCasas, pNumero), written when first read.
+    void defineNumero(long double pNumero, int pCasas)
+    {
+        // A text held here would keep the storage of the field it came from.
+        m_texto = QString();
+        m_numero = pNumero;
+        m_casas = pCasas;
+        m_largura = 0;
+    }
+    //! The text becomes floatParaTextoInteiro(pLargura, pNumero), written when first read.
+    void defineInteiro(long double pNumero, int pLargura)
+    {
+        m_texto = QString();
+        m_numero = pNumero;
+        m_casas = 0;
+        m_largura = pLargura;
+    }
+
+    const QString &texto() const
+    {
+        if (m_casas >= 0)
+            escreveNumero();
+        return m_texto;
+    }
+    operator const QString &() const { return texto(); }
+
+    //! A number's text is never empty, so asking needs no text.
+    bool isEmpty() const { return m_casas < 0 && m_texto.isEmpty(); }
+    //! A number whose text is not written yet (and is not blank).
+    bool numeroPorEscrever() const { return m_casas >= 0; }
+    qsizetype size() const { return texto().size(); }
+    //! textoParaLogico of the text, "T" and "F" answered without comparing texts.
+    bool ehVerdade() const;
+    void clear()
+    {
+        m_texto.clear();
+        m_casas = -1;
+    }
+    QString mid(qsizetype pPosicao, qsizetype pTamanho = -1) const { return texto().mid(pPosicao, pTamanho); }
+    std::string toStdString() const { return texto().toStdString(); }
+    qlonglong toLongLong(bool *pOk = nullptr, int pBase = 10) const { return texto().toLongLong(pOk, pBase); }
+    TTextoValor &operator+=(const QString &pTexto)
+    {
+        texto();
+        m_texto += pTexto;
+        return *this;
+    }
+
+    friend bool operator==(const TTextoValor &a, const TTextoValor &b) { return a.texto() == b.texto(); }
+    friend bool operator!=(const TTextoValor &a, const TTextoValor &b) { return a.texto() != b.texto(); }
+    friend bool operator==(const TTextoValor &a, const QString &b) { return a.texto() == b; }
+    friend bool operator!=(const TTextoValor &a, const QString &b) { return a.texto() != b; }
+    friend bool operator==(const QString &a, const TTextoValor &b) { return a == b.texto(); }
+    friend bool operator!=(const QString &a, const TTextoValor &b) { return a != b.texto(); }
+    friend bool operator==(const TTextoValor &a, QLatin1String b) { return a.texto() == b; }
+    friend bool operator!=(const TTextoValor &a, QLatin1String b) { return a.texto() != b; }
+
+private:
+    void escreveNumero() const;
+
+    mutable QString m_texto;
+    long double m_numero = 0;
+    //! The decimals of a number not yet written; -1 when m_texto is the text.
+    mutable int m_casas = -1;
+    //! Above 0: an integer filled with zeros in front up to this width (floatParaTextoInteiro).
+    int m_largura = 0;
+};
 
 //! The value of a rule expression node: 'C' text, 'N' number, 'D' date text (DDMMYYYY, MMYYYY,
 //! YYYYMM...). Logical results are 'C' values "T" or "F".
 struct TValor
 {
     QChar Tipo = QLatin1Char('C');
-    QString ValueS;
+    TTextoValor ValueS;
     long double ValueN = 0;
 };
 

@@ -110,6 +110,21 @@ TEST(ValidatorUtils, UpperCaseInPlaceIsQtsUpperCase)
     EXPECT_EQ(fonte, s("chave"));
 }
 
+TEST(ValidatorUtils, AppendingInUpperCaseAddsWhatToUpperGives)
+{
+    for (char16_t c = 0; c < 0x600; ++c) {
+        const QString t = QStringLiteral("0ø1ø") + QChar(c) + QStringLiteral("aZ");
+        QString destino = s("xø");
+        acrescentaMaiusculas(destino, t);
+        ASSERT_EQ(destino, s("xø") + t.toUpper()) << int(c);
+    }
+    for (const char *t : {"", "abc", "straße", "ÿ", "µ", "àéîõüçñ÷", "ABC123|x"}) {
+        QString destino = s("chave");
+        acrescentaMaiusculas(destino, s(t));
+        EXPECT_EQ(destino, s("chave") + s(t).toUpper()) << t;
+    }
+}
+
 TEST(ValidatorUtils, IntegerConversion)
 {
     EXPECT_EQ(textoParaInteiro(s("  -12")), -12);
