@@ -39,7 +39,7 @@ public:
     };
 
     //! Over the key generator (not owned); blocks grow from pBlocoInicial up to pBlocoMaximo keys.
-    explicit TReservaChaves(TTabelaAutoIncremento &pGerador, int pBlocoInicial = 16, int pBlocoMaximo = 4096);
+    explicit TReservaChaves(TTabelaAutoIncremento &pGerador, int pBlocoInicial = 16, int pBlocoMaximo = 65536);
     //! Encerra; a failure there is logged, not raised.
     ~TReservaChaves();
     TReservaChaves(const TReservaChaves &) = delete;
