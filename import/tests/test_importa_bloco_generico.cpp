@@ -257,7 +257,18 @@ TEST_F(ImportacaoTextoLongo, LongTextsNullsDefaultsAndDuplicates)
                                                               {"COD_MOD", s("01")}, {"NUM_DOC", s("11")}})),
                  EDatabaseError);
     EXPECT_FALSE(importador.Entrada(tabela("DOCNF")).AtualizaOuInsere());
+    // The identification occurs once per file: always row 1, and read again it rewrites that
+    // row (its table has no alternate key, so the retry matches the primary key).
+    TTabela &ident = tabela("IDENTIFICACAO");
+    ident.IdSeq = 5;
+    importador.ProcessaRegistro(preenche("0000", {{"NOME_EMPR", s("Primeira")}, {"DT_INI", s("01032024")}}));
+    EXPECT_EQ(ident.IdSeq, 1);
+    importador.ProcessaRegistro(preenche("0000", {{"NOME_EMPR", s("Segunda")}, {"DT_INI", s("01032024")}}));
+    EXPECT_TRUE(importador.Entrada(ident).AtualizaOuInsere());
+    EXPECT_EQ(importador.Entrada(ident).Sql().indexOf(s("MATCHING")), -1);
     transacao.commitTransaction();
+    EXPECT_EQ(coluna(s("select T001_SEQUENCIAL || '/' || T101_NOME_EMPR || '/' || T101_DT_INI from T101_IDENTIFICACAO")),
+              QStringList{s("1/Segunda/2024-03-01")});
 
     EXPECT_EQ(coluna(s("select T302_DESCR_TIT from T302_DOCNFFATURA")), QStringList{longo});
     EXPECT_EQ(coluna(s("select f.rdb$field_type from rdb$relation_fields r join rdb$fields f on f.rdb$field_name = "
