@@ -50,6 +50,7 @@ void TTabelaAutoIncremento::Close()
     m_leitura.reset();
     m_incremento.reset();
     m_insercao.reset();
+    m_devolucao.reset();
     m_sessaoVerificada = nullptr;
 }
 
@@ -121,7 +122,7 @@ void TTabelaAutoIncremento::setTravaCriacao(const QString &tabela, const QString
     m_sessaoVerificada = nullptr;
 }
 
-int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &pCampo)
+int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &pCampo, int pQuantidade)
 {
     FbAttachment &db = conexao();
     garanteTabela();
@@ -157,24 +158,27 @@ int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &p
             // With more than one row for the pair the greatest counts, as in getID.
             FbStatement &incremento = preparado(
                 m_incremento,
-                QStringLiteral("update %1 set %2 = coalesce(%2, 0) + 1 where %3 = :TABELA and %4 = :CAMPO")
+                QStringLiteral("update %1 set %2 = coalesce(%2, 0) + :QTD where %3 = :TABELA and %4 = :CAMPO")
                     .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
                 tr);
+            const int valor = paraInteiro(maior + 1);
+            paraInteiro(maior + pQuantidade);
+            incremento.setParameter(QStringLiteral("QTD"), pQuantidade);
             incremento.setParameter(QStringLiteral("TABELA"), pTabela);
             incremento.setParameter(QStringLiteral("CAMPO"), pCampo);
             incremento.execute(tr);
-            const int valor = paraInteiro(maior + 1);
             tr.commit();
             return valor;
         }
         if (!criacao)
             continue;
         FbStatement &insercao = preparado(m_insercao,
-                                          QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, 1)")
+                                          QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :QTD)")
                                               .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
                                           tr);
         insercao.setParameter(QStringLiteral("TABELA"), pTabela);
         insercao.setParameter(QStringLiteral("CAMPO"), pCampo);
+        insercao.setParameter(QStringLiteral("QTD"), pQuantidade);
         insercao.execute(tr);
         tr.commit();
         return 1;
@@ -184,8 +188,15 @@ int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &p
 
 int TTabelaAutoIncremento::NextID(const QString &pTabela, const QString &pCampo)
 {
+    return ReservaIDs(pTabela, pCampo, 1);
+}
+
+int TTabelaAutoIncremento::ReservaIDs(const QString &pTabela, const QString &pCampo, int pQuantidade)
+{
     try {
-        return proximoValor(pTabela, pCampo);
+        if (pQuantidade < 1)
+            throw ERangeError(QStringLiteral("Quantidade de chaves inválida: %1.").arg(pQuantidade));
+        return proximoValor(pTabela, pCampo, pQuantidade);
     } catch (const TavirError &e) {
         if (OnFalha)
             OnFalha(kMensagemFalha, e.message());
@@ -193,6 +204,32 @@ int TTabelaAutoIncremento::NextID(const QString &pTabela, const QString &pCampo)
         throw EDatabaseError(kMensagemFalha + QStringLiteral("\nMotivo: ") + e.message(), e.where(),
                              db ? db->gdsCodes() : std::vector<long>{});
     }
+}
+
+bool TTabelaAutoIncremento::DevolveIDs(const QString &pTabela, const QString &pCampo, int pUltimoReservado,
+                                       int pUltimoUsado)
+{
+    if (pUltimoUsado >= pUltimoReservado)
+        return false;
+    FbAttachment &db = conexao();
+    garanteTabela();
+    FbTransactionOptions opcoes;
+    opcoes.lockTimeout = kEsperaBloqueioSegundos;
+    FbTransaction tr(db, FbTransaction::Scope::Autonomous, opcoes);
+    // Only a counter that still ends at this reservation goes back: a later draw keeps its keys.
+    FbStatement &devolucao = preparado(
+        m_devolucao,
+        QStringLiteral("update %1 set %2 = :USADO where %3 = :TABELA and %4 = :CAMPO and %2 = :RESERVADO")
+            .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
+        tr);
+    devolucao.setParameter(QStringLiteral("USADO"), pUltimoUsado);
+    devolucao.setParameter(QStringLiteral("TABELA"), pTabela);
+    devolucao.setParameter(QStringLiteral("CAMPO"), pCampo);
+    devolucao.setParameter(QStringLiteral("RESERVADO"), pUltimoReservado);
+    devolucao.execute(tr);
+    const bool devolveu = devolucao.rowsAffected() > 0;
+    tr.commit();
+    return devolveu;
 }
 
 int TTabelaAutoIncremento::getID(const QString &pTabela, const QString &pCampo)

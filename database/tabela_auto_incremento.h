@@ -53,6 +53,13 @@ public:
     //! The next key of the pair (1 for a new pair). Raises EDatabaseError when none could be
     //! drawn, after reporting "Não foi possível obter o proximo valor de sequência" to the owner.
     int NextID(const QString &pTabela, const QString &pCampo);
+    //! Reserves pQuantidade consecutive keys of the pair with one counter update and returns the
+    //! first (the counter then stands at the last one). Raises as NextID.
+    int ReservaIDs(const QString &pTabela, const QString &pCampo, int pQuantidade);
+    //! Puts the pair's counter back from pUltimoReservado to pUltimoUsado when nobody drew after
+    //! that reservation (the counter still stands at pUltimoReservado); otherwise leaves it.
+    //! True when it was put back.
+    bool DevolveIDs(const QString &pTabela, const QString &pCampo, int pUltimoReservado, int pUltimoUsado);
     //! The pair's current value (the greatest stored; 0 when there is none); writes nothing.
     int getID(const QString &pTabela, const QString &pCampo);
     //! Sets the pair's value, creating the pair when missing; in the connection's transaction
@@ -73,7 +80,7 @@ public:
     QString comandoLeituraValor() const;
 
 private:
-    int proximoValor(const QString &pTabela, const QString &pCampo);
+    int proximoValor(const QString &pTabela, const QString &pCampo, int pQuantidade);
     void atualizaValor(const QString &pTabela, const QString &pCampo, int pValor);
     void verificaNomes() const;
     FbAttachment &conexao() const;
@@ -88,6 +95,7 @@ private:
     std::unique_ptr<FbStatement> m_leitura;
     std::unique_ptr<FbStatement> m_incremento;
     std::unique_ptr<FbStatement> m_insercao;
+    std::unique_ptr<FbStatement> m_devolucao;
 };
 
 } // namespace tavir

@@ -1,0 +1,287 @@
+#pragma once
+
+#include "database/reserva_chaves.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavir {
+
+class FbStatement;
+class FbTransaction;
+class TClientDataSet;
+class TContextoZET;
+class TControleBaseDados;
+class TControleTransacao;
+class TDM;
+class TInterfaceRegistro;
+class TSQLConnection;
+class TTabela;
+class TTabelaAutoIncremento;
+
+//! A table of the layout that the importer cannot write as its description stands.
+class EImportacao : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
+
+//! Progress of an import: the text to show, and a flag the receiver sets to ask for a stop.
+using TAtualizaProgressoImportacao = std::function<void(const QString &pTexto, bool &pCancela)>;
+//! What is done with a parsed record of a layout table.
+using TProcessaRegistroImportacao = std::function<void(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)>;
+
+//! How a parameter of an import statement is bound.
+enum class TTipoParametroImportacao {
+    Inteiro, //!< key columns, and numbers without decimals
+    Texto,   //!< texts of up to 256 characters
+    Blob,    //!< texts above 256 characters
+    Data,    //!< dates
+    Decimal, //!< numbers with decimals, bound exactly
+    Nenhum,  //!< a layout type the importer does not know: always null
+};
+
+//! One parameter of an import statement, in the order of its marker in the text.
+struct TParametroImportacao
+{
+    QString Nome;
+    TTipoParametroImportacao Tipo = TTipoParametroImportacao::Nenhum;
+};
+
+//! The prepared statement of one layout table during an import, with the values bound to it.
+class TExtTabelaImp
+{
+public:
+    //! For the table (not owned), with no statement text yet.
+    explicit TExtTabelaImp(TTabela &pTabela);
+    //! Sets the table's IndLstExtTab back to 0 and frees the statement.
+    ~TExtTabelaImp();
+    TExtTabelaImp(const TExtTabelaImp &) = delete;
+    TExtTabelaImp &operator=(const TExtTabelaImp &) = delete;
+
+    //! The layout table.
+    TTabela &Tabela() const noexcept { return *fTabela; }
+    //! The statement's text.
+    const QString &Sql() const noexcept { return m_sql; }
+    //! The statement, once prepared (on its first run); null before.
+    FbStatement *Sqlds() const noexcept { return fSqlds.get(); }
+    //! The input parameters in order of their markers.
+    const std::vector<TParametroImportacao> &Parametros() const noexcept { return m_parametros; }
+    //! The position of the input parameter of that name, or -1.
+    int IndiceParametro(const QString &pNome) const;
+    //! True when the statement has an input parameter of that name.
+    bool TemParametro(const QString &pNome) const { return IndiceParametro(pNome) >= 0; }
+    //! The value bound to a parameter (null when unset).
+    const FbValue &Valor(int pIndice) const { return m_valores.at(std::size_t(pIndice)); }
+    //! The value bound to a parameter by name; raises EImportacao for an unknown name.
+    const FbValue &Valor(const QString &pNome) const;
+    //! Binds a value to a parameter.
+    void setValor(int pIndice, const FbValue &pValor) { m_valores.at(std::size_t(pIndice)) = pValor; }
+    //! True once the statement was rebuilt as UPDATE OR INSERT.
+    bool AtualizaOuInsere() const noexcept { return m_atualizaOuInsere; }
+
+    //! The record callback of the table; empty until registered.
+    TProcessaRegistroImportacao EvPrRe;
+    //! Position of the output parameter that receives the stored key; -1 without one.
+    int IndParamRetorno() const noexcept { return fIndParamRetorno; }
+    //! Position of the input parameter of the row's own key that the children read; -1 without one.
+    int IndParamIncremento() const noexcept { return fIndParamIncremento; }
+
+private:
+    friend class TImportaBlocoGenerico;
+
+    //! The key columns a row draws itself or takes from its parent's row.
+    struct TChavePai
+    {
+        int posicao = -1;
+        int posicaoPai = -1;
+    };
+
+    std::unique_ptr<FbStatement> fSqlds;
+    TTabela *fTabela;
+    int fIndParamRetorno = -1;
+    int fIndParamIncremento = -1;
+    QString m_sql;
+    std::vector<TParametroImportacao> m_parametros;
+    std::vector<FbValue> m_valores;
+    bool m_atualizaOuInsere = false;
+    // Keys: positions of the period, the row number and the own increment, and the parent's.
+    int m_posMovimento = -1;
+    int m_posSequencial = -1;
+    int m_posIncremento = -1;
+    int m_baseCampos = 0;
+    bool m_ocorrenciaUnica = false;
+    std::vector<TChavePai> m_chavesPai;
+    // The stored row found by the alternate key before an UPDATE OR INSERT.
+    std::unique_ptr<FbStatement> m_busca;
+    QString m_sqlBusca;
+    std::vector<int> m_posAlternativa;
+    std::vector<int> m_posChave;
+    // The key counters of the period the statement last drew for.
+    int m_movimentoFaixas = -1;
+    int m_geracaoFaixas = -1;
+    TReservaChaves::TFaixa *m_faixaSequencial = nullptr;
+    TReservaChaves::TFaixa *m_faixaIncremento = nullptr;
+};
+
+//! The statements of the layout tables of one import; owns its entries.
+class TExtListTabImport
+{
+public:
+    TExtListTabImport();
+    ~TExtListTabImport();
+    TExtListTabImport(const TExtListTabImport &) = delete;
+    TExtListTabImport &operator=(const TExtListTabImport &) = delete;
+
+    //! Appends the entry of a table and stores its position in the table's IndLstExtTab.
+    TExtTabelaImp &addTabela(TTabela &pTabela);
+    //! The entry at a position; raises EImportacao outside the list.
+    TExtTabelaImp &getItem(int Index) const;
+    //! The number of entries.
+    int Count() const noexcept { return int(fLstTab.size()); }
+
+private:
+    std::vector<std::unique_ptr<TExtTabelaImp>> fLstTab;
+};
+
+//! The base of the block importers: one prepared statement per layout table built from the
+//! layout's description of its tables, filled from a parsed record line and run, with the keys of
+//! a parent row passed to its children by parameter name and the row keys reserved in blocks from
+//! the database's key counters.
+class TImportaBlocoGenerico
+{
+public:
+    TImportaBlocoGenerico();
+    virtual ~TImportaBlocoGenerico();
+    TImportaBlocoGenerico(const TImportaBlocoGenerico &) = delete;
+    TImportaBlocoGenerico &operator=(const TImportaBlocoGenerico &) = delete;
+
+    //! Number of the period being imported: T000_MOVIMENTO of the rows and part of the counters' keys.
+    int Movimento() const noexcept { return FNumMovimento; }
+    void setMovimento(int pMovimento) { FNumMovimento = pMovimento; }
+    //! The main data module; gives the connection and the key generator unless set apart.
+    TDM *DataModule() const noexcept { return FDM; }
+    void setDataModule(TDM *pDM) { FDM = pDM; }
+    //! The database control.
+    TControleBaseDados *ControleDB() const noexcept { return FCtrlBaseDados; }
+    void setControleDB(TControleBaseDados *pControle) { FCtrlBaseDados = pControle; }
+    //! The layout context.
+    TContextoZET *Contexto() const noexcept { return FContexto; }
+    void setContexto(TContextoZET *pContexto) { FContexto = pContexto; }
+    //! The progress callback; may be empty.
+    const TAtualizaProgressoImportacao &AtualizaProgressoImportacao() const noexcept { return FAtualizaProgressoImportacao; }
+    void setAtualizaProgressoImportacao(TAtualizaProgressoImportacao pCallback) { FAtualizaProgressoImportacao = std::move(pCallback); }
+    //! Working references of the block importers to datasets of the current rows.
+    TClientDataSet *CdsAuxiliar = nullptr;
+    TClientDataSet *CdsAuxiliarFilho = nullptr;
+    TClientDataSet *CdsAuxiliarNeto = nullptr;
+    //! True while documents are added to an existing period.
+    bool ExecutandoAdicionar = false;
+    //! True while the automatic-calculation engine drives the importer.
+    bool ExecutandoCalculosAutomaticos = false;
+
+    //! The connection the statements run on (the data module's sqlCon unless set here).
+    TSQLConnection *Conexao() const noexcept;
+    void setConexao(TSQLConnection *pConexao) { m_conexao = pConexao; }
+    //! The key generator the blocks of keys come from (the data module's unless set here).
+    TTabelaAutoIncremento *GeradorChaves() const;
+    void setGeradorChaves(TTabelaAutoIncremento *pGerador) { m_gerador = pGerador; }
+    //! A reservation shared with other importers (not owned); without one the importer keeps
+    //! its own over the key generator.
+    void setReservaChaves(TReservaChaves *pReserva) { m_reservaExterna = pReserva; }
+    //! The import transaction the block importers count their statements in (not owned).
+    TControleTransacao *ControleTransacao() const noexcept { return m_controleTransacao; }
+    void setControleTransacao(TControleTransacao *pControle) { m_controleTransacao = pControle; }
+
+    //! Rebuilds the statement list for every table of the record's layout context.
+    virtual void PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegistro);
+    //! Writes the statement text and the parameters of a table: INSERT, or UPDATE OR INSERT
+    //! MATCHING the alternate key, with the parent's key columns taken from the parent's
+    //! statement. A key column the parent's statement does not carry raises EImportacao.
+    void MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pSqlds, bool pAtualizaOuInsere, const TExtTabelaImp *pSqldsPai);
+    //! Fills a table's statement from a record: its keys (drawn, or the parent's) and values.
+    void PreencheParametrosTabela(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro, const TExtTabelaImp *pSqldsPai,
+                                  TExtTabelaImp &pSqlds);
+    //! Runs the record's table callback.
+    void ProcessaRegistro(TInterfaceRegistro &pInterfaceRegistro);
+
+    //! The six standard record callbacks.
+    void InsereRegistro(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    void InsereRegistroRetornandoChave(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    void InsereRegistroFilho(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    void InsereRegistroFilhoRetornandoChave(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    void PreencheParametros(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    void PreencheParametrosFilho(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+
+    //! Every field parameter of the record's current layout record to its application default,
+    //! or null; field values are not read.
+    void AplicaValoresPadrao(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds);
+    //! AplicaValoresPadrao on the statement of record pIDRegistro's table, the record switched
+    //! to that id meanwhile and back afterwards, also on failure.
+    void AplicaValoresPadraoRegistro(const QString &pIDRegistro, TInterfaceRegistro &pInterfaceRegistro);
+    //! Reports progress through the callback, then lets pending events run.
+    void NotificaProgresso(const QString &pTexto);
+    //! True when the two record ids are equal (case-sensitive).
+    static bool VerificaPersistencia(const QString &pIdRegistro, const QString &pRegistro) { return pIdRegistro == pRegistro; }
+
+    //! Runs the statement of a table filled by PreencheParametros(Filho): without a returning
+    //! clause it executes; with one it also takes the stored key, answering a duplicate as the
+    //! key-returning callbacks do.
+    void ExecutaTabela(TTabela &pTabela);
+    //! The entry of a table prepared for this import; raises EImportacao for one that is not.
+    TExtTabelaImp &Entrada(const TTabela &pTabela) const;
+    //! True when the user asked to stop through the progress callback.
+    bool ImportacaoCancelada() const noexcept { return fCancelaImportacao; }
+    //! Puts the key counters back to the last keys used (where nobody drew after them) and
+    //! forgets the reserved blocks; also done on destruction.
+    void EncerraChaves();
+
+protected:
+    //! The parent's entry of a table, or null for a top-level table.
+    TExtTabelaImp *EntradaPai(const TTabela &pTabela) const;
+    //! The statement list.
+    TExtListTabImport &ListaTabelas() const noexcept { return *fLstAuxImportacao; }
+
+private:
+    void executa(TExtTabelaImp &pEntrada);
+    void executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro, TExtTabelaImp &pEntrada);
+    void preencheChaves(TTabela &pTabela, const TExtTabelaImp *pSqldsPai, TExtTabelaImp &pSqlds, bool pProprias);
+    void preencheValores(TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds);
+    bool buscaLinhaGravada(TExtTabelaImp &pEntrada);
+    void preparaBusca(TExtTabelaImp &pEntrada);
+    int proximaChave(TExtTabelaImp &pEntrada, bool pIncremento);
+    TReservaChaves &reserva();
+    void liga(FbStatement &pStmt, const TExtTabelaImp &pEntrada);
+    //! The key and the alternate key of a table as the database holds them.
+    struct TChavesTabela
+    {
+        QStringList chave;
+        QStringList alternativa;
+    };
+    const TChavesTabela &chavesDaTabela(const TTabela &pTabela);
+
+    const void *m_tabelasChaves = nullptr;
+    QHash<QString, TChavesTabela> m_chaves;
+
+    int FNumMovimento = 0;
+    TDM *FDM = nullptr;
+    TControleBaseDados *FCtrlBaseDados = nullptr;
+    TContextoZET *FContexto = nullptr;
+    TAtualizaProgressoImportacao FAtualizaProgressoImportacao;
+    std::unique_ptr<TExtListTabImport> fLstAuxImportacao;
+    bool fCancelaImportacao = false;
+    TSQLConnection *m_conexao = nullptr;
+    TTabelaAutoIncremento *m_gerador = nullptr;
+    TReservaChaves *m_reservaExterna = nullptr;
+    std::unique_ptr<TReservaChaves> m_reservaPropria;
+    TControleTransacao *m_controleTransacao = nullptr;
+};
+
+} // namespace tavir
