@@ -20,7 +20,8 @@ QString texto(const char16_t *t) { return t ? QString::fromUtf16(t) : QString();
 TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
     : Nome(texto(d.nome)), Base(d.base), Tabela(texto(d.tabela).toUpper()), Prefixo(texto(d.prefixo)),
       DataSet(texto(d.dataset).toUpper()), ClasseDono(texto(d.classeDono)), PropriedadeDono(texto(d.propriedadeDono)),
-      Locate(texto(d.locate)), Sql(d.sql), NuloOuVazioDS(d.nuloOuVazioDS)
+      Locate(texto(d.locate)), Sql(d.sql), NuloOuVazioDS(d.nuloOuVazioDS),
+      CondicaoUpdate(texto(d.condicaoUpdate))
 {
     if (d.mapas.empty())
         falha(Nome, QStringLiteral("nenhum mapa de campos."));
@@ -58,7 +59,18 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
         const int a = indiceAtributo(texto(p.campo));
         if (a < 0)
             falha(Nome, QStringLiteral("a chave usa o campo desconhecido %1.").arg(texto(p.campo)));
-        Chave.push_back({a, p.formato, texto(p.picture)});
+        int entrada = -1;
+        if (p.sePresente) {
+            const auto &campos = Mapas.front().campos;
+            for (size_t i = 0; i < campos.size() && entrada < 0; ++i) {
+                if (campos[i].atributo == a)
+                    entrada = int(i);
+            }
+            if (entrada < 0)
+                falha(Nome, QStringLiteral("a parte condicional da chave %1 não está no mapa principal.")
+                                .arg(texto(p.campo)));
+        }
+        Chave.push_back({a, p.formato, texto(p.picture), entrada});
     }
     if (d.valoresLocate.empty()) {
         for (const ParteChave &p : Chave)

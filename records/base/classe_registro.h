@@ -64,6 +64,9 @@ struct TDefinicaoParteChave
     TFormatoChave formato = TFormatoChave::Natural;
     //! The picture of a Picture part (",0.00").
     const char16_t *picture = u"";
+    //! The part counts only when the field's entry in the main map is not null (as the map was
+    //! built); an absent part adds nothing to the key's text.
+    bool sePresente = false;
 };
 
 //! An owned child slot: a list of records or a single record.
@@ -112,6 +115,8 @@ struct TDefinicaoClasse
     bool sql = false;
     //! Read from a dataset, a text column holding only blanks counts as null.
     bool nuloOuVazioDS = false;
+    //! The condition the UPDATE of the statement path adds to its key ("" for none).
+    const char16_t *condicaoUpdate = u"";
 };
 
 //! A value field of a class, gathered from its maps.
@@ -143,6 +148,7 @@ public:
     QString Locate;
     bool Sql = false;
     bool NuloOuVazioDS = false;
+    QString CondicaoUpdate;
 
     struct Campo
     {
@@ -164,6 +170,8 @@ public:
         int atributo;
         TFormatoChave formato;
         QString picture;
+        //! With sePresente: the entry of the main map whose null flag decides; -1 otherwise.
+        int entradaPresenca = -1;
     };
     struct Filho
     {

@@ -167,11 +167,19 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
     return {};
 }
 
+bool TRegistroDeclarado::parteAusente(const TClasseRegistro::ParteChave &parte) const
+{
+    return parte.entradaPresenca >= 0 && !m_mapas.empty()
+           && m_mapas.front()->getCampo(parte.entradaPresenca)->IsNull();
+}
+
 QString TRegistroDeclarado::Key() const
 {
     QString out;
-    for (const auto &parte : m_classe->Chave)
-        out += textoParte(parte);
+    for (const auto &parte : m_classe->Chave) {
+        if (!parteAusente(parte))
+            out += textoParte(parte);
+    }
     return out;
 }
 
@@ -181,7 +189,9 @@ QString TRegistroDeclarado::ChaveComparacao() const
     for (size_t i = 0; i < m_classe->Chave.size(); ++i) {
         if (i > 0)
             out += kSeparadorChave;
-        out += textoParte(m_classe->Chave[i]);
+        // An absent part is an empty part, so that it never stands for the next one.
+        if (!parteAusente(m_classe->Chave[i]))
+            out += textoParte(m_classe->Chave[i]);
     }
     // A key of empty parts is empty: such objects are never duplicates.
     for (const QChar c : out) {
@@ -305,7 +315,7 @@ TParams *TRegistroDeclarado::ResgataParametroSql(TTabela &Tabela, TSQLDataSet &s
     TParams *out = nullptr;
     for (size_t i = 0; i < m_mapas.size(); ++i)
         out = &PreencheParametroSql(Tabela, *m_mapas[i], sqldsWork, Movimento, CopiaParam, ParamPai, sqldsUpdate,
-                                    QString(), i == 0);
+                                    m_classe->CondicaoUpdate, i == 0);
     return out;
 }
 

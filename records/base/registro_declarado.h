@@ -109,6 +109,8 @@ private:
                                                       const TInterfaceRegistro &IR, bool nulos) const;
     std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS) const;
     QString textoParte(const TClasseRegistro::ParteChave &parte) const;
+    //! A part that counts only when present whose map entry is null.
+    bool parteAusente(const TClasseRegistro::ParteChave &parte) const;
     int filho(QStringView propriedade, bool lista) const;
     bool temSql(const TTabela &Tabela) const;
 
