@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <map>
 #include <set>
 #include <memory>
@@ -55,28 +57,82 @@ void leLinha(TInterfaceRegistro &IR, const QString &texto)
     IR.Clear();
     const TRegistroZET *r = IR.RegistroZET();
     ASSERT_TRUE(r) << texto.toStdString();
-    ASSERT_EQ(partes.size(), r->Count() + 2) << texto.toStdString();
-    for (int i = 1; i < r->Count(); ++i)
+    // A line may stop before the record's last fields; those stay empty.
+    ASSERT_LE(partes.size(), r->Count() + 2) << texto.toStdString();
+    for (int i = 1; i < r->Count() && i + 1 < partes.size() - 1; ++i)
         IR.FieldByName(r->getCampoZET(i)->Nome())->setAsString(partes[i + 1]);
 }
 
 // Two lines of the same record are equal field by field, integers by their value (the line
 // writer fills integers with zeros to their size).
-void comparaLinhas(const QString &original, const QString &escrita)
+// A field that several maps of the class share (the identification's TXT_SN) holds the value of
+// the last of their lines, so it is compared only where one map has it.
+void comparaLinhas(const TClasseRegistro &classe, const QString &original, const QString &escrita)
 {
+    QSet<QString> compartilhados;
+    const int m = classe.indiceMapa(original.section(QLatin1Char('|'), 1, 1));
+    for (const auto &campo : classe.Mapas[size_t(m)].campos) {
+        for (size_t outro = 0; outro < classe.Mapas.size(); ++outro) {
+            if (int(outro) == m)
+                continue;
+            for (const auto &c : classe.Mapas[outro].campos) {
+                if (c.atributo == campo.atributo)
+                    compartilhados.insert(campo.nome);
+            }
+        }
+    }
     const QStringList a = original.split(QLatin1Char('|'));
     const QStringList b = escrita.split(QLatin1Char('|'));
-    ASSERT_EQ(a.size(), b.size()) << original.toStdString() << "\n" << escrita.toStdString();
+    // The fields a shorter line leaves out are empty.
+    const auto campo = [](const QStringList &l, int i) { return i + 1 < l.size() - 1 ? l[i + 1] : QString(); };
     const TRegistroZET *r = test::leiaute().Registros().getById(a[1]);
     ASSERT_TRUE(r);
     for (int i = 1; i < r->Count(); ++i) {
         const TCampoZET *c = r->getCampoZET(i);
-        QString va = a[i + 1], vb = b[i + 1];
+        if (compartilhados.contains(c->Nome()))
+            continue;
+        const QString va = campo(a, i), vb = campo(b, i);
         if (c->Tipo == QLatin1String("N") && c->Decimal == 0 && !va.isEmpty() && !vb.isEmpty()) {
             EXPECT_EQ(va.toLongLong(), vb.toLongLong()) << a[1].toStdString() << "." << c->Nome().toStdString();
         } else {
             EXPECT_EQ(va, vb) << a[1].toStdString() << "." << c->Nome().toStdString();
         }
+    }
+}
+
+// A value of a layout field that its own writer gives back.
+QString valorDeTeste(const TCampoZET &c)
+{
+    switch (c.Tipo.toUpper().unicode()) {
+    case u'D': return s("01022024");
+    case u'N': return c.Decimal > 0 ? s("12,") + QString(c.Decimal, QLatin1Char('5')) : s("7");
+    default: return s("ABCDEFGH").left(c.Tamanho > 0 ? c.Tamanho : 8);
+    }
+}
+
+// A line of every layout record the generated file lacks (records it only writes under some
+// documents), right after the first line of its parent record.
+void completaRegistrosAusentes(QStringList &linhas)
+{
+    const TRegistrosZET &registros = test::leiaute().Registros();
+    for (int i = 0; i < registros.Count(); ++i) {
+        const TRegistroZET *r = registros.getRegistro(i);
+        const QString marca = QLatin1Char('|') + r->Id() + QLatin1Char('|');
+        const auto tem = [&](const QString &m) {
+            for (qsizetype k = 0; k < linhas.size(); ++k) {
+                if (linhas[k].startsWith(m))
+                    return k;
+            }
+            return qsizetype(-1);
+        };
+        if (tem(marca) >= 0)
+            continue;
+        const qsizetype pai = tem(QLatin1Char('|') + r->IdPai + QLatin1Char('|'));
+        ASSERT_GE(pai, 0) << r->Id().toStdString();
+        QString texto = marca;
+        for (int c = 1; c < r->Count(); ++c)
+            texto += valorDeTeste(*r->getCampoZET(c)) + QLatin1Char('|');
+        linhas.insert(pai + 1, texto);
     }
 }
 
@@ -232,7 +288,8 @@ TEST_F(ArquivoCompleto, EveryRecordOfAGeneratedFileRoundTripsThroughTheDatabase)
     TOpcoesGeracaoRegistros opcoes;
     opcoes.QtdLinhas = 60;
     opcoes.TodosRegistros = true;
-    const QStringList linhas = geraListaRegistros(opcoes);
+    QStringList linhas = geraListaRegistros(opcoes);
+    completaRegistrosAusentes(linhas);
 
     struct Objeto
     {
@@ -274,12 +331,14 @@ TEST_F(ArquivoCompleto, EveryRecordOfAGeneratedFileRoundTripsThroughTheDatabase)
             ASSERT_TRUE(reg(o.registro).AtualizaLinha(linha)) << id.toStdString();
             o.ids << id;
             o.textos << texto;
-        } else if (linha.RegistroZET()->ApelidoTabela.isEmpty() == false) {
+        } else if (!linha.RegistroZET()->ApelidoTabela.isEmpty()) {
             idsSemClasse.insert(id);
         }
     }
-    if (kExigeClasseParaTodoRegistroComTabela)
-        EXPECT_TRUE(idsSemClasse.empty()) << QStringList(idsSemClasse.begin(), idsSemClasse.end()).join(u' ').toStdString();
+    if (kExigeClasseParaTodoRegistroComTabela) {
+        EXPECT_TRUE(idsSemClasse.empty())
+            << QStringList(idsSemClasse.begin(), idsSemClasse.end()).join(u' ').toStdString();
+    }
 
     // Every class of the catalogue met its record in the file.
     std::set<const TClasseRegistro *> vistas;
@@ -288,29 +347,44 @@ TEST_F(ArquivoCompleto, EveryRecordOfAGeneratedFileRoundTripsThroughTheDatabase)
     for (const auto &c : catalogo.classes())
         EXPECT_TRUE(vistas.count(c.get())) << c->Nome.toStdString() << " (" << c->Ids.front().toStdString() << ")";
 
-    // The objects in file order, owners before what they own.
+    // The objects in file order, owners before what they own. A record without owner whose table
+    // hangs under another's (the blocks' records under the identification) takes the keys of
+    // that table's last row, as the importers hand them down.
+    std::map<const TTabela *, const TParams *> ultimaLinha;
     for (Objeto &o : objetos) {
         SCOPED_TRACE(o.classe->Nome.toStdString());
+        const TTabela &t = tabela(o.classe->Tabela.toUtf8().constData());
         const TParams *pai = o.dono >= 0 ? objetos[size_t(o.dono)].chaves.get() : nullptr;
-        o.chaves = o.classe->Sql ? gravaSql(reg(o.registro), pai) : gravaDataSet(reg(o.registro), pai);
+        if (!pai && t.Relacionada() && ultimaLinha.count(t.Relacionada()))
+            pai = ultimaLinha[t.Relacionada()];
+        try {
+            o.chaves = o.classe->Sql ? gravaSql(reg(o.registro), pai) : gravaDataSet(reg(o.registro), pai);
+        } catch (const TavirError &e) {
+            FAIL() << o.classe->Nome.toStdString() << ": " << e.message().toStdString();
+        }
+        ultimaLinha[&t] = o.chaves.get();
     }
 
     TInterfaceRegistro volta(&test::leiaute());
     for (const Objeto &o : objetos) {
         SCOPED_TRACE(o.classe->Nome.toStdString());
-        auto ds = linhaGravada(*o.classe, *o.chaves);
-        ASSERT_EQ(ds->RecordCount(), 1);
-        TZetReg *dono = o.dono >= 0 ? objetos[size_t(o.dono)].registro.get() : nullptr;
-        auto lido = criaRegistroDoDataSet(*o.classe, dono, *ds);
-        ASSERT_TRUE(reg(lido).Completo());
-        EXPECT_EQ(reg(lido).Key(), reg(o.registro).Key());
-        EXPECT_EQ(reg(lido).Dono(), o.classe->ClasseDono.isEmpty() ? nullptr : dono);
-        for (qsizetype i = 0; i < o.ids.size(); ++i) {
-            reg(o.registro).ResgataLinha(volta, o.ids[i]);
-            const QString primeira = volta.AsString();
-            reg(lido).ResgataLinha(volta, o.ids[i]);
-            EXPECT_EQ(volta.AsString(), primeira) << o.ids[i].toStdString();
-            comparaLinhas(o.textos[i], volta.AsString());
+        try {
+            auto ds = linhaGravada(*o.classe, *o.chaves);
+            ASSERT_EQ(ds->RecordCount(), 1);
+            TZetReg *dono = o.dono >= 0 ? objetos[size_t(o.dono)].registro.get() : nullptr;
+            auto lido = criaRegistroDoDataSet(*o.classe, dono, *ds);
+            ASSERT_TRUE(reg(lido).Completo());
+            EXPECT_EQ(reg(lido).Key(), reg(o.registro).Key());
+            EXPECT_EQ(reg(lido).Dono(), o.classe->ClasseDono.isEmpty() ? nullptr : dono);
+            for (qsizetype i = 0; i < o.ids.size(); ++i) {
+                reg(o.registro).ResgataLinha(volta, o.ids[i]);
+                const QString primeira = volta.AsString();
+                reg(lido).ResgataLinha(volta, o.ids[i]);
+                EXPECT_EQ(volta.AsString(), primeira) << o.ids[i].toStdString();
+                comparaLinhas(*o.classe, o.textos[i], volta.AsString());
+            }
+        } catch (const std::exception &e) {
+            FAIL() << o.classe->Nome.toStdString() << ": " << e.what();
         }
     }
 }

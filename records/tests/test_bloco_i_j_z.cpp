@@ -182,8 +182,9 @@ TEST(BlocosIJZ, DatasetWriterComparesTheNameUpperCased)
         ds->Post();
         auto lido = criaRegistroDoDataSet(reg(plano).Classe(), nullptr, *ds);
         EXPECT_EQ(reg(lido).Completo(), escreve);
-        if (escreve)
+        if (escreve) {
             EXPECT_EQ(lido->Key(), plano->Key());
+        }
         EXPECT_EQ(lido->Kind(), s("LinI050"));
     }
 }

@@ -5,6 +5,7 @@
 #include "records/base/classe_registro.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
+#include "records/base/zet_kind.h"
 #include "records/tests/leiaute_teste.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
@@ -80,7 +81,9 @@ TEST(FabricaRegistros, EveryLayoutRecordIdGivesItsClassOrNothing)
         ASSERT_TRUE(sem);
         EXPECT_EQ(&reg(sem).Classe(), c);
         EXPECT_TRUE(reg(sem).Completo());
-        EXPECT_EQ(sem->Kind(), QStringLiteral("Lin") + id);
+        // Kinds of the kind table; an id without a member (0002...) is "Indefinido".
+        EXPECT_EQ(sem->Kind(), textoZetKind(zetKindDoTexto(QStringLiteral("Lin") + id)));
+        EXPECT_EQ(sem->Kind(), c->Kind == textoZetKind(zetKindDoTexto(c->Kind)) ? c->Kind : s("Indefinido"));
         EXPECT_EQ(reg(sem).Dono(), nullptr);
         if (c->ClasseDono.isEmpty()) {
             auto ignorado = getClasseZet(participante.get(), linha);
@@ -156,6 +159,7 @@ TEST(FabricaRegistros, OwnerOfAnotherClassIsRefused)
     class Solto : public TZetReg
     {
     public:
+        QString Key() const override { return {}; }
         void ResgataDataSet(TDataSet &) override {}
     } semClasse;
     EXPECT_THROW(getClasseZet(&semClasse, linha), EDonoInvalido);
