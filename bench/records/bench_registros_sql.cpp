@@ -177,13 +177,13 @@ void BM_CaminhoSql(benchmark::State &state)
     const TFabricaRegistros &fabrica = TFabricaRegistros::instancia();
     const int documentos = g_registros / n;
     for (auto _ : state) {
-        std::vector<std::unique_ptr<TSQLDataSet>> inserts(size_t(n));
-        std::vector<std::unique_ptr<TParams>> lotes(size_t(n));
+        std::vector<std::unique_ptr<TSQLDataSet>> inserts(static_cast<size_t>(n));
+        std::vector<std::unique_ptr<TParams>> lotes(static_cast<size_t>(n));
         TSQLDataSet update;
         TSQLDataSet consulta;
         update.setSQLConnection(&conexao);
         consulta.setSQLConnection(&conexao);
-        std::vector<std::unique_ptr<TZetReg>> objetos(size_t(n));
+        std::vector<std::unique_ptr<TZetReg>> objetos(static_cast<size_t>(n));
         int comandos = 0;
         conexao.StartTransaction();
         for (int d = 0; d < documentos; ++d) {
@@ -315,7 +315,7 @@ void BM_ApiFirebird(benchmark::State &state)
                 int offsetNumDoc = -1;
                 unsigned tipoNumDoc = 0;
             };
-            std::vector<Tabela> tabelas(size_t(n));
+            std::vector<Tabela> tabelas(static_cast<size_t>(n));
             const QDate epoca(1858, 11, 17);
             for (int i = 0; i < n; ++i) {
                 const Registro &r = a.documento[size_t(i)];
@@ -393,7 +393,7 @@ void BM_ApiFirebird(benchmark::State &state)
             }
             // The keys as the statement path draws them: the period and a sequence for a top-level
             // table, an increment for a child table, the parent's keys copied.
-            std::vector<QHash<QString, int>> chavesAtuais(size_t(n));
+            std::vector<QHash<QString, int>> chavesAtuais(static_cast<size_t>(n));
             QHash<const TTabela *, int> contadores;
             int comandos = 0;
             for (int d = 0; d < documentos; ++d) {
