@@ -24,7 +24,8 @@ QString texto(const char16_t *t) { return t ? QString::fromUtf16(t) : QString();
 TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
     : Nome(texto(d.nome)), Base(d.base), Tabela(texto(d.tabela).toUpper()), Prefixo(texto(d.prefixo)),
       DataSet(texto(d.dataset).toUpper()), ClasseDono(texto(d.classeDono)), PropriedadeDono(texto(d.propriedadeDono)),
-      Locate(texto(d.locate)), Sql(d.sql), NuloOuVazioDS(d.nuloOuVazioDS)
+      Locate(texto(d.locate)), Sql(d.sql), NuloOuVazioDS(d.nuloOuVazioDS),
+      CondicaoUpdate(texto(d.condicaoUpdate))
 {
     if (d.mapas.empty())
         falha(Nome, QStringLiteral("nenhum mapa de campos."));

@@ -127,6 +127,8 @@ struct TDefinicaoClasse
     //! Columns the INSERT lists after the main map's, bound to no field and always null there:
     //! their parameters are the caller's to set before the statement runs (layout name, column).
     std::vector<TDefinicaoCampo> colunasInsert = {};
+    //! The condition the UPDATE of the statement path adds to its key ("" for none).
+    const char16_t *condicaoUpdate = u"";
 };
 
 //! A value field of a class, gathered from its maps.
@@ -158,6 +160,7 @@ public:
     QString Locate;
     bool Sql = false;
     bool NuloOuVazioDS = false;
+    QString CondicaoUpdate;
 
     struct Campo
     {

@@ -196,6 +196,12 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
     return {};
 }
 
+bool TRegistroDeclarado::parteAusente(const TClasseRegistro::ParteChave &parte) const
+{
+    return parte.entradaPresenca >= 0 && !m_mapas.empty()
+           && m_mapas.front()->getCampo(parte.entradaPresenca)->IsNull();
+}
+
 QString TRegistroDeclarado::Key() const
 {
     QString out;
@@ -350,7 +356,7 @@ TParams *TRegistroDeclarado::ResgataParametroSql(TTabela &Tabela, TSQLDataSet &s
     TParams *out = nullptr;
     for (size_t i = 0; i < m_mapas.size(); ++i)
         out = &PreencheParametroSql(Tabela, *m_mapas[i], sqldsWork, Movimento, CopiaParam, ParamPai, sqldsUpdate,
-                                    QString(), i == 0);
+                                    m_classe->CondicaoUpdate, i == 0);
     return out;
 }
 
