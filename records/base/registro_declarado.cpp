@@ -196,12 +196,6 @@ QString TRegistroDeclarado::textoParte(const TClasseRegistro::ParteChave &parte)
     return {};
 }
 
-bool TRegistroDeclarado::parteAusente(const TClasseRegistro::ParteChave &parte) const
-{
-    return parte.entradaPresenca >= 0 && !m_mapas.empty()
-           && m_mapas.front()->getCampo(parte.entradaPresenca)->IsNull();
-}
-
 QString TRegistroDeclarado::Key() const
 {
     QString out;

@@ -38,9 +38,8 @@ using test::tabela;
 
 namespace {
 
-// When true, a line of a record that has a table but no class fails the round trip. The classes
-// of some blocks are still being written; turn it on when every block has its classes.
-constexpr bool kExigeClasseParaTodoRegistroComTabela = false;
+// A line of a record that has a table but no class fails the round trip.
+constexpr bool kExigeClasseParaTodoRegistroComTabela = true;
 
 constexpr int kMovimento = 1;
 

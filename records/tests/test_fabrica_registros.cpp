@@ -165,10 +165,9 @@ TEST(FabricaRegistros, OwnerOfAnotherClassIsRefused)
     EXPECT_THROW(getClasseZet(&semClasse, linha), EDonoInvalido);
 }
 
-// The strict check for when every block has its classes: every layout record that is stored in a
-// table is built by a class, as its own record or as a merged one. Enabled once the classes of
-// every block are in.
-TEST(FabricaRegistros, DISABLED_EveryLayoutRecordWithATableHasAClass)
+// Every layout record that is stored in a table is built by a class, as its own record or as a
+// merged one.
+TEST(FabricaRegistros, EveryLayoutRecordWithATableHasAClass)
 {
     const std::set<QString> mesclados = idsMesclados();
     QStringList faltam;
