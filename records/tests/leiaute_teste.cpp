@@ -3,6 +3,9 @@
 #include "layout/campo_zet.h"
 #include "layout/criticas_contexto.h"
 #include "layout/tabela.h"
+#include "records/base/colecao_zet_reg.h"
+#include "records/base/fabrica_registros.h"
+#include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +71,36 @@ std::unique_ptr<TClientDataSet> dataSetDaTabela(const QString &pNome, const TTab
     }
     ds->CreateDataSet();
     return ds;
+}
+
+TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return static_cast<TRegistroDeclarado &>(*r); }
+
+std::unique_ptr<TZetReg> le(const char *id, std::initializer_list<ValorLinha> valores, TZetReg *dono)
+{
+    TInterfaceRegistro linha(&leiaute());
+    preencheLinha(linha, id, valores);
+    auto r = getClasseZet(dono, linha);
+    if (!r)
+        throw std::runtime_error(std::string("no class for ") + id);
+    return r;
+}
+
+QStringList chaves(const TColecaoZetReg &l)
+{
+    QStringList out;
+    for (int i = 0; i < l.Count(); ++i)
+        out << l.getItem(i)->Key();
+    return out;
+}
+
+bool adiciona(TZetReg &dono, const char16_t *lista, std::unique_ptr<TZetReg> r)
+{
+    try {
+        static_cast<TRegistroDeclarado &>(dono).Lista(lista)->Add(r);
+        return true;
+    } catch (const EOperacaoInvalida &) {
+        return false;
+    }
 }
 
 } // namespace tavir::test

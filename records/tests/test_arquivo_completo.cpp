@@ -33,6 +33,8 @@
 #include <vector>
 
 using namespace tavir;
+using test::s;
+using test::reg;
 using test::preencheLinha;
 using test::tabela;
 
@@ -42,10 +44,6 @@ namespace {
 constexpr bool kExigeClasseParaTodoRegistroComTabela = true;
 
 constexpr int kMovimento = 1;
-
-QString s(const char *t) { return QString::fromUtf8(t); }
-
-TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return static_cast<TRegistroDeclarado &>(*r); }
 
 // Puts a record line ("|C020|...|") into the parsed line, field by field.
 void leLinha(TInterfaceRegistro &IR, const QString &texto)

@@ -15,12 +15,6 @@
 using namespace tavir;
 using namespace tavir::test;
 
-namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
-
-} // namespace
-
 TEST(BlocoA, KeysAndLocatesOfEveryClass)
 {
     const QDate dia(2014, 3, 5);

@@ -12,21 +12,6 @@
 using namespace tavir;
 using namespace tavir::test;
 
-namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
-
-// The keys of a list's objects, in list order.
-QStringList chaves(const TColecaoZetReg &lista)
-{
-    QStringList out;
-    for (int i = 0; i < lista.Count(); ++i)
-        out << lista.getItem(i)->Key();
-    return out;
-}
-
-} // namespace
-
 TEST(BlocoB, KeysAndLocatesOfEveryClass)
 {
     const QDate dia(2014, 3, 5);

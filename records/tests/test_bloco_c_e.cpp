@@ -26,13 +26,12 @@
 #include <stdexcept>
 
 using namespace tavir;
+using test::s;
 using test::dataSetDaTabela;
 using test::leiaute;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const TClasseRegistro &classe(const char16_t *nome)
 {

@@ -23,13 +23,11 @@
 #include <map>
 
 using namespace tavir;
+using test::s;
+using test::reg;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
-
-TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return static_cast<TRegistroDeclarado &>(*r); }
 
 // One database file of the test layout's tables for the whole program, and the three commands of
 // the statement path.

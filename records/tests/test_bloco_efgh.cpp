@@ -24,13 +24,14 @@
 #include <tuple>
 
 using namespace tavir;
+using test::s;
+using test::reg;
+using test::chaves;
 
 using test::preencheLinha;
 using test::tabela;
 
 namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
 
 const TClasseRegistro &classe(const QString &nome)
 {
@@ -39,8 +40,6 @@ const TClasseRegistro &classe(const QString &nome)
         throw std::runtime_error("unknown class " + nome.toStdString());
     return *c;
 }
-
-TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return static_cast<TRegistroDeclarado &>(*r); }
 
 // An object of the class whose line constructor takes the id, from a line with those values.
 std::unique_ptr<TZetReg> novo(const char *id, std::initializer_list<test::ValorLinha> valores, TZetReg *dono = nullptr)
@@ -51,14 +50,6 @@ std::unique_ptr<TZetReg> novo(const char *id, std::initializer_list<test::ValorL
     if (!c)
         throw std::runtime_error(std::string("no class for ") + id);
     return criaRegistroDaLinha(*c, dono, linha);
-}
-
-QStringList chaves(const TColecaoZetReg &lista)
-{
-    QStringList out;
-    for (int i = 0; i < lista.Count(); ++i)
-        out << lista.getItem(i)->Key();
-    return out;
 }
 
 // Adds the objects in turn; true for each one the list took.

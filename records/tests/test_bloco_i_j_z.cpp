@@ -15,47 +15,13 @@
 #include <stdexcept>
 
 using namespace tavir;
+using test::s;
+using test::reg;
+using test::le;
+using test::chaves;
+using test::adiciona;
 using test::leiaute;
 using test::preencheLinha;
-
-namespace {
-
-QString s(const char *t) { return QString::fromUtf8(t); }
-
-TRegistroDeclarado &reg(const std::unique_ptr<TZetReg> &r) { return static_cast<TRegistroDeclarado &>(*r); }
-
-// A new object from a line of the record with the given values, under the owner.
-std::unique_ptr<TZetReg> le(const char *id, std::initializer_list<test::ValorLinha> valores, TZetReg *dono = nullptr)
-{
-    TInterfaceRegistro linha(&leiaute());
-    preencheLinha(linha, id, valores);
-    auto r = getClasseZet(dono, linha);
-    if (!r)
-        throw std::runtime_error(std::string("no class for ") + id);
-    return r;
-}
-
-// The keys of a list, in its order.
-QStringList chaves(const TColecaoZetReg &l)
-{
-    QStringList out;
-    for (int i = 0; i < l.Count(); ++i)
-        out << l.getItem(i)->Key();
-    return out;
-}
-
-// Adds the object to the owner's list; false when the list refused it as a duplicate.
-bool adiciona(TZetReg &dono, const char16_t *lista, std::unique_ptr<TZetReg> r)
-{
-    try {
-        static_cast<TRegistroDeclarado &>(dono).Lista(lista)->Add(r);
-        return true;
-    } catch (const EOperacaoInvalida &) {
-        return false;
-    }
-}
-
-} // namespace
 
 // The key texts of the records, as the messages of a refused record show them.
 TEST(BlocosIJZ, KeysAsTheRecordsComposeThem)

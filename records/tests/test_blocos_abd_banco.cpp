@@ -27,8 +27,6 @@ using namespace tavir::test;
 
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
-
 // One object to write: its class, its owner's place in the list, the row number of its
 // document and the lines its maps must give back, by record id.
 struct Objeto
