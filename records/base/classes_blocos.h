@@ -6,6 +6,17 @@
 
 namespace tavir {
 
+//! The short names the class tables give the value kinds, and the access key's length.
+namespace tipos_campo {
+constexpr auto C = TTipoAtributo::Texto;
+constexpr auto I = TTipoAtributo::Inteiro;
+constexpr auto L = TTipoAtributo::Inteiro64;
+constexpr auto R = TTipoAtributo::Real;
+constexpr auto D = TTipoAtributo::Data;
+//! An electronic document's access key.
+constexpr int kTamanhoChaveNFe = 44;
+} // namespace tipos_campo
+
 // The class table of each block (records/block<x>/); the catalogue reads them in this order.
 const std::vector<TDefinicaoClasse> &classesBloco0();
 const std::vector<TDefinicaoClasse> &classesBlocoA();

@@ -3,11 +3,7 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto L = TTipoAtributo::Inteiro64;
-constexpr auto R = TTipoAtributo::Real;
-constexpr auto D = TTipoAtributo::Data;
+using namespace tipos_campo;
 } // namespace
 
 // Block 0: the identification with its merged profile, regime and indicator records, the

@@ -3,9 +3,7 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto D = TTipoAtributo::Data;
+using namespace tipos_campo;
 } // namespace
 
 // Block 9 associated files with their record counts and signatories.

@@ -3,10 +3,7 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto R = TTipoAtributo::Real;
-constexpr auto D = TTipoAtributo::Data;
+using namespace tipos_campo;
 
 // The twelve entries that a service item of an invoice (A200) and of a simplified document
 // (A310) share, and that open a coupon item (A360).

@@ -3,10 +3,7 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto R = TTipoAtributo::Real;
-constexpr auto D = TTipoAtributo::Data;
+using namespace tipos_campo;
 
 // The partial values by ISS rate of an invoice entry (B025) and of a simplified-document entry
 // (B035).

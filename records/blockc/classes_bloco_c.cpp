@@ -3,13 +3,7 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto R = TTipoAtributo::Real;
-constexpr auto D = TTipoAtributo::Data;
-
-// The access key of an NF-e holds 44 characters.
-constexpr int kTamanhoChaveNFe = 44;
+using namespace tipos_campo;
 } // namespace
 
 // Block C goods documents: the invoice with its bills, joint note, transport and items; the

@@ -3,13 +3,8 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto R = TTipoAtributo::Real;
-constexpr auto D = TTipoAtributo::Data;
+using namespace tipos_campo;
 
-// The access key of an NF-e holds 44 characters.
-constexpr int kTamanhoChaveNFe = 44;
 // A rate in a key with two decimals and thousands grouping ("17,00", "1.234,50").
 constexpr const char16_t *kDuasDecimais = u"#,##0.00";
 } // namespace

@@ -3,10 +3,7 @@
 namespace tavir {
 
 namespace {
-constexpr auto C = TTipoAtributo::Texto;
-constexpr auto I = TTipoAtributo::Inteiro;
-constexpr auto R = TTipoAtributo::Real;
-constexpr auto D = TTipoAtributo::Data;
+using namespace tipos_campo;
 } // namespace
 
 // Block G: the GIEF document summaries and ISS, the GIEF ICMS records with the interstate
