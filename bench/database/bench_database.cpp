@@ -2,6 +2,7 @@
 // database layer against the same inserts through the engine's own API, on the embedded engine
 // in a temporary folder. Prints the ratio of the layer to the bare API at the end.
 
+#include "bench/comum/relatorio_taxas.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/fb_statement.h"
@@ -163,27 +164,6 @@ BENCHMARK(BM_NextID)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_InsertCamada)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_InsertApi)->MinTime(2.0)->UseRealTime();
 
-// Console output as usual, keeping each benchmark's rate for the ratio at the end: the median
-// when run with --benchmark_repetitions, else the single run.
-class Relatorio : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> porSegundo;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const auto it = r.counters.find("items_per_second");
-            if (it == r.counters.end())
-                continue;
-            const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (mediana || !porSegundo.count(r.run_name.function_name))
-                porSegundo[r.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,16 +171,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ambiente();
-    Relatorio relatorio;
+    bench::TRelatorioTaxas relatorio;
     benchmark::RunSpecifiedBenchmarks(&relatorio);
-    const auto &r = relatorio.porSegundo;
-    const auto achar = [&](const char *nome) -> double {
-        const auto it = r.find(nome);
-        return it == r.end() ? 0.0 : it->second;
-    };
-    const double chaves = achar("BM_NextID");
-    const double camada = achar("BM_InsertCamada");
-    const double api = achar("BM_InsertApi");
+    const double chaves = relatorio.taxa("BM_NextID");
+    const double camada = relatorio.taxa("BM_InsertCamada");
+    const double api = relatorio.taxa("BM_InsertApi");
     if (chaves > 0)
         std::printf("\nNextID: %.0f chaves/s\n", chaves);
     if (camada > 0 && api > 0)

@@ -2,6 +2,7 @@
 // and applied (inserts), read back through the provider, changed and applied (updates), and a
 // dataset file written and read. Prints rows per second of each at the end.
 
+#include "bench/comum/relatorio_taxas.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_provider.h"
@@ -194,23 +195,6 @@ BENCHMARK(BM_Carrega)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime
 BENCHMARK(BM_AplicaAlteracoes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ArquivoDeDados)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Console output as usual, keeping each benchmark's rows per second for the summary.
-class Relatorio : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> linhas;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const auto it = r.counters.find("linhas/s");
-            if (it != r.counters.end())
-                linhas[r.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -218,7 +202,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ambiente();
-    Relatorio relatorio;
+    bench::TRelatorioTaxas relatorio("linhas/s");
     benchmark::RunSpecifiedBenchmarks(&relatorio);
     const std::pair<const char *, const char *> nomes[] = {
         {"BM_AplicaInsercoes", "inserções (Append, Post, ApplyUpdates)"},
@@ -228,9 +212,8 @@ int main(int argc, char **argv)
     };
     std::printf("\n%d linhas por rodada\n", kRows);
     for (const auto &[funcao, texto] : nomes) {
-        const auto it = relatorio.linhas.find(funcao);
-        if (it != relatorio.linhas.end())
-            std::printf("%-42s %10.0f linhas/s\n", texto, it->second);
+        if (const double taxa = relatorio.taxa(funcao); taxa > 0)
+            std::printf("%-42s %10.0f linhas/s\n", texto, taxa);
     }
     benchmark::Shutdown();
     return 0;

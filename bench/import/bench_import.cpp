@@ -5,6 +5,7 @@
 // directly against the engine's interfaces with keys from a plain counter. Both commit every
 // 15000 rows, each in a database file of its own. Prints the rates and their ratio at the end.
 
+#include "bench/comum/relatorio_taxas.h"
 #include "database/database_schema.h"
 #include "database/layout_tables.h"
 #include "database/tabela_auto_incremento.h"
@@ -259,27 +260,6 @@ void BM_InsertApi(benchmark::State &state)
 BENCHMARK(BM_InsertApi)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ImportaMotor)->MinTime(3.0)->UseRealTime();
 
-// Console output as usual, keeping each benchmark's rate for the ratio at the end: the median
-// when run with --benchmark_repetitions, else the single run.
-class Relatorio : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> porSegundo;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const auto it = r.counters.find("items_per_second");
-            if (it == r.counters.end())
-                continue;
-            const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (mediana || !porSegundo.count(r.run_name.function_name))
-                porSegundo[r.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -287,15 +267,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ambiente();
-    Relatorio relatorio;
+    bench::TRelatorioTaxas relatorio;
     benchmark::RunSpecifiedBenchmarks(&relatorio);
-    const auto &r = relatorio.porSegundo;
-    const auto achar = [&](const char *nome) -> double {
-        const auto it = r.find(nome);
-        return it == r.end() ? 0.0 : it->second;
-    };
-    const double motor = achar("BM_ImportaMotor");
-    const double api = achar("BM_InsertApi");
+    const double motor = relatorio.taxa("BM_ImportaMotor");
+    const double api = relatorio.taxa("BM_InsertApi");
     if (motor > 0 && api > 0)
         std::printf("\nImportação de T301_DOCNF: motor %.0f linhas/s, API direta %.0f linhas/s, razão motor/API = %.3f\n", motor,
                     api, motor / api);

@@ -4,6 +4,7 @@
 // per second of both, their ratio and the peak memory of the process.
 //   bench_registros_sql [--registros N] [Google Benchmark options]
 
+#include "bench/comum/relatorio_taxas.h"
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
@@ -450,23 +451,6 @@ void BM_ApiFirebird(benchmark::State &state)
 BENCHMARK(BM_CaminhoSql)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApiFirebird)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Console output as usual, keeping each benchmark's rate for the ratio at the end.
-class Relatorio : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> porSegundo;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                porSegundo[r.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -491,14 +475,10 @@ int main(int argc, char **argv)
                 a.deixados.isEmpty() ? "none" : a.deixados.join(u' ').toLatin1().constData());
     std::printf("records written by each benchmark: %d\n",
                 a.documento.empty() ? 0 : g_registros / int(a.documento.size()) * int(a.documento.size()));
-    Relatorio relatorio;
+    bench::TRelatorioTaxas relatorio;
     benchmark::RunSpecifiedBenchmarks(&relatorio);
-    const auto taxa = [&](const char *nome) {
-        const auto it = relatorio.porSegundo.find(nome);
-        return it == relatorio.porSegundo.end() ? 0.0 : it->second;
-    };
-    const double camada = taxa("BM_CaminhoSql");
-    const double api = taxa("BM_ApiFirebird");
+    const double camada = relatorio.taxa("BM_CaminhoSql");
+    const double api = relatorio.taxa("BM_ApiFirebird");
     std::printf("statement path: %.0f rows/s; bare engine API: %.0f rows/s; ratio %.2f\n", camada, api,
                 api > 0 ? camada / api : 0.0);
     std::printf("peak memory: %.1f MB after the layout and the database, %.1f MB after the statement path, "
