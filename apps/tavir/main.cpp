@@ -8,6 +8,7 @@
 #include "layout/contexto_zet.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogos.h"
+#include "records/base/classe_registro.h"
 #include "shell/frm_principal.h"
 #include "shell/frm_splash.h"
 
@@ -25,6 +26,15 @@ void escreve(const QString &texto)
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
+}
+
+// What the record classes map and the loaded layout lacks goes to the log once, as the layout loads.
+void informaFaltasDoLeiaute(const tavir::TDM &dm)
+{
+    if (!dm.Contexto())
+        return;
+    for (const QString &falta : tavir::TCatalogoClasses::instancia().faltasNoLeiaute(*dm.Contexto()))
+        escreve(falta);
 }
 
 int semJanela(int argc, char **argv)
@@ -53,6 +63,7 @@ int semJanela(int argc, char **argv)
     // A refused start has already said why; its exit code tells a calling script it did not start.
     if (!dm.DataModuleCreate())
         return 1;
+    informaFaltasDoLeiaute(dm);
     tavir::TDMCombos combos(&dm);
     try {
         combos.DataModuleCreate();
@@ -151,6 +162,7 @@ int comJanela(int argc, char **argv, const QString &captura)
         tavir::frmSplash = nullptr;
         return 1;
     }
+    informaFaltasDoLeiaute(dm);
     // The lookup lists load while the splash still shows.
     tavir::TDMCombos combos(&dm);
     combos.OnProgresso = dm.OnProgresso;
