@@ -525,7 +525,7 @@ QString formatFloat(QStringView pattern, long double value)
     // Parse the chosen section's placeholders.
     auto analyse = [](QStringView sec, int &minInt, int &decimals, int &maxDecimals, bool &thousands) {
         minInt = 0; decimals = 0; maxDecimals = 0; thousands = false;
-        bool afterPoint = false, seenDigit = false;
+        bool afterPoint = false;
         QChar quote;
         for (QChar c : sec) {
             if (!quote.isNull()) {
@@ -538,10 +538,10 @@ QString formatFloat(QStringView pattern, long double value)
             } else if (c == QLatin1Char('.')) {
                 afterPoint = true;
             } else if (c == QLatin1Char(',')) {
-                if (!afterPoint && seenDigit)
+                // A comma anywhere before the point groups the thousands (",0.00" as "#,##0.00").
+                if (!afterPoint)
                     thousands = true;
             } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-                seenDigit = true;
                 if (afterPoint) {
                     ++maxDecimals;
                     if (c == QLatin1Char('0'))
