@@ -50,7 +50,22 @@ function(tavir_add_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${ARG_LABEL}."
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+    TEST_LIST tavir_testes_${name}
+    PROPERTIES LABELS ${ARG_LABEL})
+  tavir_ambiente_testes(tavir_testes_${name} ${env})
+endfunction()
+
+# tavir_ambiente_testes(<test list> <VAR=value>...)
+#   gives every test of a discovered test list (gtest_discover_tests' TEST_LIST) those
+#   environment variables. The discovery hands a property's value list on word by word, so an
+#   ENVIRONMENT given through it keeps only its first variable; a script of our own, read by CTest
+#   after the discovery's, sets the whole list instead.
+function(tavir_ambiente_testes lista)
+  list(JOIN ARGN ";" valor)
+  set(arquivo "${CMAKE_CURRENT_BINARY_DIR}/${lista}_ambiente.cmake")
+  file(WRITE "${arquivo}"
+       "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${arquivo}")
 endfunction()
 
 # The test layout of testdata/layout (its hand-written part in base/, the tables of its blocks in
