@@ -61,7 +61,7 @@ endfunction()
 #   ENVIRONMENT given through it keeps only its first variable; a script of our own, read by CTest
 #   after the discovery's, sets the whole list instead.
 function(tavir_ambiente_testes lista)
-  list(JOIN ARGN ";" valor)
+  set(valor "${ARGN}")
   set(arquivo "${CMAKE_CURRENT_BINARY_DIR}/${lista}_ambiente.cmake")
   file(WRITE "${arquivo}"
        "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\")\nendif()\n")

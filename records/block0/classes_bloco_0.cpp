@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block 0: the identification with its merged profile, regime and indicator records, the
 // registries under it, participants, items, natures of operation and observations.

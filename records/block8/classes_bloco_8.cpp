@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block 8 quadros: QVA, QAB, QCC and QVC, and the incentive quadro QAF with its benefits, entries
 // and apurações.

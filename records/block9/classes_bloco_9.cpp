@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block 9 associated files with their record counts and signatories.
 const std::vector<TDefinicaoClasse> &classesBloco9()

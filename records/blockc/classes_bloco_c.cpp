@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block C goods documents: the invoice with its bills, joint note, transport and items; the
 // consumer invoices and fiscal coupons; the electricity and gas supply invoices.

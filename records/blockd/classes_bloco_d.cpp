@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block D: the transport-service document with its substitution complement merged in, its
 // complements by transport mode, items, linked documents, bills, cargo, places and vehicles;

@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block E ICMS and IPI ledgers: each period with its summaries, values per CFOP, totals and
 // apurações, and under each apuração its adjustments and obligations to collect.

@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block F: print authorisations with their documents and released batches; the fuel station's
 // pumps, fuels with their movements, tanks, receipts and nozzle readings; vehicle movements.

@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block G: the GIEF document summaries and ISS, the GIEF ICMS records with the interstate
 // operations per state, and the STDA totals with their per-situation and per-state children.

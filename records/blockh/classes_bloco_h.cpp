@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block H inventory: the inventory, its lines and its subtotals per possessor, item type and NCM.
 const std::vector<TDefinicaoClasse> &classesBlocoH()

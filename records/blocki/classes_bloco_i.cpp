@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block I accounting books: auxiliary books, opening terms, the chart of accounts, standard
 // histories, cost centres, periodic balances and the entries with their items.

@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block J financial statements: balance sheet and income statement lines, the closing term and
 // its signatories.

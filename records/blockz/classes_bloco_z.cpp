@@ -2,9 +2,7 @@
 
 namespace tavir {
 
-namespace {
 using namespace tipos_campo;
-} // namespace
 
 // Block Z payables and receivables with their instalments, results per kind of movement and the
 // fixed-asset register.
