@@ -136,6 +136,23 @@ TExtTabelaImp &TExtListTabImport::getItem(int Index) const
 
 // --- TImportaBlocoGenerico -----------------------------------------------------------------------
 
+EImportacaoRegistro::EImportacaoRegistro(qint64 pLinha, const QString &pIdRegistro, const QString &pMotivo)
+    : EImportacao(pLinha > 0 ? QStringLiteral("Linha %1, registro %2: %3").arg(pLinha).arg(pIdRegistro, pMotivo)
+                             : QStringLiteral("Registro %1: %2").arg(pIdRegistro, pMotivo)),
+      m_linha(pLinha), m_idRegistro(pIdRegistro), m_motivo(pMotivo)
+{
+}
+
+void TImportaBlocoGenerico::FalhaRegistro(const TInterfaceRegistro &pInterfaceRegistro, const QString &pMotivo) const
+{
+    FalhaRegistro(pInterfaceRegistro.IdRegistro(), pMotivo);
+}
+
+void TImportaBlocoGenerico::FalhaRegistro(const QString &pIdRegistro, const QString &pMotivo) const
+{
+    throw EImportacaoRegistro(m_linhaArquivo, pIdRegistro, pMotivo);
+}
+
 TImportaBlocoGenerico::TImportaBlocoGenerico() : fLstAuxImportacao(std::make_unique<TExtListTabImport>()) {}
 
 TImportaBlocoGenerico::~TImportaBlocoGenerico()

@@ -33,6 +33,24 @@ public:
     using TavirError::TavirError;
 };
 
+//! A record of the file that cannot be stored (a refused key, a missing parent, a value its column
+//! cannot hold): names the line and the record, so the import reports it as a critique and fails.
+class EImportacaoRegistro : public EImportacao
+{
+public:
+    EImportacaoRegistro(qint64 pLinha, const QString &pIdRegistro, const QString &pMotivo);
+    //! The line of the file (from 1; 0 when the importer was not told).
+    qint64 Linha() const noexcept { return m_linha; }
+    const QString &IdRegistro() const noexcept { return m_idRegistro; }
+    //! What went wrong, without the line and record.
+    const QString &Motivo() const noexcept { return m_motivo; }
+
+private:
+    qint64 m_linha;
+    QString m_idRegistro;
+    QString m_motivo;
+};
+
 //! Progress of an import: the text to show, and a flag the receiver sets to ask for a stop.
 using TAtualizaProgressoImportacao = std::function<void(const QString &pTexto, bool &pCancela)>;
 //! What is done with a parsed record of a layout table.
@@ -237,6 +255,14 @@ public:
     void ExecutaTabela(TTabela &pTabela);
     //! The entry of a table prepared for this import; raises EImportacao for one that is not.
     TExtTabelaImp &Entrada(const TTabela &pTabela) const;
+    //! The line of the file of the record being handled, set by whoever feeds the records (from 1;
+    //! 0 when unknown). Critiques of records that cannot be stored name it.
+    qint64 LinhaArquivo() const noexcept { return m_linhaArquivo; }
+    void setLinhaArquivo(qint64 pLinha) noexcept { m_linhaArquivo = pLinha; }
+    //! Raises EImportacaoRegistro for the record at the current line.
+    [[noreturn]] void FalhaRegistro(const TInterfaceRegistro &pInterfaceRegistro, const QString &pMotivo) const;
+    //! Raises EImportacaoRegistro for a record id at the current line.
+    [[noreturn]] void FalhaRegistro(const QString &pIdRegistro, const QString &pMotivo) const;
     //! True when the user asked to stop through the progress callback.
     bool ImportacaoCancelada() const noexcept { return fCancelaImportacao; }
     //! Puts the key counters back to the last keys used (where nobody drew after them) and
@@ -282,6 +308,7 @@ private:
     TReservaChaves *m_reservaExterna = nullptr;
     std::unique_ptr<TReservaChaves> m_reservaPropria;
     TControleTransacao *m_controleTransacao = nullptr;
+    qint64 m_linhaArquivo = 0;
 };
 
 } // namespace tavir
