@@ -9,6 +9,7 @@
 #include "import/valores_cadastro.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/dataset/sql_data_set.h"
@@ -313,6 +314,21 @@ TEST_F(ImportaBlocosG8, BlockGRecordThatCannotBeStoredNamesItsLine)
 TEST_F(ImportaBlocosG8, FourLevelQCCKeys)
 {
     B8("8001");
+    // A QVA detail before any QVA is not stored; the QVA and its details are written when the QAB
+    // arrives, the QAB when the QCC does.
+    B8("8030", {{"IND_TOT", "9"}, {"COD_MUN", "1"}});
+    B8("8020", {{"IND_QVA", "1"}});
+    B8("8030", {{"IND_TOT", "0"}, {"IND_OPER", "0"}, {"IND_DET", "0"}, {"COD_MUN", "2927408"}});
+    B8("8040", {{"IND_CFOP", "0"}, {"CFOP", "5102"}});
+    EXPECT_EQ(le(s("select count(*) from T801_QVA where T000_MOVIMENTO = :M")), QStringList{s("0")});
+    B8("8100", {{"IND_QAB", "1"}});
+    B8("8110", {{"IND_ORIG", "1"}});
+    EXPECT_EQ(le(s("select q.T801_IND_QVA, d.T803_COD_MUN from T801_QVA q join T803_QVADETALHAMENTOMUNICIPIO d "
+                   "on d.T000_MOVIMENTO = q.T000_MOVIMENTO and d.T001_SEQUENCIAL = q.T001_SEQUENCIAL "
+                   "and d.T002_1_INCREMENTO = q.T002_1_INCREMENTO where q.T000_MOVIMENTO = :M")),
+              QStringList{s("1|2927408")});
+    EXPECT_EQ(le(s("select T802_CFOP from T802_QVAAJUSTEVALORCFOP where T000_MOVIMENTO = :M")), QStringList{s("5102")});
+    EXPECT_EQ(le(s("select count(*) from T827_QAB where T000_MOVIMENTO = :M")), QStringList{s("0")});
     B8("8160", {{"IND_QCA", "0"}});
     B8("8165", {{"VL_REM", "1,00"}});
     B8("8170", {{"NUM_PROC", "A1"}});
@@ -323,6 +339,10 @@ TEST_F(ImportaBlocosG8, FourLevelQCCKeys)
     B8("8180", {{"IND_CD", "2"}, {"COMENT", "C-U2b"}});
     B8("8990");
     EXPECT_EQ(transacao->Qtd(), 0);
+    EXPECT_EQ(le(s("select b.T806_IND_ORIG from T827_QAB q join T806_QABAQUISICAOBEM b on b.T000_MOVIMENTO = q.T000_MOVIMENTO "
+                   "and b.T001_SEQUENCIAL = q.T001_SEQUENCIAL and b.T002_1_INCREMENTO = q.T002_1_INCREMENTO "
+                   "where q.T000_MOVIMENTO = :M")),
+              QStringList{s("1")});
     EXPECT_EQ(le(s("select q.T805_IND_QCA, cast(c.T807_VL_REM as integer) from T805_QCC q join T807_QCCCREDITOACUMULADO c "
                    "on c.T000_MOVIMENTO = q.T000_MOVIMENTO and c.T001_SEQUENCIAL = q.T001_SEQUENCIAL "
                    "where q.T000_MOVIMENTO = :M order by 1")),
@@ -464,8 +484,14 @@ TEST_F(ImportaBlocosG8, An8530IsMatchedRegardlessOfCaseDuringAutomaticCalculatio
         motor.setLinhaArquivo(numLinha);
         motor.TrataRegBloco8(l);
     };
+    TRegistroZET *registroQAF = dm->Contexto()->Tabelas().getTabelaByName(s("QAF"))->getRegistro(0);
+    ASSERT_NE(registroQAF, nullptr);
+    const QChar ocorrencia = registroQAF->Ocorrencia();
     M("8001", {});
     M("8500", {{"IND_GIAF", "1"}});
+    // The regenerated header met the stored one and took its keys; the layout is as it was.
+    EXPECT_EQ(registroQAF->Ocorrencia(), ocorrencia);
+    EXPECT_EQ(le(s("select count(*) from T811_QAF where T000_MOVIMENTO = :M")), QStringList{s("1")});
     M("8530", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_PART", "FORN-A"}, {"COD_MOD", "01"}, {"SER", "1"}, {"NUM_DOC", "77"},
                {"DT_DOC", "05032024"}});
     M("8535", {{"NUM_ITEM", "2"}, {"COD_ITEM", "Y"}});
