@@ -1,0 +1,137 @@
+#include "import/gravacao_registros.h"
+
+#include "import/importa_bloco_generico.h"
+#include "layout/contexto_zet.h"
+#include "layout/tabela.h"
+#include "platform/firebird/fb_error.h"
+#include "records/base/colecao_zet_reg.h"
+#include "records/base/registro_declarado.h"
+
+namespace tavir {
+
+namespace {
+
+const QString kMovimento = QStringLiteral("T000_MOVIMENTO");
+const QString kSequencial = QStringLiteral("T001_SEQUENCIAL");
+
+} // namespace
+
+TGravacaoRegistros::TGravacaoRegistros()
+{
+    m_chavesPeriodo.CreateParam(kMovimento, TFieldType::ftInteger);
+    m_chavesPeriodo.CreateParam(kSequencial, TFieldType::ftInteger);
+}
+
+void TGravacaoRegistros::setConexao(TSQLConnection *pConexao)
+{
+    for (TSQLDataSet &ds : m_niveis)
+        ds.setSQLConnection(pConexao);
+    m_consulta.setSQLConnection(pConexao);
+    m_atualizacao.setSQLConnection(pConexao);
+}
+
+TTabela &TGravacaoRegistros::TabelaDe(const TContextoZET &pContexto, const TRegistroDeclarado &pObjeto)
+{
+    TTabela *t = pContexto.Tabelas().getTabelaByName(pObjeto.Classe().Tabela);
+    if (!t)
+        Falha(pObjeto, QStringLiteral("O leiaute não tem a tabela %1.").arg(pObjeto.Classe().Tabela));
+    return *t;
+}
+
+void TGravacaoRegistros::Falha(const TRegistroDeclarado &pObjeto, const QString &pMotivo)
+{
+    const QString id = pObjeto.Classe().Ids.isEmpty() ? pObjeto.IdZetReg() : pObjeto.Classe().Ids.front();
+    throw EImportacaoRegistro(pObjeto.NumLinha(), id, pMotivo);
+}
+
+void TGravacaoRegistros::reRaise(const TRegistroDeclarado &pObjeto)
+{
+    try {
+        throw;
+    } catch (const EImportacaoRegistro &) {
+        throw;
+    } catch (const TavirError &e) {
+        Falha(pObjeto, e.message());
+    }
+}
+
+bool TGravacaoRegistros::Preenche(const TRegistroDeclarado &pObjeto, TTabela &pTabela, int pNivel,
+                                  std::unique_ptr<TParams> &pCopia, const TParams *pPai, int pMovimento)
+{
+    TSQLDataSet &insert = Nivel(pNivel);
+    bool escreve = true;
+    NoRegistro(pObjeto, [&] {
+        insert.Close();
+        if (!pCopia) {
+            pCopia = pObjeto.ResgataSql(pTabela, insert, pPai);
+            if (!pCopia) {
+                escreve = false;
+                return;
+            }
+        }
+        if (!pObjeto.ResgataParametroSql(pTabela, insert, pMovimento, *pCopia, pPai, &m_atualizacao))
+            escreve = false;
+    });
+    return escreve;
+}
+
+void TGravacaoRegistros::TrataDuplicado(const TRegistroDeclarado &pObjeto, const TTabela &pTabela,
+                                        const std::exception &pErro, const QString &pMensagem, TParams &pCopia)
+{
+    NoRegistro(pObjeto, [&] { TZetReg::TratamentoRegDuplicado(pTabela, pErro, pMensagem, m_atualizacao, m_consulta, pCopia); });
+}
+
+void TGravacaoRegistros::Executa(const TRegistroDeclarado &pObjeto, const TTabela &pTabela, int pNivel, TParams &pCopia)
+{
+    try {
+        Nivel(pNivel).ExecSQL();
+    } catch (const EDatabaseError &e) {
+        TrataDuplicado(pObjeto, pTabela, e, e.message(), pCopia);
+    }
+}
+
+bool TGravacaoRegistros::Grava(const TRegistroDeclarado &pObjeto, TTabela &pTabela, int pNivel,
+                               std::unique_ptr<TParams> &pCopia, const TParams *pPai, int pMovimento)
+{
+    if (!Preenche(pObjeto, pTabela, pNivel, pCopia, pPai, pMovimento))
+        return false;
+    Executa(pObjeto, pTabela, pNivel, *pCopia);
+    return true;
+}
+
+void TGravacaoRegistros::GravaFilhos(const TContextoZET &pContexto, const TRegistroDeclarado &pPai, const TParams &pChavesPai,
+                                     int pNivel, const std::vector<TRamoGravacao> &pRamos, int pMovimento)
+{
+    for (const TRamoGravacao &ramo : pRamos) {
+        const TColecaoZetReg *lista = pPai.Lista(ramo.colecao);
+        if (!lista || lista->Count() == 0)
+            continue;
+        std::unique_ptr<TParams> copia;
+        TTabela *tabela = nullptr;
+        for (int i = 0; i < lista->Count(); ++i) {
+            const auto &filho = static_cast<const TRegistroDeclarado &>(*lista->getItem(i));
+            if (!tabela)
+                tabela = &TabelaDe(pContexto, filho);
+            if (!Grava(filho, *tabela, pNivel, copia, &pChavesPai, pMovimento))
+                break;
+            if (!ramo.filhos.empty())
+                GravaFilhos(pContexto, filho, *copia, pNivel + 1, ramo.filhos, pMovimento);
+        }
+    }
+}
+
+const TParams &TGravacaoRegistros::ChavesPeriodo(int pMovimento)
+{
+    m_chavesPeriodo.ParamByName(kMovimento).setAsInteger(pMovimento);
+    m_chavesPeriodo.ParamByName(kSequencial).setAsInteger(1);
+    return m_chavesPeriodo;
+}
+
+const TParams *TGravacaoRegistros::PaiDaTabela(const TTabela &pTabela, int pMovimento)
+{
+    if (pTabela.Tipo == 1 || !pTabela.Relacionada())
+        return nullptr;
+    return &ChavesPeriodo(pMovimento);
+}
+
+} // namespace tavir
