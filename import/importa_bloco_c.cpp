@@ -258,7 +258,8 @@ void TImportaBlocoC::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
         MontaSqlInsercao(m_docNFVC->Tabela(), *m_docNFVC, true, nullptr);
         m_docNFVC->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { AdicionaDocNFVC(pt, ir); };
         m_pos.vcCodInfObs = posicaoColuna(*m_docNFVC, "COD_INF_OBS");
-        m_pos.vcIndConv = posicaoColuna(*m_docNFVC, "IND_CONV");
+        // A layout that does not keep the conversion mark of these notes has nothing to set.
+        m_pos.vcIndConv = m_docNFVC->IndiceParametro(m_docNFVC->Tabela().Apelido + QStringLiteral("_IND_CONV"));
     }
     if (adicionando && (m_docNFEE = entrada("DOCNFEE"))) {
         MontaSqlInsercao(m_docNFEE->Tabela(), *m_docNFEE, true, nullptr);
@@ -537,7 +538,8 @@ void TImportaBlocoC::AdicionaDocNFVC(TTabela &pTabela, TInterfaceRegistro &pInte
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
     traduzObservacao(e, m_pos.vcCodInfObs);
-    e.setValor(m_pos.vcIndConv, FbValue(kSim));
+    if (m_pos.vcIndConv >= 0)
+        e.setValor(m_pos.vcIndConv, FbValue(kSim));
     ExecutaTabela(pTabela);
 }
 

@@ -17,6 +17,8 @@ Campos lancamento(const char *numero, const char *participante = "P1")
             {"VL_CONT", s("10,00")}};
 }
 
+Campos parcial(const char *codigo) { return {{"CFOP", s(codigo)}, {"VL_CONT_P", s("1,00")}}; }
+
 Campos periodo(const char *inicio, const char *fim) { return {{"DT_INI", s(inicio)}, {"DT_FIN", s(fim)}}; }
 
 Campos cfop(const char *codigo, const char *valor = "1,00") { return {{"CFOP", s(codigo)}, {"VL_CONT", s(valor)}}; }
@@ -36,6 +38,7 @@ QString contagem(const char *tabela, int movimento)
 TEST_F(BlocosCE, BlocoE_ReadingRoadWritesTreesAndCommitsAtE500)
 {
     constexpr int m = 501;
+    constexpr int m2 = 506;
     TImportaBlocoE imp;
     liga(imp, m);
     auto e = [&](const char *id, const Campos &campos = {}) {
@@ -45,8 +48,8 @@ TEST_F(BlocosCE, BlocoE_ReadingRoadWritesTreesAndCommitsAtE500)
     };
     e("E001");
     e("E020", lancamento("1"));
-    e("E025", cfop("5102"));
-    e("E025", cfop("6102"));
+    e("E025", parcial("5102"));
+    e("E025", parcial("6102"));
     e("E300", periodo("01032024", "15032024"));
     e("E310", cfop("6102", "2,00"));
     e("E305", {{"IND_MRO", s("1")}, {"IND_OPER", s("1")}, {"DT_DOC", s("05032024")}, {"COP", s("VP")}});
@@ -58,6 +61,8 @@ TEST_F(BlocosCE, BlocoE_ReadingRoadWritesTreesAndCommitsAtE500)
     ASSERT_EQ(imp.PendentesICMS(), 1);
     const int contadas = transacao().Qtd();
     e("E300", periodo("16032024", "31032024"));
+    // The test layout keeps one ICMS period row per period: the second tree goes to another.
+    imp.setMovimento(m2);
     // The first tree is written (counted once) and let go; the new one is current.
     EXPECT_EQ(imp.PendentesICMS(), 1);
     EXPECT_EQ(transacao().Qtd(), contadas + 1);
@@ -67,9 +72,10 @@ TEST_F(BlocosCE, BlocoE_ReadingRoadWritesTreesAndCommitsAtE500)
     e("E500", periodo("01032024", "31032024"));
     EXPECT_EQ(imp.PendentesICMS(), 0);
     EXPECT_EQ(imp.UltDocICMSPeriodoApuracao(), nullptr);
-    EXPECT_EQ(coluna(contagem("T382_ICMSPERIODOAPURACAO", m)), QStringList{s("2")});
+    EXPECT_EQ(coluna(contagem("T382_ICMSPERIODOAPURACAO", m)), QStringList{s("1")});
+    EXPECT_EQ(coluna(contagem("T382_ICMSPERIODOAPURACAO", m2)), QStringList{s("1")});
     EXPECT_EQ(coluna(contagem("T370_LANCNF", m)), QStringList{s("1")});
-    EXPECT_EQ(coluna(contagem("T390_IPIPERIODOAPURACAO", m)), QStringList{s("0")});
+    EXPECT_EQ(coluna(contagem("T390_IPIPERIODOAPURACAO", m2)), QStringList{s("0")});
     e("E520", cfop("5102"));
     e("E540", {{"VL_001", s("1,00")}});
     e("E550", {{"COD_AJ", s("1")}, {"VL_AJ", s("0,10")}});
@@ -81,9 +87,10 @@ TEST_F(BlocosCE, BlocoE_ReadingRoadWritesTreesAndCommitsAtE500)
     // In key order under each period: 5102 before 6102 though the file had them the other way.
     EXPECT_EQ(coluna(QStringLiteral("select p.T382_DT_INI || '/' || v.T384_CFOP || '/' || v.T384_VL_CONT from "
                                     "T384_ICMSVALORCFOP v join T382_ICMSPERIODOAPURACAO p on p.T000_MOVIMENTO = v.T000_MOVIMENTO "
-                                    "and p.T001_SEQUENCIAL = v.T001_SEQUENCIAL where v.T000_MOVIMENTO = %1 order by "
-                                    "v.T001_SEQUENCIAL, v.T002_1_INCREMENTO")
-                         .arg(m)),
+                                    "and p.T001_SEQUENCIAL = v.T001_SEQUENCIAL where v.T000_MOVIMENTO in (%1, %2) "
+                                    "order by v.T000_MOVIMENTO, v.T001_SEQUENCIAL, v.T002_1_INCREMENTO")
+                         .arg(m)
+                         .arg(m2)),
               (QStringList{s("2024-03-01/5102/3.00"), s("2024-03-01/6102/2.00"), s("2024-03-16/5405/1.00")}));
     EXPECT_EQ(coluna(QStringLiteral("select count(*) from T383_ICMSMAPARESUMO r join T382_ICMSPERIODOAPURACAO p on "
                                     "p.T000_MOVIMENTO = r.T000_MOVIMENTO and p.T001_SEQUENCIAL = r.T001_SEQUENCIAL where "
@@ -106,7 +113,7 @@ TEST_F(BlocosCE, BlocoE_ReadingRoadWritesTreesAndCommitsAtE500)
                                     "and j.T001_SEQUENCIAL = p.T001_SEQUENCIAL join T395_IPIOBRIGACOESRECOLHER o on "
                                     "o.T000_MOVIMENTO = p.T000_MOVIMENTO and o.T001_SEQUENCIAL = p.T001_SEQUENCIAL where "
                                     "p.T000_MOVIMENTO = %1")
-                         .arg(m)),
+                         .arg(m2)),
               QStringList{s("5102/1.00/0.10/0.90")});
     EXPECT_EQ(coluna(QStringLiteral("select v.T371_CFOP from T371_LANCNFVALORPARCIAL v join T370_LANCNF l on "
                                     "l.T000_MOVIMENTO = v.T000_MOVIMENTO and l.T001_SEQUENCIAL = v.T001_SEQUENCIAL where "
@@ -201,7 +208,7 @@ TEST_F(BlocosCE, BlocoE_DuplicateKeysOrphansAndRefusedRowsAreCritiques)
          "E550",
          s("E540"),
          false},
-        {"E025 without E020", {{"E001", {}}, {"E025", cfop("5102")}}, 2, "E025", s("E020"), false},
+        {"E025 without E020", {{"E001", {}}, {"E025", parcial("5102")}}, 2, "E025", s("E020"), false},
         {"E305 too long for its column, written at E990",
          {{"E001", {}},
           {"E300", periodo("01032024", "31032024")},
@@ -251,7 +258,7 @@ TEST_F(BlocosCE, BlocoE_AddingDocumentsMatchesStoredEntries)
     {
         TImportaBlocoE plano;
         liga(plano, m);
-        alimenta(plano, &TImportaBlocoE::TrataRegBlocoE, {{"E001", {}}, {"E020", lancamento("1")}, {"E025", cfop("5102")}, {"E990", {}}});
+        alimenta(plano, &TImportaBlocoE::TrataRegBlocoE, {{"E001", {}}, {"E020", lancamento("1")}, {"E025", parcial("5102")}, {"E990", {}}});
     }
     const QStringList chave = coluna(QStringLiteral("select T001_SEQUENCIAL from T370_LANCNF where T000_MOVIMENTO = %1").arg(m));
     ASSERT_EQ(chave.size(), 1);
@@ -271,7 +278,7 @@ TEST_F(BlocosCE, BlocoE_AddingDocumentsMatchesStoredEntries)
     const Campos mapa{{"IND_TOT", s("1")}, {"COD_MOD", s("2D")}, {"NUM_MR", s("1")}, {"DT_DOC", s("05032024")}};
     alimenta(imp, &TImportaBlocoE::TrataRegBlocoE, {{"E001", {}},
                    {"E020", igual},
-                   {"E025", cfop("6102")},
+                   {"E025", parcial("6102")},
                    {"E020", outro},
                    {"E080", mapa},
                    {"E990", {}}});
