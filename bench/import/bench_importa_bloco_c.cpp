@@ -42,6 +42,9 @@ namespace {
 
 constexpr int kMovimento = 1;
 constexpr int kItensPorNota = 10;
+// The item number is a small integer: the bare inserts spread their items over notes stored first.
+constexpr int kItensPorNotaApi = 30000;
+constexpr int kNotasApi = 1000;
 
 using Campos = std::vector<std::pair<const char *, const char *>>;
 
@@ -79,13 +82,15 @@ struct Ambiente
         paramsApi.database = dir.path() + QStringLiteral("/bench_bloco_c_api.fdb");
         DatabaseSchema::createEmptyDatabase(paramsApi.database, layoutTables(contexto.Tabelas()));
         {
-            // The note the bare items belong to.
+            // The notes the bare items belong to, kItensPorNotaApi items each.
             FbAttachment att;
             att.attach(paramsApi);
             att.executeImmediate(QStringLiteral(
+                "execute block as declare n integer = 1; begin while (n <= %1) do begin "
                 "insert into T301_DOCNF (T001_SEQUENCIAL, T000_MOVIMENTO, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, "
-                "T301_COD_MOD, T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC) values (1, 1, '0', '1', 'PART0001', "
-                "'01', '00', '1', '1', '2024-03-05')"));
+                "T301_COD_MOD, T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC) values (:n, 1, '0', '1', 'PART0001', "
+                "'01', '00', '1', :n, '2024-03-05'); n = n + 1; end end")
+                                     .arg(kNotasApi));
         }
         TInterfaceRegistro linha(&contexto);
         linha.setIdRegistro(QStringLiteral("C001"));
@@ -209,6 +214,7 @@ void BM_InsertItensApi(benchmark::State &state)
         std::vector<Coluna> colunas(meta->getCount(&st));
         int posIncremento = -1;
         int posNum = -1;
+        int posNota = -1;
         Campos valores = kItem;
         valores.insert(valores.end(), kC305.begin(), kC305.end());
         valores.insert(valores.end(), kC310.begin(), kC310.end());
@@ -223,6 +229,8 @@ void BM_InsertItensApi(benchmark::State &state)
                 posIncremento = int(i);
             if (nome == QLatin1String("T309_NUM_ITEM"))
                 posNum = int(i);
+            if (nome == QLatin1String("T001_SEQUENCIAL"))
+                posNota = int(i);
             if (nome == QLatin1String("T000_MOVIMENTO") || nome == QLatin1String("T001_SEQUENCIAL")) {
                 c.inteiro = 1;
                 c.isNull = false;
@@ -247,7 +255,8 @@ void BM_InsertItensApi(benchmark::State &state)
         for (auto _ : state) {
             ++seq;
             colunas[std::size_t(posIncremento)].inteiro = seq;
-            colunas[std::size_t(posNum)].inteiro = seq;
+            colunas[std::size_t(posNota)].inteiro = (seq - 1) / kItensPorNotaApi + 1;
+            colunas[std::size_t(posNum)].inteiro = (seq - 1) % kItensPorNotaApi + 1;
             for (const Coluna &c : colunas) {
                 const short nulo = c.isNull ? -1 : 0;
                 std::memcpy(&buffer[c.nulo], &nulo, sizeof nulo);
