@@ -310,10 +310,11 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
     }
 
     // The layout fields, each at its position in the table's field list after the key columns
-    // (which that list carries only when the table was given its control columns).
+    // (which that list carries only when the table was given its control columns: before the
+    // layout fields, or after them as the program adds them at start).
     int controles = 0;
-    for (int i = 0; i < pTabela.Count(); ++i)
-        controles += pTabela.getCampo(i)->IdRegistro() == kControle ? 1 : 0;
+    for (int i = 0; i < pTabela.Count() && pTabela.getCampo(i)->IdRegistro() == kControle; ++i)
+        ++controles;
     const int baseCampos = int(parametros.size()) - controles;
     for (int i = 0; i < pTabela.Count(); ++i) {
         const TCampoZET &c = *pTabela.getCampo(i);

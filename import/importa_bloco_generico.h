@@ -274,6 +274,9 @@ protected:
     TExtTabelaImp *EntradaPai(const TTabela &pTabela) const;
     //! The statement list.
     TExtListTabImport &ListaTabelas() const noexcept { return *fLstAuxImportacao; }
+    //! Runs a table's statement once as it is filled, with no retry of a duplicate; a returned
+    //! key goes where the children read it.
+    void ExecutaComando(TExtTabelaImp &pEntrada) { executa(pEntrada); }
 
 private:
     void executa(TExtTabelaImp &pEntrada);
