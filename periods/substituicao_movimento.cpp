@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <optional>
 
 namespace tavir {
@@ -103,7 +104,8 @@ QChar TSubstituicaoMovimento::situacao(int pMovimento)
     Gravacao g(tr, {});
     const FbValue v = g.valor(QStringLiteral("select SITUACAO from MOVIMENTOPENDENTE where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}});
     tr.commit();
-    return v.isNull() ? QChar() : v.toText().trimmed().value(0);
+    const QString t = v.isNull() ? QString() : v.toText().trimmed();
+    return t.isEmpty() ? QChar() : t.front();
 }
 
 bool TSubstituicaoMovimento::incompleto(int pMovimento)
@@ -125,8 +127,8 @@ int TSubstituicaoMovimento::iniciaMovimentoNovo(int pSubstituido)
     if (pSubstituido > 0) {
         if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pSubstituido}}))
             throw TavirError(QStringLiteral("O movimento %1 a substituir não existe.").arg(pSubstituido));
-        if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where MOVIMENTO = :M or MOVIMENTO_SUBSTITUIDO = :M"),
-                     {{QStringLiteral("M"), pSubstituido}}))
+        if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where MOVIMENTO = :M or MOVIMENTO_SUBSTITUIDO = :S"),
+                     {{QStringLiteral("M"), pSubstituido}, {QStringLiteral("S"), pSubstituido}}))
             throw TavirError(QStringLiteral("O movimento %1 já está sendo substituído ou excluído.").arg(pSubstituido));
     }
     const NomesContador n = nomesContador(m_dm.GeradorChaves());
@@ -134,7 +136,15 @@ int TSubstituicaoMovimento::iniciaMovimentoNovo(int pSubstituido)
     const QString chaveContribuinte = QStringLiteral("CONTRIBUINTE");
     // The draw and the mark commit together: no number is ever handed out without its mark.
     const std::optional<int> anterior = valorContador(tr, n, chaveMovimento, true);
-    const int m = anterior.value_or(0) + 1;
+    // Past every number in use even when the counter is behind: a removal must never reach a
+    // period that is not the import's.
+    int m = anterior.value_or(0);
+    for (const char *sql : {"select max(MOVIMENTO) from MOVIMENTO", "select max(MOVIMENTO) from MOVIMENTOPENDENTE"}) {
+        const FbValue maior = g.valor(QLatin1String(sql));
+        if (!maior.isNull())
+            m = std::max(m, int(maior.toInt64()));
+    }
+    ++m;
     if (anterior)
         g.executa(n.tabela, QStringLiteral("update %1 set %4 = :V where %2 = :T and %3 = :C").arg(n.tabela, n.campoTabela, n.campoCampo, n.campoValor),
                   {{QStringLiteral("V"), m}, {QStringLiteral("T"), chaveMovimento}, {QStringLiteral("C"), chaveMovimento}});
@@ -257,7 +267,10 @@ int TSubstituicaoMovimento::retomaPendencias()
         FbStatement stmt(tr, QStringLiteral("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE order by MOVIMENTO"));
         FbResultSet rs = stmt.openCursor(tr);
         while (rs.next())
-            pendentes.emplace_back(rs.asInteger(0), rs.asText(1).trimmed().value(0));
+            {
+            const QString t = rs.asText(1).trimmed();
+            pendentes.emplace_back(rs.asInteger(0), t.isEmpty() ? QChar() : t.front());
+        }
         rs.close();
         tr.commit();
     }

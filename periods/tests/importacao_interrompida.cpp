@@ -55,8 +55,8 @@ int main(int argc, char **argv)
         for (int lote = 0; lote < 3; ++lote) {
             FbTransaction tr(att, FbTransaction::Scope::Connection);
             for (int i = 0; i < 100; ++i)
-                tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL) values (:M, :S)"),
-                           {{QStringLiteral("M"), m}, {QStringLiteral("S"), ++s}});
+                tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (:M, :S, :P)"),
+                           {{QStringLiteral("M"), m}, {QStringLiteral("S"), ++s}, {QStringLiteral("P"), QString::number(s)}});
             dm.GeradorChaves().AtualizaID(QStringLiteral("%1T110_PARTICIPANTE").arg(m, 7, 10, QLatin1Char('0')),
                                           QStringLiteral("T001_SEQUENCIAL"), s);
             tr.commit();
@@ -65,8 +65,8 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         FbTransaction tr(att, FbTransaction::Scope::Connection);
         for (;;)
-            tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL) values (:M, :S)"),
-                       {{QStringLiteral("M"), m}, {QStringLiteral("S"), ++s}});
+            tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (:M, :S, :P)"),
+                       {{QStringLiteral("M"), m}, {QStringLiteral("S"), ++s}, {QStringLiteral("P"), QString::number(s)}});
     } catch (const TavirError &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;

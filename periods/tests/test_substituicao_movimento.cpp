@@ -25,7 +25,8 @@ protected:
         criaSubstituicao();
         antigo = motor->criarMovimento(novo(u"D", u"032024"));
         ASSERT_GT(antigo, 0);
-        executa({QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1)").arg(antigo),
+        executa({QStringLiteral("insert into CONTROLEAUTOINCREMENTO (TABELA, CAMPO, VALOR) values ('CONTRIBUINTE', 'CONTRIBUINTE', 1)"),
+                 QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1)").arg(antigo),
                  QStringLiteral("insert into CFOPDIARIO (T000_MOVIMENTO, T001_SEQUENCIAL, DATA, CFOP_ECF) values (%1, 1, '2024-03-01', 5102)")
                      .arg(antigo)});
     }
@@ -77,7 +78,7 @@ protected:
     }
 
     //! Part of a new period as an import writes it, committing along the way: a new taxpayer,
-    //! the period row, rows of three tables, a key counter and the period's folder.
+    //! the period row, rows of two tables, a key counter and the period's folder.
     void escreveParte(int m)
     {
         FbAttachment &att = dm->sqlCon.attachment();
@@ -95,11 +96,11 @@ protected:
         }
         {
             FbTransaction tr(att, FbTransaction::Scope::Connection);
-            tr.execute(QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T101_IE) values (:M, 1, '987654321')"),
+            tr.execute(QStringLiteral("insert into CFOPDIARIO (T000_MOVIMENTO, T001_SEQUENCIAL, DATA, CFOP_ECF) values (:M, 1, '2024-03-01', 5102)"),
                        {{QStringLiteral("M"), m}});
             for (int i = 1; i <= 3; ++i)
-                tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL) values (:M, :S)"),
-                           {{QStringLiteral("M"), m}, {QStringLiteral("S"), i}});
+                tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (:M, :S, :P)"),
+                           {{QStringLiteral("M"), m}, {QStringLiteral("S"), i}, {QStringLiteral("P"), QString::number(i)}});
             dm->GeradorChaves().AtualizaID(QStringLiteral("%1T110_PARTICIPANTE").arg(m, 7, 10, QLatin1Char('0')),
                                            QStringLiteral("T001_SEQUENCIAL"), 3);
             tr.commit();
@@ -211,13 +212,14 @@ TEST_F(SubstituicaoMovimento, ExclusaoDoSubstituidoInterrompidaTerminaNoProximoI
     EXPECT_EQ(status(m), QStringLiteral("N"));
 }
 
-TEST_F(SubstituicaoMovimento, PrimeiroPeriodoSemContadorEPeriodoASubstituirInexistente)
+TEST_F(SubstituicaoMovimento, ContadorAtrasadoNaoAlcancaPeriodoExistenteESubstituidoInexistente)
 {
-    // A number the counter never had goes back to no counter row at all.
+    // A counter with no row, behind the periods stored: the number drawn passes them all, and the
+    // removal takes the counter row away again.
     executa({QStringLiteral("delete from CONTROLEAUTOINCREMENTO where TABELA = 'MOVIMENTO'")});
     const QStringList antes = todasAsLinhas();
     const int m = substituicao->iniciaMovimentoNovo();
-    EXPECT_EQ(m, 1);
+    EXPECT_EQ(m, antigo + 1);
     EXPECT_TRUE(substituicao->descartaMovimentoNovo(m));
     EXPECT_EQ(todasAsLinhas(), antes);
 

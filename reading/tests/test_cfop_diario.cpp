@@ -19,8 +19,11 @@ protected:
     {
         insere(QStringLiteral("T381_LANCBILHETE"), {{QStringLiteral("T000_MOVIMENTO"), n(movimento)},
                                                     {QStringLiteral("T381_DT_DOC"), QStringLiteral("'%1'").arg(QLatin1String(data))},
-                                                    {QStringLiteral("T381_CFOP"), n(cfop)}});
+                                                    {QStringLiteral("T381_CFOP"), n(cfop)},
+                                                    {QStringLiteral("T381_NUM_DOC_INI"), n(++numero)}});
     }
+    int numero = 0;
+
     QStringList linhas(int movimento)
     {
         return coluna(QStringLiteral("select T001_SEQUENCIAL || ' ' || DATA || ' ' || CFOP_ECF || ' ' || CFOP_NFVC || ' ' || CFOP_BILHETE "

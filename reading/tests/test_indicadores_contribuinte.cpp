@@ -37,6 +37,15 @@ protected:
                    {{QStringLiteral("T000_MOVIMENTO"), n(m)}, {QStringLiteral("T001_SEQUENCIAL"), n(seq)}, {QStringLiteral("T373_CFOP"), n(c)}});
     }
 
+    //! A partial value of an invoice entry with its fuel indicator.
+    void nota(int seq, int indPetr)
+    {
+        if (coluna(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'T370_LANCNF'")).value(0) != QLatin1String("0"))
+            insere(QStringLiteral("T370_LANCNF"), {{QStringLiteral("T000_MOVIMENTO"), n(m)}, {QStringLiteral("T001_SEQUENCIAL"), n(seq)}});
+        insere(QStringLiteral("T371_LANCNFVALORPARCIAL"),
+               {{QStringLiteral("T000_MOVIMENTO"), n(m)}, {QStringLiteral("T001_SEQUENCIAL"), n(seq)}, {QStringLiteral("T371_IND_PETR"), n(indPetr)}});
+    }
+
     static TReg0030 registro()
     {
         TReg0030 r;
@@ -62,7 +71,11 @@ TEST_F(IndicadoresContribuinte, IndicadoresDerivadosDoPeriodo)
     EXPECT_EQ(r.CfopNfvc + r.CfopEcf + r.CfopBilhete, QStringLiteral("000"));
 
     // QAF: a benefit row, then the incentive table's indicator 1 gives 1 and 0 gives 2.
+    // The new period got its incentive row: without a benefit row it says nothing.
+    EXPECT_EQ(coluna(QStringLiteral("select T811_IND_GIAF from T811_QAF where T000_MOVIMENTO = %1").arg(m)), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(calcula().IndQaf, 0);
     insere(QStringLiteral("T107_BENEFICIOFISCAL"), {{QStringLiteral("T000_MOVIMENTO"), n(m)}, {QStringLiteral("T107_COD_BF_ICMS"), QStringLiteral("'DV001'")}});
+    executa({QStringLiteral("delete from T811_QAF where T000_MOVIMENTO = %1").arg(m)});
     EXPECT_EQ(calcula().IndQaf, 0);
     executa({QStringLiteral("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL, T811_IND_GIAF) values (%1, 1, 1)").arg(m)});
     EXPECT_EQ(calcula().IndQaf, 1);
@@ -74,9 +87,9 @@ TEST_F(IndicadoresContribuinte, IndicadoresDerivadosDoPeriodo)
     insere(QStringLiteral("T379_LANCNFFORNECIMENTOVLPARC"),
            {{QStringLiteral("T000_MOVIMENTO"), n(m)}, {QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("1")}, {QStringLiteral("T379_IND_PETR"), QStringLiteral("2")}});
     EXPECT_EQ(calcula().IndPetr, 2);
-    executa({QStringLiteral("insert into T371_LANCNFVALORPARCIAL values (%1, 1, 1)").arg(m)});
+    nota(1, 1);
     EXPECT_EQ(calcula().IndPetr, 1);
-    executa({QStringLiteral("insert into T371_LANCNFVALORPARCIAL values (%1, 2, 2)").arg(m)});
+    nota(2, 2);
     EXPECT_EQ(calcula().IndPetr, 3);
 
     // The most frequent sales-note CFOP.
