@@ -38,9 +38,14 @@ protected:
         FbAttachment a;
         anexa(a);
         FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-        FbStatement stmt(tr, QStringLiteral("select trim(rf.rdb$field_name), f.rdb$field_type from rdb$relation_fields rf "
+        // The required columns and those of the unique keys (where nulls would collide).
+        FbStatement stmt(tr, QStringLiteral("select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_precision, 0), "
+                                            "coalesce(f.rdb$field_scale, 0) from rdb$relation_fields rf "
                                             "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-                                            "where rf.rdb$relation_name = '%1' and (rf.rdb$null_flag = 1 or f.rdb$null_flag = 1)")
+                                            "where rf.rdb$relation_name = '%1' and (rf.rdb$null_flag = 1 or f.rdb$null_flag = 1 "
+                                            "or exists (select 1 from rdb$index_segments s join rdb$indices i on i.rdb$index_name = "
+                                            "s.rdb$index_name where i.rdb$relation_name = rf.rdb$relation_name and i.rdb$unique_flag = 1 "
+                                            "and s.rdb$field_name = rf.rdb$field_name))")
                                  .arg(tabela));
         FbResultSet rs = stmt.openCursor(tr);
         while (rs.next()) {
@@ -54,8 +59,14 @@ protected:
                 literais.append(QStringLiteral("'2024-03-01'"));
             else if (tipo == 14 || tipo == 37)
                 literais.append(QStringLiteral("'1'"));
-            else
-                literais.append(QString::number(m_contador));
+            else {
+                // Within the column's digits.
+                const int digitos = rs.asInteger(2) + rs.asInteger(3);
+                int limite = 1;
+                for (int i = 0; i < digitos && limite < 1000000; ++i)
+                    limite *= 10;
+                literais.append(QString::number(digitos > 0 ? m_contador % limite : m_contador));
+            }
         }
         rs.close();
         tr.execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, nomes.join(QLatin1Char(',')), literais.join(QLatin1Char(','))));
