@@ -2,6 +2,7 @@
 // the program needs it; its type and size are those that feature reads and writes.
 
 #include "database/database_schema.h"
+#include "database/movimento_pendente.h"
 
 namespace tavir {
 
@@ -420,6 +421,8 @@ std::vector<SchemaTable> montaTabelas()
         {},
         {},
         {}});
+
+    t.push_back(tabelaMovimentoPendente());
 
     return t;
 }

@@ -46,7 +46,7 @@ QStringList tabelasDoPeriodo(const TContextoZET *contexto)
 
 } // namespace
 
-bool TOperacoesMovimento::excluirMovimento(int pMovimento)
+bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFiscal)
 {
     FbAttachment &att = m_dm.sqlCon.attachment();
     const QStringList tabelas = tabelasDoPeriodo(m_dm.Contexto());
@@ -68,14 +68,14 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento)
                           &existe)
                       .toText()
                       .trimmed();
-        if (existe && periodo.size() == 6)
+        if (existe && (periodo.size() == 6 || !pExigePeriodoFiscal))
             g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = 'D' where MOVIMENTO = :M"),
                       {{QStringLiteral("M"), pMovimento}});
         tr.commit();
     }
-    if (!existe)
+    if (!existe && pExigePeriodoFiscal)
         return false;
-    if (periodo.size() != 6)
+    if (periodo.size() != 6 && pExigePeriodoFiscal)
         throw TavirError(QStringLiteral("Erro: Período Fiscal não informado!"));
 
     const auto emTransacao = [&](const std::function<void(Gravacao &)> &f) {
@@ -96,10 +96,12 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento)
 
     // The folder goes before the row, so that a deletion stopped here is still resumed.
     ++passo;
-    const QString pasta = m_dm.Pastas().dados + QStringLiteral("/Dados/") + QString::number(pMovimento) + QLatin1Char('_')
-        + periodo.mid(2, 4) + periodo.left(2);
-    if (QFileInfo::exists(pasta))
-        QDir(pasta).removeRecursively();
+    if (periodo.size() == 6) {
+        const QString pasta = m_dm.Pastas().dados + QStringLiteral("/Dados/") + QString::number(pMovimento) + QLatin1Char('_')
+            + periodo.mid(2, 4) + periodo.left(2);
+        if (QFileInfo::exists(pasta))
+            QDir(pasta).removeRecursively();
+    }
 
     // The row, its daily CFOPs and its counters in one step: a period that still has counters
     // still has its "D" row to resume from.

@@ -103,8 +103,10 @@ public:
     //! Closes the open period (nothing when none is open).
     void FecharMovimento();
     //! Deletes the period with all its rows, counters and data folder; resumes a deletion left
-    //! in "D". False when the period does not exist.
-    bool excluirMovimento(int pMovimento);
+    //! in "D". False when the period does not exist. Without pExigePeriodoFiscal the rows and
+    //! counters of the number go also when its period row is missing or has no fiscal period
+    //! (whose folder then cannot be named).
+    bool excluirMovimento(int pMovimento, bool pExigePeriodoFiscal = true);
     //! After a file was loaded into the period: its carried balances from the loaded apurações.
     void AtualizaSaldoCredorPeriodoAnterior(int pMovimento);
 

@@ -6,6 +6,7 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm.h"
 #include "layout/contexto_zet.h"
+#include "periods/substituicao_movimento.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogos.h"
 #include "records/base/classe_registro.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -35,6 +37,17 @@ void informaFaltasDoLeiaute(const tavir::TDM &dm)
         return;
     for (const QString &falta : tavir::TCatalogoClasses::instancia().faltasNoLeiaute(*dm.Contexto()))
         escreve(falta);
+}
+
+// A period an earlier run left half imported, or replaced but not yet deleted, goes before
+// anything shows it. A failure is reported; the period stays marked for the next start.
+void resolvePendencias(tavir::TDM &dm, const std::function<void(const QString &)> &erro)
+{
+    try {
+        tavir::TSubstituicaoMovimento(dm).retomaPendencias();
+    } catch (const tavir::TavirError &e) {
+        erro(e.message());
+    }
 }
 
 int semJanela(int argc, char **argv)
@@ -64,6 +77,7 @@ int semJanela(int argc, char **argv)
     if (!dm.DataModuleCreate())
         return 1;
     informaFaltasDoLeiaute(dm);
+    resolvePendencias(dm, [](const QString &texto) { escreve(QStringLiteral("Erro: ") + texto); });
     tavir::TDMCombos combos(&dm);
     try {
         combos.DataModuleCreate();
@@ -163,6 +177,9 @@ int comJanela(int argc, char **argv, const QString &captura)
         return 1;
     }
     informaFaltasDoLeiaute(dm);
+    resolvePendencias(dm, [](const QString &texto) {
+        tavir::MessageBox(nullptr, texto, QStringLiteral("Erro"), tavir::TIconeMensagem::Erro);
+    });
     // The lookup lists load while the splash still shows.
     tavir::TDMCombos combos(&dm);
     combos.OnProgresso = dm.OnProgresso;

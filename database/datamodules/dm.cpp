@@ -2,6 +2,7 @@
 
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/processa_sql.h"
+#include "database/movimento_pendente.h"
 #include "database/restricoes_periodo.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
@@ -227,6 +228,8 @@ bool TDM::inicia()
     // A database made before the period constraints gets them, unless its rows already break one.
     for (const QString &nome : garanteRestricoesPeriodo(sqlCon.attachment(), tabelasUmaLinhaPorPeriodo()))
         qWarning("%s", qPrintable(QStringLiteral("Restrição %1 não criada: a base de dados tem linhas que a violam").arg(nome)));
+    // A database made before the control of the periods left half written gets its table.
+    garanteTabelaMovimentoPendente(sqlCon.attachment());
 
     // 7-8: the layout and the application context
     DiretorioRegras = QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()
