@@ -670,6 +670,14 @@ void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
         pDestino += QStringView(texto).mid(z);
         return;
     }
+    if (pCampo.Decimal > 0) {
+        // As textoCampoChave: the number with the field's decimals, written into a text kept from
+        // call to call.
+        thread_local QString numero;
+        escreveTextoDecimal(numero, 0, pCampo.Decimal, textoParaFloat(texto));
+        acrescentaMaiusculas(pDestino, numero);
+        return;
+    }
     acrescentaMaiusculas(pDestino, textoCampoChave(pCampo));
 }
 
