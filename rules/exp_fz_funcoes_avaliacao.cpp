@@ -272,7 +272,16 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
 void TExpFz_Fator_Substr::avaliar(TValor &value)
 {
     const TValor x = valorDe(*this, fIndExp);
-    value.ValueS = fTam > 0 ? x.ValueS.mid(std::max(fPosIni, 1) - 1, fTam) : QString();
+    const QString &fonte = x.ValueS.texto();
+    const qsizetype inicio = std::max(fPosIni, 1) - 1;
+    if (fTam > 0 && inicio < fonte.size() && (inicio > 0 || fTam < fonte.size())) {
+        // A part of the text, as QString::mid gives it, written into the node's own storage.
+        QString &parte = m_parte.paraEscrever();
+        parte.append(QStringView(fonte).mid(inicio, std::min<qsizetype>(fTam, fonte.size() - inicio)));
+        value.ValueS = parte;
+    } else {
+        value.ValueS = fTam > 0 ? fonte.mid(inicio, fTam) : QString();
+    }
     value.ValueN = textoParaFloatDef(value.ValueS, 0);
     value.Tipo = QLatin1Char('C');
 }
@@ -386,18 +395,21 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
         // One field: its own text when it needs no change.
         texto = textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(0))).toUpper();
     } else {
-        // Every piece written straight into one text of about its final size.
+        // Every piece written straight into one text of about its final size, in the node's own
+        // storage.
+        QString &composto = m_texto.paraEscrever();
         qsizetype tamanho = fCmpsInd.Count() - 1;
         for (int i = 0; i < fCmpsInd.Count(); ++i) {
             const TCampoZET *campo = fOwner->getCampo(fCmpsInd.getItem(i));
             tamanho += std::max<qsizetype>(gemeo(*campo).Valor().size(), campo->Tamanho);
         }
-        texto.reserve(tamanho);
+        composto.reserve(tamanho);
         for (int i = 0; i < fCmpsInd.Count(); ++i) {
             if (i > 0)
-                texto += QChar(kSeparadorChaveAgrupador);
-            acrescentaChaveMaiuscula(texto, *fOwner->getCampo(fCmpsInd.getItem(i)));
+                composto += QChar(kSeparadorChaveAgrupador);
+            acrescentaChaveMaiuscula(composto, *fOwner->getCampo(fCmpsInd.getItem(i)));
         }
+        texto = composto;
     }
     value = valorVazio();
     value.ValueS = std::move(texto);

@@ -330,8 +330,9 @@ void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString
 void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
 {
     // A text of the last line still held elsewhere stays there; the field writes into its other
-    // storage, when that one is free, instead of allocating.
-    if (!m_valorInt.isDetached() && m_valorReserva.isDetached())
+    // storage, when that one is free, instead of allocating. A storage never allocated yet counts
+    // as free: once written, the two take turns.
+    if (!m_valorInt.isDetached() && (m_valorReserva.isDetached() || m_valorReserva.capacity() == 0))
         m_valorInt.swap(m_valorReserva);
     text::assignFromWin1252(m_valorInt, QByteArrayView(pBuffer, pTam));
     m_modoNumeroDoValor = kSemNumeroDoValor;
@@ -667,6 +668,14 @@ void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
         for (qsizetype k = texto.size() - z; k < pCampo.Tamanho; ++k)
             pDestino += QLatin1Char('0');
         pDestino += QStringView(texto).mid(z);
+        return;
+    }
+    if (pCampo.Decimal > 0) {
+        // As textoCampoChave: the number with the field's decimals, written into a text kept from
+        // call to call.
+        thread_local QString numero;
+        escreveTextoDecimal(numero, 0, pCampo.Decimal, textoParaFloat(texto));
+        acrescentaMaiusculas(pDestino, numero);
         return;
     }
     acrescentaMaiusculas(pDestino, textoCampoChave(pCampo));

@@ -11,6 +11,7 @@
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/registro_zet.h"
+#include "rules/exp_fz_funcoes.h"
 #include "rules/inscricao_estadual.h"
 #include "rules/rt_contexto.h"
 #include "rules/rt_valores_agrupador.h"
@@ -479,12 +480,15 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
         if (g->ChavePaiFz != -1) {
             const TValor pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
-            QString composta;
+            // Composed in texts kept from call to call: the key of the last call, when the
+            // accumulator kept it, stays there.
+            thread_local TTextoAlternado textos;
+            QString &composta = textos.paraEscrever();
             composta.reserve(chave.size() + 1 + pai.ValueS.size());
             composta += chave;
             composta += QChar(kSeparadorChaveAgrupador);
             composta += pai.ValueS.texto();
-            chave = std::move(composta);
+            chave = composta;
         }
         if (chave.isEmpty() || g->SomaFz < 0)
             continue;

@@ -358,14 +358,20 @@ QString floatParaTextoInteiro(int width, long double value)
     return s;
 }
 
-QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
+void escreveTextoDecimal(QString &pTexto, int intDigits, int decimals, long double value)
 {
     // Right-aligned in at least intDigits + decimals + 1 characters: blanks in front, which
     // become zeros without decimals.
     const int width = intDigits + decimals + 1;
-    QString s = format::formatFixed(value, decimals, 18, QChar(u','));
-    if (s.size() < width)
-        s.prepend(QString(width - s.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
+    format::formatFixedEm(pTexto, value, decimals, 18, QChar(u','));
+    if (pTexto.size() < width)
+        pTexto.prepend(QString(width - pTexto.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
+}
+
+QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
+{
+    QString s;
+    escreveTextoDecimal(s, intDigits, decimals, value);
     return s;
 }
 

@@ -60,6 +60,8 @@ QString floatParaTextoInteiro(int width, long double value);
 //! `decimals` decimals with ",", right-aligned in at least intDigits + decimals + 1 characters;
 //! the filling stays blank, except with no decimals, where it becomes "0".
 QString floatParaTextoDecimal(int intDigits, int decimals, long double value);
+//! floatParaTextoDecimal's text written into pTexto, whatever it held, in its storage when it has room.
+void escreveTextoDecimal(QString &pTexto, int intDigits, int decimals, long double value);
 
 // --- Search and digest ----------------------------------------------------------------------
 

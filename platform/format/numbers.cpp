@@ -466,6 +466,14 @@ QString formatFixed(long double value, int decimals, int precision, QChar decima
     return formatFixedDigitos(value, decimals, precision, decimalMark);
 }
 
+void formatFixedEm(QString &out, long double value, int decimals, int precision, QChar decimalMark)
+{
+    // formatFixedInteiro fills only what it grows: it starts from an empty text, as in formatFixed.
+    out.resize(0);
+    if (!formatFixedInteiro(value, std::max(decimals, 0), precision, decimalMark, out))
+        out = formatFixedDigitos(value, decimals, precision, decimalMark);
+}
+
 QString formatGeneral(long double value, int precision)
 {
     if (std::isnan(value))

@@ -69,6 +69,9 @@ bool strToBool(QStringView text);
 //! digits, whichever comes first, written with `decimalMark` and no thousands separators. A negative
 //! value that rounds to zero loses its sign.
 QString formatFixed(long double value, int decimals, int precision = 18, QChar decimalMark = QChar(u'.'));
+//! formatFixed's text written into out, whatever out held; out's storage is reused when it has room.
+void formatFixedEm(QString &out, long double value, int decimals, int precision = 18,
+                   QChar decimalMark = QChar(u'.'));
 //! formatFixed through the decimal digits of the value, for every value; formatFixed gives the
 //! same text, computed with integers for the values of money and quantities.
 QString formatFixedDigitos(long double value, int decimals, int precision = 18, QChar decimalMark = QChar(u'.'));

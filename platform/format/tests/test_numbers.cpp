@@ -89,6 +89,30 @@ TEST(Numbers, FormatFixedRoundsHalvesAwayFromZeroOnDecimalDigits)
     EXPECT_EQ(formatFixed(123.999L, 2, 15, QChar(u',')), QStringLiteral("124,00"));
 }
 
+// Written into a text that held another number (longer, shorter, zero, not a number), the text
+// is formatFixed's, and a storage with room is kept.
+TEST(Numbers, FormatFixedEmWritesFormatFixedsTextOverWhatTheTextHeld)
+{
+    struct Caso { long double valor; int casas; int precisao; };
+    const Caso casos[] = {
+        {123456789.125L, 2, 18}, {0, 2, 18}, {-0.004L, 2, 18}, {7, 0, 18}, {0, 0, 18}, {1e20L, 2, 18},
+        {12.5L, 6, 18}, {std::numeric_limits<long double>::quiet_NaN(), 2, 18}, {-1.5L, 0, 18},
+        {0.015L, 2, 18}, {std::numeric_limits<long double>::infinity(), 4, 18}, {99999.995L, 2, 4},
+        {-0.0L, 3, 18}, {1e16L + 0.5L, 1, 18},
+    };
+    QString texto = QStringLiteral("texto anterior mais longo que todos os números");
+    for (const Caso &c : casos) {
+        formatFixedEm(texto, c.valor, c.casas, c.precisao, QChar(u','));
+        EXPECT_EQ(texto, formatFixed(c.valor, c.casas, c.precisao, QChar(u','))) << double(c.valor) << " " << c.casas;
+    }
+    QString reservado;
+    reservado.reserve(64);
+    const QChar *antes = reservado.constData();
+    formatFixedEm(reservado, 1234.5L, 2, 18, QChar(u','));
+    EXPECT_EQ(reservado, QStringLiteral("1234,50"));
+    EXPECT_EQ(reservado.constData(), antes);
+}
+
 // formatFixed computes money and quantities with integers; its text must be that of the decimal
 // digits of the value for every value, decimals count and precision.
 TEST(Numbers, FormatFixedEqualsTheDigitFormForEveryValue)
