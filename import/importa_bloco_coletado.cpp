@@ -44,12 +44,6 @@ TColecaoZetReg &TRegistroColetado::CriaFilhos(int pSlot, int pVagas)
     return *lista;
 }
 
-void TRegistroColetado::setChaves(QString pChave, QString pKey)
-{
-    m_chave = std::move(pChave);
-    m_key = std::move(pKey);
-}
-
 TImportaBlocoColetado::TImportaBlocoColetado(std::vector<TRegraRegistro> pRegras)
 {
     const TFabricaRegistros &fabrica = TFabricaRegistros::instancia();
@@ -152,21 +146,23 @@ void TImportaBlocoColetado::TrataRegistro(TInterfaceRegistro &pInterfaceRegistro
         break;
     case TGuardaRegistro::Colecao: {
         // The key comes from the record object of the line, made only for that.
+        TRegistroColetado::TChaves chaves;
         try {
             const std::unique_ptr<TZetReg> objeto = criaRegistroDaLinha(*regra.classe, nullptr, pInterfaceRegistro);
-            registro->setChaves(objeto->ChaveComparacao(), objeto->Key());
+            chaves = {objeto->ChaveComparacao(), objeto->Key()};
         } catch (const EImportacaoRegistro &) {
             throw;
         } catch (const TavirError &e) {
             FalhaRegistro(pInterfaceRegistro, e.message());
         }
         TColecaoZetReg &lista = pai->CriaFilhos(regra.slot, m_regras[size_t(regra.pai)].vagas);
+        registro->setChaves(&chaves);
         try {
             lista.Add(registro);
         } catch (const EOperacaoInvalida &e) {
             FalhaRegistro(pInterfaceRegistro, e.message());
         }
-        novo->setChaves(QString(), QString());
+        novo->setChaves(nullptr);
         break;
     }
     case TGuardaRegistro::Unico: {

@@ -51,10 +51,16 @@ public:
     TRegistroColetado(int pRegra, int pLinha, QByteArray pTexto);
     ~TRegistroColetado() override;
 
-    //! The key text as messages show it (only until the record is in its collection).
-    QString Key() const override { return m_key; }
-    //! The key the collection orders by (only until the record is in its collection).
-    QString ChaveComparacao() const override { return m_chave; }
+    //! The key texts of the line's record object, lent while the record is added to its collection.
+    struct TChaves
+    {
+        QString chave;
+        QString key;
+    };
+    //! The key text as messages show it (only while the record is added to its collection).
+    QString Key() const override { return m_chaves ? m_chaves->key : QString(); }
+    //! The key the collection orders by (only while the record is added to its collection).
+    QString ChaveComparacao() const override { return m_chaves ? m_chaves->chave : QString(); }
     //! Nothing: the record object made from the text fills rows.
     void ResgataDataSet(TDataSet &) override {}
 
@@ -68,15 +74,14 @@ public:
     TColecaoZetReg *Filhos(int pSlot) const;
     //! The collection of a slot, made on first use.
     TColecaoZetReg &CriaFilhos(int pSlot, int pVagas);
-    //! Sets the key texts the collection takes on adding; emptied afterwards.
-    void setChaves(QString pChave, QString pKey);
+    //! Lends the key texts the collection takes on adding (null: none).
+    void setChaves(const TChaves *pChaves) noexcept { m_chaves = pChaves; }
 
 private:
     quint16 m_regra;
     QByteArray m_texto;
     std::unique_ptr<std::unique_ptr<TColecaoZetReg>[]> m_filhos;
-    QString m_chave;
-    QString m_key;
+    const TChaves *m_chaves = nullptr;
 };
 
 //! Base of the importers of the blocks that are only collected while the file is read and

@@ -1,5 +1,5 @@
 // Block I kept in memory until the end of the file: the rate at which its records are kept, and
-// the memory a large block takes (heap in use per record and the process's peak), beside the same
+// the memory a large block takes (resident memory per record and the peak above the start), beside the same
 // records kept as whole record objects. Usage: bench_bloco_i [--lancamentos N] [benchmark options].
 
 #include "bench/comum/relatorio_taxas.h"
@@ -34,21 +34,34 @@ int g_lancamentos = 100000;
 constexpr int kPartidas = 4;
 constexpr int kContas = 2000;
 
-long picoProcessoKb()
+long valorStatusKb(const char *campo)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return std::atol(l.mid(6).trimmed().constData());
+        if (l.startsWith(campo))
+            return std::atol(l.mid(qsizetype(std::strlen(campo))).trimmed().constData());
     return 0;
 }
 
-size_t heapEmUso()
+// The process's peak resident memory since the last zeraPico.
+long picoProcessoKb() { return valorStatusKb("VmHWM:"); }
+
+// The resident memory now, with the freed heap given back first.
+long residenteKb()
 {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    return valorStatusKb("VmRSS:");
+}
+
+// Starts a new peak at the resident memory of now.
+void zeraPico()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 // The layout, the model lines of block I and a line over the layout to fill.
@@ -136,7 +149,8 @@ void BM_ColetaBlocoI(benchmark::State &state)
     Ambiente &a = ambiente();
     for (auto _ : state) {
         state.PauseTiming();
-        const size_t antes = heapEmUso();
+        zeraPico();
+        const long antes = residenteKb();
         auto importador = std::make_unique<TImportaBlocoI>();
         importador->setContexto(&a.contexto);
         qint64 linhaArquivo = 0;
@@ -147,8 +161,8 @@ void BM_ColetaBlocoI(benchmark::State &state)
         });
         state.PauseTiming();
         g_compacto.registros = n;
-        g_compacto.bytesPorRegistro = double(heapEmUso() - antes) / double(n);
-        g_compacto.picoKb = picoProcessoKb();
+        g_compacto.bytesPorRegistro = double(residenteKb() - antes) * 1024.0 / double(n);
+        g_compacto.picoKb = picoProcessoKb() - antes;
         importador.reset();
         state.ResumeTiming();
         state.SetItemsProcessed(state.items_processed() + n);
@@ -162,14 +176,15 @@ void BM_ObjetosCompletos(benchmark::State &state)
     const TFabricaRegistros &fabrica = TFabricaRegistros::instancia();
     for (auto _ : state) {
         state.PauseTiming();
-        const size_t antes = heapEmUso();
+        zeraPico();
+        const long antes = residenteKb();
         std::vector<std::unique_ptr<TZetReg>> objetos;
         state.ResumeTiming();
         const qint64 n = a.geraBloco(g_lancamentos, [&](TInterfaceRegistro &ir) { objetos.push_back(fabrica.cria(nullptr, ir)); });
         state.PauseTiming();
         g_objetos.registros = n;
-        g_objetos.bytesPorRegistro = double(heapEmUso() - antes) / double(n);
-        g_objetos.picoKb = picoProcessoKb();
+        g_objetos.bytesPorRegistro = double(residenteKb() - antes) * 1024.0 / double(n);
+        g_objetos.picoKb = picoProcessoKb() - antes;
         objetos.clear();
         state.ResumeTiming();
         state.SetItemsProcessed(state.items_processed() + n);
@@ -199,13 +214,13 @@ int main(int argc, char **argv)
     bench::TRelatorioTaxas relatorio;
     benchmark::RunSpecifiedBenchmarks(&relatorio);
     if (g_compacto.registros > 0)
-        std::printf("\nBloco I guardado pelo importador: %lld registros, %.0f bytes de heap por registro, "
-                    "%.1f MB no total, pico do processo %.1f MB\n",
+        std::printf("\nBloco I guardado pelo importador: %lld registros, %.0f bytes de memória por registro, "
+                    "%.1f MB no total, pico de %.1f MB acima do início\n",
                     static_cast<long long>(g_compacto.registros), g_compacto.bytesPorRegistro,
                     g_compacto.bytesPorRegistro * double(g_compacto.registros) / 1048576.0, double(g_compacto.picoKb) / 1024.0);
     if (g_objetos.registros > 0)
-        std::printf("Os mesmos registros como objetos completos: %.0f bytes de heap por registro, %.1f MB no total, "
-                    "pico do processo %.1f MB\n",
+        std::printf("Os mesmos registros como objetos completos: %.0f bytes de memória por registro, %.1f MB no total, "
+                    "pico de %.1f MB acima do início\n",
                     g_objetos.bytesPorRegistro, g_objetos.bytesPorRegistro * double(g_objetos.registros) / 1048576.0,
                     double(g_objetos.picoKb) / 1024.0);
     benchmark::Shutdown();
