@@ -55,8 +55,11 @@ int TColecaoZetReg::insere(TZetReg *item)
     }
     auto [b, i] = limite(chave, false);
     if (b == m_blocos.size()) {
-        // After every object: at the end of the last run, or in a new one.
-        if (m_blocos.empty() || m_blocos.back().size() >= kTamanhoBloco)
+        // After every object: at the end of the last run, or in a new one. The first run grows
+        // with its objects, so that the many small lists of a block's documents stay small.
+        if (m_blocos.empty())
+            m_blocos.emplace_back();
+        else if (m_blocos.back().size() >= kTamanhoBloco)
             m_blocos.emplace_back().reserve(kTamanhoBloco);
         b = m_blocos.size() - 1;
         i = m_blocos[b].size();
