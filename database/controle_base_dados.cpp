@@ -74,10 +74,11 @@ bool TControleCriacaoDados::criaArquivo()
     // A server database: the server makes the file, in place.
     TControleBaseDados &d = *m_dono;
     const TDadosConexao &dados = d.m_dadosConexao;
-    FbConnectParams criacao;
+    FbConnectParams criacao = d.ParametrosConexao;
     criacao.database = dados.ServerName + QLatin1Char(':') + dados.DataBaseName;
     criacao.userName = dados.UserName;
     criacao.password = dados.Password;
+    criacao.servidor = true;
     try {
         FbAttachment::createDatabase(criacao, FbDatabaseOptions{});
         d.m_conexao->detach();
@@ -319,6 +320,7 @@ void TControleBaseDados::configuraConexao()
         ParametrosConexao.database = m_dadosConexao.ServerName + QLatin1Char(':') + m_dadosConexao.DataBaseName;
         ParametrosConexao.userName = m_dadosConexao.UserName;
         ParametrosConexao.password = m_dadosConexao.Password;
+        ParametrosConexao.servidor = true;
     }
 }
 

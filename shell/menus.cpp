@@ -4,6 +4,7 @@
 #include "database/datamodules/dm.h"
 #include "forms/framework/colecao_forms.h"
 #include "platform/ui/ribbon.h"
+#include "shell/frm_config_proxy.h"
 #include "shell/menus_dados.h"
 
 #include <QLabel>
@@ -119,6 +120,16 @@ void TfrmMenu::adaptaAoPeriodo()
         if (r->grupo)
             NavBars[r->grupo - 1]->setCaption(QString::fromUtf16(r->captionGrupo));
     }
+}
+
+void TfrmMenu::itemClicado(TItemListaMenu *pItem)
+{
+    if (m_classe == QLatin1String("TfrmMenuConfigurarAplicativo") && pItem && pItem->IndiceEstado == 99) {
+        TfrmConfigProxy proxy(this);
+        proxy.exec();
+        return;
+    }
+    TfrmGenFormMenu::itemClicado(pItem);
 }
 
 void TfrmMenu::paintEvent(QPaintEvent *e)

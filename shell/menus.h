@@ -18,6 +18,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+    //! "Configurar Proxy" of the application settings screen opens the proxy dialog; every other
+    //! item goes to the main window.
+    void itemClicado(TItemListaMenu *pItem) override;
 
 private:
     void adaptaAoPeriodo();

@@ -38,6 +38,10 @@ void addIdentity(Status &st, Dpb &dpb, const FbConnectParams &params)
     if (!params.role.isEmpty())
         dpb.add(st, isc_dpb_sql_role_name, params.role);
     dpb.builder->insertString(&st, isc_dpb_lc_ctype, kConnectionCharSet);
+    // The program's configuration names only the embedded provider; a server attachment asks
+    // for the network client instead, for itself alone.
+    if (params.servidor)
+        dpb.builder->insertString(&st, isc_dpb_config, "Providers = Remote");
 }
 
 QByteArray fileName(const QString &database)

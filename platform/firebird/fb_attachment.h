@@ -20,7 +20,7 @@ struct Session;
 //! Where and as whom to attach.
 struct FbConnectParams
 {
-    //! The database: a file path for the embedded engine.
+    //! The database: a file path for the embedded engine; "host[/port]:path" on a server.
     QString database;
     //! The user the attachment acts as; empty lets the engine take the system user's name.
     QString userName;
@@ -28,6 +28,9 @@ struct FbConnectParams
     QString password;
     //! SQL role, usually empty.
     QString role;
+    //! The database is on a Firebird server, reached through the client's Remote provider; when
+    //! false the embedded engine opens the file itself.
+    bool servidor = false;
 };
 
 //! What a new database file is made with.
