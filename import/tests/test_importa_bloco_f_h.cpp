@@ -397,21 +397,24 @@ TEST_F(BlocoH, FifteenThousandRowsStoredLikeTen)
         liga(imp, movimento);
         h(imp, 1, "H001");
         h(imp, 2, "H020", {{"IND_DT", "0"}, {"DT_INV", "31122013"}, {"VL_ESTQ", "1000,00"}});
-        int maiorQtd = 0;
+        // The transaction begun again in the middle of the block, once.
+        int recomecos = 0;
+        int anterior = transacao->Qtd();
         for (int i = 0; i < linhas; ++i) {
             const QByteArray item = QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
             const QByteArray valor = QByteArray::number(i % 97) + ",50";
             h(imp, 3 + i, "H030",
               {{"IND_POSSE", "0"}, {"COD_PART", "P1"}, {"COD_ITEM", item.constData()}, {"UNID", "UN"},
                {"VL_UNIT", valor.constData()}, {"QTD", "2"}, {"VL_ITEM", "3,00"}});
-            maiorQtd = std::max(maiorQtd, transacao->Qtd());
+            recomecos += transacao->Qtd() < anterior ? 1 : 0;
+            anterior = transacao->Qtd();
         }
         h(imp, 3 + linhas, "H990", {{"QTD_LIN_H", "4"}});
         EXPECT_FALSE(transacao->EmTransacao());
-        return maiorQtd;
+        return recomecos;
     };
-    EXPECT_EQ(importa(51, 9), 10);
-    EXPECT_LE(importa(52, 15009), TControleTransacao::kLimiteComandos);
+    EXPECT_EQ(importa(51, 9), 0);
+    EXPECT_EQ(importa(52, 15009), 1);
 
     const auto linhas = [&](int movimento) {
         return gravado(s("select d.T552_COD_ITEM || '|' || d.T552_VL_UNIT || '|' || d.T552_QTD || '|' || d.T552_UNID || '|' || "
