@@ -50,7 +50,7 @@ void TImportaBlocoF::iniciaTransacao()
     }
 }
 
-void TImportaBlocoF::encerraEmTransacao()
+void TImportaBlocoF::contaTransacao()
 {
     if (TControleTransacao *t = ControleTransacao())
         t->executeTransaction();
@@ -123,7 +123,7 @@ void TImportaBlocoF::TrataRegBlocoF(TInterfaceRegistro &pInterfaceRegistro)
     if (id == QLatin1String("F025")) {
         if (!FlstSolicitacaoImpressao.empty()) {
             PersisteSqlF025();
-            encerraEmTransacao();
+            contaTransacao();
         }
         FlstSolicitacaoImpressao.push_back(novo(nullptr, pInterfaceRegistro));
         FUltSolicitacaoImpressao = FlstSolicitacaoImpressao.back().get();
@@ -150,7 +150,7 @@ void TImportaBlocoF::TrataRegBlocoF(TInterfaceRegistro &pInterfaceRegistro)
         }
         if (!FlstCadastroBomba.empty()) {
             PersisteSqlF205();
-            encerraEmTransacao();
+            contaTransacao();
         }
         FlstCadastroBomba.push_back(novo(nullptr, pInterfaceRegistro));
         return;
@@ -162,7 +162,7 @@ void TImportaBlocoF::TrataRegBlocoF(TInterfaceRegistro &pInterfaceRegistro)
         }
         if (!FlstCombustivel.empty()) {
             PersisteSqlF210();
-            encerraEmTransacao();
+            contaTransacao();
         }
         FlstCombustivel.push_back(novo(nullptr, pInterfaceRegistro));
         FUltCombustivel = FlstCombustivel.back().get();
@@ -200,7 +200,7 @@ void TImportaBlocoF::TrataRegBlocoF(TInterfaceRegistro &pInterfaceRegistro)
         }
         if (!FlstVeiculoMovimentacao.empty()) {
             PersisteSqlF255();
-            encerraEmTransacao();
+            contaTransacao();
         }
         FlstVeiculoMovimentacao.push_back(novo(nullptr, pInterfaceRegistro));
         return;

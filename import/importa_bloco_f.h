@@ -77,7 +77,7 @@ private:
     TTabela &tabelaDe(const TRegistroDeclarado &pObjeto) const;
     [[noreturn]] void falhaObjeto(const TZetReg &pObjeto, const QString &pMotivo);
     void conecta();
-    void encerraEmTransacao();
+    void contaTransacao();
     void iniciaTransacao();
 
     Lista FlstSolicitacaoImpressao;

@@ -445,8 +445,6 @@ protected:
                 out += m.second.toStdString() + "\n";
             return out;
         }();
-        // The columns of the per-state totals that the database module writes.
-        completaEsquema({QStringLiteral("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_DEC numeric(18,2)")});
         leiaute::completaCamposControle(test::leiaute().Tabelas());
         for (int i = 0; i < test::leiaute().Tabelas().Count(); ++i)
             test::leiaute().Tabelas().getItem(i)->IdSeq = 0;
