@@ -33,7 +33,7 @@ SchemaColumn colunaDoLeiaute(const LayoutColumn &campo, const QString &tabela, b
     c.name = campo.name.toUpper();
     verificaNome(c.name);
     c.usedBy = QStringLiteral("period data of the layout");
-    c.notNull = chave || campo.control;
+    c.notNull = chave || campo.control || campo.notNull;
     if (campo.control) {
         c.type = ColumnType::Integer;
         c.usedBy = QStringLiteral("period and row keys");

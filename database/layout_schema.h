@@ -24,6 +24,8 @@ struct LayoutColumn
     //! A control column of the table (period, row or increment number), made by the layout
     //! itself rather than read from the record file.
     bool control = false;
+    //! The database requires a value although the record file may leave it empty.
+    bool notNull = false;
 };
 
 //! One period table as the layout describes it: its name, alias and parent, its columns in order,
@@ -52,7 +54,7 @@ bool isLayoutIdentifier(const QString &name);
 //! names. Control columns are INTEGER; a number without decimals is SMALLINT up to 4 digits,
 //! INTEGER up to 9 and BIGINT beyond (or without limit); with decimals NUMERIC(size, decimals),
 //! at most 18 digits (18 without limit); a text is VARCHAR(size), VARCHAR(256) without limit
-//! and a long text above 256 characters; a date is DATE. Key columns are NOT NULL, the others
+//! and a long text above 256 characters; a date is DATE. Key columns and those marked notNull are NOT NULL, the others
 //! take null (the record file leaves them empty, the validator judges that). The key is the
 //! primary key PK_<alias>, the alternate key a unique index AK_<alias>, a child table refers to
 //! its parent's key through FK_<parent alias>_<alias> with cascading delete, and a parent keeps

@@ -2,6 +2,7 @@
 
 #include "platform/firebird/fb_error.h"
 #include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
 
@@ -9,6 +10,7 @@
 #include <QSet>
 
 #include <deque>
+#include <memory>
 
 namespace tavir {
 
@@ -28,6 +30,67 @@ Coluna controle(const QString &apelido, const QString &nome)
     return Coluna{nome, true, LayoutColumn{apelido + QLatin1Char('_') + nome, QLatin1Char('N'), 13, 0, true}};
 }
 
+const QString kRegistroBanco = QStringLiteral("BANCO");
+
+ColunaDoBanco coluna(const char *tabela, const char *campo, const char *nome, char tipo, int tamanho, int decimais,
+                     bool obrigatoria)
+{
+    return ColunaDoBanco{QString::fromLatin1(tabela), QString::fromLatin1(campo),
+                         LayoutColumn{QString::fromLatin1(nome), tipo ? QChar::fromLatin1(tipo) : QChar(), tamanho, decimais,
+                                      false, obrigatoria}};
+}
+
+// The rule of the table for a column of it: the one of the field it stores, or of its name.
+const ColunaDoBanco *regraDaColuna(const QString &tabela, const QString &campo, const QString &nome)
+{
+    for (const ColunaDoBanco &c : colunasDoBanco()) {
+        if (c.tabela == tabela && !c.campo.isEmpty() && (c.campo == campo || c.coluna.name == nome))
+            return &c;
+    }
+    return nullptr;
+}
+
+// The column of a field as the database holds it.
+LayoutColumn colunaAtual(const QString &tabela, const QString &campo, LayoutColumn doCampo)
+{
+    const ColunaDoBanco *regra = regraDaColuna(tabela, campo, doCampo.name);
+    if (!regra)
+        return doCampo;
+    if (regra->coluna.type.isNull()) {
+        doCampo.notNull = doCampo.notNull || regra->coluna.notNull;
+        return doCampo;
+    }
+    LayoutColumn c = regra->coluna;
+    c.control = doCampo.control;
+    return c;
+}
+
+// The tank register and the nozzles of each pump, which no record of the layout fills.
+std::vector<LayoutTable> tabelasDoPosto()
+{
+    const auto texto = [](const char *nome, int tamanho) {
+        return LayoutColumn{QString::fromLatin1(nome), QLatin1Char('C'), tamanho, 0, false, true};
+    };
+    const auto chave = [](const char *nome) { return LayoutColumn{QString::fromLatin1(nome), QLatin1Char('N'), 13, 0, true}; };
+    LayoutTable tanque;
+    tanque.name = QStringLiteral("T412_CADASTROTANQUE");
+    tanque.alias = QStringLiteral("T412");
+    tanque.columns = {chave("T000_MOVIMENTO"), chave("T001_SEQUENCIAL"), texto("T412_TANQUE", 6), texto("T412_COD_ITEM", 28),
+                      LayoutColumn{QStringLiteral("T412_CAPACIDADE"), QLatin1Char('N'), 13, 3, false, true}};
+    tanque.key = QStringList{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")};
+    tanque.alternateKey = QStringList{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T412_TANQUE"), QStringLiteral("T412_COD_ITEM")};
+    LayoutTable bico;
+    bico.name = QStringLiteral("T413_BICOBOMBA");
+    bico.alias = QStringLiteral("T413");
+    bico.parent = QStringLiteral("T405_CADASTROBOMBA");
+    bico.columns = {chave("T000_MOVIMENTO"), chave("T001_SEQUENCIAL"), chave("T002_1_INCREMENTO"), texto("T413_BICO", 6),
+                    texto("T413_COD_ITEM", 28), texto("T413_TANQUE", 6)};
+    bico.key = QStringList{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T002_1_INCREMENTO")};
+    bico.alternateKey = QStringList{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T413_BICO"),
+                                    QStringLiteral("T413_COD_ITEM"), QStringLiteral("T413_TANQUE")};
+    return {tanque, bico};
+}
+
 class Conversor
 {
 public:
@@ -42,6 +105,7 @@ public:
                                  QStringLiteral("tabelas do leiaute"));
         m_emCurso.insert(&t);
         std::vector<Coluna> out;
+        const QString nomeTabela = t.NomeCompleto().toUpper();
         const auto anexa = [&out](const Coluna &c) {
             for (const Coluna &j : out) {
                 if (j.coluna.name == c.coluna.name)
@@ -67,8 +131,13 @@ public:
             const QString apelido = campo->Apelido.trimmed().isEmpty() ? t.Apelido : campo->Apelido;
             const bool fisica = campo->Key && TTabela::campoEhChaveFisica(campo->Nome());
             anexa(Coluna{campo->Nome(), campo->Key,
-                         LayoutColumn{apelido + QLatin1Char('_') + campo->Nome(), campo->Tipo, campo->Tamanho, campo->Decimal,
-                                      fisica || campo->IdRegistro() == QLatin1String("CTRL")}});
+                         colunaAtual(nomeTabela, campo->Nome(),
+                                     LayoutColumn{apelido + QLatin1Char('_') + campo->Nome(), campo->Tipo, campo->Tamanho,
+                                                  campo->Decimal, fisica || campo->IdRegistro() == QLatin1String("CTRL")})});
+        }
+        for (const ColunaDoBanco &c : colunasDoBanco()) {
+            if (c.tabela == nomeTabela && c.campo.isEmpty())
+                anexa(Coluna{c.coluna.name.section(QLatin1Char('_'), 1), false, c.coluna});
         }
         m_emCurso.remove(&t);
         m_lista.push_back(std::move(out));
@@ -133,7 +202,89 @@ std::vector<LayoutTable> layoutTables(const TTabelas &tabelas)
         d.alternateKey = conversor.chaveAlternativa(t);
         out.push_back(std::move(d));
     }
+    const auto tem = [&out](const QString &nome) {
+        for (const LayoutTable &t : out) {
+            if (t.name.toUpper() == nome)
+                return true;
+        }
+        return false;
+    };
+    if (tem(QStringLiteral("T405_CADASTROBOMBA"))) {
+        for (LayoutTable &t : tabelasDoPosto()) {
+            if (!tem(t.name))
+                out.push_back(std::move(t));
+        }
+    }
     return out;
+}
+
+const std::vector<ColunaDoBanco> &colunasDoBanco()
+{
+    // The fuel-station tables as the schema upgrade left them, and the columns the program itself
+    // keeps: the declared ST total per state and the hand-change mark of the incentive calculations.
+    static const std::vector<ColunaDoBanco> colunas{
+        coluna("T405_CADASTROBOMBA", "EQP_CNPJ", "T405_COD_PART", 'C', 28, 0, false),
+        coluna("T405_CADASTROBOMBA", "EQP_FAB", "T405_EQP_FAB", 0, 0, 0, true),
+        coluna("T406_COMBUSTIVEL", "COD_INF_OBS", "T406_VAZIO1", 'C', 256, 0, false),
+        coluna("T407_TANQUEMOVIMENTACAO", "VOL_FECH", "T407_VOL_FECH", 0, 0, 0, true),
+        coluna("T407_TANQUEMOVIMENTACAO", "", "T407_VOL_DISP_TANQUE", 'N', 13, 3, true),
+        coluna("T407_TANQUEMOVIMENTACAO", "", "T407_ESTQ_FIN_TANQUE", 'N', 13, 3, true),
+        coluna("T408_ENCERRANTE", "", "T408_VOL_BICO", 'N', 13, 3, true),
+        coluna("T410_COMBUSTIVELMOVIMENTACAO", "DT_MOV", "T410_DT_MOV", 0, 0, 0, true),
+        coluna("T410_COMBUSTIVELMOVIMENTACAO", "VL_UNIT", "T410_VL_UNIT", 0, 0, 0, true),
+        coluna("T410_COMBUSTIVELMOVIMENTACAO", "", "T410_VOL_DISP_TOT", 'N', 13, 3, true),
+        coluna("T410_COMBUSTIVELMOVIMENTACAO", "", "T410_VL_ACUM_MES", 'N', 13, 2, true),
+        coluna("T410_COMBUSTIVELMOVIMENTACAO", "", "T410_COD_INF_OBS", 'C', 9, 0, false),
+        coluna("T411_TANQUEENTRADA", "CNPJ", "T411_COD_PART", 'C', 28, 0, true),
+        coluna("T411_TANQUEENTRADA", "UF", "T411_VAZIO1", 'C', 256, 0, false),
+        coluna("T411_TANQUEENTRADA", "IE", "T411_VAZIO2", 'C', 256, 0, false),
+        coluna("T411_TANQUEENTRADA", "DT_DOC", "T411_DT_EMIS", 'D', 8, 0, false),
+        coluna("TA02_GIEFSTDASTTOTALUF", "", "TA02_VL_TOT_ST_DEC", 'N', 18, 2, false),
+        coluna("T819_QAFAPURACAOCALDRIMINDCP", "", "T819_IND_ALT", 'C', 1, 0, false),
+        coluna("T820_QAFAPURACAOCALDRIMIMPCP", "", "T820_IND_ALT", 'C', 1, 0, false),
+        coluna("T821_QAFAPURACAOCALDRIMIMPDECP", "", "T821_IND_ALT", 'C', 1, 0, false),
+        coluna("T822_QAFAPURACAOCALDRIMIMPFA", "", "T822_IND_ALT", 'C', 1, 0, false),
+    };
+    return colunas;
+}
+
+void aplicaColunasDoBanco(const TTabelas &tabelas)
+{
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        TTabela &t = *tabelas.getItem(i);
+        const QString nomeTabela = t.NomeCompleto().toUpper();
+        for (const ColunaDoBanco &c : colunasDoBanco()) {
+            if (c.tabela != nomeTabela || c.coluna.type.isNull())
+                continue;
+            const QString nome = c.coluna.name.section(QLatin1Char('_'), 1);
+            const QString apelido = c.coluna.name.section(QLatin1Char('_'), 0, 0);
+            if (c.campo.isEmpty()) {
+                if (t.getCampoByName(c.coluna.name))
+                    continue;
+                auto novo = std::make_unique<TCampoZET>(t.Owner() ? &t.Owner()->ContextoZET()->Campos() : nullptr,
+                                                        kRegistroBanco, 0, nome, nome, nome, QString(), QString(), QString(),
+                                                        c.coluna.notNull, c.coluna.type, c.coluna.size, c.coluna.decimals, 0,
+                                                        QString());
+                novo->Apelido = apelido;
+                novo->DaAplicacao = true;
+                t.addCampo(novo.release(), true);
+                continue;
+            }
+            const int indice = t.getIndexCampoByName(apelido + QLatin1Char('_') + c.campo);
+            if (indice < 0)
+                continue;
+            const TCampoZET &velho = *t.getCampo(indice);
+            if (velho.IdRegistro() == QLatin1String("CTRL"))
+                continue;
+            auto novo = std::make_unique<TCampoZET>(velho.Owner(), velho.IdRegistro(), velho.Id(), velho.Descricao,
+                                                    velho.DescricaoResumida, nome, QString(), QString(), QString(),
+                                                    velho.Obrigatorio || c.coluna.notNull, c.coluna.type, c.coluna.size,
+                                                    c.coluna.decimals, 0, QString());
+            novo->Apelido = apelido;
+            novo->Key = velho.Key;
+            t.substituiCampo(indice, std::move(novo));
+        }
+    }
 }
 
 } // namespace tavir

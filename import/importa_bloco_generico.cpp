@@ -24,6 +24,7 @@ namespace {
 const QString kMovimento = QStringLiteral("T000_MOVIMENTO");
 const QString kSequencial = QStringLiteral("T001_SEQUENCIAL");
 const QString kControle = QStringLiteral("CTRL");
+const QString kSoBanco = QStringLiteral("BANCO");
 const QString kLinha = QStringLiteral("LIN");
 
 // The table's own increment column ("T002_1_INCREMENTO" for a table of type 3).
@@ -309,11 +310,11 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
         }
     }
 
-    // The layout fields, each at its position in the table's field list after the key columns
-    // (which that list carries only when the table was given its control columns: before the
-    // layout fields, or after them as the program adds them at start).
+    // The layout fields, each at its position in the table's field list after the key columns.
+    // The list carries its control columns ahead of the fields when the layout gave them, after
+    // them when the data module added them; only those ahead shift the fields' positions.
     int controles = 0;
-    for (int i = 0; i < pTabela.Count() && pTabela.getCampo(i)->IdRegistro() == kControle; ++i)
+    while (controles < pTabela.Count() && pTabela.getCampo(controles)->IdRegistro() == kControle)
         ++controles;
     const int baseCampos = int(parametros.size()) - controles;
     for (int i = 0; i < pTabela.Count(); ++i) {
@@ -321,6 +322,9 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
         if (c.IdRegistro() == kControle)
             continue;
         const int pos = adiciona(nomeColuna(c), tipoDoCampo(c));
+        // A column of the database that no record carries takes no value from a line.
+        if (c.IdRegistro() == kSoBanco)
+            continue;
         if (pos != baseCampos + c.IndListaCamposTabela)
             throw EImportacao(QStringLiteral("A coluna %1 da tabela %2 não está na posição do leiaute (%3 em vez de %4).")
                                   .arg(nomeColuna(c), nomeTabela)

@@ -83,6 +83,20 @@ int TTabela::addCampo(TCampoZET *campo, bool doContexto)
     return indice;
 }
 
+void TTabela::substituiCampo(int Index, std::unique_ptr<TCampoZET> campo)
+{
+    if (!campo || Index < 0 || Index >= m_campos.size())
+        return;
+    campo->DoContexto = true;
+    if (tiraEspacos(campo->Apelido).isEmpty())
+        campo->Apelido = Apelido;
+    campo->IndListaCamposTabela = Index;
+    m_campos[Index] = campo.get();
+    m_proprios.push_back(std::move(campo));
+    m_keyCompletoSl.clear();
+    resetAlternateKey();
+}
+
 void TTabela::addCampoAutomatico()
 {
     auto controle = [this](int id, const char *apelido, const QString &nome, const char *descricao) {

@@ -64,6 +64,9 @@ public:
     //! Attaches a column unless one with the same NomeCompleto is there; returns the index found or
     //! given. With doContexto true the table takes ownership of the field.
     int addCampo(TCampoZET *campo, bool doContexto);
+    //! Puts an owned column in the place of the column at Index (the database keeps that field
+    //! under another name or type); the field replaced keeps its place index. Out of range: nothing.
+    void substituiCampo(int Index, std::unique_ptr<TCampoZET> campo);
     //! Creates the control columns (movement, sequence, the parent's keys, the increment).
     void addCampoAutomatico();
     //! Attaches every field of the table's record types except those named LIN.

@@ -1,5 +1,6 @@
 #include "database/datamodules/datasets_leiaute.h"
 
+#include "database/layout_tables.h"
 #include "database/tabela_auto_incremento.h"
 #include "layout/campo_zet.h"
 #include "layout/registro_zet.h"
@@ -47,6 +48,7 @@ void completaCamposControle(const TTabelas &tabelas)
     };
     for (int i = 0; i < tabelas.Count(); ++i)
         completa(*tabelas.getItem(i));
+    aplicaColunasDoBanco(tabelas);
 }
 
 QString nomeDataSet(const TTabela &tabela)

@@ -32,7 +32,8 @@ extern const QString kTituloLimite;
 extern const QString kTextoLimite;
 
 //! Gives every table, parents first, its control columns (movement, sequence, the parent's keys,
-//! its increment) when it has none yet, so that its datasets read and key them.
+//! its increment) when it has none yet, and the columns the database holds under other names or
+//! alone (aplicaColunasDoBanco), so that its datasets read and key them.
 void completaCamposControle(const TTabelas &tabelas);
 //! "cds" + the table's Nome.
 QString nomeDataSet(const TTabela &tabela);

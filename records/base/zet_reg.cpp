@@ -9,6 +9,8 @@
 #include "util/fiscal_codes.h"
 #include "util/text_routines.h"
 
+#include <limits>
+
 namespace tavir {
 
 namespace {
@@ -67,6 +69,35 @@ void inteiroDaLinha(const TCampoZET &campo, const TReferenciaAtributo &ref)
 qint64 inteiroDoCampo(const TReferenciaAtributo &ref)
 {
     return ref.tipo() == TTipoAtributo::Inteiro64 ? ref.Inteiro64() : ref.Inteiro();
+}
+
+bool ehInteiro(const TReferenciaAtributo &ref)
+{
+    return ref.tipo() == TTipoAtributo::Inteiro || ref.tipo() == TTipoAtributo::Inteiro64;
+}
+
+// The value for a text column: a number the database keeps as text goes in its digits.
+QString textoDoCampo(const TReferenciaAtributo &ref)
+{
+    return ehInteiro(ref) ? QString::number(inteiroDoCampo(ref)) : ref.Texto();
+}
+
+// A text column into the object's field: a number kept as text comes back as the number.
+void campoDoTexto(const TReferenciaAtributo &ref, const QString &texto)
+{
+    if (!ehInteiro(ref)) {
+        ref.setTexto(texto);
+        return;
+    }
+    qint64 v = 0;
+    if (!format::tryStrToInt64(texto.trimmed(), v))
+        throw EConvertError(format::invalidIntegerMessage(texto));
+    if (ref.tipo() == TTipoAtributo::Inteiro64)
+        ref.setInteiro64(v);
+    else if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw EConvertError(format::invalidIntegerMessage(texto));
+    else
+        ref.setInteiro(int(v));
 }
 
 bool ehIndArqDaIdentificacao(const QString &nomeDataSet, const TCampoClasseZet &entrada)
@@ -168,7 +199,7 @@ void TZetReg::PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &cole
         const TReferenciaAtributo &ref = e.EnderecoAtributo();
         switch (f.DataType()) {
         case TFieldType::ftString:
-        case TFieldType::ftMemo: ref.setTexto(f.AsString()); break;
+        case TFieldType::ftMemo: campoDoTexto(ref, f.AsString()); break;
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
         case TFieldType::ftWord:
@@ -231,7 +262,7 @@ void TZetReg::PreencheDataset(TDataSet &DS, const TColecaoCampos &colecCampos)
         const TReferenciaAtributo &ref = e.EnderecoAtributo();
         switch (f.DataType()) {
         case TFieldType::ftString:
-        case TFieldType::ftMemo: f.setAsString(ref.Texto()); break;
+        case TFieldType::ftMemo: f.setAsString(textoDoCampo(ref)); break;
         case TFieldType::ftSmallint:
         case TFieldType::ftInteger:
         case TFieldType::ftWord: f.setAsInteger(ref.Inteiro()); break;
@@ -291,7 +322,7 @@ void TZetReg::preencheValores(TParams &Params, const TColecaoCampos &colecCampos
         }
         const TReferenciaAtributo &ref = e.EnderecoAtributo();
         switch (coluna->Tipo.toUpper().unicode()) {
-        case u'C': p->setAsString(ref.Texto()); break;
+        case u'C': p->setAsString(textoDoCampo(ref)); break;
         case u'D': p->setAsDate(format::toQDate(ref.Data())); break;
         case u'N':
             if (coluna->Decimal <= 0)

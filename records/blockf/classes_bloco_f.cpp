@@ -69,8 +69,9 @@ const std::vector<TDefinicaoClasse> &classesBlocoF()
             .mapas = {{u"F205",
                        {{u"BOMBA", u"Bomba", C},
                         {u"EQP_FAB", u"NumSerieFabricacao", C},
-                        // A CNPJ has 14 digits.
-                        {u"EQP_CNPJ", u"CNPJFabricante", L},
+                        // A CNPJ has 14 digits; the database keeps it as text under the
+                        // participant's column.
+                        {.nome = u"EQP_CNPJ", .propriedade = u"CNPJFabricante", .tipo = L, .coluna = u"T405_COD_PART"},
                         {u"EQP_MOD", u"Modelo", C},
                         {u"IND_BOMB", u"TipoBomba", I}}}},
             .tabela = u"CADASTROBOMBA",
@@ -82,7 +83,9 @@ const std::vector<TDefinicaoClasse> &classesBlocoF()
         },
         {
             .nome = u"TCombustivel",
-            .mapas = {{u"F210", {{u"COD_ITEM", u"CodigoItem", C}, {u"COD_INF_OBS", u"CodObservacao", C}}}},
+            .mapas = {{u"F210",
+                       {{u"COD_ITEM", u"CodigoItem", C},
+                        {.nome = u"COD_INF_OBS", .propriedade = u"CodObservacao", .tipo = C, .coluna = u"T406_VAZIO1"}}}},
             .tabela = u"COMBUSTIVEL",
             .prefixo = u"T406",
             .dataset = u"CDSCOMBUSTIVEL",
@@ -103,8 +106,14 @@ const std::vector<TDefinicaoClasse> &classesBlocoF()
                         {u"ESTQ_FECH", u"EstoqueFechamento", R},
                         {u"PERDAS", u"Perdas", R},
                         {u"SOBRAS", u"Sobras", R},
-                        {u"VL_UNIT", u"ValorUnitario", R},
-                        {u"VL_SAID", u"ValorSaidas", R}}}},
+                        // Required by the database: an empty one is stored as 0.
+                        {u"VL_UNIT", u"ValorUnitario", R, false, u"0"},
+                        {u"VL_SAID", u"ValorSaidas", R},
+                        // Required columns no line carries.
+                        {.nome = u"VOL_DISP_TOT", .propriedade = u"VolumeDisponivelTotal", .tipo = R, .valorPadrao = u"0",
+                         .soBanco = true},
+                        {.nome = u"VL_ACUM_MES", .propriedade = u"ValorAcumuladoMes", .tipo = R, .valorPadrao = u"0",
+                         .soBanco = true}}}},
             .tabela = u"COMBUSTIVELMOVIMENTACAO",
             .prefixo = u"T410",
             .dataset = u"CDSCOMBUSTIVELMOVIMENTACAO",
@@ -122,9 +131,15 @@ const std::vector<TDefinicaoClasse> &classesBlocoF()
                         {u"VOL_INI", u"VolumeInicial", R},
                         {u"VOL_ENTR", u"Entradas", R},
                         {u"VOL_SAID", u"Saidas", R},
-                        {u"VOL_FECH", u"Fechamento", R},
+                        // Required by the database: an empty one is stored as 0.
+                        {u"VOL_FECH", u"Fechamento", R, false, u"0"},
                         {u"VOL_PRD", u"VolumePerdas", R},
-                        {u"VOL_SBR", u"VolumeSobras", R}}}},
+                        {u"VOL_SBR", u"VolumeSobras", R},
+                        // Required columns no line carries.
+                        {.nome = u"VOL_DISP_TANQUE", .propriedade = u"VolumeDisponivelTanque", .tipo = R, .valorPadrao = u"0",
+                         .soBanco = true},
+                        {.nome = u"ESTQ_FIN_TANQUE", .propriedade = u"EstoqueFinalTanque", .tipo = R, .valorPadrao = u"0",
+                         .soBanco = true}}}},
             .tabela = u"TANQUEMOVIMENTACAO",
             .prefixo = u"T407",
             .dataset = u"CDSTANQUEMOVIMENTACAO",
@@ -140,13 +155,15 @@ const std::vector<TDefinicaoClasse> &classesBlocoF()
             .mapas = {{u"F225",
                        {{u"IND_OPER", u"IND_OPER", I},
                         {u"IND_EMIT", u"IND_EMIT", I},
-                        {u"CNPJ", u"CNPJ", C},
-                        {u"UF", u"UF", C},
-                        {u"IE", u"IE", C},
+                        // The database keeps the issuer as its participant code and the state and
+                        // inscription in columns of no other use.
+                        {.nome = u"CNPJ", .propriedade = u"CNPJ", .tipo = C, .coluna = u"T411_COD_PART"},
+                        {.nome = u"UF", .propriedade = u"UF", .tipo = C, .coluna = u"T411_VAZIO1"},
+                        {.nome = u"IE", .propriedade = u"IE", .tipo = C, .coluna = u"T411_VAZIO2"},
                         {u"COD_MOD", u"COD_MOD", C},
                         {u"SER", u"SER", C},
                         {u"NUM_DOC", u"NUM_DOC", I},
-                        {u"DT_DOC", u"DT_DOC", D},
+                        {.nome = u"DT_DOC", .propriedade = u"DT_DOC", .tipo = D, .coluna = u"T411_DT_EMIS"},
                         {u"VL_DOC", u"VL_DOC", R},
                         {u"VL_ICMS", u"VL_ICMS", R},
                         {u"VL_ICMS_ST", u"VL_ICMS_ST", R},
@@ -166,7 +183,9 @@ const std::vector<TDefinicaoClasse> &classesBlocoF()
                         {u"BICO", u"Bico", C},
                         {u"ENC_FIN", u"VolumeFinal", I},
                         {u"ENC_INI", u"VolumeInicial", I},
-                        {u"VOL_AFER", u"VolumeTotal", R}}}},
+                        {u"VOL_AFER", u"VolumeTotal", R},
+                        // A required column no line carries.
+                        {.nome = u"VOL_BICO", .propriedade = u"VolumeBico", .tipo = R, .valorPadrao = u"0", .soBanco = true}}}},
             .tabela = u"ENCERRANTE",
             .prefixo = u"T408",
             .dataset = u"CDSENCERRANTE",

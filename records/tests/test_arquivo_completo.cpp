@@ -149,12 +149,6 @@ protected:
             sql.chop(1);
             conexao->attachment().executeImmediate(sql);
         }
-        // The change mark of the incentive calculations that the entry form sets; it is a column
-        // of these tables, not a field of their records.
-        for (const char *t : {"T819_QAFAPURACAOCALDRIMINDCP", "T820_QAFAPURACAOCALDRIMIMPCP",
-                              "T821_QAFAPURACAOCALDRIMIMPDECP", "T822_QAFAPURACAOCALDRIMIMPFA"})
-            conexao->attachment().executeImmediate(
-                QStringLiteral("ALTER TABLE %1 ADD %2_IND_ALT CHAR(1)").arg(s(t), s(t).left(4)));
         leiaute::completaCamposControle(test::leiaute().Tabelas());
         for (int i = 0; i < test::leiaute().Tabelas().Count(); ++i)
             test::leiaute().Tabelas().getItem(i)->IdSeq = 0;

@@ -4,6 +4,10 @@
 
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/tests/inicio_teste.h"
+#include "database/layout_schema.h"
+#include "database/layout_tables.h"
+#include "database/tests/base_antiga.h"
+#include "database/tests/metadados_teste.h"
 #include "layout/campo_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
@@ -21,6 +25,9 @@
 
 #include <functional>
 #include <map>
+#include <QDir>
+
+#include <iterator>
 #include <tuple>
 
 using namespace tavir;
@@ -77,7 +84,8 @@ const char *const kIds[] = {"E300", "E305", "E310", "E330", "E340", "E350", "E36
 } // namespace
 
 // Each record id of these blocks has its class, the class's kind is "Lin" and the id, and every
-// field the layout gives the record is in the class's map.
+// field the layout gives the record is in the class's map; the map's other entries are columns
+// of the database that no line carries.
 TEST(BlocosEFGH, EveryRecordHasItsClassWithEveryLayoutField)
 {
     for (const char *id : kIds) {
@@ -92,8 +100,12 @@ TEST(BlocosEFGH, EveryRecordHasItsClassWithEveryLayoutField)
             if (r->getCampoZET(i)->Nome() != QLatin1String("LIN"))
                 doLeiaute << r->getCampoZET(i)->Nome();
         }
-        for (const auto &campo : c->Mapas.front().campos)
-            doMapa << campo.nome;
+        for (const auto &campo : c->Mapas.front().campos) {
+            if (!campo.soBanco)
+                doMapa << campo.nome;
+            else
+                EXPECT_FALSE(doLeiaute.contains(campo.nome)) << campo.nome.toStdString();
+        }
         EXPECT_EQ(doMapa, doLeiaute);
     }
     // The kinds of the STDA records have no value of their own.
@@ -426,14 +438,82 @@ protected:
     void SetUp() override
     {
         Inicio::SetUp();
-        ASSERT_TRUE(inicia());
-        // The columns of the per-state totals that the database module writes.
-        completaEsquema({QStringLiteral("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_DEC numeric(18,2)")});
+        antesDeIniciar();
+        ASSERT_TRUE(inicia()) << [this] {
+            std::string out;
+            for (const auto &m : mensagens)
+                out += m.second.toStdString() + "\n";
+            return out;
+        }();
         leiaute::completaCamposControle(test::leiaute().Tabelas());
         for (int i = 0; i < test::leiaute().Tabelas().Count(); ++i)
             test::leiaute().Tabelas().getItem(i)->IdSeq = 0;
         for (TSQLDataSet *ds : {&insert, &update, &consulta})
             ds->setSQLConnection(&dm->sqlCon);
+    }
+
+    //! What a test needs in the data folder before the data module starts.
+    virtual void antesDeIniciar() {}
+
+    // Every record of the ids goes line -> object -> its table row (through the statements) ->
+    // dataset row -> object -> line unchanged; records without a statement go through their dataset.
+    void confereIdaEVolta(const std::vector<const char *> &ids)
+    {
+        const TCatalogoClasses &catalogo = TCatalogoClasses::instancia();
+        TInterfaceRegistro linha(&test::leiaute());
+        std::map<const TClasseRegistro *, std::unique_ptr<TParams>> escritos;
+        std::map<const TClasseRegistro *, std::unique_ptr<TZetReg>> objetos;
+        std::map<const TClasseRegistro *, QString> linhas;
+        std::function<TParams *(const TClasseRegistro &)> escreve = [&](const TClasseRegistro &c) -> TParams * {
+            if (objetos.count(&c))
+                return escritos[&c].get();
+            TParams *pai = nullptr;
+            TZetReg *dono = nullptr;
+            if (!c.ClasseDono.isEmpty()) {
+                const TClasseRegistro &d = *catalogo.porNome(c.ClasseDono);
+                pai = escreve(d);
+                dono = objetos[&d].get();
+            } else if (tabela(c.Tabela.toUtf8().constData()).Relacionada()) {
+                // The block's top-level rows hang from the period's identification row.
+                pai = identificacao(1);
+            }
+            linhas[&c] = linhaCompleta(linha, c.Ids.front());
+            objetos[&c] = criaRegistroDaLinha(c, dono, linha);
+            if (c.Sql)
+                escritos[&c] = grava(reg(objetos[&c]), 1, pai);
+            return escritos[&c].get();
+        };
+        for (const char *id : ids) {
+            SCOPED_TRACE(id);
+            const TClasseRegistro &c = *catalogo.porId(s(id));
+            escreve(c);
+            TTabela &t = tabela(c.Tabela.toUtf8().constData());
+            std::unique_ptr<TDataSet> ds;
+            if (c.Sql) {
+                ASSERT_TRUE(escritos[&c]);
+                const TParams &chaves = *escritos[&c];
+                QStringList condicao;
+                for (const QString &k : t.KeyCompletoSl())
+                    condicao << k + s(" = ") + chaves.FindParam(k)->AsString();
+                auto lidos = le(s("SELECT * FROM ") + t.NomeCompleto() + s(" WHERE ") + condicao.join(s(" AND ")), c.DataSet);
+                ASSERT_EQ(lidos->RecordCount(), 1);
+                ds = std::move(lidos);
+            } else {
+                auto cds = test::dataSetDaTabela(c.DataSet, t);
+                cds->Append();
+                reg(objetos[&c]).ResgataDataSet(*cds);
+                cds->Post();
+                ds = std::move(cds);
+            }
+            TZetReg *dono = c.ClasseDono.isEmpty() ? nullptr : objetos[catalogo.porNome(c.ClasseDono)].get();
+            auto lido = criaRegistroDoDataSet(c, dono, *ds);
+            ASSERT_TRUE(reg(lido).Completo());
+            EXPECT_EQ(reg(lido).Dono(), dono);
+            EXPECT_EQ(reg(lido).Key(), reg(objetos[&c]).Key());
+            TInterfaceRegistro volta(&test::leiaute());
+            reg(lido).ResgataLinha(volta);
+            EXPECT_EQ(volta.AsString(), linhas[&c]);
+        }
     }
 
     // Writes one object as the importers do: its table's INSERT, its parameters, the recovery.
@@ -490,63 +570,8 @@ protected:
 // rows name two states are rebuilt per state.
 TEST_F(BlocosEFGHBanco, EveryRecordRoundTripsAndTheStateTotalsAreRebuilt)
 {
-    const TCatalogoClasses &catalogo = TCatalogoClasses::instancia();
+    confereIdaEVolta(std::vector<const char *>(std::begin(kIds), std::end(kIds)));
     TInterfaceRegistro linha(&test::leiaute());
-    std::map<const TClasseRegistro *, std::unique_ptr<TParams>> escritos;
-    std::map<const TClasseRegistro *, std::unique_ptr<TZetReg>> objetos;
-    std::map<const TClasseRegistro *, QString> linhas;
-    std::function<TParams *(const TClasseRegistro &)> escreve = [&](const TClasseRegistro &c) -> TParams * {
-        if (objetos.count(&c))
-            return escritos[&c].get();
-        TParams *pai = nullptr;
-        TZetReg *dono = nullptr;
-        if (!c.ClasseDono.isEmpty()) {
-            const TClasseRegistro &d = *catalogo.porNome(c.ClasseDono);
-            pai = escreve(d);
-            dono = objetos[&d].get();
-        } else if (tabela(c.Tabela.toUtf8().constData()).Relacionada()) {
-            // The block's top-level rows hang from the period's identification row.
-            pai = identificacao(1);
-        }
-        linhas[&c] = linhaCompleta(linha, c.Ids.front());
-        objetos[&c] = criaRegistroDaLinha(c, dono, linha);
-        if (c.Sql)
-            escritos[&c] = grava(reg(objetos[&c]), 1, pai);
-        return escritos[&c].get();
-    };
-    int vistas = 0;
-    for (const char *id : kIds) {
-        SCOPED_TRACE(id);
-        const TClasseRegistro &c = *catalogo.porId(s(id));
-        ++vistas;
-        escreve(c);
-        TTabela &t = tabela(c.Tabela.toUtf8().constData());
-        std::unique_ptr<TDataSet> ds;
-        if (c.Sql) {
-            const TParams &chaves = *escritos[&c];
-            QStringList condicao;
-            for (const QString &k : t.KeyCompletoSl())
-                condicao << k + s(" = ") + chaves.FindParam(k)->AsString();
-            auto lidos = le(s("SELECT * FROM ") + t.NomeCompleto() + s(" WHERE ") + condicao.join(s(" AND ")), c.DataSet);
-            ASSERT_EQ(lidos->RecordCount(), 1);
-            ds = std::move(lidos);
-        } else {
-            auto cds = test::dataSetDaTabela(c.DataSet, t);
-            cds->Append();
-            reg(objetos[&c]).ResgataDataSet(*cds);
-            cds->Post();
-            ds = std::move(cds);
-        }
-        TZetReg *dono = c.ClasseDono.isEmpty() ? nullptr : objetos[catalogo.porNome(c.ClasseDono)].get();
-        auto lido = criaRegistroDoDataSet(c, dono, *ds);
-        ASSERT_TRUE(reg(lido).Completo());
-        EXPECT_EQ(reg(lido).Dono(), dono);
-        EXPECT_EQ(reg(lido).Key(), reg(objetos[&c]).Key());
-        TInterfaceRegistro volta(&test::leiaute());
-        reg(lido).ResgataLinha(volta);
-        EXPECT_EQ(volta.AsString(), linhas[&c]);
-    }
-    EXPECT_EQ(vistas, int(std::size(kIds)));
 
     // A pump with a real CNPJ of 14 digits, stored and read back whole.
     preencheLinha(linha, "F205", {{"BOMBA", "B9"}, {"EQP_FAB", "SN-77"}, {"EQP_CNPJ", "11222333000181"}, {"IND_BOMB", "1"}});
@@ -556,7 +581,7 @@ TEST_F(BlocosEFGHBanco, EveryRecordRoundTripsAndTheStateTotalsAreRebuilt)
     grava(reg(bomba), 1, identificacao(1));
     auto bombas = le(s("SELECT * FROM T405_CADASTROBOMBA WHERE T405_BOMBA = 'B9'"), s("CDSCADASTROBOMBA"));
     ASSERT_EQ(bombas->RecordCount(), 1);
-    EXPECT_EQ(bombas->FieldByName(s("T405_EQP_CNPJ")).Value().toInt64(), Q_INT64_C(11222333000181));
+    EXPECT_EQ(bombas->FieldByName(s("T405_COD_PART")).AsString(), s("11222333000181"));
     auto bombaLida = criaRegistroDoDataSet(classe(s("TCadastroBomba")), nullptr, *bombas);
     TInterfaceRegistro volta(&test::leiaute());
     reg(bombaLida).ResgataLinha(volta);
@@ -629,4 +654,141 @@ TEST_F(BlocosEFGHBanco, EveryRecordRoundTripsAndTheStateTotalsAreRebuilt)
     EXPECT_THROW(dm->AtualizaG621(3), EDatabaseError);
     auto semGoias = le(s("SELECT count(*) AS N FROM TA02_GIEFSTDASTTOTALUF WHERE T000_MOVIMENTO = 3 AND TA02_UF = 'GO'"));
     EXPECT_EQ(semGoias->FieldByName(s("N")).AsInteger(), 0);
+}
+
+namespace {
+
+const QStringList kTabelasDoPosto{s("T405_CADASTROBOMBA"), s("T406_COMBUSTIVEL"), s("T407_TANQUEMOVIMENTACAO"),
+                                  s("T408_ENCERRANTE"), s("T410_COMBUSTIVELMOVIMENTACAO"), s("T411_TANQUEENTRADA")};
+
+// The layout's tables as a database of schema 1.06 held them: the fuel-station tables with the
+// fields' own columns, before the upgrade renamed, retyped and added theirs, and no tank or
+// nozzle register.
+std::vector<LayoutTable> tabelasAntesDoPosto(const TContextoZET &ctx)
+{
+    std::vector<LayoutTable> out;
+    for (LayoutTable t : layoutTables(ctx.Tabelas())) {
+        if (t.name == QLatin1String("T412_CADASTROTANQUE") || t.name == QLatin1String("T413_BICOBOMBA"))
+            continue;
+        if (kTabelasDoPosto.contains(t.name)) {
+            const TTabela *tabela = ctx.Tabelas().getTabelaByName(t.name.section(QLatin1Char('_'), 1));
+            const QString idRegistro = tabela->getRegistro(0)->Id();
+            std::vector<LayoutColumn> colunas;
+            for (LayoutColumn c : t.columns) {
+                bool fica = true;
+                for (const ColunaDoBanco &d : colunasDoBanco()) {
+                    if (d.tabela != t.name || d.coluna.name != c.name)
+                        continue;
+                    if (d.campo.isEmpty()) {
+                        fica = false;
+                    } else {
+                        const TCampoZET *campo = ctx.Campos().getCampoByName(idRegistro, d.campo);
+                        c = LayoutColumn{t.alias + QLatin1Char('_') + d.campo, campo->Tipo, campo->Tamanho, campo->Decimal};
+                    }
+                }
+                if (fica)
+                    colunas.push_back(c);
+            }
+            t.columns = colunas;
+        }
+        out.push_back(t);
+    }
+    return out;
+}
+
+// A database of schema 1.06 in the data folder, with the fuel-station tables the test layout then
+// gave; the data module's start upgrades it.
+class BlocoFBaseAtualizada : public BlocosEFGHBanco
+{
+protected:
+    void SetUp() override
+    {
+        // The folders of the test before, with its template and its database, go first.
+        QDir(test::tempDir() + s("/instalacao/Dados")).removeRecursively();
+        QDir(test::tempDir() + s("/dados")).removeRecursively();
+        BlocosEFGHBanco::SetUp();
+    }
+
+    void antesDeIniciar() override
+    {
+        TContextoZET ctx;
+        ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + s("/RegrasValidacao")));
+        std::vector<SchemaTable> tabelas = test::tabelasFixasAntigas();
+        for (SchemaTable &t : layoutSchema(tabelasAntesDoPosto(ctx)))
+            tabelas.push_back(std::move(t));
+        ASSERT_TRUE(QDir().mkpath(pastas.dados));
+        FbConnectParams p;
+        p.database = banco();
+        p.userName = s("SYSDBA");
+        test::criaBaseVersao1(p, tabelas, {}, 6, "0", 0);
+        FbAttachment a;
+        a.attach(p);
+        EXPECT_FALSE(test::leTabela(a, s("T405_CADASTROBOMBA")).coluna(s("T405_COD_PART")));
+        EXPECT_FALSE(test::leTabela(a, s("T413_BICOBOMBA")).existe);
+    }
+};
+
+} // namespace
+
+// A database upgraded from before the fuel-station changes holds block F's tables exactly as one
+// the program creates now, and every record of block F goes through its statements into it and
+// back unchanged, the 14-digit CNPJ as the pump's participant text.
+TEST_F(BlocoFBaseAtualizada, BlockFWrittenIntoADatabaseUpgradedToTheCurrentSchema)
+{
+    FbAttachment atualizada;
+    anexa(atualizada);
+    EXPECT_EQ(test::consultaColuna(atualizada, s("select Versao || '.' || ReleaseVersao from ControleVersao")), QStringList{s("1.13")});
+    FbConnectParams p;
+    p.database = modelo();
+    p.userName = s("SYSDBA");
+    FbAttachment nova;
+    nova.attach(p);
+    for (const QString &nome : kTabelasDoPosto + QStringList{s("T412_CADASTROTANQUE"), s("T413_BICOBOMBA")}) {
+        SCOPED_TRACE(nome.toStdString());
+        const test::MetaTabela a = test::leTabela(atualizada, nome);
+        const test::MetaTabela n = test::leTabela(nova, nome);
+        ASSERT_TRUE(a.existe);
+        ASSERT_TRUE(n.existe);
+        QStringList colunasA, colunasN;
+        for (const SchemaColumn &c : a.colunas)
+            colunasA.append(test::descreve(c));
+        for (const SchemaColumn &c : n.colunas)
+            colunasN.append(test::descreve(c));
+        EXPECT_EQ(colunasA, colunasN);
+        EXPECT_EQ(a.chavePrimaria, n.chavePrimaria);
+        EXPECT_EQ(a.indices, n.indices);
+        EXPECT_EQ(a.chavesEstrangeiras.size(), n.chavesEstrangeiras.size());
+        for (const auto &[fk, meta] : n.chavesEstrangeiras) {
+            ASSERT_EQ(a.chavesEstrangeiras.count(fk), 1u) << fk.toStdString();
+            EXPECT_EQ(a.chavesEstrangeiras.at(fk).colunas, meta.colunas);
+            EXPECT_EQ(a.chavesEstrangeiras.at(fk).regraExclusao, meta.regraExclusao);
+        }
+        EXPECT_EQ(a.gatilhos, n.gatilhos);
+    }
+    // The renamed columns and those no line carries, as the upgrade left them.
+    EXPECT_EQ(test::descreve(*test::leTabela(atualizada, s("T405_CADASTROBOMBA")).coluna(s("T405_COD_PART"))),
+              s("T405_COD_PART VARCHAR(28)"));
+    EXPECT_EQ(test::descreve(*test::leTabela(atualizada, s("T410_COMBUSTIVELMOVIMENTACAO")).coluna(s("T410_VOL_DISP_TOT"))),
+              s("T410_VOL_DISP_TOT NUMERIC(13,3) NOT NULL"));
+
+    confereIdaEVolta({"F025", "F030", "F035", "F205", "F210", "F215", "F220", "F225", "F230", "F255"});
+
+    // A pump with a real CNPJ of 14 digits, stored as the participant's text and read back whole.
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "F205", {{"BOMBA", "B9"}, {"EQP_FAB", "SN-77"}, {"EQP_CNPJ", "11222333000181"}, {"IND_BOMB", "1"}});
+    const QString textoBomba = linha.AsString();
+    auto bomba = criaRegistroDaLinha(classe(s("TCadastroBomba")), nullptr, linha);
+    grava(reg(bomba), 1, identificacao(1));
+    auto bombas = le(s("SELECT * FROM T405_CADASTROBOMBA WHERE T405_BOMBA = 'B9'"), s("CDSCADASTROBOMBA"));
+    ASSERT_EQ(bombas->RecordCount(), 1);
+    EXPECT_EQ(bombas->FieldByName(s("T405_COD_PART")).AsString(), s("11222333000181"));
+    auto bombaLida = criaRegistroDoDataSet(classe(s("TCadastroBomba")), nullptr, *bombas);
+    EXPECT_EQ(reg(bombaLida).Inteiro64(u"CNPJFabricante"), Q_INT64_C(11222333000181));
+    TInterfaceRegistro volta(&test::leiaute());
+    reg(bombaLida).ResgataLinha(volta);
+    EXPECT_EQ(volta.AsString(), textoBomba);
+    // The required columns that no line carries hold 0; a movement without unit value too.
+    auto zeros = le(s("SELECT T410_VOL_DISP_TOT, T410_VL_ACUM_MES FROM T410_COMBUSTIVELMOVIMENTACAO"));
+    ASSERT_GT(zeros->RecordCount(), 0);
+    EXPECT_EQ(zeros->FieldByName(s("T410_VOL_DISP_TOT")).Value().toNumeric(), (FbNumeric{0, 3}));
 }

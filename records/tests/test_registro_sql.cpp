@@ -466,6 +466,9 @@ TEST(RegistroBloco0, LongIntegersAreHeldIn64Bits)
             linha.setIdRegistro(mapa.id);
             for (const auto &campo : mapa.campos) {
                 const TCampoZET *f = linha.FieldByName(campo.nome);
+                // A column the database holds that no line carries has no layout field.
+                if (!f && campo.soBanco)
+                    continue;
                 ASSERT_TRUE(f) << c->Nome.toStdString() << " " << campo.nome.toStdString();
                 if (f->Tipo == QLatin1String("N") && f->Decimal == 0 && f->Tamanho > 9) {
                     EXPECT_EQ(c->Atributos[size_t(campo.atributo)].tipo, TTipoAtributo::Inteiro64)

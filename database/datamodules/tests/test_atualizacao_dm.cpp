@@ -22,6 +22,9 @@ std::vector<SchemaTable> tabelasDoPeriodo(const TContextoZET &ctx)
         if (c.startsWith(QLatin1String("CREATE TABLE ")))
             antigas.insert(c.section(QLatin1Char(' '), 2, 2));
     }
+    // The tank and nozzle registers came with the upgrade to 1.07.
+    antigas.insert(QStringLiteral("T412_CADASTROTANQUE"));
+    antigas.insert(QStringLiteral("T413_BICOBOMBA"));
     std::vector<LayoutTable> leiaute;
     for (const LayoutTable &t : layoutTables(ctx.Tabelas())) {
         if (antigas.contains(t.name) || antigas.contains(t.parent))

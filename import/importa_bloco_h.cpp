@@ -1,0 +1,44 @@
+#include "import/importa_bloco_h.h"
+
+#include "import/controle_transacao.h"
+#include "rules/interface_registro.h"
+
+namespace tavir {
+
+TImportaBlocoH::TImportaBlocoH() = default;
+
+TImportaBlocoH::~TImportaBlocoH() = default;
+
+void TImportaBlocoH::TrataRegBlocoH(TInterfaceRegistro &pInterfaceRegistro)
+{
+    const QString &id = pInterfaceRegistro.IdRegistro();
+    TControleTransacao *transacao = ControleTransacao();
+    if (id == QLatin1String("H001")) {
+        PreparaTabelasImportacao(pInterfaceRegistro);
+        if (transacao) {
+            transacao->commitTransaction();
+            transacao->startTransaction();
+        }
+        return;
+    }
+    if (id == QLatin1String("H020") || id == QLatin1String("H030") || id == QLatin1String("H040")
+        || id == QLatin1String("H050") || id == QLatin1String("H060")) {
+        // Every row counts, so a periodic commit may fall between a header and its lines; the
+        // lines after it still take the header's key from its statement.
+        if (transacao)
+            transacao->executeTransaction();
+        try {
+            ProcessaRegistro(pInterfaceRegistro);
+        } catch (const EImportacao &) {
+            throw;
+        } catch (const TavirError &e) {
+            // A refused key, a missing header or a value its column cannot hold.
+            FalhaRegistro(pInterfaceRegistro, e.message());
+        }
+        return;
+    }
+    if (id == QLatin1String("H990") && transacao)
+        transacao->commitTransaction();
+}
+
+} // namespace tavir
