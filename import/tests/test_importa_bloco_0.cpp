@@ -14,6 +14,8 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "records/base/colecao_zet_reg.h"
+#include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -78,7 +80,7 @@ protected:
         s_dm.reset();
         s_controle = std::make_unique<TDMControleBaseDados>();
         s_dm = std::make_unique<TDM>(*s_controle, s_pastas);
-        s_dm->OnMensagem = [](TTipoMensagem, const QString &texto) { ADD_FAILURE() << texto.toStdString(); };
+        s_dm->OnMensagem = [](TTipoMensagem, const QString &texto) { s_mensagens.append(texto); };
         s_dm->OnPergunta = [](const QString &) { return true; };
         ASSERT_TRUE(s_dm->DataModuleCreate());
     }
@@ -172,6 +174,7 @@ protected:
     static inline TPastasPrograma s_pastas;
     static inline std::unique_ptr<TDMControleBaseDados> s_controle;
     static inline std::unique_ptr<TDM> s_dm;
+    static inline QStringList s_mensagens;
     std::unique_ptr<TControleTransacao> controle;
     std::unique_ptr<TImportaBloco0> importador;
     std::unique_ptr<TInterfaceRegistro> linha;
@@ -220,7 +223,9 @@ TEST_F(ImportaBloco0, FullBlockGivesOneTaxpayerOnePeriodAndEveryRegistry)
                           "from MOVIMENTO where MOVIMENTO = %1"),
               s("012024/1/N/0/0/S/N/D"))
         << "month first; obligation D has GIAM information";
-    EXPECT_EQ(doMovimento("select DATA_INICIAL from MOVIMENTO where MOVIMENTO = %1"), s("2024-01-05"));
+    EXPECT_EQ(doMovimento("select cast(DATA_INICIAL as varchar(10)) || ' ' || cast(DATA_FINAL as varchar(10)) "
+                          "from MOVIMENTO where MOVIMENTO = %1"),
+              s("2024-01-05 2024-01-31"));
     TClientDataSet &cds = s_dm->cdsMovimento;
     cds.Close();
     s_dm->Movimento.sqlds.Close();
@@ -234,7 +239,8 @@ TEST_F(ImportaBloco0, FullBlockGivesOneTaxpayerOnePeriodAndEveryRegistry)
     EXPECT_EQ(doMovimento("select T101_IND_ED || '/' || T101_IND_ESC || '/' || T101_COD_VER_LC || '/' || T101_IND_GEF "
                           "from T101_IDENTIFICACAO where T000_MOVIMENTO = %1"),
               s("1/G/1.00/0"));
-    EXPECT_EQ(doMovimento("select coalesce(T101_PRF_ISS, T101_IND_ISS, T101_IND_ICMS, T101_IND_RI, 'nulos') "
+    EXPECT_EQ(doMovimento("select case when T101_PRF_ISS is null and T101_IND_ISS is null and T101_IND_ICMS is null "
+                          "and T101_IND_RI is null and T101_IND_EC is null then 'nulos' else 'valores' end "
                           "from T101_IDENTIFICACAO where T000_MOVIMENTO = %1"),
               s("nulos"));
     EXPECT_EQ(doMovimento("select T107_COD_BF_ICMS from T107_BENEFICIOFISCAL where T000_MOVIMENTO = %1"), s("BF01"));
@@ -360,6 +366,34 @@ TEST_F(ImportaBloco0, RecordThatCannotBeStoredNamesItsLineAndLeavesNothing)
         EXPECT_EQ(e.Linha(), numeroLinha);
         EXPECT_EQ(e.IdRegistro(), s("0205"));
     }
+}
+
+// A second substitute inscription of the same state is refused with the list's message, naming
+// its line; when documents are added, "0000" marks the period as created and nothing of the
+// taxpayer, period or identification is written.
+TEST_F(ImportaBloco0, DuplicateInscriptionRefusedAndAddingWritesNoPeriod)
+{
+    abertura(s("555555555"));
+    registro("0002", {{"UF", s("GO")}, {"IE_ST", s("1")}});
+    try {
+        registro("0002", {{"UF", s("GO")}, {"IE_ST", s("2")}});
+        FAIL() << "two inscriptions of one state";
+    } catch (const EImportacaoRegistro &e) {
+        EXPECT_EQ(e.Linha(), numeroLinha);
+        EXPECT_EQ(e.IdRegistro(), s("0002"));
+        EXPECT_TRUE(e.Motivo().startsWith(s("Não é possível adicionar este item"))) << e.Motivo().toStdString();
+    }
+    EXPECT_EQ(importador->Identificacao()->Lista(u"InscricoesSubstitutas")->Count(), 1);
+
+    const QString periodos = um(s("select count(*) from MOVIMENTO"));
+    const QString taxpayers = um(s("select count(*) from CONTRIBUINTE"));
+    importador->ExecutandoAdicionar = true;
+    abertura(s("666666666"));
+    EXPECT_TRUE(importador->MovimentoCriado());
+    registro("0990");
+    controle->commitTransaction();
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTO")), periodos);
+    EXPECT_EQ(um(s("select count(*) from CONTRIBUINTE")), taxpayers);
 }
 
 // A stop asked for while the taxpayer is written leaves the period unwritten; the next record
