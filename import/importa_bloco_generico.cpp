@@ -311,9 +311,11 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
 
     // The layout fields, each at its position in the table's field list after the key columns
     // (which that list carries only when the table was given its control columns).
+    // The control columns the main data module gives a table follow its layout fields; only
+    // those ahead of the first field move the fields' positions.
     int controles = 0;
-    for (int i = 0; i < pTabela.Count(); ++i)
-        controles += pTabela.getCampo(i)->IdRegistro() == kControle ? 1 : 0;
+    while (controles < pTabela.Count() && pTabela.getCampo(controles)->IdRegistro() == kControle)
+        ++controles;
     const int baseCampos = int(parametros.size()) - controles;
     for (int i = 0; i < pTabela.Count(); ++i) {
         const TCampoZET &c = *pTabela.getCampo(i);
