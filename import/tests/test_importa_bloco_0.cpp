@@ -147,11 +147,19 @@ protected:
                           {"CNPJ", cnpj}, {"UF", s("DF")}, {"IE", s("0734567800146")}});
     }
 
+    static void anexa(FbAttachment &a)
+    {
+        FbConnectParams p;
+        p.database = s_pastas.dados + s("/TAVIR.fdb");
+        p.userName = s("SYSDBA");
+        a.attach(p);
+    }
+
     //! The first column of a query, through an attachment of its own ("nulo" for null).
     static QStringList coluna(const QString &sql)
     {
         FbAttachment a;
-        a.attach(s_dm->sqlCon.Params);
+        anexa(a);
         FbTransaction tr(a, FbTransaction::Scope::Autonomous);
         FbStatement stmt(tr, sql);
         FbResultSet rs = stmt.openCursor(tr);
@@ -164,7 +172,7 @@ protected:
     static void executa(const QString &sql)
     {
         FbAttachment a;
-        a.attach(s_dm->sqlCon.Params);
+        anexa(a);
         a.executeImmediate(sql);
     }
 
