@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/reserva_chaves.h"
+#include "import/valores_cadastro.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_value.h"
 
@@ -229,6 +230,24 @@ public:
                                   TExtTabelaImp &pSqlds);
     //! Runs the record's table callback.
     void ProcessaRegistro(TInterfaceRegistro &pInterfaceRegistro);
+    //! Fills only the record's field values into a table's statement; its keys stay as they are
+    //! (a record that completes a row begun by an earlier one).
+    void PreencheValoresTabela(TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds)
+    {
+        preencheValores(pInterfaceRegistro, pSqlds);
+    }
+
+    //! The domestic participants of the open period (registry and loaded-document tables, UF
+    //! other than "EX"), one entry per identity keyed by TListaValoresParticipante::ChaveNacional;
+    //! the caller owns it.
+    std::unique_ptr<TListaValoresParticipante> CarregaListaParticipante();
+    //! The same for the foreign participants (UF "EX"), keyed by ChaveEstrangeiro.
+    std::unique_ptr<TListaValoresParticipante> CarregaListaParticipanteEx();
+    //! A lookup from a dataset of the data module, reopened first: for every row, the texts of the
+    //! fields listed in Campos (each name followed by ";") to the text of Campochave. Raises
+    //! EImportacao for a dataset the data module does not have.
+    std::unique_ptr<TValoresCadastro> CarregaCadastroListaBinaria(const QString &Nomecds, const QString &Campos,
+                                                                  const QString &Campochave);
 
     //! The six standard record callbacks.
     void InsereRegistro(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);

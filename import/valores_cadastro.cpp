@@ -16,6 +16,25 @@ std::unique_ptr<TValoresParticipante> TValoresParticipante::CreateDirect(const Q
     return entrada;
 }
 
+TValoresParticipante::TValoresParticipante(const QString &pCod_Part, int pTotal_Repeticoes, const QStringList &pCodigos)
+    : fCod_Part(pCod_Part), fTotal_Repeticoes(pTotal_Repeticoes)
+{
+    for (const QString &codigo : pCodigos)
+        flstCod_Part_Repeticoes.add(codigo, codigo);
+}
+
+QString TListaValoresParticipante::ChaveNacional(const QString &pCNPJ, const QString &pCPF, const QString &pUF,
+                                                 const QString &pIE)
+{
+    const QChar sep(0x1F);
+    return pCNPJ + sep + pCPF + sep + pUF + sep + pIE;
+}
+
+QString TListaValoresParticipante::ChaveEstrangeiro(const QString &pNome, const QString &pCodPais)
+{
+    return pNome + QChar(0x1F) + pCodPais;
+}
+
 void TListaValoresParticipante::add(const QString &pChave, std::unique_ptr<TValoresParticipante> pValor)
 {
     fListValores.insert(pChave, std::shared_ptr<TValoresParticipante>(std::move(pValor)));

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -32,6 +33,8 @@ class TValoresParticipante
 {
 public:
     TValoresParticipante() = default;
+    //! An entry of that code and count holding the codes given.
+    TValoresParticipante(const QString &pCod_Part, int pTotal_Repeticoes, const QStringList &pCodigos);
     //! An entry of that code and count; the list is split at every "|", each piece a code.
     static std::unique_ptr<TValoresParticipante> CreateDirect(const QString &pCod_Part, int pTotal_Repeticoes,
                                                               const QString &pLstCod_Part_Repeticoes);
@@ -56,6 +59,12 @@ public:
     const TValoresParticipante *getValor(const QString &pChave) const;
     //! The number of entries.
     int count() const noexcept { return int(fListValores.size()); }
+
+    //! The key of a domestic identity: its parts joined by U+001F, which no field holds, so that
+    //! identities whose texts run together alike stay apart (null and empty parts are alike).
+    static QString ChaveNacional(const QString &pCNPJ, const QString &pCPF, const QString &pUF, const QString &pIE);
+    //! The key of a foreign identity: name and country code, joined the same way.
+    static QString ChaveEstrangeiro(const QString &pNome, const QString &pCodPais);
 
 private:
     QHash<QString, std::shared_ptr<TValoresParticipante>> fListValores;
