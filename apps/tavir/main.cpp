@@ -4,6 +4,7 @@
 // (the questions of the start are answered as a user who goes on and then leaves would).
 
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/dm.h"
 #include "layout/contexto_zet.h"
 #include "platform/ui/aplicacao.h"
@@ -179,6 +180,8 @@ int comJanela(int argc, char **argv, const QString &captura)
     {
         tavir::TFrmPrincipal principal(dm);
         principal.ColecaoFormularios().SetDMFiltro(&combos);
+        // The shared query module comes last, after the window.
+        tavir::TDMConsultasPesquisa consultasPesquisa(dm);
         if (!captura.isEmpty())
             QObject::connect(&principal, &tavir::TFrmPrincipal::primeiraExibicaoConcluida, &principal, [&principal, &captura, &rc] {
                 // After the first paint of the window.
