@@ -6,6 +6,7 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/dm.h"
+#include "forms/framework/frm_gen_relatorio.h"
 #include "layout/contexto_zet.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogos.h"
@@ -14,6 +15,7 @@
 #include "shell/frm_splash.h"
 
 #include <QCoreApplication>
+#include <QPrinter>
 #include <QStringList>
 #include <QTimer>
 
@@ -182,6 +184,8 @@ int comJanela(int argc, char **argv, const QString &captura)
         principal.ColecaoFormularios().SetDMFiltro(&combos);
         // The shared query module comes last, after the window.
         tavir::TDMConsultasPesquisa consultasPesquisa(dm);
+        // Reports print on the printer chosen in the window's printer setup.
+        tavir::TfrmGenRelatorio::ImpressoraPrograma() = [&principal]() -> QPrinter & { return principal.Impressora(); };
         if (!captura.isEmpty())
             QObject::connect(&principal, &tavir::TFrmPrincipal::primeiraExibicaoConcluida, &principal, [&principal, &captura, &rc] {
                 // After the first paint of the window.
@@ -197,6 +201,10 @@ int comJanela(int argc, char **argv, const QString &captura)
         const int saida = app.exec();
         if (rc == 0)
             rc = saida;
+        tavir::TfrmGenRelatorio::ImpressoraPrograma() = []() -> QPrinter & {
+            static QPrinter p(QPrinter::HighResolution);
+            return p;
+        };
     }
     return rc;
 }

@@ -24,22 +24,22 @@ QString comandoMovimento()
                "i.T101_NOME_EMPR as NOME_EMPR, i.T101_CNPJ as CNPJ, i.T101_IE as IE, m.MOVIMENTO_BLOQUEADO, "
                "m.CONTRIBUINTE_SUBSTITUTO_NA_UF, m.PERIODO_FISCAL_ANTERIOR, m.CRED_ACUM_REMAN, m.SALDO_CREDOR_ANTERIOR_IPI, "
                "m.SALDO_CREDOR_ANTERIOR, m.OBRIGATORIEDADE, m.DOCUMENTO_SUBSTITUTO, m.COMMOVIMENTO, m.POSSUI_INFO_GIAM, "
-               "case trim(m.OBRIGATORIEDADE) when 'A' then 'Documentos digitais' when 'B' then 'Apuração do ISS' "
+               "trim(case trim(m.OBRIGATORIEDADE) when 'A' then 'Documentos digitais' when 'B' then 'Apuração do ISS' "
                "when 'D' then 'Apuração do ICMS/IPI' when 'E' then 'Guia de Informação e Apuração ICMS' "
                "when 'G' then 'Operações do ISS no SN' when 'I' then 'Operações do ICMS/IPI no SN' "
                "when 'K' then 'Lançamentos contábeis' when 'L' then 'Movimentacao Financeira Mensal' "
                "when 'M' then 'Livro de controle - combustíveis' when 'N' then 'Livro de controle - veículos' "
                "when 'O' then 'Livro de controle - gráficas' when 'P' then 'Livro de controle - inventário' "
-               "when 'S' then 'DeSTDA' end as DESC_OBRIGATORIEDADE, "
-               "case m.DOCUMENTO_SUBSTITUTO when '0' then 'Original' when '1' then 'Substituto' when '2' then 'Retificador' "
+               "when 'S' then 'DeSTDA' end) as DESC_OBRIGATORIEDADE, "
+               "trim(case m.DOCUMENTO_SUBSTITUTO when '0' then 'Original' when '1' then 'Substituto' when '2' then 'Retificador' "
                "when '6' then 'Requerido por intimação específica (original)' "
                "when '7' then 'Requerido por intimação específica (substituto)' "
                "when '8' then 'Requerido por ato publicado no Diário Oficial (original)' "
-               "when '9' then 'Requerido por ato publicado no Diário Oficial (substituto)' end as DESC_DOCUMENTO_SUBSTITUTO, "
-               "case m.COMMOVIMENTO when '0' then 'Com dados informados' when '1' then 'Sem dados informados' end as DESC_COMMOVIMENTO, "
-               "case m.COMMOVIMENTO when '0' then 'Com dados informados' when '1' then 'Sem dados informados' end as DESC_COMMOVIMENTO_1, "
-               "case i.T101_IND_ED when 0 then 'Digitação de dados' when 1 then 'Importação de arquivo-texto' "
-               "when 2 then 'Adição de documentos/arquivo-texto' when 3 then 'Exportação de arquivo-texto' end as INDICADOR_ENTRADA, ") +
+               "when '9' then 'Requerido por ato publicado no Diário Oficial (substituto)' end) as DESC_DOCUMENTO_SUBSTITUTO, "
+               "trim(case m.COMMOVIMENTO when '0' then 'Com dados informados' when '1' then 'Sem dados informados' end) as DESC_COMMOVIMENTO, "
+               "trim(case m.COMMOVIMENTO when '0' then 'Com dados informados' when '1' then 'Sem dados informados' end) as DESC_COMMOVIMENTO_1, "
+               "trim(case i.T101_IND_ED when 0 then 'Digitação de dados' when 1 then 'Importação de arquivo-texto' "
+               "when 2 then 'Adição de documentos/arquivo-texto' when 3 then 'Exportação de arquivo-texto' end) as INDICADOR_ENTRADA, ") +
            ultimo("a.DATAHORA_ASSINATURA", "join ASSINATURA a on a.CODIGO_GERACAO = g.CODIGO_GERACAO") +
            QStringLiteral(" as DATAHORA_ASSINATURA, ") +
            ultimo("t.DATAHORA_TRANSMISSAO", "join TRANSMISSAO t on t.CODIGO_GERACAO = g.CODIGO_GERACAO") +
