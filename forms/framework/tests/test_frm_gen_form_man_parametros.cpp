@@ -1,5 +1,6 @@
 #include "database/datamodules/dm.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/frm_gen_form.h"
 #include "forms/framework/frm_gen_form_man.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
@@ -37,6 +38,12 @@ struct Caixas
     QList<TRespostaMensagem> respostas;
     TRespondedorMensagens anterior;
 };
+
+void espera(const std::function<bool()> &pPronto)
+{
+    for (int i = 0; i < 100 && !pPronto(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 // The catalogue records which entries were opened instead of showing them.
 class Catalogo : public TColecaoForms
@@ -384,6 +391,19 @@ TEST_F(FormParametros, GruposDaBarraNumFormBaixo)
     f.GrpEdicao->click(); // opens Edição, closes Pesquisa
     EXPECT_TRUE(f.GrpEdicao->isChecked());
     EXPECT_FALSE(f.GrpOrdemFiltro->isChecked());
+}
+
+TEST_F(FormParametros, PosicaoPresaAAreaDosFormularios)
+{
+    TFrmGenFormMan &f = mostra();
+    f.move(200, 210); // before the work area is known the form goes where it is put
+    QApplication::processEvents();
+    EXPECT_EQ(f.pos(), QPoint(200, 210));
+    setRetanguloFormDados(30, 40, 700, 600, {700, 600}, {30, 40});
+    f.move(250, 260);
+    espera([&f] { return f.pos() == QPoint(30, 40); });
+    EXPECT_EQ(f.pos(), QPoint(30, 40));
+    setRetanguloFormDados(0, 0, 0, 0, {}, {});
 }
 
 TEST_F(FormParametros, InscricaoDoEstadoNaGradeENoEditor)
