@@ -471,6 +471,9 @@ void TFrmPrincipal::FormShow()
     }
     // 8
     setWindowTitle(textoCaption());
+    // The maintenance forms' title chain starts with the window's caption.
+    if (m_catalogo->ControleTitulos.isEmpty())
+        m_catalogo->ControleTitulos << windowTitle();
     // 9
     estadoBotoesPeriodo();
     // 10

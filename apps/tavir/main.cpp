@@ -4,7 +4,9 @@
 // (the questions of the start are answered as a user who goes on and then leaves would).
 
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/dm.h"
+#include "forms/framework/frm_gen_relatorio.h"
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/ui/aplicacao.h"
@@ -14,6 +16,7 @@
 #include "shell/frm_splash.h"
 
 #include <QCoreApplication>
+#include <QPrinter>
 #include <QStringList>
 #include <QTimer>
 
@@ -196,6 +199,10 @@ int comJanela(int argc, char **argv, const QString &captura)
     {
         tavir::TFrmPrincipal principal(dm);
         principal.ColecaoFormularios().SetDMFiltro(&combos);
+        // The shared query module comes last, after the window.
+        tavir::TDMConsultasPesquisa consultasPesquisa(dm);
+        // Reports print on the printer chosen in the window's printer setup.
+        tavir::TfrmGenRelatorio::ImpressoraPrograma() = [&principal]() -> QPrinter & { return principal.Impressora(); };
         if (!captura.isEmpty())
             QObject::connect(&principal, &tavir::TFrmPrincipal::primeiraExibicaoConcluida, &principal, [&principal, &captura, &rc] {
                 // After the first paint of the window.
@@ -211,6 +218,10 @@ int comJanela(int argc, char **argv, const QString &captura)
         const int saida = app.exec();
         if (rc == 0)
             rc = saida;
+        tavir::TfrmGenRelatorio::ImpressoraPrograma() = []() -> QPrinter & {
+            static QPrinter p(QPrinter::HighResolution);
+            return p;
+        };
     }
     return rc;
 }

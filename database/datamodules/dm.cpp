@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 namespace tavir {
 
@@ -615,10 +616,16 @@ void TDM::AtualizarUFOrigemTavirIni(const QString &UF)
 
 // ---------------------------------------------------------------------------------------------
 
-void TControleMascara::abrirFormulario(QObject *, QObject *)
+void TControleMascara::abrirFormulario(QObject *Sender, QObject *Owner)
 {
-    // No maintenance form exists in this program yet, so no Sender can be one.
-    throw TavirError(QStringLiteral("Parametro de formulario inválido. Deve ser do tipo TGenForm"));
+    // The maintenance form finds the mask entry of its own catalogue and opens it over its table.
+    if (!Sender || !Sender->inherits("tavir::TFrmGenFormMan"))
+        throw TavirError(QStringLiteral("Parametro de formulario inválido. Deve ser do tipo TGenForm"));
+    QString erro;
+    QMetaObject::invokeMethod(Sender, "abreFormularioMascara", Qt::DirectConnection, Q_RETURN_ARG(QString, erro),
+                              Q_ARG(QObject *, Owner));
+    if (!erro.isEmpty())
+        throw TavirError(erro);
 }
 
 } // namespace tavir

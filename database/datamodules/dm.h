@@ -346,12 +346,13 @@ private:
     std::vector<std::unique_ptr<TTrioDataSet>> m_leiaute;
 };
 
-//! Opens the field-mask form of a maintenance form; no maintenance form exists yet.
+//! Opens the field-mask form of a maintenance form: the mask entry of the form's catalogue,
+//! filtered on the form's table.
 class TControleMascara : public TGenericControleMascara
 {
 public:
     //! Raises "Parametro de formulario inválido. Deve ser do tipo TGenForm" unless Sender is a
-    //! maintenance form.
+    //! maintenance form, and the form's error when it cannot open the entry.
     void abrirFormulario(QObject *Sender, QObject *Owner) override;
 };
 

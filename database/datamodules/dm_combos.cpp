@@ -175,18 +175,62 @@ void TMemData::doClose()
 
 // --- TDMCombos --------------------------------------------------------------------------------
 
-TDMCombos::TDMCombos(TDM *pDM) : m_dm(pDM)
+TDMCombos::TDMCombos(TDM *pDM)
+    : m_dm(pDM), m_produtos(std::make_unique<TTrioDataSet>(QStringLiteral("Produtos"))),
+      m_descProd(std::make_unique<TTrioDataSet>(QStringLiteral("DescProd"))),
+      m_codANP(std::make_unique<TTrioDataSet>(QStringLiteral("CodANPProd")))
 {
     criaListas();
     criaDefinicoes();
+    // The description with the code is computed by the query: the lists show it as a column.
+    m_descProd->cds.setName(QStringLiteral("mdtDescProd"));
+    const std::pair<TTrioDataSet *, const char *> produtos[] = {
+        {m_produtos.get(), "select p.*, cast(coalesce(p.T112_DESCR_ITEM, '') || ' | ' || coalesce(p.T112_COD_ITEM, '') as varchar(255)) "
+                           "as \"Descricao\" from t112_produto p where p.T000_movimento = :MOVIMENTO"},
+        {m_descProd.get(), "select T000_MOVIMENTO, T112_COD_ITEM, T112_DESCR_ITEM, cast(coalesce(T112_DESCR_ITEM, '') || ' | ' || "
+                           "coalesce(T112_COD_ITEM, '') as varchar(255)) as \"Descricao\" from t112_produto where T000_movimento = :MOVIMENTO"},
+        {m_codANP.get(), "select T112_COD_ITEM, T112_COD_ITEM_ANP  from t112_produto where T000_MOVIMENTO = :MOVIMENTO"}};
+    for (const auto &[t, sql] : produtos) {
+        if (m_dm)
+            t->sqlds.setSQLConnection(&m_dm->sqlCon);
+        t->dsp.setDataSet(&t->sqlds);
+        t->dsp.Options = poAllowCommandText;
+        t->cds.setProvider(&t->dsp);
+        t->cds.setCommandText(QString::fromUtf8(sql));
+        t->cds.BeforeOpen = [this](TDataSet &d) { cdsProdutosBeforeOpen(d); };
+    }
     if (m_dm)
         m_dm->mdtCFOP = Lista(QStringLiteral("mdtCFOP"));
 }
 
 TDMCombos::~TDMCombos()
 {
+    for (TTrioDataSet *t : {m_produtos.get(), m_descProd.get(), m_codANP.get()}) {
+        t->cds.BeforeOpen = nullptr;
+        t->cds.Close();
+        t->sqlds.Close();
+    }
     if (m_dm && m_dm->mdtCFOP == Lista(QStringLiteral("mdtCFOP")))
         m_dm->mdtCFOP = nullptr;
+}
+
+TClientDataSet &TDMCombos::cdsProdutos() const { return m_produtos->cds; }
+TClientDataSet &TDMCombos::mdtDescProd() const { return m_descProd->cds; }
+TClientDataSet &TDMCombos::cdsCodANPProd() const { return m_codANP->cds; }
+
+void TDMCombos::cdsProdutosBeforeOpen(TDataSet &DataSet)
+{
+    if (auto *c = dynamic_cast<TClientDataSet *>(&DataSet))
+        c->ParamByName(QStringLiteral("MOVIMENTO")).setValue(FbValue(m_dm ? m_dm->MovimentoAberto() : 0));
+}
+
+void TDMCombos::atualizaComboProduto()
+{
+    if (!m_dm)
+        return;
+    cdsProdutos().Close();
+    m_produtos->sqlds.Close();
+    cdsProdutos().Open();
 }
 
 TMemData &TDMCombos::cria(const QString &pNome, std::initializer_list<TFieldDef> pCampos)
@@ -324,6 +368,8 @@ void TDMCombos::criaDefinicoes()
     define(QStringLiteral("LookUpObrigatoriedadesCompleta"), QStringLiteral("mdtObrigatoriedadesCompleta"), QStringLiteral("codigo"),
            {QStringLiteral("descricao")}, QStringLiteral("descricao"));
     define(QStringLiteral("LookUpCFOP"), QStringLiteral("mdtCFOP"), QStringLiteral("CFOP"), cfop, d);
+    define(QStringLiteral("LookUpProduto"), QStringLiteral("cdsProdutos"), QStringLiteral("T112_COD_ITEM"),
+           {QStringLiteral("T112_DESCR_ITEM")}, QStringLiteral("T112_DESCR_ITEM"));
     define(QStringLiteral("LookUpCFOP_Cod"), QStringLiteral("mdtCFOP"), QStringLiteral("CFOP"), cfop, QStringLiteral("CFOP"));
     define(QStringLiteral("LookUpCFOP_BP"), QStringLiteral("mdtCFOP_BP"), QStringLiteral("CFOP"), cfop, d);
     define(QStringLiteral("LookUpCFOP_Prepoderante"), QStringLiteral("mdtCFOP_Prepoderante"), QStringLiteral("CFOP"), cfop, d);
@@ -417,6 +463,11 @@ void TDMCombos::CarregarTabelasAuxiliares()
     progresso(QStringLiteral("Ativando combos..."));
     for (const auto &l : m_listas)
         l->abre();
+    if (m_dm) {
+        // For the period open now (none at start-up: empty).
+        mdtDescProd().Open();
+        cdsCodANPProd().Open();
+    }
 }
 
 void TDMCombos::CarregarTabelasReferencia(const TContextoZET &pContexto)

@@ -15,6 +15,7 @@ namespace tavir {
 
 class TContextoZET;
 class TDM;
+struct TTrioDataSet;
 class TTabelaReferencia;
 
 //! An in-memory lookup list: rows appended by the lookup module and a programmed filter, an
@@ -128,6 +129,18 @@ public:
     //! Refills mdtParticipante from the open period's participants.
     void atualizaComboParticipante();
 
+    // --- The open period's products -------------------------------------------------------------
+    //! Every product column and "Descricao" (the description, " | ", the code).
+    TClientDataSet &cdsProdutos() const;
+    //! Period, code, description and "Descricao" of the products.
+    TClientDataSet &mdtDescProd() const;
+    //! Code and ANP code of the products.
+    TClientDataSet &cdsCodANPProd() const;
+    //! Closes and reopens cdsProdutos (for the period open now).
+    void atualizaComboProduto();
+    //! The parameter MOVIMENTO of a product dataset := the open period.
+    void cdsProdutosBeforeOpen(TDataSet &DataSet);
+
     //! The filters of the lists while a maintenance form is shown (name=value entries).
     QStringList FiltrosTexto, FiltrosRegistros, FiltrosVazios;
 
@@ -140,6 +153,7 @@ private:
     void filtra(TMemData &MDataSet, const std::function<bool(TMemData &)> &pMostra);
 
     TDM *m_dm;
+    std::unique_ptr<TTrioDataSet> m_produtos, m_descProd, m_codANP;
     std::vector<std::unique_ptr<TMemData>> m_listas;
     std::vector<std::unique_ptr<TDataSource>> m_fontes;
     QHash<QString, TMemData *> m_porNome;

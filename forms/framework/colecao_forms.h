@@ -154,6 +154,11 @@ public:
     //! The ribbon's tab groups: hidden while a data form opens, then given back.
     std::function<bool()> GruposRibbonVisiveis;
     std::function<void(bool)> setGruposRibbonVisiveis;
+    //! The menu path of a catalogue code, as the main window shows it; empty without a main window.
+    std::function<QString(double)> ObterCaminhoMenu;
+    //! The title chain of the open forms: the main window's caption first, then one entry per
+    //! maintenance form shown with a title.
+    QStringList ControleTitulos;
     //! Runs the pending automatic calculations; false keeps the form from showing.
     std::function<bool()> ExecutaCalculosAutomaticos;
 

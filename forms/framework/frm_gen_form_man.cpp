@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
@@ -77,6 +78,21 @@ QString campoCsv(const QString &t)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// The search grid's texts, with the inscription column's display.
+class TModeloPesquisa : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    std::function<QString(int, int, const QString &)> Texto;
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        QVariant v = QIdentityProxyModel::data(i, role);
+        if (role == Qt::DisplayRole && Texto)
+            return Texto(i.row(), i.column(), v.toString());
+        return v;
+    }
+};
+
 } // namespace
 
 TFrmGenFormMan::TFrmGenFormMan(QWidget *pPai) : TfrmGenForm(pPai)
@@ -130,7 +146,26 @@ void TFrmGenFormMan::criaRecursos()
     raiz->addLayout(corpo, 1);
     auto *esquerda = new QVBoxLayout;
     corpo->addLayout(esquerda);
-    const auto acao = [this, esquerda](const char *nome, const QString &texto, void (TFrmGenFormMan::*h)()) {
+    QVBoxLayout *alvo = nullptr;
+    const auto grupo = [this, esquerda, &alvo](const char *nome, const QString &texto) {
+        auto *cab = new QToolButton(this);
+        cab->setObjectName(QLatin1String(nome));
+        cab->setText(texto);
+        cab->setCheckable(true);
+        cab->setChecked(true);
+        cab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        cab->setMinimumWidth(140);
+        auto *itens = new QWidget(this);
+        auto *l = new QVBoxLayout(itens);
+        l->setContentsMargins(0, 0, 0, 0);
+        esquerda->addWidget(cab);
+        esquerda->addWidget(itens);
+        connect(cab, &QToolButton::toggled, itens, &QWidget::setVisible);
+        connect(cab, &QToolButton::clicked, this, [this, cab] { GrpEdicaoExpanded(cab); });
+        alvo = l;
+        return cab;
+    };
+    const auto acao = [this, esquerda, &alvo](const char *nome, const QString &texto, void (TFrmGenFormMan::*h)()) {
         auto *a = new QAction(texto, this);
         a->setObjectName(QLatin1String(nome));
         connect(a, &QAction::triggered, this, [this, h] {
@@ -144,17 +179,17 @@ void TFrmGenFormMan::criaRecursos()
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumWidth(140);
-        esquerda->addWidget(b);
+        (alvo ? alvo : esquerda)->addWidget(b);
         return a;
     };
-    esquerda->addWidget(new QLabel(QStringLiteral("Edição"), this));
+    GrpEdicao = grupo("GrpEdicao", QStringLiteral("Edição"));
     NavItemNovo = acao("NavItemNovo", QStringLiteral("&Novo"), &TFrmGenFormMan::NavItemNovoClick);
     NavItemAlterar = acao("NavItemAlterar", QStringLiteral("&Alterar"), &TFrmGenFormMan::NavItemAlterarClick);
     NavItemExcluir = acao("NavItemExcluir", QStringLiteral("&Excluir"), &TFrmGenFormMan::NavItemExcluirClick);
     NavItemConfirmar = acao("NavItemConfirmar", QStringLiteral("&Confirmar"), &TFrmGenFormMan::NavItemConfirmarClick);
     NavItemCancelar = acao("NavItemCancelar", QStringLiteral("Cance&lar"), &TFrmGenFormMan::NavItemCancelarClick);
     NavItemRefresh = acao("NavItemRefresh", QStringLiteral("A&tualizar"), &TFrmGenFormMan::NavItemRefreshClick);
-    esquerda->addWidget(new QLabel(QStringLiteral("Pesquisa"), this));
+    GrpOrdemFiltro = grupo("GrpOrdemFiltro", QStringLiteral("Pesquisa"));
     NavItemPesquisar = acao("NavItemPesquisar", QStringLiteral("Con&sultar"), &TFrmGenFormMan::NavItemPesquisarClick);
     NavItemSelecionar = acao("NavItemSelecionar", QStringLiteral("&Detalhar"), &TFrmGenFormMan::NavItemSelecionarClick);
     NavItemRetornar = acao("NavItemRetornar", QStringLiteral("&Voltar"), &TFrmGenFormMan::NavItemRetornarClick);
@@ -163,6 +198,7 @@ void TFrmGenFormMan::criaRecursos()
     NavItemExportarCSV = acao("NavItemExportarCSV", QStringLiteral("Ex&portar CSV"), &TFrmGenFormMan::NavItemExportarCSVClick);
     NavItemExportarExcell->setVisible(false);
     NavItemCopiarChave->setVisible(false);
+    alvo = nullptr;
     const auto nav = [this, esquerda](const QString &dica, void (TDataSet::*mover)()) {
         auto *a = new QAction(dica, this);
         connect(a, &QAction::triggered, this, [this, mover] {
@@ -201,7 +237,14 @@ void TFrmGenFormMan::criaRecursos()
     DbgPesquisa->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     lp->addWidget(DbgPesquisa);
     m_modelo = new TDataSetTableModel(nullptr, this);
-    DbgPesquisa->setModel(m_modelo);
+    auto *proxy = new TModeloPesquisa(this);
+    proxy->setSourceModel(m_modelo);
+    proxy->Texto = [this](int r, int c, const QString &t) {
+        const TField *f = m_campoIE.isEmpty() ? nullptr : m_modelo->fieldAt(c);
+        return f && f->FieldName() == m_campoIE ? DbgTableViewIEGenericGetDisplayText(r, t) : t;
+    };
+    m_proxy = proxy;
+    DbgPesquisa->setModel(m_proxy);
     connect(DbgPesquisa, &QTableView::clicked, this, [this](const QModelIndex &i) { m_modelo->setCurrentRow(i.row()); });
     connect(DbgPesquisa, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         m_modelo->setCurrentRow(i.row());
@@ -286,13 +329,27 @@ void TFrmGenFormMan::tomaEventos(TDataSet &ds)
     m_dono = &ds;
     for (size_t i = 0; i < kEventosDataSet.size(); ++i) {
         m_salvos[i] = ds.*kEventosDataSet[i];
+        if (i == kAfterScroll) {
+            ds.*kEventosDataSet[i] = [this](TDataSet &d) {
+                if (AfterScrollComIE)
+                    cdsGenericoAfterScrollcomIE(d);
+                else
+                    cdsGenericoAfterScroll(d);
+            };
+            continue;
+        }
         ds.*kEventosDataSet[i] = [this, i](TDataSet &d) {
             if (m_salvos[i])
                 m_salvos[i](d);
-            if (i == kAfterScroll)
-                atualizaBotoesNavegador();
         };
     }
+}
+
+void TFrmGenFormMan::cdsGenericoAfterScroll(TDataSet &DataSet)
+{
+    if (m_salvos[kAfterScroll])
+        m_salvos[kAfterScroll](DataSet);
+    atualizaBotoesNavegador();
 }
 
 void TFrmGenFormMan::devolveEventos()
@@ -335,8 +392,6 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
             ds->Open();
         }
     }
-    if (cfg && !cfg->TituloForm.isEmpty())
-        lblTitulo->setText(QStringLiteral("  ") + cfg->TituloForm);
     TDataSet *ds = DataSetEditado();
     if (!EmPesquisa)
         PgcPage->setCurrentWidget(TshDados);
@@ -345,22 +400,28 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
     if (EmPesquisa)
         RegulaBotoes(3);
     dtsGenericoStateChange();
-    preparaEditores();
     if (cfg && cfg->EhFormFilho) {
         if (EstadoDataSet() == 1)
             NavItemNovoClick();
         else if (EstadoDataSet() == 2)
             NavItemAlterarClick();
-    } else if (cfg && !editando()) {
-        if (cfg->EstadoCDS == 2)
-            NavItemAlterarClick();
-        else if (cfg->EstadoCDS == 1)
-            NavItemNovoClick();
-        else if (cfg->EstadoCDS == 4)
-            NavItemPesquisarClick();
     }
+    preparaEditores();
+    ReabreCdsMovimento(0);
+    if (cfg) {
+        const QString caminho = cfg->ColecaoForms() && cfg->ColecaoForms()->ObterCaminhoMenu
+                                    ? cfg->ColecaoForms()->ObterCaminhoMenu(cfg->IDFormulario)
+                                    : QString();
+        lblTitulo->setText(caminho.trimmed().isEmpty() ? cfg->TituloForm : caminho);
+    }
+    ligaColunaIE();
     if (TDMCombos *f = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr)
         SalvarFiltrosMemData(*f);
+
+    // First paint: the caller's instructions, then the entry's settings.
+    ProcessaParametros();
+    AplicaConfiguracoes();
+    dtsGenericoStateChange();
     NavItemCopiarChave->setVisible(cfg && cfg->MostrarBotaoCopiarChave);
     if (cfg && cfg->MostrarBotaoCopiarChave && temLinhas())
         NavItemPesquisarClick();
@@ -572,6 +633,8 @@ bool TFrmGenFormMan::ConfirmaRegistro()
     }
     if ((cfg && cfg->EhFormFilho) || FTerMDResult)
         done(QDialog::Accepted);
+    if (const THookCalculo &h = CalculoEmVigor(); h.Calculo)
+        h.Calculo(TTipoCalculo::tcRegistro, h.Pai, h.Filho01, h.Filho02);
     return true;
 }
 
@@ -705,13 +768,28 @@ void TFrmGenFormMan::closeEvent(QCloseEvent *e)
     }
     if (!livre) {
         e->ignore();
+        restauraFiltros();
         return;
     }
     TDataSet *ds = DataSetEditado();
     devolveEventos();
     m_modelo->setDataSource(nullptr);
+    RestauraFiltrosParametros();
     if (ds && !(cfg && cfg->EhFormFilho) && !FDeixarCDSAberto && ds->Active())
         ds->Close();
+    // The hook and the titles this form took over go back to the form under it.
+    if (m_hookGuardado) {
+        CalculoEmVigor() = m_hookSalvo;
+        m_hookSalvo = THookCalculo();
+        m_hookGuardado = false;
+    }
+    if (cfg && cfg->ColecaoForms()) {
+        QStringList &c = cfg->ColecaoForms()->ControleTitulos;
+        for (; m_titulosEmpilhados > 0 && !c.isEmpty(); --m_titulosEmpilhados)
+            c.removeLast();
+        lblTitulo->setText(c.join(QStringLiteral("  -  ")));
+    }
+    m_titulosEmpilhados = 0;
     restauraFiltros();
     TfrmGenForm::closeEvent(e);
 }
@@ -756,9 +834,15 @@ bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
     const int k = e->key();
     const bool ed = editando();
     const bool paginaDados = PgcPage->currentWidget() != TshPesquisa;
+    if ((m & Qt::ControlModifier) && (m & Qt::ShiftModifier) && k == Qt::Key_Home && MostraConfiguracoesAmbiente())
+        MostraConfiguracoesAmbiente()(this);
     if (m == (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) && k == Qt::Key_F12) {
-        if (ed)
+        if (DtsGenerico.State() != TDataSetState::dsBrowse) {
             ShowMessage(QStringLiteral("Esta operação não pode ser executada em Insersão ou Alteração"));
+        } else if (Configuracoes() && dm() && dm()->ControleMascara) {
+            ConfigFormMascara() = Configuracoes();
+            dm()->ControleMascara->abrirFormulario(this, parent());
+        }
         return true;
     }
     if (m == Qt::AltModifier) {
@@ -837,6 +921,11 @@ bool TFrmGenFormMan::FormKeyDown(QKeyEvent *e)
             break;
         default: break;
         }
+    }
+    if ((m & Qt::ShiftModifier) && (m & Qt::AltModifier)) {
+        // Back to the control before the focused one, wrapping around.
+        focusPreviousChild();
+        return true;
     }
     if (m == Qt::NoModifier && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
         QWidget *f = QApplication::focusWidget();
@@ -1333,9 +1422,43 @@ QString TFrmGenFormMan::textoIE(const QString &pValor, const QString &pUF)
     return aplicaFigura(QStringLiteral("9999999-99"), pValor);
 }
 
+void TFrmGenFormMan::ligaColunaIE()
+{
+    // The first "_IE" column of the grid shows the home state's mask on the rows of that state.
+    m_campoIE.clear();
+    m_campoUF.clear();
+    TDataSet *ds = DtsGenericoConsulta.DataSet() ? DtsGenericoConsulta.DataSet() : DataSetEditado();
+    if (!ds)
+        return;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        const TField &f = ds->Fields(i);
+        if (!f.Visible())
+            continue;
+        if (m_campoIE.isEmpty() && f.FieldName().contains(QLatin1String("_IE")))
+            m_campoIE = f.FieldName();
+        if (m_campoUF.isEmpty() && f.FieldName().contains(QLatin1String("_UF")))
+            m_campoUF = f.FieldName();
+    }
+}
+
+QString TFrmGenFormMan::DbgTableViewIEGenericGetDisplayText(int pLinha, const QString &AText) const
+{
+    TDataSource *fonte = m_modelo->dataSource();
+    TDataSet *ds = fonte ? fonte->DataSet() : nullptr;
+    const TField *ie = ds ? ds->FindField(m_campoIE) : nullptr;
+    if (!ie || pLinha < 0 || pLinha >= ds->viewRowCount())
+        return AText;
+    const FbValue v = ds->valueAt(pLinha, *ie);
+    if (v.isNull())
+        return AText;
+    const TField *uf = m_campoUF.isEmpty() ? nullptr : ds->FindField(m_campoUF);
+    const QString estado = uf ? ds->valueAt(pLinha, *uf).toText() : QString();
+    return textoIE(v.toText(), estado);
+}
+
 void TFrmGenFormMan::cdsGenericoAfterScrollcomIE(TDataSet &DataSet)
 {
-    atualizaBotoesNavegador();
+    cdsGenericoAfterScroll(DataSet);
     if (PgcPage->currentWidget() == TshPesquisa)
         return;
     for (int i = 0; i < DataSet.FieldCount(); ++i) {

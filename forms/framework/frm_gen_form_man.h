@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form.h"
 #include "platform/dataset/data_set.h"
 
@@ -13,6 +14,8 @@
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QIdentityProxyModel;
+class QMoveEvent;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -25,6 +28,71 @@ class TContextoZET;
 class TDataSetTableModel;
 class TDM;
 class TDMCombos;
+
+//! What one instruction of a caller asks of a maintenance form.
+enum class TTipoParametro { tpIndefinido = 0, tpFiltro = 1, tpEDDetail = 2, tpEDLocate = 3, tpStatusDS = 4, tpCalculo = 5 };
+//! Why the calculation hook runs.
+enum class TTipoCalculo { tcRegistro, tcCampo, tcFilho };
+//! Recomputes dependent data after a confirmation (the parent's totals from its children...).
+using TCalculo = std::function<void(TTipoCalculo Tipo, TDataSet *DataSetPai, TDataSet *DataSetFilho01, TDataSet *DataSetFilho02)>;
+
+//! One instruction a caller gives a maintenance form before showing it.
+struct TRecParGenFormMan
+{
+    TTipoParametro TipoParametro = TTipoParametro::tpIndefinido;
+    //! When not blank the form pushes a title of its own; receives the title used.
+    QString Titulo;
+    //! "DM": the dataset to filter is the data module's; else one of the form's.
+    QString LocalDataSet;
+    QString DataSetName;
+    QString Filter;
+    QString SQL;
+    //! Receive the dataset's previous filter text and filtered flag.
+    QString Aux;
+    bool Flg = false;
+    QString NomeCDSPai;
+    std::vector<TConfigFilhos> DetalheFilhos;
+    bool MostrarItems = false;
+    bool MostrarObs = false;
+    //! Start state of a state instruction: 1 insert, 2 edit, 4 query.
+    int Estado = 0;
+    bool TerMDResult = false;
+    TCalculo Calculo;
+    TDataSet *CalculoFilho01 = nullptr;
+    TDataSet *CalculoFilho02 = nullptr;
+    //! The row a locate instruction goes to; without field names, the record number RecNo.
+    TChaveBusca ChaveBusca;
+    int RecNo = 0;
+};
+using TParGenFormMan = std::vector<TRecParGenFormMan>;
+
+//! The calculation hook in force (one for all maintenance forms).
+struct THookCalculo
+{
+    TCalculo Calculo;
+    TDataSet *Pai = nullptr, *Filho01 = nullptr, *Filho02 = nullptr;
+    bool Definido = false;
+};
+
+//! What a data editor is bound to.
+struct TSenderInfo
+{
+    QString DataField;
+    TDataSet *DataSet = nullptr;
+    TField *Field = nullptr;
+    QObject *Owner = nullptr;
+    int Tag = 0;
+};
+
+//! An editor with a special mask, with its previous enter and exit handlers.
+struct TStructEDMascara
+{
+    TField *Field = nullptr;
+    QWidget *Edit = nullptr;
+    std::function<void()> Enter, Exit;
+    QString EditMask;
+};
+using TArrStructEDMascara = std::vector<TStructEDMascara>;
 
 //! The generic maintenance form: one dataset shown in a search grid and edited on the data page,
 //! the same actions, keys, enabling by state, confirmation and error dialogs and exports for every
@@ -64,6 +132,17 @@ public:
     bool FFirstPaint = true;
     QColor ColorEnabled{255, 255, 255}, ColorDisabled{243, 243, 243};
     QColor ColorKeyEnabled{255, 255, 255}, ColorKeyDisabled{243, 243, 243};
+    //! Set by parameters that ask for the item tabs or the observation tab.
+    bool UsarTabItems = false, UsarTabOBS = false;
+    //! The after-scroll of the edited dataset also sets the home state's inscription mask.
+    bool AfterScrollComIE = false;
+    //! The navigation groups: on a short form only one of them is open at a time.
+    QToolButton *GrpEdicao = nullptr, *GrpOrdemFiltro = nullptr;
+
+    //! The instructions of the caller, read at the first paint.
+    TParGenFormMan &Parametro() noexcept { return FParGenFormMan; }
+    void setParametro(const TParGenFormMan &p) { FParGenFormMan = p; }
+    bool TerMDResult() const noexcept { return FTerMDResult; }
 
     //! The edited dataset (of DtsGenerico), or null.
     TDataSet *DataSetEditado() const { return DtsGenerico.DataSet(); }
@@ -90,6 +169,35 @@ public:
     virtual bool ConfirmaRegistro();
     //! True (after the warning) when the entry forbids changes to a blocked period that is open.
     virtual bool VerificaMovimentoBloqueado();
+    //! The caller's instructions: titles, filters, locate, start state, calculation hook.
+    virtual void ProcessaParametros();
+    //! The catalogue entry's title, filter, locate and start state.
+    virtual void AplicaConfiguracoes();
+    //! Gives the datasets filtered by the instructions their previous filters back.
+    virtual void RestauraFiltrosParametros();
+    //! Opens the period list and goes to period Movimento (0: the open one).
+    virtual void ReabreCdsMovimento(int Movimento);
+    //! The document mask of the editor's field from its value (see the static form).
+    virtual void MascaraDocumento(QObject *Sender, TField *Field, QString &Mascara, TStructEDMascara &EDMascara);
+    //! The binding and the tag of a data editor.
+    static void GetSenderInfo(QObject *Sender, TSenderInfo &Info);
+    //! The calculation hook in force.
+    static THookCalculo &CalculoEmVigor();
+    //! Opens the environment settings (Ctrl+Shift+Home); none until the program sets it.
+    static std::function<void(QWidget *)> &MostraConfiguracoesAmbiente();
+    //! The support address the locate error asks the user to write to (a program setting).
+    static QString &EmailSuporte();
+    //! The entry of the form that last opened the mask form, which that form reads.
+    static TConfigForm *&ConfigFormMascara();
+    //! Opens the catalogue's mask entry filtered on this form's table; the error text, empty when
+    //! it opened. The data module's mask controller calls it.
+    Q_INVOKABLE QString abreFormularioMascara(QObject *Owner);
+    //! On a form at most 530 high, opening or closing one group sets the other the opposite way.
+    void GrpEdicaoExpanded(QToolButton *Sender);
+    //! The dataset of that name among the form's own components (edited, consulted, registered).
+    TDataSet *FindDataSetProprio(const QString &pNome) const;
+    //! Makes a dataset of the form findable by its name.
+    void registraDataSet(TDataSet &pDataSet) { m_proprios.push_back(&pDataSet); }
     //! Which actions are available: 1 browse, 2 editing, 3 search.
     void RegulaBotoes(int Modo);
     //! The navigator by position.
@@ -136,6 +244,10 @@ public:
     static QString MascaraDocumento(const QString &pNomeCampo, const QString &pValor, const QString &pMascara);
     //! The inscription as the grid shows it: masked for the home state, unless "ISENTO".
     static QString textoIE(const QString &pValor, const QString &pUF);
+    //! The grid's text of a cell of the inscription column: masked when the row's state is "DV".
+    QString DbgTableViewIEGenericGetDisplayText(int pLinha, const QString &AText) const;
+    //! After-scroll of the edited dataset: its own handler, then the navigator.
+    virtual void cdsGenericoAfterScroll(TDataSet &DataSet);
     //! After-scroll with inscriptions: the "_IE" fields get the home state's mask when the "_UF"
     //! field reads "DV".
     void cdsGenericoAfterScrollcomIE(TDataSet &DataSet);
@@ -148,6 +260,11 @@ protected:
     bool FormKeyDown(QKeyEvent *e);
     //! The dataset an entry names, from the catalogue's data module.
     virtual TDataSet *dataSetDaEntrada(const TConfigForm &pEntrada);
+    //! A dataset of the catalogue's data module by name, or null.
+    virtual TDataSet *dataSetDoModulo(const QString &pNome) const;
+    //! The locate error's request to write to support.
+    virtual QString emailSuporte() const;
+    void moveEvent(QMoveEvent *e) override;
     //! Closing with pending edits answered "Sim": true when the form may close.
     virtual bool confirmaAoFechar();
     //! True when the consultation (or the edited dataset) has a row.
@@ -170,6 +287,31 @@ private:
     void mostraErro(const QString &pTexto);
     bool pertence(QObject *o) const;
 
+    //! Filters a dataset for an instruction or the entry; false when the rest must be skipped.
+    bool filtraDataSet(TDataSet *pDataSet, const QString &pNome, const QString &pFiltro, QString *pAux, bool *pFlg);
+    //! Locates the entry's or an instruction's row; true when found.
+    bool localiza(const TChaveBusca &pChave);
+    void vaiParaRegistro(int pRecNo);
+    void empilhaTitulo(const QString &pTitulo);
+    void ligaColunaIE();
+
+    TParGenFormMan FParGenFormMan;
+    std::vector<TDataSet *> m_proprios;
+    //! The datasets the instructions filtered, with their previous filter and flag.
+    struct FiltroAnterior
+    {
+        TDataSet *DataSet;
+        QString Filtro;
+        bool Filtrado;
+    };
+    std::vector<FiltroAnterior> m_filtrosParametros;
+    //! The hook that was in force when this form took over (given back when it closes).
+    THookCalculo m_hookSalvo;
+    bool m_hookGuardado = false;
+    //! The title entries this form added to the catalogue's chain.
+    int m_titulosEmpilhados = 0;
+    QIdentityProxyModel *m_proxy = nullptr;
+    QString m_campoIE, m_campoUF;
     std::array<TDataSet::TDataSetNotifyEvent, kEventos> m_salvos;
     TDataSet *m_dono = nullptr;
     TDataSetTableModel *m_modelo = nullptr;

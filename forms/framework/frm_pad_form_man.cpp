@@ -87,7 +87,12 @@ void TFrmPadFormMan::showEvent(QShowEvent *e)
 
 TDataSet *TFrmPadFormMan::dataSetDaEntrada(const TConfigForm &pEntrada)
 {
-    return DMManutencao ? DMManutencao->FindClientDataSet(pEntrada.NomeCDS) : nullptr;
+    return dataSetDoModulo(pEntrada.NomeCDS);
+}
+
+TDataSet *TFrmPadFormMan::dataSetDoModulo(const QString &pNome) const
+{
+    return DMManutencao ? DMManutencao->FindClientDataSet(pNome) : nullptr;
 }
 
 void TFrmPadFormMan::showFiltro(const QString &filterLabel)

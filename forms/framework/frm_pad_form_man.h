@@ -77,6 +77,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     TDataSet *dataSetDaEntrada(const TConfigForm &pEntrada) override;
+    TDataSet *dataSetDoModulo(const QString &pNome) const override;
     bool confirmaAoFechar() override;
     //! The row count of the whole consultation (not of the page), asked of the database.
     bool temLinhas() const override;

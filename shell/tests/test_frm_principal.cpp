@@ -1,6 +1,7 @@
 // The main window's first show, caption, closing question, error handler and small windows.
 
 #include "shell/tests/janela_teste.h"
+#include "forms/framework/frm_gen_form_man.h"
 
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
@@ -91,6 +92,31 @@ TEST_F(Janela, MovimentosAbertosFechamNaPrimeiraExibicao)
     EXPECT_TRUE(dm->cdsMovimento.Active());
     EXPECT_EQ(dm->cdsMovimento.RecordCount(), 3);
     EXPECT_FALSE(dm->cdsMovimento.CommandText().contains(QStringLiteral("where")));
+}
+
+TEST_F(Janela, FormsDeManutencaoVoltamAoPeriodoAbertoEComecamOsTitulosPelaLegenda)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'F', 'N')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (2, 1, 'F', 'N')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (3, 1, 'F', 'N')")});
+    abreEMostra();
+    EXPECT_EQ(janela->ColecaoFormularios().ControleTitulos, QStringList{janela->windowTitle()});
+
+    // The period list goes to the open period, or to the one asked for.
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 2;
+    TConfigForm entrada(&janela->ColecaoFormularios(), 900);
+    TFrmGenFormMan form;
+    form.setConfiguracoes(&entrada);
+    dm->cdsMovimento.Close();
+    form.ReabreCdsMovimento(0);
+    ASSERT_TRUE(dm->cdsMovimento.Active());
+    EXPECT_EQ(dm->cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger(), 2);
+    form.ReabreCdsMovimento(3);
+    EXPECT_EQ(dm->cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger(), 3);
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 0;
 }
 
 TEST_F(Janela, AvisoDeResolucaoSoAbaixoDe1024x768)
