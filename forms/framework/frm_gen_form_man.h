@@ -183,7 +183,7 @@ public:
     static void GetSenderInfo(QObject *Sender, TSenderInfo &Info);
     //! The calculation hook in force.
     static THookCalculo &CalculoEmVigor();
-    //! Opens the environment settings (Ctrl+Shift+Home); none until the program sets it.
+    //! Opens the environment settings (Ctrl+Shift+Home): the environment window unless set otherwise.
     static std::function<void(QWidget *)> &MostraConfiguracoesAmbiente();
     //! The support address the locate error asks the user to write to (a program setting).
     static QString &EmailSuporte();

@@ -1,6 +1,7 @@
 // The maintenance form's caller instructions, catalogue settings, title chain, calculation hook and
 // the smaller services its descendants call.
 #include "forms/framework/frm_gen_form_man.h"
+#include "forms/framework/frm_configuracao_ambiente.h"
 
 #include "database/datamodules/dm.h"
 #include "platform/dataset/client_data_set.h"
@@ -58,7 +59,8 @@ THookCalculo &TFrmGenFormMan::CalculoEmVigor()
 
 std::function<void(QWidget *)> &TFrmGenFormMan::MostraConfiguracoesAmbiente()
 {
-    static std::function<void(QWidget *)> f;
+    // The support person's environment window; the result does not matter here.
+    static std::function<void(QWidget *)> f = [](QWidget *) { TfrmConfiguracaoAmbiente::ShowConfiguracoes(); };
     return f;
 }
 

@@ -1,4 +1,5 @@
 #include "forms/framework/frm_configuracao_ambiente.h"
+#include "forms/framework/frm_gen_form_man.h"
 
 #include "tools/testsupport/print_qt.h"
 #include "util/configuracao_ambiente.h"
@@ -69,4 +70,17 @@ TEST(ConfiguracaoAmbiente, SoAplicarMudaAsConfiguracoes)
     EXPECT_EQ(TfrmConfiguracaoAmbiente::PerfilContribuinte(), QString());
     ambiente::setExecutarRegrasValidacao(true);
     ambiente::setIgnorarPerfilBaseLocal(false);
+}
+
+TEST(ConfiguracaoAmbiente, CtrlShiftHomeDosFormsDeManutencaoAbreAJanela)
+{
+    ASSERT_TRUE(TFrmGenFormMan::MostraConfiguracoesAmbiente()) << "a janela do ambiente é o padrão";
+    TfrmConfiguracaoAmbiente &j = TfrmConfiguracaoAmbiente::Instancia();
+    bool abriu = false;
+    QTimer::singleShot(0, &j, [&j, &abriu] {
+        abriu = j.isVisible();
+        j.reject();
+    });
+    TFrmGenFormMan::MostraConfiguracoesAmbiente()(nullptr);
+    EXPECT_TRUE(abriu);
 }
