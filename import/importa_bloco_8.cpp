@@ -28,40 +28,13 @@ void TImportaBloco8::preparaGravacao()
 
 TZetReg *TImportaBloco8::guarda(Tipo pTipo, TInterfaceRegistro &pInterfaceRegistro)
 {
-    std::unique_ptr<TZetReg> obj;
-    try {
-        obj = getClasseZet(nullptr, pInterfaceRegistro);
-    } catch (const TavirError &e) {
-        FalhaRegistro(pInterfaceRegistro, e.message());
-    }
-    if (!obj)
-        FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro não tem classe de gravação."));
-    obj->setNumLinha(int(LinhaArquivo()));
-    m_pendentes[pTipo].push_back(std::move(obj));
+    m_pendentes[pTipo].push_back(NovoObjetoRegistro(nullptr, pInterfaceRegistro));
     return m_pendentes[pTipo].back().get();
 }
 
 TZetReg *TImportaBloco8::anexa(TZetReg *pPai, const char16_t *pColecao, TInterfaceRegistro &pInterfaceRegistro)
 {
-    // A child whose parent is not pending any more would be lost with no trace.
-    if (!pPai)
-        FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro pai não foi informado antes deste registro."));
-    try {
-        std::unique_ptr<TZetReg> obj = getClasseZet(pPai, pInterfaceRegistro);
-        if (!obj)
-            FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro não tem classe de gravação."));
-        obj->setNumLinha(int(LinhaArquivo()));
-        TColecaoZetReg *lista = declarado(*pPai).Lista(pColecao);
-        if (!lista)
-            FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro pai não aceita este registro."));
-        TZetReg *novo = obj.get();
-        lista->Add(obj);
-        return novo;
-    } catch (const EImportacaoRegistro &) {
-        throw;
-    } catch (const TavirError &e) {
-        FalhaRegistro(pInterfaceRegistro, e.message());
-    }
+    return AnexaObjetoRegistro(pPai, pColecao, pInterfaceRegistro);
 }
 
 void TImportaBloco8::esvazia(Tipo pTipo)

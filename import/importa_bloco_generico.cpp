@@ -11,6 +11,9 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
+#include "records/base/colecao_zet_reg.h"
+#include "records/base/fabrica_registros.h"
+#include "records/base/registro_declarado.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/format/date_time.h"
 #include "rules/interface_registro.h"
@@ -152,6 +155,39 @@ void TImportaBlocoGenerico::FalhaRegistro(const TInterfaceRegistro &pInterfaceRe
 void TImportaBlocoGenerico::FalhaRegistro(const QString &pIdRegistro, const QString &pMotivo) const
 {
     throw EImportacaoRegistro(m_linhaArquivo, pIdRegistro, pMotivo);
+}
+
+std::unique_ptr<TZetReg> TImportaBlocoGenerico::NovoObjetoRegistro(TZetReg *pPai, TInterfaceRegistro &pInterfaceRegistro) const
+{
+    std::unique_ptr<TZetReg> obj;
+    try {
+        obj = getClasseZet(pPai, pInterfaceRegistro);
+    } catch (const TavirError &e) {
+        FalhaRegistro(pInterfaceRegistro, e.message());
+    }
+    if (!obj)
+        FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro não tem classe de gravação."));
+    obj->setNumLinha(int(m_linhaArquivo));
+    return obj;
+}
+
+TZetReg *TImportaBlocoGenerico::AnexaObjetoRegistro(TZetReg *pPai, const char16_t *pColecao,
+                                                    TInterfaceRegistro &pInterfaceRegistro) const
+{
+    // A child whose parent is not pending any more would be lost with no trace.
+    if (!pPai)
+        FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro pai não foi informado antes deste registro."));
+    std::unique_ptr<TZetReg> obj = NovoObjetoRegistro(pPai, pInterfaceRegistro);
+    TColecaoZetReg *lista = static_cast<TRegistroDeclarado &>(*pPai).Lista(pColecao);
+    if (!lista)
+        FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro pai não aceita este registro."));
+    TZetReg *novo = obj.get();
+    try {
+        lista->Add(obj);
+    } catch (const TavirError &e) {
+        FalhaRegistro(pInterfaceRegistro, e.message());
+    }
+    return novo;
 }
 
 TImportaBlocoGenerico::TImportaBlocoGenerico() : fLstAuxImportacao(std::make_unique<TExtListTabImport>()) {}

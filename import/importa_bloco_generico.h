@@ -26,6 +26,7 @@ class TInterfaceRegistro;
 class TSQLConnection;
 class TTabela;
 class TTabelaAutoIncremento;
+class TZetReg;
 
 //! A table of the layout that the importer cannot write as its description stands.
 class EImportacao : public TavirError
@@ -289,6 +290,12 @@ public:
     void EncerraChaves();
 
 protected:
+    //! The object of the record at the current line, under pPai (null for a top record); a
+    //! record without a class, or one its class refuses, raises EImportacaoRegistro.
+    std::unique_ptr<TZetReg> NovoObjetoRegistro(TZetReg *pPai, TInterfaceRegistro &pInterfaceRegistro) const;
+    //! A new object of the record added to pPai's child list pColecao; a missing parent, a list
+    //! the parent lacks or a key the list refuses raises EImportacaoRegistro.
+    TZetReg *AnexaObjetoRegistro(TZetReg *pPai, const char16_t *pColecao, TInterfaceRegistro &pInterfaceRegistro) const;
     //! The parent's entry of a table, or null for a top-level table.
     TExtTabelaImp *EntradaPai(const TTabela &pTabela) const;
     //! The statement list.
