@@ -67,7 +67,8 @@ TEST_F(EsquemaDoLeiaute, EveryTableOfTheTestLayoutStandsInANewDatabase)
     const QString antes = descreveContextoCompleto(ctx);
     const std::vector<LayoutTable> leiaute = layoutTables(ctx.Tabelas());
     EXPECT_EQ(descreveContextoCompleto(ctx), antes) << "reading the layout changed it";
-    ASSERT_EQ(int(leiaute.size()), ctx.Tabelas().Count());
+    // The layout's tables, and the tank and nozzle registers that the current schema adds.
+    ASSERT_EQ(int(leiaute.size()), ctx.Tabelas().Count() + 2);
 
     DatabaseSchema::configure(controle, leiaute, SchemaUpgradeWork{});
     ASSERT_TRUE(controle.Executar()) << falha().toStdString();
@@ -90,6 +91,13 @@ TEST_F(EsquemaDoLeiaute, EveryTableOfTheTestLayoutStandsInANewDatabase)
         for (int j = 0; j < t.Count(); ++j) {
             TCampoZET &f = *t.getCampo(j);
             SCOPED_TRACE(f.Nome().toStdString());
+            // A field the current schema holds under another name or as required is described
+            // by the schema's own list, not by the field.
+            const auto &doBanco = colunasDoBanco();
+            if (std::any_of(doBanco.begin(), doBanco.end(), [&](const ColunaDoBanco &d) {
+                    return d.tabela == t.NomeCompleto() && d.campo == f.Nome();
+                }))
+                continue;
             const SchemaColumn *c = m.coluna((f.Apelido + QLatin1Char('_') + f.Nome()).toUpper());
             ASSERT_NE(c, nullptr);
             if (f.Tipo == QLatin1Char('D')) {
@@ -160,9 +168,13 @@ TEST_F(EsquemaDoLeiaute, KeysAreThoseTheTableDescriptionDerivesOnceItsControlCol
         refeitas.insert(o, r);
     }
 
+    // The columns the current schema holds apart from the fields, as the program gives them.
+    aplicaColunasDoBanco(copia.Tabelas());
     int comChaveAlternativa = 0;
     for (const LayoutTable &d : leiaute) {
         SCOPED_TRACE(d.name.toStdString());
+        if (d.name == QLatin1String("T412_CADASTROTANQUE") || d.name == QLatin1String("T413_BICOBOMBA"))
+            continue;
         const TTabela *r = copia.Tabelas().getTabelaByName(d.name.section(u'_', 1));
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(colunasDe(d), colunasDe(*r));

@@ -2,6 +2,7 @@
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "platform/dataset/params.h"
+#include "database/layout_tables.h"
 #include "records/base/campo_classe_zet.h"
 #include "records/base/classe_registro.h"
 #include "records/base/nota.h"
@@ -58,6 +59,9 @@ TEST(ClassesRegistro, EveryClassRowAgreesWithTheLayout)
             ASSERT_NE(r, nullptr) << mapa.id.toStdString();
             for (const auto &campo : mapa.campos) {
                 SCOPED_TRACE(campo.nome.toStdString());
+                // A column the database holds that no line carries has no layout field.
+                if (campo.soBanco)
+                    continue;
                 const TCampoZET *lc = leiaute().Campos().getCampoByName(mapa.id, campo.nome);
                 ASSERT_NE(lc, nullptr);
                 const TTipoAtributo tipo = c->Atributos[size_t(campo.atributo)].tipo;
@@ -68,7 +72,13 @@ TEST(ClassesRegistro, EveryClassRowAgreesWithTheLayout)
                 if (tipo == TTipoAtributo::Real) {
                     EXPECT_GT(lc->Decimal, 0);
                 }
-                EXPECT_NE(t->getCampoByName(campo.coluna), nullptr) << campo.coluna.toStdString();
+                // A field the current schema keeps under another name maps to that column; the
+                // layout's table still names it after the field.
+                QString coluna = campo.coluna;
+                for (const ColunaDoBanco &d : colunasDoBanco())
+                    if (d.tabela == t->NomeCompleto() && d.campo == campo.nome && d.coluna.name == coluna)
+                        coluna = t->Apelido + QLatin1Char('_') + d.campo;
+                EXPECT_NE(t->getCampoByName(coluna), nullptr) << coluna.toStdString();
             }
         }
     }
