@@ -5,6 +5,7 @@
 // directly against the engine's interfaces with keys from a plain counter. Both commit every
 // 15000 rows, each in a database file of its own. Prints the rates and their ratio at the end.
 
+#include "bench/comum/insert_api.h"
 #include "bench/comum/relatorio_taxas.h"
 #include "database/database_schema.h"
 #include "database/layout_tables.h"
@@ -20,23 +21,20 @@
 #include "rules/interface_registro.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <firebird/Interface.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace tavir;
+using tavir::bench::ColunaApi;
 
 namespace {
 
@@ -125,136 +123,33 @@ void BM_ImportaMotor(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// One parameter of the bare insert: where it goes and what it holds.
-struct Coluna
-{
-    unsigned tipo = 0;
-    unsigned offset = 0;
-    unsigned nulo = 0;
-    int escala = 0;
-    QByteArray texto;
-    qint64 inteiro = 0;
-    bool isNull = true;
-};
-
 void BM_InsertApi(benchmark::State &state)
 {
-    using namespace Firebird;
     Ambiente &a = ambiente();
-    // The same statement with positional markers.
-    static const QRegularExpression marcador(QStringLiteral(":[A-Z0-9_]+"));
-    QString sql = a.insert;
-    QStringList nomes;
-    for (auto it = marcador.globalMatch(sql); it.hasNext();)
-        nomes.append(it.next().captured(0).mid(1));
-    sql.replace(marcador, QStringLiteral("?"));
-    IMaster *master = FbEnvironment::master();
-    ThrowStatusWrapper st(master->getStatus());
-    try {
-        IUtil *util = master->getUtilInterface();
-        IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
-        IProvider *prov = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(a.paramsApi.database);
-        IAttachment *att = prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        ITransaction *tra = att->startTransaction(&st, 0, nullptr);
-        const QByteArray texto = sql.toLatin1();
-        IStatement *stmt = att->prepare(&st, tra, 0, texto.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata *meta = stmt->getInputMetadata(&st);
-        IMessageMetadata *saida = stmt->getOutputMetadata(&st);
-        std::string buffer(meta->getMessageLength(&st), '\0');
-        std::string retorno(saida->getMessageLength(&st), '\0');
-        // The values of the line, converted once, as a program that read the file would hold them.
-        std::vector<Coluna> colunas(meta->getCount(&st));
-        int posSeq = -1;
-        int posNum = -1;
-        for (unsigned i = 0; i < colunas.size(); ++i) {
-            Coluna &c = colunas[i];
-            c.tipo = meta->getType(&st, i) & ~1u;
-            c.offset = meta->getOffset(&st, i);
-            c.nulo = meta->getNullOffset(&st, i);
-            c.escala = meta->getScale(&st, i);
-            const QString nome = nomes.value(int(i));
-            if (nome == QLatin1String("T001_SEQUENCIAL"))
-                posSeq = int(i);
-            if (nome == QLatin1String("T301_NUM_DOC"))
-                posNum = int(i);
-            if (nome == QLatin1String("T000_MOVIMENTO")) {
-                c.inteiro = kMovimentoApi;
-                c.isNull = false;
+    ColunaApi *seq = nullptr;
+    ColunaApi *num = nullptr;
+    // Google Benchmark runs the loop several times: the rows go on numbering.
+    static qint64 n = 0;
+    bench::executaInsertApi(
+        state, a.paramsApi.database, a.insert, TControleTransacao::kLimiteComandos + 1,
+        [&](std::vector<ColunaApi> &colunas) {
+            for (ColunaApi &c : colunas) {
+                if (c.nome == QLatin1String("T001_SEQUENCIAL"))
+                    seq = &c;
+                if (c.nome == QLatin1String("T301_NUM_DOC"))
+                    num = &c;
+                if (c.nome == QLatin1String("T000_MOVIMENTO"))
+                    c.defineInteiro(kMovimentoApi);
+                for (const auto &[campo, valor] : kCampos)
+                    if (c.nome == QStringLiteral("T301_") + QLatin1String(campo))
+                        c.defineTexto(QString::fromLatin1(valor));
             }
-            for (const auto &[campo, valor] : kCampos) {
-                if (nome != QStringLiteral("T301_") + QLatin1String(campo))
-                    continue;
-                c.isNull = false;
-                const QString v = QString::fromLatin1(valor);
-                if (c.tipo == SQL_TYPE_DATE)
-                    c.inteiro = QDate(1858, 11, 17).daysTo(QDate::fromString(v, QStringLiteral("ddMMyyyy")));
-                else if (c.tipo == SQL_VARYING || c.tipo == SQL_TEXT)
-                    c.texto = v.toLatin1();
-                else {
-                    FbNumeric num;
-                    FbNumeric::fromText(v, num);
-                    num.rescale(-c.escala, c.inteiro);
-                }
-            }
-            if (int(i) == posSeq || int(i) == posNum)
-                c.isNull = false;
-        }
-        static int seq = 0;
-        for (auto _ : state) {
-            ++seq;
-            colunas[std::size_t(posSeq)].inteiro = seq;
-            colunas[std::size_t(posNum)].inteiro = seq;
-            for (const Coluna &c : colunas) {
-                const short nulo = c.isNull ? -1 : 0;
-                std::memcpy(&buffer[c.nulo], &nulo, sizeof nulo);
-                if (c.isNull)
-                    continue;
-                char *at = &buffer[c.offset];
-                switch (c.tipo) {
-                case SQL_SHORT: {
-                    const short v = short(c.inteiro);
-                    std::memcpy(at, &v, sizeof v);
-                    break;
-                }
-                case SQL_LONG:
-                case SQL_TYPE_DATE: {
-                    const int v = int(c.inteiro);
-                    std::memcpy(at, &v, sizeof v);
-                    break;
-                }
-                case SQL_INT64: std::memcpy(at, &c.inteiro, sizeof c.inteiro); break;
-                case SQL_VARYING: {
-                    const unsigned short len = static_cast<unsigned short>(c.texto.size());
-                    std::memcpy(at, &len, sizeof len);
-                    std::memcpy(at + 2, c.texto.constData(), len);
-                    break;
-                }
-                default: break;
-                }
-            }
-            stmt->execute(&st, tra, meta, buffer.data(), saida, retorno.data());
-            if (seq % (TControleTransacao::kLimiteComandos + 1) == 0) {
-                tra->commit(&st);
-                tra = att->startTransaction(&st, 0, nullptr);
-            }
-        }
-        tra->commit(&st);
-        saida->release();
-        meta->release();
-        stmt->free(&st);
-        att->detach(&st);
-        prov->release();
-    } catch (const FbException &e) {
-        char text[1024];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        state.SkipWithError(text);
-    }
-    st.dispose();
-    state.SetItemsProcessed(state.iterations());
+        },
+        [&](std::vector<ColunaApi> &) {
+            ++n;
+            seq->defineInteiro(n);
+            num->defineInteiro(n);
+        });
 }
 
 BENCHMARK(BM_InsertApi)->MinTime(3.0)->UseRealTime();

@@ -5,6 +5,7 @@
 // interfaces with keys from a plain counter. Each writes into a database file of its own and
 // commits every 15000 documents or rows. Prints both rates and their ratio at the end.
 
+#include "bench/comum/insert_api.h"
 #include "bench/comum/relatorio_taxas.h"
 #include "database/database_schema.h"
 #include "database/datamodules/datasets_leiaute.h"
@@ -23,20 +24,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <firebird/Interface.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace tavir;
+using tavir::bench::ColunaApi;
 
 namespace {
 
@@ -172,137 +171,39 @@ void BM_ImportaBlocoC(benchmark::State &state)
     state.counters["linhas_por_segundo"] = benchmark::Counter(double(linhasLidas), benchmark::Counter::kIsRate);
 }
 
-struct Coluna
-{
-    unsigned tipo = 0;
-    unsigned offset = 0;
-    unsigned nulo = 0;
-    int escala = 0;
-    QByteArray texto;
-    qint64 inteiro = 0;
-    bool isNull = true;
-};
-
 void BM_InsertItensApi(benchmark::State &state)
 {
-    using namespace Firebird;
     Ambiente &a = ambiente();
-    static const QRegularExpression marcador(QStringLiteral(":[A-Z0-9_]+"));
-    QString sql = a.insertItem;
-    QStringList nomes;
-    for (auto it = marcador.globalMatch(sql); it.hasNext();)
-        nomes.append(it.next().captured(0).mid(1));
-    sql.replace(marcador, QStringLiteral("?"));
-    IMaster *master = FbEnvironment::master();
-    ThrowStatusWrapper st(master->getStatus());
-    try {
-        IUtil *util = master->getUtilInterface();
-        IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
-        IProvider *prov = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(a.paramsApi.database);
-        IAttachment *att = prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
-        ITransaction *tra = att->startTransaction(&st, 0, nullptr);
-        const QByteArray texto = sql.toLatin1();
-        IStatement *stmt = att->prepare(&st, tra, 0, texto.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
-        IMessageMetadata *meta = stmt->getInputMetadata(&st);
-        IMessageMetadata *saida = stmt->getOutputMetadata(&st);
-        std::string buffer(meta->getMessageLength(&st), '\0');
-        std::string retorno(saida->getMessageLength(&st), '\0');
-        std::vector<Coluna> colunas(meta->getCount(&st));
-        int posIncremento = -1;
-        int posNum = -1;
-        int posNota = -1;
-        Campos valores = kItem;
-        valores.insert(valores.end(), kC305.begin(), kC305.end());
-        valores.insert(valores.end(), kC310.begin(), kC310.end());
-        for (unsigned i = 0; i < colunas.size(); ++i) {
-            Coluna &c = colunas[i];
-            c.tipo = meta->getType(&st, i) & ~1u;
-            c.offset = meta->getOffset(&st, i);
-            c.nulo = meta->getNullOffset(&st, i);
-            c.escala = meta->getScale(&st, i);
-            const QString nome = nomes.value(int(i));
-            if (nome == QLatin1String("T002_1_INCREMENTO"))
-                posIncremento = int(i);
-            if (nome == QLatin1String("T309_NUM_ITEM"))
-                posNum = int(i);
-            if (nome == QLatin1String("T001_SEQUENCIAL"))
-                posNota = int(i);
-            if (nome == QLatin1String("T000_MOVIMENTO") || nome == QLatin1String("T001_SEQUENCIAL")) {
-                c.inteiro = 1;
-                c.isNull = false;
+    ColunaApi *incremento = nullptr;
+    ColunaApi *num = nullptr;
+    ColunaApi *nota = nullptr;
+    static qint64 seq = 0;
+    bench::executaInsertApi(
+        state, a.paramsApi.database, a.insertItem, TControleTransacao::kLimiteComandos + 1,
+        [&](std::vector<ColunaApi> &colunas) {
+            Campos valores = kItem;
+            valores.insert(valores.end(), kC305.begin(), kC305.end());
+            valores.insert(valores.end(), kC310.begin(), kC310.end());
+            for (ColunaApi &c : colunas) {
+                if (c.nome == QLatin1String("T002_1_INCREMENTO"))
+                    incremento = &c;
+                if (c.nome == QLatin1String("T309_NUM_ITEM"))
+                    num = &c;
+                if (c.nome == QLatin1String("T001_SEQUENCIAL"))
+                    nota = &c;
+                if (c.nome == QLatin1String("T000_MOVIMENTO") || c.nome == QLatin1String("T001_SEQUENCIAL"))
+                    c.defineInteiro(1);
+                for (const auto &[campo, valor] : valores)
+                    if (c.nome == QStringLiteral("T309_") + QLatin1String(campo))
+                        c.defineTexto(QString::fromLatin1(valor));
             }
-            for (const auto &[campo, valor] : valores) {
-                if (nome != QStringLiteral("T309_") + QLatin1String(campo))
-                    continue;
-                c.isNull = false;
-                const QString v = QString::fromLatin1(valor);
-                if (c.tipo == SQL_VARYING || c.tipo == SQL_TEXT)
-                    c.texto = v.toLatin1();
-                else {
-                    FbNumeric num;
-                    FbNumeric::fromText(v, num);
-                    num.rescale(-c.escala, c.inteiro);
-                }
-            }
-            if (int(i) == posIncremento || int(i) == posNum)
-                c.isNull = false;
-        }
-        static int seq = 0;
-        for (auto _ : state) {
+        },
+        [&](std::vector<ColunaApi> &) {
             ++seq;
-            colunas[std::size_t(posIncremento)].inteiro = seq;
-            colunas[std::size_t(posNota)].inteiro = (seq - 1) / kItensPorNotaApi + 1;
-            colunas[std::size_t(posNum)].inteiro = (seq - 1) % kItensPorNotaApi + 1;
-            for (const Coluna &c : colunas) {
-                const short nulo = c.isNull ? -1 : 0;
-                std::memcpy(&buffer[c.nulo], &nulo, sizeof nulo);
-                if (c.isNull)
-                    continue;
-                char *at = &buffer[c.offset];
-                switch (c.tipo) {
-                case SQL_SHORT: {
-                    const short v = short(c.inteiro);
-                    std::memcpy(at, &v, sizeof v);
-                    break;
-                }
-                case SQL_LONG: {
-                    const int v = int(c.inteiro);
-                    std::memcpy(at, &v, sizeof v);
-                    break;
-                }
-                case SQL_INT64: std::memcpy(at, &c.inteiro, sizeof c.inteiro); break;
-                case SQL_VARYING: {
-                    const unsigned short len = static_cast<unsigned short>(c.texto.size());
-                    std::memcpy(at, &len, sizeof len);
-                    std::memcpy(at + 2, c.texto.constData(), len);
-                    break;
-                }
-                default: break;
-                }
-            }
-            stmt->execute(&st, tra, meta, buffer.data(), saida, retorno.data());
-            if (seq % (TControleTransacao::kLimiteComandos + 1) == 0) {
-                tra->commit(&st);
-                tra = att->startTransaction(&st, 0, nullptr);
-            }
-        }
-        tra->commit(&st);
-        saida->release();
-        meta->release();
-        stmt->free(&st);
-        att->detach(&st);
-        prov->release();
-    } catch (const FbException &e) {
-        char text[1024];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        state.SkipWithError(text);
-    }
-    st.dispose();
-    state.SetItemsProcessed(state.iterations());
+            incremento->defineInteiro(seq);
+            nota->defineInteiro((seq - 1) / kItensPorNotaApi + 1);
+            num->defineInteiro((seq - 1) % kItensPorNotaApi + 1);
+        });
 }
 
 BENCHMARK(BM_InsertItensApi)->MinTime(3.0)->UseRealTime();
