@@ -43,7 +43,10 @@ function(tavir_add_test name)
   else()
     target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} tavir_testsupport)
   endif()
-  set(env "TAVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVIR_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
+  # Empty databases made once per build of the database library and copied (database/tests/banco_vazio_teste.h).
+  target_compile_definitions(test_${name} PRIVATE TAVIR_BIBLIOTECA_BANCO="$<TARGET_FILE:tavir_database>")
+  set(env "TAVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVIR_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata"
+          "TAVIR_CACHE_BANCOS=${CMAKE_BINARY_DIR}/cache_bancos_teste")
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

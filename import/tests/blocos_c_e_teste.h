@@ -4,6 +4,7 @@
 // the block C and E importers: each test imports into a period of its own and feeds records to
 // its importer as the reading workflow does, numbering the lines.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/database_schema.h"
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/layout_tables.h"
@@ -65,7 +66,7 @@ protected:
                 linha.RegistroZET()->getCampoZET(i)->ValorPadraoAplicacao = s("SEM COMPLEMENTO");
         a.conexao.Params.database = tempDir() + QStringLiteral("/blocos_c_e.fdb");
         a.conexao.Params.userName = QStringLiteral("SYSDBA");
-        DatabaseSchema::createEmptyDatabase(a.conexao.Params.database, layoutTables(a.contexto.Tabelas()));
+        test::criaBancoVazio(a.conexao.Params.database, layoutTables(a.contexto.Tabelas()));
         a.conexao.Open();
         a.gerador.setConexao(&a.conexao.attachment());
         a.gerador.garanteTabela();

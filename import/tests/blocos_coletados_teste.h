@@ -4,6 +4,7 @@
 // program, and per test a period of its own with its identification row, in which the blocks
 // collected while a file is read are fed line by line and written.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/database_schema.h"
 #include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
@@ -55,7 +56,7 @@ protected:
         {
             TContextoZET ctx;
             ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
-            DatabaseSchema::createEmptyDatabase(pastas.instalacao + QStringLiteral("/Dados/Banco_Vazio.fdb"),
+            test::criaBancoVazio(pastas.instalacao + QStringLiteral("/Dados/Banco_Vazio.fdb"),
                                                 layoutTables(ctx.Tabelas()));
         }
         controle = new TDMControleBaseDados();

@@ -4,6 +4,7 @@
 // the test alone (so a test may change a field before the tables are made), and a generic
 // importer over both with its keys drawn from the database's counters.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/database_schema.h"
 #include "database/layout_tables.h"
 #include "database/tabela_auto_incremento.h"
@@ -47,7 +48,7 @@ protected:
     {
         conexao.Params.database = tempDir() + QStringLiteral("/importacao.fdb");
         conexao.Params.userName = QStringLiteral("SYSDBA");
-        DatabaseSchema::createEmptyDatabase(conexao.Params.database, layoutTables(contexto->Tabelas()));
+        test::criaBancoVazio(conexao.Params.database, layoutTables(contexto->Tabelas()));
         conexao.Open();
         gerador.setConexao(&conexao.attachment());
         gerador.garanteTabela();

@@ -2,6 +2,7 @@
 // the test layout: taxpayer, period and identification written once, the registries held and
 // written with their children, and the registry lookups of a period.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/database_schema.h"
 #include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
@@ -59,7 +60,7 @@ protected:
         bibliotecas.close();
         TContextoZET ctx;
         ASSERT_TRUE(ctx.carregarContextoTxt(s_pastas.instalacao + s("/RegrasValidacao")));
-        DatabaseSchema::createEmptyDatabase(s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), layoutTables(ctx.Tabelas()));
+        test::criaBancoVazio(s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), layoutTables(ctx.Tabelas()));
         // The loaded-document participants of the layouts that load Prumo files, in the template
         // the data module copies.
         FbAttachment modelo;

@@ -3,6 +3,7 @@
 // An installation folder and a data folder in the test's private folder, laid out as the build
 // lays out the program's, and a main data module started over them with its messages recorded.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/database_schema.h"
 #include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
@@ -51,7 +52,7 @@ protected:
         escreveBibliotecas(QStringLiteral("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n"));
         TContextoZET ctx;
         ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
-        DatabaseSchema::createEmptyDatabase(modelo(), layoutTables(ctx.Tabelas()));
+        test::criaBancoVazio(modelo(), layoutTables(ctx.Tabelas()));
     }
 
     void TearDown() override { dm.reset(); }
