@@ -1,13 +1,16 @@
 #pragma once
 
-// The empty database of a layout, made once and copied for every test that needs one. Making it
-// runs the whole creation script (20–40 s); a copy of the file takes a moment. The copies are kept
-// in the folder TAVIR_CACHE_BANCOS names (the build's own), under the build of the database
-// library and a digest of the script, so a rebuilt library or a changed layout makes a new one.
-// Without that variable every call makes its database anew.
+// Test databases made once and copied for every test that needs the same one. Making one runs a
+// whole creation script (20–40 s); a copy of the file takes a moment. The copies are kept in the
+// folder TAVIR_CACHE_BANCOS names (the build's own), under the build of the database library and
+// a digest of the script, so a rebuilt library or a changed layout makes a new one. Without that
+// variable every call makes its database anew.
 
 #include "database/database_schema.h"
+#include "database/layout_schema.h"
 #include "database/layout_tables.h"
+#include "database/schema.h"
+#include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
 
 #include <QCryptographicHash>
@@ -16,23 +19,27 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <functional>
 #include <vector>
 
 namespace tavir::test {
 
-inline void criaBancoVazio(const QString &arquivo, const std::vector<LayoutTable> &layout)
+//! Puts at `arquivo` a copy of the database `faz` makes from `script` (`faz` is given the path to
+//! make it at), making it only when no build of this library has made it yet.
+inline void copiaBancoGuardado(const QString &arquivo, const QString &tipo, const QStringList &script,
+                               const std::function<void(const QString &)> &faz)
 {
     const QString cache = qEnvironmentVariable("TAVIR_CACHE_BANCOS");
     if (cache.isEmpty()) {
-        DatabaseSchema::createEmptyDatabase(arquivo, layout);
+        faz(arquivo);
         return;
     }
     if (QFileInfo::exists(arquivo))
-        throw EDatabaseError(QStringLiteral("A base de dados vazia \"%1\" já existe.").arg(arquivo),
-                             QStringLiteral("base de dados vazia"));
+        throw EDatabaseError(QStringLiteral("A base de dados \"%1\" já existe.").arg(arquivo), tipo);
     QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(tipo.toUtf8());
     digest.addData(QByteArray::number(DatabaseSchema::Versao) + '.' + QByteArray::number(DatabaseSchema::ReleaseVersao));
-    for (const QString &comando : DatabaseSchema::creationScript(layout)) {
+    for (const QString &comando : script) {
         digest.addData(comando.toUtf8());
         digest.addData(QByteArrayView("\n;\n"));
     }
@@ -44,11 +51,10 @@ inline void criaBancoVazio(const QString &arquivo, const std::vector<LayoutTable
     const QString modelo = cache + QLatin1Char('/') + nome;
     {
         QLockFile trava(modelo + QStringLiteral(".lock"));
-        // A lock left by a test that died is taken over; making the database never takes this long.
+        // A lock left by a test that died is taken over; making a database never takes this long.
         trava.setStaleLockTime(10 * 60 * 1000);
         if (!trava.lock())
-            throw EDatabaseError(QStringLiteral("Não foi possível travar \"%1\".").arg(modelo),
-                                 QStringLiteral("base de dados vazia"));
+            throw EDatabaseError(QStringLiteral("Não foi possível travar \"%1\".").arg(modelo), tipo);
         if (!QFileInfo::exists(modelo)) {
             // Copies of an earlier build of the library are of no further use.
             const QDir pasta(cache);
@@ -57,18 +63,44 @@ inline void criaBancoVazio(const QString &arquivo, const std::vector<LayoutTable
                     QFile::remove(pasta.filePath(velho));
             const QString provisorio = cache + QStringLiteral("/provisorio_") + nome;
             QFile::remove(provisorio);
-            DatabaseSchema::createEmptyDatabase(provisorio, layout);
+            faz(provisorio);
             if (!QFile::rename(provisorio, modelo))
-                throw EDatabaseError(QStringLiteral("Não foi possível guardar \"%1\".").arg(modelo),
-                                     QStringLiteral("base de dados vazia"));
+                throw EDatabaseError(QStringLiteral("Não foi possível guardar \"%1\".").arg(modelo), tipo);
         }
     }
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     if (!QFile::copy(modelo, arquivo))
-        throw EDatabaseError(QStringLiteral("Não foi possível copiar \"%1\" para \"%2\".").arg(modelo, arquivo),
-                             QStringLiteral("base de dados vazia"));
+        throw EDatabaseError(QStringLiteral("Não foi possível copiar \"%1\" para \"%2\".").arg(modelo, arquivo), tipo);
     QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                        QFileDevice::WriteGroup);
+}
+
+//! The program's empty database of a layout, as the installation's template holds it.
+inline void criaBancoVazio(const QString &arquivo, const std::vector<LayoutTable> &layout)
+{
+    copiaBancoGuardado(arquivo, QStringLiteral("base de dados vazia"), DatabaseSchema::creationScript(layout),
+                       [&](const QString &destino) { DatabaseSchema::createEmptyDatabase(destino, layout); });
+}
+
+//! A database holding only the layout's tables (no fixed tables, no version rows).
+inline void criaBancoDasTabelas(const FbConnectParams &params, const std::vector<LayoutTable> &layout)
+{
+    const QStringList script = schemaScript(layoutSchema(layout));
+    copiaBancoGuardado(params.database, QStringLiteral("tabelas do leiaute"), script, [&](const QString &destino) {
+        FbConnectParams p = params;
+        p.database = destino;
+        FbAttachment::createDatabase(p);
+        FbAttachment conexao;
+        conexao.attach(p);
+        // The script's commands without their terminators, as the engine takes them one by one.
+        for (QString sql : script) {
+            if (sql.startsWith(QLatin1String("SET TERM")))
+                continue;
+            sql.chop(1);
+            conexao.executeImmediate(sql);
+        }
+        conexao.detach();
+    });
 }
 
 } // namespace tavir::test

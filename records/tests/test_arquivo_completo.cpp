@@ -2,6 +2,7 @@
 // database -> datasets -> lines unchanged, and the incentive apuração rows changed by hand keep
 // their values when a recomputation writes them again. One database for the whole program.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
@@ -141,14 +142,8 @@ protected:
         conexao = new TSQLConnection();
         conexao->Params.database = test::tempDir() + QStringLiteral("/arquivo_completo.fdb");
         conexao->Params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(conexao->Params);
+        test::criaBancoDasTabelas(conexao->Params, layoutTables(test::leiaute().Tabelas()));
         conexao->Open();
-        for (QString sql : schemaScript(layoutSchema(layoutTables(test::leiaute().Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            conexao->attachment().executeImmediate(sql);
-        }
         leiaute::completaCamposControle(test::leiaute().Tabelas());
         for (int i = 0; i < test::leiaute().Tabelas().Count(); ++i)
             test::leiaute().Tabelas().getItem(i)->IdSeq = 0;

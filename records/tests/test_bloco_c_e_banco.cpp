@@ -1,3 +1,4 @@
+#include "database/tests/banco_vazio_teste.h"
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
 #include "database/schema.h"
@@ -39,14 +40,8 @@ protected:
         conexao = new TSQLConnection();
         conexao->Params.database = test::tempDir() + QStringLiteral("/blocos_c_e.fdb");
         conexao->Params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(conexao->Params);
+        test::criaBancoDasTabelas(conexao->Params, layoutTables(test::leiaute().Tabelas()));
         conexao->Open();
-        for (QString sql : schemaScript(layoutSchema(layoutTables(test::leiaute().Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            conexao->attachment().executeImmediate(sql);
-        }
         leiaute::completaCamposControle(test::leiaute().Tabelas());
     }
     static void TearDownTestSuite()

@@ -2,6 +2,7 @@
 // row read back -> object -> line and comes back unchanged, merged sub-records included; an
 // object whose sub-record never came leaves its columns null and writes the sub-record empty.
 
+#include "database/tests/banco_vazio_teste.h"
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
 #include "database/schema.h"
@@ -81,14 +82,8 @@ protected:
     {
         conexao.Params.database = tempDir() + QStringLiteral("/blocos_abd.fdb");
         conexao.Params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(conexao.Params);
+        test::criaBancoDasTabelas(conexao.Params, layoutTables(leiaute().Tabelas()));
         conexao.Open();
-        for (QString sql : schemaScript(layoutSchema(layoutTables(leiaute().Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            conexao.attachment().executeImmediate(sql);
-        }
         // The identification row the documents' tables hang under.
         conexao.attachment().executeImmediate(
             QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL) values (1, 1)"));

@@ -1,3 +1,4 @@
+#include "database/tests/banco_vazio_teste.h"
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
 #include "database/schema.h"
@@ -30,15 +31,8 @@ protected:
     {
         conexao.Params.database = test::tempDir() + QStringLiteral("/registros.fdb");
         conexao.Params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(conexao.Params);
+        test::criaBancoDasTabelas(conexao.Params, layoutTables(leiaute().Tabelas()));
         conexao.Open();
-        // The script's commands without their terminators, as the engine takes them one by one.
-        for (QString sql : schemaScript(layoutSchema(layoutTables(leiaute().Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            conexao.attachment().executeImmediate(sql);
-        }
     }
 
     // Inserts the map's parameters of an object with the given row keys.

@@ -1,3 +1,4 @@
+#include "database/tests/banco_vazio_teste.h"
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/layout_schema.h"
 #include "database/layout_tables.h"
@@ -48,14 +49,8 @@ protected:
     {
         conexao.Params.database = test::tempDir() + QStringLiteral("/registros_sql.fdb");
         conexao.Params.userName = QStringLiteral("SYSDBA");
-        FbAttachment::createDatabase(conexao.Params);
+        test::criaBancoDasTabelas(conexao.Params, layoutTables(test::leiaute().Tabelas()));
         conexao.Open();
-        for (QString sql : schemaScript(layoutSchema(layoutTables(test::leiaute().Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            conexao.attachment().executeImmediate(sql);
-        }
         // The period, row and increment columns, as the program adds them at start.
         leiaute::completaCamposControle(test::leiaute().Tabelas());
         for (int i = 0; i < test::leiaute().Tabelas().Count(); ++i)
