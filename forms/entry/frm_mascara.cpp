@@ -154,9 +154,10 @@ void TfrmMascara::showEvent(QShowEvent *e)
         // The form it was opened from names the table shown.
         const TConfigForm *origem = ConfigFormMascara();
         FNomeCDS = origem ? origem->NomeCDS.trimmed() : QString();
+        // A filter left by an earlier opening does not carry over to one without a table.
+        modulo->Mascara.cds.setFiltered(false);
         if (!FNomeCDS.isEmpty()) {
             QString tabela = tabelaMascaraDoDataSet(FNomeCDS);
-            modulo->Mascara.cds.setFiltered(false);
             modulo->Mascara.cds.setFilter(QStringLiteral("TABELA = '") + tabela.replace(QLatin1Char('\''), QStringLiteral("''")) +
                                          QLatin1Char('\''));
             modulo->Mascara.cds.setFiltered(true);
@@ -336,7 +337,7 @@ void TfrmMascara::inicializa(bool pTodos)
         MessageBox(this, t ? t->message() : QString::fromLocal8Bit(e.what()), QApplication::applicationDisplayName(),
                    TIconeMensagem::Erro);
     }
-    // The data module keeps the masks of a dataset once read: they are read again on reopening.
+    // The dictionary's rows changed: show them as they are now.
     mascara->Close();
     mascara->Open();
     if (pTodos) {

@@ -141,7 +141,11 @@ TEST_F(FormMascara, LinhaGravadaAquiEhManualEFicaNasAtualizacoes)
 TEST_F(FormMascara, SemDatasetCorrenteEFiltroDasEscolhas)
 {
     TFrmGenFormMan::ConfigFormMascara() = nullptr;
+    // An earlier opening's table filter.
+    dm->Mascara.cds.setFilter(QStringLiteral("TABELA = 'OUTRA'"));
+    dm->Mascara.cds.setFiltered(true);
     TfrmMascara &f = mostra();
+    EXPECT_FALSE(f.DataSetEditado()->Filtered());
     EXPECT_TRUE(f.ckbTodos->isChecked());
     EXPECT_FALSE(f.clbDataSet->isEnabled());
     f.NavDatasetCorrenteClick();
