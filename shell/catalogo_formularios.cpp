@@ -142,6 +142,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 } // namespace tavir
 
+#include "forms/entry/frm_mascara.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -151,6 +152,7 @@ void registraClassesForms(TColecaoForms &pColecao)
 {
     registraMenus(pColecao);
     pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
+    pColecao.registraClasse(QStringLiteral("TfrmMascara"), [](TConfigForm &) -> QWidget * { return new TfrmMascara; });
 }
 
 } // namespace tavir

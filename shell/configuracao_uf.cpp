@@ -10,16 +10,34 @@
 
 namespace tavir {
 
-QString versaoConfiguracaoUF(const TPastasPrograma &pPastas)
+namespace {
+
+// Read afresh each time: the update may replace the file while the program runs.
+void leConfiguracao(const TPastasPrograma &pPastas, MemIniFile &pIni)
 {
     const QString arquivo = pPastas.leitura(QStringLiteral("config_uf.ini"));
     if (!QFileInfo::exists(arquivo))
         throw EInOutError(QStringLiteral("Arquivo \"config_uf.ini\" não existe,  reinstale o TAVIR!"), arquivo);
     // Read only: the installation's copy is never written back.
     static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
+    pIni.SetStrings(lerArquivoDecifrado(arquivo).split(quebra));
+}
+
+} // namespace
+
+QString versaoConfiguracaoUF(const TPastasPrograma &pPastas)
+{
     MemIniFile ini;
-    ini.SetStrings(lerArquivoDecifrado(arquivo).split(quebra));
+    leConfiguracao(pPastas, ini);
     return ini.ReadString(QStringLiteral("VERSAO"), QStringLiteral("CONFIG_UF"), QString());
+}
+
+QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString &pUF)
+{
+    MemIniFile ini;
+    leConfiguracao(pPastas, ini);
+    const QString valor = ini.ReadString(pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO_GNRE"), QStringLiteral("N"));
+    return valor.left(1).toUpper();
 }
 
 } // namespace tavir

@@ -11,4 +11,9 @@ struct TPastasPrograma;
 //! missing or cannot be read.
 QString versaoConfiguracaoUF(const TPastasPrograma &pPastas);
 
+//! The GNRE identification mechanism of a state: key MECANISMO_IDENTIFICACAO_GNRE of the state's
+//! section, its first character upper-cased; "N" (the state issues no guide) when absent.
+//! Raises EInOutError as above.
+QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString &pUF);
+
 } // namespace tavir

@@ -16,6 +16,7 @@
 #include "platform/ui/tela_em_construcao.h"
 #include "rules/interface_registro.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/frm_gen_form_menu.h"
 #include "forms/framework/msg_espera.h"
 #include "shell/catalogo_formularios.h"
 #include "shell/configuracao_uf.h"
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 #ifndef TAVIR_SITE
@@ -173,8 +175,18 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     coluna->setSpacing(0);
     dxRibbon = new TRibbon(centro);
     coluna->addWidget(dxRibbon);
-    pnlExibirMenu = new QWidget(centro);
+    pnlGenerico = new QWidget(centro);
+    pnlGenerico->setObjectName(QStringLiteral("pnlGenerico"));
+    pnlGenerico->setAutoFillBackground(true);
+    QPalette branco = pnlGenerico->palette();
+    branco.setColor(QPalette::Window, Qt::white);
+    pnlGenerico->setPalette(branco);
+    auto *generico = new QVBoxLayout(pnlGenerico);
+    generico->setContentsMargins(0, 0, 0, 0);
+    generico->setSpacing(0);
+    pnlExibirMenu = new QWidget(pnlGenerico);
     pnlExibirMenu->setObjectName(QStringLiteral("pnlExibirMenu"));
+    generico->addWidget(pnlExibirMenu, 1);
     auto *menu = new QVBoxLayout(pnlExibirMenu);
     menu->setContentsMargins(0, 0, 0, 0);
     menu->addStretch(1);
@@ -183,7 +195,7 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     Image1->setPixmap(imagemProduto(QSize(250, 197)));
     Image1->setFixedSize(250, 197);
     menu->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignBottom);
-    coluna->addWidget(pnlExibirMenu, 1);
+    coluna->addWidget(pnlGenerico, 1);
     setCentralWidget(centro);
 
     StatusBarPrincipal = new TBarraStatus(3, this);
@@ -198,6 +210,8 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     connect(TimerAplicarCor, &QTimer::timeout, this, protegido(this, [this] { TimerAplicarCorTimer(); }));
 
     TAplicacao::setOnException([this](QObject *s, const std::exception &e) { ApplicationEvents1Exception(s, e); });
+    AjustaFormDados() = [this] { return std::optional<TAreaFormDados>(AjustaForm(TTipoForm::tfFormDados)); };
+    m_catalogo->ObterCaminhoMenu = [this](double id) { return obterCaminhoMenu(id); };
     constroiRibbon();
     constroiBotoesForaRibbon();
     FormCreate();
@@ -207,6 +221,7 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
 TFrmPrincipal::~TFrmPrincipal()
 {
     TAplicacao::setOnException(nullptr);
+    AjustaFormDados() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -829,6 +844,70 @@ void TFrmPrincipal::actSairExecute()
 
 // ---------------------------------------------------------------------------------------------
 // Menu panels
+
+TAreaFormDados TFrmPrincipal::AjustaForm(TTipoForm tipoForm)
+{
+    TAreaFormDados area;
+    if (tipoForm != TTipoForm::tfFormDados)
+        return area;
+    const QPoint topo = pnlGenerico->mapToGlobal(QPoint(0, 0));
+    const QPoint base = pnlGenerico->mapToGlobal(QPoint(pnlGenerico->width(), pnlGenerico->height()));
+    setRetanguloFormDados(topo.x(), topo.y(), base.x() - 10, base.y(), QPoint(base.x() - 10, base.y()), topo);
+    area.Generico = QRect(topo, pnlGenerico->size());
+    area.AlturaStatus = StatusBarPrincipal->height();
+    if (const QWidget *menu = menuWidget(); menu && menu->isVisible())
+        area.AlturaMenu = menu->height();
+    return area;
+}
+
+QString TFrmPrincipal::obterCaminhoMenu(double idForm) const
+{
+    // The menu screens in the order the path is looked for ("frmMenuResultadosPeriodo" twice).
+    static const char *const kTelas[] = {
+        "frmMenuContribuintes", "frmMenuIdentificacao", "frmMenuResultadosPeriodo", "frmMenuTabelas", "frmMenuEscrituracao",
+        "frmMenuEsc_InformacoesEconomicas", "frmMenuEsc_Lancamentos_EA", "frmMenuEsc_Lancamentos_SP",
+        "frmMenuAjustesApuracaoICMS", "frmMenuAjustesApuracaoIPI", "frmMenuEsc_Resultados", "frmMenuImpressos",
+        "frmAjustesResultado", "frmMenuRegistrosControle", "frmMenuObservacoes", "frmMenuRegistrosContabeis",
+        "frmMenuInformacoesComplementares", "frmLivrosMapasApuracao", "frmGuias", "frmMenuComTabelas", "frmMenuRelatorios",
+        "frmMenuCriticas", "frmMenuAtualizar", "frmMenuConfigurarAplicativo", "frmMenuResultadosPeriodo", "frmMenuExportar",
+        "frmMenuGIAF", "frmMenuCarregarArqTxt", "frmMenuCarregarArquivotxt", "frmMenuCarregarDocumentos",
+        "frmMenuCarregarDocumentosSemProd", "frmMenuApuracaoICMS", "frmMenuApuracaoIPI"};
+    // The text after the last backslash or colon.
+    const auto ultimaParte = [](const QString &pCaminho) {
+        return pCaminho.mid(std::max(pCaminho.lastIndexOf(QLatin1Char('\\')), pCaminho.lastIndexOf(QLatin1Char(':'))) + 1);
+    };
+    const QWidgetList janelas = QApplication::topLevelWidgets();
+    for (const char *nome : kTelas) {
+        const QString nomeTela = QLatin1String(nome);
+        const auto achada = std::find_if(janelas.cbegin(), janelas.cend(), [&nomeTela](const QWidget *w) {
+            return w->objectName() == nomeTela && qobject_cast<const TfrmGenFormMenu *>(w);
+        });
+        if (achada == janelas.cend())
+            continue;
+        const auto *tela = static_cast<const TfrmGenFormMenu *>(*achada);
+        for (size_t n = 0; n < tela->Listas.size(); ++n) {
+            const TListaMenu *lista = tela->Listas[n];
+            for (int i = 0; i < lista->count(); ++i) {
+                const TItemListaMenu *item = lista->item(i);
+                if (item->IndiceEstado != idForm)
+                    continue;
+                QString caminho = dxRibbon->Aba() ? dxRibbon->Aba()->Caption().trimmed() : QString();
+                const QString titulo = tela->lblTitulo->text().trimmed();
+                if (caminho != titulo)
+                    caminho += QLatin1Char('\\') + titulo;
+                const QString grupo = tela->NavBars[n]->Caption().trimmed();
+                if (ultimaParte(caminho) != grupo)
+                    caminho += QLatin1Char('\\') + grupo;
+                const QString rotulo = item->Caption.trimmed();
+                const bool semItem = idForm == 1 || idForm == 19 || idForm == 251 || idForm == 257 || idForm == 304;
+                if (ultimaParte(caminho) != rotulo && !semItem)
+                    caminho += QStringLiteral(" \\ ") + rotulo;
+                return caminho;
+            }
+        }
+    }
+    return QString();
+}
 
 void TFrmPrincipal::acoplaPainelMenu(QWidget *pPainel)
 {

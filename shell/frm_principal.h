@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/frm_gen_form.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -104,6 +105,8 @@ public:
     TColecaoForms &ColecaoFormularios() const noexcept { return *m_catalogo; }
     TRibbon *dxRibbon;
     TBarraStatus *StatusBarPrincipal;
+    //! The area of the data-entry forms; holds the menu panel.
+    QWidget *pnlGenerico;
     QWidget *pnlExibirMenu;
     QLabel *Image1;
     QTimer *TimerAplicarCor;
@@ -116,6 +119,16 @@ public:
     const std::vector<TRibbonBotao *> &Botoes() const noexcept { return m_botoes; }
     //! The printer chosen in the printer setup.
     QPrinter &Impressora();
+
+    //! Which placement rectangle AjustaForm computes.
+    enum class TTipoForm { tfFormMenu = 0, tfFormDados = 1 };
+    //! tfFormDados: stores pnlGenerico's bounds in screen coordinates, the right edge 10 pixels to
+    //! the left, as the data-form rectangle the maintenance forms keep to. Answers the area they
+    //! take. No form is placed on the menu rectangle, so tfFormMenu stores nothing.
+    TAreaFormDados AjustaForm(TTipoForm tipoForm);
+    //! The menu path of a menu code: the active tab, the menu screen's title, the group and the
+    //! item, as the first open menu screen listing the code has them; empty when none lists it.
+    QString obterCaminhoMenu(double idForm) const;
 
     //! Docks a menu screen's content panel on top of the menu panel stack.
     void acoplaPainelMenu(QWidget *pPainel);

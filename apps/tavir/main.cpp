@@ -12,6 +12,7 @@
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogos.h"
 #include "records/base/classe_registro.h"
+#include "shell/configuracao_uf.h"
 #include "shell/frm_principal.h"
 #include "shell/frm_splash.h"
 
@@ -201,6 +202,8 @@ int comJanela(int argc, char **argv, const QString &captura)
         principal.ColecaoFormularios().SetDMFiltro(&combos);
         // The shared query module comes last, after the window.
         tavir::TDMConsultasPesquisa consultasPesquisa(dm);
+        // Which states issue GNRE guides comes from the state settings, read afresh each time.
+        consultasPesquisa.MecanismoGNREUF = [&dm](const QString &uf) { return tavir::mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
         // Reports print on the printer chosen in the window's printer setup.
         tavir::TfrmGenRelatorio::ImpressoraPrograma() = [&principal]() -> QPrinter & { return principal.Impressora(); };
         if (!captura.isEmpty())

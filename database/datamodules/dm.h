@@ -225,6 +225,8 @@ public:
     TDataSet *FindComponent(const QString &pNome) const;
     //! The client dataset of that name, or null.
     TClientDataSet *FindClientDataSet(const QString &pNome) const;
+    //! The module's datasets, in creation order.
+    const std::vector<TDataSet *> &Componentes() const noexcept { return m_componentes; }
     //! The layout table of a dataset: its name from the fourth character on; null when none.
     TTabela *tabelaDoDataSet(const TDataSet &DataSet) const;
     //! The datasets built for the layout's tables, in table order.

@@ -67,6 +67,12 @@ void setRetanguloFormDados(int Left, int Top, int Right, int Bottom, QPoint Bott
     g_retangulo = {Left, Top, Right, Bottom, BottomRight, TopLeft};
 }
 
+std::function<std::optional<TAreaFormDados>()> &AjustaFormDados()
+{
+    static std::function<std::optional<TAreaFormDados>()> f;
+    return f;
+}
+
 QString &SistemaAtivo()
 {
     static QString sistema = QStringLiteral("TAVIR");

@@ -3,8 +3,12 @@
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace tavir {
 
@@ -55,6 +59,17 @@ struct TRetanguloForm
 };
 TRetanguloForm retanguloFormDados();
 void setRetanguloFormDados(int Left, int Top, int Right, int Bottom, QPoint BottomRight, QPoint TopLeft);
+
+//! Where the main window shows its data forms.
+struct TAreaFormDados
+{
+    QRect Generico;        //!< the data-form panel, in screen coordinates
+    int AlturaStatus = 0;  //!< the height of the main status bar
+    int AlturaMenu = 0;    //!< the height of the main-menu bar, 0 without one
+};
+//! The main window's share of placing a data form: stores the data-form rectangle and answers the
+//! area. Empty while no main window serves it (the forms then keep their own size).
+std::function<std::optional<TAreaFormDados>()> &AjustaFormDados();
 
 //! The name of the system the screens currently serve ("TAVIR" at start).
 QString &SistemaAtivo();

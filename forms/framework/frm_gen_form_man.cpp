@@ -130,6 +130,8 @@ std::function<void(const QString &)> &TFrmGenFormMan::AbreArquivo()
 void TFrmGenFormMan::criaRecursos()
 {
     setWindowTitle(QStringLiteral("Manutenção"));
+    // The form covers the main window's data area: no caption bar of its own.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     resize(783, 685);
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -369,6 +371,7 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
     if (m_mostrado)
         return;
     m_mostrado = true;
+    posicionaNaAreaDeDados();
     TConfigForm *cfg = Configuracoes();
     if (!DataSetEditado()) {
         if (!cfg || cfg->NomeCDS.trimmed().isEmpty()) {

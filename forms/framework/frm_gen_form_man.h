@@ -192,6 +192,13 @@ public:
     //! Opens the catalogue's mask entry filtered on this form's table; the error text, empty when
     //! it opened. The data module's mask controller calls it.
     Q_INVOKABLE QString abreFormularioMascara(QObject *Owner);
+    //! The bounds of a maintenance form over the main window's data area: the panel's top-left;
+    //! its width + 2 edges - 5; its height + the status bar's - 20, and the menu bar's and a
+    //! caption's when the window has a menu bar.
+    static QRect limitesNaAreaDeDados(const TAreaFormDados &pArea, int pBorda, int pLegenda);
+    //! Takes the main window's data area (the rectangle is stored on the way); keeps the size
+    //! without a main window.
+    void posicionaNaAreaDeDados();
     //! On a form at most 530 high, opening or closing one group sets the other the opposite way.
     void GrpEdicaoExpanded(QToolButton *Sender);
     //! The dataset of that name among the form's own components (edited, consulted, registered).

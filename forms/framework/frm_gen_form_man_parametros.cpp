@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMoveEvent>
+#include <QLayout>
+#include <QStyle>
 #include <QToolButton>
 
 namespace tavir {
@@ -371,6 +373,31 @@ void TFrmGenFormMan::GrpEdicaoExpanded(QToolButton *Sender)
     QToolButton *outro = Sender == GrpEdicao ? GrpOrdemFiltro : Sender == GrpOrdemFiltro ? GrpEdicao : nullptr;
     if (outro)
         outro->setChecked(!Sender->isChecked());
+}
+
+QRect TFrmGenFormMan::limitesNaAreaDeDados(const TAreaFormDados &pArea, int pBorda, int pLegenda)
+{
+    int altura = pArea.Generico.height() + pArea.AlturaStatus - 20;
+    if (pArea.AlturaMenu > 0)
+        altura += pArea.AlturaMenu + pLegenda;
+    return {pArea.Generico.topLeft(), QSize(pArea.Generico.width() + 2 * pBorda - 5, altura)};
+}
+
+void TFrmGenFormMan::posicionaNaAreaDeDados()
+{
+    if (!AjustaFormDados())
+        return;
+    const std::optional<TAreaFormDados> area = AjustaFormDados()();
+    if (!area || !area->Generico.isValid())
+        return;
+    const QRect r = limitesNaAreaDeDados(*area, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this),
+                                         style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    // The area sets the size, also below what the controls would ask for (short windows fold a
+    // navigation group instead).
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
+    setGeometry(r);
 }
 
 void TFrmGenFormMan::moveEvent(QMoveEvent *e)

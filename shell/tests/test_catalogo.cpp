@@ -3,6 +3,7 @@
 
 #include "shell/tests/janela_teste.h"
 
+#include "forms/framework/frm_gen_form_man.h"
 #include "forms/framework/msg_espera.h"
 #include "layout/registro_zet.h"
 #include "platform/ui/ribbon.h"
@@ -344,6 +345,25 @@ TEST_F(Faq, ArquivoAusenteDanificadoOuIncompleto)
         TfrmFaq t(pasta);
         EXPECT_EQ(erroAoCarregar(t), QStringLiteral("Erro ao ler arquivo de FAQ."));
     }
+}
+
+TEST_F(Janela, MascarasDeUmFormDeManutencaoAbremOFormularioDaEntrada126)
+{
+    abre();
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = -1;
+    limpaCaixas();
+    catalogo->telas.clear();
+    // Ctrl+Shift+Alt+F12 on a maintenance form: its entry becomes the mask form's current one.
+    TConfigForm *origem = catalogo->ResgataForm(20);
+    ASSERT_NE(origem, nullptr);
+    TFrmGenFormMan form;
+    form.setConfiguracoes(origem);
+    TFrmGenFormMan::ConfigFormMascara() = origem;
+    EXPECT_EQ(form.abreFormularioMascara(janela.get()), QString());
+    TFrmGenFormMan::ConfigFormMascara() = nullptr;
+    EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Cadastro de máscarar de edição / exibição")});
+    EXPECT_EQ(catalogo->aberturas.back().id, 126);
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "forms/framework/frm_gen_form_man.h"
 
 #include "platform/dataset/field.h"
+#include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/barra_status.h"
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/ribbon.h"
+#include "shell/configuracao_uf.h"
 #include "shell/frm_sobre.h"
 #include "shell/frm_splash.h"
 #include "util/ini_file.h"
@@ -16,6 +18,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 namespace tavir::test {
@@ -346,6 +349,68 @@ TEST_F(Janela, SplashMostraOProgressoSoDaCopiaQueInicia)
     EXPECT_EQ(textos(TTipoMensagem::Mensagem), QStringList{QStringLiteral("Você está tentando iniciar o TAVIR, mas o programa está aberto.")});
     segunda.reset();
     primeira.reset();
+}
+
+TEST_F(Janela, FormDeManutencaoCaiNaAreaDeDadosAtualDaJanela)
+{
+    abreEMostra();
+    const int borda = janela->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const struct
+    {
+        QPoint posicao;
+        QSize tamanho;
+    } casos[] = {{{0, 0}, {1428, 746}}, {{120, 80}, {1100, 700}}, {{40, 30}, {900, 650}}};
+    for (const auto &c : casos) {
+        janela->move(c.posicao);
+        janela->resize(c.tamanho);
+        QCoreApplication::processEvents();
+        const QPoint topo = janela->pnlGenerico->mapToGlobal(QPoint(0, 0));
+        const QSize area = janela->pnlGenerico->size();
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(topo.x()).arg(topo.y()).arg(area.width()).arg(area.height()).toStdString());
+
+        // The rectangle follows the window: its right edge 10 pixels inside the panel's.
+        const TAreaFormDados a = janela->AjustaForm(TFrmPrincipal::TTipoForm::tfFormDados);
+        EXPECT_EQ(a.Generico, QRect(topo, area));
+        const TRetanguloForm r = retanguloFormDados();
+        EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)), QRect(topo, QPoint(topo.x() + area.width() - 10, topo.y() + area.height())));
+
+        TConfigForm entrada(&janela->ColecaoFormularios(), 900);
+        entrada.NomeCDS = QStringLiteral("cdsContribuinte");
+        TFrmGenFormMan form;
+        form.setConfiguracoes(&entrada);
+        form.FDeixarCDSAberto = true;
+        form.show();
+        for (int i = 0; i < 50 && form.pos() != topo; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(form.geometry(), QRect(topo, QSize(area.width() + 2 * borda - 5,
+                                                     area.height() + janela->StatusBarPrincipal->height() - 20)));
+        form.close();
+    }
+    // The menu rectangle is never used.
+    const TAreaFormDados menu = janela->AjustaForm(TFrmPrincipal::TTipoForm::tfFormMenu);
+    EXPECT_FALSE(menu.Generico.isValid());
+}
+
+TEST_F(Janela, MecanismoGNREDaConfiguracaoDoEstado)
+{
+    const QString arquivo = pastas.instalacao + QStringLiteral("/config_uf.ini");
+    escreveArquivo(arquivo, QByteArrayLiteral("[VERSAO]\r\nCONFIG_UF=1.00\r\n[DV]\r\nMECANISMO_IDENTIFICACAO_GNRE=c\r\n"
+                                              "[BA]\r\nMECANISMO_IDENTIFICACAO_GNRE=N\r\n[PE]\r\nMECANISMO_IDENTIFICACAO_GNRE=Login\r\n"
+                                              "[SP]\r\nMECANISMO_TRANSMISSAO=W\r\n"));
+    cifraArquivo(arquivo);
+    const std::pair<const char *, const char *> casos[] = {
+        {"DV", "C"}, {"BA", "N"}, {"PE", "L"}, {"ba", "N"},
+        // A state without the key, or without a section, issues no guide.
+        {"SP", "N"}, {"AM", "N"}};
+    for (const auto &[uf, mecanismo] : casos)
+        EXPECT_EQ(mecanismoIdentificacaoGNRE(pastas, QLatin1String(uf)), QLatin1String(mecanismo)) << uf;
+    QFile::remove(arquivo);
+    try {
+        mecanismoIdentificacaoGNRE(pastas, QStringLiteral("DV"));
+        ADD_FAILURE() << "no error without the file";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Arquivo \"config_uf.ini\" não existe,  reinstale o TAVIR!"));
+    }
 }
 
 } // namespace

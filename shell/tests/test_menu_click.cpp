@@ -6,6 +6,7 @@
 #include "platform/ui/barra_status.h"
 #include "layout/registro_zet.h"
 #include "platform/ui/ribbon.h"
+#include "shell/menus.h"
 
 #include <QMenu>
 
@@ -351,6 +352,43 @@ TEST_F(Janela, EntradaComRegistroTomaObrigatoriedadesDoLeiaute)
     } catch (const TavirError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Registro \"Z999\" inexistente"));
     }
+}
+
+TEST_F(Janela, CaminhoDeMenuPelasTelasAbertas)
+{
+    abreEMostra();
+    const QString aba = janela->dxRibbon->Aba()->Caption().trimmed();
+    // Menu screens are found by name only once they exist.
+    EXPECT_EQ(janela->obterCaminhoMenu(253), QString());
+    TfrmMenu ipi(QStringLiteral("TfrmMenuAjustesApuracaoIPI"));
+    TfrmMenu contribuintes(QStringLiteral("TfrmMenuContribuintes"));
+    TfrmMenu resultados(QStringLiteral("TfrmMenuEsc_Resultados"));
+    TfrmMenu escrituracao(QStringLiteral("TfrmMenuEscrituracao"));
+    const struct
+    {
+        double codigo;
+        QString caminho;
+    } casos[] = {
+        // The group equal to the title shows once; some codes leave the item out.
+        {253, aba + QStringLiteral("\\Ajustes da apuração do IPI \\ Débitos do IPI")},
+        {251, aba + QStringLiteral("\\Ajustes da apuração do IPI")},
+        {226, aba + QStringLiteral("\\Cadastro de contribuintes\\Informações \\ Contribuintes")},
+        {1, aba + QStringLiteral("\\Cadastro de contribuintes\\Informações")},
+        {304, aba + QStringLiteral("\\Cadastro de contribuintes\\Informações")},
+        // 207 is on two screens: the first in the search order wins.
+        {207, aba + QStringLiteral("\\Escrituração\\Lançamentos Apuração \\ Entradas e Aquisições")},
+        {57, aba + QStringLiteral("\\Resultados do período\\Ajustes da apuração do IPI \\ Estornos de débito")},
+        {83, QString()},
+        {9999, QString()},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(janela->obterCaminhoMenu(c.codigo), c.caminho) << c.codigo;
+        EXPECT_EQ(janela->ColecaoFormularios().ObterCaminhoMenu(c.codigo), c.caminho) << c.codigo;
+    }
+    // The path starts at the tab shown.
+    janela->dxRibbon->setAbaAtiva(2);
+    EXPECT_EQ(janela->obterCaminhoMenu(256),
+              janela->dxRibbon->Aba()->Caption().trimmed() + QStringLiteral("\\Ajustes da apuração do IPI \\ Obrigações do IPI"));
 }
 
 } // namespace

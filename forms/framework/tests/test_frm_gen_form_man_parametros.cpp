@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -495,6 +496,59 @@ TEST_F(FormParametros, InformacaoDoRemetenteEMascaraDeDocumento)
         EXPECT_EQ(mascara, QString::fromLatin1(k.esperada));
     }
     doc.Cancel();
+}
+
+TEST_F(FormParametros, FormOcupaAAreaDeDadosDaJanelaPrincipal)
+{
+    struct Caso
+    {
+        QRect generico;
+        int status, menu, borda, legenda;
+        QRect esperado;
+    } casos[] = {
+        {{10, 120, 1400, 560}, 22, 0, 2, 20, {10, 120, 1399, 562}},
+        {{0, 0, 800, 500}, 20, 0, 1, 25, {0, 0, 797, 500}},
+        // A main-menu bar adds its height and a caption's.
+        {{5, 60, 1000, 600}, 20, 24, 2, 18, {5, 60, 999, 642}},
+    };
+    for (const Caso &c : casos) {
+        TAreaFormDados a;
+        a.Generico = c.generico;
+        a.AlturaStatus = c.status;
+        a.AlturaMenu = c.menu;
+        EXPECT_EQ(TFrmGenFormMan::limitesNaAreaDeDados(a, c.borda, c.legenda), c.esperado);
+    }
+
+    // Without a main window the form keeps the size of its resource.
+    ASSERT_FALSE(AjustaFormDados());
+    TFrmGenFormMan &solto = mostra();
+    EXPECT_EQ(solto.size(), QSize(783, 685));
+    EXPECT_TRUE(solto.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    // With one, every form asks for the area as it shows (the window may have moved since the last).
+    int pedidos = 0;
+    TAreaFormDados area;
+    area.Generico = QRect(40, 150, 1200, 500);
+    area.AlturaStatus = 24;
+    AjustaFormDados() = [&] {
+        ++pedidos;
+        setRetanguloFormDados(area.Generico.left(), area.Generico.top(), area.Generico.right() - 10, area.Generico.bottom(),
+                              {}, {});
+        return std::optional<TAreaFormDados>(area);
+    };
+    const int borda = solto.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    TFrmGenFormMan &primeiro = mostra();
+    espera([&] { return primeiro.pos() == QPoint(40, 150); });
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(primeiro.geometry(), QRect(40, 150, 1200 + 2 * borda - 5, 504));
+    primeiro.close();
+    area.Generico = QRect(300, 200, 900, 400);
+    TFrmGenFormMan &segundo = mostra();
+    espera([&] { return segundo.pos() == QPoint(300, 200); });
+    EXPECT_EQ(pedidos, 2);
+    EXPECT_EQ(segundo.geometry(), QRect(300, 200, 900 + 2 * borda - 5, 404));
+    AjustaFormDados() = nullptr;
+    setRetanguloFormDados(0, 0, 0, 0, {}, {});
 }
 
 } // namespace
