@@ -348,6 +348,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     tenta([&] { motor.FecharMovimento(); });
     tenta([&] { motor.AtualizaSaldoCredorPeriodoAnterior(m); });
     tenta([&] { m_dm.AtualizarDadosG620(m); });
+    // The automatic calculations run again before the next form that needs them.
+    tenta([&] { TDadosMovimento::AtualizaCalculoAutomatico(m_dm, m, QLatin1Char('S')); });
     // The data module shows what the database now holds.
     tenta([&] {
         for (TClientDataSet *cds : {&m_dm.cdsMovimento, &m_dm.cdsContribuinte}) {

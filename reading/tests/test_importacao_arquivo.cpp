@@ -82,6 +82,7 @@ public:
     const TPastasPrograma &folders() const { return pastas; }
     using Inicio::anexa;
     using Inicio::coluna;
+    using Inicio::executa;
 };
 
 Ambiente *ambiente = nullptr;
@@ -321,6 +322,9 @@ TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
     const QStringList linhasPrimeira = linhasDoMovimento(primeira.Movimento);
     ASSERT_FALSE(linhasPrimeira.isEmpty());
     const QString contribuintes = um(s("select count(*) from CONTRIBUINTE"));
+    const QString contribuinte =
+        um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(primeira.Movimento));
+    ambiente->executa({QStringLiteral("update CONTRIBUINTE set FANTASIA = 'Fantasia de antes' where CONTRIBUINTE = %1").arg(contribuinte)});
 
     QStringList perguntas;
     const TResultadoImportacaoArquivo segunda = importa(arquivo, {}, &perguntas);
@@ -337,6 +341,9 @@ TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
     EXPECT_EQ(linhasDoMovimento(segunda.Movimento), linhasPrimeira);
     EXPECT_EQ(um(s("select count(*) from CONTRIBUINTE")), contribuintes);
     EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    // Asked to, the import rewrote the taxpayer from the file, in its last step.
+    EXPECT_EQ(um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(segunda.Movimento)), contribuinte);
+    EXPECT_NE(um(QStringLiteral("select FANTASIA from CONTRIBUINTE where CONTRIBUINTE = %1").arg(contribuinte)), s("Fantasia de antes"));
 }
 
 // A fault at a record leaves every table as it was, also when the file replaces a period.
@@ -364,6 +371,9 @@ TEST_F(ImportacaoArquivo, FalhaNumRegistroDeixaOBancoComoEstava)
             ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
             antigo = r.Movimento;
         }
+        // The taxpayer's registration as the user changed it: only an import that succeeds
+        // rewrites it from the file.
+        ambiente->executa({s("update CONTRIBUINTE set FANTASIA = 'Fantasia de antes' where CONTRIBUINTE > 1")});
         const QStringList antes = todasAsLinhas();
         QString id;
         const TResultadoImportacaoArquivo r = importa(arquivo, [&](const TInterfaceRegistro &ir, qint64 linha) {
