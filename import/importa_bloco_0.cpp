@@ -378,7 +378,7 @@ void TImportaBloco0::PersisteBloco0(bool FlgEditar, const QString &pPerfilContri
         throw EImportacao(QStringLiteral("A identificação do arquivo (0000) ou o módulo de dados não foi definido."));
     if (!passo(QStringLiteral("Importando Bloco 0 - Contribuinte")))
         return;
-    PersisteContribuinte(FlgEditar, pPerfilContribuinte);
+    PersisteContribuinte(FlgEditar && !AdiaEdicaoContribuinte, pPerfilContribuinte);
     if (!passo(QStringLiteral("Importando Bloco 0 - Movimento")))
         return;
     PersisteMovimento(FCodContribuinte, pPerfilContribuinte, pPerfilMovimento, pObrigatoriedadeMovimento);
@@ -425,7 +425,7 @@ void TImportaBloco0::PersisteBloco0(bool FlgEditar, const QString &pPerfilContri
                 if (segue)
                     gravaObjeto(QStringLiteral("CdsContabilista"), *contabilista);
             }
-        if (segue) {
+        if (segue && !AdiaEdicaoContribuinte) {
             bool temContador = true;
             if (TClientDataSet *contador = dm->FindClientDataSet(QStringLiteral("CdsContador"))) {
                 contador->Close();
@@ -474,11 +474,13 @@ void TImportaBloco0::PersisteContribuinte(bool FlagEditar, const QString &)
     TRegistroDeclarado &ident = *Identificacao();
     TClientDataSet &c = dataSet(QStringLiteral("CdsContribuinte"));
     bool editar = FlagEditar;
+    bool novo = false;
     if (c.Locate(QStringLiteral("IE"), FbValue(ident.Texto(u"InscricaoEstadual")), loCaseInsensitive)) {
         c.Edit();
     } else {
         c.Append();
         editar = true;
+        novo = true;
     }
     if (!editando(c))
         return;
@@ -535,6 +537,25 @@ void TImportaBloco0::PersisteContribuinte(bool FlagEditar, const QString &)
         throw;
     }
     FCodContribuinte = c.FieldByName(QStringLiteral("CONTRIBUINTE")).AsInteger();
+    if (novo && AoCriarContribuinte)
+        AoCriarContribuinte(FCodContribuinte);
+}
+
+void TImportaBloco0::ConcluiContribuinte(bool FlgEditar)
+{
+    if (!Identificacao() || !DataModule())
+        throw EImportacao(QStringLiteral("A identificação do arquivo (0000) ou o módulo de dados não foi definido."));
+    if (FlgEditar)
+        PersisteContribuinte(true, FPerfilContribuinte);
+    bool temContador = true;
+    if (TClientDataSet *contador = DataModule()->FindClientDataSet(QStringLiteral("CdsContador"))) {
+        contador->Close();
+        contador->ParamByName(QStringLiteral("CONTRIBUINTE")).setValue(FbValue(FCodContribuinte));
+        contador->Open();
+        temContador = !contador->IsEmpty();
+    }
+    if (FlgEditar || !temContador)
+        PersisteContador();
 }
 
 void TImportaBloco0::PersisteMovimento(int pCodContribuinte, const QString &pPerfilContribuinte,
@@ -545,7 +566,14 @@ void TImportaBloco0::PersisteMovimento(int pCodContribuinte, const QString &pPer
     FMovimentoCriado = false;
     TClientDataSet &m = dataSet(QStringLiteral("CdsMovimento"));
     try {
-        m.Append();
+        dm.MovimentoReservado = MovimentoReservado;
+        try {
+            m.Append();
+        } catch (...) {
+            dm.MovimentoReservado = 0;
+            throw;
+        }
+        dm.MovimentoReservado = 0;
         const QDate inicio = ident.Valor(u"DataInicial").toDate();
         m.FieldByName(QStringLiteral("CONTRIBUINTE")).setAsInteger(pCodContribuinte);
         m.FieldByName(QStringLiteral("DATA_INICIAL")).setValue(FbValue(inicio));

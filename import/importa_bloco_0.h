@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,17 @@ public:
                            const QString &pObrigatoriedadeMovimento);
     //! The period's accountant copied into the taxpayer's accountant record.
     void PersisteContador();
+    //! The number the new period takes (drawn beforehand with its incomplete mark); 0 lets the
+    //! data module draw one.
+    int MovimentoReservado = 0;
+    //! Called with the code of a taxpayer row the import creates, in the transaction that wrote it.
+    std::function<void(int pContribuinte)> AoCriarContribuinte;
+    //! Leaves the rewrite of an existing taxpayer and the copy of the accountant for
+    //! ConcluiContribuinte, so that they happen only once the new period is whole.
+    bool AdiaEdicaoContribuinte = false;
+    //! The taxpayer's registration rewritten from the file (FlgEditar) and the period's
+    //! accountant copied into the taxpayer's, as PersisteBloco0 does when nothing is put off.
+    void ConcluiContribuinte(bool FlgEditar);
     //! Nothing: the registries of an add are written record by record.
     void AdicionaSqlBloco0(bool, const QString &, const QString &, const QString &) {}
 

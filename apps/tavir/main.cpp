@@ -1,5 +1,6 @@
 // TAVIR: starts the main data module over the user's database behind the splash screen and opens
 // the main window. "--sem-janela" starts without a window and reports what started;
+// "--sem-janela --importar ARQUIVO" also validates the record file and imports it into a new period;
 // "--captura-tela ARQUIVO" saves a picture of the main window after its first show and closes it
 // (the questions of the start are answered as a user who goes on and then leaves would).
 
@@ -9,6 +10,7 @@
 #include "forms/framework/frm_gen_relatorio.h"
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
+#include "reading/importacao_arquivo.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogos.h"
 #include "records/base/classe_registro.h"
@@ -54,7 +56,35 @@ void resolvePendencias(tavir::TDM &dm, const std::function<void(const QString &)
     }
 }
 
-int semJanela(int argc, char **argv)
+// Validates and imports a record file into a new period; 0 when it is in the database.
+int importaArquivo(tavir::TDM &dm, const QString &arquivo)
+{
+    tavir::TOpcoesImportacaoArquivo opcoes;
+    opcoes.Arquivo = arquivo;
+    // Nobody to ask: the taxpayer is rewritten from the file and a period it repeats is replaced.
+    opcoes.Pergunta = [](const QString &pergunta) {
+        escreve(pergunta + QStringLiteral(" Sim"));
+        return true;
+    };
+    opcoes.Progresso = [](const QString &texto) { escreve(texto); };
+    const tavir::TResultadoImportacaoArquivo r = tavir::TImportacaoArquivo(dm).Executa(opcoes);
+    for (const QString &c : r.Criticas)
+        escreve(c);
+    if (!r.RegistrosNaoIncorporados.isEmpty())
+        escreve(QStringLiteral("Não foram incorporados porque não pertence a esse tipo de Documento:") + r.RegistrosNaoIncorporados);
+    for (const QString &a : r.Avisos)
+        escreve(QStringLiteral("Aviso: ") + a);
+    if (!r.Importado) {
+        escreve(r.Erro.isEmpty() ? (r.Cancelado ? QStringLiteral("Processo de importação cancelado pelo usuário")
+                                                : QStringLiteral("Arquivo inválido: %1 crítica(s).").arg(r.Criticas.size()))
+                                 : QStringLiteral("Erro: ") + r.Erro);
+        return 1;
+    }
+    std::printf("Processo de importação concluído: movimento %d.\n", r.Movimento);
+    return 0;
+}
+
+int semJanela(int argc, char **argv, const QString &importar)
 {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TAVIR"));
@@ -103,6 +133,8 @@ int semJanela(int argc, char **argv)
                 dm.Contexto()->VersaoXML.toLocal8Bit().constData());
     std::printf("  Tabelas do leiaute: %d conjuntos de dados\n", int(dm.DataSetsLeiaute().size()));
     std::printf("  Listas de consulta: %d\n", int(combos.Listas().size()));
+    if (!importar.isEmpty())
+        return importaArquivo(dm, importar);
     return 0;
 }
 
@@ -234,12 +266,15 @@ int comJanela(int argc, char **argv, const QString &captura)
 int main(int argc, char **argv)
 {
     QString captura;
+    QString importar;
     bool janela = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sem-janela") == 0)
             janela = false;
         else if (std::strcmp(argv[i], "--captura-tela") == 0 && i + 1 < argc)
             captura = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--importar") == 0 && i + 1 < argc)
+            importar = QString::fromLocal8Bit(argv[++i]);
     }
-    return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv);
+    return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, importar);
 }

@@ -111,6 +111,9 @@ public:
 
     //! The key generator of the database control.
     TTabelaAutoIncremento &GeradorChaves();
+    //! When above 0, the number a new period row takes instead of drawing one (an import draws
+    //! it beforehand together with the period's incomplete mark).
+    int MovimentoReservado = 0;
     //! The open period's number (Movimento of the application context), -1 when none.
     int MovimentoAberto() const;
 

@@ -144,7 +144,8 @@ void TDM::reabreGerM(const FbValue &movimento, const FbValue &uf)
 void TDM::cdsMovimentoNewRecord(TDataSet &DataSet)
 {
     DataSet.FieldByName(QStringLiteral("MOVIMENTO"))
-        .setAsInteger(GeradorChaves().NextID(QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO")));
+        .setAsInteger(MovimentoReservado > 0 ? MovimentoReservado
+                                             : GeradorChaves().NextID(QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO")));
     DataSet.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("N"));
     DataSet.FieldByName(QStringLiteral("ALTERA_CADASTRO")).setAsString(QStringLiteral("0"));
     DataSet.FieldByName(QStringLiteral("CODIGO_CONVENIO")).setAsInteger(2);

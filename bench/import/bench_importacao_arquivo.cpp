@@ -1,0 +1,158 @@
+// A generated record file of about a million lines (--linhas N) validated and imported into a new
+// period, end to end, as the program does it; then the same rows written again by bare prepared
+// inserts, table by table in one transaction, for the ratio. Prints lines per second, the peak
+// memory of the process and the ratio of the import's rows per second to the bare inserts'.
+
+#include "../comum/ambiente_importacao.h"
+
+#include "layout/contexto_zet.h"
+#include "layout/tabela.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "reading/importacao_arquivo.h"
+#include "tools/gera_registros/gera_registros.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace tavir;
+
+namespace {
+
+long picoKb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string l;
+    while (std::getline(f, l))
+        if (l.rfind("VmHWM:", 0) == 0)
+            return std::stol(l.substr(6));
+    return 0;
+}
+
+// The period's rows of every layout table, inserted again under another period number; the time
+// of the inserts alone and the rows written.
+std::pair<double, qint64> reinsereLinhas(bench::TAmbienteImportacao &amb, int pMovimento, int pDestino)
+{
+    FbAttachment a;
+    FbConnectParams p;
+    p.database = amb.banco();
+    p.userName = QStringLiteral("SYSDBA");
+    a.attach(p);
+    TTabelas &tabelas = amb.dm().Contexto()->Tabelas();
+    double segundos = 0;
+    qint64 linhas = 0;
+    FbTransaction escrita(a, FbTransaction::Scope::Autonomous);
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        const QString tabela = tabelas.getItem(i)->NomeCompleto();
+        std::vector<std::vector<FbValue>> valores;
+        QStringList colunas;
+        {
+            FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
+            FbStatement sel(leitura, QStringLiteral("select * from %1 where T000_MOVIMENTO = :M").arg(tabela));
+            sel.setParameter(QStringLiteral("M"), pMovimento);
+            FbResultSet rs = sel.openCursor(leitura);
+            for (int c = 0; c < rs.columnCount(); ++c)
+                colunas.append(rs.columnName(c));
+            while (rs.next()) {
+                std::vector<FbValue> v;
+                v.reserve(std::size_t(rs.columnCount()));
+                for (int c = 0; c < rs.columnCount(); ++c)
+                    v.push_back(colunas[c] == QLatin1String("T000_MOVIMENTO") ? FbValue(pDestino) : rs.value(c));
+                valores.push_back(std::move(v));
+            }
+            rs.close();
+            leitura.commit();
+        }
+        if (valores.empty())
+            continue;
+        QStringList marcas;
+        for (const QString &c : colunas)
+            marcas.append(QLatin1Char(':') + c);
+        QElapsedTimer t;
+        t.start();
+        FbStatement ins(escrita, QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+        for (const std::vector<FbValue> &v : valores) {
+            for (int c = 0; c < colunas.size(); ++c)
+                ins.setParameter(colunas[c], v[std::size_t(c)]);
+            ins.execute(escrita);
+        }
+        segundos += double(t.nsecsElapsed()) / 1e9;
+        linhas += qint64(valores.size());
+    }
+    QElapsedTimer t;
+    t.start();
+    escrita.rollback();
+    return {segundos, linhas};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 qtd = 1000000;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--linhas") == 0)
+            qtd = std::atoll(argv[i + 1]);
+    QTemporaryDir raiz;
+    try {
+        bench::TAmbienteImportacao amb(raiz.path(), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = qtd;
+        o.TodosRegistros = true;
+        const QString arquivo = raiz.path() + QStringLiteral("/registros.txt");
+        QFile f(arquivo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("the record file cannot be written");
+        // A bookkeeping file (content 30), the only content the import takes.
+        const TResumoGeracaoRegistros resumo = geraRegistros(o, [&](QByteArrayView l) {
+            if (l.startsWith("|0000|")) {
+                QList<QByteArray> c = l.toByteArray().split('|');
+                c[15] = "30";
+                f.write(c.join('|') + "\r\n");
+            } else {
+                f.write(l.data(), l.size());
+                f.write("\r\n", 2);
+            }
+        });
+        f.close();
+        std::printf("arquivo: %lld linhas, %.1f MB\n", static_cast<long long>(resumo.QtdLinhas), double(resumo.QtdBytes) / 1e6);
+        std::fflush(stdout);
+
+        TOpcoesImportacaoArquivo op;
+        op.Arquivo = arquivo;
+        op.PastaRegras = amb.pastaRegras();
+        op.Obrigatoriedade = QStringLiteral("D");
+        QElapsedTimer t;
+        t.start();
+        const TResultadoImportacaoArquivo r = TImportacaoArquivo(amb.dm()).Executa(op);
+        const double segundos = double(t.nsecsElapsed()) / 1e9;
+        if (!r.Importado) {
+            std::fprintf(stderr, "importação falhou: %s\n%s\n", r.Erro.toLocal8Bit().constData(),
+                         r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toLocal8Bit().constData());
+            return 1;
+        }
+        const long pico = picoKb();
+        const auto [segundosApi, linhasBanco] = reinsereLinhas(amb, r.Movimento, r.Movimento + 100000);
+        const double taxaImportacao = double(linhasBanco) / segundos;
+        const double taxaApi = double(linhasBanco) / segundosApi;
+        std::printf("importação (validação + importação + gravações finais): %.2f s, %.0f linhas do arquivo/s, %lld linhas no banco\n",
+                    segundos, double(resumo.QtdLinhas) / segundos, static_cast<long long>(linhasBanco));
+        std::printf("pico de memória: %.1f MB\n", double(pico) / 1024.0);
+        std::printf("inserções diretas das mesmas linhas: %.2f s, %.0f linhas/s\n", segundosApi, taxaApi);
+        std::printf("razão importação/inserções diretas (linhas do banco por segundo): %.3f\n", taxaImportacao / taxaApi);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

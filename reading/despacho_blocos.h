@@ -1,0 +1,69 @@
+#pragma once
+
+#include "reading/indicadores_contribuinte.h"
+
+#include <QChar>
+#include <QString>
+
+namespace tavir {
+
+class TContextoImportacao;
+class TInterfaceRegistro;
+
+//! The handler of the block being read: hands the record to its block's importer and sets
+//! pFimBloco when the block is finished.
+using TProcessaRegistroBloco = void (*)(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+
+//! The handler of the block a record opens ("0000", "A001" ... "9001"), or null.
+TProcessaRegistroBloco SelecionaMetodo(const TInterfaceRegistro &pInterfaceRegistro);
+
+// The block handlers. Blocks 0, C, E, F, G, H and 8 get their closing record too; blocks A, B, D,
+// I, J, Z and 9 stop before it (they are written after the file by the context's writers).
+void ProcessaRegistroBloco0(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoA(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoB(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoC(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoD(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoE(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoF(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoG(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoH(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoI(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoJ(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBlocoZ(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBloco8(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+void ProcessaRegistroBloco9(TInterfaceRegistro &pInterfaceRegistro, TContextoImportacao &pContexto, bool &pFimBloco);
+
+//! What the import pass keeps from record to record: the handler of the block being read and
+//! what the header records say about the file.
+class TDespachoBlocos
+{
+public:
+    //! Over the import context (not owned).
+    explicit TDespachoBlocos(TContextoImportacao &pContexto) : m_contexto(pContexto) {}
+
+    //! One record read by the validator at line pLinha: handed to its block's importer when it
+    //! belongs to the obligation, else listed as not incorporated; then the header records' data.
+    void LeuRegistro(TInterfaceRegistro &pInterfaceRegistro, qint64 pLinha);
+    //! Back to the state before a file: no block open, nothing counted.
+    void Reinicia();
+
+    //! The obligation letter of the run: a record is imported when its obligations hold it.
+    QChar Obrigatoriedade = QLatin1Char('D');
+    //! The handler of the block being read; null before the first block and between blocks.
+    TProcessaRegistroBloco ProcessaBlocoAtual = nullptr;
+    //! Record ids read but not handed to an importer, each preceded by " , ".
+    QString RegistrosNaoIncorporados;
+    //! The trimmed fields of the file's record 0030.
+    TReg0030 Reg0030;
+    //! IND_DAD of record 0001, untrimmed.
+    QString IndicadorConteudo;
+    //! The highest participant (0150) and nature-of-operation (0400) codes read.
+    int MaxCodPar = 0;
+    int MaxNatOper = 0;
+
+private:
+    TContextoImportacao &m_contexto;
+};
+
+} // namespace tavir

@@ -1,0 +1,364 @@
+// A record file validated and imported into a new period, with no window. The new period is
+// marked incomplete from its first row until its last write, so a failed or killed import never
+// leaves half a period, and a period it replaces goes only once the new one is whole.
+
+#include "reading/importacao_arquivo.h"
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/datasets_leiaute.h"
+#include "database/datamodules/dm.h"
+#include "import/contexto_importacao.h"
+#include "import/controle_transacao.h"
+#include "layout/contexto_zet.h"
+#include "periods/substituicao_movimento.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/dataset/field.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "reading/cfop_diario.h"
+#include "reading/despacho_blocos.h"
+#include "reading/identificacao_arquivo.h"
+#include "reading/indicadores_contribuinte.h"
+#include "rules/criticas_zet.h"
+#include "rules/interface_registro.h"
+#include "rules/validador_zet.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace tavir {
+
+namespace {
+
+QString mensagemDe(const std::exception &e)
+{
+    if (const auto *t = dynamic_cast<const TavirError *>(&e))
+        return t->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The kind of a failure as the error message names it.
+QString tipoDe(const std::exception &e)
+{
+    if (dynamic_cast<const EImportacaoRegistro *>(&e))
+        return QStringLiteral("EImportacaoRegistro");
+    if (dynamic_cast<const EImportacao *>(&e))
+        return QStringLiteral("EImportacao");
+    if (dynamic_cast<const EDatabaseError *>(&e))
+        return QStringLiteral("EDatabaseError");
+    if (dynamic_cast<const EConvertError *>(&e))
+        return QStringLiteral("EConvertError");
+    return QStringLiteral("Exception");
+}
+
+QString erroGravacao(const std::exception &e)
+{
+    return QStringLiteral("Erro na gravação das informações:") + tipoDe(e) + QLatin1Char('(') + mensagemDe(e) + QLatin1Char(')');
+}
+
+// The period of the same taxpayer, fiscal period and obligation already in the database, or 0.
+int movimentoExistente(TDM &dm, const QString &pPeriodo, const QString &pIE, const QString &pObrigatoriedade)
+{
+    FbTransaction tr(dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+    FbStatement stmt(tr, QStringLiteral("select MV.MOVIMENTO, MV.PERIODO_FISCAL, IDEN.T101_IE from movimento MV inner join "
+                                        "T101_IDENTIFICACAO IDEN on IDEN.t000_movimento = MV.movimento where MV.PERIODO_FISCAL = "
+                                        ":Periodo and IDEN.T101_IE = :Inscricao and MV.OBRIGATORIEDADE = :Obrigatoriedade"));
+    stmt.setParameter(QStringLiteral("Periodo"), pPeriodo);
+    stmt.setParameter(QStringLiteral("Inscricao"), pIE);
+    stmt.setParameter(QStringLiteral("Obrigatoriedade"), pObrigatoriedade);
+    FbResultSet rs = stmt.openCursor(tr);
+    const int m = rs.next() ? rs.asInteger(0) : 0;
+    rs.close();
+    tr.commit();
+    return m;
+}
+
+const QString kAvisoSubstituicao = QStringLiteral(
+    "A T E N Ç Ã O\r\rJá existe na base do TAVIR um movimento deste mesmo período para este\rcontribuinte, o processo de  "
+    "\"Importação\"  substitui as informações  \rdeste  movimento,  caso  queira  resguardar  estas informações para \r"
+    "posterior recuperação cancele  a  \"Importação\",  faça  uma cópia de \rsegurança  do  movimento  em  questão  e  "
+    "retorne  para a função de \r\"Importação\".\r");
+
+} // namespace
+
+TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoArquivo &pOpcoes)
+{
+    TResultadoImportacaoArquivo res;
+    const auto progresso = [&](const QString &t) {
+        if (pOpcoes.Progresso)
+            pOpcoes.Progresso(t);
+    };
+    const auto pergunta = [&](const QString &p) { return !pOpcoes.Pergunta || pOpcoes.Pergunta(p); };
+
+    // The file's identification and the rules.
+    TIdentificacaoArquivo ident;
+    TContextoZET contexto;
+    QString obrigatoriedade;
+    try {
+        TLeitorIdentificacao leitor;
+        ident = leitor.LeIdentificacaoArquivo(pOpcoes.Arquivo);
+        obrigatoriedade = pOpcoes.Obrigatoriedade.trimmed();
+        if (obrigatoriedade.isEmpty())
+            obrigatoriedade = ident.Obrigatoriedade.trimmed();
+        if (obrigatoriedade.isEmpty())
+            obrigatoriedade = QStringLiteral("D");
+        progresso(QStringLiteral("Carregando Regras de Validação..."));
+        const QString pasta = pOpcoes.PastaRegras.isEmpty() ? m_dm.DiretorioRegras : pOpcoes.PastaRegras;
+        if (!QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("contexto.rgv"))))
+            throw TavirError(QStringLiteral("Os arquivos de validação XML não estão no diretório informado"));
+        if (!contexto.carregarContextoTxt(pasta))
+            throw TavirError(QStringLiteral("As regras de validação não puderam ser carregadas de %1.").arg(pasta));
+    } catch (const std::exception &e) {
+        res.Erro = mensagemDe(e);
+        return res;
+    }
+    contexto.MaxQtdErr = 0;
+    contexto.ArquivoValidar = pOpcoes.Arquivo;
+    TDadosAplicacao &dados = contexto.DadosAplicacao();
+    dados.TipoValidacao = QLatin1Char('I');
+    dados.Obrigatoriedade = obrigatoriedade.front();
+    const QString resultante = TOperacoesMovimento::calculaPerfilResultante(pOpcoes.PerfilContribuinte, obrigatoriedade);
+    if (!resultante.trimmed().isEmpty())
+        dados.PerfilValidacao = resultante.front();
+    dados.ExecutandoMigracao = false;
+
+    TValidadorZET validador;
+    validador.setLimpaCriticasCadaValidacao(true);
+    const QString periodoFiscal = ident.DataIniPeriodo.toString(QStringLiteral("yyyyMM"));
+    validador.OnRecuperaDadosAplicacao = [&](const QString &pNome, const QString &, TValor &pValor) {
+        if (pNome == QLatin1String("periodoFiscal")) {
+            pValor.ValueS = periodoFiscal;
+            pValor.ValueN = periodoFiscal.toInt();
+        }
+    };
+
+    // The validation pass: no record reaches an importer.
+    progresso(QStringLiteral("Lendo arquivo..."));
+    try {
+        res.Valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
+    } catch (const std::exception &e) {
+        res.Erro = mensagemDe(e);
+        return res;
+    }
+    if (!res.Valido) {
+        for (int i = 0; i < validador.Criticas()->Count(); ++i) {
+            const TCritica *c = validador.Criticas()->getItem(i);
+            res.Criticas << QStringLiteral("Linha %1, registro %2, campo %3: %4")
+                                .arg(c->NumLinhaArquivo())
+                                .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
+        }
+        return res;
+    }
+
+    // The taxpayer and a period that the file replaces.
+    // editar: the existing taxpayer is rewritten from the file; atualizar: its indicators are too
+    // (always for a taxpayer the import creates).
+    bool editarContribuinte = false;
+    bool atualizarContribuinte = true;
+    try {
+        TClientDataSet &contribuintes = m_dm.cdsContribuinte;
+        contribuintes.Close();
+        contribuintes.Open();
+        if (contribuintes.Locate(QStringLiteral("IE"), FbValue(ident.InscEstadual), loCaseInsensitive))
+            editarContribuinte = atualizarContribuinte = pergunta(QStringLiteral("O Contribuinte: \"%1\" já existe na tabela de Contribuintes cadastrados do "
+                                                            "aplicativo.\rDeseja atualizar seus dados?")
+                                                 .arg(ident.Contribuinte));
+        const QString mmyyyy = ident.DataIniPeriodo.toString(QStringLiteral("MMyyyy"));
+        res.MovimentoSubstituido = movimentoExistente(m_dm, mmyyyy, ident.InscEstadual, obrigatoriedade);
+    } catch (const std::exception &e) {
+        res.Erro = erroGravacao(e);
+        return res;
+    }
+    if (res.MovimentoSubstituido > 0 && !pergunta(kAvisoSubstituicao)) {
+        res.Cancelado = true;
+        return res;
+    }
+
+    TOperacoesMovimento motor(m_dm, pOpcoes.Ambiente);
+    TSubstituicaoMovimento substituicao(m_dm, pOpcoes.Ambiente);
+    try {
+        motor.FecharMovimento();
+        res.Movimento = substituicao.iniciaMovimentoNovo(res.MovimentoSubstituido);
+    } catch (const std::exception &e) {
+        res.Erro = erroGravacao(e);
+        res.Movimento = 0;
+        return res;
+    }
+    const int m = res.Movimento;
+
+    // The import pass and the writers of the collected blocks, in the import transaction. The
+    // records' statements need the control columns of every table, as the data module's layout has.
+    leiaute::completaCamposControle(contexto.Tabelas());
+    TControleTransacao transacao(m_dm.sqlCon);
+    TContextoImportacao ci;
+    ci.DataModule = &m_dm;
+    ci.ControleBase = m_dm.ControleBaseDados;
+    ci.setContexto(&contexto);
+    ci.setControleTransacao(&transacao);
+    ci.AtualizaProgressoImportacao = [&](const QString &t, bool &) { progresso(t); };
+    TImportaBloco0 &b0 = ci.Bloco0();
+    b0.setDataModule(&m_dm);
+    b0.setControleDB(m_dm.ControleBaseDados);
+    b0.setContexto(m_dm.Contexto());
+    b0.setExecutandoLerCapsula(false);
+    b0.setEditarContribuinte(editarContribuinte);
+    b0.setPerfilContribuinte(pOpcoes.PerfilContribuinte);
+    b0.setPerfilMovimento(resultante.left(1));
+    b0.setObrigatoriedadeMovimento(obrigatoriedade);
+    b0.MovimentoReservado = m;
+    b0.AdiaEdicaoContribuinte = true;
+    // Recorded at once, beside the import's transaction: a rollback of the taxpayer row must not
+    // take the record with it, or the removal would leave the taxpayer's drawn key counted.
+    b0.AoCriarContribuinte = [&](int c) {
+        FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        substituicao.registraContribuinteCriado(tr, m, c);
+        tr.commit();
+    };
+    ci.ParaCadaImportador([&](TImportaBlocoGenerico &i) {
+        i.setDataModule(&m_dm);
+        i.setControleDB(m_dm.ControleBaseDados);
+        i.setMovimento(m);
+    });
+
+    TDespachoBlocos despacho(ci);
+    QString falha;
+    despacho.Obrigatoriedade = obrigatoriedade.front();
+    validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
+        if (!ir || validador.QtdErrosValidacao() > 0)
+            return;
+        const qint64 linha = validador.RecNoLinhaAtual().value_or(0);
+        res.LinhasImportadas = linha;
+        try {
+            if (pOpcoes.AntesDeImportar)
+                pOpcoes.AntesDeImportar(*ir, linha);
+            despacho.LeuRegistro(*ir, linha);
+        } catch (const std::exception &e) {
+            // The validator keeps it as a critique of the line; the import reports it as it was.
+            if (falha.isEmpty())
+                falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + ir->IdRegistro()
+                        + QStringLiteral(")\r\n") + mensagemDe(e);
+            throw;
+        }
+    };
+    // A critique of the import pass ends it.
+    validador.OnErroValidacao = [](TFileCSV *, TCampoZET *, TRegistroZET *, TCritica *pCritica, TInterfaceRegistro *) {
+        throw TavirError(pCritica ? pCritica->MensagemErro() : QStringLiteral("Arquivo inválido."));
+    };
+
+    const auto descarta = [&](const std::exception &e) {
+        res.Erro = erroGravacao(e);
+        try {
+            if (transacao.EmTransacao())
+                transacao.rollbackTransaction();
+            ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
+        } catch (const std::exception &) {
+        }
+        try {
+            substituicao.descartaMovimentoNovo(m);
+        } catch (const std::exception &f) {
+            // The mark stays: the next start removes the period.
+            res.Avisos << mensagemDe(f);
+        }
+        res.Movimento = 0;
+    };
+
+    try {
+        dados.ExecutandoCalculosAutomaticos = true;
+        progresso(QStringLiteral("Importando..."));
+        bool valido = false;
+        try {
+            valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
+        } catch (const std::exception &) {
+            dados.ExecutandoCalculosAutomaticos = false;
+            if (!falha.isEmpty())
+                throw TavirError(falha);
+            throw;
+        }
+        dados.ExecutandoCalculosAutomaticos = false;
+        if (!falha.isEmpty())
+            throw TavirError(falha);
+        if (!valido) {
+            const TCritica *c = validador.Criticas()->Count() > 0 ? validador.Criticas()->getItem(0) : nullptr;
+            throw TavirError(c ? QStringLiteral("Linha %1, registro %2: %3").arg(c->NumLinhaArquivo()).arg(c->IdRegistro(), c->MensagemErro())
+                               : QStringLiteral("O arquivo não passou na validação durante a importação."));
+        }
+        if (!b0.MovimentoCriado() || m_dm.MovimentoAberto() != m)
+            throw TavirError(QStringLiteral("O arquivo não criou o movimento: o bloco 0 não foi importado."));
+        res.RegistrosNaoIncorporados = despacho.RegistrosNaoIncorporados.mid(2).trimmed();
+
+        if (!transacao.EmTransacao())
+            transacao.startTransaction();
+        TClientDataSet &movimentos = m_dm.cdsMovimento;
+        movimentos.Close();
+        movimentos.Open();
+        if (movimentos.Locate(QStringLiteral("MOVIMENTO"), FbValue(m))) {
+            movimentos.Edit();
+            movimentos.FieldByName(QStringLiteral("COMMOVIMENTO")).setAsString(despacho.IndicadorConteudo);
+            movimentos.Post();
+        }
+        const struct
+        {
+            const char *texto;
+            void (TContextoImportacao::*grava)();
+        } passos[] = {{"Importando Bloco A", &TContextoImportacao::GravaBlocoA}, {"Importando Bloco B", &TContextoImportacao::GravaBlocoB},
+                      {"Importando Bloco D", &TContextoImportacao::GravaBlocoD}, {"Importando Bloco I", &TContextoImportacao::GravaBlocoI},
+                      {"Importando Bloco J", &TContextoImportacao::GravaBlocoJ}, {"Importando Bloco Z", &TContextoImportacao::GravaBlocoZ},
+                      {"Importando Bloco 9", &TContextoImportacao::GravaBloco9}};
+        for (const auto &p : passos) {
+            progresso(QString::fromUtf8(p.texto));
+            (ci.*p.grava)();
+        }
+        progresso(QStringLiteral("Atualizando Movimento"));
+        // The counters stand at the last keys used before they are stored.
+        ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
+        ci.NumMovimento = m;
+        ci.sincronizaContadoresTabelasContexto();
+        transacao.commitTransaction();
+
+        // The last writes, with the swap: the period is whole only once they are in.
+        const QString ie = ident.InscEstadual;
+        substituicao.concluiMovimentoNovo(m, [&](FbTransaction &tr) {
+            b0.ConcluiContribuinte(editarContribuinte);
+            AtualizaIndicadoresContribuinte(m_dm, tr, m, despacho.Reg0030, atualizarContribuinte, ie);
+            tr.execute(QStringLiteral("update T101_IDENTIFICACAO set T101_IND_ED = 1 where T000_MOVIMENTO = :M"), {{QStringLiteral("M"), m}});
+        });
+    } catch (const std::exception &e) {
+        descarta(e);
+        return res;
+    }
+    res.Importado = true;
+
+    // The period is complete; what follows only refreshes values derived from it.
+    const auto tenta = [&](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            res.Avisos << mensagemDe(e);
+        }
+    };
+    tenta([&] {
+        if (precisaDefinirCFOPs(m_dm, m))
+            DefineCFOPs(m_dm, m);
+    });
+    tenta([&] { motor.FecharMovimento(); });
+    tenta([&] { motor.AtualizaSaldoCredorPeriodoAnterior(m); });
+    tenta([&] { m_dm.AtualizarDadosG620(m); });
+    // The automatic calculations run again before the next form that needs them.
+    tenta([&] { TDadosMovimento::AtualizaCalculoAutomatico(m_dm, m, QLatin1Char('S')); });
+    // The data module shows what the database now holds.
+    tenta([&] {
+        for (TClientDataSet *cds : {&m_dm.cdsMovimento, &m_dm.cdsContribuinte}) {
+            cds->Close();
+            cds->Open();
+        }
+    });
+    progresso(QStringLiteral("Arquivo processado."));
+    return res;
+}
+
+} // namespace tavir

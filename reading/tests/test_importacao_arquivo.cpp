@@ -1,0 +1,577 @@
+// Whole record files validated and imported into new periods through the import context, over
+// one started main data module of the test layout: rows and key counters as the file gives them,
+// a period of the same taxpayer and month replaced only by an import that succeeds, faults that
+// leave the database as it was, and a killed import that the next start undoes.
+
+#include "database/tabela_auto_incremento.h"
+#include "import/contexto_importacao.h"
+#include "import/importa_bloco_0.h"
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
+#include "periods/substituicao_movimento.h"
+#include "periods/tests/periodo_teste.h"
+#include "reading/despacho_blocos.h"
+#include "reading/importacao_arquivo.h"
+#include "rules/interface_registro.h"
+#include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/print_qt.h"
+
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+namespace tavir::test {
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// The header of a bookkeeping file (content 30), the only content the import takes.
+QByteArray comConteudoDeEscrituracao(QByteArrayView pLinha)
+{
+    QByteArray l = pLinha.toByteArray();
+    if (l.startsWith("|0000|")) {
+        QList<QByteArray> c = l.split('|');
+        c[15] = "30";
+        l = c.join('|');
+    }
+    return l;
+}
+
+// The folders, the database and the main data module shared by every test of the binary.
+class Ambiente : public Periodo
+{
+public:
+    void TestBody() override {}
+    void prepara()
+    {
+        SetUp();
+        if (HasFatalFailure())
+            return;
+        completaEsquema({
+            s("create table T371_LANCNFVALORPARCIAL (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
+              "T371_IND_PETR smallint, constraint PK_T371 primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
+            s("create table TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
+              "TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ varchar(14), "
+              "TA02_CPF varchar(11), TA02_IE varchar(14), TA02_UF varchar(2), primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
+            s("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_DEC numeric(18,2)"),
+        });
+        motor.reset();
+        reinicia();
+        // The taxpayer the engine's database holds was written without drawing its key.
+        dm->GeradorChaves().AtualizaID(s("CONTRIBUINTE"), s("CONTRIBUINTE"), 1);
+    }
+    //! Starts the data module again (after another process used the database).
+    void reinicia()
+    {
+        ASSERT_TRUE(inicia());
+        TClientDataSet *ident = dm->FindClientDataSet(s("cdsIdentificacao"));
+        ASSERT_NE(ident, nullptr);
+        ident->setCommandText(s("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
+    }
+    void encerra() { TearDown(); }
+    void fecha() { dm.reset(); }
+    TDM &modulo() { return *dm; }
+    const TPastasPrograma &folders() const { return pastas; }
+    using Inicio::anexa;
+    using Inicio::coluna;
+    using Inicio::executa;
+};
+
+Ambiente *ambiente = nullptr;
+
+class FimDoAmbiente : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (ambiente) {
+            ambiente->encerra();
+            delete ambiente;
+            ambiente = nullptr;
+        }
+    }
+};
+[[maybe_unused]] ::testing::Environment *const fimDoAmbiente = ::testing::AddGlobalTestEnvironment(new FimDoAmbiente);
+
+class ImportacaoArquivo : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!ambiente) {
+            ambiente = new Ambiente();
+            ambiente->prepara();
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        ASSERT_FALSE(ambiente->HasFailure());
+    }
+
+    static TDM &dm() { return ambiente->modulo(); }
+
+    //! A generated file with one line of every record of the layout, of the month and seed.
+    static QString arquivoCompleto(const QString &nome, int mes = 3, quint64 semente = 1, qint64 linhas = 400)
+    {
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = linhas;
+        o.Semente = semente;
+        o.Mes = mes;
+        o.TodosRegistros = true;
+        const QString caminho = tempDir() + QLatin1Char('/') + nome;
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        s_resumo = geraRegistros(o, [&](QByteArrayView l) { f.write(comConteudoDeEscrituracao(l) + "\r\n"); });
+        return caminho;
+    }
+
+    static QStringList linhasDe(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()));
+        return out;
+    }
+
+    static void escreve(const QString &arquivo, const QStringList &linhas)
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString &l : linhas)
+            f.write(l.toLatin1() + "\r\n");
+    }
+
+    static TResultadoImportacaoArquivo importa(const QString &arquivo,
+                                               std::function<void(const TInterfaceRegistro &, qint64)> antes = {},
+                                               QStringList *perguntas = nullptr)
+    {
+        TOpcoesImportacaoArquivo o;
+        o.Arquivo = arquivo;
+        o.PastaRegras = ambiente->folders().instalacao + s("/RegrasValidacao");
+        // The test layout's records belong to documents D and E (block 9 of a file with blocks G
+        // and 8 would say S).
+        o.Obrigatoriedade = s("D");
+        o.AntesDeImportar = std::move(antes);
+        o.Pergunta = [perguntas](const QString &p) {
+            if (perguntas)
+                perguntas->append(p);
+            return true;
+        };
+        return TImportacaoArquivo(dm()).Executa(o);
+    }
+
+    //! Every row of every table of the database, as text, sorted.
+    static QStringList todasAsLinhas()
+    {
+        FbAttachment a;
+        ambiente->anexa(a);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        QStringList tabelas;
+        {
+            FbStatement stmt(tr, s("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+                                   "and rdb$view_blr is null order by 1"));
+            FbResultSet rs = stmt.openCursor(tr);
+            while (rs.next())
+                tabelas.append(rs.asText(0));
+        }
+        QStringList out;
+        for (const QString &t : tabelas) {
+            FbStatement stmt(tr, QStringLiteral("select * from \"%1\"").arg(t));
+            FbResultSet rs = stmt.openCursor(tr);
+            while (rs.next()) {
+                QString linha = t;
+                for (int i = 0; i < rs.columnCount(); ++i)
+                    linha += QLatin1Char('|') + (rs.isNull(i) ? s("<nulo>") : rs.asText(i));
+                out.append(linha);
+            }
+        }
+        out.sort();
+        return out;
+    }
+
+    //! The rows only one of the two lists holds, each marked "+" (in a) or "-" (in b).
+    static QStringList diferenca(const QStringList &a, const QStringList &b)
+    {
+        QStringList out;
+        const QSet<QString> sa(a.begin(), a.end()), sb(b.begin(), b.end());
+        for (const QString &l : a)
+            if (!sb.contains(l))
+                out.append(QLatin1Char('+') + l);
+        for (const QString &l : b)
+            if (!sa.contains(l))
+                out.append(QLatin1Char('-') + l);
+        return out;
+    }
+
+    static QString um(const QString &sql) { return ambiente->coluna(sql).value(0); }
+
+    //! Rows of the period in each layout table that has a period column, "TABLE=n" for n > 0.
+    static QStringList linhasDoMovimento(int m)
+    {
+        QStringList out;
+        TTabelas &tabelas = dm().Contexto()->Tabelas();
+        for (int i = 0; i < tabelas.Count(); ++i) {
+            const TTabela &t = *tabelas.getItem(i);
+            const QString n = um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t.NomeCompleto()).arg(m));
+            if (n.toInt() > 0)
+                out.append(t.NomeCompleto() + QLatin1Char('=') + n);
+        }
+        return out;
+    }
+
+    static TResumoGeracaoRegistros s_resumo;
+};
+
+TResumoGeracaoRegistros ImportacaoArquivo::s_resumo;
+
+// The rows the file gives each table: one per line of the table's first record, for the tables
+// that keep one record each (the others merge lines into rows).
+QMap<QString, qint64> linhasEsperadas(const TResumoGeracaoRegistros &r)
+{
+    QMap<QString, qint64> out;
+    TTabelas &tabelas = ambiente->modulo().Contexto()->Tabelas();
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        const TTabela &t = *tabelas.getItem(i);
+        if (t.CountReg() != 1)
+            continue;
+        const QString id = t.getRegistro(0)->Id();
+        // G610 and G615 are never imported; the block G importer does not write G175.
+        if (id == QLatin1String("G610") || id == QLatin1String("G615") || id == QLatin1String("G175"))
+            continue;
+        if (r.QtdPorRegistro.value(id) > 0)
+            out.insert(t.NomeCompleto(), r.QtdPorRegistro.value(id));
+    }
+    return out;
+}
+
+TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinhasEOsContadores)
+{
+    const QString arquivo = arquivoCompleto(s("completo.txt"));
+    const TResumoGeracaoRegistros resumo = s_resumo;
+    QStringList perguntas;
+    const TResultadoImportacaoArquivo r = importa(arquivo, {}, &perguntas);
+    ASSERT_TRUE(r.Valido) << r.Erro.toStdString() << r.Criticas.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Erro.isEmpty());
+    const int m = r.Movimento;
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(r.MovimentoSubstituido, 0);
+    EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(QLatin1Char('\n')).toStdString();
+    // G610 and G615 are never imported; the other records all belong to obligation D.
+    EXPECT_EQ(r.RegistrosNaoIncorporados, s("G610 , G615"));
+
+    // Complete and closed: no mark, the period row of the file's month and taxpayer.
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    EXPECT_EQ(um(QStringLiteral("select PERIODO_FISCAL from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("032024"));
+    EXPECT_EQ(um(QStringLiteral("select T101_IND_ED from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)), s("1"));
+    EXPECT_EQ(dm().MovimentoAberto(), -1);
+
+    // Every single-record table holds one row per line of its record.
+    const QMap<QString, qint64> esperadas = linhasEsperadas(resumo);
+    ASSERT_GT(esperadas.size(), 50);
+    QStringList diferencas;
+    for (auto it = esperadas.cbegin(); it != esperadas.cend(); ++it) {
+        const QString n = um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(it.key()).arg(m));
+        if (n.toLongLong() != it.value())
+            diferencas << it.key() + QStringLiteral(": arquivo %1, banco %2").arg(it.value()).arg(n);
+    }
+    EXPECT_TRUE(diferencas.isEmpty()) << diferencas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = %1").arg(m)).toLongLong(),
+              resumo.QtdParticipantes);
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)).toLongLong(), resumo.QtdDocumentos);
+
+    // The stored key counters of the listed tables stand at their largest keys.
+    QStringList contadores;
+    TTabelas &tabelas = dm().Contexto()->Tabelas();
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        const TTabela &t = *tabelas.getItem(i);
+        if (!TContextoImportacao::TabelaSincronizada(t.Nome))
+            continue;
+        const QString coluna = t.Tipo == 1 ? s("T001_SEQUENCIAL") : QStringLiteral("T002_%1_INCREMENTO").arg(t.Tipo - 2);
+        if (t.Tipo != 1 && !t.TemIncremento)
+            continue;
+        const QString maior = um(QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = %3").arg(coluna, t.NomeCompleto()).arg(m));
+        if (maior == s("nulo"))
+            continue;
+        const QString contador = um(QStringLiteral("select max(VALOR) from CONTROLEAUTOINCREMENTO where TABELA = '%1' and CAMPO = '%2'")
+                                        .arg(TContextoImportacao::ChaveContador(m, t), coluna));
+        if (contador != maior)
+            contadores << t.NomeCompleto() + QStringLiteral(": maior %1, contador %2").arg(maior, contador);
+    }
+    EXPECT_TRUE(contadores.isEmpty()) << contadores.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
+{
+    const QString arquivo = arquivoCompleto(s("substitui.txt"), 5, 7);
+    const TResultadoImportacaoArquivo primeira = importa(arquivo);
+    ASSERT_TRUE(primeira.Importado) << primeira.Erro.toStdString() << primeira.Criticas.join(QLatin1Char('\n')).toStdString();
+    const QStringList linhasPrimeira = linhasDoMovimento(primeira.Movimento);
+    ASSERT_FALSE(linhasPrimeira.isEmpty());
+    const QString contribuintes = um(s("select count(*) from CONTRIBUINTE"));
+    const QString contribuinte =
+        um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(primeira.Movimento));
+    ambiente->executa({QStringLiteral("update CONTRIBUINTE set FANTASIA = 'Fantasia de antes' where CONTRIBUINTE = %1").arg(contribuinte)});
+
+    QStringList perguntas;
+    const TResultadoImportacaoArquivo segunda = importa(arquivo, {}, &perguntas);
+    ASSERT_TRUE(segunda.Importado) << segunda.Erro.toStdString();
+    EXPECT_EQ(segunda.MovimentoSubstituido, primeira.Movimento);
+    EXPECT_NE(segunda.Movimento, primeira.Movimento);
+    // The taxpayer question, then the replacement warning.
+    ASSERT_EQ(perguntas.size(), 2);
+    EXPECT_TRUE(perguntas[0].startsWith(s("O Contribuinte: \""))) << perguntas[0].toStdString();
+    EXPECT_TRUE(perguntas[1].startsWith(s("A T E N Ç Ã O\r\rJá existe na base do TAVIR um movimento deste mesmo período")));
+    // The old period is gone with all its rows; the new one holds the same rows; one taxpayer.
+    EXPECT_EQ(um(QStringLiteral("select count(*) from MOVIMENTO where MOVIMENTO = %1").arg(primeira.Movimento)), s("0"));
+    EXPECT_TRUE(linhasDoMovimento(primeira.Movimento).isEmpty());
+    EXPECT_EQ(linhasDoMovimento(segunda.Movimento), linhasPrimeira);
+    EXPECT_EQ(um(s("select count(*) from CONTRIBUINTE")), contribuintes);
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    // Asked to, the import rewrote the taxpayer from the file, in its last step.
+    EXPECT_EQ(um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(segunda.Movimento)), contribuinte);
+    EXPECT_NE(um(QStringLiteral("select FANTASIA from CONTRIBUINTE where CONTRIBUINTE = %1").arg(contribuinte)), s("Fantasia de antes"));
+}
+
+// A fault at a record leaves every table as it was, also when the file replaces a period.
+TEST_F(ImportacaoArquivo, FalhaNumRegistroDeixaOBancoComoEstava)
+{
+    const QString arquivo = arquivoCompleto(s("falha.txt"), 7, 11);
+    const QStringList linhas = linhasDe(arquivo);
+    // The first document of block C comes after block 0 was committed.
+    const qint64 linhaC = linhas.indexOf(linhas.filter(s("|C020|")).value(0)) + 1;
+    ASSERT_GT(linhaC, 20);
+
+    struct Caso
+    {
+        const char *nome;
+        qint64 linha;
+        bool substitui;
+    };
+    for (const Caso &c : {Caso{"registro 20", 20, false}, Caso{"primeiro documento", linhaC, false}, Caso{"registro 20, substituindo", 20, true},
+                          Caso{"primeiro documento, substituindo", linhaC, true}}) {
+        SCOPED_TRACE(c.nome);
+        int antigo = 0;
+        if (c.substitui && um(s("select count(*) from MOVIMENTO m join T101_IDENTIFICACAO i on i.T000_MOVIMENTO = m.MOVIMENTO "
+                                "where m.PERIODO_FISCAL = '072024'")) == s("0")) {
+            const TResultadoImportacaoArquivo r = importa(arquivo);
+            ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+            antigo = r.Movimento;
+        }
+        // The taxpayer's registration as the user changed it: only an import that succeeds
+        // rewrites it from the file.
+        ambiente->executa({s("update CONTRIBUINTE set FANTASIA = 'Fantasia de antes' where CONTRIBUINTE > 1")});
+        const QStringList antes = todasAsLinhas();
+        QString id;
+        const TResultadoImportacaoArquivo r = importa(arquivo, [&](const TInterfaceRegistro &ir, qint64 linha) {
+            if (linha == c.linha) {
+                id = ir.IdRegistro();
+                throw EDatabaseError(s("violação provocada na gravação"));
+            }
+        });
+        EXPECT_TRUE(r.Valido);
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_EQ(r.Erro, s("Erro na gravação das informações:Exception(Falha no processamento do evento de leitura do registro (") + id
+                              + s(")\r\nviolação provocada na gravação)"));
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+        if (antigo > 0) {
+            EXPECT_EQ(um(QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(antigo)), s("F"));
+        }
+    }
+}
+
+TEST_F(ImportacaoArquivo, CriticaNoRegistro20NaoTocaNoBanco)
+{
+    const QString arquivo = arquivoCompleto(s("critica.txt"), 8, 13);
+    QStringList linhas = linhasDe(arquivo);
+    ASSERT_GT(linhas.size(), 20);
+    // A record id the layout does not have.
+    linhas[19] = s("|0XYZ|1|");
+    escreve(arquivo, linhas);
+    const QStringList antes = todasAsLinhas();
+    const TResultadoImportacaoArquivo r = importa(arquivo);
+    EXPECT_FALSE(r.Valido);
+    EXPECT_FALSE(r.Importado);
+    ASSERT_FALSE(r.Criticas.isEmpty());
+    EXPECT_TRUE(r.Criticas.filter(s("Linha 20,")).size() > 0) << r.Criticas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+}
+
+// A process killed in the middle of an import leaves the database opening with the old period
+// whole; the start removes the half-imported one.
+TEST_F(ImportacaoArquivo, ProcessoMortoNoMeioDaImportacaoDeixaOAntigoEORemoveNoInicio)
+{
+    const QString arquivo = arquivoCompleto(s("morto.txt"), 9, 17);
+    const TResultadoImportacaoArquivo antigo = importa(arquivo);
+    ASSERT_TRUE(antigo.Importado) << antigo.Erro.toStdString();
+    const QStringList linhasAntigo = linhasDoMovimento(antigo.Movimento);
+    const QStringList antes = todasAsLinhas();
+    ambiente->fecha();
+
+    QProcess filho;
+    const TPastasPrograma &p = ambiente->folders();
+    filho.start(s(TAVIR_IMPORTACAO_ARQUIVO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo, s("E001")});
+    ASSERT_TRUE(filho.waitForStarted(30000));
+    QByteArray saida;
+    while (!saida.contains("importando") && filho.state() == QProcess::Running)
+        if (filho.waitForReadyRead(120000))
+            saida += filho.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("importando")) << saida.constData() << filho.readAllStandardError().constData();
+    const int m = saida.mid(saida.indexOf("importando") + 11).trimmed().toInt();
+    ASSERT_GT(m, antigo.Movimento);
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(30000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+
+    ambiente->reinicia();
+    // Blocks 0 and C were committed under the incomplete mark; the old period is untouched.
+    EXPECT_EQ(ambiente->coluna(s("select MOVIMENTO || SITUACAO from MOVIMENTOPENDENTE")), QStringList{QString::number(m) + s("I")});
+    EXPECT_GT(um(QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)).toInt(), 0);
+    EXPECT_EQ(linhasDoMovimento(antigo.Movimento), linhasAntigo);
+    TSubstituicaoMovimento(dm()).retomaPendencias();
+    EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+}
+
+// --- The dispatch without a database: records of another obligation ------------------------------
+
+TEST_F(ImportacaoArquivo, RegistrosDeOutraObrigatoriedadeSaoListadosUmaVezEmOrdem)
+{
+    TContextoImportacao ci;
+    TDespachoBlocos d(ci);
+    d.Obrigatoriedade = QLatin1Char('Q');
+    TInterfaceRegistro ir(dm().Contexto());
+    const auto le = [&](const char *id, std::initializer_list<std::pair<const char *, const char *>> campos = {}) {
+        ir.setIdRegistro(s(id));
+        ir.Clear();
+        ir.setIdRegistro(s(id));
+        for (const auto &[n, v] : campos)
+            ir.FieldByName(s(n))->setAsString(s(v));
+        d.LeuRegistro(ir, 1);
+    };
+    le("0000");
+    le("0150", {{"COD_PART", "12"}});
+    le("0150", {{"COD_PART", "7"}});
+    le("0150", {{"COD_PART", "ABC"}});
+    le("0400", {{"COD_NAT", "2,5"}});
+    le("0990");
+    EXPECT_EQ(d.ProcessaBlocoAtual, nullptr);
+    le("A001");
+    EXPECT_EQ(d.ProcessaBlocoAtual, &ProcessaRegistroBlocoA);
+    le("A990");
+    // After the block's end no handler is set: a stray record is neither imported nor listed.
+    le("A010");
+    EXPECT_EQ(d.ProcessaBlocoAtual, nullptr);
+    le("C001");
+    le("C990");
+    le("9999");
+    EXPECT_EQ(d.RegistrosNaoIncorporados, s(" , 0000 , 0150 , 0400 , 0990 , A001 , A990 , C001 , C990"));
+    EXPECT_EQ(d.MaxCodPar, 12);
+    EXPECT_EQ(d.MaxNatOper, 2);
+    le("0400", {{"COD_NAT", "3,5"}});
+    EXPECT_EQ(d.MaxNatOper, 4);
+}
+
+TEST_F(ImportacaoArquivo, SelecionaMetodoPelaAberturaDoBloco)
+{
+    TInterfaceRegistro ir(dm().Contexto());
+    const struct
+    {
+        const char *id;
+        TProcessaRegistroBloco metodo;
+    } casos[] = {{"0000", ProcessaRegistroBloco0}, {"A001", ProcessaRegistroBlocoA}, {"C001", ProcessaRegistroBlocoC},
+                 {"E001", ProcessaRegistroBlocoE}, {"G001", ProcessaRegistroBlocoG}, {"8001", ProcessaRegistroBloco8},
+                 {"9001", ProcessaRegistroBloco9}, {"0001", nullptr},                {"C020", nullptr},
+                 {"9999", nullptr}};
+    for (const auto &c : casos) {
+        ir.setIdRegistro(s(c.id));
+        EXPECT_EQ(SelecionaMetodo(ir), c.metodo) << c.id;
+    }
+}
+
+// --- The key counters of the context ----------------------------------------------------------------
+
+TEST_F(ImportacaoArquivo, ContadoresDoContextoSobemDoBancoENuncaDescem)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContextoTxt(ambiente->folders().instalacao + s("/RegrasValidacao")));
+    TTabela *participante = ctx.Tabelas().getTabelaByName(s("PARTICIPANTE"));
+    TTabela *docnf = ctx.Tabelas().getTabelaByName(s("DOCNF"));
+    ASSERT_TRUE(participante && docnf);
+    EXPECT_EQ(TContextoImportacao::ChaveContador(7, *participante), s("0000007T110_PARTICIPANTE"));
+    EXPECT_EQ(TContextoImportacao::ChaveContador(12345678, *participante), s("12345678T110_PARTICIPANTE"));
+
+    const int m = 4711;
+    TTabelaAutoIncremento &g = dm().GeradorChaves();
+    g.AtualizaID(TContextoImportacao::ChaveContador(m, *participante), s("T001_SEQUENCIAL"), 40);
+    g.AtualizaID(TContextoImportacao::ChaveContador(m, *docnf), s("T001_SEQUENCIAL"), 9);
+    TContextoImportacao ci;
+    ci.DataModule = &dm();
+    ci.setContexto(&ctx);
+    ci.NumMovimento = m;
+    participante->IdSeq = 10;
+    docnf->IdSeq = 25;
+    ci.atualizaContadoresTabelasContexto();
+    EXPECT_EQ(participante->IdSeq, 40);
+    EXPECT_EQ(docnf->IdSeq, 25);
+
+    // Stored back: raised where the table drew further, never lowered, a table at 0 untouched.
+    participante->IdSeq = 55;
+    docnf->IdSeq = 0;
+    ci.sincronizaContadoresTabelasContexto();
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *participante), s("T001_SEQUENCIAL")), 55);
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *docnf), s("T001_SEQUENCIAL")), 9);
+    g.AtualizaID(TContextoImportacao::ChaveContador(m, *participante), s("T001_SEQUENCIAL"), 80);
+    ci.sincronizaContadoresTabelasContexto();
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *participante), s("T001_SEQUENCIAL")), 80);
+    // A table outside the list keeps its counter whatever its IdSeq.
+    for (int i = 0; i < ctx.Tabelas().Count(); ++i) {
+        TTabela *t = ctx.Tabelas().getItem(i);
+        if (t->Tipo != 1 || TContextoImportacao::TabelaSincronizada(t->Nome))
+            continue;
+        g.AtualizaID(TContextoImportacao::ChaveContador(m, *t), s("T001_SEQUENCIAL"), 3);
+        t->IdSeq = 99;
+        ci.sincronizaContadoresTabelasContexto();
+        EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *t), s("T001_SEQUENCIAL")), 3) << t->NomeCompleto().toStdString();
+        break;
+    }
+    ci.setContexto(nullptr);
+}
+
+TEST_F(ImportacaoArquivo, LigarAdicionarCarregaOsCadastrosUmaVezEEmprestaAosBlocos)
+{
+    TContextoImportacao ci;
+    ci.DataModule = &dm();
+    ci.ControleBase = dm().ControleBaseDados;
+    ci.setContexto(dm().Contexto());
+    ci.ParaCadaImportador([&](TImportaBlocoGenerico &i) { i.setDataModule(&dm()); });
+    ci.setExecutandoAdicionar(true);
+    TListaValoresParticipante *participantes = ci.Bloco0().LstBinariaParticipantes();
+    ASSERT_NE(participantes, nullptr);
+    ASSERT_NE(ci.Bloco0().LstBinariaObservacoes(), nullptr);
+    EXPECT_TRUE(ci.BlocoC().ExecutandoAdicionar && ci.Bloco9().ExecutandoAdicionar);
+    EXPECT_EQ(ci.BlocoC().LstBinariaObservacoes, ci.Bloco0().LstBinariaObservacoes());
+    EXPECT_EQ(ci.BlocoC().LstBinariaParticipantesCNPJ, ci.Bloco0().LstBinariaParticipantesCNPJ());
+    EXPECT_EQ(ci.BlocoE().LstBinariaCodParticipantes, ci.Bloco0().LstBinariaCodParticipantes());
+    ci.setExecutandoAdicionar(false);
+    EXPECT_FALSE(ci.BlocoC().ExecutandoAdicionar);
+    ci.setExecutandoAdicionar(true);
+    EXPECT_EQ(ci.Bloco0().LstBinariaParticipantes(), participantes);
+    ci.setContexto(nullptr);
+}
+
+} // namespace
+} // namespace tavir::test
