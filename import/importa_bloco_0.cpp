@@ -378,7 +378,10 @@ void TImportaBloco0::PersisteBloco0(bool FlgEditar, const QString &pPerfilContri
         throw EImportacao(QStringLiteral("A identificação do arquivo (0000) ou o módulo de dados não foi definido."));
     if (!passo(QStringLiteral("Importando Bloco 0 - Contribuinte")))
         return;
-    PersisteContribuinte(FlgEditar && !AdiaEdicaoContribuinte, pPerfilContribuinte);
+    // With the rewrite left for the end, an existing taxpayer is only looked up: even a post with
+    // nothing changed would rewrite its row in a transaction a failed import does not undo.
+    if (!AdiaEdicaoContribuinte || !localizaContribuinte())
+        PersisteContribuinte(FlgEditar && !AdiaEdicaoContribuinte, pPerfilContribuinte);
     if (!passo(QStringLiteral("Importando Bloco 0 - Movimento")))
         return;
     PersisteMovimento(FCodContribuinte, pPerfilContribuinte, pPerfilMovimento, pObrigatoriedadeMovimento);
@@ -469,6 +472,15 @@ void TImportaBloco0::PersisteBloco0(bool FlgEditar, const QString &pPerfilContri
     }
 }
 
+bool TImportaBloco0::localizaContribuinte()
+{
+    TClientDataSet &c = dataSet(QStringLiteral("CdsContribuinte"));
+    if (!c.Locate(QStringLiteral("IE"), FbValue(Identificacao()->Texto(u"InscricaoEstadual")), loCaseInsensitive))
+        return false;
+    FCodContribuinte = c.FieldByName(QStringLiteral("CONTRIBUINTE")).AsInteger();
+    return true;
+}
+
 void TImportaBloco0::PersisteContribuinte(bool FlagEditar, const QString &)
 {
     TRegistroDeclarado &ident = *Identificacao();
@@ -545,8 +557,7 @@ void TImportaBloco0::ConcluiContribuinte(bool FlgEditar)
 {
     if (!Identificacao() || !DataModule())
         throw EImportacao(QStringLiteral("A identificação do arquivo (0000) ou o módulo de dados não foi definido."));
-    if (FlgEditar)
-        PersisteContribuinte(true, FPerfilContribuinte);
+    PersisteContribuinte(FlgEditar, FPerfilContribuinte);
     bool temContador = true;
     if (TClientDataSet *contador = DataModule()->FindClientDataSet(QStringLiteral("CdsContador"))) {
         contador->Close();

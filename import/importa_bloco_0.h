@@ -66,6 +66,9 @@ public:
                         const QString &pObrigatoriedadeMovimento);
     //! The taxpayer of the file's IE (any letter case), created when missing; sets CodContribuinte.
     void PersisteContribuinte(bool FlagEditar, const QString &PerfilContribuinte);
+    //! Sets CodContribuinte from the taxpayer of the file's IE without touching its row; false
+    //! when there is none.
+    bool localizaContribuinte();
     //! The new period of the taxpayer; sets Movimento, MovimentoCriado and the open period.
     void PersisteMovimento(int pCodContribuinte, const QString &pPerfilContribuinte, const QString &pPerfilMovimento,
                            const QString &pObrigatoriedadeMovimento);
