@@ -552,9 +552,11 @@ QString TRecursosEdicao::ResgataValorPadrao(QObject *Sender, TField *Field, TStr
     int j = 0;
     for (qsizetype i = 0; i < corpo.size() && j < t.size(); ++i) {
         const QChar m = corpo.at(i);
-        if (m == u'0' || m == u'9' || m == u'#' || m == u'a' || m == u'A' || m == u'c' || m == u'C' || m == u'L' || m == u'l')
+        if (m == u'\\' && i + 1 < corpo.size())
+            out += corpo.at(++i);
+        else if (QStringLiteral("09#aAcCLl").contains(m))
             out += t.at(j++);
-        else if (m != u'!' && m != u'>' && m != u'<' && m != u'\\')
+        else if (m != u'!' && m != u'>' && m != u'<')
             out += m;
     }
     return out + t.mid(j);

@@ -482,6 +482,20 @@ void TFrmPadFormManEdit::closeEvent(QCloseEvent *e)
         Edicao.FormClose();
 }
 
+bool TFrmPadFormManEdit::eventFilter(QObject *o, QEvent *e)
+{
+    // The filter caption opens the filter dialog.
+    if (o == lbFiltro && e->type() == QEvent::MouseButtonRelease) {
+        try {
+            btnFiltroClick();
+        } catch (const TavirError &erro) {
+            MessageBox(this, erro.message(), QApplication::applicationDisplayName(), TIconeMensagem::Nenhum);
+        }
+        return true;
+    }
+    return TFrmPadFormMan::eventFilter(o, e);
+}
+
 void TFrmPadFormManEdit::keyPressEvent(QKeyEvent *e)
 {
     if (Edicao.FormKeyDown(e)) {

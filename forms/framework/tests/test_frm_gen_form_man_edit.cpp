@@ -1,4 +1,5 @@
 #include "database/datamodules/dm_generico.h"
+#include "layout/contexto_zet.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
 #include "platform/ui/dialogos.h"
@@ -304,6 +305,115 @@ TEST(FormEdicao, FiltroDoDataSetVoltaAoFechar)
         EXPECT_EQ(cds.Filtered(), c.filtradoFim);
         form.ligaDataSet(nullptr);
     }
+}
+
+} // namespace
+} // namespace tavir
+
+namespace tavir {
+namespace {
+
+// Prepares fixed lines as the document's, as the file generation would for the edited record.
+class ContextoLinhas : public TGenericContextoValidacao
+{
+public:
+    ContextoLinhas(QStringList pLinhas, int pInicio, int pFim)
+        : TGenericContextoValidacao(nullptr), m_linhas(std::move(pLinhas)), m_inicio(pInicio), m_fim(pFim)
+    {
+    }
+    void preparaRegistros(const QString &pRegistroId) override
+    {
+        pedido = pRegistroId;
+        Registros = m_linhas;
+        NoRegistroInicioDoc = m_inicio;
+        NoRegistroFimDoc = m_fim;
+    }
+    QString pedido;
+
+private:
+    QStringList m_linhas;
+    int m_inicio, m_fim;
+};
+
+TEST(FormEdicao, ConfirmarValidaORegistroEListaSoOsErrosDoDocumento)
+{
+    TContextoZET leiaute;
+    ASSERT_TRUE(leiaute.carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_PLANO)));
+    QStringList caixas;
+    auto anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.texto;
+        return TRespostaMensagem::Ok;
+    });
+    TClientDataSet cds(QStringLiteral("cdsParticipante"));
+    cds.FieldDefs().Add(QStringLiteral("T110_COD_PART"), TFieldType::ftString, 60);
+    cds.CreateDataSet();
+    TColecaoForms colecao;
+    TConfigForm entrada(&colecao);
+    entrada.TiposRegistro = QStringList{QStringLiteral("0150")};
+    TFrmGenFormManEdit form;
+    form.setConfiguracoes(&entrada);
+    form.ligaDataSet(&cds);
+    form.Edicao.ContextoLeiauteProprio = &leiaute;
+    // Unknown records on lines 2 to 4: only line 3 belongs to the edited document.
+    const QString ruim = QStringLiteral("|X999|1|");
+    ContextoLinhas comErros({QStringLiteral("|0000|LFPD|01012024|31012024|EMPRESA TESTE|00000000000000|DV|00000000000000|5300108|||"
+                                            "|0100|0|10|1058||||"),
+                             ruim, ruim, ruim},
+                            3, 3);
+    form.Edicao.ContextoValidacaoProprio = &comErros;
+    cds.Append();
+    cds.FieldByName(QStringLiteral("T110_COD_PART")).setAsString(QStringLiteral("P1"));
+    EXPECT_FALSE(form.ConfirmaRegistro());
+    EXPECT_EQ(comErros.pedido, QStringLiteral("0150"));
+    EXPECT_EQ(cds.State(), TDataSetState::dsInsert);
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_EQ(caixas.at(0), QStringLiteral("Preenchimento incorreto dos campos.\r\nVerifique a guia Erros de Validação."));
+    const QStringList listadas = criticasListadas(form.Edicao);
+    ASSERT_FALSE(listadas.isEmpty());
+    for (const QString &l : listadas)
+        EXPECT_EQ(l.section(u'|', 0, 0), QStringLiteral("3")) << l.toStdString();
+    EXPECT_GT(form.Edicao.ValidadorZET->Criticas()->Count(), listadas.size());
+    const int aba = form.PgcPage->indexOf(form.Edicao.TshErrosValidacao);
+    EXPECT_TRUE(form.PgcPage->isTabVisible(aba));
+    EXPECT_EQ(leiaute.Validador, nullptr);
+
+    // Nothing prepared, nothing found: the record is posted and the page of critiques hides.
+    ContextoLinhas semLinhas({}, -1, -1);
+    form.Edicao.ContextoValidacaoProprio = &semLinhas;
+    EXPECT_TRUE(form.ConfirmaRegistro());
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(cds.RecordCount(), 1);
+    EXPECT_TRUE(form.Edicao.dmCriticas.IsEmpty());
+    EXPECT_FALSE(form.PgcPage->isTabVisible(aba));
+    EXPECT_EQ(caixas.size(), 1);
+    form.ligaDataSet(nullptr);
+    form.setConfiguracoes(nullptr);
+    setRespondedorMensagens(anterior);
+}
+
+TEST(FormEdicao, RotuloDoRegistro)
+{
+    TClientDataSet cds(QStringLiteral("cdsCodigos"));
+    cds.FieldDefs().Add(QStringLiteral("CODIGO"), TFieldType::ftInteger);
+    cds.CreateDataSet();
+    TFrmGenFormManEdit form;
+    form.ligaDataSet(&cds);
+    for (int i = 1; i <= 12; ++i) {
+        cds.Append();
+        cds.FieldByName(QStringLiteral("CODIGO")).setAsInteger(i);
+        cds.Post();
+    }
+    cds.setRecNo(3);
+    form.Edicao.dtsGenericoDataChange();
+    EXPECT_EQ(form.Edicao.TcxLabelRecno->text(), QStringLiteral("3 / 12 "));
+    // Ctrl+Alt+Shift+F9 hides the label; a hidden label is not refreshed.
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_F9, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form.Edicao.FormKeyDown(&k));
+    EXPECT_FALSE(form.Edicao.TcxLabelRecno->isVisibleTo(form.TshPesquisa));
+    cds.setRecNo(5);
+    form.Edicao.dtsGenericoDataChange();
+    EXPECT_EQ(form.Edicao.TcxLabelRecno->text(), QStringLiteral("3 / 12 "));
+    form.ligaDataSet(nullptr);
 }
 
 } // namespace
