@@ -285,7 +285,7 @@ void TRecursosEdicao::OnExitNextPage(int pUltimaTecla)
 void TRecursosEdicao::dtsGenericoDataChange()
 {
     TDataSet *ds = m_form.DtsGenerico.DataSet();
-    if (!ds || !ds->Active() || !TcxLabelRecno->isVisibleTo(m_form.TshPesquisa))
+    if (RotuloPelaPaginacao || !ds || !ds->Active() || !TcxLabelRecno->isVisibleTo(m_form.TshPesquisa))
         return;
     const int n = ds->RecNo();
     TcxLabelRecno->setText(n <= 0 ? QString::number(ds->RecordCount()) + QLatin1Char(' ')

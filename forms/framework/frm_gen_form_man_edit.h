@@ -65,6 +65,8 @@ public:
     //! The open period's profile bit for the entry's direction, and its marker bits.
     int Perfil = 0;
     int Marcador = 0;
+    //! The record label is kept by the paging steps (the paged form), not by the record moves.
+    bool RotuloPelaPaginacao = false;
 
     //! The profile mask of a control's tag (remainder by 2^18, with the tag's sign).
     static int mascaraPerfil(int pTag) noexcept { return pTag % 262144; }

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <typeinfo>
+
 namespace tavir {
 
 namespace {
@@ -275,6 +277,7 @@ TFrmPadFormManEdit::TFrmPadFormManEdit(QWidget *pPai) : TFrmPadFormMan(pPai), Ed
 {
     setWindowTitle(QStringLiteral("PadFormManEdit"));
     Edicao.FormCreate();
+    Edicao.RotuloPelaPaginacao = true;
     dspGenericoConsultaPaginacao.setDataSet(&sqldsGenericoConsultaPaginacao);
     dspGenericoConsultaPaginacao.UpdateMode = TUpdateMode::upWhereKeyOnly;
     dspGenericoConsultaPaginacao.Options = poAllowMultiRecordUpdates | poAllowCommandText | poUseQuoteChar;
@@ -368,7 +371,9 @@ bool TFrmPadFormManEdit::ValidaRegistroEmEdicao()
         TGenericContextoValidacao *cv = Edicao.contextoValidacao();
         TConfigForm *cfg = Configuracoes();
         QString classe;
-        if (!cv || !cfg || cv->verificaCdsPadrao(cfg->TiposRegistro.value(0), DataSetEditado(), classe))
+        // The data module's placeholder context generates no lines, so there is nothing to compare.
+        if (!cv || !cfg || typeid(*cv) == typeid(TGenericContextoValidacao) ||
+            cv->verificaCdsPadrao(cfg->TiposRegistro.value(0), DataSetEditado(), classe))
             return true;
         MessageBox(this, QStringLiteral("Erro: DataSet padrão diferente do DataSet de validação,\rdesenvolvedor corrigir a class ") + classe +
                              QLatin1Char('.'),

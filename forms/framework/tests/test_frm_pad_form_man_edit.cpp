@@ -333,3 +333,72 @@ TEST(FormPaginado, ConversaoDoFiltro)
 
 } // namespace
 } // namespace tavir
+
+#include "database/datamodules/dm_generico.h"
+#include "layout/contexto_zet.h"
+#include "platform/ui/dialogos.h"
+
+namespace tavir {
+namespace {
+
+// A line generator that reads the given data module's dataset, or another one.
+class ContextoDoGerador : public TGenericContextoValidacao
+{
+public:
+    explicit ContextoDoGerador(bool pMesmo) : TGenericContextoValidacao(nullptr), m_mesmo(pMesmo) {}
+    bool verificaCdsPadrao(const QString &, TDataSet *, QString &pUVName) override
+    {
+        pUVName = QStringLiteral("TuvParticipante");
+        return m_mesmo;
+    }
+
+private:
+    bool m_mesmo;
+};
+
+TEST(FormPaginado, ValidacaoExigeODataSetDoGerador)
+{
+    TContextoZET leiaute;
+    TColecaoForms colecao;
+    TConfigForm entrada(&colecao);
+    entrada.TiposRegistro = QStringList{QStringLiteral("0150")};
+    ContextoDoGerador outro(false), mesmo(true);
+    TGenericContextoValidacao generico(nullptr);
+    struct Caso
+    {
+        TGenericContextoValidacao *contexto;
+        bool grava;
+    };
+    for (const Caso &c : {Caso{&outro, false}, Caso{&mesmo, true}, Caso{&generico, true}}) {
+        QStringList caixas;
+        auto anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+            caixas << p.texto;
+            return TRespostaMensagem::Ok;
+        });
+        TClientDataSet cds(QStringLiteral("cdsParticipante"));
+        cds.FieldDefs().Add(QStringLiteral("T001_SEQUENCIAL"), TFieldType::ftInteger);
+        cds.CreateDataSet();
+        TFrmPadFormManEdit form;
+        form.setConfiguracoes(&entrada);
+        form.ligaDataSet(&cds);
+        form.Edicao.ContextoLeiauteProprio = &leiaute;
+        form.Edicao.ContextoValidacaoProprio = c.contexto;
+        cds.Append();
+        cds.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(1);
+        EXPECT_EQ(form.ConfirmaRegistro(), c.grava);
+        EXPECT_EQ(cds.State(), c.grava ? TDataSetState::dsBrowse : TDataSetState::dsInsert);
+        if (c.grava) {
+            EXPECT_TRUE(caixas.isEmpty());
+        } else {
+            ASSERT_EQ(caixas.size(), 1);
+            EXPECT_EQ(caixas.at(0), QStringLiteral("Erro: DataSet padrão diferente do DataSet de validação,\r"
+                                                   "desenvolvedor corrigir a class TuvParticipante."));
+        }
+        form.ligaDataSet(nullptr);
+        form.setConfiguracoes(nullptr);
+        setRespondedorMensagens(anterior);
+    }
+}
+
+} // namespace
+} // namespace tavir
