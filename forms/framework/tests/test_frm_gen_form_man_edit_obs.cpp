@@ -269,3 +269,100 @@ TEST(FormItens, EntradaFilhaPeloPerfilEObrigatoriedade)
 
 } // namespace
 } // namespace tavir
+
+namespace tavir {
+namespace {
+
+TEST(FormItens, RegistroDeObservacaoNumeraANova)
+{
+    test::BancoFormularios banco(QStringLiteral("registro_obs"));
+    int seq = 0;
+    for (const char *codigo : {"7", "A12", "0000010"})
+        banco.ddl(QStringLiteral("insert into T116_OBSERVACAO values (2, %1, '%2', 'texto')").arg(++seq).arg(QLatin1String(codigo)));
+    TClientDataSet obs(QStringLiteral("CdsObservacao"));
+    obs.FieldDefs().Add(QStringLiteral("T000_MOVIMENTO"), TFieldType::ftInteger);
+    obs.FieldDefs().Add(QStringLiteral("T116_COD_INF_OBS"), TFieldType::ftString, 10);
+    obs.FieldDefs().Add(QStringLiteral("T116_TXT"), TFieldType::ftString, 255);
+    obs.CreateDataSet();
+    for (const char *nome : {"FrmObservacoes", "FrmOutroCadastro"}) {
+        SCOPED_TRACE(nome);
+        FormItensTeste form;
+        form.setObjectName(QLatin1String(nome));
+        form.Itens.ConexaoPropria = &banco.con;
+        form.Itens.MovimentoProprio = 2;
+        form.ligaDataSet(&obs);
+        obs.Append();
+        obs.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsInteger(2);
+        obs.FieldByName(QStringLiteral("T116_TXT")).setAsString(QStringLiteral("Operação com diferimento"));
+        form.NavItemConfirmarClick();
+        EXPECT_EQ(obs.State(), TDataSetState::dsBrowse);
+        // Only the observation register numbers a new observation: the period's greatest code plus one.
+        EXPECT_EQ(obs.FieldByName(QStringLiteral("T116_COD_INF_OBS")).AsString(),
+                  form.objectName() == QLatin1String("FrmObservacoes") ? QStringLiteral("13") : QString());
+        form.ligaDataSet(nullptr);
+    }
+}
+
+TEST(FormItens, ExcluirRegistroLevaSuaObservacao)
+{
+    test::BancoFormularios banco(QStringLiteral("excluir_obs"));
+    banco.ddl(QStringLiteral("insert into T116_OBSERVACAO values (5, 1, '9', 'do registro')"));
+    banco.ddl(QStringLiteral("insert into T116_OBSERVACAO values (5, 2, '10', 'de outro registro')"));
+    TSQLDataSet sqlObs(QStringLiteral("sqldsObservacao"));
+    TDataSetProvider dspObs(QStringLiteral("dspObservacao"));
+    TClientDataSet obs(QStringLiteral("CdsObservacao"));
+    sqlObs.setSQLConnection(&banco.con);
+    dspObs.setDataSet(&sqlObs);
+    dspObs.Options = poAllowCommandText;
+    obs.setProvider(&dspObs);
+    for (const bool confirma : {false, true}) {
+        SCOPED_TRACE(confirma ? "Sim" : "Não");
+        QStringList perguntas;
+        auto anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+            perguntas << p.texto;
+            if (p.botoes == TBotoesMensagem::Ok)
+                return TRespostaMensagem::Ok;
+            return confirma ? TRespostaMensagem::Sim : TRespostaMensagem::Nao;
+        });
+        TClientDataSet nota(QStringLiteral("cdsNota"));
+        nota.FieldDefs().Add(QStringLiteral("T000_MOVIMENTO"), TFieldType::ftInteger);
+        nota.FieldDefs().Add(QStringLiteral("T001_SEQUENCIAL"), TFieldType::ftInteger);
+        nota.FieldDefs().Add(QStringLiteral("T386_COD_INF_OBS"), TFieldType::ftString, 6);
+        nota.CreateDataSet();
+        for (int i = 1; i <= 2; ++i) {
+            nota.Append();
+            nota.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsInteger(5);
+            nota.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(i);
+            nota.FieldByName(QStringLiteral("T386_COD_INF_OBS")).setAsString(i == 1 ? QStringLiteral("9") : QStringLiteral("10"));
+            nota.Post();
+        }
+        nota.First();
+        TColecaoForms colecao;
+        TConfigForm entrada(&colecao);
+        entrada.NomeCDS = QStringLiteral("cdsNota");
+        entrada.MostrarObs = true;
+        FormItensTeste form;
+        form.modulo = {{QStringLiteral("CdsObservacao"), &obs}};
+        form.Itens.ConexaoPropria = &banco.con;
+        form.Itens.MovimentoProprio = 5;
+        form.setConfiguracoes(&entrada);
+        form.ligaDataSet(&nota);
+        form.show();
+        QApplication::processEvents();
+        // The observation grid shows the current record's observation.
+        ASSERT_TRUE(obs.Active());
+        ASSERT_EQ(obs.RecordCount(), 1);
+        EXPECT_EQ(obs.FieldByName(QStringLiteral("T116_TXT")).AsString(), QStringLiteral("do registro"));
+        form.NavItemExcluirClick();
+        EXPECT_TRUE(perguntas.contains(QStringLiteral("Confirma exclusão deste registro?")));
+        EXPECT_EQ(nota.RecordCount(), confirma ? 1 : 2);
+        const QStringList restantes = confirma ? QStringList{QStringLiteral("10")} : QStringList{QStringLiteral("10"), QStringLiteral("9")};
+        EXPECT_EQ(banco.coluna(QStringLiteral("select T116_COD_INF_OBS from T116_OBSERVACAO order by 1")), restantes);
+        form.close();
+        form.setConfiguracoes(nullptr);
+        setRespondedorMensagens(anterior);
+    }
+}
+
+} // namespace
+} // namespace tavir
