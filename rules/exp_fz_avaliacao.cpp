@@ -18,6 +18,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <string>
 
 namespace tavir {
 
@@ -310,6 +311,17 @@ void avaliaRelacao(const TExpFz_R &no, Relacao r, TValor &value)
     value = valorLogico(relacao(*no.fOwner, r, esquerdo, direito));
 }
 
+// The order of the items of a split list: by size, then unit by unit; only equality matters.
+struct MenorItem
+{
+    bool operator()(QStringView a, QStringView b) const
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return std::char_traits<char16_t>::compare(a.utf16(), b.utf16(), static_cast<size_t>(a.size())) < 0;
+    }
+};
+
 // "," + item + "," occurs in "," + lista + ",", without building either text.
 bool itemDaLista(QStringView lista, QStringView item)
 {
@@ -355,11 +367,11 @@ bool TExpFz_R::naLista(bool &pEsquerdaVazia)
                 break;
             inicio = virgula + 1;
         }
-        std::sort(m_itensLista.begin(), m_itensLista.end());
+        std::sort(m_itensLista.begin(), m_itensLista.end(), MenorItem());
         m_listaSeparada = lista;
         m_listaPronta = true;
     }
-    return std::binary_search(m_itensLista.begin(), m_itensLista.end(), item);
+    return std::binary_search(m_itensLista.begin(), m_itensLista.end(), item, MenorItem());
 }
 
 void TExpFz_Rin::avaliar(TValor &value)
