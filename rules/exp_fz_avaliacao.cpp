@@ -408,14 +408,27 @@ void textoDoNumero(TValor &value, long double n, const TValor &esquerdo, const T
     value.Tipo = QLatin1Char('N');
 }
 
-void junta(TValor &value, const TValor &esquerdo, const TValor &direito)
+// The left value with the right text after its own. Two texts that are not empty are written
+// into the node's own storage.
+void junta(TValor &value, const TValor &esquerdo, const TValor &direito, TTextoAlternado &pJuncao)
 {
-    value = esquerdo;
-    value.ValueS += direito.ValueS;
+    const QString &e = esquerdo.ValueS.texto();
+    const QString &d = direito.ValueS.texto();
+    if (e.isEmpty() || d.isEmpty()) {
+        value = esquerdo;
+        value.ValueS += d;
+    } else {
+        QString &texto = pJuncao.paraEscrever();
+        texto.reserve(e.size() + d.size());
+        texto.append(e);
+        texto.append(d);
+        value.ValueN = esquerdo.ValueN;
+        value.ValueS = texto;
+    }
     value.Tipo = QLatin1Char('C');
 }
 
-void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value)
+void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value, TTextoAlternado *pJuncao = nullptr)
 {
     const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();
     const TValor &direito = no.fOwner->getItem(no.fRightOperand)->valorAtual();
@@ -423,7 +436,7 @@ void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value)
     switch (op) {
     case Operacao::soma:
         if (esquerdo.Tipo == QLatin1Char('C') || direito.Tipo == QLatin1Char('C')) {
-            junta(value, esquerdo, direito);
+            junta(value, esquerdo, direito, *pJuncao);
             return;
         }
         n = esquerdo.ValueN + direito.ValueN;
@@ -441,10 +454,10 @@ void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value)
 
 void TExpFz_Eads::avaliar(TValor &value)
 {
-    junta(value, fOwner->getItem(fLeftOperand)->valorAtual(), fOwner->getItem(fRightOperand)->valorAtual());
+    junta(value, fOwner->getItem(fLeftOperand)->valorAtual(), fOwner->getItem(fRightOperand)->valorAtual(), m_juncao);
 }
 
-void TExpFz_Eadn::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::soma, value); }
+void TExpFz_Eadn::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::soma, value, &m_juncao); }
 void TExpFz_Esb::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::subtracao, value); }
 void TExpFz_Tmu::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::produto, value); }
 void TExpFz_Tdv::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::divisao, value); }

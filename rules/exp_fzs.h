@@ -304,6 +304,10 @@ class TExpFz_E : public TExpFz_OpBinaria
 public:
     using TExpFz_OpBinaria::TExpFz_OpBinaria;
     int codigo() const override { return 16; }
+
+protected:
+    //! Where two texts joined are written.
+    TTextoAlternado m_juncao;
 };
 
 //! $ (join texts)
