@@ -332,6 +332,47 @@ TEST_F(Operadores, LogicalOperatorsShortCircuitAndReturnTheChosenValue)
     EXPECT_EQ(escolhido.ValueS, s("123"));
 }
 
+// A join is written anew on every line; what a reader kept of the lines before stays as it was,
+// and an empty side leaves the other one's text, number and kind.
+TEST_F(Operadores, JoinedTextsOfEarlierLinesStayAsTheyWere)
+{
+    struct Linha
+    {
+        TValor esquerdo, direito;
+        const char *texto;
+        long double numero;
+    };
+    const Linha linhas[] = {
+        {valor('C', s("AB"), 0), valor('C', s("12"), 12), "AB12", 0},
+        {valor('N', s("7"), 7), valor('C', s("x"), 0), "7x", 7},
+        {valor('C', s("longo texto à esquerda"), 0), valor('C', s("!"), 0), "longo texto à esquerda!", 0},
+        {valor('C', QString(), 0), valor('C', s("só direita"), 0), "só direita", 0},
+        {valor('N', s("5"), 5), valor('C', QString(), 0), "5", 5},
+        {valor('C', s("C"), 0), valor('C', s("D"), 0), "CD", 0},
+    };
+    for (const bool soma : {false, true}) {
+        SCOPED_TRACE(soma ? "+" : "$");
+        TExpFzs l(&ctx);
+        Nos n(l);
+        const int e = n.valor(TValor());
+        const int d = n.valor(TValor());
+        const int raiz = soma ? n.no<TExpFz_Eadn>(s("e+d"), e, d) : n.no<TExpFz_Eads>(s("e$d"), e, d);
+        std::vector<TValor> guardados;
+        for (const Linha &linha : linhas) {
+            l.ClearValues();
+            l.getItem(e)->fValor = linha.esquerdo;
+            l.getItem(d)->fValor = linha.direito;
+            guardados.push_back(l.execute(raiz, nullptr, nullptr));
+        }
+        for (size_t i = 0; i < guardados.size(); ++i) {
+            SCOPED_TRACE(linhas[i].texto);
+            EXPECT_EQ(guardados[i].ValueS, s(linhas[i].texto));
+            EXPECT_EQ(guardados[i].ValueN, linhas[i].numero);
+            EXPECT_EQ(guardados[i].Tipo, QLatin1Char('C'));
+        }
+    }
+}
+
 TEST_F(Operadores, ArithmeticAndTheTextOfItsResult)
 {
     struct Caso
