@@ -17,6 +17,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <string>
+
 namespace tavir {
 
 namespace internal {
@@ -193,22 +196,22 @@ void TExpFz_Fator_RegCmp::avaliar(TValor &value) { obtemValorCampo(fCmp_Ind, val
 
 void TExpFz_NOT::avaliar(TValor &value)
 {
-    fOwner->getItem(fIndOperand)->obtemValor(value);
-    value.ValueS = value.ValueS == QLatin1String("T") ? QStringLiteral("F") : QStringLiteral("T");
+    const TValor &operando = fOwner->getItem(fIndOperand)->valorAtual();
+    value.Tipo = operando.Tipo;
+    value.ValueN = operando.ValueN;
+    value.ValueS = operando.ValueS == QLatin1String("T") ? QStringLiteral("F") : QStringLiteral("T");
 }
 
 void TExpFz_AND::avaliar(TValor &value)
 {
-    fOwner->getItem(fLeftOperand)->obtemValor(value);
-    if (value.ValueS == QLatin1String("T"))
-        fOwner->getItem(fRightOperand)->obtemValor(value);
+    const TValor &esquerdo = fOwner->getItem(fLeftOperand)->valorAtual();
+    value = esquerdo.ValueS == QLatin1String("T") ? fOwner->getItem(fRightOperand)->valorAtual() : esquerdo;
 }
 
 void TExpFz_OR::avaliar(TValor &value)
 {
-    fOwner->getItem(fLeftOperand)->obtemValor(value);
-    if (value.ValueS == QLatin1String("F"))
-        fOwner->getItem(fRightOperand)->obtemValor(value);
+    const TValor &esquerdo = fOwner->getItem(fLeftOperand)->valorAtual();
+    value = esquerdo.ValueS == QLatin1String("F") ? fOwner->getItem(fRightOperand)->valorAtual() : esquerdo;
 }
 
 // --- Relations -------------------------------------------------------------------------------
@@ -236,25 +239,27 @@ int comparaDatas(const TExpFzs &lista, const TValor &e, const TValor &d, Relacao
     return comparaNumeros(lista, numeroDaData(e.ValueS), numeroDaData(d.ValueS));
 }
 
-void harmonizaTipos(TValor &e, TValor &d)
+bool relacao(const TExpFzs &lista, Relacao r, const TValor &e, const TValor &d)
 {
-    if (e.Tipo == QLatin1Char('C')) {
-        long double v = 0;
-        e.ValueN = tentaTextoParaFloat(e.ValueS, v) ? v : 0;
-        e.Tipo = QLatin1Char('N');
-    } else if (e.Tipo == QLatin1Char('D')) {
-        e.ValueN = numeroParcial(e.ValueS);
-        d.ValueN = numeroParcial(d.ValueS);
-    } else {
-        d.ValueN = numeroParcial(d.ValueS);
+    // Operands of different types are compared as numbers read from their texts: a text on the
+    // left as a number (0 when it is none), a date on the left on the numbers of both texts,
+    // otherwise the right one's text as a number.
+    QChar tipo = e.Tipo;
+    long double eN = e.ValueN;
+    long double dN = d.ValueN;
+    if (e.Tipo != d.Tipo) {
+        if (e.Tipo == QLatin1Char('C')) {
+            long double v = 0;
+            eN = tentaTextoParaFloat(e.ValueS, v) ? v : 0;
+            tipo = QLatin1Char('N');
+        } else if (e.Tipo == QLatin1Char('D')) {
+            eN = numeroParcial(e.ValueS);
+            dN = numeroParcial(d.ValueS);
+        } else {
+            dN = numeroParcial(d.ValueS);
+        }
     }
-}
-
-bool relacao(const TExpFzs &lista, Relacao r, TValor &e, TValor &d)
-{
-    if (e.Tipo != d.Tipo)
-        harmonizaTipos(e, d);
-    if (e.Tipo == QLatin1Char('C')) {
+    if (tipo == QLatin1Char('C')) {
         switch (r) {
         case Relacao::eq: return comparaTextoSemCaixa(e.ValueS, d.ValueS) == 0;
         case Relacao::ne: return comparaTextoSemCaixa(e.ValueS, d.ValueS) != 0;
@@ -264,8 +269,8 @@ bool relacao(const TExpFzs &lista, Relacao r, TValor &e, TValor &d)
         case Relacao::lt: return QString::compare(e.ValueS, d.ValueS) < 0;
         }
     }
-    if (e.Tipo == QLatin1Char('N')) {
-        const int c = comparaNumeros(lista, e.ValueN, d.ValueN);
+    if (tipo == QLatin1Char('N')) {
+        const int c = comparaNumeros(lista, eN, dN);
         bool resultado = false;
         switch (r) {
         case Relacao::eq: resultado = c == 0; break;
@@ -279,18 +284,18 @@ bool relacao(const TExpFzs &lista, Relacao r, TValor &e, TValor &d)
             return resultado;
         // Within the margins of a TOLERANCE: the left value may lie up to min below the right
         // one and up to max above it.
-        const long double abaixo = d.ValueN - lista.fToleranciaMinima;
-        const long double acima = d.ValueN + lista.fToleranciaMaxima;
+        const long double abaixo = dN - lista.fToleranciaMinima;
+        const long double acima = dN + lista.fToleranciaMaxima;
         switch (r) {
-        case Relacao::eq: return comparaNumeros(lista, e.ValueN, abaixo) >= 0 && comparaNumeros(lista, e.ValueN, acima) <= 0;
-        case Relacao::ge: return comparaNumeros(lista, e.ValueN, abaixo) >= 0;
-        case Relacao::le: return comparaNumeros(lista, e.ValueN, acima) <= 0;
+        case Relacao::eq: return comparaNumeros(lista, eN, abaixo) >= 0 && comparaNumeros(lista, eN, acima) <= 0;
+        case Relacao::ge: return comparaNumeros(lista, eN, abaixo) >= 0;
+        case Relacao::le: return comparaNumeros(lista, eN, acima) <= 0;
         default: return false;
         }
     }
     switch (r) {
-    case Relacao::eq: return comparaNumeros(lista, e.ValueN, d.ValueN) == 0;
-    case Relacao::ne: return comparaNumeros(lista, e.ValueN, d.ValueN) != 0;
+    case Relacao::eq: return comparaNumeros(lista, eN, dN) == 0;
+    case Relacao::ne: return comparaNumeros(lista, eN, dN) != 0;
     case Relacao::gt: return comparaDatas(lista, e, d, r) > 0;
     case Relacao::lt: return comparaDatas(lista, e, d, r) < 0;
     case Relacao::ge: return comparaDatas(lista, e, d, r) >= 0;
@@ -299,12 +304,23 @@ bool relacao(const TExpFzs &lista, Relacao r, TValor &e, TValor &d)
     return false;
 }
 
-void avaliaRelacao(TExpFz_R &no, Relacao r, TValor &value)
+void avaliaRelacao(const TExpFz_R &no, Relacao r, TValor &value)
 {
-    no.fOwner->getItem(no.fLeftOperand)->obtemValor(no.fvleft);
-    no.fOwner->getItem(no.fRightOperand)->obtemValor(no.fvright);
-    value = valorLogico(relacao(*no.fOwner, r, no.fvleft, no.fvright));
+    const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();
+    const TValor &direito = no.fOwner->getItem(no.fRightOperand)->valorAtual();
+    value = valorLogico(relacao(*no.fOwner, r, esquerdo, direito));
 }
+
+// The order of the items of a split list: by size, then unit by unit; only equality matters.
+struct MenorItem
+{
+    bool operator()(QStringView a, QStringView b) const
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return std::char_traits<char16_t>::compare(a.utf16(), b.utf16(), static_cast<size_t>(a.size())) < 0;
+    }
+};
 
 // "," + item + "," occurs in "," + lista + ",", without building either text.
 bool itemDaLista(QStringView lista, QStringView item)
@@ -321,13 +337,6 @@ bool itemDaLista(QStringView lista, QStringView item)
     return false;
 }
 
-bool naLista(TExpFz_R &no)
-{
-    no.fOwner->getItem(no.fLeftOperand)->obtemValor(no.fvleft);
-    no.fOwner->getItem(no.fRightOperand)->obtemValor(no.fvright);
-    return itemDaLista(no.fvright.ValueS.texto(), no.fvleft.ValueS.texto());
-}
-
 } // namespace
 
 void TExpFz_Req::avaliar(TValor &value) { avaliaRelacao(*this, Relacao::eq, value); }
@@ -337,16 +346,46 @@ void TExpFz_Rlt::avaliar(TValor &value) { avaliaRelacao(*this, Relacao::lt, valu
 void TExpFz_Rge::avaliar(TValor &value) { avaliaRelacao(*this, Relacao::ge, value); }
 void TExpFz_Rle::avaliar(TValor &value) { avaliaRelacao(*this, Relacao::le, value); }
 
+bool TExpFz_R::naLista(bool &pEsquerdaVazia)
+{
+    TExpFz *noLista = fOwner->getItem(fRightOperand);
+    const QString &item = fOwner->getItem(fLeftOperand)->valorAtual().ValueS.texto();
+    const QString &lista = noLista->valorAtual().ValueS.texto();
+    pEsquerdaVazia = item.isEmpty();
+    // A list written in the rule is split once; an item with a comma spans several items.
+    const int codigoNo = noLista->codigo();
+    if ((codigoNo != 37 && codigoNo != 38) || item.contains(QLatin1Char(',')))
+        return itemDaLista(lista, item);
+    if (!m_listaPronta || m_listaSeparada.constData() != lista.constData() || m_listaSeparada.size() != lista.size()) {
+        m_itensLista.clear();
+        const QStringView texto(lista);
+        qsizetype inicio = 0;
+        for (;;) {
+            const qsizetype virgula = texto.indexOf(QLatin1Char(','), inicio);
+            m_itensLista.push_back(texto.mid(inicio, (virgula < 0 ? texto.size() : virgula) - inicio).toString());
+            if (virgula < 0)
+                break;
+            inicio = virgula + 1;
+        }
+        std::sort(m_itensLista.begin(), m_itensLista.end(), MenorItem());
+        m_listaSeparada = lista;
+        m_listaPronta = true;
+    }
+    return std::binary_search(m_itensLista.begin(), m_itensLista.end(), item, MenorItem());
+}
+
 void TExpFz_Rin::avaliar(TValor &value)
 {
-    const bool achou = naLista(*this);
-    value = valorLogico(!fvleft.ValueS.isEmpty() && achou);
+    bool vazia = false;
+    const bool achou = naLista(vazia);
+    value = valorLogico(!vazia && achou);
 }
 
 void TExpFz_Rni::avaliar(TValor &value)
 {
-    const bool achou = naLista(*this);
-    value = valorLogico(fvleft.ValueS.isEmpty() || !achou);
+    bool vazia = false;
+    const bool achou = naLista(vazia);
+    value = valorLogico(vazia || !achou);
 }
 
 // --- Arithmetic ------------------------------------------------------------------------------
@@ -355,55 +394,70 @@ namespace {
 
 enum class Operacao { soma, subtracao, produto, divisao };
 
-void textoDoNumero(TValor &value, const TValor &esquerdo, const TValor &direito)
+// The result of an operation: its number, written with 2 decimals when not 0; "0" when either
+// operand has a text; otherwise the left operand's (empty) text.
+void textoDoNumero(TValor &value, long double n, const TValor &esquerdo, const TValor &direito)
 {
-    if (value.ValueN != 0)
-        value.ValueS.defineNumero(value.ValueN, 2);
+    value.ValueN = n;
+    if (n != 0)
+        value.ValueS.defineNumero(n, 2);
     else if (!esquerdo.ValueS.isEmpty() || !direito.ValueS.isEmpty())
         value.ValueS = QStringLiteral("0");
+    else
+        value.ValueS = esquerdo.ValueS;
     value.Tipo = QLatin1Char('N');
 }
 
-void junta(TValor &value, const TValor &direito)
+// The left value with the right text after its own. Two texts that are not empty are written
+// into the node's own storage.
+void junta(TValor &value, const TValor &esquerdo, const TValor &direito, TTextoAlternado &pJuncao)
 {
-    value.ValueS += direito.ValueS;
+    const QString &e = esquerdo.ValueS.texto();
+    const QString &d = direito.ValueS.texto();
+    if (e.isEmpty() || d.isEmpty()) {
+        value = esquerdo;
+        value.ValueS += d;
+    } else {
+        QString &texto = pJuncao.paraEscrever();
+        texto.reserve(e.size() + d.size());
+        texto.append(e);
+        texto.append(d);
+        value.ValueN = esquerdo.ValueN;
+        value.ValueS = texto;
+    }
     value.Tipo = QLatin1Char('C');
 }
 
-void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value)
+void avaliaAritmetica(const TExpFz_OpBinaria &no, Operacao op, TValor &value, TTextoAlternado *pJuncao = nullptr)
 {
-    no.fOwner->getItem(no.fLeftOperand)->obtemValor(value);
-    const TValor esquerdo = value;
-    TValor direito;
-    no.fOwner->getItem(no.fRightOperand)->obtemValor(direito);
+    const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();
+    const TValor &direito = no.fOwner->getItem(no.fRightOperand)->valorAtual();
+    long double n = 0;
     switch (op) {
     case Operacao::soma:
         if (esquerdo.Tipo == QLatin1Char('C') || direito.Tipo == QLatin1Char('C')) {
-            junta(value, direito);
+            junta(value, esquerdo, direito, *pJuncao);
             return;
         }
-        value.ValueN = esquerdo.ValueN + direito.ValueN;
+        n = esquerdo.ValueN + direito.ValueN;
         break;
-    case Operacao::subtracao: value.ValueN = esquerdo.ValueN - direito.ValueN; break;
-    case Operacao::produto: value.ValueN = esquerdo.ValueN * direito.ValueN; break;
+    case Operacao::subtracao: n = esquerdo.ValueN - direito.ValueN; break;
+    case Operacao::produto: n = esquerdo.ValueN * direito.ValueN; break;
     case Operacao::divisao:
-        value.ValueN = direito.ValueN == 0 ? 0 : arredondaDivisao(*no.fOwner, esquerdo.ValueN / direito.ValueN);
+        n = direito.ValueN == 0 ? 0 : arredondaDivisao(*no.fOwner, esquerdo.ValueN / direito.ValueN);
         break;
     }
-    textoDoNumero(value, esquerdo, direito);
+    textoDoNumero(value, n, esquerdo, direito);
 }
 
 } // namespace
 
 void TExpFz_Eads::avaliar(TValor &value)
 {
-    fOwner->getItem(fLeftOperand)->obtemValor(value);
-    TValor direito;
-    fOwner->getItem(fRightOperand)->obtemValor(direito);
-    junta(value, direito);
+    junta(value, fOwner->getItem(fLeftOperand)->valorAtual(), fOwner->getItem(fRightOperand)->valorAtual(), m_juncao);
 }
 
-void TExpFz_Eadn::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::soma, value); }
+void TExpFz_Eadn::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::soma, value, &m_juncao); }
 void TExpFz_Esb::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::subtracao, value); }
 void TExpFz_Tmu::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::produto, value); }
 void TExpFz_Tdv::avaliar(TValor &value) { avaliaAritmetica(*this, Operacao::divisao, value); }

@@ -6,26 +6,6 @@
 
 namespace tavir {
 
-//! A text a node writes anew on every evaluation, in two storages that take turns: the text of the
-//! last evaluation, still held by the nodes that read it, stays where it is, and the next one is
-//! written into the other storage instead of a new one.
-class TTextoAlternado
-{
-public:
-    //! An empty text to write the next one into, in a storage of its own when either is free.
-    QString &paraEscrever()
-    {
-        if (!m_atual.isDetached() && (m_outro.isDetached() || m_outro.capacity() == 0))
-            m_atual.swap(m_outro);
-        m_atual.resize(0);
-        return m_atual;
-    }
-
-private:
-    QString m_atual;
-    QString m_outro;
-};
-
 //! REGYMD(REG.FIELD): a date field as year, month, day.
 class TExpFz_Fator_RegYmd : public TExpFz_Fator_RegCmp
 {

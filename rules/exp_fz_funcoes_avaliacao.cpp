@@ -51,12 +51,7 @@ TContextoZET &contexto(const TExpFz &no)
     return *ctx;
 }
 
-TValor valorDe(const TExpFz &no, int indice)
-{
-    TValor v;
-    no.fOwner->getItem(indice)->obtemValor(v);
-    return v;
-}
+const TValor &valorDe(const TExpFz &no, int indice) { return no.fOwner->getItem(indice)->valorAtual(); }
 
 // CASE and IIF write a chosen number as the current field writes it.
 void textoDeCampo(const TExpFz &no, TValor &value)
@@ -161,7 +156,7 @@ void TExpFz_Fator_RegChv::avaliar(TValor &value)
                                                  "chaves ativado")
                                       .arg(campo->Nome(), campo->IdRegistro()),
                                   QStringLiteral("expressão %1").arg(fExp));
-    const TValor chave = valorDe(*this, fExpNullOperand);
+    const TValor &chave = valorDe(*this, fExpNullOperand);
     value.ValueS = tabela->consultarS(chave.ValueS);
     value.ValueN = textoParaFloatDef(value.ValueS, 0);
     value.Tipo = QLatin1Char('C');
@@ -171,7 +166,7 @@ void TExpFz_Fator_RegChv::avaliar(TValor &value)
 
 void TExpFz_Fator_Grupo::avaliar(TValor &value)
 {
-    const TValor chave = valorDe(*this, fLeftOperand);
+    const TValor &chave = valorDe(*this, fLeftOperand);
     if (TrtValoresAgrupador *a = agrupador(*this)) {
         if (chave.ValueS == QLatin1String("QTDOCOR")) {
             value.ValueN = a->Count();
@@ -191,7 +186,7 @@ void TExpFz_Fator_Grupo::avaliar(TValor &value)
 
 void TExpFz_Fator_GrupoMax::avaliar(TValor &value)
 {
-    const TValor chave = valorDe(*this, fLeftOperand);
+    const TValor &chave = valorDe(*this, fLeftOperand);
     TrtValoresAgrupador *a = agrupador(*this);
     value = valorVazio();
     if (a)
@@ -200,7 +195,7 @@ void TExpFz_Fator_GrupoMax::avaliar(TValor &value)
 
 void TExpFz_Fator_Grupomin::avaliar(TValor &value)
 {
-    const TValor chave = valorDe(*this, fLeftOperand);
+    const TValor &chave = valorDe(*this, fLeftOperand);
     TrtValoresAgrupador *a = agrupador(*this);
     value = valorVazio();
     if (a)
@@ -237,8 +232,8 @@ void TExpFz_Fator_Factor::avaliar(TValor &value)
 
 void TExpFz_Fator_Iif::avaliar(TValor &value)
 {
-    const TValor condicao = valorDe(*this, fExpCondicao);
-    value = valorDe(*this, condicao.ValueS.ehVerdade() ? fExpVerdadeiro : fExpFalso);
+    const bool verdade = valorDe(*this, fExpCondicao).ValueS.ehVerdade();
+    value = valorDe(*this, verdade ? fExpVerdadeiro : fExpFalso);
     textoDeCampo(*this, value);
 }
 
@@ -247,11 +242,12 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
     // Whatever the way out, the CASE branch of an enclosing node is current again.
     Restaura<int> caso(fOwner->fIndCondicaoCase, fOwner->fIndCondicaoCase);
     for (int i = 0; i < fCondicoes.Count(); ++i) {
+        bool verdade = false;
         {
             Restaura<bool> semMensagens(fOwner->fRegistraMensagens, false);
-            fOwner->getItem(fCondicoes.getItem(i))->obtemValor(value);
+            verdade = valorDe(*this, fCondicoes.getItem(i)).ValueS.ehVerdade();
         }
-        if (value.ValueS.ehVerdade()) {
+        if (verdade) {
             fOwner->fIndCondicaoCase = fCondicoes.getItem(i);
             value = valorDe(*this, fExpressoes.getItem(i));
             textoDeCampo(*this, value);
@@ -271,7 +267,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
 
 void TExpFz_Fator_Substr::avaliar(TValor &value)
 {
-    const TValor x = valorDe(*this, fIndExp);
+    const TValor &x = valorDe(*this, fIndExp);
     const QString &fonte = x.ValueS.texto();
     const qsizetype inicio = std::max(fPosIni, 1) - 1;
     if (fTam > 0 && inicio < fonte.size() && (inicio > 0 || fTam < fonte.size())) {
@@ -288,10 +284,10 @@ void TExpFz_Fator_Substr::avaliar(TValor &value)
 
 void TExpFz_Fator_Percentual::avaliar(TValor &value)
 {
-    const TValor base = valorDe(*this, fExpBase);
+    const TValor &base = valorDe(*this, fExpBase);
     if (base.Tipo != QLatin1Char('N'))
         levantaErroAvaliacao(QStringLiteral("Esperando valores numéricos do valor base"));
-    const TValor percentual = valorDe(*this, fExpPerc);
+    const TValor &percentual = valorDe(*this, fExpPerc);
     if (percentual.Tipo != QLatin1Char('N'))
         levantaErroAvaliacao(QStringLiteral("Esperando valores numéricos do valor percentual"));
     value.ValueN = arredondaDivisao(*fOwner, base.ValueN * percentual.ValueN / 100);
@@ -332,13 +328,13 @@ void TExpFz_Fator_Prorate::avaliar(TValor &value)
 
 void TExpFz_Fator_IsNull::avaliar(TValor &value)
 {
-    const TValor x = valorDe(*this, fIndOperand);
+    const TValor &x = valorDe(*this, fIndOperand);
     value = valorLogico(x.ValueS.isEmpty() && x.ValueN <= 0.000001L);
 }
 
 void TExpFz_Fator_IsNumber::avaliar(TValor &value)
 {
-    const TValor x = valorDe(*this, fIndOperand);
+    const TValor &x = valorDe(*this, fIndOperand);
     value = valorLogico(textoParaFloatDef(x.ValueS, -1) != -1);
 }
 
@@ -373,7 +369,7 @@ void TExpFz_Fator_MonthYear::avaliar(TValor &value) { parteDaData(*this, mesAnoD
 
 void TExpFz_Fator_UfMun::avaliar(TValor &value)
 {
-    const TValor x = valorDe(*this, fIndOperand);
+    const TValor &x = valorDe(*this, fIndOperand);
     value = valorVazio();
     if (!x.ValueS.isEmpty())
         value.ValueS = contexto(*this).TabelasReferencia().obtemColuna(QStringLiteral("DV_MUNICIPIOS"), x.ValueS, 3);
@@ -381,7 +377,7 @@ void TExpFz_Fator_UfMun::avaliar(TValor &value)
 
 void TExpFz_Fator_Trim::avaliar(TValor &value)
 {
-    const TValor x = valorDe(*this, fIndOperand);
+    const TValor &x = valorDe(*this, fIndOperand);
     value = valorVazio();
     value.ValueS = aparaTexto(x.ValueS);
 }
@@ -497,7 +493,7 @@ void TExpFz_Fator_RecDadoAppPar::avaliar(TValor &value)
     const TServicosValidador *v = obtemValidador();
     if (!v || !v->OnRecuperaDadosAplicacao)
         return;
-    const TValor parametro = valorDe(*this, fIndExpPar);
+    const TValor &parametro = valorDe(*this, fIndExpPar);
     v->OnRecuperaDadosAplicacao(fNomeDado, parametro.ValueS, value);
 }
 

@@ -13,12 +13,7 @@ using internal::lerItemInteiro;
 
 // --- TExpFzListInteger -----------------------------------------------------------------------
 
-int TExpFzListInteger::getItem(int index) const
-{
-    if (index < 0 || index >= Count())
-        throw EListError::foraDaLista(index, Count());
-    return m_itens[index];
-}
+void TExpFzListInteger::foraDaLista(int index) const { throw EListError::foraDaLista(index, Count()); }
 
 void TExpFzListInteger::setItem(int index, int Value)
 {
@@ -74,17 +69,15 @@ QString TExpFz::ClassName() const { return nomeClasseNo(codigo()); }
 
 void TExpFz::avaliar(TValor &value) { value = fValor; }
 
-void TExpFz::obtemValor(TValor &value)
+const TValor &TExpFz::valorAtual()
 {
-    if (!fValor.Tipo.isNull()) {
-        value = fValor;
-        return;
+    if (fValor.Tipo.isNull()) {
+        TValor calculado;
+        calculado.Tipo = QChar();
+        avaliar(calculado);
+        fValor = std::move(calculado);
     }
-    TValor calculado;
-    calculado.Tipo = QChar();
-    avaliar(calculado);
-    fValor = std::move(calculado);
-    value = fValor;
+    return fValor;
 }
 
 void TExpFz::Assign(const TExpFz &Source)
@@ -231,17 +224,14 @@ void TExpFz_OpBinaria::saveDependenciasTxt(TContextoEnumerator &pCtxEnu) const
 void TExpFz_R::Assign(const TExpFz &Source)
 {
     TExpFz_OpBinaria::Assign(Source);
-    if (auto s = dynamic_cast<const TExpFz_R *>(&Source)) {
-        fvleft = s->fvleft;
-        fvright = s->fvright;
-    }
 }
 
 void TExpFz_R::Clear()
 {
     TExpFz_OpBinaria::Clear();
-    fvleft = TValor();
-    fvright = TValor();
+    m_listaSeparada = QString();
+    m_itensLista.clear();
+    m_listaPronta = false;
 }
 
 // --- Constants -------------------------------------------------------------------------------
@@ -308,12 +298,7 @@ TExpFzs::TExpFzs(TContextoZET *pOwner) : m_owner(pOwner) {}
 
 TExpFzs::~TExpFzs() { Clear(); }
 
-TExpFz *TExpFzs::getItem(int index) const
-{
-    if (index < 0 || index >= Count())
-        throw EListError::foraDaLista(index, Count());
-    return m_lista[index].get();
-}
+void TExpFzs::foraDaLista(int index) const { throw EListError::foraDaLista(index, Count()); }
 
 int TExpFzs::add(std::unique_ptr<TExpFz> pExp)
 {

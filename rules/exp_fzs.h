@@ -38,7 +38,12 @@ public:
     //! The number of items.
     int Count() const { return static_cast<int>(m_itens.size()); }
     //! The item at index; raises EListError outside the list.
-    int getItem(int index) const;
+    int getItem(int index) const
+    {
+        if (index < 0 || index >= Count())
+            foraDaLista(index);
+        return m_itens[index];
+    }
     //! Replaces the item at index; raises EListError outside the list.
     void setItem(int index, int Value);
     //! Appends; returns the position.
@@ -55,6 +60,8 @@ public:
     void saveTxt(TContextoEnumerator &pCtxEnu) const;
 
 private:
+    [[noreturn]] void foraDaLista(int index) const;
+
     QList<int> m_itens;
 };
 
@@ -76,7 +83,10 @@ public:
     //! Computes the node's value; the base copies the stored value.
     virtual void avaliar(TValor &value);
     //! The cached value, computed first when none is cached.
-    void obtemValor(TValor &value);
+    void obtemValor(TValor &value) { value = valorAtual(); }
+    //! The same cached value, read in place: it stays as it is until the list's values are
+    //! cleared, since no node writes another node's value.
+    const TValor &valorAtual();
     //! Clear, then copies the value and the text of Source (and, per class, its own fields).
     virtual void Assign(const TExpFz &Source);
     //! Empties the text and the value (and, per class, sets operands to -1).
@@ -195,7 +205,7 @@ public:
     void avaliar(TValor &value) override;
 };
 
-//! Base of the relations; keeps the operand values of the last comparison.
+//! Base of the relations.
 class TExpFz_R : public TExpFz_OpBinaria
 {
 public:
@@ -204,10 +214,16 @@ public:
     void Assign(const TExpFz &Source) override;
     void Clear() override;
 
-    //! Left value of the last comparison.
-    TValor fvleft;
-    //! Right value of the last comparison.
-    TValor fvright;
+protected:
+    //! IN: the left text is one of the comma-separated items of the right text (an empty item
+    //! included); sets pEsquerdaVazia when the left text is empty.
+    bool naLista(bool &pEsquerdaVazia);
+
+private:
+    //! A constant list of IN, split once: the text it was split from and its items, sorted.
+    QString m_listaSeparada;
+    std::vector<QString> m_itensLista;
+    bool m_listaPronta = false;
 };
 
 //! =
@@ -288,6 +304,10 @@ class TExpFz_E : public TExpFz_OpBinaria
 public:
     using TExpFz_OpBinaria::TExpFz_OpBinaria;
     int codigo() const override { return 16; }
+
+protected:
+    //! Where two texts joined are written.
+    TTextoAlternado m_juncao;
 };
 
 //! $ (join texts)
@@ -411,7 +431,12 @@ public:
     //! The number of nodes.
     int Count() const { return static_cast<int>(m_lista.size()); }
     //! The node at index; raises EListError outside the list.
-    TExpFz *getItem(int index) const;
+    TExpFz *getItem(int index) const
+    {
+        if (index < 0 || index >= Count())
+            foraDaLista(index);
+        return m_lista[static_cast<size_t>(index)].get();
+    }
     //! Appends the node unless one with the same text is there; returns the index of the node
     //! that has the text (the node passed is then discarded).
     int add(std::unique_ptr<TExpFz> pExp);
@@ -464,6 +489,7 @@ public:
 private:
     friend class TExpFz_Fator_Factor;
     void verificaNos() const;
+    [[noreturn]] void foraDaLista(int index) const;
 
     TContextoZET *m_owner;
     TCampoZET *(TExpFzs::*m_procGetCampo)(int) const = &TExpFzs::getCampoContexto;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <functional>
 
 namespace tavir {
 
@@ -175,16 +176,28 @@ void maiusculasEm(QString &pDestino, const QString &pTexto)
 void acrescentaMaiusculas(QString &pDestino, QStringView pTexto)
 {
     // The same units as maiusculasEm finds by arithmetic; anything else is left to Qt.
-    for (const QChar q : pTexto) {
-        const char16_t c = q.unicode();
+    const char16_t *p = pTexto.utf16();
+    const qsizetype n = pTexto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
         if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF)) {
             pDestino += pTexto.toString().toUpper();
             return;
         }
     }
-    for (const QChar q : pTexto) {
-        const char16_t c = q.unicode();
-        pDestino += QChar((c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c);
+    const qsizetype antes = pDestino.size();
+    // A view of the destination's own storage would not survive its growth.
+    const std::less_equal<const char16_t *> ate;
+    const char16_t *inicio = reinterpret_cast<const char16_t *>(pDestino.constData());
+    if (n > 0 && ate(inicio, p) && ate(p, inicio + antes)) {
+        acrescentaMaiusculas(pDestino, pTexto.toString());
+        return;
+    }
+    pDestino.resize(antes + n);
+    char16_t *d = reinterpret_cast<char16_t *>(pDestino.data()) + antes;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        d[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
     }
 }
 

@@ -99,6 +99,26 @@ private:
     int m_largura = 0;
 };
 
+//! A text a node writes anew on every evaluation, in two storages that take turns: the text of the
+//! last evaluation, still held by the nodes that read it, stays where it is, and the next one is
+//! written into the other storage instead of a new one.
+class TTextoAlternado
+{
+public:
+    //! An empty text to write the next one into, in a storage of its own when either is free.
+    QString &paraEscrever()
+    {
+        if (!m_atual.isDetached() && (m_outro.isDetached() || m_outro.capacity() == 0))
+            m_atual.swap(m_outro);
+        m_atual.resize(0);
+        return m_atual;
+    }
+
+private:
+    QString m_atual;
+    QString m_outro;
+};
+
 //! The value of a rule expression node: 'C' text, 'N' number, 'D' date text (DDMMYYYY, MMYYYY,
 //! YYYYMM...). Logical results are 'C' values "T" or "F".
 struct TValor

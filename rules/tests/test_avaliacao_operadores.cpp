@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace tavir;
 using tavir::test::campo;
@@ -149,6 +151,62 @@ TEST_F(Operadores, ListMembership)
     }
 }
 
+
+// A list written in the rule is split once and read on every line after; its answer must be that
+// of the same list coming from a computed value, for every item: empty items, items with commas,
+// repeated items, letter case, and a left value that changes from line to line.
+TEST_F(Operadores, AConstantListAnswersLikeAComputedOneOnEveryLine)
+{
+    struct Caso
+    {
+        const char *lista;
+        std::vector<const char *> presentes, ausentes;
+    };
+    const Caso casos[] = {
+        {"1,5,7", {"1", "5", "7", "1,5", "5,7", "1,5,7"}, {"", "15", " 5", "5,", ",5", "0", "1,7"}},
+        {"a,,b", {"a", "b", "a,", ",b", "a,,b"}, {"", "A", "ab", "a,b"}},
+        {",x,", {"x", ",x", "x,", ",x,"}, {"", "y", "x,,"}},
+        {"b,a,b,A", {"a", "b", "A", "b,a", "a,b,A"}, {"B", "ba", "b,A,"}},
+        {"7", {"7"}, {"", "77", "7,"}},
+        {"5102,5405,6102", {"5405", "6102"}, {"510", "5102,", "61025"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.lista);
+        TExpFzs l(&ctx);
+        Nos n(l);
+        const int esquerdo = n.valor(valor('C', QString()));
+        const int constante = n.alfa(s(c.lista));
+        const int calculada = n.valor(valor('C', s(c.lista)));
+        const int inConstante = n.no<TExpFz_Rin>(s("in constante"), esquerdo, constante);
+        const int niConstante = n.no<TExpFz_Rni>(s("ni constante"), esquerdo, constante);
+        const int inCalculada = n.no<TExpFz_Rin>(s("in calculada"), esquerdo, calculada);
+        const int niCalculada = n.no<TExpFz_Rni>(s("ni calculada"), esquerdo, calculada);
+        auto verifica = [&](const char *item, bool presente) {
+            SCOPED_TRACE(item);
+            l.ClearValues();
+            l.getItem(esquerdo)->fValor = valor('C', s(item));
+            const QString in = l.execute(inConstante, nullptr, nullptr).ValueS;
+            EXPECT_EQ(in, l.execute(inCalculada, nullptr, nullptr).ValueS);
+            EXPECT_EQ(l.execute(niConstante, nullptr, nullptr).ValueS, l.execute(niCalculada, nullptr, nullptr).ValueS);
+            // An empty left value is in no list, whatever its items.
+            EXPECT_EQ(in, presente && *item ? s("T") : s("F"));
+            EXPECT_EQ(l.execute(niConstante, nullptr, nullptr).ValueS, presente && *item ? s("F") : s("T"));
+        };
+        // Alternating, so the list split on the first line serves the lines after.
+        for (int volta = 0; volta < 2; ++volta)
+            for (size_t i = 0; i < std::max(c.presentes.size(), c.ausentes.size()); ++i) {
+                if (i < c.presentes.size())
+                    verifica(c.presentes[i], true);
+                if (i < c.ausentes.size())
+                    verifica(c.ausentes[i], false);
+            }
+    }
+    // An empty list holds only the empty item, which IN never finds.
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int in = n.no<TExpFz_Rin>(s("in"), n.valor(valor('C', QString())), n.no<TExpFz_Fator_Alfa>(s(" ")));
+    EXPECT_EQ(l.execute(in, nullptr, nullptr).ValueS, s("F"));
+}
 TEST_F(Operadores, TolerancesWidenEqualityAndNonStrictComparisonsOnly)
 {
     struct Caso
@@ -272,6 +330,47 @@ TEST_F(Operadores, LogicalOperatorsShortCircuitAndReturnTheChosenValue)
     const TValor escolhido = binario(true, "T");
     EXPECT_EQ(escolhido.Tipo, QLatin1Char('N'));
     EXPECT_EQ(escolhido.ValueS, s("123"));
+}
+
+// A join is written anew on every line; what a reader kept of the lines before stays as it was,
+// and an empty side leaves the other one's text, number and kind.
+TEST_F(Operadores, JoinedTextsOfEarlierLinesStayAsTheyWere)
+{
+    struct Linha
+    {
+        TValor esquerdo, direito;
+        const char *texto;
+        long double numero;
+    };
+    const Linha linhas[] = {
+        {valor('C', s("AB"), 0), valor('C', s("12"), 12), "AB12", 0},
+        {valor('N', s("7"), 7), valor('C', s("x"), 0), "7x", 7},
+        {valor('C', s("longo texto à esquerda"), 0), valor('C', s("!"), 0), "longo texto à esquerda!", 0},
+        {valor('C', QString(), 0), valor('C', s("só direita"), 0), "só direita", 0},
+        {valor('N', s("5"), 5), valor('C', QString(), 0), "5", 5},
+        {valor('C', s("C"), 0), valor('C', s("D"), 0), "CD", 0},
+    };
+    for (const bool soma : {false, true}) {
+        SCOPED_TRACE(soma ? "+" : "$");
+        TExpFzs l(&ctx);
+        Nos n(l);
+        const int e = n.valor(TValor());
+        const int d = n.valor(TValor());
+        const int raiz = soma ? n.no<TExpFz_Eadn>(s("e+d"), e, d) : n.no<TExpFz_Eads>(s("e$d"), e, d);
+        std::vector<TValor> guardados;
+        for (const Linha &linha : linhas) {
+            l.ClearValues();
+            l.getItem(e)->fValor = linha.esquerdo;
+            l.getItem(d)->fValor = linha.direito;
+            guardados.push_back(l.execute(raiz, nullptr, nullptr));
+        }
+        for (size_t i = 0; i < guardados.size(); ++i) {
+            SCOPED_TRACE(linhas[i].texto);
+            EXPECT_EQ(guardados[i].ValueS, s(linhas[i].texto));
+            EXPECT_EQ(guardados[i].ValueN, linhas[i].numero);
+            EXPECT_EQ(guardados[i].Tipo, QLatin1Char('C'));
+        }
+    }
 }
 
 TEST_F(Operadores, ArithmeticAndTheTextOfItsResult)

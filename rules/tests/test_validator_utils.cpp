@@ -123,6 +123,13 @@ TEST(ValidatorUtils, AppendingInUpperCaseAddsWhatToUpperGives)
         acrescentaMaiusculas(destino, s(t));
         EXPECT_EQ(destino, s("chave") + s(t).toUpper()) << t;
     }
+    // A part of the destination itself, appended while the destination grows.
+    for (const char *t : {"abcé", "chave-ç", "straße"}) {
+        QString destino = s(t);
+        destino.squeeze();
+        acrescentaMaiusculas(destino, QStringView(destino).mid(1));
+        EXPECT_EQ(destino, s(t) + s(t).mid(1).toUpper()) << t;
+    }
 }
 
 TEST(ValidatorUtils, IntegerConversion)
