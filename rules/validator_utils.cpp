@@ -182,10 +182,46 @@ void acrescentaMaiusculas(QString &pDestino, QStringView pTexto)
             return;
         }
     }
-    for (const QChar q : pTexto) {
-        const char16_t c = q.unicode();
-        pDestino += QChar((c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c);
+    const qsizetype n = pTexto.size();
+    const qsizetype base = pDestino.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(pTexto.data());
+    if (n == 0)
+        return;
+    if (p >= reinterpret_cast<const char16_t *>(pDestino.constData()) &&
+        p <= reinterpret_cast<const char16_t *>(pDestino.constData()) + base) {
+        // A part of the destination itself: the growth below could move it.
+        pDestino += pTexto.toString().toUpper();
+        return;
     }
+    // All the units at once into the destination's storage, which grows as appending would.
+    pDestino.resize(base + n);
+    char16_t *d = reinterpret_cast<char16_t *>(pDestino.data()) + base;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        d[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
+    }
+}
+
+int comparaSemCaixa(QStringView a, QStringView b)
+{
+    // ASCII letters fold to their lower case, as QString's comparison does; anything else is left to it.
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.data());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t u = x[i], v = y[i];
+        if (u >= 0x80 || v >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (u == v)
+            continue;
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + 0x20);
+        if (v >= u'A' && v <= u'Z')
+            v = char16_t(v + 0x20);
+        if (u != v)
+            return u < v ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 QString maiusculasAscii(const QString &text)
