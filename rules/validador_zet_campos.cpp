@@ -199,14 +199,16 @@ void TValidadorZET::validarCampos()
 {
     m_houveErroEstrutural = false;
     TRegistroZET *r = m_regAtu;
-    const int n = std::min(r->CamposCount(), r->Count());
+    // The record's fields as the run's index holds them, without a checked look-up each.
+    const std::vector<TCampoZET *> &campos = camposDoRegistro(r);
+    const int n = std::min({r->CamposCount(), r->Count(), static_cast<int>(campos.size())});
     for (int i = 0; i < n; ++i)
-        if (!validarEstruturaCampo(r->getCampoZET(i)))
+        if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
             m_houveErroEstrutural = true;
     if (m_houveErroEstrutural || m_contexto->DadosAplicacao().ExecutandoLeituraCapsula)
         return;
     for (int i = 0; i < n; ++i) {
-        TCampoZET *c = r->getCampoZET(i);
+        TCampoZET *c = campos[static_cast<size_t>(i)];
         if (c->Funcao())
             executarFuncoesCampo(c);
     }
@@ -219,23 +221,23 @@ bool TValidadorZET::validarEstruturaCampo(TCampoZET *pCampo)
     if (!rt)
         return true;
     const qint64 linha = m_linhaAtual;
-    const qint64 offset = offsetAtual();
+    // The line's offset is asked of the reader only for a critique.
     const QString &valor = rt->Valor();
     if (rt->IsNull()) {
         if (!pCampo->Obrigatorio)
             return true;
         if (pCampo->Tipo == QLatin1Char('N') && pCampo->Decimal == 2)
             erroValidacao(QStringLiteral("E- Este campo deve ser preenchido.  Na ausência de valor preencha com \"0,00\"."),
-                          QString(), pCampo, m_regAtu, linha, offset);
+                          QString(), pCampo, m_regAtu, linha, offsetAtual());
         else
             erroValidacao(QStringLiteral("E- Este campo deve ser preenchido. "), QString(), pCampo, m_regAtu, linha,
-                          offset);
+                          offsetAtual());
         return false;
     }
     if (!formatoValido(pCampo, valor)) {
         erroValidacao(QStringLiteral("E- O formato deste campo não confere com o estabelecido no leiaute (") +
                           pCampo->DescricaoFormato() + QStringLiteral(")."),
-                      QString(), pCampo, m_regAtu, linha, offset);
+                      QString(), pCampo, m_regAtu, linha, offsetAtual());
         return false;
     }
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
@@ -243,23 +245,23 @@ bool TValidadorZET::validarEstruturaCampo(TCampoZET *pCampo)
         return true;
     bool ok = true;
     if (!rt->ValorPadraoIsNull() && !constaNaLista(pCampo->ValorPadrao, valor))
-        erroValidacao(rt->MsgValorPadrao(), QString(), pCampo, m_regAtu, linha, offset);
+        erroValidacao(rt->MsgValorPadrao(), QString(), pCampo, m_regAtu, linha, offsetAtual());
     if (pCampo->Tamanho > 0) {
         const qsizetype tamanho = valor.size() - (pCampo->Tipo == QLatin1Char('N') && pCampo->Decimal > 0 ? 1 : 0);
         if (tamanho > pCampo->Tamanho) {
             erroValidacao(QStringLiteral("E- A quantidade de caracteres informada é superior à máxima permitida. "),
-                          QString(), pCampo, m_regAtu, linha, offset);
+                          QString(), pCampo, m_regAtu, linha, offsetAtual());
             ok = false;
         }
         if (tamanho < pCampo->Preenchido)
             erroValidacao(QStringLiteral("B- A quantidade de caracteres é inferior à mínima requerida (") +
                               QString::number(pCampo->Preenchido) + QStringLiteral("). "),
-                          QString(), pCampo, m_regAtu, linha, offset);
+                          QString(), pCampo, m_regAtu, linha, offsetAtual());
     }
     if (!pCampo->Referencia.isEmpty()) {
         QString msg;
         if (!rt->validaRegraTabRef(msg))
-            erroValidacao(msg, QString(), pCampo, m_regAtu, linha, offset);
+            erroValidacao(msg, QString(), pCampo, m_regAtu, linha, offsetAtual());
     }
     return ok;
 }
