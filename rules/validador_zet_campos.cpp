@@ -127,6 +127,18 @@ bool formatoHoraValido(QStringView v)
 bool constaNaLista(const QString &pLista, const QString &pValor)
 {
     const QChar barra = QLatin1Char('|');
+    const qsizetype n = pValor.size();
+    if (!pValor.contains(barra)) {
+        // A value without a bar can only be one whole item: each bar followed, n units later, by
+        // another is compared with it.
+        const QChar *l = pLista.constData();
+        const QChar *v = pValor.constData();
+        const qsizetype fim = pLista.size() - n - 1;
+        for (qsizetype q = 0; q < fim; ++q)
+            if (l[q] == barra && l[q + n + 1] == barra && std::equal(v, v + n, l + q + 1))
+                return true;
+        return false;
+    }
     qsizetype p = 0;
     while ((p = pLista.indexOf(pValor, p)) >= 0) {
         const qsizetype fim = p + pValor.size();
@@ -136,6 +148,9 @@ bool constaNaLista(const QString &pLista, const QString &pValor)
     }
     return false;
 }
+
+// QString::contains for the few letters of a rule's kinds, without the call.
+bool contem(const QString &pTexto, QChar c) { return std::find(pTexto.cbegin(), pTexto.cend(), c) != pTexto.cend(); }
 
 // A run of pTam equal digits.
 bool repeticao(const QString &v, int pTam)
@@ -398,9 +413,9 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     for (int i = 0; i < pCondicao->Count(); ++i) {
         TRegra *regra = pCondicao->getItem(i);
-        if (!regra->TipoValidacao.contains(dados.TipoValidacao) || !regra->PerfilValidacao.contains(dados.PerfilValidacao))
+        if (!contem(regra->TipoValidacao, dados.TipoValidacao) || !contem(regra->PerfilValidacao, dados.PerfilValidacao))
             continue;
-        bool executa = regra->Obrigatoriedade.contains(dados.Obrigatoriedade);
+        bool executa = contem(regra->Obrigatoriedade, dados.Obrigatoriedade);
         if (OnExecutaRegraValidacao) {
             internal::EscopoChamador escopo(*this);
             OnExecutaRegraValidacao(pRegistro, pCampo, pCondicao, regra, executa);
