@@ -13,6 +13,9 @@ public:
     using TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp;
     int codigo() const override { return 25; }
     void avaliar(TValor &value) override;
+
+private:
+    TTextoAlternado m_aaaammdd;
 };
 
 //! COP(REG.FIELD): the CFOP column of the field's code.

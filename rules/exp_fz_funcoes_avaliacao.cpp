@@ -104,12 +104,11 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
     if (campo->Formato == QLatin1String("DDMMYYYY") && !value.ValueS.isEmpty()) {
         // YYYYMMDD written in one text.
         const QString &ddmmaaaa = value.ValueS.texto();
-        QString aaaammdd;
-        aaaammdd.reserve(ddmmaaaa.size());
+        QString &aaaammdd = m_aaaammdd.paraEscrever();
         aaaammdd.append(pedaco(ddmmaaaa, 4, 4));
         aaaammdd.append(pedaco(ddmmaaaa, 2, 2));
         aaaammdd.append(pedaco(ddmmaaaa, 0, 2));
-        value.ValueS = std::move(aaaammdd);
+        value.ValueS = aaaammdd;
         value.ValueN = textoParaFloat(value.ValueS);
     }
 }
@@ -454,7 +453,7 @@ void TExpFz_Fator_LinBlc::avaliar(TValor &value)
     qint64 n = 0;
     for (int i = 0; i < registros.Count(); ++i) {
         const TRegistroZET *r = registros.getRegistro(i);
-        if (r->Id().left(1) == fBloco)
+        if (QStringView(r->Id()).left(1) == fBloco)
             n += r->QtdRegLidos();
     }
     // The block 9 counts its closing line, which is not read yet when the rule runs.

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tavir {
 
 namespace {
@@ -17,6 +21,32 @@ char byteSeparador(QChar pSeparator)
 {
     const int b = text::unicodeToWin1252(pSeparator.unicode());
     return static_cast<char>(b < 0 ? '?' : b);
+}
+
+// Position of the first separator, CR or LF in d[q, fim), or fim.
+qsizetype proximoDelimitador(const char *d, qsizetype q, qsizetype fim, char sep)
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time while sixteen remain.
+    const __m128i s = _mm_set1_epi8(sep);
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+    for (; q + 16 <= fim; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
+        const __m128i achados =
+            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (const int m = _mm_movemask_epi8(achados))
+            return q + __builtin_ctz(static_cast<unsigned>(m));
+    }
+#endif
+    // A byte of a field is seldom a control one: one test against the separator and one against
+    // 13 settle most bytes.
+    for (; q < fim; ++q) {
+        const char c = d[q];
+        if (c == sep || (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)))
+            return q;
+    }
+    return fim;
 }
 
 QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
@@ -93,7 +123,7 @@ void TFileCSV::relancaFalhaLinha()
     }
 }
 
-bool TFileCSV::contaCampo()
+bool TFileCSV::contaCampoAlemDoLimite()
 {
     if (fFalhaLinha)
         return false;
@@ -237,16 +267,7 @@ void TFileTextCSV::splitLine()
 
     for (;;) {
         const char *d = fBufferBytes.constData();
-        qsizetype q = fBufP;
-        const qsizetype fim = fTamBuf;
-        // A byte of a field is seldom a control one: one test against the separator and one
-        // against 13 settle most bytes.
-        while (q < fim) {
-            const char c = d[q];
-            if (c == sep || (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)))
-                break;
-            ++q;
-        }
+        const qsizetype q = proximoDelimitador(d, fBufP, fTamBuf, sep);
         if (q > fBufP) {
             tamLinha += q - fBufP;
             ultimo = d[q - 1];

@@ -117,7 +117,15 @@ protected:
     //! Raises the failure kept while splitting the line, if any.
     void relancaFalhaLinha();
     //! A field was split: counts it and refuses it beyond MaxFields; false when it is not stored.
-    bool contaCampo();
+    bool contaCampo()
+    {
+        if (fFalhaLinha || fFieldCount >= fMaxFields)
+            return contaCampoAlemDoLimite();
+        ++fFieldCount;
+        return true;
+    }
+    //! contaCampo once the line has failed or is full.
+    bool contaCampoAlemDoLimite();
 
     QChar fFirstCharLine;
     QChar FLastCharLine;

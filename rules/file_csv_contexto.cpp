@@ -52,14 +52,19 @@ void TFileTextCSVContexto::armazenaCampo(int pPos, const char *pBegin, qsizetype
 
 void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
 {
-    if (fValidador)
+    fCamposLinha = nullptr;
+    if (fValidador) {
         fValidador->registroIdentificado(pIdRegistro);
+        fCamposLinha = fValidador->camposRunTimeAtuais();
+    }
 }
 
 void TFileTextCSVContextoEx::armazenaCampo(int pPos, const char *pBegin, qsizetype pLen)
 {
     // A value with no field to hold it (unknown record, position past the record) is dropped.
-    if (TrtCampo *c = fValidador ? fValidador->campoRunTimeAtual(pPos) : nullptr)
+    if (!fCamposLinha || pPos < 0 || static_cast<size_t>(pPos) >= fCamposLinha->size())
+        return;
+    if (TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)])
         c->setFieldBufferValue(pBegin, pLen);
 }
 

@@ -2,9 +2,12 @@
 
 #include "rules/file_csv.h"
 
+#include <vector>
+
 namespace tavir {
 
 class TValidadorZET;
+class TrtCampo;
 
 //! What the three context readers share: the validator of the run, the line's fields 2 and up
 //! read from the current record type's run-time fields, and the progress check at each point
@@ -60,6 +63,10 @@ protected:
     void idRegistroLido(const QString &pIdRegistro) override;
     void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen) override;
     QString valorCampoLinha(int pPos) const override { return getFieldValue(pPos); }
+
+private:
+    // The run-time fields of the line's record type, taken when its id is read.
+    const std::vector<TrtCampo *> *fCamposLinha = nullptr;
 };
 
 //! Reader of a list being validated, as TFileTextCSVContextoEx.

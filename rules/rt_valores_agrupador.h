@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/tabela_virtual.h"
+#include "rules/validator_utils.h"
 #include "rules/valor.h"
 
 #include <QString>
@@ -108,10 +109,7 @@ private:
     friend class TrtValoresAgrupador;
     struct MenorSemCaixa
     {
-        bool operator()(const QString &a, const QString &b) const
-        {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-        }
+        bool operator()(const QString &a, const QString &b) const { return comparaSemCaixa(a, b) < 0; }
     };
     TrtValoresAgrupador &obtem(const QString &pNome, TTipoValor pTipo);
     bool memoria() const;

@@ -86,6 +86,7 @@ struct TValidadorZET::IndiceRegistro
 {
     int n = 0;
     std::vector<std::vector<TrtCampo *>> campos; // [Ordem][position]
+    std::vector<std::vector<TCampoZET *>> camposZET; // [Ordem][index], the record's fields in order
     std::vector<bool> ordem;                     // [(previous Ordem + 1) * n + current Ordem]; row 0 is "null"
     std::vector<bool> fimPermitido;              // the record type may end the file
     std::vector<char> naPilha;
@@ -95,11 +96,14 @@ struct TValidadorZET::IndiceRegistro
         TRegistrosZET &regs = ctx.Registros();
         n = regs.Count();
         campos.assign(n, {});
+        camposZET.assign(n, {});
         for (int i = 0; i < n; ++i) {
             TRegistroZET *r = regs.getRegistro(i);
             std::vector<TrtCampo *> &v = campos[i];
+            camposZET[i].reserve(static_cast<size_t>(r->Count()));
             for (int c = 0; c < r->Count(); ++c) {
                 TCampoZET *campo = r->getCampoZET(c);
+                camposZET[i].push_back(campo);
                 const int pos = campo->Id();
                 if (pos < 0 || pos > 4096)
                     continue;
@@ -391,6 +395,19 @@ TrtCampo *TValidadorZET::campoRunTimeAtual(int pPosicao) const
         return nullptr;
     const std::vector<TrtCampo *> &v = m_indice->campos[ordem];
     return pPosicao < static_cast<int>(v.size()) ? v[pPosicao] : nullptr;
+}
+
+const std::vector<TrtCampo *> *TValidadorZET::camposRunTimeAtuais() const
+{
+    if (!m_regAtu)
+        return nullptr;
+    const int ordem = m_regAtu->Ordem();
+    return ordem >= 0 && ordem < m_indice->n ? &m_indice->campos[ordem] : nullptr;
+}
+
+const std::vector<TCampoZET *> &TValidadorZET::camposDoRegistro(const TRegistroZET *pRegistro) const
+{
+    return m_indice->camposZET[pRegistro->Ordem()];
 }
 
 void TValidadorZET::preparaIndices() { m_indice->constroi(*m_contexto); }

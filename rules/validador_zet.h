@@ -135,6 +135,9 @@ public:
     TRegistroZET *RegistroAtual() const { return m_regAtu; }
     //! The run-time field at position pPosicao (1-based) of the current record type, or nullptr.
     TrtCampo *campoRunTimeAtual(int pPosicao) const;
+    //! The run-time fields of the current record type by position (nullptr where none), or
+    //! nullptr without a current record type; valid until the next line is read.
+    const std::vector<TrtCampo *> *camposRunTimeAtuais() const;
     //! Plain reader of a validated file: selects the record type of the line and fires
     //! OnAntesCarregarCamposRegistro; raises for an id not in the layout.
     void registroIdentificadoLeitura(const QString &pIdRegistro);
@@ -181,6 +184,7 @@ private:
     qint64 linhaAtual() const;
     qint64 offsetAtual() const;
     bool tipoValidacaoDefinido() const;
+    const std::vector<TCampoZET *> &camposDoRegistro(const TRegistroZET *pRegistro) const;
 
     // field and rule checks
     void validarCampos();

@@ -127,6 +127,18 @@ bool formatoHoraValido(QStringView v)
 bool constaNaLista(const QString &pLista, const QString &pValor)
 {
     const QChar barra = QLatin1Char('|');
+    const qsizetype n = pValor.size();
+    if (!pValor.contains(barra)) {
+        // A value without a bar can only be one whole item: each bar followed, n units later, by
+        // another is compared with it.
+        const QChar *l = pLista.constData();
+        const QChar *v = pValor.constData();
+        const qsizetype fim = pLista.size() - n - 1;
+        for (qsizetype q = 0; q < fim; ++q)
+            if (l[q] == barra && l[q + n + 1] == barra && std::equal(v, v + n, l + q + 1))
+                return true;
+        return false;
+    }
     qsizetype p = 0;
     while ((p = pLista.indexOf(pValor, p)) >= 0) {
         const qsizetype fim = p + pValor.size();
@@ -136,6 +148,9 @@ bool constaNaLista(const QString &pLista, const QString &pValor)
     }
     return false;
 }
+
+// QString::contains for the few letters of a rule's kinds, without the call.
+bool contem(const QString &pTexto, QChar c) { return std::find(pTexto.cbegin(), pTexto.cend(), c) != pTexto.cend(); }
 
 // A run of pTam equal digits.
 bool repeticao(const QString &v, int pTam)
@@ -199,14 +214,16 @@ void TValidadorZET::validarCampos()
 {
     m_houveErroEstrutural = false;
     TRegistroZET *r = m_regAtu;
-    const int n = std::min(r->CamposCount(), r->Count());
+    // The record's fields as the run's index holds them, without a checked look-up each.
+    const std::vector<TCampoZET *> &campos = camposDoRegistro(r);
+    const int n = std::min({r->CamposCount(), r->Count(), static_cast<int>(campos.size())});
     for (int i = 0; i < n; ++i)
-        if (!validarEstruturaCampo(r->getCampoZET(i)))
+        if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
             m_houveErroEstrutural = true;
     if (m_houveErroEstrutural || m_contexto->DadosAplicacao().ExecutandoLeituraCapsula)
         return;
     for (int i = 0; i < n; ++i) {
-        TCampoZET *c = r->getCampoZET(i);
+        TCampoZET *c = campos[static_cast<size_t>(i)];
         if (c->Funcao())
             executarFuncoesCampo(c);
     }
@@ -219,23 +236,23 @@ bool TValidadorZET::validarEstruturaCampo(TCampoZET *pCampo)
     if (!rt)
         return true;
     const qint64 linha = m_linhaAtual;
-    const qint64 offset = offsetAtual();
+    // The line's offset is asked of the reader only for a critique.
     const QString &valor = rt->Valor();
     if (rt->IsNull()) {
         if (!pCampo->Obrigatorio)
             return true;
         if (pCampo->Tipo == QLatin1Char('N') && pCampo->Decimal == 2)
             erroValidacao(QStringLiteral("E- Este campo deve ser preenchido.  Na ausência de valor preencha com \"0,00\"."),
-                          QString(), pCampo, m_regAtu, linha, offset);
+                          QString(), pCampo, m_regAtu, linha, offsetAtual());
         else
             erroValidacao(QStringLiteral("E- Este campo deve ser preenchido. "), QString(), pCampo, m_regAtu, linha,
-                          offset);
+                          offsetAtual());
         return false;
     }
     if (!formatoValido(pCampo, valor)) {
         erroValidacao(QStringLiteral("E- O formato deste campo não confere com o estabelecido no leiaute (") +
                           pCampo->DescricaoFormato() + QStringLiteral(")."),
-                      QString(), pCampo, m_regAtu, linha, offset);
+                      QString(), pCampo, m_regAtu, linha, offsetAtual());
         return false;
     }
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
@@ -243,23 +260,23 @@ bool TValidadorZET::validarEstruturaCampo(TCampoZET *pCampo)
         return true;
     bool ok = true;
     if (!rt->ValorPadraoIsNull() && !constaNaLista(pCampo->ValorPadrao, valor))
-        erroValidacao(rt->MsgValorPadrao(), QString(), pCampo, m_regAtu, linha, offset);
+        erroValidacao(rt->MsgValorPadrao(), QString(), pCampo, m_regAtu, linha, offsetAtual());
     if (pCampo->Tamanho > 0) {
         const qsizetype tamanho = valor.size() - (pCampo->Tipo == QLatin1Char('N') && pCampo->Decimal > 0 ? 1 : 0);
         if (tamanho > pCampo->Tamanho) {
             erroValidacao(QStringLiteral("E- A quantidade de caracteres informada é superior à máxima permitida. "),
-                          QString(), pCampo, m_regAtu, linha, offset);
+                          QString(), pCampo, m_regAtu, linha, offsetAtual());
             ok = false;
         }
         if (tamanho < pCampo->Preenchido)
             erroValidacao(QStringLiteral("B- A quantidade de caracteres é inferior à mínima requerida (") +
                               QString::number(pCampo->Preenchido) + QStringLiteral("). "),
-                          QString(), pCampo, m_regAtu, linha, offset);
+                          QString(), pCampo, m_regAtu, linha, offsetAtual());
     }
     if (!pCampo->Referencia.isEmpty()) {
         QString msg;
         if (!rt->validaRegraTabRef(msg))
-            erroValidacao(msg, QString(), pCampo, m_regAtu, linha, offset);
+            erroValidacao(msg, QString(), pCampo, m_regAtu, linha, offsetAtual());
     }
     return ok;
 }
@@ -396,9 +413,9 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     for (int i = 0; i < pCondicao->Count(); ++i) {
         TRegra *regra = pCondicao->getItem(i);
-        if (!regra->TipoValidacao.contains(dados.TipoValidacao) || !regra->PerfilValidacao.contains(dados.PerfilValidacao))
+        if (!contem(regra->TipoValidacao, dados.TipoValidacao) || !contem(regra->PerfilValidacao, dados.PerfilValidacao))
             continue;
-        bool executa = regra->Obrigatoriedade.contains(dados.Obrigatoriedade);
+        bool executa = contem(regra->Obrigatoriedade, dados.Obrigatoriedade);
         if (OnExecutaRegraValidacao) {
             internal::EscopoChamador escopo(*this);
             OnExecutaRegraValidacao(pRegistro, pCampo, pCondicao, regra, executa);

@@ -201,6 +201,28 @@ void acrescentaMaiusculas(QString &pDestino, QStringView pTexto)
     }
 }
 
+int comparaSemCaixa(QStringView a, QStringView b)
+{
+    // ASCII letters fold to their lower case, as QString's comparison does; anything else is left to it.
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.data());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t u = x[i], v = y[i];
+        if (u >= 0x80 || v >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (u == v)
+            continue;
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + 0x20);
+        if (v >= u'A' && v <= u'Z')
+            v = char16_t(v + 0x20);
+        if (u != v)
+            return u < v ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 QString maiusculasAscii(const QString &text)
 {
     QString r = text;

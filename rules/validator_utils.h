@@ -30,6 +30,8 @@ QString maiusculasAscii(const QString &text);
 void maiusculasEm(QString &pDestino, const QString &pTexto);
 //! pDestino += pTexto.toUpper(), without a text of its own for Latin-1 letters, digits and signs.
 void acrescentaMaiusculas(QString &pDestino, QStringView pTexto);
+//! The sign of QString::compare(a, b, Qt::CaseInsensitive), found without it for ASCII texts.
+int comparaSemCaixa(QStringView a, QStringView b);
 //! Trims, then removes leading zeros (one stays before a ","); zeros only stay as they are.
 QString tiraZerosEsquerda(const QString &text);
 

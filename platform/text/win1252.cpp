@@ -1,6 +1,8 @@
 #include "platform/text/win1252.h"
 
-#include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tavir::text {
 
@@ -44,18 +46,50 @@ QString fromWin1252(QByteArrayView bytes)
 
 void assignFromWin1252(QString &dest, QByteArrayView bytes)
 {
-    // One table for the 256 bytes keeps the per-byte work of the record readers to a load.
-    static const auto table = [] {
-        std::array<char16_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[b] = win1252ToUnicode(static_cast<unsigned char>(b));
-        return t;
-    }();
-    dest.resize(bytes.size());
-    char16_t *dst = reinterpret_cast<char16_t *>(dest.data());
+    const qsizetype n = bytes.size();
+    // The record readers call this for every field of every line: a storage of their own that is
+    // large enough only takes the new size (what QString::resize does, without the call).
+    QString::DataPointer &d = dest.data_ptr();
+    if (!d.needsDetach() && n <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
+        d.size = n;
+        d.data()[n] = u'\0';
+    } else {
+        dest.resize(n);
+    }
+    char16_t *dst = dest.data_ptr().data();
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        dst[i] = table[src[i]];
+    // Every byte but 80..9F is its own code point: widen them all, then mend those few, if any.
+    qsizetype i = 0;
+    bool altos = false;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limite = _mm_set1_epi8(static_cast<char>(0xA0));
+    __m128i marcas = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+        marcas = _mm_or_si128(marcas, _mm_cmplt_epi8(v, limite));
+    }
+    if (i + 8 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(v, zero));
+        marcas = _mm_or_si128(marcas, _mm_cmplt_epi8(v, limite)); // the upper 8 lanes are 0: no mark
+        i += 8;
+    }
+    // As signed bytes 00..7F are 0..127 and A0..FF are -96..-1: only 80..9F are below -96.
+    altos = _mm_movemask_epi8(marcas) != 0;
+#endif
+    // The last bytes: any byte from 80 up sends the text to the mending pass, which looks closer.
+    unsigned char ou = 0;
+    for (; i < n; ++i) {
+        dst[i] = src[i];
+        ou |= src[i];
+    }
+    if (altos || ou >= 0x80)
+        for (i = 0; i < n; ++i)
+            if (src[i] >= 0x80 && src[i] <= 0x9F)
+                dst[i] = kHigh[src[i] - 0x80];
 }
 
 QByteArray toWin1252(QStringView text)

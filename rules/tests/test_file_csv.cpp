@@ -114,6 +114,25 @@ TEST(FileTextCSV, EachLineBreakEndsExactlyOneLineAndNulIsData)
     }
 }
 
+// The reader scans many bytes at once: a separator or a break at every position of such a run
+// still ends its field there, and bytes near the break codes (VT, FF, SO, SI) are data.
+TEST(FileTextCSV, SeparatorsAndBreaksAtEveryPositionOfARun)
+{
+    const QChar bar = QLatin1Char('|');
+    const char *quebras[] = {"\r\n", "\n", "\r"};
+    const QByteArray miolo("ab\x0b" "cd\x0c" "ef\x0e" "gh\x0f" "ij\x09" "klmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN");
+    QByteArray conteudo;
+    std::vector<LinhaEsperada> esperadas;
+    for (int i = 0; i <= 40; ++i) {
+        const QByteArray a = miolo.left(i), b = miolo.mid(i, 40 - i);
+        const QByteArray linha = "|" + a + "|" + b + "|";
+        esperadas.push_back({QStringList{QString::fromLatin1(a), QString::fromLatin1(b)}, bar, bar,
+                             static_cast<quint64>(std::max<qsizetype>(conteudo.size() - 1, 0)), linha.size()});
+        conteudo += linha + quebras[i % 3];
+    }
+    confereArquivo(gravaArquivo(conteudo), esperadas);
+}
+
 TEST(FileTextCSV, EmptyFileIsAtItsEndAtOnce)
 {
     TFileTextCSV r(gravaArquivo(QByteArray()), QLatin1Char('|'), 35);

@@ -377,6 +377,31 @@ TEST_F(ValidadorTeste, ListaOrdenadaAceitaValoresCrescentes)
     EXPECT_EQ(cr[0].linha, 5);
 }
 
+// A value of a field with a list of allowed values must be one whole item of that list: a part
+// of an item, an item with more around it, or two items together are not in it.
+TEST_F(ValidadorTeste, ValorDaListaSoValeComoItemInteiro)
+{
+    const QString msg = campo("0000", "COD_CTD")->MsgValorPadrao;
+    ASSERT_FALSE(msg.isEmpty());
+    v.setLimpaCriticasCadaValidacao(true);
+    struct Caso
+    {
+        const char *valor;
+        bool naLista;
+    };
+    const Caso casos[] = {{"10", true}, {"20", true}, {"30", true},  {"1", false},  {"0", false},
+                          {"100", false}, {"01", false}, {"2030", false}, {"30 ", false}, {"x", false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.valor);
+        valida({linha({"0000", "LFPD", "01012024", "31012024", "EMPRESA TESTE", "00000000000000", "DV",
+                       "00000000000000", "5300108", "", "", "", "0100", "0", c.valor, "1058", "", "", "", ""})});
+        size_t foraDaLista = 0;
+        for (const Critica &cr : criticasDoCampo("0000", "COD_CTD"))
+            foraDaLista += cr.mensagem == msg;
+        EXPECT_EQ(foraDaLista, c.naLista ? 0u : 1u) << todas().toStdString();
+    }
+}
+
 TEST_F(ValidadorTeste, CodigoDaListaNuncaUsadoNoFimDoArquivo)
 {
     valida({abertura(), participante("P01"), participante("P02")});

@@ -132,6 +132,27 @@ TEST(ValidatorUtils, AppendingInUpperCaseAddsWhatToUpperGives)
     }
 }
 
+// Accumulator names are looked up in a map ordered as QString orders them regardless of case.
+TEST(ValidatorUtils, ComparingWithoutCaseOrdersAsQStringDoes)
+{
+    const char *textos[] = {"", "a", "A", "b", "_", "[", "@", "`", "{", "ITENS_CFOP", "itens_cfop", "ITENS", "ITENS_CFOQ",
+                            "DOCS_C020", "docs_c02", "Docs_C0201", "0", "9", "Z", "z", "ação", "AÇÃO", "acao", "ÿ",
+                            "Ÿ", "straße", "STRASSE", "µ", "ab\u00e9", "AB\u00c9x", "a\U0001F600", "A\U0001F601"};
+    auto sinal = [](int v) { return (v > 0) - (v < 0); };
+    for (const char *a : textos)
+        for (const char *b : textos) {
+            const QString x = s(a), y = s(b);
+            ASSERT_EQ(sinal(comparaSemCaixa(x, y)), sinal(QString::compare(x, y, Qt::CaseInsensitive)))
+                << a << " / " << b;
+        }
+    // Every pair of ASCII characters, alone and before a longer tail.
+    for (char16_t u = 0; u < 0x80; ++u)
+        for (char16_t v = 0; v < 0x80; ++v) {
+            const QString x = QString(QChar(u)) + QStringLiteral("k"), y = QString(QChar(v));
+            ASSERT_EQ(sinal(comparaSemCaixa(x, y)), sinal(QString::compare(x, y, Qt::CaseInsensitive))) << int(u) << " " << int(v);
+        }
+}
+
 TEST(ValidatorUtils, IntegerConversion)
 {
     EXPECT_EQ(textoParaInteiro(s("  -12")), -12);

@@ -47,3 +47,33 @@ TEST(Win1252, LowBytesKeepOnlyTheLowByteOfEachCodeUnit)
     EXPECT_EQ(lowBytes(QStringLiteral("é")), QByteArray("\xe9", 1));
     EXPECT_TRUE(lowBytes(QString()).isEmpty());
 }
+
+// The readers decode every field into a storage kept from line to line: whatever the storage held
+// before, shorter or longer, shared or not, the result is the text of the bytes and nothing else.
+TEST(Win1252, AssignGivesTheDecodedTextWhateverTheStorageHeld)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    QString reused;
+    for (int tam = 0; tam <= 40; ++tam) {
+        for (int inicio = 0; inicio + tam <= all.size(); inicio += 7) {
+            const QByteArrayView bytes(all.constData() + inicio, tam);
+            SCOPED_TRACE(testing::Message() << "tam " << tam << " inicio " << inicio);
+            assignFromWin1252(reused, bytes);
+            ASSERT_EQ(reused, fromWin1252(bytes));
+            ASSERT_EQ(reused.constData()[reused.size()], QChar(u'\0'));
+        }
+    }
+    // A copy held elsewhere keeps its text; an empty source leaves an empty text.
+    assignFromWin1252(reused, QByteArrayView("abc\x80", 4));
+    const QString held = reused;
+    assignFromWin1252(reused, QByteArrayView("xy", 2));
+    EXPECT_EQ(held, QString::fromUtf8("abc€"));
+    EXPECT_EQ(reused, QStringLiteral("xy"));
+    assignFromWin1252(reused, QByteArrayView());
+    EXPECT_TRUE(reused.isEmpty());
+    QString nulo;
+    assignFromWin1252(nulo, QByteArrayView("\x9f", 1));
+    EXPECT_EQ(nulo, QString(QChar(0x0178)));
+}
