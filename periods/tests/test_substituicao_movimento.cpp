@@ -1,6 +1,7 @@
 #include "periods/tests/periodo_teste.h"
 
 #include "database/tabela_auto_incremento.h"
+#include "database/tests/linhas_banco.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/firebird/fb_error.h"
 
@@ -53,28 +54,7 @@ protected:
     {
         FbAttachment a;
         anexa(a);
-        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-        QStringList tabelas;
-        {
-            FbStatement stmt(tr, QStringLiteral("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                                                "and rdb$view_blr is null order by 1"));
-            FbResultSet rs = stmt.openCursor(tr);
-            while (rs.next())
-                tabelas.append(rs.asText(0));
-        }
-        QStringList out;
-        for (const QString &t : tabelas) {
-            FbStatement stmt(tr, QStringLiteral("select * from \"%1\"").arg(t));
-            FbResultSet rs = stmt.openCursor(tr);
-            while (rs.next()) {
-                QString linha = t;
-                for (int i = 0; i < rs.columnCount(); ++i)
-                    linha += QLatin1Char('|') + (rs.isNull(i) ? QStringLiteral("<nulo>") : rs.asText(i));
-                out.append(linha);
-            }
-        }
-        out.sort();
-        return out;
+        return test::todasAsLinhasDoBanco(a);
     }
 
     //! Part of a new period as an import writes it, committing along the way: a new taxpayer,

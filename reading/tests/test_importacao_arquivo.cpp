@@ -4,6 +4,7 @@
 // leave the database as it was, and a killed import that the next start undoes.
 
 #include "database/tabela_auto_incremento.h"
+#include "database/tests/linhas_banco.h"
 #include "import/contexto_importacao.h"
 #include "import/importa_bloco_0.h"
 #include "layout/campo_zet.h"
@@ -178,28 +179,7 @@ protected:
     {
         FbAttachment a;
         ambiente->anexa(a);
-        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-        QStringList tabelas;
-        {
-            FbStatement stmt(tr, s("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                                   "and rdb$view_blr is null order by 1"));
-            FbResultSet rs = stmt.openCursor(tr);
-            while (rs.next())
-                tabelas.append(rs.asText(0));
-        }
-        QStringList out;
-        for (const QString &t : tabelas) {
-            FbStatement stmt(tr, QStringLiteral("select * from \"%1\"").arg(t));
-            FbResultSet rs = stmt.openCursor(tr);
-            while (rs.next()) {
-                QString linha = t;
-                for (int i = 0; i < rs.columnCount(); ++i)
-                    linha += QLatin1Char('|') + (rs.isNull(i) ? s("<nulo>") : rs.asText(i));
-                out.append(linha);
-            }
-        }
-        out.sort();
-        return out;
+        return test::todasAsLinhasDoBanco(a);
     }
 
     //! The rows only one of the two lists holds, each marked "+" (in a) or "-" (in b).
