@@ -4,6 +4,7 @@
 // through Firebird's own interfaces, values converted once, as a program that had read the file
 // would hold them, and a commit every so many rows.
 
+#include "bench/comum/anexo_api.h"
 #include "platform/firebird/fb_environment.h"
 #include "platform/firebird/fb_statement.h"
 
@@ -72,14 +73,8 @@ void executaInsertApi(benchmark::State &state, const QString &pBanco, QString pS
     IMaster *master = FbEnvironment::master();
     ThrowStatusWrapper st(master->getStatus());
     try {
-        IUtil *util = master->getUtilInterface();
-        IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
-        IProvider *prov = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(pBanco);
-        IAttachment *att = prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
+        IProvider *prov = nullptr;
+        IAttachment *att = bench::anexaApi(st, pBanco, prov);
         ITransaction *tra = att->startTransaction(&st, 0, nullptr);
         const QByteArray texto = pSql.toLatin1();
         IStatement *stmt = att->prepare(&st, tra, 0, texto.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -141,9 +136,7 @@ void executaInsertApi(benchmark::State &state, const QString &pBanco, QString pS
         att->detach(&st);
         prov->release();
     } catch (const FbException &e) {
-        char text[1024];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        state.SkipWithError(text);
+        bench::falhaApi(state, e);
     }
     st.dispose();
     state.SetItemsProcessed(state.iterations());

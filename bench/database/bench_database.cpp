@@ -2,6 +2,7 @@
 // database layer against the same inserts through the engine's own API, on the embedded engine
 // in a temporary folder. Prints the ratio of the layer to the bare API at the end.
 
+#include "bench/comum/anexo_api.h"
 #include "bench/comum/relatorio_taxas.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_environment.h"
@@ -104,14 +105,8 @@ void BM_InsertApi(benchmark::State &state)
     IMaster *master = FbEnvironment::master();
     ThrowStatusWrapper st(master->getStatus());
     try {
-        IUtil *util = master->getUtilInterface();
-        IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
-        IProvider *prov = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(ambiente().banco);
-        IAttachment *att = prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
+        IProvider *prov = nullptr;
+        IAttachment *att = bench::anexaApi(st, ambiente().banco, prov);
         ITransaction *tra = att->startTransaction(&st, 0, nullptr);
         IStatement *stmt = att->prepare(&st, tra, 0, "insert into ITENS_API (ID, NOME, VALOR, DIA) values (?, ?, ?, ?)",
                                         SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -152,9 +147,7 @@ void BM_InsertApi(benchmark::State &state)
         att->detach(&st);
         prov->release();
     } catch (const FbException &e) {
-        char text[1024];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        state.SkipWithError(text);
+        bench::falhaApi(state, e);
     }
     st.dispose();
     state.SetItemsProcessed(state.iterations());

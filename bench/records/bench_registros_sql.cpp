@@ -4,6 +4,7 @@
 // per second of both, their ratio and the peak memory of the process.
 //   bench_registros_sql [--registros N] [Google Benchmark options]
 
+#include "bench/comum/anexo_api.h"
 #include "bench/comum/relatorio_taxas.h"
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/layout_schema.h"
@@ -297,14 +298,8 @@ void BM_ApiFirebird(benchmark::State &state)
     IMaster *master = FbEnvironment::master();
     ThrowStatusWrapper st(master->getStatus());
     try {
-        IUtil *util = master->getUtilInterface();
-        IXpbBuilder *dpb = util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
-        IProvider *prov = master->getDispatcher();
-        const QByteArray file = QFile::encodeName(a.params.database);
-        IAttachment *att = prov->attachDatabase(&st, file.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        dpb->dispose();
+        IProvider *prov = nullptr;
+        IAttachment *att = bench::anexaApi(st, a.params.database, prov);
         for (auto _ : state) {
             ITransaction *tra = att->startTransaction(&st, 0, nullptr);
             struct Tabela
@@ -439,9 +434,7 @@ void BM_ApiFirebird(benchmark::State &state)
         att->detach(&st);
         prov->release();
     } catch (const FbException &e) {
-        char text[1024];
-        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        state.SkipWithError(text);
+        bench::falhaApi(state, e);
     }
     st.dispose();
     a.memoriaApiKb = picoMemoriaKb();
