@@ -9,6 +9,7 @@
 #include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
 #include "layout/contexto_zet.h"
+#include "periods/tests/tabelas_motor_teste.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/firebird/fb_attachment.h"
 
@@ -89,12 +90,6 @@ public:
         const auto pk = [](const char *apelido) {
             return QStringLiteral(", constraint PK_%1 primary key (T000_MOVIMENTO, T001_SEQUENCIAL))").arg(QLatin1String(apelido));
         };
-        QString t388 = QStringLiteral("create table T388_ICMSAPURACAO (") + chave;
-        for (int i = 1; i <= 22; ++i)
-            t388 += QStringLiteral("T388_VL_%1 numeric(18,2)%2").arg(i, 2, 10, QLatin1Char('0')).arg(i < 22 ? QStringLiteral(", ") : QString());
-        QString t396 = QStringLiteral("create table T396_IPIAPURACAO (") + chave;
-        for (int i = 1; i <= 17; ++i)
-            t396 += QStringLiteral("T396_VL_%1 numeric(18,2)%2").arg(i, 3, 10, QLatin1Char('0')).arg(i < 17 ? QStringLiteral(", ") : QString());
         QStringList out;
         for (const char *c : {"T101_PRF_ISS smallint", "T101_PRF_ICMS smallint", "T101_PRF_RIDF smallint", "T101_PRF_RUDF smallint",
                               "T101_PRF_LMC smallint", "T101_PRF_RV smallint", "T101_PRF_RI smallint", "T101_IND_EC varchar(1)",
@@ -102,18 +97,8 @@ public:
                               "T101_IND_RI varchar(1)", "T101_IND_AT varchar(1)", "T101_IND_RT varchar(1)", "T101_UF_GR varchar(2)",
                               "T101_CRED varchar(20)"})
             out.append(QStringLiteral("alter table T101_IDENTIFICACAO add ") + QLatin1String(c));
-        return out + QStringList{
-            QStringLiteral("create table T382_ICMSPERIODOAPURACAO (") + chave + QStringLiteral("T382_DT_INI date, T382_DT_FIN date") + pk("T382"),
-            t388 + pk("T388"),
-            QStringLiteral("create table T390_IPIPERIODOAPURACAO (") + chave + QStringLiteral("T390_DT_INI date, T390_DT_FIN date") + pk("T390"),
-            t396 + pk("T396"),
-            QStringLiteral("create table T108_CONTABILISTA (") + chave
-                + QStringLiteral("T108_NOME varchar(100), T108_CPF varchar(11), T108_CNPJ varchar(14), T108_CRC varchar(15), "
-                                 "T108_UF varchar(2), T108_COD_MUN integer, T108_COD_ASSIN integer, T108_CEP integer, "
-                                 "T108_END varchar(60), T108_NUM varchar(10), T108_COMPL varchar(60), T108_BAIRRO varchar(60), "
-                                 "T108_CEP_CP integer, T108_CP integer, T108_FONE varchar(20), T108_FAX varchar(20), "
-                                 "T108_EMAIL varchar(100)")
-                + pk("T108"),
+        // The engine's own tables as the period tests have them, and what the import writes besides.
+        return out + test::tabelasDoMotorTeste() + QStringList{
             QStringLiteral("create table T371_LANCNFVALORPARCIAL (") + chave + QStringLiteral("T371_IND_PETR smallint") + pk("T371"),
             QStringLiteral("create table TA02_PARTICIPANTE_PRUMO (") + chave
                 + QStringLiteral("TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ varchar(14), "
