@@ -1,5 +1,6 @@
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "forms/framework/tests/caixas_teste.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
@@ -23,23 +24,7 @@
 namespace tavir {
 namespace {
 
-// Records every box and answers it with the next planned answer (else "Não" / OK).
-struct Caixas
-{
-    Caixas()
-    {
-        anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
-            textos << p.texto;
-            if (!respostas.isEmpty())
-                return respostas.takeFirst();
-            return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Nao;
-        });
-    }
-    ~Caixas() { setRespondedorMensagens(anterior); }
-    QStringList textos;
-    QList<TRespostaMensagem> respostas;
-    TRespondedorMensagens anterior;
-};
+using test::Caixas;
 
 // Three rows with a separator, quotes and an apostrophe in their texts.
 class FormManutencao : public ::testing::Test

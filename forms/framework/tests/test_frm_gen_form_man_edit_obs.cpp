@@ -2,6 +2,7 @@
 
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
+#include "forms/framework/tests/caixas_teste.h"
 #include "platform/dataset/data_set_provider.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/ui/dialogos.h"
@@ -15,19 +16,7 @@
 namespace tavir {
 namespace {
 
-struct Caixas
-{
-    Caixas()
-    {
-        anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
-            textos << p.texto;
-            return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Sim;
-        });
-    }
-    ~Caixas() { setRespondedorMensagens(anterior); }
-    QStringList textos;
-    TRespondedorMensagens anterior;
-};
+using test::Caixas;
 
 TClientDataSet *itens(const QString &nome, int linhas)
 {
@@ -105,7 +94,7 @@ TEST(FormItens, CancelarInclusaoEsvaziaTodosOsItens)
 
     for (const bool inclusao : {true, false}) {
         SCOPED_TRACE(inclusao ? "inclusão" : "alteração");
-        Caixas caixas;
+        Caixas caixas(TRespostaMensagem::Sim);
         TClientDataSet nota(QStringLiteral("cdsNota"));
         nota.FieldDefs().Add(QStringLiteral("T000_MOVIMENTO"), TFieldType::ftInteger);
         nota.FieldDefs().Add(QStringLiteral("T001_SEQUENCIAL"), TFieldType::ftInteger);
@@ -176,7 +165,7 @@ TEST(FormItens, CancelarInclusaoEsvaziaTodosOsItens)
 
 TEST(FormItens, AbasPeloSequencialEPeloPerfil)
 {
-    Caixas caixas;
+    Caixas caixas(TRespostaMensagem::Sim);
     std::unique_ptr<TClientDataSet> a(itens(QStringLiteral("cdsItemA"), 1)), b(itens(QStringLiteral("cdsItemB"), 0)),
         c(itens(QStringLiteral("cdsItemC"), 2));
     TClientDataSet nota(QStringLiteral("cdsNota"));

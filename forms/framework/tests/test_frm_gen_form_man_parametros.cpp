@@ -2,6 +2,7 @@
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "forms/framework/tests/caixas_teste.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
@@ -23,22 +24,7 @@
 namespace tavir {
 namespace {
 
-struct Caixas
-{
-    Caixas()
-    {
-        anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
-            textos << p.texto;
-            if (!respostas.isEmpty())
-                return respostas.takeFirst();
-            return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Nao;
-        });
-    }
-    ~Caixas() { setRespondedorMensagens(anterior); }
-    QStringList textos;
-    QList<TRespostaMensagem> respostas;
-    TRespondedorMensagens anterior;
-};
+using test::Caixas;
 
 void espera(const std::function<bool()> &pPronto)
 {

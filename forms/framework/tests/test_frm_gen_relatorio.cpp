@@ -1,5 +1,6 @@
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "forms/framework/frm_gen_relatorio.h"
+#include "forms/framework/tests/caixas_teste.h"
 #include "platform/ui/dialogos.h"
 #include "tools/testsupport/test_support.h"
 
@@ -20,22 +21,7 @@
 namespace tavir {
 namespace {
 
-struct Caixas
-{
-    Caixas()
-    {
-        anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
-            textos << p.texto;
-            if (!respostas.isEmpty())
-                return respostas.takeFirst();
-            return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Nao;
-        });
-    }
-    ~Caixas() { setRespondedorMensagens(anterior); }
-    QStringList textos;
-    QList<TRespostaMensagem> respostas;
-    TRespondedorMensagens anterior;
-};
+using test::Caixas;
 
 // n pages of one text each.
 TPlanoRelatorio paginas(int n)
