@@ -487,7 +487,7 @@ void TImportaBloco0::PersisteContribuinte(bool FlagEditar, const QString &)
     TClientDataSet &c = dataSet(QStringLiteral("CdsContribuinte"));
     bool editar = FlagEditar;
     bool novo = false;
-    if (c.Locate(QStringLiteral("IE"), FbValue(ident.Texto(u"InscricaoEstadual")), loCaseInsensitive)) {
+    if (localizaContribuinte()) {
         c.Edit();
     } else {
         c.Append();
