@@ -3,6 +3,7 @@
 // indicators written into the period's own identification row, block H's rows through the
 // tables' statements across the periodic commit, and the records that cannot be stored.
 
+#include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/tests/inicio_teste.h"
 #include "import/controle_transacao.h"
 #include "import/importa_bloco_f.h"
@@ -47,30 +48,12 @@ public:
 
 Ambiente *ambiente = nullptr;
 
-// The shared environment ends with the binary, after every suite that used it.
-class FimDoAmbiente : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (ambiente) {
-            ambiente->encerra();
-            delete ambiente;
-            ambiente = nullptr;
-        }
-    }
-};
-[[maybe_unused]] ::testing::Environment *const fimDoAmbiente = ::testing::AddGlobalTestEnvironment(new FimDoAmbiente);
-
 class Importa : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        if (!ambiente) {
-            ambiente = new Ambiente();
-            ambiente->prepara();
-        }
+        ambiente = test::AmbienteCompartilhado<Ambiente>::obtem();
     }
 
     void SetUp() override

@@ -3,6 +3,7 @@
 // a period of the same taxpayer and month replaced only by an import that succeeds, faults that
 // leave the database as it was, and a killed import that the next start undoes.
 
+#include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/tabela_auto_incremento.h"
 #include "database/tests/linhas_banco.h"
 #include "import/contexto_importacao.h"
@@ -88,29 +89,12 @@ public:
 
 Ambiente *ambiente = nullptr;
 
-class FimDoAmbiente : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (ambiente) {
-            ambiente->encerra();
-            delete ambiente;
-            ambiente = nullptr;
-        }
-    }
-};
-[[maybe_unused]] ::testing::Environment *const fimDoAmbiente = ::testing::AddGlobalTestEnvironment(new FimDoAmbiente);
-
 class ImportacaoArquivo : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        if (!ambiente) {
-            ambiente = new Ambiente();
-            ambiente->prepara();
-        }
+        ambiente = test::AmbienteCompartilhado<Ambiente>::obtem();
     }
 
     void SetUp() override
