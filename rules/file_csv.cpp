@@ -23,32 +23,6 @@ char byteSeparador(QChar pSeparator)
     return static_cast<char>(b < 0 ? '?' : b);
 }
 
-// Position of the first separator, CR or LF in d[q, fim), or fim.
-qsizetype proximoDelimitador(const char *d, qsizetype q, qsizetype fim, char sep)
-{
-#ifdef __SSE2__
-    // Sixteen bytes at a time while sixteen remain.
-    const __m128i s = _mm_set1_epi8(sep);
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
-    for (; q + 16 <= fim; q += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
-        const __m128i achados =
-            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (const int m = _mm_movemask_epi8(achados))
-            return q + __builtin_ctz(static_cast<unsigned>(m));
-    }
-#endif
-    // A byte of a field is seldom a control one: one test against the separator and one against
-    // 13 settle most bytes.
-    for (; q < fim; ++q) {
-        const char c = d[q];
-        if (c == sep || (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)))
-            return q;
-    }
-    return fim;
-}
-
 QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
 
 // Blanks as the line reader trims them: every character at or below the space.
@@ -139,7 +113,7 @@ bool TFileCSV::contaCampoAlemDoLimite()
 
 TFileTextCSV::TFileTextCSV(const QString &pFileName, QChar pSeparator, int pMaxFields, QIODevice::OpenMode pMode)
     : TFileCSV(pSeparator, pMaxFields), fFile(std::make_unique<QFile>(pFileName)), fFileName(pFileName),
-      fBufferBytes(TamanhoBloco, Qt::Uninitialized)
+      fBufferBytes(TamanhoBloco, Qt::Uninitialized), fSepByte(byteSeparador(pSeparator))
 {
     // The reader keeps its own block; the device's buffer would only copy every byte twice.
     if (!fFile->open(pMode | QIODevice::Unbuffered))
@@ -207,11 +181,16 @@ QString TFileTextCSV::Line() const
     return linha;
 }
 
+void TFileTextCSV::registroLido(const char *pBegin, qsizetype pLen)
+{
+    decodifica(pBegin, pLen, fFields[1]);
+    protegido([this] { idRegistroLido(fFields[1]); });
+}
+
 void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
 {
     if (pPos == 1) {
-        decodifica(pBegin, pLen, fFields[1]);
-        protegido([this] { idRegistroLido(fFields[1]); });
+        registroLido(pBegin, pLen);
     } else {
         protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
     }
@@ -244,13 +223,47 @@ void TFileTextCSV::consomeQuebra()
         ++fBufP;
 }
 
+qsizetype TFileTextCSV::separaCampos(qsizetype q)
+{
+    const char *d = fBufferBytes.constData();
+    const qsizetype fim = fTamBuf;
+    const char sep = fSepByte;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: one mask of the separators and breaks, taken bit by bit.
+    const __m128i s = _mm_set1_epi8(sep);
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+    for (; q + 16 <= fim; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
+        auto m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+        while (m) {
+            const qsizetype p = q + __builtin_ctz(m);
+            if (d[p] != sep)
+                return p;
+            fimCampo(p);
+            fBufwIni = p + 1;
+            m &= m - 1;
+        }
+    }
+#endif
+    // A byte of a field is seldom a control one: one test against the separator and one against
+    // 13 settle most bytes.
+    for (; q < fim; ++q) {
+        const char c = d[q];
+        if (c == sep) {
+            fimCampo(q);
+            fBufwIni = q + 1;
+        } else if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)) {
+            return q;
+        }
+    }
+    return fim;
+}
+
 void TFileTextCSV::splitLine()
 {
-    const char sep = byteSeparador(fSeparator);
-    qint64 tamLinha = 0;
-    char ultimo = 0;
     fTemParcial = false;
-
     const char primeiro = fBufferBytes.constData()[fBufP];
     if (primeiro == kCR || primeiro == kLF) {
         fRegSize = 0;
@@ -258,50 +271,47 @@ void TFileTextCSV::splitLine()
         return;
     }
     fFirstCharLine = charDoByte(primeiro);
-    if (primeiro == sep) {
+    qint64 tamAnteriores = 0; // bytes of the line in the blocks already left
+    char ultimoAnterior = 0;  // the last of those bytes
+    qsizetype inicio = fBufP; // where the line's bytes start in this block
+    if (primeiro == fSepByte)
         ++fBufP;
-        ++tamLinha;
-        ultimo = primeiro;
-    }
     fBufwIni = fBufP;
 
     for (;;) {
+        const qsizetype quebra = separaCampos(fBufP);
         const char *d = fBufferBytes.constData();
-        const qsizetype q = proximoDelimitador(d, fBufP, fTamBuf, sep);
-        if (q > fBufP) {
-            tamLinha += q - fBufP;
-            ultimo = d[q - 1];
+        if (quebra < fTamBuf) {
+            fBufP = quebra;
+            fRegSize = tamAnteriores + (quebra - inicio);
+            FLastCharLine = charDoByte(quebra > inicio ? d[quebra - 1] : ultimoAnterior);
+            consomeQuebra();
+            break;
         }
-        fBufP = q;
-        if (fBufP >= fTamBuf) {
-            // The text after the last separator is not a field: at the end of the file it is dropped.
-            if (fUltimoBlocoLido)
-                break;
+        if (fTamBuf > inicio) {
+            tamAnteriores += fTamBuf - inicio;
+            ultimoAnterior = d[fTamBuf - 1];
+        }
+        fBufP = fTamBuf;
+        // The text after the last separator is not a field: at the end of the file it is dropped.
+        bool fimDoArquivo = fUltimoBlocoLido;
+        if (!fimDoArquivo) {
             if (!fFalhaLinha) {
                 if (!fTemParcial)
                     fPartialFieldValue.clear();
                 fPartialFieldValue.append(d + fBufwIni, fBufP - fBufwIni);
                 fTemParcial = true;
             }
-            if (!proximoBloco())
-                break;
-            continue;
+            fimDoArquivo = !proximoBloco();
+            inicio = 0;
         }
-        const char c = d[fBufP];
-        if (c == sep) {
-            fimCampo(fBufP);
-            ++fBufP;
-            ++tamLinha;
-            ultimo = c;
-            fBufwIni = fBufP;
-            continue;
+        if (fimDoArquivo) {
+            fRegSize = tamAnteriores;
+            FLastCharLine = charDoByte(ultimoAnterior);
+            break;
         }
-        consomeQuebra();
-        break;
     }
     fTemParcial = false;
-    fRegSize = tamLinha;
-    FLastCharLine = charDoByte(ultimo);
 }
 
 void TFileTextCSV::ReadLn()

@@ -175,6 +175,9 @@ public:
     static quint64 FileSizeEx(const QString &pFileName);
 
 protected:
+    //! Field 1 (the record id) of the line being split: pLen Windows-1252 bytes at pBegin. The
+    //! default decodes it into the field array, then calls idRegistroLido.
+    virtual void registroLido(const char *pBegin, qsizetype pLen);
     //! Stores field pPos (2 and up) of the line being split: pLen Windows-1252 bytes at pBegin
     //! (a field cut by a block boundary arrives already joined). The default decodes it into
     //! the field array.
@@ -189,6 +192,7 @@ private:
     bool proximoBloco();
     void armazena(int pPos, const char *pBegin, qsizetype pLen);
     void fimCampo(qsizetype pFim);
+    qsizetype separaCampos(qsizetype pDe);
     void consomeQuebra();
     void splitLine();
 
@@ -204,6 +208,8 @@ private:
     //! Bytes of a field cut by the end of a block.
     QByteArray fPartialFieldValue;
     bool fTemParcial = false;
+    //! The separator's byte.
+    char fSepByte = '|';
 };
 
 //! Reader of record lines held in a string list (not owned; it must outlive the reader).

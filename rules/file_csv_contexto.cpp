@@ -1,6 +1,8 @@
 #include "rules/file_csv_contexto.h"
 
+#include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
+#include "platform/text/win1252.h"
 #include "rules/rt_contexto.h"
 #include "rules/validador_zet.h"
 
@@ -48,7 +50,60 @@ void TFileTextCSVContexto::armazenaCampo(int pPos, const char *pBegin, qsizetype
     c->setFieldBufferValue(pBegin, pLen);
 }
 
+// --- TIdsRegistroPorBytes ----------------------------------------------------------------------
+
+void TIdsRegistroPorBytes::prepara(TRegistrosZET &pRegistros)
+{
+    std::vector<std::pair<quint64, TRegistroZET *>> ids;
+    for (int i = 0; i < pRegistros.Count(); ++i) {
+        const QString &id = pRegistros.getRegistro(i)->Id();
+        if (id.isEmpty() || id.size() > kMaxBytes || !text::isWin1252(id))
+            continue;
+        const QByteArray bytes = text::toWin1252(id);
+        // What the layout's search gives for this text, when that record has this very id.
+        TRegistroZET *r = pRegistros.getByIdRegistro(id);
+        if (r && r->Id() == id)
+            ids.emplace_back(chaveDe(bytes.constData(), bytes.size()), r);
+    }
+    size_t tamanho = 8;
+    int bits = 3;
+    while (tamanho < 2 * ids.size() + 1) {
+        tamanho *= 2;
+        ++bits;
+    }
+    m_entradas.assign(tamanho, Entrada{});
+    m_mascara = tamanho - 1;
+    m_deslocamento = 64 - bits;
+    for (const auto &[chave, registro] : ids) {
+        size_t i = posicao(chave);
+        while (m_entradas[i].registro && m_entradas[i].chave != chave)
+            i = (i + 1) & m_mascara;
+        if (!m_entradas[i].registro)
+            m_entradas[i] = Entrada{chave, registro};
+    }
+}
+
 // --- TFileTextCSVContextoEx --------------------------------------------------------------------
+
+void TFileTextCSVContextoEx::registroLido(const char *pBegin, qsizetype pLen)
+{
+    if (!fIdsPreparados && fValidador && fValidador->Contexto()) {
+        fIds.prepara(fValidador->Contexto()->Registros());
+        fIdsPreparados = true;
+    }
+    TRegistroZET *r = fValidador ? fIds.procura(pBegin, pLen) : nullptr;
+    if (!r) {
+        TLeitorContexto::registroLido(pBegin, pLen);
+        return;
+    }
+    // A known id: its text is the bytes one by one, and its record is already found.
+    decodifica(pBegin, pLen, fFields[1]);
+    fCamposLinha = nullptr;
+    protegido([this, r] {
+        fValidador->registroIdentificado(r);
+        fCamposLinha = fValidador->camposRunTimeAtuais();
+    });
+}
 
 void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
 {

@@ -685,14 +685,30 @@ void TValidadorZET::registroIdentificado(const QString &pIdRegistro)
     TContextoZET &ctx = *m_contexto;
     TRegistroZET *r = m_regAtu && m_regAtu->Id() == pIdRegistro ? m_regAtu : ctx.Registros().getByIdRegistro(pIdRegistro);
     m_regAtu = r;
-    const qint64 linha = m_linhaAtual;
-    const qint64 offset = offsetAtual();
     if (!r) {
         erroValidacao(pIdRegistro.isEmpty() ? QStringLiteral("E- Esta linha não existe no leiaute. ")
                                             : QStringLiteral("E- Esta linha não existe no leiaute. Linha ") + pIdRegistro,
-                      QString(), nullptr, nullptr, linha, offset);
+                      QString(), nullptr, nullptr, m_linhaAtual, offsetAtual());
         return;
     }
+    registroEncontrado(r);
+}
+
+void TValidadorZET::registroIdentificado(TRegistroZET *pRegistro)
+{
+    m_idNaLinha = true;
+    m_algumRegistro = true;
+    // The current record type wins over another of the same id, as the search by text does.
+    if (m_regAtu && m_regAtu != pRegistro && m_regAtu->Id() == pRegistro->Id())
+        pRegistro = m_regAtu;
+    m_regAtu = pRegistro;
+    registroEncontrado(pRegistro);
+}
+
+void TValidadorZET::registroEncontrado(TRegistroZET *r)
+{
+    const qint64 linha = m_linhaAtual;
+    const qint64 offset = offsetAtual();
     if (TrtCampo *lin = campoRunTimeAtual(1))
         lin->setValor(r->Id());
     if (m_regForaDeOrdem && m_regForaDeOrdem != r) {

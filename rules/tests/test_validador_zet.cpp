@@ -1015,6 +1015,42 @@ TEST_F(ValidadorTeste, ListaEArquivoDaoAsMesmasLinhas)
     EXPECT_TRUE(vazia[0].registro.isEmpty());
 }
 
+// The file reader finds a line's record from the bytes of its id; ids that are not exactly a
+// layout id (letter case, blanks, shorter, longer, bytes 80..9F, none) give what the list reader,
+// which reads text, gives, each on its own line.
+TEST_F(ValidadorTeste, IdsDaLinhaDaoNoArquivoAsMesmasCriticasQueNaLista)
+{
+    const char *ids[] = {"0150", "h020", "H020 ", " H020", "", "H02", "H0200", "X999", "H02\xc3\xa9",
+                         "\xe2\x82\xac", "C1000000000", "H020", "0000", "H030", "\t", "9999"};
+    QStringList linhas = {abertura(), participante("P1")};
+    for (const char *id : ids)
+        linhas << linha({id, "01", "31012024", "1,0", "", "", "", "", "", "", "", ""});
+    linhas << participante("P2");
+    v.setLimpaCriticasCadaValidacao(true);
+    valida(linhas);
+    const auto doArquivo = criticas();
+    v.validarArquivo(&ctx, linhas);
+    const auto daLista = criticas();
+    ASSERT_EQ(daLista.size(), doArquivo.size()) << todas().toStdString();
+    for (size_t i = 0; i < daLista.size(); ++i) {
+        SCOPED_TRACE(daLista[i].mensagem.toStdString());
+        EXPECT_EQ(doArquivo[i].linha, daLista[i].linha);
+        EXPECT_EQ(doArquivo[i].registro, daLista[i].registro);
+        EXPECT_EQ(doArquivo[i].campo, daLista[i].campo);
+        EXPECT_EQ(doArquivo[i].mensagem, daLista[i].mensagem);
+    }
+    const auto inexistentes = criticasCom(s("E- Esta linha não existe no leiaute."));
+    std::vector<qint64> esperadas;
+    for (size_t i = 0; i < std::size(ids); ++i)
+        if (!registro(ids[i]))
+            esperadas.push_back(static_cast<qint64>(i) + 3);
+    ASSERT_GE(esperadas.size(), 10u);
+    std::vector<qint64> achadas;
+    for (const Critica &c : inexistentes)
+        achadas.push_back(c.linha);
+    EXPECT_EQ(achadas, esperadas);
+}
+
 TEST_F(ValidadorTeste, ArquivoVazioNaoEhSucesso)
 {
     EXPECT_FALSE(valida({}));
