@@ -132,8 +132,11 @@ quint64 TFileTextCSV::FileSizeEx(const QString &pFileName)
     return static_cast<quint64>(std::max<qint64>(f.size(), 0));
 }
 
+void TFileTextCSV::antesDeLerBloco() {}
+
 void TFileTextCSV::lerBloco(bool pCederVez)
 {
+    antesDeLerBloco();
     const qint64 lidos = fFile->read(fBufferBytes.data(), TamanhoBloco);
     if (lidos < 0)
         throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(fFileName, fFile->errorString()));
@@ -187,7 +190,7 @@ void TFileTextCSV::registroLido(const char *pBegin, qsizetype pLen)
     protegido([this] { idRegistroLido(fFields[1]); });
 }
 
-void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
+[[gnu::always_inline]] inline void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
 {
     if (pPos == 1) {
         registroLido(pBegin, pLen);
@@ -196,7 +199,7 @@ void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
     }
 }
 
-void TFileTextCSV::fimCampo(qsizetype pFim)
+[[gnu::always_inline]] inline void TFileTextCSV::fimCampo(qsizetype pFim)
 {
     const char *d = fBufferBytes.constData();
     const bool guarda = contaCampo();

@@ -182,8 +182,18 @@ protected:
     //! (a field cut by a block boundary arrives already joined). The default decodes it into
     //! the field array.
     virtual void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen);
+    //! The block is about to be overwritten by the next one (or by a seek); the default does
+    //! nothing. A reader that keeps views of the block copies them here.
+    virtual void antesDeLerBloco();
     //! The value of field pPos used to build Line; the default is the field array's.
     virtual QString valorCampoLinha(int pPos) const;
+    //! pLen bytes at pBegin lie in the current block (a field joined across blocks does not).
+    bool estaNoBloco(const char *pBegin, qsizetype pLen) const
+    {
+        const auto ini = reinterpret_cast<quintptr>(fBufferBytes.constData());
+        const auto p = reinterpret_cast<quintptr>(pBegin);
+        return p >= ini && p + static_cast<quintptr>(pLen) <= ini + static_cast<quintptr>(fTamBuf);
+    }
     //! Decodes pLen Windows-1252 bytes into pDestino, reusing its storage.
     static void decodifica(const char *pBegin, qsizetype pLen, QString &pDestino);
 

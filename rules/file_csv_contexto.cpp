@@ -114,14 +114,33 @@ void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
     }
 }
 
+TFileTextCSVContextoEx::~TFileTextCSVContextoEx() { guardaCamposDoBloco(); }
+
+void TFileTextCSVContextoEx::antesDeLerBloco() { guardaCamposDoBloco(); }
+
+void TFileTextCSVContextoEx::guardaCamposDoBloco()
+{
+    for (TrtCampo *c : fCamposNoBloco)
+        c->guardaBytes();
+    fCamposNoBloco.clear();
+}
+
 void TFileTextCSVContextoEx::armazenaCampo(int pPos, const char *pBegin, qsizetype pLen)
 {
     // A value with no field to hold it (unknown record, position past the record) is dropped.
     if (!fCamposLinha || pPos < 0 || static_cast<size_t>(pPos) >= fCamposLinha->size())
         return;
-    if (TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)])
-        c->setFieldBufferValue(pBegin, pLen);
+    TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)];
+    if (!c)
+        return;
+    // A field cut by a block boundary arrives joined in storage the reader reuses: copied.
+    if (!estaNoBloco(pBegin, pLen))
+        return c->setFieldBufferValue(pBegin, pLen);
+    if (c->setFieldBufferView(pBegin, pLen))
+        lembraCampoNoBloco(c);
 }
+
+void TFileTextCSVContextoEx::lembraCampoNoBloco(TrtCampo *pCampo) { fCamposNoBloco.push_back(pCampo); }
 
 // --- TFileStringsCSVContextoEx -----------------------------------------------------------------
 

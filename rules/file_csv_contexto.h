@@ -110,8 +110,11 @@ class TFileTextCSVContextoEx : public TLeitorContexto<TFileTextCSV>
 {
 public:
     using TLeitorContexto::TLeitorContexto;
+    //! The run-time fields keep copies of what they still view of the block.
+    ~TFileTextCSVContextoEx() override;
 
 protected:
+    void antesDeLerBloco() override;
     void registroLido(const char *pBegin, qsizetype pLen) override;
     void idRegistroLido(const QString &pIdRegistro) override;
     void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen) override;
@@ -121,8 +124,13 @@ private:
     // The layout's ids, taken at the first line.
     TIdsRegistroPorBytes fIds;
     bool fIdsPreparados = false;
+    void guardaCamposDoBloco();
+    [[gnu::noinline]] void lembraCampoNoBloco(TrtCampo *pCampo);
+
     // The run-time fields of the line's record type, taken when its id is read.
     const std::vector<TrtCampo *> *fCamposLinha = nullptr;
+    // Run-time fields that may view the block (they outlive the reader).
+    std::vector<TrtCampo *> fCamposNoBloco;
 };
 
 //! Reader of a list being validated, as TFileTextCSVContextoEx.

@@ -237,6 +237,7 @@ bool TrtCampo::validaRegraTabRef(QString &pMsg)
 void TrtCampo::setValor(const QString &Value)
 {
     m_temBytes = false;
+    m_bytesNoBloco = false;
     m_textoPendente = false;
     m_valorInt = Value;
     m_modoNumeroDoValor = kSemNumeroDoValor;
@@ -337,10 +338,22 @@ void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
         std::memcpy(destino, pBuffer, static_cast<size_t>(pTam));
     m_bytes = destino;
     m_tamBytes = pTam;
+    m_bytesNoBloco = false;
     m_temBytes = true;
     m_textoPendente = true;
     m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = pTam == 0;
+}
+
+void TrtCampo::guardaBytes()
+{
+    if (!m_bytesNoBloco)
+        return;
+    char *destino = m_tamBytes <= kBytesInternos ? m_bytesInternos : bytesComCapacidade(m_tamBytes);
+    if (m_tamBytes > 0)
+        std::memcpy(destino, m_bytes, static_cast<size_t>(m_tamBytes));
+    m_bytes = destino;
+    m_bytesNoBloco = false;
 }
 
 char *TrtCampo::bytesComCapacidade(qsizetype pTam)

@@ -160,6 +160,23 @@ public:
     //! Value from pTam Windows-1252 bytes of a file reader's block (null when pTam is 0). The
     //! bytes are copied into the field's own storage and decoded when the text is asked for.
     void setFieldBufferValue(const char *pBuffer, qsizetype pTam);
+    //! As above, but the bytes stay in the reader's block, which must keep them until it calls
+    //! guardaBytes(). True when the field held no such bytes before: the reader then has to
+    //! remember the field for its next guardaBytes().
+    bool setFieldBufferView(const char *pBuffer, qsizetype pTam)
+    {
+        const bool novo = !m_bytesNoBloco;
+        m_bytes = pBuffer;
+        m_tamBytes = pTam;
+        m_bytesNoBloco = true;
+        m_temBytes = true;
+        m_textoPendente = true;
+        m_modoNumeroDoValor = kSemNumeroDoValor;
+        m_isNull = pTam == 0;
+        return novo;
+    }
+    //! Copies bytes still in the reader's block into the field's own storage.
+    void guardaBytes();
 
     //! Clears the value list and the key table, empties the value and the sum.
     void limpaValores();
@@ -202,6 +219,7 @@ private:
     const char *m_bytes = m_bytesInternos;
     qsizetype m_tamBytes = 0;
     bool m_temBytes = false;
+    bool m_bytesNoBloco = false; // m_bytes points into a reader's block
     mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
     mutable long double m_numeroDoValor = 0;
     mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in

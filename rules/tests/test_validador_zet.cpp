@@ -1051,6 +1051,36 @@ TEST_F(ValidadorTeste, IdsDaLinhaDaoNoArquivoAsMesmasCriticasQueNaLista)
     EXPECT_EQ(achadas, esperadas);
 }
 
+// The fields keep what they read from a block after the reader has moved on to later blocks:
+// the opening line's values, read in the first block, as text and as bytes at every line.
+TEST_F(ValidadorTeste, ValoresLidosSobrevivemATrocaDoBlocoDoLeitor)
+{
+    QStringList linhas = {abertura()};
+    for (int i = 1; i <= 6000; ++i)
+        linhas << participante(QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1().constData());
+    ASSERT_TRUE(campo("0000", "NOME_EMPR") && campo("0000", "IE") && campo("0150", "COD_PART"));
+    int lidas = 0;
+    quint64 ultimoOffset = 0;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) {
+        // The run-time fields exist while the run does.
+        const TrtCampo &nome = *campo("0000", "NOME_EMPR")->RefCampoRunTime;
+        const TrtCampo &ie = *campo("0000", "IE")->RefCampoRunTime;
+        const TrtCampo &cod = *campo("0150", "COD_PART")->RefCampoRunTime;
+        ++lidas;
+        ultimoOffset = v.ArquivoCSV()->Offset();
+        ASSERT_TRUE(nome.TemBytesDoValor());
+        ASSERT_EQ(nome.BytesDoValor(), QByteArrayView("EMPRESA TESTE"));
+        ASSERT_EQ(nome.Valor(), s("EMPRESA TESTE"));
+        ASSERT_EQ(ie.BytesDoValor(), QByteArrayView("00000000000000"));
+        if (lidas > 1) {
+            ASSERT_EQ(cod.BytesDoValor(), QStringLiteral("P%1").arg(lidas - 1, 5, 10, QLatin1Char('0')).toLatin1());
+        }
+    };
+    valida(linhas);
+    EXPECT_EQ(lidas, 6001);
+    EXPECT_GT(ultimoOffset, 2 * static_cast<quint64>(TFileTextCSV::TamanhoBloco));
+}
+
 TEST_F(ValidadorTeste, ArquivoVazioNaoEhSucesso)
 {
     EXPECT_FALSE(valida({}));
