@@ -1,4 +1,5 @@
 #include "rules/file_csv.h"
+#include "rules/file_csv_p.h"
 
 #include "platform/text/win1252.h"
 
@@ -6,24 +7,19 @@
 
 #include <algorithm>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tavir {
 
 namespace {
 
-constexpr char kCR = '\r';
-constexpr char kLF = '\n';
+using internal::kCR;
+using internal::kLF;
 
 char byteSeparador(QChar pSeparator)
 {
     const int b = text::unicodeToWin1252(pSeparator.unicode());
     return static_cast<char>(b < 0 ? '?' : b);
 }
-
-QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
 
 // Blanks as the line reader trims them: every character at or below the space.
 bool ehVaziaAposTrim(QStringView s)
@@ -190,27 +186,12 @@ void TFileTextCSV::registroLido(const char *pBegin, qsizetype pLen)
     protegido([this] { idRegistroLido(fFields[1]); });
 }
 
-[[gnu::always_inline]] inline void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
+void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
 {
     if (pPos == 1) {
         registroLido(pBegin, pLen);
     } else {
         protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
-    }
-}
-
-[[gnu::always_inline]] inline void TFileTextCSV::fimCampo(qsizetype pFim)
-{
-    const char *d = fBufferBytes.constData();
-    const bool guarda = contaCampo();
-    if (fTemParcial) {
-        fTemParcial = false;
-        if (guarda) {
-            fPartialFieldValue.append(d + fBufwIni, pFim - fBufwIni);
-            armazena(fFieldCount, fPartialFieldValue.constData(), fPartialFieldValue.size());
-        }
-    } else if (guarda) {
-        armazena(fFieldCount, d + fBufwIni, pFim - fBufwIni);
     }
 }
 
@@ -226,95 +207,11 @@ void TFileTextCSV::consomeQuebra()
         ++fBufP;
 }
 
-qsizetype TFileTextCSV::separaCampos(qsizetype q)
-{
-    const char *d = fBufferBytes.constData();
-    const qsizetype fim = fTamBuf;
-    const char sep = fSepByte;
-#ifdef __SSE2__
-    // Sixteen bytes at a time: one mask of the separators and breaks, taken bit by bit.
-    const __m128i s = _mm_set1_epi8(sep);
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
-    for (; q + 16 <= fim; q += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
-        auto m = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
-        while (m) {
-            const qsizetype p = q + __builtin_ctz(m);
-            if (d[p] != sep)
-                return p;
-            fimCampo(p);
-            fBufwIni = p + 1;
-            m &= m - 1;
-        }
-    }
-#endif
-    // A byte of a field is seldom a control one: one test against the separator and one against
-    // 13 settle most bytes.
-    for (; q < fim; ++q) {
-        const char c = d[q];
-        if (c == sep) {
-            fimCampo(q);
-            fBufwIni = q + 1;
-        } else if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)) {
-            return q;
-        }
-    }
-    return fim;
-}
-
 void TFileTextCSV::splitLine()
 {
-    fTemParcial = false;
-    const char primeiro = fBufferBytes.constData()[fBufP];
-    if (primeiro == kCR || primeiro == kLF) {
-        fRegSize = 0;
-        consomeQuebra();
-        return;
-    }
-    fFirstCharLine = charDoByte(primeiro);
-    qint64 tamAnteriores = 0; // bytes of the line in the blocks already left
-    char ultimoAnterior = 0;  // the last of those bytes
-    qsizetype inicio = fBufP; // where the line's bytes start in this block
-    if (primeiro == fSepByte)
-        ++fBufP;
-    fBufwIni = fBufP;
-
-    for (;;) {
-        const qsizetype quebra = separaCampos(fBufP);
-        const char *d = fBufferBytes.constData();
-        if (quebra < fTamBuf) {
-            fBufP = quebra;
-            fRegSize = tamAnteriores + (quebra - inicio);
-            FLastCharLine = charDoByte(quebra > inicio ? d[quebra - 1] : ultimoAnterior);
-            consomeQuebra();
-            break;
-        }
-        if (fTamBuf > inicio) {
-            tamAnteriores += fTamBuf - inicio;
-            ultimoAnterior = d[fTamBuf - 1];
-        }
-        fBufP = fTamBuf;
-        // The text after the last separator is not a field: at the end of the file it is dropped.
-        bool fimDoArquivo = fUltimoBlocoLido;
-        if (!fimDoArquivo) {
-            if (!fFalhaLinha) {
-                if (!fTemParcial)
-                    fPartialFieldValue.clear();
-                fPartialFieldValue.append(d + fBufwIni, fBufP - fBufwIni);
-                fTemParcial = true;
-            }
-            fimDoArquivo = !proximoBloco();
-            inicio = 0;
-        }
-        if (fimDoArquivo) {
-            fRegSize = tamAnteriores;
-            FLastCharLine = charDoByte(ultimoAnterior);
-            break;
-        }
-    }
-    fTemParcial = false;
+    splitLineCom([this](int pPos, const char *pBegin, qsizetype pLen) {
+        protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
+    });
 }
 
 void TFileTextCSV::ReadLn()

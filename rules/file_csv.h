@@ -194,6 +194,13 @@ protected:
         const auto p = reinterpret_cast<quintptr>(pBegin);
         return p >= ini && p + static_cast<quintptr>(pLen) <= ini + static_cast<quintptr>(fTamBuf);
     }
+    //! Splits the current line: field 1 goes to registroLido, each later field in the block to
+    //! pArmazena(pos, begin, len) (rules/file_csv_p.h), a field joined across blocks to
+    //! armazenaCampo. The sink is called only while the line has not failed.
+    template <class Armazena> void splitLineCom(Armazena &&pArmazena);
+    //! Splits the current line with armazenaCampo as the sink; a reader with a sink of its own
+    //! overrides this.
+    virtual void splitLine();
     //! Decodes pLen Windows-1252 bytes into pDestino, reusing its storage.
     static void decodifica(const char *pBegin, qsizetype pLen, QString &pDestino);
 
@@ -201,10 +208,9 @@ private:
     void lerBloco(bool pCederVez);
     bool proximoBloco();
     void armazena(int pPos, const char *pBegin, qsizetype pLen);
-    void fimCampo(qsizetype pFim);
-    qsizetype separaCampos(qsizetype pDe);
+    template <class Armazena> void fimCampo(qsizetype pFim, Armazena &pArmazena);
+    template <class Armazena> qsizetype separaCampos(qsizetype pDe, Armazena &pArmazena);
     void consomeQuebra();
-    void splitLine();
 
     std::unique_ptr<QFile> fFile;
     QString fFileName;

@@ -1,4 +1,5 @@
 #include "rules/file_csv_contexto.h"
+#include "rules/file_csv_p.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
@@ -140,7 +141,22 @@ void TFileTextCSVContextoEx::armazenaCampo(int pPos, const char *pBegin, qsizety
         lembraCampoNoBloco(c);
 }
 
-void TFileTextCSVContextoEx::lembraCampoNoBloco(TrtCampo *pCampo) { fCamposNoBloco.push_back(pCampo); }
+void TFileTextCSVContextoEx::lembraCampoNoBloco(TrtCampo *pCampo)
+{
+    protegido([&] { fCamposNoBloco.push_back(pCampo); });
+}
+
+void TFileTextCSVContextoEx::splitLine()
+{
+    // Fields 2 and up in the block: straight to the record's run-time fields, as armazenaCampo.
+    splitLineCom([this](int pPos, const char *pBegin, qsizetype pLen) {
+        if (!fCamposLinha || static_cast<size_t>(pPos) >= fCamposLinha->size())
+            return;
+        TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)];
+        if (c && c->setFieldBufferView(pBegin, pLen))
+            lembraCampoNoBloco(c);
+    });
+}
 
 // --- TFileStringsCSVContextoEx -----------------------------------------------------------------
 

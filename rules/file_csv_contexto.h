@@ -115,6 +115,7 @@ public:
 
 protected:
     void antesDeLerBloco() override;
+    void splitLine() override;
     void registroLido(const char *pBegin, qsizetype pLen) override;
     void idRegistroLido(const QString &pIdRegistro) override;
     void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen) override;
