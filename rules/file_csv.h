@@ -20,8 +20,10 @@
 // Line breaks: CR LF, a lone LF and a lone CR each end exactly one line; a NUL byte is data.
 //
 // Derived readers take the fields as they are split through the protected hooks:
-//  - field 1 (the record id) always goes into the reader's field array, then idRegistroLido();
-//  - fields 2 and up go to armazenaCampo() (the default keeps them in the field array).
+//  - field 1 (the record id) goes to registroLido(), whose default decodes it into the reader's
+//    field array, then calls idRegistroLido();
+//  - fields 2 and up go to armazenaCampo() (the default keeps them in the field array), or to a
+//    sink of the reader's own given to splitLineCom() (rules/file_csv_p.h).
 // ReadLn always consumes the whole line: a failure while splitting (too many fields, or an
 // exception raised by a hook) is raised only after the line break has been consumed, so the
 // next ReadLn starts at the next line. Hooks are not called again for the rest of that line.
