@@ -1,4 +1,5 @@
 #include "rules/file_csv.h"
+#include "rules/file_csv_p.h"
 
 #include "platform/text/win1252.h"
 
@@ -6,50 +7,19 @@
 
 #include <algorithm>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace tavir {
 
 namespace {
 
-constexpr char kCR = '\r';
-constexpr char kLF = '\n';
+using internal::kCR;
+using internal::kLF;
 
 char byteSeparador(QChar pSeparator)
 {
     const int b = text::unicodeToWin1252(pSeparator.unicode());
     return static_cast<char>(b < 0 ? '?' : b);
 }
-
-// Position of the first separator, CR or LF in d[q, fim), or fim.
-qsizetype proximoDelimitador(const char *d, qsizetype q, qsizetype fim, char sep)
-{
-#ifdef __SSE2__
-    // Sixteen bytes at a time while sixteen remain.
-    const __m128i s = _mm_set1_epi8(sep);
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
-    for (; q + 16 <= fim; q += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
-        const __m128i achados =
-            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (const int m = _mm_movemask_epi8(achados))
-            return q + __builtin_ctz(static_cast<unsigned>(m));
-    }
-#endif
-    // A byte of a field is seldom a control one: one test against the separator and one against
-    // 13 settle most bytes.
-    for (; q < fim; ++q) {
-        const char c = d[q];
-        if (c == sep || (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)))
-            return q;
-    }
-    return fim;
-}
-
-QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
 
 // Blanks as the line reader trims them: every character at or below the space.
 bool ehVaziaAposTrim(QStringView s)
@@ -139,7 +109,7 @@ bool TFileCSV::contaCampoAlemDoLimite()
 
 TFileTextCSV::TFileTextCSV(const QString &pFileName, QChar pSeparator, int pMaxFields, QIODevice::OpenMode pMode)
     : TFileCSV(pSeparator, pMaxFields), fFile(std::make_unique<QFile>(pFileName)), fFileName(pFileName),
-      fBufferBytes(TamanhoBloco, Qt::Uninitialized)
+      fBufferBytes(TamanhoBloco, Qt::Uninitialized), fSepByte(byteSeparador(pSeparator))
 {
     // The reader keeps its own block; the device's buffer would only copy every byte twice.
     if (!fFile->open(pMode | QIODevice::Unbuffered))
@@ -158,8 +128,11 @@ quint64 TFileTextCSV::FileSizeEx(const QString &pFileName)
     return static_cast<quint64>(std::max<qint64>(f.size(), 0));
 }
 
+void TFileTextCSV::antesDeLerBloco() {}
+
 void TFileTextCSV::lerBloco(bool pCederVez)
 {
+    antesDeLerBloco();
     const qint64 lidos = fFile->read(fBufferBytes.data(), TamanhoBloco);
     if (lidos < 0)
         throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(fFileName, fFile->errorString()));
@@ -207,28 +180,18 @@ QString TFileTextCSV::Line() const
     return linha;
 }
 
+void TFileTextCSV::registroLido(const char *pBegin, qsizetype pLen)
+{
+    decodifica(pBegin, pLen, fFields[1]);
+    protegido([this] { idRegistroLido(fFields[1]); });
+}
+
 void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
 {
     if (pPos == 1) {
-        decodifica(pBegin, pLen, fFields[1]);
-        protegido([this] { idRegistroLido(fFields[1]); });
+        registroLido(pBegin, pLen);
     } else {
         protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
-    }
-}
-
-void TFileTextCSV::fimCampo(qsizetype pFim)
-{
-    const char *d = fBufferBytes.constData();
-    const bool guarda = contaCampo();
-    if (fTemParcial) {
-        fTemParcial = false;
-        if (guarda) {
-            fPartialFieldValue.append(d + fBufwIni, pFim - fBufwIni);
-            armazena(fFieldCount, fPartialFieldValue.constData(), fPartialFieldValue.size());
-        }
-    } else if (guarda) {
-        armazena(fFieldCount, d + fBufwIni, pFim - fBufwIni);
     }
 }
 
@@ -246,62 +209,9 @@ void TFileTextCSV::consomeQuebra()
 
 void TFileTextCSV::splitLine()
 {
-    const char sep = byteSeparador(fSeparator);
-    qint64 tamLinha = 0;
-    char ultimo = 0;
-    fTemParcial = false;
-
-    const char primeiro = fBufferBytes.constData()[fBufP];
-    if (primeiro == kCR || primeiro == kLF) {
-        fRegSize = 0;
-        consomeQuebra();
-        return;
-    }
-    fFirstCharLine = charDoByte(primeiro);
-    if (primeiro == sep) {
-        ++fBufP;
-        ++tamLinha;
-        ultimo = primeiro;
-    }
-    fBufwIni = fBufP;
-
-    for (;;) {
-        const char *d = fBufferBytes.constData();
-        const qsizetype q = proximoDelimitador(d, fBufP, fTamBuf, sep);
-        if (q > fBufP) {
-            tamLinha += q - fBufP;
-            ultimo = d[q - 1];
-        }
-        fBufP = q;
-        if (fBufP >= fTamBuf) {
-            // The text after the last separator is not a field: at the end of the file it is dropped.
-            if (fUltimoBlocoLido)
-                break;
-            if (!fFalhaLinha) {
-                if (!fTemParcial)
-                    fPartialFieldValue.clear();
-                fPartialFieldValue.append(d + fBufwIni, fBufP - fBufwIni);
-                fTemParcial = true;
-            }
-            if (!proximoBloco())
-                break;
-            continue;
-        }
-        const char c = d[fBufP];
-        if (c == sep) {
-            fimCampo(fBufP);
-            ++fBufP;
-            ++tamLinha;
-            ultimo = c;
-            fBufwIni = fBufP;
-            continue;
-        }
-        consomeQuebra();
-        break;
-    }
-    fTemParcial = false;
-    fRegSize = tamLinha;
-    FLastCharLine = charDoByte(ultimo);
+    splitLineCom([this](int pPos, const char *pBegin, qsizetype pLen) {
+        protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
+    });
 }
 
 void TFileTextCSV::ReadLn()

@@ -20,8 +20,10 @@
 // Line breaks: CR LF, a lone LF and a lone CR each end exactly one line; a NUL byte is data.
 //
 // Derived readers take the fields as they are split through the protected hooks:
-//  - field 1 (the record id) always goes into the reader's field array, then idRegistroLido();
-//  - fields 2 and up go to armazenaCampo() (the default keeps them in the field array).
+//  - field 1 (the record id) goes to registroLido(), whose default decodes it into the reader's
+//    field array, then calls idRegistroLido();
+//  - fields 2 and up go to armazenaCampo() (the default keeps them in the field array), or to a
+//    sink of the reader's own given to splitLineCom() (rules/file_csv_p.h).
 // ReadLn always consumes the whole line: a failure while splitting (too many fields, or an
 // exception raised by a hook) is raised only after the line break has been consumed, so the
 // next ReadLn starts at the next line. Hooks are not called again for the rest of that line.
@@ -175,12 +177,32 @@ public:
     static quint64 FileSizeEx(const QString &pFileName);
 
 protected:
+    //! Field 1 (the record id) of the line being split: pLen Windows-1252 bytes at pBegin. The
+    //! default decodes it into the field array, then calls idRegistroLido.
+    virtual void registroLido(const char *pBegin, qsizetype pLen);
     //! Stores field pPos (2 and up) of the line being split: pLen Windows-1252 bytes at pBegin
     //! (a field cut by a block boundary arrives already joined). The default decodes it into
     //! the field array.
     virtual void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen);
+    //! The block is about to be overwritten by the next one (or by a seek); the default does
+    //! nothing. A reader that keeps views of the block copies them here.
+    virtual void antesDeLerBloco();
     //! The value of field pPos used to build Line; the default is the field array's.
     virtual QString valorCampoLinha(int pPos) const;
+    //! pLen bytes at pBegin lie in the current block (a field joined across blocks does not).
+    bool estaNoBloco(const char *pBegin, qsizetype pLen) const
+    {
+        const auto ini = reinterpret_cast<quintptr>(fBufferBytes.constData());
+        const auto p = reinterpret_cast<quintptr>(pBegin);
+        return p >= ini && p + static_cast<quintptr>(pLen) <= ini + static_cast<quintptr>(fTamBuf);
+    }
+    //! Splits the current line: field 1 goes to registroLido, each later field in the block to
+    //! pArmazena(pos, begin, len) (rules/file_csv_p.h), a field joined across blocks to
+    //! armazenaCampo. The sink is called only while the line has not failed.
+    template <class Armazena> void splitLineCom(Armazena &&pArmazena);
+    //! Splits the current line with armazenaCampo as the sink; a reader with a sink of its own
+    //! overrides this.
+    virtual void splitLine();
     //! Decodes pLen Windows-1252 bytes into pDestino, reusing its storage.
     static void decodifica(const char *pBegin, qsizetype pLen, QString &pDestino);
 
@@ -188,9 +210,9 @@ private:
     void lerBloco(bool pCederVez);
     bool proximoBloco();
     void armazena(int pPos, const char *pBegin, qsizetype pLen);
-    void fimCampo(qsizetype pFim);
+    template <class Armazena> void fimCampo(qsizetype pFim, Armazena &pArmazena);
+    template <class Armazena> qsizetype separaCampos(qsizetype pDe, Armazena &pArmazena);
     void consomeQuebra();
-    void splitLine();
 
     std::unique_ptr<QFile> fFile;
     QString fFileName;
@@ -204,6 +226,8 @@ private:
     //! Bytes of a field cut by the end of a block.
     QByteArray fPartialFieldValue;
     bool fTemParcial = false;
+    //! The separator's byte.
+    char fSepByte = '|';
 };
 
 //! Reader of record lines held in a string list (not owned; it must outlive the reader).

@@ -1,6 +1,9 @@
 #include "rules/file_csv_contexto.h"
+#include "rules/file_csv_p.h"
 
+#include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
+#include "platform/text/win1252.h"
 #include "rules/rt_contexto.h"
 #include "rules/validador_zet.h"
 
@@ -48,7 +51,60 @@ void TFileTextCSVContexto::armazenaCampo(int pPos, const char *pBegin, qsizetype
     c->setFieldBufferValue(pBegin, pLen);
 }
 
+// --- TIdsRegistroPorBytes ----------------------------------------------------------------------
+
+void TIdsRegistroPorBytes::prepara(TRegistrosZET &pRegistros)
+{
+    std::vector<std::pair<quint64, TRegistroZET *>> ids;
+    for (int i = 0; i < pRegistros.Count(); ++i) {
+        const QString &id = pRegistros.getRegistro(i)->Id();
+        if (id.isEmpty() || id.size() > kMaxBytes || !text::isWin1252(id))
+            continue;
+        const QByteArray bytes = text::toWin1252(id);
+        // What the layout's search gives for this text, when that record has this very id.
+        TRegistroZET *r = pRegistros.getByIdRegistro(id);
+        if (r && r->Id() == id)
+            ids.emplace_back(chaveDe(bytes.constData(), bytes.size()), r);
+    }
+    size_t tamanho = 8;
+    int bits = 3;
+    while (tamanho < 2 * ids.size() + 1) {
+        tamanho *= 2;
+        ++bits;
+    }
+    m_entradas.assign(tamanho, Entrada{});
+    m_mascara = tamanho - 1;
+    m_deslocamento = 64 - bits;
+    for (const auto &[chave, registro] : ids) {
+        size_t i = posicao(chave);
+        while (m_entradas[i].registro && m_entradas[i].chave != chave)
+            i = (i + 1) & m_mascara;
+        if (!m_entradas[i].registro)
+            m_entradas[i] = Entrada{chave, registro};
+    }
+}
+
 // --- TFileTextCSVContextoEx --------------------------------------------------------------------
+
+void TFileTextCSVContextoEx::registroLido(const char *pBegin, qsizetype pLen)
+{
+    if (!fIdsPreparados && fValidador && fValidador->Contexto()) {
+        fIds.prepara(fValidador->Contexto()->Registros());
+        fIdsPreparados = true;
+    }
+    TRegistroZET *r = fValidador ? fIds.procura(pBegin, pLen) : nullptr;
+    if (!r) {
+        TLeitorContexto::registroLido(pBegin, pLen);
+        return;
+    }
+    // A known id: its text is the bytes one by one, and its record is already found.
+    decodifica(pBegin, pLen, fFields[1]);
+    fCamposLinha = nullptr;
+    protegido([this, r] {
+        fValidador->registroIdentificado(r);
+        fCamposLinha = fValidador->camposRunTimeAtuais();
+    });
+}
 
 void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
 {
@@ -59,13 +115,47 @@ void TFileTextCSVContextoEx::idRegistroLido(const QString &pIdRegistro)
     }
 }
 
+TFileTextCSVContextoEx::~TFileTextCSVContextoEx() { guardaCamposDoBloco(); }
+
+void TFileTextCSVContextoEx::antesDeLerBloco() { guardaCamposDoBloco(); }
+
+void TFileTextCSVContextoEx::guardaCamposDoBloco()
+{
+    for (TrtCampo *c : fCamposNoBloco)
+        c->guardaBytes();
+    fCamposNoBloco.clear();
+}
+
 void TFileTextCSVContextoEx::armazenaCampo(int pPos, const char *pBegin, qsizetype pLen)
 {
     // A value with no field to hold it (unknown record, position past the record) is dropped.
     if (!fCamposLinha || pPos < 0 || static_cast<size_t>(pPos) >= fCamposLinha->size())
         return;
-    if (TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)])
-        c->setFieldBufferValue(pBegin, pLen);
+    TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)];
+    if (!c)
+        return;
+    // A field cut by a block boundary arrives joined in storage the reader reuses: copied.
+    if (!estaNoBloco(pBegin, pLen))
+        return c->setFieldBufferValue(pBegin, pLen);
+    if (c->setFieldBufferView(pBegin, pLen))
+        lembraCampoNoBloco(c);
+}
+
+void TFileTextCSVContextoEx::lembraCampoNoBloco(TrtCampo *pCampo)
+{
+    protegido([&] { fCamposNoBloco.push_back(pCampo); });
+}
+
+void TFileTextCSVContextoEx::splitLine()
+{
+    // Fields 2 and up in the block: straight to the record's run-time fields, as armazenaCampo.
+    splitLineCom([this](int pPos, const char *pBegin, qsizetype pLen) {
+        if (!fCamposLinha || static_cast<size_t>(pPos) >= fCamposLinha->size())
+            return;
+        TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)];
+        if (c && c->setFieldBufferView(pBegin, pLen))
+            lembraCampoNoBloco(c);
+    });
 }
 
 // --- TFileStringsCSVContextoEx -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 namespace tavir {
 
+class TRegistrosZET;
 class TValidadorZET;
 class TrtCampo;
 
@@ -51,6 +52,57 @@ protected:
     QString valorCampoLinha(int pPos) const override { return getFieldValue(pPos); }
 };
 
+class TRegistroZET;
+
+//! The record types of a layout by the Windows-1252 bytes of their ids, for ids of 1 to 7 bytes:
+//! a byte string finds the record the layout's own search finds for its text, and nothing else.
+class TIdsRegistroPorBytes
+{
+public:
+    //! Takes the ids of pRegistros; an id of more than 7 bytes or without Windows-1252 bytes is
+    //! left out.
+    void prepara(TRegistrosZET &pRegistros);
+    bool preparado() const { return !m_entradas.empty(); }
+    //! The record whose id is exactly those bytes, or nullptr.
+    TRegistroZET *procura(const char *pBegin, qsizetype pLen) const
+    {
+        if (pLen < 1 || pLen > kMaxBytes)
+            return nullptr;
+        const quint64 chave = chaveDe(pBegin, pLen);
+        for (size_t i = posicao(chave);; i = (i + 1) & m_mascara) {
+            const Entrada &e = m_entradas[i];
+            if (e.chave == chave)
+                return e.registro;
+            if (!e.registro)
+                return nullptr;
+        }
+    }
+
+private:
+    static constexpr qsizetype kMaxBytes = 7;
+    struct Entrada
+    {
+        quint64 chave = 0;
+        TRegistroZET *registro = nullptr;
+    };
+    // The bytes, low byte first, and the length in the top byte: no two ids share a key.
+    static quint64 chaveDe(const char *pBegin, qsizetype pLen)
+    {
+        quint64 chave = static_cast<quint64>(pLen) << 56;
+        for (qsizetype i = 0; i < pLen; ++i)
+            chave |= static_cast<quint64>(static_cast<unsigned char>(pBegin[i])) << (8 * i);
+        return chave;
+    }
+    size_t posicao(quint64 pChave) const
+    {
+        return static_cast<size_t>((pChave * 0x9E3779B97F4A7C15ULL) >> m_deslocamento) & m_mascara;
+    }
+
+    std::vector<Entrada> m_entradas;
+    size_t m_mascara = 0;
+    int m_deslocamento = 63;
+};
+
 //! Reader of a file being validated: the record id goes to the validator's checks while the line
 //! is split; the other fields go straight from the buffer into the run-time fields (a field
 //! beyond the record's fields is dropped).
@@ -58,15 +110,28 @@ class TFileTextCSVContextoEx : public TLeitorContexto<TFileTextCSV>
 {
 public:
     using TLeitorContexto::TLeitorContexto;
+    //! The run-time fields keep copies of what they still view of the block.
+    ~TFileTextCSVContextoEx() override;
 
 protected:
+    void antesDeLerBloco() override;
+    void splitLine() override;
+    void registroLido(const char *pBegin, qsizetype pLen) override;
     void idRegistroLido(const QString &pIdRegistro) override;
     void armazenaCampo(int pPos, const char *pBegin, qsizetype pLen) override;
     QString valorCampoLinha(int pPos) const override { return getFieldValue(pPos); }
 
 private:
+    // The layout's ids, taken at the first line.
+    TIdsRegistroPorBytes fIds;
+    bool fIdsPreparados = false;
+    void guardaCamposDoBloco();
+    [[gnu::noinline]] void lembraCampoNoBloco(TrtCampo *pCampo);
+
     // The run-time fields of the line's record type, taken when its id is read.
     const std::vector<TrtCampo *> *fCamposLinha = nullptr;
+    // Run-time fields that may view the block (they outlive the reader).
+    std::vector<TrtCampo *> fCamposNoBloco;
 };
 
 //! Reader of a list being validated, as TFileTextCSVContextoEx.

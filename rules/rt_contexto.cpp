@@ -14,8 +14,9 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
-#include <cfenv>
 #include <algorithm>
+#include <cfenv>
+#include <cstring>
 
 namespace tavir {
 
@@ -235,6 +236,9 @@ bool TrtCampo::validaRegraTabRef(QString &pMsg)
 
 void TrtCampo::setValor(const QString &Value)
 {
+    m_temBytes = false;
+    m_bytesNoBloco = false;
+    m_textoPendente = false;
     m_valorInt = Value;
     m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = Value.isEmpty();
@@ -244,13 +248,13 @@ long double TrtCampo::NumeroDoValor() const
 {
     const int modo = std::fegetround();
     if (m_modoNumeroDoValor != modo) {
-        m_numeroDoValor = textoParaFloat(m_valorInt); // a text that is no number raises every time
+        m_numeroDoValor = textoParaFloat(Valor()); // a text that is no number raises every time
         m_modoNumeroDoValor = modo;
     }
     return m_numeroDoValor;
 }
 
-QString TrtCampo::AsStringConvenio() const { return m_valorInt; }
+QString TrtCampo::AsStringConvenio() const { return Valor(); }
 
 QString TrtCampo::AsString() const { return AsStringConvenio(); }
 
@@ -329,14 +333,58 @@ void TrtCampo::setFieldBufferValue(const QChar *pBuffer, int pTam, const QString
 
 void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
 {
-    // A text of the last line still held elsewhere stays there; the field writes into its other
+    char *destino = pTam <= kBytesInternos ? m_bytesInternos : bytesComCapacidade(pTam);
+    if (pTam > 0)
+        std::memcpy(destino, pBuffer, static_cast<size_t>(pTam));
+    m_bytes = destino;
+    m_tamBytes = pTam;
+    m_bytesNoBloco = false;
+    m_temBytes = true;
+    m_textoPendente = true;
+    m_modoNumeroDoValor = kSemNumeroDoValor;
+    m_isNull = pTam == 0;
+}
+
+void TrtCampo::guardaBytes()
+{
+    if (!m_bytesNoBloco)
+        return;
+    char *destino = m_tamBytes <= kBytesInternos ? m_bytesInternos : bytesComCapacidade(m_tamBytes);
+    if (m_tamBytes > 0)
+        std::memcpy(destino, m_bytes, static_cast<size_t>(m_tamBytes));
+    m_bytes = destino;
+    m_bytesNoBloco = false;
+}
+
+char *TrtCampo::bytesComCapacidade(qsizetype pTam)
+{
+    if (pTam > m_capacidadeExternos) {
+        const qsizetype capacidade = std::max(pTam, 2 * m_capacidadeExternos);
+        m_bytesExternos = std::make_unique<char[]>(static_cast<size_t>(capacidade));
+        m_capacidadeExternos = capacidade;
+    }
+    return m_bytesExternos.get();
+}
+
+void TrtCampo::decodificaBytes() const
+{
+    // A text of an earlier line still held elsewhere stays there; the field writes into its other
     // storage, when that one is free, instead of allocating. A storage never allocated yet counts
     // as free: once written, the two take turns.
     if (!m_valorInt.isDetached() && (m_valorReserva.isDetached() || m_valorReserva.capacity() == 0))
         m_valorInt.swap(m_valorReserva);
-    text::assignFromWin1252(m_valorInt, QByteArrayView(pBuffer, pTam));
-    m_modoNumeroDoValor = kSemNumeroDoValor;
-    m_isNull = pTam == 0;
+    text::assignFromWin1252(m_valorInt, QByteArrayView(m_bytes, m_tamBytes));
+    m_textoPendente = false;
+}
+
+bool TrtCampo::BytesDoValorAscii() const
+{
+    if (!m_temBytes)
+        return false;
+    unsigned char ou = 0;
+    for (qsizetype i = 0; i < m_tamBytes; ++i)
+        ou |= static_cast<unsigned char>(m_bytes[i]);
+    return ou < 0x80;
 }
 
 void TrtCampo::limpaValores()

@@ -6,6 +6,7 @@
 #include "rules/tabela_virtual.h"
 #include "rules/valor.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -100,8 +101,24 @@ public:
     //! The current value is empty.
     bool IsNull() const { return m_isNull; }
 
-    //! The value exactly as read from the line.
-    const QString &Valor() const { return m_valorInt; }
+    //! The value exactly as read from the line (a value read from a file block is decoded here,
+    //! the first time it is asked for).
+    const QString &Valor() const
+    {
+        if (m_textoPendente)
+            decodificaBytes();
+        return m_valorInt;
+    }
+    //! The current value was read from a file block: BytesDoValor holds its Windows-1252 bytes.
+    bool TemBytesDoValor() const { return m_temBytes; }
+    //! The Windows-1252 bytes the current value was read from; empty unless TemBytesDoValor.
+    //! Valid until the value changes.
+    QByteArrayView BytesDoValor() const
+    {
+        return m_temBytes ? QByteArrayView(m_bytes, m_tamBytes) : QByteArrayView();
+    }
+    //! TemBytesDoValor and every byte is below 80 (hex), so the text is those bytes one by one.
+    bool BytesDoValorAscii() const;
     //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
     //! read the same field many times).
     long double NumeroDoValor() const;
@@ -140,9 +157,26 @@ public:
     void setFieldBufferValue(const QChar *pBuffer, int pTam);
     //! As above, prefixed by pPrefixValue when that is not empty.
     void setFieldBufferValue(const QChar *pBuffer, int pTam, const QString &pPrefixValue);
-    //! Value from pTam Windows-1252 bytes of a file reader's block, decoded into the value's own
-    //! storage (null when pTam is 0).
+    //! Value from pTam Windows-1252 bytes of a file reader's block (null when pTam is 0). The
+    //! bytes are copied into the field's own storage and decoded when the text is asked for.
     void setFieldBufferValue(const char *pBuffer, qsizetype pTam);
+    //! As above, but the bytes stay in the reader's block, which must keep them until it calls
+    //! guardaBytes(). True when the field held no such bytes before: the reader then has to
+    //! remember the field for its next guardaBytes().
+    bool setFieldBufferView(const char *pBuffer, qsizetype pTam)
+    {
+        const bool novo = !m_bytesNoBloco;
+        m_bytes = pBuffer;
+        m_tamBytes = pTam;
+        m_bytesNoBloco = true;
+        m_temBytes = true;
+        m_textoPendente = true;
+        m_modoNumeroDoValor = kSemNumeroDoValor;
+        m_isNull = pTam == 0;
+        return novo;
+    }
+    //! Copies bytes still in the reader's block into the field's own storage.
+    void guardaBytes();
 
     //! Clears the value list and the key table, empties the value and the sum.
     void limpaValores();
@@ -172,8 +206,21 @@ private:
     TCampoZET *m_campoChecarLista = nullptr;
     std::unique_ptr<TListaValor> m_listaValor;
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
-    QString m_valorInt;
-    QString m_valorReserva; // the other storage of the read text, while someone holds m_valorInt's
+    void decodificaBytes() const;
+    char *bytesComCapacidade(qsizetype pTam);
+
+    mutable QString m_valorInt;
+    mutable QString m_valorReserva; // the other storage of the read text, while someone holds m_valorInt's
+    // The bytes of a value read from a file block: short ones in the field itself.
+    static constexpr qsizetype kBytesInternos = 40;
+    char m_bytesInternos[kBytesInternos];
+    std::unique_ptr<char[]> m_bytesExternos;
+    qsizetype m_capacidadeExternos = 0;
+    const char *m_bytes = m_bytesInternos;
+    qsizetype m_tamBytes = 0;
+    bool m_temBytes = false;
+    bool m_bytesNoBloco = false; // m_bytes points into a reader's block
+    mutable bool m_textoPendente = false; // m_valorInt does not hold the text of m_bytes yet
     mutable long double m_numeroDoValor = 0;
     mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
     static constexpr int kSemNumeroDoValor = -1;

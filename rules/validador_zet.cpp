@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -113,18 +114,40 @@ struct TValidadorZET::IndiceRegistro
                     v[pos] = campo->RefCampoRunTime;
             }
         }
-        const TMatrizOrdemZET &m = ctx.MatrizOrdemRegistros();
+        // Each allowed pair "previous@@current" of the layout's list marks the record types of
+        // those ids (row 0 is "null"); a pair ending in "CTRL" or "null" lets the previous one end
+        // the file. Every way of cutting the text at "@@" counts, as the pair's text is all the
+        // layout compares.
+        QHash<QString, std::vector<int>> porId;
+        for (int i = 0; i < n; ++i)
+            porId[regs.getRegistro(i)->Id()].push_back(i);
+        static const std::vector<int> nenhum;
+        auto indices = [&](const QString &pId) -> const std::vector<int> & {
+            const auto it = porId.constFind(pId);
+            return it == porId.constEnd() ? nenhum : *it;
+        };
         ordem.assign(static_cast<size_t>(n + 1) * n, false);
-        for (int a = -1; a < n; ++a) {
-            const QString &anterior = a < 0 ? textoNull() : regs.getRegistro(a)->Id();
-            for (int b = 0; b < n; ++b)
-                ordem[static_cast<size_t>(a + 1) * n + b] = m.verificarOrdem(anterior, regs.getRegistro(b)->Id());
-        }
         fimPermitido.assign(n, false);
-        for (int b = 0; b < n; ++b) {
-            const QString &id = regs.getRegistro(b)->Id();
-            fimPermitido[b] = m.verificarOrdem(id, QStringLiteral("CTRL")) || m.verificarOrdem(id, textoNull());
-        }
+        QString anterior, atual; // reused from pair to pair
+        ctx.MatrizOrdemRegistros().LogMatriz([&](const QString &pPar) {
+            for (qsizetype k = pPar.indexOf(u"@@"); k >= 0; k = pPar.indexOf(u"@@", k + 1)) {
+                anterior.resize(0);
+                anterior.append(QStringView(pPar).left(k));
+                atual.resize(0);
+                atual.append(QStringView(pPar).mid(k + 2));
+                const std::vector<int> &linhas = indices(anterior);
+                const std::vector<int> &colunas = indices(atual);
+                for (int b : colunas) {
+                    if (anterior == textoNull())
+                        ordem[static_cast<size_t>(b)] = true;
+                    for (int a : linhas)
+                        ordem[static_cast<size_t>(a + 1) * n + b] = true;
+                }
+                if (atual == QLatin1String("CTRL") || atual == textoNull())
+                    for (int a : linhas)
+                        fimPermitido[static_cast<size_t>(a)] = true;
+            }
+        });
         naPilha.assign(n, 0);
     }
 };
@@ -685,14 +708,30 @@ void TValidadorZET::registroIdentificado(const QString &pIdRegistro)
     TContextoZET &ctx = *m_contexto;
     TRegistroZET *r = m_regAtu && m_regAtu->Id() == pIdRegistro ? m_regAtu : ctx.Registros().getByIdRegistro(pIdRegistro);
     m_regAtu = r;
-    const qint64 linha = m_linhaAtual;
-    const qint64 offset = offsetAtual();
     if (!r) {
         erroValidacao(pIdRegistro.isEmpty() ? QStringLiteral("E- Esta linha não existe no leiaute. ")
                                             : QStringLiteral("E- Esta linha não existe no leiaute. Linha ") + pIdRegistro,
-                      QString(), nullptr, nullptr, linha, offset);
+                      QString(), nullptr, nullptr, m_linhaAtual, offsetAtual());
         return;
     }
+    registroEncontrado(r);
+}
+
+void TValidadorZET::registroIdentificado(TRegistroZET *pRegistro)
+{
+    m_idNaLinha = true;
+    m_algumRegistro = true;
+    // The current record type wins over another of the same id, as the search by text does.
+    if (m_regAtu && m_regAtu != pRegistro && m_regAtu->Id() == pRegistro->Id())
+        pRegistro = m_regAtu;
+    m_regAtu = pRegistro;
+    registroEncontrado(pRegistro);
+}
+
+void TValidadorZET::registroEncontrado(TRegistroZET *r)
+{
+    const qint64 linha = m_linhaAtual;
+    const qint64 offset = offsetAtual();
     if (TrtCampo *lin = campoRunTimeAtual(1))
         lin->setValor(r->Id());
     if (m_regForaDeOrdem && m_regForaDeOrdem != r) {

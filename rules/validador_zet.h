@@ -131,6 +131,9 @@ public:
 
     //! The record id (field 1) of the line being split is known.
     void registroIdentificado(const QString &pIdRegistro);
+    //! As above for an id the reader found itself: pRegistro is what the layout's search gives
+    //! for the id's text.
+    void registroIdentificado(TRegistroZET *pRegistro);
     //! The record type of the line being split; nullptr when its id is not in the layout.
     TRegistroZET *RegistroAtual() const { return m_regAtu; }
     //! The run-time field at position pPosicao (1-based) of the current record type, or nullptr.
@@ -173,6 +176,7 @@ private:
     void eventoAntesLerRegistro(bool &pContinua);
     void eventoLeuRegistro();
     void verificarOrdemRegistro();
+    void registroEncontrado(TRegistroZET *pRegistro);
     void fecharNiveis(TRegistroZET *pAtual);
     void fecharRegistro(TRegistroZET *pRegistro);
     void empilha(TRegistroZET *pRegistro);

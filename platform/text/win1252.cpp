@@ -1,5 +1,7 @@
 #include "platform/text/win1252.h"
 
+#include <cstring>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -59,35 +61,58 @@ void assignFromWin1252(QString &dest, QByteArrayView bytes)
     char16_t *dst = dest.data_ptr().data();
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
     // Every byte but 80..9F is its own code point: widen them all, then mend those few, if any.
-    qsizetype i = 0;
+    // Short texts (most fields) are widened by two overlapping loads, never reading past the end.
     bool altos = false;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i limite = _mm_set1_epi8(static_cast<char>(0xA0));
-    __m128i marcas = zero;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
-        marcas = _mm_or_si128(marcas, _mm_cmplt_epi8(v, limite));
-    }
-    if (i + 8 <= n) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(v, zero));
-        marcas = _mm_or_si128(marcas, _mm_cmplt_epi8(v, limite)); // the upper 8 lanes are 0: no mark
-        i += 8;
-    }
     // As signed bytes 00..7F are 0..127 and A0..FF are -96..-1: only 80..9F are below -96.
-    altos = _mm_movemask_epi8(marcas) != 0;
+    const __m128i limite = _mm_set1_epi8(static_cast<char>(0xA0));
+    if (n >= 16) {
+        __m128i marcas = zero;
+        qsizetype i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+            marcas = _mm_or_si128(marcas, _mm_cmplt_epi8(v, limite));
+        }
+        if (i < n) {
+            const qsizetype j = n - 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + j));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + j), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + j + 8), _mm_unpackhi_epi8(v, zero));
+            marcas = _mm_or_si128(marcas, _mm_cmplt_epi8(v, limite));
+        }
+        altos = _mm_movemask_epi8(marcas) != 0;
+    } else if (n >= 8) {
+        // The upper 8 lanes of each load are 0: no mark.
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n - 8), _mm_unpacklo_epi8(b, zero));
+        altos = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(a, limite), _mm_cmplt_epi8(b, limite))) != 0;
+    } else if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst),
+                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + n - 4),
+                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), zero));
+        altos = ((a | b) & 0x80808080u) != 0;
+    } else
 #endif
-    // The last bytes: any byte from 80 up sends the text to the mending pass, which looks closer.
-    unsigned char ou = 0;
-    for (; i < n; ++i) {
-        dst[i] = src[i];
-        ou |= src[i];
+    {
+        // Any byte from 80 up sends the text to the mending pass, which looks closer.
+        unsigned char ou = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            dst[i] = src[i];
+            ou |= src[i];
+        }
+        altos = ou >= 0x80;
     }
-    if (altos || ou >= 0x80)
-        for (i = 0; i < n; ++i)
+    if (altos)
+        for (qsizetype i = 0; i < n; ++i)
             if (src[i] >= 0x80 && src[i] <= 0x9F)
                 dst[i] = kHigh[src[i] - 0x80];
 }

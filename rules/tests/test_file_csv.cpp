@@ -1,5 +1,7 @@
 #include "rules/file_csv.h"
 
+#include "platform/text/win1252.h"
+
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
 
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -464,5 +468,109 @@ TEST(FileTextCSV, HooksGetTheIdFirstThenEachFieldJoinedAcrossBlocks)
         r.ReadLn();
         EXPECT_EQ(campos(r), lista({"9999", "1"}));
         EXPECT_EQ(r.eventos, (std::vector<std::string>{"id C100", "id 9999", "2 1"}));
+    }
+}
+
+namespace {
+
+// What a line of the file reader holds, worked out from the bytes by the plain rules: fields end
+// at each separator (a leading one opens the line), the text after the last one is no field.
+struct LinhaDeReferencia
+{
+    std::vector<QByteArray> campos;
+    char primeiro = 0, ultimo = 0;
+    quint64 offset = 0;
+    qint64 tamanho = 0;
+};
+
+std::vector<LinhaDeReferencia> linhasDeReferencia(const QByteArray &conteudo)
+{
+    std::vector<LinhaDeReferencia> linhas;
+    qsizetype i = 0;
+    const qsizetype n = conteudo.size();
+    while (i < n) {
+        qsizetype fim = i;
+        while (fim < n && conteudo[fim] != '\r' && conteudo[fim] != '\n')
+            ++fim;
+        LinhaDeReferencia l;
+        l.offset = static_cast<quint64>(std::max<qsizetype>(i - 1, 0));
+        l.tamanho = fim - i;
+        if (fim > i) {
+            l.primeiro = conteudo[i];
+            l.ultimo = conteudo[fim - 1];
+            qsizetype ini = conteudo[i] == '|' ? i + 1 : i;
+            for (qsizetype k = ini; k < fim; ++k)
+                if (conteudo[k] == '|') {
+                    l.campos.push_back(conteudo.mid(ini, k - ini));
+                    ini = k + 1;
+                }
+        }
+        linhas.push_back(l);
+        i = fim;
+        if (i < n) {
+            const char q = conteudo[i++];
+            if (q == '\r' && i < n && conteudo[i] == '\n')
+                ++i;
+        }
+    }
+    return linhas;
+}
+
+QChar caractere(char b) { return b ? text::fromWin1252(QByteArrayView(&b, 1)).front() : QChar(); }
+
+} // namespace
+
+// Random lines over several blocks (empty fields and lines, all three breaks, bytes 80..FF, NUL,
+// fields long and short, a last line with or without a break): each line as the plain rules say.
+TEST(FileTextCSV, RandomLinesOverSeveralBlocksReadAsThePlainRulesSay)
+{
+    std::mt19937 gerador(20261216);
+    auto sorteio = [&](int n) { return static_cast<int>(gerador() % static_cast<unsigned>(n)); };
+    const char *quebras[] = {"\r\n", "\n", "\r"};
+    for (int rodada = 0; rodada < 4; ++rodada) {
+        SCOPED_TRACE(testing::Message() << "rodada " << rodada);
+        QByteArray conteudo;
+        while (conteudo.size() < 3 * kBloco + 5000) {
+            QByteArray linha;
+            if (sorteio(20) != 0) {
+                const int qtd = sorteio(30);
+                if (sorteio(10) != 0)
+                    linha += '|';
+                for (int c = 0; c < qtd; ++c) {
+                    const int tam = sorteio(8) == 0 ? sorteio(300) : sorteio(12);
+                    for (int k = 0; k < tam; ++k) {
+                        const int tipo = sorteio(40);
+                        linha += tipo == 0 ? static_cast<char>(0x80 + sorteio(32))
+                                 : tipo == 1 ? static_cast<char>(0xA0 + sorteio(96))
+                                 : tipo == 2 ? '\0'
+                                             : static_cast<char>(' ' + sorteio(92)); // up to '{': no bar
+                    }
+                    linha += '|';
+                }
+                if (sorteio(5) == 0)
+                    linha += "resto";
+            }
+            conteudo += linha + quebras[sorteio(3)];
+        }
+        if (rodada % 2 == 1)
+            conteudo += "|9999|fim sem quebra|ab";
+        const std::vector<LinhaDeReferencia> esperadas = linhasDeReferencia(conteudo);
+        TFileTextCSV r(gravaArquivo(conteudo), QLatin1Char('|'), 64);
+        size_t n = 0;
+        while (!r.Eof()) {
+            r.ReadLn();
+            ASSERT_LT(n, esperadas.size());
+            const LinhaDeReferencia &e = esperadas[n];
+            SCOPED_TRACE(testing::Message() << "linha " << n + 1 << " offset " << e.offset);
+            ASSERT_EQ(r.FieldCount(), static_cast<int>(e.campos.size()));
+            for (int i = 1; i <= r.FieldCount(); ++i)
+                ASSERT_EQ(r.FieldValue(i), text::fromWin1252(e.campos[static_cast<size_t>(i - 1)])) << "campo " << i;
+            ASSERT_EQ(r.FirstCharLine(), caractere(e.primeiro));
+            ASSERT_EQ(r.LastCharLine(), caractere(e.ultimo));
+            ASSERT_EQ(r.Offset(), e.offset);
+            ASSERT_EQ(r.RegSize(), e.tamanho);
+            ++n;
+        }
+        EXPECT_EQ(n, esperadas.size());
     }
 }

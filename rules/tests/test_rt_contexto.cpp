@@ -9,11 +9,14 @@
 #include "layout/tabela_referencia.h"
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
+#include "platform/text/win1252.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/validator_utils.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,47 @@ TEST_F(RtContexto, BufferValuesFromFileBytes)
     f.setFieldBufferValue(bloco.constData(), 0);
     EXPECT_TRUE(f.IsNull());
     EXPECT_EQ(f.Valor(), QString());
+}
+
+// A value read from a file block keeps its own copy of the bytes (the reader's block is soon
+// overwritten) and reads as their decoded text, short or long, with bytes 80..9F, NUL or none.
+TEST_F(RtContexto, FileBytesAreKeptAndReadAsTheirText)
+{
+    TrtCampo &f = rt("0000", "NOME");
+    const QByteArray casos[] = {
+        QByteArray(),          QByteArray("A"),     QByteArray("0123456789"),
+        QByteArray("\x80\x81\x8d\x8f\x90\x9d\x9f\xa0\xff"), QByteArray(39, 'a'), QByteArray(40, 'b'),
+        QByteArray(41, 'c'),   QByteArray(300, '\x93'), QByteArray("caf\xe9"), QByteArray("a\0b", 3),
+        QByteArray(45, 'e'),   QByteArray(3, 'd'),  QByteArray(),
+    };
+    for (const QByteArray &c : casos) {
+        SCOPED_TRACE(c.toHex().toStdString());
+        QByteArray bloco = "|" + c + "|";
+        f.setFieldBufferValue(bloco.constData() + 1, c.size());
+        bloco.fill('#');
+        const bool ascii =
+            std::all_of(c.begin(), c.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        EXPECT_TRUE(f.TemBytesDoValor());
+        EXPECT_EQ(f.BytesDoValor(), QByteArrayView(c));
+        EXPECT_EQ(f.BytesDoValorAscii(), ascii);
+        EXPECT_EQ(f.IsNull(), c.isEmpty());
+        EXPECT_EQ(f.Valor(), text::fromWin1252(c));
+        EXPECT_EQ(f.AsString(), text::fromWin1252(c));
+    }
+    // Values never asked for leave nothing behind; a text given as text has no bytes.
+    const QByteArray linha("|12|3,5|");
+    f.setFieldBufferValue(linha.constData() + 1, 2);
+    f.setFieldBufferValue(linha.constData() + 4, 3);
+    EXPECT_EQ(f.Valor(), s("3,5"));
+    f.setValor(s("x"));
+    EXPECT_FALSE(f.TemBytesDoValor());
+    EXPECT_FALSE(f.BytesDoValorAscii());
+    EXPECT_TRUE(f.BytesDoValor().isEmpty());
+    EXPECT_EQ(f.Valor(), s("x"));
+    TrtCampo &vl = rt("C100", "VL_DOC");
+    vl.setFieldBufferValue(linha.constData() + 1, 2);
+    vl.setFieldBufferValue(linha.constData() + 4, 3);
+    EXPECT_EQ(vl.NumeroDoValor(), 3.5L);
 }
 
 // The field's text swaps between two storages while copies are held, and its number follows

@@ -1015,6 +1015,72 @@ TEST_F(ValidadorTeste, ListaEArquivoDaoAsMesmasLinhas)
     EXPECT_TRUE(vazia[0].registro.isEmpty());
 }
 
+// The file reader finds a line's record from the bytes of its id; ids that are not exactly a
+// layout id (letter case, blanks, shorter, longer, bytes 80..9F, none) give what the list reader,
+// which reads text, gives, each on its own line.
+TEST_F(ValidadorTeste, IdsDaLinhaDaoNoArquivoAsMesmasCriticasQueNaLista)
+{
+    const char *ids[] = {"0150", "h020", "H020 ", " H020", "", "H02", "H0200", "X999", "H02\xc3\xa9",
+                         "\xe2\x82\xac", "C1000000000", "H020", "0000", "H030", "\t", "9999"};
+    QStringList linhas = {abertura(), participante("P1")};
+    for (const char *id : ids)
+        linhas << linha({id, "01", "31012024", "1,0", "", "", "", "", "", "", "", ""});
+    linhas << participante("P2");
+    v.setLimpaCriticasCadaValidacao(true);
+    valida(linhas);
+    const auto doArquivo = criticas();
+    v.validarArquivo(&ctx, linhas);
+    const auto daLista = criticas();
+    ASSERT_EQ(daLista.size(), doArquivo.size()) << todas().toStdString();
+    for (size_t i = 0; i < daLista.size(); ++i) {
+        SCOPED_TRACE(daLista[i].mensagem.toStdString());
+        EXPECT_EQ(doArquivo[i].linha, daLista[i].linha);
+        EXPECT_EQ(doArquivo[i].registro, daLista[i].registro);
+        EXPECT_EQ(doArquivo[i].campo, daLista[i].campo);
+        EXPECT_EQ(doArquivo[i].mensagem, daLista[i].mensagem);
+    }
+    const auto inexistentes = criticasCom(s("E- Esta linha não existe no leiaute."));
+    std::vector<qint64> esperadas;
+    for (size_t i = 0; i < std::size(ids); ++i)
+        if (!registro(ids[i]))
+            esperadas.push_back(static_cast<qint64>(i) + 3);
+    ASSERT_GE(esperadas.size(), 10u);
+    std::vector<qint64> achadas;
+    for (const Critica &c : inexistentes)
+        achadas.push_back(c.linha);
+    EXPECT_EQ(achadas, esperadas);
+}
+
+// The fields keep what they read from a block after the reader has moved on to later blocks:
+// the opening line's values, read in the first block, as text and as bytes at every line.
+TEST_F(ValidadorTeste, ValoresLidosSobrevivemATrocaDoBlocoDoLeitor)
+{
+    QStringList linhas = {abertura()};
+    for (int i = 1; i <= 6000; ++i)
+        linhas << participante(QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1().constData());
+    ASSERT_TRUE(campo("0000", "NOME_EMPR") && campo("0000", "IE") && campo("0150", "COD_PART"));
+    int lidas = 0;
+    quint64 ultimoOffset = 0;
+    v.OnLeuRegistro = [&](TInterfaceRegistro *) {
+        // The run-time fields exist while the run does.
+        const TrtCampo &nome = *campo("0000", "NOME_EMPR")->RefCampoRunTime;
+        const TrtCampo &ie = *campo("0000", "IE")->RefCampoRunTime;
+        const TrtCampo &cod = *campo("0150", "COD_PART")->RefCampoRunTime;
+        ++lidas;
+        ultimoOffset = v.ArquivoCSV()->Offset();
+        ASSERT_TRUE(nome.TemBytesDoValor());
+        ASSERT_EQ(nome.BytesDoValor(), QByteArrayView("EMPRESA TESTE"));
+        ASSERT_EQ(nome.Valor(), s("EMPRESA TESTE"));
+        ASSERT_EQ(ie.BytesDoValor(), QByteArrayView("00000000000000"));
+        if (lidas > 1) {
+            ASSERT_EQ(cod.BytesDoValor(), QStringLiteral("P%1").arg(lidas - 1, 5, 10, QLatin1Char('0')).toLatin1());
+        }
+    };
+    valida(linhas);
+    EXPECT_EQ(lidas, 6001);
+    EXPECT_GT(ultimoOffset, 2 * static_cast<quint64>(TFileTextCSV::TamanhoBloco));
+}
+
 TEST_F(ValidadorTeste, ArquivoVazioNaoEhSucesso)
 {
     EXPECT_FALSE(valida({}));

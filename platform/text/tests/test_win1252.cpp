@@ -77,3 +77,32 @@ TEST(Win1252, AssignGivesTheDecodedTextWhateverTheStorageHeld)
     assignFromWin1252(nulo, QByteArrayView("\x9f", 1));
     EXPECT_EQ(nulo, QString(QChar(0x0178)));
 }
+
+// One byte of each kind at every position of texts of every length up to 70, into storage that
+// grows and shrinks: always what the byte-by-byte decoding gives.
+TEST(Win1252, AssignMatchesThePlainDecodingAtEveryLengthAndPosition)
+{
+    const unsigned char especiais[] = {0x80, 0x81, 0x9F, 0xA0, 0xFF, 0x7F, 0x00};
+    QString reused;
+    for (int tam = 0; tam <= 70; ++tam) {
+        QByteArray base(tam, Qt::Uninitialized);
+        for (int i = 0; i < tam; ++i)
+            base[i] = static_cast<char>('A' + i % 26);
+        for (int pos = -1; pos < tam; ++pos) {
+            for (unsigned char b : especiais) {
+                QByteArray bytes = base;
+                if (pos >= 0)
+                    bytes[pos] = static_cast<char>(b);
+                SCOPED_TRACE(testing::Message() << "tam " << tam << " pos " << pos << " byte " << int(b));
+                assignFromWin1252(reused, bytes);
+                ASSERT_EQ(reused, fromWin1252(bytes));
+                ASSERT_EQ(reused.constData()[reused.size()], QChar(u'\0'));
+                if (pos < 0)
+                    break;
+            }
+        }
+        // Back to a short text in the storage of a long one.
+        assignFromWin1252(reused, QByteArrayView("\x9f", 1));
+        ASSERT_EQ(reused, QString(QChar(0x0178)));
+    }
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// The line split of TFileTextCSV, for the readers that hand the fields to a sink of their own.
+
+#include "platform/text/win1252.h"
+#include "rules/file_csv.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace tavir {
+
+namespace internal {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+
+inline QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cast<unsigned char>(b))); }
+
+} // namespace internal
+
+template <class Armazena>
+[[gnu::always_inline]] inline void TFileTextCSV::fimCampo(qsizetype pFim, Armazena &pArmazena)
+{
+    const char *d = fBufferBytes.constData();
+    const bool guarda = contaCampo();
+    if (fTemParcial) {
+        fTemParcial = false;
+        if (guarda) {
+            fPartialFieldValue.append(d + fBufwIni, pFim - fBufwIni);
+            armazena(fFieldCount, fPartialFieldValue.constData(), fPartialFieldValue.size());
+        }
+    } else if (guarda) {
+        if (fFieldCount == 1)
+            registroLido(d + fBufwIni, pFim - fBufwIni);
+        else
+            pArmazena(fFieldCount, d + fBufwIni, pFim - fBufwIni);
+    }
+}
+
+template <class Armazena>
+qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
+{
+    using internal::kCR;
+    using internal::kLF;
+    const char *d = fBufferBytes.constData();
+    const qsizetype fim = fTamBuf;
+    const char sep = fSepByte;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: one mask of the separators and breaks, taken bit by bit.
+    const __m128i s = _mm_set1_epi8(sep);
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+    for (; q + 16 <= fim; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
+        auto m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+        while (m) {
+            const qsizetype p = q + __builtin_ctz(m);
+            if (d[p] != sep)
+                return p;
+            fimCampo(p, pArmazena);
+            fBufwIni = p + 1;
+            m &= m - 1;
+        }
+    }
+#endif
+    // A byte of a field is seldom a control one: one test against the separator and one against
+    // 13 settle most bytes.
+    for (; q < fim; ++q) {
+        const char c = d[q];
+        if (c == sep) {
+            fimCampo(q, pArmazena);
+            fBufwIni = q + 1;
+        } else if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)) {
+            return q;
+        }
+    }
+    return fim;
+}
+
+template <class Armazena>
+void TFileTextCSV::splitLineCom(Armazena &&pArmazena)
+{
+    using internal::charDoByte;
+    fTemParcial = false;
+    const char primeiro = fBufferBytes.constData()[fBufP];
+    if (primeiro == internal::kCR || primeiro == internal::kLF) {
+        fRegSize = 0;
+        consomeQuebra();
+        return;
+    }
+    fFirstCharLine = charDoByte(primeiro);
+    qint64 tamAnteriores = 0; // bytes of the line in the blocks already left
+    char ultimoAnterior = 0;  // the last of those bytes
+    qsizetype inicio = fBufP; // where the line's bytes start in this block
+    if (primeiro == fSepByte)
+        ++fBufP;
+    fBufwIni = fBufP;
+
+    for (;;) {
+        const qsizetype quebra = separaCampos(fBufP, pArmazena);
+        const char *d = fBufferBytes.constData();
+        if (quebra < fTamBuf) {
+            fBufP = quebra;
+            fRegSize = tamAnteriores + (quebra - inicio);
+            FLastCharLine = charDoByte(quebra > inicio ? d[quebra - 1] : ultimoAnterior);
+            consomeQuebra();
+            break;
+        }
+        if (fTamBuf > inicio) {
+            tamAnteriores += fTamBuf - inicio;
+            ultimoAnterior = d[fTamBuf - 1];
+        }
+        fBufP = fTamBuf;
+        // The text after the last separator is not a field: at the end of the file it is dropped.
+        bool fimDoArquivo = fUltimoBlocoLido;
+        if (!fimDoArquivo) {
+            if (!fFalhaLinha) {
+                if (!fTemParcial)
+                    fPartialFieldValue.clear();
+                fPartialFieldValue.append(d + fBufwIni, fBufP - fBufwIni);
+                fTemParcial = true;
+            }
+            fimDoArquivo = !proximoBloco();
+            inicio = 0;
+        }
+        if (fimDoArquivo) {
+            fRegSize = tamAnteriores;
+            FLastCharLine = charDoByte(ultimoAnterior);
+            break;
+        }
+    }
+    fTemParcial = false;
+}
+
+} // namespace tavir
