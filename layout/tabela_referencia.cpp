@@ -123,6 +123,13 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
     return partes[k - 1];
 }
 
+bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
+{
+    const auto achado = m_indice.constFind(pCodigo);
+    return achado != m_indice.constEnd() && achado.value() >= 0 && achado.value() < countItem() &&
+           !m_itens[achado.value()]->Codigo.isEmpty();
+}
+
 void TTabelaReferencia::processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const
 {
     QStringList codigos = m_indice.keys();

@@ -98,6 +98,8 @@ public:
     //! Column pColuna (1 code, 2 description, 3... the complement's parts) of the code; empty when
     //! the code or the column does not exist.
     QString obtemColuna(const QString &pCodigo, int pColuna) const;
+    //! obtemColuna(pCodigo, 1) is not empty: the code is indexed at an item whose code is not empty.
+    bool temCodigo(const QString &pCodigo) const;
     //! Calls the callback with each code, in code order, until it clears pContinue.
     void processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const;
     //! Writes every code, one per line, to "tabela.txt" in the private scratch folder.

@@ -513,6 +513,51 @@ TEST_F(RtContexto, KeyTextsOfFields)
     EXPECT_THROW(textoCampoChave(*campo(ctx, "C170", "NUM_ITEM")), EConvertError);
 }
 
+TEST_F(RtContexto, KeyPartAppendedInUpperCaseIsTheKeyTextInUpperCase)
+{
+    // A key part is written straight into the key: for every kind of field and text, in every
+    // rounding mode, what is appended is textoCampoChave's text in upper case, after what the
+    // key already held.
+    struct Caso
+    {
+        const char *reg, *nome;
+        std::vector<const char *> valores;
+    };
+    const Caso casos[] = {
+        {"C100", "SER", {"ab ", "ação", "straße", "ÿx", "Ÿ", "a–b", "\t1", "é÷ø", "µ", "ª"}},
+        {"C170", "IND_AP", {"07", "ab"}},
+        {"C170", "NUM_ITEM", {"7", "0000", "12345", "1.0", "0", "007", "000000000000000001"}},
+        {"9900", "QTD_REG_BLC", {"0012", "000", "7", "1234567890123456789"}},
+        {"C100", "VL_DOC", {"5", "5,00", "0,00", "0,07", "012,50", "44747,00", "10,5", "1,005", "999999999999,99",
+                            "9999999999999,99", "123456789012345,67", "0,99", ",50", "1.000,00", "5,0a"}},
+        {"C170", "QTD", {"1,5", "1,50000", "0,00001", "12345,67891", "1234567890,12345", "00,00000"}},
+        {"C100", "DT_DOC", {"01022024", "abc"}},
+    };
+    const TModoArredondamento modos[] = {TModoArredondamento::maParaMaisProximo, TModoArredondamento::maParaZero,
+                                         TModoArredondamento::maParaCima, TModoArredondamento::maParaBaixo};
+    for (const TModoArredondamento modo : modos) {
+        TEscopoArredondamento escopo(modo);
+        for (const Caso &c : casos)
+            for (const char *valor : c.valores) {
+                SCOPED_TRACE(std::string(c.reg) + "." + c.nome + "=" + valor + " modo " +
+                             std::to_string(static_cast<int>(modo)));
+                defineValor(ctx, c.reg, c.nome, s(valor));
+                const TCampoZET &cp = *campo(ctx, c.reg, c.nome);
+                QString esperado;
+                try {
+                    esperado = s("CHAVEø") + textoCampoChave(cp).toUpper();
+                } catch (const EConvertError &) {
+                    QString chave = s("CHAVEø");
+                    EXPECT_THROW(acrescentaChaveMaiuscula(chave, cp), EConvertError);
+                    continue;
+                }
+                QString chave = s("CHAVEø");
+                acrescentaChaveMaiuscula(chave, cp);
+                EXPECT_EQ(chave, esperado);
+            }
+    }
+}
+
 TEST_F(RtContexto, ReferenceTableColumns)
 {
     TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_TESTE"));
