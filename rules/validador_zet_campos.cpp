@@ -682,7 +682,7 @@ bool TValidadorZET::chaveDuplicada()
 }
 
 // maiusculasEm(chaveRegistro()) written straight from the key fields into the key's storage kept
-// from line to line; false, with nothing written, when a unit is one maiusculasEm leaves to Qt.
+// from line to line; false when a unit is one maiusculasEm leaves to Qt.
 bool TValidadorZET::chaveMaiusculaDosCampos()
 {
     const TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
@@ -693,11 +693,6 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
     qsizetype n = 0;
     for (const TCampoZET *c : campos) {
         const QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()).trimmed() : QStringView();
-        for (const QChar ch : v) {
-            const char16_t u = ch.unicode();
-            if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
-                return false;
-        }
         // A separator only after something: an empty first part adds none.
         n += (n > 0 ? 1 : 0) + v.size();
         partes.append(v);
@@ -710,8 +705,11 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
     for (const QStringView v : partes) {
         if (d != inicio)
             *d++ = separador;
-        for (const QChar ch : v) {
-            const char16_t u = ch.unicode();
+        const char16_t *p = v.utf16();
+        for (qsizetype i = 0, t = v.size(); i < t; ++i) {
+            const char16_t u = p[i];
+            if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
+                return false;
             *d++ = (u >= u'a' && u <= u'z') || (u >= 0xE0 && u != 0xF7) ? char16_t(u - 0x20) : u;
         }
     }

@@ -558,6 +558,47 @@ TEST_F(RtContexto, KeyPartAppendedInUpperCaseIsTheKeyTextInUpperCase)
     }
 }
 
+TEST_F(RtContexto, ReferenceCodeFoundAsItsCodeColumnSays)
+{
+    // temCodigo searches a table prepared on the first search: whatever was indexed before or
+    // after, it answers what a non-empty column 1 of obtemColuna answers.
+    TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_BUSCA"));
+    const QStringList codigos = {s("A"), s("B"), s("a"), s("C"), s("5102"), s("05102"), s("ção"), s(""), s("Z"),
+                                 s("DEPOIS"), s("X1"), s("X2")};
+    auto confere = [&](const char *momento) {
+        for (const QString &c : codigos) {
+            SCOPED_TRACE(std::string(momento) + " [" + c.toStdString() + "]");
+            EXPECT_EQ(t->temCodigo(c), !t->obtemColuna(c, 1).isEmpty());
+        }
+    };
+    t->indexaCodigo(s("A"), t->addItem(s("T"), s("A"), s("d"), s("")));
+    t->indexaCodigo(s("5102"), t->addItem(s("T"), s("5102"), s("d"), s("")));
+    t->indexaCodigo(s("ção"), t->addItem(s("T"), s("ção"), s("d"), s("")));
+    t->indexaCodigo(s("B"), t->addItem(s("T"), s(""), s("item sem código"), s("")));
+    t->indexaCodigo(s("C"), 40); // an item that does not exist yet
+    t->addRegistro(s("Z"));      // indexed at item 0
+    confere("primeira busca");
+    EXPECT_TRUE(t->temCodigo(s("A")));
+    EXPECT_FALSE(t->temCodigo(s("B")));
+    EXPECT_FALSE(t->temCodigo(s("C")));
+    EXPECT_TRUE(t->temCodigo(s("Z")));
+    t->indexaCodigo(s("DEPOIS"), t->addItem(s("T"), s("DEPOIS"), s("d"), s("")));
+    t->getItem(3)->Codigo = s("B"); // the item's code written after the search was prepared
+    t->indexaCodigo(s("A"), 3);
+    confere("depois de indexar mais");
+    EXPECT_TRUE(t->temCodigo(s("DEPOIS")));
+    EXPECT_TRUE(t->temCodigo(s("B")));
+    for (int i = 0; i < 2000; ++i)
+        t->indexaCodigo(s("X%1").arg(i), t->addItem(s("T"), s("X%1").arg(i), s("d"), s("")));
+    confere("muitos códigos");
+    TTabelaReferencia copia;
+    copia.assign(*t);
+    EXPECT_TRUE(copia.temCodigo(s("X1999")));
+    t->clear();
+    confere("vazia");
+    EXPECT_FALSE(t->temCodigo(s("A")));
+}
+
 TEST_F(RtContexto, ReferenceTableColumns)
 {
     TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_TESTE"));
