@@ -679,16 +679,23 @@ bool ehDigitoChave(char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; }
 
 // The text formatFixed writes for its own number with pDecimais decimals: digits, a comma and
 // exactly pDecimais digits, no zero in front of another integer digit, at most 15 digits (a
-// long double holds those exactly enough to be written back the same).
+// long double holds those exactly enough to be written back the same under round-to-nearest;
+// with zero decimals the number is an integer, exact under every rounding mode).
 bool decimalComoEscrito(const char16_t *p, qsizetype n, int pDecimais)
 {
     const qsizetype inteiros = n - pDecimais - 1;
     if (inteiros < 1 || n - 1 > 15 || p[inteiros] != u',' || (inteiros > 1 && p[0] == u'0'))
         return false;
-    for (qsizetype i = 0; i < n; ++i)
-        if (i != inteiros && !ehDigitoChave(p[i]))
+    bool fracaoZero = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == inteiros)
+            continue;
+        if (!ehDigitoChave(p[i]))
             return false;
-    return true;
+        if (i > inteiros && p[i] != u'0')
+            fracaoZero = false;
+    }
+    return fracaoZero || std::fegetround() == FE_TONEAREST;
 }
 
 } // namespace
@@ -731,10 +738,9 @@ void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
         return;
     }
     if (pCampo.Decimal > 0) {
-        // As textoCampoChave: the number with the field's decimals. Under round-to-nearest a text
-        // already written that way is its own result; otherwise it is written into a text kept
-        // from call to call.
-        if (decimalComoEscrito(p, n, pCampo.Decimal) && std::fegetround() == FE_TONEAREST) {
+        // As textoCampoChave: the number with the field's decimals. A text already written that
+        // way is its own result; otherwise it is written into a text kept from call to call.
+        if (decimalComoEscrito(p, n, pCampo.Decimal)) {
             std::copy_n(p, n, acrescimo(pDestino, n));
             return;
         }

@@ -529,8 +529,11 @@ TEST_F(RtContexto, KeyPartAppendedInUpperCaseIsTheKeyTextInUpperCase)
         {"C170", "NUM_ITEM", {"7", "0000", "12345", "1.0", "0", "007", "000000000000000001"}},
         {"9900", "QTD_REG_BLC", {"0012", "000", "7", "1234567890123456789"}},
         {"C100", "VL_DOC", {"5", "5,00", "0,00", "0,07", "012,50", "44747,00", "10,5", "1,005", "999999999999,99",
-                            "9999999999999,99", "123456789012345,67", "0,99", ",50", "1.000,00", "5,0a"}},
-        {"C170", "QTD", {"1,5", "1,50000", "0,00001", "12345,67891", "1234567890,12345", "00,00000"}},
+                            "9999999999999,99", "123456789012345,67", "0,99", ",50", "1.000,00", "5,0a", "18,00", "100,00",
+                            "1234567890123,00", "9999999999999,00", "99999999999999,00", "0,10", "0,01", "1,10",
+                            "0,33", "0,67", "4,35", "1,15", "2,675", "00,00", "7,"}},
+        {"C170", "QTD", {"1,5", "1,50000", "0,00001", "12345,67891", "1234567890,12345", "00,00000",
+                         "3,00000", "0,10000", "0,33333", "9999999999,00000", "99999,99999"}},
         {"C100", "DT_DOC", {"01022024", "abc"}},
     };
     const TModoArredondamento modos[] = {TModoArredondamento::maParaMaisProximo, TModoArredondamento::maParaZero,
@@ -555,6 +558,27 @@ TEST_F(RtContexto, KeyPartAppendedInUpperCaseIsTheKeyTextInUpperCase)
                 acrescentaChaveMaiuscula(chave, cp);
                 EXPECT_EQ(chave, esperado);
             }
+        // Numbers of every length with the field's decimals, as a file writes them.
+        quint64 x = 20240601;
+        for (const char *nome : {"VL_DOC", "QTD"}) {
+            const TCampoZET &cp = *campo(ctx, nome == std::string("QTD") ? "C170" : "C100", nome);
+            for (int i = 0; i < 3000; ++i) {
+                x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                const int digitos = 1 + static_cast<int>((x >> 33) % 15);
+                quint64 inteiro = (x >> 11) % 1000000000000000ULL;
+                for (int d = 15; d > digitos; --d)
+                    inteiro /= 10;
+                QString fracao = QString::number((x >> 7) % 100000).rightJustified(5, QLatin1Char('0'));
+                if (i % 3 == 0)
+                    fracao.fill(QLatin1Char('0'));
+                const QString valor = QString::number(inteiro) + QLatin1Char(',') + fracao.left(cp.Decimal);
+                SCOPED_TRACE(valor.toStdString() + " modo " + std::to_string(static_cast<int>(modo)));
+                defineValor(ctx, cp.IdRegistro().toUtf8().constData(), nome, valor);
+                QString chave = s("CHAVEø");
+                acrescentaChaveMaiuscula(chave, cp);
+                EXPECT_EQ(chave, s("CHAVEø") + textoCampoChave(cp).toUpper());
+            }
+        }
     }
 }
 
