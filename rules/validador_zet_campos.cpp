@@ -209,6 +209,59 @@ bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, in
 
 namespace internal {
 
+namespace {
+
+// formatoValido of the field a check was prepared from, read from the value's units.
+inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
+{
+    const char16_t *p = pValor.utf16();
+    const qsizetype n = pValor.size();
+    const auto digito = [](char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; };
+    switch (pVerificacao.tipoFormato) {
+    case u'9': {
+        // Digits and at most one comma, not the first; as formatoNumericoValido.
+        qsizetype i = 0;
+        while (i < n && digito(p[i]))
+            ++i;
+        qsizetype virgula = -1;
+        if (i < n) {
+            if (p[i] != u',' || i == 0)
+                return false;
+            virgula = i++;
+            while (i < n && digito(p[i]))
+                ++i;
+            if (i < n)
+                return false;
+        }
+        if (virgula >= 0 && pVerificacao.decimal == 0)
+            return false;
+        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == u'0')) {
+            const qsizetype casas = virgula < 0 ? 0 : n - virgula - 1;
+            if (casas < std::min(2, pVerificacao.decimalFormato) || casas > pVerificacao.decimalFormato)
+                return false;
+        }
+        return true;
+    }
+    case u'C':
+        if (pLeituraCapsula)
+            return true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = p[i];
+            if ((u < 0x20 || u > 0xFF) && u != u'\t' && u != 0x2013)
+                return false;
+        }
+        return true;
+    case u'D':
+        return formatoDataValido(pValor, pVerificacao.campo->Formato);
+    case u'T':
+        return formatoHoraValido(pValor);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
 {
     VerificacaoCampo v;
@@ -245,45 +298,7 @@ bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
 
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
 {
-    const char16_t *p = pValor.utf16();
-    const qsizetype n = pValor.size();
-    switch (pVerificacao.tipoFormato) {
-    case u'9': {
-        // Digits and at most one comma, not the first; as formatoNumericoValido.
-        qsizetype virgula = -1;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (static_cast<char16_t>(c - u'0') > 9) {
-                if (c != u',' || virgula >= 0 || i == 0)
-                    return false;
-                virgula = i;
-            }
-        }
-        if (virgula >= 0 && pVerificacao.decimal == 0)
-            return false;
-        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == u'0')) {
-            const qsizetype casas = virgula < 0 ? 0 : n - virgula - 1;
-            if (casas < std::min(2, pVerificacao.decimalFormato) || casas > pVerificacao.decimalFormato)
-                return false;
-        }
-        return true;
-    }
-    case u'C':
-        if (pLeituraCapsula)
-            return true;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = p[i];
-            if (u != u'\t' && (u < 0x20 || u > 0xFF) && u != 0x2013)
-                return false;
-        }
-        return true;
-    case u'D':
-        return formatoDataValido(pValor, pVerificacao.campo->Formato);
-    case u'T':
-        return formatoHoraValido(pValor);
-    default:
-        return true;
-    }
+    return formatoPreparadoValido(pVerificacao, pValor, pLeituraCapsula);
 }
 
 } // namespace internal
@@ -312,7 +327,8 @@ void TValidadorZET::preparaVerificacoesCampos()
 
 // True when validarEstruturaCampo would find nothing to say of the field; false when it must run
 // to tell (and write the critiques).
-bool TValidadorZET::campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato) const
+inline bool TValidadorZET::campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
+                                           bool pSoFormato) const
 {
     const TrtCampo *rt = pVerificacao.campo->RefCampoRunTime;
     if (!rt)
@@ -320,7 +336,7 @@ bool TValidadorZET::campoSemCritica(const VerificacaoCampo &pVerificacao, bool p
     if (rt->IsNull())
         return !pVerificacao.obrigatorio;
     const QString &valor = rt->Valor();
-    if (!internal::formatoCampoValido(pVerificacao, valor, pLeituraCapsula))
+    if (!internal::formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
         return false;
     if (pSoFormato)
         return true;
@@ -692,7 +708,11 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
     QVarLengthArray<QStringView, 16> partes;
     qsizetype n = 0;
     for (const TCampoZET *c : campos) {
-        const QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()).trimmed() : QStringView();
+        QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()) : QStringView();
+        // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
+        if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
+                              v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
+            v = v.trimmed();
         // A separator only after something: an empty first part adds none.
         n += (n > 0 ? 1 : 0) + v.size();
         partes.append(v);
