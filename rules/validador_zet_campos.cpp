@@ -212,7 +212,8 @@ namespace internal {
 namespace {
 
 // formatoValido of the field a check was prepared from, read from the value's units.
-inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
+[[gnu::always_inline]] inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, QStringView pValor,
+                                                           bool pLeituraCapsula)
 {
     const char16_t *p = pValor.utf16();
     const qsizetype n = pValor.size();
@@ -287,13 +288,12 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
 
 bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
 {
-    // A value with a bar may span items: the list is searched as text.
-    if (contem(pValor, QLatin1Char('|')))
-        return constaNaLista(pVerificacao.campo->ValorPadrao, pValor);
+    // An item has no bar, so a value equal to one has none either; a value with a bar may span
+    // items, and the list is searched as text.
     for (const QString &item : pVerificacao.itensValorPadrao)
         if (item.size() == pValor.size() && std::equal(item.cbegin(), item.cend(), pValor.cbegin()))
             return true;
-    return false;
+    return contem(pValor, QLatin1Char('|')) && constaNaLista(pVerificacao.campo->ValorPadrao, pValor);
 }
 
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
