@@ -361,12 +361,15 @@ void TValidadorZET::validarCampos()
     const size_t ordem = static_cast<size_t>(r->Ordem());
     if (ordem < m_verificacoes.size() && m_verificacoes[ordem].size() == campos.size()) {
         // A field the prepared check passes has nothing to say; any other is checked in full.
+        // The application's flags are read for each field, as the full check does: a handler of a
+        // critique may change them.
         const VerificacaoCampo *v = m_verificacoes[ordem].data();
-        const bool capsula = dados.ExecutandoLeituraCapsula;
-        const bool soFormato = dados.ExecutandoCalculosAutomaticos || capsula;
-        for (int i = 0; i < n; ++i)
-            if (!campoSemCritica(v[i], capsula, soFormato) && !validarEstruturaCampo(campos[static_cast<size_t>(i)]))
+        for (int i = 0; i < n; ++i) {
+            const bool capsula = dados.ExecutandoLeituraCapsula;
+            if (!campoSemCritica(v[i], capsula, dados.ExecutandoCalculosAutomaticos || capsula) &&
+                !validarEstruturaCampo(campos[static_cast<size_t>(i)]))
                 m_houveErroEstrutural = true;
+        }
     } else {
         for (int i = 0; i < n; ++i)
             if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
