@@ -7,6 +7,7 @@
 #include "layout/leitura_xml_p.h"
 #include "layout/tabela.h"
 #include "platform/paths/app_paths.h"
+#include "rules/hash_texto.h"
 #include "rules/validator_utils.h"
 #include "util/file_routines.h"
 #include "util/text_routines.h"
@@ -40,6 +41,8 @@ TTabelaReferencia::TTabelaReferencia(const QString &pNome, const QString &pDescr
 void TTabelaReferencia::clear()
 {
     m_indice.clear();
+    m_busca.clear();
+    m_codigos.clear();
     m_itens.clear();
     m_nome.clear();
     m_descricao.clear();
@@ -54,6 +57,7 @@ void TTabelaReferencia::assign(const TTabelaReferencia &Source)
         return;
     clear();
     m_indice = Source.m_indice;
+    m_busca.clear();
     for (const auto &item : Source.m_itens)
         addItem(item->Tipo, item->Codigo, item->Descricao, item->Complemento);
     m_nome = Source.m_nome;
@@ -76,7 +80,11 @@ int TTabelaReferencia::addItem(const QString &pTipo, const QString &pCodigo, con
     return countItem() - 1;
 }
 
-void TTabelaReferencia::addRegistro(const QString &Valor) { m_indice.insert(Valor, 0); }
+void TTabelaReferencia::addRegistro(const QString &Valor)
+{
+    m_indice.insert(Valor, 0);
+    m_busca.clear();
+}
 
 TItemTabelaReferencia *TTabelaReferencia::getItem(int Index) const
 {
@@ -121,6 +129,45 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
     if (k < 1 || partes.size() < k)
         return {};
     return partes[k - 1];
+}
+
+void TTabelaReferencia::preparaBusca() const
+{
+    // Every code of the index, in an open-addressing table at most half full, so that a search
+    // ends soon on a free slot.
+    m_codigos.clear();
+    std::vector<int> itens;
+    for (auto i = m_indice.constBegin(); i != m_indice.constEnd(); ++i) {
+        m_codigos.push_back(i.key());
+        itens.push_back(i.value());
+    }
+    size_t tamanho = 16;
+    while (tamanho < 2 * m_codigos.size() + 2)
+        tamanho *= 2;
+    m_busca.assign(tamanho, Busca{});
+    for (size_t p = 0; p < m_codigos.size(); ++p) {
+        const quint64 h = hashTexto(m_codigos[p]) | 1;
+        size_t s = h & (tamanho - 1);
+        while (m_busca[s].hash != 0)
+            s = (s + 1) & (tamanho - 1);
+        m_busca[s] = Busca{h, static_cast<int>(p), itens[p]};
+    }
+}
+
+bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
+{
+    if (m_busca.empty())
+        preparaBusca();
+    const quint64 h = hashTexto(pCodigo) | 1;
+    const size_t mascara = m_busca.size() - 1;
+    for (size_t s = h & mascara;; s = (s + 1) & mascara) {
+        const Busca &b = m_busca[s];
+        if (b.hash == 0)
+            return false;
+        if (b.hash == h && m_codigos[static_cast<size_t>(b.posicao)] == pCodigo)
+            // As obtemColuna: an index may point at an item that does not exist (yet).
+            return b.item >= 0 && b.item < countItem() && !m_itens[static_cast<size_t>(b.item)]->Codigo.isEmpty();
+    }
 }
 
 void TTabelaReferencia::processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const

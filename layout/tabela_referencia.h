@@ -88,7 +88,11 @@ public:
     //! Indexes the code Valor at item 0.
     void addRegistro(const QString &Valor);
     //! Indexes a code at an item.
-    void indexaCodigo(const QString &pCodigo, int pIndice) { m_indice.insert(pCodigo, pIndice); }
+    void indexaCodigo(const QString &pCodigo, int pIndice)
+    {
+        m_indice.insert(pCodigo, pIndice);
+        m_busca.clear();
+    }
     //! The number of items.
     int countItem() const { return static_cast<int>(m_itens.size()); }
     //! The item at Index; raises EListError outside the list.
@@ -98,6 +102,8 @@ public:
     //! Column pColuna (1 code, 2 description, 3... the complement's parts) of the code; empty when
     //! the code or the column does not exist.
     QString obtemColuna(const QString &pCodigo, int pColuna) const;
+    //! obtemColuna(pCodigo, 1) is not empty: the code is indexed at an item whose code is not empty.
+    bool temCodigo(const QString &pCodigo) const;
     //! Calls the callback with each code, in code order, until it clears pContinue.
     void processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const;
     //! Writes every code, one per line, to "tabela.txt" in the private scratch folder.
@@ -105,7 +111,21 @@ public:
 
 private:
     friend class TTabelasReferencia;
+    //! One slot of the search table of the codes: the code's hash (0: free), its place in
+    //! m_codigos and the item it is indexed at.
+    struct Busca
+    {
+        quint64 hash = 0;
+        int posicao = 0;
+        int item = 0;
+    };
+    void preparaBusca() const;
+
     QHash<QString, int> m_indice;
+    //! The codes of m_indice and an open-addressing table over them, built on the first search
+    //! after the index changed.
+    mutable std::vector<QString> m_codigos;
+    mutable std::vector<Busca> m_busca;
     std::vector<std::unique_ptr<TItemTabelaReferencia>> m_itens;
     QString m_nome;
     QString m_descricao;

@@ -234,6 +234,20 @@ bool TrtCampo::validaRegraTabRef(QString &pMsg)
     }
 }
 
+bool TrtCampo::valorNaTabRef() const
+{
+    if (!m_tabRef || !m_erroCampoTabRef.isEmpty() || m_campoTabRef < 0)
+        return false;
+    TContextoZET *ctx = layoutDe(contextoDe(this));
+    if (!ctx)
+        return false;
+    try {
+        return m_tabRef->temCodigo(internal::gemeo(*ctx->Campos().getCampoZET(m_campoTabRef)).Valor());
+    } catch (const TavirError &) {
+        return false; // validaRegraTabRef says why
+    }
+}
+
 void TrtCampo::setValor(const QString &Value)
 {
     m_temBytes = false;
@@ -699,28 +713,85 @@ QString textoCampoChave(const TCampoZET &pCampo)
     return floatParaTextoInteiro(pCampo.Tamanho, n);
 }
 
+namespace {
+
+// Room for pQtd more units at the end of pDestino, for the caller to write.
+char16_t *acrescimo(QString &pDestino, qsizetype pQtd)
+{
+    const qsizetype antes = pDestino.size();
+    pDestino.resize(antes + pQtd);
+    return reinterpret_cast<char16_t *>(pDestino.data()) + antes;
+}
+
+bool ehDigitoChave(char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; }
+
+// The text formatFixed writes for its own number with pDecimais decimals: digits, a comma and
+// exactly pDecimais digits, no zero in front of another integer digit, at most 15 digits (a
+// long double holds those exactly enough to be written back the same under round-to-nearest;
+// with zero decimals the number is an integer, exact under every rounding mode).
+bool decimalComoEscrito(const char16_t *p, qsizetype n, int pDecimais)
+{
+    const qsizetype inteiros = n - pDecimais - 1;
+    if (inteiros < 1 || n - 1 > 15 || p[inteiros] != u',' || (inteiros > 1 && p[0] == u'0'))
+        return false;
+    bool fracaoZero = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == inteiros)
+            continue;
+        if (!ehDigitoChave(p[i]))
+            return false;
+        if (i > inteiros && p[i] != u'0')
+            fracaoZero = false;
+    }
+    return fracaoZero || std::fegetround() == FE_TONEAREST;
+}
+
+} // namespace
+
 void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
 {
     const QString &texto = internal::gemeo(pCampo).Valor();
-    if (pCampo.Tipo != QLatin1Char('N') || texto.isEmpty() || pCampo.Nome() == QLatin1String("IND_AP")) {
-        acrescentaMaiusculas(pDestino, texto);
+    const char16_t *p = reinterpret_cast<const char16_t *>(texto.constData());
+    const qsizetype n = texto.size();
+    if (pCampo.Tipo != QLatin1Char('N') || n == 0 || pCampo.Nome() == QLatin1String("IND_AP")) {
+        // The upper case by arithmetic where acrescentaMaiusculas finds it so, written in one pass;
+        // any other unit leaves the whole text to it.
+        if (n == 0)
+            return;
+        // p stays valid: a destination sharing the field's storage is copied before it grows.
+        const qsizetype antes = pDestino.size();
+        char16_t *d = acrescimo(pDestino, n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF)) {
+                pDestino.truncate(antes);
+                acrescentaMaiusculas(pDestino, texto);
+                return;
+            }
+            d[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
+        }
         return;
     }
-    if (pCampo.Decimal <= 0 && texto.size() <= 18 &&
-        std::all_of(texto.begin(), texto.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
+    if (pCampo.Decimal <= 0 && n <= 18 && std::all_of(p, p + n, ehDigitoChave)) {
         // As textoCampoChave: the digits without the zeros in front, filled with zeros up to the
         // field's size; digits have no case.
         qsizetype z = 0;
-        while (z < texto.size() - 1 && texto.at(z) == QLatin1Char('0'))
+        while (z < n - 1 && p[z] == u'0')
             ++z;
-        for (qsizetype k = texto.size() - z; k < pCampo.Tamanho; ++k)
-            pDestino += QLatin1Char('0');
-        pDestino += QStringView(texto).mid(z);
+        const qsizetype digitos = n - z;
+        const qsizetype zeros = std::max<qsizetype>(0, pCampo.Tamanho - digitos);
+        char16_t *d = acrescimo(pDestino, zeros + digitos);
+        std::fill_n(d, zeros, u'0');
+        std::copy_n(p + z, digitos, d + zeros);
         return;
     }
     if (pCampo.Decimal > 0) {
-        // As textoCampoChave: the number with the field's decimals, written into a text kept from
-        // call to call.
+        // As textoCampoChave: the number with the field's decimals. A text already written that
+        // way is its own result; otherwise it is written into a text kept from call to call.
+        if (decimalComoEscrito(p, n, pCampo.Decimal)) {
+            std::copy_n(p, n, acrescimo(pDestino, n));
+            return;
+        }
         thread_local QString numero;
         escreveTextoDecimal(numero, 0, pCampo.Decimal, textoParaFloat(texto));
         acrescentaMaiusculas(pDestino, numero);

@@ -185,6 +185,8 @@ public:
     //! Looks the value of the reference rule's field up in its table; false with the message in
     //! pMsg when it is not there (never raises).
     bool validaRegraTabRef(QString &pMsg);
+    //! validaRegraTabRef would pass, asked without a message or a text of the code's column.
+    bool valorNaTabRef() const;
 
     //! Name of the reference rule's table.
     const QString &NomeTabRef() const { return m_nomeTabRef; }

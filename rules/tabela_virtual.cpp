@@ -3,6 +3,7 @@
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
+#include "rules/hash_texto.h"
 #include "rules/validator_utils.h"
 
 #include <QDir>
@@ -45,10 +46,11 @@ QString nomeSeguro(const QString &pNome)
     return r.isEmpty() ? QStringLiteral("tabela") : r;
 }
 
+// The tables live only for one run: any good hash of the units will do.
 quint32 hashChave(const QString &chave)
 {
-    const size_t h = qHash(chave, size_t(0));
-    const quint32 r = static_cast<quint32>(h ^ (static_cast<quint64>(h) >> 32));
+    const quint64 h = hashTexto(chave);
+    const quint32 r = static_cast<quint32>(h ^ (h >> 32));
     return r == 0 ? 1 : r; // 0 marks a free slot
 }
 

@@ -433,7 +433,11 @@ const std::vector<TCampoZET *> &TValidadorZET::camposDoRegistro(const TRegistroZ
     return m_indice->camposZET[pRegistro->Ordem()];
 }
 
-void TValidadorZET::preparaIndices() { m_indice->constroi(*m_contexto); }
+void TValidadorZET::preparaIndices()
+{
+    m_indice->constroi(*m_contexto);
+    preparaVerificacoesCampos();
+}
 
 void TValidadorZET::preparaAgrupadoresLidos()
 {

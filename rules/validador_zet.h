@@ -34,6 +34,7 @@ class TrtCampo;
 
 namespace internal {
 class EscopoChamador;
+struct VerificacaoCampo;
 }
 
 //! Before a line is read: the interface shows the previous line; false stops the reading.
@@ -201,6 +202,9 @@ private:
     void checarListaCampo(TCampoZET *pCampo, TrtCampo *pRt);
     void executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, TCondicao *pCondicao);
     bool chaveDuplicada();
+    bool chaveMaiusculaDosCampos();
+    void preparaVerificacoesCampos();
+    bool campoSemCritica(const internal::VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato) const;
     const QString &chaveRegistro();
 
     TCronometro m_cronometro;
@@ -219,6 +223,8 @@ private:
     //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
     std::vector<const TFuncaoAgrupador *> m_agrupadoresNaoLidos;
     QString m_chaveRegistro;
+    //! [Ordem][index]: the structure checks of each record's fields, prepared once per run.
+    std::vector<std::vector<internal::VerificacaoCampo>> m_verificacoes;
     QString m_chaveMaiuscula; // the key as it is looked up, reusing its storage line after line
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;

@@ -19,11 +19,14 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace tavir {
 
 using internal::mensagemDe;
+using internal::VerificacaoCampo;
 
 namespace {
 
@@ -204,10 +207,147 @@ bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, in
 
 } // namespace internal
 
+namespace internal {
+
+namespace {
+
+// formatoValido of the field a check was prepared from, read from the value's units.
+[[gnu::always_inline]] inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, QStringView pValor,
+                                                           bool pLeituraCapsula)
+{
+    const char16_t *p = pValor.utf16();
+    const qsizetype n = pValor.size();
+    const auto digito = [](char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; };
+    switch (pVerificacao.tipoFormato) {
+    case u'9': {
+        // Digits and at most one comma, not the first; as formatoNumericoValido.
+        qsizetype i = 0;
+        while (i < n && digito(p[i]))
+            ++i;
+        qsizetype virgula = -1;
+        if (i < n) {
+            if (p[i] != u',' || i == 0)
+                return false;
+            virgula = i++;
+            while (i < n && digito(p[i]))
+                ++i;
+            if (i < n)
+                return false;
+        }
+        if (virgula >= 0 && pVerificacao.decimal == 0)
+            return false;
+        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == u'0')) {
+            const qsizetype casas = virgula < 0 ? 0 : n - virgula - 1;
+            if (casas < std::min(2, pVerificacao.decimalFormato) || casas > pVerificacao.decimalFormato)
+                return false;
+        }
+        return true;
+    }
+    case u'C':
+        if (pLeituraCapsula)
+            return true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = p[i];
+            if ((u < 0x20 || u > 0xFF) && u != u'\t' && u != 0x2013)
+                return false;
+        }
+        return true;
+    case u'D':
+        return formatoDataValido(pValor, pVerificacao.campo->Formato);
+    case u'T':
+        return formatoHoraValido(pValor);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
+{
+    VerificacaoCampo v;
+    v.campo = &pCampo;
+    v.tipoFormato = pCampo.TipoFormato().unicode();
+    v.obrigatorio = pCampo.Obrigatorio;
+    v.temReferencia = !pCampo.Referencia.isEmpty();
+    v.decimal = pCampo.Decimal;
+    v.decimalFormato = pCampo.DecimalFormato();
+    v.tamanho = pCampo.Tamanho;
+    v.preenchido = pCampo.Preenchido;
+    v.ajusteTamanho = pCampo.Tipo == QLatin1Char('N') && pCampo.Decimal > 0 ? 1 : 0;
+    const QString &lista = pCampo.ValorPadrao;
+    for (qsizetype barra = lista.indexOf(QLatin1Char('|')); barra >= 0;) {
+        const qsizetype proxima = lista.indexOf(QLatin1Char('|'), barra + 1);
+        if (proxima < 0)
+            break;
+        v.itensValorPadrao.push_back(lista.mid(barra + 1, proxima - barra - 1));
+        barra = proxima;
+    }
+    return v;
+}
+
+bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
+{
+    // An item has no bar, so a value equal to one has none either; a value with a bar may span
+    // items, and the list is searched as text.
+    for (const QString &item : pVerificacao.itensValorPadrao)
+        if (item.size() == pValor.size() && std::equal(item.cbegin(), item.cend(), pValor.cbegin()))
+            return true;
+    return contem(pValor, QLatin1Char('|')) && constaNaLista(pVerificacao.campo->ValorPadrao, pValor);
+}
+
+bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
+{
+    return formatoPreparadoValido(pVerificacao, pValor, pLeituraCapsula);
+}
+
+} // namespace internal
+
 bool TValidadorZET::formatoValido(TCampoZET *pCampo, const QString &pValor) const
 {
     return internal::formatoValido(pCampo->TipoFormato(), pCampo->Formato, pCampo->Decimal, pCampo->DecimalFormato(),
                                    pValor, m_contexto->DadosAplicacao().ExecutandoLeituraCapsula);
+}
+
+void TValidadorZET::preparaVerificacoesCampos()
+{
+    m_verificacoes.clear();
+    TRegistrosZET &regs = m_contexto->Registros();
+    for (int i = 0; i < regs.Count(); ++i) {
+        TRegistroZET *r = regs.getRegistro(i);
+        const size_t ordem = static_cast<size_t>(r->Ordem());
+        if (ordem >= m_verificacoes.size())
+            m_verificacoes.resize(ordem + 1);
+        std::vector<VerificacaoCampo> &v = m_verificacoes[ordem];
+        v.clear();
+        for (TCampoZET *c : camposDoRegistro(r))
+            v.push_back(internal::preparaVerificacao(*c));
+    }
+}
+
+// True when validarEstruturaCampo would find nothing to say of the field; false when it must run
+// to tell (and write the critiques).
+inline bool TValidadorZET::campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
+                                           bool pSoFormato) const
+{
+    const TrtCampo *rt = pVerificacao.campo->RefCampoRunTime;
+    if (!rt)
+        return true;
+    if (rt->IsNull())
+        return !pVerificacao.obrigatorio;
+    const QString &valor = rt->Valor();
+    if (!internal::formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
+        return false;
+    if (pSoFormato)
+        return true;
+    if (!rt->ValorPadraoIsNull() && !internal::constaNosItens(pVerificacao, valor))
+        return false;
+    if (pVerificacao.tamanho > 0) {
+        const qsizetype tamanho = valor.size() - pVerificacao.ajusteTamanho;
+        if (tamanho > pVerificacao.tamanho || tamanho < pVerificacao.preenchido)
+            return false;
+    }
+    return !pVerificacao.temReferencia || rt->valorNaTabRef();
 }
 
 void TValidadorZET::validarCampos()
@@ -217,10 +357,25 @@ void TValidadorZET::validarCampos()
     // The record's fields as the run's index holds them, without a checked look-up each.
     const std::vector<TCampoZET *> &campos = camposDoRegistro(r);
     const int n = std::min({r->CamposCount(), r->Count(), static_cast<int>(campos.size())});
-    for (int i = 0; i < n; ++i)
-        if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
-            m_houveErroEstrutural = true;
-    if (m_houveErroEstrutural || m_contexto->DadosAplicacao().ExecutandoLeituraCapsula)
+    const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
+    const size_t ordem = static_cast<size_t>(r->Ordem());
+    if (ordem < m_verificacoes.size() && m_verificacoes[ordem].size() == campos.size()) {
+        // A field the prepared check passes has nothing to say; any other is checked in full.
+        // The application's flags are read for each field, as the full check does: a handler of a
+        // critique may change them.
+        const VerificacaoCampo *v = m_verificacoes[ordem].data();
+        for (int i = 0; i < n; ++i) {
+            const bool capsula = dados.ExecutandoLeituraCapsula;
+            if (!campoSemCritica(v[i], capsula, dados.ExecutandoCalculosAutomaticos || capsula) &&
+                !validarEstruturaCampo(campos[static_cast<size_t>(i)]))
+                m_houveErroEstrutural = true;
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
+                m_houveErroEstrutural = true;
+    }
+    if (m_houveErroEstrutural || dados.ExecutandoLeituraCapsula)
         return;
     for (int i = 0; i < n; ++i) {
         TCampoZET *c = campos[static_cast<size_t>(i)];
@@ -540,8 +695,48 @@ bool TValidadorZET::chaveDuplicada()
 {
     if (m_regAtu->CamposChave.isEmpty())
         return false;
-    maiusculasEm(m_chaveMaiuscula, chaveRegistro());
+    if (!chaveMaiusculaDosCampos())
+        maiusculasEm(m_chaveMaiuscula, chaveRegistro());
     return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula);
+}
+
+// maiusculasEm(chaveRegistro()) written straight from the key fields into the key's storage kept
+// from line to line; false when a unit is one maiusculasEm leaves to Qt.
+bool TValidadorZET::chaveMaiusculaDosCampos()
+{
+    const TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
+    if (!rt)
+        return false;
+    const QList<TCampoZET *> &campos = rt->ListaCamposChave();
+    QVarLengthArray<QStringView, 16> partes;
+    qsizetype n = 0;
+    for (const TCampoZET *c : campos) {
+        QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()) : QStringView();
+        // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
+        if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
+                              v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
+            v = v.trimmed();
+        // A separator only after something: an empty first part adds none.
+        n += (n > 0 ? 1 : 0) + v.size();
+        partes.append(v);
+    }
+    m_chaveMaiuscula.resize(n);
+    char16_t *d = reinterpret_cast<char16_t *>(m_chaveMaiuscula.data());
+    char16_t *const inicio = d;
+    constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
+    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
+    for (const QStringView v : partes) {
+        if (d != inicio)
+            *d++ = separador;
+        const char16_t *p = v.utf16();
+        for (qsizetype i = 0, t = v.size(); i < t; ++i) {
+            const char16_t u = p[i];
+            if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
+                return false;
+            *d++ = (u >= u'a' && u <= u'z') || (u >= 0xE0 && u != 0xF7) ? char16_t(u - 0x20) : u;
+        }
+    }
+    return true;
 }
 
 } // namespace tavir

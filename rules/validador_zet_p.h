@@ -7,8 +7,10 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace tavir {
+class TCampoZET;
 class TValidadorZET;
 }
 
@@ -25,6 +27,31 @@ QString mensagemDe(const std::exception &e);
 //! The format test of a value by the field's format kind ('9', 'C', 'D', 'T'; others pass).
 bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
                    const QString &pValor, bool pLeituraCapsula);
+
+//! What the structure check of one field needs, taken from the layout once per run.
+struct VerificacaoCampo
+{
+    TCampoZET *campo = nullptr;
+    char16_t tipoFormato = 0;
+    bool obrigatorio = false;
+    bool temReferencia = false;
+    int decimal = 0;
+    int decimalFormato = 0;
+    int tamanho = 0;
+    int preenchido = 0;
+    int ajusteTamanho = 0; // the comma of a number with decimals does not count
+    //! The items of the list of valid values: the texts between two bars in a row.
+    std::vector<QString> itensValorPadrao;
+};
+
+//! "|" + pValor + "|" occurs in the list the check was prepared from.
+bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor);
+
+//! The check of a field prepared once per run.
+VerificacaoCampo preparaVerificacao(TCampoZET &pCampo);
+
+//! formatoValido of the field the check was prepared from, read from the value's units.
+bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula);
 
 //! While a handler runs inside a validation loop, the caller's rounding mode is back in force.
 class EscopoChamador

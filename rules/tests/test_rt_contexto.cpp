@@ -557,6 +557,116 @@ TEST_F(RtContexto, KeyTextsOfFields)
     EXPECT_THROW(textoCampoChave(*campo(ctx, "C170", "NUM_ITEM")), EConvertError);
 }
 
+TEST_F(RtContexto, KeyPartAppendedInUpperCaseIsTheKeyTextInUpperCase)
+{
+    // A key part is written straight into the key: for every kind of field and text, in every
+    // rounding mode, what is appended is textoCampoChave's text in upper case, after what the
+    // key already held.
+    struct Caso
+    {
+        const char *reg, *nome;
+        std::vector<const char *> valores;
+    };
+    const Caso casos[] = {
+        {"C100", "SER", {"ab ", "ação", "straße", "ÿx", "Ÿ", "a–b", "\t1", "é÷ø", "µ", "ª"}},
+        {"C170", "IND_AP", {"07", "ab"}},
+        {"C170", "NUM_ITEM", {"7", "0000", "12345", "1.0", "0", "007", "000000000000000001"}},
+        {"9900", "QTD_REG_BLC", {"0012", "000", "7", "1234567890123456789"}},
+        {"C100", "VL_DOC", {"5", "5,00", "0,00", "0,07", "012,50", "44747,00", "10,5", "1,005", "999999999999,99",
+                            "9999999999999,99", "123456789012345,67", "0,99", ",50", "1.000,00", "5,0a", "18,00", "100,00",
+                            "1234567890123,00", "9999999999999,00", "99999999999999,00", "0,10", "0,01", "1,10",
+                            "0,33", "0,67", "4,35", "1,15", "2,675", "00,00", "7,"}},
+        {"C170", "QTD", {"1,5", "1,50000", "0,00001", "12345,67891", "1234567890,12345", "00,00000",
+                         "3,00000", "0,10000", "0,33333", "9999999999,00000", "99999,99999"}},
+        {"C100", "DT_DOC", {"01022024", "abc"}},
+    };
+    const TModoArredondamento modos[] = {TModoArredondamento::maParaMaisProximo, TModoArredondamento::maParaZero,
+                                         TModoArredondamento::maParaCima, TModoArredondamento::maParaBaixo};
+    for (const TModoArredondamento modo : modos) {
+        TEscopoArredondamento escopo(modo);
+        for (const Caso &c : casos)
+            for (const char *valor : c.valores) {
+                SCOPED_TRACE(std::string(c.reg) + "." + c.nome + "=" + valor + " modo " +
+                             std::to_string(static_cast<int>(modo)));
+                defineValor(ctx, c.reg, c.nome, s(valor));
+                const TCampoZET &cp = *campo(ctx, c.reg, c.nome);
+                QString esperado;
+                try {
+                    esperado = s("CHAVEø") + textoCampoChave(cp).toUpper();
+                } catch (const EConvertError &) {
+                    QString chave = s("CHAVEø");
+                    EXPECT_THROW(acrescentaChaveMaiuscula(chave, cp), EConvertError);
+                    continue;
+                }
+                QString chave = s("CHAVEø");
+                acrescentaChaveMaiuscula(chave, cp);
+                EXPECT_EQ(chave, esperado);
+            }
+        // Numbers of every length with the field's decimals, as a file writes them.
+        quint64 x = 20240601;
+        for (const char *nome : {"VL_DOC", "QTD"}) {
+            const TCampoZET &cp = *campo(ctx, nome == std::string("QTD") ? "C170" : "C100", nome);
+            for (int i = 0; i < 3000; ++i) {
+                x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                const int digitos = 1 + static_cast<int>((x >> 33) % 15);
+                quint64 inteiro = (x >> 11) % 1000000000000000ULL;
+                for (int d = 15; d > digitos; --d)
+                    inteiro /= 10;
+                QString fracao = QString::number((x >> 7) % 100000).rightJustified(5, QLatin1Char('0'));
+                if (i % 3 == 0)
+                    fracao.fill(QLatin1Char('0'));
+                const QString valor = QString::number(inteiro) + QLatin1Char(',') + fracao.left(cp.Decimal);
+                SCOPED_TRACE(valor.toStdString() + " modo " + std::to_string(static_cast<int>(modo)));
+                defineValor(ctx, cp.IdRegistro().toUtf8().constData(), nome, valor);
+                QString chave = s("CHAVEø");
+                acrescentaChaveMaiuscula(chave, cp);
+                EXPECT_EQ(chave, s("CHAVEø") + textoCampoChave(cp).toUpper());
+            }
+        }
+    }
+}
+
+TEST_F(RtContexto, ReferenceCodeFoundAsItsCodeColumnSays)
+{
+    // temCodigo searches a table prepared on the first search: whatever was indexed before or
+    // after, it answers what a non-empty column 1 of obtemColuna answers.
+    TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_BUSCA"));
+    const QStringList codigos = {s("A"), s("B"), s("a"), s("C"), s("5102"), s("05102"), s("ção"), s(""), s("Z"),
+                                 s("DEPOIS"), s("X1"), s("X2")};
+    auto confere = [&](const char *momento) {
+        for (const QString &c : codigos) {
+            SCOPED_TRACE(std::string(momento) + " [" + c.toStdString() + "]");
+            EXPECT_EQ(t->temCodigo(c), !t->obtemColuna(c, 1).isEmpty());
+        }
+    };
+    t->indexaCodigo(s("A"), t->addItem(s("T"), s("A"), s("d"), s("")));
+    t->indexaCodigo(s("5102"), t->addItem(s("T"), s("5102"), s("d"), s("")));
+    t->indexaCodigo(s("ção"), t->addItem(s("T"), s("ção"), s("d"), s("")));
+    t->indexaCodigo(s("B"), t->addItem(s("T"), s(""), s("item sem código"), s("")));
+    t->indexaCodigo(s("C"), 40); // an item that does not exist yet
+    t->addRegistro(s("Z"));      // indexed at item 0
+    confere("primeira busca");
+    EXPECT_TRUE(t->temCodigo(s("A")));
+    EXPECT_FALSE(t->temCodigo(s("B")));
+    EXPECT_FALSE(t->temCodigo(s("C")));
+    EXPECT_TRUE(t->temCodigo(s("Z")));
+    t->indexaCodigo(s("DEPOIS"), t->addItem(s("T"), s("DEPOIS"), s("d"), s("")));
+    t->getItem(3)->Codigo = s("B"); // the item's code written after the search was prepared
+    t->indexaCodigo(s("A"), 3);
+    confere("depois de indexar mais");
+    EXPECT_TRUE(t->temCodigo(s("DEPOIS")));
+    EXPECT_TRUE(t->temCodigo(s("B")));
+    for (int i = 0; i < 2000; ++i)
+        t->indexaCodigo(s("X%1").arg(i), t->addItem(s("T"), s("X%1").arg(i), s("d"), s("")));
+    confere("muitos códigos");
+    TTabelaReferencia copia;
+    copia.assign(*t);
+    EXPECT_TRUE(copia.temCodigo(s("X1999")));
+    t->clear();
+    confere("vazia");
+    EXPECT_FALSE(t->temCodigo(s("A")));
+}
+
 TEST_F(RtContexto, ReferenceTableColumns)
 {
     TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_TESTE"));

@@ -268,6 +268,89 @@ TEST(FormatoCampo, NumerosDatasEHoras)
     EXPECT_TRUE(internal::formatoValido(QLatin1Char('C'), s("XX"), 0, 0, s("€"), true));
 }
 
+TEST(FormatoCampo, VerificacaoPreparadaRespondeComoARotinaCompleta)
+{
+    // The check prepared once per run reads the value's units itself: for every format kind, the
+    // values of the table above, bad values of each kind and a sweep of short texts over the
+    // characters that decide a format, it must answer what formatoValido answers.
+    struct Formato
+    {
+        const char *formato;
+        int decimal;
+    };
+    const Formato formatos[] = {{"9,99", 2}, {"9,9", 1},    {"9,999999", 6}, {"9999", 0},   {"9,99", 0},
+                                {"99", 2},   {"XX", 0},     {"DDMMYYYY", 0}, {"YYYYMMDD", 0}, {"DD/MM", 0},
+                                {"MM", 0},   {"YYYY", 0},   {"YYYYMM", 0},   {"MMYYYY", 0}, {"HHMMSS", 0},
+                                {"", 0}};
+    QStringList valores = {s("123,45"), s("123,4"),   s("0"),        s("12"),        s(",50"),     s("1,2,3"),
+                           s("1,234"),  s("10,00"),   s("2,5"),      s("12,00"),     s("1234"),    s("12a4"),
+                           s("0,"),     s("00"),      s("0,0"),      s("1,"),        s("-1,00"),   s("1.00"),
+                           s(" 1"),     s("1 "),      s("１２"),     s("31012024"),  s("31022024"), s("29022024"),
+                           s("29022100"), s("0102202a"), s("20240229"), s("12"),   s("13"),      s("0000"),
+                           s("202402"), s("202413"),  s("022024"),   s("3101202"),   s("236060"),  s("240000"),
+                           s("126100"), s("12a000"),  s("1230"),     s("Ação – ok\tÿ"), s("linha\nquebrada"),
+                           s("€"),      s("\x7f"),    s("\x1f"),     s("Ā"),         s("—")};
+    valores << QString();
+    // Every text of up to four characters over these.
+    const QString alfabeto = s("09,a\t\n–ÿĀ|");
+    for (int tam = 1; tam <= 4; ++tam) {
+        int total = 1;
+        for (int i = 0; i < tam; ++i)
+            total *= static_cast<int>(alfabeto.size());
+        for (int k = 0; k < total; ++k) {
+            QString v;
+            for (int i = 0, x = k; i < tam; ++i, x /= static_cast<int>(alfabeto.size()))
+                v += alfabeto.at(x % alfabeto.size());
+            valores << v;
+        }
+    }
+    for (const Formato &f : formatos) {
+        TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), QString(), QString(), s(f.formato),
+                        false, f.decimal > 0 ? QLatin1Char('N') : QLatin1Char('C'), 10, f.decimal, 0, QString());
+        const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+        for (const bool capsula : {false, true})
+            for (const QString &v : std::as_const(valores)) {
+                SCOPED_TRACE(std::string(f.formato) + " [" + v.toStdString() + "]" + (capsula ? " cápsula" : ""));
+                EXPECT_EQ(internal::formatoCampoValido(verificacao, v, capsula),
+                          internal::formatoValido(campo.TipoFormato(), campo.Formato, campo.Decimal,
+                                                  campo.DecimalFormato(), v, capsula));
+            }
+    }
+}
+
+TEST(FormatoCampo, ItensDaListaDeValoresComoBuscaDoTextoEntreBarras)
+{
+    // The list of valid values is split once into its items; a value is in the list when "|" +
+    // value + "|" occurs in it, and a value with a bar is searched as text.
+    const char *listas[] = {"|0|1|2|", "|10|20|30|", "0|1", "|", "||", "|a||b|", "|a|b|c|", "|ab|b|", "",
+                            "|SP|RJ|", "|1|1|", "x|y|z|"};
+    const char *valores[] = {"0", "1", "2", "3", "10", "1|2", "0|1", "a|b", "a||b", "", "|", "b", "ab", "a",
+                             "SP", "sp", "RJ|", "|RJ", "y", "x", "z", "c|"};
+    for (const char *lista : listas) {
+        TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s(lista), QString(), s("XX"), false,
+                        QLatin1Char('C'), 10, 0, 0, QString());
+        const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+        for (const char *valor : valores) {
+            SCOPED_TRACE(std::string(lista) + " [" + valor + "]");
+            EXPECT_EQ(internal::constaNosItens(verificacao, s(valor)),
+                      s(lista).contains(QLatin1Char('|') + s(valor) + QLatin1Char('|')));
+        }
+    }
+}
+
+TEST_F(ValidadorTeste, ChaveEmMaiusculasPorQualquerCaminho)
+{
+    // Keys put in upper case by arithmetic or by Qt (ß becomes SS) are compared as the same text;
+    // blanks around the key do not count.
+    valida({abertura(), participante("straße"), participante("STRASSE"), participante("àb"), participante("ÀB"),
+            participante(" P9 "), participante("p9"), participante("ÿ1"), participante("Ÿ1"), participante("P10")});
+    const auto chave = criticasCom(s("E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha"));
+    std::vector<qint64> linhas;
+    for (const Critica &c : chave)
+        linhas.push_back(c.linha);
+    EXPECT_EQ(linhas, (std::vector<qint64>{3, 5, 7, 9})) << todas().toStdString();
+}
+
 TEST_F(ValidadorTeste, FormatoInvalidoEhCriticaEstruturalDoCampo)
 {
     valida({abertura(), linha({"H020", "01", "31022024", "100,0", "", "", "", "", "", "", "", ""})});

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringView>
+
+#include <cstring>
+
+namespace tavir {
+
+//! A 64-bit hash of a text's UTF-16 units, eight bytes at a time, for the tables of one run (it
+//! agrees with nothing stored).
+inline quint64 hashTexto(QStringView pTexto)
+{
+    __extension__ typedef unsigned __int128 u128;
+    const auto mistura = [](quint64 a, quint64 b) {
+        const u128 r = static_cast<u128>(a) * b;
+        return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
+    };
+    const auto *p = reinterpret_cast<const unsigned char *>(pTexto.data());
+    size_t n = static_cast<size_t>(pTexto.size()) * sizeof(char16_t);
+    quint64 h = 0x9E3779B97F4A7C15ULL ^ n;
+    for (; n >= 8; n -= 8, p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = mistura(h ^ w, 0xA0761D6478BD642FULL);
+    }
+    if (n > 0) {
+        quint64 w = 0;
+        std::memcpy(&w, p, n);
+        h = mistura(h ^ w, 0xE7037ED1A0B428DBULL);
+    }
+    return mistura(h, 0x8EBC6AF09C88C6E3ULL);
+}
+
+} // namespace tavir
