@@ -254,7 +254,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
         }
     }
     if (fExpElse == -1) {
-        value = valorLogico(false);
+        defineLogico(value, false);
         return;
     }
     fOwner->fIndCondicaoCase = -1;
@@ -328,13 +328,13 @@ void TExpFz_Fator_Prorate::avaliar(TValor &value)
 void TExpFz_Fator_IsNull::avaliar(TValor &value)
 {
     const TValor &x = valorDe(*this, fIndOperand);
-    value = valorLogico(x.ValueS.isEmpty() && x.ValueN <= 0.000001L);
+    defineLogico(value, x.ValueS.isEmpty() && x.ValueN <= 0.000001L);
 }
 
 void TExpFz_Fator_IsNumber::avaliar(TValor &value)
 {
     const TValor &x = valorDe(*this, fIndOperand);
-    value = valorLogico(textoParaFloatDef(x.ValueS, -1) != -1);
+    defineLogico(value, textoParaFloatDef(x.ValueS, -1) != -1);
 }
 
 void TExpFz_Fator_Number::avaliar(TValor &value)

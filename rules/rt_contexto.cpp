@@ -665,8 +665,9 @@ void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
         qsizetype z = 0;
         while (z < texto.size() - 1 && texto.at(z) == QLatin1Char('0'))
             ++z;
-        for (qsizetype k = texto.size() - z; k < pCampo.Tamanho; ++k)
-            pDestino += QLatin1Char('0');
+        const qsizetype zeros = pCampo.Tamanho - (texto.size() - z);
+        if (zeros > 0)
+            pDestino.resize(pDestino.size() + zeros, QLatin1Char('0'));
         pDestino += QStringView(texto).mid(z);
         return;
     }
