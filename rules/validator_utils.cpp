@@ -121,27 +121,25 @@ long double converteNumero(const QString &text, int &position)
         position = 1;
         return 0;
     }
-    // Up to 19 digits the mantissa is exact in 64 bits: read straight from the characters. A
-    // longer one is read again by the routine that goes on in long double.
+    // Up to 19 digits the mantissa is exact in 64 bits: read straight from the characters, the
+    // whole part and then the decimals. A longer one is read again by the routine that goes on in
+    // long double.
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     unsigned long long mantissa = 0;
-    int digits = 0;
-    int scale = 0;
-    bool afterMark = false;
     qsizetype i = 0;
-    for (; i < n; ++i) {
-        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
-        if (d <= 9) {
-            if (++digits > 19)
-                return converteNumeroLongo(text, position);
+    for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+        mantissa = mantissa * 10 + d;
+    qsizetype digits = i;
+    int scale = 0;
+    if (i < n && (p[i] == u',' || p[i] == u'.')) {
+        const qsizetype first = ++i;
+        for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
             mantissa = mantissa * 10 + d;
-            scale += afterMark;
-        } else if (!afterMark && (p[i] == u',' || p[i] == u'.')) {
-            afterMark = true;
-        } else {
-            break;
-        }
+        scale = static_cast<int>(i - first);
+        digits += i - first;
     }
+    if (digits > 19)
+        return converteNumeroLongo(text, position);
     position = i == n ? 0 : static_cast<int>(i + 1);
     const long double m = static_cast<long double>(mantissa);
     return scale == 0 ? m : m / potenciaDeDez(scale);
