@@ -28,6 +28,16 @@ TValor valorVazio() { return TValor{QLatin1Char('C'), QString(), 0}; }
 
 TValor valorLogico(bool v) { return TValor{QLatin1Char('C'), v ? QStringLiteral("T") : QStringLiteral("F"), 0}; }
 
+void defineLogico(TValor &value, bool v)
+{
+    // Texts of their own once: assigning them then copies no characters and counts no references.
+    static const QString verdade = QStringLiteral("T");
+    static const QString falso = QStringLiteral("F");
+    value.Tipo = QLatin1Char('C');
+    value.ValueS = v ? verdade : falso;
+    value.ValueN = 0;
+}
+
 QString textoDecimal(long double n) { return floatParaTextoDecimal(0, 2, n); }
 
 QString textoInteiro(long double n) { return floatParaTextoDecimal(0, 0, n); }
@@ -68,7 +78,8 @@ namespace {
 // letter case; texts equal but for letter case are equal, and only they.
 int comparaTextoSemCaixa(const QString &a, const QString &b)
 {
-    if (QString::compare(a, b, Qt::CaseInsensitive) == 0)
+    // comparaSemCaixa is 0 exactly where QString's comparison without case is.
+    if (comparaSemCaixa(a, b) == 0)
         return 0;
     thread_local const QCollator collator = [] {
         QCollator c(QLocale(QLocale::Portuguese, QLocale::Brazil));
@@ -106,15 +117,15 @@ void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value) const
     const TrtCampo &rt = gemeo(*campo);
     const QString &texto = rt.Valor();
     value.Tipo = campo->Tipo;
-    value.ValueS.clear();
-    value.ValueN = 0;
-    if (campo->Tipo != QLatin1Char('C')) {
-        if (!texto.isEmpty()) {
-            value.ValueN = rt.NumeroDoValor();
-            value.ValueS = texto;
-        }
-    } else {
+    if (campo->Tipo == QLatin1Char('C')) {
+        value.ValueN = 0;
         value.ValueS = texto;
+    } else if (!texto.isEmpty()) {
+        value.ValueN = rt.NumeroDoValor();
+        value.ValueS = texto;
+    } else {
+        value.ValueN = 0;
+        value.ValueS.clear();
     }
 }
 
@@ -183,9 +194,7 @@ TValor TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
     fRegistraMensagens = true;
     fCampo = pCampo;
     fRegra = pRegra;
-    TValor resultado;
-    getItem(pIndExp)->obtemValor(resultado);
-    return resultado;
+    return getItem(pIndExp)->valorAtual();
 }
 
 // --- Field reference -------------------------------------------------------------------------
@@ -197,21 +206,21 @@ void TExpFz_Fator_RegCmp::avaliar(TValor &value) { obtemValorCampo(fCmp_Ind, val
 void TExpFz_NOT::avaliar(TValor &value)
 {
     const TValor &operando = fOwner->getItem(fIndOperand)->valorAtual();
+    defineLogico(value, !operando.ValueS.ehCaractere(u'T'));
     value.Tipo = operando.Tipo;
     value.ValueN = operando.ValueN;
-    value.ValueS = operando.ValueS == QLatin1String("T") ? QStringLiteral("F") : QStringLiteral("T");
 }
 
 void TExpFz_AND::avaliar(TValor &value)
 {
     const TValor &esquerdo = fOwner->getItem(fLeftOperand)->valorAtual();
-    value = esquerdo.ValueS == QLatin1String("T") ? fOwner->getItem(fRightOperand)->valorAtual() : esquerdo;
+    value = esquerdo.ValueS.ehCaractere(u'T') ? fOwner->getItem(fRightOperand)->valorAtual() : esquerdo;
 }
 
 void TExpFz_OR::avaliar(TValor &value)
 {
     const TValor &esquerdo = fOwner->getItem(fLeftOperand)->valorAtual();
-    value = esquerdo.ValueS == QLatin1String("F") ? fOwner->getItem(fRightOperand)->valorAtual() : esquerdo;
+    value = esquerdo.ValueS.ehCaractere(u'F') ? fOwner->getItem(fRightOperand)->valorAtual() : esquerdo;
 }
 
 // --- Relations -------------------------------------------------------------------------------
@@ -308,7 +317,7 @@ void avaliaRelacao(const TExpFz_R &no, Relacao r, TValor &value)
 {
     const TValor &esquerdo = no.fOwner->getItem(no.fLeftOperand)->valorAtual();
     const TValor &direito = no.fOwner->getItem(no.fRightOperand)->valorAtual();
-    value = valorLogico(relacao(*no.fOwner, r, esquerdo, direito));
+    defineLogico(value, relacao(*no.fOwner, r, esquerdo, direito));
 }
 
 // The order of the items of a split list: by size, then unit by unit; only equality matters.
@@ -378,14 +387,14 @@ void TExpFz_Rin::avaliar(TValor &value)
 {
     bool vazia = false;
     const bool achou = naLista(vazia);
-    value = valorLogico(!vazia && achou);
+    defineLogico(value, !vazia && achou);
 }
 
 void TExpFz_Rni::avaliar(TValor &value)
 {
     bool vazia = false;
     const bool achou = naLista(vazia);
-    value = valorLogico(vazia || !achou);
+    defineLogico(value, vazia || !achou);
 }
 
 // --- Arithmetic ------------------------------------------------------------------------------

@@ -17,6 +17,8 @@ namespace internal {
 TValor valorVazio();
 //! 'C' "T" or "F", number 0.
 TValor valorLogico(bool v);
+//! The value becomes valorLogico(v), written over what it held.
+void defineLogico(TValor &value, bool v);
 //! The number with two decimals and a decimal comma.
 QString textoDecimal(long double n);
 //! The number without decimals.

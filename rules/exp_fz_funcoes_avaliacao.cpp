@@ -254,7 +254,7 @@ void TExpFz_Fator_Case::avaliar(TValor &value)
         }
     }
     if (fExpElse == -1) {
-        value = valorLogico(false);
+        defineLogico(value, false);
         return;
     }
     fOwner->fIndCondicaoCase = -1;
@@ -328,13 +328,13 @@ void TExpFz_Fator_Prorate::avaliar(TValor &value)
 void TExpFz_Fator_IsNull::avaliar(TValor &value)
 {
     const TValor &x = valorDe(*this, fIndOperand);
-    value = valorLogico(x.ValueS.isEmpty() && x.ValueN <= 0.000001L);
+    defineLogico(value, x.ValueS.isEmpty() && x.ValueN <= 0.000001L);
 }
 
 void TExpFz_Fator_IsNumber::avaliar(TValor &value)
 {
     const TValor &x = valorDe(*this, fIndOperand);
-    value = valorLogico(textoParaFloatDef(x.ValueS, -1) != -1);
+    defineLogico(value, textoParaFloatDef(x.ValueS, -1) != -1);
 }
 
 void TExpFz_Fator_Number::avaliar(TValor &value)
@@ -385,10 +385,9 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
 {
     if (fCmpsInd.Count() == 0)
         levantaErroAvaliacao(QStringLiteral("A referência a vários campos não tem nenhum campo."));
-    QString texto;
     if (fCmpsInd.Count() == 1) {
         // One field: its own text when it needs no change.
-        texto = textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(0))).toUpper();
+        value.ValueS = textoCampoChave(*fOwner->getCampo(fCmpsInd.getItem(0))).toUpper();
     } else {
         // Every piece written straight into one text of about its final size, in the node's own
         // storage.
@@ -398,16 +397,30 @@ void TExpFz_Fator_RegMulti::avaliar(TValor &value)
             const TCampoZET *campo = fOwner->getCampo(fCmpsInd.getItem(i));
             tamanho += std::max<qsizetype>(gemeo(*campo).Valor().size(), campo->Tamanho);
         }
-        composto.reserve(tamanho);
-        for (int i = 0; i < fCmpsInd.Count(); ++i) {
+        // The usual fields are written straight into the storage; any other one has the whole key
+        // written again piece by piece.
+        composto.resize(tamanho);
+        char16_t *const inicio = reinterpret_cast<char16_t *>(composto.data());
+        char16_t *fim = inicio;
+        for (int i = 0; i < fCmpsInd.Count() && fim; ++i) {
             if (i > 0)
-                composto += QChar(kSeparadorChaveAgrupador);
-            acrescentaChaveMaiuscula(composto, *fOwner->getCampo(fCmpsInd.getItem(i)));
+                *fim++ = kSeparadorChaveAgrupador;
+            fim = escreveChaveMaiuscula(fim, *fOwner->getCampo(fCmpsInd.getItem(i)));
         }
-        texto = composto;
+        if (fim) {
+            composto.resize(fim - inicio);
+        } else {
+            composto.resize(0);
+            for (int i = 0; i < fCmpsInd.Count(); ++i) {
+                if (i > 0)
+                    composto += QChar(kSeparadorChaveAgrupador);
+                acrescentaChaveMaiuscula(composto, *fOwner->getCampo(fCmpsInd.getItem(i)));
+            }
+        }
+        value.ValueS = composto;
     }
-    value = valorVazio();
-    value.ValueS = std::move(texto);
+    value.Tipo = QLatin1Char('C');
+    value.ValueN = 0;
 }
 
 // --- The context, the validator and the application ------------------------------------------

@@ -69,15 +69,16 @@ QString TExpFz::ClassName() const { return nomeClasseNo(codigo()); }
 
 void TExpFz::avaliar(TValor &value) { value = fValor; }
 
-const TValor &TExpFz::valorAtual()
+void TExpFz::calcula()
 {
-    if (fValor.Tipo.isNull()) {
-        TValor calculado;
-        calculado.Tipo = QChar();
-        avaliar(calculado);
-        fValor = std::move(calculado);
+    // Every class's avaliar writes the type, the text and the number, so the value of the last
+    // evaluation is simply written over.
+    try {
+        avaliar(fValor);
+    } catch (...) {
+        fValor.Tipo = QChar();
+        throw;
     }
-    return fValor;
 }
 
 void TExpFz::Assign(const TExpFz &Source)
@@ -236,7 +237,11 @@ void TExpFz_R::Clear()
 
 // --- Constants -------------------------------------------------------------------------------
 
-TExpFz_Cnt::TExpFz_Cnt(TExpFzs *pOwner, const QString &pExp) : TExpFz_Fator(pOwner, pExp) { aposCarregar(); }
+TExpFz_Cnt::TExpFz_Cnt(TExpFzs *pOwner, const QString &pExp) : TExpFz_Fator(pOwner, pExp)
+{
+    m_valorFixo = true;
+    aposCarregar();
+}
 
 void TExpFz_Cnt::aposCarregar()
 {
@@ -251,6 +256,7 @@ void TExpFz_Cnt::aposCarregar()
 
 TExpFz_Fator_Alfa::TExpFz_Fator_Alfa(TExpFzs *pOwner, const QString &pExp) : TExpFz_Fator(pOwner, pExp)
 {
+    m_valorFixo = true;
     aposCarregar();
 }
 
@@ -263,8 +269,13 @@ void TExpFz_Fator_Alfa::aposCarregar()
 
 // --- TExpFz_Fator_RegCmp ---------------------------------------------------------------------
 
+TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp(TExpFzs *pOwner, const QString &pExp) : TExpFz_Fator(pOwner, pExp)
+{
+    m_soltaTexto = true;
+}
+
 TExpFz_Fator_RegCmp::TExpFz_Fator_RegCmp(TExpFzs *pOwner, const QString &pExp, int pCmp_Ind)
-    : TExpFz_Fator(pOwner, pExp)
+    : TExpFz_Fator_RegCmp(pOwner, pExp)
 {
     fCmp_Ind = pCmp_Ind;
 }
@@ -335,8 +346,14 @@ void TExpFzs::Clear()
 
 void TExpFzs::ClearValues()
 {
-    for (const auto &no : m_lista)
-        no->ClearValue();
+    // What each class's ClearValue does, without a virtual call per node.
+    for (const auto &no : m_lista) {
+        if (no->m_valorFixo)
+            continue;
+        no->fValor.Tipo = QChar();
+        if (no->m_soltaTexto)
+            no->fValor.ValueS.clear();
+    }
 }
 
 void TExpFzs::Assign(const TExpFzs &Source)

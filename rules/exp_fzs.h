@@ -86,7 +86,12 @@ public:
     void obtemValor(TValor &value) { value = valorAtual(); }
     //! The same cached value, read in place: it stays as it is until the list's values are
     //! cleared, since no node writes another node's value.
-    const TValor &valorAtual();
+    const TValor &valorAtual()
+    {
+        if (fValor.Tipo.isNull())
+            calcula();
+        return fValor;
+    }
     //! Clear, then copies the value and the text of Source (and, per class, its own fields).
     virtual void Assign(const TExpFz &Source);
     //! Empties the text and the value (and, per class, sets operands to -1).
@@ -134,6 +139,16 @@ protected:
     virtual void saveDependenciasTxt(TContextoEnumerator &pCtxEnu) const;
     //! Derives what the class computes from the items just read.
     virtual void aposCarregar() {}
+
+    //! A constant: the list's ClearValues leaves its value (as its ClearValue does).
+    bool m_valorFixo = false;
+    //! A field reference: the list's ClearValues also lets go of its text (as its ClearValue does).
+    bool m_soltaTexto = false;
+
+private:
+    friend class TExpFzs;
+    //! Computes the value into fValor itself; a failed evaluation leaves none cached.
+    void calcula();
 };
 
 //! One operand; base of NOT and of the one-argument functions.
@@ -399,7 +414,7 @@ protected:
 class TExpFz_Fator_RegCmp : public TExpFz_Fator
 {
 public:
-    using TExpFz_Fator::TExpFz_Fator;
+    TExpFz_Fator_RegCmp(TExpFzs *pOwner, const QString &pExp);
     TExpFz_Fator_RegCmp(TExpFzs *pOwner, const QString &pExp, int pCmp_Ind);
     int codigo() const override { return 24; }
     void avaliar(TValor &value) override;

@@ -800,6 +800,37 @@ void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
     acrescentaMaiusculas(pDestino, textoCampoChave(pCampo));
 }
 
+char16_t *escreveChaveMaiuscula(char16_t *pDestino, const TCampoZET &pCampo)
+{
+    const QString &texto = internal::gemeo(pCampo).Valor();
+    const char16_t *p = reinterpret_cast<const char16_t *>(texto.constData());
+    const qsizetype n = texto.size();
+    if (pCampo.Tipo != QLatin1Char('N') || n == 0 || pCampo.Nome() == QLatin1String("IND_AP")) {
+        // The units acrescentaMaiusculas finds by arithmetic.
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF))
+                return nullptr;
+            pDestino[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
+        }
+        return pDestino + n;
+    }
+    if (pCampo.Decimal > 0 || n > 18)
+        return nullptr;
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] < u'0' || p[i] > u'9')
+            return nullptr;
+    // The digits without the zeros in front, filled with zeros up to the field's size.
+    qsizetype z = 0;
+    while (z < n - 1 && p[z] == u'0')
+        ++z;
+    for (qsizetype k = n - z; k < pCampo.Tamanho; ++k)
+        *pDestino++ = u'0';
+    for (qsizetype i = z; i < n; ++i)
+        *pDestino++ = p[i];
+    return pDestino;
+}
+
 // --- Value accessors of the layout objects, kept by their twins --------------------------------
 
 QString TCampoZET::AsString() const { return internal::gemeo(*this).AsString(); }

@@ -481,5 +481,10 @@ private:
 QString textoCampoChave(const TCampoZET &pCampo);
 //! pDestino += textoCampoChave(pCampo).toUpper(), without a text of its own for the usual fields.
 void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo);
+//! The units acrescentaChaveMaiuscula appends, written from pDestino on (room for the larger of
+//! the value's size and the field's size), for a text whose upper case is found by arithmetic or
+//! an integer of digits only; returns the end written, or nullptr (and what was written means
+//! nothing) when the field needs acrescentaChaveMaiuscula.
+char16_t *escreveChaveMaiuscula(char16_t *pDestino, const TCampoZET &pCampo);
 
 } // namespace tavir

@@ -72,12 +72,11 @@ int dvModulo11(int sum)
 
 } // namespace
 
-long double converteNumero(const QString &text, int &position)
+namespace {
+
+// converteNumero for a mantissa of any size.
+long double converteNumeroLongo(const QString &text, int &position)
 {
-    if (text.isEmpty()) {
-        position = 1;
-        return 0;
-    }
     // The mantissa is gathered as an integer while it is exact, so the one division at the end
     // gives the correctly rounded value.
     unsigned long long mantissa = 0;
@@ -110,6 +109,39 @@ long double converteNumero(const QString &text, int &position)
     }
     position = i == text.size() ? 0 : static_cast<int>(i + 1);
     const long double m = exact ? static_cast<long double>(mantissa) : big;
+    return scale == 0 ? m : m / potenciaDeDez(scale);
+}
+
+} // namespace
+
+long double converteNumero(const QString &text, int &position)
+{
+    const qsizetype n = text.size();
+    if (n == 0) {
+        position = 1;
+        return 0;
+    }
+    // Up to 19 digits the mantissa is exact in 64 bits: read straight from the characters, the
+    // whole part and then the decimals. A longer one is read again by the routine that goes on in
+    // long double.
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    unsigned long long mantissa = 0;
+    qsizetype i = 0;
+    for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+        mantissa = mantissa * 10 + d;
+    qsizetype digits = i;
+    int scale = 0;
+    if (i < n && (p[i] == u',' || p[i] == u'.')) {
+        const qsizetype first = ++i;
+        for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+            mantissa = mantissa * 10 + d;
+        scale = static_cast<int>(i - first);
+        digits += i - first;
+    }
+    if (digits > 19)
+        return converteNumeroLongo(text, position);
+    position = i == n ? 0 : static_cast<int>(i + 1);
+    const long double m = static_cast<long double>(mantissa);
     return scale == 0 ? m : m / potenciaDeDez(scale);
 }
 

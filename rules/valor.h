@@ -62,6 +62,11 @@ public:
     //! A number whose text is not written yet (and is not blank).
     bool numeroPorEscrever() const { return m_casas >= 0; }
     qsizetype size() const { return texto().size(); }
+    //! The text is that one character alone (a number's text never is a letter).
+    bool ehCaractere(char16_t pCaractere) const
+    {
+        return m_casas < 0 && m_texto.size() == 1 && m_texto.at(0).unicode() == pCaractere;
+    }
     //! textoParaLogico of the text, "T" and "F" answered without comparing texts.
     bool ehVerdade() const;
     void clear()

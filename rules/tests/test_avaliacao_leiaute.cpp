@@ -152,6 +152,38 @@ TEST_F(Leiaute, FieldsComparedWithConstants)
     EXPECT_THROW(avalia("C020.NUM_DOC = 12"), EConvertError);
 }
 
+// A node computes into its own value: one whose evaluation failed keeps nothing the next
+// evaluation of the same line could take for its value, and the next line reads afresh.
+TEST_F(Leiaute, AFailedEvaluationFailsAgainAndLeavesNoValueBehind)
+{
+    struct Caso
+    {
+        const char *expressao, *campo, *ruim, *bom, *esperado;
+    };
+    const Caso casos[] = {
+        {"C020.NUM_DOC = 12", "NUM_DOC", "12a", "12", "T"},
+        {"C020.NUM_DOC > 5 AND C020.IND_OPER = 1", "NUM_DOC", "1-2", "7", "T"},
+        {"C020.VL_MERC - C020.VL_DESC = 950", "VL_DESC", "5O,00", "50,00", "T"},
+        {"NOT (C020.VL_DOC >= 1100)", "VL_DOC", "1100;00", "1100,00", "F"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.expressao);
+        define("C020", "NUM_DOC", "1");
+        define("C020", "IND_OPER", "1");
+        define("C020", "VL_MERC", "1000,00");
+        define("C020", "VL_DESC", "50,00");
+        define("C020", "VL_DOC", "1100,00");
+        define("C020", c.campo, c.ruim);
+        TExpFzs l(&ctx);
+        const int raiz = TCompiladorRegras(ctx).compila(s(c.expressao), l);
+        EXPECT_THROW(l.execute(raiz, nullptr, nullptr), EConvertError);
+        EXPECT_THROW(l.execute(raiz, nullptr, nullptr), EConvertError);
+        define("C020", c.campo, c.bom);
+        l.ClearValues();
+        EXPECT_EQ(l.execute(raiz, nullptr, nullptr).ValueS, s(c.esperado));
+    }
+}
+
 TEST_F(Leiaute, ArithmeticWritesItsNumbersAsTheCurrentField)
 {
     struct Caso

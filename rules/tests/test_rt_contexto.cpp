@@ -17,6 +17,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -665,6 +666,47 @@ TEST_F(RtContexto, ReferenceCodeFoundAsItsCodeColumnSays)
     t->clear();
     confere("vazia");
     EXPECT_FALSE(t->temCodigo(s("A")));
+}
+
+// A key piece written straight into storage is what acrescentaChaveMaiuscula appends, within
+// the room the larger of the value's and the field's size gives; the fields it cannot write
+// (case found only by Qt, decimals, marks, signs, 19 digits) are left to acrescentaChaveMaiuscula.
+TEST_F(RtContexto, KeyPiecesWrittenInPlaceAreTheAppendedOnes)
+{
+    struct Caso
+    {
+        const char *reg, *nome, *valor;
+        bool escreve;
+    };
+    const Caso casos[] = {
+        {"C100", "SER", "ab ", true},          {"C100", "SER", "ação", true},        {"C100", "SER", "÷x", true},
+        {"C100", "SER", "", true},             {"C100", "SER", "straße", false},     {"C100", "SER", "µ", false},
+        {"C100", "SER", "ÿ", false},           {"C100", "SER", "aΩ", false},         {"C170", "NUM_ITEM", "7", true},
+        {"C170", "NUM_ITEM", "0000", true},    {"C170", "NUM_ITEM", "12345", true},  {"C170", "NUM_ITEM", "", true},
+        {"C170", "NUM_ITEM", "1.0", false},    {"C170", "NUM_ITEM", "-1", false},
+        {"C170", "NUM_ITEM", "1234567890123456789", false},                          {"C170", "IND_AP", "07", true},
+        {"C170", "IND_AP", "ab", true},        {"C100", "VL_DOC", "5", false},       {"C100", "DT_DOC", "01022024", true},
+        {"9900", "QTD_REG_BLC", "0012", true}, {"9900", "QTD_REG_BLC", "000", true}, {"9900", "QTD_REG_BLC", "7", true},
+    };
+    constexpr char16_t kGuarda = u'\uFFFF';
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.reg) + "." + c.nome + "=" + c.valor);
+        defineValor(ctx, c.reg, c.nome, s(c.valor));
+        const TCampoZET &f = *campo(ctx, c.reg, c.nome);
+        const qsizetype lugar = std::max<qsizetype>(s(c.valor).size(), f.Tamanho);
+        std::vector<char16_t> destino(static_cast<size_t>(lugar) + 4, kGuarda);
+        const char16_t *fim = escreveChaveMaiuscula(destino.data(), f);
+        ASSERT_EQ(fim != nullptr, c.escreve);
+        if (!fim)
+            continue;
+        ASSERT_LE(fim - destino.data(), lugar);
+        for (size_t k = static_cast<size_t>(lugar); k < destino.size(); ++k)
+            EXPECT_EQ(destino[k], kGuarda);
+        QString anexado = s("x");
+        acrescentaChaveMaiuscula(anexado, f);
+        EXPECT_EQ(s("x") + QString(reinterpret_cast<const QChar *>(destino.data()), fim - destino.data()), anexado);
+        EXPECT_EQ(anexado.mid(1), textoCampoChave(f).toUpper());
+    }
 }
 
 TEST_F(RtContexto, ReferenceTableColumns)

@@ -7,6 +7,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,94 @@ TEST(ValidatorUtils, NumberWithDecimalsInEveryRoundingMode)
                 EXPECT_EQ(posicao, 0);
                 EXPECT_EQ(lido, esperado);
             }
+        }
+    }
+    EXPECT_EQ(std::fegetround(), antes);
+}
+
+namespace {
+
+// The number reading as it was written first, one QChar at a time with the overflow test on
+// every digit: what converteNumero must still give for every text.
+long double numeroDigitoADigito(const QString &text, int &position)
+{
+    if (text.isEmpty()) {
+        position = 1;
+        return 0;
+    }
+    unsigned long long mantissa = 0;
+    long double big = 0;
+    bool exact = true;
+    int scale = 0;
+    bool afterMark = false;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            const int d = c.unicode() - u'0';
+            constexpr unsigned long long kLimite = ~0ULL / 10;
+            if (exact && (mantissa < kLimite || (mantissa == kLimite && d <= static_cast<int>(~0ULL % 10)))) {
+                mantissa = mantissa * 10 + d;
+            } else {
+                if (exact)
+                    big = static_cast<long double>(mantissa);
+                exact = false;
+                big = big * 10 + d;
+            }
+            if (afterMark)
+                ++scale;
+        } else if (!afterMark && (c == QLatin1Char(',') || c == QLatin1Char('.'))) {
+            afterMark = true;
+        } else {
+            break;
+        }
+    }
+    position = i == text.size() ? 0 : static_cast<int>(i + 1);
+    const long double m = exact ? static_cast<long double>(mantissa) : big;
+    volatile long double dez = 10.0L;
+    return scale == 0 ? m : m / std::pow(static_cast<long double>(dez), scale);
+}
+
+} // namespace
+
+// Texts of digits with marks, signs, blanks, letters and characters beyond ASCII at random
+// places, 0 to 40 characters long (so mantissas of 19, 20 and more digits, leading zeros
+// included): the same position and the same bits as the digit-by-digit reading, in every
+// rounding mode.
+TEST(ValidatorUtils, NumberReadingGivesWhatTheDigitByDigitReadingGives)
+{
+    const int antes = std::fegetround();
+    std::mt19937 gerador(20261216);
+    const char16_t outros[] = {u',', u'.', u'-', u' ', u'e', u'x', u'/', u':', u'\u00e9', u'\u0660', u'\uff11', 0};
+    std::uniform_int_distribution<int> tamanho(0, 40);
+    std::uniform_int_distribution<int> sorteio(0, 99);
+    std::uniform_int_distribution<int> digito(0, 9);
+    std::uniform_int_distribution<int> outro(0, static_cast<int>(std::size(outros)) - 1);
+    for (int k = 0; k < 40000; ++k) {
+        QString texto;
+        const int n = tamanho(gerador);
+        // Mostly digits, now and then a mark or another character; some texts all zeros in front.
+        const bool zeros = sorteio(gerador) < 10;
+        for (int j = 0; j < n; ++j) {
+            const int x = sorteio(gerador);
+            if (zeros && j < n / 2)
+                texto += QLatin1Char('0');
+            else if (x < 88)
+                texto += QChar(u'0' + digito(gerador));
+            else if (x < 96)
+                texto += QLatin1Char(x < 92 ? ',' : '.');
+            else
+                texto += QChar(outros[outro(gerador)]);
+        }
+        for (const int modo : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+            std::fesetround(modo);
+            int posicao = -1, posicaoEsperada = -2;
+            const long double lido = converteNumero(texto, posicao);
+            const long double esperado = numeroDigitoADigito(texto, posicaoEsperada);
+            std::fesetround(antes);
+            SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(modo));
+            ASSERT_EQ(posicao, posicaoEsperada);
+            ASSERT_EQ(lido, esperado);
         }
     }
     EXPECT_EQ(std::fegetround(), antes);
