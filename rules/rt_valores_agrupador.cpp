@@ -204,7 +204,8 @@ bool TRefAgrupador::valida(const TrtListaValoresAgrupador &pLista, const QString
            m_nome.size() == pNome.size();
 }
 
-void TRefAgrupador::guarda(const TrtListaValoresAgrupador &pLista, const QString &pNome, TrtValoresAgrupador *pAgrupador)
+void TRefAgrupador::guarda(const TrtListaValoresAgrupador &pLista, const QString &pNome,
+                           TrtValoresAgrupador *pAgrupador)
 {
     m_lista = &pLista;
     m_geracao = pLista.m_geracao;

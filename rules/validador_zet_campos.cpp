@@ -172,7 +172,8 @@ const TRegra::TAplicacao &aplicacao(const TRegra &pRegra, const TDadosAplicacao 
     a.TipoValidacao = pDados.TipoValidacao;
     a.PerfilValidacao = pDados.PerfilValidacao;
     a.Obrigatoriedade = pDados.Obrigatoriedade;
-    a.Roda = contem(pRegra.TipoValidacao, pDados.TipoValidacao) && contem(pRegra.PerfilValidacao, pDados.PerfilValidacao);
+    a.Roda =
+        contem(pRegra.TipoValidacao, pDados.TipoValidacao) && contem(pRegra.PerfilValidacao, pDados.PerfilValidacao);
     a.Executa = a.Roda && contem(pRegra.Obrigatoriedade, pDados.Obrigatoriedade);
     a.Pronta = true;
     return a;

@@ -681,7 +681,13 @@ TEST_F(RegrasTeste, RegraRodaConformeAsLetrasDeCadaExecucao)
         {"tipo da regra trocado", [&] { r->TipoValidacao = s("I"); }, 0, false, 0},
         {"tipo da regra mudado no lugar", [&] { r->TipoValidacao[0] = QLatin1Char('V'); }, 2, true, 2},
         {"outro tipo de validação", [&] { dados.TipoValidacao = QLatin1Char('I'); }, 0, false, 0},
-        {"perfil da regra acrescentado", [&] { r->PerfilValidacao += QLatin1Char('A'); dados.TipoValidacao = QLatin1Char('V'); dados.PerfilValidacao = QLatin1Char('A'); }, 2, true, 2},
+        {"perfil da regra acrescentado",
+         [&] {
+             r->PerfilValidacao += QLatin1Char('A');
+             dados.TipoValidacao = QLatin1Char('V');
+             dados.PerfilValidacao = QLatin1Char('A');
+         },
+         2, true, 2},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.passo);
