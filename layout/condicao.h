@@ -110,6 +110,24 @@ public:
     //! Field that holds the rule after the rules were moved to the fields they criticise.
     QString IdCampoRegra;
 
+    //! Whether the rule runs for the application letters it was last asked with (the
+    //! validator's, kept so each line does not search the rule's letters again); not copied.
+    struct TAplicacao
+    {
+        // the rule's letters as they were (held, so they cannot change in place unseen)
+        QString LetrasTipo;
+        QString LetrasPerfil;
+        QString LetrasObrigatoriedade;
+        // the application's
+        QChar TipoValidacao;
+        QChar PerfilValidacao;
+        QChar Obrigatoriedade;
+        bool Pronta = false;
+        bool Roda = false;    // the kind and the profile letters occur
+        bool Executa = false; // and the obligation letter too
+    };
+    mutable TAplicacao Aplicacao;
+
 private:
     std::vector<std::unique_ptr<TFator>> m_fatores;
 };

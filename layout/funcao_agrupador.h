@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/exp_fzs.h"
+#include "rules/rt_valores_agrupador.h"
 
 #include <QDomElement>
 #include <QString>
@@ -67,6 +68,8 @@ public:
     TOperacaoAgrupador OperacaoAgrupador = oaIncremento;
     //! Record whose break clears the totals; empty: the field's own record.
     QString IdRegistroDaQuebra;
+    //! The accumulator it feeds, found by name once per list of accumulators; not copied.
+    TRefAgrupador Acumulador;
 
 private:
     TFuncaoAgrupadores *m_owner;

@@ -129,6 +129,9 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
 
     TValidadorZET validador;
     validador.setLimpaCriticasCadaValidacao(true);
+    // The validation pass is read only for its critiques: the accumulators no rule reads are not
+    // kept. The import pass below builds them all again.
+    validador.setSoAgrupadoresLidos(true);
     const QString periodoFiscal = ident.DataIniPeriodo.toString(QStringLiteral("yyyyMM"));
     validador.OnRecuperaDadosAplicacao = [&](const QString &pNome, const QString &, TValor &pValor) {
         if (pNome == QLatin1String("periodoFiscal")) {
@@ -269,6 +272,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
 
     try {
         dados.ExecutandoCalculosAutomaticos = true;
+        validador.setSoAgrupadoresLidos(false);
         progresso(QStringLiteral("Importando..."));
         bool valido = false;
         try {

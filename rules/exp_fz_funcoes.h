@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/exp_fzs.h"
+#include "rules/rt_valores_agrupador.h"
 
 // The built-in functions of the rule language as nodes of a compiled expression list.
 
@@ -88,6 +89,9 @@ public:
 
     //! Name of the grouping function.
     QString fNomeAgrupador;
+    //! The accumulators read, found by name once: this file's and the second file's.
+    mutable TRefAgrupador m_refAgrupador;
+    mutable TRefAgrupador m_refAgrupadorOutro;
 
 protected:
     void carregaItensTxt(TContextoEnumerator &pCtxEnu) override;

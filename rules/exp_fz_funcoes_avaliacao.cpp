@@ -81,11 +81,12 @@ QString caractere(QChar c) { return c.isNull() ? QString() : QString(c); }
 // The accumulator a GET reads: this file's, or the second file's when this one has no keys.
 TrtValoresAgrupador *agrupador(const TExpFz_Fator_Grupo &no)
 {
-    TrtValoresAgrupador *a = contexto(no).ContextoRunTime().ListaValoresAgrupador().getItem(no.fNomeAgrupador);
+    TrtValoresAgrupador *a =
+        no.m_refAgrupador.procura(contexto(no).ContextoRunTime().ListaValoresAgrupador(), no.fNomeAgrupador);
     if (!a || a->Count() == 0) {
         const TServicosValidador *v = no.obtemValidador();
         if (TContextoZET *outro = v ? v->ContextoOutroArquivo() : nullptr)
-            a = outro->ContextoRunTime().ListaValoresAgrupador().getItem(no.fNomeAgrupador);
+            a = no.m_refAgrupadorOutro.procura(outro->ContextoRunTime().ListaValoresAgrupador(), no.fNomeAgrupador);
     }
     return a;
 }

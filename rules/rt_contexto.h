@@ -122,6 +122,8 @@ public:
     //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
     //! read the same field many times).
     long double NumeroDoValor() const;
+    //! NumeroDoValor() has already read this text in rounding mode pModo (std::fegetround()).
+    bool NumeroLidoNoModo(int pModo) const { return m_modoNumeroDoValor == pModo; }
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 namespace tavir {
 
 namespace {
@@ -135,7 +137,14 @@ QString TrtValoresAgrupador::getGrupoMenor(const QString &pChave) { return grupo
 
 // --- TrtListaValoresAgrupador ------------------------------------------------------------------
 
-TrtListaValoresAgrupador::TrtListaValoresAgrupador(TrtContexto *AOwner) : m_owner(AOwner) {}
+TrtListaValoresAgrupador::TrtListaValoresAgrupador(TrtContexto *AOwner) : m_owner(AOwner) { mudou(); }
+
+void TrtListaValoresAgrupador::mudou()
+{
+    // One count for every list of the process: a list built where a freed one was is not taken for it.
+    static std::atomic<quint64> s_geracoes{0};
+    m_geracao = s_geracoes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TrtListaValoresAgrupador::~TrtListaValoresAgrupador() { Clear(); }
 
@@ -155,8 +164,10 @@ TrtValoresAgrupador *TrtListaValoresAgrupador::getItem(const QString &pNome) con
 TrtValoresAgrupador &TrtListaValoresAgrupador::obtem(const QString &pNome, TTipoValor pTipo)
 {
     auto it = m_agrupadores.find(pNome);
-    if (it == m_agrupadores.end())
+    if (it == m_agrupadores.end()) {
         it = m_agrupadores.emplace(pNome, std::make_unique<TrtValoresAgrupador>(this, pNome, pTipo)).first;
+        mudou();
+    }
     return *it->second;
 }
 
@@ -170,7 +181,11 @@ void TrtListaValoresAgrupador::addValorString(const QString &pNome, const QStrin
     obtem(pNome, tvString).addString(pChave, pValor);
 }
 
-void TrtListaValoresAgrupador::Clear() { m_agrupadores.clear(); }
+void TrtListaValoresAgrupador::Clear()
+{
+    m_agrupadores.clear();
+    mudou();
+}
 
 void TrtListaValoresAgrupador::assign(const TrtListaValoresAgrupador &Source)
 {
@@ -179,6 +194,39 @@ void TrtListaValoresAgrupador::assign(const TrtListaValoresAgrupador &Source)
     Clear();
     for (const auto &[nome, agrupador] : Source.m_agrupadores)
         obtem(nome, agrupador->Tipo());
+}
+
+// --- TRefAgrupador ------------------------------------------------------------------------------
+
+bool TRefAgrupador::valida(const TrtListaValoresAgrupador &pLista, const QString &pNome) const
+{
+    return m_lista == &pLista && m_geracao == pLista.m_geracao && m_nome.constData() == pNome.constData() &&
+           m_nome.size() == pNome.size();
+}
+
+void TRefAgrupador::guarda(const TrtListaValoresAgrupador &pLista, const QString &pNome,
+                           TrtValoresAgrupador *pAgrupador)
+{
+    m_lista = &pLista;
+    m_geracao = pLista.m_geracao;
+    m_nome = pNome;
+    m_agrupador = pAgrupador;
+}
+
+TrtValoresAgrupador *TRefAgrupador::procura(const TrtListaValoresAgrupador &pLista, const QString &pNome)
+{
+    if (!valida(pLista, pNome))
+        guarda(pLista, pNome, pLista.getItem(pNome));
+    return m_agrupador;
+}
+
+TrtValoresAgrupador &TRefAgrupador::obtem(TrtListaValoresAgrupador &pLista, const QString &pNome, TTipoValor pTipo)
+{
+    if (!valida(pLista, pNome) || !m_agrupador) {
+        TrtValoresAgrupador &a = pLista.obtem(pNome, pTipo);
+        guarda(pLista, pNome, &a);
+    }
+    return *m_agrupador;
 }
 
 void TrtListaValoresAgrupador::imprimeAgrupadores(const QString &pFileName)

@@ -78,6 +78,28 @@ private:
     int m_iteracoes = 0;
 };
 
+//! An accumulator of a list found by name once and kept while neither the list's set of
+//! accumulators nor the name has changed since (the name is held, so it cannot change in place).
+class TRefAgrupador
+{
+public:
+    //! The accumulator of that name, or nullptr (as TrtListaValoresAgrupador::getItem).
+    TrtValoresAgrupador *procura(const TrtListaValoresAgrupador &pLista, const QString &pNome);
+    //! The accumulator of that name, created of pTipo when missing.
+    TrtValoresAgrupador &obtem(TrtListaValoresAgrupador &pLista, const QString &pNome, TTipoValor pTipo);
+    //! Forgets what it found.
+    void esquece() { m_lista = nullptr; }
+
+private:
+    bool valida(const TrtListaValoresAgrupador &pLista, const QString &pNome) const;
+    void guarda(const TrtListaValoresAgrupador &pLista, const QString &pNome, TrtValoresAgrupador *pAgrupador);
+
+    const TrtListaValoresAgrupador *m_lista = nullptr;
+    quint64 m_geracao = 0;
+    QString m_nome;
+    TrtValoresAgrupador *m_agrupador = nullptr;
+};
+
 //! The accumulators of a run-time context, by grouper name regardless of letter case.
 class TrtListaValoresAgrupador
 {
@@ -104,9 +126,12 @@ public:
     //! Writes every accumulator in name order, "Agrupador: " + name, then "           key=value"
     //! per key, to a Windows-1252 file (replacing it).
     void imprimeAgrupadores(const QString &pFileName);
+    //! Changes whenever an accumulator is added or removed; no two lists share a value.
+    quint64 Geracao() const { return m_geracao; }
 
 private:
     friend class TrtValoresAgrupador;
+    friend class TRefAgrupador;
     struct MenorSemCaixa
     {
         bool operator()(const QString &a, const QString &b) const { return comparaSemCaixa(a, b) < 0; }
@@ -116,7 +141,10 @@ private:
     std::shared_ptr<TPastaTabelasVirtuais> pasta() const;
 
     TrtContexto *m_owner;
+    void mudou();
+
     std::map<QString, std::unique_ptr<TrtValoresAgrupador>, MenorSemCaixa> m_agrupadores;
+    quint64 m_geracao = 0;
 };
 
 } // namespace tavir

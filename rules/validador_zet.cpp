@@ -439,11 +439,86 @@ void TValidadorZET::preparaIndices()
     preparaVerificacoesCampos();
 }
 
+namespace {
+
+// Whether the expressions from pRaizes are made only of nodes that cannot fail once the fields
+// they read exist and hold numbers where numbers are read: field reads, keys of several fields,
+// constants, joins and arithmetic, equality and lists, NOT, AND, OR. The fields go to pCampos.
+bool semFalha(const TExpFzs &pLista, const TContextoZET &pContexto, std::initializer_list<int> pRaizes,
+              std::vector<std::pair<const TCampoZET *, bool>> &pCampos)
+{
+    if (pLista.Contexto() != &pContexto)
+        return false;
+    const TCamposZET &campos = pContexto.Campos();
+    auto campo = [&](int pIndice, bool pNumero) {
+        if (pIndice < 0 || pIndice >= campos.Count())
+            return false;
+        const TCampoZET *c = campos.getCampoZET(pIndice);
+        if (!c)
+            return false;
+        pCampos.emplace_back(c, pNumero);
+        return true;
+    };
+    std::vector<char> visto(static_cast<size_t>(pLista.Count()), 0);
+    std::vector<int> pendentes;
+    for (int r : pRaizes)
+        if (r != -1)
+            pendentes.push_back(r);
+    QList<int> operandos;
+    while (!pendentes.empty()) {
+        const int i = pendentes.back();
+        pendentes.pop_back();
+        if (i < 0 || i >= pLista.Count())
+            return false;
+        if (visto[static_cast<size_t>(i)])
+            continue;
+        visto[static_cast<size_t>(i)] = 1;
+        const TExpFz *no = pLista.getItem(i);
+        switch (no->codigo()) {
+        case 24: { // a field: a number is read from any but a text field
+            const int c = static_cast<const TExpFz_Fator_RegCmp *>(no)->fCmp_Ind;
+            if (!campo(c, true))
+                return false;
+            if (pCampos.back().first->Tipo == QLatin1Char('C'))
+                pCampos.back().second = false;
+            break;
+        }
+        case 61: { // a key of several fields: a number is read from a numeric field
+            const TExpFzListInteger &lista = static_cast<const TExpFz_Fator_RegMulti *>(no)->fCmpsInd;
+            if (lista.Count() == 0)
+                return false;
+            for (int k = 0; k < lista.Count(); ++k) {
+                if (!campo(lista.getItem(k), true))
+                    return false;
+                if (pCampos.back().first->Tipo != QLatin1Char('N'))
+                    pCampos.back().second = false;
+            }
+            break;
+        }
+        case 37: case 38: // constants
+            break;
+        case 3: case 5: case 6: case 8: case 13: case 14: case 15: case 17: case 18: case 19: case 21: case 22:
+            operandos.clear();
+            no->coletaOperandos(operandos);
+            for (int o : operandos)
+                pendentes.push_back(o); // -1 fails the check above
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void TValidadorZET::preparaAgrupadoresLidos()
 {
     m_agrupadoresNaoLidos.clear();
     TContextoZET &ctx = *m_contexto;
-    if (!m_soAgrupadoresLidos || ctx.DadosAplicacao().ExecutandoCalculosAutomaticos)
+    // The development dump after the run lists every accumulator.
+    if (!m_soAgrupadoresLidos || ctx.DadosAplicacao().ExecutandoCalculosAutomaticos ||
+        TContextoZET::ambienteDesenvolvimento())
         return;
     // The accumulators the layout's rules read (GET, GETMAX, GETMIN in any compiled list).
     QSet<QString> lidos;
@@ -466,10 +541,21 @@ void TValidadorZET::preparaAgrupadoresLidos()
             }
         }
     }
-    for (const TFuncaoAgrupador *g : agrupadores)
-        if (!lidos.contains(g->Nome.toUpper()))
-            m_agrupadoresNaoLidos.push_back(g);
-    std::sort(m_agrupadoresNaoLidos.begin(), m_agrupadoresNaoLidos.end());
+    // With a second file the fields may be read from its context: every expression runs.
+    const bool outroArquivo = ContextoOutroArquivo() != nullptr;
+    for (const TFuncaoAgrupador *g : agrupadores) {
+        if (lidos.contains(g->Nome.toUpper()))
+            continue;
+        TAgrupadorNaoLido n;
+        n.Agrupador = g;
+        n.SemFalha = !outroArquivo && semFalha(g->ExpressionFzs(), ctx,
+                                               {g->CondicaoFz, g->ChaveFz, g->ChavePaiFz, g->SomaFz}, n.Campos);
+        if (!n.SemFalha)
+            n.Campos.clear();
+        m_agrupadoresNaoLidos.push_back(std::move(n));
+    }
+    std::sort(m_agrupadoresNaoLidos.begin(), m_agrupadoresNaoLidos.end(),
+              [](const TAgrupadorNaoLido &a, const TAgrupadorNaoLido &b) { return a.Agrupador < b.Agrupador; });
 }
 
 bool TValidadorZET::ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tavir {
@@ -36,6 +37,18 @@ namespace internal {
 class EscopoChamador;
 struct VerificacaoCampo;
 }
+
+//! A grouping function of a run whose accumulator nothing reads: it is not stored. Its expressions
+//! still run, so that a failure there ends the run the same way, unless they are made only of
+//! nodes that cannot fail once the fields they read exist and hold numbers where numbers are read.
+struct TAgrupadorNaoLido
+{
+    const TFuncaoAgrupador *Agrupador = nullptr;
+    //! Its expressions are of those nodes only.
+    bool SemFalha = false;
+    //! The fields they read; true where the field's text is read as a number.
+    std::vector<std::pair<const TCampoZET *, bool>> Campos;
+};
 
 //! Before a line is read: the interface shows the previous line; false stops the reading.
 using TOnAntesLerRegistro = std::function<void(TInterfaceRegistro *pInterfaceRegistroAnterior, bool &pContinua)>;
@@ -84,8 +97,9 @@ public:
     //! Feeds the grouping accumulators of one field; pValor is not consulted.
     void processaAgrupadores(TCampoZET *pCampo, const QString &pValor);
     //! Feeds the accumulators of the field's grouping functions from the current values of pContexto.
+    //! pNaoAlimentar: those not to store (sorted by grouping function).
     static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
-                                    const std::vector<const TFuncaoAgrupador *> *pNaoAlimentar = nullptr);
+                                    const std::vector<TAgrupadorNaoLido> *pNaoAlimentar = nullptr);
     //! The application data of that name, from OnRecuperaDadosAplicacao (empty text without it).
     TValor obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro);
     //! Obsolete; always raises.
@@ -221,7 +235,7 @@ private:
     bool m_limpaCriticasCadaValidacao = false;
     bool m_soAgrupadoresLidos = false;
     //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
-    std::vector<const TFuncaoAgrupador *> m_agrupadoresNaoLidos;
+    std::vector<TAgrupadorNaoLido> m_agrupadoresNaoLidos;
     QString m_chaveRegistro;
     //! [Ordem][index]: the structure checks of each record's fields, prepared once per run.
     std::vector<std::vector<internal::VerificacaoCampo>> m_verificacoes;

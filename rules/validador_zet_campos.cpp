@@ -22,6 +22,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cfenv>
 
 namespace tavir {
 
@@ -154,6 +155,32 @@ bool constaNaLista(const QString &pLista, const QString &pValor)
 
 // QString::contains for the few letters of a rule's kinds, without the call.
 bool contem(const QString &pTexto, QChar c) { return std::find(pTexto.cbegin(), pTexto.cend(), c) != pTexto.cend(); }
+
+// The same text object: one held by a copy cannot change without a new one.
+bool mesmoTexto(const QString &a, const QString &b) { return a.constData() == b.constData() && a.size() == b.size(); }
+
+// Whether the rule runs for the application's letters, searched only when they or the rule's
+// letters changed since the last line.
+const TRegra::TAplicacao &aplicacao(const TRegra &pRegra, const TDadosAplicacao &pDados)
+{
+    TRegra::TAplicacao &a = pRegra.Aplicacao;
+    if (a.Pronta && a.TipoValidacao == pDados.TipoValidacao && a.PerfilValidacao == pDados.PerfilValidacao &&
+        a.Obrigatoriedade == pDados.Obrigatoriedade && mesmoTexto(a.LetrasTipo, pRegra.TipoValidacao) &&
+        mesmoTexto(a.LetrasPerfil, pRegra.PerfilValidacao) &&
+        mesmoTexto(a.LetrasObrigatoriedade, pRegra.Obrigatoriedade))
+        return a;
+    a.LetrasTipo = pRegra.TipoValidacao;
+    a.LetrasPerfil = pRegra.PerfilValidacao;
+    a.LetrasObrigatoriedade = pRegra.Obrigatoriedade;
+    a.TipoValidacao = pDados.TipoValidacao;
+    a.PerfilValidacao = pDados.PerfilValidacao;
+    a.Obrigatoriedade = pDados.Obrigatoriedade;
+    a.Roda =
+        contem(pRegra.TipoValidacao, pDados.TipoValidacao) && contem(pRegra.PerfilValidacao, pDados.PerfilValidacao);
+    a.Executa = a.Roda && contem(pRegra.Obrigatoriedade, pDados.Obrigatoriedade);
+    a.Pronta = true;
+    return a;
+}
 
 // A run of pTam equal digits.
 bool repeticao(const QString &v, int pTam)
@@ -568,9 +595,10 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     for (int i = 0; i < pCondicao->Count(); ++i) {
         TRegra *regra = pCondicao->getItem(i);
-        if (!contem(regra->TipoValidacao, dados.TipoValidacao) || !contem(regra->PerfilValidacao, dados.PerfilValidacao))
+        const TRegra::TAplicacao &aplica = aplicacao(*regra, dados);
+        if (!aplica.Roda)
             continue;
-        bool executa = contem(regra->Obrigatoriedade, dados.Obrigatoriedade);
+        bool executa = aplica.Executa;
         if (OnExecutaRegraValidacao) {
             internal::EscopoChamador escopo(*this);
             OnExecutaRegraValidacao(pRegistro, pCampo, pCondicao, regra, executa);
@@ -623,18 +651,61 @@ void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
         alimentaAgrupadores(*m_contexto, pCampo, m_emLaco ? &m_agrupadoresNaoLidos : nullptr);
 }
 
+namespace {
+
+constexpr int kModoNaoLido = -2; // not a rounding mode
+
+// Whether the expressions of an accumulator nothing reads can be left unrun on this line: made of
+// nodes that cannot fail, their fields exist and those read as numbers hold one (or nothing).
+bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
+{
+    if (!pNaoLido.SemFalha)
+        return false;
+    for (const auto &[campo, numero] : pNaoLido.Campos) {
+        const TrtCampo *rt = campo->RefCampoRunTime;
+        if (!rt)
+            return false;
+        if (!numero || rt->Valor().isEmpty())
+            continue;
+        // A text already read as a number is one; otherwise it is read now, as the nodes would.
+        if (pModo == kModoNaoLido)
+            pModo = std::fegetround();
+        if (!rt->NumeroLidoNoModo(pModo)) {
+            try {
+                rt->NumeroDoValor();
+            } catch (const std::exception &) {
+                return false; // the expressions run and fail as they always did
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
-                                        const std::vector<const TFuncaoAgrupador *> *pNaoAlimentar)
+                                        const std::vector<TAgrupadorNaoLido> *pNaoAlimentar)
 {
     TFuncaoAgrupadores *ags = pCampo && pCampo->Funcao() ? pCampo->Funcao()->Agrupadores() : nullptr;
     if (!ags)
         return;
     TrtListaValoresAgrupador &acumuladores = pContexto.ContextoRunTime().ListaValoresAgrupador();
+    int modo = kModoNaoLido; // the rounding mode, asked once
     for (int i = 0; i < ags->Count(); ++i) {
         TFuncaoAgrupador *g = ags->getItem(i);
-        // An accumulator nobody reads is not stored, but its expressions still run: a failure
-        // there ends the run the same way.
-        const bool guarda = !pNaoAlimentar || !std::binary_search(pNaoAlimentar->begin(), pNaoAlimentar->end(), g);
+        // An accumulator nobody reads is not stored, but its expressions still run, so that a
+        // failure there ends the run the same way, unless they cannot fail on this line.
+        bool guarda = true;
+        if (pNaoAlimentar) {
+            const auto it = std::lower_bound(
+                pNaoAlimentar->begin(), pNaoAlimentar->end(), g,
+                [](const TAgrupadorNaoLido &n, const TFuncaoAgrupador *a) { return n.Agrupador < a; });
+            if (it != pNaoAlimentar->end() && it->Agrupador == g) {
+                if (podeSaltar(*it, modo))
+                    continue;
+                guarda = false;
+            }
+        }
         TExpFzs &exp = g->ExpressionFzs();
         exp.ClearValues();
         // Nothing of this line is kept in the nodes once the accumulator is fed: a field's text
@@ -667,10 +738,11 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
         if (valor.ValueS.isEmpty() || !guarda)
             continue;
+        // The accumulator is found by name once, not on every line.
         if (g->OperacaoAgrupador == oaIncremento)
-            acumuladores.addValor(g->Nome, chave, valor.ValueN);
+            g->Acumulador.obtem(acumuladores, g->Nome, tvExtended).add(chave, valor.ValueN);
         else
-            acumuladores.addValorString(g->Nome, chave, valor.ValueS);
+            g->Acumulador.obtem(acumuladores, g->Nome, tvString).addString(chave, valor.ValueS);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace tavir;
@@ -257,3 +260,54 @@ TEST(AgrupadoresModos, ManyGroupsAnswerTheSameInMemoryAndInFiles)
 
 INSTANTIATE_TEST_SUITE_P(Modos, Agrupadores, ::testing::Values(true, false),
                          [](const auto &caso) { return std::string(caso.param ? "memoria" : "arquivo"); });
+
+// An accumulator found once by name answers as a look-up by name would after every change of
+// the list or of the name: accumulators added, the list cleared or refilled, a list built where
+// a freed one was, the name replaced or changed in place.
+TEST(RefAgrupador, AnswersAsTheLookUpByNameAfterEveryChange)
+{
+    std::optional<TrtListaValoresAgrupador> lista(std::in_place, nullptr);
+    TrtListaValoresAgrupador outra(nullptr);
+    outra.addValor(s("A"), s("k"), 1);
+    outra.addValor(s("C"), s("k"), 1);
+    QString nome = s("a");
+    TRefAgrupador ref;
+    TRefAgrupador refCria;
+    const struct
+    {
+        const char *passo;
+        std::function<void()> faz;
+    } passos[] = {
+        {"lista vazia", [] {}},
+        {"outro acumulador criado", [&] { lista->addValor(s("B"), s("k"), 1); }},
+        {"o acumulador do nome criado", [&] { lista->addValor(s("A"), s("k"), 1); }},
+        {"valores do acumulador apagados", [&] { lista->getItem(s("A"))->Clear(); }},
+        {"lista esvaziada", [&] { lista->Clear(); }},
+        {"lista copiada de outra", [&] { lista->assign(outra); }},
+        {"outro nome", [&] { nome = s("B"); }},
+        {"nome mudado no lugar", [&] { nome[0] = QLatin1Char('c'); }},
+        {"lista refeita no mesmo lugar", [&] {
+             lista.reset();
+             lista.emplace(nullptr);
+             lista->addValorString(s("C"), s("k"), s("x"));
+         }},
+        {"lista refeita sem o nome", [&] {
+             lista.reset();
+             lista.emplace(nullptr);
+         }},
+    };
+    for (const auto &p : passos) {
+        SCOPED_TRACE(p.passo);
+        p.faz();
+        EXPECT_EQ(ref.procura(*lista, nome), lista->getItem(nome));
+        // Asked twice with nothing changed in between, the same answer.
+        EXPECT_EQ(ref.procura(*lista, nome), lista->getItem(nome));
+        const bool existia = lista->getItem(nome) != nullptr;
+        const TTipoValor tipo = existia ? lista->getItem(nome)->Tipo() : tvExtended;
+        TrtValoresAgrupador &criado = refCria.obtem(*lista, nome, tvExtended);
+        EXPECT_EQ(&criado, lista->getItem(nome));
+        EXPECT_EQ(criado.Tipo(), tipo);
+        // The accumulator created here is seen by the other reference too.
+        EXPECT_EQ(ref.procura(*lista, nome), &criado);
+    }
+}

@@ -10,6 +10,7 @@
 #include "layout/registro_zet.h"
 #include "layout/tests/descricao_contexto.h"
 #include "platform/format/date_time.h"
+#include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 #include "rules/criticas_zet.h"
 #include "rules/exp_fz_funcoes.h"
@@ -26,6 +27,8 @@
 
 #include <QFile>
 #include <QStringList>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -572,6 +575,108 @@ TEST_F(ValidadorTeste, AgrupadorQueNenhumaRegraLeSoEhGuardadoQuandoPedido)
     }
 }
 
+// The import's sequence on one validator: a validation pass that keeps only the accumulators the
+// rules read, then the pass of the automatic calculations, which must find every one of them fed
+// with the whole file, as when the first pass kept them all.
+TEST_F(ValidadorTeste, PassagemDosCalculosAutomaticosAposValidacaoSoDosLidosTemTodosOsAgrupadores)
+{
+    const QStringList linhas = {abertura(), inventario("100,00"), itemInventario("I1"), itemInventario("I2")};
+    auto totais = [&](bool soLidosNaValidacao, bool soLidosNoCalculo) {
+        v.setLimpaCriticasCadaValidacao(true);
+        ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = false;
+        v.setSoAgrupadoresLidos(soLidosNaValidacao);
+        valida(linhas);
+        ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = true;
+        v.setSoAgrupadoresLidos(soLidosNoCalculo);
+        valida(linhas);
+        ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = false;
+        QStringList r;
+        TrtListaValoresAgrupador &l = ctx.ContextoRunTime().ListaValoresAgrupador();
+        for (const char *nome : {"ESTOQUE_NCM", "DOCS_C020", "TOTAL_CFOP"})
+            if (TrtValoresAgrupador *a = l.getItem(s(nome)))
+                a->processarOcorrenciasAgrupador([&](const QString &k, const QString &t, long double n, bool &) {
+                    r << s(nome) + QLatin1Char(' ') + k + QLatin1Char('=') + t + QString::number(double(n));
+                });
+        return r;
+    };
+    const QStringList esperado = totais(false, false);
+    ASSERT_FALSE(esperado.isEmpty());
+    EXPECT_EQ(totais(true, false), esperado);
+    EXPECT_EQ(totais(true, true), esperado);
+}
+
+// In the development environment the run ends with a dump of every accumulator: a caller that
+// asked to keep only the read ones still gets them all there.
+TEST_F(ValidadorTeste, AgrupadorNaoLidoEhGuardadoParaODespejoDeDesenvolvimento)
+{
+    QFile marcador(TContextoZET::arquivoDesenvolvimento());
+    ASSERT_TRUE(marcador.open(QIODevice::WriteOnly));
+    marcador.close();
+    struct Remove
+    {
+        ~Remove() { QFile::remove(TContextoZET::arquivoDesenvolvimento()); }
+    } remove;
+    v.setSoAgrupadoresLidos(true);
+    valida({abertura(), inventario("100,00"), itemInventario()});
+    TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
+    EXPECT_TRUE(a != nullptr && a->Count() > 0);
+    QFile despejo(AppPaths::privateScratchDir() + s("/agrupadores.txt"));
+    ASSERT_TRUE(despejo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text::fromWin1252(despejo.readAll()).contains(s("Agrupador: ESTOQUE_NCM")));
+}
+
+// An accumulator no rule reads is left unrun only where its expressions cannot fail: a field it
+// reads as a number that holds none (a bad line before left it there) ends the run exactly as when
+// every accumulator is stored, and the rest of the run is the same too.
+TEST_F(ValidadorTeste, AgrupadorNaoLidoTerminaComoOsGuardadosQuandoUmCampoNaoTemNumero)
+{
+    TFuncaoAgrupador *g = campo("H030", "VL_ITEM")->Funcao()->Agrupadores()->getItem(0);
+    ASSERT_EQ(g->Nome, s("ESTOQUE_NCM"));
+    ctx.traduzExpressoes_NomeParaCodigo(false);
+    TExpFzs &nos = g->ExpressionFzs();
+    // What is summed: the inventory's total, of the H020 line before.
+    g->SomaFz = nos.add(std::make_unique<TExpFz_Fator_RegCmp>(&nos, s("H020.VL_ESTQ"),
+                                                              ctx.Campos().indexOf(s("H020"), s("VL_ESTQ"))));
+    const struct
+    {
+        const char *vlEstq;
+        const char *indPosse; // 0: the accumulator's condition holds
+        bool falha;
+    } casos[] = {
+        {"100,00", "0", false}, {"abc", "0", true}, {"abc", "1", false}, {"", "0", false}, {"12x", "0", true},
+    };
+    auto executa = [&](const char *vlEstq, const char *indPosse, bool soLidos, bool &falhou) {
+        v.setSoAgrupadoresLidos(soLidos);
+        v.setLimpaCriticasCadaValidacao(true);
+        const QStringList linhas = {
+            abertura(), inventario(vlEstq),
+            linha({"H030", indPosse, "", "0", "", "I1", "UN", "10,00", "10,000", "100,00", "", "", "", "", "", ""}),
+            linha({"H030", indPosse, "", "0", "", "I2", "UN", "10,00", "10,000", "100,00", "", "", "", "", "", ""})};
+        falhou = false;
+        QString r;
+        try {
+            r = valida(linhas) ? s("válido\n") : s("inválido\n");
+        } catch (const std::exception &e) {
+            falhou = true;
+            r = s("falha: ") + QString::fromUtf8(e.what()) + QLatin1Char('\n');
+        }
+        r += todas();
+        // A failure of an expression ends the run with a critique of its own.
+        falhou = falhou || r.contains(s("Falha no processo de validação"));
+        return r;
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.vlEstq) + " / " + c.indPosse);
+        bool falhouGuardando = false;
+        bool falhouSoLidos = false;
+        const QString guardando = executa(c.vlEstq, c.indPosse, false, falhouGuardando);
+        const QString soLidos = executa(c.vlEstq, c.indPosse, true, falhouSoLidos);
+        EXPECT_EQ(falhouGuardando, c.falha) << guardando.toStdString();
+        EXPECT_EQ(soLidos, guardando);
+        EXPECT_EQ(falhouSoLidos, falhouGuardando);
+    }
+}
+
 // --- rules ---------------------------------------------------------------------------------------
 
 class RegrasTeste : public ValidadorTeste
@@ -627,6 +732,57 @@ TEST_F(RegrasTeste, TresFatoresFalsosDaoTresCriticas)
         if (v.Criticas()->getItem(i)->MensagemErro() == s("E- Fator F2. ")) {
             EXPECT_EQ(v.Criticas()->getItem(i)->RegraErro(), s("Regra de teste\r\nRegra de teste (Fator F2)\r\nFALSO F2"));
         }
+}
+
+// Whether a rule runs follows the application's letters and the rule's own from run to run,
+// though it is not searched again on every line: letters replaced or changed in place count.
+TEST_F(RegrasTeste, RegraRodaConformeAsLetrasDeCadaExecucao)
+{
+    TRegra *r = regraEmVlEstq(noTexto(nos(), s("falso de teste"), s("F")), "E- Aplicável. ");
+    int chamadas = 0;
+    bool executaPedido = false;
+    v.OnExecutaRegraValidacao = [&](TRegistroZET *, TCampoZET *, TCondicao *, TRegra *pRegra, bool &pExecuta) {
+        if (pRegra == r) {
+            ++chamadas;
+            executaPedido = pExecuta;
+        }
+    };
+    TDadosAplicacao &dados = ctx.DadosAplicacao();
+    const struct
+    {
+        const char *passo;
+        std::function<void()> faz;
+        int chamadas;  // lines the rule was offered on (two H020 lines)
+        bool executa;  // what it was offered with
+        size_t criticas;
+    } casos[] = {
+        {"letras de todos", [] {}, 2, true, 2},
+        {"outro perfil", [&] { dados.PerfilValidacao = QLatin1Char('A'); }, 0, false, 0},
+        {"perfil de volta", [&] { dados.PerfilValidacao = QLatin1Char('f'); }, 2, true, 2},
+        {"outra obrigatoriedade", [&] { dados.Obrigatoriedade = QLatin1Char('X'); }, 2, false, 0},
+        {"obrigatoriedade acrescentada no lugar", [&] { r->Obrigatoriedade.append(QLatin1Char('X')); }, 2, true, 2},
+        {"tipo da regra trocado", [&] { r->TipoValidacao = s("I"); }, 0, false, 0},
+        {"tipo da regra mudado no lugar", [&] { r->TipoValidacao[0] = QLatin1Char('V'); }, 2, true, 2},
+        {"outro tipo de validação", [&] { dados.TipoValidacao = QLatin1Char('I'); }, 0, false, 0},
+        {"perfil da regra acrescentado",
+         [&] {
+             r->PerfilValidacao += QLatin1Char('A');
+             dados.TipoValidacao = QLatin1Char('V');
+             dados.PerfilValidacao = QLatin1Char('A');
+         },
+         2, true, 2},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.passo);
+        c.faz();
+        chamadas = 0;
+        executaPedido = false;
+        v.Criticas()->Clear();
+        valida({abertura(), inventario("100,00"), inventario("200,00")});
+        EXPECT_EQ(chamadas, c.chamadas);
+        EXPECT_EQ(executaPedido, c.executa);
+        EXPECT_EQ(criticasCom(s("E- Aplicável")).size(), c.criticas) << todas().toStdString();
+    }
 }
 
 TEST_F(RegrasTeste, RegraSemMensagemPedeQueSeDefinaUma)
