@@ -349,12 +349,16 @@ namespace {
 
 void parteDaData(const TExpFz_OpUnaria &no, int (*parte)(const QString &), TValor &value)
 {
-    value = valorDe(no, no.fIndOperand);
-    if (value.ValueS.isEmpty()) {
+    // The operand's text is read where it is: a copy would share the field's storage, which the
+    // number's text then could not be written into.
+    const TValor &operando = valorDe(no, no.fIndOperand);
+    if (operando.ValueS.isEmpty()) {
+        value = operando;
         value.ValueN = 0;
         return;
     }
-    const int n = parte(value.ValueS);
+    const int n = parte(operando.ValueS);
+    value.Tipo = operando.Tipo;
     value.ValueN = n;
     value.ValueS.defineInteiro(n, 2);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace tavir {
@@ -416,6 +417,22 @@ QString floatParaTexto(long double value)
     return s;
 }
 
+namespace {
+
+// pTexto right-aligned in pLargura characters, pPreenche in front, in its own storage.
+void preencheAFrente(QString &pTexto, qsizetype pLargura, char16_t pPreenche)
+{
+    const qsizetype n = pTexto.size();
+    if (n >= pLargura)
+        return;
+    pTexto.resize(pLargura);
+    char16_t *d = reinterpret_cast<char16_t *>(pTexto.data());
+    std::memmove(d + (pLargura - n), d, static_cast<size_t>(n) * sizeof(char16_t));
+    std::fill_n(d, pLargura - n, pPreenche);
+}
+
+} // namespace
+
 QString floatParaTextoInteiro(int width, long double value)
 {
     // Zeros in front up to width (also before a minus sign, as a text argument is filled).
@@ -431,8 +448,7 @@ void escreveTextoDecimal(QString &pTexto, int intDigits, int decimals, long doub
     // become zeros without decimals.
     const int width = intDigits + decimals + 1;
     format::formatFixedEm(pTexto, value, decimals, 18, QChar(u','));
-    if (pTexto.size() < width)
-        pTexto.prepend(QString(width - pTexto.size(), decimals > 0 ? QLatin1Char(' ') : QLatin1Char('0')));
+    preencheAFrente(pTexto, width, decimals > 0 ? u' ' : u'0');
 }
 
 QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
@@ -461,7 +477,13 @@ bool TTextoValor::ehVerdade() const
 
 void TTextoValor::escreveNumero() const
 {
-    m_texto = m_largura > 0 ? floatParaTextoInteiro(m_largura, m_numero) : floatParaTextoDecimal(0, m_casas, m_numero);
+    // Into the storage the value holds alone, when it holds one (soltaTextoPartilhado).
+    if (m_largura > 0) {
+        format::formatFixedEm(m_texto, m_numero, 0);
+        preencheAFrente(m_texto, m_largura, u'0');
+    } else {
+        escreveTextoDecimal(m_texto, 0, m_casas, m_numero);
+    }
     m_casas = -1;
 }
 

@@ -17,6 +17,28 @@ public:
     TTextoValor() = default;
     TTextoValor(const QString &pTexto) : m_texto(pTexto) {}
     TTextoValor(QString &&pTexto) : m_texto(std::move(pTexto)) {}
+    //! A number not yet written is copied as the number: the copy writes its own text, into a
+    //! storage of its own, and shares no storage left over from an earlier text.
+    TTextoValor(const TTextoValor &o)
+        : m_texto(o.m_casas >= 0 ? QString() : o.m_texto), m_numero(o.m_numero), m_casas(o.m_casas),
+          m_largura(o.m_largura)
+    {
+    }
+    TTextoValor &operator=(const TTextoValor &o)
+    {
+        if (this != &o) {
+            if (o.m_casas >= 0)
+                soltaTextoPartilhado();
+            else
+                m_texto = o.m_texto;
+            m_numero = o.m_numero;
+            m_casas = o.m_casas;
+            m_largura = o.m_largura;
+        }
+        return *this;
+    }
+    TTextoValor(TTextoValor &&) noexcept = default;
+    TTextoValor &operator=(TTextoValor &&) noexcept = default;
 
     TTextoValor &operator=(const QString &pTexto)
     {
@@ -34,8 +56,7 @@ public:
     //! The text becomes floatParaTextoDecimal(0, pCasas, pNumero), written when first read.
     void defineNumero(long double pNumero, int pCasas)
     {
-        // A text held here would keep the storage of the field it came from.
-        m_texto = QString();
+        soltaTextoPartilhado();
         m_numero = pNumero;
         m_casas = pCasas;
         m_largura = 0;
@@ -43,7 +64,7 @@ public:
     //! The text becomes floatParaTextoInteiro(pLargura, pNumero), written when first read.
     void defineInteiro(long double pNumero, int pLargura)
     {
-        m_texto = QString();
+        soltaTextoPartilhado();
         m_numero = pNumero;
         m_casas = 0;
         m_largura = pLargura;
@@ -95,6 +116,13 @@ public:
 
 private:
     void escreveNumero() const;
+    //! A text shared with a field or a reader is let go (holding it would keep the field's storage
+    //! from being reused); a storage this value alone holds stays, for the number's text.
+    void soltaTextoPartilhado()
+    {
+        if (!m_texto.isDetached())
+            m_texto = QString();
+    }
 
     mutable QString m_texto;
     long double m_numero = 0;

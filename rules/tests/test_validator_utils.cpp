@@ -2,6 +2,7 @@
 
 #include "platform/errors/errors.h"
 #include "rules/pilha_zet.h"
+#include "rules/valor.h"
 
 #include <QDomDocument>
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -355,6 +358,46 @@ TEST(ValidatorUtils, NumbersAsText)
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.got, s(r.want));
     }
+}
+
+TEST(ValidatorUtils, NodeNumberTextIsTheRoutinesAndLeavesHeldTextsAlone)
+{
+    // A node's number is written when its text is first read, into the storage the node holds
+    // alone: texts read earlier and kept by others stay as they were, a field's text the node
+    // held is let go untouched, and with nobody else holding it the storage is written again.
+    struct Caso { bool inteiro; int casasOuLargura; long double numero; };
+    const Caso casos[] = {{false, 2, 1234.5L}, {true, 5, 42.5L}, {true, 5, -12}, {false, 0, -0.4L},
+                          {true, 2, 12345}, {false, 5, 0.000005L}, {true, 18, 7}, {false, 2, -0.125L},
+                          {true, 1, 0}, {false, 3, 99999999999.9995L}};
+    TTextoValor v;
+    QString campo = s("ÁREA DO CAMPO");
+    v = campo;
+    std::vector<std::pair<QString, QString>> guardados;
+    for (const Caso &c : casos) {
+        const QString esperado = c.inteiro ? floatParaTextoInteiro(c.casasOuLargura, c.numero)
+                                           : floatParaTextoDecimal(0, c.casasOuLargura, c.numero);
+        if (c.inteiro)
+            v.defineInteiro(c.numero, c.casasOuLargura);
+        else
+            v.defineNumero(c.numero, c.casasOuLargura);
+        EXPECT_FALSE(v.isEmpty());
+        EXPECT_EQ(v.texto(), esperado);
+        guardados.emplace_back(v.texto(), esperado);
+    }
+    EXPECT_EQ(campo, s("ÁREA DO CAMPO"));
+    EXPECT_TRUE(campo.isDetached());
+    for (const auto &[guardado, esperado] : guardados)
+        EXPECT_EQ(guardado, esperado);
+
+    guardados.clear();
+    v.defineNumero(1, 2);
+    const QChar *lugar = v.texto().constData();
+    v.defineNumero(22.5L, 2);
+    EXPECT_EQ(v.texto(), s("22,50"));
+    EXPECT_EQ(v.texto().constData(), lugar);
+    v.defineInteiro(3, 4);
+    EXPECT_EQ(v.texto(), s("0003"));
+    EXPECT_EQ(v.texto().constData(), lugar);
 }
 
 TEST(ValidatorUtils, PositionOfAText)
