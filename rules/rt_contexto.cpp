@@ -350,13 +350,7 @@ void TrtCampo::setFieldBufferValue(const char *pBuffer, qsizetype pTam)
     char *destino = pTam <= kBytesInternos ? m_bytesInternos : bytesComCapacidade(pTam);
     if (pTam > 0)
         std::memcpy(destino, pBuffer, static_cast<size_t>(pTam));
-    m_bytes = destino;
-    m_tamBytes = pTam;
-    m_bytesNoBloco = false;
-    m_temBytes = true;
-    m_textoPendente = true;
-    m_modoNumeroDoValor = kSemNumeroDoValor;
-    m_isNull = pTam == 0;
+    defineBytes(destino, pTam, false);
 }
 
 void TrtCampo::guardaBytes()

@@ -168,13 +168,7 @@ public:
     bool setFieldBufferView(const char *pBuffer, qsizetype pTam)
     {
         const bool novo = !m_bytesNoBloco;
-        m_bytes = pBuffer;
-        m_tamBytes = pTam;
-        m_bytesNoBloco = true;
-        m_temBytes = true;
-        m_textoPendente = true;
-        m_modoNumeroDoValor = kSemNumeroDoValor;
-        m_isNull = pTam == 0;
+        defineBytes(pBuffer, pTam, true);
         return novo;
     }
     //! Copies bytes still in the reader's block into the field's own storage.
@@ -212,6 +206,17 @@ private:
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
     void decodificaBytes() const;
     char *bytesComCapacidade(qsizetype pTam);
+    //! The value becomes pTam bytes at pBytes, decoded when its text is first asked for.
+    void defineBytes(const char *pBytes, qsizetype pTam, bool pNoBloco)
+    {
+        m_bytes = pBytes;
+        m_tamBytes = pTam;
+        m_bytesNoBloco = pNoBloco;
+        m_temBytes = true;
+        m_textoPendente = true;
+        m_modoNumeroDoValor = kSemNumeroDoValor;
+        m_isNull = pTam == 0;
+    }
 
     mutable QString m_valorInt;
     mutable QString m_valorReserva; // the other storage of the read text, while someone holds m_valorInt's
