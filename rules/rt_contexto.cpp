@@ -747,37 +747,22 @@ void acrescentaChaveMaiuscula(QString &pDestino, const TCampoZET &pCampo)
     const QString &texto = internal::gemeo(pCampo).Valor();
     const char16_t *p = reinterpret_cast<const char16_t *>(texto.constData());
     const qsizetype n = texto.size();
-    if (pCampo.Tipo != QLatin1Char('N') || n == 0 || pCampo.Nome() == QLatin1String("IND_AP")) {
-        // The upper case by arithmetic where acrescentaMaiusculas finds it so, written in one pass;
-        // any other unit leaves the whole text to it.
-        if (n == 0)
-            return;
-        // p stays valid: a destination sharing the field's storage is copied before it grows.
+    const bool comoTexto = pCampo.Tipo != QLatin1Char('N') || n == 0 || pCampo.Nome() == QLatin1String("IND_AP");
+    if (comoTexto || (pCampo.Decimal <= 0 && n <= 18)) {
+        // What escreveChaveMaiuscula writes, in room for the larger of the text and the field's
+        // size; what it refuses goes on below. A destination sharing the field's storage is
+        // copied before it grows, so the field's text stays where it is.
         const qsizetype antes = pDestino.size();
-        char16_t *d = acrescimo(pDestino, n);
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c >= 0x80 && (c < 0xC0 || c > 0xFE || c == 0xDF)) {
-                pDestino.truncate(antes);
-                acrescentaMaiusculas(pDestino, texto);
-                return;
-            }
-            d[i] = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c != 0xF7) ? char16_t(c - 0x20) : c;
+        char16_t *d = acrescimo(pDestino, std::max<qsizetype>(n, pCampo.Tamanho));
+        if (const char16_t *fim = escreveChaveMaiuscula(d, pCampo)) {
+            pDestino.truncate(antes + (fim - d));
+            return;
         }
-        return;
-    }
-    if (pCampo.Decimal <= 0 && n <= 18 && std::all_of(p, p + n, ehDigitoChave)) {
-        // As textoCampoChave: the digits without the zeros in front, filled with zeros up to the
-        // field's size; digits have no case.
-        qsizetype z = 0;
-        while (z < n - 1 && p[z] == u'0')
-            ++z;
-        const qsizetype digitos = n - z;
-        const qsizetype zeros = std::max<qsizetype>(0, pCampo.Tamanho - digitos);
-        char16_t *d = acrescimo(pDestino, zeros + digitos);
-        std::fill_n(d, zeros, u'0');
-        std::copy_n(p + z, digitos, d + zeros);
-        return;
+        pDestino.truncate(antes);
+        if (comoTexto) {
+            acrescentaMaiusculas(pDestino, texto);
+            return;
+        }
     }
     if (pCampo.Decimal > 0) {
         // As textoCampoChave: the number with the field's decimals. A text already written that
