@@ -165,9 +165,34 @@ bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
         if (b.hash == 0)
             return false;
         if (b.hash == h && m_codigos[static_cast<size_t>(b.posicao)] == pCodigo)
-            // As obtemColuna: an index may point at an item that does not exist (yet).
-            return b.item >= 0 && b.item < countItem() && !m_itens[static_cast<size_t>(b.item)]->Codigo.isEmpty();
+            return itemComCodigo(b);
     }
+}
+
+bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
+{
+    if (m_busca.empty())
+        preparaBusca();
+    const auto *p = reinterpret_cast<const unsigned char *>(pCodigo.data());
+    const qsizetype n = pCodigo.size();
+    const quint64 h = hashTextoLatin1(p, static_cast<size_t>(n)) | 1;
+    const size_t mascara = m_busca.size() - 1;
+    for (size_t s = h & mascara;; s = (s + 1) & mascara) {
+        const Busca &b = m_busca[s];
+        if (b.hash == 0)
+            return false;
+        if (b.hash != h)
+            continue;
+        const QString &codigo = m_codigos[static_cast<size_t>(b.posicao)];
+        if (codigo.size() == n && std::equal(p, p + n, codigo.utf16()))
+            return itemComCodigo(b);
+    }
+}
+
+bool TTabelaReferencia::itemComCodigo(const Busca &pBusca) const
+{
+    // As obtemColuna: an index may point at an item that does not exist (yet).
+    return pBusca.item >= 0 && pBusca.item < countItem() && !m_itens[static_cast<size_t>(pBusca.item)]->Codigo.isEmpty();
 }
 
 void TTabelaReferencia::processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDomDocument>
 #include <QHash>
 #include <QString>
@@ -104,6 +105,9 @@ public:
     QString obtemColuna(const QString &pCodigo, int pColuna) const;
     //! obtemColuna(pCodigo, 1) is not empty: the code is indexed at an item whose code is not empty.
     bool temCodigo(const QString &pCodigo) const;
+    //! temCodigo of the text whose characters are the values of these bytes (Latin-1), read from
+    //! the bytes.
+    bool temCodigoLatin1(QByteArrayView pCodigo) const;
     //! Calls the callback with each code, in code order, until it clears pContinue.
     void processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const;
     //! Writes every code, one per line, to "tabela.txt" in the private scratch folder.
@@ -120,6 +124,7 @@ private:
         int item = 0;
     };
     void preparaBusca() const;
+    bool itemComCodigo(const Busca &pBusca) const;
 
     QHash<QString, int> m_indice;
     //! The codes of m_indice and an open-addressing table over them, built on the first search

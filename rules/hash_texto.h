@@ -31,4 +31,30 @@ inline quint64 hashTexto(QStringView pTexto)
     return mistura(h, 0x8EBC6AF09C88C6E3ULL);
 }
 
+//! hashTexto of the text whose characters are the values of the n bytes at p (Latin-1), read
+//! from the bytes without that text.
+inline quint64 hashTextoLatin1(const unsigned char *p, size_t n)
+{
+    __extension__ typedef unsigned __int128 u128;
+    const auto mistura = [](quint64 a, quint64 b) {
+        const u128 r = static_cast<u128>(a) * b;
+        return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
+    };
+    // Four characters are the eight bytes hashTexto reads at a time.
+    const auto palavra = [](const unsigned char *q, size_t k) {
+        char16_t u[4] = {0, 0, 0, 0};
+        for (size_t i = 0; i < k; ++i)
+            u[i] = q[i];
+        quint64 w;
+        std::memcpy(&w, u, 8);
+        return w;
+    };
+    quint64 h = 0x9E3779B97F4A7C15ULL ^ (n * sizeof(char16_t));
+    for (; n >= 4; n -= 4, p += 4)
+        h = mistura(h ^ palavra(p, 4), 0xA0761D6478BD642FULL);
+    if (n > 0)
+        h = mistura(h ^ palavra(p, n), 0xE7037ED1A0B428DBULL);
+    return mistura(h, 0x8EBC6AF09C88C6E3ULL);
+}
+
 } // namespace tavir

@@ -46,6 +46,15 @@ TrtCampo &gemeo(const TCampoZET &pCampo)
 
 namespace {
 
+// A byte of 80..9F (hex), whose Windows-1252 character is not the byte's value, is among the n at p.
+bool temBytesAltosDeControle(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned>(static_cast<unsigned char>(p[i])) - 0x80u < 0x20u)
+            return true;
+    return false;
+}
+
 TrtContexto *contextoDe(const TrtCampo *campo) { return campo && campo->Owner() ? campo->Owner()->Owner() : nullptr; }
 
 bool memoriaDe(const TrtContexto *rt) { return rt ? rt->Memoria() : true; }
@@ -242,7 +251,14 @@ bool TrtCampo::valorNaTabRef() const
     if (!ctx)
         return false;
     try {
-        return m_tabRef->temCodigo(internal::gemeo(*ctx->Campos().getCampoZET(m_campoTabRef)).Valor());
+        const TrtCampo &alvo = internal::gemeo(*ctx->Campos().getCampoZET(m_campoTabRef));
+        // Bytes other than 80..9F (hex) are their own characters: the code is looked up from them.
+        if (alvo.TemBytesDoValor()) {
+            const QByteArrayView b = alvo.BytesDoValor();
+            if (!temBytesAltosDeControle(b.data(), b.size()))
+                return m_tabRef->temCodigoLatin1(b);
+        }
+        return m_tabRef->temCodigo(alvo.Valor());
     } catch (const TavirError &) {
         return false; // validaRegraTabRef says why
     }

@@ -11,6 +11,7 @@
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/registro_zet.h"
+#include "platform/text/win1252.h"
 #include "rules/exp_fz_funcoes.h"
 #include "rules/inscricao_estadual.h"
 #include "rules/rt_contexto.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstring>
 
 namespace tavir {
 
@@ -33,18 +35,22 @@ namespace {
 
 bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// The integer of pTam digits at pIni; -1 when a character is no digit.
-int numero(QStringView v, qsizetype pIni, qsizetype pTam)
+// The integer of pTam digits at pIni of the n units at v; -1 when a unit is no digit. The units are
+// a text's (char16_t) or the Windows-1252 bytes of one (unsigned char): a byte is an ASCII digit
+// exactly when the character it decodes to is that digit.
+template <typename Unidade>
+int numero(const Unidade *v, qsizetype n, qsizetype pIni, qsizetype pTam)
 {
-    if (pIni + pTam > v.size())
+    if (pIni + pTam > n)
         return -1;
-    int n = 0;
+    int r = 0;
     for (qsizetype i = pIni; i < pIni + pTam; ++i) {
-        if (!ehDigito(v[i]))
+        const unsigned d = static_cast<unsigned>(v[i]) - u'0';
+        if (d > 9)
             return -1;
-        n = n * 10 + (v[i].unicode() - u'0');
+        r = r * 10 + static_cast<int>(d);
     }
-    return n;
+    return r;
 }
 
 bool anoBissexto(int ano) { return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0; }
@@ -97,35 +103,44 @@ bool formatoTextoValido(QStringView v)
     return true;
 }
 
-bool formatoDataValido(QStringView v, const QString &pFormato)
+// The date and time formats over the n units at v (see numero).
+template <typename Unidade>
+bool formatoDataValido(const Unidade *v, qsizetype n, const QString &pFormato)
 {
-    switch (v.size()) {
+    switch (n) {
     case 2:
-        return pFormato == QLatin1String("MM") && mesValido(numero(v, 0, 2));
+        return pFormato == QLatin1String("MM") && mesValido(numero(v, n, 0, 2));
     case 4:
-        return pFormato == QLatin1String("YYYY") && anoValido(numero(v, 0, 4));
+        return pFormato == QLatin1String("YYYY") && anoValido(numero(v, n, 0, 4));
     case 6:
         if (pFormato == QLatin1String("YYYYMM"))
-            return anoValido(numero(v, 0, 4)) && mesValido(numero(v, 4, 2));
+            return anoValido(numero(v, n, 0, 4)) && mesValido(numero(v, n, 4, 2));
         if (pFormato == QLatin1String("MMYYYY"))
-            return mesValido(numero(v, 0, 2)) && anoValido(numero(v, 2, 4));
+            return mesValido(numero(v, n, 0, 2)) && anoValido(numero(v, n, 2, 4));
         return false;
     case 8:
         if (pFormato == QLatin1String("DDMMYYYY"))
-            return dataValida(numero(v, 0, 2), numero(v, 2, 2), numero(v, 4, 4));
-        return dataValida(numero(v, 6, 2), numero(v, 4, 2), numero(v, 0, 4));
+            return dataValida(numero(v, n, 0, 2), numero(v, n, 2, 2), numero(v, n, 4, 4));
+        return dataValida(numero(v, n, 6, 2), numero(v, n, 4, 2), numero(v, n, 0, 4));
     default:
         return false;
     }
 }
 
-bool formatoHoraValido(QStringView v)
+template <typename Unidade>
+bool formatoHoraValido(const Unidade *v, qsizetype n)
 {
-    const int h = numero(v, 0, 2);
-    const int m = numero(v, 2, 2);
-    const int s = numero(v, 4, 2);
+    const int h = numero(v, n, 0, 2);
+    const int m = numero(v, n, 2, 2);
+    const int s = numero(v, n, 4, 2);
     return h >= 0 && h <= 23 && m >= 0 && m <= 60 && s >= 0 && s <= 60;
 }
+
+const char16_t *unidades(QStringView v) { return reinterpret_cast<const char16_t *>(v.utf16()); }
+
+bool formatoDataValido(QStringView v, const QString &pFormato) { return formatoDataValido(unidades(v), v.size(), pFormato); }
+
+bool formatoHoraValido(QStringView v) { return formatoHoraValido(unidades(v), v.size()); }
 
 // "|" + valor + "|" occurs in the list of valid values, without building that text.
 bool constaNaLista(const QString &pLista, const QString &pValor)
@@ -238,13 +253,32 @@ namespace internal {
 
 namespace {
 
-// formatoValido of the field a check was prepared from, read from the value's units.
-[[gnu::always_inline]] inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, QStringView pValor,
-                                                           bool pLeituraCapsula)
+// The Windows-1252 bytes from 80 to 9F (hex) whose character the free-text format allows: the
+// undefined 81, 8D, 8F, 90 and 9D decode to the C1 control of the same code, at or below FF, and
+// 96 to the en dash. The others decode to characters above FF that it refuses.
+constexpr quint32 kAltosDeTexto = (1u << 0x01) | (1u << 0x0D) | (1u << 0x0F) | (1u << 0x10) | (1u << 0x1D) |
+                                  (1u << 0x16);
+
+// The free-text format allows the character of a byte: the tab, 20 to 7F, A0 to FF (each its own
+// character) and those of kAltosDeTexto.
+constexpr bool byteDeTexto(unsigned char b)
 {
-    const char16_t *p = pValor.utf16();
-    const qsizetype n = pValor.size();
-    const auto digito = [](char16_t c) { return static_cast<char16_t>(c - u'0') <= 9; };
+    if (b < 0x20)
+        return b == '\t';
+    if (b < 0x80 || b >= 0xA0)
+        return true;
+    return (kAltosDeTexto >> (b - 0x80)) & 1u;
+}
+
+// formatoValido of the field a check was prepared from, read from the n units at p: a text's
+// UTF-16 units, or the Windows-1252 bytes of a text (one byte per character). The numeric, date
+// and time formats look only for ASCII digits and the comma, which a byte is exactly when its
+// character is; the free-text format asks what each byte decodes to.
+template <typename Unidade>
+[[gnu::always_inline]] inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, const Unidade *p,
+                                                           qsizetype n, bool pLeituraCapsula)
+{
+    const auto digito = [](Unidade c) { return static_cast<Unidade>(c - '0') <= 9; };
     switch (pVerificacao.tipoFormato) {
     case u'9': {
         // Digits and at most one comma, not the first; as formatoNumericoValido.
@@ -253,7 +287,7 @@ namespace {
             ++i;
         qsizetype virgula = -1;
         if (i < n) {
-            if (p[i] != u',' || i == 0)
+            if (p[i] != ',' || i == 0)
                 return false;
             virgula = i++;
             while (i < n && digito(p[i]))
@@ -263,7 +297,7 @@ namespace {
         }
         if (virgula >= 0 && pVerificacao.decimal == 0)
             return false;
-        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == u'0')) {
+        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == '0')) {
             const qsizetype casas = virgula < 0 ? 0 : n - virgula - 1;
             if (casas < std::min(2, pVerificacao.decimalFormato) || casas > pVerificacao.decimalFormato)
                 return false;
@@ -274,18 +308,35 @@ namespace {
         if (pLeituraCapsula)
             return true;
         for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = p[i];
-            if ((u < 0x20 || u > 0xFF) && u != u'\t' && u != 0x2013)
-                return false;
+            if constexpr (sizeof(Unidade) == 1) {
+                // Most bytes are 20 to 7F: only the others are looked at closer.
+                if (static_cast<unsigned char>(p[i] - 0x20) >= 0x60 && !byteDeTexto(p[i]))
+                    return false;
+            } else {
+                const char16_t u = p[i];
+                if ((u < 0x20 || u > 0xFF) && u != u'\t' && u != 0x2013)
+                    return false;
+            }
         }
         return true;
     case u'D':
-        return formatoDataValido(pValor, pVerificacao.campo->Formato);
+        return formatoDataValido(p, n, pVerificacao.campo->Formato);
     case u'T':
-        return formatoHoraValido(pValor);
+        return formatoHoraValido(p, n);
     default:
         return true;
     }
+}
+
+[[gnu::always_inline]] inline bool formatoPreparadoValido(const VerificacaoCampo &pVerificacao, QStringView pValor,
+                                                           bool pLeituraCapsula)
+{
+    return formatoPreparadoValido(pVerificacao, unidades(pValor), pValor.size(), pLeituraCapsula);
+}
+
+[[gnu::always_inline]] inline const unsigned char *bytes(QByteArrayView v)
+{
+    return reinterpret_cast<const unsigned char *>(v.data());
 }
 
 } // namespace
@@ -310,6 +361,11 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
         v.itensValorPadrao.push_back(lista.mid(barra + 1, proxima - barra - 1));
         barra = proxima;
     }
+    // A character Windows-1252 cannot write is the text of no byte: such an item equals no value
+    // read from a file and has no byte form.
+    for (const QString &item : v.itensValorPadrao)
+        if (text::isWin1252(item))
+            v.itensValorPadraoBytes.push_back(text::toWin1252(item));
     return v;
 }
 
@@ -323,9 +379,77 @@ bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
     return contem(pValor, QLatin1Char('|')) && constaNaLista(pVerificacao.campo->ValorPadrao, pValor);
 }
 
+bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
+{
+    // Each byte decodes to one character and no two bytes to the same one: the text equals an item
+    // exactly when the bytes equal the item's bytes.
+    for (const QByteArray &item : pVerificacao.itensValorPadraoBytes)
+        if (item.size() == pBytes.size() && std::memcmp(item.constData(), pBytes.data(), size_t(pBytes.size())) == 0)
+            return true;
+    return false;
+}
+
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
 {
     return formatoPreparadoValido(pVerificacao, pValor, pLeituraCapsula);
+}
+
+bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes, bool pLeituraCapsula)
+{
+    return formatoPreparadoValido(pVerificacao, bytes(pBytes), pBytes.size(), pLeituraCapsula);
+}
+
+namespace {
+
+// The checks of campoSemCritica after the format, over the value's text or its bytes.
+[[gnu::always_inline]] inline bool tamanhoValido(const VerificacaoCampo &pVerificacao, qsizetype pTamanho)
+{
+    if (pVerificacao.tamanho <= 0)
+        return true;
+    const qsizetype tamanho = pTamanho - pVerificacao.ajusteTamanho;
+    return tamanho <= pVerificacao.tamanho && tamanho >= pVerificacao.preenchido;
+}
+
+[[gnu::always_inline]] inline bool semCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
+                                              bool pSoFormato)
+{
+    const TrtCampo *rt = pVerificacao.campo->RefCampoRunTime;
+    if (!rt)
+        return true;
+    if (rt->IsNull())
+        return !pVerificacao.obrigatorio;
+    if (rt->TemBytesDoValor()) {
+        // Read from the bytes the text is (or would be) decoded from, one byte per character; only
+        // a value with a bar in a list of values is searched in the list's text.
+        const QByteArrayView b = rt->BytesDoValor();
+        if (!formatoPreparadoValido(pVerificacao, bytes(b), b.size(), pLeituraCapsula))
+            return false;
+        if (pSoFormato)
+            return true;
+        if (!rt->ValorPadraoIsNull() && !constaNosItensBytes(pVerificacao, b) &&
+            (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
+            return false;
+        if (!tamanhoValido(pVerificacao, b.size()))
+            return false;
+    } else {
+        const QString &valor = rt->Valor();
+        if (!formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
+            return false;
+        if (pSoFormato)
+            return true;
+        if (!rt->ValorPadraoIsNull() && !constaNosItens(pVerificacao, valor))
+            return false;
+        if (!tamanhoValido(pVerificacao, valor.size()))
+            return false;
+    }
+    return !pVerificacao.temReferencia || rt->valorNaTabRef();
+}
+
+} // namespace
+
+bool campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato)
+{
+    return semCritica(pVerificacao, pLeituraCapsula, pSoFormato);
 }
 
 } // namespace internal
@@ -357,24 +481,7 @@ void TValidadorZET::preparaVerificacoesCampos()
 inline bool TValidadorZET::campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
                                            bool pSoFormato) const
 {
-    const TrtCampo *rt = pVerificacao.campo->RefCampoRunTime;
-    if (!rt)
-        return true;
-    if (rt->IsNull())
-        return !pVerificacao.obrigatorio;
-    const QString &valor = rt->Valor();
-    if (!internal::formatoPreparadoValido(pVerificacao, valor, pLeituraCapsula))
-        return false;
-    if (pSoFormato)
-        return true;
-    if (!rt->ValorPadraoIsNull() && !internal::constaNosItens(pVerificacao, valor))
-        return false;
-    if (pVerificacao.tamanho > 0) {
-        const qsizetype tamanho = valor.size() - pVerificacao.ajusteTamanho;
-        if (tamanho > pVerificacao.tamanho || tamanho < pVerificacao.preenchido)
-            return false;
-    }
-    return !pVerificacao.temReferencia || rt->valorNaTabRef();
+    return internal::semCritica(pVerificacao, pLeituraCapsula, pSoFormato);
 }
 
 void TValidadorZET::validarCampos()

@@ -3,6 +3,8 @@
 #include "platform/errors/errors.h"
 #include "rules/modo_arredondamento.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <exception>
@@ -42,16 +44,28 @@ struct VerificacaoCampo
     int ajusteTamanho = 0; // the comma of a number with decimals does not count
     //! The items of the list of valid values: the texts between two bars in a row.
     std::vector<QString> itensValorPadrao;
+    //! The Windows-1252 bytes of those items Windows-1252 can write, in the same order.
+    std::vector<QByteArray> itensValorPadraoBytes;
 };
 
 //! "|" + pValor + "|" occurs in the list the check was prepared from.
 bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor);
+
+//! constaNosItens of the text of Windows-1252 bytes without a bar, read from the bytes.
+bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes);
 
 //! The check of a field prepared once per run.
 VerificacaoCampo preparaVerificacao(TCampoZET &pCampo);
 
 //! formatoValido of the field the check was prepared from, read from the value's units.
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula);
+//! The same of the text of Windows-1252 bytes, read from the bytes.
+bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes, bool pLeituraCapsula);
+
+//! The structure checks of the field a check was prepared from find nothing to say of its current
+//! value: false when the full check must run to tell (and write the critiques). A value read from
+//! a file is read from its bytes, decoded only for a value with a bar in a list of values.
+bool campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato);
 
 //! While a handler runs inside a validation loop, the caller's rounding mode is back in force.
 class EscopoChamador

@@ -29,6 +29,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,228 @@ TEST(FormatoCampo, ItensDaListaDeValoresComoBuscaDoTextoEntreBarras)
                       s(lista).contains(QLatin1Char('|') + s(valor) + QLatin1Char('|')));
         }
     }
+}
+
+// The text Windows-1252 bytes decode to, by the routine a field decodes its bytes with.
+QString decodifica(const QByteArray &pBytes)
+{
+    QString t;
+    text::assignFromWin1252(t, pBytes);
+    return t;
+}
+
+// Byte values for the format checks: every byte alone and in the places of a number, a date and
+// a time; every pair of the bytes that decide a format (the digits and the comma, the tab, the
+// ends of the ranges the free-text format allows, the bar and the bytes from 80 to 9F that
+// decode to characters above FF or to C1 controls); random ones, mostly digits and commas.
+QList<QByteArray> valoresDeBytes(std::mt19937 &pGerador, int pAleatorios)
+{
+    QList<QByteArray> r;
+    r << QByteArray();
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        r << QByteArray(1, c) << QByteArray("1") + c << QByteArray("12,") + c + '0' << QByteArray("3101202") + c
+          << QByteArray("12") + c + QByteArray("000") << QByteArray("20") + c + 'x' + c + 'y';
+    }
+    const QByteArray decisivos("09,|\t\n\x00\x1f\x20\x7e\x7f\x80\x81\x8d\x8f\x90\x96\x97\x9d\x9f\xa0\xff", 22);
+    for (const char a : decisivos)
+        for (const char b : decisivos)
+            r << QByteArray(1, a) + b;
+    std::uniform_int_distribution<int> tamanho(0, 14), tipo(0, 9), byte(0, 255), digito('0', '9');
+    for (int i = 0; i < pAleatorios; ++i) {
+        QByteArray v;
+        for (int k = tamanho(pGerador); k > 0; --k) {
+            const int t = tipo(pGerador);
+            v += static_cast<char>(t < 5 ? digito(pGerador) : t == 5 ? ',' : byte(pGerador));
+        }
+        r << v;
+    }
+    return r;
+}
+
+struct FormatoDeCampo
+{
+    const char *formato;
+    int decimal;
+};
+
+// Every format kind the prepared check tells apart: numbers with and without decimals, free text,
+// each date form, time and a format that checks nothing.
+const FormatoDeCampo kFormatosDeCampo[] = {
+    {"9,99", 2}, {"9,9", 1},    {"9,999999", 6}, {"9999", 0},   {"9,99", 0},     {"99", 2},   {"XX", 0},
+    {"DDMMYYYY", 0}, {"YYYYMMDD", 0}, {"DD/MM", 0}, {"MM", 0}, {"YYYY", 0}, {"YYYYMM", 0}, {"MMYYYY", 0},
+    {"HHMMSS", 0}, {"", 0}};
+
+TEST(FormatoCampo, VerificacaoDosBytesRespondeComoADoTexto)
+{
+    // The prepared check reads a value read from a file from its Windows-1252 bytes: for every
+    // format kind and every byte, it answers what the check of the decoded text answers.
+    std::mt19937 gerador(20261216);
+    const QList<QByteArray> valores = valoresDeBytes(gerador, 20000);
+    for (const FormatoDeCampo &f : kFormatosDeCampo) {
+        TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), QString(), QString(), s(f.formato),
+                        false, f.decimal > 0 ? QLatin1Char('N') : QLatin1Char('C'), 10, f.decimal, 0, QString());
+        const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+        for (const QByteArray &b : valores) {
+            const QString texto = decodifica(b);
+            for (const bool capsula : {false, true}) {
+                SCOPED_TRACE(std::string(f.formato) + " [" + b.toHex().toStdString() + "]" + (capsula ? " cápsula" : ""));
+                const bool esperado = internal::formatoValido(campo.TipoFormato(), campo.Formato, campo.Decimal,
+                                                              campo.DecimalFormato(), texto, capsula);
+                ASSERT_EQ(internal::formatoCampoValido(verificacao, QByteArrayView(b), capsula), esperado);
+                ASSERT_EQ(internal::formatoCampoValido(verificacao, QStringView(texto), capsula), esperado);
+            }
+        }
+    }
+}
+
+TEST(FormatoCampo, TextoLivreAceitaPelosBytesOsCaracteresQueAceita)
+{
+    // Byte by byte, the free-text format allows the character each byte decodes to when the
+    // character is the tab, 20 to FF or the en dash: 96 (the en dash) and the undefined bytes that
+    // decode to C1 controls pass, 80 (the euro sign) and the other bytes from 80 to 9F do not.
+    TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), QString(), QString(), s("XX"), false,
+                    QLatin1Char('C'), 10, 0, 0, QString());
+    const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray v(1, static_cast<char>(b));
+        const char16_t u = decodifica(v).at(0).unicode();
+        const bool aceito = u == u'\t' || (u >= 0x20 && u <= 0xFF) || u == 0x2013;
+        SCOPED_TRACE(b);
+        EXPECT_EQ(internal::formatoCampoValido(verificacao, QByteArrayView(v), false), aceito);
+        EXPECT_EQ(internal::formatoCampoValido(verificacao, QByteArrayView(QByteArray("abc") + v + "def"), false), aceito);
+    }
+    const QByteArray aceitos("\x96\x81\x8d\x8f\x90\x9d\t ~\x7f\xa0\xff", 12);
+    EXPECT_TRUE(internal::formatoCampoValido(verificacao, QByteArrayView(aceitos), false));
+    for (const char recusado : QByteArray("\x80\x8a\x97\x9f\x00\x1f\n\r", 8)) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(recusado)));
+        EXPECT_FALSE(internal::formatoCampoValido(verificacao, QByteArrayView(aceitos + recusado), false));
+        EXPECT_TRUE(internal::formatoCampoValido(verificacao, QByteArrayView(aceitos + recusado), true));
+    }
+}
+
+// What the structure checks of campoSemCritica find of a value, told from its text alone as
+// validarEstruturaCampo tells it: presence, format, listed values ("|" + value + "|" in the list)
+// and size.
+bool semCriticaPeloTexto(const TCampoZET &c, const QString &v, bool capsula, bool soFormato)
+{
+    if (v.isEmpty())
+        return !c.Obrigatorio;
+    if (!internal::formatoValido(c.TipoFormato(), c.Formato, c.Decimal, c.DecimalFormato(), v, capsula))
+        return false;
+    if (soFormato)
+        return true;
+    if (!c.ValorPadrao.isEmpty() && !c.ValorPadrao.contains(QLatin1Char('|') + v + QLatin1Char('|')))
+        return false;
+    if (c.Tamanho > 0) {
+        const qsizetype tamanho = v.size() - (c.Tipo == QLatin1Char('N') && c.Decimal > 0 ? 1 : 0);
+        if (tamanho > c.Tamanho || tamanho < c.Preenchido)
+            return false;
+    }
+    return true;
+}
+
+TEST(FormatoCampo, CampoSemCriticaPelosBytesComoPeloTexto)
+{
+    // A field read from a file is checked from its bytes, whether its text was decoded or not; a
+    // field given a text, from the text. For fields of every format kind, with and without lists
+    // of values (with items Windows-1252 cannot write, empty items, repeated ones and values with
+    // bars), sizes and obligation, all answer what the checks of the text answer.
+    const char *listas[] = {"", "|0|1|2|", "|10|20|30|", "|a||b|", "|€|Ā|–|x|ç|", "0|1", "|1|1|", "|SP|RJ|", "|",
+                            "|01012024|31122024|", "|1,00|2,50|"};
+    std::mt19937 gerador(7);
+    const QList<QByteArray> aleatorios = valoresDeBytes(gerador, 300);
+    struct Tamanho
+    {
+        int tamanho, preenchido;
+    };
+    const Tamanho tamanhos[] = {{0, 0}, {3, 0}, {8, 2}, {2, 2}};
+    for (const FormatoDeCampo &f : kFormatosDeCampo)
+        for (const char *lista : listas)
+            for (const Tamanho &t : tamanhos)
+                for (const bool obrigatorio : {false, true}) {
+                    TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s(lista), QString(),
+                                    s(f.formato), obrigatorio, f.decimal > 0 ? QLatin1Char('N') : QLatin1Char('C'),
+                                    t.tamanho, f.decimal, t.preenchido, QString());
+                    TrtCampo rt(nullptr, &campo);
+                    const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+                    // The list's items and pieces of it, as bytes.
+                    QList<QByteArray> valores = aleatorios;
+                    const QByteArray bytesLista = text::toWin1252(s(lista));
+                    for (qsizetype i = 0; i < bytesLista.size(); ++i)
+                        for (qsizetype n = 1; i + n <= bytesLista.size(); ++n)
+                            valores << bytesLista.mid(i, n);
+                    for (const QByteArray &b : std::as_const(valores)) {
+                        const QString texto = decodifica(b);
+                        for (const auto &[capsula, soFormato] : {std::pair{false, false}, {false, true}, {true, true}}) {
+                            SCOPED_TRACE(std::string(f.formato) + " " + lista + " " + std::to_string(t.tamanho) + "/" +
+                                         std::to_string(t.preenchido) + (obrigatorio ? " obrigatório" : "") + " [" +
+                                         b.toHex().toStdString() + "]" + (capsula ? " cápsula" : "") +
+                                         (soFormato ? " só formato" : ""));
+                            const bool esperado = semCriticaPeloTexto(campo, texto, capsula, soFormato);
+                            rt.setFieldBufferValue(b.constData(), b.size());
+                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado);
+                            ASSERT_EQ(rt.Valor(), texto);
+                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado);
+                            rt.setFieldBufferValue(texto);
+                            ASSERT_FALSE(rt.TemBytesDoValor());
+                            ASSERT_EQ(internal::campoSemCritica(verificacao, capsula, soFormato), esperado);
+                        }
+                    }
+                }
+}
+
+TEST(FormatoCampo, ChecagensDaEstruturaDeixamOTextoPorDecodificar)
+{
+    // The fields of a line that only go through the structure checks keep their texts undecoded.
+    // Seen from outside: a field decodes into the storage of its text unless someone else holds
+    // it, when it takes another storage. Each field here decodes a first value, whose text is held
+    // while the second value is read and checked, then let go: decoded during the check, the
+    // second text went to the other storage; left undecoded, it is decoded now into the first one.
+    struct Caso
+    {
+        const char *formato, *lista, *primeiro, *segundo;
+        bool decodifica; // the check needs the text
+    };
+    const Caso casos[] = {
+        {"9,99", "", "12,50", "99,00", false},
+        {"9999", "", "1234", "0001", false},
+        {"XX", "", "Ação – ok", "S\xe3o Paulo", false},
+        {"XX", "", "texto", "\x96 \x81\x9d!", false},
+        {"DDMMYYYY", "", "31012024", "29022024", false},
+        {"YYYYMM", "", "202401", "202412", false},
+        {"HHMMSS", "", "235959", "000000", false},
+        {"XX", "|0|1|2|", "1", "2", false},
+        {"XX", "|SP|RJ|ção|", "SPX", "\xe7\xe3o", false},
+        // A value with a bar in a list of values is searched in the list's text.
+        {"XX", "|0|1|2|", "0|1", "1|2", true},
+        // A check that fails leaves the text to the full check: no decoding either.
+        {"9999", "", "1234", "12a4", false},
+    };
+    for (const Caso &c : casos)
+        for (const bool leituraDoTexto : {false, true}) {
+            SCOPED_TRACE(std::string(c.formato) + " " + c.lista + " [" + c.segundo + "]" +
+                         (leituraDoTexto ? " com o texto lido" : ""));
+            TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), s(c.lista), QString(),
+                            s(c.formato), true, c.formato[0] == '9' ? QLatin1Char('N') : QLatin1Char('C'), 12,
+                            c.formato[1] == ',' ? 2 : 0, 0, QString());
+            TrtCampo rt(nullptr, &campo);
+            const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+            const QByteArray primeiro = text::toWin1252(s(c.primeiro));
+            const QByteArray segundo(c.segundo);
+            ASSERT_EQ(primeiro.size(), segundo.size());
+            rt.setFieldBufferValue(primeiro.constData(), primeiro.size());
+            QString guardado = rt.Valor();
+            const QChar *armazenamento = guardado.constData();
+            rt.setFieldBufferValue(segundo.constData(), segundo.size());
+            EXPECT_EQ(internal::campoSemCritica(verificacao, false, false), QByteArrayView(segundo) != "12a4");
+            if (leituraDoTexto) {
+                EXPECT_EQ(rt.Valor(), decodifica(segundo)); // the observation tells a decoded text apart
+            }
+            guardado = QString();
+            EXPECT_EQ(rt.Valor(), decodifica(segundo));
+            EXPECT_EQ(rt.Valor().constData() != armazenamento, c.decodifica || leituraDoTexto);
+        }
 }
 
 TEST_F(ValidadorTeste, ChaveEmMaiusculasPorQualquerCaminho)
