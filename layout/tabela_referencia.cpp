@@ -184,7 +184,7 @@ bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
         if (b.hash != h)
             continue;
         const QString &codigo = m_codigos[static_cast<size_t>(b.posicao)];
-        if (codigo.size() == n && std::equal(p, p + n, codigo.utf16()))
+        if (codigo.size() == n && std::equal(p, p + n, reinterpret_cast<const char16_t *>(codigo.constData())))
             return itemComCodigo(b);
     }
 }

@@ -577,7 +577,11 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
     if (!rt)
         return;
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
-    const QString valor = rt->Valor();
+    // The text as it is before the checks and rules run, taken only when something below reads
+    // it: a field read from a file and read by nothing else stays undecoded.
+    const bool leValor = (!rt->IsNull() && (rt->ListaValor() || f->Soma || rt->TabelaVirtual())) ||
+                         rt->CampoChecarLista();
+    const QString valor = leValor ? rt->Valor() : QString();
     if (!rt->IsNull()) {
         if (!dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
             return;
@@ -623,6 +627,15 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
 // False (with the critique) when the check digit fails.
 bool TValidadorZET::verificaDigito(TCampoZET *pCampo, TrtCampo *pRt)
 {
+    switch (pRt->TipoDigito()) {
+    case TTipoDigitoCampoZET::tdcsCNPJ:
+    case TTipoDigitoCampoZET::tdcsCPF:
+    case TTipoDigitoCampoZET::tdcsCRC:
+    case TTipoDigitoCampoZET::tdcsIE:
+        break;
+    default:
+        return true; // no check digit: the text is not read
+    }
     const QString &v = pRt->Valor();
     bool ok = true;
     switch (pRt->TipoDigito()) {
@@ -879,6 +892,39 @@ bool TValidadorZET::chaveDuplicada()
     return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula);
 }
 
+namespace {
+
+// One key field's value as chaveMaiusculaDosCampos reads it: its text's units or, for a field read
+// from a file, its Windows-1252 bytes.
+struct ParteChave
+{
+    const void *p = nullptr;
+    qsizetype n = 0;
+    bool bytes = false;
+};
+
+// The blanks QStringView::trimmed takes from the ends of a text, among the characters of the
+// Windows-1252 bytes: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
+bool byteBranco(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D) || b == 0xA0; }
+
+// The upper case of each unit written at d, as maiusculasEm gives it for the units below 80 (hex)
+// and from C0 to FE but DF; false at any other unit, which maiusculasEm leaves to Qt. A byte is
+// its own character but from 80 to 9F, where it decodes to one of those others and the byte
+// itself is one of them too.
+template <typename Unidade>
+bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
+{
+    for (qsizetype i = 0; i < t; ++i) {
+        const char16_t u = p[i];
+        if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
+            return false;
+        *d++ = (u >= u'a' && u <= u'z') || (u >= 0xE0 && u != 0xF7) ? char16_t(u - 0x20) : u;
+    }
+    return true;
+}
+
+} // namespace
+
 // maiusculasEm(chaveRegistro()) written straight from the key fields into the key's storage kept
 // from line to line; false when a unit is one maiusculasEm leaves to Qt.
 bool TValidadorZET::chaveMaiusculaDosCampos()
@@ -887,33 +933,44 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
     if (!rt)
         return false;
     const QList<TCampoZET *> &campos = rt->ListaCamposChave();
-    QVarLengthArray<QStringView, 16> partes;
+    QVarLengthArray<ParteChave, 16> partes;
     qsizetype n = 0;
     for (const TCampoZET *c : campos) {
-        QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()) : QStringView();
-        // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
-        if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
-                              v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
-            v = v.trimmed();
+        ParteChave parte;
+        const TrtCampo *rc = c->RefCampoRunTime;
+        if (rc && rc->TemBytesDoValor()) {
+            // The bytes of the text, trimmed as the text would be.
+            const QByteArrayView b = rc->BytesDoValor();
+            const auto *p = reinterpret_cast<const unsigned char *>(b.data());
+            qsizetype ini = 0, fim = b.size();
+            while (ini < fim && byteBranco(p[ini]))
+                ++ini;
+            while (fim > ini && byteBranco(p[fim - 1]))
+                --fim;
+            parte = {p + ini, fim - ini, true};
+        } else {
+            QStringView v = rc ? QStringView(rc->Valor()) : QStringView();
+            // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
+            if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
+                                  v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
+                v = v.trimmed();
+            parte = {v.utf16(), v.size(), false};
+        }
         // A separator only after something: an empty first part adds none.
-        n += (n > 0 ? 1 : 0) + v.size();
-        partes.append(v);
+        n += (n > 0 ? 1 : 0) + parte.n;
+        partes.append(parte);
     }
     m_chaveMaiuscula.resize(n);
     char16_t *d = reinterpret_cast<char16_t *>(m_chaveMaiuscula.data());
     char16_t *const inicio = d;
     constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
     static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
-    for (const QStringView v : partes) {
+    for (const ParteChave &parte : partes) {
         if (d != inicio)
             *d++ = separador;
-        const char16_t *p = v.utf16();
-        for (qsizetype i = 0, t = v.size(); i < t; ++i) {
-            const char16_t u = p[i];
-            if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
-                return false;
-            *d++ = (u >= u'a' && u <= u'z') || (u >= 0xE0 && u != 0xF7) ? char16_t(u - 0x20) : u;
-        }
+        if (!(parte.bytes ? escreveMaiusculas(d, static_cast<const unsigned char *>(parte.p), parte.n)
+                          : escreveMaiusculas(d, static_cast<const char16_t *>(parte.p), parte.n)))
+            return false;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/text/win1252.h"
+#include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/tests/contexto_avaliacao.h"
 #include "rules/validator_utils.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -666,6 +668,102 @@ TEST_F(RtContexto, ReferenceCodeFoundAsItsCodeColumnSays)
     t->clear();
     confere("vazia");
     EXPECT_FALSE(t->temCodigo(s("A")));
+}
+
+TEST_F(RtContexto, HashOfLatin1BytesIsTheHashOfTheirText)
+{
+    // Every length up to five words of the hash and every byte value: the hash read from the bytes
+    // is the hash of the text whose characters are the bytes' values.
+    std::mt19937 gerador(3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int tamanho = 0; tamanho <= 40; ++tamanho)
+        for (int vez = 0; vez < 50; ++vez) {
+            QByteArray b;
+            for (int i = 0; i < tamanho; ++i)
+                b += static_cast<char>(byte(gerador));
+            SCOPED_TRACE(b.toHex().toStdString());
+            ASSERT_EQ(hashTextoLatin1(reinterpret_cast<const unsigned char *>(b.constData()), size_t(b.size())),
+                      hashTexto(QString::fromLatin1(b)));
+        }
+}
+
+TEST_F(RtContexto, ReferenceCodeFoundFromLatin1BytesAsFromItsText)
+{
+    // temCodigoLatin1 answers what temCodigo answers of the bytes' text: for the codes of the
+    // table, codes differing from them in one byte, in length or in case, empty ones, codes
+    // indexed at items without a code or that do not exist, and random bytes.
+    TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_BYTES"));
+    QList<QByteArray> codigos = {"A", "5102", "05102", "123456789", QByteArray("\xe7\xe3o", 3),
+                                 QByteArray("\xff\xa0", 2), "12345678", "1234567", "sem", "falta"};
+    for (int i = 0; i < 300; ++i)
+        codigos << QByteArray::number(i * 37);
+    for (const QByteArray &c : std::as_const(codigos))
+        t->indexaCodigo(QString::fromLatin1(c), t->addItem(s("T"), QString::fromLatin1(c), s("d"), QString()));
+    t->indexaCodigo(s("sem"), t->addItem(s("T"), QString(), s("item sem código"), QString()));
+    t->indexaCodigo(s("falta"), 5000);
+    std::mt19937 gerador(5);
+    std::uniform_int_distribution<int> byte(0, 255), tamanho(0, 10);
+    QList<QByteArray> valores = codigos;
+    valores << QByteArray() << "a" << "510" << "51020" << QByteArray("\xc7\xc3O", 3) << "000" << "999999";
+    for (const QByteArray &c : std::as_const(codigos))
+        for (qsizetype i = 0; i < c.size(); ++i) {
+            QByteArray outro = c;
+            outro[i] = static_cast<char>(byte(gerador));
+            valores << outro << c.left(i) << c + c.mid(i, 1);
+        }
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray v;
+        for (int k = tamanho(gerador); k > 0; --k)
+            v += static_cast<char>(byte(gerador));
+        valores << v;
+    }
+    int achados = 0;
+    for (const QByteArray &v : std::as_const(valores)) {
+        SCOPED_TRACE(v.toHex().toStdString());
+        const bool esperado = t->temCodigo(QString::fromLatin1(v));
+        ASSERT_EQ(t->temCodigoLatin1(v), esperado);
+        achados += esperado ? 1 : 0;
+    }
+    EXPECT_GE(achados, 300);
+}
+
+TEST_F(RtContexto, ReferenceLookedUpFromTheFieldsBytesAsFromItsText)
+{
+    // A field read from a file is looked up in its reference table from its bytes, or from its
+    // text when a byte decodes to a character that is not the byte's value (80 to 9F): the answer
+    // is the one of its text, for the field's own value and for the field a rule names.
+    TTabelaReferencia *cfops = ctx.TabelasReferencia().obtemTabRef(s("DV_CFOP"));
+    ASSERT_NE(cfops, nullptr);
+    // Codes with the euro sign (byte 80) and with Ç (byte C7, its own character).
+    cfops->indexaCodigo(s("€1"), cfops->addItem(s("CFOP"), s("€1"), s("euro"), QString()));
+    cfops->indexaCodigo(s("Ç1"), cfops->addItem(s("CFOP"), s("Ç1"), s("cedilha"), QString()));
+    const QList<QByteArray> valores = {"5102", "1102", "5949", "", "510", "51020", QByteArray("\x80" "1"),
+                                       QByteArray("\xc7" "1"), QByteArray("\xe7" "1"), QByteArray("\x81" "1"),
+                                       QByteArray("1\x80"), "0000"};
+    for (const char *referencia : {"DV_CFOP", "DV_CFOP.codigo=?3|Erro", "DV_CFOP.codigo=?2|Erro"}) {
+        campo(ctx, "C190", "CFOP")->Referencia = s(referencia);
+        ctx.limpaValoresUltimaValidacao();
+        TrtCampo &cfop = rt("C190", "CFOP");
+        TrtCampo &cst = rt("C190", "CST_ICMS");
+        int achados = 0;
+        for (const QByteArray &v : valores) {
+            SCOPED_TRACE(std::string(referencia) + " [" + v.toHex().toStdString() + "]");
+            QString texto;
+            text::assignFromWin1252(texto, v);
+            cfop.setFieldBufferValue(texto);
+            cst.setFieldBufferValue(texto);
+            QString msg;
+            const bool esperado = cfop.validaRegraTabRef(msg);
+            EXPECT_EQ(cfop.valorNaTabRef(), esperado);
+            cfop.setFieldBufferValue(v.constData(), v.size());
+            cst.setFieldBufferValue(v.constData(), v.size());
+            EXPECT_EQ(cfop.valorNaTabRef(), esperado);
+            EXPECT_EQ(cfop.validaRegraTabRef(msg), esperado);
+            achados += esperado ? 1 : 0;
+        }
+        // 5102, 1102, €1 and Ç1 (the field the rule names holds the same value).
+        EXPECT_EQ(achados, 4) << referencia;
+    }
 }
 
 // A key piece written straight into storage is what acrescentaChaveMaiuscula appends, within

@@ -26,6 +26,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -576,6 +577,46 @@ TEST_F(ValidadorTeste, ChaveEmMaiusculasPorQualquerCaminho)
     for (const Critica &c : chave)
         linhas.push_back(c.linha);
     EXPECT_EQ(linhas, (std::vector<qint64>{3, 5, 7, 9})) << todas().toStdString();
+}
+
+TEST_F(ValidadorTeste, ChaveDosBytesDoArquivoComoDoTexto)
+{
+    // A key is put in upper case from the bytes its fields were read from: for codes with blanks
+    // of every kind at the ends (85 is the ellipsis, A0 the no-break space) and letters whose
+    // upper case is found by arithmetic, by Qt (ß, ÿ, µ) or that come from bytes 80 to 9F (Š, š,
+    // Ÿ), the lines whose key repeats are those whose trimmed text in upper case repeats (an empty
+    // key, of blanks only, is never one read before).
+    std::mt19937 gerador(11);
+    const QByteArray alfabeto("aAsS \t\xa0\x85\xe7\xc7\xdf\xff\x9f\x8a\x9a\x0b\x0c\x1f\xb5\x96x", 23);
+    std::uniform_int_distribution<int> tamanho(1, 3), letra(0, static_cast<int>(alfabeto.size()) - 1);
+    QStringList linhas{abertura()};
+    QSet<QString> vistas;
+    std::vector<qint64> esperadas;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray cod;
+        for (int k = tamanho(gerador); k > 0; --k)
+            cod += alfabeto.at(letra(gerador));
+        const QString texto = decodifica(cod);
+        linhas << QLatin1Char('|') +
+                      QStringList{s("0150"), texto, s("PARTICIPANTE"), s("1058"), s("11222333000181"), QString(),
+                                  QString(), QString(), QString(), QString(), QString(), QString(), QString()}
+                          .join(QLatin1Char('|')) +
+                      QLatin1Char('|');
+        const QString chave = texto.trimmed().toUpper();
+        if (chave.isEmpty())
+            continue;
+        if (vistas.contains(chave))
+            esperadas.push_back(linhas.size());
+        else
+            vistas.insert(chave);
+    }
+    ASSERT_GT(esperadas.size(), 20u);
+    valida(linhas);
+    std::vector<qint64> repetidas;
+    for (const Critica &c :
+         criticasCom(s("E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha")))
+        repetidas.push_back(c.linha);
+    EXPECT_EQ(repetidas, esperadas);
 }
 
 TEST_F(ValidadorTeste, FormatoInvalidoEhCriticaEstruturalDoCampo)
