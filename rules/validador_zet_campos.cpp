@@ -136,6 +136,31 @@ bool formatoHoraValido(const Unidade *v, qsizetype n)
     return h >= 0 && h <= 23 && m >= 0 && m <= 60 && s >= 0 && s <= 60;
 }
 
+// formatoDataValido with the format told apart once per run.
+template <typename Unidade>
+bool formatoDataValido(const Unidade *v, qsizetype n, internal::FormaData pForma)
+{
+    using internal::FormaData;
+    switch (n) {
+    case 2:
+        return pForma == FormaData::MM && mesValido(numero(v, n, 0, 2));
+    case 4:
+        return pForma == FormaData::YYYY && anoValido(numero(v, n, 0, 4));
+    case 6:
+        if (pForma == FormaData::YYYYMM)
+            return anoValido(numero(v, n, 0, 4)) && mesValido(numero(v, n, 4, 2));
+        if (pForma == FormaData::MMYYYY)
+            return mesValido(numero(v, n, 0, 2)) && anoValido(numero(v, n, 2, 4));
+        return false;
+    case 8:
+        if (pForma == FormaData::DDMMYYYY)
+            return dataValida(numero(v, n, 0, 2), numero(v, n, 2, 2), numero(v, n, 4, 4));
+        return dataValida(numero(v, n, 6, 2), numero(v, n, 4, 2), numero(v, n, 0, 4));
+    default:
+        return false;
+    }
+}
+
 const char16_t *unidades(QStringView v) { return reinterpret_cast<const char16_t *>(v.utf16()); }
 
 bool formatoDataValido(QStringView v, const QString &pFormato) { return formatoDataValido(unidades(v), v.size(), pFormato); }
@@ -320,7 +345,7 @@ template <typename Unidade>
         }
         return true;
     case u'D':
-        return formatoDataValido(p, n, pVerificacao.campo->Formato);
+        return formatoDataValido(p, n, pVerificacao.formaData);
     case u'T':
         return formatoHoraValido(p, n);
     default:
@@ -353,6 +378,13 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     v.tamanho = pCampo.Tamanho;
     v.preenchido = pCampo.Preenchido;
     v.ajusteTamanho = pCampo.Tipo == QLatin1Char('N') && pCampo.Decimal > 0 ? 1 : 0;
+    static const std::pair<QLatin1String, FormaData> kFormas[] = {
+        {QLatin1String("MM"), FormaData::MM},         {QLatin1String("YYYY"), FormaData::YYYY},
+        {QLatin1String("YYYYMM"), FormaData::YYYYMM}, {QLatin1String("MMYYYY"), FormaData::MMYYYY},
+        {QLatin1String("DDMMYYYY"), FormaData::DDMMYYYY}};
+    for (const auto &[formato, forma] : kFormas)
+        if (pCampo.Formato == formato)
+            v.formaData = forma;
     const QString &lista = pCampo.ValorPadrao;
     for (qsizetype barra = lista.indexOf(QLatin1Char('|')); barra >= 0;) {
         const qsizetype proxima = lista.indexOf(QLatin1Char('|'), barra + 1);

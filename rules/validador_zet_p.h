@@ -30,6 +30,10 @@ QString mensagemDe(const std::exception &e);
 bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
                    const QString &pValor, bool pLeituraCapsula);
 
+//! The date formats the format check tells apart; any other reads a date of eight digits as
+//! YYYYMMDD.
+enum class FormaData : unsigned char { Outra, MM, YYYY, YYYYMM, MMYYYY, DDMMYYYY };
+
 //! What the structure check of one field needs, taken from the layout once per run.
 struct VerificacaoCampo
 {
@@ -42,6 +46,7 @@ struct VerificacaoCampo
     int tamanho = 0;
     int preenchido = 0;
     int ajusteTamanho = 0; // the comma of a number with decimals does not count
+    FormaData formaData = FormaData::Outra;
     //! The items of the list of valid values: the texts between two bars in a row.
     std::vector<QString> itensValorPadrao;
     //! The Windows-1252 bytes of those items Windows-1252 can write, in the same order.
