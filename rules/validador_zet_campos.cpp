@@ -433,7 +433,8 @@ bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QByteArrayView pBy
 
 namespace {
 
-// The checks of campoSemCritica after the format, over the value's text or its bytes.
+// The size check of campoSemCritica over a value of pTamanho characters: of units of its text, or
+// of bytes of a value read from a file (Windows-1252 is one byte per character).
 [[gnu::always_inline]] inline bool tamanhoValido(const VerificacaoCampo &pVerificacao, qsizetype pTamanho)
 {
     if (pVerificacao.tamanho <= 0)
