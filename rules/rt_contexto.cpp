@@ -429,9 +429,9 @@ TrtRegistro::TrtRegistro(TrtRegistros *AOwner, TRegistroZET *pRegistroZET)
     const QString chaves = tiraEspacos(pRegistroZET->CamposChave);
     if (!chaves.isEmpty()) {
         m_listChavesLidas = std::make_unique<TTabelaVirtual>(pRegistroZET->Id(), memoriaDe(rt), tvString, pastaDe(rt));
-        // In memory a read key takes 16 bytes whatever its length.
+        // In memory a read key given with its line's place takes about 10 bytes whatever its length.
         if (memoriaDe(rt))
-            m_impressoesChavesLidas = std::make_unique<TImpressoesChaves>();
+            m_chavesConfirmadas = std::make_unique<TChavesConfirmadas>();
     }
     pRegistroZET->RefRegistroRunTime = this;
     // The key fields are listed by position; a layout that lists them by name is read too.
@@ -469,30 +469,29 @@ qint64 TrtRegistro::addRegLidos(qint64 pQtd)
 
 void TrtRegistro::addChave(const QString &pValor)
 {
-    if (m_impressoesChavesLidas) {
-        // An empty key is never found again, as in the table.
-        if (!pValor.isEmpty())
-            m_impressoesChavesLidas->insere(pValor);
-    } else if (m_listChavesLidas) {
+    if (m_listChavesLidas)
         m_listChavesLidas->addS(pValor, pValor);
-    }
 }
 
 bool TrtRegistro::localizaChave(const QString &pValor)
 {
-    if (m_impressoesChavesLidas)
-        return !pValor.isEmpty() && m_impressoesChavesLidas->contem(pValor);
     return m_listChavesLidas && !m_listChavesLidas->consultarS(pValor).isEmpty();
 }
 
 bool TrtRegistro::chaveRepetida(const QString &pValor)
 {
-    if (m_impressoesChavesLidas)
-        return !pValor.isEmpty() && !m_impressoesChavesLidas->insereNova(pValor);
     if (localizaChave(pValor))
         return true;
     addChave(pValor);
     return false;
+}
+
+bool TrtRegistro::chaveRepetida(const QString &pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma)
+{
+    if (!m_chavesConfirmadas)
+        return chaveRepetida(pValor);
+    // An empty key is never found again, as in the table.
+    return !pValor.isEmpty() && !m_chavesConfirmadas->insereNova(pValor, pInicioLinha, pConfirma);
 }
 
 void TrtRegistro::limpaValores(bool apenaschavesLidas)
@@ -501,8 +500,8 @@ void TrtRegistro::limpaValores(bool apenaschavesLidas)
     m_erroLayout = false;
     if (m_listChavesLidas)
         m_listChavesLidas->clear();
-    if (m_impressoesChavesLidas)
-        m_impressoesChavesLidas->clear();
+    if (m_chavesConfirmadas)
+        m_chavesConfirmadas->clear();
     if (!apenaschavesLidas)
         m_qtdRegLidos = 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/format/date_time.h"
-#include "rules/impressoes_chaves.h"
+#include "rules/chaves_confirmadas.h"
 #include "rules/rt_valores_agrupador.h"
 #include "rules/tabela_virtual.h"
 #include "rules/valor.h"
@@ -287,8 +287,8 @@ public:
     void setQtdRegDoc(qint64 pQtd) { m_qtdRegDoc = pQtd; }
     //! The keys read, or nullptr when the record has no key fields.
     TTabelaVirtual *ListChavesLidas() const { return m_listChavesLidas.get(); }
-    //! The fingerprints of the read keys, when they are kept in memory.
-    const TImpressoesChaves *ImpressoesChavesLidas() const { return m_impressoesChavesLidas.get(); }
+    //! The read keys of a validation in memory, kept as hash parts and the places of their lines.
+    const TChavesConfirmadas *ChavesConfirmadasLidas() const { return m_chavesConfirmadas.get(); }
     //! Line number and offset of the last line of this type.
     quint64 UltRegLidoRecNo() const { return m_ultRegLidoRecNo; }
     void setUltRegLidoRecNo(quint64 pRecNo) { m_ultRegLidoRecNo = pRecNo; }
@@ -305,12 +305,18 @@ public:
 
     //! Adds pQtd to both counters and to the block's; returns the new total.
     qint64 addRegLidos(qint64 pQtd);
-    //! Stores a key read (as key and value).
+    //! Stores a key read (as key and value) in the key table.
     void addChave(const QString &pValor);
-    //! True when the key was read.
+    //! True when the key was stored by addChave.
     bool localizaChave(const QString &pValor);
-    //! The key was read before; otherwise it is kept as read (one search instead of two).
+    //! The key was read before; otherwise it is kept as read (one search instead of two), in the
+    //! key table.
     bool chaveRepetida(const QString &pValor);
+    //! chaveRepetida for a key read from the line that starts at byte pInicioLinha of the record
+    //! file: in memory the key is kept as a hash part and that place, and pConfirma rebuilds the
+    //! key of an earlier line with the same hash part (an empty key is never repeated, as in the
+    //! table); otherwise chaveRepetida(pValor). A run uses one of the two forms for a record type.
+    bool chaveRepetida(const QString &pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma);
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);
@@ -322,8 +328,9 @@ private:
     qint64 m_qtdRegLidos = 0;
     qint64 m_qtdRegDoc = 0;
     std::unique_ptr<TTabelaVirtual> m_listChavesLidas;
-    //! The read keys of a validation in memory, as fingerprints (the table above stays empty).
-    std::unique_ptr<TImpressoesChaves> m_impressoesChavesLidas;
+    //! The read keys of a validation in memory given with their places (the table above then
+    //! stays empty).
+    std::unique_ptr<TChavesConfirmadas> m_chavesConfirmadas;
     quint64 m_ultRegLidoRecNo = 0;
     quint64 m_ultRegLidoOffset = 0;
     QList<TCampoZET *> m_camposChave;
