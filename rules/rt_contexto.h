@@ -50,8 +50,11 @@ public:
     //! The last value of an ordered list (kept for the validator's order check).
     const QString &UltimoValorInserido() const { return m_ultimoValorInserido; }
     void setUltimoValorInserido(const QString &pValor) { m_ultimoValorInserido = pValor; }
-    //! The table of values and their use counts.
-    TTabelaVirtual &Lista() { return m_lista; }
+    //! The table of values and their use counts (in memory it is written from the list when asked
+    //! for, and reflects the list as it is then).
+    TTabelaVirtual &Lista();
+    //! The number of values.
+    quint64 Count() const { return m_lista.Memoria() ? m_itens.size() : m_lista.Count(); }
 
     //! Stores a value not yet in the list with count 0.
     void add(const QString &pValor);
@@ -70,6 +73,28 @@ private:
     QString m_keyOcorrenciaSemUtilizacao;
     TTabelaVirtual m_lista;
     QString m_ultimoValorInserido;
+    // In memory: the values' units one after the other, one item a value in arrival order, and an
+    // index of 8-byte slots (hash, item + 1) probed linearly, at most 3/4 full.
+    struct Item
+    {
+        qint64 inicio = 0;
+        quint32 tamanho = 0;
+        quint32 usos = 0; // stops at its maximum: only "never used" matters
+    };
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 item = 0; // 0: free
+    };
+    std::vector<char16_t> m_textos;
+    std::vector<Item> m_itens;
+    std::vector<Slot> m_indice;
+    //! The item of a value in memory, or nullptr.
+    Item *localiza(QStringView pValor, quint32 pHash);
+    QStringView texto(const Item &pItem) const
+    {
+        return QStringView(m_textos.data() + pItem.inicio, static_cast<qsizetype>(pItem.tamanho));
+    }
 };
 
 //! The run-time twin of a field: the value of the current line as read, its running sum, value

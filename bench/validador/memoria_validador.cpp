@@ -72,7 +72,7 @@ void percorreTabelas(TContextoZET &pCtx, Visita visita)
             continue;
         const QString nome = c->IdRegistro() + QLatin1Char('.') + c->Nome();
         if (rt->ListaValor())
-            visita(QStringLiteral("lista de valores ") + nome, rt->ListaValor()->Lista().Count());
+            visita(QStringLiteral("lista de valores ") + nome, rt->ListaValor()->Count());
         if (rt->TabelaVirtual())
             visita(QStringLiteral("tabela virtual   ") + nome, rt->TabelaVirtual()->Count());
     }
