@@ -11,7 +11,7 @@ namespace {
 __extension__ typedef unsigned __int128 u128;
 
 constexpr quint32 kTamanhoInicial = 16;
-// Texts in the one table before they are spread over 256 (a table of about 190 kB).
+// Texts in the one table before they are spread over 1024 lists (a table of about 190 kB).
 constexpr qsizetype kLimiarFatias = 8192;
 constexpr quint64 kMascaraLocal = TChavesConfirmadas::kMaxLocal;
 
@@ -42,11 +42,6 @@ quint64 TChavesConfirmadas::parteDe(quint64 pHash)
     return p == 0 ? 1 : p;
 }
 
-quint32 TChavesConfirmadas::posicaoNaFatia(const Fatia &pFatia, quint64 pParte)
-{
-    return static_cast<quint32>((pParte * pFatia.tamanho) >> kBitsParte);
-}
-
 bool TChavesConfirmadas::procuraInteira(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma,
                                         quint32 &pLivre) const
 {
@@ -64,29 +59,31 @@ bool TChavesConfirmadas::procuraInteira(quint64 pHash, QStringView pTexto, Confi
     }
 }
 
-bool TChavesConfirmadas::procuraFatia(const Fatia &pFatia, quint64 pParte, QStringView pTexto,
-                                      Confirmacao &pConfirma, quint32 &pLivre) const
+bool TChavesConfirmadas::procuraFatia(const Fatia &pFatia, quint64 pParte, QStringView pTexto, Confirmacao &pConfirma,
+                                      quint32 &pPosicao)
 {
-    quint32 i = posicaoNaFatia(pFatia, pParte);
-    const quint64 *c = pFatia.celulas.get();
-    for (;;) {
-        const quint64 s = c[i];
-        if (s == 0) {
-            pLivre = i;
-            return false;
-        }
-        if ((s >> 38) == pParte && pConfirma.mesmoTexto(s & kMascaraLocal, pTexto))
+    // The first item of this hash part or above: from where an even spread of the parts puts it.
+    const quint64 *c = pFatia.data();
+    const size_t n = pFatia.size();
+    const quint64 alvo = pParte << 38;
+    size_t i = n == 0 ? 0 : std::min<size_t>(n - 1, static_cast<size_t>((pParte * n) >> kBitsParte));
+    if (i < n && c[i] < alvo)
+        while (i < n && c[i] < alvo)
+            ++i;
+    else
+        while (i > 0 && c[i - 1] >= alvo)
+            --i;
+    pPosicao = static_cast<quint32>(i);
+    for (; i < n && (c[i] >> 38) == pParte; ++i)
+        if (pConfirma.mesmoTexto(c[i] & kMascaraLocal, pTexto))
             return true;
-        if (++i == pFatia.tamanho)
-            i = 0;
-    }
+    return false;
 }
 
 bool TChavesConfirmadas::procura(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma, quint32 &pLivre) const
 {
     if (m_fatias) {
-        const Fatia &f = m_fatias[pHash >> (64 - kBitsFatias)];
-        if (f.tamanho != 0 && procuraFatia(f, parteDe(pHash), pTexto, pConfirma, pLivre))
+        if (procuraFatia(m_fatias[pHash >> (64 - kBitsFatias)], parteDe(pHash), pTexto, pConfirma, pLivre))
             return true;
     } else if (m_tamInteiras != 0 && procuraInteira(pHash, pTexto, pConfirma, pLivre)) {
         return true;
@@ -105,14 +102,10 @@ bool TChavesConfirmadas::insereNova(QStringView pTexto, quint64 pLocal, Confirma
     if (!m_fatias && m_qtd >= kLimiarFatias)
         reparte();
     const quint64 h = (m_hash(pTexto) | 1);
-    // Room first, so that the free slot the search ends on is the one to fill.
+    // Room in the one table first, so that the free slot the search ends on is the one to fill.
     Fatia *f = m_fatias ? &m_fatias[h >> (64 - kBitsFatias)] : nullptr;
-    if (pLocal <= kMaxLocal) {
-        if (f && cheia(f->qtd, f->tamanho))
-            cresceFatia(*f, f->tamanho == 0 ? kTamanhoInicial : f->tamanho + f->tamanho / 8);
-        else if (!f && cheia(quint64(m_qtd), m_tamInteiras))
-            cresceInteira(m_tamInteiras == 0 ? kTamanhoInicial : m_tamInteiras + m_tamInteiras / 2);
-    }
+    if (pLocal <= kMaxLocal && !f && cheia(quint64(m_qtd), m_tamInteiras))
+        cresceInteira(m_tamInteiras == 0 ? kTamanhoInicial : m_tamInteiras + m_tamInteiras / 2);
     quint32 livre = 0;
     if (procura(h, pTexto, pConfirma, livre))
         return false;
@@ -121,8 +114,10 @@ bool TChavesConfirmadas::insereNova(QStringView pTexto, quint64 pLocal, Confirma
             m_alem = std::make_unique<QSet<QString>>();
         m_alem->insert(pTexto.toString());
     } else if (f) {
-        f->celulas[livre] = parteDe(h) << 38 | pLocal;
-        ++f->qtd;
+        // In order, at the first item of its hash part or above; an eighth more room when full.
+        if (f->size() == f->capacity())
+            f->reserve(f->capacity() + std::max<size_t>(4, f->capacity() / 8));
+        f->insert(f->begin() + livre, parteDe(h) << 38 | pLocal);
     } else {
         m_inteiras[livre] = Inteira{h, pLocal};
     }
@@ -147,50 +142,21 @@ void TChavesConfirmadas::cresceInteira(quint32 pTamanho)
     m_tamInteiras = pTamanho;
 }
 
-void TChavesConfirmadas::cresceFatia(Fatia &pFatia, quint32 pTamanho)
-{
-    Fatia nova;
-    nova.celulas = std::make_unique<quint64[]>(pTamanho);
-    nova.tamanho = pTamanho;
-    nova.qtd = pFatia.qtd;
-    for (quint32 k = 0; k < pFatia.tamanho; ++k) {
-        const quint64 s = pFatia.celulas[k];
-        if (s == 0)
-            continue;
-        quint32 i = posicaoNaFatia(nova, s >> 38);
-        while (nova.celulas[i] != 0)
-            if (++i == pTamanho)
-                i = 0;
-        nova.celulas[i] = s;
-    }
-    pFatia = std::move(nova);
-}
-
 void TChavesConfirmadas::reparte()
 {
-    // From one table to 256, each sized for its share at three quarters full.
+    // From one table to 1024 lists, each with room for its share and an eighth more.
     const auto n = size_t(1) << kBitsFatias;
     m_fatias = std::make_unique<Fatia[]>(n);
-    const quint32 tamanho = std::max<quint32>(kTamanhoInicial, static_cast<quint32>(m_qtd / qsizetype(n) * 4 / 3));
-    for (size_t i = 0; i < n; ++i) {
-        m_fatias[i].celulas = std::make_unique<quint64[]>(tamanho);
-        m_fatias[i].tamanho = tamanho;
-    }
+    const size_t parte = static_cast<size_t>(m_qtd) / n;
+    for (size_t i = 0; i < n; ++i)
+        m_fatias[i].reserve(parte + parte / 8 + 4);
     for (quint32 k = 0; k < m_tamInteiras; ++k) {
         const Inteira &s = m_inteiras[k];
-        if (s.h == 0)
-            continue;
-        Fatia &f = m_fatias[s.h >> (64 - kBitsFatias)];
-        if (cheia(f.qtd, f.tamanho))
-            cresceFatia(f, f.tamanho + f.tamanho / 8);
-        const quint64 parte = parteDe(s.h);
-        quint32 i = posicaoNaFatia(f, parte);
-        while (f.celulas[i] != 0)
-            if (++i == f.tamanho)
-                i = 0;
-        f.celulas[i] = parte << 38 | s.local;
-        ++f.qtd;
+        if (s.h != 0)
+            m_fatias[s.h >> (64 - kBitsFatias)].push_back(parteDe(s.h) << 38 | s.local);
     }
+    for (size_t i = 0; i < n; ++i)
+        std::sort(m_fatias[i].begin(), m_fatias[i].end());
     m_inteiras.reset();
     m_tamInteiras = 0;
 }
@@ -199,7 +165,7 @@ qsizetype TChavesConfirmadas::bytes() const
 {
     qsizetype n = static_cast<qsizetype>(m_tamInteiras) * static_cast<qsizetype>(sizeof(Inteira));
     for (size_t i = 0; m_fatias && i < (size_t(1) << kBitsFatias); ++i)
-        n += static_cast<qsizetype>(m_fatias[i].tamanho) * static_cast<qsizetype>(sizeof(quint64));
+        n += static_cast<qsizetype>(m_fatias[i].capacity()) * static_cast<qsizetype>(sizeof(quint64));
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <vector>
 
 namespace tavir {
 
@@ -15,10 +16,10 @@ namespace tavir {
 //! false match costs one confirmation.
 //!
 //! Up to a few thousand texts sit in one table of 16-byte slots (the whole 64-bit hash and the
-//! place). Past that they are spread over 256 tables by the top 8 bits of the hash; a slot is then
-//! 8 bytes, 26 more bits of the hash and a place of up to 38 bits, each table growing by an eighth
-//! when 7/8 full (9.2 to 10.4 bytes a text). A text whose place does not fit in 38 bits is kept
-//! whole, apart.
+//! place). Past that they are spread over 1024 lists by the top 10 bits of the hash; an item is
+//! then 8 bytes, 26 more bits of the hash and a place of up to 38 bits, each list kept in order
+//! and growing by an eighth when full (8 to 9 bytes a text). A text whose place does not fit in
+//! 38 bits is kept whole, apart.
 class TChavesConfirmadas
 {
 public:
@@ -64,22 +65,17 @@ private:
         quint64 h = 0; // 0: free slot (a kept hash has its lowest bit set)
         quint64 local = 0;
     };
-    struct Fatia
-    {
-        std::unique_ptr<quint64[]> celulas; // (26 bits of the hash << 38) | place; 0: free
-        quint32 tamanho = 0;
-        quint32 qtd = 0;
-    };
-    static constexpr int kBitsFatias = 8;
+    //! The items of the texts whose hash starts with one set of 10 bits, in increasing order:
+    //! (26 bits of the hash << 38) | place.
+    using Fatia = std::vector<quint64>;
+    static constexpr int kBitsFatias = 10;
     static constexpr int kBitsParte = 26;
     static quint64 parteDe(quint64 pHash);
     bool procuraInteira(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma, quint32 &pLivre) const;
-    bool procuraFatia(const Fatia &pFatia, quint64 pParte, QStringView pTexto, Confirmacao &pConfirma,
-                      quint32 &pLivre) const;
+    static bool procuraFatia(const Fatia &pFatia, quint64 pParte, QStringView pTexto, Confirmacao &pConfirma,
+                             quint32 &pPosicao);
     bool procura(quint64 pHash, QStringView pTexto, Confirmacao &pConfirma, quint32 &pLivre) const;
     void cresceInteira(quint32 pTamanho);
-    static void cresceFatia(Fatia &pFatia, quint32 pTamanho);
-    static quint32 posicaoNaFatia(const Fatia &pFatia, quint64 pParte);
     void reparte();
 
     FuncaoHash m_hash;

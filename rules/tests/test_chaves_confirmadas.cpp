@@ -93,8 +93,9 @@ TEST(ChavesConfirmadas, RespondeComoUmConjuntoDosTextosComQualquerHash)
             ASSERT_EQ(chaves.insereNova(t, lugar, lugares), conjunto.insert(u).second) << t.toStdString() << " " << i;
         }
         EXPECT_EQ(chaves.Count(), static_cast<qsizetype>(conjunto.size()));
-        if (caso.hash != &TChavesConfirmadas::hash)
+        if (caso.hash != &TChavesConfirmadas::hash) {
             EXPECT_GT(lugares.confirmacoes, caso.textos);
+        }
         for (const std::u16string &u : conjunto) {
             const QString t = QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
             ASSERT_TRUE(chaves.contem(t, lugares));
@@ -129,11 +130,11 @@ TEST(ChavesConfirmadas, SoUmaConfirmacaoFazUmaChaveRepetida)
         outros.textos.push_back(QStringLiteral("%1ø%2").arg(i, 9, 10, QLatin1Char('0')).arg(i % 7));
         ASSERT_TRUE(reais.insereNova(outros.textos.back(), static_cast<quint64>(i), outros));
     }
-    // 26 bits of hash past the 8 that choose the table: false matches are rare.
+    // 26 bits of hash past the 10 that choose the list: false matches are rare.
     EXPECT_LT(outros.confirmacoes, 20);
 }
 
-// About 10 bytes a key once spread (8-byte slots, at least 77 % in use), and a set emptied again
+// 8 to 9 bytes a key once spread (8-byte items, at least 8/9 of the room in use), and a set emptied again
 // and again, as the keys of one document are, keeps answering like a new one.
 TEST(ChavesConfirmadas, MemoriaAcompanhaAsChavesEEsvaziarNaoPerdeNada)
 {
@@ -147,11 +148,11 @@ TEST(ChavesConfirmadas, MemoriaAcompanhaAsChavesEEsvaziarNaoPerdeNada)
         }
         const qsizetype n = chaves.Count();
         if (n >= 20000 && n % 10007 == 0) {
-            EXPECT_LE(chaves.bytes(), n * 8 * 9 / 7 + 256 * 16 * 8) << n;
+            EXPECT_LE(chaves.bytes(), n * 9 + 1024 * 8 * 8) << n;
             EXPECT_GE(chaves.bytes(), n * 8) << n;
         }
     }
-    EXPECT_LE(chaves.bytes(), 10600000);
+    EXPECT_LE(chaves.bytes(), 9100000);
 
     TChavesConfirmadas documento;
     for (int doc = 0; doc < 30; ++doc) {
