@@ -10,6 +10,7 @@
 #include "layout/tabela_referencia.h"
 #include "platform/text/win1252.h"
 #include "rules/avaliacao_p.h"
+#include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstring>
+#include <limits>
 
 namespace tavir {
 
@@ -103,25 +105,95 @@ TListaValor::TListaValor(TrtCampo *pOwner, const QString &pNomeLista)
 {
 }
 
+namespace {
+
+quint32 hashValor(QStringView pValor)
+{
+    const quint64 h = hashTexto(pValor);
+    return static_cast<quint32>(h ^ (h >> 32));
+}
+
+} // namespace
+
+TListaValor::Item *TListaValor::localiza(QStringView pValor, quint32 pHash)
+{
+    if (m_indice.empty())
+        return nullptr;
+    const size_t mascara = m_indice.size() - 1;
+    for (size_t i = pHash & mascara;; i = (i + 1) & mascara) {
+        const Slot &s = m_indice[i];
+        if (s.item == 0)
+            return nullptr;
+        if (s.hash == pHash && texto(m_itens[s.item - 1]) == pValor)
+            return &m_itens[s.item - 1];
+    }
+}
+
 void TListaValor::add(const QString &pValor)
 {
-    long double usos = 0;
-    if (!m_lista.localizarN(pValor, usos))
-        m_lista.addN(pValor, 0);
+    if (!m_lista.Memoria()) {
+        long double usos = 0;
+        if (!m_lista.localizarN(pValor, usos))
+            m_lista.addN(pValor, 0);
+        return;
+    }
+    const quint32 h = hashValor(pValor);
+    if (localiza(pValor, h))
+        return;
+    if ((m_itens.size() + 1) * 4 > m_indice.size() * 3) {
+        // Twice the slots, placed again from the items' texts.
+        std::vector<Slot> novo(std::max<size_t>(16, m_indice.size() * 2));
+        const size_t mascara = novo.size() - 1;
+        for (size_t k = 0; k < m_itens.size(); ++k) {
+            const quint32 hk = hashValor(texto(m_itens[k]));
+            size_t i = hk & mascara;
+            while (novo[i].item != 0)
+                i = (i + 1) & mascara;
+            novo[i] = Slot{hk, static_cast<quint32>(k + 1)};
+        }
+        m_indice = std::move(novo);
+    }
+    const size_t mascara = m_indice.size() - 1;
+    size_t i = h & mascara;
+    while (m_indice[i].item != 0)
+        i = (i + 1) & mascara;
+    Item item;
+    item.inicio = static_cast<qint64>(m_textos.size());
+    item.tamanho = static_cast<quint32>(pValor.size());
+    m_textos.insert(m_textos.end(), pValor.utf16(), pValor.utf16() + pValor.size());
+    m_itens.push_back(item);
+    m_indice[i] = Slot{h, static_cast<quint32>(m_itens.size())};
 }
 
 bool TListaValor::consultar(const QString &pValor)
 {
-    long double usos = 0;
-    if (!m_lista.localizarN(pValor, usos))
+    if (!m_lista.Memoria()) {
+        long double usos = 0;
+        if (!m_lista.localizarN(pValor, usos))
+            return false;
+        m_lista.addN(pValor, 1);
+        return true;
+    }
+    Item *item = localiza(pValor, hashValor(pValor));
+    if (!item)
         return false;
-    m_lista.addN(pValor, 1);
+    if (item->usos != std::numeric_limits<quint32>::max())
+        ++item->usos;
     return true;
 }
 
 bool TListaValor::existeOcorrenciaSemUtilizacao()
 {
     bool existe = false;
+    if (m_lista.Memoria()) {
+        // The first value never used, in arrival order, as the table's walk gives it.
+        for (const Item &item : m_itens)
+            if (item.usos == 0) {
+                m_keyOcorrenciaSemUtilizacao = texto(item).toString();
+                return true;
+            }
+        return false;
+    }
     m_lista.processaElementoN([&](const QString &chave, long double usos, bool &pare) {
         if (usos == 0) {
             existe = true;
@@ -132,9 +204,22 @@ bool TListaValor::existeOcorrenciaSemUtilizacao()
     return existe;
 }
 
+TTabelaVirtual &TListaValor::Lista()
+{
+    if (m_lista.Memoria()) {
+        m_lista.clear();
+        for (const Item &item : m_itens)
+            m_lista.addN(texto(item).toString(), item.usos);
+    }
+    return m_lista;
+}
+
 void TListaValor::clear()
 {
     m_lista.clear();
+    m_textos.clear();
+    m_itens.clear();
+    std::fill(m_indice.begin(), m_indice.end(), Slot{});
     m_ultimoValorInserido.clear();
 }
 
@@ -445,9 +530,9 @@ TrtRegistro::TrtRegistro(TrtRegistros *AOwner, TRegistroZET *pRegistroZET)
     const QString chaves = tiraEspacos(pRegistroZET->CamposChave);
     if (!chaves.isEmpty()) {
         m_listChavesLidas = std::make_unique<TTabelaVirtual>(pRegistroZET->Id(), memoriaDe(rt), tvString, pastaDe(rt));
-        // In memory a read key takes 16 bytes whatever its length.
+        // In memory a read key given with its line's place takes about 10 bytes whatever its length.
         if (memoriaDe(rt))
-            m_impressoesChavesLidas = std::make_unique<TImpressoesChaves>();
+            m_chavesConfirmadas = std::make_unique<TChavesConfirmadas>();
     }
     pRegistroZET->RefRegistroRunTime = this;
     // The key fields are listed by position; a layout that lists them by name is read too.
@@ -485,30 +570,29 @@ qint64 TrtRegistro::addRegLidos(qint64 pQtd)
 
 void TrtRegistro::addChave(const QString &pValor)
 {
-    if (m_impressoesChavesLidas) {
-        // An empty key is never found again, as in the table.
-        if (!pValor.isEmpty())
-            m_impressoesChavesLidas->insere(pValor);
-    } else if (m_listChavesLidas) {
+    if (m_listChavesLidas)
         m_listChavesLidas->addS(pValor, pValor);
-    }
 }
 
 bool TrtRegistro::localizaChave(const QString &pValor)
 {
-    if (m_impressoesChavesLidas)
-        return !pValor.isEmpty() && m_impressoesChavesLidas->contem(pValor);
     return m_listChavesLidas && !m_listChavesLidas->consultarS(pValor).isEmpty();
 }
 
 bool TrtRegistro::chaveRepetida(const QString &pValor)
 {
-    if (m_impressoesChavesLidas)
-        return !pValor.isEmpty() && !m_impressoesChavesLidas->insereNova(pValor);
     if (localizaChave(pValor))
         return true;
     addChave(pValor);
     return false;
+}
+
+bool TrtRegistro::chaveRepetida(const QString &pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma)
+{
+    if (!m_chavesConfirmadas)
+        return chaveRepetida(pValor);
+    // An empty key is never found again, as in the table.
+    return !pValor.isEmpty() && !m_chavesConfirmadas->insereNova(pValor, pInicioLinha, pConfirma);
 }
 
 void TrtRegistro::limpaValores(bool apenaschavesLidas)
@@ -517,8 +601,8 @@ void TrtRegistro::limpaValores(bool apenaschavesLidas)
     m_erroLayout = false;
     if (m_listChavesLidas)
         m_listChavesLidas->clear();
-    if (m_impressoesChavesLidas)
-        m_impressoesChavesLidas->clear();
+    if (m_chavesConfirmadas)
+        m_chavesConfirmadas->clear();
     if (!apenaschavesLidas)
         m_qtdRegLidos = 0;
 }

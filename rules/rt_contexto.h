@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/format/date_time.h"
-#include "rules/impressoes_chaves.h"
+#include "rules/chaves_confirmadas.h"
 #include "rules/rt_valores_agrupador.h"
 #include "rules/tabela_virtual.h"
 #include "rules/valor.h"
@@ -50,8 +50,11 @@ public:
     //! The last value of an ordered list (kept for the validator's order check).
     const QString &UltimoValorInserido() const { return m_ultimoValorInserido; }
     void setUltimoValorInserido(const QString &pValor) { m_ultimoValorInserido = pValor; }
-    //! The table of values and their use counts.
-    TTabelaVirtual &Lista() { return m_lista; }
+    //! The table of values and their use counts (in memory it is written from the list when asked
+    //! for, and reflects the list as it is then).
+    TTabelaVirtual &Lista();
+    //! The number of values.
+    quint64 Count() const { return m_lista.Memoria() ? m_itens.size() : m_lista.Count(); }
 
     //! Stores a value not yet in the list with count 0.
     void add(const QString &pValor);
@@ -70,6 +73,28 @@ private:
     QString m_keyOcorrenciaSemUtilizacao;
     TTabelaVirtual m_lista;
     QString m_ultimoValorInserido;
+    // In memory: the values' units one after the other, one item a value in arrival order, and an
+    // index of 8-byte slots (hash, item + 1) probed linearly, at most 3/4 full.
+    struct Item
+    {
+        qint64 inicio = 0;
+        quint32 tamanho = 0;
+        quint32 usos = 0; // stops at its maximum: only "never used" matters
+    };
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 item = 0; // 0: free
+    };
+    std::vector<char16_t> m_textos;
+    std::vector<Item> m_itens;
+    std::vector<Slot> m_indice;
+    //! The item of a value in memory, or nullptr.
+    Item *localiza(QStringView pValor, quint32 pHash);
+    QStringView texto(const Item &pItem) const
+    {
+        return QStringView(m_textos.data() + pItem.inicio, static_cast<qsizetype>(pItem.tamanho));
+    }
 };
 
 //! The run-time twin of a field: the value of the current line as read, its running sum, value
@@ -287,8 +312,8 @@ public:
     void setQtdRegDoc(qint64 pQtd) { m_qtdRegDoc = pQtd; }
     //! The keys read, or nullptr when the record has no key fields.
     TTabelaVirtual *ListChavesLidas() const { return m_listChavesLidas.get(); }
-    //! The fingerprints of the read keys, when they are kept in memory.
-    const TImpressoesChaves *ImpressoesChavesLidas() const { return m_impressoesChavesLidas.get(); }
+    //! The read keys of a validation in memory, kept as hash parts and the places of their lines.
+    const TChavesConfirmadas *ChavesConfirmadasLidas() const { return m_chavesConfirmadas.get(); }
     //! Line number and offset of the last line of this type.
     quint64 UltRegLidoRecNo() const { return m_ultRegLidoRecNo; }
     void setUltRegLidoRecNo(quint64 pRecNo) { m_ultRegLidoRecNo = pRecNo; }
@@ -305,12 +330,18 @@ public:
 
     //! Adds pQtd to both counters and to the block's; returns the new total.
     qint64 addRegLidos(qint64 pQtd);
-    //! Stores a key read (as key and value).
+    //! Stores a key read (as key and value) in the key table.
     void addChave(const QString &pValor);
-    //! True when the key was read.
+    //! True when the key was stored by addChave.
     bool localizaChave(const QString &pValor);
-    //! The key was read before; otherwise it is kept as read (one search instead of two).
+    //! The key was read before; otherwise it is kept as read (one search instead of two), in the
+    //! key table.
     bool chaveRepetida(const QString &pValor);
+    //! chaveRepetida for a key read from the line that starts at byte pInicioLinha of the record
+    //! file: in memory the key is kept as a hash part and that place, and pConfirma rebuilds the
+    //! key of an earlier line with the same hash part (an empty key is never repeated, as in the
+    //! table); otherwise chaveRepetida(pValor). A run uses one of the two forms for a record type.
+    bool chaveRepetida(const QString &pValor, quint64 pInicioLinha, TChavesConfirmadas::Confirmacao &pConfirma);
     //! Zeroes the document counter and the layout-error flag, empties the read keys and, unless
     //! apenaschavesLidas, zeroes the total too.
     void limpaValores(bool apenaschavesLidas);
@@ -322,8 +353,9 @@ private:
     qint64 m_qtdRegLidos = 0;
     qint64 m_qtdRegDoc = 0;
     std::unique_ptr<TTabelaVirtual> m_listChavesLidas;
-    //! The read keys of a validation in memory, as fingerprints (the table above stays empty).
-    std::unique_ptr<TImpressoesChaves> m_impressoesChavesLidas;
+    //! The read keys of a validation in memory given with their places (the table above then
+    //! stays empty).
+    std::unique_ptr<TChavesConfirmadas> m_chavesConfirmadas;
     quint64 m_ultRegLidoRecNo = 0;
     quint64 m_ultRegLidoOffset = 0;
     QList<TCampoZET *> m_camposChave;

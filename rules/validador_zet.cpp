@@ -19,9 +19,11 @@
 #include "rules/interface_registro.h"
 #include "rules/lista_registros_obrigatorios.h"
 #include "rules/modo_arredondamento.h"
+#include "rules/releitura_linha.h"
 #include "rules/rt_contexto.h"
 #include "rules/tabela_virtual.h"
 #include "rules/validador_zet_p.h"
+#include "rules/validator_utils.h"
 #include "util/file_routines.h"
 
 #include <QCoreApplication>
@@ -151,6 +153,85 @@ struct TValidadorZET::IndiceRegistro
         naPilha.assign(n, 0);
     }
 };
+
+// The record file of a run, read again when a key has the hash part of an earlier one: the key of
+// the earlier line is built from that line's fields exactly as the validator builds the current
+// line's key (maiusculasEm of chaveRegistro), for the record types whose key fields all take their
+// values straight from the line.
+struct TValidadorZET::ReleituraChaves final : TChavesConfirmadas::Confirmacao
+{
+    QString arquivo;
+    QChar separador;
+    // A reader that serves no events between its blocks (the run's reader does that).
+    struct Leitor final : TFileTextCSV
+    {
+        using TFileTextCSV::TFileTextCSV;
+
+    protected:
+        void pontoAcompanhamento() override {}
+    };
+    std::unique_ptr<Leitor> leitor; // opened at the first confirmation
+    std::vector<char> releivel;           // [Ordem]
+    const TRegistroZET *registro = nullptr; // the record type of the key being confirmed
+    QString chave, maiuscula;
+
+    ReleituraChaves(const QString &pArquivo, QChar pSeparador) : arquivo(pArquivo), separador(pSeparador) {}
+
+    // Every key field is empty (no run-time field) or holds what the line's reader stores in it:
+    // the record id at position 1, the line's field at its position otherwise (a line whose key
+    // is kept has as many fields as its record).
+    void prepara(TContextoZET &ctx, const IndiceRegistro &pIndice)
+    {
+        TRegistrosZET &regs = ctx.Registros();
+        releivel.assign(static_cast<size_t>(regs.Count()), 0);
+        for (int i = 0; i < regs.Count() && i < pIndice.n; ++i) {
+            const TRegistroZET *r = regs.getRegistro(i);
+            const TrtRegistro *rt = r->RefRegistroRunTime;
+            if (!rt || r->Ordem() != i)
+                continue;
+            const std::vector<TrtCampo *> &posicoes = pIndice.campos[static_cast<size_t>(i)];
+            bool ok = true;
+            for (const TCampoZET *c : rt->ListaCamposChave()) {
+                if (!c->RefCampoRunTime)
+                    continue;
+                const int pos = c->Id();
+                ok = ok && pos >= 1 && pos <= r->CamposCount() && pos < static_cast<int>(posicoes.size()) &&
+                     posicoes[static_cast<size_t>(pos)] == c->RefCampoRunTime;
+            }
+            releivel[static_cast<size_t>(i)] = ok ? 1 : 0;
+        }
+    }
+
+    bool mesmoTexto(quint64 pLocal, QStringView pTexto) override
+    {
+        if (!leitor)
+            leitor = std::make_unique<Leitor>(arquivo, separador, kMaxCamposLeitor);
+        if (!leLinhaEm(*leitor, pLocal))
+            return false;
+        chave.resize(0);
+        for (const TCampoZET *c : registro->RefRegistroRunTime->ListaCamposChave()) {
+            const QString v = !c->RefCampoRunTime ? QString() : c->Id() == 1 ? registro->Id() : leitor->FieldValue(c->Id());
+            if (!chave.isEmpty())
+                chave += QChar(kSeparadorChaveAgrupador);
+            chave += QStringView(v).trimmed();
+        }
+        maiusculasEm(maiuscula, chave);
+        return QStringView(maiuscula) == pTexto;
+    }
+};
+
+TChavesConfirmadas::Confirmacao *TValidadorZET::releituraDaChave()
+{
+    if (!m_releitura || !m_regAtu)
+        return nullptr;
+    const int ordem = m_regAtu->Ordem();
+    if (ordem < 0 || static_cast<size_t>(ordem) >= m_releitura->releivel.size() || !m_releitura->releivel[static_cast<size_t>(ordem)])
+        return nullptr;
+    m_releitura->registro = m_regAtu;
+    return m_releitura.get();
+}
+
+quint64 TValidadorZET::inicioLinhaAtual() const { return m_arqCSV ? inicioDaLinha(*m_arqCSV) : 0; }
 
 TValidadorZET::TValidadorZET()
     : m_criticas(std::make_unique<TCriticasZET>(this)),
@@ -288,6 +369,12 @@ bool TValidadorZET::validarArquivo(TContextoZET *pContexto, const QString &pArqu
         throw;
     }
     m_arqCSV = leitor.get();
+    m_releitura = std::make_unique<ReleituraChaves>(pArquivo, separador());
+    struct Fim
+    {
+        TValidadorZET &v;
+        ~Fim() { v.m_releitura.reset(); }
+    } fim{*this};
     const bool r = executarValidacao(pLerArquivoJaValidado);
     m_arqCSV = nullptr;
     return r;
@@ -436,6 +523,8 @@ const std::vector<TCampoZET *> &TValidadorZET::camposDoRegistro(const TRegistroZ
 void TValidadorZET::preparaIndices()
 {
     m_indice->constroi(*m_contexto);
+    if (m_releitura)
+        m_releitura->prepara(*m_contexto, *m_indice);
     preparaVerificacoesCampos();
 }
 

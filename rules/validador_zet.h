@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/chaves_confirmadas.h"
 #include "rules/cronometro.h"
 #include "rules/fonte_contexto_validacao.h"
 #include "rules/modo_arredondamento.h"
@@ -177,6 +178,7 @@ private:
     friend class TListaRegistrosObrigatorios;
     friend class internal::EscopoChamador;
     struct IndiceRegistro;
+    struct ReleituraChaves;
 
     bool executarValidacao(bool pLerArquivoValidado);
     void validarLinhas();
@@ -216,6 +218,11 @@ private:
     void checarListaCampo(TCampoZET *pCampo, TrtCampo *pRt);
     void executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, TCondicao *pCondicao);
     bool chaveDuplicada();
+    //! What rebuilds the key of an earlier line of the current record type from the record file,
+    //! or nullptr when this run or this record type keeps its keys whole.
+    TChavesConfirmadas::Confirmacao *releituraDaChave();
+    //! Where the current line starts in the record file.
+    quint64 inicioLinhaAtual() const;
     bool chaveMaiusculaDosCampos();
     void preparaVerificacoesCampos();
     bool campoSemCritica(const internal::VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato) const;
@@ -257,6 +264,8 @@ private:
     qint64 m_linhaAtual = 0;
     QElapsedTimer m_relogioJanela;
     std::unique_ptr<IndiceRegistro> m_indice;
+    //! The record file of a run read from a file, read again to confirm a repeated key.
+    std::unique_ptr<ReleituraChaves> m_releitura;
 };
 
 } // namespace tavir

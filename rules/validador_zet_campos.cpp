@@ -922,6 +922,9 @@ bool TValidadorZET::chaveDuplicada()
         return false;
     if (!chaveMaiusculaDosCampos())
         maiusculasEm(m_chaveMaiuscula, chaveRegistro());
+    // In memory a key is kept by its line's place: an earlier key with its hash part is read again.
+    if (TChavesConfirmadas::Confirmacao *releitura = releituraDaChave())
+        return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula, inicioLinhaAtual(), *releitura);
     return m_regAtu->RefRegistroRunTime->chaveRepetida(m_chaveMaiuscula);
 }
 

@@ -72,7 +72,7 @@ void percorreTabelas(TContextoZET &pCtx, Visita visita)
             continue;
         const QString nome = c->IdRegistro() + QLatin1Char('.') + c->Nome();
         if (rt->ListaValor())
-            visita(QStringLiteral("lista de valores ") + nome, rt->ListaValor()->Lista().Count());
+            visita(QStringLiteral("lista de valores ") + nome, rt->ListaValor()->Count());
         if (rt->TabelaVirtual())
             visita(QStringLiteral("tabela virtual   ") + nome, rt->TabelaVirtual()->Count());
     }
@@ -81,9 +81,9 @@ void percorreTabelas(TContextoZET &pCtx, Visita visita)
         TRegistroZET *r = regs.getRegistro(i);
         if (r->RefRegistroRunTime && r->RefRegistroRunTime->ListChavesLidas())
             visita(QStringLiteral("chaves lidas     ") + r->Id(), r->RefRegistroRunTime->ListChavesLidas()->Count());
-        if (const TImpressoesChaves *imp = r->RefRegistroRunTime ? r->RefRegistroRunTime->ImpressoesChavesLidas() : nullptr) {
-            visita(QStringLiteral("impressões       ") + r->Id(), static_cast<quint64>(imp->Count()));
-            visita(QStringLiteral("  kB impressões  ") + r->Id(), static_cast<quint64>(imp->bytes() / 1024));
+        if (const TChavesConfirmadas *imp = r->RefRegistroRunTime ? r->RefRegistroRunTime->ChavesConfirmadasLidas() : nullptr) {
+            visita(QStringLiteral("chaves e lugares ") + r->Id(), static_cast<quint64>(imp->Count()));
+            visita(QStringLiteral("  kB das chaves  ") + r->Id(), static_cast<quint64>(imp->bytes() / 1024));
         }
     }
     TrtListaValoresAgrupador &ags = pCtx.ContextoRunTime().ListaValoresAgrupador();

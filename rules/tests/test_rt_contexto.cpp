@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -367,6 +368,78 @@ TEST_F(RtContexto, ValueListsCountTheirUses)
     lista->clear();
     EXPECT_EQ(lista->UltimoValorInserido(), QString());
     EXPECT_EQ(lista->Lista().Count(), 0u);
+}
+
+// A value list in memory answers as one in files and as a plain model of it (values in arrival
+// order with their use counts): adds, look-ups, the first value never used, clears.
+TEST_F(RtContexto, ValueListInMemoryAnswersAsTheFileTableAndAPlainModel)
+{
+    TListaValor memoria(nullptr, s("memoria"));
+    ASSERT_TRUE(memoria.Lista().Memoria());
+    ctx.ValidacaoEmMemoria = false;
+    ctx.limpaValoresUltimaValidacao();
+    TListaValor &arquivo = *rt("0150", "COD_PART").ListaValor();
+    ASSERT_FALSE(arquivo.Lista().Memoria());
+    std::vector<QString> ordem;
+    std::unordered_map<std::u16string, int> usos;
+    std::mt19937_64 aleatorio(3);
+    for (int i = 0; i < 60000; ++i) {
+        QString v;
+        for (int k = static_cast<int>(aleatorio() % 4); k > 0; --k)
+            v += QChar(static_cast<char16_t>(aleatorio() % 5 == 0 ? u'\u00E7' : u'A' + aleatorio() % 20));
+        const std::u16string u = v.toStdU16String();
+        const auto it = usos.find(u);
+        switch (aleatorio() % 8) {
+        case 0:
+        case 1:
+        case 2:
+            memoria.add(v);
+            arquivo.add(v);
+            if (it == usos.end()) {
+                usos.emplace(u, 0);
+                ordem.push_back(v);
+            }
+            break;
+        default: {
+            const bool existe = it != usos.end();
+            ASSERT_EQ(memoria.consultar(v), existe) << i;
+            ASSERT_EQ(arquivo.consultar(v), existe) << i;
+            if (existe)
+                ++it->second;
+        }
+        }
+        if (i % 25000 == 24999) {
+            memoria.clear();
+            arquivo.clear();
+            usos.clear();
+            ordem.clear();
+        }
+        if (i % 97 == 0) {
+            const auto nunca = std::find_if(ordem.begin(), ordem.end(), [&](const QString &o) {
+                return usos.at(o.toStdU16String()) == 0;
+            });
+            ASSERT_EQ(memoria.existeOcorrenciaSemUtilizacao(), nunca != ordem.end()) << i;
+            ASSERT_EQ(arquivo.existeOcorrenciaSemUtilizacao(), nunca != ordem.end()) << i;
+            if (nunca != ordem.end()) {
+                ASSERT_EQ(memoria.ocorrenciaSemUtilizacao(), *nunca) << i;
+                ASSERT_EQ(arquivo.ocorrenciaSemUtilizacao(), *nunca) << i;
+            }
+            ASSERT_EQ(memoria.Count(), ordem.size()) << i;
+            ASSERT_EQ(arquivo.Count(), ordem.size()) << i;
+        }
+    }
+    // The table of a list in memory is written from it: the same values, in the same order, with
+    // the same counts.
+    std::vector<std::pair<QString, long double>> daMemoria, doArquivo;
+    memoria.Lista().processaElementoN([&](const QString &c, long double n, bool &) { daMemoria.emplace_back(c, n); });
+    arquivo.Lista().processaElementoN([&](const QString &c, long double n, bool &) { doArquivo.emplace_back(c, n); });
+    EXPECT_EQ(daMemoria, doArquivo);
+    ASSERT_EQ(daMemoria.size(), ordem.size());
+    EXPECT_GT(ordem.size(), 1000u);
+    for (size_t i = 0; i < ordem.size(); ++i) {
+        EXPECT_EQ(daMemoria[i].first, ordem[i]);
+        EXPECT_EQ(daMemoria[i].second, usos.at(ordem[i].toStdU16String()));
+    }
 }
 
 TEST_F(RtContexto, FieldFunctionsAndAllowedValues)

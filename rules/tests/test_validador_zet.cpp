@@ -619,6 +619,69 @@ TEST_F(ValidadorTeste, ChaveDosBytesDoArquivoComoDoTexto)
     EXPECT_EQ(repetidas, esperadas);
 }
 
+// A file validated in memory keeps its read keys by the places of their lines and reads an earlier
+// line again to confirm a repeated key; the same lines validated from a list keep the keys whole.
+// Both give the same critiques, line by line: keys that differ only in letter case or blanks,
+// every kind of line break, more keys than the first table holds, codes never used.
+TEST_F(ValidadorTeste, ChavesConfirmadasNoArquivoDaoAsCriticasDasChavesInteiras)
+{
+    std::mt19937_64 aleatorio(17);
+    const char *quebras[] = {"\r\n", "\n", "\r"};
+    const auto lista = [](const TValidadorZET &pValidador) {
+        QStringList l;
+        for (int i = 0; i < pValidador.Criticas()->Count(); ++i) {
+            const TCritica *c = pValidador.Criticas()->getItem(i);
+            l << QStringLiteral("%1 %2 %3: %4")
+                     .arg(static_cast<qint64>(c->NumLinhaArquivo()))
+                     .arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
+        }
+        return l;
+    };
+    for (int caso = 0; caso < 2; ++caso) {
+        QStringList linhas{abertura()};
+        const int qtd = caso == 0 ? 300 : 15000;
+        for (int i = 0; i < qtd; ++i) {
+            QString cod = QStringLiteral("%1%2").arg(aleatorio() % 2 ? QLatin1Char('p') : QLatin1Char('P'))
+                              .arg(aleatorio() % (caso == 0 ? 150 : 30000));
+            if (aleatorio() % 10 == 0)
+                cod = QLatin1Char(' ') + cod + QLatin1Char(' ');
+            if (aleatorio() % 20 == 0)
+                cod += QStringLiteral("ß");
+            linhas << participante(qPrintable(cod));
+        }
+        QByteArray conteudo;
+        for (const QString &l : linhas)
+            conteudo += text::toWin1252(l) + quebras[aleatorio() % 3];
+        const QString caminho = test::tempDir() + QStringLiteral("/confirmadas%1.txt").arg(caso);
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(conteudo);
+        }
+        // The keys of the file are kept by place, as the run's table shows at each line.
+        qint64 maxPorLugar = 0;
+        TValidadorZET doArquivo;
+        doArquivo.OnLeuRegistro = [&](TInterfaceRegistro *) {
+            const TChavesConfirmadas *c = registro("0150")->RefRegistroRunTime->ChavesConfirmadasLidas();
+            maxPorLugar = std::max<qint64>(maxPorLugar, c ? c->Count() : -1);
+        };
+        doArquivo.validarArquivo(&ctx, caminho, false);
+        EXPECT_TRUE(ctx.ValidacaoEmMemoria);
+        EXPECT_GT(maxPorLugar, caso == 0 ? 100 : 8192);
+        const QStringList criticasDoArquivo = lista(doArquivo);
+        EXPECT_GT(criticasDoArquivo.filter(s("(chave duplicada). Linha")).size(), qtd / 10);
+        TValidadorZET daLista;
+        qint64 maxInteiras = 0;
+        daLista.OnLeuRegistro = [&](TInterfaceRegistro *) {
+            const TTabelaVirtual *t = registro("0150")->RefRegistroRunTime->ListChavesLidas();
+            maxInteiras = std::max<qint64>(maxInteiras, t ? static_cast<qint64>(t->Count()) : -1);
+        };
+        daLista.validarArquivo(&ctx, linhas);
+        EXPECT_GT(maxInteiras, 100);
+        EXPECT_EQ(criticasDoArquivo.join(QLatin1Char('\n')), lista(daLista).join(QLatin1Char('\n'))) << caso;
+    }
+}
+
 TEST_F(ValidadorTeste, FormatoInvalidoEhCriticaEstruturalDoCampo)
 {
     valida({abertura(), linha({"H020", "01", "31022024", "100,0", "", "", "", "", "", "", "", ""})});
