@@ -3,6 +3,7 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
+#include "rules/modo_arredondamento.h"
 #include "rules/valor.h"
 #include "util/checksum.h"
 #include "util/text_routines.h"
@@ -22,8 +23,6 @@ QString convertErrorMessage(int position, const QString &text)
 {
     return QStringLiteral("Erro de conversão na posição %1 de \"%2\"").arg(position).arg(text);
 }
-
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 int code(QChar c) { return c.unicode() - u'0'; }
 
@@ -56,7 +55,7 @@ long double potenciaDeDez(int scale)
     }();
     if (scale > kMaiorPotenciaGuardada)
         return std::pow(10.0L, scale);
-    switch (std::fegetround()) {
+    switch (modoFenvAtual()) {
     case FE_TONEAREST: return tabela[0][scale];
     case FE_TOWARDZERO: return tabela[1][scale];
     case FE_UPWARD: return tabela[2][scale];
@@ -75,8 +74,15 @@ int dvModulo11(int sum)
 
 namespace {
 
+// The code of a character of a text, or of a Windows-1252 byte: a byte from 80 (hex) up decodes
+// to a character from 80 up too, so neither is a digit or a mark, and the text of the bytes is
+// read exactly as the bytes are.
+unsigned unidade(char16_t c) { return c; }
+unsigned unidade(char c) { return static_cast<unsigned char>(c); }
+
 // converteNumero for a mantissa of any size.
-long double converteNumeroLongo(const QString &text, int &position)
+template <typename C>
+long double converteNumeroLongo(const C *p, qsizetype n, int &position)
 {
     // The mantissa is gathered as an integer while it is exact, so the one division at the end
     // gives the correctly rounded value.
@@ -86,10 +92,10 @@ long double converteNumeroLongo(const QString &text, int &position)
     int scale = 0;
     bool afterMark = false;
     qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (isDigit(c)) {
-            const int d = code(c);
+    for (; i < n; ++i) {
+        const unsigned c = unidade(p[i]);
+        if (c >= u'0' && c <= u'9') {
+            const int d = static_cast<int>(c - u'0');
             // mantissa * 10 + d still fits in 64 bits (the same test as mantissa <= (~0 - d) / 10).
             constexpr unsigned long long kLimite = ~0ULL / 10;
             if (exact && (mantissa < kLimite || (mantissa == kLimite && d <= static_cast<int>(~0ULL % 10)))) {
@@ -102,22 +108,23 @@ long double converteNumeroLongo(const QString &text, int &position)
             }
             if (afterMark)
                 ++scale;
-        } else if (!afterMark && (c == QLatin1Char(',') || c == QLatin1Char('.'))) {
+        } else if (!afterMark && (c == u',' || c == u'.')) {
             afterMark = true;
         } else {
             break;
         }
     }
-    position = i == text.size() ? 0 : static_cast<int>(i + 1);
+    position = i == n ? 0 : static_cast<int>(i + 1);
     const long double m = exact ? static_cast<long double>(mantissa) : big;
     return scale == 0 ? m : m / potenciaDeDez(scale);
 }
 
-} // namespace
-
-long double converteNumero(const QString &text, int &position)
+// converteNumero of the n units at p; pQualquerModo tells that the value is an integer of at most
+// 19 digits, read exactly, so the same in every rounding mode.
+template <typename C>
+long double leNumero(const C *p, qsizetype n, int &position, bool &pQualquerModo)
 {
-    const qsizetype n = text.size();
+    pQualquerModo = false;
     if (n == 0) {
         position = 1;
         return 0;
@@ -125,25 +132,43 @@ long double converteNumero(const QString &text, int &position)
     // Up to 19 digits the mantissa is exact in 64 bits: read straight from the characters, the
     // whole part and then the decimals. A longer one is read again by the routine that goes on in
     // long double.
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     unsigned long long mantissa = 0;
     qsizetype i = 0;
-    for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+    for (unsigned d; i < n && (d = unidade(p[i]) - u'0') <= 9; ++i)
         mantissa = mantissa * 10 + d;
     qsizetype digits = i;
     int scale = 0;
-    if (i < n && (p[i] == u',' || p[i] == u'.')) {
+    if (i < n && (unidade(p[i]) == u',' || unidade(p[i]) == u'.')) {
         const qsizetype first = ++i;
-        for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+        for (unsigned d; i < n && (d = unidade(p[i]) - u'0') <= 9; ++i)
             mantissa = mantissa * 10 + d;
         scale = static_cast<int>(i - first);
         digits += i - first;
     }
     if (digits > 19)
-        return converteNumeroLongo(text, position);
+        return converteNumeroLongo(p, n, position);
     position = i == n ? 0 : static_cast<int>(i + 1);
     const long double m = static_cast<long double>(mantissa);
+    pQualquerModo = scale == 0;
     return scale == 0 ? m : m / potenciaDeDez(scale);
+}
+
+} // namespace
+
+long double converteNumero(const QString &text, int &position)
+{
+    bool qualquerModo = false;
+    return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, qualquerModo);
+}
+
+long double converteNumero(const QString &text, int &position, bool &pQualquerModo)
+{
+    return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, pQualquerModo);
+}
+
+long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo)
+{
+    return leNumero(pBytes.data(), pBytes.size(), position, pQualquerModo);
 }
 
 long double textoParaFloat(const QString &text)
