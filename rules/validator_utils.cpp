@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -40,28 +42,32 @@ int code(QChar c) { return c.unicode() - u'0'; }
 
 constexpr int kMaiorPotenciaGuardada = 27;
 
+using TabelaPotencias = std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4>;
+constexpr int kModosDaTabela[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+
+[[gnu::noinline]] TabelaPotencias montaTabelaPotencias()
+{
+    TabelaPotencias t{};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
+            t[m][k] = potenciaNoModo(kModosDaTabela[m], k);
+    return t;
+}
+
 // 10^scale as std::pow(10.0L, scale) gives it in the current rounding mode, bit for bit: in some
 // modes pow is not exact from 10^4 up, and the values read must stay those it gives. The powers a
-// number's decimals need are taken from a table made once for each mode.
-long double potenciaDeDez(int scale)
+// number's decimals need are taken from a table made once for each mode; the look-up is written
+// in place in the readers of numbers.
+[[gnu::always_inline]] inline long double potenciaDeDez(int scale)
 {
-    static const auto tabela = [] {
-        std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4> t{};
-        const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    static const TabelaPotencias tabela = montaTabelaPotencias();
+    if (scale <= kMaiorPotenciaGuardada) {
+        const int modo = modoFenvAtual();
         for (int m = 0; m < 4; ++m)
-            for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
-                t[m][k] = potenciaNoModo(modos[m], k);
-        return t;
-    }();
-    if (scale > kMaiorPotenciaGuardada)
-        return std::pow(10.0L, scale);
-    switch (modoFenvAtual()) {
-    case FE_TONEAREST: return tabela[0][scale];
-    case FE_TOWARDZERO: return tabela[1][scale];
-    case FE_UPWARD: return tabela[2][scale];
-    case FE_DOWNWARD: return tabela[3][scale];
-    default: return std::pow(10.0L, scale);
+            if (modo == kModosDaTabela[m])
+                return tabela[m][scale];
     }
+    return std::pow(10.0L, scale);
 }
 
 int dvModulo11(int sum)
@@ -166,9 +172,89 @@ long double converteNumero(const QString &text, int &position, bool &pQualquerMo
     return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, pQualquerModo);
 }
 
+namespace {
+
+// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+// two loads that overlap, never past the last byte.
+std::uint64_t palavraDosBytes(const char *p, qsizetype n)
+{
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (std::uint64_t(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        std::uint16_t a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (std::uint64_t(b) << (8 * (n - 2)));
+    }
+    return static_cast<unsigned char>(p[0]);
+}
+
+constexpr std::uint64_t kCadaByte = 0x0101010101010101ULL;
+
+// The index of the first byte of w that is no digit ('0' to '9'), 8 when all are. A byte from 3A
+// (hex) up gets its top bit from the addition, one below 30 or from B0 up from the subtraction;
+// what either carries goes only to the bytes after it, which do not count.
+int primeiroNaoDigito(std::uint64_t w)
+{
+    const std::uint64_t naoDigitos = ((w + 0x46 * kCadaByte) | (w - 0x30 * kCadaByte)) & (0x80 * kCadaByte);
+    return naoDigitos == 0 ? 8 : std::countr_zero(naoDigitos) / 8;
+}
+
+// The number written by the first k (0 to 8) bytes of w, all digits, the first the most
+// significant: the digits are moved to the top of the word (zeros in front) and combined in
+// pairs, fours and eights by three multiplications.
+std::uint64_t valorDosDigitos(std::uint64_t w, int k)
+{
+    if (k == 0)
+        return 0;
+    std::uint64_t x = (w - 0x30 * kCadaByte) << (8 * (8 - k));
+    x = x * 10 + (x >> 8);
+    constexpr std::uint64_t kPares = 0x000000FF000000FFULL;
+    return (((x & kPares) * (100 + (1000000ULL << 32))) + (((x >> 16) & kPares) * (1 + (10000ULL << 32)))) >> 32;
+}
+
+// leNumero of 1 to 8 bytes, read as one word: the digits in front, then, after a mark, the rest
+// closed up over the mark and read as more digits.
+long double numeroCurto(const char *p, qsizetype n, int &position, bool &pQualquerModo)
+{
+    const std::uint64_t v = palavraDosBytes(p, n);
+    const int k = primeiroNaoDigito(v); // the bytes past n are zero, so k <= n
+    int lidos = k;                      // digits read
+    int scale = 0;
+    qsizetype i = k;                    // the byte the reading stopped at
+    if (k < n) {
+        const unsigned c = static_cast<unsigned>(v >> (8 * k)) & 0xFF;
+        if (c == u',' || c == u'.') {
+            const std::uint64_t frente = (std::uint64_t(1) << (8 * k)) - 1;
+            const std::uint64_t semMarca = (v & frente) | ((v >> 8) & ~frente);
+            lidos = primeiroNaoDigito(semMarca); // again at most n - 1: the top byte is zero
+            scale = lidos - k;
+            i = lidos + 1;
+            position = i == n ? 0 : static_cast<int>(i + 1);
+            pQualquerModo = scale == 0;
+            const long double m = static_cast<long double>(valorDosDigitos(semMarca, lidos));
+            return scale == 0 ? m : m / potenciaDeDez(scale);
+        }
+    }
+    position = i == n ? 0 : static_cast<int>(i + 1);
+    pQualquerModo = true;
+    return static_cast<long double>(valorDosDigitos(v, lidos));
+}
+
+} // namespace
+
 long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo)
 {
-    return leNumero(pBytes.data(), pBytes.size(), position, pQualquerModo);
+    const qsizetype n = pBytes.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n > 0 && n <= 8)
+            return numeroCurto(pBytes.data(), n, position, pQualquerModo);
+    }
+    return leNumero(pBytes.data(), n, position, pQualquerModo);
 }
 
 long double textoParaFloat(const QString &text)

@@ -250,16 +250,34 @@ QByteArray bytesSorteados(std::mt19937 &gerador)
 
 } // namespace
 
-// Reading the bytes gives the position and the bits that reading their text gives, in every
-// rounding mode; a value said to be the same in every mode is.
+// Reading the bytes gives the position and the bits that reading their text gives, and that the
+// digit-by-digit reading gives, in every rounding mode; a value said to be the same in every mode
+// is.
 TEST(ValidatorUtils, NumberOfTheBytesIsTheNumberOfTheirText)
 {
     const int antes = std::fegetround();
     std::mt19937 gerador(16122026);
     const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    // Up to 8 bytes are read as one word: every place of the mark and of a byte that is no digit
+    // in texts of 1 to 9 bytes, besides the random ones.
     std::vector<QByteArray> casos = {"", "0", "7", ",", ".", "1,", ",5", "1.5", "0,0001", "12345,67", "1,2,3",
+                                     "99999999", "9999999,9", ",9999999", "00000000", "12345678", "1234567,",
+                                     "/", ":", "1/", "1:", "12,3:", "\x90\x30", "0\xff", "0\xb9", "0\xba", QByteArray("5\0" "1", 3), QByteArray("\0", 1),
                                      "\x80", "1\xa0", "\xb2", "9999999999999999999", "99999999999999999999",
                                      "18446744073709551615", "18446744073709551616", "1844674407370955161,5"};
+    for (int n = 1; n <= 9; ++n)
+        for (int marca = -1; marca < n; ++marca)
+            for (int outro = -1; outro < n; ++outro)
+                for (const char c : {'x', '/', ':', ',', '\x80', '\xc9'}) {
+                    QByteArray b(n, '0');
+                    for (int j = 0; j < n; ++j)
+                        b[j] = char('1' + (j * 7 + n) % 9);
+                    if (marca >= 0)
+                        b[marca] = marca % 2 ? '.' : ',';
+                    if (outro >= 0)
+                        b[outro] = c;
+                    casos.push_back(b);
+                }
     for (int k = 0; k < 40000; ++k)
         casos.push_back(bytesSorteados(gerador));
     for (const QByteArray &b : casos) {
@@ -273,15 +291,18 @@ TEST(ValidatorUtils, NumberOfTheBytesIsTheNumberOfTheirText)
             const long double lido = converteNumeroDosBytes(b, posicao, qualquerModo);
             const long double esperado = converteNumero(texto, posicaoTexto, qualquerModoTexto);
             const long double doisArgs = converteNumero(texto, posicaoDoisArgs);
+            int posicaoSimples = -4;
+            const long double simples = numeroDigitoADigito(texto, posicaoSimples);
             std::fesetround(antes);
             SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(modos[m]));
             ASSERT_EQ(posicao, posicaoTexto);
             ASSERT_EQ(posicao, posicaoDoisArgs);
             ASSERT_EQ(qualquerModo, qualquerModoTexto);
-            if (posicao == 0) {
-                ASSERT_EQ(lido, esperado);
-                ASSERT_EQ(lido, doisArgs);
-            }
+            // What was read up to a character that is no digit too (tentaTextoParaFloat gives it).
+            ASSERT_EQ(lido, esperado);
+            ASSERT_EQ(lido, doisArgs);
+            ASSERT_EQ(posicao, posicaoSimples);
+            ASSERT_EQ(lido, simples);
             if (m == 0) {
                 primeiro = lido;
                 primeiroQualquerModo = qualquerModo;
