@@ -29,8 +29,8 @@ public:
         if (this != &o) {
             if (o.m_casas >= 0)
                 soltaTextoPartilhado();
-            else
-                m_texto = o.m_texto;
+            else if (m_texto.constData() != o.m_texto.constData() || m_texto.size() != o.m_texto.size())
+                m_texto = o.m_texto; // not when it is that very text already (a node's answer again)
             m_numero = o.m_numero;
             m_casas = o.m_casas;
             m_largura = o.m_largura;
