@@ -35,10 +35,8 @@ void defineLogico(TValor &value, bool v)
     static const QString falso = QStringLiteral("F");
     const QString &texto = v ? verdade : falso;
     value.Tipo = QLatin1Char('C');
-    // A node mostly gives the same answer line after line: the assignment is left out when the
-    // value already holds that very text.
-    if (value.ValueS.numeroPorEscrever() || value.ValueS.texto().constData() != texto.constData() ||
-        value.ValueS.texto().size() != texto.size())
+    // A node mostly gives the same answer line after line.
+    if (!value.ValueS.ehOTexto(texto))
         value.ValueS = texto;
     value.ValueN = 0;
 }

@@ -196,8 +196,8 @@ std::uint64_t palavraDosBytes(const char *p, qsizetype n)
 constexpr std::uint64_t kCadaByte = 0x0101010101010101ULL;
 
 // The index of the first byte of w that is no digit ('0' to '9'), 8 when all are. A byte from 3A
-// (hex) up gets its top bit from the addition, one below 30 or from B0 up from the subtraction;
-// what either carries goes only to the bytes after it, which do not count.
+// to B9 (hex) gets its top bit from the addition, one below 30 or from B0 up from the
+// subtraction; what either carries goes only to the bytes after it, which do not count.
 int primeiroNaoDigito(std::uint64_t w)
 {
     const std::uint64_t naoDigitos = ((w + 0x46 * kCadaByte) | (w - 0x30 * kCadaByte)) & (0x80 * kCadaByte);

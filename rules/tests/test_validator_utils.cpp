@@ -539,6 +539,48 @@ TEST(ValidatorUtils, NodeNumberTextIsTheRoutinesAndLeavesHeldTextsAlone)
     EXPECT_EQ(v.texto().constData(), lugar);
 }
 
+// A value is "that very text" only for the same characters of the same storage (or the same
+// static text); a copy of a value takes the other's text whether or not it held it already.
+TEST(ValidatorUtils, NodeTextIsThatVeryTextOnlyInTheSameStorage)
+{
+    static const QString estatico = QStringLiteral("T");
+    const QString texto = s("12,50");
+    const QString partilhado = texto;
+    const QString igualNoutroLugar = QString(texto.constData(), texto.size());
+    TTextoValor v;
+    EXPECT_TRUE(v.ehOTexto(QString()));
+    v = texto;
+    struct Caso { const QString &outro; bool mesmo; };
+    const Caso casos[] = {{texto, true}, {partilhado, true}, {igualNoutroLugar, false}, {estatico, false},
+                          {QString(), false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.outro.toStdString());
+        EXPECT_EQ(v.ehOTexto(c.outro), c.mesmo);
+    }
+    v = estatico;
+    EXPECT_TRUE(v.ehOTexto(estatico));
+    EXPECT_FALSE(v.ehOTexto(s("T")));
+    v.defineNumero(12.5L, 2);
+    EXPECT_FALSE(v.ehOTexto(texto));
+    EXPECT_EQ(v.texto(), texto); // written now, into a storage of its own
+    EXPECT_FALSE(v.ehOTexto(texto));
+
+    // Copies: over the same text, over another one and over a number not yet written.
+    TTextoValor a = texto, b = texto;
+    b = a;
+    EXPECT_TRUE(b.ehOTexto(texto));
+    TTextoValor c = igualNoutroLugar;
+    c = a;
+    EXPECT_TRUE(c.ehOTexto(texto));
+    EXPECT_EQ(c.texto(), texto);
+    TTextoValor d;
+    d.defineNumero(7, 2);
+    d = a;
+    EXPECT_TRUE(d.ehOTexto(texto));
+    EXPECT_EQ(d.texto(), texto);
+    EXPECT_EQ(igualNoutroLugar, texto);
+}
+
 TEST(ValidatorUtils, PositionOfAText)
 {
     const QString list = s("|01|02|03|");
