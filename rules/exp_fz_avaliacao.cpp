@@ -33,8 +33,11 @@ void defineLogico(TValor &value, bool v)
     // Texts of their own once: assigning them then copies no characters and counts no references.
     static const QString verdade = QStringLiteral("T");
     static const QString falso = QStringLiteral("F");
+    const QString &texto = v ? verdade : falso;
     value.Tipo = QLatin1Char('C');
-    value.ValueS = v ? verdade : falso;
+    // A node mostly gives the same answer line after line.
+    if (!value.ValueS.ehOTexto(texto))
+        value.ValueS = texto;
     value.ValueN = 0;
 }
 
@@ -114,15 +117,15 @@ TServicosValidador *TExpFz::obtemValidador() const
 void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value) const
 {
     const TCampoZET *campo = fOwner->getCampo(pIndiceCampo);
-    const TrtCampo &rt = gemeo(*campo);
-    const QString &texto = rt.Valor();
+    const TrtCampo &rt = campo->RefCampoRunTime ? *campo->RefCampoRunTime : gemeo(*campo);
     value.Tipo = campo->Tipo;
     if (campo->Tipo == QLatin1Char('C')) {
         value.ValueN = 0;
-        value.ValueS = texto;
-    } else if (!texto.isEmpty()) {
+        value.ValueS = rt.Valor();
+    } else if (!rt.IsNull()) {
+        // The number first: a field still holding the bytes it was read from is read from them.
         value.ValueN = rt.NumeroDoValor();
-        value.ValueS = texto;
+        value.ValueS = rt.Valor();
     } else {
         value.ValueN = 0;
         value.ValueS.clear();

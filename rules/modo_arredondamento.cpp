@@ -22,7 +22,7 @@ int paraFenv(TModoArredondamento pModo)
 
 TModoArredondamento modoArredondamentoAtual()
 {
-    switch (std::fegetround()) {
+    switch (modoFenvAtual()) {
     case FE_TOWARDZERO: return TModoArredondamento::maParaZero;
     case FE_UPWARD: return TModoArredondamento::maParaCima;
     case FE_DOWNWARD: return TModoArredondamento::maParaBaixo;
@@ -30,7 +30,7 @@ TModoArredondamento modoArredondamentoAtual()
     }
 }
 
-TEscopoArredondamento::TEscopoArredondamento(TModoArredondamento pModo) : m_anterior(std::fegetround())
+TEscopoArredondamento::TEscopoArredondamento(TModoArredondamento pModo) : m_anterior(modoFenvAtual())
 {
     std::fesetround(paraFenv(pModo));
 }
@@ -56,7 +56,7 @@ long double arredondaParaPar(long double valor, int casas)
 
 long double arredondaCasasModoAtual(long double valor, int casas)
 {
-    if (std::fegetround() != FE_TOWARDZERO)
+    if (modoFenvAtual() != FE_TOWARDZERO)
         return arredondaParaPar(valor, casas);
     if (!std::isfinite(valor))
         return valor;

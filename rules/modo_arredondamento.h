@@ -1,6 +1,23 @@
 #pragma once
 
+#include <cfenv>
+
 namespace tavir {
+
+//! What std::fegetround() answers (FE_TONEAREST, FE_TOWARDZERO...), without the call where the
+//! answer is one instruction: on x86 the C library reads the rounding bits of the x87 control
+//! word, and so does this, in place. The rules ask for the mode on every number they read.
+inline int modoFenvAtual() noexcept
+{
+#if defined(__GNUC__) && defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__))
+    unsigned short controle;
+    // Kept in its place among the calls that may set the mode.
+    __asm__ volatile("fnstcw %0" : "=m"(controle) : : "memory");
+    return controle & 0xc00;
+#else
+    return std::fegetround();
+#endif
+}
 
 //! The floating-point rounding modes the rules run under.
 enum class TModoArredondamento { maParaMaisProximo, maParaZero, maParaCima, maParaBaixo };

@@ -361,10 +361,19 @@ void TrtCampo::setValor(const QString &Value)
 
 long double TrtCampo::NumeroDoValor() const
 {
-    const int modo = std::fegetround();
+    if (m_modoNumeroDoValor == kNumeroEmTodoModo)
+        return m_numeroDoValor;
+    const int modo = modoFenvAtual();
     if (m_modoNumeroDoValor != modo) {
-        m_numeroDoValor = textoParaFloat(Valor()); // a text that is no number raises every time
-        m_modoNumeroDoValor = modo;
+        // Bytes read from a file block are read as they are: their text is the same characters.
+        int posicao = 0;
+        bool qualquerModo = false;
+        const long double n = m_temBytes ? converteNumeroDosBytes(BytesDoValor(), posicao, qualquerModo)
+                                         : converteNumero(m_valorInt, posicao, qualquerModo);
+        if (posicao != 0)
+            return textoParaFloat(Valor()); // raises, naming the text; it does so every time
+        m_numeroDoValor = n;
+        m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
     }
     return m_numeroDoValor;
 }
@@ -837,7 +846,7 @@ bool decimalComoEscrito(const char16_t *p, qsizetype n, int pDecimais)
         if (i > inteiros && p[i] != u'0')
             fracaoZero = false;
     }
-    return fracaoZero || std::fegetround() == FE_TONEAREST;
+    return fracaoZero || modoFenvAtual() == FE_TONEAREST;
 }
 
 } // namespace

@@ -147,8 +147,12 @@ public:
     //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
     //! read the same field many times).
     long double NumeroDoValor() const;
-    //! NumeroDoValor() has already read this text in rounding mode pModo (std::fegetround()).
-    bool NumeroLidoNoModo(int pModo) const { return m_modoNumeroDoValor == pModo; }
+    //! NumeroDoValor() has already read this text in rounding mode pModo (std::fegetround()), or
+    //! read a number that is the same in every mode.
+    bool NumeroLidoNoModo(int pModo) const
+    {
+        return m_modoNumeroDoValor == pModo || m_modoNumeroDoValor == kNumeroEmTodoModo;
+    }
     //! Stores a value (null when empty).
     void setValor(const QString &Value);
     //! The value in its record-line form.
@@ -258,6 +262,7 @@ private:
     mutable long double m_numeroDoValor = 0;
     mutable int m_modoNumeroDoValor = kSemNumeroDoValor; // the rounding mode m_numeroDoValor was read in
     static constexpr int kSemNumeroDoValor = -1;
+    static constexpr int kNumeroEmTodoModo = -2; // an integer read exactly: no mode changes it
     long double m_valorAcumulado = 0;
     bool m_temSoma = false;
     TTabelaReferencia *m_tabRef = nullptr;

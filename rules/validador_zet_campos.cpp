@@ -822,7 +822,7 @@ bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
             continue;
         // A text already read as a number is one; otherwise it is read now, as the nodes would.
         if (pModo == kModoNaoLido)
-            pModo = std::fegetround();
+            pModo = modoFenvAtual();
         if (!rt->NumeroLidoNoModo(pModo)) {
             try {
                 rt->NumeroDoValor();

@@ -3,14 +3,17 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
+#include "rules/modo_arredondamento.h"
 #include "rules/valor.h"
 #include "util/checksum.h"
 #include "util/text_routines.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -22,8 +25,6 @@ QString convertErrorMessage(int position, const QString &text)
 {
     return QStringLiteral("Erro de conversão na posição %1 de \"%2\"").arg(position).arg(text);
 }
-
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 int code(QChar c) { return c.unicode() - u'0'; }
 
@@ -41,28 +42,32 @@ int code(QChar c) { return c.unicode() - u'0'; }
 
 constexpr int kMaiorPotenciaGuardada = 27;
 
+using TabelaPotencias = std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4>;
+constexpr int kModosDaTabela[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+
+[[gnu::noinline]] TabelaPotencias montaTabelaPotencias()
+{
+    TabelaPotencias t{};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
+            t[m][k] = potenciaNoModo(kModosDaTabela[m], k);
+    return t;
+}
+
 // 10^scale as std::pow(10.0L, scale) gives it in the current rounding mode, bit for bit: in some
 // modes pow is not exact from 10^4 up, and the values read must stay those it gives. The powers a
-// number's decimals need are taken from a table made once for each mode.
-long double potenciaDeDez(int scale)
+// number's decimals need are taken from a table made once for each mode; the look-up is written
+// in place in the readers of numbers.
+[[gnu::always_inline]] inline long double potenciaDeDez(int scale)
 {
-    static const auto tabela = [] {
-        std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4> t{};
-        const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    static const TabelaPotencias tabela = montaTabelaPotencias();
+    if (scale <= kMaiorPotenciaGuardada) {
+        const int modo = modoFenvAtual();
         for (int m = 0; m < 4; ++m)
-            for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
-                t[m][k] = potenciaNoModo(modos[m], k);
-        return t;
-    }();
-    if (scale > kMaiorPotenciaGuardada)
-        return std::pow(10.0L, scale);
-    switch (std::fegetround()) {
-    case FE_TONEAREST: return tabela[0][scale];
-    case FE_TOWARDZERO: return tabela[1][scale];
-    case FE_UPWARD: return tabela[2][scale];
-    case FE_DOWNWARD: return tabela[3][scale];
-    default: return std::pow(10.0L, scale);
+            if (modo == kModosDaTabela[m])
+                return tabela[m][scale];
     }
+    return std::pow(10.0L, scale);
 }
 
 int dvModulo11(int sum)
@@ -75,8 +80,15 @@ int dvModulo11(int sum)
 
 namespace {
 
+// The code of a character of a text, or of a Windows-1252 byte: a byte from 80 (hex) up decodes
+// to a character from 80 up too, so neither is a digit or a mark, and the text of the bytes is
+// read exactly as the bytes are.
+unsigned unidade(char16_t c) { return c; }
+unsigned unidade(char c) { return static_cast<unsigned char>(c); }
+
 // converteNumero for a mantissa of any size.
-long double converteNumeroLongo(const QString &text, int &position)
+template <typename C>
+long double converteNumeroLongo(const C *p, qsizetype n, int &position)
 {
     // The mantissa is gathered as an integer while it is exact, so the one division at the end
     // gives the correctly rounded value.
@@ -86,10 +98,10 @@ long double converteNumeroLongo(const QString &text, int &position)
     int scale = 0;
     bool afterMark = false;
     qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (isDigit(c)) {
-            const int d = code(c);
+    for (; i < n; ++i) {
+        const unsigned c = unidade(p[i]);
+        if (c >= u'0' && c <= u'9') {
+            const int d = static_cast<int>(c - u'0');
             // mantissa * 10 + d still fits in 64 bits (the same test as mantissa <= (~0 - d) / 10).
             constexpr unsigned long long kLimite = ~0ULL / 10;
             if (exact && (mantissa < kLimite || (mantissa == kLimite && d <= static_cast<int>(~0ULL % 10)))) {
@@ -102,22 +114,23 @@ long double converteNumeroLongo(const QString &text, int &position)
             }
             if (afterMark)
                 ++scale;
-        } else if (!afterMark && (c == QLatin1Char(',') || c == QLatin1Char('.'))) {
+        } else if (!afterMark && (c == u',' || c == u'.')) {
             afterMark = true;
         } else {
             break;
         }
     }
-    position = i == text.size() ? 0 : static_cast<int>(i + 1);
+    position = i == n ? 0 : static_cast<int>(i + 1);
     const long double m = exact ? static_cast<long double>(mantissa) : big;
     return scale == 0 ? m : m / potenciaDeDez(scale);
 }
 
-} // namespace
-
-long double converteNumero(const QString &text, int &position)
+// converteNumero of the n units at p; pQualquerModo tells that the value is an integer of at most
+// 19 digits, read exactly, so the same in every rounding mode.
+template <typename C>
+long double leNumero(const C *p, qsizetype n, int &position, bool &pQualquerModo)
 {
-    const qsizetype n = text.size();
+    pQualquerModo = false;
     if (n == 0) {
         position = 1;
         return 0;
@@ -125,25 +138,123 @@ long double converteNumero(const QString &text, int &position)
     // Up to 19 digits the mantissa is exact in 64 bits: read straight from the characters, the
     // whole part and then the decimals. A longer one is read again by the routine that goes on in
     // long double.
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     unsigned long long mantissa = 0;
     qsizetype i = 0;
-    for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+    for (unsigned d; i < n && (d = unidade(p[i]) - u'0') <= 9; ++i)
         mantissa = mantissa * 10 + d;
     qsizetype digits = i;
     int scale = 0;
-    if (i < n && (p[i] == u',' || p[i] == u'.')) {
+    if (i < n && (unidade(p[i]) == u',' || unidade(p[i]) == u'.')) {
         const qsizetype first = ++i;
-        for (unsigned d; i < n && (d = static_cast<unsigned>(p[i]) - u'0') <= 9; ++i)
+        for (unsigned d; i < n && (d = unidade(p[i]) - u'0') <= 9; ++i)
             mantissa = mantissa * 10 + d;
         scale = static_cast<int>(i - first);
         digits += i - first;
     }
     if (digits > 19)
-        return converteNumeroLongo(text, position);
+        return converteNumeroLongo(p, n, position);
     position = i == n ? 0 : static_cast<int>(i + 1);
     const long double m = static_cast<long double>(mantissa);
+    pQualquerModo = scale == 0;
     return scale == 0 ? m : m / potenciaDeDez(scale);
+}
+
+} // namespace
+
+long double converteNumero(const QString &text, int &position)
+{
+    bool qualquerModo = false;
+    return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, qualquerModo);
+}
+
+long double converteNumero(const QString &text, int &position, bool &pQualquerModo)
+{
+    return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, pQualquerModo);
+}
+
+namespace {
+
+// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+// two loads that overlap, never past the last byte.
+std::uint64_t palavraDosBytes(const char *p, qsizetype n)
+{
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (std::uint64_t(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        std::uint16_t a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (std::uint64_t(b) << (8 * (n - 2)));
+    }
+    return static_cast<unsigned char>(p[0]);
+}
+
+constexpr std::uint64_t kCadaByte = 0x0101010101010101ULL;
+
+// The index of the first byte of w that is no digit ('0' to '9'), 8 when all are. A byte from 3A
+// to B9 (hex) gets its top bit from the addition, one below 30 or from B0 up from the
+// subtraction; what either carries goes only to the bytes after it, which do not count.
+int primeiroNaoDigito(std::uint64_t w)
+{
+    const std::uint64_t naoDigitos = ((w + 0x46 * kCadaByte) | (w - 0x30 * kCadaByte)) & (0x80 * kCadaByte);
+    return naoDigitos == 0 ? 8 : std::countr_zero(naoDigitos) / 8;
+}
+
+// The number written by the first k (0 to 8) bytes of w, all digits, the first the most
+// significant: the digits are moved to the top of the word (zeros in front) and combined in
+// pairs, fours and eights by three multiplications.
+std::uint64_t valorDosDigitos(std::uint64_t w, int k)
+{
+    if (k == 0)
+        return 0;
+    std::uint64_t x = (w - 0x30 * kCadaByte) << (8 * (8 - k));
+    x = x * 10 + (x >> 8);
+    constexpr std::uint64_t kPares = 0x000000FF000000FFULL;
+    return (((x & kPares) * (100 + (1000000ULL << 32))) + (((x >> 16) & kPares) * (1 + (10000ULL << 32)))) >> 32;
+}
+
+// leNumero of 1 to 8 bytes, read as one word: the digits in front, then, after a mark, the rest
+// closed up over the mark and read as more digits.
+long double numeroCurto(const char *p, qsizetype n, int &position, bool &pQualquerModo)
+{
+    const std::uint64_t v = palavraDosBytes(p, n);
+    const int k = primeiroNaoDigito(v); // the bytes past n are zero, so k <= n
+    int lidos = k;                      // digits read
+    int scale = 0;
+    qsizetype i = k;                    // the byte the reading stopped at
+    if (k < n) {
+        const unsigned c = static_cast<unsigned>(v >> (8 * k)) & 0xFF;
+        if (c == u',' || c == u'.') {
+            const std::uint64_t frente = (std::uint64_t(1) << (8 * k)) - 1;
+            const std::uint64_t semMarca = (v & frente) | ((v >> 8) & ~frente);
+            lidos = primeiroNaoDigito(semMarca); // again at most n - 1: the top byte is zero
+            scale = lidos - k;
+            i = lidos + 1;
+            position = i == n ? 0 : static_cast<int>(i + 1);
+            pQualquerModo = scale == 0;
+            const long double m = static_cast<long double>(valorDosDigitos(semMarca, lidos));
+            return scale == 0 ? m : m / potenciaDeDez(scale);
+        }
+    }
+    position = i == n ? 0 : static_cast<int>(i + 1);
+    pQualquerModo = true;
+    return static_cast<long double>(valorDosDigitos(v, lidos));
+}
+
+} // namespace
+
+long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo)
+{
+    const qsizetype n = pBytes.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n > 0 && n <= 8)
+            return numeroCurto(pBytes.data(), n, position, pQualquerModo);
+    }
+    return leNumero(pBytes.data(), n, position, pQualquerModo);
 }
 
 long double textoParaFloat(const QString &text)

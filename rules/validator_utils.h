@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDomNode>
 #include <QString>
 
@@ -15,6 +16,11 @@ namespace tavir {
 //! Digits, optionally one "," or "." and more digits. `position` is 0 when the whole text was
 //! read, else the 1-based position of the first character not accepted (1 for the empty text).
 long double converteNumero(const QString &text, int &position);
+//! converteNumero; pQualquerModo tells that the value is the same in every rounding mode (an
+//! integer read exactly).
+long double converteNumero(const QString &text, int &position, bool &pQualquerModo);
+//! converteNumero of the text that these Windows-1252 bytes decode to, read from the bytes.
+long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo);
 //! converteNumero, raising EConvertError "Erro de conversão na posição p de "text"".
 long double textoParaFloat(const QString &text);
 long double textoParaFloatDef(const QString &text, long double def);

@@ -29,7 +29,7 @@ public:
         if (this != &o) {
             if (o.m_casas >= 0)
                 soltaTextoPartilhado();
-            else
+            else if (!mesmoTexto(m_texto, o.m_texto))
                 m_texto = o.m_texto;
             m_numero = o.m_numero;
             m_casas = o.m_casas;
@@ -78,6 +78,9 @@ public:
     }
     operator const QString &() const { return texto(); }
 
+    //! The text is pTexto itself, the same characters of the same storage (not a number to be
+    //! written): assigning pTexto would change nothing.
+    bool ehOTexto(const QString &pTexto) const { return m_casas < 0 && mesmoTexto(m_texto, pTexto); }
     //! A number's text is never empty, so asking needs no text.
     bool isEmpty() const { return m_casas < 0 && m_texto.isEmpty(); }
     //! A number whose text is not written yet (and is not blank).
@@ -115,6 +118,14 @@ public:
     friend bool operator!=(const TTextoValor &a, QLatin1String b) { return a.texto() != b; }
 
 private:
+    //! a and b hold the same characters of the same storage (or of the same static text), so that
+    //! assigning one to the other changes nothing: the answer a node gives again, line after line.
+    static bool mesmoTexto(const QString &a, const QString &b)
+    {
+        const QString::DataPointer &x = a.data_ptr();
+        const QString::DataPointer &y = b.data_ptr();
+        return x.data() == y.data() && x.size == y.size && (x.isSharedWith(y) || (!x.isMutable() && !y.isMutable()));
+    }
     void escreveNumero() const;
     //! A text shared with a field or a reader is let go (holding it would keep the field's storage
     //! from being reused); a storage this value alone holds stays, for the number's text.

@@ -18,6 +18,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cfenv>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -234,6 +235,112 @@ TEST_F(RtContexto, TextHeldElsewhereAndTheNumberOfTheText)
     EXPECT_THROW(f.NumeroDoValor(), EConvertError);
     f.setValor(s("3"));
     EXPECT_EQ(f.NumeroDoValor(), 3);
+}
+
+// The number of a field read from its bytes is textoParaFloat of its text, bit for bit, and a
+// text that is no number raises the same error: for random bytes, given as a copy or left in the
+// reader's block, decoded or not yet, read in every rounding mode (set by a scope or straight by
+// the C library) and read again after the mode changed.
+TEST_F(RtContexto, NumberOfTheBytesIsTheNumberOfTheText)
+{
+    TrtCampo &f = rt("C100", "VL_DOC");
+    const int antes = std::fegetround();
+    const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    std::mt19937 gerador(1612);
+    std::uniform_int_distribution<int> tamanho(0, 24);
+    std::uniform_int_distribution<int> sorteio(0, 99);
+    std::uniform_int_distribution<int> digito(0, 9);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> modo(0, 3);
+    auto esperado = [](const QString &texto, int pModo, long double &pNumero, QString &pErro) {
+        std::fesetround(pModo);
+        try {
+            pNumero = textoParaFloat(texto);
+        } catch (const EConvertError &e) {
+            pErro = e.message();
+        }
+    };
+    for (int k = 0; k < 20000; ++k) {
+        QByteArray b;
+        const int n = tamanho(gerador);
+        for (int j = 0; j < n; ++j) {
+            const int x = sorteio(gerador);
+            b += x < 85 ? char('0' + digito(gerador)) : x < 95 ? (x < 90 ? ',' : '.') : char(byte(gerador));
+        }
+        const QByteArray linha = '|' + b + '|';
+        const QString texto = text::fromWin1252(b);
+        if (k % 2 == 0)
+            f.setFieldBufferValue(linha.constData() + 1, b.size());
+        else
+            f.setFieldBufferView(linha.constData() + 1, b.size());
+        if (k % 3 == 0) {
+            ASSERT_EQ(f.Valor(), texto);
+        }
+        // Two readings in a row in each mode, the modes in random order.
+        for (int r = 0; r < 6; ++r) {
+            const int m = modos[modo(gerador)];
+            long double numero = 0;
+            QString erro;
+            esperado(texto, m, numero, erro);
+            long double lido = 0;
+            QString erroLido;
+            if (r % 2 == 0) {
+                std::fesetround(m);
+                for (int vez = 0; vez < 2; ++vez) {
+                    try {
+                        lido = f.NumeroDoValor();
+                    } catch (const EConvertError &e) {
+                        erroLido = e.message();
+                    }
+                }
+                std::fesetround(antes);
+            } else {
+                const TModoArredondamento nosso = m == FE_TOWARDZERO ? TModoArredondamento::maParaZero
+                                                  : m == FE_UPWARD   ? TModoArredondamento::maParaCima
+                                                  : m == FE_DOWNWARD ? TModoArredondamento::maParaBaixo
+                                                                     : TModoArredondamento::maParaMaisProximo;
+                TEscopoArredondamento escopo(nosso);
+                for (int vez = 0; vez < 2; ++vez) {
+                    try {
+                        lido = f.NumeroDoValor();
+                    } catch (const EConvertError &e) {
+                        erroLido = e.message();
+                    }
+                }
+            }
+            std::fesetround(antes);
+            SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(m));
+            ASSERT_EQ(erroLido, erro);
+            if (erro.isEmpty()) {
+                ASSERT_EQ(lido, numero);
+                ASSERT_TRUE(f.NumeroLidoNoModo(m));
+            } else {
+                ASSERT_FALSE(f.NumeroLidoNoModo(m));
+            }
+        }
+        f.guardaBytes();
+        ASSERT_EQ(f.Valor(), texto);
+    }
+    // A text given as text, read again after each change of mode.
+    for (const char *t : {"0,0001", "1,1", "123456,78", "7", "99999999999999999999", "1,,"}) {
+        f.setValor(s(t));
+        for (const int m : {FE_TONEAREST, FE_UPWARD, FE_TOWARDZERO, FE_DOWNWARD, FE_TONEAREST, FE_DOWNWARD}) {
+            long double numero = 0;
+            QString erro, erroLido;
+            esperado(s(t), m, numero, erro);
+            long double lido = 0;
+            try {
+                lido = f.NumeroDoValor();
+            } catch (const EConvertError &e) {
+                erroLido = e.message();
+            }
+            std::fesetround(antes);
+            SCOPED_TRACE(std::string(t) + " modo " + std::to_string(m));
+            EXPECT_EQ(erroLido, erro);
+            EXPECT_EQ(lido, numero);
+        }
+    }
+    EXPECT_EQ(std::fegetround(), antes);
 }
 
 TEST_F(RtContexto, RunningSums)

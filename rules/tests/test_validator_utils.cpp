@@ -1,6 +1,8 @@
 #include "rules/validator_utils.h"
 
 #include "platform/errors/errors.h"
+#include "platform/text/win1252.h"
+#include "rules/modo_arredondamento.h"
 #include "rules/pilha_zet.h"
 #include "rules/valor.h"
 
@@ -177,6 +179,143 @@ TEST(ValidatorUtils, NumberReadingGivesWhatTheDigitByDigitReadingGives)
             SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(modo));
             ASSERT_EQ(posicao, posicaoEsperada);
             ASSERT_EQ(lido, esperado);
+        }
+    }
+    EXPECT_EQ(std::fegetround(), antes);
+}
+
+// The mode read in place is what the C library answers, whoever set it: the C library itself,
+// a rounding scope, a scope inside another, or a scope left by an exception.
+TEST(ValidatorUtils, RoundingModeReadInPlaceIsTheLibrarysAnswer)
+{
+    const int antes = std::fegetround();
+    const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    const TModoArredondamento nossos[] = {TModoArredondamento::maParaMaisProximo, TModoArredondamento::maParaZero,
+                                          TModoArredondamento::maParaCima, TModoArredondamento::maParaBaixo};
+    for (int m = 0; m < 4; ++m) {
+        std::fesetround(modos[m]);
+        EXPECT_EQ(modoFenvAtual(), std::fegetround());
+        EXPECT_EQ(modoFenvAtual(), modos[m]);
+        EXPECT_EQ(modoArredondamentoAtual(), nossos[m]);
+        for (int n = 0; n < 4; ++n) {
+            try {
+                TEscopoArredondamento escopo(nossos[n]);
+                EXPECT_EQ(modoFenvAtual(), modos[n]);
+                {
+                    TEscopoArredondamento dentro(nossos[(n + 1) % 4]);
+                    EXPECT_EQ(modoFenvAtual(), modos[(n + 1) % 4]);
+                    // Set behind the scopes' back, and read at once.
+                    std::fesetround(modos[(n + 2) % 4]);
+                    EXPECT_EQ(modoFenvAtual(), std::fegetround());
+                    EXPECT_EQ(modoFenvAtual(), modos[(n + 2) % 4]);
+                }
+                EXPECT_EQ(modoFenvAtual(), modos[n]);
+                throw EConvertError(s("no meio"));
+            } catch (const EConvertError &) {
+            }
+            EXPECT_EQ(modoFenvAtual(), modos[m]);
+            EXPECT_EQ(modoFenvAtual(), std::fegetround());
+        }
+    }
+    std::fesetround(antes);
+    EXPECT_EQ(modoFenvAtual(), antes);
+}
+
+namespace {
+
+// Windows-1252 bytes for the number readings: digits, marks and now and then anything else,
+// the bytes from 80 (hex) up included.
+QByteArray bytesSorteados(std::mt19937 &gerador)
+{
+    std::uniform_int_distribution<int> tamanho(0, 30);
+    std::uniform_int_distribution<int> sorteio(0, 99);
+    std::uniform_int_distribution<int> digito(0, 9);
+    std::uniform_int_distribution<int> byte(0, 255);
+    QByteArray b;
+    const int n = tamanho(gerador);
+    const bool zeros = sorteio(gerador) < 10;
+    for (int j = 0; j < n; ++j) {
+        const int x = sorteio(gerador);
+        if (zeros && j < n / 2)
+            b += '0';
+        else if (x < 86)
+            b += char('0' + digito(gerador));
+        else if (x < 94)
+            b += x < 90 ? ',' : '.';
+        else
+            b += char(byte(gerador));
+    }
+    return b;
+}
+
+} // namespace
+
+// Reading the bytes gives the position and the bits that reading their text gives, and that the
+// digit-by-digit reading gives, in every rounding mode; a value said to be the same in every mode
+// is.
+TEST(ValidatorUtils, NumberOfTheBytesIsTheNumberOfTheirText)
+{
+    const int antes = std::fegetround();
+    std::mt19937 gerador(16122026);
+    const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    // Up to 8 bytes are read as one word: every place of the mark and of a byte that is no digit
+    // in texts of 1 to 9 bytes, besides the random ones.
+    std::vector<QByteArray> casos = {"", "0", "7", ",", ".", "1,", ",5", "1.5", "0,0001", "12345,67", "1,2,3",
+                                     "99999999", "9999999,9", ",9999999", "00000000", "12345678", "1234567,",
+                                     "/", ":", "1/", "1:", "12,3:", "\x90\x30", "0\xff", "0\xb9", "0\xba", QByteArray("5\0" "1", 3), QByteArray("\0", 1),
+                                     "\x80", "1\xa0", "\xb2", "9999999999999999999", "99999999999999999999",
+                                     "18446744073709551615", "18446744073709551616", "1844674407370955161,5"};
+    for (int n = 1; n <= 9; ++n)
+        for (int marca = -1; marca < n; ++marca)
+            for (int outro = -1; outro < n; ++outro)
+                for (const char c : {'x', '/', ':', ',', '\x80', '\xc9'}) {
+                    QByteArray b(n, '0');
+                    for (int j = 0; j < n; ++j)
+                        b[j] = char('1' + (j * 7 + n) % 9);
+                    if (marca >= 0)
+                        b[marca] = marca % 2 ? '.' : ',';
+                    if (outro >= 0)
+                        b[outro] = c;
+                    casos.push_back(b);
+                }
+    for (int k = 0; k < 40000; ++k)
+        casos.push_back(bytesSorteados(gerador));
+    for (const QByteArray &b : casos) {
+        const QString texto = text::fromWin1252(b);
+        long double primeiro = 0;
+        bool primeiroQualquerModo = false;
+        for (int m = 0; m < 4; ++m) {
+            std::fesetround(modos[m]);
+            int posicao = -1, posicaoTexto = -2, posicaoDoisArgs = -3;
+            bool qualquerModo = true, qualquerModoTexto = false;
+            const long double lido = converteNumeroDosBytes(b, posicao, qualquerModo);
+            const long double esperado = converteNumero(texto, posicaoTexto, qualquerModoTexto);
+            const long double doisArgs = converteNumero(texto, posicaoDoisArgs);
+            int posicaoSimples = -4;
+            const long double simples = numeroDigitoADigito(texto, posicaoSimples);
+            std::fesetround(antes);
+            SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(modos[m]));
+            ASSERT_EQ(posicao, posicaoTexto);
+            ASSERT_EQ(posicao, posicaoDoisArgs);
+            ASSERT_EQ(qualquerModo, qualquerModoTexto);
+            // What was read up to a character that is no digit too (tentaTextoParaFloat gives it).
+            ASSERT_EQ(lido, esperado);
+            ASSERT_EQ(lido, doisArgs);
+            ASSERT_EQ(posicao, posicaoSimples);
+            ASSERT_EQ(lido, simples);
+            if (m == 0) {
+                primeiro = lido;
+                primeiroQualquerModo = qualquerModo;
+            } else if (posicao == 0) {
+                ASSERT_EQ(qualquerModo, primeiroQualquerModo);
+                if (qualquerModo) {
+                    ASSERT_EQ(lido, primeiro);
+                }
+            }
+            // Only an integer is said to be the same in every mode.
+            if (posicao == 0 && qualquerModo) {
+                ASSERT_EQ(lido, std::floor(lido));
+            }
         }
     }
     EXPECT_EQ(std::fegetround(), antes);
@@ -398,6 +537,48 @@ TEST(ValidatorUtils, NodeNumberTextIsTheRoutinesAndLeavesHeldTextsAlone)
     v.defineInteiro(3, 4);
     EXPECT_EQ(v.texto(), s("0003"));
     EXPECT_EQ(v.texto().constData(), lugar);
+}
+
+// A value is "that very text" only for the same characters of the same storage (or the same
+// static text); a copy of a value takes the other's text whether or not it held it already.
+TEST(ValidatorUtils, NodeTextIsThatVeryTextOnlyInTheSameStorage)
+{
+    static const QString estatico = QStringLiteral("T");
+    const QString texto = s("12,50");
+    const QString partilhado = texto;
+    const QString igualNoutroLugar = QString(texto.constData(), texto.size());
+    TTextoValor v;
+    EXPECT_TRUE(v.ehOTexto(QString()));
+    v = texto;
+    struct Caso { const QString &outro; bool mesmo; };
+    const Caso casos[] = {{texto, true}, {partilhado, true}, {igualNoutroLugar, false}, {estatico, false},
+                          {QString(), false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.outro.toStdString());
+        EXPECT_EQ(v.ehOTexto(c.outro), c.mesmo);
+    }
+    v = estatico;
+    EXPECT_TRUE(v.ehOTexto(estatico));
+    EXPECT_FALSE(v.ehOTexto(s("T")));
+    v.defineNumero(12.5L, 2);
+    EXPECT_FALSE(v.ehOTexto(texto));
+    EXPECT_EQ(v.texto(), texto); // written now, into a storage of its own
+    EXPECT_FALSE(v.ehOTexto(texto));
+
+    // Copies: over the same text, over another one and over a number not yet written.
+    TTextoValor a = texto, b = texto;
+    b = a;
+    EXPECT_TRUE(b.ehOTexto(texto));
+    TTextoValor c = igualNoutroLugar;
+    c = a;
+    EXPECT_TRUE(c.ehOTexto(texto));
+    EXPECT_EQ(c.texto(), texto);
+    TTextoValor d;
+    d.defineNumero(7, 2);
+    d = a;
+    EXPECT_TRUE(d.ehOTexto(texto));
+    EXPECT_EQ(d.texto(), texto);
+    EXPECT_EQ(igualNoutroLugar, texto);
 }
 
 TEST(ValidatorUtils, PositionOfAText)
