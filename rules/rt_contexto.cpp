@@ -94,20 +94,12 @@ TListaValor::TListaValor(TrtCampo *pOwner, const QString &pNomeLista)
 {
 }
 
-void TListaValor::add(const QString &pValor)
-{
-    long double usos = 0;
-    if (!m_lista.localizarN(pValor, usos))
-        m_lista.addN(pValor, 0);
-}
+void TListaValor::add(const QString &pValor) { m_lista.insereSeAusente(pValor, 0); }
 
 bool TListaValor::consultar(const QString &pValor)
 {
-    long double usos = 0;
-    if (!m_lista.localizarN(pValor, usos))
-        return false;
-    m_lista.addN(pValor, 1);
-    return true;
+    // One more use of a value the list has.
+    return m_lista.somaSePresente(pValor, 1);
 }
 
 bool TListaValor::existeOcorrenciaSemUtilizacao()
