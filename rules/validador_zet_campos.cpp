@@ -780,7 +780,17 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
     if (!rt)
         return false;
     const QList<TCampoZET *> &campos = rt->ListaCamposChave();
-    QVarLengthArray<QStringView, 16> partes;
+    // The parts in room on the stack, written over field by field; a key of more fields is left
+    // to maiusculasEm.
+    constexpr qsizetype kMaxPartes = 16;
+    if (campos.size() > kMaxPartes)
+        return false;
+    struct Parte
+    {
+        const char16_t *p;
+        qsizetype n;
+    } partes[kMaxPartes];
+    Parte *fimPartes = partes;
     qsizetype n = 0;
     for (const TCampoZET *c : campos) {
         QStringView v = c->RefCampoRunTime ? QStringView(c->RefCampoRunTime->Valor()) : QStringView();
@@ -790,18 +800,20 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
             v = v.trimmed();
         // A separator only after something: an empty first part adds none.
         n += (n > 0 ? 1 : 0) + v.size();
-        partes.append(v);
+        *fimPartes++ = Parte{v.utf16(), v.size()};
     }
-    m_chaveMaiuscula.resize(n);
+    // The key of the last line often has the size of this one.
+    if (m_chaveMaiuscula.size() != n)
+        m_chaveMaiuscula.resize(n);
     char16_t *d = reinterpret_cast<char16_t *>(m_chaveMaiuscula.data());
     char16_t *const inicio = d;
     constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
     static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
-    for (const QStringView v : partes) {
+    for (const Parte *parte = partes; parte != fimPartes; ++parte) {
         if (d != inicio)
             *d++ = separador;
-        const char16_t *p = v.utf16();
-        for (qsizetype i = 0, t = v.size(); i < t; ++i) {
+        const char16_t *p = parte->p;
+        for (qsizetype i = 0, t = parte->n; i < t; ++i) {
             const char16_t u = p[i];
             if (u >= 0x80 && (u < 0xC0 || u > 0xFE || u == 0xDF))
                 return false;
