@@ -96,6 +96,8 @@ struct TValidadorZET::IndiceRegistro
     std::vector<bool> ordem;                     // [(previous Ordem + 1) * n + current Ordem]; row 0 is "null"
     std::vector<bool> fimPermitido;              // the record type may end the file
     std::vector<char> naPilha;
+    std::vector<const TRegistroZET *> registros; // [Ordem]
+    std::vector<int> primeiroComId;              // [Ordem] indexOfId of the record type's id
 
     void constroi(TContextoZET &ctx)
     {
@@ -166,6 +168,12 @@ struct TValidadorZET::IndiceRegistro
             }
         });
         naPilha.assign(n, 0);
+        registros.assign(n, nullptr);
+        primeiroComId.assign(n, -1);
+        for (int i = 0; i < n; ++i) {
+            registros[i] = regs.getRegistro(i);
+            primeiroComId[i] = regs.indexOfId(registros[i]->Id());
+        }
     }
 };
 
@@ -743,7 +751,12 @@ bool TValidadorZET::processaLinha()
     if (m_regAntZET != r) {
         m_regAnt = r->Id();
         m_regAntZET = r;
-        ctx.Registros().getByIdRegistro(r->Id(), true);
+        // What getByIdRegistro(r->Id(), true) marks, found when the run started.
+        const int ordem = r->Ordem();
+        if (ordem >= 0 && ordem < m_indice->n && m_indice->registros[ordem] == r && m_indice->primeiroComId[ordem] >= 0)
+            ctx.Registros().marcaUltRegLido(m_indice->primeiroComId[ordem]);
+        else
+            ctx.Registros().getByIdRegistro(r->Id(), true);
     }
     return true;
 }

@@ -215,6 +215,8 @@ QString textoValor(const TValor &v)
 
 namespace internal {
 
+bool regraAplicavel(const TRegra &pRegra, const TDadosAplicacao &pDados) { return aplicacao(pRegra, pDados).Executa; }
+
 bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
                    const QString &pValor, bool pLeituraCapsula)
 {
@@ -472,7 +474,11 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     const QString valor = rt->Valor();
     if (!rt->IsNull()) {
-        if (!dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
+        // Only these kinds of check digit can fail; any other passes without a word.
+        const TTipoDigitoCampoZET digito = rt->TipoDigito();
+        if ((digito == TTipoDigitoCampoZET::tdcsCNPJ || digito == TTipoDigitoCampoZET::tdcsCPF ||
+             digito == TTipoDigitoCampoZET::tdcsCRC || digito == TTipoDigitoCampoZET::tdcsIE) &&
+            !dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
             return;
         if (TListaValor *lv = rt->ListaValor()) {
             const QString chave = chaveLista(*pCampo, valor);

@@ -11,6 +11,8 @@
 
 namespace tavir {
 class TCampoZET;
+class TDadosAplicacao;
+class TRegra;
 class TValidadorZET;
 }
 
@@ -52,6 +54,10 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo);
 
 //! formatoValido of the field the check was prepared from, read from the value's units.
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula);
+
+//! pRegra.aplicavel(pDados.TipoValidacao, pDados.PerfilValidacao, pDados.Obrigatoriedade), searched
+//! only when the rule's letters or the application's changed since the rule was last asked.
+bool regraAplicavel(const TRegra &pRegra, const TDadosAplicacao &pDados);
 
 //! While a handler runs inside a validation loop, the caller's rounding mode is back in force.
 class EscopoChamador

@@ -26,6 +26,8 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QFile>
+
+#include <random>
 #include <QStringList>
 
 #include <functional>
@@ -208,6 +210,50 @@ TEST(Cronometro, SemPartidaOTempoEZeroEaParcialNaoParaORelogio)
 }
 
 // --- format tests --------------------------------------------------------------------------------
+
+// Whether a rule runs, kept from call to call, against TRegra::aplicavel: random letters of the rule
+// and of the application, the rule's texts replaced or written over in place between calls.
+TEST(RegraAplicavel, RespondeComoAplicavelDaRegraQuandoAsLetrasMudam)
+{
+    std::mt19937 sorteio(1216);
+    const char letras[] = "VDfgABC";
+    auto letra = [&] { return QLatin1Char(letras[sorteio() % 7]); };
+    auto texto = [&] {
+        QString t;
+        for (unsigned i = 0, n = sorteio() % 4; i < n; ++i)
+            t.append(letra());
+        return t;
+    };
+    TRegra regra;
+    TDadosAplicacao dados;
+    for (int i = 0; i < 5000; ++i) {
+        SCOPED_TRACE(i);
+        switch (sorteio() % 6) {
+        case 0:
+            regra.TipoValidacao = texto();
+            break;
+        case 1:
+            regra.PerfilValidacao = texto();
+            break;
+        case 2:
+            regra.Obrigatoriedade = texto();
+            break;
+        case 3:
+            if (!regra.Obrigatoriedade.isEmpty())
+                regra.Obrigatoriedade[0] = letra(); // in place
+            break;
+        case 4:
+            dados.TipoValidacao = letra();
+            dados.PerfilValidacao = letra();
+            dados.Obrigatoriedade = letra();
+            break;
+        default:
+            break; // the same letters asked again
+        }
+        ASSERT_EQ(internal::regraAplicavel(regra, dados),
+                  regra.aplicavel(dados.TipoValidacao, dados.PerfilValidacao, dados.Obrigatoriedade));
+    }
+}
 
 TEST(FormatoCampo, NumerosDatasEHoras)
 {
