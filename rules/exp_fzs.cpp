@@ -364,6 +364,7 @@ void TExpFzs::ClearValues()
         }
         m_limpezaPronta = true;
     }
+#pragma GCC unroll 4
     for (TValor *v : m_valoresLimpos)
         v->Tipo = QChar();
     for (TTextoValor *t : m_textosSoltos)
