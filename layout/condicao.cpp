@@ -162,12 +162,7 @@ int TCondicao::addRegra(std::unique_ptr<TRegra> pRegra)
     return Count() - 1;
 }
 
-TRegra *TCondicao::getItem(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw EListError::foraDaLista(Index, Count());
-    return m_regras[Index].get();
-}
+void TCondicao::foraDaLista(int Index) const { throw EListError::foraDaLista(Index, Count()); }
 
 void TCondicao::setItem(int Index, const TRegra &pRegra) { getItem(Index)->Assign(pRegra); }
 
