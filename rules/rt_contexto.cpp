@@ -398,10 +398,8 @@ void TrtCampo::limpaValores()
     m_valorAcumulado = 0;
 }
 
-void TrtCampo::limparValoresQuebraRegistro()
+void TrtCampo::descartaListaNaQuebra()
 {
-    m_temSoma = false;
-    m_valorAcumulado = 0;
     if (m_listaValor && m_campoZet->Funcao() && m_campoZet->Funcao()->DescartarLista)
         m_listaValor->clear();
 }
