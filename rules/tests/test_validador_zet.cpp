@@ -597,6 +597,41 @@ TEST_F(ValidadorTeste, IncrementoDoAgrupadorSomaONumeroDoValorNaoOTexto)
     }
 }
 
+// A new inventory closes the group of items: the sum of the items' field starts again, and the
+// accumulator of the field is emptied only when it is cleared at its own record's break.
+TEST_F(ValidadorTeste, QuebraDoGrupoLimpaASomaEOAgrupadorDoCampoDoRegistroFechado)
+{
+    TCampoZET *vlItem = campo("H030", "VL_ITEM");
+    TFuncaoAgrupador *g = vlItem->Funcao()->Agrupadores()->getItem(0);
+    ASSERT_EQ(g->OperacaoAgrupador, oaIncremento);
+    const QStringList linhas = {abertura(),         inventario("300,00"), itemInventario("I1"), itemInventario("I2"),
+                                inventario("100,00"), itemInventario("I3")};
+    auto total = [&] {
+        long double t = 0;
+        if (TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(g->Nome))
+            a->processarOcorrenciasAgrupador(
+                [&](const QString &, const QString &, long double n, bool &) { t += n; });
+        return t;
+    };
+    const struct
+    {
+        bool limpaNaQuebra;
+        const char *registroDaQuebra;
+        int itens; // the items the accumulator holds at the end
+    } casos[] = {{false, "", 3}, {true, "", 1}, {true, "H020", 3}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.limpaNaQuebra);
+        SCOPED_TRACE(c.registroDaQuebra);
+        g->LimpaNaQuebra = c.limpaNaQuebra;
+        g->IdRegistroDaQuebra = s(c.registroDaQuebra);
+        vlItem->RefCampoRunTime->setValorAcumulado(-1);
+        valida(linhas);
+        EXPECT_NEAR(static_cast<double>(total()), 100.0 * c.itens, 1e-9);
+        // The sum of the field holds the items since the last break only.
+        EXPECT_NEAR(static_cast<double>(vlItem->RefCampoRunTime->ValorAcumulado()), 100.0, 1e-9);
+    }
+}
+
 TEST_F(ValidadorTeste, AgrupadorQueNenhumaRegraLeSoEhGuardadoQuandoPedido)
 {
     // ESTOQUE_NCM is read by no rule of the test layout.
