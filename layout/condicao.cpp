@@ -162,7 +162,10 @@ int TCondicao::addRegra(std::unique_ptr<TRegra> pRegra)
     return Count() - 1;
 }
 
-void TCondicao::foraDaLista(int Index) const { throw EListError::foraDaLista(Index, Count()); }
+void TCondicao::foraDaLista(int Index) const
+{
+    throw EListError::foraDaLista(Index, Count());
+}
 
 void TCondicao::setItem(int Index, const TRegra &pRegra) { getItem(Index)->Assign(pRegra); }
 

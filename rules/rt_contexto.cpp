@@ -94,7 +94,10 @@ TListaValor::TListaValor(TrtCampo *pOwner, const QString &pNomeLista)
 {
 }
 
-void TListaValor::add(const QString &pValor) { m_lista.insereSeAusente(pValor, 0); }
+void TListaValor::add(const QString &pValor)
+{
+    m_lista.insereSeAusente(pValor, 0);
+}
 
 bool TListaValor::consultar(const QString &pValor)
 {

@@ -91,7 +91,7 @@ struct TValidadorZET::IndiceRegistro
     // What a break of the record type clears: the run-time fields of its fields, in order, and
     // the accumulators of its fields' grouping functions that are cleared at a break of their own
     // record, in the order the fields and functions come.
-    std::vector<std::vector<TrtCampo *>> camposQuebra;             // [Ordem]
+    std::vector<std::vector<TrtCampo *>> camposQuebra;                    // [Ordem]
     std::vector<std::vector<const TFuncaoAgrupador *>> agrupadoresQuebra; // [Ordem]
     std::vector<bool> ordem;                     // [(previous Ordem + 1) * n + current Ordem]; row 0 is "null"
     std::vector<bool> fimPermitido;              // the record type may end the file

@@ -227,7 +227,10 @@ QString textoValor(const TValor &v)
 
 namespace internal {
 
-bool regraAplicavel(const TRegra &pRegra, const TDadosAplicacao &pDados) { return aplicacao(pRegra, pDados).Executa; }
+bool regraAplicavel(const TRegra &pRegra, const TDadosAplicacao &pDados)
+{
+    return aplicacao(pRegra, pDados).Executa;
+}
 
 bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
                    const QString &pValor, bool pLeituraCapsula)

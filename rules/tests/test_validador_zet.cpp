@@ -604,13 +604,12 @@ TEST_F(ValidadorTeste, QuebraDoGrupoLimpaASomaEOAgrupadorDoCampoDoRegistroFechad
     TCampoZET *vlItem = campo("H030", "VL_ITEM");
     TFuncaoAgrupador *g = vlItem->Funcao()->Agrupadores()->getItem(0);
     ASSERT_EQ(g->OperacaoAgrupador, oaIncremento);
-    const QStringList linhas = {abertura(),         inventario("300,00"), itemInventario("I1"), itemInventario("I2"),
-                                inventario("100,00"), itemInventario("I3")};
+    const QStringList linhas = {abertura(),           inventario("300,00"), itemInventario("I1"),
+                                itemInventario("I2"), inventario("100,00"), itemInventario("I3")};
     auto total = [&] {
         long double t = 0;
         if (TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(g->Nome))
-            a->processarOcorrenciasAgrupador(
-                [&](const QString &, const QString &, long double n, bool &) { t += n; });
+            a->processarOcorrenciasAgrupador([&](const QString &, const QString &, long double n, bool &) { t += n; });
         return t;
     };
     const struct
