@@ -348,22 +348,26 @@ void TExpFzs::Clear()
     m_textosSoltos.clear();
 }
 
+void TExpFzs::preparaLimpeza()
+{
+    m_valoresLimpos.clear();
+    m_textosSoltos.clear();
+    for (const auto &no : m_lista) {
+        if (no->m_valorFixo)
+            continue;
+        m_valoresLimpos.push_back(&no->fValor);
+        if (no->m_soltaTexto)
+            m_textosSoltos.push_back(&no->fValor.ValueS);
+    }
+    m_limpezaPronta = true;
+}
+
 void TExpFzs::ClearValues()
 {
     // What each class's ClearValue does, without a virtual call per node nor a look at the kind
     // of each one.
-    if (!m_limpezaPronta) {
-        m_valoresLimpos.clear();
-        m_textosSoltos.clear();
-        for (const auto &no : m_lista) {
-            if (no->m_valorFixo)
-                continue;
-            m_valoresLimpos.push_back(&no->fValor);
-            if (no->m_soltaTexto)
-                m_textosSoltos.push_back(&no->fValor.ValueS);
-        }
-        m_limpezaPronta = true;
-    }
+    if (!m_limpezaPronta)
+        preparaLimpeza();
 #pragma GCC unroll 4
     for (TValor *v : m_valoresLimpos)
         v->Tipo = QChar();

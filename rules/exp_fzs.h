@@ -505,6 +505,8 @@ private:
     friend class TExpFz_Fator_Factor;
     void verificaNos() const;
     [[noreturn]] void foraDaLista(int index) const;
+    //! Gathers what ClearValues clears.
+    [[gnu::noinline]] void preparaLimpeza();
 
     TContextoZET *m_owner;
     TCampoZET *(TExpFzs::*m_procGetCampo)(int) const = &TExpFzs::getCampoContexto;
