@@ -111,6 +111,7 @@ struct TValidadorZET::IndiceRegistro
             TRegistroZET *r = regs.getRegistro(i);
             std::vector<TrtCampo *> &v = campos[i];
             camposZET[i].reserve(static_cast<size_t>(r->Count()));
+            camposQuebra[i].reserve(static_cast<size_t>(r->Count()));
             for (int c = 0; c < r->Count(); ++c) {
                 TCampoZET *campo = r->getCampoZET(c);
                 camposZET[i].push_back(campo);
