@@ -162,11 +162,9 @@ int TCondicao::addRegra(std::unique_ptr<TRegra> pRegra)
     return Count() - 1;
 }
 
-TRegra *TCondicao::getItem(int Index) const
+void TCondicao::foraDaLista(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        throw EListError::foraDaLista(Index, Count());
-    return m_regras[Index].get();
+    throw EListError::foraDaLista(Index, Count());
 }
 
 void TCondicao::setItem(int Index, const TRegra &pRegra) { getItem(Index)->Assign(pRegra); }

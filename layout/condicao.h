@@ -152,7 +152,12 @@ public:
     //! The number of rules.
     int Count() const { return static_cast<int>(m_regras.size()); }
     //! The rule at Index; raises EListError outside the list.
-    TRegra *getItem(int Index) const;
+    TRegra *getItem(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            foraDaLista(Index);
+        return m_regras[static_cast<size_t>(Index)].get();
+    }
     //! Assigns pRegra into the rule at Index; raises EListError outside the list.
     void setItem(int Index, const TRegra &pRegra);
     //! Index of the first rule named pNomeRegra exactly, or -1.
@@ -170,6 +175,8 @@ public:
     void salvaXML(QStringList &pXML) const;
 
 private:
+    [[noreturn]] void foraDaLista(int Index) const;
+
     std::vector<std::unique_ptr<TRegra>> m_regras;
 };
 

@@ -189,6 +189,9 @@ public:
     TRegistroZET *getById(const QString &pId, bool pMarcaUltRegLido = false);
     //! The definition last marked as read, or nullptr.
     TRegistroZET *getUltRegLido() const;
+    //! The definition at pIndice (an indexOfId found before) becomes the last one read, as
+    //! getByIdRegistro with pMarcaUltRegLido does.
+    void marcaUltRegLido(int pIndice) { m_ultRegLido = pIndice; }
     //! atualizaPerfis of every definition.
     void atualizaPerfisRegistros();
     //! limpaCondicoes of every definition.

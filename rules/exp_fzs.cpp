@@ -321,6 +321,7 @@ int TExpFzs::add(std::unique_ptr<TExpFz> pExp)
     pExp->fOwner = this;
     m_indice.insert(pExp->fExp, posicao);
     m_lista.push_back(std::move(pExp));
+    m_limpezaPronta = false;
     return posicao;
 }
 
@@ -342,18 +343,36 @@ void TExpFzs::Clear()
 {
     m_lista.clear();
     m_indice.clear();
+    m_limpezaPronta = false;
+    m_valoresLimpos.clear();
+    m_textosSoltos.clear();
+}
+
+void TExpFzs::preparaLimpeza()
+{
+    m_valoresLimpos.clear();
+    m_textosSoltos.clear();
+    for (const auto &no : m_lista) {
+        if (no->m_valorFixo)
+            continue;
+        m_valoresLimpos.push_back(&no->fValor);
+        if (no->m_soltaTexto)
+            m_textosSoltos.push_back(&no->fValor.ValueS);
+    }
+    m_limpezaPronta = true;
 }
 
 void TExpFzs::ClearValues()
 {
-    // What each class's ClearValue does, without a virtual call per node.
-    for (const auto &no : m_lista) {
-        if (no->m_valorFixo)
-            continue;
-        no->fValor.Tipo = QChar();
-        if (no->m_soltaTexto)
-            no->fValor.ValueS.clear();
-    }
+    // What each class's ClearValue does, without a virtual call per node nor a look at the kind
+    // of each one.
+    if (!m_limpezaPronta)
+        preparaLimpeza();
+#pragma GCC unroll 4
+    for (TValor *v : m_valoresLimpos)
+        v->Tipo = QChar();
+    for (TTextoValor *t : m_textosSoltos)
+        t->clear();
 }
 
 void TExpFzs::Assign(const TExpFzs &Source)

@@ -505,11 +505,19 @@ private:
     friend class TExpFz_Fator_Factor;
     void verificaNos() const;
     [[noreturn]] void foraDaLista(int index) const;
+    //! Gathers what ClearValues clears.
+    [[gnu::noinline]] void preparaLimpeza();
 
     TContextoZET *m_owner;
     TCampoZET *(TExpFzs::*m_procGetCampo)(int) const = &TExpFzs::getCampoContexto;
     std::vector<std::unique_ptr<TExpFz>> m_lista;
     mutable QHash<QString, int> m_indice;
+    //! What ClearValues clears, gathered from the nodes (whose kinds never change) the first time
+    //! after the list changed: the value of every node but the constants, and the texts of the
+    //! field references among them.
+    std::vector<TValor *> m_valoresLimpos;
+    std::vector<TTextoValor *> m_textosSoltos;
+    bool m_limpezaPronta = false;
     QStringList m_mensagensErro;
     QStringList m_regrasErro;
 };

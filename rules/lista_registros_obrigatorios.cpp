@@ -8,6 +8,7 @@
 #include "rules/expressao_parser_ex.h"
 #include "rules/rt_contexto.h"
 #include "rules/validador_zet.h"
+#include "rules/validador_zet_p.h"
 #include "util/text_routines.h"
 
 #include <algorithm>
@@ -186,7 +187,7 @@ void TListaRegistrosObrigatorios::avaliarCondicaoObrigatorio(TRegistroZET *pRegZ
     const TDadosAplicacao &dados = m_owner->Contexto()->DadosAplicacao();
     for (int j = 0; j < cond->Count(); ++j) {
         TRegra *regra = cond->getItem(j);
-        if (!regra->aplicavel(dados.TipoValidacao, dados.PerfilValidacao, dados.Obrigatoriedade))
+        if (!internal::regraAplicavel(*regra, dados))
             continue;
         // A result that is not a truth value ends the run, instead of reading as "not required".
         const TValor v = pRegZET->ExpressionFzs().execute(regra->RegraGeralFz, nullptr, regra);

@@ -132,9 +132,7 @@ TListaValor::Item *TListaValor::localiza(QStringView pValor, quint32 pHash)
 void TListaValor::add(const QString &pValor)
 {
     if (!m_lista.Memoria()) {
-        long double usos = 0;
-        if (!m_lista.localizarN(pValor, usos))
-            m_lista.addN(pValor, 0);
+        m_lista.insereSeAusente(pValor, 0);
         return;
     }
     const quint32 h = hashValor(pValor);
@@ -168,11 +166,8 @@ void TListaValor::add(const QString &pValor)
 bool TListaValor::consultar(const QString &pValor)
 {
     if (!m_lista.Memoria()) {
-        long double usos = 0;
-        if (!m_lista.localizarN(pValor, usos))
-            return false;
-        m_lista.addN(pValor, 1);
-        return true;
+        // One more use of a value the list has.
+        return m_lista.somaSePresente(pValor, 1);
     }
     Item *item = localiza(pValor, hashValor(pValor));
     if (!item)
@@ -516,10 +511,8 @@ void TrtCampo::limpaValores()
     m_valorAcumulado = 0;
 }
 
-void TrtCampo::limparValoresQuebraRegistro()
+void TrtCampo::descartaListaNaQuebra()
 {
-    m_temSoma = false;
-    m_valorAcumulado = 0;
     if (m_listaValor && m_campoZet->Funcao() && m_campoZet->Funcao()->DescartarLista)
         m_listaValor->clear();
 }

@@ -206,7 +206,13 @@ public:
     //! Clears the value list and the key table, empties the value and the sum.
     void limpaValores();
     //! Empties the sum and, when the field function discards lists at a break, the value list.
-    void limparValoresQuebraRegistro();
+    void limparValoresQuebraRegistro()
+    {
+        m_temSoma = false;
+        m_valorAcumulado = 0;
+        if (m_listaValor)
+            descartaListaNaQuebra();
+    }
     //! Looks the value of the reference rule's field up in its table; false with the message in
     //! pMsg when it is not there (never raises).
     bool validaRegraTabRef(QString &pMsg);
@@ -227,6 +233,8 @@ private:
     friend class TrtContexto;
     void analisaReferencia(const QString &pReferencia);
     QString nomeCompleto() const;
+    //! The value list is emptied when the field function discards lists at a break.
+    void descartaListaNaQuebra();
 
     TrtCampos *m_owner;
     TCampoZET *m_campoZet;

@@ -424,6 +424,26 @@ bool TAbstractTabelaVirtual::localizarN(const QString &pChave, long double &pVal
     return false;
 }
 
+bool TAbstractTabelaVirtual::somaSePresente(const QString &pChave, long double pValor)
+{
+    exigeTipo(tvExtended);
+    const auto [tabela, item] = localiza(pChave);
+    if (!tabela)
+        return false;
+    tabela->gravaN(item, tabela->valorN(item) + pValor);
+    return true;
+}
+
+bool TAbstractTabelaVirtual::insereSeAusente(const QString &pChave, long double pValor)
+{
+    exigeTipo(tvExtended);
+    if (localiza(pChave).first)
+        return false;
+    (usaArquivo() ? arquivo() : emMemoria()).insere(pChave, QString(), pValor);
+    ++m_count;
+    return true;
+}
+
 QString TAbstractTabelaVirtual::consultarS(const QString &pChave)
 {
     QString v;

@@ -87,6 +87,11 @@ public:
     virtual QString consultarS(const QString &pChave);
     //! The number of a key; -1 when absent.
     virtual long double consultarN(const QString &pChave);
+    //! localizarN then, when the key is present, addN of pValor, with one search (numeric tables).
+    bool somaSePresente(const QString &pChave, long double pValor);
+    //! localizarN then, when the key is absent, addN of pValor, with one search (numeric tables);
+    //! true when it was absent.
+    bool insereSeAusente(const QString &pChave, long double pValor);
     //! True when the key is present; its number in pValor (numeric tables).
     bool localizarN(const QString &pChave, long double &pValor);
     //! True when the key is present; its text in pValor (text tables).

@@ -90,9 +90,16 @@ struct TValidadorZET::IndiceRegistro
     int n = 0;
     std::vector<std::vector<TrtCampo *>> campos; // [Ordem][position]
     std::vector<std::vector<TCampoZET *>> camposZET; // [Ordem][index], the record's fields in order
+    // What a break of the record type clears: the run-time fields of its fields, in order, and
+    // the accumulators of its fields' grouping functions that are cleared at a break of their own
+    // record, in the order the fields and functions come.
+    std::vector<std::vector<TrtCampo *>> camposQuebra;                    // [Ordem]
+    std::vector<std::vector<const TFuncaoAgrupador *>> agrupadoresQuebra; // [Ordem]
     std::vector<bool> ordem;                     // [(previous Ordem + 1) * n + current Ordem]; row 0 is "null"
     std::vector<bool> fimPermitido;              // the record type may end the file
     std::vector<char> naPilha;
+    std::vector<const TRegistroZET *> registros; // [Ordem]
+    std::vector<int> primeiroComId;              // [Ordem] indexOfId of the record type's id
 
     void constroi(TContextoZET &ctx)
     {
@@ -100,13 +107,26 @@ struct TValidadorZET::IndiceRegistro
         n = regs.Count();
         campos.assign(n, {});
         camposZET.assign(n, {});
+        camposQuebra.assign(n, {});
+        agrupadoresQuebra.assign(n, {});
         for (int i = 0; i < n; ++i) {
             TRegistroZET *r = regs.getRegistro(i);
             std::vector<TrtCampo *> &v = campos[i];
             camposZET[i].reserve(static_cast<size_t>(r->Count()));
+            camposQuebra[i].reserve(static_cast<size_t>(r->Count()));
             for (int c = 0; c < r->Count(); ++c) {
                 TCampoZET *campo = r->getCampoZET(c);
                 camposZET[i].push_back(campo);
+                if (campo->RefCampoRunTime)
+                    camposQuebra[i].push_back(campo->RefCampoRunTime);
+                // As TrtContexto::limparValoresAgrupadorQuebraRegistro picks them.
+                const TFuncaoCampoZET *f = campo->Funcao();
+                if (const TFuncaoAgrupadores *ags = f ? f->Agrupadores() : nullptr)
+                    for (int a = 0; a < ags->Count(); ++a) {
+                        const TFuncaoAgrupador *g = ags->getItem(a);
+                        if (g->LimpaNaQuebra && g->IdRegistroDaQuebra.isEmpty())
+                            agrupadoresQuebra[i].push_back(g);
+                    }
                 const int pos = campo->Id();
                 if (pos < 0 || pos > 4096)
                     continue;
@@ -151,6 +171,12 @@ struct TValidadorZET::IndiceRegistro
             }
         });
         naPilha.assign(n, 0);
+        registros.assign(n, nullptr);
+        primeiroComId.assign(n, -1);
+        for (int i = 0; i < n; ++i) {
+            registros[i] = regs.getRegistro(i);
+            primeiroComId[i] = regs.indexOfId(registros[i]->Id());
+        }
     }
 };
 
@@ -815,7 +841,12 @@ bool TValidadorZET::processaLinha()
     if (m_regAntZET != r) {
         m_regAnt = r->Id();
         m_regAntZET = r;
-        ctx.Registros().getByIdRegistro(r->Id(), true);
+        // What getByIdRegistro(r->Id(), true) marks, found when the run started.
+        const int ordem = r->Ordem();
+        if (ordem >= 0 && ordem < m_indice->n && m_indice->registros[ordem] == r && m_indice->primeiroComId[ordem] >= 0)
+            ctx.Registros().marcaUltRegLido(m_indice->primeiroComId[ordem]);
+        else
+            ctx.Registros().getByIdRegistro(r->Id(), true);
     }
     return true;
 }
@@ -1006,12 +1037,14 @@ void TValidadorZET::fecharRegistro(TRegistroZET *pRegistro)
         executarRegras(pRegistro, nullptr, pRegistro->CondicaoQuebra());
     rt->limpaValores(true);
     TrtContexto &rtc = ctx.ContextoRunTime();
-    for (int i = 0; i < pRegistro->Count(); ++i) {
-        TCampoZET *c = pRegistro->getCampoZET(i);
-        if (c->RefCampoRunTime)
-            c->RefCampoRunTime->limparValoresQuebraRegistro();
-        rtc.limparValoresAgrupadorQuebraRegistro(c);
-    }
+    // What each field's break clears, gathered when the run started: the sums and discarded lists
+    // of the fields, and the accumulators their grouping functions clear (independent of each
+    // other, so cleared one kind after the other).
+    const size_t ordem = static_cast<size_t>(pRegistro->Ordem());
+    for (TrtCampo *c : m_indice->camposQuebra[ordem])
+        c->limparValoresQuebraRegistro();
+    for (const TFuncaoAgrupador *g : m_indice->agrupadoresQuebra[ordem])
+        rtc.limparValoresAgrupador(g->Nome);
     for (const QString &nome : pRegistro->QuebraArupadoresAssociados())
         rtc.limparValoresAgrupador(nome);
     m_indice->naPilha[pRegistro->Ordem()] = 0;

@@ -196,19 +196,18 @@ bool constaNaLista(const QString &pLista, const QString &pValor)
 // QString::contains for the few letters of a rule's kinds, without the call.
 bool contem(const QString &pTexto, QChar c) { return std::find(pTexto.cbegin(), pTexto.cend(), c) != pTexto.cend(); }
 
-// The same text object: one held by a copy cannot change without a new one.
-bool mesmoTexto(const QString &a, const QString &b) { return a.constData() == b.constData() && a.size() == b.size(); }
+// The same text object: one held by a copy cannot change without a new one. Compared as the
+// storage pointers themselves (a null text has none): texts taken for different ones are only
+// searched again.
+bool mesmoTexto(const QString &a, const QString &b)
+{
+    return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
+}
 
-// Whether the rule runs for the application's letters, searched only when they or the rule's
-// letters changed since the last line.
-const TRegra::TAplicacao &aplicacao(const TRegra &pRegra, const TDadosAplicacao &pDados)
+// The letters of the rule and of the application searched again, and kept.
+[[gnu::noinline]] const TRegra::TAplicacao &reaplicacao(const TRegra &pRegra, const TDadosAplicacao &pDados)
 {
     TRegra::TAplicacao &a = pRegra.Aplicacao;
-    if (a.Pronta && a.TipoValidacao == pDados.TipoValidacao && a.PerfilValidacao == pDados.PerfilValidacao &&
-        a.Obrigatoriedade == pDados.Obrigatoriedade && mesmoTexto(a.LetrasTipo, pRegra.TipoValidacao) &&
-        mesmoTexto(a.LetrasPerfil, pRegra.PerfilValidacao) &&
-        mesmoTexto(a.LetrasObrigatoriedade, pRegra.Obrigatoriedade))
-        return a;
     a.LetrasTipo = pRegra.TipoValidacao;
     a.LetrasPerfil = pRegra.PerfilValidacao;
     a.LetrasObrigatoriedade = pRegra.Obrigatoriedade;
@@ -220,6 +219,19 @@ const TRegra::TAplicacao &aplicacao(const TRegra &pRegra, const TDadosAplicacao 
     a.Executa = a.Roda && contem(pRegra.Obrigatoriedade, pDados.Obrigatoriedade);
     a.Pronta = true;
     return a;
+}
+
+// Whether the rule runs for the application's letters, searched only when they or the rule's
+// letters changed since the last line.
+inline const TRegra::TAplicacao &aplicacao(const TRegra &pRegra, const TDadosAplicacao &pDados)
+{
+    const TRegra::TAplicacao &a = pRegra.Aplicacao;
+    if (a.Pronta && a.TipoValidacao == pDados.TipoValidacao && a.PerfilValidacao == pDados.PerfilValidacao &&
+        a.Obrigatoriedade == pDados.Obrigatoriedade && mesmoTexto(a.LetrasTipo, pRegra.TipoValidacao) &&
+        mesmoTexto(a.LetrasPerfil, pRegra.PerfilValidacao) &&
+        mesmoTexto(a.LetrasObrigatoriedade, pRegra.Obrigatoriedade))
+        return a;
+    return reaplicacao(pRegra, pDados);
 }
 
 // A run of pTam equal digits.
@@ -254,6 +266,11 @@ QString textoValor(const TValor &v)
 } // namespace
 
 namespace internal {
+
+bool regraAplicavel(const TRegra &pRegra, const TDadosAplicacao &pDados)
+{
+    return aplicacao(pRegra, pDados).Executa;
+}
 
 bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
                    const QString &pValor, bool pLeituraCapsula)
@@ -616,7 +633,11 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
                          rt->CampoChecarLista();
     const QString valor = leValor ? rt->Valor() : QString();
     if (!rt->IsNull()) {
-        if (!dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
+        // Only these kinds of check digit can fail; any other passes without a word.
+        const TTipoDigitoCampoZET digito = rt->TipoDigito();
+        if ((digito == TTipoDigitoCampoZET::tdcsCNPJ || digito == TTipoDigitoCampoZET::tdcsCPF ||
+             digito == TTipoDigitoCampoZET::tdcsCRC || digito == TTipoDigitoCampoZET::tdcsIE) &&
+            !dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
             return;
         if (TListaValor *lv = rt->ListaValor()) {
             const QString chave = chaveLista(*pCampo, valor);
@@ -996,7 +1017,9 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
         n += (n > 0 ? 1 : 0) + parte.n;
         partes.append(parte);
     }
-    m_chaveMaiuscula.resize(n);
+    // The key of the last line often has the size of this one.
+    if (m_chaveMaiuscula.size() != n)
+        m_chaveMaiuscula.resize(n);
     char16_t *d = reinterpret_cast<char16_t *>(m_chaveMaiuscula.data());
     char16_t *const inicio = d;
     constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case

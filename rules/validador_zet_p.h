@@ -13,6 +13,8 @@
 
 namespace tavir {
 class TCampoZET;
+class TDadosAplicacao;
+class TRegra;
 class TValidadorZET;
 }
 
@@ -71,6 +73,10 @@ bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QByteArrayView pBy
 //! value: false when the full check must run to tell (and write the critiques). A value read from
 //! a file is read from its bytes, decoded only for a value with a bar in a list of values.
 bool campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato);
+
+//! pRegra.aplicavel(pDados.TipoValidacao, pDados.PerfilValidacao, pDados.Obrigatoriedade), searched
+//! only when the rule's letters or the application's changed since the rule was last asked.
+bool regraAplicavel(const TRegra &pRegra, const TDadosAplicacao &pDados);
 
 //! While a handler runs inside a validation loop, the caller's rounding mode is back in force.
 class EscopoChamador

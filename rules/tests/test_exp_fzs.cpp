@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace tavir;
 using tavir::test::fluxo;
 
@@ -196,6 +198,65 @@ TEST(ExpFzs, NodeBlocksHaveTheirLabels)
                     "36|~TExpFz_Fator_Case|4|CASE|Con:|2|1|0|Exp:|2|0|1|ExpElse:|-1|"
                     "63|~TExpFz_Fator_RecDadoAppPar|5|RECDADOS(X,1)|NomeDado:|X|IndExpPar:|0|")
                   .toStdString());
+}
+
+// ClearValues against each node's own ClearValue, on random values, with nodes added between
+// rounds and the list emptied and filled again with as many nodes.
+TEST(ExpFzs, ClearValuesForgetsWhatEachNodeForgets)
+{
+    TExpFzs a(nullptr), b(nullptr);
+    montaTodas(a);
+    montaTodas(b);
+    std::mt19937 sorteio(1216);
+    int novos = 0;
+    auto novoNo = [&](TExpFzs &l, int tipo, const QString &nome) -> std::unique_ptr<TExpFz> {
+        switch (tipo) {
+        case 0:
+            return std::make_unique<TExpFz_Cnt>(&l, nome);
+        case 1:
+            return std::make_unique<TExpFz_Fator_Alfa>(&l, nome);
+        case 2:
+            return std::make_unique<TExpFz_Fator_RegCmp>(&l, nome, 3);
+        default:
+            return std::make_unique<TExpFz>(&l, nome);
+        }
+    };
+    const QChar tipos[] = {QChar(), QLatin1Char('C'), QLatin1Char('N'), QLatin1Char('D')};
+    for (int rodada = 0; rodada < 300; ++rodada) {
+        SCOPED_TRACE(rodada);
+        const unsigned acao = sorteio() % 8;
+        if (acao == 0) {
+            a.Clear();
+            b.Clear();
+            montaTodas(a);
+            montaTodas(b);
+        } else if (acao <= 2) {
+            const int tipo = static_cast<int>(sorteio() % 4);
+            const QString nome = QStringLiteral("no%1").arg(++novos);
+            a.add(novoNo(a, tipo, nome));
+            b.add(novoNo(b, tipo, nome));
+        }
+        ASSERT_EQ(a.Count(), b.Count());
+        for (int i = 0; i < a.Count(); ++i) {
+            const TValor v{tipos[sorteio() % 4], QString::number(sorteio() % 1000),
+                           static_cast<long double>(sorteio() % 100)};
+            a.getItem(i)->fValor = v;
+            b.getItem(i)->fValor = v;
+        }
+        a.ClearValues();
+        if (sorteio() % 4 == 0)
+            a.ClearValues();
+        for (int i = 0; i < b.Count(); ++i)
+            b.getItem(i)->ClearValue();
+        for (int i = 0; i < a.Count(); ++i) {
+            const TValor &x = a.getItem(i)->fValor;
+            const TValor &y = b.getItem(i)->fValor;
+            EXPECT_EQ(x.Tipo, y.Tipo) << i;
+            EXPECT_EQ(x.ValueS.texto(), y.ValueS.texto()) << i;
+            EXPECT_EQ(x.ValueS.texto().isNull(), y.ValueS.texto().isNull()) << i;
+            EXPECT_EQ(x.ValueN, y.ValueN) << i;
+        }
+    }
 }
 
 TEST(ExpFzs, ConstantsComputeTheirValueWhenRead)

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -188,6 +190,43 @@ TEST_P(TabelaVirtualModos, PrintWritesOneLinePerKeyInWindows1252)
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), text::toWin1252(s("           ação=2,50\r\n           B=1000,00\r\n")));
+}
+
+// The one-search forms against localizarN followed by addN, on random keys of a range wide enough
+// that a file table spills past its keys in memory.
+TEST_P(TabelaVirtualModos, OneSearchFormsAnswerAsLookupThenAdd)
+{
+    TTabelaVirtual antiga(s("antiga"), GetParam().memoria, tvExtended);
+    TTabelaVirtual nova(s("nova"), GetParam().memoria, tvExtended);
+    std::mt19937 sorteio(20261216);
+    std::uniform_int_distribution<int> chaves(0, 3 * TAbstractTabelaVirtual::kMaxChavesMemoria);
+    std::uniform_int_distribution<int> valores(-3, 3);
+    for (int i = 0; i < 8 * TAbstractTabelaVirtual::kMaxChavesMemoria; ++i) {
+        const QString k = chave(chaves(sorteio));
+        const long double v = valores(sorteio);
+        long double usos = 0;
+        const bool presente = antiga.localizarN(k, usos);
+        if (sorteio() % 2 == 0) {
+            if (presente)
+                antiga.addN(k, v);
+            ASSERT_EQ(nova.somaSePresente(k, v), presente) << i;
+        } else {
+            if (!presente)
+                antiga.addN(k, v);
+            ASSERT_EQ(nova.insereSeAusente(k, v), !presente) << i;
+        }
+    }
+    EXPECT_EQ(nova.Count(), antiga.Count());
+    if (!GetParam().memoria)
+        EXPECT_GT(nova.ChavesEmArquivo(), 0u);
+    QStringList a, n;
+    antiga.processaElementoN([&](const QString &k, long double v, bool &) { a << k + QString::number(double(v)); });
+    nova.processaElementoN([&](const QString &k, long double v, bool &) { n << k + QString::number(double(v)); });
+    EXPECT_EQ(n, a);
+
+    TTabelaVirtual texto(s("texto"), GetParam().memoria, tvString);
+    EXPECT_THROW(texto.somaSePresente(s("A"), 1), ERangeError);
+    EXPECT_THROW(texto.insereSeAusente(s("A"), 1), ERangeError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modos, TabelaVirtualModos,

@@ -212,6 +212,50 @@ TEST(Cronometro, SemPartidaOTempoEZeroEaParcialNaoParaORelogio)
 
 // --- format tests --------------------------------------------------------------------------------
 
+// Whether a rule runs, kept from call to call, against TRegra::aplicavel: random letters of the rule
+// and of the application, the rule's texts replaced or written over in place between calls.
+TEST(RegraAplicavel, RespondeComoAplicavelDaRegraQuandoAsLetrasMudam)
+{
+    std::mt19937 sorteio(1216);
+    const char letras[] = "VDfgABC";
+    auto letra = [&] { return QLatin1Char(letras[sorteio() % 7]); };
+    auto texto = [&] {
+        QString t;
+        for (unsigned i = 0, n = sorteio() % 4; i < n; ++i)
+            t.append(letra());
+        return t;
+    };
+    TRegra regra;
+    TDadosAplicacao dados;
+    for (int i = 0; i < 5000; ++i) {
+        SCOPED_TRACE(i);
+        switch (sorteio() % 6) {
+        case 0:
+            regra.TipoValidacao = texto();
+            break;
+        case 1:
+            regra.PerfilValidacao = texto();
+            break;
+        case 2:
+            regra.Obrigatoriedade = texto();
+            break;
+        case 3:
+            if (!regra.Obrigatoriedade.isEmpty())
+                regra.Obrigatoriedade[0] = letra(); // in place
+            break;
+        case 4:
+            dados.TipoValidacao = letra();
+            dados.PerfilValidacao = letra();
+            dados.Obrigatoriedade = letra();
+            break;
+        default:
+            break; // the same letters asked again
+        }
+        ASSERT_EQ(internal::regraAplicavel(regra, dados),
+                  regra.aplicavel(dados.TipoValidacao, dados.PerfilValidacao, dados.Obrigatoriedade));
+    }
+}
+
 TEST(FormatoCampo, NumerosDatasEHoras)
 {
     struct Caso
@@ -876,6 +920,40 @@ TEST_F(ValidadorTeste, IncrementoDoAgrupadorSomaONumeroDoValorNaoOTexto)
                 EXPECT_NEAR(static_cast<double>(n), static_cast<double>(c.total), 1e-9);
             });
         }
+    }
+}
+
+// A new inventory closes the group of items: the sum of the items' field starts again, and the
+// accumulator of the field is emptied only when it is cleared at its own record's break.
+TEST_F(ValidadorTeste, QuebraDoGrupoLimpaASomaEOAgrupadorDoCampoDoRegistroFechado)
+{
+    TCampoZET *vlItem = campo("H030", "VL_ITEM");
+    TFuncaoAgrupador *g = vlItem->Funcao()->Agrupadores()->getItem(0);
+    ASSERT_EQ(g->OperacaoAgrupador, oaIncremento);
+    const QStringList linhas = {abertura(),           inventario("300,00"), itemInventario("I1"),
+                                itemInventario("I2"), inventario("100,00"), itemInventario("I3")};
+    auto total = [&] {
+        long double t = 0;
+        if (TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(g->Nome))
+            a->processarOcorrenciasAgrupador([&](const QString &, const QString &, long double n, bool &) { t += n; });
+        return t;
+    };
+    const struct
+    {
+        bool limpaNaQuebra;
+        const char *registroDaQuebra;
+        int itens; // the items the accumulator holds at the end
+    } casos[] = {{false, "", 3}, {true, "", 1}, {true, "H020", 3}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.limpaNaQuebra);
+        SCOPED_TRACE(c.registroDaQuebra);
+        g->LimpaNaQuebra = c.limpaNaQuebra;
+        g->IdRegistroDaQuebra = s(c.registroDaQuebra);
+        vlItem->RefCampoRunTime->setValorAcumulado(-1);
+        valida(linhas);
+        EXPECT_NEAR(static_cast<double>(total()), 100.0 * c.itens, 1e-9);
+        // The sum of the field holds the items since the last break only.
+        EXPECT_NEAR(static_cast<double>(vlItem->RefCampoRunTime->ValorAcumulado()), 100.0, 1e-9);
     }
 }
 
