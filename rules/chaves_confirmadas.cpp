@@ -26,13 +26,7 @@ TChavesConfirmadas::~TChavesConfirmadas() = default;
 quint64 TChavesConfirmadas::hash(QStringView pTexto)
 {
     // hashTexto spread once more, so that every bit depends on every unit.
-    quint64 x = hashTexto(pTexto);
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDULL;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ULL;
-    x ^= x >> 33;
-    return x;
+    return espalha64(hashTexto(pTexto));
 }
 
 quint64 TChavesConfirmadas::parteDe(quint64 pHash)

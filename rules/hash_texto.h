@@ -6,6 +6,18 @@
 
 namespace tavir {
 
+//! Spreads a 64-bit value so that every bit of the result depends on every bit of it (the
+//! finalizer of MurmurHash3).
+inline quint64 espalha64(quint64 x)
+{
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
 //! A 64-bit hash of a text's UTF-16 units, eight bytes at a time, for the tables of one run (it
 //! agrees with nothing stored).
 inline quint64 hashTexto(QStringView pTexto)

@@ -1,5 +1,7 @@
 #include "rules/impressoes_chaves.h"
 
+#include "rules/hash_texto.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,16 +16,6 @@ inline quint64 mistura(quint64 a, quint64 b)
 {
     const u128 r = static_cast<u128>(a) * b;
     return static_cast<quint64>(r) ^ static_cast<quint64>(r >> 64);
-}
-
-inline quint64 final64(quint64 x)
-{
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDULL;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ULL;
-    x ^= x >> 33;
-    return x;
 }
 
 constexpr quint32 kTamanhoInicial = 16;
@@ -55,11 +47,11 @@ TImpressoesChaves::Impressao TImpressoesChaves::impressao(QStringView pTexto)
         a = mistura(a ^ w, 0x8EBC6AF09C88C6E3ULL);
         b = mistura(b ^ w, 0x589965CC75374CC3ULL) + w;
     }
-    const quint64 fa = final64(a);
+    const quint64 fa = espalha64(a);
     Impressao r;
     r.a0 = static_cast<quint32>(fa);
     r.a1 = static_cast<quint32>(fa >> 32);
-    r.b = static_cast<quint32>(final64(b ^ (a >> 17))) | 1; // never 0
+    r.b = static_cast<quint32>(espalha64(b ^ (a >> 17))) | 1; // never 0
     return r;
 }
 

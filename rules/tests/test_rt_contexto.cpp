@@ -284,8 +284,8 @@ TEST_F(RtContexto, NumberOfTheBytesIsTheNumberOfTheText)
             esperado(texto, m, numero, erro);
             long double lido = 0;
             QString erroLido;
-            if (r % 2 == 0) {
-                std::fesetround(m);
+            // Read twice: the second read answers from what the first kept.
+            const auto leDuasVezes = [&] {
                 for (int vez = 0; vez < 2; ++vez) {
                     try {
                         lido = f.NumeroDoValor();
@@ -293,6 +293,10 @@ TEST_F(RtContexto, NumberOfTheBytesIsTheNumberOfTheText)
                         erroLido = e.message();
                     }
                 }
+            };
+            if (r % 2 == 0) {
+                std::fesetround(m);
+                leDuasVezes();
                 std::fesetround(antes);
             } else {
                 const TModoArredondamento nosso = m == FE_TOWARDZERO ? TModoArredondamento::maParaZero
@@ -300,13 +304,7 @@ TEST_F(RtContexto, NumberOfTheBytesIsTheNumberOfTheText)
                                                   : m == FE_DOWNWARD ? TModoArredondamento::maParaBaixo
                                                                      : TModoArredondamento::maParaMaisProximo;
                 TEscopoArredondamento escopo(nosso);
-                for (int vez = 0; vez < 2; ++vez) {
-                    try {
-                        lido = f.NumeroDoValor();
-                    } catch (const EConvertError &e) {
-                        erroLido = e.message();
-                    }
-                }
+                leDuasVezes();
             }
             std::fesetround(antes);
             SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(m));
