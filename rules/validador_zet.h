@@ -225,7 +225,6 @@ private:
     quint64 inicioLinhaAtual() const;
     bool chaveMaiusculaDosCampos();
     void preparaVerificacoesCampos();
-    bool campoSemCritica(const internal::VerificacaoCampo &pVerificacao, bool pLeituraCapsula, bool pSoFormato) const;
     const QString &chaveRegistro();
 
     TCronometro m_cronometro;

@@ -460,6 +460,8 @@ namespace {
     return tamanho <= pVerificacao.tamanho && tamanho >= pVerificacao.preenchido;
 }
 
+// True when validarEstruturaCampo would find nothing to say of the field; false when it must run
+// to tell (and write the critiques).
 [[gnu::always_inline]] inline bool semCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
                                               bool pSoFormato)
 {
@@ -526,14 +528,6 @@ void TValidadorZET::preparaVerificacoesCampos()
     }
 }
 
-// True when validarEstruturaCampo would find nothing to say of the field; false when it must run
-// to tell (and write the critiques).
-inline bool TValidadorZET::campoSemCritica(const VerificacaoCampo &pVerificacao, bool pLeituraCapsula,
-                                           bool pSoFormato) const
-{
-    return internal::semCritica(pVerificacao, pLeituraCapsula, pSoFormato);
-}
-
 void TValidadorZET::validarCampos()
 {
     m_houveErroEstrutural = false;
@@ -550,7 +544,7 @@ void TValidadorZET::validarCampos()
         const VerificacaoCampo *v = m_verificacoes[ordem].data();
         for (int i = 0; i < n; ++i) {
             const bool capsula = dados.ExecutandoLeituraCapsula;
-            if (!campoSemCritica(v[i], capsula, dados.ExecutandoCalculosAutomaticos || capsula) &&
+            if (!internal::semCritica(v[i], capsula, dados.ExecutandoCalculosAutomaticos || capsula) &&
                 !validarEstruturaCampo(campos[static_cast<size_t>(i)]))
                 m_houveErroEstrutural = true;
         }
