@@ -126,7 +126,8 @@ private:
     TIdsRegistroPorBytes fIds;
     bool fIdsPreparados = false;
     void guardaCamposDoBloco();
-    [[gnu::noinline]] void lembraCampoNoBloco(TrtCampo *pCampo);
+    //! Remembers a field that views the block; false once the line has failed.
+    [[gnu::noinline]] bool lembraCampoNoBloco(TrtCampo *pCampo);
 
     // The run-time fields of the line's record type, taken when its id is read.
     const std::vector<TrtCampo *> *fCamposLinha = nullptr;
