@@ -97,8 +97,9 @@ void TFileTextCSVContextoEx::registroLido(const char *pBegin, qsizetype pLen)
         TLeitorContexto::registroLido(pBegin, pLen);
         return;
     }
-    // A known id: its text is the bytes one by one, and its record is already found.
-    decodifica(pBegin, pLen, fFields[1]);
+    // A known id: its text is the record's id (the bytes one by one), and its record is already
+    // found.
+    fFields[1] = r->Id();
     fCamposLinha = nullptr;
     protegido([this, r] {
         fValidador->registroIdentificado(r);
