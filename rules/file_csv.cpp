@@ -195,6 +195,27 @@ void TFileTextCSV::armazena(int pPos, const char *pBegin, qsizetype pLen)
     }
 }
 
+bool TFileTextCSV::fimCampo(qsizetype pIni, qsizetype pFim)
+{
+    const char *d = fBufferBytes.constData();
+    const bool guarda = contaCampo();
+    if (fTemParcial) {
+        fTemParcial = false;
+        if (guarda) {
+            fPartialFieldValue.append(d + pIni, pFim - pIni);
+            armazena(fFieldCount, fPartialFieldValue.constData(), fPartialFieldValue.size());
+        }
+        return false;
+    }
+    if (!guarda)
+        return false;
+    if (fFieldCount == 1) {
+        registroLido(d + pIni, pFim - pIni);
+        return false;
+    }
+    return true;
+}
+
 void TFileTextCSV::consomeQuebra()
 {
     // At a CR or LF: one break is CR LF, a lone CR or a lone LF.
@@ -209,9 +230,18 @@ void TFileTextCSV::consomeQuebra()
 
 void TFileTextCSV::splitLine()
 {
-    splitLineCom([this](int pPos, const char *pBegin, qsizetype pLen) {
-        protegido([&] { armazenaCampo(pPos, pBegin, pLen); });
-    });
+    // Every position up to MaxFields goes to armazenaCampo.
+    struct Sink
+    {
+        TFileTextCSV &leitor;
+        int prontoAte() const { return leitor.fMaxFields; }
+        bool operator()(int pPos, const char *pBegin, qsizetype pLen) const
+        {
+            leitor.protegido([&] { leitor.armazenaCampo(pPos, pBegin, pLen); });
+            return !leitor.fFalhaLinha;
+        }
+    };
+    splitLineCom(Sink{*this});
 }
 
 void TFileTextCSV::ReadLn()

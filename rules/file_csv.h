@@ -197,8 +197,12 @@ protected:
         return p >= ini && p + static_cast<quintptr>(pLen) <= ini + static_cast<quintptr>(fTamBuf);
     }
     //! Splits the current line: field 1 goes to registroLido, each later field in the block to
-    //! pArmazena(pos, begin, len) (rules/file_csv_p.h), a field joined across blocks to
-    //! armazenaCampo. The sink is called only while the line has not failed.
+    //! the sink (rules/file_csv_p.h), a field joined across blocks to armazenaCampo. The sink has
+    //!  - int prontoAte(): asked after the reader handled a field itself (the id among them), the
+    //!    highest position it takes from then on; a later position in the block is dropped;
+    //!  - bool operator()(int pos, const char *begin, qsizetype len), for 2 <= pos <= prontoAte():
+    //!    stores the field; false once the line has failed.
+    //! The sink is called only while the line has not failed.
     template <class Armazena> void splitLineCom(Armazena &&pArmazena);
     //! Splits the current line with armazenaCampo as the sink; a reader with a sink of its own
     //! overrides this.
@@ -210,7 +214,9 @@ private:
     void lerBloco(bool pCederVez);
     bool proximoBloco();
     void armazena(int pPos, const char *pBegin, qsizetype pLen);
-    template <class Armazena> void fimCampo(qsizetype pFim, Armazena &pArmazena);
+    //! Counts the field from pIni to pFim the sink is not known to take: joins a field cut by the
+    //! block, hands the id to registroLido; true when the field is for the sink.
+    bool fimCampo(qsizetype pIni, qsizetype pFim);
     template <class Armazena> qsizetype separaCampos(qsizetype pDe, Armazena &pArmazena);
     void consomeQuebra();
 

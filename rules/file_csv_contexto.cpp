@@ -97,8 +97,9 @@ void TFileTextCSVContextoEx::registroLido(const char *pBegin, qsizetype pLen)
         TLeitorContexto::registroLido(pBegin, pLen);
         return;
     }
-    // A known id: its text is the bytes one by one, and its record is already found.
-    decodifica(pBegin, pLen, fFields[1]);
+    // A known id: its text is the record's id (the bytes one by one), and its record is already
+    // found.
+    fFields[1] = r->Id();
     fCamposLinha = nullptr;
     protegido([this, r] {
         fValidador->registroIdentificado(r);
@@ -141,21 +142,37 @@ void TFileTextCSVContextoEx::armazenaCampo(int pPos, const char *pBegin, qsizety
         lembraCampoNoBloco(c);
 }
 
-void TFileTextCSVContextoEx::lembraCampoNoBloco(TrtCampo *pCampo)
+bool TFileTextCSVContextoEx::lembraCampoNoBloco(TrtCampo *pCampo)
 {
     protegido([&] { fCamposNoBloco.push_back(pCampo); });
+    return !fFalhaLinha;
 }
 
 void TFileTextCSVContextoEx::splitLine()
 {
     // Fields 2 and up in the block: straight to the record's run-time fields, as armazenaCampo.
-    splitLineCom([this](int pPos, const char *pBegin, qsizetype pLen) {
-        if (!fCamposLinha || static_cast<size_t>(pPos) >= fCamposLinha->size())
-            return;
-        TrtCampo *c = (*fCamposLinha)[static_cast<size_t>(pPos)];
-        if (c && c->setFieldBufferView(pBegin, pLen))
-            lembraCampoNoBloco(c);
-    });
+    struct Sink
+    {
+        TFileTextCSVContextoEx &leitor;
+        TrtCampo *const *campos = nullptr;
+        // The positions of the line's record type (none for an unknown one).
+        int prontoAte()
+        {
+            const std::vector<TrtCampo *> *v = leitor.fCamposLinha;
+            if (!v || v->empty())
+                return 0;
+            campos = v->data();
+            return static_cast<int>(v->size()) - 1;
+        }
+        bool operator()(int pPos, const char *pBegin, qsizetype pLen) const
+        {
+            TrtCampo *c = campos[pPos];
+            if (c && c->setFieldBufferView(pBegin, pLen))
+                return leitor.lembraCampoNoBloco(c);
+            return true;
+        }
+    };
+    splitLineCom(Sink{*this});
 }
 
 // --- TFileStringsCSVContextoEx -----------------------------------------------------------------

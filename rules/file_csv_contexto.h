@@ -2,6 +2,10 @@
 
 #include "rules/file_csv.h"
 
+#include <QtEndian>
+
+#include <cstring>
+
 #include <vector>
 
 namespace tavir {
@@ -89,6 +93,13 @@ private:
     static quint64 chaveDe(const char *pBegin, qsizetype pLen)
     {
         quint64 chave = static_cast<quint64>(pLen) << 56;
+        if (pLen == 4) {
+            // Most ids: the four bytes in one read.
+            const auto b = reinterpret_cast<const unsigned char *>(pBegin);
+            quint32 v;
+            std::memcpy(&v, b, 4);
+            return chave | qFromLittleEndian(v);
+        }
         for (qsizetype i = 0; i < pLen; ++i)
             chave |= static_cast<quint64>(static_cast<unsigned char>(pBegin[i])) << (8 * i);
         return chave;
@@ -126,7 +137,8 @@ private:
     TIdsRegistroPorBytes fIds;
     bool fIdsPreparados = false;
     void guardaCamposDoBloco();
-    [[gnu::noinline]] void lembraCampoNoBloco(TrtCampo *pCampo);
+    //! Remembers a field that views the block; false once the line has failed.
+    [[gnu::noinline]] bool lembraCampoNoBloco(TrtCampo *pCampo);
 
     // The run-time fields of the line's record type, taken when its id is read.
     const std::vector<TrtCampo *> *fCamposLinha = nullptr;

@@ -5,6 +5,8 @@
 #include "platform/text/win1252.h"
 #include "rules/file_csv.h"
 
+#include <algorithm>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -21,25 +23,6 @@ inline QChar charDoByte(char b) { return QChar(text::win1252ToUnicode(static_cas
 } // namespace internal
 
 template <class Armazena>
-[[gnu::always_inline]] inline void TFileTextCSV::fimCampo(qsizetype pFim, Armazena &pArmazena)
-{
-    const char *d = fBufferBytes.constData();
-    const bool guarda = contaCampo();
-    if (fTemParcial) {
-        fTemParcial = false;
-        if (guarda) {
-            fPartialFieldValue.append(d + fBufwIni, pFim - fBufwIni);
-            armazena(fFieldCount, fPartialFieldValue.constData(), fPartialFieldValue.size());
-        }
-    } else if (guarda) {
-        if (fFieldCount == 1)
-            registroLido(d + fBufwIni, pFim - fBufwIni);
-        else
-            pArmazena(fFieldCount, d + fBufwIni, pFim - fBufwIni);
-    }
-}
-
-template <class Armazena>
 qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
 {
     using internal::kCR;
@@ -47,6 +30,32 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
     const char *d = fBufferBytes.constData();
     const qsizetype fim = fTamBuf;
     const char sep = fSepByte;
+    // The field count and the start of the field are kept here while the block is scanned.
+    int n = fFieldCount;
+    qsizetype ini = fBufwIni;
+    // Below this count a field goes straight to the sink: the id has been read, no field is cut
+    // by the block, the line has not failed and the sink takes the next position unchecked.
+    auto limiteDireto = [&]() -> int {
+        if (n == 0 || fTemParcial || fFalhaLinha)
+            return 0;
+        return std::min(fMaxFields, pArmazena.prontoAte());
+    };
+    int limite = limiteDireto();
+    auto campo = [&](qsizetype p) __attribute__((always_inline)) {
+        if (n < limite) [[likely]] {
+            fFieldCount = ++n;
+            if (!pArmazena(n, d + ini, p - ini))
+                limite = 0;
+        } else {
+            const bool entrega = fimCampo(ini, p);
+            n = fFieldCount;
+            limite = limiteDireto();
+            // A position past what the sink takes has no field to hold it: dropped.
+            if (entrega && n <= limite && !pArmazena(n, d + ini, p - ini))
+                limite = 0;
+        }
+        ini = p + 1;
+    };
 #ifdef __SSE2__
     // Sixteen bytes at a time: one mask of the separators and breaks, taken bit by bit.
     const __m128i s = _mm_set1_epi8(sep);
@@ -58,10 +67,11 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
             _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
         while (m) {
             const qsizetype p = q + __builtin_ctz(m);
-            if (d[p] != sep)
+            if (d[p] != sep) {
+                fBufwIni = ini;
                 return p;
-            fimCampo(p, pArmazena);
-            fBufwIni = p + 1;
+            }
+            campo(p);
             m &= m - 1;
         }
     }
@@ -71,12 +81,13 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
     for (; q < fim; ++q) {
         const char c = d[q];
         if (c == sep) {
-            fimCampo(q, pArmazena);
-            fBufwIni = q + 1;
+            campo(q);
         } else if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)) {
+            fBufwIni = ini;
             return q;
         }
     }
+    fBufwIni = ini;
     return fim;
 }
 

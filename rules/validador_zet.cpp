@@ -101,6 +101,24 @@ struct TValidadorZET::IndiceRegistro
     std::vector<const TRegistroZET *> registros; // [Ordem]
     std::vector<int> primeiroComId;              // [Ordem] indexOfId of the record type's id
 
+    //! The run-time field at pPosicao of record type pRegistro, or nullptr.
+    TrtCampo *campo(const TRegistroZET *pRegistro, int pPosicao) const
+    {
+        const int o = pRegistro->Ordem();
+        if (o < 0 || o >= n || pPosicao < 0)
+            return nullptr;
+        const std::vector<TrtCampo *> &v = campos[o];
+        return pPosicao < static_cast<int>(v.size()) ? v[pPosicao] : nullptr;
+    }
+    //! pA and pB, both of the layout, have different ids: the layout's search of their ids ends at
+    //! different record types. False when that does not tell (the ids then have to be compared).
+    bool idsDiferentes(const TRegistroZET *pA, const TRegistroZET *pB) const
+    {
+        const int a = pA->Ordem(), b = pB->Ordem();
+        return a >= 0 && a < n && b >= 0 && b < n && registros[a] == pA && registros[b] == pB &&
+               primeiroComId[a] >= 0 && primeiroComId[b] >= 0 && primeiroComId[a] != primeiroComId[b];
+    }
+
     void constroi(TContextoZET &ctx)
     {
         TRegistrosZET &regs = ctx.Registros();
@@ -524,13 +542,7 @@ qint64 TValidadorZET::offsetAtual() const { return m_arqCSV ? static_cast<qint64
 
 TrtCampo *TValidadorZET::campoRunTimeAtual(int pPosicao) const
 {
-    if (!m_regAtu || pPosicao < 0)
-        return nullptr;
-    const int ordem = m_regAtu->Ordem();
-    if (ordem < 0 || ordem >= m_indice->n)
-        return nullptr;
-    const std::vector<TrtCampo *> &v = m_indice->campos[ordem];
-    return pPosicao < static_cast<int>(v.size()) ? v[pPosicao] : nullptr;
+    return m_regAtu ? m_indice->campo(m_regAtu, pPosicao) : nullptr;
 }
 
 const std::vector<TrtCampo *> *TValidadorZET::camposRunTimeAtuais() const
@@ -932,7 +944,8 @@ void TValidadorZET::registroIdentificado(TRegistroZET *pRegistro)
     m_idNaLinha = true;
     m_algumRegistro = true;
     // The current record type wins over another of the same id, as the search by text does.
-    if (m_regAtu && m_regAtu != pRegistro && m_regAtu->Id() == pRegistro->Id())
+    if (m_regAtu && m_regAtu != pRegistro && !m_indice->idsDiferentes(m_regAtu, pRegistro) &&
+        m_regAtu->Id() == pRegistro->Id())
         pRegistro = m_regAtu;
     m_regAtu = pRegistro;
     registroEncontrado(pRegistro);
@@ -942,7 +955,7 @@ void TValidadorZET::registroEncontrado(TRegistroZET *r)
 {
     const qint64 linha = m_linhaAtual;
     const qint64 offset = offsetAtual();
-    if (TrtCampo *lin = campoRunTimeAtual(1))
+    if (TrtCampo *lin = m_indice->campo(r, 1))
         lin->setValor(r->Id());
     if (m_regForaDeOrdem && m_regForaDeOrdem != r) {
         // Lines refused by the order check opened no group, so no break clears what they counted

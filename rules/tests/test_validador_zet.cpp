@@ -1726,6 +1726,69 @@ TEST_F(ValidadorTeste, ValoresLidosSobrevivemATrocaDoBlocoDoLeitor)
     EXPECT_GT(ultimoOffset, 2 * static_cast<quint64>(TFileTextCSV::TamanhoBloco));
 }
 
+// A line whose bytes the end of a block cuts (in the id, in a field, at a separator, in a field
+// past the record's last one, in a line of no record) gives, read from the file, the critiques
+// the list gives: the fields before the cut are taken from the first block, the cut one is joined.
+TEST_F(ValidadorTeste, LinhaCortadaPeloFimDoBlocoDaAsMesmasCriticasQueNaLista)
+{
+    const qsizetype bloco = TFileTextCSV::TamanhoBloco;
+    // Each line cut makes critiques of its own.
+    const QString sondas[] = {
+        participante("P00007", "11222333000180"),                    // wrong CNPJ, a repeated code
+        participante("PCORTE") + s("extra|mais|"),                   // fields past the record's
+        linha({"X999", "01", "31012024", "1,0", "", "", ""}),         // no such record
+        linhaN(13, {"0150", "PVAZIO", "NOME", "1058", "11222333000180"}), // empty fields at the end
+    };
+    v.setLimpaCriticasCadaValidacao(true);
+    for (const QString &sonda : sondas) {
+        const qsizetype tam = text::toWin1252(sonda).size();
+        // The block ends after this many bytes of the line: in its first field up to its last byte.
+        std::vector<qsizetype> cortes = {1, 2, 4, 5, 6, 7, 8, 12, 13, 14, tam / 2, tam - 2, tam - 1};
+        for (qsizetype corte : cortes) {
+            SCOPED_TRACE(testing::Message() << sonda.toStdString() << " cortada após " << corte);
+            QStringList linhas = {abertura()};
+            qsizetype bytes = text::toWin1252(abertura()).size() + 2;
+            // Participants up to where the line must start; the last one's name takes up the rest.
+            int n = 0;
+            const qsizetype inicioSonda = bloco - corte;
+            for (;;) {
+                const QByteArray cod = QStringLiteral("P%1").arg(++n, 5, 10, QLatin1Char('0')).toLatin1();
+                const QString p = participante(cod.constData());
+                const qsizetype t = text::toWin1252(p).size() + 2;
+                if (bytes + 2 * t > inicioSonda) {
+                    const qsizetype falta = inicioSonda - bytes - t;
+                    ASSERT_GE(falta, 0);
+                    linhas << linha({"0150", cod.constData(), "PARTICIPANTE", "1058", "11222333000181", "", "", "",
+                                     "", "", "", "", ""})
+                                  .replace(s("PARTICIPANTE"), s("PARTICIPANTE") + QString(falta, QLatin1Char('X')));
+                    bytes += t + falta;
+                    break;
+                }
+                linhas << p;
+                bytes += t;
+            }
+            ASSERT_EQ(bytes, inicioSonda);
+            const qint64 linhaSonda = linhas.size() + 1;
+            linhas << sonda << participante("P99999");
+            valida(linhas);
+            const auto doArquivo = criticas();
+            v.validarArquivo(&ctx, linhas);
+            const auto daLista = criticas();
+            ASSERT_EQ(daLista.size(), doArquivo.size()) << todas().toStdString();
+            bool daSonda = false;
+            for (size_t i = 0; i < daLista.size(); ++i) {
+                SCOPED_TRACE(daLista[i].mensagem.toStdString());
+                EXPECT_EQ(doArquivo[i].linha, daLista[i].linha);
+                EXPECT_EQ(doArquivo[i].registro, daLista[i].registro);
+                EXPECT_EQ(doArquivo[i].campo, daLista[i].campo);
+                EXPECT_EQ(doArquivo[i].mensagem, daLista[i].mensagem);
+                daSonda = daSonda || daLista[i].linha == linhaSonda;
+            }
+            EXPECT_TRUE(daSonda) << todas().toStdString();
+        }
+    }
+}
+
 TEST_F(ValidadorTeste, ArquivoVazioNaoEhSucesso)
 {
     EXPECT_FALSE(valida({}));
