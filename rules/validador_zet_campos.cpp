@@ -23,8 +23,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cstring>
+#include <limits>
 
 namespace tavir {
 
@@ -312,6 +314,83 @@ constexpr bool byteDeTexto(unsigned char b)
     return (kAltosDeTexto >> (b - 0x80)) & 1u;
 }
 
+constexpr quint64 kCadaByte = 0x0101010101010101ULL;
+
+// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+// two loads that overlap, never past the last byte.
+[[gnu::always_inline]] inline quint64 palavraCurta(const unsigned char *p, qsizetype n)
+{
+    if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (quint64(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        quint16 a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (quint64(b) << (8 * (n - 2)));
+    }
+    return p[0];
+}
+
+[[gnu::always_inline]] inline quint64 palavra(const unsigned char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The top bit of each byte of w that is no ASCII digit. The digits become 0 to 9 by the xor, and
+// a byte of 10 or more below 80 (hex) gets its top bit from the addition; the low seven bits are
+// added alone, so that nothing carries into the next byte.
+[[gnu::always_inline]] inline quint64 naoDigitos(quint64 w)
+{
+    const quint64 x = w ^ (0x30 * kCadaByte);
+    return (((x & (0x7F * kCadaByte)) + 0x76 * kCadaByte) | x) & (0x80 * kCadaByte);
+}
+
+// Folds the bytes of w marked in pNaoDigitos, which start at the byte pInicio of the value, into
+// the place of the comma found so far: false when one of them is no comma or a second comma.
+[[gnu::always_inline]] inline bool acumulaVirgula(quint64 w, quint64 pNaoDigitos, qsizetype pInicio,
+                                                  qsizetype &pVirgula)
+{
+    if (pNaoDigitos == 0)
+        return true;
+    const int k = std::countr_zero(pNaoDigitos) / 8;
+    if ((pNaoDigitos & (pNaoDigitos - 1)) != 0 || ((w >> (8 * k)) & 0xFF) != ',' || pVirgula >= 0)
+        return false;
+    pVirgula = pInicio + k;
+    return true;
+}
+
+[[gnu::always_inline]] inline qsizetype virgulaDosBytes(const unsigned char *p, qsizetype n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    qsizetype virgula = -1;
+    if (n < 8) {
+        if (n == 0)
+            return -1;
+        const quint64 w = palavraCurta(p, n);
+        // the zero bytes past n are no digits and do not count
+        return acumulaVirgula(w, naoDigitos(w) & (~quint64(0) >> (64 - 8 * n)), 0, virgula) ? virgula : kNaoNumero;
+    }
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const quint64 w = palavra(p + i);
+        if (!acumulaVirgula(w, naoDigitos(w), i, virgula))
+            return kNaoNumero;
+    }
+    if (i < n) {
+        // The last eight bytes, without those the words before read already.
+        const quint64 w = palavra(p + n - 8);
+        if (!acumulaVirgula(w, naoDigitos(w) & (~quint64(0) << (8 * (i - (n - 8)))), n - 8, virgula))
+            return kNaoNumero;
+    }
+    return virgula;
+}
+
 // formatoValido of the field a check was prepared from, read from the n units at p: a text's
 // UTF-16 units, or the Windows-1252 bytes of a text (one byte per character). The numeric, date
 // and time formats look only for ASCII digits and the comma, which a byte is exactly when its
@@ -321,31 +400,35 @@ template <typename Unidade>
                                                            qsizetype n, bool pLeituraCapsula)
 {
     const auto digito = [](Unidade c) { return static_cast<Unidade>(c - '0') <= 9; };
-    switch (pVerificacao.tipoFormato) {
-    case u'9': {
+    // Most fields are numbers: their format is told apart first.
+    if (pVerificacao.tipoFormato == u'9') {
         // Digits and at most one comma, not the first; as formatoNumericoValido.
-        qsizetype i = 0;
-        while (i < n && digito(p[i]))
-            ++i;
         qsizetype virgula = -1;
-        if (i < n) {
-            if (p[i] != ',' || i == 0)
+        if constexpr (sizeof(Unidade) == 1) {
+            virgula = virgulaDosBytes(p, n);
+            if (virgula == kNaoNumero || virgula == 0)
                 return false;
-            virgula = i++;
+        } else {
+            qsizetype i = 0;
             while (i < n && digito(p[i]))
                 ++i;
-            if (i < n)
-                return false;
+            if (i < n) {
+                if (p[i] != ',' || i == 0)
+                    return false;
+                virgula = i++;
+                while (i < n && digito(p[i]))
+                    ++i;
+                if (i < n)
+                    return false;
+            }
         }
-        if (virgula >= 0 && pVerificacao.decimal == 0)
-            return false;
-        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == '0')) {
-            const qsizetype casas = virgula < 0 ? 0 : n - virgula - 1;
-            if (casas < std::min(2, pVerificacao.decimalFormato) || casas > pVerificacao.decimalFormato)
-                return false;
-        }
-        return true;
+        // The decimals a field allows, told apart once per run (see preparaVerificacao).
+        if (virgula < 0)
+            return pVerificacao.inteiroValido || (n == 1 && p[0] == '0');
+        const qsizetype casas = n - virgula - 1;
+        return casas >= pVerificacao.casasMinimas && casas <= pVerificacao.casasMaximas;
     }
+    switch (pVerificacao.tipoFormato) {
     case u'C':
         if (pLeituraCapsula)
             return true;
@@ -390,11 +473,28 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     v.tipoFormato = pCampo.TipoFormato().unicode();
     v.obrigatorio = pCampo.Obrigatorio;
     v.temReferencia = !pCampo.Referencia.isEmpty();
-    v.decimal = pCampo.Decimal;
-    v.decimalFormato = pCampo.DecimalFormato();
-    v.tamanho = pCampo.Tamanho;
-    v.preenchido = pCampo.Preenchido;
-    v.ajusteTamanho = pCampo.Tipo == QLatin1Char('N') && pCampo.Decimal > 0 ? 1 : 0;
+    // As formatoNumericoValido: a comma only with decimals; with a mask of decimals, a number other
+    // than "0" has one decimal for a mask of one, otherwise two up to the mask's decimals.
+    const int decimalFormato = pCampo.DecimalFormato();
+    v.inteiroValido = decimalFormato <= 0;
+    if (pCampo.Decimal == 0) {
+        v.casasMinimas = std::numeric_limits<qsizetype>::max();
+        v.casasMaximas = 0;
+    } else if (decimalFormato > 0) {
+        v.casasMinimas = std::min(2, decimalFormato);
+        v.casasMaximas = decimalFormato;
+    } else {
+        v.casasMinimas = 0;
+        v.casasMaximas = std::numeric_limits<qsizetype>::max();
+    }
+    if (pCampo.Tamanho > 0) {
+        const int ajuste = pCampo.Tipo == QLatin1Char('N') && pCampo.Decimal > 0 ? 1 : 0;
+        v.tamanhoMinimo = qsizetype(pCampo.Preenchido) + ajuste;
+        v.tamanhoMaximo = qsizetype(pCampo.Tamanho) + ajuste;
+    } else {
+        v.tamanhoMinimo = 0;
+        v.tamanhoMaximo = std::numeric_limits<qsizetype>::max();
+    }
     static const std::pair<QLatin1String, FormaData> kFormas[] = {
         {QLatin1String("MM"), FormaData::MM},         {QLatin1String("YYYY"), FormaData::YYYY},
         {QLatin1String("YYYYMM"), FormaData::YYYYMM}, {QLatin1String("MMYYYY"), FormaData::MMYYYY},
@@ -415,6 +515,9 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     for (const QString &item : v.itensValorPadrao)
         if (text::isWin1252(item))
             v.itensValorPadraoBytes.push_back(text::toWin1252(item));
+    for (const QByteArray &item : v.itensValorPadraoBytes)
+        if (item.size() >= 1 && item.size() <= 8)
+            v.itensCurtosBytes.push_back({palavraCurta(bytes(item), item.size()), item.size()});
     return v;
 }
 
@@ -428,15 +531,34 @@ bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
     return contem(pValor, QLatin1Char('|')) && constaNaLista(pVerificacao.campo->ValorPadrao, pValor);
 }
 
-bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
+namespace {
+
+[[gnu::always_inline]] inline bool consta(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
 {
     // Each byte decodes to one character and no two bytes to the same one: the text equals an item
-    // exactly when the bytes equal the item's bytes.
+    // exactly when the bytes equal the item's bytes; up to eight of them, as one word.
+    const qsizetype n = pBytes.size();
+    if (n >= 1 && n <= 8) {
+        const quint64 w = palavraCurta(bytes(pBytes), n);
+        for (const VerificacaoCampo::ItemCurto &item : pVerificacao.itensCurtosBytes)
+            if (item.palavra == w && item.tamanho == n)
+                return true;
+        return false;
+    }
     for (const QByteArray &item : pVerificacao.itensValorPadraoBytes)
-        if (item.size() == pBytes.size() && std::memcmp(item.constData(), pBytes.data(), size_t(pBytes.size())) == 0)
+        if (item.size() == n && std::memcmp(item.constData(), pBytes.data(), size_t(n)) == 0)
             return true;
     return false;
 }
+
+} // namespace
+
+bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
+{
+    return consta(pVerificacao, pBytes);
+}
+
+qsizetype virgulaEntreDigitos(const unsigned char *p, qsizetype n) { return virgulaDosBytes(p, n); }
 
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
 {
@@ -454,10 +576,7 @@ namespace {
 // of bytes of a value read from a file (Windows-1252 is one byte per character).
 [[gnu::always_inline]] inline bool tamanhoValido(const VerificacaoCampo &pVerificacao, qsizetype pTamanho)
 {
-    if (pVerificacao.tamanho <= 0)
-        return true;
-    const qsizetype tamanho = pTamanho - pVerificacao.ajusteTamanho;
-    return tamanho <= pVerificacao.tamanho && tamanho >= pVerificacao.preenchido;
+    return pTamanho >= pVerificacao.tamanhoMinimo && pTamanho <= pVerificacao.tamanhoMaximo;
 }
 
 // True when validarEstruturaCampo would find nothing to say of the field; false when it must run
@@ -478,7 +597,7 @@ namespace {
             return false;
         if (pSoFormato)
             return true;
-        if (!rt->ValorPadraoIsNull() && !constaNosItensBytes(pVerificacao, b) &&
+        if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
             (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
             return false;
         if (!tamanhoValido(pVerificacao, b.size()))
@@ -539,14 +658,18 @@ void TValidadorZET::validarCampos()
     const size_t ordem = static_cast<size_t>(r->Ordem());
     if (ordem < m_verificacoes.size() && m_verificacoes[ordem].size() == campos.size()) {
         // A field the prepared check passes has nothing to say; any other is checked in full.
-        // The application's flags are read for each field, as the full check does: a handler of a
-        // critique may change them.
+        // The application's flags are read again after each full check, as it reads them: a
+        // handler of a critique may change them, and nothing else runs in between.
         const VerificacaoCampo *v = m_verificacoes[ordem].data();
+        bool capsula = dados.ExecutandoLeituraCapsula;
+        bool soFormato = dados.ExecutandoCalculosAutomaticos || capsula;
         for (int i = 0; i < n; ++i) {
-            const bool capsula = dados.ExecutandoLeituraCapsula;
-            if (!internal::semCritica(v[i], capsula, dados.ExecutandoCalculosAutomaticos || capsula) &&
-                !validarEstruturaCampo(campos[static_cast<size_t>(i)]))
+            if (internal::semCritica(v[i], capsula, soFormato))
+                continue;
+            if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
                 m_houveErroEstrutural = true;
+            capsula = dados.ExecutandoLeituraCapsula;
+            soFormato = dados.ExecutandoCalculosAutomaticos || capsula;
         }
     } else {
         for (int i = 0; i < n; ++i)
