@@ -20,7 +20,9 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
-#include <QVarLengthArray>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -36,6 +38,35 @@ using internal::VerificacaoCampo;
 namespace {
 
 bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+constexpr quint64 kCadaByte = 0x0101010101010101ULL;
+
+// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+// two loads that overlap, never past the last byte.
+[[gnu::always_inline]] inline quint64 palavraCurta(const unsigned char *p, qsizetype n)
+{
+    if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (quint64(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        quint16 a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (quint64(b) << (8 * (n - 2)));
+    }
+    return p[0];
+}
+
+// The eight bytes at p as one word, the first in the lowest byte.
+[[gnu::always_inline]] inline quint64 palavra(const unsigned char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
 
 // The integer of pTam digits at pIni of the n units at v; -1 when a unit is no digit. The units are
 // a text's (char16_t) or the Windows-1252 bytes of one (unsigned char): a byte is an ASCII digit
@@ -312,34 +343,6 @@ constexpr bool byteDeTexto(unsigned char b)
     if (b < 0x80 || b >= 0xA0)
         return true;
     return (kAltosDeTexto >> (b - 0x80)) & 1u;
-}
-
-constexpr quint64 kCadaByte = 0x0101010101010101ULL;
-
-// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
-// two loads that overlap, never past the last byte.
-[[gnu::always_inline]] inline quint64 palavraCurta(const unsigned char *p, qsizetype n)
-{
-    if (n >= 4) {
-        quint32 a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        return a | (quint64(b) << (8 * (n - 4)));
-    }
-    if (n >= 2) {
-        quint16 a, b;
-        std::memcpy(&a, p, 2);
-        std::memcpy(&b, p + n - 2, 2);
-        return a | (quint64(b) << (8 * (n - 2)));
-    }
-    return p[0];
-}
-
-[[gnu::always_inline]] inline quint64 palavra(const unsigned char *p)
-{
-    quint64 w;
-    std::memcpy(&w, p, 8);
-    return w;
 }
 
 // The top bit of each byte of w that is no ASCII digit. The digits become 0 to 9 by the xor, and
@@ -1068,18 +1071,9 @@ bool TValidadorZET::chaveDuplicada()
 
 namespace {
 
-// One key field's value as chaveMaiusculaDosCampos reads it: its text's units or, for a field read
-// from a file, its Windows-1252 bytes.
-struct ParteChave
-{
-    const void *p = nullptr;
-    qsizetype n = 0;
-    bool bytes = false;
-};
-
 // The blanks QStringView::trimmed takes from the ends of a text, among the characters of the
 // Windows-1252 bytes: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
-bool byteBranco(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D) || b == 0xA0; }
+bool byteBranco(unsigned char b) { return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0; }
 
 // The upper case of each unit written at d, as maiusculasEm gives it for the units below 80 (hex)
 // and from C0 to FE but DF; false at any other unit, which maiusculasEm leaves to Qt. A byte is
@@ -1097,21 +1091,107 @@ bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
     return true;
 }
 
+// The eight bytes of w, all below 80 (hex), in upper case: a byte from 'a' up gets its top bit
+// from the first addition, one above 'z' from the second too, and those of 'a' to 'z' lose 20.
+[[gnu::always_inline]] inline quint64 maiusculasAscii(quint64 w)
+{
+    const quint64 minusculas = (w + 0x1F * kCadaByte) & ~(w + 0x05 * kCadaByte) & (0x80 * kCadaByte);
+    return w - (minusculas >> 2);
+}
+
+// The eight bytes of w as eight units at d.
+[[gnu::always_inline]] inline void escreveUnidades(char16_t *d, quint64 w)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(w));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+#else
+    for (int i = 0; i < 8; ++i)
+        d[i] = static_cast<char16_t>((w >> (8 * i)) & 0xFF);
+#endif
+}
+
+// escreveMaiusculas of t bytes all below 80 (hex), eight at a time, without moving d: each word
+// is written as eight units, so that up to eight units past d + t are written too, for which
+// there must be room. False at a byte from 80 up, which escreveMaiusculas reads instead.
+[[gnu::always_inline]] inline bool escreveMaiusculasAscii(char16_t *d, const unsigned char *p, qsizetype t)
+{
+    constexpr quint64 topos = 0x80 * kCadaByte;
+    if (t <= 8) {
+        if (t == 0)
+            return true;
+        const quint64 w = palavraCurta(p, t);
+        if (w & topos)
+            return false;
+        escreveUnidades(d, maiusculasAscii(w));
+        return true;
+    }
+    qsizetype i = 0;
+    for (; i + 8 <= t; i += 8) {
+        const quint64 w = palavra(p + i);
+        if (w & topos)
+            return false;
+        escreveUnidades(d + i, maiusculasAscii(w));
+    }
+    if (i < t) {
+        const quint64 w = palavra(p + t - 8);
+        if (w & topos)
+            return false;
+        escreveUnidades(d + t - 8, maiusculasAscii(w));
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool maiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t)
+{
+    if (escreveMaiusculasAscii(d, p, t)) {
+        d += t;
+        return true;
+    }
+    return escreveMaiusculas(d, p, t);
+}
+
 } // namespace
 
+bool internal::escreveMaiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t)
+{
+    return maiusculasDosBytes(d, p, t);
+}
+
 // maiusculasEm(chaveRegistro()) written straight from the key fields into the key's storage kept
-// from line to line; false when a unit is one maiusculasEm leaves to Qt.
+// from line to line, which is then given its size; false when a unit is one maiusculasEm leaves
+// to Qt.
 bool TValidadorZET::chaveMaiusculaDosCampos()
 {
     const TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
     if (!rt)
         return false;
     const QList<TCampoZET *> &campos = rt->ListaCamposChave();
-    QVarLengthArray<ParteChave, 16> partes;
-    qsizetype n = 0;
+    // The storage, of its own, grows only when a part (a separator, the part and the eight units
+    // a word of bytes writes at once) does not fit: the units written so far are kept as its text.
+    QString::DataPointer &dp = m_chaveMaiuscula.data_ptr();
+    if (dp.needsDetach()) {
+        dp.size = 0;
+        m_chaveMaiuscula.reserve(64);
+    }
+    char16_t *inicio = dp.data();
+    char16_t *d = inicio;
+    qsizetype capacidade = dp.constAllocatedCapacity() - dp.freeSpaceAtBegin();
+    const auto cabe = [&](qsizetype pTamanho) {
+        const qsizetype escritos = d - inicio;
+        if (capacidade - escritos >= pTamanho + 9)
+            return;
+        dp.size = escritos;
+        m_chaveMaiuscula.reserve(2 * (escritos + pTamanho + 9));
+        inicio = dp.data();
+        d = inicio + escritos;
+        capacidade = dp.constAllocatedCapacity() - dp.freeSpaceAtBegin();
+    };
+    constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
+    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
     for (const TCampoZET *c : campos) {
-        ParteChave parte;
         const TrtCampo *rc = c->RefCampoRunTime;
+        // A separator only after something: an empty first part adds none.
         if (rc && rc->TemBytesDoValor()) {
             // The bytes of the text, trimmed as the text would be.
             const QByteArrayView b = rc->BytesDoValor();
@@ -1121,33 +1201,27 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
                 ++ini;
             while (fim > ini && byteBranco(p[fim - 1]))
                 --fim;
-            parte = {p + ini, fim - ini, true};
+            cabe(fim - ini);
+            if (d != inicio)
+                *d++ = separador;
+            if (!maiusculasDosBytes(d, p + ini, fim - ini))
+                return false;
         } else {
             QStringView v = rc ? QStringView(rc->Valor()) : QStringView();
             // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
             if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
                                   v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
                 v = v.trimmed();
-            parte = {v.utf16(), v.size(), false};
+            cabe(v.size());
+            if (d != inicio)
+                *d++ = separador;
+            if (!escreveMaiusculas(d, v.utf16(), v.size()))
+                return false;
         }
-        // A separator only after something: an empty first part adds none.
-        n += (n > 0 ? 1 : 0) + parte.n;
-        partes.append(parte);
     }
-    // The key of the last line often has the size of this one.
-    if (m_chaveMaiuscula.size() != n)
-        m_chaveMaiuscula.resize(n);
-    char16_t *d = reinterpret_cast<char16_t *>(m_chaveMaiuscula.data());
-    char16_t *const inicio = d;
-    constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
-    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
-    for (const ParteChave &parte : partes) {
-        if (d != inicio)
-            *d++ = separador;
-        if (!(parte.bytes ? escreveMaiusculas(d, static_cast<const unsigned char *>(parte.p), parte.n)
-                          : escreveMaiusculas(d, static_cast<const char16_t *>(parte.p), parte.n)))
-            return false;
-    }
+    const qsizetype n = d - inicio;
+    dp.size = n;
+    inicio[n] = u'\0';
     return true;
 }
 

@@ -83,6 +83,12 @@ constexpr qsizetype kNaoNumero = -2;
 //! Read eight bytes at a time, never past the last one.
 qsizetype virgulaEntreDigitos(const unsigned char *p, qsizetype n);
 
+//! The upper case of the t Windows-1252 bytes at p written at d, which moves past them, as
+//! maiusculasEm gives it for the characters below 80 (hex) and from C0 to FE but DF; false at any
+//! other byte (with d anywhere among the units written). Up to eight units past the t written are
+//! written over too: there must be room for t + 8 units at d.
+bool escreveMaiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t);
+
 //! The check of a field prepared once per run.
 VerificacaoCampo preparaVerificacao(TCampoZET &pCampo);
 

@@ -22,6 +22,7 @@
 #include "rules/rt_valores_agrupador.h"
 #include "rules/validador_zet.h"
 #include "rules/validador_zet_p.h"
+#include "rules/validator_utils.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
 
@@ -29,6 +30,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <utility>
@@ -702,6 +704,48 @@ TEST(FormatoCampo, ChecagensDaEstruturaDeixamOTextoPorDecodificar)
             EXPECT_EQ(rt.Valor(), decodifica(segundo));
             EXPECT_EQ(rt.Valor().constData() != armazenamento, c.decodifica || leituraDoTexto);
         }
+}
+
+TEST(ChaveMaiuscula, BytesEmMaiusculasComoOTexto)
+{
+    // The bytes of a key field are put in upper case eight at a time when all are below 80 (hex),
+    // one by one otherwise: for every size from 0 to 17, every byte value at every place of a
+    // value made of the letters and the bytes beside 'a', 'z', 'A' and 'Z', the units written are
+    // maiusculasEm of the bytes' Latin-1 text, and nothing is written past the eight units of
+    // room after them; a byte maiusculasEm leaves to Qt is refused.
+    const QByteArray base("a`{zAZ@[m~q0 _ZyB", 17);
+    constexpr char16_t guarda = 0xFFFF;
+    int escritos = 0, recusados = 0;
+    for (int t = 0; t <= 17; ++t)
+        for (int k = -1; k < t; ++k)
+            for (int b = 0; b < (k < 0 ? 1 : 256); ++b) {
+                QByteArray v = base.left(t);
+                if (k >= 0)
+                    v[k] = static_cast<char>(b);
+                const bool aritmetica = std::all_of(v.cbegin(), v.cend(), [](char c) {
+                    const unsigned char u = static_cast<unsigned char>(c);
+                    return u < 0x80 || (u >= 0xC0 && u <= 0xFE && u != 0xDF);
+                });
+                std::vector<char16_t> destino(static_cast<size_t>(t) + 16, guarda);
+                char16_t *d = destino.data();
+                SCOPED_TRACE(v.toHex().toStdString());
+                const bool escreveu = internal::escreveMaiusculasDosBytes(
+                    d, reinterpret_cast<const unsigned char *>(v.constData()), v.size());
+                ASSERT_EQ(escreveu, aritmetica);
+                for (size_t i = static_cast<size_t>(t) + 8; i < destino.size(); ++i)
+                    ASSERT_EQ(destino[i], guarda) << i;
+                if (!escreveu) {
+                    ++recusados;
+                    continue;
+                }
+                ++escritos;
+                ASSERT_EQ(d, destino.data() + t);
+                QString esperado;
+                maiusculasEm(esperado, QString::fromLatin1(v));
+                ASSERT_EQ(QStringView(destino.data(), t), QStringView(esperado));
+            }
+    EXPECT_GT(escritos, 17 * 18 / 2 * 128);
+    EXPECT_GT(recusados, 17 * 18 / 2 * 64);
 }
 
 TEST_F(ValidadorTeste, ChaveEmMaiusculasPorQualquerCaminho)
