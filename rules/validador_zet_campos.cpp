@@ -637,16 +637,24 @@ bool TValidadorZET::formatoValido(TCampoZET *pCampo, const QString &pValor) cons
 void TValidadorZET::preparaVerificacoesCampos()
 {
     m_verificacoes.clear();
+    m_camposComFuncao.clear();
     TRegistrosZET &regs = m_contexto->Registros();
     for (int i = 0; i < regs.Count(); ++i) {
         TRegistroZET *r = regs.getRegistro(i);
         const size_t ordem = static_cast<size_t>(r->Ordem());
-        if (ordem >= m_verificacoes.size())
+        if (ordem >= m_verificacoes.size()) {
             m_verificacoes.resize(ordem + 1);
+            m_camposComFuncao.resize(ordem + 1);
+        }
         std::vector<VerificacaoCampo> &v = m_verificacoes[ordem];
+        std::vector<int> &comFuncao = m_camposComFuncao[ordem];
         v.clear();
-        for (TCampoZET *c : camposDoRegistro(r))
+        comFuncao.clear();
+        for (TCampoZET *c : camposDoRegistro(r)) {
+            if (c->Funcao())
+                comFuncao.push_back(static_cast<int>(v.size()));
             v.push_back(internal::preparaVerificacao(*c));
+        }
     }
 }
 
@@ -659,7 +667,9 @@ void TValidadorZET::validarCampos()
     const int n = std::min({r->CamposCount(), r->Count(), static_cast<int>(campos.size())});
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     const size_t ordem = static_cast<size_t>(r->Ordem());
+    const std::vector<int> *comFuncao = nullptr;
     if (ordem < m_verificacoes.size() && m_verificacoes[ordem].size() == campos.size()) {
+        comFuncao = &m_camposComFuncao[ordem];
         // A field the prepared check passes has nothing to say; any other is checked in full.
         // The application's flags are read again after each full check, as it reads them: a
         // handler of a critique may change them, and nothing else runs in between.
@@ -681,6 +691,17 @@ void TValidadorZET::validarCampos()
     }
     if (m_houveErroEstrutural || dados.ExecutandoLeituraCapsula)
         return;
+    if (comFuncao) {
+        // Only the fields with a function are visited (the layout does not change in a run).
+        for (const int i : *comFuncao) {
+            if (i >= n)
+                break;
+            TCampoZET *c = campos[static_cast<size_t>(i)];
+            if (c->Funcao())
+                executarFuncoesCampo(c);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         TCampoZET *c = campos[static_cast<size_t>(i)];
         if (c->Funcao())
