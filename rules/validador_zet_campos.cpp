@@ -68,6 +68,9 @@ constexpr quint64 kCadaByte = 0x0101010101010101ULL;
     return w;
 }
 
+// The byte of the lowest bit set of w, which is not 0 (std::countr_zero also tells 0 apart).
+[[gnu::always_inline]] inline int primeiroByte(quint64 w) { return __builtin_ctzll(w) / 8; }
+
 // The integer of pTam digits at pIni of the n units at v; -1 when a unit is no digit. The units are
 // a text's (char16_t) or the Windows-1252 bytes of one (unsigned char): a byte is an ASCII digit
 // exactly when the character it decodes to is that digit.
@@ -361,7 +364,7 @@ constexpr bool byteDeTexto(unsigned char b)
 {
     if (pNaoDigitos == 0)
         return true;
-    const int k = std::countr_zero(pNaoDigitos) / 8;
+    const int k = primeiroByte(pNaoDigitos);
     if ((pNaoDigitos & (pNaoDigitos - 1)) != 0 || ((w >> (8 * k)) & 0xFF) != ',' || pVirgula >= 0)
         return false;
     pVirgula = pInicio + k;
@@ -371,14 +374,21 @@ constexpr bool byteDeTexto(unsigned char b)
 [[gnu::always_inline]] inline qsizetype virgulaDosBytes(const unsigned char *p, qsizetype n)
 {
     static_assert(std::endian::native == std::endian::little);
-    qsizetype virgula = -1;
     if (n < 8) {
         if (n == 0)
             return -1;
+        // The zero byte past the n is no digit: the first byte that is none is that one, or a comma
+        // after which that one is the next.
         const quint64 w = palavraCurta(p, n);
-        // the zero bytes past n are no digits and do not count
-        return acumulaVirgula(w, naoDigitos(w) & (~quint64(0) >> (64 - 8 * n)), 0, virgula) ? virgula : kNaoNumero;
+        const quint64 marcas = naoDigitos(w);
+        const int k = primeiroByte(marcas);
+        if (k == n)
+            return -1;
+        if (((w >> (8 * k)) & 0xFF) != ',' || primeiroByte(marcas & (marcas - 1)) != n)
+            return kNaoNumero;
+        return k;
     }
+    qsizetype virgula = -1;
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
         const quint64 w = palavra(p + i);
