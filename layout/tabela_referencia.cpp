@@ -140,6 +140,7 @@ namespace {
 // two loads that overlap, never past the last byte.
 quint64 palavraDoCodigo(const unsigned char *p, qsizetype n)
 {
+    static_assert(std::endian::native == std::endian::little);
     if (n >= 4) {
         quint32 a, b;
         std::memcpy(&a, p, 4);

@@ -20,7 +20,7 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -40,6 +40,9 @@ namespace {
 bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 constexpr quint64 kCadaByte = 0x0101010101010101ULL;
+
+// The words of bytes below are read with the first byte in the lowest.
+static_assert(std::endian::native == std::endian::little);
 
 // The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
 // two loads that overlap, never past the last byte.
@@ -373,7 +376,6 @@ constexpr bool byteDeTexto(unsigned char b)
 
 [[gnu::always_inline]] inline qsizetype virgulaDosBytes(const unsigned char *p, qsizetype n)
 {
-    static_assert(std::endian::native == std::endian::little);
     if (n < 8) {
         if (n == 0)
             return -1;
@@ -1133,7 +1135,7 @@ bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
 // The eight bytes of w as eight units at d.
 [[gnu::always_inline]] inline void escreveUnidades(char16_t *d, quint64 w)
 {
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(w));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
 #else
