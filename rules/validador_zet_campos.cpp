@@ -374,6 +374,8 @@ constexpr bool byteDeTexto(unsigned char b)
     return true;
 }
 
+// internal::virgulaEntreDigitos: fewer than eight bytes in one word, more in words of eight, the
+// last overlapping the one before.
 [[gnu::always_inline]] inline qsizetype virgulaDosBytes(const unsigned char *p, qsizetype n)
 {
     if (n < 8) {
