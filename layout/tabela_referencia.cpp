@@ -268,7 +268,6 @@ bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
     }
 }
 
-
 void TTabelaReferencia::processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const
 {
     QStringList codigos = m_indice.keys();

@@ -925,7 +925,8 @@ TEST_F(RtContexto, ShortReferenceCodesFoundFromLatin1BytesAsFromTheirText)
         }
     auto indexa = [&](int pDe, int pAte) {
         for (int i = pDe; i < pAte && i < codigos.size(); ++i)
-            t->indexaCodigo(codigos.at(i), t->addItem(s("T"), i % 7 == 3 ? QString() : codigos.at(i), s("d"), QString()));
+            t->indexaCodigo(codigos.at(i),
+                            t->addItem(s("T"), i % 7 == 3 ? QString() : codigos.at(i), s("d"), QString()));
     };
     QList<QByteArray> valores;
     for (const QString &c : std::as_const(codigos)) {
@@ -971,7 +972,8 @@ TEST_F(RtContexto, ReferenceLookedUpFromTextWhenAnyByteDecodesToAnotherCharacter
                 QByteArray v(n, '5');
                 v[k] = static_cast<char>(b);
                 valores << v;
-                cfops->indexaCodigo(QString::fromLatin1(v), cfops->addItem(s("CFOP"), QString::fromLatin1(v), s("d"), QString()));
+                cfops->indexaCodigo(QString::fromLatin1(v),
+                                    cfops->addItem(s("CFOP"), QString::fromLatin1(v), s("d"), QString()));
             }
     campo(ctx, "C190", "CFOP")->Referencia = s("DV_CFOP");
     ctx.limpaValoresUltimaValidacao();
