@@ -16,6 +16,8 @@
 #include <QDomNamedNodeMap>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tavir {
 
@@ -42,6 +44,7 @@ void TTabelaReferencia::clear()
 {
     m_indice.clear();
     m_busca.clear();
+    m_buscaCurta.clear();
     m_codigos.clear();
     m_itens.clear();
     m_nome.clear();
@@ -131,6 +134,44 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
     return partes[k - 1];
 }
 
+namespace {
+
+// The 0 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+// two loads that overlap, never past the last byte.
+quint64 palavraDoCodigo(const unsigned char *p, qsizetype n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (quint64(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        quint16 a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (quint64(b) << (8 * (n - 2)));
+    }
+    return n == 1 ? p[0] : 0;
+}
+
+// A code a text of up to eight bytes can be: a character above FF is the value of no byte.
+bool codigoCurtoDeBytes(const QString &pCodigo)
+{
+    return pCodigo.size() <= 8 &&
+           std::all_of(pCodigo.cbegin(), pCodigo.cend(), [](QChar u) { return u.unicode() <= 0xFF; });
+}
+
+// The first slot of a word in a table of 2^pBits slots: the top bits of a product that every bit
+// of the word moves.
+size_t slotCurto(quint64 pPalavra, int pBits)
+{
+    return static_cast<size_t>((pPalavra * 0x9E3779B97F4A7C15ULL) >> (64 - pBits));
+}
+
+} // namespace
+
 void TTabelaReferencia::preparaBusca() const
 {
     // Every code of the index, in an open-addressing table at most half full, so that a search
@@ -152,6 +193,32 @@ void TTabelaReferencia::preparaBusca() const
             s = (s + 1) & (tamanho - 1);
         m_busca[s] = Busca{h, static_cast<int>(p), itens[p]};
     }
+    // Again, in a table of their own, the codes a text of up to eight bytes can be.
+    const size_t curtos = static_cast<size_t>(std::count_if(m_codigos.cbegin(), m_codigos.cend(), codigoCurtoDeBytes));
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * curtos + 2)
+        ++bits;
+    m_buscaCurta.assign(size_t(1) << bits, BuscaCurta{});
+    const size_t mascara = m_buscaCurta.size() - 1;
+    for (size_t p = 0; p < m_codigos.size(); ++p) {
+        const QString &c = m_codigos[p];
+        if (!codigoCurtoDeBytes(c))
+            continue;
+        unsigned char b[8] = {};
+        for (qsizetype i = 0; i < c.size(); ++i)
+            b[i] = static_cast<unsigned char>(c.at(i).unicode());
+        const quint64 w = palavraDoCodigo(b, c.size());
+        size_t s = slotCurto(w, bits);
+        while (m_buscaCurta[s].tamanho != 0)
+            s = (s + 1) & mascara;
+        m_buscaCurta[s] = BuscaCurta{w, static_cast<int>(c.size()) + 1, itens[p]};
+    }
+}
+
+inline bool TTabelaReferencia::itemComCodigo(int pItem) const
+{
+    // As obtemColuna: an index may point at an item that does not exist (yet).
+    return pItem >= 0 && pItem < countItem() && !m_itens[static_cast<size_t>(pItem)]->Codigo.isEmpty();
 }
 
 bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
@@ -165,7 +232,7 @@ bool TTabelaReferencia::temCodigo(const QString &pCodigo) const
         if (b.hash == 0)
             return false;
         if (b.hash == h && m_codigos[static_cast<size_t>(b.posicao)] == pCodigo)
-            return itemComCodigo(b);
+            return itemComCodigo(b.item);
     }
 }
 
@@ -175,6 +242,18 @@ bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
         preparaBusca();
     const auto *p = reinterpret_cast<const unsigned char *>(pCodigo.data());
     const qsizetype n = pCodigo.size();
+    if (n <= 8) {
+        const quint64 w = palavraDoCodigo(p, n);
+        const size_t mascara = m_buscaCurta.size() - 1;
+        const int bits = std::countr_zero(m_buscaCurta.size());
+        for (size_t s = slotCurto(w, bits);; s = (s + 1) & mascara) {
+            const BuscaCurta &b = m_buscaCurta[s];
+            if (b.tamanho == 0)
+                return false;
+            if (b.palavra == w && b.tamanho == n + 1)
+                return itemComCodigo(b.item);
+        }
+    }
     const quint64 h = hashTextoLatin1(p, static_cast<size_t>(n)) | 1;
     const size_t mascara = m_busca.size() - 1;
     for (size_t s = h & mascara;; s = (s + 1) & mascara) {
@@ -185,14 +264,8 @@ bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
             continue;
         const QString &codigo = m_codigos[static_cast<size_t>(b.posicao)];
         if (codigo.size() == n && std::equal(p, p + n, reinterpret_cast<const char16_t *>(codigo.constData())))
-            return itemComCodigo(b);
+            return itemComCodigo(b.item);
     }
-}
-
-bool TTabelaReferencia::itemComCodigo(const Busca &pBusca) const
-{
-    // As obtemColuna: an index may point at an item that does not exist (yet).
-    return pBusca.item >= 0 && pBusca.item < countItem() && !m_itens[static_cast<size_t>(pBusca.item)]->Codigo.isEmpty();
 }
 
 void TTabelaReferencia::processaItensTabelaReferencia(const TProcessaItemTabelaReferencia &pProcessa) const

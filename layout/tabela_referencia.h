@@ -123,14 +123,25 @@ private:
         int posicao = 0;
         int item = 0;
     };
+    //! One slot of the search table of the codes of up to eight characters, none above FF (hex):
+    //! the characters as the bytes of one word, the first in the lowest, the bytes past the code
+    //! zero; its size plus 1 (0: free) and the item it is indexed at.
+    struct BuscaCurta
+    {
+        quint64 palavra = 0;
+        int tamanho = 0;
+        int item = 0;
+    };
     void preparaBusca() const;
-    bool itemComCodigo(const Busca &pBusca) const;
+    bool itemComCodigo(int pItem) const;
 
     QHash<QString, int> m_indice;
     //! The codes of m_indice and an open-addressing table over them, built on the first search
     //! after the index changed.
     mutable std::vector<QString> m_codigos;
     mutable std::vector<Busca> m_busca;
+    //! Those codes again, searched from the bytes of a code of up to eight: built with m_busca.
+    mutable std::vector<BuscaCurta> m_buscaCurta;
     std::vector<std::unique_ptr<TItemTabelaReferencia>> m_itens;
     QString m_nome;
     QString m_descricao;

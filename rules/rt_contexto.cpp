@@ -48,9 +48,35 @@ TrtCampo &gemeo(const TCampoZET &pCampo)
 
 namespace {
 
-// A byte of 80..9F (hex), whose Windows-1252 character is not the byte's value, is among the n at p.
+// The top bit of each byte of w from 80 to 9F (hex): the top three bits are 100, and the two
+// below the top one are moved up to it, within each byte, by the shifts.
+template <typename Palavra>
+constexpr Palavra altosDeControle(Palavra w)
+{
+    constexpr Palavra topos = static_cast<Palavra>(0x8080808080808080ULL);
+    return w & ~(w << 1) & ~(w << 2) & topos;
+}
+
+// A byte of 80..9F (hex), whose Windows-1252 character is not the byte's value, is among the n at p;
+// read eight (or four) bytes at a time, the last word overlapping the one before.
 bool temBytesAltosDeControle(const char *p, qsizetype n)
 {
+    if (n >= 8) {
+        quint64 w;
+        for (qsizetype i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (altosDeControle(w))
+                return true;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        return altosDeControle(w) != 0;
+    }
+    if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return (altosDeControle(a) | altosDeControle(b)) != 0;
+    }
     for (qsizetype i = 0; i < n; ++i)
         if (static_cast<unsigned>(static_cast<unsigned char>(p[i])) - 0x80u < 0x20u)
             return true;

@@ -245,6 +245,9 @@ private:
     QString m_chaveRegistro;
     //! [Ordem][index]: the structure checks of each record's fields, prepared once per run.
     std::vector<std::vector<internal::VerificacaoCampo>> m_verificacoes;
+    //! [Ordem]: the places, in order, of each record's fields with a field function, when the
+    //! checks were prepared.
+    std::vector<std::vector<int>> m_camposComFuncao;
     QString m_chaveMaiuscula; // the key as it is looked up, reusing its storage line after line
     bool m_chaveConstruida = false;
     bool m_houveErroEstrutural = false;

@@ -20,11 +20,15 @@
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
-#include <QVarLengthArray>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cstring>
+#include <limits>
 
 namespace tavir {
 
@@ -34,6 +38,41 @@ using internal::VerificacaoCampo;
 namespace {
 
 bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+constexpr quint64 kCadaByte = 0x0101010101010101ULL;
+
+// The words of bytes below are read with the first byte in the lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+// two loads that overlap, never past the last byte.
+[[gnu::always_inline]] inline quint64 palavraCurta(const unsigned char *p, qsizetype n)
+{
+    if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (quint64(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        quint16 a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (quint64(b) << (8 * (n - 2)));
+    }
+    return p[0];
+}
+
+// The eight bytes at p as one word, the first in the lowest byte.
+[[gnu::always_inline]] inline quint64 palavra(const unsigned char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// The byte of the lowest bit set of w, which is not 0 (std::countr_zero also tells 0 apart).
+[[gnu::always_inline]] inline int primeiroByte(quint64 w) { return __builtin_ctzll(w) / 8; }
 
 // The integer of pTam digits at pIni of the n units at v; -1 when a unit is no digit. The units are
 // a text's (char16_t) or the Windows-1252 bytes of one (unsigned char): a byte is an ASCII digit
@@ -312,6 +351,63 @@ constexpr bool byteDeTexto(unsigned char b)
     return (kAltosDeTexto >> (b - 0x80)) & 1u;
 }
 
+// The top bit of each byte of w that is no ASCII digit. The digits become 0 to 9 by the xor, and
+// a byte of 10 or more below 80 (hex) gets its top bit from the addition; the low seven bits are
+// added alone, so that nothing carries into the next byte.
+[[gnu::always_inline]] inline quint64 naoDigitos(quint64 w)
+{
+    const quint64 x = w ^ (0x30 * kCadaByte);
+    return (((x & (0x7F * kCadaByte)) + 0x76 * kCadaByte) | x) & (0x80 * kCadaByte);
+}
+
+// Folds the bytes of w marked in pNaoDigitos, which start at the byte pInicio of the value, into
+// the place of the comma found so far: false when one of them is no comma or a second comma.
+[[gnu::always_inline]] inline bool acumulaVirgula(quint64 w, quint64 pNaoDigitos, qsizetype pInicio,
+                                                  qsizetype &pVirgula)
+{
+    if (pNaoDigitos == 0)
+        return true;
+    const int k = primeiroByte(pNaoDigitos);
+    if ((pNaoDigitos & (pNaoDigitos - 1)) != 0 || ((w >> (8 * k)) & 0xFF) != ',' || pVirgula >= 0)
+        return false;
+    pVirgula = pInicio + k;
+    return true;
+}
+
+// internal::virgulaEntreDigitos: fewer than eight bytes in one word, more in words of eight, the
+// last overlapping the one before.
+[[gnu::always_inline]] inline qsizetype virgulaDosBytes(const unsigned char *p, qsizetype n)
+{
+    if (n < 8) {
+        if (n == 0)
+            return -1;
+        // The zero byte past the n is no digit: the first byte that is none is that one, or a comma
+        // after which that one is the next.
+        const quint64 w = palavraCurta(p, n);
+        const quint64 marcas = naoDigitos(w);
+        const int k = primeiroByte(marcas);
+        if (k == n)
+            return -1;
+        if (((w >> (8 * k)) & 0xFF) != ',' || primeiroByte(marcas & (marcas - 1)) != n)
+            return kNaoNumero;
+        return k;
+    }
+    qsizetype virgula = -1;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const quint64 w = palavra(p + i);
+        if (!acumulaVirgula(w, naoDigitos(w), i, virgula))
+            return kNaoNumero;
+    }
+    if (i < n) {
+        // The last eight bytes, without those the words before read already.
+        const quint64 w = palavra(p + n - 8);
+        if (!acumulaVirgula(w, naoDigitos(w) & (~quint64(0) << (8 * (i - (n - 8)))), n - 8, virgula))
+            return kNaoNumero;
+    }
+    return virgula;
+}
+
 // formatoValido of the field a check was prepared from, read from the n units at p: a text's
 // UTF-16 units, or the Windows-1252 bytes of a text (one byte per character). The numeric, date
 // and time formats look only for ASCII digits and the comma, which a byte is exactly when its
@@ -321,31 +417,35 @@ template <typename Unidade>
                                                            qsizetype n, bool pLeituraCapsula)
 {
     const auto digito = [](Unidade c) { return static_cast<Unidade>(c - '0') <= 9; };
-    switch (pVerificacao.tipoFormato) {
-    case u'9': {
+    // Most fields are numbers: their format is told apart first.
+    if (pVerificacao.tipoFormato == u'9') {
         // Digits and at most one comma, not the first; as formatoNumericoValido.
-        qsizetype i = 0;
-        while (i < n && digito(p[i]))
-            ++i;
         qsizetype virgula = -1;
-        if (i < n) {
-            if (p[i] != ',' || i == 0)
+        if constexpr (sizeof(Unidade) == 1) {
+            virgula = virgulaDosBytes(p, n);
+            if (virgula == kNaoNumero || virgula == 0)
                 return false;
-            virgula = i++;
+        } else {
+            qsizetype i = 0;
             while (i < n && digito(p[i]))
                 ++i;
-            if (i < n)
-                return false;
+            if (i < n) {
+                if (p[i] != ',' || i == 0)
+                    return false;
+                virgula = i++;
+                while (i < n && digito(p[i]))
+                    ++i;
+                if (i < n)
+                    return false;
+            }
         }
-        if (virgula >= 0 && pVerificacao.decimal == 0)
-            return false;
-        if (pVerificacao.decimalFormato > 0 && !(n == 1 && p[0] == '0')) {
-            const qsizetype casas = virgula < 0 ? 0 : n - virgula - 1;
-            if (casas < std::min(2, pVerificacao.decimalFormato) || casas > pVerificacao.decimalFormato)
-                return false;
-        }
-        return true;
+        // The decimals a field allows, told apart once per run (see preparaVerificacao).
+        if (virgula < 0)
+            return pVerificacao.inteiroValido || (n == 1 && p[0] == '0');
+        const qsizetype casas = n - virgula - 1;
+        return casas >= pVerificacao.casasMinimas && casas <= pVerificacao.casasMaximas;
     }
+    switch (pVerificacao.tipoFormato) {
     case u'C':
         if (pLeituraCapsula)
             return true;
@@ -390,11 +490,28 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     v.tipoFormato = pCampo.TipoFormato().unicode();
     v.obrigatorio = pCampo.Obrigatorio;
     v.temReferencia = !pCampo.Referencia.isEmpty();
-    v.decimal = pCampo.Decimal;
-    v.decimalFormato = pCampo.DecimalFormato();
-    v.tamanho = pCampo.Tamanho;
-    v.preenchido = pCampo.Preenchido;
-    v.ajusteTamanho = pCampo.Tipo == QLatin1Char('N') && pCampo.Decimal > 0 ? 1 : 0;
+    // As formatoNumericoValido: a comma only with decimals; with a mask of decimals, a number other
+    // than "0" has one decimal for a mask of one, otherwise two up to the mask's decimals.
+    const int decimalFormato = pCampo.DecimalFormato();
+    v.inteiroValido = decimalFormato <= 0;
+    if (pCampo.Decimal == 0) {
+        v.casasMinimas = std::numeric_limits<qsizetype>::max();
+        v.casasMaximas = 0;
+    } else if (decimalFormato > 0) {
+        v.casasMinimas = std::min(2, decimalFormato);
+        v.casasMaximas = decimalFormato;
+    } else {
+        v.casasMinimas = 0;
+        v.casasMaximas = std::numeric_limits<qsizetype>::max();
+    }
+    if (pCampo.Tamanho > 0) {
+        const int ajuste = pCampo.Tipo == QLatin1Char('N') && pCampo.Decimal > 0 ? 1 : 0;
+        v.tamanhoMinimo = qsizetype(pCampo.Preenchido) + ajuste;
+        v.tamanhoMaximo = qsizetype(pCampo.Tamanho) + ajuste;
+    } else {
+        v.tamanhoMinimo = 0;
+        v.tamanhoMaximo = std::numeric_limits<qsizetype>::max();
+    }
     static const std::pair<QLatin1String, FormaData> kFormas[] = {
         {QLatin1String("MM"), FormaData::MM},         {QLatin1String("YYYY"), FormaData::YYYY},
         {QLatin1String("YYYYMM"), FormaData::YYYYMM}, {QLatin1String("MMYYYY"), FormaData::MMYYYY},
@@ -415,6 +532,9 @@ VerificacaoCampo preparaVerificacao(TCampoZET &pCampo)
     for (const QString &item : v.itensValorPadrao)
         if (text::isWin1252(item))
             v.itensValorPadraoBytes.push_back(text::toWin1252(item));
+    for (const QByteArray &item : v.itensValorPadraoBytes)
+        if (item.size() >= 1 && item.size() <= 8)
+            v.itensCurtosBytes.push_back({palavraCurta(bytes(item), item.size()), item.size()});
     return v;
 }
 
@@ -428,15 +548,34 @@ bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
     return contem(pValor, QLatin1Char('|')) && constaNaLista(pVerificacao.campo->ValorPadrao, pValor);
 }
 
-bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
+namespace {
+
+[[gnu::always_inline]] inline bool consta(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
 {
     // Each byte decodes to one character and no two bytes to the same one: the text equals an item
-    // exactly when the bytes equal the item's bytes.
+    // exactly when the bytes equal the item's bytes; up to eight of them, as one word.
+    const qsizetype n = pBytes.size();
+    if (n >= 1 && n <= 8) {
+        const quint64 w = palavraCurta(bytes(pBytes), n);
+        for (const VerificacaoCampo::ItemCurto &item : pVerificacao.itensCurtosBytes)
+            if (item.palavra == w && item.tamanho == n)
+                return true;
+        return false;
+    }
     for (const QByteArray &item : pVerificacao.itensValorPadraoBytes)
-        if (item.size() == pBytes.size() && std::memcmp(item.constData(), pBytes.data(), size_t(pBytes.size())) == 0)
+        if (item.size() == n && std::memcmp(item.constData(), pBytes.data(), size_t(n)) == 0)
             return true;
     return false;
 }
+
+} // namespace
+
+bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes)
+{
+    return consta(pVerificacao, pBytes);
+}
+
+qsizetype virgulaEntreDigitos(const unsigned char *p, qsizetype n) { return virgulaDosBytes(p, n); }
 
 bool formatoCampoValido(const VerificacaoCampo &pVerificacao, QStringView pValor, bool pLeituraCapsula)
 {
@@ -454,10 +593,7 @@ namespace {
 // of bytes of a value read from a file (Windows-1252 is one byte per character).
 [[gnu::always_inline]] inline bool tamanhoValido(const VerificacaoCampo &pVerificacao, qsizetype pTamanho)
 {
-    if (pVerificacao.tamanho <= 0)
-        return true;
-    const qsizetype tamanho = pTamanho - pVerificacao.ajusteTamanho;
-    return tamanho <= pVerificacao.tamanho && tamanho >= pVerificacao.preenchido;
+    return pTamanho >= pVerificacao.tamanhoMinimo && pTamanho <= pVerificacao.tamanhoMaximo;
 }
 
 // True when validarEstruturaCampo would find nothing to say of the field; false when it must run
@@ -478,7 +614,7 @@ namespace {
             return false;
         if (pSoFormato)
             return true;
-        if (!rt->ValorPadraoIsNull() && !constaNosItensBytes(pVerificacao, b) &&
+        if (!rt->ValorPadraoIsNull() && !consta(pVerificacao, b) &&
             (!b.contains('|') || !constaNosItens(pVerificacao, rt->Valor())))
             return false;
         if (!tamanhoValido(pVerificacao, b.size()))
@@ -515,16 +651,24 @@ bool TValidadorZET::formatoValido(TCampoZET *pCampo, const QString &pValor) cons
 void TValidadorZET::preparaVerificacoesCampos()
 {
     m_verificacoes.clear();
+    m_camposComFuncao.clear();
     TRegistrosZET &regs = m_contexto->Registros();
     for (int i = 0; i < regs.Count(); ++i) {
         TRegistroZET *r = regs.getRegistro(i);
         const size_t ordem = static_cast<size_t>(r->Ordem());
-        if (ordem >= m_verificacoes.size())
+        if (ordem >= m_verificacoes.size()) {
             m_verificacoes.resize(ordem + 1);
+            m_camposComFuncao.resize(ordem + 1);
+        }
         std::vector<VerificacaoCampo> &v = m_verificacoes[ordem];
+        std::vector<int> &comFuncao = m_camposComFuncao[ordem];
         v.clear();
-        for (TCampoZET *c : camposDoRegistro(r))
+        comFuncao.clear();
+        for (TCampoZET *c : camposDoRegistro(r)) {
+            if (c->Funcao())
+                comFuncao.push_back(static_cast<int>(v.size()));
             v.push_back(internal::preparaVerificacao(*c));
+        }
     }
 }
 
@@ -537,16 +681,22 @@ void TValidadorZET::validarCampos()
     const int n = std::min({r->CamposCount(), r->Count(), static_cast<int>(campos.size())});
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     const size_t ordem = static_cast<size_t>(r->Ordem());
+    const std::vector<int> *comFuncao = nullptr;
     if (ordem < m_verificacoes.size() && m_verificacoes[ordem].size() == campos.size()) {
+        comFuncao = &m_camposComFuncao[ordem];
         // A field the prepared check passes has nothing to say; any other is checked in full.
-        // The application's flags are read for each field, as the full check does: a handler of a
-        // critique may change them.
+        // The application's flags are read again after each full check, as it reads them: a
+        // handler of a critique may change them, and nothing else runs in between.
         const VerificacaoCampo *v = m_verificacoes[ordem].data();
+        bool capsula = dados.ExecutandoLeituraCapsula;
+        bool soFormato = dados.ExecutandoCalculosAutomaticos || capsula;
         for (int i = 0; i < n; ++i) {
-            const bool capsula = dados.ExecutandoLeituraCapsula;
-            if (!internal::semCritica(v[i], capsula, dados.ExecutandoCalculosAutomaticos || capsula) &&
-                !validarEstruturaCampo(campos[static_cast<size_t>(i)]))
+            if (internal::semCritica(v[i], capsula, soFormato))
+                continue;
+            if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
                 m_houveErroEstrutural = true;
+            capsula = dados.ExecutandoLeituraCapsula;
+            soFormato = dados.ExecutandoCalculosAutomaticos || capsula;
         }
     } else {
         for (int i = 0; i < n; ++i)
@@ -555,6 +705,17 @@ void TValidadorZET::validarCampos()
     }
     if (m_houveErroEstrutural || dados.ExecutandoLeituraCapsula)
         return;
+    if (comFuncao) {
+        // Only the fields with a function are visited (the layout does not change in a run).
+        for (const int i : *comFuncao) {
+            if (i >= n)
+                break;
+            TCampoZET *c = campos[static_cast<size_t>(i)];
+            if (c->Funcao())
+                executarFuncoesCampo(c);
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         TCampoZET *c = campos[static_cast<size_t>(i)];
         if (c->Funcao())
@@ -945,18 +1106,9 @@ bool TValidadorZET::chaveDuplicada()
 
 namespace {
 
-// One key field's value as chaveMaiusculaDosCampos reads it: its text's units or, for a field read
-// from a file, its Windows-1252 bytes.
-struct ParteChave
-{
-    const void *p = nullptr;
-    qsizetype n = 0;
-    bool bytes = false;
-};
-
 // The blanks QStringView::trimmed takes from the ends of a text, among the characters of the
 // Windows-1252 bytes: 09 to 0D, 20 and A0 (85 is the ellipsis there, no blank).
-bool byteBranco(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D) || b == 0xA0; }
+bool byteBranco(unsigned char b) { return b <= 0x20 ? b == 0x20 || (b >= 0x09 && b <= 0x0D) : b == 0xA0; }
 
 // The upper case of each unit written at d, as maiusculasEm gives it for the units below 80 (hex)
 // and from C0 to FE but DF; false at any other unit, which maiusculasEm leaves to Qt. A byte is
@@ -974,21 +1126,107 @@ bool escreveMaiusculas(char16_t *&d, const Unidade *p, qsizetype t)
     return true;
 }
 
+// The eight bytes of w, all below 80 (hex), in upper case: a byte from 'a' up gets its top bit
+// from the first addition, one above 'z' from the second too, and those of 'a' to 'z' lose 20.
+[[gnu::always_inline]] inline quint64 maiusculasAscii(quint64 w)
+{
+    const quint64 minusculas = (w + 0x1F * kCadaByte) & ~(w + 0x05 * kCadaByte) & (0x80 * kCadaByte);
+    return w - (minusculas >> 2);
+}
+
+// The eight bytes of w as eight units at d.
+[[gnu::always_inline]] inline void escreveUnidades(char16_t *d, quint64 w)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(w));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+#else
+    for (int i = 0; i < 8; ++i)
+        d[i] = static_cast<char16_t>((w >> (8 * i)) & 0xFF);
+#endif
+}
+
+// escreveMaiusculas of t bytes all below 80 (hex), eight at a time, without moving d: each word
+// is written as eight units, so that up to eight units past d + t are written too, for which
+// there must be room. False at a byte from 80 up, which escreveMaiusculas reads instead.
+[[gnu::always_inline]] inline bool escreveMaiusculasAscii(char16_t *d, const unsigned char *p, qsizetype t)
+{
+    constexpr quint64 topos = 0x80 * kCadaByte;
+    if (t <= 8) {
+        if (t == 0)
+            return true;
+        const quint64 w = palavraCurta(p, t);
+        if (w & topos)
+            return false;
+        escreveUnidades(d, maiusculasAscii(w));
+        return true;
+    }
+    qsizetype i = 0;
+    for (; i + 8 <= t; i += 8) {
+        const quint64 w = palavra(p + i);
+        if (w & topos)
+            return false;
+        escreveUnidades(d + i, maiusculasAscii(w));
+    }
+    if (i < t) {
+        const quint64 w = palavra(p + t - 8);
+        if (w & topos)
+            return false;
+        escreveUnidades(d + t - 8, maiusculasAscii(w));
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool maiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t)
+{
+    if (escreveMaiusculasAscii(d, p, t)) {
+        d += t;
+        return true;
+    }
+    return escreveMaiusculas(d, p, t);
+}
+
 } // namespace
 
+bool internal::escreveMaiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t)
+{
+    return maiusculasDosBytes(d, p, t);
+}
+
 // maiusculasEm(chaveRegistro()) written straight from the key fields into the key's storage kept
-// from line to line; false when a unit is one maiusculasEm leaves to Qt.
+// from line to line, which is then given its size; false when a unit is one maiusculasEm leaves
+// to Qt.
 bool TValidadorZET::chaveMaiusculaDosCampos()
 {
     const TrtRegistro *rt = m_regAtu->RefRegistroRunTime;
     if (!rt)
         return false;
     const QList<TCampoZET *> &campos = rt->ListaCamposChave();
-    QVarLengthArray<ParteChave, 16> partes;
-    qsizetype n = 0;
+    // The storage, of its own, grows only when a part (a separator, the part and the eight units
+    // a word of bytes writes at once) does not fit: the units written so far are kept as its text.
+    QString::DataPointer &dp = m_chaveMaiuscula.data_ptr();
+    if (dp.needsDetach()) {
+        dp.size = 0;
+        m_chaveMaiuscula.reserve(64);
+    }
+    char16_t *inicio = dp.data();
+    char16_t *d = inicio;
+    qsizetype capacidade = dp.constAllocatedCapacity() - dp.freeSpaceAtBegin();
+    const auto cabe = [&](qsizetype pTamanho) {
+        const qsizetype escritos = d - inicio;
+        if (capacidade - escritos >= pTamanho + 9)
+            return;
+        dp.size = escritos;
+        m_chaveMaiuscula.reserve(2 * (escritos + pTamanho + 9));
+        inicio = dp.data();
+        d = inicio + escritos;
+        capacidade = dp.constAllocatedCapacity() - dp.freeSpaceAtBegin();
+    };
+    constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
+    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
     for (const TCampoZET *c : campos) {
-        ParteChave parte;
         const TrtCampo *rc = c->RefCampoRunTime;
+        // A separator only after something: an empty first part adds none.
         if (rc && rc->TemBytesDoValor()) {
             // The bytes of the text, trimmed as the text would be.
             const QByteArrayView b = rc->BytesDoValor();
@@ -998,33 +1236,27 @@ bool TValidadorZET::chaveMaiusculaDosCampos()
                 ++ini;
             while (fim > ini && byteBranco(p[fim - 1]))
                 --fim;
-            parte = {p + ini, fim - ini, true};
+            cabe(fim - ini);
+            if (d != inicio)
+                *d++ = separador;
+            if (!maiusculasDosBytes(d, p + ini, fim - ini))
+                return false;
         } else {
             QStringView v = rc ? QStringView(rc->Valor()) : QStringView();
             // Trimmed only when an end may be blank: a unit above the blank and below 0x80 never is.
             if (!v.isEmpty() && !(v.front().unicode() > 0x20 && v.front().unicode() < 0x80 &&
                                   v.back().unicode() > 0x20 && v.back().unicode() < 0x80))
                 v = v.trimmed();
-            parte = {v.utf16(), v.size(), false};
+            cabe(v.size());
+            if (d != inicio)
+                *d++ = separador;
+            if (!escreveMaiusculas(d, v.utf16(), v.size()))
+                return false;
         }
-        // A separator only after something: an empty first part adds none.
-        n += (n > 0 ? 1 : 0) + parte.n;
-        partes.append(parte);
     }
-    // The key of the last line often has the size of this one.
-    if (m_chaveMaiuscula.size() != n)
-        m_chaveMaiuscula.resize(n);
-    char16_t *d = reinterpret_cast<char16_t *>(m_chaveMaiuscula.data());
-    char16_t *const inicio = d;
-    constexpr char16_t separador = kSeparadorChaveAgrupador - 0x20; // its upper case
-    static_assert(kSeparadorChaveAgrupador >= 0xE0 && kSeparadorChaveAgrupador <= 0xFE && kSeparadorChaveAgrupador != 0xF7);
-    for (const ParteChave &parte : partes) {
-        if (d != inicio)
-            *d++ = separador;
-        if (!(parte.bytes ? escreveMaiusculas(d, static_cast<const unsigned char *>(parte.p), parte.n)
-                          : escreveMaiusculas(d, static_cast<const char16_t *>(parte.p), parte.n)))
-            return false;
-    }
+    const qsizetype n = d - inicio;
+    dp.size = n;
+    inicio[n] = u'\0';
     return true;
 }
 

@@ -43,16 +43,30 @@ struct VerificacaoCampo
     char16_t tipoFormato = 0;
     bool obrigatorio = false;
     bool temReferencia = false;
-    int decimal = 0;
-    int decimalFormato = 0;
-    int tamanho = 0;
-    int preenchido = 0;
-    int ajusteTamanho = 0; // the comma of a number with decimals does not count
+    //! The numeric format lets through a number without a comma (besides "0", always let through).
+    bool inteiroValido = true;
+    //! The decimals, after the comma, of the numbers the numeric format lets through: none when
+    //! the field has no decimals.
+    qsizetype casasMinimas = 0;
+    qsizetype casasMaximas = 0;
+    //! The sizes, in characters, of the values the size check lets through: from the field's
+    //! size and minimum filled size, with the comma of a number with decimals, which does not
+    //! count; any size when the field has none.
+    qsizetype tamanhoMinimo = 0;
+    qsizetype tamanhoMaximo = 0;
     FormaData formaData = FormaData::Outra;
     //! The items of the list of valid values: the texts between two bars in a row.
     std::vector<QString> itensValorPadrao;
     //! The Windows-1252 bytes of those items Windows-1252 can write, in the same order.
     std::vector<QByteArray> itensValorPadraoBytes;
+    //! Those of 1 to 8 bytes as one word each, the first byte in the lowest, the bytes past the
+    //! item zero.
+    struct ItemCurto
+    {
+        quint64 palavra = 0;
+        qsizetype tamanho = 0;
+    };
+    std::vector<ItemCurto> itensCurtosBytes;
 };
 
 //! "|" + pValor + "|" occurs in the list the check was prepared from.
@@ -60,6 +74,20 @@ bool constaNosItens(const VerificacaoCampo &pVerificacao, const QString &pValor)
 
 //! constaNosItens of the text of Windows-1252 bytes without a bar, read from the bytes.
 bool constaNosItensBytes(const VerificacaoCampo &pVerificacao, QByteArrayView pBytes);
+
+//! What virgulaEntreDigitos answers for bytes that are no number of digits and one comma.
+constexpr qsizetype kNaoNumero = -2;
+
+//! The place of the only comma among the n bytes at p, all the others ASCII digits; -1 when all
+//! are digits (also when n is 0); kNaoNumero when another byte or a second comma is among them.
+//! Read eight bytes at a time, never past the last one.
+qsizetype virgulaEntreDigitos(const unsigned char *p, qsizetype n);
+
+//! The upper case of the t Windows-1252 bytes at p written at d, which moves past them, as
+//! maiusculasEm gives it for the characters below 80 (hex) and from C0 to FE but DF; false at any
+//! other byte (with d anywhere among the units written). Up to eight units past the t written are
+//! written over too: there must be room for t + 8 units at d.
+bool escreveMaiusculasDosBytes(char16_t *&d, const unsigned char *p, qsizetype t);
 
 //! The check of a field prepared once per run.
 VerificacaoCampo preparaVerificacao(TCampoZET &pCampo);

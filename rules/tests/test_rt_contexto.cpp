@@ -905,6 +905,96 @@ TEST_F(RtContexto, ReferenceCodeFoundFromLatin1BytesAsFromItsText)
     EXPECT_GE(achados, 300);
 }
 
+TEST_F(RtContexto, ShortReferenceCodesFoundFromLatin1BytesAsFromTheirText)
+{
+    // Codes of up to eight characters are searched from the bytes as one word: codes of every size
+    // from 0 to 9, with the character 0 inside and at the end (a word with zeros past the code
+    // must not find it), with characters above FF (no byte is one), indexed again after a search
+    // and at items without a code; values as the codes, one byte shorter or longer (a zero or
+    // not), differing in one byte. temCodigoLatin1 answers what temCodigo answers of the text.
+    TTabelaReferencia *t = ctx.TabelasReferencia().add(s("DV_CURTOS"));
+    const QChar unidades[] = {QChar(u'1'), QChar(u'a'), QChar(0), QChar(0xFF), QChar(0x20AC)};
+    const QString letras(unidades, 5);
+    QStringList codigos;
+    for (int n = 0; n <= 9; ++n)
+        for (int k = 0; k < static_cast<int>(letras.size()); ++k) {
+            QString c;
+            for (int i = 0; i < n; ++i)
+                c += i == n - 1 ? letras.at(k) : letras.at((i + k) % 2);
+            codigos << c;
+        }
+    auto indexa = [&](int pDe, int pAte) {
+        for (int i = pDe; i < pAte && i < codigos.size(); ++i)
+            t->indexaCodigo(codigos.at(i),
+                            t->addItem(s("T"), i % 7 == 3 ? QString() : codigos.at(i), s("d"), QString()));
+    };
+    QList<QByteArray> valores;
+    for (const QString &c : std::as_const(codigos)) {
+        QByteArray b;
+        for (QChar u : c)
+            b += static_cast<char>(u.unicode() & 0xFF); // € becomes its low byte: no code
+        valores << b << b + '\0' << b + 'a' << b.left(b.size() - 1) << b.mid(1);
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            QByteArray outro = b;
+            outro[i] = static_cast<char>(outro[i] ^ 1);
+            valores << outro;
+        }
+    }
+    auto confere = [&](const char *momento) {
+        int achados = 0;
+        for (const QByteArray &v : std::as_const(valores)) {
+            SCOPED_TRACE(std::string(momento) + " " + v.toHex().toStdString());
+            const bool esperado = t->temCodigo(QString::fromLatin1(v));
+            ASSERT_EQ(t->temCodigoLatin1(v), esperado);
+            achados += esperado ? 1 : 0;
+        }
+        EXPECT_GT(achados, 20) << momento;
+    };
+    indexa(0, static_cast<int>(codigos.size()) / 2);
+    confere("metade");
+    indexa(static_cast<int>(codigos.size()) / 2, static_cast<int>(codigos.size()));
+    confere("todos");
+    t->getItem(3)->Codigo = codigos.at(3); // an item given its code after the search was prepared
+    confere("item com código");
+}
+
+TEST_F(RtContexto, ReferenceLookedUpFromTextWhenAnyByteDecodesToAnotherCharacter)
+{
+    // A byte from 80 to 9F anywhere in a value of any size (read four and eight bytes at a time)
+    // sends the look-up to the value's text. The table holds the values' Latin-1 texts, which
+    // only the bytes' look-up finds when a byte decodes to another character.
+    TTabelaReferencia *cfops = ctx.TabelasReferencia().obtemTabRef(s("DV_CFOP"));
+    ASSERT_NE(cfops, nullptr);
+    QList<QByteArray> valores;
+    for (int n = 1; n <= 17; ++n)
+        for (int k = 0; k < n; ++k)
+            for (const int b : {0x7F, 0x80, 0x81, 0x8C, 0x9F, 0xA0, 0xC0, 0xFF}) {
+                QByteArray v(n, '5');
+                v[k] = static_cast<char>(b);
+                valores << v;
+                cfops->indexaCodigo(QString::fromLatin1(v),
+                                    cfops->addItem(s("CFOP"), QString::fromLatin1(v), s("d"), QString()));
+            }
+    campo(ctx, "C190", "CFOP")->Referencia = s("DV_CFOP");
+    ctx.limpaValoresUltimaValidacao();
+    TrtCampo &cfop = rt("C190", "CFOP");
+    int achados = 0, perdidos = 0;
+    for (const QByteArray &v : std::as_const(valores)) {
+        SCOPED_TRACE(v.toHex().toStdString());
+        QString texto;
+        text::assignFromWin1252(texto, v);
+        cfop.setFieldBufferValue(texto);
+        QString msg;
+        const bool esperado = cfop.validaRegraTabRef(msg);
+        cfop.setFieldBufferValue(v.constData(), v.size());
+        ASSERT_EQ(cfop.valorNaTabRef(), esperado);
+        (esperado ? achados : perdidos)++;
+    }
+    // Bytes decoding to themselves (7F, 81, A0 and up) are found, 80, 8C and 9F are not.
+    EXPECT_EQ(achados, 17 * 18 / 2 * 5);
+    EXPECT_EQ(perdidos, 17 * 18 / 2 * 3);
+}
+
 TEST_F(RtContexto, ReferenceLookedUpFromTheFieldsBytesAsFromItsText)
 {
     // A field read from a file is looked up in its reference table from its bytes, or from its

@@ -22,6 +22,7 @@
 #include "rules/rt_valores_agrupador.h"
 #include "rules/validador_zet.h"
 #include "rules/validador_zet_p.h"
+#include "rules/validator_utils.h"
 #include "rules/tests/qstring_gtest.h"
 #include "tools/testsupport/test_support.h"
 
@@ -29,6 +30,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <utility>
@@ -461,6 +463,100 @@ TEST(FormatoCampo, VerificacaoDosBytesRespondeComoADoTexto)
     }
 }
 
+// virgulaEntreDigitos read byte by byte.
+qsizetype virgulaByteAByte(const QByteArray &pBytes)
+{
+    qsizetype virgula = -1;
+    for (qsizetype i = 0; i < pBytes.size(); ++i) {
+        const char c = pBytes.at(i);
+        if (c >= '0' && c <= '9')
+            continue;
+        if (c != ',' || virgula >= 0)
+            return internal::kNaoNumero;
+        virgula = i;
+    }
+    return virgula;
+}
+
+TEST(FormatoCampo, VirgulaEntreDigitosComoALeituraByteAByte)
+{
+    // Eight bytes at a time, a number is read as byte by byte: for every size from 0 to 17 (less
+    // than one word, one word and a part, two words and a part), every byte value at every place
+    // and every pair of places with bytes that a word tells apart badly (the comma, a byte just
+    // below and above the digits, bytes from 80 up that are digits but for the top bit). The
+    // bytes lie between commas and between digits, so that a read past either end is seen.
+    std::vector<QByteArray> valores;
+    for (int n = 0; n <= 17; ++n) {
+        QByteArray digitos;
+        for (int i = 0; i < n; ++i)
+            digitos += static_cast<char>('0' + (i * 7 + 3) % 10);
+        valores.push_back(digitos);
+        for (int k = 0; k < n; ++k)
+            for (int b = 0; b < 256; ++b) {
+                QByteArray v = digitos;
+                v[k] = static_cast<char>(b);
+                valores.push_back(v);
+            }
+        const QByteArray pares(",/:\xb0\xb9\xac\x80\xff\x00", 9);
+        for (int k1 = 0; k1 < n; ++k1)
+            for (int k2 = k1 + 1; k2 < n; ++k2)
+                for (const char a : pares)
+                    for (const char b : pares) {
+                        QByteArray v = digitos;
+                        v[k1] = a;
+                        v[k2] = b;
+                        valores.push_back(v);
+                    }
+    }
+    int comVirgula = 0, semVirgula = 0, recusados = 0;
+    for (const QByteArray &v : valores) {
+        const qsizetype esperado = virgulaByteAByte(v);
+        (esperado >= 0 ? comVirgula : esperado == -1 ? semVirgula : recusados)++;
+        for (const char vizinho : {',', '7'}) {
+            const QByteArray entre = QByteArray(9, vizinho) + v + QByteArray(9, vizinho);
+            const auto *p = reinterpret_cast<const unsigned char *>(entre.constData()) + 9;
+            SCOPED_TRACE(v.toHex().toStdString() + " entre " + vizinho);
+            ASSERT_EQ(internal::virgulaEntreDigitos(p, v.size()), esperado);
+        }
+    }
+    // Each answer is met: a comma at each place of each size, the digits alone, the others.
+    EXPECT_EQ(comVirgula, 17 * 18 / 2);
+    EXPECT_GT(semVirgula, 17 * 18 / 2);
+    EXPECT_GT(recusados, 10000);
+}
+
+TEST(FormatoCampo, ItensDaListaPelosBytesDeQualquerTamanho)
+{
+    // Items of up to eight bytes are compared as words, longer ones byte by byte: values as long
+    // as an item, one byte shorter or longer, or differing in one byte are told apart at every size.
+    QString lista = s("|");
+    QList<QByteArray> itens;
+    for (int n = 0; n <= 12; ++n) {
+        QByteArray item;
+        for (int i = 0; i < n; ++i)
+            item += static_cast<char>('a' + (n + i) % 26);
+        itens << item;
+        lista += QString::fromLatin1(item) + QLatin1Char('|');
+    }
+    TCampoZET campo(nullptr, s("X000"), 2, s("campo"), s("campo"), s("CAMPO"), lista, QString(), s("XX"), false,
+                    QLatin1Char('C'), 20, 0, 0, QString());
+    const internal::VerificacaoCampo verificacao = internal::preparaVerificacao(campo);
+    for (const QByteArray &item : std::as_const(itens)) {
+        QList<QByteArray> valores = {item, item + 'x', item + '\0', item.left(item.size() - 1), item.mid(1)};
+        for (qsizetype i = 0; i < item.size(); ++i) {
+            QByteArray v = item;
+            v[i] = static_cast<char>(v[i] ^ 0x20);
+            valores << v;
+            v[i] = '\0';
+            valores << v;
+        }
+        for (const QByteArray &v : std::as_const(valores)) {
+            SCOPED_TRACE(v.toHex().toStdString());
+            EXPECT_EQ(internal::constaNosItensBytes(verificacao, QByteArrayView(v)), itens.contains(v));
+        }
+    }
+}
+
 TEST(FormatoCampo, TextoLivreAceitaPelosBytesOsCaracteresQueAceita)
 {
     // Byte by byte, the free-text format allows the character each byte decodes to when the
@@ -608,6 +704,48 @@ TEST(FormatoCampo, ChecagensDaEstruturaDeixamOTextoPorDecodificar)
             EXPECT_EQ(rt.Valor(), decodifica(segundo));
             EXPECT_EQ(rt.Valor().constData() != armazenamento, c.decodifica || leituraDoTexto);
         }
+}
+
+TEST(ChaveMaiuscula, BytesEmMaiusculasComoOTexto)
+{
+    // The bytes of a key field are put in upper case eight at a time when all are below 80 (hex),
+    // one by one otherwise: for every size from 0 to 17, every byte value at every place of a
+    // value made of the letters and the bytes beside 'a', 'z', 'A' and 'Z', the units written are
+    // maiusculasEm of the bytes' Latin-1 text, and nothing is written past the eight units of
+    // room after them; a byte maiusculasEm leaves to Qt is refused.
+    const QByteArray base("a`{zAZ@[m~q0 _ZyB", 17);
+    constexpr char16_t guarda = 0xFFFF;
+    int escritos = 0, recusados = 0;
+    for (int t = 0; t <= 17; ++t)
+        for (int k = -1; k < t; ++k)
+            for (int b = 0; b < (k < 0 ? 1 : 256); ++b) {
+                QByteArray v = base.left(t);
+                if (k >= 0)
+                    v[k] = static_cast<char>(b);
+                const bool aritmetica = std::all_of(v.cbegin(), v.cend(), [](char c) {
+                    const unsigned char u = static_cast<unsigned char>(c);
+                    return u < 0x80 || (u >= 0xC0 && u <= 0xFE && u != 0xDF);
+                });
+                std::vector<char16_t> destino(static_cast<size_t>(t) + 16, guarda);
+                char16_t *d = destino.data();
+                SCOPED_TRACE(v.toHex().toStdString());
+                const bool escreveu = internal::escreveMaiusculasDosBytes(
+                    d, reinterpret_cast<const unsigned char *>(v.constData()), v.size());
+                ASSERT_EQ(escreveu, aritmetica);
+                for (size_t i = static_cast<size_t>(t) + 8; i < destino.size(); ++i)
+                    ASSERT_EQ(destino[i], guarda) << i;
+                if (!escreveu) {
+                    ++recusados;
+                    continue;
+                }
+                ++escritos;
+                ASSERT_EQ(d, destino.data() + t);
+                QString esperado;
+                maiusculasEm(esperado, QString::fromLatin1(v));
+                ASSERT_EQ(QStringView(destino.data(), t), QStringView(esperado));
+            }
+    EXPECT_GT(escritos, 17 * 18 / 2 * 128);
+    EXPECT_GT(recusados, 17 * 18 / 2 * 64);
 }
 
 TEST_F(ValidadorTeste, ChaveEmMaiusculasPorQualquerCaminho)
