@@ -569,7 +569,7 @@ QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
     return s;
 }
 
-bool TTextoValor::ehVerdade() const
+bool TTextoValor::ehVerdadeLido() const
 {
     const QString &t = texto();
     if (t.size() == 1) {
