@@ -534,7 +534,8 @@ TEST(ValidatorUtils, DateNumbersFromTheirDigits)
         for (const char *resto : {"0000", "2024", "1201", "9913", "0012"})
             confere(QStringLiteral("%1%2").arg(primeiros, 2, 10, QLatin1Char('0')).arg(s(resto)));
     // Other texts go the long way, the same as before.
-    for (const char *t : {"2024-01-0", "31/12/2024", "3112202", "", "1234567", "311220241", "3112202a", "12 024"}) {
+    for (const char *t : {"2024-01-0", "31/12/2024", "3112202", "", "1234567", "311220241", "3112202a", "12 024",
+                          "/1122024", "3112202:", "31.220", "1:2024", "3112 024", "-12024", "+1122024"}) {
         SCOPED_TRACE(t);
         bool lancouAntes = false, lancouAgora = false;
         long double antes = 0, agora = 0;
@@ -740,6 +741,43 @@ TEST(ValidatorUtils, AlternatingNodeTextsNeverOverwriteAHeldText)
     u[1] = u'k';
     EXPECT_EQ(t.atual().constData(), lugar);
     EXPECT_EQ(t.atual(), s("ok"));
+}
+
+// An integer's text with zeros in front is floatParaTextoInteiro's, whatever the width, sign or
+// size; any other number is left to it.
+TEST(ValidatorUtils, IntegerTextWithZerosIsFloatParaTextoInteiros)
+{
+    const long double inteiros[] = {0, -0.0L, 1, 7, -5, 9, 10, 99, 100, 202012, 12022020, -123456, 4294967296.0L,
+                                    9007199254740993.0L, 99999999999999999.0L, -99999999999999999.0L,
+                                    12345678901234567.0L};
+    const long double outros[] = {0.5L, -0.5L, 2.7L, 1e17L, -1e17L, 1e20L, 0.001L,
+                                  std::numeric_limits<long double>::infinity(),
+                                  std::numeric_limits<long double>::quiet_NaN()};
+    for (TModoArredondamento modo : kTodosOsModos) {
+        TEscopoArredondamento escopo(modo);
+        for (int largura : {1, 2, 4, 8, 20}) {
+            for (long double n : inteiros) {
+                SCOPED_TRACE(::testing::Message() << static_cast<double>(n) << " " << largura);
+                QString texto = s("lixo de antes");
+                ASSERT_TRUE(internal::escreveInteiroComZeros(texto, n, largura));
+                EXPECT_EQ(texto, floatParaTextoInteiro(largura, n));
+                TTextoValor v;
+                v.defineInteiro(n, largura);
+                EXPECT_EQ(v.texto(), floatParaTextoInteiro(largura, n));
+            }
+            for (long double n : outros) {
+                SCOPED_TRACE(::testing::Message() << static_cast<double>(n) << " " << largura);
+                QString texto = s("fica");
+                EXPECT_FALSE(internal::escreveInteiroComZeros(texto, n, largura));
+                EXPECT_EQ(texto, s("fica"));
+                if (std::isfinite(n)) {
+                    TTextoValor v;
+                    v.defineInteiro(n, largura);
+                    EXPECT_EQ(v.texto(), floatParaTextoInteiro(largura, n));
+                }
+            }
+        }
+    }
 }
 
 TEST(ValidatorUtils, PositionOfAText)
