@@ -28,18 +28,6 @@ TValor valorVazio() { return TValor{QLatin1Char('C'), QString(), 0}; }
 
 TValor valorLogico(bool v) { return TValor{QLatin1Char('C'), v ? QStringLiteral("T") : QStringLiteral("F"), 0}; }
 
-void defineLogico(TValor &value, bool v)
-{
-    // Texts of their own once: assigning them then copies no characters and counts no references.
-    static const QString verdade = QStringLiteral("T");
-    static const QString falso = QStringLiteral("F");
-    const QString &texto = v ? verdade : falso;
-    value.Tipo = QLatin1Char('C');
-    // A node mostly gives the same answer line after line.
-    if (!value.ValueS.ehOTexto(texto))
-        value.ValueS = texto;
-    value.ValueN = 0;
-}
 
 QString textoDecimal(long double n) { return floatParaTextoDecimal(0, 2, n); }
 
@@ -185,7 +173,7 @@ TCampoZET *TExpFzs::getCampoOutroArquivo(int pIndiceCampo) const
     return campo;
 }
 
-TValor TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
+const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 {
     const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
     m_procGetCampo = v && v->ContextoOutroArquivo() ? &TExpFzs::getCampoOutroArquivo : &TExpFzs::getCampoContexto;
@@ -430,12 +418,11 @@ void junta(TValor &value, const TValor &esquerdo, const TValor &direito, TTextoA
         value = esquerdo;
         value.ValueS += d;
     } else {
-        QString &texto = pJuncao.paraEscrever();
-        texto.reserve(e.size() + d.size());
-        texto.append(e);
-        texto.append(d);
+        char16_t *texto = pJuncao.paraEscrever(e.size() + d.size());
+        std::char_traits<char16_t>::copy(texto, QStringView(e).utf16(), static_cast<size_t>(e.size()));
+        std::char_traits<char16_t>::copy(texto + e.size(), QStringView(d).utf16(), static_cast<size_t>(d.size()));
         value.ValueN = esquerdo.ValueN;
-        value.ValueS = texto;
+        value.ValueS = pJuncao.atual();
     }
     value.Tipo = QLatin1Char('C');
 }

@@ -17,8 +17,14 @@ namespace internal {
 TValor valorVazio();
 //! 'C' "T" or "F", number 0.
 TValor valorLogico(bool v);
-//! The value becomes valorLogico(v), written over what it held.
-void defineLogico(TValor &value, bool v);
+//! The value becomes valorLogico(v), written over what it held; the text is a static one, and a
+//! node mostly gives the same answer line after line: then only the type and the number are written.
+inline void defineLogico(TValor &value, bool v)
+{
+    value.Tipo = QLatin1Char('C');
+    value.ValueS.defineLogico(v);
+    value.ValueN = 0;
+}
 //! The number with two decimals and a decimal comma.
 QString textoDecimal(long double n);
 //! The number without decimals.

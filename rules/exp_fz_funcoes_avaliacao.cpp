@@ -21,6 +21,8 @@
 
 #include <QDate>
 
+#include <string>
+
 namespace tavir {
 
 using namespace internal;
@@ -105,11 +107,11 @@ void TExpFz_Fator_RegYmd::avaliar(TValor &value)
     if (campo->Formato == QLatin1String("DDMMYYYY") && !value.ValueS.isEmpty()) {
         // YYYYMMDD written in one text.
         const QString &ddmmaaaa = value.ValueS.texto();
-        QString &aaaammdd = m_aaaammdd.paraEscrever();
-        aaaammdd.append(pedaco(ddmmaaaa, 4, 4));
-        aaaammdd.append(pedaco(ddmmaaaa, 2, 2));
-        aaaammdd.append(pedaco(ddmmaaaa, 0, 2));
-        value.ValueS = aaaammdd;
+        const QStringView pedacos[] = {pedaco(ddmmaaaa, 4, 4), pedaco(ddmmaaaa, 2, 2), pedaco(ddmmaaaa, 0, 2)};
+        char16_t *escrito = m_aaaammdd.paraEscrever(pedacos[0].size() + pedacos[1].size() + pedacos[2].size());
+        for (QStringView p : pedacos)
+            escrito = std::char_traits<char16_t>::copy(escrito, p.utf16(), static_cast<size_t>(p.size())) + p.size();
+        value.ValueS = m_aaaammdd.atual();
         value.ValueN = textoParaFloat(value.ValueS);
     }
 }
@@ -272,9 +274,9 @@ void TExpFz_Fator_Substr::avaliar(TValor &value)
     const qsizetype inicio = std::max(fPosIni, 1) - 1;
     if (fTam > 0 && inicio < fonte.size() && (inicio > 0 || fTam < fonte.size())) {
         // A part of the text, as QString::mid gives it, written into the node's own storage.
-        QString &parte = m_parte.paraEscrever();
-        parte.append(QStringView(fonte).mid(inicio, std::min<qsizetype>(fTam, fonte.size() - inicio)));
-        value.ValueS = parte;
+        const qsizetype n = std::min<qsizetype>(fTam, fonte.size() - inicio);
+        std::char_traits<char16_t>::copy(m_parte.paraEscrever(n), QStringView(fonte).utf16() + inicio, static_cast<size_t>(n));
+        value.ValueS = m_parte.atual();
     } else {
         value.ValueS = fTam > 0 ? fonte.mid(inicio, fTam) : QString();
     }

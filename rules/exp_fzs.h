@@ -465,8 +465,9 @@ public:
     void Assign(const TExpFzs &Source);
 
     //! Evaluates the expression whose root is node pIndExp for field pCampo and rule pRegra
-    //! (either may be nullptr); cached node values are kept until ClearValues.
-    TValor execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra);
+    //! (either may be nullptr); cached node values are kept until ClearValues. The value is the
+    //! root node's own, read in place: it stays as it is until the list's values are cleared.
+    const TValor &execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra);
     //! The field at that index of the context's field list.
     TCampoZET *getCampoContexto(int pIndiceCampo) const;
     //! The same field, or the one at that index of the second file's context when the record

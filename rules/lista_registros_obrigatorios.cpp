@@ -190,7 +190,7 @@ void TListaRegistrosObrigatorios::avaliarCondicaoObrigatorio(TRegistroZET *pRegZ
         if (!internal::regraAplicavel(*regra, dados))
             continue;
         // A result that is not a truth value ends the run, instead of reading as "not required".
-        const TValor v = pRegZET->ExpressionFzs().execute(regra->RegraGeralFz, nullptr, regra);
+        const TValor &v = pRegZET->ExpressionFzs().execute(regra->RegraGeralFz, nullptr, regra);
         bool verdade = false;
         try {
             verdade = v.ValueS.ehVerdade();

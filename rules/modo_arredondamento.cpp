@@ -1,5 +1,6 @@
 #include "rules/modo_arredondamento.h"
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 
@@ -18,7 +19,49 @@ int paraFenv(TModoArredondamento pModo)
     return FE_TONEAREST;
 }
 
+// 10^k as std::pow gives it with the processor in pModo; outside the optimiser's sight, so that
+// it is computed in that mode and not folded at build time.
+[[gnu::noinline]] long double potenciaNoModo(int pModo, int k)
+{
+    const int antes = std::fegetround();
+    std::fesetround(pModo);
+    volatile long double dez = 10.0L;
+    volatile long double r = std::pow(static_cast<long double>(dez), k);
+    std::fesetround(antes);
+    return r;
+}
+
+constexpr int kMaiorPotenciaGuardada = 27;
+
+using TabelaPotencias = std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4>;
+constexpr int kModosDaTabela[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+
+[[gnu::noinline]] TabelaPotencias montaTabelaPotencias()
+{
+    TabelaPotencias t{};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
+            t[m][k] = potenciaNoModo(kModosDaTabela[m], k);
+    return t;
+}
+
+// 10^k as std::pow(10.0L, k) gives it in the current rounding mode, from the table when k is in
+// it (the readers of numbers keep a table of the same powers for themselves).
+[[gnu::always_inline]] inline long double potenciaDeDez(int k)
+{
+    static const TabelaPotencias tabela = montaTabelaPotencias();
+    if (k >= 0 && k <= kMaiorPotenciaGuardada) {
+        const int modo = modoFenvAtual();
+        for (int m = 0; m < 4; ++m)
+            if (modo == kModosDaTabela[m])
+                return tabela[m][k];
+    }
+    return std::pow(10.0L, k);
+}
+
 } // namespace
+
+long double potenciaDeDezNoModoAtual(int k) { return potenciaDeDez(k); }
 
 TModoArredondamento modoArredondamentoAtual()
 {
@@ -43,7 +86,7 @@ long double arredondaParaPar(long double valor, int casas)
 {
     if (!std::isfinite(valor))
         return valor;
-    const long double escala = std::pow(10.0L, casas);
+    const long double escala = potenciaDeDez(casas);
     const long double x = valor * escala;
     // floor and the difference are exact and ignore the rounding mode, so the result does too.
     const long double piso = std::floor(x);
@@ -60,7 +103,7 @@ long double arredondaCasasModoAtual(long double valor, int casas)
         return arredondaParaPar(valor, casas);
     if (!std::isfinite(valor))
         return valor;
-    const long double escala = std::pow(10.0L, casas);
+    const long double escala = potenciaDeDez(casas);
     const long double x = valor * escala;
     // A product that misses a whole number by a few units of its last place (0,29 x 100) is
     // that whole number, not the one below it.

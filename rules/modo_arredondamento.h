@@ -19,6 +19,11 @@ inline int modoFenvAtual() noexcept
 #endif
 }
 
+//! 10^k as std::pow(10.0L, k) gives it in the current rounding mode, bit for bit: in some modes
+//! pow is not exact from 10^4 up, and the values must stay those it gives. The powers the
+//! rounding to decimals needs come from a table made once for each mode.
+long double potenciaDeDezNoModoAtual(int k);
+
 //! The floating-point rounding modes the rules run under.
 enum class TModoArredondamento { maParaMaisProximo, maParaZero, maParaCima, maParaBaixo };
 

@@ -938,7 +938,7 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
         auto textoRegra = [regra] { return regra->Nome + QStringLiteral("\r\n") + regra->RegraGeral; };
         try {
             TExpFzs &exp = pRegistro->ExpressionFzs();
-            const TValor v = exp.execute(regra->RegraGeralFz, pCampo, regra);
+            const TValor &v = exp.execute(regra->RegraGeralFz, pCampo, regra);
             if (v.ValueS.ehVerdade())
                 continue;
             TRegistroZET *regCritica = pRegistro;

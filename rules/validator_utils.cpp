@@ -443,31 +443,43 @@ namespace {
 
 // normalizaData(text), eight digits, as a number, worked out from a text of 8 or 6 digits; false
 // for any other text.
+template <int N>
+[[gnu::always_inline]] inline bool digitosDasUnidades(const char16_t *p, int (&d)[8])
+{
+    unsigned maior = 0;
+    for (int i = 0; i < N; ++i) {
+        const unsigned v = static_cast<unsigned>(p[i]) - u'0';
+        maior = std::max(maior, v);
+        d[i] = static_cast<int>(v);
+    }
+    return maior <= 9;
+}
+
 bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
 {
     const qsizetype n = text.size();
     if (n != 8 && n != 6)
         return false;
+    // Each unit's digit, and at once whether any unit is no digit ('0' to '9'): a unit below '0'
+    // wraps to a large value. Fixed counts, so the loops are laid out in full.
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < n; ++i)
-        if (p[i] < u'0' || p[i] > u'9')
-            return false;
-    auto digitos = [p](int pos, int tam) {
-        int v = 0;
-        for (int i = pos; i < pos + tam; ++i)
-            v = v * 10 + (p[i] - u'0');
-        return v;
-    };
+    int d[8] = {};
+    const bool todosDigitos = n == 8 ? digitosDasUnidades<8>(p, d) : digitosDasUnidades<6>(p, d);
+    if (!todosDigitos)
+        return false;
+    const int par01 = d[0] * 10 + d[1];
+    const int par23 = d[2] * 10 + d[3];
+    const int par45 = d[4] * 10 + d[5];
     if (n == 6) {
-        const int primeiro = digitos(0, 2);
-        const bool mesPrimeiro = primeiro >= 1 && primeiro <= 12;
-        const int ano = mesPrimeiro ? digitos(2, 4) : digitos(0, 4);
-        const int mes = mesPrimeiro ? primeiro : digitos(4, 2);
+        const bool mesPrimeiro = par01 >= 1 && par01 <= 12;
+        const int ano = mesPrimeiro ? par23 * 100 + par45 : par01 * 100 + par23;
+        const int mes = mesPrimeiro ? par01 : par45;
         pNumero = qint64(ano) * 10000 + mes * 100 + 1;
         return true;
     }
-    const int ano = digitos(4, 4), mes = digitos(2, 2), dia = digitos(0, 2);
-    pNumero = format::isValidDate(ano, mes, dia) ? qint64(ano) * 10000 + mes * 100 + dia : qint64(digitos(0, 8));
+    const int ano = par45 * 100 + d[6] * 10 + d[7], mes = par23, dia = par01;
+    pNumero = format::isValidDate(ano, mes, dia) ? qint64(ano) * 10000 + mes * 100 + dia
+                                                 : qint64(dia) * 1000000 + mes * 10000 + ano;
     return true;
 }
 
@@ -569,7 +581,7 @@ QString floatParaTextoDecimal(int intDigits, int decimals, long double value)
     return s;
 }
 
-bool TTextoValor::ehVerdade() const
+bool TTextoValor::ehVerdadeLido() const
 {
     const QString &t = texto();
     if (t.size() == 1) {
@@ -586,12 +598,42 @@ bool TTextoValor::ehVerdade() const
     return textoParaLogico(t);
 }
 
+namespace internal {
+
+bool escreveInteiroComZeros(QString &pTexto, long double pNumero, int pLargura)
+{
+    // Below 10^17 formatFixedEm writes an integer's own digits: no rounding touches them.
+    const long double modulo = std::fabs(pNumero);
+    if (!(modulo < 1e17L) || modulo != std::floor(modulo))
+        return false;
+    char16_t digitos[20];
+    int n = 0;
+    for (quint64 y = static_cast<quint64>(modulo);; y /= 10) {
+        digitos[n++] = static_cast<char16_t>(u'0' + y % 10);
+        if (y < 10)
+            break;
+    }
+    if (pNumero < 0 && modulo != 0)
+        digitos[n++] = u'-';
+    const qsizetype zeros = std::max(pLargura - n, 0);
+    pTexto.resize(zeros + n);
+    char16_t *d = reinterpret_cast<char16_t *>(pTexto.data());
+    std::fill_n(d, zeros, u'0');
+    for (int i = 0; i < n; ++i)
+        d[zeros + i] = digitos[n - 1 - i];
+    return true;
+}
+
+} // namespace internal
+
 void TTextoValor::escreveNumero() const
 {
     // Into the storage the value holds alone, when it holds one (soltaTextoPartilhado).
     if (m_largura > 0) {
-        format::formatFixedEm(m_texto, m_numero, 0);
-        preencheAFrente(m_texto, m_largura, u'0');
+        if (!internal::escreveInteiroComZeros(m_texto, m_numero, m_largura)) {
+            format::formatFixedEm(m_texto, m_numero, 0);
+            preencheAFrente(m_texto, m_largura, u'0');
+        }
     } else {
         escreveTextoDecimal(m_texto, 0, m_casas, m_numero);
     }

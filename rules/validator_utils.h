@@ -65,6 +65,12 @@ QString inteiroComZeros(long long value, int width);
 QString floatParaTexto(long double value);
 //! No decimals, right-aligned in `width`, filled with "0".
 QString floatParaTextoInteiro(int width, long double value);
+
+namespace internal {
+//! floatParaTextoInteiro(pLargura, pNumero) written into pTexto for an integer below 10^17 in
+//! magnitude, by its digits alone; false, and pTexto as it was, for any other number.
+bool escreveInteiroComZeros(QString &pTexto, long double pNumero, int pLargura);
+} // namespace internal
 //! `decimals` decimals with ",", right-aligned in at least intDigits + decimals + 1 characters;
 //! the filling stays blank, except with no decimals, where it becomes "0".
 QString floatParaTextoDecimal(int intDigits, int decimals, long double value);

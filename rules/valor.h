@@ -92,7 +92,29 @@ public:
         return m_casas < 0 && m_texto.size() == 1 && m_texto.at(0).unicode() == pCaractere;
     }
     //! textoParaLogico of the text, "T" and "F" answered without comparing texts.
-    bool ehVerdade() const;
+    bool ehVerdade() const
+    {
+        if (m_casas < 0 && m_texto.size() == 1) {
+            const char16_t c = m_texto.data_ptr().data()[0];
+            if (c == u'T')
+                return true;
+            if (c == u'F')
+                return false;
+        }
+        return ehVerdadeLido();
+    }
+    //! The text becomes "T" (pVerdade) or "F", in a static storage: a value that already holds
+    //! that storage, as a node does line after line, is left as it is.
+    void defineLogico(bool pVerdade)
+    {
+        char16_t *const unidades = const_cast<char16_t *>(pVerdade ? kTextoVerdade : kTextoFalso);
+        const QString::DataPointer &atual = m_texto.data_ptr();
+        if (m_casas < 0 && atual.data() == unidades && atual.size == 1)
+            return;
+        // What QStringLiteral builds: the static units, no header, nothing counted.
+        m_texto = QString(QString::DataPointer(nullptr, unidades, 1));
+        m_casas = -1;
+    }
     void clear()
     {
         m_texto.clear();
@@ -118,6 +140,9 @@ public:
     friend bool operator!=(const TTextoValor &a, QLatin1String b) { return a.texto() != b; }
 
 private:
+    //! The units of the logical texts, at one address in the whole program.
+    static constexpr char16_t kTextoVerdade[] = u"T";
+    static constexpr char16_t kTextoFalso[] = u"F";
     //! a and b hold the same characters of the same storage (or of the same static text), so that
     //! assigning one to the other changes nothing: the answer a node gives again, line after line.
     static bool mesmoTexto(const QString &a, const QString &b)
@@ -127,6 +152,7 @@ private:
         return x.data() == y.data() && x.size == y.size && (x.isSharedWith(y) || (!x.isMutable() && !y.isMutable()));
     }
     void escreveNumero() const;
+    bool ehVerdadeLido() const;
     //! A text shared with a field or a reader is let go (holding it would keep the field's storage
     //! from being reused); a storage this value alone holds stays, for the number's text.
     void soltaTextoPartilhado()
@@ -152,13 +178,34 @@ public:
     //! An empty text to write the next one into, in a storage of its own when either is free.
     QString &paraEscrever()
     {
-        if (!m_atual.isDetached() && (m_outro.isDetached() || m_outro.capacity() == 0))
-            m_atual.swap(m_outro);
+        alterna();
         m_atual.resize(0);
         return m_atual;
     }
+    //! The same storage, holding pTamanho units to be written (what they are now means nothing);
+    //! a storage of its own that is large enough only takes the new size, without a call.
+    char16_t *paraEscrever(qsizetype pTamanho)
+    {
+        alterna();
+        QString::DataPointer &d = m_atual.data_ptr();
+        if (!d.needsDetach() && pTamanho <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
+            d.size = pTamanho;
+            d.data()[pTamanho] = u'\0';
+        } else {
+            m_atual.resize(pTamanho);
+        }
+        return m_atual.data_ptr().data();
+    }
+    //! The text written last.
+    const QString &atual() const { return m_atual; }
 
 private:
+    void alterna()
+    {
+        if (!m_atual.isDetached() && (m_outro.isDetached() || m_outro.capacity() == 0))
+            m_atual.swap(m_outro);
+    }
+
     QString m_atual;
     QString m_outro;
 };

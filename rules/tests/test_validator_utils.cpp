@@ -5,12 +5,15 @@
 #include "rules/modo_arredondamento.h"
 #include "rules/pilha_zet.h"
 #include "rules/valor.h"
+#include "util/text_routines.h"
 
 #include <QDomDocument>
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -219,6 +222,81 @@ TEST(ValidatorUtils, RoundingModeReadInPlaceIsTheLibrarysAnswer)
     }
     std::fesetround(antes);
     EXPECT_EQ(modoFenvAtual(), antes);
+}
+
+namespace {
+
+// The same bits: the 80 of the value of a long double, not its padding.
+bool mesmosBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The rounding to decimals as it was written with std::pow, to compare the table's against.
+long double paraParComPow(long double valor, int casas)
+{
+    if (!std::isfinite(valor))
+        return valor;
+    const long double escala = std::pow(10.0L, casas);
+    const long double x = valor * escala;
+    const long double piso = std::floor(x);
+    const long double resto = x - piso;
+    long double r = piso;
+    if (resto > 0.5L || (resto == 0.5L && std::fmod(piso, 2.0L) != 0))
+        r = piso + 1;
+    return r / escala;
+}
+
+long double casasModoAtualComPow(long double valor, int casas)
+{
+    if (std::fegetround() != FE_TOWARDZERO)
+        return paraParComPow(valor, casas);
+    if (!std::isfinite(valor))
+        return valor;
+    const long double escala = std::pow(10.0L, casas);
+    const long double x = valor * escala;
+    const long double inteiro = std::floor(x + 0.5L);
+    if (std::fabs(x - inteiro) <= std::fabs(x) * 1e-15L)
+        return inteiro / escala;
+    return std::trunc(x) / escala;
+}
+
+const TModoArredondamento kTodosOsModos[] = {TModoArredondamento::maParaMaisProximo, TModoArredondamento::maParaZero,
+                                             TModoArredondamento::maParaCima, TModoArredondamento::maParaBaixo};
+
+} // namespace
+
+// The table's powers are pow's, bit for bit, in every mode, inside the table and past either end.
+TEST(ValidatorUtils, PowersOfTenAreThoseOfPowInEveryMode)
+{
+    for (TModoArredondamento modo : kTodosOsModos) {
+        TEscopoArredondamento escopo(modo);
+        for (int k = -3; k <= 40; ++k) {
+            SCOPED_TRACE(k);
+            volatile long double dez = 10.0L;
+            const long double esperado = std::pow(static_cast<long double>(dez), k);
+            EXPECT_TRUE(mesmosBits(potenciaDeDezNoModoAtual(k), esperado)) << static_cast<int>(modo);
+        }
+    }
+}
+
+// Rounding to decimals gives what it gave with pow, bit for bit, in every mode.
+TEST(ValidatorUtils, RoundingToDecimalsIsWhatItWasWithPow)
+{
+    const long double valores[] = {0, 0.29L, -0.29L, 0.125L, 0.375L, -0.375L, 2.5L, 3.5L, 1.005L, 2.675L,
+                                   1234.5678L, -1234.5678L, 0.0001L, 0.00005L, 99999.99995L, 1e15L, 1.23456789e18L,
+                                   1.0L / 3, 2.0L / 3, -2.0L / 3, 0.1L + 0.2L, 37.0L * 0.07L,
+                                   std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()};
+    for (TModoArredondamento modo : kTodosOsModos) {
+        TEscopoArredondamento escopo(modo);
+        for (long double v : valores)
+            for (int casas = 0; casas <= 8; ++casas) {
+                SCOPED_TRACE(::testing::Message() << static_cast<int>(modo) << " " << static_cast<double>(v) << " "
+                                                  << casas);
+                EXPECT_TRUE(mesmosBits(arredondaCasasModoAtual(v, casas), casasModoAtualComPow(v, casas)));
+                EXPECT_TRUE(mesmosBits(arredondaParaPar(v, casas), paraParComPow(v, casas)));
+            }
+        const long double nan = std::numeric_limits<long double>::quiet_NaN();
+        EXPECT_TRUE(std::isnan(arredondaCasasModoAtual(nan, 2)));
+        EXPECT_TRUE(std::isnan(arredondaParaPar(nan, 2)));
+    }
 }
 
 namespace {
@@ -456,7 +534,8 @@ TEST(ValidatorUtils, DateNumbersFromTheirDigits)
         for (const char *resto : {"0000", "2024", "1201", "9913", "0012"})
             confere(QStringLiteral("%1%2").arg(primeiros, 2, 10, QLatin1Char('0')).arg(s(resto)));
     // Other texts go the long way, the same as before.
-    for (const char *t : {"2024-01-0", "31/12/2024", "3112202", "", "1234567", "311220241", "3112202a", "12 024"}) {
+    for (const char *t : {"2024-01-0", "31/12/2024", "3112202", "", "1234567", "311220241", "3112202a", "12 024",
+                          "/1122024", "3112202:", "31.220", "1:2024", "3112 024", "-12024", "+1122024"}) {
         SCOPED_TRACE(t);
         bool lancouAntes = false, lancouAgora = false;
         long double antes = 0, agora = 0;
@@ -579,6 +658,126 @@ TEST(ValidatorUtils, NodeTextIsThatVeryTextOnlyInTheSameStorage)
     EXPECT_TRUE(d.ehOTexto(texto));
     EXPECT_EQ(d.texto(), texto);
     EXPECT_EQ(igualNoutroLugar, texto);
+}
+
+// A logical value is "T" or "F" whatever the value held before, and answers as textoParaLogico
+// of its text; written again with the same answer it keeps its text, and it never writes into a
+// storage another value holds.
+TEST(ValidatorUtils, LogicalNodeTextsAreTAndFOverAnyEarlierValue)
+{
+    const QString outro = s("Texto de outro nó");
+    for (bool v : {true, false}) {
+        SCOPED_TRACE(v);
+        const QString esperado = v ? s("T") : s("F");
+        TTextoValor numero, texto = outro, vazio, logico;
+        numero.defineNumero(12.5L, 2);
+        logico.defineLogico(!v);
+        for (TTextoValor *antes : {&numero, &texto, &vazio, &logico}) {
+            antes->defineLogico(v);
+            EXPECT_FALSE(antes->numeroPorEscrever());
+            EXPECT_EQ(antes->texto(), esperado);
+            EXPECT_EQ(antes->ehVerdade(), v);
+            EXPECT_TRUE(antes->ehCaractere(esperado.at(0).unicode()));
+            const QChar *lugar = antes->texto().constData();
+            antes->defineLogico(v);
+            EXPECT_EQ(antes->texto().constData(), lugar);
+            EXPECT_EQ(antes->texto(), esperado);
+            // Its text is static: appending to a copy writes a text of the copy's own.
+            TTextoValor copia = *antes;
+            copia += s("X");
+            EXPECT_EQ(copia.texto(), esperado + s("X"));
+            EXPECT_EQ(antes->texto(), esperado);
+        }
+        EXPECT_EQ(outro, s("Texto de outro nó"));
+    }
+    // Any text answers as textoParaLogico does, a failure included; a number is written first.
+    const char *textos[] = {"T", "F", "t", "f", "V", "v", "S", "N", "1", "0", "", "TRUE", "false", "x", "TT"};
+    for (const char *t : textos) {
+        SCOPED_TRACE(t);
+        TTextoValor v = s(t);
+        bool esperado = false;
+        bool falhou = false;
+        try {
+            esperado = textoParaLogico(s(t));
+        } catch (const std::exception &) {
+            falhou = true;
+        }
+        if (falhou)
+            EXPECT_ANY_THROW(v.ehVerdade());
+        else
+            EXPECT_EQ(v.ehVerdade(), esperado);
+    }
+    TTextoValor numero;
+    numero.defineInteiro(1, 1);
+    EXPECT_EQ(numero.ehVerdade(), textoParaLogico(s("1")));
+    EXPECT_EQ(numero.texto(), s("1"));
+}
+
+// The text a node writes anew takes the units asked for, in a storage of its own while another
+// value holds the one written last, and in the same storage once nobody does.
+TEST(ValidatorUtils, AlternatingNodeTextsNeverOverwriteAHeldText)
+{
+    TTextoAlternado t;
+    std::vector<QString> guardados;
+    const char *textos[] = {"", "1", "0102", "um texto bem mais longo do que os outros", "ab", "", "xyz"};
+    for (const char *texto : textos) {
+        const QString esperado = s(texto);
+        char16_t *u = t.paraEscrever(esperado.size());
+        for (qsizetype i = 0; i < esperado.size(); ++i)
+            u[i] = esperado.at(i).unicode();
+        EXPECT_EQ(t.atual(), esperado);
+        EXPECT_EQ(t.atual().size(), esperado.size());
+        EXPECT_EQ(t.atual().constData()[esperado.size()], QChar(u'\0'));
+        guardados.push_back(t.atual());
+    }
+    for (size_t i = 0; i < guardados.size(); ++i)
+        EXPECT_EQ(guardados[i], s(textos[i]));
+    guardados.clear();
+    // Nobody holds either storage: the next text is written in place.
+    t.paraEscrever(3);
+    const QChar *lugar = t.atual().constData();
+    char16_t *u = t.paraEscrever(2);
+    u[0] = u'o';
+    u[1] = u'k';
+    EXPECT_EQ(t.atual().constData(), lugar);
+    EXPECT_EQ(t.atual(), s("ok"));
+}
+
+// An integer's text with zeros in front is floatParaTextoInteiro's, whatever the width, sign or
+// size; any other number is left to it.
+TEST(ValidatorUtils, IntegerTextWithZerosIsFloatParaTextoInteiros)
+{
+    const long double inteiros[] = {0, -0.0L, 1, 7, -5, 9, 10, 99, 100, 202012, 12022020, -123456, 4294967296.0L,
+                                    9007199254740993.0L, 99999999999999999.0L, -99999999999999999.0L,
+                                    12345678901234567.0L};
+    const long double outros[] = {0.5L, -0.5L, 2.7L, 1e17L, -1e17L, 1e20L, 0.001L,
+                                  std::numeric_limits<long double>::infinity(),
+                                  std::numeric_limits<long double>::quiet_NaN()};
+    for (TModoArredondamento modo : kTodosOsModos) {
+        TEscopoArredondamento escopo(modo);
+        for (int largura : {1, 2, 4, 8, 20}) {
+            for (long double n : inteiros) {
+                SCOPED_TRACE(::testing::Message() << static_cast<double>(n) << " " << largura);
+                QString texto = s("lixo de antes");
+                ASSERT_TRUE(internal::escreveInteiroComZeros(texto, n, largura));
+                EXPECT_EQ(texto, floatParaTextoInteiro(largura, n));
+                TTextoValor v;
+                v.defineInteiro(n, largura);
+                EXPECT_EQ(v.texto(), floatParaTextoInteiro(largura, n));
+            }
+            for (long double n : outros) {
+                SCOPED_TRACE(::testing::Message() << static_cast<double>(n) << " " << largura);
+                QString texto = s("fica");
+                EXPECT_FALSE(internal::escreveInteiroComZeros(texto, n, largura));
+                EXPECT_EQ(texto, s("fica"));
+                if (std::isfinite(n)) {
+                    TTextoValor v;
+                    v.defineInteiro(n, largura);
+                    EXPECT_EQ(v.texto(), floatParaTextoInteiro(largura, n));
+                }
+            }
+        }
+    }
 }
 
 TEST(ValidatorUtils, PositionOfAText)
