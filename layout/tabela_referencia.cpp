@@ -136,26 +136,6 @@ QString TTabelaReferencia::obtemColuna(const QString &pCodigo, int pColuna) cons
 
 namespace {
 
-// The 0 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
-// two loads that overlap, never past the last byte.
-quint64 palavraDoCodigo(const unsigned char *p, qsizetype n)
-{
-    static_assert(std::endian::native == std::endian::little);
-    if (n >= 4) {
-        quint32 a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        return a | (quint64(b) << (8 * (n - 4)));
-    }
-    if (n >= 2) {
-        quint16 a, b;
-        std::memcpy(&a, p, 2);
-        std::memcpy(&b, p + n - 2, 2);
-        return a | (quint64(b) << (8 * (n - 2)));
-    }
-    return n == 1 ? p[0] : 0;
-}
-
 // A code a text of up to eight bytes can be: a character above FF is the value of no byte.
 bool codigoCurtoDeBytes(const QString &pCodigo)
 {
@@ -207,7 +187,7 @@ void TTabelaReferencia::preparaBusca() const
         unsigned char b[8] = {};
         for (qsizetype i = 0; i < c.size(); ++i)
             b[i] = static_cast<unsigned char>(c.at(i).unicode());
-        const quint64 w = palavraDoCodigo(b, c.size());
+        const quint64 w = palavraCurta(b, c.size());
         size_t s = slotCurto(w, bits);
         while (m_buscaCurta[s].tamanho != 0)
             s = (s + 1) & mascara;
@@ -243,7 +223,7 @@ bool TTabelaReferencia::temCodigoLatin1(QByteArrayView pCodigo) const
     const auto *p = reinterpret_cast<const unsigned char *>(pCodigo.data());
     const qsizetype n = pCodigo.size();
     if (n <= 8) {
-        const quint64 w = palavraDoCodigo(p, n);
+        const quint64 w = palavraCurta(p, n);
         const size_t mascara = m_buscaCurta.size() - 1;
         const int bits = std::countr_zero(m_buscaCurta.size());
         for (size_t s = slotCurto(w, bits);; s = (s + 1) & mascara) {

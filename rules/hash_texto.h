@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <bit>
 #include <cstring>
 
 namespace tavir {
@@ -67,6 +68,26 @@ inline quint64 hashTextoLatin1(const unsigned char *p, size_t n)
     if (n > 0)
         h = mistura(h ^ palavra(p, n), 0xE7037ED1A0B428DBULL);
     return mistura(h, 0x8EBC6AF09C88C6E3ULL);
+}
+
+//! The 0 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
+//! two loads that overlap, never past the last byte.
+[[gnu::always_inline]] inline quint64 palavraCurta(const unsigned char *p, qsizetype n)
+{
+    static_assert(std::endian::native == std::endian::little);
+    if (n >= 4) {
+        quint32 a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        return a | (quint64(b) << (8 * (n - 4)));
+    }
+    if (n >= 2) {
+        quint16 a, b;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + n - 2, 2);
+        return a | (quint64(b) << (8 * (n - 2)));
+    }
+    return n == 1 ? p[0] : 0;
 }
 
 } // namespace tavir

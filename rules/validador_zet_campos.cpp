@@ -13,6 +13,7 @@
 #include "layout/registro_zet.h"
 #include "platform/text/win1252.h"
 #include "rules/exp_fz_funcoes.h"
+#include "rules/hash_texto.h"
 #include "rules/inscricao_estadual.h"
 #include "rules/rt_contexto.h"
 #include "rules/rt_valores_agrupador.h"
@@ -43,25 +44,6 @@ constexpr quint64 kCadaByte = 0x0101010101010101ULL;
 
 // The words of bytes below are read with the first byte in the lowest.
 static_assert(std::endian::native == std::endian::little);
-
-// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
-// two loads that overlap, never past the last byte.
-[[gnu::always_inline]] inline quint64 palavraCurta(const unsigned char *p, qsizetype n)
-{
-    if (n >= 4) {
-        quint32 a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        return a | (quint64(b) << (8 * (n - 4)));
-    }
-    if (n >= 2) {
-        quint16 a, b;
-        std::memcpy(&a, p, 2);
-        std::memcpy(&b, p + n - 2, 2);
-        return a | (quint64(b) << (8 * (n - 2)));
-    }
-    return p[0];
-}
 
 // The eight bytes at p as one word, the first in the lowest byte.
 [[gnu::always_inline]] inline quint64 palavra(const unsigned char *p)
