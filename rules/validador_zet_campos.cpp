@@ -801,8 +801,13 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
             }
             lv->add(chave);
         }
-        if (f->Soma)
-            rt->fazerSoma(textoParaFloat(valor));
+        if (f->Soma) {
+            // The field still holding this very text has its number read once for the line: the
+            // rules and accumulators that read it next find it read.
+            const QString &atual = rt->Valor();
+            const bool mesmoTexto = atual.constData() == valor.constData() && atual.size() == valor.size();
+            rt->fazerSoma(mesmoTexto ? rt->NumeroDoValor() : textoParaFloat(valor));
+        }
         if (TTabelaVirtual *tv = rt->TabelaVirtual())
             tv->addS(chaveRegistro(), valor);
     }

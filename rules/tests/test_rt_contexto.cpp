@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <functional>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -235,6 +236,80 @@ TEST_F(RtContexto, TextHeldElsewhereAndTheNumberOfTheText)
     EXPECT_THROW(f.NumeroDoValor(), EConvertError);
     f.setValor(s("3"));
     EXPECT_EQ(f.NumeroDoValor(), 3);
+}
+
+// The number kept by NumeroDoValor belongs to the value it was read from: every way of writing
+// the field forgets it, whether it was read from bytes or from a text, in a mode of its own or
+// in every mode, and the next reading is that of the new text (or its error).
+TEST_F(RtContexto, EveryWriteForgetsTheNumberRead)
+{
+    TrtCampo &f = rt("C100", "VL_DOC");
+    TCampoZET &campo = *f.CampoZET();
+    const QByteArray bytes("|1,5|42|9,75|x1|");
+    const QString texto = s("|4,5|");
+    struct Escrita
+    {
+        const char *nome;
+        std::function<void()> escreve;
+    };
+    const Escrita escritas[] = {
+        {"setValor", [&] { f.setValor(s("2,25")); }},
+        {"setValor vazio", [&] { f.setValor(QString()); }},
+        {"setAsString", [&] { f.setAsString(s("8")); }},
+        {"setAsInteger", [&] { f.setAsInteger(7); }},
+        {"setAsFloat", [&] { f.setAsFloat(3.75L); }},
+        {"TCampoZET::setAsFloat", [&] { campo.setAsFloat(0.5L); }},
+        {"setFieldBufferValue texto", [&] { f.setFieldBufferValue(s("6,125")); }},
+        {"setFieldBufferValue caracteres", [&] { f.setFieldBufferValue(texto.constData() + 1, 3); }},
+        {"setFieldBufferValue com prefixo", [&] { f.setFieldBufferValue(texto.constData() + 1, 3, s("1")); }},
+        {"setFieldBufferValue prefixo sem texto", [&] { f.setFieldBufferValue(texto.constData() + 1, 0, s("3")); }},
+        {"setFieldBufferValue bytes", [&] { f.setFieldBufferValue(bytes.constData() + 8, 4); }},
+        {"setFieldBufferValue bytes que erram", [&] { f.setFieldBufferValue(bytes.constData() + 13, 2); }},
+        {"setFieldBufferView", [&] { f.setFieldBufferView(bytes.constData() + 8, 4); }},
+        {"setFieldBufferView vazio", [&] { f.setFieldBufferView(bytes.constData() + 5, 0); }},
+        {"limpaValores", [&] { f.limpaValores(); }},
+    };
+    // What the field held and read before the write: from bytes (a copy or left in the block),
+    // from a text, a number kept for one mode or for every mode.
+    const std::function<void()> antes[] = {
+        [&] { f.setFieldBufferValue(bytes.constData() + 1, 3); },
+        [&] { f.setFieldBufferView(bytes.constData() + 5, 2); },
+        [&] { f.setValor(s("1,5")); },
+        [&] { f.setValor(s("42")); },
+    };
+    const auto leitura = [&](long double &pNumero, QString &pErro) {
+        try {
+            pNumero = f.NumeroDoValor();
+        } catch (const EConvertError &e) {
+            pErro = e.message();
+        }
+    };
+    for (const Escrita &e : escritas) {
+        for (std::size_t a = 0; a < std::size(antes); ++a) {
+            SCOPED_TRACE(std::string(e.nome) + " depois do valor " + std::to_string(a));
+            antes[a]();
+            const long double velho = f.NumeroDoValor();
+            ASSERT_TRUE(f.NumeroLidoNoModo(std::fegetround()));
+            e.escreve();
+            long double esperado = 0, lido = 0;
+            QString erroEsperado, erroLido;
+            try {
+                esperado = textoParaFloat(f.Valor());
+            } catch (const EConvertError &x) {
+                erroEsperado = x.message();
+            }
+            leitura(lido, erroLido);
+            EXPECT_EQ(erroLido, erroEsperado);
+            EXPECT_EQ(lido, esperado);
+            if (erroEsperado.isEmpty()) {
+                EXPECT_NE(lido, velho) << "the write must give the field another number";
+            }
+            // Read again: kept now, or raising again.
+            leitura(lido, erroLido);
+            EXPECT_EQ(erroLido, erroEsperado);
+            EXPECT_EQ(lido, esperado);
+        }
+    }
 }
 
 // The number of a field read from its bytes is textoParaFloat of its text, bit for bit, and a
