@@ -1,5 +1,7 @@
 #include "rules/modo_arredondamento.h"
 
+#include "rules/potencia_dez_p.h"
+
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -31,10 +33,9 @@ int paraFenv(TModoArredondamento pModo)
     return r;
 }
 
-constexpr int kMaiorPotenciaGuardada = 27;
+} // namespace
 
-using TabelaPotencias = std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4>;
-constexpr int kModosDaTabela[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+namespace internal {
 
 [[gnu::noinline]] TabelaPotencias montaTabelaPotencias()
 {
@@ -45,21 +46,7 @@ constexpr int kModosDaTabela[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOW
     return t;
 }
 
-// 10^k as std::pow(10.0L, k) gives it in the current rounding mode, from the table when k is in
-// it (the readers of numbers keep a table of the same powers for themselves).
-[[gnu::always_inline]] inline long double potenciaDeDez(int k)
-{
-    static const TabelaPotencias tabela = montaTabelaPotencias();
-    if (k >= 0 && k <= kMaiorPotenciaGuardada) {
-        const int modo = modoFenvAtual();
-        for (int m = 0; m < 4; ++m)
-            if (modo == kModosDaTabela[m])
-                return tabela[m][k];
-    }
-    return std::pow(10.0L, k);
-}
-
-} // namespace
+} // namespace internal
 
 long double potenciaDeDezNoModoAtual(int k) { return potenciaDeDez(k); }
 

@@ -4,6 +4,7 @@
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
 #include "rules/modo_arredondamento.h"
+#include "rules/potencia_dez_p.h"
 #include "rules/valor.h"
 #include "util/checksum.h"
 #include "util/text_routines.h"
@@ -27,48 +28,6 @@ QString convertErrorMessage(int position, const QString &text)
 }
 
 int code(QChar c) { return c.unicode() - u'0'; }
-
-// 10^k as std::pow gives it with the processor in pModo; outside the optimiser's sight, so that
-// it is computed in that mode and not folded at build time.
-[[gnu::noinline]] long double potenciaNoModo(int pModo, int k)
-{
-    const int antes = std::fegetround();
-    std::fesetround(pModo);
-    volatile long double dez = 10.0L;
-    volatile long double r = std::pow(static_cast<long double>(dez), k);
-    std::fesetround(antes);
-    return r;
-}
-
-constexpr int kMaiorPotenciaGuardada = 27;
-
-using TabelaPotencias = std::array<std::array<long double, kMaiorPotenciaGuardada + 1>, 4>;
-constexpr int kModosDaTabela[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
-
-[[gnu::noinline]] TabelaPotencias montaTabelaPotencias()
-{
-    TabelaPotencias t{};
-    for (int m = 0; m < 4; ++m)
-        for (int k = 0; k <= kMaiorPotenciaGuardada; ++k)
-            t[m][k] = potenciaNoModo(kModosDaTabela[m], k);
-    return t;
-}
-
-// 10^scale as std::pow(10.0L, scale) gives it in the current rounding mode, bit for bit: in some
-// modes pow is not exact from 10^4 up, and the values read must stay those it gives. The powers a
-// number's decimals need are taken from a table made once for each mode; the look-up is written
-// in place in the readers of numbers.
-[[gnu::always_inline]] inline long double potenciaDeDez(int scale)
-{
-    static const TabelaPotencias tabela = montaTabelaPotencias();
-    if (scale <= kMaiorPotenciaGuardada) {
-        const int modo = modoFenvAtual();
-        for (int m = 0; m < 4; ++m)
-            if (modo == kModosDaTabela[m])
-                return tabela[m][scale];
-    }
-    return std::pow(10.0L, scale);
-}
 
 int dvModulo11(int sum)
 {
