@@ -192,12 +192,7 @@ TCamposZET::TCamposZET(TContextoZET *AOwner) : m_owner(AOwner)
 
 TCamposZET::~TCamposZET() { liberaCampos(); }
 
-TCampoZET *TCamposZET::getCampoZET(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        throw EListError::foraDaLista(Index, Count());
-    return m_campos[Index].get();
-}
+void TCamposZET::foraDaLista(int Index) const { throw EListError::foraDaLista(Index, Count()); }
 
 int TCamposZET::add(std::unique_ptr<TCampoZET> pCampo)
 {

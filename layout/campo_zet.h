@@ -167,7 +167,12 @@ public:
     //! The number of definitions.
     int Count() const { return static_cast<int>(m_campos.size()); }
     //! The definition at Index; raises EListError outside the list.
-    TCampoZET *getCampoZET(int Index) const;
+    TCampoZET *getCampoZET(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            foraDaLista(Index);
+        return m_campos[static_cast<size_t>(Index)].get();
+    }
     //! Appends a definition, which the list then owns; returns its index.
     int add(std::unique_ptr<TCampoZET> pCampo);
     //! The first definition with that record id and position, or nullptr.
@@ -195,6 +200,8 @@ public:
 private:
     friend class TCampoZET;
     void liberaCampos();
+    //! Raises EListError for an index outside the list.
+    [[noreturn]] void foraDaLista(int Index) const;
 
     TContextoZET *m_owner;
     std::vector<std::unique_ptr<TCampoZET>> m_campos;

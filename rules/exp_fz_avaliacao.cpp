@@ -176,7 +176,8 @@ TCampoZET *TExpFzs::getCampoOutroArquivo(int pIndiceCampo) const
 const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 {
     const TServicosValidador *v = m_owner ? m_owner->ServicosValidador : nullptr;
-    m_procGetCampo = v && v->ContextoOutroArquivo() ? &TExpFzs::getCampoOutroArquivo : &TExpFzs::getCampoContexto;
+    m_outroArquivo = v && v->ContextoOutroArquivo();
+    m_camposDiretos = m_outroArquivo || !m_owner ? nullptr : &m_owner->Campos();
     m_mensagensErro.clear();
     m_regrasErro.clear();
     fIndCondicaoCase = -1;

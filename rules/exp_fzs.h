@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/campo_zet.h"
 #include "platform/errors/errors.h"
 #include "rules/valor.h"
 
@@ -474,7 +475,12 @@ public:
     //! type of the field does not apply to the current obligation.
     TCampoZET *getCampoOutroArquivo(int pIndiceCampo) const;
     //! The field lookup chosen by the current evaluation.
-    TCampoZET *getCampo(int pIndiceCampo) const { return (this->*m_procGetCampo)(pIndiceCampo); }
+    TCampoZET *getCampo(int pIndiceCampo) const
+    {
+        if (m_camposDiretos)
+            return m_camposDiretos->getCampoZET(pIndiceCampo);
+        return m_outroArquivo ? getCampoOutroArquivo(pIndiceCampo) : getCampoContexto(pIndiceCampo);
+    }
 
     //! Reads a node list from the layout file's token stream and checks that every operand is a
     //! node of the list and that no node depends on itself; raises EConvertError or ELayoutError.
@@ -510,7 +516,11 @@ private:
     [[gnu::noinline]] void preparaLimpeza();
 
     TContextoZET *m_owner;
-    TCampoZET *(TExpFzs::*m_procGetCampo)(int) const = &TExpFzs::getCampoContexto;
+    //! The current evaluation reads fields through getCampoOutroArquivo.
+    bool m_outroArquivo = false;
+    //! The context's field list, when the current evaluation reads its fields there alone (no
+    //! second file): getCampoContexto without the check of the owner, which the evaluation made.
+    TCamposZET *m_camposDiretos = nullptr;
     std::vector<std::unique_ptr<TExpFz>> m_lista;
     mutable QHash<QString, int> m_indice;
     //! What ClearValues clears, gathered from the nodes (whose kinds never change) the first time

@@ -816,7 +816,7 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
     if (f->Agrupadores())
         processaAgrupadores(pCampo, valor);
     if (!dados.ExecutandoCalculosAutomaticos && !dados.ExecutandoLeituraCapsula && rt->CampoChecarLista() &&
-        (f->Verificar_vazioChecarLista || !valor.trimmed().isEmpty()))
+        (f->Verificar_vazioChecarLista || !QStringView(valor).trimmed().isEmpty()))
         checarListaCampo(pCampo, rt);
 }
 

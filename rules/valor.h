@@ -42,7 +42,11 @@ public:
 
     TTextoValor &operator=(const QString &pTexto)
     {
-        m_texto = pTexto;
+        // QString's copy assignment is a call into the library; a copy swapped in does the same
+        // (one reference taken, the old one dropped) in place, as a field's text is read on every
+        // line.
+        QString copia(pTexto);
+        m_texto.swap(copia);
         m_casas = -1;
         return *this;
     }

@@ -602,3 +602,40 @@ TEST_F(Operadores, FieldsOfRecordsTheObligationLacksComeFromTheSecondFile)
     EXPECT_EQ(le("C170", "NUM_ITEM"), s("1"));
     ctx.ServicosValidador = nullptr;
 }
+
+// One list evaluated again and again follows the second file as each evaluation finds it: a field
+// is read in the second file's context only while one is attached and its record does not apply,
+// and an index outside the field list is the list's index error either way.
+TEST_F(Operadores, OneListReadsTheFieldsOfTheContextEachEvaluationFinds)
+{
+    TContextoZET outro;
+    test::montaContextoAvaliacao(outro);
+    defineValor(ctx, "C170", "NUM_ITEM", s("1"));
+    defineValor(outro, "C170", "NUM_ITEM", s("2"));
+    defineValor(ctx, "C100", "NUM_DOC", s("10"));
+    defineValor(outro, "C100", "NUM_DOC", s("20"));
+    test::ServicosTeste servicos;
+    ctx.ServicosValidador = &servicos;
+    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('C'); // C170 applies to A and B only
+    TExpFzs l(&ctx);
+    Nos n(l);
+    const int item = n.campo("C170", "NUM_ITEM");
+    const int doc = n.campo("C100", "NUM_DOC");
+    const int depois = n.no<TExpFz_Fator_RegCmp>(s("FORA.DEPOIS"), ctx.Campos().Count());
+    const int antes = n.no<TExpFz_Fator_RegCmp>(s("FORA.ANTES"), -1);
+    struct Passo { bool comOutro; int no; const char *esperado; };
+    const Passo passos[] = {{false, item, "1"},  {true, item, "2"},   {true, doc, "10"},   {false, item, "1"},
+                            {false, doc, "10"},  {true, item, "2"},   {false, depois, nullptr},
+                            {true, depois, nullptr}, {false, antes, nullptr}, {true, antes, nullptr},
+                            {true, item, "2"},   {false, item, "1"}};
+    for (const Passo &p : passos) {
+        SCOPED_TRACE(testing::Message() << p.comOutro << " " << l.getItem(p.no)->fExp.toStdString());
+        servicos.outro = p.comOutro ? &outro : nullptr;
+        l.ClearValues();
+        if (p.esperado)
+            EXPECT_EQ(l.execute(p.no, nullptr, nullptr).ValueS, s(p.esperado));
+        else
+            EXPECT_THROW(l.execute(p.no, nullptr, nullptr), EListError);
+    }
+    ctx.ServicosValidador = nullptr;
+}

@@ -660,6 +660,40 @@ TEST(ValidatorUtils, NodeTextIsThatVeryTextOnlyInTheSameStorage)
     EXPECT_EQ(igualNoutroLugar, texto);
 }
 
+// A text assigned to a value is held as that very text whatever the value held before (a number
+// not yet written, another text, a static text, nothing, the same text), and the text held before
+// is let go: nothing keeps a reference to it.
+TEST(ValidatorUtils, NodeTextAssignedTakesThatTextAndLetsTheEarlierOneGo)
+{
+    const QString novo = s("Novo texto");
+    enum class Antes { numero, texto, estatico, vazio, oMesmo };
+    for (Antes antes : {Antes::numero, Antes::texto, Antes::estatico, Antes::vazio, Antes::oMesmo}) {
+        SCOPED_TRACE(static_cast<int>(antes));
+        QString anterior = s("Texto anterior");
+        TTextoValor v;
+        switch (antes) {
+        case Antes::numero: v.defineNumero(12.5L, 2); break;
+        case Antes::texto: v = anterior; break;
+        case Antes::estatico: v.defineLogico(true); break;
+        case Antes::vazio: break;
+        case Antes::oMesmo: v = novo; break;
+        }
+        EXPECT_EQ(anterior.isDetached(), antes != Antes::texto);
+        v = novo;
+        EXPECT_TRUE(v.ehOTexto(novo));
+        EXPECT_FALSE(v.numeroPorEscrever());
+        EXPECT_EQ(v.texto(), s("Novo texto"));
+        EXPECT_TRUE(anterior.isDetached());
+        EXPECT_EQ(anterior, s("Texto anterior"));
+        // Its own text assigned again changes nothing.
+        v = v.texto();
+        EXPECT_TRUE(v.ehOTexto(novo));
+        v = QString();
+        EXPECT_TRUE(v.isEmpty());
+        EXPECT_TRUE(novo.isDetached());
+    }
+}
+
 // A logical value is "T" or "F" whatever the value held before, and answers as textoParaLogico
 // of its text; written again with the same answer it keeps its text, and it never writes into a
 // storage another value holds.
