@@ -44,6 +44,20 @@ protected:
         return calcula([&](Nos &n) { return n.no<Rel>(s("rel"), n.valor(e), n.valor(d)); }).ValueS;
     }
 
+    // A second file whose C170 and C100 hold other values than this one's, and the services the
+    // test attaches it through (pServicos.outro, left unset); the obligation is one C170 does not
+    // apply to.
+    void anexaSegundoArquivo(TContextoZET &pOutro, test::ServicosTeste &pServicos)
+    {
+        test::montaContextoAvaliacao(pOutro);
+        defineValor(ctx, "C170", "NUM_ITEM", s("1"));
+        defineValor(pOutro, "C170", "NUM_ITEM", s("2"));
+        defineValor(ctx, "C100", "NUM_DOC", s("10"));
+        defineValor(pOutro, "C100", "NUM_DOC", s("20"));
+        ctx.ServicosValidador = &pServicos;
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('C'); // C170 applies to A and B only
+    }
+
     TContextoZET ctx;
 };
 
@@ -583,17 +597,11 @@ TEST_F(Operadores, EvaluationErrorsSayWhereTheyHappened)
 TEST_F(Operadores, FieldsOfRecordsTheObligationLacksComeFromTheSecondFile)
 {
     TContextoZET outro;
-    test::montaContextoAvaliacao(outro);
-    defineValor(ctx, "C170", "NUM_ITEM", s("1"));
-    defineValor(outro, "C170", "NUM_ITEM", s("2"));
-    defineValor(ctx, "C100", "NUM_DOC", s("10"));
-    defineValor(outro, "C100", "NUM_DOC", s("20"));
     test::ServicosTeste servicos;
-    ctx.ServicosValidador = &servicos;
+    anexaSegundoArquivo(outro, servicos);
     auto le = [&](const char *reg, const char *nome) {
         return calcula([&](Nos &n) { return n.campo(reg, nome); }).ValueS;
     };
-    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('C'); // C170 applies to A and B only
     EXPECT_EQ(le("C170", "NUM_ITEM"), s("1")); // no second file attached
     servicos.outro = &outro;
     EXPECT_EQ(le("C170", "NUM_ITEM"), s("2"));
@@ -609,14 +617,8 @@ TEST_F(Operadores, FieldsOfRecordsTheObligationLacksComeFromTheSecondFile)
 TEST_F(Operadores, OneListReadsTheFieldsOfTheContextEachEvaluationFinds)
 {
     TContextoZET outro;
-    test::montaContextoAvaliacao(outro);
-    defineValor(ctx, "C170", "NUM_ITEM", s("1"));
-    defineValor(outro, "C170", "NUM_ITEM", s("2"));
-    defineValor(ctx, "C100", "NUM_DOC", s("10"));
-    defineValor(outro, "C100", "NUM_DOC", s("20"));
     test::ServicosTeste servicos;
-    ctx.ServicosValidador = &servicos;
-    ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('C'); // C170 applies to A and B only
+    anexaSegundoArquivo(outro, servicos);
     TExpFzs l(&ctx);
     Nos n(l);
     const int item = n.campo("C170", "NUM_ITEM");

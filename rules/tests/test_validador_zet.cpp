@@ -155,6 +155,20 @@ protected:
         return l.join(QLatin1Char('\n'));
     }
 
+    // The critiques of one validation, one by one those of another (after both, todas() lists the
+    // critiques of the last).
+    void esperaAsMesmasCriticas(const std::vector<Critica> &pEsperadas, const std::vector<Critica> &pObtidas) const
+    {
+        ASSERT_EQ(pObtidas.size(), pEsperadas.size()) << todas().toStdString();
+        for (size_t i = 0; i < pObtidas.size(); ++i) {
+            SCOPED_TRACE(pObtidas[i].mensagem.toStdString());
+            EXPECT_EQ(pEsperadas[i].linha, pObtidas[i].linha);
+            EXPECT_EQ(pEsperadas[i].registro, pObtidas[i].registro);
+            EXPECT_EQ(pEsperadas[i].campo, pObtidas[i].campo);
+            EXPECT_EQ(pEsperadas[i].mensagem, pObtidas[i].mensagem);
+        }
+    }
+
     TCampoZET *campo(const char *reg, const char *nome) { return ctx.Campos().getCampoByName(s(reg), s(nome)); }
     TRegistroZET *registro(const char *id) { return ctx.Registros().getByIdRegistro(s(id)); }
 
@@ -1814,14 +1828,7 @@ TEST_F(ValidadorTeste, IdsDaLinhaDaoNoArquivoAsMesmasCriticasQueNaLista)
     const auto doArquivo = criticas();
     v.validarArquivo(&ctx, linhas);
     const auto daLista = criticas();
-    ASSERT_EQ(daLista.size(), doArquivo.size()) << todas().toStdString();
-    for (size_t i = 0; i < daLista.size(); ++i) {
-        SCOPED_TRACE(daLista[i].mensagem.toStdString());
-        EXPECT_EQ(doArquivo[i].linha, daLista[i].linha);
-        EXPECT_EQ(doArquivo[i].registro, daLista[i].registro);
-        EXPECT_EQ(doArquivo[i].campo, daLista[i].campo);
-        EXPECT_EQ(doArquivo[i].mensagem, daLista[i].mensagem);
-    }
+    esperaAsMesmasCriticas(doArquivo, daLista);
     const auto inexistentes = criticasCom(s("E- Esta linha não existe no leiaute."));
     std::vector<qint64> esperadas;
     for (size_t i = 0; i < std::size(ids); ++i)
@@ -1912,16 +1919,9 @@ TEST_F(ValidadorTeste, LinhaCortadaPeloFimDoBlocoDaAsMesmasCriticasQueNaLista)
             const auto doArquivo = criticas();
             v.validarArquivo(&ctx, linhas);
             const auto daLista = criticas();
-            ASSERT_EQ(daLista.size(), doArquivo.size()) << todas().toStdString();
-            bool daSonda = false;
-            for (size_t i = 0; i < daLista.size(); ++i) {
-                SCOPED_TRACE(daLista[i].mensagem.toStdString());
-                EXPECT_EQ(doArquivo[i].linha, daLista[i].linha);
-                EXPECT_EQ(doArquivo[i].registro, daLista[i].registro);
-                EXPECT_EQ(doArquivo[i].campo, daLista[i].campo);
-                EXPECT_EQ(doArquivo[i].mensagem, daLista[i].mensagem);
-                daSonda = daSonda || daLista[i].linha == linhaSonda;
-            }
+            esperaAsMesmasCriticas(doArquivo, daLista);
+            const bool daSonda = std::any_of(daLista.begin(), daLista.end(),
+                                             [&](const Critica &c) { return c.linha == linhaSonda; });
             EXPECT_TRUE(daSonda) << todas().toStdString();
         }
     }
