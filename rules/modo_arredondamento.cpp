@@ -2,7 +2,6 @@
 
 #include "rules/potencia_dez_p.h"
 
-#include <array>
 #include <cfenv>
 #include <cmath>
 

@@ -165,15 +165,16 @@ void TListaValor::add(const QString &pValor)
     if (localiza(pValor, h))
         return;
     if ((m_itens.size() + 1) * 4 > m_indice.size() * 3) {
-        // Twice the slots, placed again from the items' texts.
+        // Twice the slots, each placed again by the hash it keeps.
         std::vector<Slot> novo(std::max<size_t>(16, m_indice.size() * 2));
         const size_t mascara = novo.size() - 1;
-        for (size_t k = 0; k < m_itens.size(); ++k) {
-            const quint32 hk = hashValor(texto(m_itens[k]));
-            size_t i = hk & mascara;
+        for (const Slot &s : m_indice) {
+            if (s.item == 0)
+                continue;
+            size_t i = s.hash & mascara;
             while (novo[i].item != 0)
                 i = (i + 1) & mascara;
-            novo[i] = Slot{hk, static_cast<quint32>(k + 1)};
+            novo[i] = s;
         }
         m_indice = std::move(novo);
     }

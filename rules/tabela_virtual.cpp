@@ -393,11 +393,12 @@ void TAbstractTabelaVirtual::addS(const QString &pChave, const QString &pValor)
 
 void TAbstractTabelaVirtual::addN(const QString &pChave, long double pValor)
 {
-    exigeTipo(tvExtended);
-    if (const auto [tabela, item] = localiza(pChave); tabela) {
-        tabela->gravaN(item, tabela->valorN(item) + pValor);
-        return;
-    }
+    if (!somaSePresente(pChave, pValor))
+        insereN(pChave, pValor);
+}
+
+void TAbstractTabelaVirtual::insereN(const QString &pChave, long double pValor)
+{
     (usaArquivo() ? arquivo() : emMemoria()).insere(pChave, QString(), pValor);
     ++m_count;
 }
@@ -439,8 +440,7 @@ bool TAbstractTabelaVirtual::insereSeAusente(const QString &pChave, long double 
     exigeTipo(tvExtended);
     if (localiza(pChave).first)
         return false;
-    (usaArquivo() ? arquivo() : emMemoria()).insere(pChave, QString(), pValor);
-    ++m_count;
+    insereN(pChave, pValor);
     return true;
 }
 

@@ -112,6 +112,8 @@ public:
 
 private:
     void exigeTipo(TTipoValor pTipo) const;
+    //! A key known to be absent, added with its number.
+    void insereN(const QString &pChave, long double pValor);
     bool usaArquivo() const;
     internal::ArquivoTabela &emMemoria();
     internal::ArquivoTabela &arquivo();

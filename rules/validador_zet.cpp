@@ -114,9 +114,15 @@ struct TValidadorZET::IndiceRegistro
     //! different record types. False when that does not tell (the ids then have to be compared).
     bool idsDiferentes(const TRegistroZET *pA, const TRegistroZET *pB) const
     {
-        const int a = pA->Ordem(), b = pB->Ordem();
-        return a >= 0 && a < n && b >= 0 && b < n && registros[a] == pA && registros[b] == pB &&
-               primeiroComId[a] >= 0 && primeiroComId[b] >= 0 && primeiroComId[a] != primeiroComId[b];
+        const int a = indiceDoId(pA), b = indiceDoId(pB);
+        return a >= 0 && b >= 0 && a != b;
+    }
+    //! indexOfId of the id of pRegistro, a record type of the layout, as found when the run
+    //! started; -1 when it was not.
+    int indiceDoId(const TRegistroZET *pRegistro) const
+    {
+        const int o = pRegistro->Ordem();
+        return o >= 0 && o < n && registros[o] == pRegistro ? primeiroComId[o] : -1;
     }
 
     void constroi(TContextoZET &ctx)
@@ -854,9 +860,8 @@ bool TValidadorZET::processaLinha()
         m_regAnt = r->Id();
         m_regAntZET = r;
         // What getByIdRegistro(r->Id(), true) marks, found when the run started.
-        const int ordem = r->Ordem();
-        if (ordem >= 0 && ordem < m_indice->n && m_indice->registros[ordem] == r && m_indice->primeiroComId[ordem] >= 0)
-            ctx.Registros().marcaUltRegLido(m_indice->primeiroComId[ordem]);
+        if (const int k = m_indice->indiceDoId(r); k >= 0)
+            ctx.Registros().marcaUltRegLido(k);
         else
             ctx.Registros().getByIdRegistro(r->Id(), true);
     }

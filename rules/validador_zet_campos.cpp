@@ -225,6 +225,13 @@ bool mesmoTexto(const QString &a, const QString &b)
     return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
 }
 
+// The kinds of check digit that are verified (and can fail); any other passes without a word.
+bool temDigitoVerificado(TTipoDigitoCampoZET pTipo)
+{
+    return pTipo == TTipoDigitoCampoZET::tdcsCNPJ || pTipo == TTipoDigitoCampoZET::tdcsCPF ||
+           pTipo == TTipoDigitoCampoZET::tdcsCRC || pTipo == TTipoDigitoCampoZET::tdcsIE;
+}
+
 // The letters of the rule and of the application searched again, and kept.
 [[gnu::noinline]] const TRegra::TAplicacao &reaplicacao(const TRegra &pRegra, const TDadosAplicacao &pDados)
 {
@@ -692,9 +699,7 @@ void TValidadorZET::validarCampos()
         for (const int i : *comFuncao) {
             if (i >= n)
                 break;
-            TCampoZET *c = campos[static_cast<size_t>(i)];
-            if (c->Funcao())
-                executarFuncoesCampo(c);
+            executarFuncoesCampo(campos[static_cast<size_t>(i)]);
         }
         return;
     }
@@ -770,11 +775,8 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
                          rt->CampoChecarLista();
     const QString valor = leValor ? rt->Valor() : QString();
     if (!rt->IsNull()) {
-        // Only these kinds of check digit can fail; any other passes without a word.
-        const TTipoDigitoCampoZET digito = rt->TipoDigito();
-        if ((digito == TTipoDigitoCampoZET::tdcsCNPJ || digito == TTipoDigitoCampoZET::tdcsCPF ||
-             digito == TTipoDigitoCampoZET::tdcsCRC || digito == TTipoDigitoCampoZET::tdcsIE) &&
-            !dados.ExecutandoCalculosAutomaticos && !verificaDigito(pCampo, rt))
+        if (temDigitoVerificado(rt->TipoDigito()) && !dados.ExecutandoCalculosAutomaticos &&
+            !verificaDigito(pCampo, rt))
             return;
         if (TListaValor *lv = rt->ListaValor()) {
             const QString chave = chaveLista(*pCampo, valor);
@@ -804,9 +806,7 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
         if (f->Soma) {
             // The field still holding this very text has its number read once for the line: the
             // rules and accumulators that read it next find it read.
-            const QString &atual = rt->Valor();
-            const bool mesmoTexto = atual.constData() == valor.constData() && atual.size() == valor.size();
-            rt->fazerSoma(mesmoTexto ? rt->NumeroDoValor() : textoParaFloat(valor));
+            rt->fazerSoma(mesmoTexto(rt->Valor(), valor) ? rt->NumeroDoValor() : textoParaFloat(valor));
         }
         if (TTabelaVirtual *tv = rt->TabelaVirtual())
             tv->addS(chaveRegistro(), valor);
@@ -823,15 +823,8 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
 // False (with the critique) when the check digit fails.
 bool TValidadorZET::verificaDigito(TCampoZET *pCampo, TrtCampo *pRt)
 {
-    switch (pRt->TipoDigito()) {
-    case TTipoDigitoCampoZET::tdcsCNPJ:
-    case TTipoDigitoCampoZET::tdcsCPF:
-    case TTipoDigitoCampoZET::tdcsCRC:
-    case TTipoDigitoCampoZET::tdcsIE:
-        break;
-    default:
+    if (!temDigitoVerificado(pRt->TipoDigito()))
         return true; // no check digit: the text is not read
-    }
     const QString &v = pRt->Valor();
     bool ok = true;
     switch (pRt->TipoDigito()) {

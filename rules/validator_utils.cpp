@@ -3,6 +3,7 @@
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
+#include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
 #include "rules/potencia_dez_p.h"
 #include "rules/valor.h"
@@ -10,9 +11,7 @@
 #include "util/text_routines.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,7 +122,7 @@ long double leNumero(const C *p, qsizetype n, int &position, bool &pQualquerModo
 long double converteNumero(const QString &text, int &position)
 {
     bool qualquerModo = false;
-    return leNumero(reinterpret_cast<const char16_t *>(text.constData()), text.size(), position, qualquerModo);
+    return converteNumero(text, position, qualquerModo);
 }
 
 long double converteNumero(const QString &text, int &position, bool &pQualquerModo)
@@ -132,25 +131,6 @@ long double converteNumero(const QString &text, int &position, bool &pQualquerMo
 }
 
 namespace {
-
-// The 1 to 8 bytes at p as one word, the first in the lowest byte, the bytes past n zero; read by
-// two loads that overlap, never past the last byte.
-std::uint64_t palavraDosBytes(const char *p, qsizetype n)
-{
-    if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        return a | (std::uint64_t(b) << (8 * (n - 4)));
-    }
-    if (n >= 2) {
-        std::uint16_t a, b;
-        std::memcpy(&a, p, 2);
-        std::memcpy(&b, p + n - 2, 2);
-        return a | (std::uint64_t(b) << (8 * (n - 2)));
-    }
-    return static_cast<unsigned char>(p[0]);
-}
 
 constexpr std::uint64_t kCadaByte = 0x0101010101010101ULL;
 
@@ -180,7 +160,7 @@ std::uint64_t valorDosDigitos(std::uint64_t w, int k)
 // closed up over the mark and read as more digits.
 long double numeroCurto(const char *p, qsizetype n, int &position, bool &pQualquerModo)
 {
-    const std::uint64_t v = palavraDosBytes(p, n);
+    const std::uint64_t v = palavraCurta(reinterpret_cast<const unsigned char *>(p), n);
     const int k = primeiroNaoDigito(v); // the bytes past n are zero, so k <= n
     int lidos = k;                      // digits read
     int scale = 0;
@@ -209,10 +189,8 @@ long double numeroCurto(const char *p, qsizetype n, int &position, bool &pQualqu
 long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo)
 {
     const qsizetype n = pBytes.size();
-    if constexpr (std::endian::native == std::endian::little) {
-        if (n > 0 && n <= 8)
-            return numeroCurto(pBytes.data(), n, position, pQualquerModo);
-    }
+    if (n > 0 && n <= 8)
+        return numeroCurto(pBytes.data(), n, position, pQualquerModo);
     return leNumero(pBytes.data(), n, position, pQualquerModo);
 }
 
@@ -400,8 +378,7 @@ QString normalizaData(const QString &text)
 
 namespace {
 
-// normalizaData(text), eight digits, as a number, worked out from a text of 8 or 6 digits; false
-// for any other text.
+// The N units at p, as digits, into d; false when any is no digit ('0' to '9').
 template <int N>
 [[gnu::always_inline]] inline bool digitosDasUnidades(const char16_t *p, int (&d)[8])
 {
@@ -414,6 +391,8 @@ template <int N>
     return maior <= 9;
 }
 
+// normalizaData(text), eight digits, as a number, worked out from a text of 8 or 6 digits; false
+// for any other text.
 bool dataNormalizadaDosDigitos(const QString &text, qint64 &pNumero)
 {
     const qsizetype n = text.size();
