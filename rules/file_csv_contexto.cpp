@@ -99,7 +99,7 @@ void TFileTextCSVContextoEx::registroLido(const char *pBegin, qsizetype pLen)
     }
     // A known id: its text is the record's id (the bytes one by one), and its record is already
     // found.
-    fFields[1] = r->Id();
+    atribuiTexto(fFields[1], r->Id());
     fCamposLinha = nullptr;
     protegido([this, r] {
         fValidador->registroIdentificado(r);

@@ -93,10 +93,16 @@ long double arredondaCasasModoAtual(long double valor, int casas)
     const long double x = valor * escala;
     // A product that misses a whole number by a few units of its last place (0,29 x 100) is
     // that whole number, not the one below it.
-    const long double inteiro = std::floor(x + 0.5L);
+    // In this mode the rounding to a whole number in the mode (one instruction, rintl) is trunc,
+    // without the two changes of the control word that floor and trunc make; floor is one less
+    // for a negative number with a fraction.
+    const long double meio = x + 0.5L;
+    long double inteiro = std::rintl(meio);
+    if (inteiro > meio)
+        inteiro -= 1;
     if (std::fabs(x - inteiro) <= std::fabs(x) * 1e-15L)
         return inteiro / escala;
-    return std::trunc(x) / escala;
+    return std::rintl(x) / escala;
 }
 
 } // namespace tavir

@@ -376,7 +376,8 @@ void TrtCampo::setValor(const QString &Value)
     m_temBytes = false;
     m_bytesNoBloco = false;
     m_textoPendente = false;
-    m_valorInt = Value;
+    // The record's id is written into its first field on every line: the same text is kept.
+    atribuiTexto(m_valorInt, Value);
     m_modoNumeroDoValor = kSemNumeroDoValor;
     m_isNull = Value.isEmpty();
 }
@@ -390,7 +391,7 @@ long double TrtCampo::NumeroDoValor() const
         // Bytes read from a file block are read as they are: their text is the same characters.
         int posicao = 0;
         bool qualquerModo = false;
-        const long double n = m_temBytes ? converteNumeroDosBytes(BytesDoValor(), posicao, qualquerModo)
+        const long double n = m_temBytes ? converteNumeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo)
                                          : converteNumero(m_valorInt, posicao, qualquerModo);
         if (posicao != 0)
             return textoParaFloat(Valor()); // raises, naming the text; it does so every time

@@ -217,14 +217,6 @@ bool constaNaLista(const QString &pLista, const QString &pValor)
 // QString::contains for the few letters of a rule's kinds, without the call.
 bool contem(const QString &pTexto, QChar c) { return std::find(pTexto.cbegin(), pTexto.cend(), c) != pTexto.cend(); }
 
-// The same text object: one held by a copy cannot change without a new one. Compared as the
-// storage pointers themselves (a null text has none): texts taken for different ones are only
-// searched again.
-bool mesmoTexto(const QString &a, const QString &b)
-{
-    return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
-}
-
 // The kinds of check digit that are verified (and can fail); any other passes without a word.
 bool temDigitoVerificado(TTipoDigitoCampoZET pTipo)
 {
@@ -1031,7 +1023,8 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         // text value adds 0 whatever its text spells.
         QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
         if (g->ChavePaiFz != -1) {
-            const TValor pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
+            // Read in place: a node's value stays as it is until the list's values are cleared.
+            const TValor &pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
             // Composed in texts kept from call to call: the key of the last call, when the
             // accumulator kept it, stays there.
             thread_local TTextoAlternado textos;
@@ -1044,7 +1037,7 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         }
         if (chave.isEmpty() || g->SomaFz < 0)
             continue;
-        const TValor valor = exp.execute(g->SomaFz, pCampo, nullptr);
+        const TValor &valor = exp.execute(g->SomaFz, pCampo, nullptr);
         if (valor.ValueS.isEmpty() || !guarda)
             continue;
         // The accumulator is found by name once, not on every line.

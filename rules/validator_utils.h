@@ -21,6 +21,9 @@ long double converteNumero(const QString &text, int &position);
 long double converteNumero(const QString &text, int &position, bool &pQualquerModo);
 //! converteNumero of the text that these Windows-1252 bytes decode to, read from the bytes.
 long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo);
+//! The same, read in the rounding mode pModo, which is the current one (modoFenvAtual()) and
+//! that the caller has already asked for.
+long double converteNumeroDosBytes(QByteArrayView pBytes, int &position, bool &pQualquerModo, int pModo);
 //! converteNumero, raising EConvertError "Erro de conversão na posição p de "text"".
 long double textoParaFloat(const QString &text);
 long double textoParaFloatDef(const QString &text, long double def);

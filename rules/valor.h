@@ -8,6 +8,23 @@
 
 namespace tavir {
 
+//! a and b hold the same characters of the same storage (or of the same static text), so that
+//! assigning one to the other changes nothing.
+inline bool mesmoTexto(const QString &a, const QString &b)
+{
+    const QString::DataPointer &x = a.data_ptr();
+    const QString::DataPointer &y = b.data_ptr();
+    return x.data() == y.data() && x.size == y.size && (x.isSharedWith(y) || (!x.isMutable() && !y.isMutable()));
+}
+
+//! pDestino = pTexto, skipped when it would change nothing: an assignment of QString takes a
+//! reference and drops one, two atomic operations, even of the text it already holds.
+inline void atribuiTexto(QString &pDestino, const QString &pTexto)
+{
+    if (!mesmoTexto(pDestino, pTexto))
+        pDestino = pTexto;
+}
+
 //! The text of a node value. A number computed by a node is kept as the number and the decimals
 //! its text is to have, and written only when the text is read: most arithmetic results are only
 //! compared as numbers.
@@ -147,14 +164,6 @@ private:
     //! The units of the logical texts, at one address in the whole program.
     static constexpr char16_t kTextoVerdade[] = u"T";
     static constexpr char16_t kTextoFalso[] = u"F";
-    //! a and b hold the same characters of the same storage (or of the same static text), so that
-    //! assigning one to the other changes nothing: the answer a node gives again, line after line.
-    static bool mesmoTexto(const QString &a, const QString &b)
-    {
-        const QString::DataPointer &x = a.data_ptr();
-        const QString::DataPointer &y = b.data_ptr();
-        return x.data() == y.data() && x.size == y.size && (x.isSharedWith(y) || (!x.isMutable() && !y.isMutable()));
-    }
     void escreveNumero() const;
     bool ehVerdadeLido() const;
     //! A text shared with a field or a reader is let go (holding it would keep the field's storage

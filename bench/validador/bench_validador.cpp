@@ -1,10 +1,12 @@
 // Validates generated record files of the test layout of 1 and 4 million lines and reports lines
-// per second, megabytes per second, allocations per line and the peak memory of each run, beside
-// the time of reading the same file once with no work (the floor). The critique list of each run
-// is compared with the recorded one (testdata/golden/validador). The files are written once into
-// a private scratch folder and reused by later runs. Each validation runs in a child process of
-// its own, so that the peak memory reported belongs to that file alone.
-//   bench_validador [linhas...]      (default: 1000000 4000000)
+// per second, megabytes per second, allocations per line and the peak memory of each file, beside
+// the time of reading the same file once with no work (the floor). Each file is validated several
+// times in a row: the fastest run and the median are reported, since on a shared machine the
+// same work can take very different times from one run to the next. The critique list of every
+// run is compared with the recorded one (testdata/golden/validador). The files are written once
+// into a private scratch folder and reused by later runs. The validations of each file run in a
+// child process of their own, so that the peak memory reported belongs to that file alone.
+//   bench_validador [--repeticoes N] [linhas...]      (default: 5 runs of 1000000 and 4000000)
 
 #include "bench/validador/arquivos_bench.h"
 #include "layout/contexto_zet.h"
@@ -20,9 +22,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -118,44 +122,83 @@ const char *comparaGolden(qint64 pLinhas, const QString &pLista)
     return iguais ? "iguais às gravadas" : "DIFERENTES das gravadas";
 }
 
-// Runs in the child: reads the file once (the floor), validates it and prints the figures.
-int mede(qint64 pPedidas, const QString &pCaminho)
+// Runs in the child: reads the file (the floor) and validates it pRepeticoes times, then prints
+// the figures.
+int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
 {
     TContextoZET ctx;
     if (!bench::preparaContexto(ctx, pCaminho))
         return 1;
     const qint64 bytes = QFileInfo(pCaminho).size();
     QElapsedTimer t;
-    t.start();
-    const qint64 linhas = contaLinhas(pCaminho);
-    const double piso = double(t.nsecsElapsed()) / 1e9;
+    qint64 linhas = 0;
+    double piso = 0;
+    for (int i = 0; i < 3; ++i) {
+        t.start();
+        linhas = contaLinhas(pCaminho);
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        piso = i == 0 ? s : std::min(piso, s);
+    }
 
-    TValidadorZET v;
-    // A plain validation: nothing reads the accumulators afterwards.
-    v.setSoAgrupadoresLidos(true);
-    const unsigned long long alocAntes = g_alocacoes.load();
-    t.restart();
-    const bool ok = v.validarArquivo(&ctx, pCaminho, false);
-    const double s = double(t.nsecsElapsed()) / 1e9;
-    const unsigned long long alocacoes = g_alocacoes.load() - alocAntes;
+    std::vector<double> tempos;
+    unsigned long long alocacoes = 0;
+    bool ok = true;
+    bool todasIguais = true;
+    const char *comparacao = "";
+    qint64 qtdErros = 0;
+    QString primeiraCritica[5];
+    quint64 linhaCritica[5] = {};
+    int qtdMostradas = 0;
+    for (int r = 0; r < pRepeticoes; ++r) {
+        TValidadorZET v;
+        // A plain validation: nothing reads the accumulators afterwards.
+        v.setSoAgrupadoresLidos(true);
+        const unsigned long long alocAntes = g_alocacoes.load();
+        t.restart();
+        const bool valido = v.validarArquivo(&ctx, pCaminho, false);
+        tempos.push_back(double(t.nsecsElapsed()) / 1e9);
+        // The allocations of the first run, which also prepares what later runs find prepared.
+        if (r == 0)
+            alocacoes = g_alocacoes.load() - alocAntes;
+        const QString lista = test::serializaCriticas(valido, v.QtdErrosValidacao(), *v.Criticas());
+        const char *c = comparaGolden(pPedidas, lista);
+        if (r == 0) {
+            comparacao = c;
+            ok = valido;
+            qtdErros = v.QtdErrosValidacao();
+            for (int i = 0; i < v.Criticas()->Count() && i < 5; ++i, ++qtdMostradas) {
+                linhaCritica[i] = static_cast<quint64>(v.Criticas()->getItem(i)->NumLinhaArquivo());
+                primeiraCritica[i] = v.Criticas()->getItem(i)->MensagemErro();
+            }
+        } else if (std::strcmp(c, comparacao) != 0 || valido != ok) {
+            todasIguais = false;
+        }
+    }
+    std::vector<double> ordenados = tempos;
+    std::sort(ordenados.begin(), ordenados.end());
+    const double melhor = ordenados.front();
+    const double mediana = ordenados[ordenados.size() / 2];
 
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    const QString lista = test::serializaCriticas(ok, v.QtdErrosValidacao(), *v.Criticas());
-    std::printf("%9lld linhas %8.1f MB  %6.2f s  %10.0f linhas/s  %7.1f MB/s  %6.2f alocações/linha  "
-                "pico de memória %7.1f MB  | piso (leitura sem trabalho) %5.2f s %8.1f MB/s  | %s (%lld críticas), "
-                "críticas %s\n",
-                static_cast<long long>(linhas), double(bytes) / 1e6, s, double(linhas) / s, double(bytes) / 1e6 / s,
-                double(alocacoes) / double(linhas ? linhas : 1), double(uso.ru_maxrss) / 1024.0, piso,
-                double(bytes) / 1e6 / piso, ok ? "válido" : "INVÁLIDO", static_cast<long long>(v.QtdErrosValidacao()),
-                comparaGolden(pPedidas, lista));
-    if (!ok)
-        for (int i = 0; i < v.Criticas()->Count() && i < 5; ++i)
-            std::printf("   linha %llu: %s\n",
-                        static_cast<unsigned long long>(v.Criticas()->getItem(i)->NumLinhaArquivo()),
-                        qPrintable(v.Criticas()->getItem(i)->MensagemErro()));
+    const double mb = double(bytes) / 1e6;
+    std::printf("%9lld linhas %8.1f MB  melhor de %d: %6.2f s %10.0f linhas/s %7.1f MB/s  (mediana %5.2f s %9.0f "
+                "linhas/s)  %6.2f alocações/linha  pico de memória %7.1f MB  | piso (leitura sem trabalho) %5.2f s "
+                "%8.1f MB/s  | %s (%lld críticas), críticas %s%s\n",
+                static_cast<long long>(linhas), mb, pRepeticoes, melhor, double(linhas) / melhor, mb / melhor, mediana,
+                double(linhas) / mediana, double(alocacoes) / double(linhas ? linhas : 1),
+                double(uso.ru_maxrss) / 1024.0, piso, mb / piso, ok ? "válido" : "INVÁLIDO",
+                static_cast<long long>(qtdErros), comparacao,
+                todasIguais ? "" : " (AS EXECUÇÕES DERAM LISTAS DIFERENTES)");
+    std::printf("          tempos das execuções:");
+    for (double s : tempos)
+        std::printf(" %.2f", s);
+    std::printf(" s\n");
+    for (int i = 0; i < qtdMostradas; ++i)
+        std::printf("   linha %llu: %s\n", static_cast<unsigned long long>(linhaCritica[i]),
+                    qPrintable(primeiraCritica[i]));
     std::fflush(stdout);
-    return ok ? 0 : 1;
+    return ok && todasIguais ? 0 : 1;
 }
 
 } // namespace
@@ -163,8 +206,13 @@ int mede(qint64 pPedidas, const QString &pCaminho)
 int main(int argc, char **argv)
 {
     std::vector<qint64> tamanhos;
-    for (int i = 1; i < argc; ++i)
-        tamanhos.push_back(std::atoll(argv[i]));
+    int repeticoes = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--repeticoes") == 0 && i + 1 < argc)
+            repeticoes = std::max(1, std::atoi(argv[++i]));
+        else
+            tamanhos.push_back(std::atoll(argv[i]));
+    }
     if (tamanhos.empty())
         tamanhos = {1000000, 4000000};
     int falhas = 0;
@@ -175,7 +223,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         const pid_t filho = fork();
         if (filho == 0)
-            _exit(mede(n, caminho));
+            _exit(mede(n, caminho, repeticoes));
         int estado = 0;
         waitpid(filho, &estado, 0);
         if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)

@@ -283,6 +283,10 @@ TEST(ValidatorUtils, RoundingToDecimalsIsWhatItWasWithPow)
     const long double valores[] = {0, 0.29L, -0.29L, 0.125L, 0.375L, -0.375L, 2.5L, 3.5L, 1.005L, 2.675L,
                                    1234.5678L, -1234.5678L, 0.0001L, 0.00005L, 99999.99995L, 1e15L, 1.23456789e18L,
                                    1.0L / 3, 2.0L / 3, -2.0L / 3, 0.1L + 0.2L, 37.0L * 0.07L,
+                                   // around the whole numbers below zero, where floor is not trunc,
+                                   // and past 2^63, where every number is whole
+                                   -0.0L, -0.5L, -1.5L, -2.5L, -0.3L, -0.7L, -1e-20L, 0.49999999999999999L,
+                                   -0.50000000000000001L, 9.3e18L, -9.3e18L, 1.8e19L, -1.8e19L,
                                    std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity()};
     for (TModoArredondamento modo : kTodosOsModos) {
         TEscopoArredondamento escopo(modo);
