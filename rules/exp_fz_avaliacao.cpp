@@ -419,11 +419,11 @@ void junta(TValor &value, const TValor &esquerdo, const TValor &direito, TTextoA
         value = esquerdo;
         value.ValueS += d;
     } else {
-        char16_t *texto = pJuncao.paraEscrever(e.size() + d.size());
+        // The operands are other nodes' values, never the storage written.
+        char16_t *texto = value.ValueS.paraEscrever(e.size() + d.size(), pJuncao);
         std::char_traits<char16_t>::copy(texto, QStringView(e).utf16(), static_cast<size_t>(e.size()));
         std::char_traits<char16_t>::copy(texto + e.size(), QStringView(d).utf16(), static_cast<size_t>(d.size()));
         value.ValueN = esquerdo.ValueN;
-        value.ValueS = pJuncao.atual();
     }
     value.Tipo = QLatin1Char('C');
 }

@@ -273,10 +273,11 @@ void TExpFz_Fator_Substr::avaliar(TValor &value)
     const QString &fonte = x.ValueS.texto();
     const qsizetype inicio = std::max(fPosIni, 1) - 1;
     if (fTam > 0 && inicio < fonte.size() && (inicio > 0 || fTam < fonte.size())) {
-        // A part of the text, as QString::mid gives it, written into the node's own storage.
+        // A part of the text, as QString::mid gives it, written into the node's own storage (the
+        // source is another node's value, never that storage).
         const qsizetype n = std::min<qsizetype>(fTam, fonte.size() - inicio);
-        std::char_traits<char16_t>::copy(m_parte.paraEscrever(n), QStringView(fonte).utf16() + inicio, static_cast<size_t>(n));
-        value.ValueS = m_parte.atual();
+        std::char_traits<char16_t>::copy(value.ValueS.paraEscrever(n, m_parte), QStringView(fonte).utf16() + inicio,
+                                         static_cast<size_t>(n));
     } else {
         value.ValueS = fTam > 0 ? fonte.mid(inicio, fTam) : QString();
     }

@@ -91,6 +91,12 @@ public:
         m_largura = pLargura;
     }
 
+    //! The units of a text of pTamanho units that this value then holds, for the caller to write
+    //! (what they are now means nothing): the value's own storage, in place, when no other value
+    //! shares it and it is large enough (no reference taken or dropped); otherwise the next
+    //! storage of pReserva, which the value then shares, as pReserva.paraEscrever does.
+    inline char16_t *paraEscrever(qsizetype pTamanho, class TTextoAlternado &pReserva);
+
     const QString &texto() const
     {
         if (m_casas >= 0)
@@ -212,6 +218,22 @@ public:
     //! The text written last.
     const QString &atual() const { return m_atual; }
 
+    //! Lets go of the storage of pTexto when it is one of these two and nothing else holds it, so
+    //! that pTexto becomes its only holder. A storage others hold too stays, to be written again
+    //! once they let it go.
+    void solta(const QString &pTexto)
+    {
+        // Only read: the reference count is asked of the header, which d_ptr gives only to a
+        // pointer that could change it.
+        QString::DataPointer &t = const_cast<QString &>(pTexto).data_ptr();
+        if (!t.d_ptr() || t.d_ptr()->ref_.loadRelaxed() != 2)
+            return;
+        if (m_atual.data_ptr().isSharedWith(t))
+            m_atual = QString();
+        else if (m_outro.data_ptr().isSharedWith(t))
+            m_outro = QString();
+    }
+
 private:
     void alterna()
     {
@@ -222,6 +244,28 @@ private:
     QString m_atual;
     QString m_outro;
 };
+
+inline char16_t *TTextoValor::paraEscrever(qsizetype pTamanho, TTextoAlternado &pReserva)
+{
+    const auto cabe = [pTamanho](const QString &t) {
+        const QString::DataPointer &d = t.data_ptr();
+        return !d.needsDetach() && pTamanho <= d.constAllocatedCapacity() - d.freeSpaceAtBegin();
+    };
+    m_casas = -1;
+    if (!cabe(m_texto)) {
+        // A storage shared only with the reserve, which wrote it last time, becomes the value's own.
+        pReserva.solta(m_texto);
+        if (!cabe(m_texto)) {
+            char16_t *unidades = pReserva.paraEscrever(pTamanho);
+            m_texto = pReserva.atual();
+            return unidades;
+        }
+    }
+    QString::DataPointer &d = m_texto.data_ptr();
+    d.size = pTamanho;
+    d.data()[pTamanho] = u'\0';
+    return d.data();
+}
 
 //! The value of a rule expression node: 'C' text, 'N' number, 'D' date text (DDMMYYYY, MMYYYY,
 //! YYYYMM...). Logical results are 'C' values "T" or "F".

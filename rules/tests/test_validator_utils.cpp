@@ -781,6 +781,59 @@ TEST(ValidatorUtils, AlternatingNodeTextsNeverOverwriteAHeldText)
     EXPECT_EQ(t.atual(), s("ok"));
 }
 
+// A node value written anew, line after line: the texts held by other values from earlier
+// evaluations never change, and once nobody else holds the value's storage the value writes into
+// it in place (after a number not yet written, a static text or another value's text too).
+TEST(ValidatorUtils, NodeValueWrittenInPlaceOnlyWhenNoOtherValueHoldsItsText)
+{
+    const auto escreve = [](TTextoValor &v, TTextoAlternado &reserva, const char *texto) {
+        const QString t = s(texto);
+        char16_t *u = v.paraEscrever(t.size(), reserva);
+        for (qsizetype i = 0; i < t.size(); ++i)
+            u[i] = t.at(i).unicode();
+    };
+    enum class Antes { nada, numero, estatico, outroTexto };
+    for (Antes antes : {Antes::nada, Antes::numero, Antes::estatico, Antes::outroTexto}) {
+        SCOPED_TRACE(static_cast<int>(antes));
+        const QString outro = s("texto de outro valor");
+        TTextoValor v;
+        TTextoAlternado reserva;
+        switch (antes) {
+        case Antes::nada: break;
+        case Antes::numero: v.defineNumero(12.5L, 2); break;
+        case Antes::estatico: v.defineLogico(true); break;
+        case Antes::outroTexto: v = outro; break;
+        }
+        std::vector<TTextoValor> guardados;
+        const char *textos[] = {"5102", "", "um texto mais longo que os outros", "ab", "6", "1234"};
+        for (const char *texto : textos) {
+            escreve(v, reserva, texto);
+            EXPECT_FALSE(v.numeroPorEscrever());
+            EXPECT_EQ(v.texto(), s(texto));
+            EXPECT_EQ(v.texto().constData()[v.texto().size()], QChar(u'\0'));
+            guardados.push_back(v); // held by another value, as a node reading this one keeps it
+        }
+        for (size_t i = 0; i < guardados.size(); ++i)
+            EXPECT_EQ(guardados[i].texto(), s(textos[i]));
+        EXPECT_EQ(outro, s("texto de outro valor"));
+        guardados.clear();
+        // Nobody else holds it now: after one more text the value writes where it wrote last.
+        escreve(v, reserva, "123");
+        const QChar *lugar = v.texto().constData();
+        for (const char *texto : {"12", "987", "x"}) {
+            escreve(v, reserva, texto);
+            EXPECT_EQ(v.texto().constData(), lugar);
+            EXPECT_EQ(v.texto(), s(texto));
+            EXPECT_TRUE(v.texto().isDetached());
+        }
+        // A copy taken now keeps its text while the value goes on writing.
+        const TTextoValor copia = v;
+        escreve(v, reserva, "novo");
+        EXPECT_EQ(copia.texto(), s("x"));
+        EXPECT_EQ(v.texto(), s("novo"));
+    }
+}
+
 // An integer's text with zeros in front is floatParaTextoInteiro's, whatever the width, sign or
 // size; any other number is left to it.
 TEST(ValidatorUtils, IntegerTextWithZerosIsFloatParaTextoInteiros)
