@@ -83,6 +83,14 @@ long double converteNumeroLongo(const C *p, qsizetype n, int &position)
     return scale == 0 ? m : m / potenciaDeDez(scale);
 }
 
+// converteNumeroLongo out of line, so that its calls stay out of the routine that reads the
+// usual numbers.
+template <typename C>
+[[gnu::noinline]] long double numeroLongoForaDeLinha(const C *p, qsizetype n, int &position)
+{
+    return converteNumeroLongo(p, n, position);
+}
+
 // converteNumero of the n units at p; pQualquerModo tells that the value is an integer of at most
 // 19 digits, read exactly, so the same in every rounding mode.
 template <typename C>
@@ -110,11 +118,15 @@ long double leNumero(const C *p, qsizetype n, int &position, bool &pQualquerModo
         digits += i - first;
     }
     if (digits > 19)
-        return converteNumeroLongo(p, n, position);
+        return numeroLongoForaDeLinha(p, n, position);
     position = i == n ? 0 : static_cast<int>(i + 1);
-    const long double m = static_cast<long double>(mantissa);
     pQualquerModo = scale == 0;
-    return scale == 0 ? m : m / potenciaDeDez(scale);
+    if (scale == 0)
+        return static_cast<long double>(mantissa);
+    // The power first (it may call pow): the mantissa is then converted and divided with nothing
+    // else in the registers, and the result goes out as it is, not stored and read back.
+    const long double divisor = potenciaDeDez(scale);
+    return static_cast<long double>(mantissa) / divisor;
 }
 
 } // namespace
