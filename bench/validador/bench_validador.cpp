@@ -145,6 +145,7 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
     bool ok = true;
     bool todasIguais = true;
     const char *comparacao = "";
+    QString primeiraLista;
     qint64 qtdErros = 0;
     QString primeiraCritica[5];
     quint64 linhaCritica[5] = {};
@@ -160,24 +161,26 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
         // The allocations of the first run, which also prepares what later runs find prepared.
         if (r == 0)
             alocacoes = g_alocacoes.load() - alocAntes;
-        const QString lista = test::serializaCriticas(valido, v.QtdErrosValidacao(), *v.Criticas());
-        const char *c = comparaGolden(pPedidas, lista);
+        QString lista = test::serializaCriticas(valido, v.QtdErrosValidacao(), *v.Criticas());
         if (r == 0) {
-            comparacao = c;
+            comparacao = comparaGolden(pPedidas, lista);
+            primeiraLista = std::move(lista);
             ok = valido;
             qtdErros = v.QtdErrosValidacao();
             for (int i = 0; i < v.Criticas()->Count() && i < 5; ++i, ++qtdMostradas) {
                 linhaCritica[i] = static_cast<quint64>(v.Criticas()->getItem(i)->NumLinhaArquivo());
                 primeiraCritica[i] = v.Criticas()->getItem(i)->MensagemErro();
             }
-        } else if (std::strcmp(c, comparacao) != 0 || valido != ok) {
+        } else if (lista != primeiraLista) {
+            // Every run gives the first one's list (its validity and count of critiques included).
             todasIguais = false;
         }
     }
     std::vector<double> ordenados = tempos;
     std::sort(ordenados.begin(), ordenados.end());
     const double melhor = ordenados.front();
-    const double mediana = ordenados[ordenados.size() / 2];
+    const size_t meio = ordenados.size() / 2;
+    const double mediana = ordenados.size() % 2 ? ordenados[meio] : (ordenados[meio - 1] + ordenados[meio]) / 2;
 
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
@@ -194,7 +197,7 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
     for (double s : tempos)
         std::printf(" %.2f", s);
     std::printf(" s\n");
-    for (int i = 0; i < qtdMostradas; ++i)
+    for (int i = 0; !ok && i < qtdMostradas; ++i)
         std::printf("   linha %llu: %s\n", static_cast<unsigned long long>(linhaCritica[i]),
                     qPrintable(primeiraCritica[i]));
     std::fflush(stdout);
