@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/no_lugar.h"
+
 #include <QChar>
 #include <QLatin1String>
 #include <QString>
@@ -206,14 +208,7 @@ public:
     char16_t *paraEscrever(qsizetype pTamanho)
     {
         alterna();
-        QString::DataPointer &d = m_atual.data_ptr();
-        if (!d.needsDetach() && pTamanho <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
-            d.size = pTamanho;
-            d.data()[pTamanho] = u'\0';
-        } else {
-            m_atual.resize(pTamanho);
-        }
-        return m_atual.data_ptr().data();
+        return text::redimensionaNoLugar(m_atual, pTamanho);
     }
     //! The text written last.
     const QString &atual() const { return m_atual; }
@@ -247,24 +242,17 @@ private:
 
 inline char16_t *TTextoValor::paraEscrever(qsizetype pTamanho, TTextoAlternado &pReserva)
 {
-    const auto cabe = [pTamanho](const QString &t) {
-        const QString::DataPointer &d = t.data_ptr();
-        return !d.needsDetach() && pTamanho <= d.constAllocatedCapacity() - d.freeSpaceAtBegin();
-    };
     m_casas = -1;
-    if (!cabe(m_texto)) {
+    if (!text::cabeNoLugar(m_texto, pTamanho)) {
         // A storage shared only with the reserve, which wrote it last time, becomes the value's own.
         pReserva.solta(m_texto);
-        if (!cabe(m_texto)) {
+        if (!text::cabeNoLugar(m_texto, pTamanho)) {
             char16_t *unidades = pReserva.paraEscrever(pTamanho);
             m_texto = pReserva.atual();
             return unidades;
         }
     }
-    QString::DataPointer &d = m_texto.data_ptr();
-    d.size = pTamanho;
-    d.data()[pTamanho] = u'\0';
-    return d.data();
+    return text::redimensionaNoLugar(m_texto, pTamanho);
 }
 
 //! The value of a rule expression node: 'C' text, 'N' number, 'D' date text (DDMMYYYY, MMYYYY,

@@ -1,4 +1,5 @@
 #include "platform/text/win1252.h"
+#include "platform/text/no_lugar.h"
 
 #include <cstring>
 
@@ -49,16 +50,8 @@ QString fromWin1252(QByteArrayView bytes)
 void assignFromWin1252(QString &dest, QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
-    // The record readers call this for every field of every line: a storage of their own that is
-    // large enough only takes the new size (what QString::resize does, without the call).
-    QString::DataPointer &d = dest.data_ptr();
-    if (!d.needsDetach() && n <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
-        d.size = n;
-        d.data()[n] = u'\0';
-    } else {
-        dest.resize(n);
-    }
-    char16_t *dst = dest.data_ptr().data();
+    // The record readers call this for every field of every line.
+    char16_t *dst = redimensionaNoLugar(dest, n);
     const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
     // Every byte but 80..9F is its own code point: widen them all, then mend those few, if any.
     // Short texts (most fields) are widened by two overlapping loads, never reading past the end.
