@@ -39,6 +39,18 @@ bool ehChavePropria(const TTabela &t, const QString &coluna)
     return t.TemIncremento && coluna == colunaIncremento(t);
 }
 
+// The row's drawn keys can only name the one row the record may have: the period's (one row per
+// period) or the parent row's (no increment of its own). Elsewhere they came from a counter and may
+// name a sibling.
+bool chavesNomeiamALinha(const TTabela &t)
+{
+    if (t.Tipo == 1) {
+        const TRegistroZET *primeiro = t.getRegistro(0);
+        return primeiro && primeiro->Ocorrencia() == QLatin1Char('1');
+    }
+    return t.Relacionada() && !t.TemIncremento;
+}
+
 // A period, row or increment column (T000_MOVIMENTO, T001_SEQUENCIAL, T002_n_INCREMENTO).
 bool ehColunaDeChave(const QString &coluna)
 {
@@ -283,6 +295,11 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
             if (TParam *p = ParamsSql.FindParam(c))
                 p->setValue(v);
         }
+    } else if (!chavesNomeiamALinha(Tabela)) {
+        throw EDatabaseError(QStringLiteral("A tabela %1 já tem uma linha com a chave %2 e não tem chave alternativa "
+                                            "que diga se é o mesmo registro; o registro não foi gravado.")
+                                 .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, chaves)),
+                             {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
     }
     const qint64 linhas = sqldsUpdate.ExecSQL();
     if (linhas != 1 && !(linhas == 0 && temCondicaoExtra(sqldsUpdate.CommandText())))

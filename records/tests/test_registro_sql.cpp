@@ -291,6 +291,58 @@ TEST_F(RegistroSql, FailedRecoveryRaises)
     EXPECT_NO_THROW(TZetReg::TratamentoRegDuplicado(ti, duplicado, duplicado.message(), update, consulta, *pi));
 }
 
+// A keyless child whose drawn increment meets a sibling's row (the counter fell behind the stored
+// rows) is refused and leaves the sibling as it was; the one apuração of an E300, found again under
+// the same parent row, is updated in place.
+TEST_F(RegistroSql, KeylessChildCollidingWithASiblingIsRefused)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "0000", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}, {"CNPJ", "11222333000181"}});
+    auto ident = criaRegistroDaLinha(classe(u"TIdentificacao"), nullptr, linha);
+    const TParams &chavesIdent = grava(reg(ident), 1);
+    preencheLinha(linha, "E300", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}});
+    auto periodo = criaRegistroDaLinha(classe(u"TICMSPeriodoApuracao"), nullptr, linha);
+    const TParams &chavesPeriodo =
+        grava(reg(periodo), 1, tabela("ICMSPERIODOAPURACAO").Relacionada() ? &chavesIdent : nullptr);
+    auto apuracao = [&](const char *valor) {
+        preencheLinha(linha, "E340", {{"VL_01", valor}});
+        return criaRegistroDaLinha(classe(u"TICMSApuracao"), periodo.get(), linha);
+    };
+    auto e340 = apuracao("1,00");
+    const TParams &chavesApuracao = grava(reg(e340), 1, &chavesPeriodo);
+    auto ajuste = [&](const char *uf, const char *valor) {
+        preencheLinha(linha, "E350", {{"UF_AJ", uf}, {"COD_AJ", "1"}, {"VL_AJ", valor}});
+        return criaRegistroDaLinha(classe(u"TICMSAjusteApuracao"), e340.get(), linha);
+    };
+    grava(reg(ajuste("SP", "10,00")), 1, &chavesApuracao);
+    grava(reg(ajuste("RJ", "20,00")), 1, &chavesApuracao);
+
+    TTabela &t = tabela("ICMSAJUSTEAPURACAO");
+    ASSERT_TRUE(t.AlternateKeyCompleto().trimmed().isEmpty());
+    t.IdSeq = 0;
+    try {
+        grava(reg(ajuste("MG", "30,00")), 1, &chavesApuracao);
+        ADD_FAILURE() << "the duplicate passed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(s("T386_ICMSAJUSTEAPURACAO"))) << e.message().toStdString();
+        EXPECT_TRUE(e.isUniqueViolation()) << "the engine's codes stay with the error";
+    }
+    auto ajustes = le(s("SELECT T386_UF_AJ, T386_VL_AJ FROM T386_ICMSAJUSTEAPURACAO ORDER BY T386_VL_AJ"));
+    ASSERT_EQ(ajustes->RecordCount(), 2);
+    EXPECT_EQ(ajustes->FieldByName(s("T386_UF_AJ")).AsString(), s("SP"));
+    EXPECT_EQ(ajustes->FieldByName(s("T386_VL_AJ")).Value().toNumeric(), (FbNumeric{1000, 2}));
+    ajustes->Next();
+    EXPECT_EQ(ajustes->FieldByName(s("T386_UF_AJ")).AsString(), s("RJ"));
+
+    // One apuração per period row: the same parent's row is the record's own.
+    ASSERT_FALSE(tabela("ICMSAPURACAO").TemIncremento);
+    auto outra = apuracao("2,00");
+    EXPECT_NO_THROW(grava(reg(outra), 1, &chavesPeriodo));
+    auto apuracoes = le(s("SELECT T388_VL_01 FROM T388_ICMSAPURACAO"));
+    ASSERT_EQ(apuracoes->RecordCount(), 1);
+    EXPECT_EQ(apuracoes->FieldByName(s("T388_VL_01")).Value().toNumeric(), (FbNumeric{200, 2}));
+}
+
 // The objects of one batch after a first one of nulls: dates and reals are stored exactly, and
 // a later object of nulls leaves none of the earlier values in its row.
 TEST_F(RegistroSql, ValuesAfterAFirstObjectOfNullsStoredExactly)
