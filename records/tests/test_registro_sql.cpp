@@ -490,13 +490,19 @@ TEST_F(RegistroSql, EveryBlock0ClassRoundTripsThroughTheDatabase)
     EXPECT_EQ(vistas, 18);
 }
 
-// The access key of a referenced document loses its outer blanks before it is cut to 44.
+// The access key of a referenced document loses its outer blanks and control characters before it
+// is cut to 44.
 TEST(RegistroBloco0, AccessKeyTrimmedThenCut)
 {
     TInterfaceRegistro linha(&test::leiaute());
     const QString chave = s("5324 0211 2223 3300 0181 5500 1000 0000 0110 0000 0019").remove(QLatin1Char(' '));
     for (const auto &[lida, guardada] : std::vector<std::pair<QString, QString>>{
-             {s("  ") + chave + s("99"), chave}, {chave, chave}, {s("  "), s("  ")}, {s("123"), s("123")}}) {
+             {s("  ") + chave + s("99"), chave},
+             {chave, chave},
+             {s("\t") + chave, chave},
+             {s("  "), s("  ")},
+             {s("\t "), s("\t ")},
+             {s("123"), s("123")}}) {
         preencheLinha(linha, "0465", {{"IND_OPER", "0"}, {"IND_EMIT", "0"}});
         linha.FieldByName(s("CHV_NFE_CTE"))->setAsString(lida);
         auto r = criaRegistroDaLinha(classe(u"TObservacaoDocFiscal"), nullptr, linha);
