@@ -39,16 +39,15 @@ bool ehChavePropria(const TTabela &t, const QString &coluna)
     return t.TemIncremento && coluna == colunaIncremento(t);
 }
 
-// The row's drawn keys can only name the one row the record may have: the period's (one row per
-// period) or the parent row's (no increment of its own). Elsewhere they came from a counter and may
-// name a sibling.
+// The row's drawn keys name the one row the record may have when the record occurs once (per
+// period, or per parent row) or the table numbers no rows of its own under the parent. Elsewhere
+// they came from a counter and may name a sibling.
 bool chavesNomeiamALinha(const TTabela &t)
 {
-    if (t.Tipo == 1) {
-        const TRegistroZET *primeiro = t.getRegistro(0);
-        return primeiro && primeiro->Ocorrencia() == QLatin1Char('1');
-    }
-    return t.Relacionada() && !t.TemIncremento;
+    const TRegistroZET *primeiro = t.getRegistro(0);
+    if (primeiro && primeiro->Ocorrencia() == QLatin1Char('1'))
+        return true;
+    return t.Tipo != 1 && t.Relacionada() && !t.TemIncremento;
 }
 
 // A period, row or increment column (T000_MOVIMENTO, T001_SEQUENCIAL, T002_n_INCREMENTO).

@@ -292,8 +292,7 @@ TEST_F(RegistroSql, FailedRecoveryRaises)
 }
 
 // A keyless child whose drawn increment meets a sibling's row (the counter fell behind the stored
-// rows) is refused and leaves the sibling as it was; the one apuração of an E300, found again under
-// the same parent row, is updated in place.
+// rows) is refused and leaves the sibling as it was.
 TEST_F(RegistroSql, KeylessChildCollidingWithASiblingIsRefused)
 {
     TInterfaceRegistro linha(&test::leiaute());
@@ -333,14 +332,43 @@ TEST_F(RegistroSql, KeylessChildCollidingWithASiblingIsRefused)
     EXPECT_EQ(ajustes->FieldByName(s("T386_VL_AJ")).Value().toNumeric(), (FbNumeric{1000, 2}));
     ajustes->Next();
     EXPECT_EQ(ajustes->FieldByName(s("T386_UF_AJ")).AsString(), s("RJ"));
+}
 
-    // One apuração per period row: the same parent's row is the record's own.
+// A keyless record that its parent row holds once (the apuração of an E300, in a table without
+// increment; the joint note of an invoice, numbered by increment) is its own row when its drawn
+// keys meet a stored one: that row is updated in place.
+TEST_F(RegistroSql, KeylessRecordOncePerParentUpdatedInPlace)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "E300", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}});
+    auto periodo = criaRegistroDaLinha(classe(u"TICMSPeriodoApuracao"), nullptr, linha);
+    const TParams &chavesPeriodo = grava(reg(periodo), 1);
     ASSERT_FALSE(tabela("ICMSAPURACAO").TemIncremento);
-    auto outra = apuracao("2,00");
-    EXPECT_NO_THROW(grava(reg(outra), 1, &chavesPeriodo));
+    for (const char *valor : {"1,00", "2,00"}) {
+        preencheLinha(linha, "E340", {{"VL_01", valor}});
+        auto apuracao = criaRegistroDaLinha(classe(u"TICMSApuracao"), periodo.get(), linha);
+        EXPECT_NO_THROW(grava(reg(apuracao), 1, &chavesPeriodo)) << valor;
+    }
     auto apuracoes = le(s("SELECT T388_VL_01 FROM T388_ICMSAPURACAO"));
     ASSERT_EQ(apuracoes->RecordCount(), 1);
     EXPECT_EQ(apuracoes->FieldByName(s("T388_VL_01")).Value().toNumeric(), (FbNumeric{200, 2}));
+
+    preencheLinha(linha, "C020", {{"IND_OPER", "0"}, {"IND_EMIT", "0"}, {"COD_PART", "F1"}, {"COD_MOD", "01"},
+                                  {"COD_SIT", "00"}, {"SER", "1"}, {"NUM_DOC", "000000777"}, {"DT_DOC", "05032014"}});
+    auto nota = criaRegistroDaLinha(classe(u"TDocNF"), nullptr, linha);
+    const TParams &chavesNota = grava(reg(nota), 1);
+    TTabela &t = tabela("DOCNFNOTACONJUGADA");
+    ASSERT_TRUE(t.TemIncremento);
+    ASSERT_TRUE(t.AlternateKeyCompleto().trimmed().isEmpty());
+    for (const char *iss : {"10,00", "12,50"}) {
+        t.IdSeq = 0;
+        preencheLinha(linha, "C040", {{"COD_MUN_SERV", "5300108"}, {"VL_BC_ISS", "100,00"}, {"VL_ISS", iss}});
+        auto conjugada = criaRegistroDaLinha(classe(u"TDocNFNotaConjugada"), nota.get(), linha);
+        EXPECT_NO_THROW(grava(reg(conjugada), 1, &chavesNota)) << iss;
+    }
+    auto conjugadas = le(s("SELECT T304_VL_ISS FROM T304_DOCNFNOTACONJUGADA"));
+    ASSERT_EQ(conjugadas->RecordCount(), 1);
+    EXPECT_EQ(conjugadas->FieldByName(s("T304_VL_ISS")).Value().toNumeric(), (FbNumeric{1250, 2}));
 }
 
 // The objects of one batch after a first one of nulls: dates and reals are stored exactly, and
