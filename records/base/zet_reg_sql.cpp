@@ -294,7 +294,8 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
             if (TParam *p = ParamsSql.FindParam(c))
                 p->setValue(v);
         }
-    } else if (!chavesNomeiamALinha(Tabela)) {
+    } else if (!chavesNomeiamALinha(Tabela) && !temCondicaoExtra(sqldsUpdate.CommandText())) {
+        // Only a class whose update carries a condition of its own rewrites its rows by drawn keys.
         throw EDatabaseError(QStringLiteral("A tabela %1 já tem uma linha com a chave %2 e não tem chave alternativa "
                                             "que diga se é o mesmo registro; o registro não foi gravado.")
                                  .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, chaves)),
