@@ -38,8 +38,8 @@ struct TDefinicaoCampo
     //! In a merged sub-record's map: the null flag is that of the main line's field of the same
     //! name, and a merge keeps it (the sub-record's value counts only where the main line had one).
     bool nuloDoPrincipal = false;
-    //! Above 0: the line constructor cuts the line's text, without its outer blanks, to this
-    //! many characters before the map is built.
+    //! Above 0: the line constructor cuts the line's text, without its outer blanks and control
+    //! characters, to this many characters before the map is built.
     int corte = 0;
     //! A control column the program sets in the database: where the line's record lacks the
     //! field, the entry is null and the line is neither read nor written for it.

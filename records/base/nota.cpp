@@ -72,16 +72,6 @@ const Documento *documentoDoDataSet(const QString &nome)
     return nullptr;
 }
 
-QString semBrancosNasPontas(const QString &texto)
-{
-    qsizetype inicio = 0, fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= 0x20)
-        ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= 0x20)
-        --fim;
-    return texto.mid(inicio, fim - inicio);
-}
-
 } // namespace
 
 const TClasseRegistro &TNota::classeNota()

@@ -5,7 +5,6 @@
 #include "platform/format/numbers.h"
 #include "records/base/campo_classe_zet.h"
 #include "rules/interface_registro.h"
-#include "util/text_routines.h"
 
 namespace tavir {
 
@@ -15,6 +14,16 @@ namespace {
 constexpr QChar kSeparadorChave = QChar(0x1F);
 
 } // namespace
+
+QString semBrancosNasPontas(const QString &texto)
+{
+    qsizetype inicio = 0, fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= 0x20)
+        ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= 0x20)
+        --fim;
+    return texto.mid(inicio, fim - inicio);
+}
 
 TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, const QString &Kind)
     : TZetReg(Kind), m_classe(&classe)
@@ -30,12 +39,13 @@ TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *R
         return;
     if (!classe.ClasseDono.isEmpty())
         m_dono = RegistroPai;
-    // A field with a fixed length keeps its text without outer blanks, cut to that length.
+    // A field with a fixed length keeps its text without outer blanks and control characters, cut
+    // to that length; one of nothing else is left as it came.
     for (const TClasseRegistro::Campo &c : classe.Mapas.front().campos) {
         if (c.corte <= 0)
             continue;
         if (TCampoZET *campo = InterfaceReg.FieldByName(c.nome)) {
-            const QString t = tiraEspacosNovo(campo->AsString());
+            const QString t = semBrancosNasPontas(campo->AsString());
             if (!t.isEmpty())
                 campo->setAsString(t.left(c.corte));
         }

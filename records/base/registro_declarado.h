@@ -16,6 +16,9 @@ namespace tavir {
 class TColecaoCampos;
 class TInterfaceRegistro;
 
+//! The text without the blanks and control characters (codes up to 32) at either end.
+QString semBrancosNasPontas(const QString &texto);
+
 //! The standard record pattern for every row of a class table: the object keeps the row's value
 //! fields, owner, child lists and single children, and one field map per record id, and moves
 //! its values between a parsed line, itself, its dataset's current row and statement parameters.

@@ -114,8 +114,12 @@ public:
                                          bool InicioObjeto = true);
     //! After a failed INSERT: anything but a duplicate key is raised again; a duplicate is looked
     //! up by the alternate key within the period and the parent's row, its keys go to sqldsUpdate
-    //! and ParamsSql, and the UPDATE runs. A row that is not found, or an UPDATE that does not
-    //! change exactly one row (none is right only under an extra condition), raises EDatabaseError.
+    //! and ParamsSql, and the UPDATE runs. A table without alternate key is updated by the drawn
+    //! keys only when they name the record's one row (a record that occurs once per period or per
+    //! parent row, or a child table without increment) or when the UPDATE carries the class's own
+    //! condition (rows recomputed over the same keys); otherwise the duplicate raises
+    //! EDatabaseError. A row that is not found, or an UPDATE that does not change exactly
+    //! one row (none is right only under an extra condition), raises EDatabaseError.
     static void TratamentoRegDuplicado(const TTabela &Tabela, const std::exception &ObjExcecao,
                                        const QString &MsgExcecao, TSQLDataSet &sqldsUpdate,
                                        TSQLDataSet &SqlConsulta, TParams &ParamsSql);

@@ -39,6 +39,17 @@ bool ehChavePropria(const TTabela &t, const QString &coluna)
     return t.TemIncremento && coluna == colunaIncremento(t);
 }
 
+// The row's drawn keys name the one row the record may have when the record occurs once (per
+// period, or per parent row) or the table numbers no rows of its own under the parent. Elsewhere
+// they came from a counter and may name a sibling.
+bool chavesNomeiamALinha(const TTabela &t)
+{
+    const TRegistroZET *primeiro = t.getRegistro(0);
+    if (primeiro && primeiro->Ocorrencia() == QLatin1Char('1'))
+        return true;
+    return t.Tipo != 1 && t.Relacionada() && !t.TemIncremento;
+}
+
 // A period, row or increment column (T000_MOVIMENTO, T001_SEQUENCIAL, T002_n_INCREMENTO).
 bool ehColunaDeChave(const QString &coluna)
 {
@@ -283,6 +294,12 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
             if (TParam *p = ParamsSql.FindParam(c))
                 p->setValue(v);
         }
+    } else if (!chavesNomeiamALinha(Tabela) && !temCondicaoExtra(sqldsUpdate.CommandText())) {
+        // Only a class whose update carries a condition of its own rewrites its rows by drawn keys.
+        throw EDatabaseError(QStringLiteral("A tabela %1 já tem uma linha com a chave %2 e não tem chave alternativa "
+                                            "que diga se é o mesmo registro; o registro não foi gravado.")
+                                 .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, chaves)),
+                             {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
     }
     const qint64 linhas = sqldsUpdate.ExecSQL();
     if (linhas != 1 && !(linhas == 0 && temCondicaoExtra(sqldsUpdate.CommandText())))

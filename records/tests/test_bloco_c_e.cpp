@@ -324,8 +324,8 @@ TEST(ChavesBlocosCE, ListsRefuseEqualKeysAndOrderByText)
     EXPECT_NO_THROW(declarado(outra).Lista(u"ItensDocNF")->Add(mesmoNumero)) << "another invoice's item 9";
 }
 
-// The access key of an NF-e loses its outer blanks before it is cut to 44 characters, in the
-// object and in the line; from a dataset row it comes whole.
+// The access key of an NF-e loses its outer blanks and control characters before it is cut to 44
+// characters, in the object and in the line; from a dataset row it comes whole.
 TEST(ChavesBlocosCE, AccessKeyTrimmedThenCut)
 {
     const QString chave = s("35140312345678000195550010000012341000012345");
@@ -340,7 +340,10 @@ TEST(ChavesBlocosCE, AccessKeyTrimmedThenCut)
         {"FiftyCharacters", chave + s("999999"), chave},
         {"ExactlyFortyFour", chave, chave},
         {"TwoBlanksFirst", s("  ") + chave, chave},
+        {"TabFirst", s("\t") + chave, chave},
+        {"ControlsAround", s("\t \x01") + chave + s("\x1f\t"), chave},
         {"OnlyBlanks", s("   "), s("   ")},
+        {"OnlyControls", s("\t\x01 "), s("\t\x01 ")},
         {"Empty", QString(), QString()},
     };
     for (const char16_t *nome : {u"TDocNF", u"TLancNF"}) {

@@ -291,6 +291,86 @@ TEST_F(RegistroSql, FailedRecoveryRaises)
     EXPECT_NO_THROW(TZetReg::TratamentoRegDuplicado(ti, duplicado, duplicado.message(), update, consulta, *pi));
 }
 
+// A keyless child whose drawn increment meets a sibling's row (the counter fell behind the stored
+// rows) is refused and leaves the sibling as it was.
+TEST_F(RegistroSql, KeylessChildCollidingWithASiblingIsRefused)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "0000", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}, {"CNPJ", "11222333000181"}});
+    auto ident = criaRegistroDaLinha(classe(u"TIdentificacao"), nullptr, linha);
+    const TParams &chavesIdent = grava(reg(ident), 1);
+    preencheLinha(linha, "E300", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}});
+    auto periodo = criaRegistroDaLinha(classe(u"TICMSPeriodoApuracao"), nullptr, linha);
+    const TParams &chavesPeriodo =
+        grava(reg(periodo), 1, tabela("ICMSPERIODOAPURACAO").Relacionada() ? &chavesIdent : nullptr);
+    auto apuracao = [&](const char *valor) {
+        preencheLinha(linha, "E340", {{"VL_01", valor}});
+        return criaRegistroDaLinha(classe(u"TICMSApuracao"), periodo.get(), linha);
+    };
+    auto e340 = apuracao("1,00");
+    const TParams &chavesApuracao = grava(reg(e340), 1, &chavesPeriodo);
+    auto ajuste = [&](const char *uf, const char *valor) {
+        preencheLinha(linha, "E350", {{"UF_AJ", uf}, {"COD_AJ", "1"}, {"VL_AJ", valor}});
+        return criaRegistroDaLinha(classe(u"TICMSAjusteApuracao"), e340.get(), linha);
+    };
+    grava(reg(ajuste("SP", "10,00")), 1, &chavesApuracao);
+    grava(reg(ajuste("RJ", "20,00")), 1, &chavesApuracao);
+
+    TTabela &t = tabela("ICMSAJUSTEAPURACAO");
+    ASSERT_TRUE(t.AlternateKeyCompleto().trimmed().isEmpty());
+    t.IdSeq = 0;
+    try {
+        grava(reg(ajuste("MG", "30,00")), 1, &chavesApuracao);
+        ADD_FAILURE() << "the duplicate passed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(s("T386_ICMSAJUSTEAPURACAO"))) << e.message().toStdString();
+        EXPECT_TRUE(e.isUniqueViolation()) << "the engine's codes stay with the error";
+    }
+    auto ajustes = le(s("SELECT T386_UF_AJ, T386_VL_AJ FROM T386_ICMSAJUSTEAPURACAO ORDER BY T386_VL_AJ"));
+    ASSERT_EQ(ajustes->RecordCount(), 2);
+    EXPECT_EQ(ajustes->FieldByName(s("T386_UF_AJ")).AsString(), s("SP"));
+    EXPECT_EQ(ajustes->FieldByName(s("T386_VL_AJ")).Value().toNumeric(), (FbNumeric{1000, 2}));
+    ajustes->Next();
+    EXPECT_EQ(ajustes->FieldByName(s("T386_UF_AJ")).AsString(), s("RJ"));
+}
+
+// A keyless record that its parent row holds once (the apuração of an E300, in a table without
+// increment; the joint note of an invoice, numbered by increment) is its own row when its drawn
+// keys meet a stored one: that row is updated in place.
+TEST_F(RegistroSql, KeylessRecordOncePerParentUpdatedInPlace)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "E300", {{"DT_INI", "01012014"}, {"DT_FIN", "31012014"}});
+    auto periodo = criaRegistroDaLinha(classe(u"TICMSPeriodoApuracao"), nullptr, linha);
+    const TParams &chavesPeriodo = grava(reg(periodo), 1);
+    ASSERT_FALSE(tabela("ICMSAPURACAO").TemIncremento);
+    for (const char *valor : {"1,00", "2,00"}) {
+        preencheLinha(linha, "E340", {{"VL_01", valor}});
+        auto apuracao = criaRegistroDaLinha(classe(u"TICMSApuracao"), periodo.get(), linha);
+        EXPECT_NO_THROW(grava(reg(apuracao), 1, &chavesPeriodo)) << valor;
+    }
+    auto apuracoes = le(s("SELECT T388_VL_01 FROM T388_ICMSAPURACAO"));
+    ASSERT_EQ(apuracoes->RecordCount(), 1);
+    EXPECT_EQ(apuracoes->FieldByName(s("T388_VL_01")).Value().toNumeric(), (FbNumeric{200, 2}));
+
+    preencheLinha(linha, "C020", {{"IND_OPER", "0"}, {"IND_EMIT", "0"}, {"COD_PART", "F1"}, {"COD_MOD", "01"},
+                                  {"COD_SIT", "00"}, {"SER", "1"}, {"NUM_DOC", "000000777"}, {"DT_DOC", "05032014"}});
+    auto nota = criaRegistroDaLinha(classe(u"TDocNF"), nullptr, linha);
+    const TParams &chavesNota = grava(reg(nota), 1);
+    TTabela &t = tabela("DOCNFNOTACONJUGADA");
+    ASSERT_TRUE(t.TemIncremento);
+    ASSERT_TRUE(t.AlternateKeyCompleto().trimmed().isEmpty());
+    for (const char *iss : {"10,00", "12,50"}) {
+        t.IdSeq = 0;
+        preencheLinha(linha, "C040", {{"COD_MUN_SERV", "5300108"}, {"VL_BC_ISS", "100,00"}, {"VL_ISS", iss}});
+        auto conjugada = criaRegistroDaLinha(classe(u"TDocNFNotaConjugada"), nota.get(), linha);
+        EXPECT_NO_THROW(grava(reg(conjugada), 1, &chavesNota)) << iss;
+    }
+    auto conjugadas = le(s("SELECT T304_VL_ISS FROM T304_DOCNFNOTACONJUGADA"));
+    ASSERT_EQ(conjugadas->RecordCount(), 1);
+    EXPECT_EQ(conjugadas->FieldByName(s("T304_VL_ISS")).Value().toNumeric(), (FbNumeric{1250, 2}));
+}
+
 // The objects of one batch after a first one of nulls: dates and reals are stored exactly, and
 // a later object of nulls leaves none of the earlier values in its row.
 TEST_F(RegistroSql, ValuesAfterAFirstObjectOfNullsStoredExactly)
@@ -438,13 +518,19 @@ TEST_F(RegistroSql, EveryBlock0ClassRoundTripsThroughTheDatabase)
     EXPECT_EQ(vistas, 18);
 }
 
-// The access key of a referenced document loses its outer blanks before it is cut to 44.
+// The access key of a referenced document loses its outer blanks and control characters before it
+// is cut to 44.
 TEST(RegistroBloco0, AccessKeyTrimmedThenCut)
 {
     TInterfaceRegistro linha(&test::leiaute());
     const QString chave = s("5324 0211 2223 3300 0181 5500 1000 0000 0110 0000 0019").remove(QLatin1Char(' '));
     for (const auto &[lida, guardada] : std::vector<std::pair<QString, QString>>{
-             {s("  ") + chave + s("99"), chave}, {chave, chave}, {s("  "), s("  ")}, {s("123"), s("123")}}) {
+             {s("  ") + chave + s("99"), chave},
+             {chave, chave},
+             {s("\t") + chave, chave},
+             {s("  "), s("  ")},
+             {s("\t "), s("\t ")},
+             {s("123"), s("123")}}) {
         preencheLinha(linha, "0465", {{"IND_OPER", "0"}, {"IND_EMIT", "0"}});
         linha.FieldByName(s("CHV_NFE_CTE"))->setAsString(lida);
         auto r = criaRegistroDaLinha(classe(u"TObservacaoDocFiscal"), nullptr, linha);
