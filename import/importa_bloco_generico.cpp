@@ -565,6 +565,14 @@ bool TImportaBlocoGenerico::buscaLinhaGravada(TExtTabelaImp &pEntrada)
     return achou;
 }
 
+void TImportaBlocoGenerico::executaGuardandoChave(TExtTabelaImp &pEntrada)
+{
+    // An UPDATE OR INSERT would write the keys just drawn over those of the row it matches.
+    if (pEntrada.m_atualizaOuInsere)
+        buscaLinhaGravada(pEntrada);
+    executa(pEntrada);
+}
+
 void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro,
                                                    TExtTabelaImp &pEntrada)
 {
@@ -613,14 +621,14 @@ void TImportaBlocoGenerico::InsereRegistro(TTabela &pTabela, TInterfaceRegistro 
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
-    executa(e);
+    executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::InsereRegistroFilho(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, EntradaPai(pTabela), e);
-    executa(e);
+    executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::PreencheParametros(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)
@@ -649,7 +657,7 @@ void TImportaBlocoGenerico::ExecutaTabela(TTabela &pTabela)
     if (e.fIndParamIncremento >= 0)
         executaRetornandoChave(pTabela, nullptr, e);
     else
-        executa(e);
+        executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::AplicaValoresPadrao(TTabela &, TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds)
