@@ -577,6 +577,8 @@ void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceR
                                                    TExtTabelaImp &pEntrada)
 {
     const TExtTabelaImp *pai = pTabela.Relacionada() ? EntradaPai(pTabela) : nullptr;
+    // Whether a new row still needs keys of its own: not when the caller's fill drew them.
+    bool semChaves = false;
     if (!pEntrada.m_atualizaOuInsere) {
         if (pInterfaceRegistro)
             PreencheParametrosTabela(pTabela, *pInterfaceRegistro, pai, pEntrada);
@@ -591,12 +593,16 @@ void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceR
         std::vector<FbValue> valores = pEntrada.m_valores;
         MontaSqlInsercao(pTabela, pEntrada, true, pai);
         pEntrada.m_valores = std::move(valores);
+        // The keys drawn may be the ones in use.
+        semChaves = true;
     } else if (pInterfaceRegistro) {
         preencheChaves(pTabela, pai, pEntrada, false);
         preencheValores(*pInterfaceRegistro, pEntrada);
+        semChaves = true;
     }
-    // A stored row keeps its key, and its children get that key; a new row draws new keys.
-    if (!buscaLinhaGravada(pEntrada))
+    // A stored row keeps its key, and its children get that key; a new row is stored under the
+    // keys drawn for it, once.
+    if (!buscaLinhaGravada(pEntrada) && semChaves)
         preencheChaves(pTabela, pai, pEntrada, true);
     executa(pEntrada);
 }
