@@ -8,8 +8,6 @@
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace tavir {
@@ -21,41 +19,6 @@ const QString kSequencial = QStringLiteral("T001_SEQUENCIAL");
 QString colunaIncremento(const TTabela &t)
 {
     return QStringLiteral("T002_") + QString::number(t.Tipo - 2) + QStringLiteral("_INCREMENTO");
-}
-
-// The tables whose key counters an import stores when it ends.
-const QSet<QString> &tabelasSincronizadas()
-{
-    static const QSet<QString> lista = [] {
-        const char *const nomes[] = {
-            "LANCNF", "LANCNFVALORPARCIAL", "LANCNFVC", "LANCNFVCVALORPARCIAL", "LANCCFREDUCAOZ", "LANCCFREDUCAOZVLPARCIAL",
-            "LANCMR", "LANCMRVALORPARCIAL", "LANCNFFORNECIMENTO", "LANCNFFORNECIMENTOVLPARC", "LANCSERVTRANSP", "LANCBILHETE",
-            "ICMSPERIODOAPURACAO", "ICMSMAPARESUMO", "ICMSVALORCFOP", "ICMSVALORENTRADASAIDA", "ICMSAPURACAO",
-            "ICMSAJUSTEAPURACAO", "ICMSOBRIGACAORECOLHER", "IPIPERIODOAPURACAO", "IPIVALORCFOP", "IPITOTALENTRADASAIDA",
-            "IPIAPURACAO", "IPIAPURACAOAJUSTE", "IPIOBRIGACOESRECOLHER", "DOCNF", "DOCNFFATURA", "DOCNFFATURAPARCELA",
-            "DOCNFNOTACONJUGADA", "DOCNFTRANSPORTE", "DOCNFTRANSPORTECOLETAENT", "DOCNFTRANSPORTEVEICULO",
-            "DOCNFTRANSPORTEFRETE", "DOCNFITEM", "DOCNFITEMMEDICAMENTO", "DOCNFITEMARMAFOGO", "DOCNFITEMVEICULONOVO", "DOCNFVC",
-            "DOCNFVCITEM", "DOCCF", "DOCCFITEM", "DOCNFEE", "DOCNFEEPONTOCONSUMO", "DOCNFEEPONTOCONSUMOGAS", "DOCNFEEFATURA",
-            "DOCNFEEFATURAPARCELA", "DOCNFEEITEM", "DOCNFEEITEMGAS", "PARTICIPANTE", "PARTICIPANTERELACIONADO", "PRODUTO",
-            "PRODUTOANTERIOR", "PRODUTOCOMPONENTE", "NATUREZAOPERACAO", "OBSERVACAO", "OBSERVACAONORMA",
-            "OBSERVACAODOCARRECADACAO", "OBSERVACAODOCFISCAL", "OBSERVACAOCUPOMFISCAL", "ARQUIVOASSOCIADO",
-            "REGISTROARQUIVOASSOCIADO", "IDENTIFICACAOSIGNATARIO", "QVA", "QVADETALHAMENTOMUNICIPIO", "QVAAJUSTEVALORCFOP",
-            "QVAVALORADICIONADO", "QAB", "QABAQUISICAOBEM", "QCC", "QCCCREDITOACUMULADOCOMPDB", "QCCCREDITOACUMULADOUTILIZ",
-            "QCCCREDITOACUMULADOPER", "QCCCREDITOACUMULADO", "QAFLANCITEM", "QAF", "QAFBENEFICIOFISCAL", "QAFAJUSTEBENEFICIO",
-            "QAFITEMINCENTIVADO", "QAFLANC", "QAFLANCVALORPARCIAL", "QAFAPURACAO", "QAFAPURACAOCONSOLIDACFOP",
-            "QAFAPURACAOTOTALENTSAIDA", "QAFAPURACAOSALDO", "QAFAPURACAOAJUSTE", "QAFAPURACAOCALDRIMIMPFA",
-            "QAFAPURACAOCALDRIMIMPDECP", "QAFAPURACAOCALDRIMIMPCP", "QAFAPURACAOCALDRIMINDCP", "QAFAPURACAOCALDRIMCD", "QVC",
-            "QVCVALOR", "QAFSUBAPURACAOBENEFICIO", "IDENTIFICACAO", "GIEFDOCUMENTO", "GIEFCUPOMREGISTRADO", "GIEFMAPARESUMO",
-            "GIEFISSNATUREZAOPERACAO", "GIEFISSVALORALIQUOTA", "GIEFISSOPERACOESMUNICIPIO", "GIEFISSTOTALAQUISPREST",
-            "GIEFISSSALDOAPURADO", "GIEFISSOBRIGACAORECFILIAL", "GIEFISSOBRIGACAORECOLHER", "GIEFISSVALORRETIDOTOMADOR",
-            "GIEFICMSCONSOLIDADOCFOP", "GIEFICMSTOTALENTRADASAIDA", "GIEFICMSSALDOAPURACAO", "GIEFICMSTOTALAJUAPURACAO",
-            "GIEFICMSTOTALOBRIGACAOREC", "GIEFICMSINTERESTADUALES", "GIEFICMSINTERESTADUALUF", "GIEFSTDAATUF", "GIEFSTDASTUF"};
-        QSet<QString> s;
-        for (const char *n : nomes)
-            s.insert(QLatin1String(n));
-        return s;
-    }();
-    return lista;
 }
 
 } // namespace
@@ -186,11 +149,6 @@ QString TContextoImportacao::ChaveContador(int pMovimento, const TTabela &pTabel
     return QStringLiteral("%1").arg(pMovimento, 7, 10, QLatin1Char('0')) + pTabela.NomeCompleto();
 }
 
-bool TContextoImportacao::TabelaSincronizada(const QString &pNome)
-{
-    return tabelasSincronizadas().contains(pNome.toUpper());
-}
-
 void TContextoImportacao::atualizaContadoresTabelasContexto()
 {
     if (!FContexto || !DataModule)
@@ -215,7 +173,9 @@ void TContextoImportacao::sincronizaContadoresTabelasContexto()
     TTabelas &tabelas = FContexto->Tabelas();
     for (int i = 0; i < tabelas.Count(); ++i) {
         TTabela &t = *tabelas.getItem(i);
-        if (t.IdSeq < 1 || !TabelaSincronizada(t.Nome))
+        // Every table that drew keys, whichever block drew them: a counter left behind its rows
+        // would hand the next row a form adds a key already in use.
+        if (t.IdSeq < 1)
             continue;
         const QString chave = ChaveContador(NumMovimento, t);
         const QString coluna = t.Tipo == 1 ? kSequencial : (t.TemIncremento ? colunaIncremento(t) : QString());

@@ -91,11 +91,9 @@ public:
     //! Raises every layout table's key counter (IdSeq) to what ControleAutoIncremento holds for
     //! NumMovimento; never lowers one.
     void atualizaContadoresTabelasContexto();
-    //! Stores the key counter of every table of the synchronisation list that drew keys (IdSeq 1
-    //! or more) for NumMovimento; a stored counter is never lowered, so no key is handed out twice.
+    //! Stores the key counter of every layout table that drew keys (IdSeq 1 or more) for
+    //! NumMovimento; a stored counter is never lowered, so no key is handed out twice.
     void sincronizaContadoresTabelasContexto();
-    //! True for a table name (without alias, any letter case) whose counter the import stores.
-    static bool TabelaSincronizada(const QString &pNome);
 
     // The block writers: each hands its importer the data module, the database control, the
     // layout context, the progress callback and (except block 0's) the period, runs its writer and

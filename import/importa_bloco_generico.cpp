@@ -565,10 +565,20 @@ bool TImportaBlocoGenerico::buscaLinhaGravada(TExtTabelaImp &pEntrada)
     return achou;
 }
 
+void TImportaBlocoGenerico::executaGuardandoChave(TExtTabelaImp &pEntrada)
+{
+    // An UPDATE OR INSERT would write the keys just drawn over those of the row it matches.
+    if (pEntrada.m_atualizaOuInsere)
+        buscaLinhaGravada(pEntrada);
+    executa(pEntrada);
+}
+
 void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro,
                                                    TExtTabelaImp &pEntrada)
 {
     const TExtTabelaImp *pai = pTabela.Relacionada() ? EntradaPai(pTabela) : nullptr;
+    // Whether a new row still needs keys of its own: not when the caller's fill drew them.
+    bool semChaves = false;
     if (!pEntrada.m_atualizaOuInsere) {
         if (pInterfaceRegistro)
             PreencheParametrosTabela(pTabela, *pInterfaceRegistro, pai, pEntrada);
@@ -583,12 +593,16 @@ void TImportaBlocoGenerico::executaRetornandoChave(TTabela &pTabela, TInterfaceR
         std::vector<FbValue> valores = pEntrada.m_valores;
         MontaSqlInsercao(pTabela, pEntrada, true, pai);
         pEntrada.m_valores = std::move(valores);
+        // The keys drawn may be the ones in use.
+        semChaves = true;
     } else if (pInterfaceRegistro) {
         preencheChaves(pTabela, pai, pEntrada, false);
         preencheValores(*pInterfaceRegistro, pEntrada);
+        semChaves = true;
     }
-    // A stored row keeps its key, and its children get that key; a new row draws new keys.
-    if (!buscaLinhaGravada(pEntrada))
+    // A stored row keeps its key, and its children get that key; a new row is stored under the
+    // keys drawn for it, once.
+    if (!buscaLinhaGravada(pEntrada) && semChaves)
         preencheChaves(pTabela, pai, pEntrada, true);
     executa(pEntrada);
 }
@@ -613,14 +627,14 @@ void TImportaBlocoGenerico::InsereRegistro(TTabela &pTabela, TInterfaceRegistro 
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
-    executa(e);
+    executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::InsereRegistroFilho(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, EntradaPai(pTabela), e);
-    executa(e);
+    executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::PreencheParametros(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)
@@ -649,7 +663,7 @@ void TImportaBlocoGenerico::ExecutaTabela(TTabela &pTabela)
     if (e.fIndParamIncremento >= 0)
         executaRetornandoChave(pTabela, nullptr, e);
     else
-        executa(e);
+        executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::AplicaValoresPadrao(TTabela &, TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds)

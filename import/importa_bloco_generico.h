@@ -271,7 +271,8 @@ public:
 
     //! Runs the statement of a table filled by PreencheParametros(Filho): without a returning
     //! clause it executes; with one it also takes the stored key, answering a duplicate as the
-    //! key-returning callbacks do.
+    //! key-returning callbacks do. A stored row that an UPDATE OR INSERT matches keeps its keys;
+    //! a new row is stored under the keys the fill drew.
     void ExecutaTabela(TTabela &pTabela);
     //! The entry of a table prepared for this import; raises EImportacao for one that is not.
     TExtTabelaImp &Entrada(const TTabela &pTabela) const;
@@ -306,6 +307,7 @@ protected:
 
 private:
     void executa(TExtTabelaImp &pEntrada);
+    void executaGuardandoChave(TExtTabelaImp &pEntrada);
     void executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro, TExtTabelaImp &pEntrada);
     void preencheChaves(TTabela &pTabela, const TExtTabelaImp *pSqldsPai, TExtTabelaImp &pSqlds, bool pProprias);
     void preencheValores(TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds);

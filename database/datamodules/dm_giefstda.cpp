@@ -3,10 +3,12 @@
 // apuração rows and the change marks of the incentive apuração tables.
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "database/tabela_auto_incremento.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
+#include "layout/tabela.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/firebird/fb_error.h"
 
@@ -34,6 +36,22 @@ void insereSeFalta(TComando &cmd, const QString &existe, const QString &insere, 
         if (!e.isUniqueViolation() || !cmd.existe(existe, chave))
             throw EDatabaseError(QStringLiteral("Não foi possível incluir %1: %2").arg(descricao, e.message()), {}, e.gdsCodes());
     }
+}
+
+// The period's counter of a table under the layout's spelling of its name when the layout has
+// the table: the counter its datasets and the import draw from, so that every writer of the
+// table counts on the same one.
+QString contadorTabela(const TContextoZET *pContexto, int m, const QString &pNomeCompleto)
+{
+    if (pContexto) {
+        const TTabelas &tabelas = pContexto->Tabelas();
+        for (int i = 0; i < tabelas.Count(); ++i) {
+            const TTabela &t = *tabelas.getItem(i);
+            if (t.NomeCompleto().compare(pNomeCompleto, Qt::CaseInsensitive) == 0)
+                return leiaute::contadorPeriodo(m, t);
+        }
+    }
+    return p7(m) + pNomeCompleto;
 }
 
 } // namespace
@@ -81,7 +99,7 @@ void TDM::ImportarDadosUFsSubstitutas(int m)
             cmd.executa(QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = :M and T121_UF = :UF"),
                         {{"M", mov}, {"UF", FbValue(uf)}});
     }
-    const QString contadorT121 = p7(m) + QStringLiteral("T121_InscricoesSubstitutas");
+    const QString contadorT121 = contadorTabela(Contexto(), m, QStringLiteral("T121_InscricoesSubstitutas"));
     for (const auto &[uf, ie] : inscricoes) {
         const FbValue chave = cmd.valor(QStringLiteral("select T001_SEQUENCIAL from T121_INSCRICOESSUBSTITUTAS "
                                                        "where T000_MOVIMENTO = :M and T121_UF = :UF"),
@@ -145,7 +163,7 @@ void TDM::ImportarDadosUFsSubstitutas(int m)
                    if (!uf.isEmpty() && !estados.contains(uf))
                        estados.append(uf);
                });
-    const QString contadorT545 = p7(m) + QStringLiteral("T545_GIEFSTDASTUF");
+    const QString contadorT545 = contadorTabela(Contexto(), m, QStringLiteral("T545_GIEFSTDASTUF"));
     for (const QString &uf : estados) {
         for (int tipo = 0; tipo < 4; ++tipo) {
             const QString existe = QStringLiteral("select 1 from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1 "
@@ -188,7 +206,7 @@ void TDM::AtualizaG621(int m)
                {{"M", mov}}, [&](const TDataSet &ds) {
                    totais.emplace_back(ds.FieldByName(QStringLiteral("T545_UF")).AsString(), ds.FieldByName(QStringLiteral("TOTAL")).Value());
                });
-    const QString contador = p7(m) + QStringLiteral("TA02_GIEFSTDASTTotalUF");
+    const QString contador = contadorTabela(Contexto(), m, QStringLiteral("TA02_GIEFSTDASTTotalUF"));
     for (const auto &[uf, total] : totais) {
         const FbValue existente = cmd.valor(QStringLiteral("select T002_1_INCREMENTO from TA02_GIEFSTDASTTOTALUF where T000_MOVIMENTO = :M "
                                                            "and T001_SEQUENCIAL = 1 and TA02_UF = :UF"),

@@ -10,6 +10,7 @@
 #include "import/importa_bloco_0.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_attachment.h"
@@ -424,6 +425,72 @@ TEST_F(ImportaBloco0, CancelBeforeThePeriodWritesNothing)
     registro("0990");
     EXPECT_TRUE(importador->MovimentoCriado());
     EXPECT_EQ(um(s("select count(*) from MOVIMENTO")).toInt(), antes.toInt() + 1);
+}
+
+// Adding documents to the period: registries that match stored ones (a participant, a product
+// with its former code and component, a nature of operation) are refreshed under their stored
+// keys, and a new participant or product is stored under the one key its record drew.
+TEST_F(ImportaBloco0, AddingKeepsTheKeysOfMatchedRegistriesAndDrawsOneKeyPerNewRow)
+{
+    abertura(s("777777777"));
+    participante(s("P1"), s("22333444000100"));
+    registro("0200", {{"COD_ITEM", s("IT1")}, {"DESCR_ITEM", s("Arroz")}, {"UNID", s("KG")}});
+    registro("0205", {{"COD_ITEM_ANT", s("ANT1")}, {"DESCR_ITEM_ANT", s("Arroz velho")}});
+    registro("0210", {{"COD_ITEM_COMP", s("C1")}, {"QTD_COMP", s("1,5")}});
+    registro("0400", {{"COD_NAT", s("N1")}, {"DESCR_NAT", s("Venda")}});
+    registro("0990");
+    const int m = importador->Movimento();
+    ASSERT_GT(m, 0);
+    const struct
+    {
+        const char *tabela;
+        const char *codigo;
+        const char *chave;
+    } registros[] = {{"T110_PARTICIPANTE", "T110_COD_PART", "T001_SEQUENCIAL"},
+                     {"T112_PRODUTO", "T112_COD_ITEM", "T001_SEQUENCIAL"},
+                     {"T113_PRODUTOANTERIOR", "T113_COD_ITEM_ANT", "T001_SEQUENCIAL || '.' || T002_1_INCREMENTO"},
+                     {"T114_PRODUTOCOMPONENTE", "T114_COD_ITEM_COMP", "T001_SEQUENCIAL || '.' || T002_1_INCREMENTO"},
+                     {"T115_NATUREZAOPERACAO", "T115_COD_NAT", "T001_SEQUENCIAL"}};
+    const auto chaves = [&] {
+        QStringList out;
+        for (const auto &r : registros)
+            out << coluna(s("select %1 || '@' || %2 from %3 where T000_MOVIMENTO = %4 order by 1")
+                              .arg(s(r.codigo), s(r.chave), s(r.tabela))
+                              .arg(m));
+        return out;
+    };
+    const QStringList antes = chaves();
+    ASSERT_EQ(antes.size(), 5) << antes.join(QLatin1Char(' ')).toStdString();
+
+    TTabelas &tabelas = s_dm->Contexto()->Tabelas();
+    const auto chaveDoComando = [&](const char *tabela) {
+        return importador->Entrada(*tabelas.getTabelaByName(s(tabela))).Valor(s("T001_SEQUENCIAL")).toText();
+    };
+    importador->ExecutandoAdicionar = true;
+    abertura(s("777777777"));
+    participante(s("P1"), s("22333444000100"));
+    participante(s("P2"), s("33444555000100"));
+    const QString chaveP2 = chaveDoComando("PARTICIPANTE");
+    registro("0200", {{"COD_ITEM", s("IT1")}, {"DESCR_ITEM", s("Arroz branco")}, {"UNID", s("KG")}});
+    registro("0205", {{"COD_ITEM_ANT", s("ANT1")}, {"DESCR_ITEM_ANT", s("Arroz de antes")}});
+    registro("0210", {{"COD_ITEM_COMP", s("C1")}, {"QTD_COMP", s("2")}});
+    registro("0200", {{"COD_ITEM", s("IT2")}, {"DESCR_ITEM", s("Feijão")}, {"UNID", s("KG")}});
+    const QString chaveIT2 = chaveDoComando("PRODUTO");
+    registro("0400", {{"COD_NAT", s("N1")}, {"DESCR_NAT", s("Venda de mercadoria")}});
+    registro("0990");
+
+    const QStringList depois = chaves();
+    for (const QString &linha : antes)
+        EXPECT_TRUE(depois.contains(linha)) << linha.toStdString() << " / " << depois.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(doMovimento("select T112_DESCR_ITEM || '/' || (select T113_DESCR_ITEM_ANT from T113_PRODUTOANTERIOR a where "
+                          "a.T000_MOVIMENTO = p.T000_MOVIMENTO and a.T001_SEQUENCIAL = p.T001_SEQUENCIAL) || '/' || (select "
+                          "T114_QTD_COMP from T114_PRODUTOCOMPONENTE c where c.T000_MOVIMENTO = p.T000_MOVIMENTO and "
+                          "c.T001_SEQUENCIAL = p.T001_SEQUENCIAL) from T112_PRODUTO p where T000_MOVIMENTO = %1 and "
+                          "T112_COD_ITEM = 'IT1'"),
+              s("Arroz branco/Arroz de antes/2.000"));
+    EXPECT_EQ(doMovimento("select T115_DESCR_NAT from T115_NATUREZAOPERACAO where T000_MOVIMENTO = %1"), s("Venda de mercadoria"));
+    EXPECT_EQ(doMovimento("select T001_SEQUENCIAL from T110_PARTICIPANTE where T000_MOVIMENTO = %1 and T110_COD_PART = 'P2'"), chaveP2);
+    EXPECT_EQ(doMovimento("select T001_SEQUENCIAL from T112_PRODUTO where T000_MOVIMENTO = %1 and T112_COD_ITEM = 'IT2'"), chaveIT2);
 }
 
 // The lookups of the period: an identity shared by two codes, a foreign participant, the same

@@ -347,3 +347,38 @@ TEST_F(BlocosCE, BlocoC_AddingDocumentsMatchesTranslatesAndClassifies)
                        "n.T001_SEQUENCIAL = i.T001_SEQUENCIAL where i.T000_MOVIMENTO = 301 order by 1")),
               (QStringList{s("1/INC/2/2"), s("2/OUTRO/-1/1")}));
 }
+
+// Adding documents: every new note and item is stored under the one key drawn for it, so the
+// keys of rows added one after another follow each other.
+TEST_F(BlocosCE, BlocoC_AddingNewDocumentsDrawsOneKeyPerRow)
+{
+    constexpr int m = 302;
+    TImportaBlocoC imp;
+    liga(imp, m);
+    imp.ExecutandoAdicionar = true;
+    imp.setCNPJContribuinte(s("12345678000100"));
+    for (const auto &[id, campos] : std::vector<std::pair<const char *, Campos>>{{"C001", {}},
+                                                                                 {"C020", nota("1")},
+                                                                                 {"C300", item("1")},
+                                                                                 {"C300", item("2")},
+                                                                                 {"C020", nota("2")},
+                                                                                 {"C300", item("1")},
+                                                                                 {"C020", nota("3")},
+                                                                                 {"C990", {}}})
+        imp.TrataRegBlocoC(linha(id, campos));
+
+    const auto seguidas = [](const QStringList &chaves) {
+        for (int i = 1; i < chaves.size(); ++i)
+            if (chaves[i].toInt() != chaves[0].toInt() + i)
+                return false;
+        return !chaves.isEmpty();
+    };
+    const QStringList notas = coluna(s("select T001_SEQUENCIAL from T301_DOCNF where T000_MOVIMENTO = 302 order by T301_NUM_DOC"));
+    EXPECT_EQ(notas.size(), 3);
+    EXPECT_TRUE(seguidas(notas)) << notas.join(QLatin1Char(' ')).toStdString();
+    const QStringList itens = coluna(s("select i.T002_1_INCREMENTO from T309_DOCNFITEM i join T301_DOCNF n on n.T000_MOVIMENTO = "
+                                       "i.T000_MOVIMENTO and n.T001_SEQUENCIAL = i.T001_SEQUENCIAL where i.T000_MOVIMENTO = 302 "
+                                       "order by n.T301_NUM_DOC, i.T309_NUM_ITEM"));
+    EXPECT_EQ(itens.size(), 3);
+    EXPECT_TRUE(seguidas(itens)) << itens.join(QLatin1Char(' ')).toStdString();
+}

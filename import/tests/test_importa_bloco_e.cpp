@@ -294,3 +294,59 @@ TEST_F(BlocosCE, BlocoE_AddingDocumentsMatchesStoredEntries)
               (QStringList{s("5102/") + chave[0], s("6102/") + chave[0]}));
     EXPECT_EQ(coluna(contagem("T376_LANCMR", m)), QStringList{s("1")});
 }
+
+// Adding documents to a period: an entry without partial values (E120, E140) that matches a
+// stored one is updated under its stored key; a new one is added under a key of its own.
+TEST_F(BlocosCE, BlocoE_AddingDocumentsKeepsTheKeysOfMatchedEntriesWithoutChildren)
+{
+    constexpr int m = 532;
+    const Campos bilhete{{"COD_MOD", s("13")},     {"SER", s("1")},          {"NUM_DOC_INI", s("1")},
+                         {"NUM_DOC_FIN", s("50")}, {"DT_DOC", s("05032024")}, {"VL_CONT", s("10,00")}};
+    {
+        TImportaBlocoE plano;
+        liga(plano, m);
+        Campos transporte = lancamento("7");
+        alimenta(plano, &TImportaBlocoE::TrataRegBlocoE,
+                 {{"E001", {}}, {"E120", lancamento("6")}, {"E120", transporte}, {"E140", bilhete}, {"E990", {}}});
+    }
+    const struct
+    {
+        const char *tabela;
+        const char *numero;
+        const char *valor;
+    } casos[] = {{"T380_LANCSERVTRANSP", "T380_NUM_DOC", "T380_VL_CONT"}, {"T381_LANCBILHETE", "T381_NUM_DOC_INI", "T381_VL_CONT"}};
+    const auto linhas = [&](const auto &c) {
+        return coluna(QStringLiteral("select %1 || '@' || T001_SEQUENCIAL || '/' || %2 from %3 where T000_MOVIMENTO = %4 order by 1")
+                          .arg(s(c.numero), s(c.valor), s(c.tabela))
+                          .arg(m));
+    };
+    const QStringList transportes = linhas(casos[0]);
+    const QStringList bilhetes = linhas(casos[1]);
+    ASSERT_EQ(transportes.size(), 2);
+    ASSERT_EQ(bilhetes.size(), 1);
+
+    TImportaBlocoE imp;
+    liga(imp, m);
+    imp.ExecutandoAdicionar = true;
+    Campos transporte = lancamento("7");
+    transporte.back().second = s("25,00");
+    Campos outroBilhete = bilhete;
+    outroBilhete.back().second = s("30,00");
+    Campos novoBilhete = bilhete;
+    novoBilhete[2].second = s("51");
+    novoBilhete[3].second = s("80");
+    alimenta(imp, &TImportaBlocoE::TrataRegBlocoE,
+             {{"E001", {}}, {"E120", transporte}, {"E120", lancamento("8")}, {"E140", outroBilhete}, {"E140", novoBilhete}, {"E990", {}}});
+
+    const auto chave = [](const QString &l) { return l.section(QLatin1Char('@'), 1).section(QLatin1Char('/'), 0, 0); };
+    const QStringList depoisTransportes = linhas(casos[0]);
+    ASSERT_EQ(depoisTransportes.size(), 3);
+    EXPECT_EQ(depoisTransportes[0], transportes[0]);
+    EXPECT_EQ(depoisTransportes[1], s("7@") + chave(transportes[1]) + s("/25.00")) << "the matched entry, updated under its key";
+    EXPECT_NE(chave(depoisTransportes[2]), chave(depoisTransportes[0]));
+    EXPECT_NE(chave(depoisTransportes[2]), chave(depoisTransportes[1]));
+    const QStringList depoisBilhetes = linhas(casos[1]);
+    ASSERT_EQ(depoisBilhetes.size(), 2);
+    EXPECT_EQ(depoisBilhetes[0], s("1@") + chave(bilhetes[0]) + s("/30.00"));
+    EXPECT_NE(chave(depoisBilhetes[1]), chave(depoisBilhetes[0]));
+}

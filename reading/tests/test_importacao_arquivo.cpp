@@ -257,13 +257,12 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
               resumo.QtdParticipantes);
     EXPECT_EQ(um(QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)).toLongLong(), resumo.QtdDocumentos);
 
-    // The stored key counters of the listed tables stand at their largest keys.
+    // The stored key counter of every table with rows stands at its largest key, so the next
+    // row a form adds to the period gets a key of its own.
     QStringList contadores;
     TTabelas &tabelas = dm().Contexto()->Tabelas();
     for (int i = 0; i < tabelas.Count(); ++i) {
         const TTabela &t = *tabelas.getItem(i);
-        if (!TContextoImportacao::TabelaSincronizada(t.Nome))
-            continue;
         const QString coluna = t.Tipo == 1 ? s("T001_SEQUENCIAL") : QStringLiteral("T002_%1_INCREMENTO").arg(t.Tipo - 2);
         if (t.Tipo != 1 && !t.TemIncremento)
             continue;
@@ -501,17 +500,21 @@ TEST_F(ImportacaoArquivo, ContadoresDoContextoSobemDoBancoENuncaDescem)
     g.AtualizaID(TContextoImportacao::ChaveContador(m, *participante), s("T001_SEQUENCIAL"), 80);
     ci.sincronizaContadoresTabelasContexto();
     EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *participante), s("T001_SEQUENCIAL")), 80);
-    // A table outside the list keeps its counter whatever its IdSeq.
-    for (int i = 0; i < ctx.Tabelas().Count(); ++i) {
-        TTabela *t = ctx.Tabelas().getItem(i);
-        if (t->Tipo != 1 || TContextoImportacao::TabelaSincronizada(t->Nome))
-            continue;
-        g.AtualizaID(TContextoImportacao::ChaveContador(m, *t), s("T001_SEQUENCIAL"), 3);
-        t->IdSeq = 99;
-        ci.sincronizaContadoresTabelasContexto();
-        EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *t), s("T001_SEQUENCIAL")), 3) << t->NomeCompleto().toStdString();
-        break;
-    }
+    // Whichever block drew the keys: a top-level table and a child table with its own increment,
+    // with and without a counter stored before.
+    TTabela *bomba = ctx.Tabelas().getTabelaByName(s("CADASTROBOMBA"));
+    TTabela *daUF = ctx.Tabelas().getTabelaByName(s("GIEFSTDADAUF"));
+    ASSERT_TRUE(bomba && daUF && daUF->TemIncremento && daUF->Tipo == 3);
+    g.AtualizaID(TContextoImportacao::ChaveContador(m, *bomba), s("T001_SEQUENCIAL"), 3);
+    bomba->IdSeq = 99;
+    daUF->IdSeq = 4;
+    ci.sincronizaContadoresTabelasContexto();
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *bomba), s("T001_SEQUENCIAL")), 99);
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *daUF), s("T002_1_INCREMENTO")), 4);
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *daUF), s("T001_SEQUENCIAL")), 0);
+    bomba->IdSeq = 7;
+    ci.sincronizaContadoresTabelasContexto();
+    EXPECT_EQ(g.getID(TContextoImportacao::ChaveContador(m, *bomba), s("T001_SEQUENCIAL")), 99);
     ci.setContexto(nullptr);
 }
 

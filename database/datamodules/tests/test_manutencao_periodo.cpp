@@ -365,9 +365,9 @@ const QStringList kAlBaSe = {
     QStringLiteral("T545 8 BA 3 0.00"),    QStringLiteral("T545 9 SE 0 0.00"),    QStringLiteral("T545 10 SE 1 0.00"),
     QStringLiteral("T545 11 SE 2 0.00"),   QStringLiteral("T545 12 SE 3 0.00"),   QStringLiteral("TA02 1 AL 1 0 0.00 0.00"),
     QStringLiteral("TA02 2 BA 1 0 0.00 0.00"), QStringLiteral("TA02 3 SE 1 0 0.00 0.00"),
-    QStringLiteral("0000012T121_InscricoesSubstitutas T001_SEQUENCIAL 2"),
+    QStringLiteral("0000012T121_INSCRICOESSUBSTITUTAS T001_SEQUENCIAL 2"),
     QStringLiteral("0000012T545_GIEFSTDASTUF T002_1_INCREMENTO 12"),
-    QStringLiteral("0000012TA02_GIEFSTDASTTotalUF T002_1_INCREMENTO 3"),
+    QStringLiteral("0000012TA02_GIEFSTDASTTOTALUF T002_1_INCREMENTO 3"),
 };
 
 TEST_F(UFsSubstitutas, ARebuildRunTwiceGivesTheSameRowsAndKeys)
