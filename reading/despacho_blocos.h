@@ -59,8 +59,8 @@ public:
     //! IND_DAD of record 0001, untrimmed.
     QString IndicadorConteudo;
     //! The highest participant (0150) and nature-of-operation (0400) codes read.
-    int MaxCodPar = 0;
-    int MaxNatOper = 0;
+    qint64 MaxCodPar = 0;
+    qint64 MaxNatOper = 0;
 
 private:
     TContextoImportacao &m_contexto;

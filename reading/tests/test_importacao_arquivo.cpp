@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <map>
 
 namespace tavir::test {
@@ -447,6 +448,44 @@ TEST_F(ImportacaoArquivo, RegistrosDeOutraObrigatoriedadeSaoListadosUmaVezEmOrde
     EXPECT_EQ(d.MaxNatOper, 2);
     le("0400", {{"COD_NAT", "3,5"}});
     EXPECT_EQ(d.MaxNatOper, 4);
+}
+
+// Participant codes are often the participant's CNPJ: the highest code keeps all its digits.
+TEST_F(ImportacaoArquivo, MaiorCodigoDeParticipanteGuardaCodigosLongosEm64Bits)
+{
+    const struct
+    {
+        std::initializer_list<const char *> codigos;
+        qint64 maior;
+    } casos[] = {
+        {{"7", "11222333000181", "12"}, Q_INT64_C(11222333000181)},
+        {{"11222333000181", "  33000167000101 "}, Q_INT64_C(33000167000101)},
+        {{"9223372036854775807", "5"}, std::numeric_limits<qint64>::max()},
+        {{"12", "99999999999999999999999"}, std::numeric_limits<qint64>::max()},
+        {{"123456789012345678", "123456789012345677"}, Q_INT64_C(123456789012345678)},
+        {{"ABC", "2,5"}, 2},
+        {{"-4", "ABC"}, 0},
+    };
+    for (const auto &c : casos) {
+        TContextoImportacao ci;
+        TDespachoBlocos d(ci);
+        d.Obrigatoriedade = QLatin1Char('Q');
+        TInterfaceRegistro ir(dm().Contexto());
+        for (const char *codigo : c.codigos) {
+            ir.setIdRegistro(s("0150"));
+            ir.Clear();
+            ir.setIdRegistro(s("0150"));
+            ir.FieldByName(s("COD_PART"))->setAsString(s(codigo));
+            d.LeuRegistro(ir, 1);
+            ir.setIdRegistro(s("0400"));
+            ir.Clear();
+            ir.setIdRegistro(s("0400"));
+            ir.FieldByName(s("COD_NAT"))->setAsString(s(codigo));
+            d.LeuRegistro(ir, 2);
+        }
+        EXPECT_EQ(d.MaxCodPar, c.maior) << *c.codigos.begin();
+        EXPECT_EQ(d.MaxNatOper, c.maior) << *c.codigos.begin();
+    }
 }
 
 TEST_F(ImportacaoArquivo, SelecionaMetodoPelaAberturaDoBloco)
