@@ -36,18 +36,6 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-// The header of a bookkeeping file (content 30), the only content the import takes.
-QByteArray comConteudoDeEscrituracao(QByteArrayView pLinha)
-{
-    QByteArray l = pLinha.toByteArray();
-    if (l.startsWith("|0000|")) {
-        QList<QByteArray> c = l.split('|');
-        c[15] = "30";
-        l = c.join('|');
-    }
-    return l;
-}
-
 // The folders, the database and the main data module shared by every test of the binary.
 class Ambiente : public Periodo
 {
@@ -117,7 +105,7 @@ protected:
         const QString caminho = tempDir() + QLatin1Char('/') + nome;
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        s_resumo = geraRegistros(o, [&](QByteArrayView l) { f.write(comConteudoDeEscrituracao(l) + "\r\n"); });
+        s_resumo = geraRegistros(o, [&](QByteArrayView l) { f.write(l.toByteArray() + "\r\n"); });
         return caminho;
     }
 
@@ -147,9 +135,7 @@ protected:
         TOpcoesImportacaoArquivo o;
         o.Arquivo = arquivo;
         o.PastaRegras = ambiente->folders().instalacao + s("/RegrasValidacao");
-        // The test layout's records belong to documents D and E (block 9 of a file with blocks G
-        // and 8 would say S).
-        o.Obrigatoriedade = s("D");
+        // The kind of document comes from the file, as for a user.
         o.AntesDeImportar = std::move(antes);
         o.Pergunta = [perguntas](const QString &p) {
             if (perguntas)
@@ -235,12 +221,14 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
     ASSERT_GT(m, 0);
     EXPECT_EQ(r.MovimentoSubstituido, 0);
     EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(QLatin1Char('\n')).toStdString();
-    // G610 and G615 are never imported; the other records all belong to obligation D.
+    // G610 and G615 are never imported; the other records all belong to the kind block 9 names.
     EXPECT_EQ(r.RegistrosNaoIncorporados, s("G610 , G615"));
 
     // Complete and closed: no mark, the period row of the file's month and taxpayer.
     EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
     EXPECT_EQ(um(QStringLiteral("select PERIODO_FISCAL from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("032024"));
+    // Blocks G and 8 counted in block 9: a DeSTDA.
+    EXPECT_EQ(um(QStringLiteral("select OBRIGATORIEDADE from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("S"));
     EXPECT_EQ(um(QStringLiteral("select T101_IND_ED from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)), s("1"));
     EXPECT_EQ(dm().MovimentoAberto(), -1);
 
