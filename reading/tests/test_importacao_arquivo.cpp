@@ -130,10 +130,11 @@ protected:
 
     static TResultadoImportacaoArquivo importa(const QString &arquivo,
                                                std::function<void(const TInterfaceRegistro &, qint64)> antes = {},
-                                               QStringList *perguntas = nullptr)
+                                               QStringList *perguntas = nullptr, const QString &obrigatoriedade = {})
     {
         TOpcoesImportacaoArquivo o;
         o.Arquivo = arquivo;
+        o.Obrigatoriedade = obrigatoriedade;
         o.PastaRegras = ambiente->folders().instalacao + s("/RegrasValidacao");
         // The kind of document comes from the file, as for a user.
         o.AntesDeImportar = std::move(antes);
@@ -297,6 +298,37 @@ TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
     // Asked to, the import rewrote the taxpayer from the file, in its last step.
     EXPECT_EQ(um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(segunda.Movimento)), contribuinte);
     EXPECT_NE(um(QStringLiteral("select FANTASIA from CONTRIBUINTE where CONTRIBUINTE = %1").arg(contribuinte)), s("Fantasia de antes"));
+}
+
+// A file whose block 9 names no kind of document is refused before anything is written, not
+// imported as some kind with every record of another one dropped; so is a kind given blank.
+TEST_F(ImportacaoArquivo, ArquivoSemTipoDeDocumentoERecusado)
+{
+    const QString arquivo = arquivoCompleto(s("sem_tipo.txt"), 10, 19);
+    QStringList linhas;
+    // Without blocks G, 8 and J and their counts: block 9 names only the other blocks.
+    for (const QString &l : linhasDe(arquivo)) {
+        const QString id = l.mid(1, 4);
+        const QChar bloco = (id == QLatin1String("9900") ? l.mid(6, 4) : id).front();
+        if (bloco != QLatin1Char('G') && bloco != QLatin1Char('8') && bloco != QLatin1Char('J'))
+            linhas << l;
+    }
+    escreve(arquivo, linhas);
+    const QStringList antes = todasAsLinhas();
+    const struct
+    {
+        const char *obrigatoriedade;
+        const char *erro;
+    } casos[] = {{"", "Não foi possível identificar o tipo de documento."}, {"  ", "Tipo de documento não informado."}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.obrigatoriedade);
+        const TResultadoImportacaoArquivo r = importa(arquivo, {}, nullptr, s(c.obrigatoriedade));
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_EQ(r.Erro, s(c.erro));
+        EXPECT_TRUE(r.RegistrosNaoIncorporados.isEmpty()) << r.RegistrosNaoIncorporados.toStdString();
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+    }
 }
 
 // A fault at a record leaves every table as it was, also when the file replaces a period.
