@@ -17,7 +17,10 @@
 namespace tavir::test {
 namespace {
 
-QString s(const char *t) { return QString::fromUtf8(t); }
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
 
 struct Saida
 {
@@ -92,7 +95,8 @@ TEST(ProgramaTavir, ImportaSemJanelaOsArquivosDoGeradorComoEstao)
 
         const Saida r = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, dados);
         ASSERT_EQ(r.codigo, 0) << r.saida.toStdString() << r.erros.toStdString();
-        const QRegularExpressionMatch concluido = QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(r.saida);
+        const QRegularExpressionMatch concluido =
+            QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(r.saida);
         ASSERT_TRUE(concluido.hasMatch()) << r.saida.toStdString() << r.erros.toStdString();
         const QString lista = s("Não foram incorporados porque não pertence a esse tipo de Documento:");
         if (*c.naoIncorporados)
@@ -103,9 +107,13 @@ TEST(ProgramaTavir, ImportaSemJanelaOsArquivosDoGeradorComoEstao)
 
         const QString banco = dados + s("/TAVIR.fdb");
         // The period of the file's month, whole, of the kind block 9 names (blocks G and 8: DeSTDA).
-        EXPECT_EQ(consulta(banco, QStringLiteral("select PERIODO_FISCAL, OBRIGATORIEDADE, STATUS from MOVIMENTO where MOVIMENTO = %1").arg(m)),
-                  QStringList{s(c.periodo) + s("|S|F")});
-        EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTOPENDENTE where MOVIMENTO = %1").arg(m)), QStringList{s("0")});
+        EXPECT_EQ(
+            consulta(banco, QStringLiteral(
+                                "select PERIODO_FISCAL, OBRIGATORIEDADE, STATUS from MOVIMENTO where MOVIMENTO = %1")
+                                .arg(m)),
+            QStringList{s(c.periodo) + s("|S|F")});
+        EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTOPENDENTE where MOVIMENTO = %1").arg(m)),
+                  QStringList{s("0")});
         EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)),
                   QStringList{documentos.captured(1)});
     }
