@@ -7,6 +7,7 @@
 #include "import/contexto_importacao.h"
 #include "layout/campo_zet.h"
 #include "layout/registro_zet.h"
+#include "reading/arquivo_gerado.h"
 #include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
 #include "rules/modo_arredondamento.h"
@@ -161,6 +162,31 @@ void TDespachoBlocos::Reinicia()
     IndicadorConteudo.clear();
     MaxCodPar = 0;
     MaxNatOper = 0;
+    ItemEntrada = ItemSaida = Caldrim = QStringLiteral("N");
+}
+
+void TDespachoBlocos::LeuRegistroValidacao(TInterfaceRegistro &r, TArquivoGerado *pArquivo)
+{
+    TEscopoArredondamento arredondamento(TModoArredondamento::maParaMaisProximo);
+    const QString &id = r.IdRegistro();
+    const QString sim = QStringLiteral("S");
+    if (id == QLatin1String("C300")) {
+        if (ItemEntrada == QLatin1String("N") || ItemSaida == QLatin1String("N")) {
+            const QString cfop = apara(campo(r, QStringLiteral("CFOP")));
+            if (!cfop.isEmpty()) {
+                const int digito = cfop.front().isDigit() ? cfop.front().digitValue() : 0;
+                (digito < 5 ? ItemEntrada : ItemSaida) = sim;
+            }
+        }
+    } else if (id == QLatin1String("0025")) {
+        if (apara(campo(r, QStringLiteral("COD_BF_ICMS"))) == QLatin1String("DV001"))
+            Caldrim = sim;
+    }
+    if (!pArquivo)
+        return;
+    if (registroEhDoIndice(id))
+        pArquivo->RegistrosIndice.append(r.AsString());
+    pArquivo->ReciboCapsulaZET.carregadados(r);
 }
 
 void TDespachoBlocos::LeuRegistro(TInterfaceRegistro &r, qint64 pLinha)
