@@ -90,6 +90,32 @@ const QString kMascaraCPF = QStringLiteral("999.999.999-99;0; ");
 const QString kMascaraCEP = QStringLiteral("99.999-999;0; ");
 const QString kMascaraCRC = QStringLiteral("aa-aaaaaa/a-a;0; ");
 
+// The kind of bookkeeping a content code names; null for the codes that name none.
+QString escrituracaoDe(int pCodCtd)
+{
+    switch (pCodCtd) {
+    case 0:
+    case 1:
+        return QStringLiteral("DOC.FISCAIS");
+    case 20:
+        return QStringLiteral("LIVRO APURAÇÃO");
+    case 21:
+        return QStringLiteral("LIVRO CONTROLE");
+    case 30:
+        return QStringLiteral("GUIAS DE INFORM.");
+    case 40:
+        return QStringLiteral("CONTABILIDADE");
+    case 90:
+    case 91:
+    case 92:
+    case 93:
+    case 99:
+        return QStringLiteral("EXTRATOS");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 QString aplicaMascaraExibicao(const QString &pValor, const QString &pMascara)
@@ -156,37 +182,11 @@ void TReciboCapsulaTAVIR::carregadados(const TInterfaceRegistro &ir)
         f(Documento_DESCRICAO_FINALIDADE, colunaReferencia(ir, "DV_FINALIDADE_ARQUIVO", codFin, 5));
         m_0000CodCtd = inteiro(ir, "COD_CTD");
         m_0000CodFin = inteiro(ir, "COD_FIN");
-        switch (m_0000CodCtd) {
-        case 0:
-        case 1:
-            f(Documento_ESCRITURACAO, QStringLiteral("DOC.FISCAIS"));
-            break;
-        case 20:
-            f(Documento_ESCRITURACAO, QStringLiteral("LIVRO APURAÇÃO"));
-            break;
-        case 21:
-            f(Documento_ESCRITURACAO, QStringLiteral("LIVRO CONTROLE"));
-            break;
-        case 30:
-            f(Documento_ESCRITURACAO, QStringLiteral("GUIAS DE INFORM."));
-            break;
-        case 40:
-            f(Documento_ESCRITURACAO, QStringLiteral("CONTABILIDADE"));
-            break;
-        case 90:
-        case 91:
-        case 92:
-        case 93:
-        case 99:
-            f(Documento_ESCRITURACAO, QStringLiteral("EXTRATOS"));
-            break;
-        default:
-            break;
-        }
+        const QString escrituracao = escrituracaoDe(m_0000CodCtd);
+        if (!escrituracao.isNull())
+            f(Documento_ESCRITURACAO, escrituracao);
         f(Contribuinte_NOME_EMPRESARIAL, texto(ir, "NOME_EMPR"));
-        const QString codMun = texto(ir, "COD_MUN");
-        f(Contribuinte_MUNICIPIO, colunaReferencia(ir, "DV_MUNICIPIOS", codMun, 1));
-        f(Contribuinte_NOME_MUNICIPIO, colunaReferencia(ir, "DV_MUNICIPIOS", codMun, 2));
+        municipio(ir, Contribuinte_MUNICIPIO);
         const QString uf = texto(ir, "UF");
         f(Contribuinte_UF, uf);
         const QString ie = texto(ir, "IE");
@@ -204,15 +204,7 @@ void TReciboCapsulaTAVIR::carregadados(const TInterfaceRegistro &ir)
         f(InscricoesSubstitutas_UF, texto(ir, "UF"));
         f(InscricoesSubstitutas_IE, texto(ir, "IE_ST"));
     } else if (id == QLatin1String("0005")) {
-        f(Contribuinte_ENDERECO, texto(ir, "END"));
-        f(Contribuinte_NO, texto(ir, "NUM"));
-        f(Contribuinte_BAIRRO, texto(ir, "BAIRRO"));
-        f(Contribuinte_COMPLEMENTO, texto(ir, "COMPL"));
-        f(Contribuinte_TELEFONE, texto(ir, "FONE"));
-        f(Contribuinte_FAX, texto(ir, "FAX"));
-        f(Contribuinte_CAIXA_POSTAL, texto(ir, "CP"));
-        f(Contribuinte_CEP, aplicaMascaraExibicao(texto(ir, "CEP"), kMascaraCEP));
-        f(Contribuinte_E_MAIL, texto(ir, "EMAIL"));
+        endereco(ir, Contribuinte_ENDERECO);
         f(Responsavel_NOME, texto(ir, "NOME_RESP"));
         f(Responsavel_CPF, aplicaMascaraExibicao(texto(ir, "CPF_RESP"), kMascaraCPF));
     } else if (id == QLatin1String("0030")) {
@@ -240,19 +232,9 @@ void TReciboCapsulaTAVIR::carregadados(const TInterfaceRegistro &ir)
         ContabilistaCRCRel = valor(Contabilista_CRC);
         f(Contabilista_CPF, aplicaMascaraExibicao(texto(ir, "CPF"), kMascaraCPF));
         f(Contabilista_CNPJ, aplicaMascaraExibicao(texto(ir, "CNPJ"), kMascaraCNPJ));
-        const QString codMun = texto(ir, "COD_MUN");
-        f(Contabilista_MUNICIPIO, colunaReferencia(ir, "DV_MUNICIPIOS", codMun, 1));
-        f(Contabilista_NOME_MUNICIPIO, colunaReferencia(ir, "DV_MUNICIPIOS", codMun, 2));
+        municipio(ir, Contabilista_MUNICIPIO);
         f(Contabilista_UF, texto(ir, "UF"));
-        f(Contabilista_ENDERECO, texto(ir, "END"));
-        f(Contabilista_NO, texto(ir, "NUM"));
-        f(Contabilista_BAIRRO, texto(ir, "BAIRRO"));
-        f(Contabilista_COMPLEMENTO, texto(ir, "COMPL"));
-        f(Contabilista_TELEFONE, texto(ir, "FONE"));
-        f(Contabilista_FAX, texto(ir, "FAX"));
-        f(Contabilista_CAIXA_POSTAL, texto(ir, "CP"));
-        f(Contabilista_CEP, aplicaMascaraExibicao(texto(ir, "CEP"), kMascaraCEP));
-        f(Contabilista_E_MAIL, texto(ir, "EMAIL"));
+        endereco(ir, Contabilista_ENDERECO);
     } else if (id == QLatin1String("0025")) {
         if (presente(ir, "COD_BF_ICMS"))
             m_0025CodBfIcms = true;
@@ -289,6 +271,24 @@ void TReciboCapsulaTAVIR::carregadados(const TInterfaceRegistro &ir)
         conteudos(ir);
         f(Geracao_LINHAS, texto(ir, "QTD_LIN"));
     }
+}
+
+void TReciboCapsulaTAVIR::endereco(const TInterfaceRegistro &ir, Campo pEndereco)
+{
+    // Address, number, district, complement, phone, fax, post box, CEP and e-mail, in this order.
+    int c = pEndereco;
+    for (const char *nome : {"END", "NUM", "BAIRRO", "COMPL", "FONE", "FAX", "CP"})
+        setValor(Campo(c++), texto(ir, nome));
+    setValor(Campo(c++), aplicaMascaraExibicao(texto(ir, "CEP"), kMascaraCEP));
+    setValor(Campo(c), texto(ir, "EMAIL"));
+}
+
+void TReciboCapsulaTAVIR::municipio(const TInterfaceRegistro &ir, Campo pMunicipio)
+{
+    // The code and the name the municipalities table gives COD_MUN.
+    const QString codMun = texto(ir, "COD_MUN");
+    setValor(pMunicipio, colunaReferencia(ir, "DV_MUNICIPIOS", codMun, 1));
+    setValor(Campo(pMunicipio + 1), colunaReferencia(ir, "DV_MUNICIPIOS", codMun, 2));
 }
 
 void TReciboCapsulaTAVIR::conteudos(const TInterfaceRegistro &ir)

@@ -143,6 +143,8 @@ public:
 private:
     void reiniciaLeitura();
     void conteudos(const TInterfaceRegistro &ir);
+    void endereco(const TInterfaceRegistro &ir, Campo pEndereco);
+    void municipio(const TInterfaceRegistro &ir, Campo pMunicipio);
 
     std::array<QString, kQtdCampos> m_campos;
     // What the records read so far say, for the content indicators at 9999.
