@@ -53,8 +53,9 @@ public:
     //! Back to the state before a file: no block open, nothing counted.
     void Reinicia();
 
-    //! The obligation letter of the run: a record is imported when its obligations hold it.
-    QChar Obrigatoriedade = QLatin1Char('D');
+    //! The obligation letter of the run: a record is imported when its obligations hold it
+    //! (none until the run sets it: nothing is imported).
+    QChar Obrigatoriedade;
     //! The handler of the block being read; null before the first block and between blocks.
     TProcessaRegistroBloco ProcessaBlocoAtual = nullptr;
     //! Record ids read but not handed to an importer, each preceded by " , ".
