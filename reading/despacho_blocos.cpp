@@ -7,12 +7,14 @@
 #include "import/contexto_importacao.h"
 #include "layout/campo_zet.h"
 #include "layout/registro_zet.h"
+#include "reading/arquivo_gerado.h"
 #include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
 #include "rules/modo_arredondamento.h"
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace tavir {
 
@@ -35,21 +37,36 @@ QString campo(const TInterfaceRegistro &r, const QString &nome)
     return c ? c->AsString() : QString();
 }
 
-// A code read as a decimal number ("," or "." as the separator); 0 when it is not one.
-double numero(const QString &t)
+// A code read as a number ("," or "." as the decimal separator), rounded to the nearest integer
+// with ties to even (the caller runs under round-to-nearest); 0 when it is not a number. Codes are
+// as long as a CNPJ or longer: whole numbers are read exactly in 64 bits, and one beyond them
+// counts as the largest 64-bit value.
+qint64 codigo(const QString &t)
 {
     QString s = apara(t);
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
+    const qint64 inteiro = s.toLongLong(&ok);
+    if (ok)
+        return inteiro;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
     const double v = s.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    if (!ok || !std::isfinite(v))
+        return 0;
+    // 2^63, the first double past the 64-bit range.
+    constexpr double kLimite = 9223372036854775808.0;
+    const double r = std::nearbyint(v);
+    if (r >= kLimite)
+        return std::numeric_limits<qint64>::max();
+    if (r < -kLimite)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
 }
 
-void maximo(int &pMaximo, const QString &pTexto)
+void maximo(qint64 &pMaximo, const QString &pTexto)
 {
-    const double v = numero(pTexto);
+    const qint64 v = codigo(pTexto);
     if (pMaximo < v)
-        pMaximo = int(std::nearbyint(v)); // the caller runs under round-to-nearest: ties go to even
+        pMaximo = v;
 }
 
 // The blocks whose importer also takes the closing record (they write while reading).
@@ -145,6 +162,31 @@ void TDespachoBlocos::Reinicia()
     IndicadorConteudo.clear();
     MaxCodPar = 0;
     MaxNatOper = 0;
+    ItemEntrada = ItemSaida = Caldrim = QStringLiteral("N");
+}
+
+void TDespachoBlocos::LeuRegistroValidacao(TInterfaceRegistro &r, TArquivoGerado *pArquivo)
+{
+    TEscopoArredondamento arredondamento(TModoArredondamento::maParaMaisProximo);
+    const QString &id = r.IdRegistro();
+    const QString sim = QStringLiteral("S");
+    if (id == QLatin1String("C300")) {
+        if (ItemEntrada == QLatin1String("N") || ItemSaida == QLatin1String("N")) {
+            const QString cfop = apara(campo(r, QStringLiteral("CFOP")));
+            if (!cfop.isEmpty()) {
+                const int digito = cfop.front().isDigit() ? cfop.front().digitValue() : 0;
+                (digito < 5 ? ItemEntrada : ItemSaida) = sim;
+            }
+        }
+    } else if (id == QLatin1String("0025")) {
+        if (apara(campo(r, QStringLiteral("COD_BF_ICMS"))) == QLatin1String("DV001"))
+            Caldrim = sim;
+    }
+    if (!pArquivo)
+        return;
+    if (registroEhDoIndice(id))
+        pArquivo->RegistrosIndice.append(r.AsString());
+    pArquivo->ReciboCapsulaZET.carregadados(r);
 }
 
 void TDespachoBlocos::LeuRegistro(TInterfaceRegistro &r, qint64 pLinha)

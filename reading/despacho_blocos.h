@@ -7,6 +7,7 @@
 
 namespace tavir {
 
+class TArquivoGerado;
 class TContextoImportacao;
 class TInterfaceRegistro;
 
@@ -45,11 +46,16 @@ public:
     //! One record read by the validator at line pLinha: handed to its block's importer when it
     //! belongs to the obligation, else listed as not incorporated; then the header records' data.
     void LeuRegistro(TInterfaceRegistro &pInterfaceRegistro, qint64 pLinha);
+    //! One record read by a validation that imports nothing: the entry and exit items (C300) and
+    //! the incentive programme (0025 "DV001") are noted, and the record goes to the file being
+    //! validated, its line into the index records when it is one of them and into the receipt.
+    void LeuRegistroValidacao(TInterfaceRegistro &pInterfaceRegistro, TArquivoGerado *pArquivo);
     //! Back to the state before a file: no block open, nothing counted.
     void Reinicia();
 
-    //! The obligation letter of the run: a record is imported when its obligations hold it.
-    QChar Obrigatoriedade = QLatin1Char('D');
+    //! The obligation letter of the run: a record is imported when its obligations hold it
+    //! (none until the run sets it: nothing is imported).
+    QChar Obrigatoriedade;
     //! The handler of the block being read; null before the first block and between blocks.
     TProcessaRegistroBloco ProcessaBlocoAtual = nullptr;
     //! Record ids read but not handed to an importer, each preceded by " , ".
@@ -59,8 +65,13 @@ public:
     //! IND_DAD of record 0001, untrimmed.
     QString IndicadorConteudo;
     //! The highest participant (0150) and nature-of-operation (0400) codes read.
-    int MaxCodPar = 0;
-    int MaxNatOper = 0;
+    qint64 MaxCodPar = 0;
+    qint64 MaxNatOper = 0;
+    //! "S" once a validation met an item of an entry (CFOP below 5000), of an exit, or the
+    //! incentive programme DV001; "N" until then.
+    QString ItemEntrada = QStringLiteral("N");
+    QString ItemSaida = QStringLiteral("N");
+    QString Caldrim = QStringLiteral("N");
 
 private:
     TContextoImportacao &m_contexto;

@@ -102,11 +102,14 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     try {
         TLeitorIdentificacao leitor;
         ident = leitor.LeIdentificacaoArquivo(pOpcoes.Arquivo);
-        obrigatoriedade = pOpcoes.Obrigatoriedade.trimmed();
+        // The kind of document is the caller's or the one block 9 of the file names; a file that
+        // names none is refused, not imported as some other kind.
+        obrigatoriedade = pOpcoes.Obrigatoriedade.isEmpty() ? ident.Obrigatoriedade : pOpcoes.Obrigatoriedade;
         if (obrigatoriedade.isEmpty())
-            obrigatoriedade = ident.Obrigatoriedade.trimmed();
+            throw TavirError(QStringLiteral("Não foi possível identificar o tipo de documento."));
+        obrigatoriedade = obrigatoriedade.trimmed();
         if (obrigatoriedade.isEmpty())
-            obrigatoriedade = QStringLiteral("D");
+            throw TavirError(QStringLiteral("Tipo de documento não informado."));
         progresso(QStringLiteral("Carregando Regras de Validação..."));
         const QString pasta = pOpcoes.PastaRegras.isEmpty() ? m_dm.DiretorioRegras : pOpcoes.PastaRegras;
         if (!QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("contexto.rgv"))))

@@ -20,7 +20,8 @@ struct TOpcoesImportacaoArquivo
     QString Arquivo;
     //! The folder of the rules (contexto.rgv); empty: the data module's rules folder.
     QString PastaRegras;
-    //! The obligation letter; empty: the one the file's block 9 gives, else "D".
+    //! The obligation letter; empty: the one the file's block 9 gives (a file that gives none is
+    //! refused, and so is a letter of blanks).
     QString Obrigatoriedade;
     //! The taxpayer's profile letters (the new period's original profile).
     QString PerfilContribuinte = QStringLiteral("f");

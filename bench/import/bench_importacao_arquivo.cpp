@@ -113,16 +113,9 @@ int main(int argc, char **argv)
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error("the record file cannot be written");
-        // A bookkeeping file (content 30), the only content the import takes.
         const TResumoGeracaoRegistros resumo = geraRegistros(o, [&](QByteArrayView l) {
-            if (l.startsWith("|0000|")) {
-                QList<QByteArray> c = l.toByteArray().split('|');
-                c[15] = "30";
-                f.write(c.join('|') + "\r\n");
-            } else {
-                f.write(l.data(), l.size());
-                f.write("\r\n", 2);
-            }
+            f.write(l.data(), l.size());
+            f.write("\r\n", 2);
         });
         f.close();
         std::printf("arquivo: %lld linhas, %.1f MB\n", static_cast<long long>(resumo.QtdLinhas), double(resumo.QtdBytes) / 1e6);
@@ -131,7 +124,6 @@ int main(int argc, char **argv)
         TOpcoesImportacaoArquivo op;
         op.Arquivo = arquivo;
         op.PastaRegras = amb.pastaRegras();
-        op.Obrigatoriedade = QStringLiteral("D");
         QElapsedTimer t;
         t.start();
         const TResultadoImportacaoArquivo r = TImportacaoArquivo(amb.dm()).Executa(op);

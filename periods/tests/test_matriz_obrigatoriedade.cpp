@@ -112,7 +112,7 @@ TEST(MatrizObrigatoriedade, DoLeiauteDeTeste)
     TMatrizObrigatoriedade &m = TMatrizObrigatoriedade::obtemInstancia();
     EXPECT_EQ(&m, &TMatrizObrigatoriedade::obtemInstancia());
     m.carregaRegistrosObrigatoriedade(ctx);
-    // The test layout's records serve the ICMS/IPI apuração and GIAM.
+    // The test layout's records serve the ICMS/IPI apuração, GIAM and DeSTDA.
     EXPECT_TRUE(m.RegistroValido(O::ovICMS, QStringLiteral("0000")));
     EXPECT_TRUE(m.RegistroValido(O::ovGIAM, QStringLiteral("0000")));
     EXPECT_FALSE(m.RegistroValido(O::ovLMC, QStringLiteral("0000")));
@@ -122,7 +122,8 @@ TEST(MatrizObrigatoriedade, DoLeiauteDeTeste)
     const TObrigatoriedadesValidacao docs = TMatrizObrigatoriedade::obtemDocumentosRegistro(QStringLiteral("0000"), ctx);
     EXPECT_TRUE(docs.contem(O::ovICMS));
     EXPECT_TRUE(docs.contem(O::ovGIAM));
-    EXPECT_FALSE(docs.contem(O::ovSTDA));
+    EXPECT_TRUE(docs.contem(O::ovSTDA));
+    EXPECT_FALSE(docs.contem(O::ovLMC));
     EXPECT_TRUE(TMatrizObrigatoriedade::obtemDocumentosRegistro(QStringLiteral("ZZZZ"), ctx).vazio());
 }
 

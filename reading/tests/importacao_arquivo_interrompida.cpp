@@ -35,7 +35,6 @@ int main(int argc, char **argv)
             return 1;
         TOpcoesImportacaoArquivo opcoes;
         opcoes.Arquivo = args[4];
-        opcoes.Obrigatoriedade = QStringLiteral("D");
         opcoes.AntesDeImportar = [&](const TInterfaceRegistro &r, qint64) {
             if (r.IdRegistro() != args[5])
                 return;

@@ -28,24 +28,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <map>
 
 namespace tavir::test {
 namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
-
-// The header of a bookkeeping file (content 30), the only content the import takes.
-QByteArray comConteudoDeEscrituracao(QByteArrayView pLinha)
-{
-    QByteArray l = pLinha.toByteArray();
-    if (l.startsWith("|0000|")) {
-        QList<QByteArray> c = l.split('|');
-        c[15] = "30";
-        l = c.join('|');
-    }
-    return l;
-}
 
 // The folders, the database and the main data module shared by every test of the binary.
 class Ambiente : public Periodo
@@ -116,7 +105,7 @@ protected:
         const QString caminho = tempDir() + QLatin1Char('/') + nome;
         QFile f(caminho);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        s_resumo = geraRegistros(o, [&](QByteArrayView l) { f.write(comConteudoDeEscrituracao(l) + "\r\n"); });
+        s_resumo = geraRegistros(o, [&](QByteArrayView l) { f.write(l.toByteArray() + "\r\n"); });
         return caminho;
     }
 
@@ -141,14 +130,13 @@ protected:
 
     static TResultadoImportacaoArquivo importa(const QString &arquivo,
                                                std::function<void(const TInterfaceRegistro &, qint64)> antes = {},
-                                               QStringList *perguntas = nullptr)
+                                               QStringList *perguntas = nullptr, const QString &obrigatoriedade = {})
     {
         TOpcoesImportacaoArquivo o;
         o.Arquivo = arquivo;
+        o.Obrigatoriedade = obrigatoriedade;
         o.PastaRegras = ambiente->folders().instalacao + s("/RegrasValidacao");
-        // The test layout's records belong to documents D and E (block 9 of a file with blocks G
-        // and 8 would say S).
-        o.Obrigatoriedade = s("D");
+        // The kind of document comes from the file, as for a user.
         o.AntesDeImportar = std::move(antes);
         o.Pergunta = [perguntas](const QString &p) {
             if (perguntas)
@@ -234,12 +222,14 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
     ASSERT_GT(m, 0);
     EXPECT_EQ(r.MovimentoSubstituido, 0);
     EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(QLatin1Char('\n')).toStdString();
-    // G610 and G615 are never imported; the other records all belong to obligation D.
+    // G610 and G615 are never imported; the other records all belong to the kind block 9 names.
     EXPECT_EQ(r.RegistrosNaoIncorporados, s("G610 , G615"));
 
     // Complete and closed: no mark, the period row of the file's month and taxpayer.
     EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
     EXPECT_EQ(um(QStringLiteral("select PERIODO_FISCAL from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("032024"));
+    // Blocks G and 8 counted in block 9: a DeSTDA.
+    EXPECT_EQ(um(QStringLiteral("select OBRIGATORIEDADE from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("S"));
     EXPECT_EQ(um(QStringLiteral("select T101_IND_ED from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)), s("1"));
     EXPECT_EQ(dm().MovimentoAberto(), -1);
 
@@ -307,6 +297,37 @@ TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
     // Asked to, the import rewrote the taxpayer from the file, in its last step.
     EXPECT_EQ(um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(segunda.Movimento)), contribuinte);
     EXPECT_NE(um(QStringLiteral("select FANTASIA from CONTRIBUINTE where CONTRIBUINTE = %1").arg(contribuinte)), s("Fantasia de antes"));
+}
+
+// A file whose block 9 names no kind of document is refused before anything is written, not
+// imported as some kind with every record of another one dropped; so is a kind given blank.
+TEST_F(ImportacaoArquivo, ArquivoSemTipoDeDocumentoERecusado)
+{
+    const QString arquivo = arquivoCompleto(s("sem_tipo.txt"), 10, 19);
+    QStringList linhas;
+    // Without blocks G, 8 and J and their counts: block 9 names only the other blocks.
+    for (const QString &l : linhasDe(arquivo)) {
+        const QString id = l.mid(1, 4);
+        const QChar bloco = (id == QLatin1String("9900") ? l.mid(6, 4) : id).front();
+        if (bloco != QLatin1Char('G') && bloco != QLatin1Char('8') && bloco != QLatin1Char('J'))
+            linhas << l;
+    }
+    escreve(arquivo, linhas);
+    const QStringList antes = todasAsLinhas();
+    const struct
+    {
+        const char *obrigatoriedade;
+        const char *erro;
+    } casos[] = {{"", "Não foi possível identificar o tipo de documento."}, {"  ", "Tipo de documento não informado."}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.obrigatoriedade);
+        const TResultadoImportacaoArquivo r = importa(arquivo, {}, nullptr, s(c.obrigatoriedade));
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_EQ(r.Erro, s(c.erro));
+        EXPECT_TRUE(r.RegistrosNaoIncorporados.isEmpty()) << r.RegistrosNaoIncorporados.toStdString();
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+    }
 }
 
 // A fault at a record leaves every table as it was, also when the file replaces a period.
@@ -446,6 +467,44 @@ TEST_F(ImportacaoArquivo, RegistrosDeOutraObrigatoriedadeSaoListadosUmaVezEmOrde
     EXPECT_EQ(d.MaxNatOper, 2);
     le("0400", {{"COD_NAT", "3,5"}});
     EXPECT_EQ(d.MaxNatOper, 4);
+}
+
+// Participant codes are often the participant's CNPJ: the highest code keeps all its digits.
+TEST_F(ImportacaoArquivo, MaiorCodigoDeParticipanteGuardaCodigosLongosEm64Bits)
+{
+    const struct
+    {
+        std::initializer_list<const char *> codigos;
+        qint64 maior;
+    } casos[] = {
+        {{"7", "11222333000181", "12"}, Q_INT64_C(11222333000181)},
+        {{"11222333000181", "  33000167000101 "}, Q_INT64_C(33000167000101)},
+        {{"9223372036854775807", "5"}, std::numeric_limits<qint64>::max()},
+        {{"12", "99999999999999999999999"}, std::numeric_limits<qint64>::max()},
+        {{"123456789012345678", "123456789012345677"}, Q_INT64_C(123456789012345678)},
+        {{"ABC", "2,5"}, 2},
+        {{"-4", "ABC"}, 0},
+    };
+    for (const auto &c : casos) {
+        TContextoImportacao ci;
+        TDespachoBlocos d(ci);
+        d.Obrigatoriedade = QLatin1Char('Q');
+        TInterfaceRegistro ir(dm().Contexto());
+        for (const char *codigo : c.codigos) {
+            ir.setIdRegistro(s("0150"));
+            ir.Clear();
+            ir.setIdRegistro(s("0150"));
+            ir.FieldByName(s("COD_PART"))->setAsString(s(codigo));
+            d.LeuRegistro(ir, 1);
+            ir.setIdRegistro(s("0400"));
+            ir.Clear();
+            ir.setIdRegistro(s("0400"));
+            ir.FieldByName(s("COD_NAT"))->setAsString(s(codigo));
+            d.LeuRegistro(ir, 2);
+        }
+        EXPECT_EQ(d.MaxCodPar, c.maior) << *c.codigos.begin();
+        EXPECT_EQ(d.MaxNatOper, c.maior) << *c.codigos.begin();
+    }
 }
 
 TEST_F(ImportacaoArquivo, SelecionaMetodoPelaAberturaDoBloco)

@@ -314,7 +314,8 @@ TEST_F(Leiaute, ApplicationDataAndTheFinalityRule)
     const Caso casos[] = {
         {'D', "0", nullptr, {}},           {'D', "1", nullptr, {}},
         {'D', "2", nullptr, {finalidade}}, {'E', "2", nullptr, {finalidade}},
-        {'S', "2", nullptr, {}}, // the rules of this layout apply to obligations D and E only
+        {'S', "2", nullptr, {finalidade}},
+        {'Q', "2", nullptr, {}}, // the rules of this layout apply to obligations D, E and S only
         {'D', "0", "11222333000181", {}},  {'D', "0", "99888777000166", {cnpj}},
         {'D', "0", "", {}},
     };

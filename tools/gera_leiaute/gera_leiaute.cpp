@@ -176,7 +176,7 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
             s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
             s +=
                 QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>ABC</perfilvalidacao>\n");
-            s += QStringLiteral("     <obrigatoriedade>DE</obrigatoriedade>\n");
+            s += QStringLiteral("     <obrigatoriedade>DES</obrigatoriedade>\n");
             s += QStringLiteral("     <regrageral>%1</regrageral>\n").arg(escapa(g.expressao));
             s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
             s += QStringLiteral(
@@ -220,7 +220,7 @@ QString xmlRegistro(const Registro &r)
     s += QStringLiteral("    <obrigatorio>%1</obrigatorio>\n").arg(r.obrigatorio ? QLatin1Char('Y') : QLatin1Char('N'));
     s += QStringLiteral("    <IdPai>%1</IdPai>\n").arg(r.pai);
     s += QStringLiteral("    <IdBloco>%1</IdBloco>\n").arg(r.bloco);
-    s += QStringLiteral("    <obrigatoriedades>DE</obrigatoriedades>\n");
+    s += QStringLiteral("    <obrigatoriedades>DES</obrigatoriedades>\n");
     s += QStringLiteral("    <campos>%1</campos>\n").arg(r.campos.size() + 1);
     if (!r.chave.isEmpty())
         s += QStringLiteral("    <chave>%1</chave>\n").arg(r.chave.join(QLatin1Char('|')));

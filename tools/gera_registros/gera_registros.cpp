@@ -343,7 +343,7 @@ public:
         blocoTabela('D');
         blocoE();
         blocoTabela('F');
-        blocoTabela('G');
+        blocoG();
         blocoH();
         blocoTabela('I');
         blocoTabela('J');
@@ -381,7 +381,7 @@ private:
         m_qtdInventarios = std::max<qint64>(1, linhasH / (m_itensPorInventario + 1));
         m_qtdInventarios = std::min<qint64>(m_qtdInventarios, 100);
 
-        const qint64 fixas = 13 + 25; // opening/closing lines and at most one 9900 per record type
+        const qint64 fixas = 15 + 27; // opening/closing lines and at most one 9900 per record type
         const qint64 bloco0 = m_qtdParticipantes + (m_qtdParticipantes + 3) / 4 + m_qtdItens;
         const qint64 blocoH = m_qtdInventarios * (m_itensPorInventario + 1);
         const qint64 restante = n - fixas - bloco0 - blocoH;
@@ -594,7 +594,7 @@ private:
         vazio();                          // SUFRAMA
         campo("395");                     // COD_VER
         campo("0");                       // COD_FIN: original file
-        campo("10");                      // COD_CTD
+        campo("30");                      // COD_CTD: the bookkeeping the program imports
         campo("1058");                    // PAIS
         campo(ansi(u"Máquinas São João"));
         zeros(a.faixa(1, 999999999), 11); // NIRE
@@ -990,6 +990,35 @@ private:
             if (r.bloco == pBloco && std::strcmp(r.pai, "0000") == 0)
                 registroTabela(i);
         }
+    }
+
+    // Block G, without data unless every record is asked for: its count records in block 9 tell
+    // the kind of document the file is (DeSTDA), as a file must for the program to import it.
+    void blocoG()
+    {
+        if (m_opcoes.TodosRegistros) {
+            blocoTabela('G');
+            return;
+        }
+        linhaTabela("G001");
+        campo("1"); // IND_DAD: block without data
+        termina();
+        linhaTabela("G990");
+        inteiro(fechaBloco());
+        termina();
+    }
+
+    // Starts a line of a record of the block tables, counted as that record.
+    void linhaTabela(const char *pId)
+    {
+        m_tabelaAtual = -1;
+        for (int i = 0; i < kQtdRegistrosTabela; ++i)
+            if (std::strcmp(kRegistrosTabela[i].id, pId) == 0)
+                m_tabelaAtual = i;
+        m_linha.clear();
+        m_linha += '|';
+        m_linha += pId;
+        m_linha += '|';
     }
 
     // A value of the field's kind that its size, its list and the layout's rules accept, taken

@@ -9,8 +9,8 @@
 #include <functional>
 
 // Writes valid record files of the test layout (testdata/layout) of about the asked number of
-// lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, H and 9 with real
-// codes from the layout's reference tables, valid CNPJ, CPF and state registrations, documents
+// lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, G (without data), H and 9
+// with real codes from the layout's reference tables, valid CNPJ, CPF and state registrations, documents
 // whose items and totals satisfy the layout's rules, and the block 9 counts. The content depends
 // only on the options (the same seed gives the same bytes), and the lines are produced one at a
 // time, so the memory used does not grow with the file. On request the file also holds one line

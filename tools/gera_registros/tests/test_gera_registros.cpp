@@ -120,6 +120,27 @@ TEST(GeraRegistros, LinhasTemOsCamposDoLeiauteEOsContadoresConferem)
     }
 }
 
+// The program imports only bookkeeping files (content 30) whose block 9 names the kind of
+// document: blocks G or 8 (DeSTDA) are counted with or without the other records.
+TEST(GeraRegistros, ArquivoDeEscrituracaoComOBlocoGContado)
+{
+    for (const bool todos : {false, true}) {
+        SCOPED_TRACE(todos);
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = 300;
+        o.TodosRegistros = todos;
+        const QStringList linhas = geraListaRegistros(o);
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_EQ(linhas.first().split(QLatin1Char('|')).value(15), QStringLiteral("30"));
+        EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G001|1|")));
+        EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G990|1|")));
+        if (!todos) {
+            EXPECT_TRUE(linhas.contains(QStringLiteral("|G001|1|")));
+            EXPECT_TRUE(linhas.contains(QStringLiteral("|G990|2|")));
+        }
+    }
+}
+
 TEST(GeraRegistros, ArquivoComAQuebraPedidaEmWindows1252)
 {
     const struct
