@@ -13,6 +13,8 @@
 #include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 TRegistroColetado::TRegistroColetado(int pRegra, int pLinha, QByteArray pTexto)
@@ -274,6 +276,47 @@ void TImportaBlocoColetado::FalhaColetado(const TRegistroColetado &pRegistro, co
 
 void TImportaBlocoColetado::GravaDataSet(const TRegistroColetado &pRegistro, const TPassoGravacao &pPasso, TZetReg *pPai)
 {
+    if (pPai) {
+        gravaRegistro(pRegistro, pPasso, pPai);
+        return;
+    }
+    try {
+        gravaRegistro(pRegistro, pPasso, nullptr);
+    } catch (...) {
+        liberaDataSets(true);
+        throw;
+    }
+    liberaDataSets(false);
+}
+
+void TImportaBlocoColetado::liberaDataSets(bool pFalhou)
+{
+    // A stored document's rows are in the database: kept in memory they would grow with the file.
+    // A failed one's rows must not stay pending either, or the next save would write them.
+    std::vector<TClientDataSet *> emUso;
+    emUso.swap(m_emUso);
+    for (TClientDataSet *ds : emUso) {
+        try {
+            if (!ds->Active())
+                continue;
+            if (pFalhou) {
+                if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
+                    ds->Cancel();
+                ds->CancelUpdates();
+            }
+            if (ds->ChangeCount() == 0)
+                ds->EmptyDataSet();
+        } catch (const TavirError &) {
+            // Releasing after a failure must not hide it.
+            if (!pFalhou)
+                throw;
+        }
+    }
+}
+
+void TImportaBlocoColetado::gravaRegistro(const TRegistroColetado &pRegistro, const TPassoGravacao &pPasso,
+                                          TZetReg *pPai)
+{
     std::unique_ptr<TRegistroDeclarado> objeto;
     TClientDataSet *ds = nullptr;
     const auto posta = [&] {
@@ -286,6 +329,8 @@ void TImportaBlocoColetado::GravaDataSet(const TRegistroColetado &pRegistro, con
     try {
         objeto = MontaRegistro(pRegistro, pPai);
         ds = &DataSetDe(objeto->Classe(), pPai == nullptr);
+        if (std::find(m_emUso.begin(), m_emUso.end(), ds) == m_emUso.end())
+            m_emUso.push_back(ds);
         ds->Append();
         objeto->ResgataDataSet(*ds);
     } catch (const TavirError &e) {
@@ -296,7 +341,7 @@ void TImportaBlocoColetado::GravaDataSet(const TRegistroColetado &pRegistro, con
     for (const TPassoGravacao &filho : pPasso.filhos) {
         const QString id = QString::fromUtf16(filho.id);
         for (const TRegistroColetado *f : FilhosDe(pRegistro, id))
-            GravaDataSet(*f, filho, objeto.get());
+            gravaRegistro(*f, filho, objeto.get());
     }
     if (!pPasso.postaAntes)
         posta();

@@ -115,6 +115,7 @@ public:
 protected:
     //! Writes one kept record with its children through the datasets: appended and filled, the
     //! children's steps, posted. A refused row raises EImportacaoRegistro naming the record's line.
+    //! Once a document (no pPai) is stored, or has failed, the datasets it used hold no rows.
     void GravaDataSet(const TRegistroColetado &pRegistro, const TPassoGravacao &pPasso, TZetReg *pPai);
     //! GravaDataSet for every kept document of the step's id.
     void GravaDocumentos(const TPassoGravacao &pPasso);
@@ -140,7 +141,9 @@ private:
         std::vector<int> descendentes;
     };
     int regraDoId(const QString &pId) const;
+    void gravaRegistro(const TRegistroColetado &pRegistro, const TPassoGravacao &pPasso, TZetReg *pPai);
     void salvaDocumento(const TRegistroColetado &pRegistro, TClientDataSet &pDataSet);
+    void liberaDataSets(bool pFalhou);
     void tornaAtual(int pRegra, TRegistroColetado *pRegistro);
     void preencheLinha(TInterfaceRegistro &pInterfaceRegistro, QByteArrayView pLinha);
     static QByteArray textoDaLinha(const TInterfaceRegistro &pInterfaceRegistro);
@@ -149,6 +152,8 @@ private:
     std::vector<std::vector<std::unique_ptr<TRegistroColetado>>> m_documentos;
     std::vector<TRegistroColetado *> m_atuais;
     std::unique_ptr<TInterfaceRegistro> m_linha;
+    //! The datasets the document being written has rows in.
+    std::vector<TClientDataSet *> m_emUso;
     qint64 m_quantidade = 0;
 };
 

@@ -203,6 +203,9 @@ public:
     void GenericDataSetAfterPost(TDataSet &DataSet) override;
     void GenericDataSetAfterCancel(TDataSet &DataSet) override;
     void GenericDataSetAfterOpen(TDataSet &DataSet) override;
+    //! A CFOP typed into an integer CFOP field: stored only when it is a number of at most four
+    //! positions that the CFOP lookup list holds; otherwise a message says why and the field stays.
+    void cdsCFOPSetText(TField &Sender, const QString &Text);
 
     // --- Shared datasets ----------------------------------------------------------------------
     void cdsMovimentoNewRecord(TDataSet &DataSet);

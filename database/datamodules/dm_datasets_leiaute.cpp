@@ -216,9 +216,46 @@ void TDM::GenericDataSetAfterOpen(TDataSet &DataSet)
         leiaute::marcaCamposProvedor(DataSet, *tabela);
     for (int i = 0; i < DataSet.FieldCount(); ++i) {
         TField &f = DataSet.Fields(i);
-        if (f.FieldName().contains(QLatin1String("CFOP"), Qt::CaseInsensitive) && f.DataType() == TFieldType::ftInteger)
+        // The whole-number kinds: a CFOP column of four digits is a smallint in the database.
+        const TFieldType tipo = f.DataType();
+        const bool inteiro =
+            tipo == TFieldType::ftSmallint || tipo == TFieldType::ftInteger || tipo == TFieldType::ftWord;
+        if (inteiro && f.FieldName().contains(QLatin1String("CFOP"), Qt::CaseInsensitive)) {
             f.setEditMask(QString());
+            f.OnSetText = [this](TField &campo, const QString &texto) { cdsCFOPSetText(campo, texto); };
+        }
     }
+}
+
+void TDM::cdsCFOPSetText(TField &Sender, const QString &Text)
+{
+    // Blanks and control characters around the text do not count.
+    qsizetype inicio = 0, fim = Text.size();
+    while (inicio < fim && Text.at(inicio) <= QLatin1Char(' '))
+        ++inicio;
+    while (fim > inicio && Text.at(fim - 1) <= QLatin1Char(' '))
+        --fim;
+    const QStringView aparado = QStringView(Text).sliced(inicio, fim - inicio);
+    if (aparado.isEmpty()) {
+        mensagem(TTipoMensagem::Mensagem, QStringLiteral("CFOP não informado"));
+        return;
+    }
+    if (Text.size() >= 5) {
+        mensagem(TTipoMensagem::Mensagem, QStringLiteral("CFOP deve ter no maximo 4 posicoes"));
+        return;
+    }
+    bool numero = false;
+    const int cfop = aparado.toInt(&numero, 10);
+    if (!numero) {
+        mensagem(TTipoMensagem::Mensagem, QStringLiteral("CFOP deve ser numérico"));
+        return;
+    }
+    // Without the lookup list no CFOP can be confirmed, so none is taken.
+    if (!mdtCFOP || !mdtCFOP->Active() || !mdtCFOP->Locate(QStringLiteral("CFOP"), FbValue(cfop))) {
+        mensagem(TTipoMensagem::Mensagem, QStringLiteral("CFOP inválido"));
+        return;
+    }
+    Sender.setAsInteger(cfop);
 }
 
 void TDM::fecharDataSetsAtoCotepe()

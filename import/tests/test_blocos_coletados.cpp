@@ -523,3 +523,84 @@ TEST_F(BlocosColetados, Block9ThroughTheDatasetsWritesTheSameTree)
     EXPECT_EQ(linhas("IDENTIFICACAOSIGNATARIO"), 1);
     EXPECT_EQ(orfaos("REGISTROARQUIVOASSOCIADO"), 0);
 }
+
+// Each document of a kept block lets its rows go from the datasets once they are stored, so what
+// the datasets hold does not grow with the file: empty at every report of block D, and after the
+// block, while the database holds every row.
+TEST_F(BlocosColetados, StoredDocumentsLeaveTheirDatasetsEmpty)
+{
+    TImportaBlocoD d;
+    prepara(d);
+    const char *tabelas[] = {"DOCSERVTRANSP",           "DOCSERVTRANSPITEM", "DOCSERVTRANSPFATURA",
+                             "DOCSERVTRANSPFATURAPARC", "DOCBILHETE",        "DOCBILHETEBP"};
+    const auto guardadas = [&] {
+        QStringList out;
+        for (const char *t : tabelas) {
+            const TClientDataSet *ds = dm->FindClientDataSet(QStringLiteral("cds") + QString::fromUtf8(t));
+            if (ds && ds->Active() && ds->RecordCount() > 0)
+                out.append(QString::fromUtf8(t) + QLatin1Char('=') + QString::number(ds->RecordCount()));
+        }
+        return out;
+    };
+    QStringList relatos;
+    d.setAtualizaProgressoImportacao([&](const QString &t, bool &) {
+        const QStringList g = guardadas();
+        if (!g.isEmpty())
+            relatos.append(t + QStringLiteral(": ") + g.join(QLatin1Char(' ')));
+    });
+    const auto trata = &TImportaBlocoD::TrataRegBlocoD;
+    for (const char *num : {"1", "2", "3"}) {
+        le(d, trata, "D020", {{"NUM_DOC", s(num)}});
+        le(d, trata, "D040");
+        le(d, trata, "D100");
+        le(d, trata, "D105");
+    }
+    le(d, trata, "D200", {{"NUM_DOC", s("1")}});
+    le(d, trata, "D210");
+    grava([&] { d.PersisteBlocoD(); });
+    EXPECT_EQ(relatos, QStringList{});
+    EXPECT_EQ(guardadas(), QStringList{});
+    const std::pair<const char *, int> contagens[] = {{"DOCSERVTRANSP", 3},       {"DOCSERVTRANSPITEM", 3},
+                                                      {"DOCSERVTRANSPFATURA", 3}, {"DOCSERVTRANSPFATURAPARC", 3},
+                                                      {"DOCBILHETE", 1},          {"DOCBILHETEBP", 1}};
+    for (const auto &[t, n] : contagens) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(linhas(t), n);
+        EXPECT_EQ(orfaos(t), 0);
+    }
+}
+
+// A document the database refuses leaves nothing pending in the datasets: after the rollback the
+// next write stores its own rows and no row of the refused block.
+TEST_F(BlocosColetados, ARefusedDocumentLeavesNothingPendingForTheNextWrite)
+{
+    {
+        TImportaBlocoA a;
+        prepara(a);
+        le(a, &TImportaBlocoA::TrataRegBlocoA, "A020", {{"NUM_DOC", s("1")}});
+        le(a, &TImportaBlocoA::TrataRegBlocoA, "A200", {{"NUM_ITEM", s("1")}});
+        le(a, &TImportaBlocoA::TrataRegBlocoA, "A020", {{"NUM_DOC", s("2")}});
+        le(a, &TImportaBlocoA::TrataRegBlocoA, "A200", {{"NUM_ITEM", s("1")}});
+        le(a, &TImportaBlocoA::TrataRegBlocoA, "A020", {{"NUM_DOC", s("2")}});
+        dm->sqlCon.StartTransaction();
+        EXPECT_THROW(a.PersisteBlocoA(), EImportacaoRegistro);
+        dm->sqlCon.Rollback();
+    }
+    for (const char *t : {"cdsDOCNFS", "cdsDOCNFSITEM"}) {
+        SCOPED_TRACE(t);
+        const TClientDataSet *ds = dm->FindClientDataSet(s(t));
+        ASSERT_NE(ds, nullptr);
+        EXPECT_EQ(ds->State(), ds->Active() ? TDataSetState::dsBrowse : TDataSetState::dsInactive);
+        if (ds->Active()) {
+            EXPECT_EQ(ds->ChangeCount(), 0);
+            EXPECT_EQ(ds->RecordCount(), 0);
+        }
+    }
+    TImportaBlocoA a;
+    prepara(a);
+    le(a, &TImportaBlocoA::TrataRegBlocoA, "A020", {{"NUM_DOC", s("5")}});
+    le(a, &TImportaBlocoA::TrataRegBlocoA, "A200", {{"NUM_ITEM", s("1")}});
+    grava([&] { a.PersisteBlocoA(); });
+    EXPECT_EQ(valores("DOCNFS", "NUM_DOC"), QStringList{s("5")});
+    EXPECT_EQ(linhas("DOCNFSITEM"), 1);
+}

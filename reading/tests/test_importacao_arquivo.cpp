@@ -599,5 +599,85 @@ TEST_F(ImportacaoArquivo, LigarAdicionarCarregaOsCadastrosUmaVezEEmprestaAosBloc
     ci.setContexto(nullptr);
 }
 
+// A row the database refuses while a block kept during the reading is written, after the whole
+// file was read and blocks 0 and C to H were stored, fails the import and leaves every table as
+// it was; the import that follows brings no row of the failed ones with it.
+TEST_F(ImportacaoArquivo, FalhaNumEscritorDepoisDaLeituraDeixaOBancoComoEstava)
+{
+    const QString arquivo = arquivoCompleto(s("falha_escritor.txt"), 9, 17);
+    const TResumoGeracaoRegistros resumo = s_resumo;
+    struct Caso
+    {
+        //! A record the block writes first, and the record whose table refuses its row.
+        const char *anterior;
+        const char *registro;
+        const char *tabela;
+    };
+    // The blocks written before and the block's first document are in when the row is refused:
+    // block D's ticket and block Z's movement summary through the datasets, block 9's record
+    // count by its statements.
+    const Caso casos[] = {{"D020", "D200", "T353_DOCBILHETE"},
+                          {"Z025", "Z050", "T683_RESULTADOTIPOMOVIMENTACAO"},
+                          {"9020", "9030", "T902_REGISTROARQUIVOASSOCIADO"}};
+    // Each table refuses its rows while the control table names it; a trigger dropped while the
+    // data module's attachment has the table in use would go on firing there.
+    QStringList ddl{s("create table TESTE_RECUSA (TABELA varchar(31))"),
+                    s("create exception E_RECUSA_TESTE 'gravacao recusada pelo teste'")};
+    for (const Caso &c : casos)
+        ddl << QStringLiteral(
+                   "create trigger TG_RECUSA_%1 for %2 before insert as begin if (exists(select 1 from TESTE_RECUSA "
+                   "where TABELA = '%2')) then exception E_RECUSA_TESTE; end")
+                   .arg(s(c.tabela).left(4), s(c.tabela));
+    ambiente->executa(ddl);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tabela);
+        ASSERT_GT(resumo.QtdPorRegistro.value(s(c.anterior)), 0);
+        ASSERT_GT(resumo.QtdPorRegistro.value(s(c.registro)), 0);
+        ambiente->executa({QStringLiteral("insert into TESTE_RECUSA values ('%1')").arg(s(c.tabela))});
+        const QStringList antes = todasAsLinhas();
+        const TResultadoImportacaoArquivo r = importa(arquivo);
+        const QStringList depois = todasAsLinhas();
+        ambiente->executa({s("delete from TESTE_RECUSA")});
+        EXPECT_TRUE(r.Valido);
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        EXPECT_TRUE(r.Erro.startsWith(s("Erro na gravação das informações:"))) << r.Erro.toStdString();
+        EXPECT_TRUE(r.Erro.contains(s("registro ") + s(c.registro)) &&
+                    r.Erro.contains(s("gravacao recusada pelo teste")))
+            << r.Erro.toStdString();
+        EXPECT_EQ(diferenca(depois, antes), QStringList{});
+    }
+
+    const TResultadoImportacaoArquivo r = importa(arquivo);
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+    // Every layout row belongs to a period that exists, and the new one holds the file's rows.
+    QStringList semMovimento;
+    TTabelas &tabelas = dm().Contexto()->Tabelas();
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        const QString t = tabelas.getItem(i)->NomeCompleto();
+        const QString n =
+            um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO not in (select MOVIMENTO from MOVIMENTO)")
+                   .arg(t));
+        if (n.toInt() > 0)
+            semMovimento.append(t + QLatin1Char('=') + n);
+    }
+    EXPECT_EQ(semMovimento, QStringList{});
+    for (const Caso &c : casos) {
+        for (const char *id : {c.anterior, c.registro}) {
+            TTabela *t = nullptr;
+            for (int i = 0; i < tabelas.Count() && !t; ++i)
+                if (tabelas.getItem(i)->CountReg() > 0 && tabelas.getItem(i)->getRegistro(0)->Id() == s(id))
+                    t = tabelas.getItem(i);
+            ASSERT_NE(t, nullptr) << id;
+            EXPECT_EQ(um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2")
+                             .arg(t->NomeCompleto())
+                             .arg(r.Movimento))
+                          .toLongLong(),
+                      resumo.QtdPorRegistro.value(s(id)))
+                << id;
+        }
+    }
+}
+
 } // namespace
 } // namespace tavir::test

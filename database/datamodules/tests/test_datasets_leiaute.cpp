@@ -384,3 +384,61 @@ TEST_F(DataSetsLeiaute, ATaxpayerIsSavedWithItsProfilesAndAccountantsInOneTransa
     EXPECT_EQ(contagem("PERFIL"), 1);
     EXPECT_EQ(dm->cdsPerfil.ChangeCount(), 0);
 }
+
+// A CFOP typed into an integer CFOP field is taken only when it is a number of at most four
+// positions that the CFOP lookup list holds; each refusal says why and leaves the field as it was.
+TEST_F(DataSetsLeiaute, ATypedCfopIsCheckedAgainstTheLookupList)
+{
+    TClientDataSet lista(QStringLiteral("mdtCFOP"));
+    lista.FieldDefs().Add(QStringLiteral("CFOP"), TFieldType::ftInteger);
+    lista.CreateDataSet();
+    for (const int c : {1102, 5102}) {
+        lista.Append();
+        lista.FieldByName(QStringLiteral("CFOP")).setAsInteger(c);
+        lista.Post();
+    }
+    TClientDataSet &item = cds("cdsDOCNFVCITEM");
+    item.Open();
+    item.Append();
+    TField &cfop = item.FieldByName(QStringLiteral("T314_CFOP"));
+    // Four digits: a smallint column.
+    ASSERT_EQ(cfop.DataType(), TFieldType::ftSmallint);
+    ASSERT_TRUE(cfop.OnSetText);
+    cfop.setAsInteger(1102);
+
+    struct Caso
+    {
+        const char *texto;
+        const char *mensagem;
+        int valor;
+    };
+    const Caso casos[] = {
+        {"", "CFOP não informado", 1102},
+        {"    ", "CFOP não informado", 1102},
+        {" 5102", "CFOP deve ter no maximo 4 posicoes", 1102},
+        {"51020", "CFOP deve ter no maximo 4 posicoes", 1102},
+        {"51A2", "CFOP deve ser numérico", 1102},
+        {"5 02", "CFOP deve ser numérico", 1102},
+        {"5103", "CFOP inválido", 1102},
+        {"5102", nullptr, 5102},
+        {" 102", "CFOP inválido", 5102},
+        {"1102 ", "CFOP deve ter no maximo 4 posicoes", 5102},
+        {"1102", nullptr, 1102},
+    };
+    dm->mdtCFOP = &lista;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        mensagens.clear();
+        cfop.setText(QString::fromUtf8(c.texto));
+        EXPECT_EQ(textos(TTipoMensagem::Mensagem),
+                  c.mensagem ? QStringList{QString::fromUtf8(c.mensagem)} : QStringList{});
+        EXPECT_EQ(cfop.AsInteger(), c.valor);
+    }
+    // Without the lookup list no CFOP can be confirmed.
+    dm->mdtCFOP = nullptr;
+    mensagens.clear();
+    cfop.setText(QStringLiteral("5102"));
+    EXPECT_EQ(textos(TTipoMensagem::Mensagem), QStringList{QStringLiteral("CFOP inválido")});
+    EXPECT_EQ(cfop.AsInteger(), 1102);
+    item.Cancel();
+}
