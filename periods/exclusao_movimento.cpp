@@ -69,8 +69,7 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFis
                       .toText()
                       .trimmed();
         if (existe && (periodo.size() == 6 || !pExigePeriodoFiscal))
-            g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = 'D' where MOVIMENTO = :M"),
-                      {{QStringLiteral("M"), pMovimento}});
+            internal::mudaSituacao(m_dm, g, pMovimento, QLatin1Char('D'));
         tr.commit();
     }
     if (!existe && pExigePeriodoFiscal)

@@ -151,7 +151,7 @@ private:
     void incluiPeriodoApuracao(internal::Gravacao &g, int pMovimento, const QString &pTabela, const QString &pPrefixo,
                                QDate pDataIni, QDate pDataFim);
     void gravaLinhasConfirmacao(internal::Gravacao &g, int pMovimento, bool pInseriu, const TInventarioMovimento *pInventario);
-    void gravaLinhasPeriodo(internal::Gravacao &g, int pMovimento, bool pComQAF);
+    void gravaLinhasPeriodo(internal::Gravacao &g, int pMovimento, const QString &pUF, bool pComQAF);
     void completaPrimeiraAbertura(internal::Gravacao &g, int pMovimento);
     void mensagem(TTipoMensagem pTipo, const QString &pTexto) const;
     bool pergunta(const QString &pTexto) const;

@@ -224,6 +224,49 @@ TEST_F(OperacoesMovimento, LinhasDoPeriodoAtualizamValoresLevados)
     EXPECT_TRUE(checkRegConfere(m));
 }
 
+TEST_F(OperacoesMovimento, AjusteDoSaldoNaConfirmacaoTemAUFDoContribuinte)
+{
+    const int m = motor->criarMovimento(novo());
+    ASSERT_GT(m, 0);
+    // The identification was given another UF after the period was created.
+    executa({QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'PE' where T000_MOVIMENTO = %1").arg(m)});
+    ASSERT_TRUE(motor->confirmarMovimento(m));
+    EXPECT_EQ(coluna(QStringLiteral("select T386_UF_AJ from T386_ICMSAJUSTEAPURACAO where T000_MOVIMENTO = %1 and T386_COD_AJ = 40").arg(m)),
+              QStringList{QStringLiteral("BA")});
+}
+
+TEST_F(OperacoesMovimento, TabelaOuColunaQueABaseNaoTemImpedeAConfirmacao)
+{
+    // A column of the identification the database lacks: the period is not created without it.
+    executa({QStringLiteral("alter table T101_IDENTIFICACAO drop T101_TXT_DED")});
+    try {
+        motor->criarMovimento(novo());
+        ADD_FAILURE() << "sem erro";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("T101_TXT_DED"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from MOVIMENTO")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from T101_IDENTIFICACAO")), QStringList{QStringLiteral("0")});
+
+    // Every write of the helper refuses a table or column that is not there, writing nothing.
+    FbTransaction tr(dm->sqlCon.attachment());
+    internal::Gravacao g(tr, {});
+    const internal::Colunas linha{{QStringLiteral("T000_MOVIMENTO"), 1}, {QStringLiteral("T001_SEQUENCIAL"), 1}};
+    const std::function<void()> escritas[] = {
+        [&] { g.insere(QStringLiteral("T999_AUSENTE"), linha); },
+        [&] { g.insere(QStringLiteral("T805_QCC"), {{QStringLiteral("T000_MOVIMENTO"), 1}, {QStringLiteral("T805_AUSENTE"), 1}}); },
+        [&] { g.atualiza(QStringLiteral("T999_AUSENTE"), {{QStringLiteral("T001_SEQUENCIAL"), 2}}, QStringLiteral("T000_MOVIMENTO"), 1); },
+        [&] { g.atualiza(QStringLiteral("T805_QCC"), {{QStringLiteral("T805_AUSENTE"), 2}}, QStringLiteral("T000_MOVIMENTO"), 1); },
+        [&] { g.atualiza(QStringLiteral("T805_QCC"), {{QStringLiteral("T805_IND_QCA"), 2}}, QStringLiteral("T805_AUSENTE"), 1); },
+    };
+    for (size_t i = 0; i < std::size(escritas); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(escritas[i](), EDatabaseError);
+    }
+    tr.commit();
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from T805_QCC")), QStringList{QStringLiteral("0")});
+}
+
 TEST_F(OperacoesMovimento, AberturaQueFalhaNaoAbreNemCompleta)
 {
     const int m = motor->criarMovimento(novo());
