@@ -167,22 +167,6 @@ std::pair<QDate, QDate> TOperacoesMovimento::obtemDatasPeriodoFiscal(const QStri
     return {inicio, QDate(ano, mes, inicio.daysInMonth())};
 }
 
-std::pair<QDate, QDate> TOperacoesMovimento::AjustaDataPerfil(QDate pInicio, QDate pFim)
-{
-    if (!pInicio.isValid() || !pFim.isValid())
-        return {QDate(), QDate()};
-    const QDate inicio(pFim.year(), pInicio.month(), 1);
-    return {inicio, QDate(inicio.year(), inicio.month(), inicio.daysInMonth())};
-}
-
-QString TOperacoesMovimento::pastaMovimento(int pMovimento, QDate pData) const
-{
-    QString pasta = m_dm.Pastas().dados + QStringLiteral("/Dados/") + QString::number(pMovimento);
-    if (pData.isValid())
-        pasta += QLatin1Char('_') + pData.toString(QStringLiteral("yyyyMM"));
-    return pasta;
-}
-
 // --- Profiles and obligations ----------------------------------------------------------------------
 
 QString TOperacoesMovimento::calculaPerfilResultante(const QString &pPerfis, const QString &)
@@ -436,7 +420,8 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
     const QDate ini = campo(mov, QStringLiteral("DATA_INICIAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_INICIAL")).toDate();
     const QDate fim = campo(mov, QStringLiteral("DATA_FINAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_FINAL")).toDate();
     const QString obrigatoriedade = texto(mov, QStringLiteral("OBRIGATORIEDADE")).trimmed();
-    const auto [pIni, pFim] = AjustaDataPerfil(ini, fim);
+    QDate pIni = ini, pFim = fim;
+    TDM::AjustaDataPerfil(pIni, pFim);
     const std::vector<FbNamedValue> chavePerfil{{QStringLiteral("C"), codContribuinte}, {QStringLiteral("I"), pIni},
                                                 {QStringLiteral("F"), pFim}};
     const Colunas perfil = g.linha(QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I "
@@ -606,6 +591,19 @@ void TOperacoesMovimento::atualizaDatasets()
     m_dm.Movimento.sqlds.Close();
 }
 
+void TOperacoesMovimento::posicionaMovimento(int pMovimento)
+{
+    atualizaDatasets();
+    m_dm.cdsMovimento.Open();
+    m_dm.cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(pMovimento));
+}
+
+void TOperacoesMovimento::marcaBloco0()
+{
+    if (m_dm.ContextoValidacao)
+        m_dm.ContextoValidacao->marcaAtualizacaoBloco0(QStringLiteral("cdsIdentificacao"));
+}
+
 int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
 {
     if (m_dm.MovimentoAberto() > 0) {
@@ -659,7 +657,7 @@ int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
 
     // The key is drawn on its own (a failed creation leaves a gap, never a shared number).
     const int m = m_dm.GeradorChaves().NextID(QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"));
-    const QString pasta = pastaMovimento(m, primeiro);
+    const QString pasta = m_dm.PastaDoMovimento(m, periodo, fim);
     bool pastaCriada = false;
     try {
         Comando cmd(m_dm, m_ambiente.AntesDeGravar);
@@ -743,7 +741,8 @@ void TOperacoesMovimento::completaPrimeiraAbertura(Gravacao &g, int m)
     const Colunas c = g.linha(QStringLiteral("select * from CONTRIBUINTE where CONTRIBUINTE = :C"), {{QStringLiteral("C"), codContribuinte}});
     const QDate ini = campo(mov, QStringLiteral("DATA_INICIAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_INICIAL")).toDate();
     const QDate fim = campo(mov, QStringLiteral("DATA_FINAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_FINAL")).toDate();
-    const auto [pIni, pFim] = AjustaDataPerfil(ini, fim);
+    QDate pIni = ini, pFim = fim;
+    TDM::AjustaDataPerfil(pIni, pFim);
     const Colunas perfil = g.linha(QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I "
                                                   "and DATA_FINAL = :F order by CODIGO_PERFIL"),
                                    {{QStringLiteral("C"), codContribuinte}, {QStringLiteral("I"), pIni}, {QStringLiteral("F"), pFim}});
@@ -865,11 +864,13 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
     if (texto(mov, QStringLiteral("STATUS")).trimmed().toUpper() == QLatin1String("D")
         && pergunta(QStringLiteral("Este arquivo está sendo excluido. Deseja continuar a exclusão?"))) {
         excluirMovimento(pMovimento);
+        marcaBloco0();
         return false;
     }
     const QString perfil = texto(mov, QStringLiteral("PERFIL_RESULTANTE")).trimmed();
     if (perfil.isEmpty()) {
         mensagem(TTipoMensagem::Informacao, QStringLiteral("Este arquivo não tem perfil"));
+        marcaBloco0();
         return false;
     }
     try {
@@ -908,21 +909,31 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
         const QString obrigatoriedade = texto(mov, QStringLiteral("OBRIGATORIEDADE")).trimmed();
         contexto->DadosAplicacao().Obrigatoriedade = obrigatoriedade.isEmpty() ? QChar() : obrigatoriedade.front();
     }
+    // Block 0 of the validation is made anew for the opened period.
+    if (m_dm.ContextoValidacao)
+        m_dm.ContextoValidacao->gerarBloco0(true);
+    // The period dataset stays on the opened period, whose data folder the program then uses.
+    posicionaMovimento(pMovimento);
+    m_dm.PathDados2 = m_dm.DefinirCaminhoDadosDoMovimento();
+    marcaBloco0();
     return true;
 }
 
-void TOperacoesMovimento::FecharMovimento()
+bool TOperacoesMovimento::FecharMovimento()
 {
     TContextoAplicacao *ctx = m_dm.ContextoAplicacao();
     const int m = m_dm.MovimentoAberto();
+    // No period is open from here on, even when its row cannot be written.
     if (ctx) {
         ctx->DadosMovimento().Movimento = -1;
         ctx->DadosIdentificacao().Movimento = -1;
     }
+    m_dm.PathDados2.clear();
+    bool fechou = false;
     if (m >= 1) {
         try {
             Comando cmd(m_dm, m_ambiente.AntesDeGravar);
-            internal::mudaSituacao(m_dm, cmd.g(), m, QLatin1Char('F'));
+            fechou = internal::mudaSituacao(m_dm, cmd.g(), m, QLatin1Char('F')) > 0;
             cmd.commit();
         } catch (...) {
             atualizaDatasets();
@@ -935,7 +946,12 @@ void TOperacoesMovimento::FecharMovimento()
             if (TClientDataSet *cds = m_dm.FindClientDataSet(QStringLiteral("cds") + tabelas.getItem(i)->Nome))
                 cds->Close();
     }
-    atualizaDatasets();
+    // The period dataset reads the closed row anew and stays on it.
+    if (fechou)
+        posicionaMovimento(m);
+    else if (m >= 1)
+        atualizaDatasets();
+    return fechou;
 }
 
 void TOperacoesMovimento::AtualizaSaldoCredorPeriodoAnterior(int pMovimento)
