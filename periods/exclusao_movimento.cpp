@@ -60,17 +60,20 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFis
 
     // The fiscal period names the data folder: read before anything is deleted.
     QString periodo;
+    QDate dataFinal;
     bool existe = false;
     {
         FbTransaction tr(att, FbTransaction::Scope::Connection);
         Gravacao g(tr, {});
-        periodo = g.valor(QStringLiteral("select PERIODO_FISCAL from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}},
-                          &existe)
-                      .toText()
-                      .trimmed();
+        const internal::Colunas linha = g.linha(QStringLiteral("select PERIODO_FISCAL, DATA_FINAL from MOVIMENTO where MOVIMENTO = :M"),
+                                                {{QStringLiteral("M"), pMovimento}});
+        existe = !linha.empty();
+        if (existe) {
+            periodo = linha[0].second.toText().trimmed();
+            dataFinal = linha[1].second.isNull() ? QDate() : linha[1].second.toDate();
+        }
         if (existe && (periodo.size() == 6 || !pExigePeriodoFiscal))
-            g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = 'D' where MOVIMENTO = :M"),
-                      {{QStringLiteral("M"), pMovimento}});
+            internal::mudaSituacao(m_dm, g, pMovimento, QLatin1Char('D'));
         tr.commit();
     }
     if (!existe && pExigePeriodoFiscal)
@@ -96,9 +99,8 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFis
 
     // The folder goes before the row, so that a deletion stopped here is still resumed.
     ++passo;
-    if (periodo.size() == 6) {
-        const QString pasta = m_dm.Pastas().dados + QStringLiteral("/Dados/") + QString::number(pMovimento) + QLatin1Char('_')
-            + periodo.mid(2, 4) + periodo.left(2);
+    if (existe) {
+        const QString pasta = m_dm.PastaDoMovimento(pMovimento, periodo, dataFinal);
         if (QFileInfo::exists(pasta))
             QDir(pasta).removeRecursively();
     }

@@ -80,15 +80,26 @@ bool Gravacao::existe(const QString &sql, const std::vector<FbNamedValue> &param
     return achou;
 }
 
-bool Gravacao::insere(const QString &tabela, const Colunas &colunas)
+void Gravacao::exigeColunas(const QString &tabela, const Colunas &colunas, const QString &chave)
 {
     if (!temTabela(tabela))
-        return false;
+        throw EDatabaseError(QStringLiteral("A tabela %1 não existe na base de dados.").arg(tabela), tabela);
+    const auto exige = [&](const QString &coluna) {
+        if (!temColuna(tabela, coluna))
+            throw EDatabaseError(QStringLiteral("A coluna %1 não existe na tabela %2.").arg(coluna, tabela), tabela);
+    };
+    if (!chave.isEmpty())
+        exige(chave);
+    for (const auto &[coluna, v] : colunas)
+        exige(coluna);
+}
+
+void Gravacao::insere(const QString &tabela, const Colunas &colunas)
+{
+    exigeColunas(tabela, colunas);
     QStringList nomes, marcas;
     std::vector<FbNamedValue> params;
     for (const auto &[coluna, v] : colunas) {
-        if (!temColuna(tabela, coluna))
-            continue;
         nomes.append(coluna);
         marcas.append(QLatin1Char(':') + coluna);
         params.emplace_back(coluna, v);
@@ -96,23 +107,19 @@ bool Gravacao::insere(const QString &tabela, const Colunas &colunas)
     executa(tabela,
             QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
             params);
-    return true;
 }
 
 qint64 Gravacao::atualiza(const QString &tabela, const Colunas &colunas, const QString &chave, const FbValue &valorChave)
 {
-    if (!temTabela(tabela) || !temColuna(tabela, chave))
+    exigeColunas(tabela, colunas, chave);
+    if (colunas.empty())
         return 0;
     QStringList sets;
     std::vector<FbNamedValue> params;
     for (const auto &[coluna, v] : colunas) {
-        if (!temColuna(tabela, coluna))
-            continue;
         sets.append(coluna + QStringLiteral(" = :") + coluna);
         params.emplace_back(coluna, v);
     }
-    if (sets.isEmpty())
-        return 0;
     params.emplace_back(QStringLiteral("CHAVE_LINHA"), valorChave);
     return executa(tabela, QStringLiteral("update %1 set %2 where %3 = :CHAVE_LINHA").arg(tabela, sets.join(QStringLiteral(", ")), chave),
                    params);
@@ -149,6 +156,15 @@ void carimbaCheckReg(TDM &dm, FbTransaction &tr, const QString &tabela, const QS
     if (!vazio)
         tr.execute(QStringLiteral("update %1 set CHECKREG = :CHECKREG where %2 = :CHAVE").arg(tabela, chave),
                    {{QStringLiteral("CHECKREG"), check}, {QStringLiteral("CHAVE"), valor}});
+}
+
+qint64 mudaSituacao(TDM &dm, Gravacao &g, int movimento, QChar situacao)
+{
+    const qint64 n = g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = :S where MOVIMENTO = :M"),
+                               {{QStringLiteral("S"), QString(situacao)}, {QStringLiteral("M"), movimento}});
+    if (n > 0)
+        carimbaCheckReg(dm, g.tr(), QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"), movimento);
+    return n;
 }
 
 qint64 micro(const FbValue &v)

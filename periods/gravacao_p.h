@@ -48,15 +48,17 @@ public:
     //! True when the query gives a row.
     bool existe(const QString &sql, const std::vector<FbNamedValue> &params = {});
 
-    //! Inserts the columns the table has; false (nothing written) when the table is missing.
-    bool insere(const QString &tabela, const Colunas &colunas);
-    //! Updates the columns the table has in the rows where `chave` equals `valorChave`.
+    //! Inserts a row; a table or column the database lacks raises EDatabaseError, nothing written.
+    void insere(const QString &tabela, const Colunas &colunas);
+    //! Updates the rows where `chave` equals `valorChave`; the rows changed. A table or column the
+    //! database lacks raises EDatabaseError, nothing written.
     qint64 atualiza(const QString &tabela, const Colunas &colunas, const QString &chave, const FbValue &valorChave);
     //! Runs a statement on a table (after the table hook).
     qint64 executa(const QString &tabela, const QString &sql, const std::vector<FbNamedValue> &params = {});
 
 private:
     const QSet<QString> &colunasDe(const QString &tabela);
+    void exigeColunas(const QString &tabela, const Colunas &colunas, const QString &chave = {});
 
     FbTransaction &m_tr;
     std::function<void(const QString &)> m_antes;
@@ -70,6 +72,10 @@ void garanteContador(TTabelaAutoIncremento &gerador, int movimento, const QStrin
 //! Stores the checksum of a row of a table with CHECKREG, computed from its stored values as the
 //! main data module computes it, in the command's transaction.
 void carimbaCheckReg(TDM &dm, FbTransaction &tr, const QString &tabela, const QString &chave, const FbValue &valor);
+
+//! Sets the period row's STATUS and stamps its checksum in the same transaction, so that a
+//! period stopped in any state still passes the checksum verification; the rows changed.
+qint64 mudaSituacao(TDM &dm, Gravacao &g, int movimento, QChar situacao);
 
 //! Exact decimals at six places: the scaled integer (null gives 0).
 qint64 micro(const FbValue &v);

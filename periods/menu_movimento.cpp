@@ -2,6 +2,11 @@
 
 #include "periods/menu_movimento.h"
 
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "periods/gravacao_p.h"
+#include "platform/firebird/fb_attachment.h"
+
 #include <initializer_list>
 
 namespace tavir {
@@ -52,6 +57,36 @@ TEstadoMenuMovimento AtualizarMenuPeloMovimento(const TFatosMenuMovimento &f)
     else
         e.Botoes[QStringLiteral("btnImportarArquivos")].Hint = QStringLiteral("importar TXT/importar Prumo");
     return e;
+}
+
+TFatosMenuMovimento fatosMenuMovimento(TDM &pDM, bool pMovAberto)
+{
+    TFatosMenuMovimento f;
+    const TContextoAplicacao *ctx = pDM.ContextoAplicacao();
+    const int m = pDM.MovimentoAberto();
+    f.MovAberto = pMovAberto && m > 0;
+    f.Bloqueado = f.MovAberto && ctx && ctx->DadosMovimento().MovimentoBloqueado;
+    if (!f.MovAberto)
+        return f;
+    {
+        FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        internal::Gravacao g(tr, {});
+        const internal::Colunas linha = g.linha(QStringLiteral("select m.OBRIGATORIEDADE, m.POSSUI_INFO_GIAM, c.UF from MOVIMENTO m "
+                                                               "left join CONTRIBUINTE c on (c.CONTRIBUINTE = m.CONTRIBUINTE) "
+                                                               "where m.MOVIMENTO = :M"),
+                                                {{QStringLiteral("M"), m}});
+        if (!linha.empty()) {
+            f.Obrigatoriedade = linha[0].second.toText().trimmed();
+            f.PossuiInfoGiam = linha[1].second.toText().trimmed();
+            f.Gerado = g.existe(QStringLiteral("select CODIGO_GERACAO from GERACAO where MOVIMENTO = :M and UF = :U "
+                                               "and DATAHORA_GERACAO is not null"),
+                                {{QStringLiteral("M"), m}, {QStringLiteral("U"), linha[2].second.toText().trimmed()}});
+        }
+        tr.commit();
+    }
+    f.Transmitido = pDM.VerificarDadosTransmissao();
+    f.TransmiteRUX = pDM.TemTransmViaWS(QStringLiteral("T"));
+    return f;
 }
 
 } // namespace tavir

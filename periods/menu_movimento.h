@@ -5,6 +5,8 @@
 
 namespace tavir {
 
+class TDM;
+
 //! What the ribbon's state depends on: whether a period is open and what is known of it.
 struct TFatosMenuMovimento
 {
@@ -54,5 +56,9 @@ struct TEstadoMenuMovimento
 
 //! The ribbon enabling for an open period (MovAberto) or for none, as a pure function of the facts.
 TEstadoMenuMovimento AtualizarMenuPeloMovimento(const TFatosMenuMovimento &pFatos);
+
+//! The facts of the data module's open period, or of none when pMovAberto is false: its lock and
+//! obligation, its generation for the taxpayer's UF, its transmission and the RUX mechanism.
+TFatosMenuMovimento fatosMenuMovimento(TDM &pDM, bool pMovAberto);
 
 } // namespace tavir

@@ -167,22 +167,6 @@ std::pair<QDate, QDate> TOperacoesMovimento::obtemDatasPeriodoFiscal(const QStri
     return {inicio, QDate(ano, mes, inicio.daysInMonth())};
 }
 
-std::pair<QDate, QDate> TOperacoesMovimento::AjustaDataPerfil(QDate pInicio, QDate pFim)
-{
-    if (!pInicio.isValid() || !pFim.isValid())
-        return {QDate(), QDate()};
-    const QDate inicio(pFim.year(), pInicio.month(), 1);
-    return {inicio, QDate(inicio.year(), inicio.month(), inicio.daysInMonth())};
-}
-
-QString TOperacoesMovimento::pastaMovimento(int pMovimento, QDate pData) const
-{
-    QString pasta = m_dm.Pastas().dados + QStringLiteral("/Dados/") + QString::number(pMovimento);
-    if (pData.isValid())
-        pasta += QLatin1Char('_') + pData.toString(QStringLiteral("yyyyMM"));
-    return pasta;
-}
-
 // --- Profiles and obligations ----------------------------------------------------------------------
 
 QString TOperacoesMovimento::calculaPerfilResultante(const QString &pPerfis, const QString &)
@@ -268,7 +252,7 @@ bool TOperacoesMovimento::validaObrigatoriedade(const QString &pPerfis, const QS
 void TOperacoesMovimento::incluiPeriodoApuracao(Gravacao &g, int pMovimento, const QString &pTabela, const QString &pPrefixo,
                                                 QDate pDataIni, QDate pDataFim)
 {
-    if (!g.temTabela(pTabela) || g.existe(selectDoMovimento(pTabela), doMovimento(pMovimento)))
+    if (g.existe(selectDoMovimento(pTabela), doMovimento(pMovimento)))
         return;
     g.insere(pTabela, {{kMovimento, pMovimento}, {kSequencial, 1}, {pPrefixo + QStringLiteral("_DT_INI"), pDataIni},
                        {pPrefixo + QStringLiteral("_DT_FIN"), pDataFim}});
@@ -285,8 +269,6 @@ void TOperacoesMovimento::IncluirICMSPeriodoApuracao(Gravacao &g, int pMovimento
 void TOperacoesMovimento::incluiApuracao(Gravacao &g, int pMovimento, const QString &pTabela, const QString &pColunaSaldo,
                                          const QStringList &pColunasValor, const FbValue &pSaldoAnterior)
 {
-    if (!g.temTabela(pTabela))
-        return;
     const FbValue saldo = pSaldoAnterior.isNull() ? FbValue() : internal::deMicro(internal::micro(pSaldoAnterior));
     if (g.existe(selectDoMovimento(pTabela), doMovimento(pMovimento))) {
         g.atualiza(pTabela, {{pColunaSaldo, saldo}}, kMovimento, pMovimento);
@@ -312,12 +294,8 @@ void TOperacoesMovimento::IncluirICMSAjusteApuracao(Gravacao &g, int pMovimento,
 {
     const QString t = QStringLiteral("T386_ICMSAJUSTEAPURACAO");
     const QString inc = QStringLiteral("T002_2_INCREMENTO");
-    if (!g.temTabela(t) || !g.temColuna(t, QStringLiteral("T386_COD_AJ")))
-        return;
     const auto maximo = [&g, pMovimento](const QString &sql) { return inteiroOu(g.valor(sql, doMovimento(pMovimento)), 0); };
-    const int sequencia = g.temTabela(QStringLiteral("T388_ICMSAPURACAO"))
-                              ? maximo(QStringLiteral("select max(T001_SEQUENCIAL) from T388_ICMSAPURACAO where T000_MOVIMENTO = :M"))
-                              : 0;
+    const int sequencia = maximo(QStringLiteral("select max(T001_SEQUENCIAL) from T388_ICMSAPURACAO where T000_MOVIMENTO = :M"));
     const int incremento = maximo(QStringLiteral("select max(T002_2_INCREMENTO) from T386_ICMSAJUSTEAPURACAO where T000_MOVIMENTO = :M"));
     const int indicador = pIncentivoFiscal != 0 ? 1 : 0;
     const FbValue valor = internal::deMicro(internal::micro(pSaldoAnterior));
@@ -354,8 +332,6 @@ void TOperacoesMovimento::IncluirIPIApuracao(Gravacao &g, int pMovimento, const 
 void TOperacoesMovimento::IncluirQCC(Gravacao &g, int pMovimento, QDate pDataIni, QDate pDataFim)
 {
     const QString t = QStringLiteral("T805_QCC");
-    if (!g.temTabela(t))
-        return;
     if (g.existe(selectDoMovimento(t), doMovimento(pMovimento))) {
         g.atualiza(t, {{QStringLiteral("T805_IND_QCA"), 0}}, kMovimento, pMovimento);
         return;
@@ -368,8 +344,6 @@ void TOperacoesMovimento::IncluirQCC(Gravacao &g, int pMovimento, QDate pDataIni
 void TOperacoesMovimento::IncluirQCCCreditoACumulado(Gravacao &g, int pMovimento, const FbValue &pSaldoAnterior)
 {
     const QString t = QStringLiteral("T807_QCCCREDITOACUMULADO");
-    if (!g.temTabela(t))
-        return;
     const qint64 b = internal::micro(pSaldoAnterior);
     const Colunas linha = g.linha(QStringLiteral("select T000_MOVIMENTO, T807_VL_REM, T807_VL_ACUM, T807_VL_PU, T807_VL_TUT, "
                                                  "T807_VL_SLD from T807_QCCCREDITOACUMULADO where T000_MOVIMENTO = :M"),
@@ -400,8 +374,6 @@ void TOperacoesMovimento::AtualizarT101(Gravacao &g, int pMovimento, int pNovoVa
 void TOperacoesMovimento::IncluirQAF(Gravacao &g, int pMovimento, QDate pDataIni, QDate pDataFim, const QString &pIndQaf)
 {
     const QString t = QStringLiteral("T811_QAF");
-    if (!g.temTabela(t))
-        return;
     const int giaf = pIndQaf.trimmed() == QLatin1String("2") ? 0 : 1;
     if (g.existe(selectDoMovimento(t), doMovimento(pMovimento))) {
         g.atualiza(t, {{QStringLiteral("T811_IND_GIAF"), giaf}}, kMovimento, pMovimento);
@@ -412,22 +384,14 @@ void TOperacoesMovimento::IncluirQAF(Gravacao &g, int pMovimento, QDate pDataIni
     internal::garanteContador(m_dm.GeradorChaves(), pMovimento, t, kSequencial, 1);
 }
 
-void TOperacoesMovimento::gravaLinhasPeriodo(Gravacao &g, int pMovimento, bool pComQAF)
+void TOperacoesMovimento::gravaLinhasPeriodo(Gravacao &g, int pMovimento, const QString &pUF, bool pComQAF)
 {
     const Colunas mov = g.linha(QStringLiteral("select * from MOVIMENTO where MOVIMENTO = :M"), doMovimento(pMovimento));
-    const Colunas id = g.temTabela(QStringLiteral("T101_IDENTIFICACAO"))
-                           ? g.linha(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), doMovimento(pMovimento))
-                           : Colunas();
-    const Colunas contribuinte = g.linha(QStringLiteral("select * from CONTRIBUINTE where CONTRIBUINTE = :C"),
-                                         {{QStringLiteral("C"), campo(mov, QStringLiteral("CONTRIBUINTE"))}});
     const QDate ini = dataValor(campo(mov, QStringLiteral("DATA_INICIAL"))).isNull() ? QDate()
                                                                                     : campo(mov, QStringLiteral("DATA_INICIAL")).toDate();
     const QDate fim = dataValor(campo(mov, QStringLiteral("DATA_FINAL"))).isNull() ? QDate()
                                                                                   : campo(mov, QStringLiteral("DATA_FINAL")).toDate();
-    // The identification's UF; a period without one yet takes the taxpayer's.
-    QString uf = texto(id, QStringLiteral("T101_UF")).trimmed();
-    if (uf.isEmpty())
-        uf = texto(contribuinte, QStringLiteral("UF")).trimmed();
+    const QString uf = pUF.trimmed();
     const FbValue saldo = campo(mov, QStringLiteral("SALDO_CREDOR_ANTERIOR"));
     const int indQaf = inteiroOu(campo(mov, QStringLiteral("IND_QAF")), 0);
     IncluirICMSPeriodoApuracao(g, pMovimento, ini, fim);
@@ -456,7 +420,8 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
     const QDate ini = campo(mov, QStringLiteral("DATA_INICIAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_INICIAL")).toDate();
     const QDate fim = campo(mov, QStringLiteral("DATA_FINAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_FINAL")).toDate();
     const QString obrigatoriedade = texto(mov, QStringLiteral("OBRIGATORIEDADE")).trimmed();
-    const auto [pIni, pFim] = AjustaDataPerfil(ini, fim);
+    QDate pIni = ini, pFim = fim;
+    TDM::AjustaDataPerfil(pIni, pFim);
     const std::vector<FbNamedValue> chavePerfil{{QStringLiteral("C"), codContribuinte}, {QStringLiteral("I"), pIni},
                                                 {QStringLiteral("F"), pFim}};
     const Colunas perfil = g.linha(QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I "
@@ -464,7 +429,7 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
                                    chavePerfil);
 
     const QString t101 = QStringLiteral("T101_IDENTIFICACAO");
-    if (g.temTabela(t101) && !g.existe(selectDoMovimento(t101), doMovimento(m))) {
+    if (!g.existe(selectDoMovimento(t101), doMovimento(m))) {
         const QString comMovimento = texto(mov, QStringLiteral("COMMOVIMENTO"));
         // The control-book indicators take the document only when the taxpayer has the period's profile.
         const QString letra = perfil.empty() ? QString() : obrigatoriedade.left(1);
@@ -543,7 +508,7 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
 
         for (const char *apelido : {"T382_ICMSPERIODOAPURACAO", "T390_IPIPERIODOAPURACAO", "T260_ISSPERIODOAPURACAO"}) {
             const QString t = QLatin1String(apelido);
-            if (!g.temTabela(t) || g.existe(selectDoMovimento(t), doMovimento(m)))
+            if (g.existe(selectDoMovimento(t), doMovimento(m)))
                 continue;
             const QString prefixo = t.left(4);
             g.insere(t, {{kMovimento, m}, {kSequencial, 1}, {prefixo + QStringLiteral("_DT_INI"), ini},
@@ -560,7 +525,7 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
             preenchido = preenchido || !vazio(campo(contador, QLatin1String(nome)));
         for (const char *nome : {"COD_ASSIN", "COD_MUN", "CEP", "CEP_CP", "CP"})
             preenchido = preenchido || !campo(contador, QLatin1String(nome)).isNull();
-        if (preenchido && g.temTabela(t108) && !g.existe(selectDoMovimento(t108), doMovimento(m))) {
+        if (preenchido && !g.existe(selectDoMovimento(t108), doMovimento(m))) {
             const auto cc = [&contador](const char *nome) { return campo(contador, QLatin1String(nome)); };
             Colunas a{{kMovimento, m},
                       {kSequencial, 1},
@@ -586,7 +551,7 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
 
     // The inventory row of an inventory period.
     const QString t551 = QStringLiteral("T551_INVENTARIO");
-    if (obrigatoriedade.startsWith(QLatin1Char('P')) && g.temTabela(t551)) {
+    if (obrigatoriedade.startsWith(QLatin1Char('P'))) {
         const std::vector<FbNamedValue> chave{{QStringLiteral("M"), m}};
         const bool existe = !pInseriu && g.existe(QStringLiteral("select T000_MOVIMENTO from T551_INVENTARIO where T000_MOVIMENTO = :M "
                                                                  "and T001_SEQUENCIAL = 1"),
@@ -612,8 +577,9 @@ void TOperacoesMovimento::gravaLinhasConfirmacao(Gravacao &g, int m, bool pInser
         }
     }
 
+    // The carried balance's adjustment takes the taxpayer's UF.
     const bool comQAF = !perfil.empty() && inteiroOu(campo(perfil, QStringLiteral("COD_BF_ICMS")), -1) == 0;
-    gravaLinhasPeriodo(g, m, comQAF);
+    gravaLinhasPeriodo(g, m, texto(c, QStringLiteral("UF")), comQAF);
 }
 
 // --- Commands ------------------------------------------------------------------------------------
@@ -623,6 +589,19 @@ void TOperacoesMovimento::atualizaDatasets()
     // The period dataset reads the rows anew when it is next opened.
     m_dm.cdsMovimento.Close();
     m_dm.Movimento.sqlds.Close();
+}
+
+void TOperacoesMovimento::posicionaMovimento(int pMovimento)
+{
+    atualizaDatasets();
+    m_dm.cdsMovimento.Open();
+    m_dm.cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(pMovimento));
+}
+
+void TOperacoesMovimento::marcaBloco0()
+{
+    if (m_dm.ContextoValidacao)
+        m_dm.ContextoValidacao->marcaAtualizacaoBloco0(QStringLiteral("cdsIdentificacao"));
 }
 
 int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
@@ -678,7 +657,7 @@ int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
 
     // The key is drawn on its own (a failed creation leaves a gap, never a shared number).
     const int m = m_dm.GeradorChaves().NextID(QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"));
-    const QString pasta = pastaMovimento(m, primeiro);
+    const QString pasta = m_dm.PastaDoMovimento(m, periodo, fim);
     bool pastaCriada = false;
     try {
         Comando cmd(m_dm, m_ambiente.AntesDeGravar);
@@ -762,14 +741,13 @@ void TOperacoesMovimento::completaPrimeiraAbertura(Gravacao &g, int m)
     const Colunas c = g.linha(QStringLiteral("select * from CONTRIBUINTE where CONTRIBUINTE = :C"), {{QStringLiteral("C"), codContribuinte}});
     const QDate ini = campo(mov, QStringLiteral("DATA_INICIAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_INICIAL")).toDate();
     const QDate fim = campo(mov, QStringLiteral("DATA_FINAL")).isNull() ? QDate() : campo(mov, QStringLiteral("DATA_FINAL")).toDate();
-    const auto [pIni, pFim] = AjustaDataPerfil(ini, fim);
+    QDate pIni = ini, pFim = fim;
+    TDM::AjustaDataPerfil(pIni, pFim);
     const Colunas perfil = g.linha(QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I "
                                                   "and DATA_FINAL = :F order by CODIGO_PERFIL"),
                                    {{QStringLiteral("C"), codContribuinte}, {QStringLiteral("I"), pIni}, {QStringLiteral("F"), pFim}});
     const QString t101 = QStringLiteral("T101_IDENTIFICACAO");
-    const Colunas id = g.temTabela(t101) ? g.linha(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"),
-                                                   doMovimento(m))
-                                         : Colunas();
+    const Colunas id = g.linha(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), doMovimento(m));
     const bool registroCompleto = !perfil.empty() && !campo(perfil, QStringLiteral("PRF_ISS")).isNull()
                                   && !campo(perfil, QStringLiteral("PRF_ICMS")).isNull()
                                   && !campo(c, QStringLiteral("IND_PETR")).isNull() && !campo(c, QStringLiteral("IND_IMUN")).isNull();
@@ -783,52 +761,50 @@ void TOperacoesMovimento::completaPrimeiraAbertura(Gravacao &g, int m)
     const QString t108 = QStringLiteral("T108_CONTABILISTA");
     const Colunas contador = g.linha(QStringLiteral("select * from CONTADOR where CONTRIBUINTE = :C"), {{QStringLiteral("C"), codContribuinte}});
     const auto cc = [&contador](const char *nome) { return campo(contador, QLatin1String(nome)); };
-    if (g.temTabela(t108)) {
-        if (g.existe(selectDoMovimento(t108), doMovimento(m))) {
-            const auto textoOuVazio = [&](const char *nome) { return FbValue(cc(nome).toText()); };
-            Colunas a{{QStringLiteral("T108_NOME"), textoOuVazio("NOME")},     {QStringLiteral("T108_CNPJ"), textoOuVazio("CNPJ")},
-                      {QStringLiteral("T108_CPF"), textoOuVazio("CPF")},       {QStringLiteral("T108_CRC"), textoOuVazio("CRC")},
-                      {QStringLiteral("T108_UF"), textoOuVazio("UF")},         {QStringLiteral("T108_END"), textoOuVazio("ENDERECO")},
-                      {QStringLiteral("T108_NUM"), textoOuVazio("NUM")},       {QStringLiteral("T108_COMPL"), textoOuVazio("COMPL")},
-                      {QStringLiteral("T108_BAIRRO"), textoOuVazio("BAIRRO")}, {QStringLiteral("T108_FONE"), textoOuVazio("FONE")},
-                      {QStringLiteral("T108_FAX"), textoOuVazio("FAX")},       {QStringLiteral("T108_EMAIL"), textoOuVazio("EMAIL")}};
-            if (!vazio(cc("COD_MUN")))
-                a.emplace_back(QStringLiteral("T108_COD_MUN"), inteiroOuNulo(cc("COD_MUN")));
-            for (const char *opcional : {"COD_ASSIN", "CEP", "CEP_CP", "CP"})
-                if (!cc(opcional).isNull())
-                    a.emplace_back(QStringLiteral("T108_") + QLatin1String(opcional), inteiroOuNulo(cc(opcional)));
-            g.atualiza(t108, a, kMovimento, m);
-        } else {
-            bool preenchido = false;
-            for (const char *nome : {"NOME", "COD_ASSIN", "CNPJ", "CPF", "CRC", "UF", "UF_MUN", "COD_MUN", "CEP", "ENDERECO", "NUM",
-                                     "COMPL", "BAIRRO", "CEP_CP", "CP", "FONE", "FAX", "EMAIL"})
-                preenchido = preenchido || !vazio(cc(nome));
-            if (preenchido) {
-                const auto nuloSeZero = [&](const char *nome) {
-                    const FbValue v = inteiroOuNulo(cc(nome));
-                    return !v.isNull() && v.toInt64() == 0 ? FbValue() : v;
-                };
-                g.insere(t108, {{kMovimento, m},
-                                {kSequencial, 1},
-                                {QStringLiteral("T108_NOME"), cc("NOME")},
-                                {QStringLiteral("T108_COD_ASSIN"), inteiroOuNulo(cc("COD_ASSIN"))},
-                                {QStringLiteral("T108_CNPJ"), cc("CNPJ")},
-                                {QStringLiteral("T108_CPF"), cc("CPF")},
-                                {QStringLiteral("T108_CRC"), cc("CRC")},
-                                {QStringLiteral("T108_UF"), cc("UF")},
-                                {QStringLiteral("T108_COD_MUN"), nuloSeZero("COD_MUN")},
-                                {QStringLiteral("T108_CEP"), nuloSeZero("CEP")},
-                                {QStringLiteral("T108_END"), cc("ENDERECO")},
-                                {QStringLiteral("T108_NUM"), cc("NUM")},
-                                {QStringLiteral("T108_COMPL"), cc("COMPL")},
-                                {QStringLiteral("T108_BAIRRO"), cc("BAIRRO")},
-                                {QStringLiteral("T108_CEP_CP"), nuloSeZero("CEP_CP")},
-                                {QStringLiteral("T108_CP"), inteiroOuNulo(cc("CP"))},
-                                {QStringLiteral("T108_FONE"), cc("FONE")},
-                                {QStringLiteral("T108_FAX"), cc("FAX")},
-                                {QStringLiteral("T108_EMAIL"), cc("EMAIL")}});
-                internal::garanteContador(m_dm.GeradorChaves(), m, t108, kSequencial, 1);
-            }
+    if (g.existe(selectDoMovimento(t108), doMovimento(m))) {
+        const auto textoOuVazio = [&](const char *nome) { return FbValue(cc(nome).toText()); };
+        Colunas a{{QStringLiteral("T108_NOME"), textoOuVazio("NOME")},     {QStringLiteral("T108_CNPJ"), textoOuVazio("CNPJ")},
+                  {QStringLiteral("T108_CPF"), textoOuVazio("CPF")},       {QStringLiteral("T108_CRC"), textoOuVazio("CRC")},
+                  {QStringLiteral("T108_UF"), textoOuVazio("UF")},         {QStringLiteral("T108_END"), textoOuVazio("ENDERECO")},
+                  {QStringLiteral("T108_NUM"), textoOuVazio("NUM")},       {QStringLiteral("T108_COMPL"), textoOuVazio("COMPL")},
+                  {QStringLiteral("T108_BAIRRO"), textoOuVazio("BAIRRO")}, {QStringLiteral("T108_FONE"), textoOuVazio("FONE")},
+                  {QStringLiteral("T108_FAX"), textoOuVazio("FAX")},       {QStringLiteral("T108_EMAIL"), textoOuVazio("EMAIL")}};
+        if (!vazio(cc("COD_MUN")))
+            a.emplace_back(QStringLiteral("T108_COD_MUN"), inteiroOuNulo(cc("COD_MUN")));
+        for (const char *opcional : {"COD_ASSIN", "CEP", "CEP_CP", "CP"})
+            if (!cc(opcional).isNull())
+                a.emplace_back(QStringLiteral("T108_") + QLatin1String(opcional), inteiroOuNulo(cc(opcional)));
+        g.atualiza(t108, a, kMovimento, m);
+    } else {
+        bool preenchido = false;
+        for (const char *nome : {"NOME", "COD_ASSIN", "CNPJ", "CPF", "CRC", "UF", "UF_MUN", "COD_MUN", "CEP", "ENDERECO", "NUM",
+                                 "COMPL", "BAIRRO", "CEP_CP", "CP", "FONE", "FAX", "EMAIL"})
+            preenchido = preenchido || !vazio(cc(nome));
+        if (preenchido) {
+            const auto nuloSeZero = [&](const char *nome) {
+                const FbValue v = inteiroOuNulo(cc(nome));
+                return !v.isNull() && v.toInt64() == 0 ? FbValue() : v;
+            };
+            g.insere(t108, {{kMovimento, m},
+                            {kSequencial, 1},
+                            {QStringLiteral("T108_NOME"), cc("NOME")},
+                            {QStringLiteral("T108_COD_ASSIN"), inteiroOuNulo(cc("COD_ASSIN"))},
+                            {QStringLiteral("T108_CNPJ"), cc("CNPJ")},
+                            {QStringLiteral("T108_CPF"), cc("CPF")},
+                            {QStringLiteral("T108_CRC"), cc("CRC")},
+                            {QStringLiteral("T108_UF"), cc("UF")},
+                            {QStringLiteral("T108_COD_MUN"), nuloSeZero("COD_MUN")},
+                            {QStringLiteral("T108_CEP"), nuloSeZero("CEP")},
+                            {QStringLiteral("T108_END"), cc("ENDERECO")},
+                            {QStringLiteral("T108_NUM"), cc("NUM")},
+                            {QStringLiteral("T108_COMPL"), cc("COMPL")},
+                            {QStringLiteral("T108_BAIRRO"), cc("BAIRRO")},
+                            {QStringLiteral("T108_CEP_CP"), nuloSeZero("CEP_CP")},
+                            {QStringLiteral("T108_CP"), inteiroOuNulo(cc("CP"))},
+                            {QStringLiteral("T108_FONE"), cc("FONE")},
+                            {QStringLiteral("T108_FAX"), cc("FAX")},
+                            {QStringLiteral("T108_EMAIL"), cc("EMAIL")}});
+            internal::garanteContador(m_dm.GeradorChaves(), m, t108, kSequencial, 1);
         }
     }
 
@@ -865,8 +841,9 @@ void TOperacoesMovimento::completaPrimeiraAbertura(Gravacao &g, int m)
         p.emplace_back(QStringLiteral("IND_QAF"), 0);
     g.atualiza(QStringLiteral("MOVIMENTO"), p, QStringLiteral("MOVIMENTO"), m);
 
-    // d. The rows every period needs.
-    gravaLinhasPeriodo(g, m, false);
+    // d. The rows every period needs; the carried balance's adjustment takes the identification's UF.
+    const FbValue ufIdentificacao = g.valor(QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), doMovimento(m));
+    gravaLinhasPeriodo(g, m, ufIdentificacao.toText(), false);
 }
 
 bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
@@ -887,11 +864,13 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
     if (texto(mov, QStringLiteral("STATUS")).trimmed().toUpper() == QLatin1String("D")
         && pergunta(QStringLiteral("Este arquivo está sendo excluido. Deseja continuar a exclusão?"))) {
         excluirMovimento(pMovimento);
+        marcaBloco0();
         return false;
     }
     const QString perfil = texto(mov, QStringLiteral("PERFIL_RESULTANTE")).trimmed();
     if (perfil.isEmpty()) {
         mensagem(TTipoMensagem::Informacao, QStringLiteral("Este arquivo não tem perfil"));
+        marcaBloco0();
         return false;
     }
     try {
@@ -899,8 +878,7 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
         Gravacao &g = cmd.g();
         completaPrimeiraAbertura(g, pMovimento);
         try {
-            g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = 'A' where MOVIMENTO = :M"),
-                      doMovimento(pMovimento));
+            internal::mudaSituacao(m_dm, g, pMovimento, QLatin1Char('A'));
         } catch (const EDatabaseError &e) {
             // Another program has a period open: the database holds one open period at a time.
             if (!e.isUniqueViolation())
@@ -910,7 +888,6 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
                      QStringLiteral("Existe um arquivo aberto.\r\nPara abrir um arquivo todos os outros precisam estar fechados"));
             return false;
         }
-        internal::carimbaCheckReg(m_dm, cmd.tr(), QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"), pMovimento);
         // The snapshots are read inside the command, so the period is open in both or in neither.
         if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao()) {
             atualizaDatasets();
@@ -932,23 +909,31 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
         const QString obrigatoriedade = texto(mov, QStringLiteral("OBRIGATORIEDADE")).trimmed();
         contexto->DadosAplicacao().Obrigatoriedade = obrigatoriedade.isEmpty() ? QChar() : obrigatoriedade.front();
     }
+    // Block 0 of the validation is made anew for the opened period.
+    if (m_dm.ContextoValidacao)
+        m_dm.ContextoValidacao->gerarBloco0(true);
+    // The period dataset stays on the opened period, whose data folder the program then uses.
+    posicionaMovimento(pMovimento);
+    m_dm.PathDados2 = m_dm.DefinirCaminhoDadosDoMovimento();
+    marcaBloco0();
     return true;
 }
 
-void TOperacoesMovimento::FecharMovimento()
+bool TOperacoesMovimento::FecharMovimento()
 {
     TContextoAplicacao *ctx = m_dm.ContextoAplicacao();
     const int m = m_dm.MovimentoAberto();
+    // No period is open from here on, even when its row cannot be written.
     if (ctx) {
         ctx->DadosMovimento().Movimento = -1;
         ctx->DadosIdentificacao().Movimento = -1;
     }
+    m_dm.PathDados2.clear();
+    bool fechou = false;
     if (m >= 1) {
         try {
             Comando cmd(m_dm, m_ambiente.AntesDeGravar);
-            cmd.g().executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = 'F' where MOVIMENTO = :M"),
-                            doMovimento(m));
-            internal::carimbaCheckReg(m_dm, cmd.tr(), QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"), m);
+            fechou = internal::mudaSituacao(m_dm, cmd.g(), m, QLatin1Char('F')) > 0;
             cmd.commit();
         } catch (...) {
             atualizaDatasets();
@@ -961,7 +946,12 @@ void TOperacoesMovimento::FecharMovimento()
             if (TClientDataSet *cds = m_dm.FindClientDataSet(QStringLiteral("cds") + tabelas.getItem(i)->Nome))
                 cds->Close();
     }
-    atualizaDatasets();
+    // The period dataset reads the closed row anew and stays on it.
+    if (fechou)
+        posicionaMovimento(m);
+    else if (m >= 1)
+        atualizaDatasets();
+    return fechou;
 }
 
 void TOperacoesMovimento::AtualizaSaldoCredorPeriodoAnterior(int pMovimento)
@@ -975,8 +965,6 @@ void TOperacoesMovimento::AtualizaSaldoCredorPeriodoAnterior(int pMovimento)
         };
         for (const auto &[sql, coluna] : saldos) {
             const QString consulta = QLatin1String(sql);
-            if (!g.temTabela(consulta.section(QLatin1Char(' '), 3, 3)))
-                continue;
             bool achou = false;
             const FbValue v = g.valor(consulta, doMovimento(pMovimento), &achou);
             if (achou && !v.isNull())

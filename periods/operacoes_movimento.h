@@ -99,9 +99,11 @@ public:
     //! False when the period does not exist.
     bool confirmarMovimento(int pMovimento, const TInventarioMovimento *pInventario = nullptr);
     //! Opens the period; false when refused, declined, or when a pending deletion was finished.
+    //! The period dataset is left on the opened period and the data-folder path names its folder.
     bool AbrirMovimento(int pMovimento);
-    //! Closes the open period (nothing when none is open).
-    void FecharMovimento();
+    //! Closes the open period: none is open afterwards, its row is "F" and the period dataset on
+    //! it. False when no period was open or its row is gone.
+    bool FecharMovimento();
     //! Deletes the period with all its rows, counters and data folder; resumes a deletion left
     //! in "D". False when the period does not exist. Without pExigePeriodoFiscal the rows and
     //! counters of the number go also when its period row is missing or has no fiscal period
@@ -136,10 +138,6 @@ public:
     static QString calculaPerfilResultante(const QString &pPerfis, const QString &pObrigatoriedade = {});
     //! First and last day of the month MMYYYY; a month or year that is not a number is today's.
     std::pair<QDate, QDate> obtemDatasPeriodoFiscal(const QString &pPeriodo) const;
-    //! Day 1 of the start's month in the end's year, and the last day of that month.
-    static std::pair<QDate, QDate> AjustaDataPerfil(QDate pInicio, QDate pFim);
-    //! The period's data folder: data folder + "/Dados/" + number + "_" + yyyy + mm.
-    QString pastaMovimento(int pMovimento, QDate pData) const;
 
     //! The period tables this engine writes; deleted with the period also when the layout
     //! does not list them.
@@ -151,12 +149,14 @@ private:
     void incluiPeriodoApuracao(internal::Gravacao &g, int pMovimento, const QString &pTabela, const QString &pPrefixo,
                                QDate pDataIni, QDate pDataFim);
     void gravaLinhasConfirmacao(internal::Gravacao &g, int pMovimento, bool pInseriu, const TInventarioMovimento *pInventario);
-    void gravaLinhasPeriodo(internal::Gravacao &g, int pMovimento, bool pComQAF);
+    void gravaLinhasPeriodo(internal::Gravacao &g, int pMovimento, const QString &pUF, bool pComQAF);
     void completaPrimeiraAbertura(internal::Gravacao &g, int pMovimento);
     void mensagem(TTipoMensagem pTipo, const QString &pTexto) const;
     bool pergunta(const QString &pTexto) const;
     QDate hoje() const;
     void atualizaDatasets();
+    void posicionaMovimento(int pMovimento);
+    void marcaBloco0();
 
     TDM &m_dm;
     TAmbienteMovimento m_ambiente;

@@ -187,10 +187,7 @@ bool TSubstituicaoMovimento::concluiMovimentoNovo(int pMovimento, const std::fun
             throw TavirError(QStringLiteral("O movimento %1 não foi gravado.").arg(pMovimento));
         substituido = inteiro(campo(marca, QStringLiteral("MOVIMENTO_SUBSTITUIDO"))).value_or(0);
         g.executa(kPendente, QStringLiteral("delete from MOVIMENTOPENDENTE where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}});
-        if (substituido > 0
-            && g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("update MOVIMENTO set STATUS = 'D' where MOVIMENTO = :M"),
-                         {{QStringLiteral("M"), substituido}})
-                   > 0)
+        if (substituido > 0 && internal::mudaSituacao(m_dm, g, substituido, QLatin1Char('D')) > 0)
             g.executa(kPendente, QStringLiteral("insert into MOVIMENTOPENDENTE (MOVIMENTO, SITUACAO, DATAHORA) values (:M, 'S', :D)"),
                       {{QStringLiteral("M"), substituido}, {QStringLiteral("D"), QDateTime::currentDateTime()}});
         else

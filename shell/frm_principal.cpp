@@ -5,6 +5,8 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
+#include "periods/menu_movimento.h"
+#include "periods/operacoes_movimento.h"
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/format/numbers.h"
@@ -490,7 +492,7 @@ void TFrmPrincipal::FormShow()
     if (m_catalogo->ControleTitulos.isEmpty())
         m_catalogo->ControleTitulos << windowTitle();
     // 9
-    estadoBotoesPeriodo();
+    AtualizarMenuPeloMovimento(m_dm.MovimentoAberto() > 0);
     // 10
     if (atualizarCalculos == QLatin1String("S") && m_dm.ExecCATodosMovimentos())
         ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QStringLiteral("N"));
@@ -540,24 +542,27 @@ void TFrmPrincipal::fecharMovimentosAbertos()
     cds.Open();
 }
 
-void TFrmPrincipal::estadoBotoesPeriodo()
+void TFrmPrincipal::AtualizarMenuPeloMovimento(bool pMovAberto)
 {
-    const TDadosMovimento *mov = m_dm.ContextoAplicacao() ? &m_dm.ContextoAplicacao()->DadosMovimento() : nullptr;
-    const bool p = mov && mov->Movimento > 0;
-    const bool b = mov && mov->MovimentoBloqueado;
-    for (const char16_t *n : {u"btnIdentificacao", u"btnSTDA", u"btnExportar"})
-        botao(QString::fromUtf16(n))->setEnabled(p);
-    botao(QStringLiteral("btnLerArquivoZET"))->setEnabled(!p);
-    for (const BotaoFora &f : kBotoesFora) {
-        const QString n = QString::fromUtf16(f.nome);
-        bool habilitado = p;
-        if (n == QLatin1String("btnCarregarArqTXT") || n == QLatin1String("btnCarregarArqDoc")
-            || n == QLatin1String("btnCarregarArqDocProd") || n == QLatin1String("btnAtualizarTabelas")
-            || n == QLatin1String("btnCalculosAutomaticos"))
-            habilitado = p && !b;
-        if (n == QLatin1String("btnImpressos") || n == QLatin1String("btnTabelasOutrosOrgaos") || n == QLatin1String("btninserirghcms"))
-            habilitado = false;
-        botao(n)->setEnabled(habilitado);
+    const TEstadoMenuMovimento estado = tavir::AtualizarMenuPeloMovimento(fatosMenuMovimento(m_dm, pMovAberto));
+    QAction *menuAbrir = dxRibbon->MenuAplicacao()->findChild<QAction *>(QStringLiteral("btnAbrirMovimento"));
+    for (auto it = estado.Botoes.cbegin(); it != estado.Botoes.cend(); ++it) {
+        const TEstadoBotao &e = it.value();
+        if (TRibbonBotao *b = botao(it.key())) {
+            b->setEnabled(e.Enabled);
+            if (!e.Caption.isEmpty())
+                b->setCaption(e.Caption);
+            if (!e.Hint.isEmpty())
+                b->setHint(e.Hint);
+        } else if (TAcao *a = acao(it.key())) {
+            a->setEnabled(e.Enabled);
+        } else if (menuAbrir && it.key() == menuAbrir->objectName()) {
+            menuAbrir->setEnabled(e.Enabled);
+            if (!e.Caption.isEmpty())
+                menuAbrir->setText(e.Caption);
+            if (!e.Hint.isEmpty())
+                menuAbrir->setToolTip(e.Hint);
+        }
     }
 }
 
@@ -585,20 +590,8 @@ bool TFrmPrincipal::FormCloseQuery()
         dxRibbon->setGruposVisiveis(true);
         return false;
     }
-    if (m_dm.MovimentoAberto() > 0) {
-        TClientDataSet &cds = m_dm.cdsMovimento;
-        if (!cds.Active())
-            cds.Open();
-        cds.First();
-        while (!cds.Eof()) {
-            if (cds.FieldByName(QStringLiteral("STATUS")).AsString().trimmed().toUpper() == QLatin1String("A")) {
-                cds.Edit();
-                cds.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("F"));
-                cds.Post();
-            }
-            cds.Next();
-        }
-    }
+    if (m_dm.MovimentoAberto() > 0)
+        TOperacoesMovimento(m_dm).FecharMovimento();
     return true;
 }
 
@@ -999,24 +992,7 @@ QChar TFrmPrincipal::obrigatoriedadeDaLetra(QChar pLetra)
 
 bool TFrmPrincipal::FecharMovimento()
 {
-    TClientDataSet &cds = m_dm.cdsMovimento;
-    if (!cds.Active())
-        cds.Open();
-    const int movimento = m_dm.MovimentoAberto();
-    if (!cds.Locate(QStringLiteral("MOVIMENTO"), FbValue(movimento)))
-        return false;
-    cds.Edit();
-    cds.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("F"));
-    cds.Post();
-    TDadosMovimento &dados = m_dm.ContextoAplicacao()->DadosMovimento();
-    dados.Movimento = -1;
-    dados.atualizaDados(-1);
-    if (TContextoZET *ctx = m_dm.Contexto()) {
-        const TTabelas &tabelas = ctx->Tabelas();
-        for (int i = 0; i < tabelas.Count(); ++i)
-            if (TClientDataSet *t = m_dm.FindClientDataSet(QStringLiteral("cds") + tabelas.getItem(i)->Nome))
-                t->Close();
-    }
+    const bool fechou = TOperacoesMovimento(m_dm).FecharMovimento();
     for (int i = 0; i < 3; ++i)
         StatusBarPrincipal->setTexto(i, QString());
     StatusBarPrincipal->setVisivel(1, false);
@@ -1024,31 +1000,9 @@ bool TFrmPrincipal::FecharMovimento()
     m_catalogo->IdsFormulariosPerfil.clear();
     for (int f : kFormsDoPeriodo)
         m_catalogo->DestroiFormulario(f);
-    estadoSemPeriodo();
+    AtualizarMenuPeloMovimento(false);
     retiraPaineisMenu();
-    botao(QStringLiteral("btnCopia"))->setEnabled(true);
-    return true;
-}
-
-void TFrmPrincipal::estadoSemPeriodo()
-{
-    for (const char16_t *n : {u"btnNovaEscrituracao", u"btnImportarArquivos", u"btnImportarArquivo", u"btnLerArquivoZET", u"btnMigracao"})
-        botao(QString::fromUtf16(n))->setEnabled(true);
-    TRibbonBotao *abrir = botao(QStringLiteral("btnAbrirFecharArquivo"));
-    abrir->setCaption(QStringLiteral("&Abrir Documento"));
-    abrir->setHint(QStringLiteral("Abrir documento"));
-    botao(QStringLiteral("btnImportarArquivos"))->setHint(QStringLiteral("importar TXT/importar Prumo"));
-    if (QAction *menu = dxRibbon->MenuAplicacao()->findChild<QAction *>(QStringLiteral("btnAbrirMovimento"))) {
-        menu->setText(QStringLiteral("&Abrir"));
-        menu->setToolTip(QStringLiteral("Abrir documento"));
-    }
-    for (const char16_t *n : {u"btnIdentificacao", u"btnSTDA", u"btnExportar", u"btnTransmitir", u"btnGerarGNRE", u"btnRecibo",
-                              u"btnReciboAssinatura"})
-        botao(QString::fromUtf16(n))->setEnabled(false);
-    acao(QStringLiteral("actAcoes_Validar"))->setEnabled(false);
-    acao(QStringLiteral("actAcoes_Assinar"))->setEnabled(false);
-    for (const BotaoFora &f : kBotoesFora)
-        botao(QString::fromUtf16(f.nome))->setEnabled(false);
+    return fechou;
 }
 
 void TFrmPrincipal::AddForm(TColecaoForms &, TConfigForm &pConfigForm)

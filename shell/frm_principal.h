@@ -58,8 +58,11 @@ public:
     void MenuClick(QObject *Sender);
     //! Shows the ribbon buttons the held period's obligation admits.
     void visibilidadeBotaoMenu();
-    //! The window's share of closing the held period; false when its row is not found.
+    //! Closes the held period and puts the window in its no-period state; false when no period
+    //! was held or its row is not found (no period is held afterwards all the same).
     bool FecharMovimento();
+    //! Enables the ribbon for the open period (pMovAberto) or for none.
+    void AtualizarMenuPeloMovimento(bool pMovAberto);
     //! The catalogue's add handler: obligations and profiles of an entry from its first record.
     void AddForm(TColecaoForms &pColecaoForms, TConfigForm &pConfigForm);
     //! Whether the entry is the right one to edit the record: reads its fields by name.
@@ -154,8 +157,6 @@ private:
                             bool pGrande = true);
     TAcao *novaAcao(const QString &pNome, const QString &pCaption, double pTag);
     void conectaMenu(TRibbonBotao *pBotao);
-    void estadoBotoesPeriodo();
-    void estadoSemPeriodo();
     void retiraPaineisMenu();
     bool verificaContribuinte(double pCodigo);
     void exibeRecibos(double pCodigo);

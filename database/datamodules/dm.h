@@ -174,6 +174,10 @@ public:
     static int TamMaxIE(const QString &pUF);
     //! True when a state of the open period transmits through the mechanism of that letter.
     bool TemTransmViaWS(const QString &pMecanismo);
+    //! A period's data folder: data folder + "/Dados/" + number + "_" + yyyy + mm of its fiscal
+    //! period (MMYYYY), or of its last day when the fiscal period is not a month, or the number
+    //! alone when it has neither. Every place that makes, uses or deletes the folder names it here.
+    QString PastaDoMovimento(int pMovimento, const QString &pPeriodoFiscal, QDate pDataFinal = {}) const;
     //! The data folder of the current row of the period dataset.
     QString DefinirCaminhoDadosDoMovimento();
     //! The month of the start date in the end date's year, from its first to its last day.

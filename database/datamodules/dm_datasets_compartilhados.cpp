@@ -349,8 +349,8 @@ bool TDM::VerificaCheckReg(bool testaGerM)
 
     // 5: the profile of the period's month.
     if (inicio.isValid() && fim.isValid()) {
-        const QDate de(fim.year(), inicio.month(), 1);
-        const QDate ate(de.year(), de.month(), de.daysInMonth());
+        QDate de = inicio, ate = fim;
+        AjustaDataPerfil(de, ate);
         if (!cdsPerfil.Active())
             cdsPerfil.ParamByName(QStringLiteral("CONTRIBUINTE")).setValue(contribuinte);
         reabre(cdsPerfil);

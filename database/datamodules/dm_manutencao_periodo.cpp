@@ -307,16 +307,31 @@ bool TDM::TemTransmViaWS(const QString &pMecanismo)
     return false;
 }
 
+QString TDM::PastaDoMovimento(int pMovimento, const QString &pPeriodoFiscal, QDate pDataFinal) const
+{
+    // The fiscal period names it: it stays when an inventory period's dates move with its
+    // inventory date, so the folder made at creation is the one used and deleted.
+    QString pasta = m_pastas.dados + QStringLiteral("/Dados/") + QString::number(pMovimento);
+    const QString periodo = pPeriodoFiscal.trimmed();
+    bool okMes = false, okAno = false;
+    const int mes = periodo.left(2).toInt(&okMes);
+    const int ano = periodo.mid(2, 4).toInt(&okAno);
+    if (periodo.size() == 6 && okMes && okAno && QDate(ano, mes, 1).isValid())
+        return pasta + QLatin1Char('_') + QDate(ano, mes, 1).toString(QStringLiteral("yyyyMM"));
+    if (pDataFinal.isValid())
+        return pasta + QLatin1Char('_') + pDataFinal.toString(QStringLiteral("yyyyMM"));
+    return pasta;
+}
+
 QString TDM::DefinirCaminhoDadosDoMovimento()
 {
     // Without a period the folder would be the whole data folder of every period.
     if (!cdsMovimento.Active() || cdsMovimento.IsEmpty())
         throw EDatabaseError(QStringLiteral("Nenhum movimento selecionado para definir a pasta de dados."));
-    const QString numero = cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsString();
     const TField &fim = cdsMovimento.FieldByName(QStringLiteral("DATA_FINAL"));
-    if (fim.IsNull())
-        return PathDados + numero;
-    return PathDados + numero + QLatin1Char('_') + fim.Value().toDate().toString(QStringLiteral("yyyyMM"));
+    return PastaDoMovimento(cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger(),
+                            cdsMovimento.FieldByName(QStringLiteral("PERIODO_FISCAL")).AsString(),
+                            fim.IsNull() ? QDate() : fim.Value().toDate());
 }
 
 void TDM::AjustaDataPerfil(QDate &pInicio, QDate &pFim)

@@ -107,6 +107,33 @@ TEST_F(ExclusaoMovimento, ContinuacaoRecusadaAbreOPeriodo)
     EXPECT_EQ(restos(m), QStringList());
 }
 
+TEST_F(ExclusaoMovimento, PeriodoDeInventarioLevaAPastaQueUsou)
+{
+    // An inventory of December for the period of February: its dates are the inventory's.
+    TNovoMovimento d = novo(u"P", u"022024");
+    d.Inventario.IND_DT = 2;
+    d.Inventario.DT_INV = QDate(2023, 12, 31);
+    const int m = motor->criarMovimento(d);
+    ASSERT_GT(m, 0);
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    // The folder the open period uses, where its reports and calculations leave their files.
+    dm->cdsMovimento.Close();
+    dm->Movimento.sqlds.Close();
+    dm->cdsMovimento.Open();
+    ASSERT_TRUE(dm->cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(m)));
+    const QString usada = dm->DefinirCaminhoDadosDoMovimento();
+    ASSERT_TRUE(QDir().mkpath(usada));
+    QFile f(usada + QStringLiteral("/relatorio.cds"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    motor->FecharMovimento();
+
+    ASSERT_TRUE(motor->excluirMovimento(m));
+    const QStringList doPeriodo = QDir(pastas.dados + QStringLiteral("/Dados"))
+                                      .entryList({QString::number(m), QStringLiteral("%1_*").arg(m)}, QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(doPeriodo, QStringList());
+}
+
 TEST_F(ExclusaoMovimento, SoOsContadoresDoPeriodo)
 {
     // Period 1234567 next to period 11234567, whose counters also contain "1234567".

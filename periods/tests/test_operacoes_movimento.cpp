@@ -2,6 +2,7 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "periods/gravacao_p.h"
+#include "util/ao_sair.h"
 #include "platform/firebird/fb_error.h"
 
 using namespace tavir;
@@ -28,7 +29,7 @@ TEST_F(OperacoesMovimento, CriadoConfirmadoEAbertoComUmaLinhaDeCadaTabela)
     EXPECT_EQ(linhasPorTabela(m), umaLinhaDeCada());
     EXPECT_EQ(status(m), QStringLiteral("F"));
     EXPECT_TRUE(checkRegConfere(m));
-    EXPECT_TRUE(QDir(motor->pastaMovimento(m, QDate(2024, 3, 1))).exists());
+    EXPECT_TRUE(QDir(pastas.dados + QStringLiteral("/Dados/%1_202403").arg(m)).exists());
     EXPECT_EQ(coluna(QStringLiteral("select DATA_INICIAL || ' ' || DATA_FINAL || ' ' || PERFIL_RESULTANTE || POSSUI_INFO_GIAM || EXEC_CA "
                                     "|| ARQUIVO_MAG || CNPJ_MF from MOVIMENTO where MOVIMENTO = %1")
                          .arg(m)),
@@ -224,6 +225,91 @@ TEST_F(OperacoesMovimento, LinhasDoPeriodoAtualizamValoresLevados)
     EXPECT_TRUE(checkRegConfere(m));
 }
 
+TEST_F(OperacoesMovimento, AjusteDoSaldoNaConfirmacaoTemAUFDoContribuinte)
+{
+    const int m = motor->criarMovimento(novo());
+    ASSERT_GT(m, 0);
+    // The identification was given another UF after the period was created.
+    executa({QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'PE' where T000_MOVIMENTO = %1").arg(m)});
+    ASSERT_TRUE(motor->confirmarMovimento(m));
+    EXPECT_EQ(coluna(QStringLiteral("select T386_UF_AJ from T386_ICMSAJUSTEAPURACAO where T000_MOVIMENTO = %1 and T386_COD_AJ = 40").arg(m)),
+              QStringList{QStringLiteral("BA")});
+}
+
+TEST_F(OperacoesMovimento, TabelaOuColunaQueABaseNaoTemImpedeAConfirmacao)
+{
+    // A column of the identification the database lacks: the period is not created without it.
+    executa({QStringLiteral("alter table T101_IDENTIFICACAO drop T101_TXT_DED")});
+    try {
+        motor->criarMovimento(novo());
+        ADD_FAILURE() << "sem erro";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("T101_TXT_DED"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from MOVIMENTO")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from T101_IDENTIFICACAO")), QStringList{QStringLiteral("0")});
+
+    // Every write of the helper refuses a table or column that is not there, writing nothing.
+    FbTransaction tr(dm->sqlCon.attachment());
+    internal::Gravacao g(tr, {});
+    const internal::Colunas linha{{QStringLiteral("T000_MOVIMENTO"), 1}, {QStringLiteral("T001_SEQUENCIAL"), 1}};
+    const std::function<void()> escritas[] = {
+        [&] { g.insere(QStringLiteral("T999_AUSENTE"), linha); },
+        [&] { g.insere(QStringLiteral("T805_QCC"), {{QStringLiteral("T000_MOVIMENTO"), 1}, {QStringLiteral("T805_AUSENTE"), 1}}); },
+        [&] { g.atualiza(QStringLiteral("T999_AUSENTE"), {{QStringLiteral("T001_SEQUENCIAL"), 2}}, QStringLiteral("T000_MOVIMENTO"), 1); },
+        [&] { g.atualiza(QStringLiteral("T805_QCC"), {{QStringLiteral("T805_AUSENTE"), 2}}, QStringLiteral("T000_MOVIMENTO"), 1); },
+        [&] { g.atualiza(QStringLiteral("T805_QCC"), {{QStringLiteral("T805_IND_QCA"), 2}}, QStringLiteral("T805_AUSENTE"), 1); },
+    };
+    for (size_t i = 0; i < std::size(escritas); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(escritas[i](), EDatabaseError);
+    }
+    tr.commit();
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from T805_QCC")), QStringList{QStringLiteral("0")});
+}
+
+//! Records what the period engine asks of the validation context.
+class ContextoValidacaoGravado : public TGenericContextoValidacao
+{
+public:
+    ContextoValidacaoGravado() : TGenericContextoValidacao(nullptr) {}
+    void marcaAtualizacaoBloco0(const QString &pCdsName) override { pedidos.append(QStringLiteral("marca ") + pCdsName); }
+    void gerarBloco0(bool pLimparContexto) override { pedidos.append(QStringLiteral("gera %1").arg(pLimparContexto)); }
+    QStringList pedidos;
+};
+
+TEST_F(OperacoesMovimento, AberturaDeixaODatasetNoPeriodoComSuaPastaEOBloco0Refeito)
+{
+    ContextoValidacaoGravado validacao;
+    TGenericContextoValidacao *anterior = dm->ContextoValidacao;
+    dm->ContextoValidacao = &validacao;
+    AoSair volta([&] { dm->ContextoValidacao = anterior; });
+
+    const int outro = motor->criarMovimento(novo(u"D", u"022024"));
+    const int m = motor->criarMovimento(novo());
+    ASSERT_GT(outro, 0);
+    ASSERT_GT(m, 0);
+    ASSERT_TRUE(checkRegConfere(outro));
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    ASSERT_TRUE(dm->cdsMovimento.Active());
+    EXPECT_EQ(dm->cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger(), m);
+    EXPECT_EQ(dm->PathDados2, pastas.dados + QStringLiteral("/Dados/%1_202403").arg(m));
+    EXPECT_EQ(validacao.pedidos, (QStringList{QStringLiteral("gera 1"), QStringLiteral("marca cdsIdentificacao")}));
+
+    // Closed, the dataset stays on the period and no folder is the open period's.
+    EXPECT_TRUE(motor->FecharMovimento());
+    EXPECT_FALSE(motor->FecharMovimento());
+    ASSERT_TRUE(dm->cdsMovimento.Active());
+    EXPECT_EQ(dm->cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger(), m);
+    EXPECT_EQ(dm->PathDados2, QString());
+
+    // A period that is not opened marks block 0 all the same.
+    validacao.pedidos.clear();
+    executa({QStringLiteral("update MOVIMENTO set PERFIL_RESULTANTE = null where MOVIMENTO = %1").arg(outro)});
+    EXPECT_FALSE(motor->AbrirMovimento(outro));
+    EXPECT_EQ(validacao.pedidos, QStringList{QStringLiteral("marca cdsIdentificacao")});
+}
+
 TEST_F(OperacoesMovimento, AberturaQueFalhaNaoAbreNemCompleta)
 {
     const int m = motor->criarMovimento(novo());
@@ -266,8 +352,9 @@ TEST_F(OperacoesMovimento, ObrigatoriedadesDoPerfilNoBanco)
     EXPECT_FALSE(motor->validaObrigatoriedade(QStringLiteral("f"), QStringLiteral("M"), QStringLiteral("042024"), 1));
     // A month that is not a number is today's (June 2024 by the fixed clock).
     EXPECT_EQ(motor->obtemDatasPeriodoFiscal(QStringLiteral("xx2023")), std::make_pair(QDate(2023, 6, 1), QDate(2023, 6, 30)));
-    EXPECT_EQ(TOperacoesMovimento::AjustaDataPerfil(QDate(2024, 2, 10), QDate(2025, 3, 3)),
-              std::make_pair(QDate(2025, 2, 1), QDate(2025, 2, 28)));
+    QDate inicio(2024, 2, 10), fim(2025, 3, 3);
+    TDM::AjustaDataPerfil(inicio, fim);
+    EXPECT_EQ(std::make_pair(inicio, fim), std::make_pair(QDate(2025, 2, 1), QDate(2025, 2, 28)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "database/tabela_auto_incremento.h"
 #include "database/tests/linhas_banco.h"
+#include "periods/gravacao_p.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/firebird/fb_error.h"
 
@@ -190,6 +191,52 @@ TEST_F(SubstituicaoMovimento, ExclusaoDoSubstituidoInterrompidaTerminaNoProximoI
     EXPECT_EQ(coluna(QStringLiteral("select count(*) from MOVIMENTO where MOVIMENTO = %1").arg(antigo)), QStringList{QStringLiteral("0")});
     EXPECT_EQ(linhasPorTabela(antigo).filter(QRegularExpression(QStringLiteral("=[1-9]"))), QStringList());
     EXPECT_EQ(status(m), QStringLiteral("N"));
+}
+
+TEST_F(SubstituicaoMovimento, CadaEstadoQueOMotorGravaPassaNaConferenciaDoCheckReg)
+{
+    // The register's rows of the fixture are written by SQL: they get the checksums the forms give them.
+    {
+        FbTransaction tr(dm->sqlCon.attachment(), FbTransaction::Scope::Connection);
+        internal::carimbaCheckReg(*dm, tr, QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), 1);
+        internal::carimbaCheckReg(*dm, tr, QStringLiteral("PERFIL"), QStringLiteral("CODIGO_PERFIL"), 1001);
+        tr.commit();
+    }
+    const auto confere = [this](int m) {
+        dm->cdsMovimento.Close();
+        dm->Movimento.sqlds.Close();
+        dm->cdsMovimento.Open();
+        EXPECT_TRUE(dm->cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(m)));
+        return dm->VerificaCheckReg(false);
+    };
+    const auto estado = [this, &confere](int m, const char *situacao) {
+        SCOPED_TRACE(situacao);
+        EXPECT_EQ(status(m), QLatin1String(situacao));
+        EXPECT_TRUE(confere(m));
+    };
+    estado(antigo, "F");
+    ASSERT_TRUE(motor->AbrirMovimento(antigo));
+    estado(antigo, "A");
+    motor->FecharMovimento();
+    estado(antigo, "F");
+    ASSERT_TRUE(motor->confirmarMovimento(antigo));
+    estado(antigo, "F");
+
+    // A deletion stopped after its mark.
+    falharEm = QStringLiteral("T110_PARTICIPANTE");
+    EXPECT_THROW(motor->excluirMovimento(antigo), EDatabaseError);
+    estado(antigo, "D");
+
+    // A replaced period whose deletion stopped after its mark.
+    falharEm.clear();
+    const int outro = motor->criarMovimento(novo(u"D", u"042024"));
+    ASSERT_GT(outro, 0);
+    estado(outro, "F");
+    const int m = substituicao->iniciaMovimentoNovo(outro);
+    escreveParte(m);
+    falharEm = QStringLiteral("T110_PARTICIPANTE");
+    EXPECT_FALSE(substituicao->concluiMovimentoNovo(m));
+    estado(outro, "D");
 }
 
 TEST_F(SubstituicaoMovimento, ContadorAtrasadoNaoAlcancaPeriodoExistenteESubstituidoInexistente)

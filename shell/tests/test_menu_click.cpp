@@ -44,14 +44,15 @@ TEST_F(Janela, AbasEGruposDaFitaEmOrdem)
     EXPECT_EQ(contribuintes->Caption(), QStringLiteral("&Cadastro de Contribuintes"));
     EXPECT_EQ(contribuintes->Hint(), QStringLiteral("Cadastro de Contribuintes"));
     EXPECT_EQ(contribuintes->Tag, 204);
-    EXPECT_EQ(janela->botao(QStringLiteral("btnImportarArquivos"))->Hint(),
-              QStringLiteral("Importar Arquivo|Permite Selecionar um Arquivo para Importação"));
+    // The ribbon of no open period: a text file can be loaded, which makes its period.
+    EXPECT_EQ(janela->botao(QStringLiteral("btnImportarArquivos"))->Hint(), QStringLiteral("importar TXT/importar Prumo"));
     for (const char *n : {"btnIdentificacao", "btnSTDA", "btnExportar", "btnTransmitir", "btnGerarGNRE", "btnRecibo",
-                          "btnReciboAssinatura", "btnConcluir", "btnEscrituracao", "btnImpressos", "btnCarregarArqTXT"}) {
+                          "btnReciboAssinatura", "btnConcluir", "btnEscrituracao", "btnImpressos"}) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(janela->botao(QLatin1String(n))->isEnabled());
     }
-    for (const char *n : {"btnContribuintes", "btnNovaEscrituracao", "btnAbrirFecharArquivo", "btnLerArquivoZET", "btnCopia", "btnMigracao"}) {
+    for (const char *n : {"btnContribuintes", "btnNovaEscrituracao", "btnAbrirFecharArquivo", "btnLerArquivoZET", "btnCopia", "btnMigracao",
+                          "btnCarregarArqTXT"}) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(janela->botao(QLatin1String(n))->isEnabled());
     }
@@ -175,6 +176,8 @@ TEST_F(Janela, CodigosDeMenuERedirecionamentos)
         SCOPED_TRACE(nome);
         catalogo->aberturas.clear();
         dm->cdsMovimento.AfterScroll = nullptr;
+        // The validation action is never enabled by the ribbon's state.
+        janela->acao(QLatin1String(nome))->setEnabled(true);
         janela->acao(QLatin1String(nome))->trigger();
         EXPECT_EQ(catalogo->aberturas, (std::vector<Abertura>{{codigo, 0}}));
         EXPECT_TRUE(bool(dm->cdsMovimento.AfterScroll));
@@ -217,10 +220,11 @@ TEST_F(Janela, FecharMovimentoVoltaAoEstadoSemPeriodo)
     executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
              QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (4, 1, 'F', 'N')")});
     abreEMostra();
-    // Period 9 does not exist: nothing changes.
+    // Period 9 does not exist: no row changes, and no period is held any more.
     dm->ContextoAplicacao()->DadosMovimento().Movimento = 9;
     EXPECT_FALSE(janela->FecharMovimento());
-    EXPECT_EQ(dm->MovimentoAberto(), 9);
+    EXPECT_EQ(dm->MovimentoAberto(), -1);
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("F")});
 
     dm->ContextoAplicacao()->DadosMovimento().Movimento = 4;
     janela->StatusBarPrincipal->setTexto(0, QStringLiteral("Movimento 4"));
@@ -245,6 +249,48 @@ TEST_F(Janela, FecharMovimentoVoltaAoEstadoSemPeriodo)
     EXPECT_EQ(janela->botao(QStringLiteral("btnImportarArquivos"))->Hint(), QStringLiteral("importar TXT/importar Prumo"));
     EXPECT_TRUE(janela->PaineisMenu().isEmpty());
     EXPECT_TRUE(catalogo->IdsFormulariosPerfil.isEmpty());
+}
+
+TEST_F(Janela, AFitaSegueOEstadoDoPeriodoAbertoEFechado)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO, OBRIGATORIEDADE) "
+                            "values (4, 1, 'F', 'S', 'D')")});
+    abreEMostra();
+    // A locked period held open: what can still be done is to transmit it.
+    executa({QStringLiteral("update MOVIMENTO set STATUS = 'A' where MOVIMENTO = 4")});
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 4;
+    dm->ContextoAplicacao()->DadosMovimento().MovimentoBloqueado = true;
+    janela->AtualizarMenuPeloMovimento(true);
+    const auto habilitado = [this](const char *n) {
+        if (TRibbonBotao *b = janela->botao(QLatin1String(n)))
+            return b->isEnabled();
+        return janela->acao(QLatin1String(n))->isEnabled();
+    };
+    for (const char *n : {"btnIdentificacao", "btnExportar", "btnTransmitir", "btnGuias"})
+        EXPECT_TRUE(habilitado(n)) << n;
+    for (const char *n : {"btnCarregarArqDoc", "btnCalculosAutomaticos", "actAcoes_Assinar", "btnNovaEscrituracao", "btnCopia",
+                          "btnCarregarArqTXT", "actAcoes_Validar", "btnRecibo"})
+        EXPECT_FALSE(habilitado(n)) << n;
+    EXPECT_EQ(janela->botao(QStringLiteral("btnAbrirFecharArquivo"))->Caption(), QStringLiteral("&Fechar Documento"));
+    QAction *menuAbrir = janela->dxRibbon->MenuAplicacao()->findChild<QAction *>(QStringLiteral("btnAbrirMovimento"));
+    ASSERT_NE(menuAbrir, nullptr);
+    EXPECT_EQ(menuAbrir->text(), QStringLiteral("&Fechar Documento"));
+
+    // Closed, the row is "F" with its checksum and the ribbon is the one of no period.
+    EXPECT_TRUE(janela->FecharMovimento());
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("F")});
+    ASSERT_TRUE(dm->cdsMovimento.Active());
+    EXPECT_EQ(dm->cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger(), 4);
+    EXPECT_EQ(dm->cdsMovimento.FieldByName(QStringLiteral("CHECKREG")).AsString(), TDM::calcCheck(dm->cdsMovimento));
+    for (const char *n : {"btnNovaEscrituracao", "btnCopia", "btnCarregarArqTXT", "btnLerArquivoZET"})
+        EXPECT_TRUE(habilitado(n)) << n;
+    for (const char *n : {"btnIdentificacao", "btnTransmitir", "actAcoes_Assinar"})
+        EXPECT_FALSE(habilitado(n)) << n;
+    EXPECT_EQ(menuAbrir->text(), QStringLiteral("&Abrir"));
+    EXPECT_EQ(menuAbrir->toolTip(), QStringLiteral("Abrir documento"));
 }
 
 TEST_F(Janela, VoltarTiraUmPainelPorVezETrocarDeAbaTiraTodos)
