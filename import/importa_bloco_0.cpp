@@ -613,7 +613,8 @@ void TImportaBloco0::PersisteMovimento(int pCodContribuinte, const QString &pPer
         const int movimento = m.FieldByName(QStringLiteral("MOVIMENTO")).AsInteger();
         setMovimento(movimento);
         preparaPastaMovimento(dm.Pastas().instalacao,
-                              dm.PathDados + QString::number(movimento) + QLatin1Char('_') + inicio.toString(QStringLiteral("yyyyMM")));
+                              dm.PastaDoMovimento(movimento, m.FieldByName(QStringLiteral("PERIODO_FISCAL")).AsString(),
+                                                  ident.Valor(u"DataFinal").toDate()));
     } catch (...) {
         if (editando(m))
             m.Cancel();
