@@ -9,12 +9,6 @@
 
 namespace tavir {
 
-namespace {
-
-TRegistroDeclarado &declarado(TZetReg &r) { return static_cast<TRegistroDeclarado &>(r); }
-
-} // namespace
-
 TImportaBloco8::TImportaBloco8() = default;
 
 TImportaBloco8::~TImportaBloco8() = default;
@@ -79,17 +73,7 @@ void TImportaBloco8::persisteQuadro(Tipo pTipo, const std::vector<TRamoGravacao>
     if (lista.empty())
         return;
     preparaGravacao();
-    TTabela &tabela = TGravacaoRegistros::TabelaDe(*Contexto(), declarado(*lista.front()));
-    const TParams *pai = m_gravacao.PaiDaTabela(tabela, Movimento());
-    std::unique_ptr<TParams> copia;
-    for (const auto &o : lista) {
-        const TRegistroDeclarado &obj = declarado(*o);
-        if (!m_gravacao.Grava(obj, tabela, 1, copia, pai, Movimento()))
-            break;
-        m_gravacao.GravaFilhos(*Contexto(), obj, *copia, 2, pRamos, Movimento());
-        if (ImportacaoCancelada())
-            break;
-    }
+    m_gravacao.GravaLista(*Contexto(), lista, pRamos, Movimento(), {}, [this] { return ImportacaoCancelada(); });
 }
 
 void TImportaBloco8::PersisteSql8020()
