@@ -1,5 +1,6 @@
 #include "import/importa_bloco_8.h"
 
+#include "import/apoio_importacao.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
 #include "records/base/colecao_zet_reg.h"
@@ -15,6 +16,8 @@ TImportaBloco8::~TImportaBloco8() = default;
 
 void TImportaBloco8::preparaGravacao()
 {
+    // The quadros, the QAF group's lookups and updates too, are written in the import's transaction.
+    TransacaoDaImportacao(Conexao());
     m_gravacao.setConexao(Conexao());
     if (!Contexto())
         throw EImportacao(QStringLiteral("O bloco 8 foi importado sem o contexto do leiaute."));
