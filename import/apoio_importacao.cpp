@@ -1,9 +1,12 @@
 #include "import/apoio_importacao.h"
 
+#include "import/controle_transacao.h"
 #include "import/importa_bloco_generico.h"
 #include "layout/tabela.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "rules/interface_registro.h"
 
 namespace tavir {
 
@@ -39,6 +42,29 @@ int NumeroRegistro(QStringView pId, char16_t pBloco)
         n = n * 10 + int(c - u'0');
     }
     return n;
+}
+
+void TrataRegistroDoBloco(TImportaBlocoGenerico &pImportador, TInterfaceRegistro &pInterfaceRegistro, char16_t pBloco,
+                          const std::function<void(int pNumero)> &pTrata)
+{
+    const int numero = NumeroRegistro(pInterfaceRegistro.IdRegistro(), pBloco);
+    if (numero < 0)
+        return;
+    try {
+        pTrata(numero);
+    } catch (const EImportacaoRegistro &) {
+        throw;
+    } catch (const EDatabaseError &e) {
+        pImportador.FalhaRegistro(pInterfaceRegistro, e.message());
+    }
+}
+
+void AbreBloco(TImportaBlocoGenerico &pImportador, TInterfaceRegistro &pInterfaceRegistro, QLatin1StringView pBloco)
+{
+    pImportador.PreparaTabelasImportacao(pInterfaceRegistro);
+    TControleTransacao &transacao = ControleTransacaoDe(pImportador, pBloco);
+    transacao.commitTransaction();
+    transacao.startTransaction();
 }
 
 int PosicaoColuna(const TExtTabelaImp &pEntrada, QLatin1StringView pCampo, TColunaImportacao pExigencia)

@@ -3,12 +3,15 @@
 #include <QLatin1StringView>
 #include <QStringView>
 
+#include <functional>
+
 namespace tavir {
 
 class FbTransaction;
 class TControleTransacao;
 class TExtTabelaImp;
 class TImportaBlocoGenerico;
+class TInterfaceRegistro;
 class TSQLConnection;
 
 //! The transaction every statement of an import runs in: the one open on the connection. With
@@ -22,6 +25,16 @@ TControleTransacao &ControleTransacaoDe(const TImportaBlocoGenerico &pImportador
 //! The number of a record id of a block ("C300" in block 'C' gives 300), -1 for an id of another
 //! block or not of a letter and three digits.
 int NumeroRegistro(QStringView pId, char16_t pBloco);
+
+//! Hands a record of block pBloco to pTrata with its number in the block; a record of another
+//! block does nothing. A database error of the record leaves as EImportacaoRegistro naming its
+//! line.
+void TrataRegistroDoBloco(TImportaBlocoGenerico &pImportador, TInterfaceRegistro &pInterfaceRegistro, char16_t pBloco,
+                          const std::function<void(int pNumero)> &pTrata);
+
+//! The opening record of a block written through the per-table statements: the statements
+//! prepared afresh, the previous block's work committed and the block's transaction begun.
+void AbreBloco(TImportaBlocoGenerico &pImportador, TInterfaceRegistro &pInterfaceRegistro, QLatin1StringView pBloco);
 
 //! Whether an import needs a column of a table's statement.
 enum class TColunaImportacao {

@@ -243,16 +243,7 @@ void TImportaBlocoC::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
 
 void TImportaBlocoC::TrataRegBlocoC(TInterfaceRegistro &pInterfaceRegistro)
 {
-    const int numero = NumeroRegistro(pInterfaceRegistro.IdRegistro(), u'C');
-    if (numero < 0)
-        return;
-    try {
-        trata(pInterfaceRegistro, numero);
-    } catch (const EImportacaoRegistro &) {
-        throw;
-    } catch (const EDatabaseError &e) {
-        FalhaRegistro(pInterfaceRegistro, e.message());
-    }
+    TrataRegistroDoBloco(*this, pInterfaceRegistro, u'C', [&](int pNumero) { trata(pInterfaceRegistro, pNumero); });
 }
 
 void TImportaBlocoC::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
@@ -260,9 +251,7 @@ void TImportaBlocoC::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
     TInterfaceRegistro &ir = pInterfaceRegistro;
     switch (pNumero) {
     case 1:
-        PreparaTabelasImportacao(ir);
-        transacao().commitTransaction();
-        transacao().startTransaction();
+        AbreBloco(*this, ir, QLatin1StringView("C"));
         return;
     case 20:
     case 550:

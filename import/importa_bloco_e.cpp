@@ -72,16 +72,7 @@ void TImportaBlocoE::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
 
 void TImportaBlocoE::TrataRegBlocoE(TInterfaceRegistro &pInterfaceRegistro)
 {
-    const int numero = NumeroRegistro(pInterfaceRegistro.IdRegistro(), u'E');
-    if (numero < 0)
-        return;
-    try {
-        trata(pInterfaceRegistro, numero);
-    } catch (const EImportacaoRegistro &) {
-        throw;
-    } catch (const EDatabaseError &e) {
-        FalhaRegistro(pInterfaceRegistro, e.message());
-    }
+    TrataRegistroDoBloco(*this, pInterfaceRegistro, u'E', [&](int pNumero) { trata(pInterfaceRegistro, pNumero); });
 }
 
 void TImportaBlocoE::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
@@ -89,9 +80,7 @@ void TImportaBlocoE::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
     TInterfaceRegistro &ir = pInterfaceRegistro;
     switch (pNumero) {
     case 1:
-        PreparaTabelasImportacao(ir);
-        transacao().commitTransaction();
-        transacao().startTransaction();
+        AbreBloco(*this, ir, QLatin1StringView("E"));
         return;
     case 20:
     case 50:

@@ -17,9 +17,7 @@ void TImportaBlocoH::TrataRegBlocoH(TInterfaceRegistro &pInterfaceRegistro)
         return ControleTransacaoDe(*this, QLatin1StringView("H"));
     };
     if (id == QLatin1String("H001")) {
-        PreparaTabelasImportacao(pInterfaceRegistro);
-        transacao().commitTransaction();
-        transacao().startTransaction();
+        AbreBloco(*this, pInterfaceRegistro, QLatin1StringView("H"));
         return;
     }
     if (id == QLatin1String("H020") || id == QLatin1String("H030") || id == QLatin1String("H040")
