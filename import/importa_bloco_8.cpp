@@ -1,8 +1,10 @@
 #include "import/importa_bloco_8.h"
 
 #include "import/apoio_importacao.h"
+#include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
+#include "platform/dataset/sql_connection.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
@@ -16,9 +18,14 @@ TImportaBloco8::~TImportaBloco8() = default;
 
 void TImportaBloco8::preparaGravacao()
 {
-    // The quadros, the QAF group's lookups and updates too, are written in the import's transaction.
-    TransacaoDaImportacao(Conexao());
-    m_gravacao.setConexao(Conexao());
+    // The block has no transaction of its own: its quadros, the QAF group's lookups and updates
+    // too, go into the import's open transaction, which the import's control begins again when
+    // the block before committed it; never into a transaction of each statement.
+    TSQLConnection *conexao = Conexao();
+    if (TControleTransacao *controle = ControleTransacao(); controle && conexao && !conexao->InTransaction())
+        controle->startTransaction();
+    TransacaoDaImportacao(conexao);
+    m_gravacao.setConexao(conexao);
     if (!Contexto())
         throw EImportacao(QStringLiteral("O bloco 8 foi importado sem o contexto do leiaute."));
 }

@@ -521,8 +521,10 @@ TEST_F(ImportaBlocosG8, An8530IsMatchedRegardlessOfCaseDuringAutomaticCalculatio
     EXPECT_EQ(le(entradas).size(), 2);
 }
 
-// Block G given no transaction control refuses its records; block 8, which makes no transaction
-// call of its own, refuses to write a quadro when no transaction is open. Neither commits a row.
+// Block G given no transaction control refuses its records. Block 8, which makes no transaction
+// call of its own, writes a quadro found with no transaction open (the block before committed)
+// into the import's transaction, begun again by its control; with no control it refuses. Nothing
+// is committed a statement at a time.
 TEST_F(ImportaBlocosG8, NothingIsWrittenOutsideTheImportTransaction)
 {
     g.setControleTransacao(nullptr);
@@ -536,9 +538,21 @@ TEST_F(ImportaBlocosG8, NothingIsWrittenOutsideTheImportTransaction)
         EXPECT_EQ(e.message(), s("A importação do bloco G não tem controle de transação."));
     }
 
+    EXPECT_EQ(confirmado(s("select count(*) from T502_GIEFDOCUMENTO where T000_MOVIMENTO = :M")), QStringList{s("0")});
+
+    const QString quadros = s("select count(*) from T801_QVA where T000_MOVIMENTO = :M");
     transacao->commitTransaction();
     B8("8020", {{"IND_QVA", "1"}});
+    B8("8990");
+    EXPECT_TRUE(transacao->EmTransacao());
+    EXPECT_EQ(le(quadros), QStringList{s("1")});
+    EXPECT_EQ(confirmado(quadros), QStringList{s("0")});
+    transacao->rollbackTransaction();
+    EXPECT_EQ(confirmado(quadros), QStringList{s("0")});
+
+    b8.setControleTransacao(nullptr);
+    B8("8020", {{"IND_QVA", "2"}});
     EXPECT_THROW(B8("8990"), EImportacao);
-    EXPECT_EQ(confirmado(s("select count(*) from T502_GIEFDOCUMENTO where T000_MOVIMENTO = :M")), QStringList{s("0")});
-    EXPECT_EQ(confirmado(s("select count(*) from T801_QVA where T000_MOVIMENTO = :M")), QStringList{s("0")});
+    EXPECT_FALSE(transacao->EmTransacao());
+    EXPECT_EQ(confirmado(quadros), QStringList{s("0")});
 }
