@@ -9,7 +9,6 @@
 
 namespace tavir {
 
-class TParams;
 class TRegistroDeclarado;
 class TValoresCadastro;
 class TZetReg;
