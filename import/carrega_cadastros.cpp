@@ -1,11 +1,11 @@
 // The registry lookups of the open period, loaded before documents are added to it.
 
 #include "database/datamodules/dm.h"
+#include "import/apoio_importacao.h"
 #include "import/importa_bloco_generico.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_connection.h"
-#include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
@@ -30,26 +30,18 @@ QString texto(const FbResultSet &rs, int coluna)
     return rs.isNull(coluna) ? QString() : rs.asText(coluna);
 }
 
-// Runs a query on the connection's open transaction (or a transaction of its own) and hands
-// every row to the reader; the statement is freed afterwards, also on failure.
+// Runs a query in the import's transaction and hands every row to the reader; the statement is
+// freed afterwards, also on failure.
 void consulta(TSQLConnection *conexao, const QString &sql, const std::vector<FbValue> &parametros,
               const std::function<void(const FbResultSet &)> &leitor)
 {
-    if (!conexao)
-        throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
-    FbAttachment &db = conexao->attachment();
-    auto roda = [&](FbTransaction &tr) {
-        FbStatement stmt(tr, sql);
-        for (std::size_t i = 0; i < parametros.size(); ++i)
-            stmt.setParameter(int(i), parametros[i]);
-        FbResultSet rs = stmt.openCursor(tr);
-        while (rs.next())
-            leitor(rs);
-    };
-    if (FbTransaction *tr = db.currentTransaction())
-        roda(*tr);
-    else
-        db.withTransaction(roda);
+    FbTransaction &tr = TransacaoDaImportacao(conexao);
+    FbStatement stmt(tr, sql);
+    for (std::size_t i = 0; i < parametros.size(); ++i)
+        stmt.setParameter(int(i), parametros[i]);
+    FbResultSet rs = stmt.openCursor(tr);
+    while (rs.next())
+        leitor(rs);
 }
 
 bool temTabela(TSQLConnection *conexao, const QString &tabela)
@@ -137,6 +129,8 @@ std::unique_ptr<TValoresCadastro> TImportaBlocoGenerico::CarregaCadastroListaBin
     TClientDataSet *cds = dm ? dm->FindClientDataSet(Nomecds) : nullptr;
     if (!cds)
         throw EImportacao(QStringLiteral("O conjunto de dados \"%1\" não existe no módulo de dados.").arg(Nomecds));
+    // The dataset is read again in the import's transaction, not in one of its own.
+    TransacaoDaImportacao(Conexao());
     const QString exibido = Nomecds.mid(3);
     NotificaProgresso(QStringLiteral("Carregando informações de ") + exibido);
     cds->Close();

@@ -1,11 +1,13 @@
 #include "import/gravacao_registros.h"
 
+#include "import/apoio_importacao.h"
 #include "import/importa_bloco_generico.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
 #include "platform/firebird/fb_error.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/registro_declarado.h"
+#include "records/base/zet_reg.h"
 
 namespace tavir {
 
@@ -24,6 +26,7 @@ TGravacaoRegistros::TGravacaoRegistros()
 
 void TGravacaoRegistros::setConexao(TSQLConnection *pConexao)
 {
+    m_conexao = pConexao;
     for (TSQLDataSet &ds : m_niveis)
         ds.setSQLConnection(pConexao);
     m_consulta.setSQLConnection(pConexao);
@@ -83,6 +86,7 @@ void TGravacaoRegistros::TrataDuplicado(const TRegistroDeclarado &pObjeto, const
 
 void TGravacaoRegistros::Executa(const TRegistroDeclarado &pObjeto, const TTabela &pTabela, int pNivel, TParams &pCopia)
 {
+    TransacaoDaImportacao(m_conexao);
     try {
         Nivel(pNivel).ExecSQL();
     } catch (const EDatabaseError &e) {
@@ -118,6 +122,47 @@ void TGravacaoRegistros::GravaFilhos(const TContextoZET &pContexto, const TRegis
                 GravaFilhos(pContexto, filho, *copia, pNivel + 1, ramo.filhos, pMovimento);
         }
     }
+}
+
+bool TGravacaoRegistros::GravaLista(const TContextoZET &pContexto, const std::vector<std::unique_ptr<TZetReg>> &pLista,
+                                    const std::vector<TRamoGravacao> &pRamos, int pMovimento,
+                                    const std::function<void(const TRegistroDeclarado &, TParams &)> &pAntes,
+                                    const std::function<bool()> &pCancelada)
+{
+    if (pLista.empty())
+        return true;
+    TTabela &tabela = TabelaDe(pContexto, static_cast<const TRegistroDeclarado &>(*pLista.front()));
+    const TParams *pai = PaiDaTabela(tabela, pMovimento);
+    std::unique_ptr<TParams> copia;
+    for (const auto &o : pLista) {
+        const auto &objeto = static_cast<const TRegistroDeclarado &>(*o);
+        if (!Preenche(objeto, tabela, 1, copia, pai, pMovimento))
+            return false;
+        if (pAntes)
+            NoRegistro(objeto, [&] { pAntes(objeto, *copia); });
+        Executa(objeto, tabela, 1, *copia);
+        GravaFilhos(pContexto, objeto, *copia, 2, pRamos, pMovimento);
+        if (pCancelada && pCancelada())
+            return false;
+    }
+    return true;
+}
+
+void TGravacaoRegistros::GravaEDescarta(TSQLConnection *pConexao, const TContextoZET *pContexto,
+                                        std::vector<std::unique_ptr<TZetReg>> &pLista,
+                                        const std::vector<TRamoGravacao> &pRamos, int pMovimento)
+{
+    if (pLista.empty())
+        return;
+    struct Libera
+    {
+        std::vector<std::unique_ptr<TZetReg>> &lista;
+        ~Libera() { lista.clear(); }
+    } libera{pLista};
+    if (!pContexto)
+        throw EImportacao(QStringLiteral("Os registros foram importados sem o contexto do leiaute."));
+    setConexao(pConexao);
+    GravaLista(*pContexto, pLista, pRamos, pMovimento);
 }
 
 const TParams &TGravacaoRegistros::ChavesPeriodo(int pMovimento)

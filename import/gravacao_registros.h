@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,11 +17,8 @@ class TContextoZET;
 class TRegistroDeclarado;
 class TSQLConnection;
 class TTabela;
+class TZetReg;
 
-//! The statements of the record-class writing of blocks G and 8: one INSERT per level of the
-//! record tree (built by the record class for the first object of a batch and only refilled for
-//! the next ones), the UPDATE of the row just filled and the lookup of a stored duplicate.
-//! Errors of a record leave as EImportacaoRegistro naming the record's line.
 //! A child collection of a record tree, with the collections under each of its objects.
 struct TRamoGravacao
 {
@@ -28,6 +26,11 @@ struct TRamoGravacao
     std::vector<TRamoGravacao> filhos = {};
 };
 
+//! The statements of the record-class writing of the blocks that keep record trees (E, F, G and
+//! 8): one INSERT per level of the tree (built by the record class for the first object of a
+//! batch and only refilled for the next ones), the UPDATE of the row just filled and the lookup
+//! of a stored duplicate. Every row runs in the import's open transaction, never in one of its
+//! own. Errors of a record leave as EImportacaoRegistro naming the record's line.
 class TGravacaoRegistros
 {
 public:
@@ -55,8 +58,9 @@ public:
     //! row. False when the record's class writes no statement (nothing filled).
     bool Preenche(const TRegistroDeclarado &pObjeto, TTabela &pTabela, int pNivel, std::unique_ptr<TParams> &pCopia,
                   const TParams *pPai, int pMovimento);
-    //! Runs the level's INSERT; a key already stored updates the stored row instead, whose keys
-    //! then go to pCopia. Any other failure leaves as EImportacaoRegistro for the object.
+    //! Runs the level's INSERT in the import's transaction (EImportacao when none is open); a key
+    //! already stored updates the stored row instead, whose keys then go to pCopia. Any other
+    //! failure leaves as EImportacaoRegistro for the object.
     void Executa(const TRegistroDeclarado &pObjeto, const TTabela &pTabela, int pNivel, TParams &pCopia);
     //! The duplicate handling of Executa for an error already caught.
     void TrataDuplicado(const TRegistroDeclarado &pObjeto, const TTabela &pTabela, const std::exception &pErro,
@@ -71,6 +75,20 @@ public:
     //! statement is skipped whole.
     void GravaFilhos(const TContextoZET &pContexto, const TRegistroDeclarado &pPai, const TParams &pChavesPai, int pNivel,
                      const std::vector<TRamoGravacao> &pRamos, int pMovimento);
+    //! Writes a list of pending top objects of one table on level 1, in list order, under the
+    //! parent keys of the table's top rows, each followed by its collections (pRamos) one level
+    //! down. pAntes, when given, changes an object's filled statements before they run;
+    //! pCancelada, when given, is asked after each object. False when it stopped before the end
+    //! (a class that writes no statement, or a cancel).
+    bool GravaLista(const TContextoZET &pContexto, const std::vector<std::unique_ptr<TZetReg>> &pLista,
+                    const std::vector<TRamoGravacao> &pRamos, int pMovimento,
+                    const std::function<void(const TRegistroDeclarado &, TParams &)> &pAntes = {},
+                    const std::function<bool()> &pCancelada = {});
+    //! GravaLista over the connection for trees that go once written: the list is emptied also
+    //! when the write fails.
+    void GravaEDescarta(TSQLConnection *pConexao, const TContextoZET *pContexto,
+                        std::vector<std::unique_ptr<TZetReg>> &pLista, const std::vector<TRamoGravacao> &pRamos,
+                        int pMovimento);
 
     //! Raises EImportacaoRegistro for the object with the reason.
     [[noreturn]] static void Falha(const TRegistroDeclarado &pObjeto, const QString &pMotivo);
@@ -89,6 +107,7 @@ public:
 private:
     static void reRaise(const TRegistroDeclarado &pObjeto);
 
+    TSQLConnection *m_conexao = nullptr;
     std::array<TSQLDataSet, kNiveis> m_niveis;
     TSQLDataSet m_consulta;
     TSQLDataSet m_atualizacao;

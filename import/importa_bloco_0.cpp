@@ -1,6 +1,7 @@
 #include "import/importa_bloco_0.h"
 
 #include "database/datamodules/dm.h"
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
@@ -202,8 +203,7 @@ void TImportaBloco0::periodoPrimeiro()
 
 void TImportaBloco0::conta()
 {
-    if (TControleTransacao *c = ControleTransacao())
-        c->executeTransaction();
+    ControleTransacaoDe(*this, QLatin1StringView("0")).executeTransaction();
 }
 
 void TImportaBloco0::adicionaNaLista(const char16_t *pLista, TInterfaceRegistro &pInterfaceRegistro)
@@ -237,8 +237,7 @@ void TImportaBloco0::trataRegistro(TInterfaceRegistro &ir)
 {
     const QString &id = ir.IdRegistro();
     if (id == QLatin1String("0000")) {
-        if (TControleTransacao *c = ControleTransacao())
-            c->startTransaction();
+        ControleTransacaoDe(*this, QLatin1StringView("0")).startTransaction();
         PreparaTabelasImportacao(ir);
         FMovimentoCriado = ExecutandoAdicionar;
         FIdentificacao = getClasseZet(nullptr, ir);
@@ -317,10 +316,9 @@ void TImportaBloco0::trataRegistro(TInterfaceRegistro &ir)
         periodoPrimeiro();
         GravaParticipantePendente(ir);
         GravaProdutoPendente(ir);
-        if (TControleTransacao *c = ControleTransacao()) {
-            c->commitTransaction();
-            c->startTransaction();
-        }
+        TControleTransacao &c = ControleTransacaoDe(*this, QLatin1StringView("0"));
+        c.commitTransaction();
+        c.startTransaction();
     }
 }
 

@@ -1,7 +1,10 @@
 #include "import/importa_bloco_8.h"
 
+#include "import/apoio_importacao.h"
+#include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
+#include "platform/dataset/sql_connection.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
@@ -9,19 +12,20 @@
 
 namespace tavir {
 
-namespace {
-
-TRegistroDeclarado &declarado(TZetReg &r) { return static_cast<TRegistroDeclarado &>(r); }
-
-} // namespace
-
 TImportaBloco8::TImportaBloco8() = default;
 
 TImportaBloco8::~TImportaBloco8() = default;
 
 void TImportaBloco8::preparaGravacao()
 {
-    m_gravacao.setConexao(Conexao());
+    // The block has no transaction of its own: its quadros, the QAF group's lookups and updates
+    // too, go into the import's open transaction, which the import's control begins again when
+    // the block before committed it; never into a transaction of each statement.
+    TSQLConnection *conexao = Conexao();
+    if (TControleTransacao *controle = ControleTransacao(); controle && conexao && !conexao->InTransaction())
+        controle->startTransaction();
+    TransacaoDaImportacao(conexao);
+    m_gravacao.setConexao(conexao);
     if (!Contexto())
         throw EImportacao(QStringLiteral("O bloco 8 foi importado sem o contexto do leiaute."));
 }
@@ -79,17 +83,7 @@ void TImportaBloco8::persisteQuadro(Tipo pTipo, const std::vector<TRamoGravacao>
     if (lista.empty())
         return;
     preparaGravacao();
-    TTabela &tabela = TGravacaoRegistros::TabelaDe(*Contexto(), declarado(*lista.front()));
-    const TParams *pai = m_gravacao.PaiDaTabela(tabela, Movimento());
-    std::unique_ptr<TParams> copia;
-    for (const auto &o : lista) {
-        const TRegistroDeclarado &obj = declarado(*o);
-        if (!m_gravacao.Grava(obj, tabela, 1, copia, pai, Movimento()))
-            break;
-        m_gravacao.GravaFilhos(*Contexto(), obj, *copia, 2, pRamos, Movimento());
-        if (ImportacaoCancelada())
-            break;
-    }
+    m_gravacao.GravaLista(*Contexto(), lista, pRamos, Movimento(), {}, [this] { return ImportacaoCancelada(); });
 }
 
 void TImportaBloco8::PersisteSql8020()

@@ -2,6 +2,7 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "import/valores_cadastro.h"
 #include "layout/contexto_zet.h"
@@ -32,21 +33,6 @@ const QString kC615 = QStringLiteral("C615");
 const QString kSim = QStringLiteral("S");
 const QString kNao = QStringLiteral("N");
 const QString kEntrada = QStringLiteral("0");
-
-// The number of a record id of the block ("C300" gives 300), -1 for another id.
-int numeroRegistro(const QString &id, char16_t bloco)
-{
-    if (id.size() != 4 || id[0].unicode() != bloco)
-        return -1;
-    int n = 0;
-    for (int i = 1; i < 4; ++i) {
-        const char16_t c = id[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + int(c - u'0');
-    }
-    return n;
-}
 
 // Imports (entries under benefit 3).
 constexpr std::array<int, 13> kListaR{3101, 3102, 3126, 3127, 3128, 3201, 3202, 3503, 3551, 3553, 3556, 3930, 3949};
@@ -97,26 +83,6 @@ bool naLista(const std::array<int, N> &lista, const QString &cfop)
     return std::binary_search(lista.begin(), lista.end(), n);
 }
 
-// Runs the work in the connection's open transaction, or in one of its own.
-template <class F>
-void naTransacao(TSQLConnection &conexao, F &&trabalho)
-{
-    FbAttachment &db = conexao.attachment();
-    if (FbTransaction *aberta = db.currentTransaction())
-        trabalho(*aberta);
-    else
-        db.withTransaction([&](FbTransaction &tr) { trabalho(tr); });
-}
-
-int posicaoColuna(const TExtTabelaImp &e, const char *coluna)
-{
-    const QString nome = e.Tabela().Apelido + QLatin1Char('_') + QLatin1String(coluna);
-    const int pos = e.IndiceParametro(nome);
-    if (pos < 0)
-        throw EImportacao(QStringLiteral("A tabela %1 não tem a coluna %2.").arg(e.Tabela().NomeCompleto(), nome));
-    return pos;
-}
-
 } // namespace
 
 // --- TRegistrosIncentivo -------------------------------------------------------------------------
@@ -141,35 +107,31 @@ bool TRegistrosIncentivo::busca(const QString &pCod_Item, int &pInd_ap, int &pIn
         "where T829_.T000_MOVIMENTO = :MOVIMENTO and T829_.T829_COD_ITEM = :COD_ITEM "
         "order by T831_.T001_SEQUENCIAL, T831_.T002_1_INCREMENTO, T832_.T002_2_INCREMENTO, T829_.T002_3_INCREMENTO "
         "rows 1");
-    bool achou = false;
-    naTransacao(m_conexao, [&](FbTransaction &tr) {
-        if (!m_busca || !m_busca->belongsTo(m_conexao.attachment()))
-            m_busca = std::make_unique<FbStatement>(tr, sql);
-        m_busca->setParameter(0, FbValue(m_movimento));
-        m_busca->setParameter(1, FbValue(pCod_Item));
-        FbResultSet rs = m_busca->openCursor(tr);
-        if (rs.next()) {
-            const FbValue ap = rs.value(0);
-            const FbValue bf = rs.value(1);
-            pInd_ap = ap.isNull() ? 0 : ap.toInt();
-            pInd_bf = bf.isNull() ? 0 : bf.toInt();
-            achou = true;
-        }
-    });
-    return achou;
+    FbTransaction &tr = TransacaoDaImportacao(&m_conexao);
+    if (!m_busca || !m_busca->belongsTo(m_conexao.attachment()))
+        m_busca = std::make_unique<FbStatement>(tr, sql);
+    m_busca->setParameter(0, FbValue(m_movimento));
+    m_busca->setParameter(1, FbValue(pCod_Item));
+    FbResultSet rs = m_busca->openCursor(tr);
+    if (!rs.next())
+        return false;
+    const FbValue ap = rs.value(0);
+    const FbValue bf = rs.value(1);
+    pInd_ap = ap.isNull() ? 0 : ap.toInt();
+    pInd_bf = bf.isNull() ? 0 : bf.toInt();
+    return true;
 }
 
 void TRegistrosIncentivo::marcaNota(const FbValue &pMovimento, const FbValue &pSequencial)
 {
     static const QString sql = QStringLiteral("update T301_DOCNF set T301_TEM_INCENTIVO = 'S' "
                                               "where T000_MOVIMENTO = :T000_movimento and T001_SEQUENCIAL = :T001_sequencial");
-    naTransacao(m_conexao, [&](FbTransaction &tr) {
-        if (!m_marca || !m_marca->belongsTo(m_conexao.attachment()))
-            m_marca = std::make_unique<FbStatement>(tr, sql);
-        m_marca->setParameter(0, pMovimento);
-        m_marca->setParameter(1, pSequencial);
-        m_marca->execute(tr);
-    });
+    FbTransaction &tr = TransacaoDaImportacao(&m_conexao);
+    if (!m_marca || !m_marca->belongsTo(m_conexao.attachment()))
+        m_marca = std::make_unique<FbStatement>(tr, sql);
+    m_marca->setParameter(0, pMovimento);
+    m_marca->setParameter(1, pSequencial);
+    m_marca->execute(tr);
 }
 
 // --- TImportaBlocoC ------------------------------------------------------------------------------
@@ -195,9 +157,7 @@ QString TImportaBlocoC::CNPJContribuinte() const
 
 TControleTransacao &TImportaBlocoC::transacao() const
 {
-    if (!ControleTransacao())
-        throw EImportacao(QStringLiteral("A importação do bloco C não tem controle de transação."));
-    return *ControleTransacao();
+    return ControleTransacaoDe(*this, QLatin1StringView("C"));
 }
 
 TRegistrosIncentivo &TImportaBlocoC::registrosIncentivo()
@@ -226,30 +186,38 @@ void TImportaBlocoC::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
         TTabela *t = tabelas.getTabelaByName(QString::fromLatin1(nome));
         return t ? &Entrada(*t) : nullptr;
     };
+    auto opcional = [](const TExtTabelaImp &e, const char *campo) {
+        return PosicaoColuna(e, QLatin1StringView(campo), TColunaImportacao::Opcional);
+    };
+    auto obrigatoria = [](const TExtTabelaImp &e, const char *campo) {
+        return PosicaoColuna(e, QLatin1StringView(campo), TColunaImportacao::Obrigatoria);
+    };
     const bool adicionando = ExecutandoAdicionar;
     if ((m_docNF = entrada("DOCNF"))) {
         TTabela &t = m_docNF->Tabela();
         if (adicionando) {
             MontaSqlInsercao(t, *m_docNF, true, nullptr);
             m_docNF->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { AdicionaDocNF(pt, ir); };
-            m_pos.nfCodInfObs = posicaoColuna(*m_docNF, "COD_INF_OBS");
-            m_pos.nfCodPart = posicaoColuna(*m_docNF, "COD_PART");
-            m_pos.nfIndOper = posicaoColuna(*m_docNF, "IND_OPER");
+            m_pos.nfCodInfObs = opcional(*m_docNF, "COD_INF_OBS");
+            m_pos.nfCodPart = opcional(*m_docNF, "COD_PART");
+            m_pos.nfIndOper = obrigatoria(*m_docNF, "IND_OPER");
         } else {
             m_docNF->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { GravaDocNF(pt, ir); };
         }
-        m_pos.nfIndConv = posicaoColuna(*m_docNF, "IND_CONV");
-        m_pos.nfTemIncentivo = posicaoColuna(*m_docNF, "TEM_INCENTIVO");
+        // The conversion and incentive marks are the program's own: a layout that does not keep
+        // them imports its notes without them.
+        m_pos.nfIndConv = opcional(*m_docNF, "IND_CONV");
+        m_pos.nfTemIncentivo = opcional(*m_docNF, "TEM_INCENTIVO");
     }
     if ((m_item = entrada("DOCNFITEM"))) {
         TTabela &t = m_item->Tabela();
         if (adicionando) {
             MontaSqlInsercao(t, *m_item, true, EntradaPai(t));
             m_item->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { AdicionaDocNFItem(pt, ir); };
-            m_pos.itemCfop = posicaoColuna(*m_item, "CFOP");
-            m_pos.itemCodItem = posicaoColuna(*m_item, "COD_ITEM");
-            m_pos.itemIndAp = posicaoColuna(*m_item, "IND_AP");
-            m_pos.itemIndEsp = posicaoColuna(*m_item, "IND_ESP");
+            m_pos.itemCfop = obrigatoria(*m_item, "CFOP");
+            m_pos.itemCodItem = obrigatoria(*m_item, "COD_ITEM");
+            m_pos.itemIndAp = obrigatoria(*m_item, "IND_AP");
+            m_pos.itemIndEsp = obrigatoria(*m_item, "IND_ESP");
         } else {
             m_item->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { PreencheParametrosFilho(pt, ir); };
         }
@@ -257,15 +225,14 @@ void TImportaBlocoC::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
     if (adicionando && (m_docNFVC = entrada("DOCNFVC"))) {
         MontaSqlInsercao(m_docNFVC->Tabela(), *m_docNFVC, true, nullptr);
         m_docNFVC->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { AdicionaDocNFVC(pt, ir); };
-        m_pos.vcCodInfObs = posicaoColuna(*m_docNFVC, "COD_INF_OBS");
-        // A layout that does not keep the conversion mark of these notes has nothing to set.
-        m_pos.vcIndConv = m_docNFVC->IndiceParametro(m_docNFVC->Tabela().Apelido + QStringLiteral("_IND_CONV"));
+        m_pos.vcCodInfObs = opcional(*m_docNFVC, "COD_INF_OBS");
+        m_pos.vcIndConv = opcional(*m_docNFVC, "IND_CONV");
     }
     if (adicionando && (m_docNFEE = entrada("DOCNFEE"))) {
         MontaSqlInsercao(m_docNFEE->Tabela(), *m_docNFEE, true, nullptr);
         m_docNFEE->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { AdicionaDocNFEE(pt, ir); };
-        m_pos.eeCodInfObs = posicaoColuna(*m_docNFEE, "COD_INF_OBS");
-        m_pos.eeCodPart = posicaoColuna(*m_docNFEE, "COD_PART");
+        m_pos.eeCodInfObs = opcional(*m_docNFEE, "COD_INF_OBS");
+        m_pos.eeCodPart = opcional(*m_docNFEE, "COD_PART");
     }
     if (TExtTabelaImp *cupom = entrada("DOCCF"))
         cupom->EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { PreencheParametros(pt, ir); };
@@ -276,16 +243,7 @@ void TImportaBlocoC::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
 
 void TImportaBlocoC::TrataRegBlocoC(TInterfaceRegistro &pInterfaceRegistro)
 {
-    const int numero = numeroRegistro(pInterfaceRegistro.IdRegistro(), u'C');
-    if (numero < 0)
-        return;
-    try {
-        trata(pInterfaceRegistro, numero);
-    } catch (const EImportacaoRegistro &) {
-        throw;
-    } catch (const EDatabaseError &e) {
-        FalhaRegistro(pInterfaceRegistro, e.message());
-    }
+    TrataRegistroDoBloco(*this, pInterfaceRegistro, u'C', [&](int pNumero) { trata(pInterfaceRegistro, pNumero); });
 }
 
 void TImportaBlocoC::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
@@ -293,9 +251,7 @@ void TImportaBlocoC::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
     TInterfaceRegistro &ir = pInterfaceRegistro;
     switch (pNumero) {
     case 1:
-        PreparaTabelasImportacao(ir);
-        transacao().commitTransaction();
-        transacao().startTransaction();
+        AbreBloco(*this, ir, QLatin1StringView("C"));
         return;
     case 20:
     case 550:
@@ -493,12 +449,19 @@ void TImportaBlocoC::traduzParticipante(TExtTabelaImp &pEntrada, int pPosicao) c
         pEntrada.setValor(pPosicao, FbValue(codigo));
 }
 
+void TImportaBlocoC::marcaConversao(TExtTabelaImp &pNota) const
+{
+    if (m_pos.nfIndConv >= 0)
+        pNota.setValor(m_pos.nfIndConv, FbValue(kSim));
+    if (m_pos.nfTemIncentivo >= 0)
+        pNota.setValor(m_pos.nfTemIncentivo, FbValue(kNao));
+}
+
 void TImportaBlocoC::GravaDocNF(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
-    e.setValor(m_pos.nfIndConv, FbValue(kSim));
-    e.setValor(m_pos.nfTemIncentivo, FbValue(kNao));
+    marcaConversao(e);
     ExecutaComando(e);
 }
 
@@ -508,8 +471,7 @@ void TImportaBlocoC::AdicionaDocNF(TTabela &pTabela, TInterfaceRegistro &pInterf
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
     traduzObservacao(e, m_pos.nfCodInfObs);
     traduzParticipante(e, m_pos.nfCodPart);
-    e.setValor(m_pos.nfIndConv, FbValue(kSim));
-    e.setValor(m_pos.nfTemIncentivo, FbValue(kNao));
+    marcaConversao(e);
     // A stored note keeps its key, which its children then take.
     ExecutaTabela(pTabela);
 }
@@ -521,15 +483,17 @@ void TImportaBlocoC::AdicionaDocNFItem(TTabela &pTabela, TInterfaceRegistro &pIn
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nota, e);
     if (pInterfaceRegistro.IdRegistro() != kC300 || !nota || nota != m_docNF)
         return;
-    const QString cnpj = LstBinariaParticipantesCNPJ ? LstBinariaParticipantesCNPJ->getValor(nota->Valor(m_pos.nfCodPart).toText())
-                                                     : QString();
+    const QString cnpj = LstBinariaParticipantesCNPJ && m_pos.nfCodPart >= 0
+                             ? LstBinariaParticipantesCNPJ->getValor(nota->Valor(m_pos.nfCodPart).toText())
+                             : QString();
     int indAp = 0;
     int indEsp = 0;
     DefinirItemIncentivado(registrosIncentivo(), cnpj, e.Valor(m_pos.itemCfop).toText(), e.Valor(m_pos.itemCodItem).toText(),
                            nota->Valor(m_pos.nfIndOper).toText(), indAp, indEsp);
     e.setValor(m_pos.itemIndAp, FbValue(indAp));
     e.setValor(m_pos.itemIndEsp, FbValue(indEsp));
-    if (indAp > 1)
+    // A layout without the incentive mark has no note to mark.
+    if (indAp > 1 && m_pos.nfTemIncentivo >= 0)
         DefinirNotaComItemIncentivado(registrosIncentivo(), *nota);
 }
 

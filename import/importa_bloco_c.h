@@ -118,6 +118,7 @@ private:
     TControleTransacao &transacao() const;
     void traduzObservacao(TExtTabelaImp &pEntrada, int pPosicao) const;
     void traduzParticipante(TExtTabelaImp &pEntrada, int pPosicao) const;
+    void marcaConversao(TExtTabelaImp &pNota) const;
     TRegistrosIncentivo &registrosIncentivo();
 
     TExtTabelaImp *fC300Pendente = nullptr;

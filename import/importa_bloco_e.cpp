@@ -1,5 +1,6 @@
 #include "import/importa_bloco_e.h"
 
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "import/valores_cadastro.h"
 #include "layout/contexto_zet.h"
@@ -13,31 +14,6 @@
 #include "rules/interface_registro.h"
 
 namespace tavir {
-
-namespace {
-
-// The number of a record id of the block ("E310" gives 310), -1 for another id.
-int numeroRegistro(const QString &id)
-{
-    if (id.size() != 4 || id[0] != QLatin1Char('E'))
-        return -1;
-    int n = 0;
-    for (int i = 1; i < 4; ++i) {
-        const char16_t c = id[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + int(c - u'0');
-    }
-    return n;
-}
-
-// The column of the table's alias and a field name, or -1 when its statement has none.
-int posicaoColuna(const TExtTabelaImp &e, const char *campo)
-{
-    return e.IndiceParametro(e.Tabela().Apelido + QLatin1Char('_') + QLatin1String(campo));
-}
-
-} // namespace
 
 TImportaBlocoE::TImportaBlocoE() = default;
 
@@ -54,17 +30,7 @@ TImportaBlocoE::~TImportaBlocoE()
 
 TControleTransacao &TImportaBlocoE::transacao() const
 {
-    if (!ControleTransacao())
-        throw EImportacao(QStringLiteral("A importação do bloco E não tem controle de transação."));
-    return *ControleTransacao();
-}
-
-TTabela &TImportaBlocoE::tabela(const char16_t *pNome) const
-{
-    TTabela *t = Contexto() ? Contexto()->Tabelas().getTabelaByName(QString::fromUtf16(pNome)) : nullptr;
-    if (!t)
-        throw EImportacao(QStringLiteral("O leiaute não tem a tabela %1.").arg(QString::fromUtf16(pNome)));
-    return *t;
+    return ControleTransacaoDe(*this, QLatin1StringView("E"));
 }
 
 void TImportaBlocoE::esqueceICMS() noexcept
@@ -106,16 +72,7 @@ void TImportaBlocoE::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
 
 void TImportaBlocoE::TrataRegBlocoE(TInterfaceRegistro &pInterfaceRegistro)
 {
-    const int numero = numeroRegistro(pInterfaceRegistro.IdRegistro());
-    if (numero < 0)
-        return;
-    try {
-        trata(pInterfaceRegistro, numero);
-    } catch (const EImportacaoRegistro &) {
-        throw;
-    } catch (const EDatabaseError &e) {
-        FalhaRegistro(pInterfaceRegistro, e.message());
-    }
+    TrataRegistroDoBloco(*this, pInterfaceRegistro, u'E', [&](int pNumero) { trata(pInterfaceRegistro, pNumero); });
 }
 
 void TImportaBlocoE::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
@@ -123,9 +80,7 @@ void TImportaBlocoE::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
     TInterfaceRegistro &ir = pInterfaceRegistro;
     switch (pNumero) {
     case 1:
-        PreparaTabelasImportacao(ir);
-        transacao().commitTransaction();
-        transacao().startTransaction();
+        AbreBloco(*this, ir, QLatin1StringView("E"));
         return;
     case 20:
     case 50:
@@ -239,30 +194,26 @@ TRegistroDeclarado &TImportaBlocoE::filho(TInterfaceRegistro &pInterfaceRegistro
 
 void TImportaBlocoE::PersisteSqlE300()
 {
-    static const std::vector<TNivel> niveis{
-        {u"MapasResumo", u"ICMSMAPARESUMO", {}},
-        {u"ValoresCFOP", u"ICMSVALORCFOP", {}},
-        {u"ValoresEntradaSaida", u"ICMSVALORENTRADASAIDA", {}},
-        {u"Apuracoes",
-         u"ICMSAPURACAO",
-         {{u"ICMSAjusteApuracao", u"ICMSAJUSTEAPURACAO", {}}, {u"ICMSObrigacaoRecolher", u"ICMSOBRIGACAORECOLHER", {}}}},
+    static const std::vector<TRamoGravacao> ramos{
+        {u"MapasResumo"},
+        {u"ValoresCFOP"},
+        {u"ValoresEntradaSaida"},
+        {u"Apuracoes", {{u"ICMSAjusteApuracao"}, {u"ICMSObrigacaoRecolher"}}},
     };
     // The objects go with their tree, written or not.
     esqueceICMS();
-    persiste(FLstICMSPeriodoApuracao, u"ICMSPERIODOAPURACAO", niveis);
+    persiste(FLstICMSPeriodoApuracao, ramos);
 }
 
 void TImportaBlocoE::PersisteSqlE500()
 {
-    static const std::vector<TNivel> niveis{
-        {u"ValoresCFOP", u"IPIVALORCFOP", {}},
-        {u"TotalEntradasSaidas", u"IPITOTALENTRADASAIDA", {}},
-        {u"Apuracoes",
-         u"IPIAPURACAO",
-         {{u"IPIApuracaoAjuste", u"IPIAPURACAOAJUSTE", {}}, {u"IPIObrigacoesRecolher", u"IPIOBRIGACOESRECOLHER", {}}}},
+    static const std::vector<TRamoGravacao> ramos{
+        {u"ValoresCFOP"},
+        {u"TotalEntradasSaidas"},
+        {u"Apuracoes", {{u"IPIApuracaoAjuste"}, {u"IPIObrigacoesRecolher"}}},
     };
     esqueceIPI();
-    persiste(FLstIPIPeriodoApuracao, u"IPIPERIODOAPURACAO", niveis);
+    persiste(FLstIPIPeriodoApuracao, ramos);
 }
 
 void TImportaBlocoE::PersisteUltRegistros()
@@ -273,78 +224,10 @@ void TImportaBlocoE::PersisteUltRegistros()
         PersisteSqlE500();
 }
 
-void TImportaBlocoE::persiste(TListaPendente &pLista, const char16_t *pTabela, const std::vector<TNivel> &pNiveis)
+void TImportaBlocoE::persiste(TListaPendente &pLista, const std::vector<TRamoGravacao> &pRamos)
 {
-    if (pLista.empty())
-        return;
-    TSQLConnection *conexao = Conexao();
-    try {
-        if (!conexao)
-            throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
-        for (TSQLDataSet *ds : {&m_nivel[0], &m_nivel[1], &m_nivel[2], &m_work1, &m_work2})
-            if (ds->SQLConnection() != conexao)
-                ds->setSQLConnection(conexao);
-        TTabela &t = tabela(pTabela);
-        std::unique_ptr<TParams> params;
-        for (std::size_t i = 0; i < pLista.size(); ++i) {
-            const auto &objeto = static_cast<const TRegistroDeclarado &>(*pLista[i]);
-            // The text of a level is built for the first object of its loop; the others only
-            // bind their values.
-            if (i == 0 && !(params = objeto.ResgataSql(t, m_nivel[0], nullptr)))
-                throw EImportacao(QStringLiteral("A tabela %1 não se grava pela classe %2.")
-                                      .arg(t.NomeCompleto(), objeto.Classe().Nome));
-            objeto.ResgataParametroSql(t, m_nivel[0], Movimento(), *params, nullptr, &m_work2);
-            gravaLinha(objeto, t, m_nivel[0], *params);
-            persisteFilhos(objeto, *params, pNiveis, 1);
-        }
-    } catch (const EDatabaseError &e) {
-        const qint64 linha = m_gravando ? m_gravando->NumLinha() : LinhaArquivo();
-        const QString id = m_gravando && !m_gravando->Classe().Ids.isEmpty() ? m_gravando->Classe().Ids.front() : QString();
-        m_gravando = nullptr;
-        pLista.clear();
-        throw EImportacaoRegistro(linha, id, e.message());
-    } catch (...) {
-        m_gravando = nullptr;
-        pLista.clear();
-        throw;
-    }
-    m_gravando = nullptr;
-    pLista.clear();
-}
-
-void TImportaBlocoE::persisteFilhos(const TRegistroDeclarado &pPai, const TParams &pParamsPai,
-                                    const std::vector<TNivel> &pNiveis, std::size_t pProfundidade)
-{
-    TSQLDataSet &nivel = m_nivel[pProfundidade];
-    for (const TNivel &n : pNiveis) {
-        const TColecaoZetReg *lista = pPai.Lista(n.lista);
-        if (!lista || lista->Count() == 0)
-            continue;
-        TTabela &t = tabela(n.tabela);
-        std::unique_ptr<TParams> params;
-        // In the list's key order, not the file's.
-        for (int j = 0; j < lista->Count(); ++j) {
-            const auto &objeto = static_cast<const TRegistroDeclarado &>(*lista->getItem(j));
-            if (j == 0 && !(params = objeto.ResgataSql(t, nivel, &pParamsPai)))
-                throw EImportacao(QStringLiteral("A tabela %1 não se grava pela classe %2.")
-                                      .arg(t.NomeCompleto(), objeto.Classe().Nome));
-            objeto.ResgataParametroSql(t, nivel, Movimento(), *params, &pParamsPai, &m_work2);
-            gravaLinha(objeto, t, nivel, *params);
-            if (!n.filhos.empty())
-                persisteFilhos(objeto, *params, n.filhos, pProfundidade + 1);
-        }
-    }
-}
-
-void TImportaBlocoE::gravaLinha(const TRegistroDeclarado &pObjeto, TTabela &pTabela, TSQLDataSet &pNivel, TParams &pParams)
-{
-    m_gravando = &pObjeto;
-    try {
-        pNivel.ExecSQL();
-    } catch (const EDatabaseError &e) {
-        // A row stored already is updated instead, and its children attach to it.
-        TZetReg::TratamentoRegDuplicado(pTabela, e, e.message(), m_work2, m_work1, pParams);
-    }
+    // Every tree of the list goes, written or not.
+    m_gravacao.GravaEDescarta(Conexao(), Contexto(), pLista, pRamos, Movimento());
 }
 
 void TImportaBlocoE::adicionaLancamento(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro, const char *pParticipante)
@@ -352,13 +235,13 @@ void TImportaBlocoE::adicionaLancamento(TTabela &pTabela, TInterfaceRegistro &pI
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
     if (LstBinariaObservacoes) {
-        const int pos = posicaoColuna(e, "COD_INF_OBS");
+        const int pos = PosicaoColuna(e, QLatin1StringView("COD_INF_OBS"), TColunaImportacao::Opcional);
         const QString codigo = pos >= 0 ? e.Valor(pos).toText() : QString();
         if (!codigo.isEmpty())
             e.setValor(pos, FbValue(LstBinariaObservacoes->getValor(codigo)));
     }
     if (pParticipante && LstBinariaCodParticipantes) {
-        const int pos = posicaoColuna(e, pParticipante);
+        const int pos = PosicaoColuna(e, QLatin1StringView(pParticipante), TColunaImportacao::Opcional);
         if (pos >= 0) {
             const QString codigo = LstBinariaCodParticipantes->getValor(e.Valor(pos).toText());
             if (!codigo.trimmed().isEmpty())

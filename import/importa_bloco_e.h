@@ -1,15 +1,14 @@
 #pragma once
 
+#include "import/gravacao_registros.h"
 #include "import/importa_bloco_generico.h"
 #include "import/linhas_correntes.h"
-#include "platform/dataset/sql_data_set.h"
 
 #include <memory>
 #include <vector>
 
 namespace tavir {
 
-class TParams;
 class TRegistroDeclarado;
 class TValoresCadastro;
 class TZetReg;
@@ -67,14 +66,6 @@ public:
     TValoresCadastro *LstBinariaCodParticipantes = nullptr;
 
 private:
-    //! One level of a tree: the child list of its parent object, the layout table, and the
-    //! levels under each of its objects.
-    struct TNivel
-    {
-        const char16_t *lista;
-        const char16_t *tabela;
-        std::vector<TNivel> filhos;
-    };
     using TListaPendente = std::vector<std::unique_ptr<TZetReg>>;
 
     void trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero);
@@ -82,12 +73,8 @@ private:
     TRegistroDeclarado &periodo(TInterfaceRegistro &pInterfaceRegistro, TListaPendente &pLista);
     TRegistroDeclarado &filho(TInterfaceRegistro &pInterfaceRegistro, TRegistroDeclarado *pPai, const char *pIdPai,
                               const char16_t *pLista);
-    void persiste(TListaPendente &pLista, const char16_t *pTabela, const std::vector<TNivel> &pNiveis);
-    void persisteFilhos(const TRegistroDeclarado &pPai, const TParams &pParamsPai, const std::vector<TNivel> &pNiveis,
-                        std::size_t pProfundidade);
-    void gravaLinha(const TRegistroDeclarado &pObjeto, TTabela &pTabela, TSQLDataSet &pNivel, TParams &pParams);
+    void persiste(TListaPendente &pLista, const std::vector<TRamoGravacao> &pRamos);
     void adicionaLancamento(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro, const char *pParticipante);
-    TTabela &tabela(const char16_t *pNome) const;
     TControleTransacao &transacao() const;
     void esqueceICMS() noexcept;
     void esqueceIPI() noexcept;
@@ -99,13 +86,8 @@ private:
     TRegistroDeclarado *FUltDocIPIPeriodoApuracao = nullptr;
     TRegistroDeclarado *FultIPIApuracao = nullptr;
 
-    // The statements of the three levels of a tree, the UPDATE of a row and the lookup of a
-    // row that exists already.
-    TSQLDataSet m_nivel[3];
-    TSQLDataSet m_work1;
-    TSQLDataSet m_work2;
-    // The object whose row is being written, for the critique of a row that cannot be stored.
-    const TRegistroDeclarado *m_gravando = nullptr;
+    // The statements the trees are written with.
+    TGravacaoRegistros m_gravacao;
     TLinhasCorrentes m_correntes;
 };
 

@@ -1,5 +1,6 @@
 #include "import/importa_bloco_f.h"
 
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -19,49 +20,26 @@ const QString kMovimento = QStringLiteral("T000_MOVIMENTO");
 
 TRegistroDeclarado &declarado(TZetReg &r) { return static_cast<TRegistroDeclarado &>(r); }
 
-QString idDe(const TZetReg &r)
-{
-    const auto *d = dynamic_cast<const TRegistroDeclarado *>(&r);
-    return d ? d->Classe().Ids.front() : QString();
-}
-
 } // namespace
 
 TImportaBlocoF::TImportaBlocoF() = default;
 
 TImportaBlocoF::~TImportaBlocoF() = default;
 
-void TImportaBlocoF::conecta()
+TControleTransacao &TImportaBlocoF::transacao() const
 {
-    TSQLConnection *conexao = Conexao();
-    if (!conexao)
-        throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
-    for (Nivel &n : m_niveis)
-        n.insert.setSQLConnection(conexao);
-    m_work1.setSQLConnection(conexao);
-    m_work2.setSQLConnection(conexao);
+    return ControleTransacaoDe(*this, QLatin1StringView("F"));
 }
 
 void TImportaBlocoF::iniciaTransacao()
 {
-    if (TControleTransacao *t = ControleTransacao()) {
-        t->commitTransaction();
-        t->startTransaction();
-    }
+    transacao().commitTransaction();
+    transacao().startTransaction();
 }
 
 void TImportaBlocoF::contaTransacao()
 {
-    if (TControleTransacao *t = ControleTransacao())
-        t->executeTransaction();
-}
-
-void TImportaBlocoF::anota(const TZetReg &pObjeto) { m_linhas.insert(&pObjeto, LinhaArquivo()); }
-
-void TImportaBlocoF::falhaObjeto(const TZetReg &pObjeto, const QString &pMotivo)
-{
-    setLinhaArquivo(m_linhas.value(&pObjeto, LinhaArquivo()));
-    FalhaRegistro(idDe(pObjeto), pMotivo);
+    transacao().executeTransaction();
 }
 
 std::unique_ptr<TZetReg> TImportaBlocoF::novo(TZetReg *pPai, TInterfaceRegistro &pInterfaceRegistro)
@@ -74,7 +52,7 @@ std::unique_ptr<TZetReg> TImportaBlocoF::novo(TZetReg *pPai, TInterfaceRegistro 
     }
     if (!r || !dynamic_cast<TRegistroDeclarado *>(r.get()))
         FalhaRegistro(pInterfaceRegistro, QStringLiteral("O registro não tem classe que o guarde."));
-    anota(*r);
+    r->setNumLinha(int(LinhaArquivo()));
     return r;
 }
 
@@ -96,7 +74,6 @@ void TImportaBlocoF::adicionaFilho(TZetReg &pPai, const char16_t *pLista, std::u
     try {
         lista->Add(pFilho);
     } catch (const TavirError &e) {
-        m_linhas.remove(pFilho.get());
         FalhaRegistro(pInterfaceRegistro, e.message());
     }
 }
@@ -108,7 +85,6 @@ void TImportaBlocoF::TrataRegBlocoF(TInterfaceRegistro &pInterfaceRegistro)
         iniciaTransacao();
         // Each file's block merges into the identification object lent for that file only.
         FIdentificacao = nullptr;
-        m_periodo.clear();
         return;
     }
     if (id == QLatin1String("F020") || id == QLatin1String("F200") || id == QLatin1String("F250")) {
@@ -215,159 +191,43 @@ void TImportaBlocoF::TrataRegBlocoF(TInterfaceRegistro &pInterfaceRegistro)
         if (!FlstVeiculoMovimentacao.empty())
             PersisteSqlF255();
         AtualizaIdentificacao();
-        if (TControleTransacao *t = ControleTransacao())
-            t->commitTransaction();
+        transacao().commitTransaction();
     }
 }
 
-TTabela &TImportaBlocoF::tabelaDe(const TRegistroDeclarado &pObjeto) const
+void TImportaBlocoF::persiste(Lista &pLista, const std::vector<TRamoGravacao> &pRamos)
 {
-    TTabela *t = Contexto() ? Contexto()->Tabelas().getTabelaByName(pObjeto.Classe().Tabela) : nullptr;
-    if (!t)
-        throw EImportacao(QStringLiteral("A tabela %1 não está no leiaute.").arg(pObjeto.Classe().Tabela));
-    return *t;
-}
-
-const TParams *TImportaBlocoF::paramsPeriodo(const TTabela &pTabela)
-{
-    const TTabela *pai = pTabela.Relacionada();
-    if (!pai)
-        return nullptr;
-    if (m_movimentoPeriodo != Movimento()) {
-        m_periodo.clear();
-        m_movimentoPeriodo = Movimento();
-    }
-    if (const auto achado = m_periodo.constFind(pai); achado != m_periodo.constEnd())
-        return achado->get();
-    // The block's top rows hang from the period's own row of their parent table.
-    const QStringList &chaves = pai->KeyCompletoSl();
-    if (pai->Relacionada() || chaves.isEmpty() || !nomeSQLValido(pai->NomeCompleto()))
-        throw EImportacao(QStringLiteral("A tabela %1 não é uma tabela do período.").arg(pai->NomeCompleto()));
-    for (const QString &c : chaves) {
-        if (!nomeSQLValido(c))
-            throw EImportacao(QStringLiteral("Nome inválido para a base de dados: \"%1\".").arg(c));
-    }
-    TSQLDataSet busca;
-    busca.setSQLConnection(Conexao());
-    busca.setCommandText(QStringLiteral("SELECT ") + chaves.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                         + pai->NomeCompleto() + QStringLiteral(" WHERE T000_MOVIMENTO = :T000_MOVIMENTO"));
-    busca.ParamByName(kMovimento).setAsInteger(Movimento());
-    busca.Open();
-    if (busca.RecordCount() == 0)
-        throw EImportacao(QStringLiteral("O período %1 não tem a linha da tabela %2 de que dependem os registros do bloco F.")
-                              .arg(Movimento())
-                              .arg(pai->NomeCompleto()));
-    busca.First();
-    auto params = std::make_shared<TParams>();
-    for (const QString &c : chaves)
-        params->CreateParam(c, TFieldType::ftInteger).setValue(busca.FieldByName(c).Value());
-    busca.Close();
-    m_periodo.insert(pai, params);
-    return params.get();
-}
-
-void TImportaBlocoF::grava(TRegistroDeclarado &pObjeto, int pNivel, bool pPrimeiro, const TParams *pPai)
-{
-    Nivel &n = m_niveis[std::size_t(pNivel - 1)];
-    try {
-        TTabela &t = tabelaDe(pObjeto);
-        if (pNivel == 1)
-            pPai = paramsPeriodo(t);
-        n.insert.Close();
-        // The statement text is built for the first object of each loop only.
-        if (pPrimeiro || !n.params) {
-            n.params = pObjeto.ResgataSql(t, n.insert, pPai);
-            if (!n.params)
-                falhaObjeto(pObjeto, QStringLiteral("A tabela %1 não é gravada por este registro.").arg(t.NomeCompleto()));
-        }
-        pObjeto.ResgataParametroSql(t, n.insert, Movimento(), *n.params, pPai, &m_work2);
-        try {
-            n.insert.ExecSQL();
-        } catch (const EDatabaseError &e) {
-            // A row already stored under the alternate key is updated and its key taken.
-            TZetReg::TratamentoRegDuplicado(t, e, e.message(), m_work2, m_work1, *n.params);
-        }
-    } catch (const EImportacaoRegistro &) {
-        throw;
-    } catch (const TavirError &e) {
-        falhaObjeto(pObjeto, e.message());
-    }
-}
-
-void TImportaBlocoF::gravaLista(TRegistroDeclarado &pPai, const char16_t *pLista, int pNivel,
-                                const std::function<void(TRegistroDeclarado &)> &pDepois)
-{
-    TColecaoZetReg *lista = pPai.Lista(pLista);
-    if (!lista || lista->Count() == 0)
-        return;
-    const TParams *pai = m_niveis[std::size_t(pNivel - 2)].params.get();
-    for (int j = 0; j < lista->Count(); ++j) {
-        TRegistroDeclarado &filho = declarado(*lista->getItem(j));
-        grava(filho, pNivel, j == 0, pai);
-        if (pDepois)
-            pDepois(filho);
-    }
-    m_niveis[std::size_t(pNivel - 1)].params.reset();
-}
-
-void TImportaBlocoF::persiste(Lista &pLista, const std::function<void(TRegistroDeclarado &)> &pArvore)
-{
-    const auto libera = [this, &pLista] {
-        pLista.clear();
-        for (Nivel &n : m_niveis)
-            n.params.reset();
-        if (FlstSolicitacaoImpressao.empty() && FlstCadastroBomba.empty() && FlstCombustivel.empty()
-            && FlstVeiculoMovimentacao.empty())
-            m_linhas.clear();
-    };
-    try {
-        conecta();
-        for (std::size_t i = 0; i < pLista.size(); ++i) {
-            TRegistroDeclarado &o = declarado(*pLista[i]);
-            grava(o, 1, i == 0, nullptr);
-            pArvore(o);
-        }
-    } catch (...) {
-        libera();
-        throw;
-    }
-    libera();
+    // Every tree of the list goes, written or not.
+    m_gravacao.GravaEDescarta(Conexao(), Contexto(), pLista, pRamos, Movimento());
 }
 
 void TImportaBlocoF::PersisteSqlF025()
 {
+    static const std::vector<TRamoGravacao> ramos{{u"DocumentoSolicitado", {{u"DocumentoLiberado"}}}};
     FUltSolicitacaoImpressao = nullptr;
     FUltDocumentoSolicitado = nullptr;
-    persiste(FlstSolicitacaoImpressao, [this](TRegistroDeclarado &f025) {
-        gravaLista(f025, u"DocumentoSolicitado", 2,
-                   [this](TRegistroDeclarado &f030) { gravaLista(f030, u"DocumentoLiberado", 3); });
-    });
+    persiste(FlstSolicitacaoImpressao, ramos);
 }
 
 void TImportaBlocoF::PersisteSqlF205()
 {
-    persiste(FlstCadastroBomba, [](TRegistroDeclarado &) {});
+    persiste(FlstCadastroBomba, {});
 }
 
 void TImportaBlocoF::PersisteSqlF210()
 {
+    // Receipts first, then the nozzle readings, whatever order they were read in.
+    static const std::vector<TRamoGravacao> ramos{
+        {u"CombustivelMovimentacao", {{u"TanqueMovimentacao", {{u"TanqueEntrada"}, {u"Encerrante"}}}}}};
     FUltCombustivel = nullptr;
     FUltCombustivelMovimentacao = nullptr;
     FUltTanqueMovimentacao = nullptr;
-    persiste(FlstCombustivel, [this](TRegistroDeclarado &f210) {
-        gravaLista(f210, u"CombustivelMovimentacao", 2, [this](TRegistroDeclarado &f215) {
-            gravaLista(f215, u"TanqueMovimentacao", 3, [this](TRegistroDeclarado &f220) {
-                // Receipts first, then the nozzle readings, whatever order they were read in.
-                gravaLista(f220, u"TanqueEntrada", 4);
-                gravaLista(f220, u"Encerrante", 4);
-            });
-        });
-    });
+    persiste(FlstCombustivel, ramos);
 }
 
 void TImportaBlocoF::PersisteSqlF255()
 {
-    persiste(FlstVeiculoMovimentacao, [](TRegistroDeclarado &) {});
+    persiste(FlstVeiculoMovimentacao, {});
 }
 
 void TImportaBlocoF::AtualizaIdentificacao()
@@ -413,20 +273,23 @@ void TImportaBlocoF::AtualizaIdentificacao()
         QStringList atribuicoes;
         for (const QString &c : colunas)
             atribuicoes.append(c + QStringLiteral(" = :") + c);
-        conecta();
+        m_gravacao.setConexao(Conexao());
+        TransacaoDaImportacao(Conexao());
         // The row of the period being imported, whatever row a dataset stands on.
-        m_work2.Close();
-        m_work2.setCommandText(QStringLiteral("UPDATE ") + tabela->NomeCompleto() + QStringLiteral(" SET ")
-                               + atribuicoes.join(QStringLiteral(", ")) + QStringLiteral(" WHERE T000_MOVIMENTO = :T000_MOVIMENTO"));
+        TSQLDataSet &atualiza = m_gravacao.Atualizacao();
+        atualiza.Close();
+        atualiza.setCommandText(QStringLiteral("UPDATE ") + tabela->NomeCompleto() + QStringLiteral(" SET ") +
+                                atribuicoes.join(QStringLiteral(", ")) +
+                                QStringLiteral(" WHERE T000_MOVIMENTO = :T000_MOVIMENTO"));
         for (const QString &c : colunas) {
             const TParam &p = *valores.FindParam(c);
-            TParam &alvo = m_work2.ParamByName(c);
+            TParam &alvo = atualiza.ParamByName(c);
             alvo.setDataType(p.DataType());
             alvo.setValue(p.Value());
         }
-        m_work2.ParamByName(kMovimento).setDataType(TFieldType::ftInteger);
-        m_work2.ParamByName(kMovimento).setAsInteger(Movimento());
-        if (m_work2.ExecSQL() == 0)
+        atualiza.ParamByName(kMovimento).setDataType(TFieldType::ftInteger);
+        atualiza.ParamByName(kMovimento).setAsInteger(Movimento());
+        if (atualiza.ExecSQL() == 0)
             FalhaRegistro(f990, QStringLiteral("O período %1 não tem a linha de identificação em que os indicadores do bloco F "
                                                "são gravados.")
                                     .arg(Movimento()));

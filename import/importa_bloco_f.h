@@ -1,19 +1,14 @@
 #pragma once
 
+#include "import/gravacao_registros.h"
 #include "import/importa_bloco_generico.h"
-#include "platform/dataset/sql_data_set.h"
 
-#include <QHash>
-
-#include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace tavir {
 
-class TParams;
-class TRegistroDeclarado;
+class TControleTransacao;
 class TZetReg;
 
 //! The importer of block F: the print authorisations (F025, F030, F035), the fuel station (F205
@@ -57,26 +52,13 @@ public:
 
 private:
     using Lista = std::vector<std::unique_ptr<TZetReg>>;
-    // The statements of one level: the INSERT, kept for the objects after the first of a loop.
-    struct Nivel
-    {
-        TSQLDataSet insert;
-        std::unique_ptr<TParams> params;
-    };
 
     std::unique_ptr<TZetReg> novo(TZetReg *pPai, TInterfaceRegistro &pInterfaceRegistro);
     TZetReg &exigePai(TZetReg *pPai, const char *pPaiId, const TInterfaceRegistro &pInterfaceRegistro) const;
     void adicionaFilho(TZetReg &pPai, const char16_t *pLista, std::unique_ptr<TZetReg> pFilho,
                        const TInterfaceRegistro &pInterfaceRegistro);
-    void anota(const TZetReg &pObjeto);
-    void persiste(Lista &pLista, const std::function<void(TRegistroDeclarado &)> &pArvore);
-    void grava(TRegistroDeclarado &pObjeto, int pNivel, bool pPrimeiro, const TParams *pPai);
-    void gravaLista(TRegistroDeclarado &pPai, const char16_t *pLista, int pNivel,
-                    const std::function<void(TRegistroDeclarado &)> &pDepois = {});
-    const TParams *paramsPeriodo(const TTabela &pTabela);
-    TTabela &tabelaDe(const TRegistroDeclarado &pObjeto) const;
-    [[noreturn]] void falhaObjeto(const TZetReg &pObjeto, const QString &pMotivo);
-    void conecta();
+    void persiste(Lista &pLista, const std::vector<TRamoGravacao> &pRamos);
+    TControleTransacao &transacao() const;
     void contaTransacao();
     void iniciaTransacao();
 
@@ -92,14 +74,8 @@ private:
     TZetReg *FIdentificacao = nullptr;
     TZetReg *FIdentificacaoPai = nullptr;
 
-    std::array<Nivel, 4> m_niveis;
-    TSQLDataSet m_work1;
-    TSQLDataSet m_work2;
-    // The line of each pending object, for the critique of one that cannot be stored.
-    QHash<const TZetReg *, qint64> m_linhas;
-    // The keys of the period's row that the block's top rows hang from, by parent table.
-    QHash<const TTabela *, std::shared_ptr<TParams>> m_periodo;
-    int m_movimentoPeriodo = -1;
+    // The statements the trees are written with.
+    TGravacaoRegistros m_gravacao;
 };
 
 } // namespace tavir

@@ -1,6 +1,7 @@
 #include "import/importa_bloco_g.h"
 
 #include "database/datamodules/dm.h"
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "import/valores_cadastro.h"
 #include "layout/contexto_zet.h"
@@ -66,46 +67,36 @@ void TImportaBlocoG::esvazia(Tipo pTipo)
 
 void TImportaBlocoG::persisteNivelUnico(Tipo pTipo, const char *pCodPart)
 {
-    if (ImportacaoCancelada())
+    if (!pCodPart || !FLstBinariaCodParticipantes) {
+        persisteDoisNiveis(pTipo, {});
         return;
-    Lista &lista = m_pendentes[pTipo];
-    struct Libera
-    {
-        TImportaBlocoG &imp;
-        Tipo tipo;
-        ~Libera() { imp.esvazia(tipo); }
-    } libera{*this, pTipo};
-    if (lista.empty())
-        return;
-    preparaGravacao();
-    TTabela &tabela = TGravacaoRegistros::TabelaDe(*Contexto(), declarado(*lista.front()));
-    const TParams *pai = m_gravacao.PaiDaTabela(tabela, Movimento());
-    const QString codPart = pCodPart ? tabela.Apelido + QLatin1Char('_') + QLatin1String(pCodPart) : QString();
-    std::unique_ptr<TParams> copia;
-    for (const auto &o : lista) {
-        const TRegistroDeclarado &obj = declarado(*o);
-        if (!m_gravacao.Preenche(obj, tabela, 1, copia, pai, Movimento()))
-            break;
-        if (pCodPart && FLstBinariaCodParticipantes) {
-            const QString traduzido = FLstBinariaCodParticipantes->getValor(obj.Texto(u"COD_PART"));
-            if (!traduzido.trimmed().isEmpty()) {
-                TGravacaoRegistros::NoRegistro(obj, [&] {
-                    m_gravacao.Nivel(1).ParamByName(codPart).setAsString(traduzido);
-                    m_gravacao.Atualizacao().ParamByName(codPart).setAsString(traduzido);
-                    copia->ParamByName(codPart).setAsString(traduzido);
-                });
-            }
-        }
-        m_gravacao.Executa(obj, tabela, 1, *copia);
-        if (ImportacaoCancelada())
-            break;
     }
+    // Adding documents, the participant code of the file becomes the period's.
+    persiste(
+        pTipo, {},
+        [this, pCodPart](const TRegistroDeclarado &pObjeto, TParams &pCopia) {
+            const QString traduzido = FLstBinariaCodParticipantes->getValor(pObjeto.Texto(u"COD_PART"));
+            if (traduzido.trimmed().isEmpty())
+                return;
+            const QString coluna =
+                TGravacaoRegistros::TabelaDe(*Contexto(), pObjeto).Apelido + QLatin1Char('_') + QLatin1String(pCodPart);
+            m_gravacao.Nivel(1).ParamByName(coluna).setAsString(traduzido);
+            m_gravacao.Atualizacao().ParamByName(coluna).setAsString(traduzido);
+            pCopia.ParamByName(coluna).setAsString(traduzido);
+        },
+        false);
 }
 
 void TImportaBlocoG::persisteDoisNiveis(Tipo pTipo, const std::vector<TRamoGravacao> &pRamos)
 {
+    persiste(pTipo, pRamos, {}, pTipo == kG620);
+}
+
+bool TImportaBlocoG::persiste(Tipo pTipo, const std::vector<TRamoGravacao> &pRamos,
+                              const std::function<void(const TRegistroDeclarado &, TParams &)> &pAntes, bool pTotaisUF)
+{
     if (ImportacaoCancelada())
-        return;
+        return false;
     Lista &lista = m_pendentes[pTipo];
     struct Libera
     {
@@ -114,30 +105,18 @@ void TImportaBlocoG::persisteDoisNiveis(Tipo pTipo, const std::vector<TRamoGrava
         ~Libera() { imp.esvazia(tipo); }
     } libera{*this, pTipo};
     if (lista.empty())
-        return;
+        return false;
     preparaGravacao();
-    TTabela &tabela = TGravacaoRegistros::TabelaDe(*Contexto(), declarado(*lista.front()));
-    const TParams *pai = m_gravacao.PaiDaTabela(tabela, Movimento());
-    std::unique_ptr<TParams> copia;
-    bool completo = true;
-    for (const auto &o : lista) {
-        const TRegistroDeclarado &obj = declarado(*o);
-        if (!m_gravacao.Grava(obj, tabela, 1, copia, pai, Movimento()))
-            break;
-        m_gravacao.GravaFilhos(*Contexto(), obj, *copia, 2, pRamos, Movimento());
-        if (ImportacaoCancelada()) {
-            completo = false;
-            break;
-        }
-    }
-    if (pTipo == kG620 && completo && copia) {
+    if (!m_gravacao.GravaLista(*Contexto(), lista, pRamos, Movimento(), pAntes,
+                               [this] { return ImportacaoCancelada(); }))
+        return false;
+    if (pTotaisUF) {
         // The per-state totals come from the G625 rows just written; the G621 lines build none.
         if (!DataModule())
             throw EImportacao(QStringLiteral("Os totais por UF da substituição tributária precisam do módulo de dados."));
-        const TParam *mov = copia->FindParam(QStringLiteral("T000_MOVIMENTO"));
-        const TRegistroDeclarado &ultimo = declarado(*lista.back());
-        TGravacaoRegistros::NoRegistro(ultimo, [&] { DataModule()->AtualizaG621(mov ? mov->AsInteger() : Movimento()); });
+        TGravacaoRegistros::NoRegistro(declarado(*lista.back()), [&] { DataModule()->AtualizaG621(Movimento()); });
     }
+    return true;
 }
 
 void TImportaBlocoG::PersisteSqlG025() { persisteNivelUnico(kG025); }
@@ -188,10 +167,9 @@ void TImportaBlocoG::fecha(Tipo pTipo)
     if (m_pendentes[pTipo].empty())
         return;
     renova(pTipo);
-    if (TControleTransacao *t = ControleTransacao()) {
-        t->commitTransaction();
-        t->startTransaction();
-    }
+    TControleTransacao &t = ControleTransacaoDe(*this, QLatin1StringView("G"));
+    t.commitTransaction();
+    t.startTransaction();
 }
 
 void TImportaBlocoG::renova(Tipo pTipo)
@@ -227,12 +205,12 @@ void TImportaBlocoG::renova(Tipo pTipo)
 void TImportaBlocoG::TrataRegBlocoG(TInterfaceRegistro &pInterfaceRegistro)
 {
     const QString &id = pInterfaceRegistro.IdRegistro();
-    TControleTransacao *transacao = ControleTransacao();
+    const auto transacao = [this]() -> TControleTransacao & {
+        return ControleTransacaoDe(*this, QLatin1StringView("G"));
+    };
     if (id == QLatin1String("G001")) {
-        if (transacao) {
-            transacao->commitTransaction();
-            transacao->startTransaction();
-        }
+        transacao().commitTransaction();
+        transacao().startTransaction();
         return;
     }
     if (id == QLatin1String("G990")) {
@@ -240,8 +218,7 @@ void TImportaBlocoG::TrataRegBlocoG(TInterfaceRegistro &pInterfaceRegistro)
                        kG420, kG430, kG440, kG600, kG610, kG620, kG450})
             renova(t);
         AtualizaIdentificacao();
-        if (transacao)
-            transacao->commitTransaction();
+        transacao().commitTransaction();
         return;
     }
     if (VerificaPersistencia(id, QStringLiteral("G020"))) {
@@ -290,8 +267,7 @@ void TImportaBlocoG::TrataRegBlocoG(TInterfaceRegistro &pInterfaceRegistro)
                 fecha(Tipo(i - 1));
             if (!m_pendentes[tipo].empty()) {
                 renova(tipo);
-                if (transacao)
-                    transacao->executeTransaction();
+                transacao().executeTransaction();
             }
         }
         TZetReg *novo = guarda(tipo, pInterfaceRegistro);
@@ -322,6 +298,7 @@ void TImportaBlocoG::AtualizaIdentificacao()
     const TCampoClasseZet *indGef = mapa ? mapa->FieldByName(u"IND_GEF") : nullptr;
     if (!indGef || indGef->IsNull())
         return;
+    TransacaoDaImportacao(Conexao());
     TSQLDataSet atualiza;
     atualiza.setSQLConnection(Conexao());
     const QString coluna = indGef->NomeCampoDS();

@@ -3,11 +3,13 @@
 #include "import/gravacao_registros.h"
 #include "import/importa_bloco_generico.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace tavir {
 
+class TParams;
 class TRegistroDeclarado;
 class TValoresCadastro;
 class TZetReg;
@@ -82,6 +84,8 @@ private:
     void anexa(TZetReg *pPai, const char16_t *pColecao, TInterfaceRegistro &pInterfaceRegistro);
     void persisteNivelUnico(Tipo pTipo, const char *pCodPart = nullptr);
     void persisteDoisNiveis(Tipo pTipo, const std::vector<TRamoGravacao> &pRamos);
+    bool persiste(Tipo pTipo, const std::vector<TRamoGravacao> &pRamos,
+                  const std::function<void(const TRegistroDeclarado &, TParams &)> &pAntes, bool pTotaisUF);
     void preparaGravacao();
 
     TZetReg *FUltGIEFICMSInterEstadualES = nullptr;

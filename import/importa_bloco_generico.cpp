@@ -1,5 +1,7 @@
 #include "import/importa_bloco_generico.h"
 
+#include "import/apoio_importacao.h"
+
 #include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
 #include "database/tabela_auto_incremento.h"
@@ -533,10 +535,7 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada)
                 pEntrada.m_valores[std::size_t(pEntrada.fIndParamIncremento)] = FbValue(r.asInt64(0));
         }
     };
-    if (FbTransaction *tr = db.currentTransaction())
-        roda(*tr);
-    else
-        db.withTransaction(roda);
+    roda(TransacaoDaImportacao(conexao));
 }
 
 bool TImportaBlocoGenerico::buscaLinhaGravada(TExtTabelaImp &pEntrada)
@@ -558,10 +557,7 @@ bool TImportaBlocoGenerico::buscaLinhaGravada(TExtTabelaImp &pEntrada)
             achou = true;
         }
     };
-    if (FbTransaction *tr = db.currentTransaction())
-        roda(*tr);
-    else
-        db.withTransaction(roda);
+    roda(TransacaoDaImportacao(Conexao()));
     return achou;
 }
 

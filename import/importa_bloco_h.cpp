@@ -1,5 +1,6 @@
 #include "import/importa_bloco_h.h"
 
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "rules/interface_registro.h"
 
@@ -12,21 +13,18 @@ TImportaBlocoH::~TImportaBlocoH() = default;
 void TImportaBlocoH::TrataRegBlocoH(TInterfaceRegistro &pInterfaceRegistro)
 {
     const QString &id = pInterfaceRegistro.IdRegistro();
-    TControleTransacao *transacao = ControleTransacao();
+    const auto transacao = [this]() -> TControleTransacao & {
+        return ControleTransacaoDe(*this, QLatin1StringView("H"));
+    };
     if (id == QLatin1String("H001")) {
-        PreparaTabelasImportacao(pInterfaceRegistro);
-        if (transacao) {
-            transacao->commitTransaction();
-            transacao->startTransaction();
-        }
+        AbreBloco(*this, pInterfaceRegistro, QLatin1StringView("H"));
         return;
     }
     if (id == QLatin1String("H020") || id == QLatin1String("H030") || id == QLatin1String("H040")
         || id == QLatin1String("H050") || id == QLatin1String("H060")) {
         // Every row counts, so a periodic commit may fall between a header and its lines; the
         // lines after it still take the header's key from its statement.
-        if (transacao)
-            transacao->executeTransaction();
+        transacao().executeTransaction();
         try {
             ProcessaRegistro(pInterfaceRegistro);
         } catch (const EImportacao &) {
@@ -37,8 +35,8 @@ void TImportaBlocoH::TrataRegBlocoH(TInterfaceRegistro &pInterfaceRegistro)
         }
         return;
     }
-    if (id == QLatin1String("H990") && transacao)
-        transacao->commitTransaction();
+    if (id == QLatin1String("H990"))
+        transacao().commitTransaction();
 }
 
 } // namespace tavir

@@ -493,6 +493,25 @@ TEST_F(ImportaBloco0, AddingKeepsTheKeysOfMatchedRegistriesAndDrawsOneKeyPerNewR
     EXPECT_EQ(doMovimento("select T001_SEQUENCIAL from T112_PRODUTO where T000_MOVIMENTO = %1 and T112_COD_ITEM = 'IT2'"), chaveIT2);
 }
 
+// Without the import's transaction control block 0 refuses its opening record, before any of
+// its rows (taxpayer, period, registries) could be committed outside the import's transaction.
+TEST_F(ImportaBloco0, WithoutTransactionControlNothingIsWritten)
+{
+    const QString periodos = um(s("select count(*) from MOVIMENTO"));
+    importador->setControleTransacao(nullptr);
+    try {
+        abertura(s("777777777"));
+        participante(s("SEMTR"), s("77888999000100"));
+        registro("0990");
+        FAIL() << "block 0 imported without transaction control";
+    } catch (const EImportacao &e) {
+        EXPECT_EQ(e.message(), s("A importação do bloco 0 não tem controle de transação."));
+    }
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTO")), periodos);
+    EXPECT_EQ(um(s("select count(*) from CONTRIBUINTE where IE = '777777777'")), s("0"));
+    EXPECT_EQ(um(s("select count(*) from T110_PARTICIPANTE where T110_COD_PART = 'SEMTR'")), s("0"));
+}
+
 // The lookups of the period: an identity shared by two codes, a foreign participant, the same
 // row in both participant tables, identities whose texts run together alike, a list of codes far
 // longer than 255 characters, and a key list without its last ";".
@@ -520,6 +539,12 @@ TEST_F(ImportaBloco0, RegistryLookupsOfThePeriod)
         part(100 + i, qPrintable(longos.back()), "99888777000100", "", "GO", "Muitos");
     }
 
+    // They are read in the import's transaction, never in one of their own.
+    EXPECT_THROW(importador->CarregaListaParticipante(), EImportacao);
+    EXPECT_THROW(importador->CarregaListaParticipanteEx(), EImportacao);
+    EXPECT_THROW(importador->CarregaCadastroListaBinaria(s("CdsParticipante"), s("T110_COD_PART;"), s("T110_COD_PART")),
+                 EImportacao);
+    controle->startTransaction();
     auto lista = importador->CarregaListaParticipante();
     const TValoresParticipante *um = lista->getValor(TListaValoresParticipante::ChaveNacional(s("11222333000181"), {}, s("DF"), s("9")));
     ASSERT_NE(um, nullptr);

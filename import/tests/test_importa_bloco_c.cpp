@@ -1,5 +1,6 @@
 #include "import/importa_bloco_c.h"
 #include "import/tests/blocos_c_e_teste.h"
+#include "import/tests/importacao_teste.h"
 #include "import/valores_cadastro.h"
 #include "platform/firebird/fb_error.h"
 
@@ -240,6 +241,14 @@ TEST_F(BlocosCE, BlocoC_IncentiveClassificationMatrix)
                        executa);
     const QString contribuinte = s("12345678000100");
     TRegistrosIncentivo registros(ambiente().conexao, m, contribuinte);
+    // The registries are asked and the note marked in the import's transaction only.
+    {
+        int ap = 0;
+        int bf = 0;
+        EXPECT_THROW(registros.busca(s("B1"), ap, bf), EImportacao);
+        EXPECT_THROW(registros.marcaNota(FbValue(m), FbValue(1)), EImportacao);
+    }
+    transacao().startTransaction();
     struct Caso
     {
         const char *item, *cfop, *operacao, *cnpj;
@@ -381,4 +390,73 @@ TEST_F(BlocosCE, BlocoC_AddingNewDocumentsDrawsOneKeyPerRow)
                                        "order by n.T301_NUM_DOC, i.T309_NUM_ITEM"));
     EXPECT_EQ(itens.size(), 3);
     EXPECT_TRUE(seguidas(itens)) << itens.join(QLatin1Char(' ')).toStdString();
+}
+
+namespace {
+
+// The test layout without the notes' conversion and incentive marks (the two fields of C020 under
+// other names), its database made from it.
+class BlocoCSemMarcas : public test::Importacao
+{
+protected:
+    void ajustaLeiaute() override
+    {
+        const QStringList marcas{s("IND_CONV"), s("TEM_INCENTIVO")};
+        TTabela &nota = tabela("DOCNF");
+        for (int i = 0; i < nota.Count(); ++i) {
+            TCampoZET *c = nota.getCampo(i);
+            if (marcas.contains(c->Nome()))
+                c->setNome(c->Nome() + s("_ANTIGO"));
+        }
+        for (const QString &marca : marcas) {
+            if (TCampoZET *c = contexto->Campos().getCampoByName(s("C020"), marca))
+                c->setNome(marca + s("_ANTIGO"));
+        }
+        leiaute::completaCamposControle(contexto->Tabelas());
+    }
+
+    void importa(TImportaBlocoC &pImportador, const std::vector<std::pair<const char *, Campos>> &pLinhas)
+    {
+        for (const auto &[id, campos] : pLinhas) {
+            linha->setIdRegistro(s(id));
+            linha->Clear();
+            for (const auto &[nome, valor] : campos)
+                if (TCampoZET *c = linha->FieldByName(s(nome)))
+                    c->setAsString(valor);
+            pImportador.TrataRegBlocoC(*linha);
+        }
+    }
+};
+
+} // namespace
+
+// A layout that keeps neither mark imports its notes on both roads: the marks are set only where
+// the layout has them, and an item classified for the incentive marks no note.
+TEST_F(BlocoCSemMarcas, NotesImportWithoutTheMarksTheLayoutLacks)
+{
+    criaBanco();
+    ASSERT_EQ(tabela("DOCNF").getCampoByName(s("T301_IND_CONV")), nullptr);
+    registraIncentivos(kMovimento, {{1, 4, 2, {"INC"}}}, [this](const QString &sql) { executa(sql); });
+    TControleTransacao transacao(conexao);
+    for (const bool adicionando : {false, true}) {
+        SCOPED_TRACE(adicionando ? "adding documents" : "plain import");
+        TImportaBlocoC imp;
+        imp.setConexao(&conexao);
+        imp.setGeradorChaves(&gerador);
+        imp.setMovimento(kMovimento);
+        imp.setContexto(contexto.get());
+        imp.setControleTransacao(&transacao);
+        imp.ExecutandoAdicionar = adicionando;
+        imp.setCNPJContribuinte(s("12345678000100"));
+        EXPECT_NO_THROW(importa(
+            imp,
+            {{"C001", {}}, {"C020", nota(adicionando ? "2" : "1")}, {"C300", item("1", "INC", "2152")}, {"C990", {}}}));
+        EXPECT_FALSE(transacao.EmTransacao());
+    }
+    EXPECT_EQ(
+        coluna(s(
+            "select n.T301_NUM_DOC || '/' || i.T309_COD_ITEM || '/' || coalesce(cast(i.T309_IND_AP as varchar(5)), "
+            "'-') || '/' || coalesce(cast(i.T309_IND_ESP as varchar(5)), '-') from T309_DOCNFITEM i join T301_DOCNF n "
+            "on n.T000_MOVIMENTO = i.T000_MOVIMENTO and n.T001_SEQUENCIAL = i.T001_SEQUENCIAL order by 1")),
+        (QStringList{s("1/INC/-/-"), s("2/INC/2/1")}));
 }

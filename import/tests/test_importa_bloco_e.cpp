@@ -168,6 +168,27 @@ TEST_F(BlocosCE, BlocoE_AutomaticCalculationsKeepIcmsTreesUntilTheEnd)
     EXPECT_EQ(coluna(contagem("T382_ICMSPERIODOAPURACAO", m)), QStringList{s("1")});
 }
 
+// Trees still pending when their caller has already ended the import's transaction are not
+// written in one of their own: the write is refused, the trees let go, and no row is stored.
+TEST_F(BlocosCE, BlocoE_TreesOutsideTheImportTransactionAreRefused)
+{
+    constexpr int m = 515;
+    TImportaBlocoE imp;
+    liga(imp, m);
+    imp.ExecutandoCalculosAutomaticos = true;
+    alimenta(imp, &TImportaBlocoE::TrataRegBlocoE,
+             {{"E001", {}},
+              {"E300", periodo("01032024", "31032024")},
+              {"E310", cfop("5102")},
+              {"E500", periodo("01032024", "31032024")},
+              {"E520", cfop("5102")}});
+    transacao().commitTransaction();
+    EXPECT_THROW(imp.PersisteUltRegistros(), EImportacao);
+    EXPECT_EQ(imp.PendentesICMS(), 0);
+    for (const char *tabela : {"T382_ICMSPERIODOAPURACAO", "T384_ICMSVALORCFOP", "T390_IPIPERIODOAPURACAO"})
+        EXPECT_EQ(coluna(contagem(tabela, m)), QStringList{s("0")}) << tabela;
+}
+
 // A second E310 of a period with the same key is refused with the collection's message, as the
 // critique of its line; children with no current parent (none yet, or their parent's tree
 // written at E500), an entry's partial value without its entry, and a tree row whose value its

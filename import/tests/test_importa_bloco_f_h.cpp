@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 using namespace tavir;
 
@@ -446,4 +448,50 @@ TEST_F(BlocoH, EmptyBlockStoresNothingAndARepeatedLineNamesItself)
     EXPECT_EQ(coluna(s("select count(*) from T552_INVENTARIODETALHE where T000_MOVIMENTO = 62")), lista({"1"}));
     transacao->rollbackTransaction();
     EXPECT_EQ(gravado(s("select count(*) from T551_INVENTARIO where T000_MOVIMENTO = 62")), lista({"0"}));
+}
+
+// Blocks F and H given no transaction control refuse their records, and no row of theirs is
+// committed outside the import's transaction.
+TEST_F(BlocoF, WithoutTransactionControlNothingIsStored)
+{
+    struct Caso
+    {
+        const char *bloco;
+        std::function<void()> importa;
+        const char *contagem;
+    };
+    TImportaBlocoF f;
+    TImportaBlocoH hh;
+    const std::vector<Caso> casos{
+        {"F",
+         [&] {
+             f.setIdentificacaoPai(nullptr);
+             this->f(f, 1, "F001", {{"IND_DAD", "0"}});
+             this->f(f, 2, "F205", {{"BOMBA", "B9"}, {"EQP_FAB", "SN-9"}, {"EQP_CNPJ", "11222333000181"}});
+             this->f(f, 3, "F990", {{"QTD_LIN_F", "3"}});
+         },
+         "select count(*) from T405_CADASTROBOMBA where T000_MOVIMENTO = 71"},
+        {"H",
+         [&] {
+             h(hh, 1, "H001");
+             h(hh, 2, "H020", {{"IND_DT", "0"}, {"DT_INV", "31122013"}, {"VL_ESTQ", "10,00"}});
+             h(hh, 3, "H990", {{"QTD_LIN_H", "3"}});
+         },
+         "select count(*) from T551_INVENTARIO where T000_MOVIMENTO = 71"},
+    };
+    for (TImportaBlocoGenerico *imp :
+         {static_cast<TImportaBlocoGenerico *>(&f), static_cast<TImportaBlocoGenerico *>(&hh)}) {
+        liga(*imp, 71);
+        imp->setControleTransacao(nullptr);
+    }
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.bloco);
+        try {
+            c.importa();
+            ADD_FAILURE() << "imported without transaction control";
+        } catch (const EImportacao &e) {
+            EXPECT_EQ(e.message(), s("A importação do bloco %1 não tem controle de transação.").arg(s(c.bloco)));
+        }
+        EXPECT_EQ(gravado(s(c.contagem)), lista({"0"}));
+    }
 }

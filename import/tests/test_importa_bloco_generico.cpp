@@ -1,3 +1,4 @@
+#include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "import/tests/importacao_teste.h"
 #include "platform/firebird/fb_error.h"
@@ -5,6 +6,8 @@
 #include "tools/gera_registros/gera_registros.h"
 
 #include <QSet>
+
+#include <functional>
 
 using namespace tavir;
 using test::Importacao;
@@ -281,4 +284,81 @@ TEST_F(ImportacaoTextoLongo, LongTextsNullsDefaultsAndDuplicates)
     EXPECT_EQ(coluna(s("select T301_VL_DOC from T301_DOCNF")), QStringList{s("99999999999999.99")});
     EXPECT_EQ(coluna(s("select T303_VL_PARC || '/' || T002_1_INCREMENTO || '/' || T001_SEQUENCIAL from T303_DOCNFFATURAPARCELA")),
               QStringList{s("0.01/1/1")});
+}
+
+// With no transaction open on the connection, a record's statement, whether a plain insert, a
+// key-returning one or one that looks for the stored row first, is refused before it runs: no
+// row of an import is committed on its own. In the import's transaction the same rows go in.
+TEST_F(Importacao, StatementsOutsideTheImportTransactionAreRefused)
+{
+    criaBanco();
+    importador.PreparaTabelasImportacao(preenche("C020", {}));
+    const auto nota = [&](const char *numero) -> TInterfaceRegistro & {
+        return preenche("C020", {{"IND_OPER", s("0")},
+                                 {"IND_EMIT", s("1")},
+                                 {"COD_PART", s("P1")},
+                                 {"COD_MOD", s("01")},
+                                 {"COD_SIT", s("00")},
+                                 {"SER", s("1")},
+                                 {"NUM_DOC", s(numero)},
+                                 {"DT_DOC", s("05032024")}});
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> grava;
+    };
+    const std::vector<Caso> casos{
+        {"key-returning insert", [&] { importador.ProcessaRegistro(nota("1")); }},
+        {"plain insert of a table without children",
+         [&] {
+             importador.ProcessaRegistro(preenche("0000", {{"NOME_EMPR", s("Empresa")}, {"DT_INI", s("01032024")}}));
+         }},
+        {"update-or-insert that looks for the stored row",
+         [&] {
+             importador.MontaSqlInsercao(tabela("DOCNF"), importador.Entrada(tabela("DOCNF")), true, nullptr);
+             importador.ProcessaRegistro(nota("2"));
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        try {
+            c.grava();
+            ADD_FAILURE() << "a statement ran outside the import's transaction";
+        } catch (const EImportacao &e) {
+            EXPECT_TRUE(e.message().contains(s("transação"))) << qPrintable(e.message());
+        }
+    }
+    EXPECT_EQ(coluna(s("select count(*) from T301_DOCNF")), QStringList{s("0")});
+    EXPECT_EQ(coluna(s("select count(*) from T101_IDENTIFICACAO")), QStringList{s("0")});
+
+    TControleTransacao transacao(conexao);
+    transacao.startTransaction();
+    importador.ProcessaRegistro(nota("3"));
+    transacao.commitTransaction();
+    EXPECT_EQ(coluna(s("select T301_NUM_DOC from T301_DOCNF")), QStringList{s("3")});
+}
+
+// A record id's number within its block, and a column of a table's statement: a missing optional
+// column answers -1, a missing required one is an error naming the table and the column.
+TEST_F(Importacao, RecordNumbersAndColumnsOfAStatement)
+{
+    const std::vector<std::pair<const char *, int>> numeros{{"C300", 300}, {"C001", 1},   {"E300", -1}, {"c300", -1},
+                                                            {"C30", -1},   {"C3000", -1}, {"C3A0", -1}, {"", -1}};
+    for (const auto &[id, numero] : numeros)
+        EXPECT_EQ(NumeroRegistro(s(id), u'C'), numero) << id;
+
+    importador.PreparaTabelasImportacao(preenche("C020", {}));
+    const TExtTabelaImp &doc = importador.Entrada(tabela("DOCNF"));
+    EXPECT_EQ(PosicaoColuna(doc, QLatin1StringView("COD_PART"), TColunaImportacao::Obrigatoria),
+              doc.IndiceParametro(s("T301_COD_PART")));
+    EXPECT_GE(PosicaoColuna(doc, QLatin1StringView("IND_CONV"), TColunaImportacao::Opcional), 0);
+    EXPECT_EQ(PosicaoColuna(doc, QLatin1StringView("NAO_HA"), TColunaImportacao::Opcional), -1);
+    try {
+        PosicaoColuna(doc, QLatin1StringView("NAO_HA"), TColunaImportacao::Obrigatoria);
+        ADD_FAILURE() << "a missing required column was accepted";
+    } catch (const EImportacao &e) {
+        EXPECT_TRUE(e.message().contains(s("T301_DOCNF")) && e.message().contains(s("T301_NAO_HA")))
+            << qPrintable(e.message());
+    }
 }

@@ -520,3 +520,39 @@ TEST_F(ImportaBlocosG8, An8530IsMatchedRegardlessOfCaseDuringAutomaticCalculatio
     B8("8990");
     EXPECT_EQ(le(entradas).size(), 2);
 }
+
+// Block G given no transaction control refuses its records. Block 8, which makes no transaction
+// call of its own, writes a quadro found with no transaction open (the block before committed)
+// into the import's transaction, begun again by its control; with no control it refuses. Nothing
+// is committed a statement at a time.
+TEST_F(ImportaBlocosG8, NothingIsWrittenOutsideTheImportTransaction)
+{
+    g.setControleTransacao(nullptr);
+    try {
+        G("G001");
+        G("G025",
+          {{"IND_OPER", "0"}, {"IND_EMIT", "0"}, {"COD_MOD", "01"}, {"SER", "A"}, {"SUB", "0"}, {"QTD_DOC", "3"}});
+        G("G990");
+        ADD_FAILURE() << "block G imported without transaction control";
+    } catch (const EImportacao &e) {
+        EXPECT_EQ(e.message(), s("A importação do bloco G não tem controle de transação."));
+    }
+
+    EXPECT_EQ(confirmado(s("select count(*) from T502_GIEFDOCUMENTO where T000_MOVIMENTO = :M")), QStringList{s("0")});
+
+    const QString quadros = s("select count(*) from T801_QVA where T000_MOVIMENTO = :M");
+    transacao->commitTransaction();
+    B8("8020", {{"IND_QVA", "1"}});
+    B8("8990");
+    EXPECT_TRUE(transacao->EmTransacao());
+    EXPECT_EQ(le(quadros), QStringList{s("1")});
+    EXPECT_EQ(confirmado(quadros), QStringList{s("0")});
+    transacao->rollbackTransaction();
+    EXPECT_EQ(confirmado(quadros), QStringList{s("0")});
+
+    b8.setControleTransacao(nullptr);
+    B8("8020", {{"IND_QVA", "2"}});
+    EXPECT_THROW(B8("8990"), EImportacao);
+    EXPECT_FALSE(transacao->EmTransacao());
+    EXPECT_EQ(confirmado(quadros), QStringList{s("0")});
+}

@@ -7,6 +7,7 @@
 #include "database/tabela_auto_incremento.h"
 #include "database/tests/linhas_banco.h"
 #include "import/contexto_importacao.h"
+#include "import/controle_transacao.h"
 #include "import/importa_bloco_0.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
@@ -584,6 +585,10 @@ TEST_F(ImportacaoArquivo, LigarAdicionarCarregaOsCadastrosUmaVezEEmprestaAosBloc
     ci.ControleBase = dm().ControleBaseDados;
     ci.setContexto(dm().Contexto());
     ci.ParaCadaImportador([&](TImportaBlocoGenerico &i) { i.setDataModule(&dm()); });
+    // The lookups are read in the import's transaction.
+    TControleTransacao transacao(dm().sqlCon);
+    ci.setControleTransacao(&transacao);
+    transacao.startTransaction();
     ci.setExecutandoAdicionar(true);
     TListaValoresParticipante *participantes = ci.Bloco0().LstBinariaParticipantes();
     ASSERT_NE(participantes, nullptr);
@@ -596,6 +601,7 @@ TEST_F(ImportacaoArquivo, LigarAdicionarCarregaOsCadastrosUmaVezEEmprestaAosBloc
     EXPECT_FALSE(ci.BlocoC().ExecutandoAdicionar);
     ci.setExecutandoAdicionar(true);
     EXPECT_EQ(ci.Bloco0().LstBinariaParticipantes(), participantes);
+    transacao.rollbackTransaction();
     ci.setContexto(nullptr);
 }
 
