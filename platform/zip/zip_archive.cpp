@@ -42,10 +42,11 @@ quint64 le64(const char *p)
     return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
 }
 
-//! The raw name bytes of every central-directory entry, in order; false when the archive's end
-//! records cannot be found or do not hold together. libzip hides names' NUL bytes, so the names
-//! are read here as they are stored.
-bool readRawNames(QFile &file, qint64 maxEntries, std::vector<QByteArray> &names)
+//! The number of entries the archive's end record declares, and, when that is within the limit,
+//! the raw name bytes of every central-directory entry in order; false when the end records
+//! cannot be found or do not hold together. libzip hides names' NUL bytes, so the names are read
+//! here as they are stored.
+bool readRawNames(QFile &file, qint64 maxEntries, quint64 &count, std::vector<QByteArray> &names)
 {
     const qint64 size = file.size();
     const qint64 tailSize = qMin<qint64>(size, 22 + 65535);
@@ -62,7 +63,7 @@ bool readRawNames(QFile &file, qint64 maxEntries, std::vector<QByteArray> &names
     if (eocd < 0)
         return false;
     const char *e = tail.constData() + eocd;
-    quint64 count = le16(e + 10);
+    count = le16(e + 10);
     quint64 cdSize = le32(e + 12);
     quint64 cdOffset = le32(e + 16);
     if (count == 0xFFFF || cdSize == 0xFFFFFFFFu || cdOffset == 0xFFFFFFFFu) {
@@ -80,9 +81,9 @@ bool readRawNames(QFile &file, qint64 maxEntries, std::vector<QByteArray> &names
         cdOffset = le64(rec.constData() + 48);
     }
     if (count > quint64(maxEntries))
-        names.resize(size_t(maxEntries) + 1); // the caller reports the count
-    if (count > quint64(maxEntries) || cdOffset + cdSize > quint64(size) || !file.seek(qint64(cdOffset)))
-        return count > quint64(maxEntries);
+        return true; // the caller refuses the archive for its count alone
+    if (cdOffset + cdSize > quint64(size) || !file.seek(qint64(cdOffset)))
+        return false;
     const QByteArray cd = file.read(qint64(cdSize));
     if (quint64(cd.size()) != cdSize)
         return false;
@@ -112,7 +113,8 @@ QString zipErrorText(int code)
 
 //! A libzip source that streams a file and reports the clock's time as its own: libzip takes the
 //! entry time and the traditional cipher's check byte both from the source.
-struct FileSource {
+struct FileSource
+{
     QFile file;
     time_t mtime;
     qint64 size;
@@ -149,8 +151,8 @@ struct FileSource {
             st->comp_size = st->size;
             st->comp_method = ZIP_CM_STORE;
             st->encryption_method = ZIP_EM_NONE;
-            st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
-                        ZIP_STAT_ENCRYPTION_METHOD;
+            st->valid =
+                ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:
@@ -226,8 +228,8 @@ void ZipWriter::addFile(const QString &sourcePath, const QString &entryName)
                             .arg(nativeName(m_path), name));
     for (const Item &item : m_items)
         if (item.name.compare(name, Qt::CaseInsensitive) == 0)
-            throw EZipError(QStringLiteral("O arquivo compactado %1 já contém a entrada %2")
-                                .arg(nativeName(m_path), name));
+            throw EZipError(
+                QStringLiteral("O arquivo compactado %1 já contém a entrada %2").arg(nativeName(m_path), name));
     m_items.push_back({sourcePath, name});
 }
 
@@ -282,15 +284,17 @@ void ZipWriter::close()
 
 // --- Reading --------------------------------------------------------------------------------
 
-struct ZipReader::Entry {
+struct ZipReader::Entry
+{
     zip_uint64_t index;
-    QString name;  //!< bare name
+    QString name; //!< bare name
     qint64 size;
     qint64 compressedSize;
     bool encrypted;
 };
 
-struct ZipReader::Handle {
+struct ZipReader::Handle
+{
     zip_t *za = nullptr;
     ~Handle()
     {
@@ -315,8 +319,9 @@ ZipReader::ZipReader(QString archivePath, ZipLimits limits)
         throw EZipError(QStringLiteral("Não foi possível abrir o arquivo compactado %1").arg(shown));
 
     std::vector<QByteArray> rawNames;
-    const bool scanned = readRawNames(file, m_limits.maxEntries, rawNames);
-    if (qint64(rawNames.size()) > m_limits.maxEntries)
+    quint64 declared = 0;
+    const bool scanned = readRawNames(file, m_limits.maxEntries, declared, rawNames);
+    if (scanned && declared > quint64(m_limits.maxEntries))
         fail(QStringLiteral("contém entradas demais (o limite é %1)").arg(m_limits.maxEntries));
 
     int code = 0;
@@ -383,7 +388,9 @@ ZipReader::ZipReader(QString archivePath, ZipLimits limits)
         const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
         const qint64 compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : -1;
         if (size < 0 || compressed < 0 || size > m_limits.maxEntrySize)
-            fail(QStringLiteral("tem a entrada \"%1\" maior do que o limite de %2 bytes").arg(bare).arg(m_limits.maxEntrySize));
+            fail(QStringLiteral("tem a entrada \"%1\" maior do que o limite de %2 bytes")
+                     .arg(bare)
+                     .arg(m_limits.maxEntrySize));
         total += size;
         if (total > m_limits.maxTotalSize)
             fail(QStringLiteral("descompactado ultrapassa o limite total de %1 bytes").arg(m_limits.maxTotalSize));
@@ -420,9 +427,10 @@ qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const c
 {
     if (entry.encrypted && m_password.isEmpty())
         fail(QStringLiteral("exige senha para a entrada \"%1\"").arg(entry.name));
-    const QString wrongPassword = QStringLiteral("Senha incorreta para o arquivo compactado %1").arg(nativeName(m_path));
-    zip_file_t *zf = zip_fopen_index_encrypted(m_zip->za, entry.index, 0,
-                                               entry.encrypted ? m_password.constData() : nullptr);
+    const QString wrongPassword =
+        QStringLiteral("Senha incorreta para o arquivo compactado %1").arg(nativeName(m_path));
+    zip_file_t *zf =
+        zip_fopen_index_encrypted(m_zip->za, entry.index, 0, entry.encrypted ? m_password.constData() : nullptr);
     if (!zf) {
         const int code = zip_error_code_zip(zip_get_error(m_zip->za));
         if (code == ZIP_ER_WRONGPASSWD)
@@ -436,7 +444,8 @@ qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const c
             const zip_int64_t got = zip_fread(zf, buffer.data(), kChunk);
             if (got < 0) {
                 const int code = zip_error_code_zip(zip_file_get_error(zf));
-                if (entry.encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_COMPRESSED_DATA))
+                if (entry.encrypted &&
+                    (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_COMPRESSED_DATA))
                     throw EZipError(wrongPassword);
                 fail(QStringLiteral("tem a entrada \"%1\" danificada (%2)").arg(entry.name, zipErrorText(code)));
             }
@@ -475,8 +484,9 @@ QStringList ZipReader::extractTo(const QString &folder, const QStringList &masks
 {
     std::vector<QRegularExpression> patterns;
     for (const QString &mask : masks)
-        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
-                              QRegularExpression::CaseInsensitiveOption);
+        patterns.emplace_back(
+            QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
+            QRegularExpression::CaseInsensitiveOption);
     const auto wanted = [&patterns](const QString &name) {
         if (patterns.empty())
             return true;
@@ -494,7 +504,8 @@ QStringList ZipReader::extractTo(const QString &folder, const QStringList &masks
     if (!work.isValid())
         throw EZipError(QStringLiteral("Não foi possível criar uma pasta temporária em %1").arg(nativeName(folder)));
 
-    struct Done {
+    struct Done
+    {
         QString staged;
         QString target;
     };

@@ -26,7 +26,8 @@ public:
 };
 
 //! Limits on what an archive may unpack to.
-struct ZipLimits {
+struct ZipLimits
+{
     qint64 maxEntries = 10000;
     qint64 maxEntrySize = qint64(2) << 30;
     qint64 maxTotalSize = qint64(8) << 30;
@@ -61,7 +62,8 @@ public:
     void close();
 
 private:
-    struct Item {
+    struct Item
+    {
         QString source;
         QString name;
     };

@@ -46,7 +46,8 @@ QDateTime fixedTime()
 
 // --- A zip writer of our own for archives libzip would refuse to write -------------------------
 
-struct RawEntry {
+struct RawEntry
+{
     QByteArray name;
     QByteArray data;
     bool deflate = false;
@@ -89,26 +90,26 @@ QByteArray rawZip(const std::vector<RawEntry> &entries)
         const quint32 size = quint32(e.declaredSize >= 0 ? e.declaredSize : e.data.size());
         const quint32 offset = quint32(body.size());
         const auto common = [&](QByteArray &b) {
-            put16(b, 20);               // version needed
-            put16(b, 0);                // flags
+            put16(b, 20); // version needed
+            put16(b, 0);  // flags
             put16(b, e.deflate ? 8 : 0);
-            put16(b, 0x5000);           // 10:00:00
-            put16(b, 0x586F);           // 2024-03-15
+            put16(b, 0x5000); // 10:00:00
+            put16(b, 0x586F); // 2024-03-15
             put32(b, crc);
             put32(b, quint32(stored.size()));
             put32(b, size);
             put16(b, quint32(e.name.size()));
-            put16(b, 0);                // extra
+            put16(b, 0); // extra
         };
         put32(body, 0x04034b50);
         common(body);
         body.append(e.name).append(stored);
         put32(central, 0x02014b50);
-        put16(central, (3 << 8) | 20);  // made by Unix
+        put16(central, (3 << 8) | 20); // made by Unix
         common(central);
-        put16(central, 0);              // comment
-        put16(central, 0);              // disk
-        put16(central, 0);              // internal attributes
+        put16(central, 0); // comment
+        put16(central, 0); // disk
+        put16(central, 0); // internal attributes
         put32(central, e.mode << 16);
         put32(central, offset);
         central.append(e.name);
@@ -154,7 +155,8 @@ TEST(ZipWriter, EntriesInTheGivenOrderUnderBareNames)
 
     EXPECT_EQ(unzipOutput({QStringLiteral("-Z1"), archive}), QStringLiteral("c.txt\na.txt\nRenomeado.txt\n"));
     ZipReader reader(archive);
-    EXPECT_EQ(reader.entryNames(), (QStringList{QStringLiteral("c.txt"), QStringLiteral("a.txt"), QStringLiteral("Renomeado.txt")}));
+    EXPECT_EQ(reader.entryNames(),
+              (QStringList{QStringLiteral("c.txt"), QStringLiteral("a.txt"), QStringLiteral("Renomeado.txt")}));
     EXPECT_EQ(reader.readEntry(QStringLiteral("A.TXT")), QByteArray("a"));
     EXPECT_EQ(reader.readEntry(QStringLiteral("renomeado.txt")), QByteArray("bb"));
 }
@@ -181,7 +183,8 @@ TEST(ZipWriter, SameFilesAndClockGiveTheSameBytes)
     EXPECT_EQ(first, second);
     const QByteArray later = build(QStringLiteral("same3.zip"), [] { return fixedTime().addDays(1); });
     EXPECT_NE(first, later);
-    EXPECT_TRUE(unzipOutput({QStringLiteral("-Zl"), path(QStringLiteral("same1.zip"))}).contains(QStringLiteral("24-Mar-15 10:20")));
+    EXPECT_TRUE(unzipOutput({QStringLiteral("-Zl"), path(QStringLiteral("same1.zip"))})
+                    .contains(QStringLiteral("24-Mar-15 10:20")));
 }
 
 TEST(ZipWriter, RefusesNamesWithFoldersAndDuplicates)
@@ -247,7 +250,8 @@ TEST(ZipWriter, TraditionalCipherOpensInUnzip)
     writer.setPassword(QStringLiteral("segredo"));
     writer.addFile(file);
     writer.close();
-    EXPECT_EQ(unzipOutput({QStringLiteral("-P"), QStringLiteral("segredo"), QStringLiteral("-p"), archive}), QStringLiteral("abc123"));
+    EXPECT_EQ(unzipOutput({QStringLiteral("-P"), QStringLiteral("segredo"), QStringLiteral("-p"), archive}),
+              QStringLiteral("abc123"));
     EXPECT_EQ(unzipOutput({QStringLiteral("-P"), QStringLiteral("outra"), QStringLiteral("-p"), archive}), QString());
 }
 
@@ -270,7 +274,8 @@ TEST(ZipReader, ExtractsMatchingEntriesUnderTheirNewNamesAndReplacesOldFiles)
     EXPECT_EQ(everythingIn(target), (QStringList{QStringLiteral("Remessa.Txt"), QStringLiteral("Remessa.Zip")}));
 }
 
-struct Hostile {
+struct Hostile
+{
     const char *label;
     std::vector<RawEntry> entries;
     const char *message;
@@ -296,24 +301,37 @@ TEST(ZipReader, HostileArchivesAreRefusedAndLeaveNothingBehind)
         {"backslash", {{"a\\b", "fora"}}, "(barra invertida)"},
         {"drive letter", {{"C:x.txt", "fora"}}, "(letra de unidade)"},
         {"NUL byte", {{QByteArray("a\0b", 3), "fora"}}, "(caractere nulo)"},
-        {"symbolic link", {{"ok.txt", "ok"}, {"link", "/etc/passwd", false, 0120777}}, "contém o link simbólico \"link\""},
+        {"symbolic link",
+         {{"ok.txt", "ok"}, {"link", "/etc/passwd", false, 0120777}},
+         "contém o link simbólico \"link\""},
         {"device", {{"dev", "", false, 020644}}, "não é um arquivo comum"},
         {"duplicate", {{"a.txt", "1"}, {"A.TXT", "2"}}, "contém a entrada \"A.TXT\" mais de uma vez"},
         {"duplicate across folders", {{"p/a.txt", "1"}, {"q/a.txt", "2"}}, "mais de uma vez"},
-        {"declared size over the cap", {{"grande.txt", QByteArray(3000, 'g')}}, "\"grande.txt\" maior do que o limite de 2000 bytes",
+        {"declared size over the cap",
+         {{"grande.txt", QByteArray(3000, 'g')}},
+         "\"grande.txt\" maior do que o limite de 2000 bytes",
          limits(10, 2000, 100000)},
-        {"total over the cap", {{"a.txt", QByteArray(600, 'a')}, {"b.txt", QByteArray(600, 'b')}},
-         "descompactado ultrapassa o limite total de 1000 bytes", limits(10, 1000, 1000)},
-        {"too many entries", {{"a", "1"}, {"b", "2"}, {"c", "3"}}, "contém entradas demais (o limite é 2)", limits(2, 1000, 1000)},
-        {"longer than its header", {{"longo.txt", QByteArray(1000, 'l'), true, 0100644, 10}},
+        {"total over the cap",
+         {{"a.txt", QByteArray(600, 'a')}, {"b.txt", QByteArray(600, 'b')}},
+         "descompactado ultrapassa o limite total de 1000 bytes",
+         limits(10, 1000, 1000)},
+        {"too many entries",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+         "contém entradas demais (o limite é 2)",
+         limits(2, 1000, 1000)},
+        {"longer than its header",
+         {{"longo.txt", QByteArray(1000, 'l'), true, 0100644, 10}},
          "\"longo.txt\" maior do que o tamanho declarado"},
-        {"ratio bomb", {{"bomba.txt", zeros, true}}, "\"bomba.txt\" com taxa de compressão acima do limite de 200 para 1"},
+        {"ratio bomb",
+         {{"bomba.txt", zeros, true}},
+         "\"bomba.txt\" com taxa de compressão acima do limite de 200 para 1"},
     };
     for (const Hostile &c : cases) {
         SCOPED_TRACE(c.label);
         const QString archive = path(QStringLiteral("hostile.zip"));
         writeFile(archive, rawZip(c.entries));
-        const QString target = path(QStringLiteral("hostile_") + QString::fromLatin1(c.label).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString target =
+            path(QStringLiteral("hostile_") + QString::fromLatin1(c.label).replace(QLatin1Char(' '), QLatin1Char('_')));
         QDir().mkpath(target);
         try {
             ZipReader reader(archive, c.limits);
@@ -353,15 +371,17 @@ TEST(ZipReader, ANonZipFileAndAMissingFileGiveTheirMessages)
         ZipReader reader(text);
         FAIL() << "opened";
     } catch (const EZipError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("O arquivo %1 não é um arquivo compactado zip; mídias no formato compactado "
-                                              "antigo não podem ser lidas por este programa")
-                                   .arg(QDir::toNativeSeparators(text)));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O arquivo %1 não é um arquivo compactado zip; mídias no formato compactado "
+                                 "antigo não podem ser lidas por este programa")
+                      .arg(QDir::toNativeSeparators(text)));
     }
     try {
         ZipReader reader(path(QStringLiteral("nada.zip")));
         FAIL() << "opened";
     } catch (const EZipError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Arquivo não encontrado: ") + QDir::toNativeSeparators(path(QStringLiteral("nada.zip"))));
+        EXPECT_EQ(e.message(), QStringLiteral("Arquivo não encontrado: ") +
+                                   QDir::toNativeSeparators(path(QStringLiteral("nada.zip"))));
     }
 }
 
