@@ -55,15 +55,38 @@ public:
           m_file(m_dir.isValid() ? m_dir.filePath(kRequisicao) : QString())
     {
         if (!m_dir.isValid())
-            throw EInOutError(QStringLiteral("Não foi possível criar a pasta do pedido de assinatura: %1")
-                                  .arg(m_dir.errorString()));
+            throw EInOutError(
+                QStringLiteral("Não foi possível criar a pasta do pedido de assinatura: %1").arg(m_dir.errorString()));
         QFile::remove(m_file);
         m_ini = std::make_unique<TCriptoIniFile>(m_file);
     }
 
     QString folder() const { return m_dir.path(); }
     const QString &file() const { return m_file; }
-    void write(const QString &section, const QString &key, const QString &value) { m_ini->WriteString(section, key, value); }
+    void write(const QString &section, const QString &key, const QString &value)
+    {
+        m_ini->WriteString(section, key, value);
+    }
+    //! The "ASSINADOR" keys in their order; PKCS7 and PFXAPP only when given.
+    void header(const QString &tipo, const QString &sistema, const QString &pkcs7, const QString &pfx, int quantidade)
+    {
+        write(kSecao, QStringLiteral("TIPOCHAMADA"), tipo);
+        write(kSecao, QStringLiteral("SISTEMA"), sistema);
+        if (!pkcs7.isEmpty())
+            write(kSecao, QStringLiteral("PKCS7"), pkcs7);
+        if (!pfx.isEmpty())
+            write(kSecao, QStringLiteral("PFXAPP"), pfx);
+        write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QString::number(quantidade));
+    }
+    //! A file section: the file to sign, the signed file, the signature, the signature
+    //! information and the capsule name (missing parts empty).
+    void fileSection(const QString &section, const QStringList &parts)
+    {
+        static const char *const keys[] = {"ARQUIVO_ASSINAR", "ARQUIVO_ASSINADO", "ARQUIVO_ASSINATURA",
+                                           "ARQUIVO_INFORMACOES_ASSINATURA", "ARQUIVO_CAPSULA"};
+        for (int k = 0; k < 5; ++k)
+            write(section, QLatin1String(keys[k]), parts.value(k));
+    }
     //! Writes the file and returns its check value.
     QString close()
     {
@@ -103,7 +126,8 @@ void TdmAssinador::comeca()
 {
     // The wait turns the event loop; a request started from an event handled there is refused.
     if (m_ocupado)
-        throw TavirError(QStringLiteral("Já existe um pedido ao módulo assinador em andamento; aguarde o seu término."));
+        throw TavirError(
+            QStringLiteral("Já existe um pedido ao módulo assinador em andamento; aguarde o seu término."));
 }
 
 void TdmAssinador::falha(const QString &message)
@@ -125,18 +149,10 @@ bool TdmAssinador::assinarArquivos(const QStringList &pArqGerados, QString &pPat
     pPathPKCS7 = fDirTmp + QStringLiteral("Assinatura.P7B");
     criaDiretorio(fDirTmp);
     Request req;
-    req.write(kSecao, QStringLiteral("TIPOCHAMADA"), QStringLiteral("ASSINAR"));
-    req.write(kSecao, QStringLiteral("SISTEMA"), m_sistema);
-    req.write(kSecao, QStringLiteral("PKCS7"), pPathPKCS7);
-    req.write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QString::number(pArqGerados.size()));
-    static const char *const keys[] = {"ARQUIVO_ASSINAR", "ARQUIVO_ASSINADO", "ARQUIVO_ASSINATURA",
-                                       "ARQUIVO_INFORMACOES_ASSINATURA", "ARQUIVO_CAPSULA"};
-    for (qsizetype i = 0; i < pArqGerados.size(); ++i) {
-        const QStringList parts = pArqGerados[i].split(QLatin1Char('|'));
-        const QString section = QStringLiteral("ARQ%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        for (int k = 0; k < 5; ++k)
-            req.write(section, QLatin1String(keys[k]), parts.value(k));
-    }
+    req.header(QStringLiteral("ASSINAR"), m_sistema, pPathPKCS7, QString(), int(pArqGerados.size()));
+    for (qsizetype i = 0; i < pArqGerados.size(); ++i)
+        req.fileSection(QStringLiteral("ARQ%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                        pArqGerados[i].split(QLatin1Char('|')));
     const QString check = req.close();
     executaAssinador(req.file(), check);
     return m_assinaturaOk;
@@ -166,16 +182,8 @@ QString TdmAssinador::assinarString(const QString &pConteudo)
         out.write(text::toWin1252(line) + "\r\n");
     out.close();
 
-    req.write(kSecao, QStringLiteral("TIPOCHAMADA"), QStringLiteral("ASSINAR"));
-    req.write(kSecao, QStringLiteral("SISTEMA"), m_sistema);
-    req.write(kSecao, QStringLiteral("PKCS7"), work.filePath(QStringLiteral("Assinatura.P7B")));
-    req.write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QStringLiteral("1"));
-    const QString section = QStringLiteral("Arq01");
-    req.write(section, QStringLiteral("ARQUIVO_ASSINAR"), texto);
-    req.write(section, QStringLiteral("ARQUIVO_ASSINADO"), QString());
-    req.write(section, QStringLiteral("ARQUIVO_ASSINATURA"), assinatura);
-    req.write(section, QStringLiteral("ARQUIVO_INFORMACOES_ASSINATURA"), QString());
-    req.write(section, QStringLiteral("ARQUIVO_CAPSULA"), QString());
+    req.header(QStringLiteral("ASSINAR"), m_sistema, work.filePath(QStringLiteral("Assinatura.P7B")), QString(), 1);
+    req.fileSection(QStringLiteral("Arq01"), {texto, QString(), assinatura});
     const QString check = req.close();
     executaAssinador(req.file(), check);
     if (!m_assinaturaOk)
@@ -201,17 +209,8 @@ bool TdmAssinador::assinarArquivoApp(const QString &pNomeArquivo, const QString 
     pPathPKCS7 = fDirTmp + QStringLiteral("TAVIR.P7B");
     criaDiretorio(fDirTmp);
     Request req;
-    req.write(kSecao, QStringLiteral("TIPOCHAMADA"), QStringLiteral("ASSINAR"));
-    req.write(kSecao, QStringLiteral("SISTEMA"), m_sistema);
-    req.write(kSecao, QStringLiteral("PKCS7"), pPathPKCS7);
-    req.write(kSecao, QStringLiteral("PFXAPP"), fDirRegras + QStringLiteral("TAVIR.PFX"));
-    req.write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QStringLiteral("1"));
-    const QString section = QStringLiteral("ARQ01");
-    req.write(section, QStringLiteral("ARQUIVO_ASSINAR"), pNomeArquivo);
-    req.write(section, QStringLiteral("ARQUIVO_ASSINADO"), QString());
-    req.write(section, QStringLiteral("ARQUIVO_ASSINATURA"), pArqAssinatura);
-    req.write(section, QStringLiteral("ARQUIVO_INFORMACOES_ASSINATURA"), QString());
-    req.write(section, QStringLiteral("ARQUIVO_CAPSULA"), QString());
+    req.header(QStringLiteral("ASSINAR"), m_sistema, pPathPKCS7, fDirRegras + QStringLiteral("TAVIR.PFX"), 1);
+    req.fileSection(QStringLiteral("ARQ01"), {pNomeArquivo, QString(), pArqAssinatura});
     const QString check = req.close();
     executaAssinador(req.file(), check);
     return m_assinaturaOk;
@@ -225,11 +224,7 @@ bool TdmAssinador::obterCertificadoApp(QString &pPathPKCS7)
     pPathPKCS7 = fDirTmp + QStringLiteral("TAVIR.P7B");
     criaDiretorio(fDirTmp);
     Request req;
-    req.write(kSecao, QStringLiteral("TIPOCHAMADA"), QStringLiteral("OBTERCERT64"));
-    req.write(kSecao, QStringLiteral("SISTEMA"), m_sistema);
-    req.write(kSecao, QStringLiteral("PKCS7"), pPathPKCS7);
-    req.write(kSecao, QStringLiteral("PFXAPP"), fDirRegras + QStringLiteral("TAVIR.PFX"));
-    req.write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QStringLiteral("0"));
+    req.header(QStringLiteral("OBTERCERT64"), m_sistema, pPathPKCS7, fDirRegras + QStringLiteral("TAVIR.PFX"), 0);
     const QString check = req.close();
     executaAssinador(req.file(), check);
     return m_assinaturaOk;
@@ -242,9 +237,7 @@ bool TdmAssinador::validarAssinaturaHash(const QString &pNomeArquivo, const QStr
     m_processoFinalizado = false;
     criaDiretorio(fDirTmp);
     Request req;
-    req.write(kSecao, QStringLiteral("TIPOCHAMADA"), QStringLiteral("VALIDARASSINATURAHASH"));
-    req.write(kSecao, QStringLiteral("SISTEMA"), m_sistema);
-    req.write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QStringLiteral("0"));
+    req.header(QStringLiteral("VALIDARASSINATURAHASH"), m_sistema, QString(), QString(), 0);
     req.write(kSecao, QStringLiteral("ARQUIVO_VALIDAR"), pNomeArquivo);
     req.write(kSecao, QStringLiteral("ARQUIVO_ASSINATURA"), pArqAssinatura);
     const QString check = req.close();

@@ -215,7 +215,7 @@ QString TFieldMsg::asString() const
                 t.replace(0, 11, QStringLiteral("01/01/0001 "));
             TDateTime value = 0;
             t = parseDateTime(t.trimmed(), value) && value != 0 ? formatDateMask(fFieldMask, value)
-                                                               : QStringLiteral("00000000");
+                                                                : QStringLiteral("00000000");
             break;
         }
         default:

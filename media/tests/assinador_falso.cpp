@@ -39,24 +39,26 @@ bool openssl(const QStringList &args)
 
 bool writeCertificate(const QString &target)
 {
-    return target.isEmpty() || openssl({QStringLiteral("crl2pkcs7"), QStringLiteral("-nocrl"), QStringLiteral("-certfile"),
-                                        env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-outform"), QStringLiteral("DER"),
-                                        QStringLiteral("-out"), target});
+    return target.isEmpty() ||
+           openssl({QStringLiteral("crl2pkcs7"), QStringLiteral("-nocrl"), QStringLiteral("-certfile"),
+                    env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-outform"), QStringLiteral("DER"),
+                    QStringLiteral("-out"), target});
 }
 
 bool sign(const QString &file, const QString &signature)
 {
-    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"), QStringLiteral("-in"), file,
-                    QStringLiteral("-signer"), env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"),
+    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"), QStringLiteral("-in"),
+                    file, QStringLiteral("-signer"), env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"),
                     env("TAVIR_ASSINADOR_FALSO_CHAVE"), QStringLiteral("-outform"), QStringLiteral("DER"),
                     QStringLiteral("-out"), signature});
 }
 
 bool verify(const QString &file, const QString &signature)
 {
-    return openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"), QStringLiteral("-inform"),
-                    QStringLiteral("DER"), QStringLiteral("-in"), signature, QStringLiteral("-content"), file,
-                    QStringLiteral("-noverify"), QStringLiteral("-out"), QStringLiteral("/dev/null")});
+    return openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
+                    QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), signature,
+                    QStringLiteral("-content"), file, QStringLiteral("-noverify"), QStringLiteral("-out"),
+                    QStringLiteral("/dev/null")});
 }
 
 //! The certificate's Base64 lines (the PEM body).
@@ -180,7 +182,7 @@ int main(int argc, char **argv)
         ok = writeCertificate(pkcs7);
     }
     const QString verdict = env("TAVIR_ASSINADOR_FALSO_VEREDITO").isEmpty() ? QStringLiteral("TRUE")
-                                                                             : env("TAVIR_ASSINADOR_FALSO_VEREDITO");
+                                                                            : env("TAVIR_ASSINADOR_FALSO_VEREDITO");
     link.sendAnswer(ok ? verdict + QStringLiteral("\r\nAssinatura concluída com ação válida\r\n") + certificateLines()
                        : QStringLiteral("FALSE\r\nFalha na assinatura"));
     return 0;

@@ -53,14 +53,15 @@ bool run(const QString &program, const QStringList &args)
 bool signatureVerifies(const QString &file, const QString &signature)
 {
     return run(QStringLiteral("openssl"), {QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
-                                           QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), signature,
-                                           QStringLiteral("-content"), file, QStringLiteral("-noverify")});
+                                           QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"),
+                                           signature, QStringLiteral("-content"), file, QStringLiteral("-noverify")});
 }
 
 //! Folders the requests leave in the private folder (the link sockets come and go with them).
 QStringList leftInPrivateFolder()
 {
-    return QDir(tavir::AppPaths::privateScratchDir()).entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(tavir::AppPaths::privateScratchDir())
+        .entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 class Assinador : public ::testing::Test
@@ -69,12 +70,13 @@ protected:
     static void SetUpTestSuite()
     {
         // A certificate of this test run only.
-        ASSERT_TRUE(run(QStringLiteral("openssl"),
-                        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                         QStringLiteral("-keyout"), tmp(QStringLiteral("chave.pem")), QStringLiteral("-out"),
-                         tmp(QStringLiteral("certificado.pem")), QStringLiteral("-days"), QStringLiteral("2"),
-                         QStringLiteral("-subj"), QStringLiteral("/CN=Assinante de Teste")}));
+        ASSERT_TRUE(
+            run(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                 QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                 QStringLiteral("-keyout"), tmp(QStringLiteral("chave.pem")), QStringLiteral("-out"),
+                 tmp(QStringLiteral("certificado.pem")), QStringLiteral("-days"), QStringLiteral("2"),
+                 QStringLiteral("-subj"), QStringLiteral("/CN=Assinante de Teste")}));
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(tmp(QStringLiteral("certificado.pem"))));
         qputenv("TAVIR_ASSINADOR_FALSO_CHAVE", QFile::encodeName(tmp(QStringLiteral("chave.pem"))));
     }
@@ -99,8 +101,9 @@ protected:
     static QString entry(int n)
     {
         const QString base = tmp(QStringLiteral("arquivo%1").arg(n));
-        return QStringList{base + QStringLiteral(".txt"), base + QStringLiteral(".assinado"), base + QStringLiteral(".p7s"),
-                           base + QStringLiteral(".info"), QStringLiteral("Capsula%1.zip").arg(n)}
+        return QStringList{base + QStringLiteral(".txt"), base + QStringLiteral(".assinado"),
+                           base + QStringLiteral(".p7s"), base + QStringLiteral(".info"),
+                           QStringLiteral("Capsula%1.zip").arg(n)}
             .join(QLatin1Char('|'));
     }
 
@@ -121,13 +124,14 @@ protected:
     TdmAssinador *signer = nullptr;
 };
 
-struct Scenario {
+struct Scenario
+{
     const char *name;
     const char *mode;
     const char *verdict;
-    const char *thrown;  //!< the exception's message, or nullptr
+    const char *thrown; //!< the exception's message, or nullptr
     bool ok;
-    const char *final;   //!< MensagemFinal when nothing is thrown
+    const char *final; //!< MensagemFinal when nothing is thrown
     std::function<void(const TdmAssinador &)> check;
 };
 
@@ -145,20 +149,20 @@ TEST_F(Assinador, Scenarios)
         {"another verdict fails", "assina", "TRUE!", nullptr, false, "ASSINATURA CONCLUíDA COM AçãO VáLIDA",
          [](const TdmAssinador &s) { EXPECT_EQ(s.CertificadoBase64(), QString()); }},
         {"refused", "recusa", nullptr, nullptr, false, "CERTIFICADO NãO SELECIONADO PELO USUáRIO", {}},
-        {"never linked: the 7th wait fails", "nunca", nullptr, "Módulo assinador não pode ser carregado", false, nullptr,
-         [](const TdmAssinador &s) { EXPECT_EQ(s.TotalEsperas(), 7); }},
-        {"silent after linking: six waits", "silencia", nullptr, "Módulo assinador não está respondendo", false, nullptr,
-         [](const TdmAssinador &s) { EXPECT_EQ(s.QtdTimePass(), 6); }},
+        {"never linked: the 7th wait fails", "nunca", nullptr, "Módulo assinador não pode ser carregado", false,
+         nullptr, [](const TdmAssinador &s) { EXPECT_EQ(s.TotalEsperas(), 7); }},
+        {"silent after linking: six waits", "silencia", nullptr, "Módulo assinador não está respondendo", false,
+         nullptr, [](const TdmAssinador &s) { EXPECT_EQ(s.QtdTimePass(), 6); }},
         {"heartbeats keep it waiting", "lento", nullptr, nullptr, true, "ASSINATURA CONCLUíDA COM AçãO VáLIDA",
          [](const TdmAssinador &s) { EXPECT_GT(s.TotalEsperas(), 8); }},
-        {"an answer before the link is ignored", "antes", nullptr, "Módulo assinador não está respondendo", false, nullptr,
-         [](const TdmAssinador &s) { EXPECT_EQ(s.QtdTimePass(), 6); }},
+        {"an answer before the link is ignored", "antes", nullptr, "Módulo assinador não está respondendo", false,
+         nullptr, [](const TdmAssinador &s) { EXPECT_EQ(s.QtdTimePass(), 6); }},
         {"a foreign peer's TRUE is ignored", "intruso", nullptr, nullptr, false, "INTRUSO RECUSADO", {}},
         {"a wrong check value", "adultera", nullptr, nullptr, false, "ARQUIVO DE CONFIGURAçãO CORROMPIDO", {}},
-        {"exits without answering: fails at once", "sai", nullptr, "Módulo assinador não está respondendo", false, nullptr,
-         [](const TdmAssinador &s) { EXPECT_LT(s.QtdTimePass(), 6); }},
-        {"closes the link without answering: fails at once", "fecha", nullptr, "Módulo assinador não está respondendo", false,
+        {"exits without answering: fails at once", "sai", nullptr, "Módulo assinador não está respondendo", false,
          nullptr, [](const TdmAssinador &s) { EXPECT_LT(s.QtdTimePass(), 6); }},
+        {"closes the link without answering: fails at once", "fecha", nullptr, "Módulo assinador não está respondendo",
+         false, nullptr, [](const TdmAssinador &s) { EXPECT_LT(s.QtdTimePass(), 6); }},
     };
     for (const Scenario &c : scenarios) {
         SCOPED_TRACE(c.name);
@@ -216,7 +220,8 @@ TEST_F(Assinador, MoreThan99FilesAreRefused)
         signer->assinarArquivos(entries, pkcs7);
         FAIL() << "accepted";
     } catch (const tavir::TavirError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("O módulo assinador aceita no máximo 99 arquivos por pedido; foram pedidos 100."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O módulo assinador aceita no máximo 99 arquivos por pedido; foram pedidos 100."));
     }
     EXPECT_EQ(signer->TotalEsperas(), 0);
     entries.removeLast();
@@ -250,7 +255,8 @@ TEST_F(Assinador, TheRequestHoldsItsKeysInOrderAndGoesAway)
     QString pkcs7;
     ASSERT_TRUE(signer->assinarArquivos({entry(1), entry(2)}, pkcs7));
     EXPECT_TRUE(signatureVerifies(tmp(QStringLiteral("arquivo2.txt")), tmp(QStringLiteral("arquivo2.p7s"))));
-    QStringList lines = QString::fromUtf8(readFile(copy)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    QStringList lines =
+        QString::fromUtf8(readFile(copy)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     const QString request = lines.takeFirst();
     EXPECT_EQ(QFileInfo(request).fileName(), QStringLiteral("ParametroAssinador.INI"));
@@ -285,7 +291,8 @@ TEST_F(Assinador, TheOtherRequestsWriteTheirKeys)
     const QString copy = tmp(QStringLiteral("pedido.txt"));
     qputenv("TAVIR_ASSINADOR_FALSO_COPIA", QFile::encodeName(copy));
     const auto keys = [&copy] {
-        QStringList lines = QString::fromUtf8(readFile(copy)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        QStringList lines =
+            QString::fromUtf8(readFile(copy)).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
         lines.removeFirst();
         return lines;
     };
@@ -295,8 +302,9 @@ TEST_F(Assinador, TheOtherRequestsWriteTheirKeys)
     QString pkcs7;
     ASSERT_TRUE(signer->obterCertificadoApp(pkcs7));
     EXPECT_EQ(pkcs7, tmpDir + QStringLiteral("TAVIR.P7B"));
-    EXPECT_TRUE(run(QStringLiteral("openssl"), {QStringLiteral("pkcs7"), QStringLiteral("-inform"), QStringLiteral("DER"),
-                                                QStringLiteral("-in"), pkcs7, QStringLiteral("-print_certs")}));
+    EXPECT_TRUE(
+        run(QStringLiteral("openssl"), {QStringLiteral("pkcs7"), QStringLiteral("-inform"), QStringLiteral("DER"),
+                                        QStringLiteral("-in"), pkcs7, QStringLiteral("-print_certs")}));
     EXPECT_EQ(keys(), (QStringList{QStringLiteral("[ASSINADOR]"), QStringLiteral("TIPOCHAMADA=OBTERCERT64"),
                                    QStringLiteral("SISTEMA=TAVIR"), QStringLiteral("PKCS7=") + pkcs7,
                                    QStringLiteral("PFXAPP=") + pfx, QStringLiteral("QTD_ARQUIVOS_ASSINAR=0")}));
@@ -304,18 +312,20 @@ TEST_F(Assinador, TheOtherRequestsWriteTheirKeys)
 
     const QString file = tmp(QStringLiteral("arquivo1.txt")), sig = tmp(QStringLiteral("app.p7s"));
     ASSERT_TRUE(signer->assinarArquivoApp(file, sig, pkcs7));
-    EXPECT_EQ(keys(), (QStringList{QStringLiteral("[ASSINADOR]"), QStringLiteral("TIPOCHAMADA=ASSINAR"),
-                                   QStringLiteral("SISTEMA=TAVIR"), QStringLiteral("PKCS7=") + pkcs7,
-                                   QStringLiteral("PFXAPP=") + pfx, QStringLiteral("QTD_ARQUIVOS_ASSINAR=1"),
-                                   QStringLiteral("[ARQ01]"), QStringLiteral("ARQUIVO_ASSINAR=") + file,
-                                   QStringLiteral("ARQUIVO_ASSINADO="), QStringLiteral("ARQUIVO_ASSINATURA=") + sig,
-                                   QStringLiteral("ARQUIVO_INFORMACOES_ASSINATURA="), QStringLiteral("ARQUIVO_CAPSULA=")}));
+    EXPECT_EQ(keys(),
+              (QStringList{QStringLiteral("[ASSINADOR]"), QStringLiteral("TIPOCHAMADA=ASSINAR"),
+                           QStringLiteral("SISTEMA=TAVIR"), QStringLiteral("PKCS7=") + pkcs7,
+                           QStringLiteral("PFXAPP=") + pfx, QStringLiteral("QTD_ARQUIVOS_ASSINAR=1"),
+                           QStringLiteral("[ARQ01]"), QStringLiteral("ARQUIVO_ASSINAR=") + file,
+                           QStringLiteral("ARQUIVO_ASSINADO="), QStringLiteral("ARQUIVO_ASSINATURA=") + sig,
+                           QStringLiteral("ARQUIVO_INFORMACOES_ASSINATURA="), QStringLiteral("ARQUIVO_CAPSULA=")}));
 
     EXPECT_TRUE(signer->validarAssinaturaHash(file, sig));
     EXPECT_FALSE(signer->RetornaCertificado());
-    EXPECT_EQ(keys(), (QStringList{QStringLiteral("[ASSINADOR]"), QStringLiteral("TIPOCHAMADA=VALIDARASSINATURAHASH"),
-                                   QStringLiteral("SISTEMA=TAVIR"), QStringLiteral("QTD_ARQUIVOS_ASSINAR=0"),
-                                   QStringLiteral("ARQUIVO_VALIDAR=") + file, QStringLiteral("ARQUIVO_ASSINATURA=") + sig}));
+    EXPECT_EQ(keys(),
+              (QStringList{QStringLiteral("[ASSINADOR]"), QStringLiteral("TIPOCHAMADA=VALIDARASSINATURAHASH"),
+                           QStringLiteral("SISTEMA=TAVIR"), QStringLiteral("QTD_ARQUIVOS_ASSINAR=0"),
+                           QStringLiteral("ARQUIVO_VALIDAR=") + file, QStringLiteral("ARQUIVO_ASSINATURA=") + sig}));
     writeFile(tmp(QStringLiteral("arquivo1.txt")), "|0000|ALTERADO|\r\n");
     EXPECT_FALSE(signer->validarAssinaturaHash(file, sig));
     EXPECT_TRUE(leftInPrivateFolder().isEmpty());
@@ -381,7 +391,11 @@ TEST(AssinadorRetorno, OneInstanceUntilFreed)
 
 TEST(CodificaBase64, LinesOf76Characters)
 {
-    struct Case { qsizetype size; QList<int> lengths; };
+    struct Case
+    {
+        qsizetype size;
+        QList<int> lengths;
+    };
     for (const Case &c : {Case{0, {0}}, Case{1, {4}}, Case{57, {76}}, Case{58, {76, 4}}, Case{114, {76, 76}},
                           Case{200, {76, 76, 76, 40}}}) {
         QByteArray data(c.size, '\0');

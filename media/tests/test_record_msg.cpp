@@ -32,7 +32,8 @@ QString errorOf(const std::function<void()> &f)
 }
 
 // One field written with asString (the piece of a line) and read back as the line holds it.
-struct FieldCase {
+struct FieldCase
+{
     const char *name;
     TFieldMsgType type;
     int width;
@@ -63,11 +64,14 @@ TEST(RecordMsg, FieldsWrittenAndReadBack)
         {"date ddmmyyyy", T::fmtDateTime, 8, "ddmmyyyy", "31012024", "31/01/2024", "31012024"},
         {"date ddmmyy", T::fmtDateTime, 6, "ddmmyy", "310124", "31/01/24", "310124"},
         {"date yymmdd", T::fmtDateTime, 6, "yymmdd", "240131", "31/01/24", "240131"},
-        {"date and time", T::fmtDateTime, 14, "ddmmyyyyhhnnss", "31012024102030", "31/01/2024 10:20:30", "31012024102030"},
-        {"date and time with a blank", T::fmtDateTime, 13, "ddmmyy hhnnss", "310124 102030", "31/01/24 10:20:30", "310124 102030"},
+        {"date and time", T::fmtDateTime, 14, "ddmmyyyyhhnnss", "31012024102030", "31/01/2024 10:20:30",
+         "31012024102030"},
+        {"date and time with a blank", T::fmtDateTime, 13, "ddmmyy hhnnss", "310124 102030", "31/01/24 10:20:30",
+         "310124 102030"},
         {"date and time, four-digit year, blank", T::fmtDateTime, 15, "ddmmyyyy hhnnss", "31012024 235959",
          "31/01/2024 23:59:59", "31012024 235959"},
-        {"date and time, two-digit year", T::fmtDateTime, 12, "ddmmyyhhnnss", "310124102030", "31/01/24 10:20:30", "310124102030"},
+        {"date and time, two-digit year", T::fmtDateTime, 12, "ddmmyyhhnnss", "310124102030", "31/01/24 10:20:30",
+         "310124102030"},
         {"blank date stays blank, reads as zeros", T::fmtDateTime, 8, "yyyymmdd", "        ", "        ", "00000000"},
         {"no date reads as zeros", T::fmtDateTime, 8, "ddmmyyyy", "99999999", "99/99/9999", "00000000"},
         {"other date mask keeps the text", T::fmtDateTime, 8, "dd-mm-yy", "31-01-24", "31-01-24", "00000000"},
@@ -107,8 +111,9 @@ TEST(RecordMsg, GroupsRepeatTheirFieldsInOrder)
     QStringList names;
     for (int i = 0; i < record.FieldCount(); ++i)
         names << record.Field(i)->FieldName();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("TIPO"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A__1"),
-                                  QStringLiteral("B__1"), QStringLiteral("A__2"), QStringLiteral("B__2"), QStringLiteral("FIM")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("TIPO"), QStringLiteral("A"), QStringLiteral("B"),
+                                  QStringLiteral("A__1"), QStringLiteral("B__1"), QStringLiteral("A__2"),
+                                  QStringLiteral("B__2"), QStringLiteral("FIM")}));
     EXPECT_EQ(record.Fields(record.FieldCount()), nullptr);
     EXPECT_EQ(record.Field(-1), nullptr);
     for (const char *name : {"A", "B__1", "A__2"}) {
@@ -123,7 +128,8 @@ TEST(RecordMsg, GroupsRepeatTheirFieldsInOrder)
     EXPECT_EQ(record.FieldOccbyname(QStringLiteral("B"), 2)->FieldName(), QStringLiteral("B__2"));
     EXPECT_EQ(record.FieldOccbyname(QStringLiteral("b"), 0)->FieldName(), QStringLiteral("B"));
     EXPECT_EQ(record.FieldOccbyname(QStringLiteral("A"), -1)->FieldName(), QStringLiteral("A"));
-    EXPECT_EQ(errorOf([&] { record.FieldOccbyname(QStringLiteral("B"), 3); }), QStringLiteral("RecordMsg.Index out of range: 3"));
+    EXPECT_EQ(errorOf([&] { record.FieldOccbyname(QStringLiteral("B"), 3); }),
+              QStringLiteral("RecordMsg.Index out of range: 3"));
     EXPECT_EQ(errorOf([&] { record.FieldOccbyname(QStringLiteral("TIPO"), 0); }),
               QStringLiteral("RecordMsg.Index out of range: 0"));
 }
@@ -135,7 +141,8 @@ TEST(RecordMsg, DefinitionErrors)
     EXPECT_EQ(errorOf([&] { record.AddField(QStringLiteral("NOME"), TFieldMsgType::fmtString, 3); }),
               QStringLiteral("RecordMsg.FieldName duplicate: NOME"));
     EXPECT_EQ(errorOf([&] { record.AddOccurs(0); }), QStringLiteral("RecordMsg.AddOccurs: Invalid Value (0)"));
-    EXPECT_EQ(errorOf([&] { record.Fieldbyname(QStringLiteral("Outro")); }), QStringLiteral("RecordMsg.FieldName not found: Outro"));
+    EXPECT_EQ(errorOf([&] { record.Fieldbyname(QStringLiteral("Outro")); }),
+              QStringLiteral("RecordMsg.FieldName not found: Outro"));
     // A group whose copy would take an existing name is refused like any duplicate.
     record.AddField(QStringLiteral("X__1"), TFieldMsgType::fmtString, 1);
     record.AddOccurs(2);
@@ -157,7 +164,10 @@ TEST(RecordMsg, LinesSplitIntoFieldsAndBack)
     record.AddField(QStringLiteral("NOME"), TFieldMsgType::fmtString, 5);
     EXPECT_EQ(record.LengthRec(), 23);
 
-    const QString line = QStringLiteral("10" "00123456" "20240131" "Fulano e o resto da linha");
+    const QString line = QStringLiteral("10"
+                                        "00123456"
+                                        "20240131"
+                                        "Fulano e o resto da linha");
     record.setAsString(line);
     EXPECT_EQ(record.LengthMsg(), line.size());
     EXPECT_EQ(record.Fieldbyname(QStringLiteral("VALOR"))->asFloat(), 1234.56);
@@ -171,7 +181,10 @@ TEST(RecordMsg, LinesSplitIntoFieldsAndBack)
     EXPECT_EQ(record.Fieldbyname(QStringLiteral("VALOR"))->Text(), QStringLiteral("0000,00"));
     EXPECT_EQ(record.Fieldbyname(QStringLiteral("DATA"))->Text(), QString());
     EXPECT_EQ(record.Fieldbyname(QStringLiteral("NOME"))->Text(), QString());
-    EXPECT_EQ(record.asString(), QStringLiteral("20" "00000000" "00000000" "     "));
+    EXPECT_EQ(record.asString(), QStringLiteral("20"
+                                                "00000000"
+                                                "00000000"
+                                                "     "));
 }
 
 TEST(RecordMsg, TypedViews)
@@ -183,9 +196,15 @@ TEST(RecordMsg, TypedViews)
     TFieldMsg *d = record.AddField(QStringLiteral("D"), TFieldMsgType::fmtDateTime, 10);
     TFieldMsg *b = record.AddField(QStringLiteral("B"), TFieldMsgType::fmtBoolean, 3);
 
-    struct IntCase { TFieldMsg *field; const char *text; qint64 value; };
-    for (const IntCase &c : {IntCase{i, "", 0}, IntCase{i, "-12", -12}, IntCase{i, "0042", 42}, IntCase{i, "abc", 0},
-                             IntCase{i, "--1", 0}, IntCase{h, "FF", 255}, IntCase{h, "-1A", -26}, IntCase{h, "XYZ", 0}}) {
+    struct IntCase
+    {
+        TFieldMsg *field;
+        const char *text;
+        qint64 value;
+    };
+    for (const IntCase &c :
+         {IntCase{i, "", 0}, IntCase{i, "-12", -12}, IntCase{i, "0042", 42}, IntCase{i, "abc", 0}, IntCase{i, "--1", 0},
+          IntCase{h, "FF", 255}, IntCase{h, "-1A", -26}, IntCase{h, "XYZ", 0}}) {
         c.field->setText(s(c.text));
         EXPECT_EQ(c.field->asInteger(), c.value) << c.text;
     }
@@ -194,9 +213,15 @@ TEST(RecordMsg, TypedViews)
     h->setAsInteger(-255);
     EXPECT_EQ(h->Text(), QStringLiteral("FF"));
 
-    struct FloatCase { TFieldMsg *field; const char *text; double value; };
-    for (const FloatCase &c : {FloatCase{f, "", 0}, FloatCase{f, "1,5", 1.5}, FloatCase{f, "-2,25", -2.25},
-                               FloatCase{f, " 1,5", 0}, FloatCase{f, "1, 5", 0}, FloatCase{f, "x", 0}, FloatCase{h, "10", 16}}) {
+    struct FloatCase
+    {
+        TFieldMsg *field;
+        const char *text;
+        double value;
+    };
+    for (const FloatCase &c :
+         {FloatCase{f, "", 0}, FloatCase{f, "1,5", 1.5}, FloatCase{f, "-2,25", -2.25}, FloatCase{f, " 1,5", 0},
+          FloatCase{f, "1, 5", 0}, FloatCase{f, "x", 0}, FloatCase{h, "10", 16}}) {
         c.field->setText(s(c.text));
         EXPECT_EQ(c.field->asFloat(), c.value) << c.text;
     }
@@ -248,16 +273,29 @@ TEST(RecordMsg, TypedViews)
 
 TEST(RecordMsg, Validity)
 {
-    struct Case { TFieldMsgType type; const char *text; bool dataZerada; bool valid; };
+    struct Case
+    {
+        TFieldMsgType type;
+        const char *text;
+        bool dataZerada;
+        bool valid;
+    };
     using T = TFieldMsgType;
     const Case cases[] = {
-        {T::fmtInteger, "12", false, true},    {T::fmtInteger, "1,5", false, true},
-        {T::fmtInteger, "abc", false, false},  {T::fmtFloat, "", false, false},
-        {T::fmtDateTime, "31/01/2024", false, true},  {T::fmtDateTime, "30/12/1899", false, false},
-        {T::fmtDateTime, "30/12/1899", true, true},   {T::fmtDateTime, "00000000", false, false},
-        {T::fmtDateTime, "00000000", true, true},     {T::fmtDateTime, "00/00/0000", true, true},
-        {T::fmtDateTime, "   ", true, true},          {T::fmtDateTime, "", false, false},
-        {T::fmtDateTime, "99/99/9999", true, false},  {T::fmtString, "qualquer", false, true},
+        {T::fmtInteger, "12", false, true},
+        {T::fmtInteger, "1,5", false, true},
+        {T::fmtInteger, "abc", false, false},
+        {T::fmtFloat, "", false, false},
+        {T::fmtDateTime, "31/01/2024", false, true},
+        {T::fmtDateTime, "30/12/1899", false, false},
+        {T::fmtDateTime, "30/12/1899", true, true},
+        {T::fmtDateTime, "00000000", false, false},
+        {T::fmtDateTime, "00000000", true, true},
+        {T::fmtDateTime, "00/00/0000", true, true},
+        {T::fmtDateTime, "   ", true, true},
+        {T::fmtDateTime, "", false, false},
+        {T::fmtDateTime, "99/99/9999", true, false},
+        {T::fmtString, "qualquer", false, true},
         {T::fmtHexa, "XYZ", false, true},
     };
     for (const Case &c : cases) {
