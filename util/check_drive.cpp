@@ -14,10 +14,11 @@ QString driveType(const QByteArray &fileSystem)
 {
     static const QByteArrayList ram{"tmpfs", "ramfs"};
     static const QByteArrayList optical{"iso9660", "udf"};
-    static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p",
-                                        "afs", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
-    static const QByteArrayList fixed{"ext2", "ext3", "ext4", "xfs", "btrfs", "zfs", "f2fs", "jfs", "reiserfs",
-                                      "overlay", "ntfs", "ntfs3", "fuseblk", "exfat", "vfat", "msdos", "hfsplus"};
+    static const QByteArrayList network{"nfs", "nfs4", "cifs", "smb3",      "smbfs",          "sshfs", "fuse.sshfs",
+                                        "9p",  "afs",  "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2"};
+    static const QByteArrayList fixed{"ext2",    "ext3",  "ext4",     "xfs",     "btrfs",  "zfs",
+                                      "f2fs",    "jfs",   "reiserfs", "overlay", "ntfs",   "ntfs3",
+                                      "fuseblk", "exfat", "vfat",     "msdos",   "hfsplus"};
     if (ram.contains(fileSystem))
         return QStringLiteral("RAM");
     if (optical.contains(fileSystem))
@@ -43,7 +44,9 @@ bool permitsWriting(const QFileInfo &folder)
 
 } // namespace
 
-TCheckDrive::TCheckDrive(QObject *owner) : QObject(owner) {}
+TCheckDrive::TCheckDrive(QObject *owner) : QObject(owner)
+{
+}
 
 void TCheckDrive::setDrive(const QString &path)
 {

@@ -50,7 +50,9 @@ QString linkPath(const QString &token)
 
 // --- Server ----------------------------------------------------------------------------------
 
-LinkServer::LinkServer(QObject *parent) : QObject(parent) {}
+LinkServer::LinkServer(QObject *parent) : QObject(parent)
+{
+}
 
 LinkServer::~LinkServer()
 {

@@ -56,7 +56,8 @@ private:
     QString m_token;
     qint64 m_pid = 0;
     int m_refused = 0;
-    struct Peer {
+    struct Peer
+    {
         QLocalSocket *socket;
         QByteArray buffer;
     };

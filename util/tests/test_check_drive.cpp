@@ -30,7 +30,9 @@ TEST(CheckDrive, ATemporaryFolderIsAWritableDrive)
     EXPECT_LE(drive.DiskFormat().size(), 20);
     EXPECT_FALSE(drive.isProtected());
     // The probe leaves nothing behind.
-    EXPECT_TRUE(QDir(tavir::test::tempDir()).entryList(QStringList{QStringLiteral("#*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(tavir::test::tempDir())
+                    .entryList(QStringList{QStringLiteral("#*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST(CheckDrive, AFilePathChecksItsFolder)
@@ -66,7 +68,8 @@ TEST(CheckDrive, AReadOnlyFolderIsProtected)
     const QString folder = tavir::test::tempDir() + QStringLiteral("/somente_leitura");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
     TCheckDrive drive;
     drive.setDrive(folder);
     EXPECT_TRUE(drive.ValidDrive());

@@ -12,14 +12,13 @@
 #include <sys/stat.h>
 
 using tavir::winmsg::LinkClient;
-using tavir::winmsg::LinkServer;
 using tavir::winmsg::linkPath;
+using tavir::winmsg::LinkServer;
 
 namespace {
 
 //! Turns the event loop until the condition holds (or a generous limit passes).
-template <typename F>
-bool pumpUntil(F condition)
+template <typename F> bool pumpUntil(F condition)
 {
     QElapsedTimer t;
     t.start();
@@ -105,7 +104,9 @@ TEST(SignerLink, TheSocketLiesInAPrivateFolderUnderAFreshToken)
     EXPECT_NE(a, b);
     const QFileInfo socket(linkPath(a));
     EXPECT_TRUE(socket.exists());
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(QFile::encodeName(socket.absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     first.close();
