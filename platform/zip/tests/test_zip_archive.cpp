@@ -385,6 +385,24 @@ TEST(ZipReader, ANonZipFileAndAMissingFileGiveTheirMessages)
     }
 }
 
+TEST(ZipReader, ArchivesOfAnotherProgramAreRead)
+{
+    // Info-ZIP's zip writes extra fields, a folder entry and the traditional cipher.
+    const QString folder = path(QStringLiteral("infozip"));
+    writeFile(folder + QStringLiteral("/sub/Remessa.Ind"), "indice\r\n");
+    const QString archive = path(QStringLiteral("infozip.zip"));
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"),
+                                      QStringLiteral("segredo"), archive, QStringLiteral("sub")});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    ZipReader reader(archive);
+    EXPECT_EQ(reader.entryNames(), QStringList{QStringLiteral("Remessa.Ind")});
+    reader.setPassword(QStringLiteral("segredo"));
+    EXPECT_EQ(reader.readEntry(QStringLiteral("remessa.ind")), QByteArray("indice\r\n"));
+}
+
 TEST(ZipReader, AMissingEntryIsNamed)
 {
     const QString archive = path(QStringLiteral("one.zip"));
