@@ -1,9 +1,11 @@
 #include "util/file_routines.h"
 
+#include "platform/crc/crc32.h"
 #include "platform/errors/errors.h"
 #include "platform/format/numbers.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
+#include "util/checksum.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -253,6 +256,56 @@ QString tamanhoArquivoKB(const QString &fileName)
     for (qsizetype i = integral.size() - 3; i > 0; i -= 3)
         integral.insert(i, QChar(format::kThousandSeparator));
     return integral + fixed.mid(comma);
+}
+
+QString calculaCRCArquivo(const QString &fileName)
+{
+    // The message of a file that cannot be read, with the file's name.
+    const QString failure =
+        QStringLiteral("Ocorreu um error na abertura do arquivo, não será possível concluir a gravação: %1")
+            .arg(QDir::toNativeSeparators(fileName));
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
+        throw EInOutError(failure, file.errorString());
+    std::vector<char> buffer(32768);
+    quint32 crc = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0)
+            throw EInOutError(failure, file.errorString());
+        if (got == 0)
+            break;
+        crc = crc::ofBytes(buffer.data(), got, crc);
+    }
+    return TChecksum::crcHex(crc);
+}
+
+bool copiaArquivo(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Arquivo %1 não pode ser aberto").arg(QDir::toNativeSeparators(source)),
+                          in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EInOutError(QStringLiteral("Arquivo %1 não pode ser criado").arg(QDir::toNativeSeparators(target)),
+                          out.errorString());
+    char block[1024];
+    for (;;) {
+        const qint64 got = in.read(block, sizeof block);
+        if (got < 0) {
+            out.cancelWriting();
+            throw EInOutError(QStringLiteral("Erro de leitura no arquivo %1").arg(QDir::toNativeSeparators(source)),
+                              in.errorString());
+        }
+        if (got == 0)
+            break;
+        if (out.write(block, got) != got) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
 }
 
 } // namespace tavir

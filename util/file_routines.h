@@ -37,6 +37,15 @@ QString lerArquivoTexto(const QString &fileName);
 //! Writes the text as the whole file, creating or replacing it; the old file stays whole until
 //! the new one is complete. Raises EInOutError naming the file when it cannot be written.
 void gravaArquivoTexto(const QString &text, const QString &fileName);
+//! The CRC-32 (zip, PNG) of the file's bytes as 8 upper-case hexadecimal digits ("00000000" for an
+//! empty file). Raises EInOutError naming the file when it cannot be opened or read, so that two
+//! unreadable files never give equal fingerprints.
+QString calculaCRCArquivo(const QString &fileName);
+//! Copies the file's bytes to the target, which is replaced only when the copy is complete.
+//! Raises EInOutError "Arquivo <source> não pode ser aberto" or "Arquivo <target> não pode ser
+//! criado", and EInOutError naming the source for a read error; false when the target cannot be
+//! written whole (it is then left as it was).
+bool copiaArquivo(const QString &source, const QString &target);
 //! The size in kilobytes with thousands separator and 2 decimals, at most 6 significant digits
 //! ('1.234,57'); raises EInOutError naming the file when it cannot be opened.
 QString tamanhoArquivoKB(const QString &fileName);

@@ -64,6 +64,16 @@ QString completaBrancosDireita(const QString &text, int width)
     return completaDireita(text, QString(kBlank), width);
 }
 
+QString aparaBrancos(const QString &text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text[first].unicode() < 33)
+        ++first;
+    while (last > first && text[last - 1].unicode() < 33)
+        --last;
+    return text.mid(first, last - first);
+}
+
 QString completaBrancosEsquerda(const QString &text, int width)
 {
     if (width <= 0)
@@ -252,6 +262,13 @@ QString formataNumeroZeros(long double value, int width, int decimals)
     QString s = format::formatFixed(value, decimals);
     s.remove(kBlank);
     return completaEsquerda(s, QStringLiteral("0"), width);
+}
+
+double hexaParaReal(const QString &text)
+{
+    if (aparaBrancos(text).isEmpty())
+        return 0;
+    return static_cast<double>(hexaParaNumero(text));
 }
 
 long double hexaParaNumero(const QString &text)

@@ -31,6 +31,10 @@ QString completaDireita(const QString &text, const QString &fill, int width);
 QString completaBrancosDireita(const QString &text, int width);
 //! Prefixes blanks up to the width, then keeps the first `width` characters (unlike completaEsquerda).
 QString completaBrancosEsquerda(const QString &text, int width);
+//! completaBrancosDireita under the media code's name.
+inline QString completaBrancos(const QString &text, int width) { return completaBrancosDireita(text, width); }
+//! Removes every leading and trailing character below code 33 (blanks, tabs, line breaks...).
+QString aparaBrancos(const QString &text);
 //! The text repeated `count` times; empty for a count of 0 or less.
 QString replicaTexto(const QString &text, int count);
 //! The rightmost `count` characters, or the whole text when shorter.
@@ -60,6 +64,8 @@ long double truncaValor(long double value, int decimals);
 QString formataNumeroZeros(long double value, int width, int decimals);
 //! The value of an upper-case hexadecimal text; other characters count as positions only.
 long double hexaParaNumero(const QString &text);
+//! hexaParaNumero as a double; a text empty after aparaBrancos gives 0.
+double hexaParaReal(const QString &text);
 //! base raised to exponent (integral exponents by repeated squaring).
 long double potencia(long double base, long double exponent);
 //! "V"/"T" (any case) true, "F" (any case) false, otherwise the standard Boolean conversion.

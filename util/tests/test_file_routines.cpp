@@ -314,3 +314,70 @@ TEST(FileRoutines, TamanhoArquivoKB)
         EXPECT_TRUE(e.message().contains(missing));
     }
 }
+
+TEST(FileRoutines, CalculaCRCArquivo)
+{
+    const QString empty = test::tempDir() + QStringLiteral("/crc_vazio.txt");
+    const QString digits = test::tempDir() + QStringLiteral("/crc_digitos.txt");
+    const QString large = test::tempDir() + QStringLiteral("/crc_grande.bin");
+    gravaArquivoTexto(QString(), empty);
+    gravaArquivoTexto(QStringLiteral("123456789"), digits);
+    {
+        // More than one read block: the value runs on across blocks.
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, 'a'));
+    }
+    EXPECT_EQ(calculaCRCArquivo(empty), QStringLiteral("00000000"));
+    EXPECT_EQ(calculaCRCArquivo(digits), QStringLiteral("CBF43926"));
+    EXPECT_EQ(calculaCRCArquivo(large), QStringLiteral("1BE2FA87"));
+}
+
+TEST(FileRoutines, CalculaCRCArquivoRaisesNamingAnUnreadableFile)
+{
+    const QString missing = test::tempDir() + QStringLiteral("/nao_existe.zip");
+    for (const QString &name : {missing, test::tempDir()}) {
+        try {
+            calculaCRCArquivo(name);
+            FAIL() << "no error for " << name.toStdString();
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Ocorreu um error na abertura do arquivo, não será possível concluir a "
+                                                  "gravação: ") + name);
+        }
+    }
+}
+
+TEST(FileRoutines, CopiaArquivo)
+{
+    const QString source = test::tempDir() + QStringLiteral("/copia_origem.bin");
+    const QString target = test::tempDir() + QStringLiteral("/copia_destino.bin");
+    QByteArray data;
+    for (int i = 0; i < 5000; ++i)
+        data.append(char(i % 251));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    gravaArquivoTexto(QStringLiteral("antigo"), target);
+    EXPECT_TRUE(copiaArquivo(source, target));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), data);
+
+    const QString missing = test::tempDir() + QStringLiteral("/copia_nada.bin");
+    try {
+        copiaArquivo(missing, target);
+        FAIL();
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Arquivo ") + missing + QStringLiteral(" não pode ser aberto"));
+    }
+    const QString nowhere = test::tempDir() + QStringLiteral("/sem/pasta/destino.bin");
+    try {
+        copiaArquivo(source, nowhere);
+        FAIL();
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Arquivo ") + nowhere + QStringLiteral(" não pode ser criado"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}

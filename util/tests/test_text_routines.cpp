@@ -245,3 +245,41 @@ TEST(TextRoutines, MonthsAndDayCounts)
     // The Julian day number of 1 January 2000 is 2451545.
     EXPECT_EQ(diaJuliano(encodeDate(2000, 1, 1)), 2451545);
 }
+
+TEST(TextRoutines, MediaTextHelpers)
+{
+    struct Row { const char *name; QString got; QString want; };
+    const Row rows[] = {
+        {"trim blanks", aparaBrancos(s("  ab c  ")), s("ab c")},
+        {"trim tabs and line breaks", aparaBrancos(s("\t\r\n ab\t\r\n")), s("ab")},
+        {"trim control characters", aparaBrancos(QStringLiteral("\u0001a\u001F")), s("a")},
+        {"no-break space stays", aparaBrancos(QStringLiteral("\u00A0a")), QStringLiteral("\u00A0a")},
+        {"only controls", aparaBrancos(s(" \t\r\n")), QString()},
+        {"fill with blanks", completaBrancos(s("ab"), 5), s("ab   ")},
+        {"cut keeps the start", completaBrancos(s("0123456789"), 8), s("01234567")},
+        {"zero width", completaBrancos(s("ab"), 0), QString()},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(r.got, r.want) << r.name;
+}
+
+TEST(TextRoutines, HexaParaReal)
+{
+    struct Row { const char *text; double value; const char *tenDigits; };
+    const Row rows[] = {
+        {"FF", 255, "0000000255"},
+        {"ff", 0, "0000000000"},
+        {"", 0, "0000000000"},
+        {" \t ", 0, "0000000000"},
+        {"FFFFFFFF", 4294967295.0, "4294967295"},
+        {"0000001A", 26, "0000000026"},
+        {"CBF43926", 3421780262.0, "3421780262"},
+        {"1G", 16, "0000000016"},
+    };
+    for (const Row &r : rows) {
+        const double v = hexaParaReal(s(r.text));
+        EXPECT_EQ(v, r.value) << r.text;
+        // The media check writes the value in decimal with 10 digits.
+        EXPECT_EQ(QStringLiteral("%1").arg(qint64(v), 10, 10, QLatin1Char('0')), s(r.tenDigits)) << r.text;
+    }
+}

@@ -1,0 +1,189 @@
+// A stand-in for the signer KELDOR in the signing client's tests. It takes KELDOR's four arguments
+// ("0", link token, request file, check value), reads the request through TCriptoIniFile, checks
+// the check value and behaves as TAVIR_ASSINADOR_FALSO_MODO says:
+//   assina (default)  links, signs with the openssl command (PKCS#7 detached, DER) and answers
+//   recusa            links and refuses
+//   nunca             never links
+//   silencia          links once and then says nothing
+//   antes             answers before linking, links, then says nothing
+//   lento             links and sends heartbeats for a second before it signs
+//   sai / fecha       links and exits / closes the link without answering
+//   intruso           links, lets another process connect and answer "TRUE", then reports
+//                     whether that process was turned away
+//   adultera          changes the request file before reading it
+// TAVIR_ASSINADOR_FALSO_CERT and _CHAVE name the PEM certificate and key, _VEREDITO replaces the
+// verdict "TRUE" of a success, and _COPIA names a file that receives the request's path and text.
+
+#include "platform/winmsg/signer_link.h"
+#include "util/cripto_ini_file.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+QString env(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+bool openssl(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("openssl"), args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool writeCertificate(const QString &target)
+{
+    return target.isEmpty() ||
+           openssl({QStringLiteral("crl2pkcs7"), QStringLiteral("-nocrl"), QStringLiteral("-certfile"),
+                    env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-outform"), QStringLiteral("DER"),
+                    QStringLiteral("-out"), target});
+}
+
+bool sign(const QString &file, const QString &signature)
+{
+    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"), QStringLiteral("-in"),
+                    file, QStringLiteral("-signer"), env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"),
+                    env("TAVIR_ASSINADOR_FALSO_CHAVE"), QStringLiteral("-outform"), QStringLiteral("DER"),
+                    QStringLiteral("-out"), signature});
+}
+
+bool verify(const QString &file, const QString &signature)
+{
+    return openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
+                    QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), signature,
+                    QStringLiteral("-content"), file, QStringLiteral("-noverify"), QStringLiteral("-out"),
+                    QStringLiteral("/dev/null")});
+}
+
+//! The certificate's Base64 lines (the PEM body).
+QString certificateLines()
+{
+    QFile f(env("TAVIR_ASSINADOR_FALSO_CERT"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QStringList lines;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith("-----"))
+            lines << QString::fromLatin1(line.trimmed());
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+[[noreturn]] void stayForever()
+{
+    for (;;)
+        QThread::sleep(60);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5)
+        return 2;
+    const QString token = args[2], request = args[3], check = args[4];
+    const QString mode = env("TAVIR_ASSINADOR_FALSO_MODO");
+    if (mode == u"nunca")
+        stayForever();
+
+    tavir::winmsg::LinkClient link;
+    if (!link.connectTo(token))
+        return 3;
+    if (mode == u"intruso-filho") {
+        link.sendHeartbeat();
+        link.sendAnswer(QStringLiteral("TRUE\r\nINTRUSO"));
+        return link.waitForClosed(5000) ? 0 : 1;
+    }
+    if (mode == u"antes")
+        link.sendAnswer(QStringLiteral("TRUE\r\nResposta antes do link"));
+    link.sendHeartbeat();
+    if (mode == u"silencia" || mode == u"antes")
+        stayForever();
+    if (mode == u"sai")
+        return 0;
+    if (mode == u"fecha") {
+        link.close();
+        stayForever();
+    }
+    if (mode == u"intruso") {
+        QProcess intruder;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("TAVIR_ASSINADOR_FALSO_MODO"), QStringLiteral("intruso-filho"));
+        intruder.setProcessEnvironment(e);
+        intruder.start(QCoreApplication::applicationFilePath(), args.mid(1));
+        while (!intruder.waitForFinished(100))
+            link.sendHeartbeat();
+        link.sendAnswer(intruder.exitCode() == 0 ? QStringLiteral("FALSE\r\nintruso recusado")
+                                                 : QStringLiteral("FALSE\r\nintruso aceito"));
+        return 0;
+    }
+    if (mode == u"lento") {
+        for (int i = 0; i < 10; ++i) {
+            QThread::msleep(100);
+            link.sendHeartbeat();
+        }
+    }
+    if (mode == u"adultera") {
+        tavir::TCriptoIniFile ini(request);
+        ini.WriteString(QStringLiteral("ASSINADOR"), QStringLiteral("SISTEMA"), QStringLiteral("OUTRO"));
+        ini.UpdateFile();
+    }
+
+    QString kind, pkcs7, validar, assinatura;
+    QStringList toSign, signatures;
+    bool intact = false;
+    {
+        tavir::TCriptoIniFile ini(request);
+        intact = ini.getCrcIni() == check;
+        const QString copy = env("TAVIR_ASSINADOR_FALSO_COPIA");
+        if (!copy.isEmpty()) {
+            QFile out(copy);
+            if (out.open(QIODevice::WriteOnly))
+                out.write((request + QLatin1Char('\n') + ini.iniText()).toUtf8());
+        }
+        const QString s = QStringLiteral("ASSINADOR");
+        kind = ini.ReadString(s, QStringLiteral("TIPOCHAMADA"), QString());
+        pkcs7 = ini.ReadString(s, QStringLiteral("PKCS7"), QString());
+        validar = ini.ReadString(s, QStringLiteral("ARQUIVO_VALIDAR"), QString());
+        assinatura = ini.ReadString(s, QStringLiteral("ARQUIVO_ASSINATURA"), QString());
+        const int count = ini.ReadString(s, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QStringLiteral("0")).toInt();
+        for (int i = 1; i <= count; ++i) {
+            const QString section = QStringLiteral("ARQ%1").arg(i, 2, 10, QLatin1Char('0'));
+            toSign << ini.ReadString(section, QStringLiteral("ARQUIVO_ASSINAR"), QString());
+            signatures << ini.ReadString(section, QStringLiteral("ARQUIVO_ASSINATURA"), QString());
+        }
+    }
+    if (!intact) {
+        link.sendAnswer(QStringLiteral("FALSE\r\nArquivo de configuração corrompido"));
+        return 0;
+    }
+    if (mode == u"recusa") {
+        link.sendAnswer(QStringLiteral("FALSE\r\nCertificado não selecionado pelo usuário"));
+        return 0;
+    }
+    bool ok = true;
+    if (kind == u"ASSINAR") {
+        // A heartbeat after each file, as KELDOR keeps announcing itself while it works.
+        for (qsizetype i = 0; i < toSign.size(); ++i) {
+            ok = ok && sign(toSign[i], signatures[i]);
+            link.sendHeartbeat();
+        }
+        ok = ok && writeCertificate(pkcs7);
+    } else if (kind == u"VALIDARASSINATURAHASH") {
+        ok = verify(validar, assinatura);
+    } else {
+        ok = writeCertificate(pkcs7);
+    }
+    const QString verdict = env("TAVIR_ASSINADOR_FALSO_VEREDITO").isEmpty() ? QStringLiteral("TRUE")
+                                                                            : env("TAVIR_ASSINADOR_FALSO_VEREDITO");
+    link.sendAnswer(ok ? verdict + QStringLiteral("\r\nAssinatura concluída com ação válida\r\n") + certificateLines()
+                       : QStringLiteral("FALSE\r\nFalha na assinatura"));
+    return 0;
+}

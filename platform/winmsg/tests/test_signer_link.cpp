@@ -1,0 +1,135 @@
+#include "platform/winmsg/signer_link.h"
+
+#include "tools/testsupport/print_qt.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using tavir::winmsg::LinkClient;
+using tavir::winmsg::linkPath;
+using tavir::winmsg::LinkServer;
+
+namespace {
+
+//! Turns the event loop until the condition holds (or a generous limit passes).
+template <typename F> bool pumpUntil(F condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+TEST(SignerLink, TheStartedProcessIsHeard)
+{
+    LinkServer server;
+    const QString token = server.open();
+    EXPECT_EQ(token.size(), 32);
+    server.acceptOnly(QCoreApplication::applicationPid());
+    int beats = 0;
+    QStringList answers;
+    bool lost = false;
+    QObject::connect(&server, &LinkServer::heartbeat, [&] { ++beats; });
+    QObject::connect(&server, &LinkServer::answer, [&](const QString &text) { answers << text; });
+    QObject::connect(&server, &LinkServer::peerLost, [&] { lost = true; });
+
+    LinkClient client;
+    ASSERT_TRUE(client.connectTo(token));
+    ASSERT_TRUE(client.sendHeartbeat());
+    ASSERT_TRUE(client.sendHeartbeat());
+    ASSERT_TRUE(client.sendAnswer(QStringLiteral("TRUE\r\nAssinatura concluída; ação ok\r\nMIIB")));
+    ASSERT_TRUE(pumpUntil([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(beats, 2);
+    EXPECT_EQ(answers, QStringList{QStringLiteral("TRUE\r\nAssinatura concluída; ação ok\r\nMIIB")});
+    client.close();
+    EXPECT_TRUE(pumpUntil([&] { return lost; }));
+    EXPECT_EQ(server.refusedCount(), 0);
+}
+
+TEST(SignerLink, AnyOtherProcessIsClosedUnread)
+{
+    LinkServer server;
+    const QString token = server.open();
+    server.acceptOnly(QCoreApplication::applicationPid() + 1);
+    int heard = 0;
+    QObject::connect(&server, &LinkServer::heartbeat, [&] { ++heard; });
+    QObject::connect(&server, &LinkServer::answer, [&] { ++heard; });
+    LinkClient client;
+    ASSERT_TRUE(client.connectTo(token));
+    client.sendHeartbeat();
+    client.sendAnswer(QStringLiteral("TRUE\r\nfalso"));
+    ASSERT_TRUE(pumpUntil([&] { return server.refusedCount() == 1; }));
+    EXPECT_TRUE(client.waitForClosed(5000));
+    server.drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard, 0);
+}
+
+TEST(SignerLink, NoPeerIsHeardBeforeTheProcessIsKnown)
+{
+    LinkServer server;
+    const QString token = server.open();
+    LinkClient client;
+    ASSERT_TRUE(client.connectTo(token));
+    client.sendHeartbeat();
+    EXPECT_TRUE(pumpUntil([&] { return server.refusedCount() == 1; }));
+}
+
+TEST(SignerLink, TheAnswerEndsAtItsFirstNul)
+{
+    LinkServer server;
+    const QString token = server.open();
+    server.acceptOnly(QCoreApplication::applicationPid());
+    QString got;
+    QObject::connect(&server, &LinkServer::answer, [&](const QString &text) { got = text; });
+    LinkClient client;
+    ASSERT_TRUE(client.connectTo(token));
+    client.sendAnswer(QString(QStringLiteral("FALSE\r\nerro")) + QChar(0) + QStringLiteral("lixo"));
+    ASSERT_TRUE(pumpUntil([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got, QStringLiteral("FALSE\r\nerro"));
+}
+
+TEST(SignerLink, TheSocketLiesInAPrivateFolderUnderAFreshToken)
+{
+    LinkServer first, second;
+    const QString a = first.open();
+    const QString b = second.open();
+    EXPECT_NE(a, b);
+    const QFileInfo socket(linkPath(a));
+    EXPECT_TRUE(socket.exists());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat(QFile::encodeName(socket.absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    first.close();
+    EXPECT_FALSE(QFileInfo::exists(linkPath(a)));
+    for (const QString &bad : {QStringLiteral("../x"), QStringLiteral("123"), a.toUpper(), a + QStringLiteral("/")})
+        EXPECT_EQ(linkPath(bad), QString()) << bad.toStdString();
+    LinkClient client;
+    EXPECT_FALSE(client.connectTo(QStringLiteral("../../etc")));
+}
+
+TEST(SignerLink, AMalformedFrameDropsThePeer)
+{
+    LinkServer server;
+    const QString token = server.open();
+    server.acceptOnly(QCoreApplication::applicationPid());
+    bool lost = false;
+    QObject::connect(&server, &LinkServer::peerLost, [&] { lost = true; });
+    QLocalSocket raw;
+    raw.connectToServer(linkPath(token));
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write(QByteArray("\x07\x00\x00\x00\x00", 5));
+    raw.waitForBytesWritten(5000);
+    EXPECT_TRUE(pumpUntil([&] { return lost; }));
+}
+
+} // namespace

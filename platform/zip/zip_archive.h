@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/errors/errors.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Zip archives over libzip. Writing puts the given files in the given order under bare names, with
+// the time of an injectable clock, so that the same files always give the same bytes. Reading checks
+// every entry of an archive before anything is read: names that could leave the target folder,
+// links, duplicates and sizes beyond the limits refuse the whole archive.
+
+namespace tavir::zip {
+
+//! An archive that cannot be written, read or trusted; the message names the archive.
+class EZipError : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
+
+//! Limits on what an archive may unpack to.
+struct ZipLimits
+{
+    qint64 maxEntries = 10000;
+    qint64 maxEntrySize = qint64(2) << 30;
+    qint64 maxTotalSize = qint64(8) << 30;
+    //! Largest uncompressed/compressed ratio of an entry larger than ratioFloor bytes.
+    qint64 maxRatio = 200;
+    qint64 ratioFloor = qint64(1) << 20;
+
+    //! The limits of group "Zip" (MaxEntradas, MaxTamanhoEntrada, MaxTamanhoTotal,
+    //! MaxTaxaCompressao, TamanhoMinimoTaxa); a missing or non-positive key keeps its default.
+    static ZipLimits fromSettings(QSettings &settings);
+};
+
+//! Gives the modification time stored for every entry written.
+using Clock = std::function<QDateTime()>;
+
+class ZipWriter
+{
+public:
+    //! An archive that close() writes at `archivePath`; the clock defaults to the current time.
+    explicit ZipWriter(QString archivePath, Clock clock = {});
+    ~ZipWriter();
+    ZipWriter(const ZipWriter &) = delete;
+    ZipWriter &operator=(const ZipWriter &) = delete;
+
+    //! Entries are enciphered with the traditional PKWARE cipher under this password (Windows-1252
+    //! bytes); an empty password writes them plain.
+    void setPassword(const QString &password);
+    //! Adds the file as the next entry, under its own name or under `entryName`, a bare name.
+    void addFile(const QString &sourcePath, const QString &entryName = {});
+    //! Writes the archive; an existing file stays whole until the new one is complete. On failure
+    //! nothing is left at the path and EZipError is raised.
+    void close();
+
+private:
+    struct Item
+    {
+        QString source;
+        QString name;
+    };
+    QString m_path;
+    Clock m_clock;
+    QByteArray m_password;
+    std::vector<Item> m_items;
+};
+
+class ZipReader
+{
+public:
+    //! Maps an entry's bare name to the name its file gets in the target folder.
+    using NameMap = std::function<QString(const QString &entryName)>;
+
+    //! Opens the archive and checks all its entries; raises EZipError for a missing file, a file
+    //! that is not a zip archive, and any entry that breaks the rules or the limits.
+    explicit ZipReader(QString archivePath, ZipLimits limits = {});
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
+    //! The password of enciphered entries (Windows-1252 bytes).
+    void setPassword(const QString &password);
+    //! The bare names of the file entries, in archive order.
+    QStringList entryNames() const;
+    //! The bytes of one entry, its name compared without regard to case.
+    QByteArray readEntry(const QString &name);
+    //! Unpacks the entries whose names match one of the masks ("*" and "?" wildcards, case
+    //! ignored; none = all) into the folder, under `map`'s names when given. The files are written
+    //! into a private folder first and moved into place only when all are whole; existing files
+    //! of those names are replaced. Returns the paths written.
+    QStringList extractTo(const QString &folder, const QStringList &masks = {}, const NameMap &map = {});
+
+private:
+    struct Entry;
+    struct Handle;
+    qint64 copyEntry(const Entry &entry, const std::function<void(const char *, qint64)> &sink);
+    [[noreturn]] void fail(const QString &what) const;
+
+    QString m_path;
+    ZipLimits m_limits;
+    QByteArray m_password;
+    std::unique_ptr<Handle> m_zip;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace tavir::zip
