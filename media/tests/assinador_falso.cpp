@@ -6,7 +6,7 @@
 //   nunca             never links
 //   silencia          links once and then says nothing
 //   antes             answers before linking, links, then says nothing
-//   lento             links and sends heartbeats for a second before it signs
+//   lento             links and sends ten heartbeats, TAVIR_ASSINADOR_FALSO_PASSO_MS apart, before it signs
 //   sai / fecha       links and exits / closes the link without answering
 //   intruso           links, lets another process connect and answer "TRUE", then reports
 //                     whether that process was turned away
@@ -125,8 +125,10 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == u"lento") {
+        // Ten heartbeats one waiting step of the client apart (the test says how long that is).
+        const int passo = env("TAVIR_ASSINADOR_FALSO_PASSO_MS").isEmpty() ? 100 : env("TAVIR_ASSINADOR_FALSO_PASSO_MS").toInt();
         for (int i = 0; i < 10; ++i) {
-            QThread::msleep(100);
+            QThread::msleep(passo);
             link.sendHeartbeat();
         }
     }

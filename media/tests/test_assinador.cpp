@@ -20,7 +20,9 @@ using tavir::TdmAssinador;
 
 namespace {
 
-constexpr int kTick = 50;
+// The client's waiting step. Six steps without news end a request, so a step must leave the fake
+// signer time to start and to run openssl on a loaded machine; the counts checked are per step.
+constexpr int kTick = 250;
 
 QString tmp(const QString &name)
 {
@@ -79,6 +81,7 @@ protected:
                  QStringLiteral("-subj"), QStringLiteral("/CN=Assinante de Teste")}));
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(tmp(QStringLiteral("certificado.pem"))));
         qputenv("TAVIR_ASSINADOR_FALSO_CHAVE", QFile::encodeName(tmp(QStringLiteral("chave.pem"))));
+        qputenv("TAVIR_ASSINADOR_FALSO_PASSO_MS", QByteArray::number(kTick));
     }
 
     void SetUp() override
