@@ -26,7 +26,7 @@ set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreAppli
 
 # How many files one unity source holds: small enough that two cores still share the work.
 set(TAVIR_UNIDADE_LOTE 8 CACHE STRING "Files per unity source")
-option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" OFF)
+option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
 option(TAVIR_PCH "Share precompiled headers across targets" ON)
 
 # Files that cannot share a unity source with others (paths from the repository root).
