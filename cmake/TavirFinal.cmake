@@ -213,12 +213,15 @@ function(tavir_reune_teste nome)
   if(deps)
     add_dependencies(${programa} ${deps})
   endif()
-  # test_<name> now only builds the label's program.
+  # test_<name> now builds the label's program, and itself only says where its cases went.
   set(stub "${CMAKE_BINARY_DIR}/tavir_teste_reunido.cpp")
   if(NOT EXISTS "${stub}")
-    file(WRITE "${stub}" "// The cases of this test are compiled into its label's test program.\n")
+    file(WRITE "${stub}" "// The cases of this test are compiled into its label's test program.\n#include <cstdio>\n"
+         "int main()\n{\n    std::fputs(\"Os casos deste teste estão no programa do seu rótulo, em build/testes/.\\n\", stderr);\n"
+         "    return 1;\n}\n")
   endif()
   set_property(TARGET ${t} PROPERTY SOURCES "${stub}")
+  set_property(TARGET ${t} PROPERTY LINK_LIBRARIES "")
   set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL TRUE AUTOMOC OFF)
   add_dependencies(${t} ${programa})
   # The suites of its sources, for the variants that run them again.
