@@ -215,10 +215,15 @@ function(tavir_reune_teste nome)
   endif()
   # test_<name> now builds the label's program, and itself only says where its cases went.
   set(stub "${CMAKE_BINARY_DIR}/tavir_teste_reunido.cpp")
-  if(NOT EXISTS "${stub}")
-    file(WRITE "${stub}" "// The cases of this test are compiled into its label's test program.\n#include <cstdio>\n"
-         "int main()\n{\n    std::fputs(\"Os casos deste teste estão no programa do seu rótulo, em build/testes/.\\n\", stderr);\n"
-         "    return 1;\n}\n")
+  string(CONCAT texto "// The cases of this test are compiled into its label's test program.\n#include <cstdio>\n"
+      "int main()\n{\n    std::fputs(\"Os casos deste teste estão no programa do seu rótulo, em build/testes/.\\n\", stderr);\n"
+      "    return 1;\n}\n")
+  set(atual "")
+  if(EXISTS "${stub}")
+    file(READ "${stub}" atual)
+  endif()
+  if(NOT atual STREQUAL texto)
+    file(WRITE "${stub}" "${texto}")
   endif()
   set_property(TARGET ${t} PROPERTY SOURCES "${stub}")
   set_property(TARGET ${t} PROPERTY LINK_LIBRARIES "")
