@@ -4,9 +4,12 @@
 #     builds the static library tavir_<name>, with the repository root on its include path,
 #     our warning flags and a logging category "tavir.<name>".
 #
-#   tavir_add_test(<name> SOURCES ... LABEL <label> [DEPENDS ...] [GUI])
-#     builds the test program test_<name> over GoogleTest and registers every test case with
-#     CTest under <label>. Each case runs in a private temporary folder; TAVIR_SOURCE_DIR and
+#   tavir_add_test(<name> SOURCES ... LABEL <label> [DEPENDS ...] [GUI] [OWN_PROGRAM])
+#     adds the sources to the GoogleTest program of <label> (testes_<label>, or
+#     testes_<label>_janelas for window tests; cmake/TavirFinal.cmake) and registers every test
+#     case with CTest as <label>.<Suite>.<Case>; `ninja test_<name>` builds that program.
+#     OWN_PROGRAM keeps a program test_<name> of its own (a test of the program's own name or
+#     build). Each case runs in a private temporary folder; TAVIR_SOURCE_DIR and
 #     TAVIR_TESTDATA_DIR point at the sources and testdata/.
 
 set(TAVIR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
@@ -25,7 +28,7 @@ function(tavir_add_library name)
 endfunction()
 
 function(tavir_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "GUI" "LABEL" "SOURCES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "GUI;OWN_PROGRAM" "LABEL" "SOURCES;DEPENDS")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tavir_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -35,6 +38,8 @@ function(tavir_add_test name)
   if(NOT TAVIR_BUILD_TESTS)
     return()
   endif()
+  # test_<name> collects what the folder gives the test (sources, definitions, dependencies); at the
+  # end of the configuration tavir_finaliza_testes compiles it into its label's program.
   add_executable(test_${name} ${ARG_SOURCES})
   target_compile_options(test_${name} PRIVATE ${TAVIR_WARNINGS})
   # A window test runs under the program's application object (tavir_testsupport_ui).
@@ -45,17 +50,28 @@ function(tavir_add_test name)
   endif()
   # Empty databases made once per build of the database library and copied (database/tests/banco_vazio_teste.h).
   target_compile_definitions(test_${name} PRIVATE TAVIR_BIBLIOTECA_BANCO="$<TARGET_FILE:tavir_database>")
-  set(env "TAVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVIR_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata"
-          "TAVIR_CACHE_BANCOS=${CMAKE_BINARY_DIR}/cache_bancos_teste")
-  if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  set_target_properties(test_${name} PROPERTIES TAVIR_ROTULO "${ARG_LABEL}" TAVIR_GUI "${ARG_GUI}"
+                        TAVIR_PROGRAMA_PROPRIO "${ARG_OWN_PROGRAM}")
+  # A deferred call reads its arguments when it runs: the name goes in as text.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tavir_reune_teste [[${name}]])")
+endfunction()
+
+#   tavir_test_variant(<name> PREFIX <prefix> [ENVIRONMENT <VAR=value>...] [FIXTURES_REQUIRED <fixture>...])
+#     runs the cases of test_<name>'s sources once more as <prefix><Suite>.<Case>, with that
+#     environment (for instance under another locale).
+function(tavir_test_variant name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PREFIX" "ENVIRONMENT;FIXTURES_REQUIRED")
+  if(NOT TARGET test_${name})
+    return()
   endif()
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${ARG_LABEL}."
-    TEST_LIST tavir_testes_${name}
-    PROPERTIES LABELS ${ARG_LABEL})
-  tavir_ambiente_testes(tavir_testes_${name} ${env})
+  get_property(variantes GLOBAL PROPERTY TAVIR_VARIANTES)
+  list(LENGTH variantes n)
+  math(EXPR n "${n} + 1")
+  set_property(GLOBAL APPEND PROPERTY TAVIR_VARIANTES ${n})
+  set_property(GLOBAL PROPERTY TAVIR_VARIANTE_${n}_NOME ${name})
+  set_property(GLOBAL PROPERTY TAVIR_VARIANTE_${n}_PREFIXO ${ARG_PREFIX})
+  set_property(GLOBAL PROPERTY TAVIR_VARIANTE_${n}_AMBIENTE "${ARG_ENVIRONMENT}")
+  set_property(GLOBAL PROPERTY TAVIR_VARIANTE_${n}_FIXTURES "${ARG_FIXTURES_REQUIRED}")
 endfunction()
 
 # tavir_ambiente_testes(<test list> <VAR=value>...)
@@ -94,3 +110,5 @@ function(tavir_usa_contexto_teste name)
     TAVIR_CONTEXTO_RGV_CIFRADO="${TAVIR_CONTEXTO_RGV_CIFRADO}"
     TAVIR_LAYOUT_TESTE_XML="${TAVIR_LAYOUT_TESTE_XML}")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)

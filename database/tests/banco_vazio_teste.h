@@ -51,7 +51,8 @@ inline void copiaBancoGuardado(const QString &arquivo, const QString &tipo, cons
     const QString modelo = cache + QLatin1Char('/') + nome;
     {
         QLockFile trava(modelo + QStringLiteral(".lock"));
-        // A lock left by a test that died is taken over; making a database never takes this long.
+        // The tests that need the same database wait here while the first of them makes it. A
+        // lock left by a test that died is taken over; making a database never takes this long.
         trava.setStaleLockTime(10 * 60 * 1000);
         if (!trava.lock())
             throw EDatabaseError(QStringLiteral("Não foi possível travar \"%1\".").arg(modelo), tipo);

@@ -75,6 +75,8 @@ void FbAttachment::createDatabase(const FbConnectParams &params, const FbDatabas
         dpb.builder->insertInt(&st, isc_dpb_page_size, options.pageSize);
         dpb.builder->insertInt(&st, isc_dpb_sql_dialect, options.dialect);
         dpb.add(st, isc_dpb_set_db_charset, options.characterSet);
+        if (!FbEnvironment::forcedWrites())
+            dpb.builder->insertInt(&st, isc_dpb_force_write, 0);
         Firebird::IProvider *provider = FbEnvironment::master()->getDispatcher();
         Firebird::IAttachment *att = nullptr;
         try {

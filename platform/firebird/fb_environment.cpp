@@ -11,6 +11,7 @@
 
 #include <firebird/Interface.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -152,7 +153,26 @@ void doConfigure()
     folders() = f;
 }
 
+// 1 on, 0 off, -1 not yet read from TAVIR_ESCRITA_FORCADA.
+std::atomic<int> forcedWritesOn{-1};
+
 } // namespace
+
+bool FbEnvironment::forcedWrites() noexcept
+{
+    int on = forcedWritesOn.load();
+    if (on < 0) {
+        const char *setting = std::getenv("TAVIR_ESCRITA_FORCADA");
+        on = setting && std::strcmp(setting, "0") == 0 ? 0 : 1;
+        forcedWritesOn.store(on);
+    }
+    return on == 1;
+}
+
+void FbEnvironment::setForcedWrites(bool on) noexcept
+{
+    forcedWritesOn.store(on ? 1 : 0);
+}
 
 void FbEnvironment::configure()
 {

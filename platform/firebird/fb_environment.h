@@ -29,6 +29,13 @@ public:
     static QString tempDir();
     //! The text of the built-in firebird.conf.
     static QString builtInConfig();
+
+    //! Whether the databases this process creates have forced writes (every page on the disk
+    //! before a commit returns); on unless turned off here or by TAVIR_ESCRITA_FORCADA=0 in the
+    //! environment. The test programs turn it off for themselves and the programs they start:
+    //! their databases are thrown away and need no durability.
+    static bool forcedWrites() noexcept;
+    static void setForcedWrites(bool on) noexcept;
 };
 
 } // namespace tavir

@@ -129,7 +129,7 @@ QStringList criticas(const TContextoZET &ctx)
     return l;
 }
 
-int indiceCampo(TContextoZET &ctx, const char *registro, const char *nome)
+int indiceNoContexto(TContextoZET &ctx, const char *registro, const char *nome)
 {
     return ctx.Campos().indexOf(s(registro), s(nome));
 }

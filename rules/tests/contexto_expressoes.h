@@ -22,8 +22,9 @@ namespace tavir::test {
 //! Every expression is valid for both checkers.
 void montaContextoExpressoes(TContextoZET &ctx);
 
-//! The index of a field in the context's field list (the number its code form carries).
-int indiceCampo(TContextoZET &ctx, const char *registro, const char *nome);
+//! The index of a field in the context's field list (the number its code form carries); another
+//! name than contexto_avaliacao.h's indiceCampo, which checks the field exists, in the same program.
+int indiceNoContexto(TContextoZET &ctx, const char *registro, const char *nome);
 
 //! The text with each "#<reg>.<field>#" replaced by the field's index: a code form written
 //! readably for the fixture's context.

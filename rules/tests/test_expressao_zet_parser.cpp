@@ -146,7 +146,7 @@ TEST_F(ExpressaoZETParser, UmaExpressao)
 TEST_F(ExpressaoZETParser, BrancosEntreDigitosSomem)
 {
     // Index 21 is the date C100.DT_DOC, 2 is not a date.
-    ASSERT_EQ(test::indiceCampo(ctx, "C100", "DT_DOC"), 21);
+    ASSERT_EQ(test::indiceNoContexto(ctx, "C100", "DT_DOC"), 21);
     EXPECT_TRUE(TExpressaoZETParser::validarExpressao(s("¸(2 1)"), ctx, false).resultado);
     EXPECT_FALSE(TExpressaoZETParser::validarExpressao(s("¸(2)"), ctx, false).resultado);
 }

@@ -1,5 +1,7 @@
 #include "tools/testsupport/test_support.h"
 
+#include "platform/firebird/fb_environment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +41,10 @@ int executaTestes()
     const QByteArray path = QFile::encodeName(dir.path());
     setenv("TMPDIR", path.constData(), 1);
     setenv("TAVIR_HOME", path.constData(), 1);
+    // A test's databases are thrown away with its folder: no page needs to reach the disk, in
+    // this process or in the programs it starts.
+    setenv("TAVIR_ESCRITA_FORCADA", "0", 1);
+    FbEnvironment::setForcedWrites(false);
 
     const int rc = RUN_ALL_TESTS();
     internal::privateTempDir = nullptr;

@@ -1,0 +1,428 @@
+# What the build does once every folder has been read (deferred to the end of the top-level
+# CMakeLists.txt): the test programs of each label, the shared precompiled headers and the unity
+# builds. Keeping it here leaves tavir_add_library and tavir_add_test as every folder calls them.
+#
+#   - Test programs: the tests of one label (window tests apart) are compiled into one program,
+#     testes_<label>, rather than one program per tavir_add_test that links the same libraries
+#     again; test_<name> stays a target that builds that program. A test with include folders of
+#     its own, a definition that clashes with another test's, or OWN_PROGRAM keeps a program of its
+#     own under its name. CTest names stay <label>.<Suite>.<Case>.
+#   - Precompiled headers: the Qt, standard library and GoogleTest headers are compiled once per
+#     kind of target (Qt casts allowed or not, widgets or not, tests or not) and reused by every
+#     library and program of that kind.
+#   - Unity builds: every library and test program compiles its sources in batches; the files in
+#     TAVIR_FORA_DA_UNIDADE are compiled alone.
+
+# The Qt and standard headers nearly every file includes.
+set(TAVIR_PCH_BASE
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject>
+  <QRegularExpression> <QSet> <QString> <QStringList> <QVariant> <QVector>
+  <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory> <optional> <stdexcept> <string>
+  <utility> <vector>)
+set(TAVIR_PCH_JANELAS
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit>
+  <QMessageBox> <QPushButton> <QTableView> <QVBoxLayout> <QWidget>)
+set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreApplication>)
+
+# How many files one unity source holds: small enough that two cores still share the work.
+set(TAVIR_UNIDADE_LOTE 8 CACHE STRING "Files per unity source")
+option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
+option(TAVIR_PCH "Share precompiled headers across targets" ON)
+
+# Files that cannot share a unity source with others (paths from the repository root).
+set(TAVIR_FORA_DA_UNIDADE
+  database/layout_schema.cpp database/layout_tables.cpp
+  database/datamodules/dm_datasets_leiaute.cpp database/datamodules/dm_manutencao.cpp
+  database/datamodules/regras_mascara.cpp database/datamodules/trabalho_sql.cpp
+  import/gravacao_registros.cpp import/importa_bloco_0.cpp import/importa_bloco_e.cpp import/importa_bloco_f.cpp
+  import/importa_bloco_g.cpp import/importa_bloco_generico.cpp import/persiste_qaf.cpp
+  rules/exp_fz_avaliacao.cpp rules/expressao_parser_ex.cpp rules/rt_valores_agrupador.cpp rules/validador_zet.cpp rules/validator_utils.cpp
+  periods/substituicao_movimento.cpp reading/despacho_blocos.cpp reading/indicadores_contribuinte.cpp
+  util/compactador.cpp util/string_cipher.cpp shell/catalogo_formularios.cpp
+  forms/framework/tests/test_frm_gen_relatorio.cpp import/tests/test_controle_transacao.cpp
+  layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
+  rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
+
+function(tavir_alvos_da_pasta pasta saida)
+  get_property(alvos DIRECTORY ${pasta} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subpastas DIRECTORY ${pasta} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subpastas)
+    tavir_alvos_da_pasta(${sub} deles)
+    list(APPEND alvos ${deles})
+  endforeach()
+  set(${saida} ${alvos} PARENT_SCOPE)
+endfunction()
+
+# Whether <alvo> links <procurado> directly or through the libraries it links.
+function(tavir_liga_com alvo procurado saida)
+  set(visitados)
+  set(fila ${alvo})
+  set(achou FALSE)
+  while(fila)
+    list(POP_FRONT fila atual)
+    if(atual IN_LIST visitados OR NOT TARGET ${atual})
+      continue()
+    endif()
+    list(APPEND visitados ${atual})
+    if(atual STREQUAL procurado)
+      set(achou TRUE)
+      break()
+    endif()
+    get_target_property(tipo ${atual} TYPE)
+    set(ligadas)
+    if(NOT tipo STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(diretas ${atual} LINK_LIBRARIES)
+      if(diretas)
+        list(APPEND ligadas ${diretas})
+      endif()
+    endif()
+    get_target_property(interface ${atual} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND ligadas ${interface})
+    endif()
+    foreach(l IN LISTS ligadas)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      if(TARGET ${l})
+        get_target_property(apelido ${l} ALIASED_TARGET)
+        if(apelido)
+          set(l ${apelido})
+        endif()
+        list(APPEND fila ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${saida} ${achou} PARENT_SCOPE)
+endfunction()
+
+# The absolute paths of a target's sources.
+function(tavir_fontes_absolutas alvo saida)
+  get_target_property(fontes ${alvo} SOURCES)
+  get_target_property(pasta ${alvo} SOURCE_DIR)
+  get_target_property(pasta_bin ${alvo} BINARY_DIR)
+  set(absolutas)
+  foreach(f IN LISTS fontes)
+    if(f MATCHES "^\\$<")
+      list(APPEND absolutas "${f}")
+    elseif(IS_ABSOLUTE "${f}")
+      list(APPEND absolutas "${f}")
+    elseif(EXISTS "${pasta}/${f}")
+      list(APPEND absolutas "${pasta}/${f}")
+    else()
+      list(APPEND absolutas "${pasta_bin}/${f}")
+    endif()
+  endforeach()
+  set(${saida} ${absolutas} PARENT_SCOPE)
+endfunction()
+
+# The environment every test case runs in.
+function(tavir_ambiente_padrao gui saida)
+  set(env "TAVIR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TAVIR_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata"
+          "TAVIR_CACHE_BANCOS=${CMAKE_BINARY_DIR}/cache_bancos_teste")
+  if(gui)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(${saida} "${env}" PARENT_SCOPE)
+endfunction()
+
+# At the end of the folder that added test_<name> (so that what the folder adds to it afterwards
+# is there, and the names it links resolve in that folder): its sources, definitions, libraries
+# and dependencies go to its label's program, and test_<name> only builds that program.
+function(tavir_reune_teste nome)
+  set(t test_${nome})
+  get_target_property(rotulo ${t} TAVIR_ROTULO)
+  get_target_property(gui ${t} TAVIR_GUI)
+  get_target_property(proprio ${t} TAVIR_PROGRAMA_PROPRIO)
+  get_target_property(incs ${t} INCLUDE_DIRECTORIES)
+  get_target_property(defs ${t} COMPILE_DEFINITIONS)
+  if(NOT defs)
+    set(defs)
+  endif()
+  if(gui)
+    set(programa testes_${rotulo}_janelas)
+  else()
+    set(programa testes_${rotulo})
+  endif()
+  # A definition that another test of the program gives another value keeps this test apart.
+  set(conflito FALSE)
+  if(TARGET ${programa})
+    get_target_property(defs_programa ${programa} COMPILE_DEFINITIONS)
+    foreach(d IN LISTS defs)
+      string(REGEX REPLACE "=.*" "" macro "${d}")
+      foreach(dp IN LISTS defs_programa)
+        string(REGEX REPLACE "=.*" "" macro_p "${dp}")
+        if(macro STREQUAL macro_p AND NOT d STREQUAL dp)
+          set(conflito TRUE)
+        endif()
+      endforeach()
+    endforeach()
+  endif()
+  # So does a test suite of its sources that another test of the program has (GoogleTest refuses
+  # one suite over two fixture classes; the CTest names must stay as they are).
+  tavir_fontes_absolutas(${t} fontes)
+  tavir_suites_de(suites ${fontes})
+  if(TARGET ${programa})
+    get_target_property(suites_programa ${programa} TAVIR_SUITES)
+    foreach(suite IN LISTS suites)
+      if(suite IN_LIST suites_programa)
+        set(conflito TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(proprio OR incs OR conflito)
+    set_property(GLOBAL APPEND PROPERTY TAVIR_PROGRAMAS_DE_TESTE ${t})
+    set_target_properties(${t} PROPERTIES TAVIR_PROGRAMA ${t})
+    return()
+  endif()
+  if(NOT TARGET ${programa})
+    add_executable(${programa})
+    set_target_properties(${programa} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testes
+                          TAVIR_ROTULO ${rotulo} TAVIR_GUI "${gui}" TAVIR_PASTA_TRABALHO ${CMAKE_CURRENT_BINARY_DIR})
+    set_property(GLOBAL APPEND PROPERTY TAVIR_PROGRAMAS_DE_TESTE ${programa})
+  endif()
+  set_target_properties(${t} PROPERTIES TAVIR_PROGRAMA ${programa})
+  set_property(TARGET ${programa} APPEND PROPERTY TAVIR_SUITES ${suites})
+  get_target_property(ja ${programa} SOURCES)
+  if(NOT ja)
+    set(ja)
+  endif()
+  set(novas)
+  foreach(f IN LISTS fontes)
+    if(NOT f IN_LIST ja)
+      list(APPEND novas ${f})
+    endif()
+  endforeach()
+  if(novas)
+    target_sources(${programa} PRIVATE ${novas})
+    # The files of one former test program share a unity source.
+    set(cpps ${novas})
+    list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+    if(cpps)
+      set_source_files_properties(${cpps} TARGET_DIRECTORY ${programa} PROPERTIES UNITY_GROUP ${nome})
+    endif()
+  endif()
+  target_compile_definitions(${programa} PRIVATE ${defs})
+  get_target_property(opcoes ${t} COMPILE_OPTIONS)
+  if(opcoes)
+    target_compile_options(${programa} PRIVATE ${opcoes})
+  endif()
+  get_target_property(libs ${t} LINK_LIBRARIES)
+  if(libs)
+    target_link_libraries(${programa} PRIVATE ${libs})
+  endif()
+  get_target_property(deps ${t} MANUALLY_ADDED_DEPENDENCIES)
+  if(deps)
+    add_dependencies(${programa} ${deps})
+  endif()
+  # test_<name> now builds the label's program, and itself only says where its cases went.
+  set(stub "${CMAKE_BINARY_DIR}/tavir_teste_reunido.cpp")
+  string(CONCAT texto "// The cases of this test are compiled into its label's test program.\n#include <cstdio>\n"
+      "int main()\n{\n    std::fputs(\"Os casos deste teste estão no programa do seu rótulo, em build/testes/.\\n\", stderr);\n"
+      "    return 1;\n}\n")
+  set(atual "")
+  if(EXISTS "${stub}")
+    file(READ "${stub}" atual)
+  endif()
+  if(NOT atual STREQUAL texto)
+    file(WRITE "${stub}" "${texto}")
+  endif()
+  set_property(TARGET ${t} PROPERTY SOURCES "${stub}")
+  set_property(TARGET ${t} PROPERTY LINK_LIBRARIES "")
+  set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL TRUE AUTOMOC OFF)
+  add_dependencies(${t} ${programa})
+  # The suites of its sources, for the variants that run them again.
+  set(filtro)
+  foreach(suite IN LISTS suites)
+    list(APPEND filtro "${suite}.*" "*/${suite}.*")
+  endforeach()
+  list(JOIN filtro ":" filtro)
+  set_target_properties(${t} PROPERTIES TAVIR_FILTRO "${filtro}")
+endfunction()
+
+# The test suites the sources define.
+function(tavir_suites_de saida)
+  set(suites)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "\\.cpp$" AND EXISTS "${f}")
+      file(STRINGS "${f}" linhas REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*[A-Za-z0-9_]+")
+      foreach(linha IN LISTS linhas)
+        string(REGEX REPLACE "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${linha}")
+        list(APPEND suites ${suite})
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${saida} ${suites} PARENT_SCOPE)
+endfunction()
+
+# Registers the cases of every test program with CTest, and the variants.
+function(tavir_finaliza_programas_de_teste)
+  get_property(programas GLOBAL PROPERTY TAVIR_PROGRAMAS_DE_TESTE)
+  foreach(programa IN LISTS programas)
+    get_target_property(rotulo ${programa} TAVIR_ROTULO)
+    get_target_property(gui ${programa} TAVIR_GUI)
+    get_target_property(pasta ${programa} TAVIR_PASTA_TRABALHO)
+    if(NOT pasta)
+      get_target_property(pasta ${programa} BINARY_DIR)
+    endif()
+    tavir_ambiente_padrao("${gui}" env)
+    string(REGEX REPLACE "^test_" "" lista "${programa}")
+    gtest_discover_tests(${programa}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${rotulo}."
+      TEST_LIST tavir_testes_${lista}
+      WORKING_DIRECTORY ${pasta}
+      PROPERTIES LABELS ${rotulo})
+    tavir_ambiente_testes(tavir_testes_${lista} ${env})
+  endforeach()
+
+  # The variants: the cases of one test's sources again, under another environment.
+  get_property(variantes GLOBAL PROPERTY TAVIR_VARIANTES)
+  if(variantes)
+    foreach(i IN LISTS variantes)
+      get_property(nome GLOBAL PROPERTY TAVIR_VARIANTE_${i}_NOME)
+      get_property(prefixo GLOBAL PROPERTY TAVIR_VARIANTE_${i}_PREFIXO)
+      get_property(ambiente GLOBAL PROPERTY TAVIR_VARIANTE_${i}_AMBIENTE)
+      get_property(fixtures GLOBAL PROPERTY TAVIR_VARIANTE_${i}_FIXTURES)
+      get_target_property(rotulo test_${nome} TAVIR_ROTULO)
+      get_target_property(pasta test_${nome} BINARY_DIR)
+      get_target_property(programa test_${nome} TAVIR_PROGRAMA)
+      if(programa STREQUAL "test_${nome}")
+        set(filtro "*")
+      else()
+        get_target_property(filtro test_${nome} TAVIR_FILTRO)
+      endif()
+      set(props LABELS ${rotulo})
+      if(fixtures)
+        list(APPEND props FIXTURES_REQUIRED ${fixtures})
+      endif()
+      string(MAKE_C_IDENTIFIER "${prefixo}" cprefixo)
+      gtest_discover_tests(${programa}
+        DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${prefixo}"
+        TEST_FILTER "${filtro}"
+        TEST_LIST tavir_testes_${nome}_${cprefixo}
+        WORKING_DIRECTORY ${pasta}
+        PROPERTIES ${props})
+      tavir_ambiente_testes(tavir_testes_${nome}_${cprefixo} ${ambiente})
+    endforeach()
+  endif()
+endfunction()
+
+# One target that holds a precompiled header for a kind of target; the others reuse it.
+function(tavir_doador_pch nome nocast janelas testes)
+  if(TARGET ${nome})
+    return()
+  endif()
+  set(arquivo "${CMAKE_BINARY_DIR}/pch/${nome}.cpp")
+  if(NOT EXISTS "${arquivo}")
+    file(WRITE "${arquivo}" "// Holds the precompiled headers that other targets reuse.\n")
+  endif()
+  add_library(${nome} OBJECT ${arquivo})
+  set_target_properties(${nome} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  target_compile_options(${nome} PRIVATE ${TAVIR_WARNINGS})
+  set(cabecalhos ${TAVIR_PCH_BASE})
+  target_link_libraries(${nome} PRIVATE Qt6::Core)
+  if(nocast)
+    target_compile_definitions(${nome} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+  endif()
+  if(janelas)
+    list(APPEND cabecalhos ${TAVIR_PCH_JANELAS})
+    target_link_libraries(${nome} PRIVATE Qt6::Widgets)
+  endif()
+  if(testes)
+    list(APPEND cabecalhos ${TAVIR_PCH_TESTES})
+    target_link_libraries(${nome} PRIVATE GTest::gtest GTest::gmock)
+  endif()
+  target_precompile_headers(${nome} PRIVATE ${cabecalhos})
+endfunction()
+
+function(tavir_finaliza_pch_e_unidade)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+  set(doadores)
+  tavir_alvos_da_pasta(${PROJECT_SOURCE_DIR} alvos)
+  foreach(alvo IN LISTS alvos)
+    get_target_property(tipo ${alvo} TYPE)
+    if(NOT tipo MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    if(alvo MATCHES "^tavir_pch_")
+      continue()
+    endif()
+    get_target_property(excluido ${alvo} EXCLUDE_FROM_ALL)
+    get_target_property(opcoes ${alvo} COMPILE_OPTIONS)
+    get_target_property(pch ${alvo} PRECOMPILE_HEADERS)
+    if(excluido)
+      continue()
+    endif()
+    if(TAVIR_UNITY_BUILD)
+      set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVIR_UNIDADE_LOTE})
+      # A unity source includes the .cpp files as headers: gcc then takes a fixture of an
+      # anonymous namespace under a test class for a header's ODR risk.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${alvo} PRIVATE -Wno-subobject-linkage)
+      endif()
+      # A label's test program joins the files of each former test program (UNITY_GROUP).
+      get_target_property(rotulo ${alvo} TAVIR_ROTULO)
+      if(rotulo AND alvo MATCHES "^testes_")
+        set_target_properties(${alvo} PROPERTIES UNITY_BUILD_MODE GROUP)
+      endif()
+      tavir_fontes_absolutas(${alvo} fontes)
+      foreach(arquivo IN LISTS TAVIR_FORA_DA_UNIDADE)
+        if("${PROJECT_SOURCE_DIR}/${arquivo}" IN_LIST fontes)
+          set_source_files_properties(${PROJECT_SOURCE_DIR}/${arquivo} TARGET_DIRECTORY ${alvo}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
+    # The instrumented fuzzing build has its own precompiled headers.
+    if(NOT TAVIR_PCH OR pch OR opcoes MATCHES "-fsanitize")
+      continue()
+    endif()
+    get_target_property(defs ${alvo} COMPILE_DEFINITIONS)
+    set(nocast FALSE)
+    if(defs MATCHES "QT_NO_CAST_FROM_ASCII")
+      set(nocast TRUE)
+    endif()
+    tavir_liga_com(${alvo} Qt6::Core usa_qt)
+    if(NOT usa_qt)
+      continue()
+    endif()
+    tavir_liga_com(${alvo} Qt6::Widgets janelas)
+    set(testes FALSE)
+    if(TAVIR_BUILD_TESTS)
+      tavir_liga_com(${alvo} GTest::gtest testes)
+    endif()
+    set(doador tavir_pch)
+    foreach(v nocast janelas testes)
+      if(${v})
+        string(APPEND doador "_${v}")
+      endif()
+    endforeach()
+    list(APPEND usuarios_${doador} ${alvo})
+    list(APPEND doadores ${doador})
+    set(tipo_${doador} ${nocast} ${janelas} ${testes})
+  endforeach()
+  # A kind of target that few targets are does without: its header costs more than it saves.
+  if(doadores)
+    list(REMOVE_DUPLICATES doadores)
+  endif()
+  foreach(doador IN LISTS doadores)
+    list(LENGTH usuarios_${doador} quantos)
+    if(quantos LESS 3)
+      continue()
+    endif()
+    tavir_doador_pch(${doador} ${tipo_${doador}})
+    foreach(alvo IN LISTS usuarios_${doador})
+      target_precompile_headers(${alvo} REUSE_FROM ${doador})
+    endforeach()
+  endforeach()
+endfunction()
+
+function(tavir_finaliza)
+  if(TAVIR_BUILD_TESTS)
+    tavir_finaliza_programas_de_teste()
+  endif()
+  tavir_finaliza_pch_e_unidade()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tavir_finaliza)
