@@ -217,8 +217,9 @@ TEST_P(TabelaVirtualModos, OneSearchFormsAnswerAsLookupThenAdd)
         }
     }
     EXPECT_EQ(nova.Count(), antiga.Count());
-    if (!GetParam().memoria)
+    if (!GetParam().memoria) {
         EXPECT_GT(nova.ChavesEmArquivo(), 0u);
+    }
     QStringList a, n;
     antiga.processaElementoN([&](const QString &k, long double v, bool &) { a << k + QString::number(double(v)); });
     nova.processaElementoN([&](const QString &k, long double v, bool &) { n << k + QString::number(double(v)); });
