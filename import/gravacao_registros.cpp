@@ -61,21 +61,24 @@ void TGravacaoRegistros::reRaise(const TRegistroDeclarado &pObjeto)
 bool TGravacaoRegistros::Preenche(const TRegistroDeclarado &pObjeto, TTabela &pTabela, int pNivel,
                                   std::unique_ptr<TParams> &pCopia, const TParams *pPai, int pMovimento)
 {
+    // Rows of a class without statements of its own are rebuilt from others; any other object its
+    // class cannot write would be lost without a word.
+    if (!pObjeto.Classe().Sql)
+        return false;
     TSQLDataSet &insert = Nivel(pNivel);
-    bool escreve = true;
     NoRegistro(pObjeto, [&] {
         insert.Close();
-        if (!pCopia) {
+        if (!pCopia)
             pCopia = pObjeto.ResgataSql(pTabela, insert, pPai);
-            if (!pCopia) {
-                escreve = false;
-                return;
-            }
-        }
-        if (!pObjeto.ResgataParametroSql(pTabela, insert, pMovimento, *pCopia, pPai, &m_atualizacao))
-            escreve = false;
+        if (!pCopia || !pObjeto.ResgataParametroSql(pTabela, insert, pMovimento, *pCopia, pPai, &m_atualizacao))
+            Falha(pObjeto,
+                  pObjeto.Completo()
+                      ? QStringLiteral("A tabela %1 não se grava pela classe %2.")
+                            .arg(pTabela.NomeCompleto(), pObjeto.Classe().Nome)
+                      : QStringLiteral("O registro está incompleto para a classe %2: a tabela %1 não se grava por ele.")
+                            .arg(pTabela.NomeCompleto(), pObjeto.Classe().Nome));
     });
-    return escreve;
+    return true;
 }
 
 void TGravacaoRegistros::TrataDuplicado(const TRegistroDeclarado &pObjeto, const TTabela &pTabela,

@@ -55,7 +55,9 @@ public:
 
     //! Fills the level's INSERT for the object, building it (and pCopia) when pCopia is empty,
     //! with the parent's keys from pPai and the period pMovimento, and the UPDATE of the same
-    //! row. False when the record's class writes no statement (nothing filled).
+    //! row. False when the record's class has no statements of its own (nothing filled); an
+    //! object its class cannot write (incomplete, or of another table) raises EImportacaoRegistro
+    //! for its line.
     bool Preenche(const TRegistroDeclarado &pObjeto, TTabela &pTabela, int pNivel, std::unique_ptr<TParams> &pCopia,
                   const TParams *pPai, int pMovimento);
     //! Runs the level's INSERT in the import's transaction (EImportacao when none is open); a key
@@ -71,15 +73,15 @@ public:
 
     //! Writes the children of the collections in order on level pNivel, each collection in its
     //! own order with its own parameter copy, under the parent's keys pChavesPai; each child is
-    //! followed by its own collections one level down. A collection whose class writes no
-    //! statement is skipped whole.
+    //! followed by its own collections one level down. A collection whose class has no
+    //! statements of its own is skipped whole.
     void GravaFilhos(const TContextoZET &pContexto, const TRegistroDeclarado &pPai, const TParams &pChavesPai, int pNivel,
                      const std::vector<TRamoGravacao> &pRamos, int pMovimento);
     //! Writes a list of pending top objects of one table on level 1, in list order, under the
     //! parent keys of the table's top rows, each followed by its collections (pRamos) one level
     //! down. pAntes, when given, changes an object's filled statements before they run;
     //! pCancelada, when given, is asked after each object. False when it stopped before the end
-    //! (a class that writes no statement, or a cancel).
+    //! (a class without statements of its own, or a cancel).
     bool GravaLista(const TContextoZET &pContexto, const std::vector<std::unique_ptr<TZetReg>> &pLista,
                     const std::vector<TRamoGravacao> &pRamos, int pMovimento,
                     const std::function<void(const TRegistroDeclarado &, TParams &)> &pAntes = {},

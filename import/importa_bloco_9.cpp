@@ -1,5 +1,6 @@
 #include "import/importa_bloco_9.h"
 
+#include "import/apoio_importacao.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
 #include "platform/dataset/sql_data_set.h"
@@ -31,6 +32,8 @@ TTabela &TImportaBloco9::tabela(const QString &pNome) const
 void TImportaBloco9::executa(TSQLDataSet &pInsert, const TTabela &pTabela, TParams &pParams,
                              const TRegistroColetado &pRegistro)
 {
+    // Only in the import's transaction: the dataset layer would commit the row on its own.
+    TransacaoDaImportacao(Conexao());
     try {
         pInsert.ExecSQL();
     } catch (const TavirError &e) {
@@ -49,6 +52,7 @@ std::unique_ptr<TParams> TImportaBloco9::chavesDoPai(const TTabela &pTabela)
     if (!pai)
         return nullptr;
     const QStringList &chaves = pai->KeyCompletoSl();
+    TransacaoDaImportacao(Conexao());
     m_consulta->Close();
     m_consulta->setCommandText(QStringLiteral("select %1 from %2 where T000_MOVIMENTO = :T000_MOVIMENTO")
                                    .arg(chaves.join(QStringLiteral(", ")), pai->NomeCompleto()));

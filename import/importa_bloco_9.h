@@ -19,8 +19,9 @@ public:
 
     //! Keeps a record of block 9; a second 9030 or 9040 of the same key under one 9020 is refused.
     void TrataRegBloco9(TInterfaceRegistro &pInterfaceRegistro) { TrataRegistro(pInterfaceRegistro); }
-    //! Writes every 9020 with its children through statements in the open transaction; a row
-    //! that exists already (same alternate key) is updated and its children go under it. Reports
+    //! Writes every 9020 with its children through statements in the import's open transaction
+    //! (EImportacao when none is open); a row that exists already (same alternate key) is
+    //! updated and its children go under it. Reports
     //! the title, after the files at 0, 100, 200... and "n de n" at the end.
     void PersisteSqlBloco9();
     //! Writes the same through the main data module's datasets.

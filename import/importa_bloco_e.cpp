@@ -184,12 +184,26 @@ TRegistroDeclarado &TImportaBlocoE::filho(TInterfaceRegistro &pInterfaceRegistro
         pPai->setLista(pLista, std::make_unique<TColecaoZetReg>());
         lista = pPai->Lista(pLista);
     }
+    // A table without increment of its own holds one row per parent row (the apuração of a
+    // period): a second record under the same parent would overwrite the first one's row.
+    if (lista->Count() > 0 && umPorPai(*declarado))
+        FalhaRegistro(
+            pInterfaceRegistro,
+            QStringLiteral("o registro %1 a que ele pertence já tem o registro %2 da linha %3, e cada %1 tem um só.")
+                .arg(QLatin1String(pIdPai), pInterfaceRegistro.IdRegistro())
+                .arg(lista->getItem(0)->NumLinha()));
     try {
         lista->Add(objeto);
     } catch (const EOperacaoInvalida &e) {
         FalhaRegistro(pInterfaceRegistro, e.message());
     }
     return *declarado;
+}
+
+bool TImportaBlocoE::umPorPai(const TRegistroDeclarado &pObjeto) const
+{
+    const TTabela *t = Contexto() ? Contexto()->Tabelas().getTabelaByName(pObjeto.Classe().Tabela) : nullptr;
+    return t && t->Relacionada() && !t->TemIncremento;
 }
 
 void TImportaBlocoE::PersisteSqlE300()

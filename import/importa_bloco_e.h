@@ -30,8 +30,9 @@ public:
     //! alternate key and translate the file's codes. The road holds for the whole block.
     void PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegistro) override;
     //! Takes one record of block E. A record that cannot be stored, a child whose parent is not
-    //! current, or a child whose key its parent already holds raises EImportacaoRegistro naming
-    //! the line; the open import transaction is left to the caller.
+    //! current, a child whose key its parent already holds, or a second apuração (E340, E540)
+    //! under one period raises EImportacaoRegistro naming the line; the open import transaction
+    //! is left to the caller.
     void TrataRegBlocoE(TInterfaceRegistro &pInterfaceRegistro);
     //! Writes every pending tree, the ICMS ones first; no transaction operation.
     void PersisteUltRegistros();
@@ -73,6 +74,8 @@ private:
     TRegistroDeclarado &periodo(TInterfaceRegistro &pInterfaceRegistro, TListaPendente &pLista);
     TRegistroDeclarado &filho(TInterfaceRegistro &pInterfaceRegistro, TRegistroDeclarado *pPai, const char *pIdPai,
                               const char16_t *pLista);
+    //! Whether the object's table holds one row per row of its parent table (no increment).
+    bool umPorPai(const TRegistroDeclarado &pObjeto) const;
     void persiste(TListaPendente &pLista, const std::vector<TRamoGravacao> &pRamos);
     void adicionaLancamento(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro, const char *pParticipante);
     TControleTransacao &transacao() const;

@@ -40,18 +40,30 @@ void insereSeFalta(TComando &cmd, const QString &existe, const QString &insere, 
 
 // The period's counter of a table under the layout's spelling of its name when the layout has
 // the table: the counter its datasets and the import draw from, so that every writer of the
-// table counts on the same one.
-QString contadorTabela(const TContextoZET *pContexto, int m, const QString &pNomeCompleto)
+// table counts on the same one. A database written before keeps the keys these rebuilds drew
+// under the spelling pNomeCompleto in a counter of its own, which the counter drawn from is
+// first raised to (never lowered), so that no key in use is drawn again.
+QString contadorTabela(TTabelaAutoIncremento &pGerador, const TContextoZET *pContexto, int m,
+                       const QString &pNomeCompleto, const QString &pCampo)
 {
-    if (pContexto) {
-        const TTabelas &tabelas = pContexto->Tabelas();
-        for (int i = 0; i < tabelas.Count(); ++i) {
-            const TTabela &t = *tabelas.getItem(i);
-            if (t.NomeCompleto().compare(pNomeCompleto, Qt::CaseInsensitive) == 0)
-                return leiaute::contadorPeriodo(m, t);
+    const QString antigo = p7(m) + pNomeCompleto;
+    if (!pContexto)
+        return antigo;
+    const TTabelas &tabelas = pContexto->Tabelas();
+    for (int i = 0; i < tabelas.Count(); ++i) {
+        const TTabela &t = *tabelas.getItem(i);
+        if (t.NomeCompleto().compare(pNomeCompleto, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString atual = leiaute::contadorPeriodo(m, t);
+        if (atual != antigo) {
+            const int anterior = pGerador.getID(antigo, pCampo);
+            const int corrente = pGerador.getID(atual, pCampo);
+            if (anterior > corrente)
+                pGerador.ReservaIDs(atual, pCampo, anterior - corrente);
         }
+        return atual;
     }
-    return p7(m) + pNomeCompleto;
+    return antigo;
 }
 
 } // namespace
@@ -99,7 +111,9 @@ void TDM::ImportarDadosUFsSubstitutas(int m)
             cmd.executa(QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = :M and T121_UF = :UF"),
                         {{"M", mov}, {"UF", FbValue(uf)}});
     }
-    const QString contadorT121 = contadorTabela(Contexto(), m, QStringLiteral("T121_InscricoesSubstitutas"));
+    const QString contadorT121 =
+        contadorTabela(GeradorChaves(), Contexto(), m, QStringLiteral("T121_InscricoesSubstitutas"),
+                       QStringLiteral("T001_SEQUENCIAL"));
     for (const auto &[uf, ie] : inscricoes) {
         const FbValue chave = cmd.valor(QStringLiteral("select T001_SEQUENCIAL from T121_INSCRICOESSUBSTITUTAS "
                                                        "where T000_MOVIMENTO = :M and T121_UF = :UF"),
@@ -163,7 +177,8 @@ void TDM::ImportarDadosUFsSubstitutas(int m)
                    if (!uf.isEmpty() && !estados.contains(uf))
                        estados.append(uf);
                });
-    const QString contadorT545 = contadorTabela(Contexto(), m, QStringLiteral("T545_GIEFSTDASTUF"));
+    const QString contadorT545 = contadorTabela(GeradorChaves(), Contexto(), m, QStringLiteral("T545_GIEFSTDASTUF"),
+                                                QStringLiteral("T002_1_INCREMENTO"));
     for (const QString &uf : estados) {
         for (int tipo = 0; tipo < 4; ++tipo) {
             const QString existe = QStringLiteral("select 1 from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1 "
@@ -206,7 +221,8 @@ void TDM::AtualizaG621(int m)
                {{"M", mov}}, [&](const TDataSet &ds) {
                    totais.emplace_back(ds.FieldByName(QStringLiteral("T545_UF")).AsString(), ds.FieldByName(QStringLiteral("TOTAL")).Value());
                });
-    const QString contador = contadorTabela(Contexto(), m, QStringLiteral("TA02_GIEFSTDASTTotalUF"));
+    const QString contador = contadorTabela(GeradorChaves(), Contexto(), m, QStringLiteral("TA02_GIEFSTDASTTotalUF"),
+                                            QStringLiteral("T002_1_INCREMENTO"));
     for (const auto &[uf, total] : totais) {
         const FbValue existente = cmd.valor(QStringLiteral("select T002_1_INCREMENTO from TA02_GIEFSTDASTTOTALUF where T000_MOVIMENTO = :M "
                                                            "and T001_SEQUENCIAL = 1 and TA02_UF = :UF"),

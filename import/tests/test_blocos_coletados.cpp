@@ -377,6 +377,27 @@ TEST_F(BlocosColetados, Block9ReportsEveryHundredFilesAndWritesTheirChildren)
     EXPECT_EQ(orfaos("REGISTROARQUIVOASSOCIADO"), 0);
 }
 
+// Block 9 written with no import transaction open is refused before any row: nothing is
+// committed on its own; in the transaction opened afterwards the same files are written whole.
+TEST_F(BlocosColetados, Block9OutsideTheImportTransactionIsRefused)
+{
+    TImportaBloco9 b9;
+    prepara(b9);
+    le(b9, &TImportaBloco9::TrataRegBloco9, "9020", {{"ASS_HASH", s("H1")}});
+    le(b9, &TImportaBloco9::TrataRegBloco9, "9030", {{"ARQ_LIN_BLC", s("C")}});
+    le(b9, &TImportaBloco9::TrataRegBloco9, "9040");
+    ASSERT_FALSE(dm->sqlCon.InTransaction());
+    EXPECT_THROW(b9.PersisteSqlBloco9(), EImportacao);
+    for (const char *t : {"ARQUIVOASSOCIADO", "REGISTROARQUIVOASSOCIADO", "IDENTIFICACAOSIGNATARIO"}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(linhas(t), 0);
+    }
+    grava([&] { b9.PersisteSqlBloco9(); });
+    EXPECT_EQ(linhas("ARQUIVOASSOCIADO"), 1);
+    EXPECT_EQ(linhas("REGISTROARQUIVOASSOCIADO"), 1);
+    EXPECT_EQ(linhas("IDENTIFICACAOSIGNATARIO"), 1);
+}
+
 // Records that cannot be kept raise the critique of their line and record while the file is
 // read: a child key its parent already holds, a child before its parent, I010 before block 0.
 TEST_F(BlocosColetados, RecordsThatCannotBeKeptNameTheirLine)

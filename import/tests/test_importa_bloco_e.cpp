@@ -190,7 +190,8 @@ TEST_F(BlocosCE, BlocoE_TreesOutsideTheImportTransactionAreRefused)
 }
 
 // A second E310 of a period with the same key is refused with the collection's message, as the
-// critique of its line; children with no current parent (none yet, or their parent's tree
+// critique of its line, and so is a second apuração (E340, E540) under one period, whose table
+// holds one row per period row; children with no current parent (none yet, or their parent's tree
 // written at E500), an entry's partial value without its entry, and a tree row whose value its
 // column cannot hold (named by the line of the record it came from, its trees let go) are
 // critiques too.
@@ -229,6 +230,23 @@ TEST_F(BlocosCE, BlocoE_DuplicateKeysOrphansAndRefusedRowsAreCritiques)
          "E550",
          s("E540"),
          false},
+        {"a second E340 under one E300, after one under the E300 before",
+         {{"E001", {}},
+          {"E300", periodo("01032024", "15032024")},
+          {"E340", {{"VL_01", s("1,00")}}},
+          {"E300", periodo("16032024", "31032024")},
+          {"E340", {{"VL_01", s("2,00")}}},
+          {"E340", {{"VL_01", s("3,00")}}}},
+         6,
+         "E340",
+         s("o registro E300 a que ele pertence já tem o registro E340 da linha 5, e cada E300 tem um só."),
+         true},
+        {"a second E540 under one E500",
+         {{"E001", {}}, {"E500", periodo("01032024", "31032024")}, {"E540", {}}, {"E550", {}}, {"E540", {}}},
+         5,
+         "E540",
+         s("o registro E500 a que ele pertence já tem o registro E540 da linha 3, e cada E500 tem um só."),
+         true},
         {"E025 without E020", {{"E001", {}}, {"E025", parcial("5102")}}, 2, "E025", s("E020"), false},
         {"E305 too long for its column, written at E990",
          {{"E001", {}},

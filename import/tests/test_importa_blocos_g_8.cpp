@@ -13,6 +13,8 @@
 #include "layout/tabela.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/dataset/sql_data_set.h"
+#include "records/base/classe_registro.h"
+#include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
 #include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
@@ -20,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using namespace tavir;
 
@@ -306,6 +310,99 @@ TEST_F(ImportaBlocosG8, BlockGRecordThatCannotBeStoredNamesItsLine)
     EXPECT_TRUE(transacao->EmTransacao());
     transacao->rollbackTransaction();
     EXPECT_EQ(confirmado(s("select count(*) from T502_GIEFDOCUMENTO where T000_MOVIMENTO = :M")), QStringList{s("0")});
+}
+
+// The writer of record trees meets an object its class cannot write (a line of another record
+// gives an incomplete one): the write stops there with the critique of that object's line, at
+// the top of a list and among the children of a row, and nothing after it is written. A list
+// of a class written by no statement of its own (the per-state totals, rebuilt from the state
+// rows) is passed over without error.
+TEST_F(ImportaBlocosG8, TheWriterRefusesAnObjectItCannotWriteAndPassesOverClassesWithoutStatements)
+{
+    const auto objeto = [&](const char *pClasse, TZetReg *pDono, const char *pId, Valores valores) {
+        const TClasseRegistro *c = TCatalogoClasses::instancia().porNome(s(pClasse));
+        if (!c)
+            throw std::runtime_error(std::string("no class ") + pClasse);
+        std::unique_ptr<TZetReg> o = criaRegistroDaLinha(*c, pDono, preenche(pId, valores));
+        o->setNumLinha(int(numLinha));
+        return o;
+    };
+    const Valores docA{{"IND_OPER", "0"}, {"IND_EMIT", "0"}, {"COD_MOD", "01"},
+                       {"SER", "A"},      {"SUB", "0"},      {"QTD_DOC", "3"}};
+    const Valores docC{{"IND_OPER", "0"}, {"IND_EMIT", "0"}, {"COD_MOD", "01"},
+                       {"SER", "C"},      {"SUB", "0"},      {"QTD_DOC", "5"}};
+    TGravacaoRegistros &gravacao = g.Gravacao();
+    gravacao.setConexao(&dm->sqlCon);
+
+    struct Caso
+    {
+        const char *nome;
+        std::function<qint64(std::vector<std::unique_ptr<TZetReg>> &)> monta;
+        std::vector<TRamoGravacao> ramos;
+        const char *id;
+        QStringList documentos;
+        // The G620 rows written before the refused child.
+        const char *cabecalhos;
+    };
+    const std::vector<Caso> casos{
+        {"the second object of a list",
+         [&](std::vector<std::unique_ptr<TZetReg>> &lista) {
+             lista.push_back(objeto("TGIEFDocumento", nullptr, "G025", docA));
+             lista.push_back(objeto("TGIEFDocumento", nullptr, "G030", {{"COD_MOD", "2D"}}));
+             const qint64 incompleto = numLinha;
+             lista.push_back(objeto("TGIEFDocumento", nullptr, "G025", docC));
+             return incompleto;
+         },
+         {},
+         "G025",
+         {s("A")},
+         "0"},
+        {"a child of a row",
+         [&](std::vector<std::unique_ptr<TZetReg>> &lista) {
+             lista.push_back(objeto("TGIEFSTDAST", nullptr, "G620", {{"IND_OPER", "1"}, {"IND_EMIT", "0"}}));
+             auto &pai = static_cast<TRegistroDeclarado &>(*lista.back());
+             pai.setLista(u"GIEFSTDASTUF", std::make_unique<TColecaoZetReg>());
+             std::unique_ptr<TZetReg> incompleto = objeto("TGIEFSTDASTUF", &pai, "G621", {{"UF", "BA"}});
+             const qint64 linha = numLinha;
+             std::unique_ptr<TZetReg> completo =
+                 objeto("TGIEFSTDASTUF", &pai, "G625", {{"IND_TP_ST", "0"}, {"UF", "SP"}});
+             pai.Lista(u"GIEFSTDASTUF")->Add(incompleto);
+             pai.Lista(u"GIEFSTDASTUF")->Add(completo);
+             return linha;
+         },
+         {{u"GIEFSTDASTUF"}},
+         "G625",
+         {},
+         "1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<std::unique_ptr<TZetReg>> lista;
+        const qint64 linha = c.monta(lista);
+        try {
+            gravacao.GravaLista(*dm->Contexto(), lista, c.ramos, movimento);
+            ADD_FAILURE() << "the list was written without the object";
+        } catch (const EImportacaoRegistro &e) {
+            EXPECT_EQ(e.Linha(), linha);
+            EXPECT_EQ(e.IdRegistro(), s(c.id));
+            EXPECT_TRUE(e.Motivo().contains(s("incompleto"))) << e.Motivo().toStdString();
+        }
+        EXPECT_EQ(le(s("select T502_SER from T502_GIEFDOCUMENTO where T000_MOVIMENTO = :M order by 1")), c.documentos);
+        EXPECT_EQ(le(s("select count(*) from T544_GIEFSTDAST where T000_MOVIMENTO = :M")),
+                  QStringList{s(c.cabecalhos)});
+        EXPECT_EQ(le(s("select count(*) from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M")), QStringList{s("0")});
+        transacao->rollbackTransaction();
+        transacao->startTransaction();
+    }
+
+    // The per-state totals: complete objects of a class without statements, passed over whole.
+    std::vector<std::unique_ptr<TZetReg>> totais;
+    for (const char *uf : {"SP", "BA"})
+        totais.push_back(
+            objeto("TGIEFSTDASTTotalUF", nullptr, "G621", {{"IND_OPER", "1"}, {"IND_EMIT", "0"}, {"UF", uf}}));
+    ASSERT_TRUE(static_cast<TRegistroDeclarado &>(*totais.front()).Completo());
+    EXPECT_FALSE(gravacao.GravaLista(*dm->Contexto(), totais, {}, movimento));
+    EXPECT_EQ(le(s("select count(*) from TA02_GIEFSTDASTTOTALUF where T000_MOVIMENTO = :M")), QStringList{s("0")});
 }
 
 // The QCC quadro of the period with its credit, the credit's period and use rows, and the debit

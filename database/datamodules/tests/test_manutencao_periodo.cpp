@@ -9,6 +9,8 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/firebird/fb_error.h"
 
+#include <tuple>
+
 using namespace tavir;
 using namespace tavir::test;
 
@@ -386,6 +388,75 @@ TEST_F(UFsSubstitutas, ARebuildRunTwiceGivesTheSameRowsAndKeys)
     EXPECT_TRUE(depois.contains(QStringLiteral("T544 1 0 60.25 50.25"))) << depois.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(depois.contains(QStringLiteral("TA02 2 BA 1 0 50.25 50.25")));
     EXPECT_TRUE(depois.contains(QStringLiteral("TA02 1 AL 1 0 10.00 0.00")));
+}
+
+// A database written while these rebuilds kept their counters under another spelling of the
+// table names holds those counters still: a state that comes in later takes a key above both
+// counters, whichever is higher, and neither counter goes down.
+TEST_F(UFsSubstitutas, ANewStateDrawsAboveTheCounterOfTheOldSpelling)
+{
+    struct Contador
+    {
+        const char *antigo;
+        const char *atual;
+        const char *campo;
+    };
+    const Contador t121{"0000012T121_InscricoesSubstitutas", "0000012T121_INSCRICOESSUBSTITUTAS", "T001_SEQUENCIAL"};
+    const Contador ta02{"0000012TA02_GIEFSTDASTTotalUF", "0000012TA02_GIEFSTDASTTOTALUF", "T002_1_INCREMENTO"};
+    struct Caso
+    {
+        const char *nome;
+        // The counters the database holds (0: none): T121 old and new, TA02 old and new.
+        int t121Antigo, t121Atual, ta02Antigo, ta02Atual;
+        // The keys of the new state's rows.
+        int chaveT121, chaveTA02;
+    };
+    const Caso casos[] = {
+        {"only the old counters", 2, 0, 3, 0, 3, 4},
+        {"the old counters above the new ones", 2, 1, 3, 2, 3, 4},
+        {"the new counters above the old ones", 1, 5, 2, 6, 6, 7},
+    };
+    const auto contador = [](const Contador &c, bool antigo) {
+        return QStringLiteral("select Valor from ControleAutoIncremento where Tabela = '%1' and Campo = '%2'")
+            .arg(QLatin1String(antigo ? c.antigo : c.atual), QLatin1String(c.campo));
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa({QStringLiteral("delete from INSCRICOESSUBSTITUTAS where UF = 'PE'"),
+                 QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS"),
+                 QStringLiteral("delete from T545_GIEFSTDASTUF"), QStringLiteral("delete from TA02_GIEFSTDASTTOTALUF"),
+                 QStringLiteral("delete from ControleAutoIncremento where Tabela starting with '0000012'")});
+        dm->ImportarDadosUFsSubstitutas(m);
+        ASSERT_EQ(estadoGief(m), kAlBaSe);
+        QStringList comandos{QStringLiteral("delete from ControleAutoIncremento where Tabela in ('%1', '%2')")
+                                 .arg(QLatin1String(t121.atual), QLatin1String(ta02.atual))};
+        for (const auto &[cont, antigo, valor] :
+             {std::tuple{&t121, true, c.t121Antigo}, std::tuple{&t121, false, c.t121Atual},
+              std::tuple{&ta02, true, c.ta02Antigo}, std::tuple{&ta02, false, c.ta02Atual}})
+            if (valor > 0)
+                comandos << QStringLiteral(
+                                "insert into ControleAutoIncremento (Tabela, Campo, Valor) values ('%1', '%2', %3)")
+                                .arg(QLatin1String(antigo ? cont->antigo : cont->atual), QLatin1String(cont->campo))
+                                .arg(valor);
+        comandos << QStringLiteral(
+            "insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (12, 'PE', '032141840')");
+        executa(comandos);
+
+        ASSERT_NO_THROW(dm->ImportarDadosUFsSubstitutas(m));
+        const QStringList estado = estadoGief(m);
+        EXPECT_TRUE(estado.contains(QStringLiteral("T121 %1 PE 032141840").arg(c.chaveT121)))
+            << estado.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(estado.contains(QStringLiteral("TA02 %1 PE 1 0 0.00 0.00").arg(c.chaveTA02)))
+            << estado.join(QLatin1Char('\n')).toStdString();
+        // The rows that were there keep their keys.
+        EXPECT_TRUE(estado.contains(QStringLiteral("T121 2 SE 271234563")));
+        EXPECT_TRUE(estado.contains(QStringLiteral("TA02 3 SE 1 0 0.00 0.00")));
+        // The old counters stay where they were; the new ones stand at the keys drawn.
+        EXPECT_EQ(coluna(contador(t121, true)), QStringList{QString::number(c.t121Antigo)});
+        EXPECT_EQ(coluna(contador(ta02, true)), QStringList{QString::number(c.ta02Antigo)});
+        EXPECT_EQ(coluna(contador(t121, false)), QStringList{QString::number(c.chaveT121)});
+        EXPECT_EQ(coluna(contador(ta02, false)), QStringList{QString::number(c.chaveTA02)});
+    }
 }
 
 TEST_F(UFsSubstitutas, AStateLeavesUnlessItsGenerationWasTransmitted)
