@@ -41,10 +41,18 @@ TTabela &TGravacaoRegistros::TabelaDe(const TContextoZET &pContexto, const TRegi
     return *t;
 }
 
+namespace {
+
+QString idDe(const TRegistroDeclarado &pObjeto)
+{
+    return pObjeto.Classe().Ids.isEmpty() ? pObjeto.IdZetReg() : pObjeto.Classe().Ids.front();
+}
+
+} // namespace
+
 void TGravacaoRegistros::Falha(const TRegistroDeclarado &pObjeto, const QString &pMotivo)
 {
-    const QString id = pObjeto.Classe().Ids.isEmpty() ? pObjeto.IdZetReg() : pObjeto.Classe().Ids.front();
-    throw EImportacaoRegistro(pObjeto.NumLinha(), id, pMotivo);
+    throw EImportacaoRegistro(pObjeto.NumLinha(), idDe(pObjeto), pMotivo);
 }
 
 void TGravacaoRegistros::reRaise(const TRegistroDeclarado &pObjeto)
@@ -119,6 +127,12 @@ void TGravacaoRegistros::GravaFilhos(const TContextoZET &pContexto, const TRegis
             const auto &filho = static_cast<const TRegistroDeclarado &>(*lista->getItem(i));
             if (!tabela)
                 tabela = &TabelaDe(pContexto, filho);
+            // A child table without an increment of its own holds one row per parent row: a second
+            // record under the same parent would be written over the first one's row.
+            if (i > 0 && tabela->Relacionada() && !tabela->TemIncremento)
+                Falha(filho, QStringLiteral("o registro %1 a que ele pertence já tem o registro %2 da linha %3, e cada %1 tem um só.")
+                                 .arg(idDe(pPai), idDe(filho))
+                                 .arg(lista->getItem(0)->NumLinha()));
             if (!Grava(filho, *tabela, pNivel, copia, &pChavesPai, pMovimento))
                 break;
             if (!ramo.filhos.empty())

@@ -469,6 +469,26 @@ TEST_F(ImportaBlocosG8, FourLevelQCCKeys)
     }
 }
 
+// The accumulated credit of a QCC is one row under it: a second 8165 under the same 8160 is
+// refused with its line instead of being written over the first one's row.
+TEST_F(ImportaBlocosG8, ASecondCreditUnderOneQCCIsRefusedInsteadOfOverwritingTheFirst)
+{
+    B8("8001");
+    B8("8160", {{"IND_QCA", "0"}});
+    B8("8165", {{"VL_REM", "1,00"}});
+    const qint64 primeira = numLinha;
+    B8("8165", {{"VL_REM", "2,00"}});
+    const qint64 segunda = numLinha;
+    try {
+        B8("8990");
+        ADD_FAILURE() << "a second credit of one QCC was written";
+    } catch (const EImportacaoRegistro &e) {
+        EXPECT_EQ(e.Linha(), segunda);
+        EXPECT_EQ(e.IdRegistro(), s("8165"));
+        EXPECT_TRUE(e.message().contains(s("já tem o registro 8165 da linha %1").arg(primeira))) << e.message().toStdString();
+    }
+}
+
 // The QAF header is in the database before the next line is handled, and the QAF records that
 // follow hang from it; a header read again for the same period updates the stored row and
 // the records after it hang from that row. A QAF record with no header written is refused.
