@@ -128,6 +128,14 @@ int inteiro(const QString &pTexto)
     return valor;
 }
 
+std::uint8_t numeroByte(const QString &pTexto)
+{
+    const int valor = inteiro(pTexto);
+    if (valor < 0 || valor > 255)
+        throw EConvertError(QLatin1Char('\'') + pTexto + QStringLiteral("' não é um número válido para o campo"));
+    return std::uint8_t(valor);
+}
+
 // The header's recording time: day first when a "/" is among its first three characters.
 format::TDateTime dataHoraIndice(const QString &pTexto)
 {
@@ -498,6 +506,52 @@ bool TGerMidia::GravarControle(const QString &Arq, const TRegControle &Reg)
     else if (versao == 0 && CtrlRegOld.SeqRegistro == seq)
         CtrlRegOld = registroDeBytes<TRegControleOld>(bytes);
     return true;
+}
+
+TRegControle TGerMidia::LerArquivoCtl(const QString &Arq) const
+{
+    QString texto = TEncript().DecriptRecord(text::fromWin1252(lerArquivo(Arq)));
+    QStringList campos;
+    while (!aparaBrancos(texto).remove(QLatin1Char('|')).isEmpty() && campos.size() < 20) {
+        texto.remove(texto.indexOf(QLatin1Char('|')), 1);
+        const qsizetype fim = texto.indexOf(QLatin1Char('|'));
+        if (fim < 0)
+            break;
+        campos << texto.left(fim);
+        texto.remove(0, fim);
+    }
+    while (campos.size() < 20)
+        campos << QString();
+    const auto letra = [](const QString &s) { return s.isEmpty() ? ' ' : caractere(s.at(0)); };
+    TRegControle reg;
+    int n = 0;
+    const auto proximo = [&]() -> const QString & { return campos[n++]; };
+    const auto numero = [&](std::uint8_t &destino) {
+        const QString &s = proximo();
+        if (!s.isEmpty())
+            destino = numeroByte(s);
+    };
+    reg.Origem = letra(proximo());
+    gravaCampo(reg.Sistema, proximo());
+    reg.TipoVersao = letra(proximo());
+    numero(reg.Versao);
+    numero(reg.Release);
+    gravaCampo(reg.DataHoraGravacao, proximo());
+    numero(reg.QtdMidias);
+    numero(reg.StatusGravacao);
+    numero(reg.StatusRecibo);
+    gravaCampo(reg.UnidadeReceptora, proximo());
+    gravaCampo(reg.Recepcionista, proximo());
+    gravaCampo(reg.DataHoraRecepcao, proximo());
+    numero(reg.StatusRecepcao);
+    gravaCampo(reg.DataHoraTransmissao, proximo());
+    gravaCampo(reg.ProtocoloTransmissao, proximo());
+    numero(reg.StatusTransmissao);
+    gravaCampo(reg.NomeCapsula, proximo());
+    gravaCampo(reg.SenhasCapsula, proximo());
+    gravaCampo(reg.ArquivoAssociado, proximo());
+    gravaCampo(reg.SistemaArquivo, proximo());
+    return reg;
 }
 
 // --- Media set -------------------------------------------------------------------------------

@@ -129,6 +129,8 @@ public:
     int AbrirControle(const QString &Arq);
     //! Writes the record into its slot (SeqRegistro) in the layout of VersaoControle.
     bool GravarControle(const QString &Arq, const TRegControle &Reg);
+    //! The control record of a media set's control text ("Remessa.Ctl").
+    TRegControle LerArquivoCtl(const QString &Arq) const;
     //! Rebuilds the layout-2 list from the list of the older layout in VersaoControle.
     void ConvertCtrlOldToNew();
 

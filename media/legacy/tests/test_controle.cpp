@@ -329,4 +329,67 @@ TEST_F(ControleTest, UmaOperacaoDeCadaVez)
     EXPECT_EQ(TGerMidia::Atual(), nullptr);
 }
 
+// --- "Remessa.Ctl" ---------------------------------------------------------------------------
+
+class ArquivoCtlTest : public ControleTest
+{
+protected:
+    QString ctl(const QString &linha)
+    {
+        const QString caminho = arquivo(QStringLiteral("Remessa.Ctl"));
+        gravar(caminho, text::toWin1252(TEncript().EncriptRecord(linha)));
+        return caminho;
+    }
+};
+
+TEST_F(ArquivoCtlTest, VinteCampos)
+{
+    const QString linha =
+        QStringLiteral("|U|TAVIR   |V|3|1|2009/03/15 10:20:30|1|2|3|UNIDADE|Recepcionista|2009/03/16 11:00:00|4|"
+                       "2009/03/17 12:00:00|PROTO123|5|capsula.zip|CodigoSenha|assoc.txt|SISARQ|");
+    const TRegControle r = midia.LerArquivoCtl(ctl(linha));
+    EXPECT_EQ(r.Origem, 'U');
+    EXPECT_EQ(textoCampo(r.Sistema), QStringLiteral("TAVIR   "));
+    EXPECT_EQ(r.TipoVersao, 'V');
+    EXPECT_EQ(r.Versao, 3);
+    EXPECT_EQ(r.Release, 1);
+    EXPECT_EQ(textoCampo(r.DataHoraGravacao), QStringLiteral("2009/03/15 10:20:30"));
+    EXPECT_EQ(r.QtdMidias, 1);
+    EXPECT_EQ(r.StatusGravacao, 2);
+    EXPECT_EQ(r.StatusRecibo, 3);
+    EXPECT_EQ(textoCampo(r.UnidadeReceptora), QStringLiteral("UNIDADE             "));
+    EXPECT_EQ(textoCampo(r.Recepcionista).trimmed(), QStringLiteral("Recepcionista"));
+    EXPECT_EQ(textoCampo(r.DataHoraRecepcao), QStringLiteral("2009/03/16 11:00:00"));
+    EXPECT_EQ(r.StatusRecepcao, 4);
+    EXPECT_EQ(textoCampo(r.DataHoraTransmissao), QStringLiteral("2009/03/17 12:00:00"));
+    EXPECT_EQ(textoCampo(r.ProtocoloTransmissao).trimmed(), QStringLiteral("PROTO123"));
+    EXPECT_EQ(r.StatusTransmissao, 5);
+    EXPECT_EQ(textoCampo(r.NomeCapsula).trimmed(), QStringLiteral("capsula.zip"));
+    EXPECT_EQ(textoCampo(r.SenhasCapsula).trimmed(), QStringLiteral("CodigoSenha"));
+    EXPECT_EQ(textoCampo(r.ArquivoAssociado).trimmed(), QStringLiteral("assoc.txt"));
+    EXPECT_EQ(textoCampo(r.SistemaArquivo), QStringLiteral("SISARQ  "));
+    EXPECT_EQ(r.t8, 100);
+}
+
+TEST_F(ArquivoCtlTest, CampoLongoEhCortado)
+{
+    const TRegControle r = midia.LerArquivoCtl(ctl(QStringLiteral("|I|SISTEMALONGO|")));
+    EXPECT_EQ(textoCampo(r.Sistema), QStringLiteral("SISTEMAL"));
+}
+
+TEST_F(ArquivoCtlTest, UltimoCampoSemBarraEncerraALeitura)
+{
+    const TRegControle r = midia.LerArquivoCtl(ctl(QStringLiteral("|I|TAVIR|X|7")));
+    EXPECT_EQ(r.Origem, 'I');
+    EXPECT_EQ(textoCampo(r.Sistema), QStringLiteral("TAVIR   "));
+    EXPECT_EQ(r.TipoVersao, 'X');
+    EXPECT_EQ(r.Versao, 0);
+}
+
+TEST_F(ArquivoCtlTest, NumeroInvalidoLevanta)
+{
+    EXPECT_THROW(midia.LerArquivoCtl(ctl(QStringLiteral("|I|TAVIR|X|tres|"))), EConvertError);
+    EXPECT_THROW(midia.LerArquivoCtl(arquivo(QStringLiteral("ausente.ctl"))), EInOutError);
+}
+
 } // namespace
