@@ -48,7 +48,7 @@ int tamanhoRegistro(int pVersao)
 
 QString upperLimpo(const QString &valor, int largura)
 {
-    return aparaBrancos(valor.left(largura).toUpper());
+    return aparaBrancos(aparaBrancos(valor).left(largura).toUpper());
 }
 
 // A file of the folder by name, case ignored (media come from systems that ignore it); the path
