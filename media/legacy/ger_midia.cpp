@@ -18,6 +18,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <type_traits>
 
 namespace tavir::midia {
 
@@ -159,6 +160,14 @@ bool ehZip(const QString &pArquivo)
 
 } // namespace
 
+void numerosPeloCRC(const QString &pCRC, QString &pProtocolo, QString &pRecibo)
+{
+    const QString decimal =
+        QString::number(quint64(std::llround(double(hexaParaNumero(pCRC))))).rightJustified(10, QLatin1Char('0'));
+    pProtocolo = decimal.left(6);
+    pRecibo = decimal.mid(6, 4);
+}
+
 // One media operation: the component is the current one for its duration; ExecutouOK starts
 // false. A second operation while one runs is refused.
 class TGerMidia::Operacao
@@ -240,6 +249,13 @@ void TGerMidia::setDirTXT(const QString &valor)
     m_dirTxt = dir;
 }
 
+void TGerMidia::setVersaoControle(int pVersao)
+{
+    if (pVersao < 0 || pVersao > 2)
+        throw TavirError(QStringLiteral("Versão do arquivo de controle inválida: ") + QString::number(pVersao));
+    m_versaoControle = pVersao;
+}
+
 void TGerMidia::erro(const QString &pTexto) const
 {
     if (OnErro)
@@ -293,35 +309,24 @@ int TGerMidia::AddCtrlRegOld(const TRegControleOld &Reg)
 bool TGerMidia::lerLayout(const QString &pArquivo, int pVersao)
 {
     const QByteArray conteudo = conteudoControle(pArquivo, pVersao);
-    const int tamanho = tamanhoRegistro(pVersao);
-    if (pVersao == 2)
-        ClearCtrlReg();
-    else if (pVersao == 1)
-        ClearCtrlReg_01();
-    else
-        ClearCtrlRegOld();
-    for (qsizetype pos = 0; pos + tamanho <= conteudo.size(); pos += tamanho) {
-        const QByteArrayView bytes(conteudo.constData() + pos, tamanho);
-        if (pVersao == 2) {
-            auto reg = registroDeBytes<TRegControle>(bytes);
+    // Every record with its size fields applied, up to the first free one.
+    const auto carrega = [&conteudo](auto &lista) {
+        using R = typename std::decay_t<decltype(lista)>::value_type;
+        lista.clear();
+        for (qsizetype pos = 0; pos + qsizetype(sizeof(R)) <= conteudo.size(); pos += sizeof(R)) {
+            auto reg = registroDeBytes<R>(QByteArrayView(conteudo.constData() + pos, sizeof(R)));
             aplicaTamanhos(reg);
             if (textoVazio(textoCampo(reg.Sistema)))
                 break;
-            AddCtrlReg(reg);
-        } else if (pVersao == 1) {
-            auto reg = registroDeBytes<TRegControle_01>(bytes);
-            aplicaTamanhos(reg);
-            if (textoVazio(textoCampo(reg.Sistema)))
-                break;
-            AddCtrlReg_01(reg);
-        } else {
-            auto reg = registroDeBytes<TRegControleOld>(bytes);
-            aplicaTamanhos(reg);
-            if (textoVazio(textoCampo(reg.Sistema)))
-                break;
-            AddCtrlRegOld(reg);
+            lista.push_back(reg);
         }
-    }
+    };
+    if (pVersao == 2)
+        carrega(m_ctrl);
+    else if (pVersao == 1)
+        carrega(m_ctrl01);
+    else
+        carrega(m_ctrlOld);
     return true;
 }
 
@@ -683,10 +688,7 @@ bool TGerMidia::lerCapsula(const QString &pNomeRemessa)
     // four the receipt the header carries.
     const auto numerosCRC = [&](QString &protocolo, QString &recibo) {
         const QString crc = calculaCRCArquivo(dados + kZip);
-        const QString decimal =
-            QString::number(quint64(std::llround(double(hexaParaNumero(crc))))).rightJustified(10, QLatin1Char('0'));
-        protocolo = decimal.left(6);
-        recibo = decimal.mid(6, 4);
+        numerosPeloCRC(crc, protocolo, recibo);
         return crc;
     };
     if (desempacotar) {

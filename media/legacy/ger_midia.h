@@ -136,6 +136,9 @@ public:
 
     //! 0, 1 or 2: the layout last loaded; -1 when LerControle found none; 2 on creation.
     int VersaoControle() const { return m_versaoControle; }
+    //! Sets the layout the next control-file operations use, before any control file was loaded
+    //! (a generation into a new media folder); values other than 0 to 2 are refused.
+    void setVersaoControle(int pVersao);
     TRegControle CtrlReg;
     TRegControle_01 CtrlReg_01;
     TRegControleOld CtrlRegOld;
@@ -191,6 +194,10 @@ private:
     std::vector<TRegControle_01> m_ctrl01;
     std::vector<TRegControleOld> m_ctrlOld;
 };
+
+//! The protocol (first six) and receipt (last four) digits of a checksum text: its hexadecimal
+//! value written in decimal with ten digits.
+void numerosPeloCRC(const QString &pCRC, QString &pProtocolo, QString &pRecibo);
 
 //! The message of a media set in the older proprietary compressed format.
 extern const char *const kMensagemFormatoAntigo;
