@@ -12,6 +12,7 @@
 #include "periods/substituicao_movimento.h"
 #include "reading/importacao_arquivo.h"
 #include "platform/ui/aplicacao.h"
+#include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
 #include "records/base/classe_registro.h"
 #include "shell/configuracao_uf.h"
@@ -197,6 +198,9 @@ int comJanela(int argc, char **argv, const QString &captura)
     };
     dm.OnPergunta = [](const QString &pergunta) {
         return tavir::Pergunta(nullptr, pergunta, QStringLiteral("Confirmação"));
+    };
+    dm.OnMensagemCheck = [](const tavir::TPedidoDialogoCheck &pedido, bool &marcado) {
+        return tavir::MessageDlgCheck(nullptr, pedido, marcado);
     };
     // The splash shows once this copy is the only one and stays until the window's first show.
     dm.OnProgresso = [&dm](const QString &texto) {

@@ -8,6 +8,7 @@
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "layout/campo_zet.h"
+#include "media/legacy/ger_midia.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_database_file.h"
 #include "platform/firebird/fb_error.h"
@@ -85,6 +86,7 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas)
     : m_dmControle(pControle), m_pastas(std::move(pPastas)), m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava)
 {
     DM = this;
+    m_gerMidia = criaGerMidia();
     const auto query = [](const char *sql) { return QLatin1String(sql); };
     configuraTrio(Movimento,
                   query("select m.*, i.T551_IND_DT, i.T551_DT_INV, i.T551_NUM_LCTO from MOVIMENTO m left join T551_INVENTARIO i "

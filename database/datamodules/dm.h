@@ -4,12 +4,14 @@
 #include "database/datamodules/dm_controle_base_dados.h"
 #include "database/datamodules/dm_generico.h"
 #include "platform/instance/app_copies.h"
+#include "platform/ui/botoes_dialogo.h"
 #include "util/file_version_information.h"
 
 #include <QChar>
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,6 +23,9 @@ class TContextoZET;
 class TRegistroZET;
 class TTabela;
 class TTabelaAutoIncremento;
+namespace midia {
+class TGerMidia;
+}
 
 //! Where the program's files are for one start: the installation folder (read only), the data
 //! folder (the user's, writable), the program's name (which names the database and the settings)
@@ -91,6 +96,45 @@ public:
     QString versaoArquivo(const QString &pBiblioteca) const;
     //! True when the outside library is installed.
     bool bibliotecaExiste(const QString &pBiblioteca) const;
+
+    // --- Media, capsule, version and dialog operations ------------------------------------------
+    //! The media component of the older transmission media (owned).
+    midia::TGerMidia &GerMidia() const noexcept { return *m_gerMidia; }
+    //! Reads the older media set named by the path (a file in the media's folder): the set is
+    //! unpacked in a private folder and only "REMESSA.TXT", and "REMESSA.IND" when pManterIndice,
+    //! are put into the media's folder. Fills the certificate serial and signature hash of the
+    //! first "|AS_DOC" line, the first "|9995" line, and the media component's CtrlReg from the
+    //! set's "Remessa.Ctl". Raises when the set cannot be read.
+    void ExtraiArquivoGermidia(const QString &pArquivo, QString &pSerial, QString &pLinha, bool pManterIndice, QString &pHash);
+    //! Unpacks a RUX capsule (zip under the traditional cipher, password of the setting
+    //! "SenhaCapsulaRUX") into pPasta (empty: the program's Temp/CapRUX), emptied first when
+    //! pApagarPasta; pArquivo is the first "*.tavir" file unpacked. Raises "Erro desconhecido ao
+    //! ajustar zip." followed by the cause.
+    void ExtrairCapsulaTAVIR(const QString &pCapsula, const QString &pPasta, QString &pArquivo, bool pApagarPasta);
+    //! Characters 7 to 10 and 1 to 6 of the checksum text's value in decimal, ten digits.
+    static QString GerarReciboPeloCRC(const QString &pCRC);
+    static QString GerarProtocoloPeloCRC(const QString &pCRC);
+    //! The four parts of a file's version joined by "."; empty when the file carries none.
+    static QString VersaoApp(const QString &pArquivo);
+    //! A file's version: "0.0.0.0" when it is missing, "1.0.0.0" when it carries none.
+    static QString versaoArquivoCaminho(const QString &pArquivo);
+    //! The running program's version as 99.99.99.999.
+    static QString getVersaoFormatada();
+    //! A version text as 99.99.99.999; digits without "." are read as 9.9.9.99. Raises "Não foi
+    //! possível formatar a versão! Verifique se a versão do sistema é valida.".
+    static QString formataVersao(const QString &pVersao);
+    //! The pieces between the separators, empty ones included, and the rest when not empty.
+    static QStringList Explode(const QString &pTexto, const QString &pSeparador);
+
+    //! Shows a message dialog with a check box; the hook draws it and says whether the box was
+    //! ticked. Without a hook (headless runs) the default button answers, the box left clear.
+    using TMensagemCheckEvent = std::function<int(const TPedidoDialogoCheck &pPedido, bool &pMarcado)>;
+    TMensagemCheckEvent OnMensagemCheck;
+    //! The dialog; when the check box was shown and ticked, pCallback is called with true.
+    //! pPortugues is not used. Returns the modal result.
+    int MessageDlgCheck(const QString &pMensagem, TTipoDialogo pTipo, const std::function<void(bool)> &pCallback,
+                        const QString &pTextoCheck, bool pMostraCheck, bool pPortugues, int pBotaoPadrao, int pIndiceAjuda,
+                        TBotoesDialogo pBotoes);
 
     //! Ensures the backup folder and writes the missing defaults of the settings file.
     void ConstroiArquivoIni();
@@ -356,6 +400,8 @@ private:
     mutable QHash<QString, TDataSet *> m_indiceComponentes;
     mutable size_t m_indiceFeito = 0;
     std::vector<std::unique_ptr<TTrioDataSet>> m_leiaute;
+    std::unique_ptr<midia::TGerMidia> m_gerMidia;
+    static std::unique_ptr<midia::TGerMidia> criaGerMidia();
 };
 
 //! Opens the field-mask form of a maintenance form: the mask entry of the form's catalogue,
