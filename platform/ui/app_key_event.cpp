@@ -23,7 +23,10 @@ namespace {
 
 TAppKeyEvent *g_instancia = nullptr;
 
-bool ehMemo(const QWidget *w) { return qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w); }
+bool ehMemo(const QWidget *w)
+{
+    return qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
+}
 
 // The line editor inside a combo box: the combo handles its keys.
 bool ehEditorDeCombo(const QWidget *w)
@@ -62,7 +65,8 @@ QTableView *gradeDeDados(QWidget *w)
 // The standard dialogs (files, printing) keep their own keys.
 bool ehDialogoPadrao(const QWidget *janela)
 {
-    return janela->inherits("QFileDialog") || janela->inherits("QAbstractPrintDialog") || janela->inherits("QPageSetupDialog");
+    return janela->inherits("QFileDialog") || janela->inherits("QAbstractPrintDialog") ||
+           janela->inherits("QPageSetupDialog");
 }
 
 // The next or previous widget of the window's tab order that takes the focus, wrapping around.
@@ -132,7 +136,10 @@ TAppKeyEvent::~TAppKeyEvent()
     TAplicacao::setOnMessage(std::move(OnMessage));
 }
 
-TAppKeyEvent *TAppKeyEvent::instancia() noexcept { return g_instancia; }
+TAppKeyEvent *TAppKeyEvent::instancia() noexcept
+{
+    return g_instancia;
+}
 
 void TAppKeyEvent::lembra(int pKey, Qt::KeyboardModifiers pSKey, bool pSoComTecla)
 {
@@ -188,7 +195,8 @@ void TAppKeyEvent::KeyMessage(QObject *Receiver, QEvent *Event, bool &Handled)
 
 bool TAppKeyEvent::aplicaTabela(QWidget *pFoco, int pKey, Qt::KeyboardModifiers pSKey)
 {
-    if (pKey != Qt::Key_Escape && pKey != Qt::Key_Return && pKey != Qt::Key_Tab && pKey != Qt::Key_Up && pKey != Qt::Key_Down)
+    if (pKey != Qt::Key_Escape && pKey != Qt::Key_Return && pKey != Qt::Key_Tab && pKey != Qt::Key_Up &&
+        pKey != Qt::Key_Down)
         return false;
     // An open popup (a combo's or lookup's list, a menu) takes its keys: Esc closes the list.
     if (QApplication::activePopupWidget())
@@ -251,8 +259,8 @@ bool TAppKeyEvent::aplicaTabela(QWidget *pFoco, int pKey, Qt::KeyboardModifiers 
     }
 
     // Up and Down: the lists, grids, combos and memos move inside themselves.
-    if (memo || qobject_cast<QAbstractItemView *>(pFoco) || qobject_cast<QComboBox *>(pFoco) || ehEditorDeCombo(pFoco) ||
-        gradeDe(pFoco))
+    if (memo || qobject_cast<QAbstractItemView *>(pFoco) || qobject_cast<QComboBox *>(pFoco) ||
+        ehEditorDeCombo(pFoco) || gradeDe(pFoco))
         return false;
     moveFoco(pFoco, pKey == Qt::Key_Down);
     return true;

@@ -63,18 +63,30 @@ const QHash<QString, int> &nomesDeTeclas()
 {
     static const QHash<QString, int> t = [] {
         QHash<QString, int> h{
-            {QStringLiteral("BKSP"), Qt::Key_Backspace}, {QStringLiteral("BS"), Qt::Key_Backspace},
-            {QStringLiteral("BACKSPACE"), Qt::Key_Backspace}, {QStringLiteral("BREAK"), Qt::Key_Cancel},
-            {QStringLiteral("CAPSLOCK"), Qt::Key_CapsLock}, {QStringLiteral("CLEAR"), Qt::Key_Clear},
-            {QStringLiteral("DEL"), Qt::Key_Delete}, {QStringLiteral("DELETE"), Qt::Key_Delete},
-            {QStringLiteral("DOWN"), Qt::Key_Down}, {QStringLiteral("END"), Qt::Key_End},
-            {QStringLiteral("ENTER"), Qt::Key_Return}, {QStringLiteral("ESC"), Qt::Key_Escape},
-            {QStringLiteral("ESCAPE"), Qt::Key_Escape}, {QStringLiteral("HELP"), Qt::Key_Help},
-            {QStringLiteral("HOME"), Qt::Key_Home}, {QStringLiteral("INS"), Qt::Key_Insert},
-            {QStringLiteral("LEFT"), Qt::Key_Left}, {QStringLiteral("NUMLOCK"), Qt::Key_NumLock},
-            {QStringLiteral("PGDN"), Qt::Key_PageDown}, {QStringLiteral("PGUP"), Qt::Key_PageUp},
-            {QStringLiteral("PRTSC"), Qt::Key_Print}, {QStringLiteral("RIGHT"), Qt::Key_Right},
-            {QStringLiteral("SCROLLLOCK"), Qt::Key_ScrollLock}, {QStringLiteral("TAB"), Qt::Key_Tab},
+            {QStringLiteral("BKSP"), Qt::Key_Backspace},
+            {QStringLiteral("BS"), Qt::Key_Backspace},
+            {QStringLiteral("BACKSPACE"), Qt::Key_Backspace},
+            {QStringLiteral("BREAK"), Qt::Key_Cancel},
+            {QStringLiteral("CAPSLOCK"), Qt::Key_CapsLock},
+            {QStringLiteral("CLEAR"), Qt::Key_Clear},
+            {QStringLiteral("DEL"), Qt::Key_Delete},
+            {QStringLiteral("DELETE"), Qt::Key_Delete},
+            {QStringLiteral("DOWN"), Qt::Key_Down},
+            {QStringLiteral("END"), Qt::Key_End},
+            {QStringLiteral("ENTER"), Qt::Key_Return},
+            {QStringLiteral("ESC"), Qt::Key_Escape},
+            {QStringLiteral("ESCAPE"), Qt::Key_Escape},
+            {QStringLiteral("HELP"), Qt::Key_Help},
+            {QStringLiteral("HOME"), Qt::Key_Home},
+            {QStringLiteral("INS"), Qt::Key_Insert},
+            {QStringLiteral("LEFT"), Qt::Key_Left},
+            {QStringLiteral("NUMLOCK"), Qt::Key_NumLock},
+            {QStringLiteral("PGDN"), Qt::Key_PageDown},
+            {QStringLiteral("PGUP"), Qt::Key_PageUp},
+            {QStringLiteral("PRTSC"), Qt::Key_Print},
+            {QStringLiteral("RIGHT"), Qt::Key_Right},
+            {QStringLiteral("SCROLLLOCK"), Qt::Key_ScrollLock},
+            {QStringLiteral("TAB"), Qt::Key_Tab},
             {QStringLiteral("UP"), Qt::Key_Up},
         };
         for (int i = 1; i <= 16; ++i)
@@ -102,12 +114,17 @@ struct TeclaDoCaractere
 TeclaDoCaractere teclaDe(QChar c)
 {
     switch (c.unicode()) {
-    case '\t': return {Qt::Key_Tab, false};
+    case '\t':
+        return {Qt::Key_Tab, false};
     case '\r':
-    case '\n': return {Qt::Key_Return, false};
-    case '\b': return {Qt::Key_Backspace, false};
-    case 0x1b: return {Qt::Key_Escape, false};
-    default: break;
+    case '\n':
+        return {Qt::Key_Return, false};
+    case '\b':
+        return {Qt::Key_Backspace, false};
+    case 0x1b:
+        return {Qt::Key_Escape, false};
+    default:
+        break;
     }
     if (c.unicode() < 0x20 || c.unicode() == 0x7f || text::unicodeToWin1252(c.unicode()) < 0)
         return {};
@@ -169,7 +186,10 @@ private:
     std::vector<std::unique_ptr<QKeyEvent>> m_eventos;
 };
 
-void erro(const QString &pTexto) { MessageBox(nullptr, pTexto, QStringLiteral("SendKeys"), TIconeMensagem::Nenhum); }
+void erro(const QString &pTexto)
+{
+    MessageBox(nullptr, pTexto, QStringLiteral("SendKeys"), TIconeMensagem::Nenhum);
+}
 
 } // namespace
 
@@ -199,10 +219,12 @@ bool SendKeys(const QString &Keys)
         case '+':
         case '^':
         case '%': {
-            const Qt::KeyboardModifier m = c == QLatin1Char('+') ? Qt::ShiftModifier
+            const Qt::KeyboardModifier m = c == QLatin1Char('+')   ? Qt::ShiftModifier
                                            : c == QLatin1Char('^') ? Qt::ControlModifier
                                                                    : Qt::AltModifier;
-            const int t = m == Qt::ShiftModifier ? Qt::Key_Shift : m == Qt::ControlModifier ? Qt::Key_Control : Qt::Key_Alt;
+            const int t = m == Qt::ShiftModifier     ? Qt::Key_Shift
+                          : m == Qt::ControlModifier ? Qt::Key_Control
+                                                     : Qt::Key_Alt;
             if (!(d.mods() & m))
                 pendentes |= m;
             d.modificador(t, m);
@@ -226,7 +248,8 @@ bool SendKeys(const QString &Keys)
             break;
         case '{': {
             // "{}}" names the closing brace itself.
-            const qsizetype fim = Keys.indexOf(QLatin1Char('}'), i + 2 < Keys.size() && Keys.at(i + 1) == QLatin1Char('}') ? i + 2 : i + 1);
+            const qsizetype fim = Keys.indexOf(
+                QLatin1Char('}'), i + 2 < Keys.size() && Keys.at(i + 1) == QLatin1Char('}') ? i + 2 : i + 1);
             if (fim < 0) {
                 erro(QStringLiteral("No Close"));
                 d.solta(d.mods());
@@ -282,12 +305,24 @@ void rolaMemo(QPlainTextEdit *Memo, TCodigoRolagem Codigo)
         return;
     QAbstractSlider::SliderAction acao = QAbstractSlider::SliderNoAction;
     switch (Codigo) {
-    case SB_LINEUP: acao = QAbstractSlider::SliderSingleStepSub; break;
-    case SB_LINEDOWN: acao = QAbstractSlider::SliderSingleStepAdd; break;
-    case SB_PAGEUP: acao = QAbstractSlider::SliderPageStepSub; break;
-    case SB_PAGEDOWN: acao = QAbstractSlider::SliderPageStepAdd; break;
-    case SB_TOP: acao = QAbstractSlider::SliderToMinimum; break;
-    case SB_BOTTOM: acao = QAbstractSlider::SliderToMaximum; break;
+    case SB_LINEUP:
+        acao = QAbstractSlider::SliderSingleStepSub;
+        break;
+    case SB_LINEDOWN:
+        acao = QAbstractSlider::SliderSingleStepAdd;
+        break;
+    case SB_PAGEUP:
+        acao = QAbstractSlider::SliderPageStepSub;
+        break;
+    case SB_PAGEDOWN:
+        acao = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case SB_TOP:
+        acao = QAbstractSlider::SliderToMinimum;
+        break;
+    case SB_BOTTOM:
+        acao = QAbstractSlider::SliderToMaximum;
+        break;
     }
     QScrollBar *barra = Memo->verticalScrollBar();
     const int passos = Memo->document()->blockCount() + 1;

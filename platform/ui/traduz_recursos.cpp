@@ -139,7 +139,10 @@ TradutorRecursos *&tradutor()
 
 } // namespace
 
-std::span<const TRecursoTraduzido> tabelaRecursos() { return kTabela; }
+std::span<const TRecursoTraduzido> tabelaRecursos()
+{
+    return kTabela;
+}
 
 void traduzRecurso(const QString &pPlataforma, const QString &pPortugues)
 {
@@ -160,7 +163,10 @@ void traduzRecursos()
         traduzRecurso(QString::fromUtf16(r.plataforma), QString::fromUtf16(r.portugues));
 }
 
-QString textoRecurso(const QString &pPlataforma) { return substitutos().value(pPlataforma, pPlataforma); }
+QString textoRecurso(const QString &pPlataforma)
+{
+    return substitutos().value(pPlataforma, pPlataforma);
+}
 
 bool carregaTraducaoQt()
 {

@@ -191,7 +191,8 @@ TEST_F(Teclado, TabelaDeTeclas)
          [](Tela &t) {
              t.cds.Edit();
              t.lookup->limpa();
-         }, nullptr, true, false},
+         },
+         nullptr, true, false},
         {"esc_mascara_sem_alteracao", Qt::Key_Escape, nada, F(mascara), editando, nullptr, true, false},
         {"esc_edit", Qt::Key_Escape, nada, F(edita), editando, nullptr, true, false},
         {"esc_memo", Qt::Key_Escape, nada, F(memo), sem, nullptr, true, false},
@@ -204,7 +205,8 @@ TEST_F(Teclado, TabelaDeTeclas)
         // Ctrl+Shift+Enter, Ctrl+Shift+Tab
         {"ctrl_shift_enter_lookup", Qt::Key_Return, ctrlShift, F(lookup), sem, F(edita), false, false},
         {"ctrl_shift_tab_lookup", Qt::Key_Backtab, ctrlShift, F(lookup), sem, F(edita), false, false},
-        {"ctrl_shift_enter_primeiro_volta_ao_ultimo", Qt::Key_Return, ctrlShift, F(edita), sem, F(ultima), false, false},
+        {"ctrl_shift_enter_primeiro_volta_ao_ultimo", Qt::Key_Return, ctrlShift, F(edita), sem, F(ultima), false,
+         false},
         {"ctrl_shift_enter_memo", Qt::Key_Return, ctrlShift, F(memo), sem, nullptr, false, true},
         // Shift+Enter, Shift+Tab
         {"shift_enter_grade_coluna_anterior", Qt::Key_Return, shift, F(grade), coluna(2), nullptr, false, false, 0},
@@ -343,7 +345,8 @@ TEST_F(Teclado, EnterNaCelulaEmEdicaoGravaEVaiAProximaColuna)
     t.grade->setCurrentIndex(t.modelo->index(0, 0));
     t.grade->edit(t.grade->currentIndex());
     QApplication::processEvents();
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget() ? QApplication::focusWidget() : t.form->focusWidget());
+    auto *editor =
+        qobject_cast<QLineEdit *>(QApplication::focusWidget() ? QApplication::focusWidget() : t.form->focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("novo"));
     Tela::tecla(editor, Qt::Key_Return);
@@ -380,13 +383,15 @@ TEST(TecladoDesligado, SoLembraAsTeclasEOCliqueLimpaAAtual)
     EXPECT_EQ(teclado.AppLastSKey(), Qt::ShiftModifier);
     // A mouse click clears the actual key; the one before becomes the last.
     const QPointF p(2, 2);
-    QMouseEvent clique(QEvent::MouseButtonPress, p, t.edita->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent clique(QEvent::MouseButtonPress, p, t.edita->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
     QApplication::sendEvent(t.edita, &clique);
     EXPECT_EQ(teclado.AppActualKey(), 0);
     EXPECT_EQ(teclado.AppActualSKey(), Qt::NoModifier);
     EXPECT_EQ(teclado.AppLastKey(), int(Qt::Key_A));
     // A second click keeps the last key: nothing was remembered in between.
-    QMouseEvent outro(QEvent::MouseButtonPress, p, t.edita->mapToGlobal(p), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent outro(QEvent::MouseButtonPress, p, t.edita->mapToGlobal(p), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(t.edita, &outro);
     EXPECT_EQ(teclado.AppLastKey(), int(Qt::Key_A));
     EXPECT_EQ(teclado.AppActualKey(), 0);

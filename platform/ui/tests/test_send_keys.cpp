@@ -66,17 +66,28 @@ private:
     static QString nome(int k)
     {
         switch (k) {
-        case Qt::Key_Shift: return QStringLiteral("Shift");
-        case Qt::Key_Control: return QStringLiteral("Ctrl");
-        case Qt::Key_Alt: return QStringLiteral("Alt");
-        case Qt::Key_Down: return QStringLiteral("Down");
-        case Qt::Key_Right: return QStringLiteral("Right");
-        case Qt::Key_Left: return QStringLiteral("Left");
-        case Qt::Key_Return: return QStringLiteral("Enter");
-        case Qt::Key_Backspace: return QStringLiteral("Bksp");
-        case Qt::Key_Escape: return QStringLiteral("Esc");
-        case Qt::Key_unknown: return QStringLiteral("?");
-        default: break;
+        case Qt::Key_Shift:
+            return QStringLiteral("Shift");
+        case Qt::Key_Control:
+            return QStringLiteral("Ctrl");
+        case Qt::Key_Alt:
+            return QStringLiteral("Alt");
+        case Qt::Key_Down:
+            return QStringLiteral("Down");
+        case Qt::Key_Right:
+            return QStringLiteral("Right");
+        case Qt::Key_Left:
+            return QStringLiteral("Left");
+        case Qt::Key_Return:
+            return QStringLiteral("Enter");
+        case Qt::Key_Backspace:
+            return QStringLiteral("Bksp");
+        case Qt::Key_Escape:
+            return QStringLiteral("Esc");
+        case Qt::Key_unknown:
+            return QStringLiteral("?");
+        default:
+            break;
         }
         if (k >= Qt::Key_F1 && k <= Qt::Key_F35)
             return QStringLiteral("F%1").arg(k - Qt::Key_F1 + 1);
@@ -140,7 +151,9 @@ TEST_F(EnviaTeclas, CasosDaSequencia)
     };
     const Caso casos[] = {
         {"%{down}", L({"+Alt", "+Down[A]", "-Down[A]", "-Alt"}), nullptr},
-        {"+(ab)c", L({"+Shift", "+A[S]\"A\"", "-A[S]\"A\"", "+B[S]\"B\"", "-B[S]\"B\"", "-Shift", "+C\"c\"", "-C\"c\""}), nullptr},
+        {"+(ab)c",
+         L({"+Shift", "+A[S]\"A\"", "-A[S]\"A\"", "+B[S]\"B\"", "-B[S]\"B\"", "-Shift", "+C\"c\"", "-C\"c\""}),
+         nullptr},
         {"aB", L({"+A\"a\"", "-A\"a\"", "+Shift", "+B[S]\"B\"", "-B[S]\"B\"", "-Shift"}), nullptr},
         {"+ab", L({"+Shift", "+A[S]\"A\"", "-A[S]\"A\"", "-Shift", "+B\"b\"", "-B\"b\""}), nullptr},
         {"^c", L({"+Ctrl", "+C[C]", "-C[C]", "-Ctrl"}), nullptr},
@@ -148,14 +161,17 @@ TEST_F(EnviaTeclas, CasosDaSequencia)
         {"{F12}", L({"+F12", "-F12"}), nullptr},
         {"{f1}{F16}", L({"+F1", "-F1", "+F16", "-F16"}), nullptr},
         {"{bksp}{BS}{BackSpace}", L({"+Bksp", "-Bksp", "+Bksp", "-Bksp", "+Bksp", "-Bksp"}), nullptr},
-        {"{right 5}", L({"+Right", "-Right", "+Right", "-Right", "+Right", "-Right", "+Right", "-Right", "+Right", "-Right"}), nullptr},
+        {"{right 5}",
+         L({"+Right", "-Right", "+Right", "-Right", "+Right", "-Right", "+Right", "-Right", "+Right", "-Right"}),
+         nullptr},
         {"{right 2}{left 1}", L({"+Right", "-Right", "+Right", "-Right", "+Left", "-Left"}), nullptr},
         {"~{enter}", L({"+Enter", "-Enter", "+Enter", "-Enter"}), nullptr},
-        {"{{}{}}", L({"+Shift", "+{[S]\"{\"", "-{[S]\"{\"", "-Shift", "+Shift", "+}[S]\"}\"", "-}[S]\"}\"", "-Shift"}), nullptr},
+        {"{{}{}}", L({"+Shift", "+{[S]\"{\"", "-{[S]\"{\"", "-Shift", "+Shift", "+}[S]\"}\"", "-}[S]\"}\"", "-Shift"}),
+         nullptr},
         {"{x 3}", L({"+X\"x\"", "-X\"x\"", "+X\"x\"", "-X\"x\"", "+X\"x\"", "-X\"x\""}), nullptr},
         {"ç€", L({"+Ç\"ç\"", "-Ç\"ç\"", "+?\"€\"", "-?\"€\""}), nullptr},
         {"{NADA}x", L({"+X\"x\"", "-X\"x\""}), "SendKeys: Tecla inválida"},
-        {"{ABCDEFGHIJKLMNOPQRSTU}x", L({"+X\"x\""  , "-X\"x\""}), "SendKeys: Tecla inválida"},
+        {"{ABCDEFGHIJKLMNOPQRSTU}x", L({"+X\"x\"", "-X\"x\""}), "SendKeys: Tecla inválida"},
         {"\x01y", L({"+Y\"y\"", "-Y\"y\""}), "SendKeys: Nome de tecla inválido"},
         {"Ωy", L({"+Y\"y\"", "-Y\"y\""}), "SendKeys: Nome de tecla inválido"},
     };
@@ -184,8 +200,8 @@ TEST_F(EnviaTeclas, ChaveSemFechamentoParaADigitacao)
     EXPECT_FALSE(digita(edit, QStringLiteral("+a{ENTER")));
     EXPECT_EQ(caixas, QStringList{QStringLiteral("SendKeys: No Close")});
     // What came before is typed and every modifier is released.
-    EXPECT_EQ(g.eventos, (QStringList{QStringLiteral("+Shift"), QStringLiteral("+A[S]\"A\""), QStringLiteral("-A[S]\"A\""),
-                                      QStringLiteral("-Shift")}));
+    EXPECT_EQ(g.eventos, (QStringList{QStringLiteral("+Shift"), QStringLiteral("+A[S]\"A\""),
+                                      QStringLiteral("-A[S]\"A\""), QStringLiteral("-Shift")}));
     EXPECT_EQ(edit->text(), QStringLiteral("A"));
 }
 

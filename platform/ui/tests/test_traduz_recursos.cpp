@@ -18,7 +18,10 @@
 namespace tavir {
 namespace {
 
-QString pt(const char16_t *s) { return QString::fromUtf16(s); }
+QString pt(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
 
 QStringList textosDaCaixa(const QMessageBox &c)
 {
@@ -46,7 +49,8 @@ TEST(TraduzRecursos, NoventaEQuatroParesAplicadosNaOrdem)
         EXPECT_EQ(textoRecurso(pt(r.plataforma)), pt(r.portugues)) << pt(r.plataforma).toStdString();
     // Qt's widgets ask for them by their source text, in any context.
     for (const TRecursoTraduzido &r : t)
-        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", QString(pt(r.plataforma)).toUtf8().constData()), pt(r.portugues));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", QString(pt(r.plataforma)).toUtf8().constData()),
+                  pt(r.portugues));
     // Texts the table does not name stay as they are.
     EXPECT_EQ(textoRecurso(QStringLiteral("Retry")), QStringLiteral("Retry"));
     EXPECT_EQ(t[0].portugues, std::u16string_view(u"Sim"));
@@ -82,7 +86,8 @@ TEST(TraduzRecursos, CaixasDoKitMostramOsTextosDaTabela)
     for (const Caso &c : casos) {
         SCOPED_TRACE(int(c.botoes));
         EXPECT_EQ(textosBotoes(c.botoes), c.textos);
-        const auto caixa = criaMessageBox(nullptr, {QStringLiteral("Título"), QStringLiteral("Texto"), TIconeMensagem::Pergunta, c.botoes});
+        const auto caixa = criaMessageBox(
+            nullptr, {QStringLiteral("Título"), QStringLiteral("Texto"), TIconeMensagem::Pergunta, c.botoes});
         QStringList esperado = c.textos;
         esperado.sort();
         EXPECT_EQ(textosDaCaixa(*caixa), esperado);
@@ -111,7 +116,8 @@ TEST(TraduzRecursos, LegendaPadraoPeloIcone)
     MessageBox(nullptr, QStringLiteral("Atenção ao período"), QStringLiteral("Próprio"), TIconeMensagem::Aviso);
     setRespondedorMensagens(nullptr);
     EXPECT_EQ(titulos, (QStringList{QStringLiteral("Informação"), QStringLiteral("Próprio")}));
-    const auto caixa = criaMessageBox(nullptr, {tituloPadrao(TIconeMensagem::Aviso), QStringLiteral("x"), TIconeMensagem::Aviso, TBotoesMensagem::Ok});
+    const auto caixa = criaMessageBox(nullptr, {tituloPadrao(TIconeMensagem::Aviso), QStringLiteral("x"),
+                                                TIconeMensagem::Aviso, TBotoesMensagem::Ok});
     EXPECT_EQ(caixa->windowTitle(), QStringLiteral("Informação"));
 }
 
@@ -133,8 +139,8 @@ TEST(TraduzRecursos, CapturaDaCaixaSimNao)
     const char *pasta = std::getenv("TAVIR_CAPTURAS");
     if (!pasta)
         GTEST_SKIP() << "TAVIR_CAPTURAS not set";
-    const auto caixa = criaMessageBox(nullptr, {QString(), QStringLiteral("Confirma a exclusão deste registro?"), TIconeMensagem::Pergunta,
-                                                TBotoesMensagem::SimNao});
+    const auto caixa = criaMessageBox(nullptr, {QString(), QStringLiteral("Confirma a exclusão deste registro?"),
+                                                TIconeMensagem::Pergunta, TBotoesMensagem::SimNao});
     caixa->setWindowTitle(tituloPadrao(TIconeMensagem::Pergunta));
     caixa->show();
     QApplication::processEvents();
