@@ -9,6 +9,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -353,6 +355,24 @@ TEST_F(Teclado, EnterNaCelulaEmEdicaoGravaEVaiAProximaColuna)
     QApplication::processEvents();
     EXPECT_EQ(t.grade->currentIndex().column(), 2);
     EXPECT_EQ(t.itens.FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("novo"));
+}
+
+TEST_F(Teclado, DialogoDeArquivosGuardaSuasTeclas)
+{
+    // Qt's file dialog, as the system's: Enter and Esc are its own.
+    QFileDialog d(nullptr, QStringLiteral("Abrir"), QDir::tempPath());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.show();
+    QApplication::processEvents();
+    auto *nome = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nome, nullptr);
+    nome->setFocus();
+    Espiao e;
+    nome->installEventFilter(&e);
+    Tela::tecla(nome, Qt::Key_Down);
+    EXPECT_EQ(d.focusWidget(), nome);
+    EXPECT_EQ(e.teclas, std::vector<int>{Qt::Key_Down});
+    EXPECT_EQ(teclado.AppActualKey(), int(Qt::Key_Down));
 }
 
 TEST(TecladoDesligado, SoLembraAsTeclasEOCliqueLimpaAAtual)
