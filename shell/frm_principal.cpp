@@ -10,6 +10,7 @@
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/format/numbers.h"
+#include "platform/ui/app_key_event.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/barra_status.h"
 #include "platform/ui/dialogos.h"
@@ -170,6 +171,10 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
         m_catalogo = std::make_unique<TColecaoForms>();
     resize(1428, 746);
     setWindowTitle(QString::fromUtf16(kTituloAplicacao));
+    AppKeyEvent = new TAppKeyEvent(this);
+    AppKeyEvent->setObjectName(QStringLiteral("AppKeyEvent"));
+    AppKeyEvent->Active = true;
+    AppKeyEvent->PadDotToComma = false;
 
     auto *centro = new QWidget(this);
     auto *coluna = new QVBoxLayout(centro);

@@ -20,6 +20,7 @@ class QTimer;
 namespace tavir {
 
 class TAcao;
+class TAppKeyEvent;
 class TBarraStatus;
 class TDM;
 class TInterfaceRegistro;
@@ -112,6 +113,9 @@ public:
     QWidget *pnlGenerico;
     QWidget *pnlExibirMenu;
     QLabel *Image1;
+    //! The terminal keyboard of every window of the program, on while the window exists; the
+    //! forms read the last key from it.
+    TAppKeyEvent *AppKeyEvent;
     QTimer *TimerAplicarCor;
 
     //! The ribbon's buttons, by name.

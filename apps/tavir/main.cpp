@@ -14,6 +14,7 @@
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/traduz_recursos.h"
 #include "records/base/classe_registro.h"
 #include "shell/configuracao_uf.h"
 #include "shell/frm_principal.h"
@@ -179,6 +180,10 @@ int comJanela(int argc, char **argv, const QString &captura)
     tavir::TAplicacao app(argc, argv);
     app.setApplicationName(QStringLiteral("TAVIR"));
     app.setQuitOnLastWindowClosed(true);
+    // Before the first window: Qt's own dialogs in Portuguese when its translation is installed,
+    // then the program's texts for the platform's, which take precedence.
+    tavir::carregaTraducaoQt();
+    tavir::traduzRecursos();
 
     if (!captura.isEmpty())
         // An unattended run: every box goes to the error output; questions are answered "Sim",

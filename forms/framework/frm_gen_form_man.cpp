@@ -10,6 +10,7 @@
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/text/win1252.h"
+#include "platform/ui/app_key_event.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 
@@ -750,7 +751,9 @@ void TFrmGenFormMan::closeEvent(QCloseEvent *e)
     TConfigForm *cfg = Configuracoes();
     bool livre = true;
     if (editando()) {
-        if (m_ultimaTecla == Qt::Key_Escape) {
+        // The last key the program's key tracker saw; without one, the last key this form saw.
+        const TAppKeyEvent *tracker = TAppKeyEvent::instancia();
+        if ((tracker ? tracker->AppActualKey() : m_ultimaTecla) == Qt::Key_Escape) {
             NavItemCancelarClick();
             livre = cfg && cfg->EhFormFilho;
         } else {
@@ -805,6 +808,9 @@ bool TFrmGenFormMan::pertence(QObject *o) const
     return false;
 }
 
+// The program's key tracker (TAppKeyEvent) sees every key before this filter: the terminal keys
+// it consumes (Enter moving on, Esc closing the form) never get here; Alt keys, Ctrl+Shift+Home
+// and the keys it lets through do.
 bool TFrmGenFormMan::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress && isVisible() && pertence(o)) {

@@ -17,6 +17,16 @@ TAplicacao::TExcecaoEvent &manipulador()
     return m;
 }
 
+TAplicacao::TMessageEvent &manipuladorMensagens()
+{
+    static TAplicacao::TMessageEvent m;
+    return m;
+}
+
+// The events the message handler itself sends on its way (a close, a focus change) are not its
+// messages: it sees each event once.
+bool emMensagem = false;
+
 // An error raised while the handler itself runs is shown plainly, never handed back to it.
 bool emTratamento = false;
 
@@ -27,6 +37,19 @@ TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv) {}
 bool TAplicacao::notify(QObject *receiver, QEvent *event)
 {
     try {
+        if (!emMensagem && manipuladorMensagens()) {
+            bool tratada = false;
+            emMensagem = true;
+            try {
+                manipuladorMensagens()(receiver, event, tratada);
+            } catch (...) {
+                emMensagem = false;
+                throw;
+            }
+            emMensagem = false;
+            if (tratada)
+                return true;
+        }
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
         trataExcecao(receiver, e);
@@ -40,6 +63,11 @@ bool TAplicacao::notify(QObject *receiver, QEvent *event)
 TAplicacao::TExcecaoEvent TAplicacao::setOnException(TExcecaoEvent pEvento)
 {
     return std::exchange(manipulador(), std::move(pEvento));
+}
+
+TAplicacao::TMessageEvent TAplicacao::setOnMessage(TMessageEvent pEvento)
+{
+    return std::exchange(manipuladorMensagens(), std::move(pEvento));
 }
 
 void TAplicacao::trataExcecao(QObject *Sender, const std::exception &E)

@@ -25,6 +25,13 @@ public:
     static TExcecaoEvent setOnException(TExcecaoEvent pEvento);
     //! Hands the error to the handler; without one, shows its message in an error box.
     static void trataExcecao(QObject *Sender, const std::exception &E);
+
+    //! The application's message handler: sees every event before its receiver and before the
+    //! application's event filters (the forms' key handling among them); setting Handled keeps
+    //! the event from all of them.
+    using TMessageEvent = std::function<void(QObject *Receiver, QEvent *Event, bool &Handled)>;
+    //! Installs the handler; returns the one replaced (the new handler calls it first).
+    static TMessageEvent setOnMessage(TMessageEvent pEvento);
 };
 
 //! The text of an error for the user: a program error's Portuguese message, else what().

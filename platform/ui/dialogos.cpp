@@ -1,10 +1,14 @@
 #include "platform/ui/dialogos.h"
 
+#include "platform/ui/traduz_recursos.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace tavir {
 
@@ -35,40 +39,85 @@ QMessageBox::Icon iconeQt(TIconeMensagem icone)
 
 } // namespace
 
+QString tituloPadrao(TIconeMensagem pIcone)
+{
+    switch (pIcone) {
+    case TIconeMensagem::Informacao: return textoRecurso(QStringLiteral("Information"));
+    case TIconeMensagem::Aviso: return textoRecurso(QStringLiteral("Warning"));
+    case TIconeMensagem::Erro: return textoRecurso(QStringLiteral("Error"));
+    case TIconeMensagem::Pergunta: return textoRecurso(QStringLiteral("Confirm"));
+    case TIconeMensagem::Nenhum: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+namespace {
+
+struct Botao
+{
+    QString texto;
+    QMessageBox::ButtonRole papel;
+    TRespostaMensagem resposta;
+};
+
+std::vector<Botao> botoes(TBotoesMensagem pBotoes)
+{
+    const Botao sim{textoRecurso(QStringLiteral("&Yes")), QMessageBox::YesRole, TRespostaMensagem::Sim};
+    const Botao nao{textoRecurso(QStringLiteral("&No")), QMessageBox::NoRole, TRespostaMensagem::Nao};
+    switch (pBotoes) {
+    case TBotoesMensagem::SimNao: return {sim, nao};
+    case TBotoesMensagem::SimNaoCancelar:
+        return {sim, nao, {QStringLiteral("Cancelar"), QMessageBox::RejectRole, TRespostaMensagem::Cancelar}};
+    case TBotoesMensagem::SimNaoTodos:
+        return {sim, nao, {textoRecurso(QStringLiteral("&All")), QMessageBox::YesRole, TRespostaMensagem::Todos},
+                {textoRecurso(QStringLiteral("N&o to All")), QMessageBox::NoRole, TRespostaMensagem::NaoParaTodos},
+                {textoRecurso(QStringLiteral("Yes to &All")), QMessageBox::YesRole, TRespostaMensagem::SimParaTodos}};
+    case TBotoesMensagem::Ok: break;
+    }
+    return {{QStringLiteral("OK"), QMessageBox::AcceptRole, TRespostaMensagem::Ok}};
+}
+
+} // namespace
+
+QStringList textosBotoes(TBotoesMensagem pBotoes)
+{
+    QStringList r;
+    for (const Botao &b : botoes(pBotoes))
+        r << b.texto;
+    return r;
+}
+
+std::unique_ptr<QMessageBox> criaMessageBox(QWidget *pPai, const TPedidoMensagem &pPedido)
+{
+    QString texto = pPedido.texto;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    auto caixa = std::make_unique<QMessageBox>(iconeQt(pPedido.icone), pPedido.titulo, texto, QMessageBox::NoButton, pPai);
+    const std::vector<Botao> bs = botoes(pPedido.botoes);
+    QPushButton *escape = nullptr;
+    for (const Botao &b : bs) {
+        QPushButton *p = caixa->addButton(b.texto, b.papel);
+        p->setProperty("resposta", int(b.resposta));
+        if (!caixa->defaultButton())
+            caixa->setDefaultButton(p);
+        // Esc: Cancel when there is one, else No, else the only button.
+        if (b.resposta == TRespostaMensagem::Cancelar || (b.resposta == TRespostaMensagem::Nao && !escape) || bs.size() == 1)
+            escape = p;
+    }
+    caixa->setEscapeButton(escape);
+    return caixa;
+}
+
 TRespostaMensagem MessageBox(QWidget *pPai, const QString &pTexto, const QString &pTitulo, TIconeMensagem pIcone,
                              TBotoesMensagem pBotoes)
 {
+    const TPedidoMensagem pedido{pTitulo.isEmpty() ? tituloPadrao(pIcone) : pTitulo, pTexto, pIcone, pBotoes};
     // A copy: the responder may replace itself while it answers.
     if (TRespondedorMensagens r = respondedor())
-        return r(TPedidoMensagem{pTitulo, pTexto, pIcone, pBotoes});
-
-    QString texto = pTexto;
-    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox caixa(iconeQt(pIcone), pTitulo, texto, QMessageBox::NoButton, pPai);
-    if (pBotoes == TBotoesMensagem::SimNaoCancelar) {
-        QPushButton *sim = caixa.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
-        QPushButton *nao = caixa.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-        QPushButton *cancelar = caixa.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-        caixa.setDefaultButton(sim);
-        caixa.setEscapeButton(cancelar);
-        caixa.exec();
-        if (caixa.clickedButton() == sim)
-            return TRespostaMensagem::Sim;
-        return caixa.clickedButton() == nao ? TRespostaMensagem::Nao : TRespostaMensagem::Cancelar;
-    }
-    if (pBotoes == TBotoesMensagem::SimNao) {
-        QPushButton *sim = caixa.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
-        QPushButton *nao = caixa.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-        caixa.setDefaultButton(sim);
-        caixa.setEscapeButton(nao);
-        caixa.exec();
-        return caixa.clickedButton() == sim ? TRespostaMensagem::Sim : TRespostaMensagem::Nao;
-    }
-    QPushButton *ok = caixa.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    caixa.setDefaultButton(ok);
-    caixa.setEscapeButton(ok);
-    caixa.exec();
-    return TRespostaMensagem::Ok;
+        return r(pedido);
+    const std::unique_ptr<QMessageBox> caixa = criaMessageBox(pPai, pedido);
+    caixa->exec();
+    QAbstractButton *b = caixa->clickedButton() ? caixa->clickedButton() : caixa->escapeButton();
+    return TRespostaMensagem(b->property("resposta").toInt());
 }
 
 bool Pergunta(QWidget *pPai, const QString &pTexto, const QString &pTitulo)

@@ -2,6 +2,8 @@
 
 #include "platform/ui/mascara_edicao.h"
 
+#include <QKeyEvent>
+
 namespace tavir {
 
 namespace {
@@ -44,9 +46,33 @@ void TDBEdit::mostra()
     m_mostrando = true;
     TField *f = m_ligacao.Campo();
     const QString t = f ? (editando(Fonte()) ? f->Text() : f->DisplayText()) : QString();
-    if (text() != t && !(hasFocus() && editando(Fonte()) && valorDaMascara(m_mascara, text()) == t))
+    if (text() != t && !(hasFocus() && editando(Fonte()) && valorDaMascara(m_mascara, text()) == t)) {
         setText(t);
+        m_temOriginal = false;
+    }
     m_mostrando = false;
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && !m_mascara.isEmpty() && isModified()) {
+        if (m_temOriginal) {
+            m_mostrando = true;
+            setText(m_textoOriginal);
+            if (TField *f = m_ligacao.Campo(); f && editando(Fonte())) {
+                try {
+                    f->setValue(m_valorOriginal);
+                } catch (...) {
+                }
+            }
+            m_mostrando = false;
+            m_temOriginal = false;
+        }
+        setModified(false);
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 void TDBEdit::grava(const QString &pTexto)
@@ -54,6 +80,11 @@ void TDBEdit::grava(const QString &pTexto)
     TField *f = m_ligacao.Campo();
     if (!f || !editando(Fonte()) || m_mostrando)
         return;
+    if (!m_temOriginal) {
+        m_textoOriginal = f->Text();
+        m_valorOriginal = f->Value();
+        m_temOriginal = true;
+    }
     m_mostrando = true;
     try {
         f->setText(valorDaMascara(m_mascara, pTexto));
@@ -100,6 +131,19 @@ void TDBLookupComboBox::setLista(TDataSet *pLista, const QString &pCampoChave, c
     }
     m_mostrando = false;
     mostra();
+}
+
+bool TDBLookupComboBox::temValor() const
+{
+    const TField *f = m_ligacao.Campo();
+    return currentIndex() >= 0 || (f && !f->IsNull());
+}
+
+void TDBLookupComboBox::limpa()
+{
+    setCurrentIndex(-1);
+    if (TField *f = m_ligacao.Campo(); f && editando(Fonte()))
+        f->Clear();
 }
 
 void TDBLookupComboBox::mostra()

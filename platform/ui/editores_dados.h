@@ -52,6 +52,11 @@ public:
     void setMascara(const QString &pMascara);
     const QString &Mascara() const noexcept { return m_mascara; }
 
+protected:
+    //! Esc in a masked editor with changes undoes them: the text and the field go back to what
+    //! they were before the first change.
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     void mostra();
     void grava(const QString &pTexto);
@@ -59,6 +64,10 @@ private:
     TLigacaoCampo m_ligacao;
     QString m_mascara;
     bool m_mostrando = false;
+    //! The text and the field's value before the first change since the value was shown.
+    QString m_textoOriginal;
+    FbValue m_valorOriginal;
+    bool m_temOriginal = false;
 };
 
 //! A combo box bound to a field whose items come from a lookup list (key and shown column).
@@ -76,6 +85,10 @@ public:
     TDataSet *Lista() const noexcept { return m_lista; }
     //! The key of the item chosen; null when none.
     QVariant valor() const { return currentIndex() < 0 ? QVariant() : currentData(); }
+    //! A key is chosen or the field holds a value.
+    bool temValor() const;
+    //! Clears the field and the key shown.
+    void limpa();
 
 signals:
     //! The key chosen changed (by the user or by the row shown).

@@ -7,6 +7,7 @@
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/ui/aplicacao.h"
+#include "platform/ui/app_key_event.h"
 #include "platform/ui/barra_status.h"
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/ribbon.h"
@@ -16,6 +17,7 @@
 #include "util/ini_file.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -57,6 +59,29 @@ TEST_F(Janela, LegendaComProdutoVersaoRegrasEConfiguracaoDoEstado)
     const QString antes = janela->windowTitle();
     EXPECT_FALSE(janela->AtualizarRegras());
     EXPECT_EQ(janela->windowTitle(), antes);
+}
+
+TEST_F(Janela, TecladoDeTerminalLigadoEnquantoAJanelaExiste)
+{
+    instalaConfigUF(QStringLiteral("15"));
+    abre();
+    ASSERT_NE(janela->AppKeyEvent, nullptr);
+    EXPECT_EQ(janela->AppKeyEvent->objectName(), QStringLiteral("AppKeyEvent"));
+    EXPECT_TRUE(janela->AppKeyEvent->Active);
+    EXPECT_FALSE(janela->AppKeyEvent->PadDotToComma);
+    EXPECT_EQ(TAppKeyEvent::instancia(), janela->AppKeyEvent);
+    // Any window of the program: Enter moves to the next field.
+    QWidget outra;
+    auto *a = new QLineEdit(&outra);
+    auto *b = new QLineEdit(&outra);
+    outra.show();
+    a->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(a, &enter);
+    EXPECT_EQ(outra.focusWidget(), b);
+    EXPECT_EQ(janela->AppKeyEvent->AppActualKey(), int(Qt::Key_Return));
+    janela.reset();
+    EXPECT_EQ(TAppKeyEvent::instancia(), nullptr);
 }
 
 TEST_F(Janela, SemConfigUfAvisaEEncerraDepoisDaPrimeiraExibicao)

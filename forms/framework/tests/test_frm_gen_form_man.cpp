@@ -4,6 +4,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/ui/app_key_event.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 #include "tools/testsupport/test_support.h"
@@ -221,6 +222,43 @@ TEST_F(FormManutencao, ValoresDecimaisSaoCortadosNaoArredondados)
     cds.FieldByName(QStringLiteral("VALOR")).setAsFloat(1.239);
     ASSERT_TRUE(form->ConfirmaRegistro());
     EXPECT_DOUBLE_EQ(cds.FieldByName(QStringLiteral("VALOR")).AsFloat(), 1.23);
+}
+
+// With the program's key tracker on: Enter moves on, Esc closes, the form's Alt keys still act.
+TEST_F(FormManutencao, TecladoDeTerminal)
+{
+    TAppKeyEvent teclado;
+    teclado.Active = true;
+    const auto aperta = [this](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget *foco = form->focusWidget() ? form->focusWidget() : form.get();
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(foco, &e);
+    };
+    // Alt+A changes (the editors are enabled only while editing).
+    aperta(Qt::Key_A, Qt::AltModifier);
+    ASSERT_EQ(cds.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(teclado.AppActualKey(), int(Qt::Key_A));
+    codigo->setFocus();
+    aperta(Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), nome);
+    aperta(Qt::Key_Up);
+    EXPECT_EQ(form->focusWidget(), codigo);
+    aperta(Qt::Key_Down);
+    EXPECT_EQ(form->focusWidget(), nome);
+    // Esc in the unchanged editor closes the form; closing after Esc cancels the change without
+    // asking, and a top-level form stays open.
+    aperta(Qt::Key_Escape);
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(form->isVisible());
+    // Alt+Enter changes again and Alt+L cancels: the form's keys, which the tracker lets through.
+    aperta(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(cds.State(), TDataSetState::dsEdit);
+    aperta(Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(cds.State(), TDataSetState::dsBrowse);
+    // Browsing, Esc closes the form.
+    aperta(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(caixas.textos.isEmpty());
 }
 
 TEST_F(FormManutencao, FecharComEdicaoPendente)
