@@ -1,6 +1,7 @@
 #include "platform/ui/dialogo_check.h"
 
 #include "platform/ui/dialogos.h"
+#include "platform/ui/traduz_recursos.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -18,7 +19,7 @@ TRespondedorDialogoCheck &respondedorCheck()
     return r;
 }
 
-struct Botao
+struct BotaoCheck
 {
     TBotaoDialogo botao;
     const char *texto;
@@ -26,18 +27,18 @@ struct Botao
     int resultado;
 };
 
-// In the order the dialog shows them, with Portuguese captions.
-const Botao kBotoes[] = {
-    {mbYes, "&Sim", QMessageBox::YesRole, mrYes},
-    {mbNo, "&Não", QMessageBox::NoRole, mrNo},
+// In the order the dialog shows them; a caption the translation table has comes from it.
+const BotaoCheck kBotoes[] = {
+    {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+    {mbNo, "&No", QMessageBox::NoRole, mrNo},
     {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
     {mbCancel, "Cancelar", QMessageBox::RejectRole, mrCancel},
     {mbAbort, "&Abortar", QMessageBox::RejectRole, mrAbort},
     {mbRetry, "&Repetir", QMessageBox::AcceptRole, mrRetry},
     {mbIgnore, "&Ignorar", QMessageBox::AcceptRole, mrIgnore},
-    {mbAll, "&Todos", QMessageBox::AcceptRole, mrAll},
-    {mbNoToAll, "N&ão para todos", QMessageBox::NoRole, mrNoToAll},
-    {mbYesToAll, "Sim para t&odos", QMessageBox::YesRole, mrYesToAll},
+    {mbAll, "&All", QMessageBox::AcceptRole, mrAll},
+    {mbNoToAll, "N&o to All", QMessageBox::NoRole, mrNoToAll},
+    {mbYesToAll, "Yes to &All", QMessageBox::YesRole, mrYesToAll},
     {mbHelp, "A&juda", QMessageBox::HelpRole, mrHelp},
 };
 
@@ -62,13 +63,13 @@ QString titulo(TTipoDialogo tipo)
 {
     switch (tipo) {
     case TTipoDialogo::mtWarning:
-        return QStringLiteral("Aviso");
+        return textoRecurso(QStringLiteral("Warning"));
     case TTipoDialogo::mtError:
-        return QStringLiteral("Erro");
+        return textoRecurso(QStringLiteral("Error"));
     case TTipoDialogo::mtInformation:
-        return QStringLiteral("Informação");
+        return textoRecurso(QStringLiteral("Information"));
     case TTipoDialogo::mtConfirmation:
-        return QStringLiteral("Confirmação");
+        return textoRecurso(QStringLiteral("Confirm"));
     case TTipoDialogo::mtCustom:
         break;
     }
@@ -112,10 +113,10 @@ int MessageDlgCheck(QWidget *pPai, const TPedidoDialogoCheck &pPedido, bool &mar
     QMessageBox caixa(icone(pPedido.tipo), titulo(pPedido.tipo), texto, QMessageBox::NoButton, pPai);
     caixa.setProperty("indiceAjuda", pPedido.indiceAjuda);
     std::vector<std::pair<QPushButton *, int>> botoes;
-    for (const Botao &b : kBotoes) {
+    for (const BotaoCheck &b : kBotoes) {
         if (!(pPedido.botoes & b.botao))
             continue;
-        QPushButton *botao = caixa.addButton(QString::fromUtf8(b.texto), b.papel);
+        QPushButton *botao = caixa.addButton(textoRecurso(QString::fromUtf8(b.texto)), b.papel);
         botoes.emplace_back(botao, b.resultado);
         if (b.resultado == pPedido.botaoPadrao)
             caixa.setDefaultButton(botao);
