@@ -47,10 +47,11 @@ bool writeCertificate(const QString &target)
 
 bool sign(const QString &file, const QString &signature)
 {
-    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"), QStringLiteral("-in"),
-                    file, QStringLiteral("-signer"), env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"),
-                    env("TAVIR_ASSINADOR_FALSO_CHAVE"), QStringLiteral("-outform"), QStringLiteral("DER"),
-                    QStringLiteral("-out"), signature});
+    // No signed attributes (no signing time): an RSA key then signs the same file the same way twice.
+    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"),
+                    QStringLiteral("-noattr"), QStringLiteral("-in"), file, QStringLiteral("-signer"),
+                    env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"), env("TAVIR_ASSINADOR_FALSO_CHAVE"),
+                    QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), signature});
 }
 
 bool verify(const QString &file, const QString &signature)
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
     }
     if (mode == u"lento") {
         // Ten heartbeats one waiting step of the client apart (the test says how long that is).
-        const int passo = env("TAVIR_ASSINADOR_FALSO_PASSO_MS").isEmpty() ? 100 : env("TAVIR_ASSINADOR_FALSO_PASSO_MS").toInt();
+        const int passo =
+            env("TAVIR_ASSINADOR_FALSO_PASSO_MS").isEmpty() ? 100 : env("TAVIR_ASSINADOR_FALSO_PASSO_MS").toInt();
         for (int i = 0; i < 10; ++i) {
             QThread::msleep(passo);
             link.sendHeartbeat();
