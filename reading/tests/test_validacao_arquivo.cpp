@@ -152,9 +152,9 @@ TEST_F(ValidacaoArquivo, ArquivoValidadoDaOsItensOIndiceEORecibo)
     TContextoImportacao ci;
     TDespachoBlocos d(ci);
     TArquivosGerados gerados;
-    TArquivoGerado *arquivo =
-        gerados.addArquivoGerado(std::make_unique<TArquivoGerado>(s("capsula"), s("S"), s("registros.txt"), s("zet")));
-    arquivo->ReciboCapsulaZET.Sistema = s("TAVIR");
+    TArquivoGerado *arquivo = gerados.getItem(gerados.addArquivoGerado(std::make_unique<TArquivoGerado>(
+        s("capsula"), s("zet"), s("registros.txt"), QString(), QString(), TObrigatoriedadeValidacao::ovICMS)));
+    arquivo->ReciboCapsulaZET().Sistema = s("TAVIR");
     TValidadorZET v;
     v.OnLeuRegistro = [&](TInterfaceRegistro *r) {
         if (r && v.QtdErrosValidacao() == 0)
@@ -176,13 +176,13 @@ TEST_F(ValidacaoArquivo, ArquivoValidadoDaOsItensOIndiceEORecibo)
     for (const QString &l : linhas)
         if (registroEhDoIndice(l.mid(1, 4)))
             esperados << l.mid(1, 4);
-    for (const QString &l : arquivo->RegistrosIndice)
+    for (const QString &l : arquivo->RegistrosIndice())
         lidos << l.mid(1, 4);
     EXPECT_EQ(lidos, esperados);
-    ASSERT_FALSE(arquivo->RegistrosIndice.isEmpty());
-    EXPECT_EQ(arquivo->RegistrosIndice.first(), linhas.first());
+    ASSERT_FALSE(arquivo->RegistrosIndice().isEmpty());
+    EXPECT_EQ(arquivo->RegistrosIndice().first(), linhas.first());
 
-    const TReciboCapsulaTAVIR &r = arquivo->ReciboCapsulaZET;
+    const TReciboCapsulaTAVIR &r = arquivo->ReciboCapsulaZET();
     const QStringList c0000 = linhas.first().split(QLatin1Char('|'));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Documento_EXERCICIO), s("2024"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Documento_PERIODO), s("01/03/2024")); // the file has an inventory
