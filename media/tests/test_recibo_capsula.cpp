@@ -10,6 +10,7 @@
 #include "rules/validador_zet.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/registro_layout_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -34,34 +35,9 @@ QString lerTexto(const QString &arquivo)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
-class Recibo : public ::testing::Test
+class Recibo : public RegistroLayoutTeste
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.carregarContextoTxt(s(TAVIR_CONTEXTO_RGV_PLANO)));
-        TDadosAplicacao &d = ctx.DadosAplicacao();
-        d.TipoValidacao = QLatin1Char('E');
-        d.Obrigatoriedade = QLatin1Char('S');
-        d.PerfilValidacao = QLatin1Char('A');
-    }
-
-    //! A record of the layout with these fields.
-    TInterfaceRegistro &registro(const char *id,
-                                 std::initializer_list<std::pair<const char *, const char *>> campos = {})
-    {
-        ir.setIdRegistro(s(id));
-        ir.Clear();
-        ir.setIdRegistro(s(id));
-        for (const auto &[n, v] : campos) {
-            TCampoZET *c = ir.FieldByName(s(n));
-            EXPECT_NE(c, nullptr) << id << "." << n;
-            if (c)
-                c->setAsString(s(v));
-        }
-        return ir;
-    }
-
     //! Marks the record types as read (once each) or not read at all.
     void lidos(std::initializer_list<const char *> ids)
     {
@@ -74,9 +50,6 @@ protected:
             r->setQtdRegLidos(1);
         }
     }
-
-    TContextoZET ctx;
-    TInterfaceRegistro ir{&ctx};
 };
 
 // Every record of a generated file read as the validation reads it gives the line kept in testdata.

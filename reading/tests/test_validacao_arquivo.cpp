@@ -10,6 +10,7 @@
 #include "rules/interface_registro.h"
 #include "rules/validador_zet.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/registro_layout_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -24,36 +25,8 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
-class ValidacaoArquivo : public ::testing::Test
+class ValidacaoArquivo : public RegistroLayoutTeste
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.carregarContextoTxt(s(TAVIR_CONTEXTO_RGV_PLANO)));
-        TDadosAplicacao &d = ctx.DadosAplicacao();
-        d.TipoValidacao = QLatin1Char('E');
-        d.Obrigatoriedade = QLatin1Char('S');
-        d.PerfilValidacao = QLatin1Char('A');
-    }
-
-    //! A record of the layout with these fields.
-    TInterfaceRegistro &registro(const char *id,
-                                 std::initializer_list<std::pair<const char *, const char *>> campos = {})
-    {
-        ir.setIdRegistro(s(id));
-        ir.Clear();
-        ir.setIdRegistro(s(id));
-        for (const auto &[n, v] : campos) {
-            TCampoZET *c = ir.FieldByName(s(n));
-            EXPECT_NE(c, nullptr) << id << "." << n;
-            if (c)
-                c->setAsString(s(v));
-        }
-        return ir;
-    }
-
-    TContextoZET ctx;
-    TInterfaceRegistro ir{&ctx};
 };
 
 TEST_F(ValidacaoArquivo, ItensDeEntradaESaidaEProgramaDeIncentivo)
