@@ -48,6 +48,8 @@ public:
 
     //! The signer's last final message, trimmed, letters a to z upper-cased.
     const QString &MensagemFinal() const { return fMensagemFinal; }
+    //! The final message a caller's own check gives the request.
+    void setMensagemFinal(const QString &pMensagem) { fMensagemFinal = pMensagem; }
     bool AssinaturaOk() const { return m_assinaturaOk; }
     bool ProcessoFinalizado() const { return m_processoFinalizado; }
     bool RetornaCertificado() const { return m_retornaCertificado; }

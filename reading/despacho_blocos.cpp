@@ -185,8 +185,8 @@ void TDespachoBlocos::LeuRegistroValidacao(TInterfaceRegistro &r, TArquivoGerado
     if (!pArquivo)
         return;
     if (registroEhDoIndice(id))
-        pArquivo->RegistrosIndice.append(r.AsString());
-    pArquivo->ReciboCapsulaZET.carregadados(r);
+        pArquivo->RegistrosIndice().append(r.AsString());
+    pArquivo->ReciboCapsulaZET().carregadados(r);
 }
 
 void TDespachoBlocos::LeuRegistro(TInterfaceRegistro &r, qint64 pLinha)

@@ -11,6 +11,7 @@
 //   intruso           links, lets another process connect and answer "TRUE", then reports
 //                     whether that process was turned away
 //   adultera          changes the request file before reading it
+// TAVIR_ASSINADOR_FALSO_CPF and _CPF_RESP, when set, go into the signature-information files.
 // TAVIR_ASSINADOR_FALSO_CERT and _CHAVE name the PEM certificate and key, _VEREDITO replaces the
 // verdict "TRUE" of a success, and _COPIA names a file that receives the request's path and text.
 
@@ -47,10 +48,11 @@ bool writeCertificate(const QString &target)
 
 bool sign(const QString &file, const QString &signature)
 {
-    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"), QStringLiteral("-in"),
-                    file, QStringLiteral("-signer"), env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"),
-                    env("TAVIR_ASSINADOR_FALSO_CHAVE"), QStringLiteral("-outform"), QStringLiteral("DER"),
-                    QStringLiteral("-out"), signature});
+    // No signed attributes (no signing time): an RSA key then signs the same file the same way twice.
+    return openssl({QStringLiteral("cms"), QStringLiteral("-sign"), QStringLiteral("-binary"),
+                    QStringLiteral("-noattr"), QStringLiteral("-in"), file, QStringLiteral("-signer"),
+                    env("TAVIR_ASSINADOR_FALSO_CERT"), QStringLiteral("-inkey"), env("TAVIR_ASSINADOR_FALSO_CHAVE"),
+                    QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), signature});
 }
 
 bool verify(const QString &file, const QString &signature)
@@ -72,6 +74,24 @@ QString certificateLines()
         if (!line.isEmpty() && !line.startsWith("-----"))
             lines << QString::fromLatin1(line.trimmed());
     return lines.join(QStringLiteral("\r\n"));
+}
+
+//! The plain signature-information file KELDOR leaves for each file, when
+//! TAVIR_ASSINADOR_FALSO_CPF or _CPF_RESP is set (a certificate signer gives its CPF).
+bool writeInformation(const QString &target)
+{
+    if (target.isEmpty() ||
+        (env("TAVIR_ASSINADOR_FALSO_CPF").isEmpty() && env("TAVIR_ASSINADOR_FALSO_CPF_RESP").isEmpty()))
+        return true;
+    QFile f(target);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString text = QStringLiteral("[ASSINADOR]\r\nCPF=") + env("TAVIR_ASSINADOR_FALSO_CPF") +
+                         QStringLiteral("\r\nCPF_RESP=") + env("TAVIR_ASSINADOR_FALSO_CPF_RESP") +
+                         QStringLiteral("\r\nCNPJ=52127646000138\r\nNomeAssinante=Assinante de Teste\r\n"
+                                        "DataHoraAssinatura=15/03/2024 10:00:00\r\nCRC=SP-123456/O-7\r\n"
+                                        "Thumbprint=AB12CD34\r\nHashAssinatura=HASH0001\r\nSerieCertificado=0A0B\r\n");
+    return f.write(text.toLatin1()) > 0;
 }
 
 [[noreturn]] void stayForever()
@@ -126,7 +146,8 @@ int main(int argc, char **argv)
     }
     if (mode == u"lento") {
         // Ten heartbeats one waiting step of the client apart (the test says how long that is).
-        const int passo = env("TAVIR_ASSINADOR_FALSO_PASSO_MS").isEmpty() ? 100 : env("TAVIR_ASSINADOR_FALSO_PASSO_MS").toInt();
+        const int passo =
+            env("TAVIR_ASSINADOR_FALSO_PASSO_MS").isEmpty() ? 100 : env("TAVIR_ASSINADOR_FALSO_PASSO_MS").toInt();
         for (int i = 0; i < 10; ++i) {
             QThread::msleep(passo);
             link.sendHeartbeat();
@@ -139,7 +160,7 @@ int main(int argc, char **argv)
     }
 
     QString kind, pkcs7, validar, assinatura;
-    QStringList toSign, signatures;
+    QStringList toSign, signatures, infos;
     bool intact = false;
     {
         tavir::TCriptoIniFile ini(request);
@@ -160,6 +181,7 @@ int main(int argc, char **argv)
             const QString section = QStringLiteral("ARQ%1").arg(i, 2, 10, QLatin1Char('0'));
             toSign << ini.ReadString(section, QStringLiteral("ARQUIVO_ASSINAR"), QString());
             signatures << ini.ReadString(section, QStringLiteral("ARQUIVO_ASSINATURA"), QString());
+            infos << ini.ReadString(section, QStringLiteral("ARQUIVO_INFORMACOES_ASSINATURA"), QString());
         }
     }
     if (!intact) {
@@ -174,7 +196,7 @@ int main(int argc, char **argv)
     if (kind == u"ASSINAR") {
         // A heartbeat after each file, as KELDOR keeps announcing itself while it works.
         for (qsizetype i = 0; i < toSign.size(); ++i) {
-            ok = ok && sign(toSign[i], signatures[i]);
+            ok = ok && sign(toSign[i], signatures[i]) && writeInformation(infos[i]);
             link.sendHeartbeat();
         }
         ok = ok && writeCertificate(pkcs7);

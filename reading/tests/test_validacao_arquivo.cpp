@@ -10,6 +10,7 @@
 #include "rules/interface_registro.h"
 #include "rules/validador_zet.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/registro_layout_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -24,36 +25,8 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
-class ValidacaoArquivo : public ::testing::Test
+class ValidacaoArquivo : public RegistroLayoutTeste
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctx.carregarContextoTxt(s(TAVIR_CONTEXTO_RGV_PLANO)));
-        TDadosAplicacao &d = ctx.DadosAplicacao();
-        d.TipoValidacao = QLatin1Char('E');
-        d.Obrigatoriedade = QLatin1Char('S');
-        d.PerfilValidacao = QLatin1Char('A');
-    }
-
-    //! A record of the layout with these fields.
-    TInterfaceRegistro &registro(const char *id,
-                                 std::initializer_list<std::pair<const char *, const char *>> campos = {})
-    {
-        ir.setIdRegistro(s(id));
-        ir.Clear();
-        ir.setIdRegistro(s(id));
-        for (const auto &[n, v] : campos) {
-            TCampoZET *c = ir.FieldByName(s(n));
-            EXPECT_NE(c, nullptr) << id << "." << n;
-            if (c)
-                c->setAsString(s(v));
-        }
-        return ir;
-    }
-
-    TContextoZET ctx;
-    TInterfaceRegistro ir{&ctx};
 };
 
 TEST_F(ValidacaoArquivo, ItensDeEntradaESaidaEProgramaDeIncentivo)
@@ -152,9 +125,9 @@ TEST_F(ValidacaoArquivo, ArquivoValidadoDaOsItensOIndiceEORecibo)
     TContextoImportacao ci;
     TDespachoBlocos d(ci);
     TArquivosGerados gerados;
-    TArquivoGerado *arquivo =
-        gerados.addArquivoGerado(std::make_unique<TArquivoGerado>(s("capsula"), s("S"), s("registros.txt"), s("zet")));
-    arquivo->ReciboCapsulaZET.Sistema = s("TAVIR");
+    TArquivoGerado *arquivo = gerados.getItem(gerados.addArquivoGerado(std::make_unique<TArquivoGerado>(
+        s("capsula"), s("zet"), s("registros.txt"), QString(), QString(), TObrigatoriedadeValidacao::ovICMS)));
+    arquivo->ReciboCapsulaZET().Sistema = s("TAVIR");
     TValidadorZET v;
     v.OnLeuRegistro = [&](TInterfaceRegistro *r) {
         if (r && v.QtdErrosValidacao() == 0)
@@ -176,13 +149,13 @@ TEST_F(ValidacaoArquivo, ArquivoValidadoDaOsItensOIndiceEORecibo)
     for (const QString &l : linhas)
         if (registroEhDoIndice(l.mid(1, 4)))
             esperados << l.mid(1, 4);
-    for (const QString &l : arquivo->RegistrosIndice)
+    for (const QString &l : arquivo->RegistrosIndice())
         lidos << l.mid(1, 4);
     EXPECT_EQ(lidos, esperados);
-    ASSERT_FALSE(arquivo->RegistrosIndice.isEmpty());
-    EXPECT_EQ(arquivo->RegistrosIndice.first(), linhas.first());
+    ASSERT_FALSE(arquivo->RegistrosIndice().isEmpty());
+    EXPECT_EQ(arquivo->RegistrosIndice().first(), linhas.first());
 
-    const TReciboCapsulaTAVIR &r = arquivo->ReciboCapsulaZET;
+    const TReciboCapsulaTAVIR &r = arquivo->ReciboCapsulaZET();
     const QStringList c0000 = linhas.first().split(QLatin1Char('|'));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Documento_EXERCICIO), s("2024"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Documento_PERIODO), s("01/03/2024")); // the file has an inventory
