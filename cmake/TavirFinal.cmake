@@ -43,6 +43,10 @@ set(TAVIR_FORA_DA_UNIDADE
   layout/tests/descricao_contexto.cpp rules/tests/contexto_avaliacao.cpp
   rules/tests/contexto_expressoes.cpp rules/tests/test_avaliacao_funcoes.cpp)
 
+# Libraries compiled file by file: the validator's hot path (layout and rules) runs a few per cent
+# slower when its files share unity sources (bench_validador).
+set(TAVIR_ALVOS_FORA_DA_UNIDADE tavir_layout)
+
 function(tavir_alvos_da_pasta pasta saida)
   get_property(alvos DIRECTORY ${pasta} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subpastas DIRECTORY ${pasta} PROPERTY SUBDIRECTORIES)
@@ -354,7 +358,7 @@ function(tavir_finaliza_pch_e_unidade)
     if(excluido)
       continue()
     endif()
-    if(TAVIR_UNITY_BUILD)
+    if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
       set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVIR_UNIDADE_LOTE})
       # A unity source includes the .cpp files as headers: gcc then takes a fixture of an
       # anonymous namespace under a test class for a header's ODR risk.
