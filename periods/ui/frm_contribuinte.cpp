@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -157,6 +158,8 @@ TfrmContribuinte::TfrmContribuinte(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
         QStringLiteral("select * from INSCRICOESSUBSTITUTAS where CONTRIBUINTE = :Contribuinte order by UF"));
     registraDataSet(m_inscricoes.cds);
 
+    // The shared datasets stay open when the register closes.
+    FDeixarCDSAberto = true;
     ligaDataSet(&m_dm.cdsContribuinte);
     DtsContador.setDataSet(&m_dm.cdsContador);
     DtsPerfil.setDataSet(&m_dm.cdsPerfil);
@@ -404,8 +407,33 @@ void TfrmContribuinte::aplicaCodigoMenu(int pCodigo)
     }
 }
 
+void TfrmContribuinte::filtraFuncoes()
+{
+    TMemData *l = m_combos ? m_combos->Lista(QStringLiteral("mdtDescricao_Funcao")) : nullptr;
+    if (!l)
+        return;
+    // The persons responsible take every function but the accountant's; the accountant only his.
+    if (PgcPage->currentWidget() == TshResponsaveis)
+        m_combos->RetirarCodigoMDataSet(*l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("900"));
+    else if (PgcPage->currentWidget() == TshContabilistas)
+        m_combos->FiltrarCodigoMDataSet(*l, QStringLiteral("CODIGONUMERICO"), QStringLiteral("900"));
+}
+
+void TfrmContribuinte::closeEvent(QCloseEvent *e)
+{
+    TFrmGenFormManEditOBS::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (TMemData *l = m_combos ? m_combos->Lista(QStringLiteral("mdtDescricao_Funcao")) : nullptr)
+        m_combos->RetirarFiltroMDataSet(*l);
+    // The period that was current when the register showed is current again.
+    if (!m_movimentoAoMostrar.isNull() && m_dm.cdsMovimento.Active())
+        m_dm.cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), m_movimentoAoMostrar);
+}
+
 void TfrmContribuinte::PgcPageChange()
 {
+    filtraFuncoes();
     if (PgcPage->currentWidget() == TshInscricoes && !editando() && !m_carregando) {
         reabreInscricoes();
         carregaInscricoesSubstitutas();
@@ -645,18 +673,20 @@ bool TfrmContribuinte::municipioNaLista(const QString &pUF, const QString &pCodi
     return false;
 }
 
-bool TfrmContribuinte::funcaoNaLista(const QString &pCodigo) const
+bool TfrmContribuinte::funcaoNaLista(const QString &pCodigo)
 {
     if (!m_combos)
         return true;
     TMemData *l = m_combos->Lista(QStringLiteral("mdtDescricao_Funcao"));
     if (!l)
         return false;
-    for (l->First(); !l->Eof(); l->Next()) {
-        if (l->FieldByName(QStringLiteral("CODIGONUMERICO")).AsString().trimmed() == pCodigo.trimmed())
-            return true;
-    }
-    return false;
+    // Searched in the whole list; the page's filter comes back after.
+    m_combos->RetirarFiltroMDataSet(*l);
+    bool achou = false;
+    for (l->First(); !l->Eof() && !achou; l->Next())
+        achou = l->FieldByName(QStringLiteral("CODIGONUMERICO")).AsString().trimmed() == pCodigo.trimmed();
+    filtraFuncoes();
+    return achou;
 }
 
 bool TfrmContribuinte::ValidaCadastroContribuinte()

@@ -149,6 +149,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void criaPaginas();
@@ -159,7 +160,9 @@ private:
     bool editando() const;
     bool ufNaLista(const QString &pUF, bool pSo27) const;
     bool municipioNaLista(const QString &pUF, const QString &pCodigo) const;
-    bool funcaoNaLista(const QString &pCodigo) const;
+    bool funcaoNaLista(const QString &pCodigo);
+    //! The function list as the page shown offers it.
+    void filtraFuncoes();
     void reabreInscricoes();
     void reabrePerfil();
     //! The STDA profile of the month starting pInicio, on the covering row of the profile dataset

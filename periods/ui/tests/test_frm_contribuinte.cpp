@@ -14,6 +14,10 @@
 #include "util/protecao_dados.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <map>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -588,15 +592,34 @@ TEST_F(Cadastro, SenhaDaUFProtegidaNuncaMostradaNemRegistrada)
     qInstallMessageHandler(g_anterior);
     g_log = nullptr;
 
-    // No column of any table holds the password.
-    const QStringList tabelas = consulta(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
-                                                        "and rdb$view_blr is null"));
-    for (const QString &t : tabelas)
-        for (const QString &c : consulta(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = '%1'").arg(t))) {
-            const QStringList achados = consulta(QStringLiteral("select count(*) from \"%1\" where cast(\"%2\" as varchar(8000)) containing '%3'")
-                                                     .arg(t, c, segredo));
-            EXPECT_EQ(achados.value(0), QStringLiteral("0")) << t.toStdString() << "." << c.toStdString();
+    // No text column of any table holds the password.
+    {
+        FbAttachment a;
+        anexa(a);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        std::map<QString, QStringList> colunas;
+        {
+            FbStatement stmt(tr, QStringLiteral("select trim(r.rdb$relation_name), trim(r.rdb$field_name) from rdb$relation_fields r "
+                                                "join rdb$relations t on t.rdb$relation_name = r.rdb$relation_name "
+                                                "join rdb$fields f on f.rdb$field_name = r.rdb$field_source "
+                                                "where coalesce(t.rdb$system_flag, 0) = 0 and t.rdb$view_blr is null "
+                                                "and f.rdb$field_type in (14, 37, 261)"));
+            FbResultSet rs = stmt.openCursor(tr);
+            while (rs.next())
+                colunas[rs.asText(0)].append(rs.asText(1));
         }
+        ASSERT_TRUE(colunas.count(QStringLiteral("INSCRICOESSUBSTITUTAS")));
+        for (const auto &[tabela, nomes] : colunas) {
+            QStringList condicoes;
+            for (const QString &c : nomes)
+                condicoes << QStringLiteral("\"%1\" containing '%2'").arg(c, segredo);
+            FbStatement stmt(tr, QStringLiteral("select count(*) from \"%1\" where %2").arg(tabela, condicoes.join(QStringLiteral(" or "))));
+            FbResultSet rs = stmt.openCursor(tr);
+            ASSERT_TRUE(rs.next());
+            EXPECT_EQ(rs.asInteger(0), 0) << tabela.toStdString();
+        }
+        tr.commit();
+    }
     for (const QString &l : log)
         EXPECT_FALSE(l.contains(segredo)) << l.toStdString();
     const QString guardada = consulta(QStringLiteral("select SENHA_UF from INSCRICOESSUBSTITUTAS where UF = 'MG'")).value(0);
@@ -781,6 +804,80 @@ TEST_F(Cadastro, DadosBaixadosPreenchemUmNovoContribuinte)
     EXPECT_EQ(contador("NOME").AsString(), QStringLiteral("Contador Baixado"));
     EXPECT_EQ(contador("COD_ASSIN").AsInteger(), 900);
     EXPECT_TRUE(f.bloco(QStringLiteral("SP"))->grp->isHidden());
+}
+
+TEST_F(Cadastro, ListaDeFuncoesPorPaginaEFecharComLinhaPendente)
+{
+    TfrmContribuinte &f = mostra();
+    TMemData &funcoes = *combos->Lista(QStringLiteral("mdtDescricao_Funcao"));
+    const auto codigos = [&funcoes] {
+        QStringList out;
+        for (funcoes.First(); !funcoes.Eof(); funcoes.Next())
+            out << funcoes.FieldByName(QStringLiteral("CODIGONUMERICO")).AsString();
+        return out;
+    };
+    f.PgcPage->setCurrentWidget(f.TshResponsaveis);
+    EXPECT_EQ(codigos(), QStringList{QStringLiteral("203")});
+    f.PgcPage->setCurrentWidget(f.TshContabilistas);
+    EXPECT_EQ(codigos(), QStringList{QStringLiteral("900")});
+    // The check finds the responsible's function in the whole list, whatever page is shown.
+    novoValido();
+    f.PgcPage->setCurrentWidget(f.TshContabilistas);
+    f.NavItemConfirmarClick();
+    EXPECT_TRUE(mensagens().isEmpty()) << mensagens().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(codigos(), QStringList{QStringLiteral("900")});
+
+    // Closing with a row being typed: "Não" drops it, a refused confirmation keeps the form open.
+    f.NavItemAlterarClick();
+    campo("NOME_EMPR").setAsString(QStringLiteral("Nome que não fica"));
+    respostas << TRespostaMensagem::Nao;
+    f.NavItemFecharClick();
+    EXPECT_EQ(caixas.last(), QStringLiteral("Existe um registro em estado de Inserção/Edição\r\rConfirma gravação deste registro?"));
+    EXPECT_EQ(dm->cdsContribuinte.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(consulta(QStringLiteral("select NOME_EMPR from CONTRIBUINTE")), QStringList{QStringLiteral("Comercial Exemplo Ltda")});
+    mostra();
+    form->NavItemAlterarClick();
+    campo("NOME_EMPR").Clear();
+    respostas << TRespostaMensagem::Sim;
+    form->NavItemFecharClick();
+    EXPECT_EQ(dm->cdsContribuinte.State(), TDataSetState::dsEdit);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(mensagens(), QStringList{QStringLiteral("O Nome da Empresa precisa ser preenchido")});
+    form->NavItemCancelarClick();
+}
+
+// Saves a filled taxpayer and its other-state page as the user sees them, in the build folder,
+// when the run asks for it (under xvfb-run, with TAVIR_CAPTURAS set to the folder).
+TEST_F(Cadastro, CapturaDoContribuinteESuasOutrasUFs)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    TfrmContribuinte &f = mostra();
+    f.resize(1100, 760);
+    novoValido();
+    campo("FANTASIA").setAsString(QStringLiteral("Exemplo"));
+    campo("COMPL").setAsString(QStringLiteral("Sala 12"));
+    campo("EMAIL").setAsString(QStringLiteral("contato@exemplo.com.br"));
+    TBlocoUF *mg = f.bloco(QStringLiteral("MG"));
+    mg->chk->click();
+    mg->dbEdt->setText(ieValida(QStringLiteral("MG"), QStringLiteral("06230790400"), 2));
+    digita(mg->dbEdtLogin, QStringLiteral("usuario.mg"));
+    digita(mg->dbEdtSenha, QStringLiteral("uma-senha"));
+    TBlocoUF *rj = f.bloco(QStringLiteral("RJ"));
+    rj->chk->click();
+    rj->dbEdt->setText(ieValida(QStringLiteral("RJ"), QStringLiteral("1234567"), 1));
+    f.NavItemConfirmarClick();
+    ASSERT_EQ(dm->cdsContribuinte.State(), TDataSetState::dsBrowse) << mensagens().join(QLatin1Char('|')).toStdString();
+    f.NavItemAlterarClick();
+    const QDir destino(QString::fromLocal8Bit(pasta));
+    f.PgcPage->setCurrentWidget(f.TshDados);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(destino.filePath(QStringLiteral("contribuinte_dados.png"))));
+    f.PgcPage->setCurrentWidget(f.TshInscricoes);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(destino.filePath(QStringLiteral("contribuinte_outras_ufs.png"))));
+    f.NavItemCancelarClick();
 }
 
 } // namespace
