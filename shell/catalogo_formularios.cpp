@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/frm_mascara.h"
+#include "periods/ui/frm_contribuinte.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -153,6 +154,11 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraMenus(pColecao);
     pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
     pColecao.registraClasse(QStringLiteral("TfrmMascara"), [](TConfigForm &) -> QWidget * { return new TfrmMascara; });
+    pColecao.registraClasse(QStringLiteral("TfrmContribuinte"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? new TfrmContribuinte(*dm, colecao->DMFiltro()) : nullptr;
+    });
 }
 
 } // namespace tavir

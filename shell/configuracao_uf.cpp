@@ -40,4 +40,12 @@ QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString
     return valor.left(1).toUpper();
 }
 
+QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF)
+{
+    MemIniFile ini;
+    leConfiguracao(pPastas, ini);
+    const QString valor = ini.ReadString(pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO"), QStringLiteral("N"));
+    return valor.isEmpty() ? QStringLiteral("N") : valor.left(1).toUpper();
+}
+
 } // namespace tavir

@@ -15,5 +15,9 @@ QString versaoConfiguracaoUF(const TPastasPrograma &pPastas);
 //! section, its first character upper-cased; "N" (the state issues no guide) when absent.
 //! Raises EInOutError as above.
 QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString &pUF);
+//! How a state identifies the taxpayer's web-service requests: key MECANISMO_IDENTIFICACAO of the
+//! state's section, its first character upper-cased ("C", "L"...); "N" when absent. Raises
+//! EInOutError as above.
+QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF);
 
 } // namespace tavir

@@ -17,6 +17,7 @@
 #include "platform/ui/traduz_recursos.h"
 #include "records/base/classe_registro.h"
 #include "shell/configuracao_uf.h"
+#include "periods/ui/frm_contribuinte.h"
 #include "shell/frm_principal.h"
 #include "shell/frm_splash.h"
 
@@ -245,6 +246,14 @@ int comJanela(int argc, char **argv, const QString &captura)
         tavir::TDMConsultasPesquisa consultasPesquisa(dm);
         // Which states issue GNRE guides comes from the state settings, read afresh each time.
         consultasPesquisa.MecanismoGNREUF = [&dm](const QString &uf) { return tavir::mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
+        // Which states take a login and password for their services, from the same settings.
+        tavir::TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &uf) {
+            try {
+                return tavir::mecanismoIdentificacao(dm.Pastas(), uf);
+            } catch (const tavir::TavirError &) {
+                return QStringLiteral("N");
+            }
+        };
         // Reports print on the printer chosen in the window's printer setup.
         tavir::TfrmGenRelatorio::ImpressoraPrograma() = [&principal]() -> QPrinter & { return principal.Impressora(); };
         if (!captura.isEmpty())

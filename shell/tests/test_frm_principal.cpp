@@ -416,6 +416,19 @@ TEST_F(Janela, FormDeManutencaoCaiNaAreaDeDadosAtualDaJanela)
     EXPECT_FALSE(menu.Generico.isValid());
 }
 
+TEST_F(Janela, MecanismoDeIdentificacaoDaConfiguracaoDoEstado)
+{
+    const QString arquivo = pastas.instalacao + QStringLiteral("/config_uf.ini");
+    escreveArquivo(arquivo, QByteArrayLiteral("[VERSAO]\r\nCONFIG_UF=1.00\r\n[DV]\r\nMECANISMO_IDENTIFICACAO=l\r\n"
+                                              "MECANISMO_IDENTIFICACAO_GNRE=C\r\n[BA]\r\nMECANISMO_IDENTIFICACAO_GNRE=L\r\n"
+                                              "[SP]\r\nMECANISMO_IDENTIFICACAO=C\r\n"));
+    cifraArquivo(arquivo);
+    // The GNRE key of a state is another setting: a state with only that key takes no login.
+    const std::pair<const char *, const char *> casos[] = {{"DV", "L"}, {"sp", "C"}, {"BA", "N"}, {"AM", "N"}};
+    for (const auto &[uf, mecanismo] : casos)
+        EXPECT_EQ(mecanismoIdentificacao(pastas, QLatin1String(uf)), QLatin1String(mecanismo)) << uf;
+}
+
 TEST_F(Janela, MecanismoGNREDaConfiguracaoDoEstado)
 {
     const QString arquivo = pastas.instalacao + QStringLiteral("/config_uf.ini");
