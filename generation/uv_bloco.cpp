@@ -218,10 +218,9 @@ const TClasseUtilValidacao *TuvBloco0::getUtilValidacao(const QString &pIdRegist
         return &classeTuvProduto();
     if (pIdRegistro == QLatin1String("0400"))
         return &classeTuvNaturezaOperacao();
-    if (pIdRegistro.size() == 4 && pIdRegistro.startsWith(QLatin1String("04"))
-        && QStringList{QStringLiteral("0450"), QStringLiteral("0455"), QStringLiteral("0460"), QStringLiteral("0465"),
-                       QStringLiteral("0470")}
-               .contains(pIdRegistro))
+    static const QStringList observacao{QStringLiteral("0450"), QStringLiteral("0455"), QStringLiteral("0460"),
+                                        QStringLiteral("0465"), QStringLiteral("0470")};
+    if (observacao.contains(pIdRegistro))
         return &classeTuvObservacao();
     return nullptr;
 }

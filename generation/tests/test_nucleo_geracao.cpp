@@ -4,6 +4,7 @@
 
 #include "generation/registros_gerados.h"
 #include "generation/util_validacao.h"
+#include "generation/uv_bloco.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
 #include "rules/interface_registro.h"
@@ -124,6 +125,15 @@ TEST(Despacho, RegistroDoBloco9NaoTemGerador)
         const TClasseUtilValidacao *classe = TUtilValidacao::getUtilValidacao(s(c.id));
         EXPECT_EQ(classe ? classe->nome : QString(), s(c.classe));
     }
+}
+
+// Edits of these datasets change block 0; the name is looked up inside the list.
+TEST(Despacho, ConjuntosDeDadosDoBloco0)
+{
+    for (const char *n : {"cdsIdentificacao", "cdsContabilista", "cdsParticipanteRelacionado", "CDSPRODUTO", "cdsObservacaoDocFiscal"})
+        EXPECT_TRUE(TuvBloco0::cdsEhDoBloco0(s(n))) << n;
+    for (const char *n : {"cdsDocNF", "cdsEmitenteAvulso", "cdsArquivoAssociado", ""})
+        EXPECT_FALSE(TuvBloco0::cdsEhDoBloco0(s(n))) << n;
 }
 
 TEST(RegistrosGerados, ListaEmMemoria)
