@@ -1,4 +1,5 @@
 #include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_contagem.h"
 
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
@@ -8,6 +9,7 @@
 #include "platform/text/win1252.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -445,8 +447,15 @@ FbStatement::~FbStatement()
     }
 }
 
+namespace {
+std::atomic<qint64> g_preparados{0};
+} // namespace
+
+qint64 fbStatementsPrepared() noexcept { return g_preparados.load(std::memory_order_relaxed); }
+
 void FbStatement::prepare(FbTransaction &tr)
 {
+    g_preparados.fetch_add(1, std::memory_order_relaxed);
     Firebird::IAttachment *att = requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
     const FbParsedSql parsed = parseNamedParameters(m_sql);

@@ -1,0 +1,142 @@
+#include "generation/generators/uv_documento.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_consulta.h"
+#include "database/datamodules/dm_manutencao.h"
+#include "generation/leitura_fluxo.h"
+#include "generation/registros_gerados.h"
+#include "platform/dataset/data_set.h"
+#include "platform/errors/errors.h"
+#include "records/base/classe_registro.h"
+#include "records/base/registro_declarado.h"
+
+#include <QHash>
+
+namespace tavir {
+
+TuvDocumento::TuvDocumento(TContextoZET *pContexto, const TDefinicaoGerador &pDefinicao)
+    : TUtilValidacao(pContexto), m_definicao(pDefinicao)
+{
+}
+
+TuvDocumento::~TuvDocumento() = default;
+
+TClasseUtilValidacao TuvDocumento::classeDe(const TDefinicaoGerador &pDefinicao)
+{
+    const TDefinicaoGerador *d = &pDefinicao;
+    TClasseUtilValidacao c;
+    c.nome = QString::fromUtf16(d->nome);
+    c.Create = [d](TContextoZET *ctx) -> std::unique_ptr<TUtilValidacao> { return std::make_unique<TuvDocumento>(ctx, *d); };
+    c.CreatePar = [d](TContextoZET *ctx, const QString &v) -> std::unique_ptr<TUtilValidacao> {
+        auto g = std::make_unique<TuvDocumento>(ctx, *d);
+        g->setValorCriacao(v);
+        return g;
+    };
+    return c;
+}
+
+const TClasseRegistro *TuvDocumento::classeDoDataSet(const QString &pNomeDataSet)
+{
+    static const QHash<QString, const TClasseRegistro *> indice = [] {
+        QHash<QString, const TClasseRegistro *> h;
+        for (const auto &c : TCatalogoClasses::instancia().classes())
+            if (!c->DataSet.isEmpty() && !h.contains(c->DataSet.toUpper()))
+                h.insert(c->DataSet.toUpper(), c.get());
+        return h;
+    }();
+    return indice.value(pNomeDataSet.toUpper(), nullptr);
+}
+
+TDataSet *TuvDocumento::DataSetDoc()
+{
+    const QString nome = QStringLiteral("cds") + QString::fromUtf16(m_definicao.dataSet);
+    TDataSet *editado = nullptr;
+    if (m_definicao.moduloEdicao == TModuloEdicao::Manutencao)
+        editado = DMManutencao ? DMManutencao->FindClientDataSet(nome) : nullptr;
+    else
+        editado = DM ? DM->FindComponent(nome) : nullptr;
+    if (emEdicao(editado))
+        return editado;
+    return DMConsulta ? DMConsulta->FindDataSet(nome) : nullptr;
+}
+
+std::unique_ptr<TZetReg> TuvDocumento::gerarClasseZet(bool pGerarInicioFimBloco)
+{
+    m_lista->Clear();
+    // Where this run reads is decided once, before the first line.
+    m_dataSets.reset();
+    m_fluxoDaVez = fluxoAtivo();
+    const QChar bloco(m_definicao.bloco);
+    if (pGerarInicioFimBloco)
+        adicionaAberturaBloco(bloco, QLatin1Char('0'));
+    TDataSet *linha = linhaDocumento();
+    if (!linha)
+        throw EDatabaseError(QStringLiteral("Conjunto de dados cds%1 não encontrado.").arg(QString::fromUtf16(m_definicao.dataSet)));
+    if (!linha->Active())
+        linha->Open();
+    const TClasseRegistro *classe = classeDoDataSet(linha->Name());
+    if (!classe)
+        throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(linha->Name()));
+    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
+    auto &doc = static_cast<TRegistroDeclarado &>(*objeto);
+    if (m_definicao.preparo)
+        m_definicao.preparo(*this, doc);
+    bool admitido = true;
+    if (m_definicao.id)
+        admitido = gerarRegistro(doc, QString::fromUtf16(m_definicao.id));
+    geraDependentes(m_definicao.dependentes, doc, *linha, admitido);
+    if (pGerarInicioFimBloco)
+        adicionaFechamentoBloco(bloco);
+    return objeto;
+}
+
+void TuvDocumento::geraDependentes(const std::vector<TNoGeracao> &pNos, TRegistroDeclarado &pObjeto, const TDataSet &pLinha,
+                                   bool pAdmitido)
+{
+    for (const TNoGeracao &no : pNos)
+        geraNo(no, pObjeto, pLinha, pAdmitido);
+}
+
+void TuvDocumento::geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const TDataSet &pLinhaPai, bool pPaiAdmitido)
+{
+    if (pNo.soComPaiAdmitido && !pPaiAdmitido)
+        return;
+    if (!pNo.dataSet) {
+        // A further record of the parent's own object (C305, 0175...).
+        if (pNo.condicao && !pNo.condicao(*this, pPai, pLinhaPai))
+            return;
+        if (pNo.preparo)
+            pNo.preparo(*this, pPai);
+        const bool admitido = gerarRegistro(pPai, QString::fromUtf16(pNo.id));
+        geraDependentes(pNo.filhos, pPai, pLinhaPai, admitido);
+        return;
+    }
+    const QString nome = QStringLiteral("cds") + QString::fromUtf16(pNo.dataSet);
+    if (TLeituraFluxo *fluxo = m_fluxoDaVez) {
+        fluxo->percorre(nome, &pLinhaPai, [&](TDataSet &linha) { geraLinha(pNo, pPai, linha); });
+        return;
+    }
+    if (!m_dataSets)
+        m_dataSets = std::make_unique<TuvDataSets>(obtemDataSets());
+    TDataSet *ds = m_dataSets->DataSet(QString::fromUtf16(pNo.dataSet));
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("Conjunto de dados %1 não encontrado.").arg(nome));
+    gerarRegistrosFilhos(ds, [&] { geraLinha(pNo, pPai, *ds); });
+}
+
+void TuvDocumento::geraLinha(const TNoGeracao &pNo, TRegistroDeclarado &pPai, TDataSet &pLinha)
+{
+    const TClasseRegistro *classe = classeDoDataSet(pLinha.Name());
+    if (!classe)
+        throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(pLinha.Name()));
+    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, &pPai, pLinha);
+    auto &obj = static_cast<TRegistroDeclarado &>(*objeto);
+    if (pNo.condicao && !pNo.condicao(*this, obj, pLinha))
+        return;
+    if (pNo.preparo)
+        pNo.preparo(*this, obj);
+    const bool admitido = gerarRegistro(obj, QString::fromUtf16(pNo.id));
+    geraDependentes(pNo.filhos, obj, pLinha, admitido);
+}
+
+} // namespace tavir

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "generation/util_validacao.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tavir {
+
+class TClasseRegistro;
+class TRegistroDeclarado;
+class TuvDocumento;
+
+//! Whether a line is written, asked with the generator, the record object and its row.
+using TCondicaoGeracao = bool (*)(const TuvDocumento &pGerador, const TRegistroDeclarado &pObjeto, const TDataSet &pLinha);
+//! What is done to the record object before its line is written.
+using TPreparoGeracao = void (*)(TuvDocumento &pGerador, TRegistroDeclarado &pObjeto);
+
+//! One dependent of a generator's tree: a further record of the same object (no dataset), or the
+//! rows of a child dataset, each a record object with dependents of its own.
+struct TNoGeracao
+{
+    //! The record id written.
+    const char16_t *id;
+    //! The child dataset without "cds" ("DocNFFatura"); null: a further line of the parent's object.
+    const char16_t *dataSet = nullptr;
+    //! Written (with its dependents) only when this holds; null: always.
+    TCondicaoGeracao condicao = nullptr;
+    //! Written only when the parent's own line was admitted (0175, 0180 under 0150).
+    bool soComPaiAdmitido = false;
+    //! Runs on the object before its line is written.
+    TPreparoGeracao preparo = nullptr;
+    std::vector<TNoGeracao> filhos = {};
+};
+
+//! Where the document dataset is taken from while it is being edited.
+enum class TModuloEdicao : quint8 { DM, Manutencao };
+
+//! A per-record generator as data: its class name, its document record and dataset, and the
+//! tree of what depends on the document, in file order.
+struct TDefinicaoGerador
+{
+    //! The generator class's name ("TuvDocNF").
+    const char16_t *nome;
+    //! The block letter of its framing records.
+    char16_t bloco;
+    //! The document record id; null: the object's own line is not written (identification).
+    const char16_t *id;
+    //! The document dataset without "cds" ("DocNF").
+    const char16_t *dataSet;
+    TModuloEdicao moduloEdicao = TModuloEdicao::DM;
+    std::vector<TNoGeracao> dependentes = {};
+    //! Runs on the document object before its line is written.
+    TPreparoGeracao preparo = nullptr;
+};
+
+//! The one implementation of every per-record generator: it writes the current document row and
+//! walks its tree, each child dataset's rows through the editing rules of the datasets or, when
+//! nothing is edited, through the stream. A dependent object lives only while its lines are
+//! written.
+class TuvDocumento : public TUtilValidacao
+{
+public:
+    TuvDocumento(TContextoZET *pContexto, const TDefinicaoGerador &pDefinicao);
+    ~TuvDocumento() override;
+
+    void setValorCriacao(const QString &pValue) override { m_valor = pValue; }
+    //! The CreatePar value (a substitute UF); empty for Create.
+    const QString &ValorCriacao() const noexcept { return m_valor; }
+    TDataSet *DataSetDoc() override;
+    std::unique_ptr<TZetReg> gerarClasseZet(bool pGerarInicioFimBloco) override;
+    const TDefinicaoGerador &Definicao() const noexcept { return m_definicao; }
+
+    //! The generator class of a definition (its Create and CreatePar).
+    static TClasseUtilValidacao classeDe(const TDefinicaoGerador &pDefinicao);
+    //! The record class whose dataset is "cds" + the name, or nullptr.
+    static const TClasseRegistro *classeDoDataSet(const QString &pNomeDataSet);
+
+protected:
+    //! Writes the dependents of an object (its row in pLinha).
+    void geraDependentes(const std::vector<TNoGeracao> &pNos, TRegistroDeclarado &pObjeto, const TDataSet &pLinha,
+                         bool pAdmitido);
+
+private:
+    void geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const TDataSet &pLinhaPai, bool pPaiAdmitido);
+    void geraLinha(const TNoGeracao &pNo, TRegistroDeclarado &pPai, TDataSet &pLinha);
+
+    const TDefinicaoGerador &m_definicao;
+    QString m_valor;
+    std::unique_ptr<TuvDataSets> m_dataSets;
+    TLeituraFluxo *m_fluxoDaVez = nullptr;
+};
+
+} // namespace tavir

@@ -1,0 +1,38 @@
+#include "generation/gerador_arquivo.h"
+
+#include "database/datamodules/dm.h"
+#include "generation/leitura_fluxo.h"
+#include "generation/registros_gerados.h"
+#include "generation/uv_bloco.h"
+#include "layout/contexto_zet.h"
+#include "platform/errors/errors.h"
+
+#include <memory>
+
+namespace tavir {
+
+int gerarArquivoBlocos(TDM &pDM, const QString &pArquivo, const std::vector<const TClasseBloco *> &pBlocos,
+                       const TOpcoesGeracaoArquivo &pOpcoes)
+{
+    TContextoZET *contexto = pDM.Contexto();
+    if (!contexto)
+        throw TavirError(QStringLiteral("Contexto de validação não carregado."));
+    // No file counts lines of an earlier run.
+    contexto->reconstroiContextoRunTime();
+    TRegistrosGerados lista(pArquivo);
+    std::unique_ptr<TLeituraFluxo> fluxo;
+    if (pOpcoes.Fluxo)
+        fluxo = std::make_unique<TLeituraFluxo>(pDM);
+    for (const TClasseBloco *bloco : pBlocos) {
+        if (pOpcoes.UFSubstituto.isEmpty())
+            TuvBloco::gerarBlocoEx(contexto, *bloco, lista, fluxo.get());
+        else
+            TuvBloco::gerarBlocoEx_OutraUF(contexto, *bloco, lista, pOpcoes.UFSubstituto, fluxo.get());
+    }
+    fluxo.reset();
+    const int linhas = lista.Count();
+    lista.Conclui();
+    return linhas;
+}
+
+} // namespace tavir

@@ -1,0 +1,165 @@
+#include "generation/registros_gerados.h"
+
+#include "platform/text/win1252.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace tavir {
+
+namespace {
+
+//! True while a process of that id exists (ours or another user's).
+bool processoVivo(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0)
+        return true;
+    return errno == EPERM;
+}
+
+const QString kSufixo = QStringLiteral(".tmp");
+
+} // namespace
+
+QString TRegistrosGerados::nomeTemporario(const QString &pArquivo, qint64 pPid)
+{
+    const QFileInfo fi(pArquivo);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.') + QString::number(pPid) + kSufixo;
+}
+
+int TRegistrosGerados::removeTemporariosAbandonados(const QString &pArquivo)
+{
+    const QFileInfo fi(pArquivo);
+    const QDir pasta = fi.absoluteDir();
+    const QRegularExpression padrao(QLatin1String("^\\.") + QRegularExpression::escape(fi.fileName())
+                                    + QStringLiteral("\\.(\\d+)\\.tmp$"));
+    int removidos = 0;
+    const QStringList nomes = pasta.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &nome : nomes) {
+        const QRegularExpressionMatch m = padrao.match(nome);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid == QCoreApplication::applicationPid() || processoVivo(pid))
+            continue;
+        if (QFile::remove(pasta.filePath(nome)))
+            ++removidos;
+    }
+    return removidos;
+}
+
+TRegistrosGerados::TRegistrosGerados(const QString &pArquivo)
+{
+    if (pArquivo.trimmed().isEmpty()) {
+        m_lista = std::make_unique<QStringList>();
+        return;
+    }
+    m_nomeFinal = QFileInfo(pArquivo).absoluteFilePath();
+    const QFileInfo fi(m_nomeFinal);
+    if (!QDir().mkpath(fi.absolutePath()))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    removeTemporariosAbandonados(m_nomeFinal);
+    abreArquivo();
+}
+
+TRegistrosGerados::~TRegistrosGerados()
+{
+    if (m_arquivo && !m_concluido)
+        descarta();
+}
+
+QString TRegistrosGerados::NomeTemporario() const
+{
+    return m_nomeFinal.isEmpty() ? QString() : nomeTemporario(m_nomeFinal, QCoreApplication::applicationPid());
+}
+
+void TRegistrosGerados::abreArquivo()
+{
+    m_arquivo = std::make_unique<QFile>(NomeTemporario());
+    if (!m_arquivo->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QString erro = m_arquivo->errorString();
+        m_arquivo.reset();
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(m_nomeFinal), erro));
+    }
+    m_qtdArquivo = 0;
+}
+
+void TRegistrosGerados::descarta() noexcept
+{
+    if (!m_arquivo)
+        return;
+    m_arquivo->close();
+    m_arquivo->remove();
+}
+
+int TRegistrosGerados::Add(const QString &pLinha)
+{
+    if (pLinha.size() > kTamanhoMaximoLinha)
+        throw ELinhaLonga(QStringLiteral("A linha %1 (registro %2) tem %3 caracteres; o limite é %4.")
+                              .arg(Count() + 1)
+                              .arg(pLinha.mid(1, 4))
+                              .arg(pLinha.size())
+                              .arg(kTamanhoMaximoLinha));
+    if (m_lista) {
+        m_lista->append(pLinha);
+        return int(m_lista->size()) - 1;
+    }
+    if (!m_arquivo || m_concluido)
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" já foi concluído.").arg(QDir::toNativeSeparators(m_nomeFinal)));
+    QByteArray bytes = text::toWin1252(pLinha);
+    bytes.append("\r\n", 2);
+    if (m_arquivo->write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(m_nomeFinal), m_arquivo->errorString()));
+    return ++m_qtdArquivo;
+}
+
+void TRegistrosGerados::AddStrings(const QStringList &pLinhas)
+{
+    for (const QString &l : pLinhas)
+        Add(l);
+}
+
+void TRegistrosGerados::Clear()
+{
+    if (m_lista) {
+        m_lista->clear();
+        return;
+    }
+    descarta();
+    m_concluido = false;
+    abreArquivo();
+}
+
+void TRegistrosGerados::Conclui()
+{
+    if (!m_arquivo || m_concluido)
+        return;
+    const auto falha = [this](const QString &motivo) {
+        descarta();
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(m_nomeFinal), motivo));
+    };
+    if (!m_arquivo->flush())
+        falha(m_arquivo->errorString());
+    if (::fsync(m_arquivo->handle()) != 0)
+        falha(QString::fromLocal8Bit(std::strerror(errno)));
+    m_arquivo->close();
+    // rename() replaces a file of the final name in one step.
+    if (std::rename(QFile::encodeName(m_arquivo->fileName()).constData(), QFile::encodeName(m_nomeFinal).constData()) != 0)
+        falha(QString::fromLocal8Bit(std::strerror(errno)));
+    m_concluido = true;
+}
+
+} // namespace tavir

@@ -1,0 +1,200 @@
+#pragma once
+
+// One started main data module of the test layout with its query module, shared by the tests of
+// a program; fixture periods are imported from small record files with the headless import, then
+// shaped with SQL, opened and generated.
+
+#include "database/datamodules/dm_consulta.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "generation/gerador_arquivo.h"
+#include "generation/util_validacao.h"
+#include "periods/matriz_obrigatoriedade.h"
+#include "periods/tests/periodo_teste.h"
+#include "platform/firebird/fb_attachment.h"
+#include "reading/importacao_arquivo.h"
+#include "records/base/zet_reg.h"
+#include "generation/uv_bloco.h"
+#include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace tavir::test {
+
+class AmbienteGeracao : public Periodo
+{
+public:
+    void TestBody() override {}
+    void prepara()
+    {
+        SetUp();
+        if (HasFatalFailure())
+            return;
+        completaEsquema({
+            QStringLiteral("create table T371_LANCNFVALORPARCIAL (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
+                           "T371_IND_PETR smallint, constraint PK_T371 primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
+            QStringLiteral("create table TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
+                           "TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ varchar(14), "
+                           "TA02_CPF varchar(11), TA02_IE varchar(14), TA02_UF varchar(2), primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
+            QStringLiteral("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_DEC numeric(18,2)"),
+        });
+        motor.reset();
+        reinicia();
+        dm->GeradorChaves().AtualizaID(QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), 1);
+    }
+    //! Starts the data module (again) with its query module.
+    void reinicia()
+    {
+        consulta.reset();
+        ASSERT_TRUE(inicia());
+        TClientDataSet *ident = dm->FindClientDataSet(QStringLiteral("cdsIdentificacao"));
+        ASSERT_NE(ident, nullptr);
+        ident->setCommandText(QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
+        consulta = std::make_unique<TDMConsulta>(*dm);
+        TUtilValidacao::RegistrarContextoAplicacao(dm->ContextoAplicacao());
+        TMatrizObrigatoriedade::obtemInstancia().carregaRegistrosObrigatoriedade(*dm->Contexto());
+    }
+    void fecha()
+    {
+        TUtilValidacao::RegistrarContextoAplicacao(nullptr);
+        consulta.reset();
+        dm.reset();
+    }
+    void encerra()
+    {
+        fecha();
+        TearDown();
+    }
+    TDM &modulo() { return *dm; }
+    const TPastasPrograma &folders() const { return pastas; }
+    using Inicio::anexa;
+    using Inicio::coluna;
+    using Inicio::executa;
+
+    std::unique_ptr<TDMConsulta> consulta;
+};
+
+//! Blocks 0 and 9, the file the export writes without block G.
+inline const std::vector<const TClasseBloco *> &blocos09()
+{
+    static const std::vector<const TClasseBloco *> b{&TuvBloco0::classe(), &TuvBloco9::classe()};
+    return b;
+}
+//! The record ids of the lines.
+inline QStringList idsDe(const QStringList &linhas)
+{
+    QStringList out;
+    for (const QString &l : linhas)
+        out << l.mid(1, 4);
+    return out;
+}
+//! The field n of a line (1 is the record id).
+inline QString campoDe(const QString &l, int n) { return l.split(QLatin1Char('|')).value(n); }
+
+class Geracao : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ambiente = AmbienteCompartilhado<AmbienteGeracao>::obtem(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        ASSERT_FALSE(ambiente->HasFailure());
+        matriz().OnGerarRegistro = nullptr;
+    }
+    void TearDown() override
+    {
+        matriz().OnGerarRegistro = nullptr;
+        matriz().setObrigatoriedadeValidacao(TObrigatoriedadeValidacao::ovAll);
+    }
+
+    static TDM &dm() { return ambiente->modulo(); }
+    static TMatrizObrigatoriedade &matriz() { return TMatrizObrigatoriedade::obtemInstancia(); }
+    static QString s(const char *t) { return QString::fromUtf8(t); }
+
+    //! Imports a generated record file of that month and year as a new period and returns it.
+    static int importa(int mes, int ano, bool todos, qint64 linhas = 60, quint64 semente = 3)
+    {
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = linhas;
+        o.Semente = semente;
+        o.Mes = mes;
+        o.Ano = ano;
+        o.TodosRegistros = todos;
+        const QString arquivo = tempDir() + QStringLiteral("/fixture_%1_%2.txt").arg(ano).arg(mes);
+        geraArquivoRegistros(arquivo, o);
+        TOpcoesImportacaoArquivo op;
+        op.Arquivo = arquivo;
+        op.PastaRegras = ambiente->folders().instalacao + QStringLiteral("/RegrasValidacao");
+        op.Pergunta = [](const QString &) { return true; };
+        const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm()).Executa(op);
+        EXPECT_TRUE(r.Importado) << r.Erro.toStdString() << r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+        return r.Movimento;
+    }
+
+    //! Makes the period the open one, with the obligation of that letter.
+    static void abre(int m, const char *obrigatoriedade = "D")
+    {
+        dm().cdsMovimento.Close();
+        dm().ContextoAplicacao()->DadosMovimento().atualizaDados(m);
+        ASSERT_EQ(dm().MovimentoAberto(), m);
+        matriz().setObrigatoriedadeValidacaoMovimento(s(obrigatoriedade));
+        ambiente->consulta->fecharDataSets();
+    }
+
+    //! The lines of a file.
+    static QStringList linhasDe(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly))
+            return {s("<ausente>")};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.isEmpty())
+                out.append(QString::fromLatin1(l.chopped(l.endsWith('\r') ? 1 : 0)));
+        return out;
+    }
+
+    //! Writes the blocks of the open period into a file and returns its lines.
+    static QStringList gera(const std::vector<const TClasseBloco *> &blocos, const TOpcoesGeracaoArquivo &o = {},
+                            const QString &nome = QStringLiteral("gerado.txt"))
+    {
+        const QString arquivo = tempDir() + QLatin1Char('/') + nome;
+        gerarArquivoBlocos(dm(), arquivo, blocos, o);
+        return linhasDe(arquivo);
+    }
+
+    static QString um(const QString &sql) { return ambiente->coluna(sql).value(0); }
+    static void executa(const QStringList &comandos) { ambiente->executa(comandos); }
+    static QString m_(int m) { return QString::number(m); }
+
+    //! The columns of a table, in order.
+    static QStringList colunas(const QString &tabela)
+    {
+        return ambiente->coluna(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = '%1' "
+                                               "order by rdb$field_position")
+                                    .arg(tabela));
+    }
+    //! An INSERT that copies the rows the condition selects, with some columns replaced by
+    //! expressions.
+    static QString copia(const QString &tabela, const QString &condicao, const std::map<QString, QString> &troca)
+    {
+        const QStringList cs = colunas(tabela);
+        QStringList exprs;
+        for (const QString &c : cs) {
+            const auto it = troca.find(c);
+            exprs << (it == troca.end() ? c : it->second);
+        }
+        return QStringLiteral("insert into %1 (%2) select %3 from %1 where %4")
+            .arg(tabela, cs.join(QLatin1Char(',')), exprs.join(QLatin1Char(',')), condicao);
+    }
+
+    static inline AmbienteGeracao *ambiente = nullptr;
+};
+
+} // namespace tavir::test

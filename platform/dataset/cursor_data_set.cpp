@@ -1,0 +1,92 @@
+#include "platform/dataset/cursor_data_set.h"
+
+#include "platform/dataset/query_p.h"
+#include "platform/firebird/fb_transaction.h"
+
+namespace tavir {
+
+TCursorDataSet::TCursorDataSet(const QString &name, QString sql) : TDataSet(name), m_sql(std::move(sql)) {}
+
+TCursorDataSet::~TCursorDataSet()
+{
+    m_rs.close();
+}
+
+QStringList TCursorDataSet::parametros() const { return m_stmt ? m_stmt->parameterNames() : QStringList(); }
+
+bool TCursorDataSet::abre(FbTransaction &tr, const std::vector<std::pair<QString, FbValue>> &valores)
+{
+    m_rs.close();
+    m_temCursor = false;
+    if (!m_stmt)
+        m_stmt = std::make_unique<FbStatement>(tr, m_sql);
+    m_stmt->clearParameters();
+    for (const QString &nome : m_stmt->parameterNames()) {
+        FbValue v;
+        for (const auto &[n, valor] : valores)
+            if (n.compare(nome, Qt::CaseInsensitive) == 0)
+                v = valor;
+        m_stmt->setParameter(nome, v);
+    }
+    m_rs = m_stmt->openCursor(tr);
+    m_temCursor = true;
+    if (!Active()) {
+        // The first open builds the fields from the cursor's columns; they stay for later opens.
+        Open();
+        return !IsEmpty();
+    }
+    return carregaLinha();
+}
+
+bool TCursorDataSet::proxima()
+{
+    if (!m_temCursor)
+        return false;
+    return carregaLinha();
+}
+
+void TCursorDataSet::doOpen()
+{
+    if (!m_temCursor)
+        fail(QStringLiteral("cursor não iniciado."));
+    if (FieldCount() == 0)
+        for (int i = 0; i < m_rs.columnCount(); ++i) {
+            const FbColumnInfo info = m_rs.columnInfo(i);
+            TField &f = createField(dataset_internal::fieldDefFor(info));
+            f.setOrigin(info.relation, info.field);
+        }
+    if (m_rs.next()) {
+        std::vector<FbValue> values(static_cast<size_t>(FieldCount()));
+        for (int i = 0; i < m_rs.columnCount() && i < FieldCount(); ++i)
+            values[size_t(i)] = m_rs.value(i);
+        appendLoadedRecord(std::move(values));
+    } else {
+        m_rs.close();
+        m_temCursor = false;
+    }
+}
+
+void TCursorDataSet::doClose()
+{
+    m_rs.close();
+    m_temCursor = false;
+}
+
+bool TCursorDataSet::carregaLinha()
+{
+    clearRecords();
+    const bool tem = m_rs.next();
+    if (tem) {
+        std::vector<FbValue> values(static_cast<size_t>(FieldCount()));
+        for (int i = 0; i < m_rs.columnCount() && i < FieldCount(); ++i)
+            values[size_t(i)] = m_rs.value(i);
+        appendLoadedRecord(std::move(values));
+    } else {
+        m_rs.close();
+        m_temCursor = false;
+    }
+    refreshView();
+    return tem;
+}
+
+} // namespace tavir

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tavir {
+
+//! Statements this process has prepared so far (every thread and attachment), for tests of how
+//! often a reader prepares.
+qint64 fbStatementsPrepared() noexcept;
+
+} // namespace tavir
