@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/frm_mascara.h"
+#include "periods/ui/frm_movimento.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -153,6 +154,7 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraMenus(pColecao);
     pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
     pColecao.registraClasse(QStringLiteral("TfrmMascara"), [](TConfigForm &) -> QWidget * { return new TfrmMascara; });
+    pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
 }
 
 } // namespace tavir
