@@ -13,6 +13,7 @@
 #include "periods/perfis_contribuinte.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
+#include "reading/cfop_diario.h"
 #include "util/ao_sair.h"
 
 #include <QApplication>
@@ -44,7 +45,6 @@ const QString kErro = QStringLiteral("Erro");
 
 // Columns of the list: the key (hidden), then what the user sees.
 enum Coluna {
-    cMovimento,
     cPeriodo,
     cUF,
     cContribuinte,
@@ -58,6 +58,7 @@ enum Coluna {
     cAssinado,
     cGeracao,
     cTransmitido,
+    cMovimento,
     cColunas
 };
 
@@ -326,11 +327,13 @@ void TfrmMovimento::criaEditores()
     dbgPeriodos = new QTreeWidget(TshPesquisa);
     dbgPeriodos->setObjectName(QStringLiteral("dbgPeriodos"));
     dbgPeriodos->setColumnCount(cColunas);
-    dbgPeriodos->setHeaderLabels({QStringLiteral("MOVIMENTO"), QStringLiteral("Período Fiscal"), QStringLiteral("UF"),
+    // The key column is kept last and hidden; the group rows span the first one.
+    dbgPeriodos->setHeaderLabels({QStringLiteral("Período Fiscal"), QStringLiteral("UF"),
                                   QStringLiteral("Contribuinte"), QStringLiteral("CNPJ"), QStringLiteral("CPF"), QStringLiteral("IE"),
                                   QStringLiteral("Documento"), QStringLiteral("Finalidade do Documento"),
                                   QStringLiteral("Conteúdo do Documento"), QStringLiteral("Origem do Documento"),
-                                  QStringLiteral("Assinado"), QStringLiteral("Geração"), QStringLiteral("Transmitido")});
+                                  QStringLiteral("Assinado"), QStringLiteral("Geração"), QStringLiteral("Transmitido"),
+                                  QStringLiteral("MOVIMENTO")});
     dbgPeriodos->setColumnHidden(cMovimento, true);
     dbgPeriodos->setColumnHidden(cContribuinte, true);
     dbgPeriodos->setRootIsDecorated(true);
@@ -1253,25 +1256,23 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
             return;
         }
         ds->Locate(QStringLiteral("MOVIMENTO"), FbValue(m));
-        const QString ie = textoCampoConsulta("IE").isEmpty()
-                               ? QString()
-                               : textoCampoConsulta("IE");
+        const QString ie = textoCampoConsulta("IE");
         QDate ini = ds->FieldByName(QStringLiteral("DATA_INICIAL")).IsNull() ? QDate() : ds->FieldByName(QStringLiteral("DATA_INICIAL")).Value().toDate();
-        QDate fim = ds->FieldByName(QStringLiteral("DATA_FINAL")).IsNull() ? QDate() : ds->FieldByName(QStringLiteral("DATA_FINAL")).Value().toDate();
+        QDate fimPeriodo = ds->FieldByName(QStringLiteral("DATA_FINAL")).IsNull() ? QDate() : ds->FieldByName(QStringLiteral("DATA_FINAL")).Value().toDate();
         trabalho::TComando cmd(d.sqlCon);
         const QString ieContribuinte = cmd.valor(QStringLiteral("select c.IE from CONTRIBUINTE c join MOVIMENTO m on (m.CONTRIBUINTE = c.CONTRIBUINTE) "
                                                                 "where m.MOVIMENTO = :M"),
                                                  {{"M", FbValue(m)}})
                                            .toText();
         TOperacoesPerfil perfis(d);
-        if (!perfis.localizaRegistroPerfilContribuinte(ieContribuinte.isEmpty() ? ie : ieContribuinte, ini, fim, false)) {
+        if (!perfis.localizaRegistroPerfilContribuinte(ieContribuinte.isEmpty() ? ie : ieContribuinte, ini, fimPeriodo, false)) {
             MessageBox(this,
                        QStringLiteral("O Contribuinte selecionado ainda não está vinculado a um perfil.\r\nAcesse o Cadastro de "
                                       "Contribuintes/Perfil para obter o perfil do mesmo.\r\n\r\nO documento não pode ser aberto!"),
                        QString(), TIconeMensagem::Aviso);
             return;
         }
-        TDM::AjustaDataPerfil(ini, fim);
+        TDM::AjustaDataPerfil(ini, fimPeriodo);
         const int antes = d.MovimentoAberto();
         const bool abriu = motor().AbrirMovimento(m);
         if (abriu) {
@@ -1279,6 +1280,11 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
             d.AtualizarIND_GEF(m, aparado(ds->FieldByName(QStringLiteral("COMMOVIMENTO"))), obrig.isEmpty() ? QChar() : obrig.front());
         }
         if (d.MovimentoAberto() > antes && d.MovimentoAberto() > 0) {
+            // The daily CFOPs of a period that has none, from the taxpayer's defaults.
+            if (precisaDefinirCFOPs(d, m))
+                DefineCFOPs(d, m, m_ambiente.Hoje);
+            // The generation dataset on the opened period's generation for its UF.
+            exibeDadosGeracao();
             AtualizarMenuPeloPerfil();
             atualizaStatus(d.MovimentoAberto());
             d.update_autoIncremento(m);
@@ -1495,29 +1501,43 @@ void TfrmMovimento::recebeJanelaAssinador(quintptr pJanela)
         info->HandleAssinador = pJanela;
 }
 
+bool TfrmMovimento::atalhoConfiguracoes(QKeyEvent *e)
+{
+    // Ctrl+Shift+Home on a period being edited: the environment settings; otherwise nothing.
+    if (e->key() != Qt::Key_Home || e->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    TDataSet *ds = DataSetEditado();
+    if (ds && ds->State() == TDataSetState::dsEdit && ConfiguracoesAmbiente()) {
+        QString perfil;
+        if (ConfiguracoesAmbiente()(this, perfil)) {
+            TDM &d = dmRef();
+            TClientDataSet &c = d.cdsContribuinte;
+            if (!c.Active())
+                c.Open();
+            if (c.FindField(QStringLiteral("PERFIL"))
+                && c.Locate(QStringLiteral("CONTRIBUINTE"), ds->FieldByName(QStringLiteral("CONTRIBUINTE")).Value())) {
+                c.Edit();
+                c.FieldByName(QStringLiteral("PERFIL")).setAsString(perfil);
+                c.Post();
+                if (c.ChangeCount() > 0)
+                    c.ApplyUpdates(0);
+            }
+            carregaListaDocumentos(perfil);
+        }
+    }
+    return true;
+}
+
+bool TfrmMovimento::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && isVisible() && atalhoConfiguracoes(static_cast<QKeyEvent *>(e)))
+        return true;
+    return TFrmGenFormManEdit::eventFilter(o, e);
+}
+
 void TfrmMovimento::keyPressEvent(QKeyEvent *e)
 {
-    // Ctrl+Shift+Home on a period being edited: the environment settings.
-    if (e->key() == Qt::Key_Home && e->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        TDataSet *ds = DataSetEditado();
-        if (ds && ds->State() == TDataSetState::dsEdit && ConfiguracoesAmbiente()) {
-            QString perfil;
-            if (ConfiguracoesAmbiente()(this, perfil)) {
-                TDM &d = dmRef();
-                TClientDataSet &c = d.cdsContribuinte;
-                if (!c.Active())
-                    c.Open();
-                if (c.FindField(QStringLiteral("PERFIL"))
-                    && c.Locate(QStringLiteral("CONTRIBUINTE"), ds->FieldByName(QStringLiteral("CONTRIBUINTE")).Value())) {
-                    c.Edit();
-                    c.FieldByName(QStringLiteral("PERFIL")).setAsString(perfil);
-                    c.Post();
-                    if (c.ChangeCount() > 0)
-                        c.ApplyUpdates(0);
-                }
-                carregaListaDocumentos(perfil);
-            }
-        }
+    if (atalhoConfiguracoes(e)) {
         e->accept();
         return;
     }

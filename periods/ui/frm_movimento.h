@@ -171,10 +171,13 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
     TDataSet *dataSetDaEntrada(const TConfigForm &pEntrada) override;
 
 private:
     void criaEditores();
+    //! Ctrl+Shift+Home: the environment settings while a period is edited; true when it was the key.
+    bool atalhoConfiguracoes(QKeyEvent *e);
     void preencheContribuintes();
     void estadoEditoresInsercao();
     void escreveEditoresNoRegistro();

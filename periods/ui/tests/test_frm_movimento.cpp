@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -642,6 +643,44 @@ TEST_F(FormMovimento, DesbloqueioPeloFormulario)
     EXPECT_EQ(coluna(estado), QStringList{QStringLiteral("N1  0")});
 }
 
+TEST_F(FormMovimento, AberturaPreencheOsCfopsDoDia)
+{
+    executa({QStringLiteral("update CONTRIBUINTE set CFOP_PREP_ECF = 5102, CFOP_PREP_NFVC = 5405, CFOP_PREP_BILHETE = 5357 "
+                            "where CONTRIBUINTE = 2")});
+    dm->update_CheckReg();
+    mostra(entrada13);
+    const int m = criaPeloForm(2, QStringLiteral("022024"));
+    ASSERT_GT(m, 0);
+    ASSERT_TRUE(abrePeloForm(m)) << ultimaCaixa().toStdString();
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from CFOPDIARIO where T000_MOVIMENTO = %1").arg(m)), QStringList{QStringLiteral("29")});
+}
+
+TEST_F(FormMovimento, CtrlShiftHomeSoNaAlteracao)
+{
+    int chamadas = 0;
+    TfrmMovimento::ConfiguracoesAmbiente() = [&](QWidget *, QString &perfil) {
+        ++chamadas;
+        perfil = QStringLiteral("h");
+        return false;
+    };
+    mostra(entrada13);
+    const int m = criaPeloForm(2, QStringLiteral("032024"));
+    ASSERT_GT(m, 0);
+    TfrmMovimento &f = mostra(entrada15);
+    ASSERT_TRUE(f.localizaPeriodo(m));
+    const auto tecla = [&] {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::sendEvent(&f, &e);
+    };
+    tecla();
+    EXPECT_EQ(chamadas, 0) << "browsing: nothing";
+    f.NavItemAlterarClick();
+    tecla();
+    EXPECT_EQ(chamadas, 1);
+    f.NavItemCancelarClick();
+    TfrmMovimento::ConfiguracoesAmbiente() = nullptr;
+}
+
 // The screenshots of the list and of a new period, written where TAVIR_TELAS points (the build
 // folder under xvfb-run).
 TEST_F(FormMovimento, Telas)
@@ -666,6 +705,7 @@ TEST_F(FormMovimento, Telas)
     n.selecionaContribuinte(2);
     n.dbePeriodoFiscal->setText(QStringLiteral("042024"));
     n.btnObterPerfilClick();
+    n.dlcObrigatoriedade->setCurrentIndex(0);
     QApplication::processEvents();
     EXPECT_TRUE(n.grab().save(pasta + QStringLiteral("/periodo_novo.png")));
 }
