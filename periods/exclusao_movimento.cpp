@@ -44,7 +44,47 @@ QStringList tabelasDoPeriodo(const TContextoZET *contexto)
     return out;
 }
 
+// The period row, its daily CFOPs and its counters.
+void excluiLinhaEContadores(TDM &dm, Gravacao &g, int pMovimento)
+{
+    g.executa(QStringLiteral("CFOPDIARIO"), QStringLiteral("delete from CFOPDIARIO where T000_MOVIMENTO = :M"),
+              {{QStringLiteral("M"), pMovimento}});
+    g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("delete from MOVIMENTO where MOVIMENTO = :M"),
+              {{QStringLiteral("M"), pMovimento}});
+    // A counter is the period's when its name is the seven-digit number followed by a table
+    // name: "0000012T101..." is period 12's, "00000123..." is not.
+    const TTabelaAutoIncremento &gerador = dm.GeradorChaves();
+    for (const QString &nome : {gerador.NomeTabela, gerador.NomeCampoTabela})
+        checkSchemaIdentifier(nome.toUpper());
+    const QString prefixo = internal::p7(pMovimento);
+    QStringList contadores;
+    {
+        FbStatement stmt(g.tr(), QStringLiteral("select distinct %1 from %2 where %1 starting with :P")
+                                     .arg(gerador.NomeCampoTabela, gerador.NomeTabela));
+        stmt.setParameter(QStringLiteral("P"), prefixo);
+        FbResultSet rs = stmt.openCursor(g.tr());
+        while (rs.next()) {
+            const QString nome = rs.asText(0);
+            if (nome.size() > prefixo.size() && !nome.at(prefixo.size()).isDigit())
+                contadores.append(nome);
+        }
+    }
+    for (const QString &nome : contadores)
+        g.executa(gerador.NomeTabela, QStringLiteral("delete from %1 where %2 = :T").arg(gerador.NomeTabela, gerador.NomeCampoTabela),
+                  {{QStringLiteral("T"), nome}});
+}
+
 } // namespace
+
+void TOperacoesMovimento::excluiNoComando(Gravacao &g, int pMovimento)
+{
+    for (const QString &t : tabelasDoPeriodo(m_dm.Contexto())) {
+        if (!g.temTabela(t) || !g.temColuna(t, QStringLiteral("T000_MOVIMENTO")))
+            continue;
+        g.executa(t, QStringLiteral("delete from %1 where T000_MOVIMENTO = :M").arg(t), {{QStringLiteral("M"), pMovimento}});
+    }
+    excluiLinhaEContadores(m_dm, g, pMovimento);
+}
 
 bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFiscal)
 {
@@ -109,31 +149,7 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFis
     // still has its "D" row to resume from.
     ++passo;
     emTransacao([&](Gravacao &g) {
-        g.executa(QStringLiteral("CFOPDIARIO"), QStringLiteral("delete from CFOPDIARIO where T000_MOVIMENTO = :M"),
-                  {{QStringLiteral("M"), pMovimento}});
-        g.executa(QStringLiteral("MOVIMENTO"), QStringLiteral("delete from MOVIMENTO where MOVIMENTO = :M"),
-                  {{QStringLiteral("M"), pMovimento}});
-        // A counter is the period's when its name is the seven-digit number followed by a table
-        // name: "0000012T101..." is period 12's, "00000123..." is not.
-        const TTabelaAutoIncremento &gerador = m_dm.GeradorChaves();
-        for (const QString &nome : {gerador.NomeTabela, gerador.NomeCampoTabela})
-            checkSchemaIdentifier(nome.toUpper());
-        const QString prefixo = internal::p7(pMovimento);
-        QStringList contadores;
-        {
-            FbStatement stmt(g.tr(), QStringLiteral("select distinct %1 from %2 where %1 starting with :P")
-                                         .arg(gerador.NomeCampoTabela, gerador.NomeTabela));
-            stmt.setParameter(QStringLiteral("P"), prefixo);
-            FbResultSet rs = stmt.openCursor(g.tr());
-            while (rs.next()) {
-                const QString nome = rs.asText(0);
-                if (nome.size() > prefixo.size() && !nome.at(prefixo.size()).isDigit())
-                    contadores.append(nome);
-            }
-        }
-        for (const QString &nome : contadores)
-            g.executa(gerador.NomeTabela, QStringLiteral("delete from %1 where %2 = :T").arg(gerador.NomeTabela, gerador.NomeCampoTabela),
-                      {{QStringLiteral("T"), nome}});
+        excluiLinhaEContadores(m_dm, g, pMovimento);
     });
 
     // The datasets of the period's tables read anew when next opened.

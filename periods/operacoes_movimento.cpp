@@ -9,6 +9,7 @@
 #include "layout/tabela.h"
 #include "periods/gravacao_p.h"
 #include "periods/matriz_obrigatoriedade.h"
+#include "periods/perfis_contribuinte.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
@@ -606,6 +607,16 @@ void TOperacoesMovimento::marcaBloco0()
 
 int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
 {
+    return criaMovimento(d, 0);
+}
+
+int TOperacoesMovimento::substituirPorMovimentoVazio(int pMovimentoAntigo, const TNovoMovimento &d)
+{
+    return criaMovimento(d, pMovimentoAntigo);
+}
+
+int TOperacoesMovimento::criaMovimento(const TNovoMovimento &d, int pSubstituido)
+{
     if (m_dm.MovimentoAberto() > 0) {
         mensagem(TTipoMensagem::Aviso, QStringLiteral("Existe um arquivo aberto. Feche o arquivo antes de criar um novo."));
         return 0;
@@ -642,8 +653,9 @@ int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
         ie = campo(c, QStringLiteral("IE"));
         if (achou && obrigatoriedade != QLatin1String("P")
             && g.existe(QStringLiteral("select m.MOVIMENTO from MOVIMENTO m join CONTRIBUINTE c on (c.CONTRIBUINTE = m.CONTRIBUINTE) "
-                                       "where m.PERIODO_FISCAL = :P and c.IE = :IE and m.OBRIGATORIEDADE = :O"),
-                        {{QStringLiteral("P"), periodo}, {QStringLiteral("IE"), ie}, {QStringLiteral("O"), obrigatoriedade}})) {
+                                       "where m.PERIODO_FISCAL = :P and c.IE = :IE and m.OBRIGATORIEDADE = :O and m.MOVIMENTO <> :S"),
+                        {{QStringLiteral("P"), periodo}, {QStringLiteral("IE"), ie}, {QStringLiteral("O"), obrigatoriedade},
+                         {QStringLiteral("S"), pSubstituido}})) {
             tr.commit();
             mensagem(TTipoMensagem::Erro, QStringLiteral("Já existe na base do TAVIR um movimento com os mesmos dados fiscais."));
             return 0;
@@ -659,6 +671,7 @@ int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
     const int m = m_dm.GeradorChaves().NextID(QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"));
     const QString pasta = m_dm.PastaDoMovimento(m, periodo, fim);
     bool pastaCriada = false;
+    QString pastaSubstituida;
     try {
         Comando cmd(m_dm, m_ambiente.AntesDeGravar);
         Gravacao &g = cmd.g();
@@ -689,6 +702,19 @@ int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
                   {QStringLiteral("CONTRIBUINTE_SUBSTITUTO_NA_UF"), QStringLiteral("N")}});
         gravaLinhasConfirmacao(g, m, true, &d.Inventario);
         internal::carimbaCheckReg(m_dm, cmd.tr(), QStringLiteral("MOVIMENTO"), QStringLiteral("MOVIMENTO"), m);
+        // The month's profile is written here, once the period is confirmed.
+        if (d.GravarPerfilSTDA) {
+            TOperacoesPerfil perfis(m_dm);
+            perfis.gravaPerfilSTDA(g, d.Contribuinte, primeiro, ultimo, d.PerfilOriginal);
+        }
+        if (pSubstituido > 0) {
+            const Colunas antigo = g.linha(QStringLiteral("select PERIODO_FISCAL, DATA_FINAL from MOVIMENTO where MOVIMENTO = :M"),
+                                           doMovimento(pSubstituido));
+            if (!antigo.empty())
+                pastaSubstituida = m_dm.PastaDoMovimento(pSubstituido, antigo[0].second.toText().trimmed(),
+                                                         antigo[1].second.isNull() ? QDate() : antigo[1].second.toDate());
+            excluiNoComando(g, pSubstituido);
+        }
         if (!QFileInfo::exists(pasta)) {
             if (!QDir().mkpath(pasta))
                 throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta), pasta);
@@ -701,6 +727,10 @@ int TOperacoesMovimento::criarMovimento(const TNovoMovimento &d)
         atualizaDatasets();
         throw;
     }
+    if (d.GravarPerfilSTDA)
+        TOperacoesPerfil(m_dm).reabrePerfis();
+    if (!pastaSubstituida.isEmpty() && QFileInfo::exists(pastaSubstituida))
+        QDir(pastaSubstituida).removeRecursively();
     atualizaDatasets();
     return m;
 }

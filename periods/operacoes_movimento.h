@@ -63,6 +63,9 @@ struct TNovoMovimento
     FbValue IndQaf;
     //! Inventory values of an inventory period (document P).
     TInventarioMovimento Inventario;
+    //! The month's STDA profile with PerfilOriginal's letters is written in the same command (a
+    //! taxpayer profile covering more than the month is split around it).
+    bool GravarPerfilSTDA = false;
 };
 
 //! One obligation offered for a profile.
@@ -91,9 +94,24 @@ public:
     //! Over the started main data module (not owned).
     explicit TOperacoesMovimento(TDM &pDM, TAmbienteMovimento pAmbiente = {});
 
+    //! The clock, dialogs and hooks in force (a window may set its own progress for a while).
+    TAmbienteMovimento &Ambiente() noexcept { return m_ambiente; }
+
     //! Creates and confirms a new period (stored closed, "F"); its number, or 0 when refused
     //! (the reason was shown).
     int criarMovimento(const TNovoMovimento &pDados);
+    //! Replaces a stored period by a new one (its content changed from with data to without): the
+    //! new period is created and the old one deleted with all its rows and counters in one
+    //! command; a failure keeps the old period whole. The new number, or 0 when refused.
+    int substituirPorMovimentoVazio(int pMovimentoAntigo, const TNovoMovimento &pDados);
+    //! Unlocks a generated period in one command: its G610/G615 rows go, its generation rows
+    //! (only the taxpayer's UF's when a generation was transmitted, else all), the lock is
+    //! cleared, the derived totals and indicators recomputed and the CPFs cleared. With
+    //! pMarcarSubstituto the purpose becomes "1". A failure leaves the period as it was.
+    //! False when the period does not exist.
+    bool desbloquearMovimento(int pMovimento, bool pMarcarSubstituto);
+    //! The status bar's description of a period ("" when it has no identification row).
+    QString descricaoMovimento(int pMovimento);
     //! Confirms an edited period again: the rows it lacks are written, the carried values
     //! refreshed, and the inventory row of a P period takes the values given (kept when none).
     //! False when the period does not exist.
@@ -144,6 +162,9 @@ public:
     static const QStringList &tabelasDoMotor();
 
 private:
+    int criaMovimento(const TNovoMovimento &pDados, int pSubstituido);
+    //! Deletes the period's rows, daily CFOPs, row and counters in the caller's transaction.
+    void excluiNoComando(internal::Gravacao &g, int pMovimento);
     void incluiApuracao(internal::Gravacao &g, int pMovimento, const QString &pTabela, const QString &pColunaSaldo,
                         const QStringList &pColunasValor, const FbValue &pSaldoAnterior);
     void incluiPeriodoApuracao(internal::Gravacao &g, int pMovimento, const QString &pTabela, const QString &pPrefixo,

@@ -148,20 +148,79 @@ void TOperacoesPerfil::reabrePerfis()
     }
 }
 
-bool TOperacoesPerfil::setarPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado)
+bool TOperacoesPerfil::calculaPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado)
 {
-    const std::optional<Contribuinte> c = localizaContribuinte(nullptr, pContribuinte);
+    if (!localizaContribuinte(nullptr, pContribuinte))
+        return false;
+    bool okMes = false, okAno = false;
+    const QDate inicio(pPeriodoFiscal.mid(2, 4).toInt(&okAno), pPeriodoFiscal.left(2).toInt(&okMes), 1);
+    if (!okMes || !okAno || !inicio.isValid())
+        return false;
+    pPerfilFormatado = QStringLiteral("h");
+    return true;
+}
+
+bool TOperacoesPerfil::calculaPerfilSTDA(const QString &pInscEstadual, QDate pDataInicio, QDate pDataFim, TFlagsPerfilSTDA &pFlags,
+                                         QString &pPerfilFormatado)
+{
+    pFlags = TFlagsPerfilSTDA{};
+    pFlags.SimplesNacional = true;
+    const std::optional<Contribuinte> c = localizaContribuinte(&pInscEstadual, 0);
     if (!c)
         return false;
-    const QDate inicio(pPeriodoFiscal.mid(2, 4).toInt(), pPeriodoFiscal.left(2).toInt(), 1);
-    if (!inicio.isValid())
+    FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+    Gravacao g(tr, {});
+    const std::optional<int> chave = cobre(tr, c->chave, pDataInicio, pDataFim);
+    pPerfilFormatado.clear();
+    if (chave)
+        pPerfilFormatado =
+            g.valor(QStringLiteral("select PERFIL from PERFIL where CODIGO_PERFIL = :K"), {{QStringLiteral("K"), *chave}}).toText();
+    tr.commit();
+    if (pPerfilFormatado.trimmed().isEmpty())
+        pPerfilFormatado = QStringLiteral("h");
+    return true;
+}
+
+int TOperacoesPerfil::gravaPerfilSTDA(Gravacao &g, int pContribuinte, QDate pDataInicio, QDate pDataFim, const QString &pLetras)
+{
+    const std::optional<int> chave = cobre(g.tr(), pContribuinte, pDataInicio, pDataFim);
+    if (chave) {
+        // The days of the covering row outside the range keep its values on rows of their own.
+        const Colunas linha = g.linha(QStringLiteral("select * from PERFIL where CODIGO_PERFIL = :K"), {{QStringLiteral("K"), *chave}});
+        QDate de, ate;
+        Colunas copia;
+        for (const auto &[coluna, v] : linha) {
+            const QString nome = coluna.trimmed().toUpper();
+            if (nome == QLatin1String("DATA_INICIAL"))
+                de = v.toDate();
+            else if (nome == QLatin1String("DATA_FINAL"))
+                ate = v.toDate();
+            else if (nome != QLatin1String("CODIGO_PERFIL") && nome != QLatin1String("CONTRIBUINTE") && nome != QLatin1String("CHECKREG"))
+                copia.emplace_back(nome, v);
+        }
+        const auto parte = [&](QDate inicio, QDate fim) {
+            Colunas l{{QStringLiteral("DATA_INICIAL"), inicio}, {QStringLiteral("DATA_FINAL"), fim}};
+            l.insert(l.end(), copia.begin(), copia.end());
+            gravaPerfil(m_dm, g, std::nullopt, pContribuinte, l);
+        };
+        if (de < pDataInicio)
+            parte(de, pDataInicio.addDays(-1));
+        if (ate > pDataFim)
+            parte(pDataFim.addDays(1), ate);
+    }
+    return gravaPerfil(m_dm, g, chave, pContribuinte, colunasSTDA(pDataInicio, pDataFim, pLetras));
+}
+
+bool TOperacoesPerfil::setarPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado)
+{
+    if (!calculaPerfilSTDA(pContribuinte, pPeriodoFiscal, pPerfilFormatado))
         return false;
+    const QDate inicio(pPeriodoFiscal.mid(2, 4).toInt(), pPeriodoFiscal.left(2).toInt(), 1);
     const QDate fim(inicio.year(), inicio.month(), inicio.daysInMonth());
-    pPerfilFormatado = QStringLiteral("h");
     try {
         FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
         Gravacao g(tr, {});
-        gravaPerfil(m_dm, g, cobre(tr, c->chave, inicio, fim), c->chave, colunasSTDA(inicio, fim, pPerfilFormatado));
+        gravaPerfilSTDA(g, pContribuinte, inicio, fim, pPerfilFormatado);
         tr.commit();
     } catch (const TavirError &) {
         if (OnErro)
@@ -176,22 +235,13 @@ bool TOperacoesPerfil::setarPerfilSTDA(int pContribuinte, const QString &pPeriod
 bool TOperacoesPerfil::setarPerfilSTDA(const QString &pInscEstadual, QDate pDataInicio, QDate pDataFim, TFlagsPerfilSTDA &pFlags,
                                           QString &pPerfilFormatado)
 {
-    pFlags = TFlagsPerfilSTDA{};
-    pFlags.SimplesNacional = true;
-    const std::optional<Contribuinte> c = localizaContribuinte(&pInscEstadual, 0);
-    if (!c)
+    if (!calculaPerfilSTDA(pInscEstadual, pDataInicio, pDataFim, pFlags, pPerfilFormatado))
         return false;
+    const std::optional<Contribuinte> c = localizaContribuinte(&pInscEstadual, 0);
     try {
         FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
         Gravacao g(tr, {});
-        const std::optional<int> chave = cobre(tr, c->chave, pDataInicio, pDataFim);
-        pPerfilFormatado.clear();
-        if (chave)
-            pPerfilFormatado = g.valor(QStringLiteral("select PERFIL from PERFIL where CODIGO_PERFIL = :K"), {{QStringLiteral("K"), *chave}})
-                                   .toText();
-        if (pPerfilFormatado.trimmed().isEmpty())
-            pPerfilFormatado = QStringLiteral("h");
-        gravaPerfil(m_dm, g, chave, c->chave, colunasSTDA(pDataInicio, pDataFim, pPerfilFormatado));
+        gravaPerfilSTDA(g, c->chave, pDataInicio, pDataFim, pPerfilFormatado);
         tr.commit();
     } catch (const TavirError &) {
         if (OnErro)

@@ -14,6 +14,10 @@ namespace tavir {
 
 class TDM;
 
+namespace internal {
+class Gravacao;
+}
+
 //! One profile row of a taxpayer, as the covering search reads it.
 struct TLinhaPerfil
 {
@@ -61,14 +65,30 @@ public:
     //! True when the IE is one digit repeated over the state's inscription length.
     static bool IEFake(const QString &pIE, const QString &pUF);
 
-    //! The STDA profile of one month (MMYYYY) for the taxpayer of that key: the covering row is
-    //! narrowed to the month, else a row is added. The letters ("h") in pPerfilFormatado. False
-    //! when the taxpayer does not exist or the row could not be saved (the error was shown).
+    //! The STDA profile of one month (MMYYYY) for the taxpayer of that key, on a row of the month
+    //! of its own: a row covering more than the month is split around it, else a row is added.
+    //! The letters ("h") in pPerfilFormatado. False when the taxpayer does not exist or the row
+    //! could not be saved (the error was shown).
     bool setarPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado);
-    //! The STDA columns on the taxpayer (by IE) profile covering the range, else on a new row;
-    //! a covering row keeps its letters. False when the taxpayer does not exist or saving failed.
+    //! The STDA columns on a row of exactly the range for the taxpayer (by IE): a covering row is
+    //! split around the range and keeps its letters, else a row is added. False when the taxpayer
+    //! does not exist or saving failed.
     bool setarPerfilSTDA(const QString &pInscEstadual, QDate pDataInicio, QDate pDataFim, TFlagsPerfilSTDA &pFlags,
                          QString &pPerfilFormatado);
+    //! What the first setarPerfilSTDA would give, writing nothing: "h", or false when the
+    //! taxpayer does not exist or the period is not a month.
+    bool calculaPerfilSTDA(int pContribuinte, const QString &pPeriodoFiscal, QString &pPerfilFormatado);
+    //! What the second setarPerfilSTDA would give, writing nothing: the covering row's letters,
+    //! else "h"; the flags as it sets them. False when the taxpayer does not exist.
+    bool calculaPerfilSTDA(const QString &pInscEstadual, QDate pDataInicio, QDate pDataFim, TFlagsPerfilSTDA &pFlags,
+                           QString &pPerfilFormatado);
+    //! Writes the STDA profile of [pDataInicio, pDataFim] with the letters in the caller's
+    //! transaction: a row covering more is split (the days before and after keep rows of their
+    //! own with its values), a row of exactly the range is rewritten, else a row is added. The
+    //! key of the range's row.
+    int gravaPerfilSTDA(internal::Gravacao &g, int pContribuinte, QDate pDataInicio, QDate pDataFim, const QString &pLetras);
+    //! The profile datasets of the data module read the rows anew.
+    void reabrePerfis();
     //! Writes a profile from its letters on the covering row, else on a new one; errors reach the caller.
     void adicionarPerfilContribuinte(const QString &pInscEstadual, const QString &pPerfilFormatado, QDate pDataInicio,
                                      QDate pDataFim, const TIndicadoresPerfil &pIndicadores, bool Importacao);
@@ -87,7 +107,6 @@ private:
         QString uf;
     };
     std::optional<Contribuinte> localizaContribuinte(const QString *pIE, int pChave);
-    void reabrePerfis();
 
     TDM &m_dm;
 };

@@ -144,6 +144,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 #include "forms/entry/frm_mascara.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "periods/ui/frm_movimento.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -159,6 +160,7 @@ void registraClassesForms(TColecaoForms &pColecao)
         TDM *dm = colecao ? colecao->GetDM() : nullptr;
         return dm ? new TfrmContribuinte(*dm, colecao->DMFiltro()) : nullptr;
     });
+    pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
 }
 
 } // namespace tavir

@@ -48,19 +48,32 @@ protected:
     QStringList erros;
 };
 
-TEST_F(PerfisNoBanco, PerfilSTDADeUmMesEstreitaALinhaQueCobre)
+TEST_F(PerfisNoBanco, PerfilSTDADeUmMesDivideALinhaQueCobre)
 {
     QString letras;
     ASSERT_TRUE(perfis->setarPerfilSTDA(1, QStringLiteral("032019"), letras));
     EXPECT_EQ(letras, QStringLiteral("h"));
     EXPECT_EQ(linha(1002), QStringLiteral("h 2019-03-01 2019-03-31 1 0 9 - -"));
     EXPECT_TRUE(checkRegConfere(1, 1002));
-    // The rest of the year is no longer covered: April gets a row of its own.
+    // The months before and after keep the year's profile on rows of their own.
+    const QStringList resto = coluna(QStringLiteral("select CODIGO_PERFIL from PERFIL where CONTRIBUINTE = 1 and CODIGO_PERFIL < 1000 "
+                                                    "order by DATA_INICIAL"));
+    ASSERT_EQ(resto.size(), 2);
+    EXPECT_EQ(linha(resto[0].toInt()), QStringLiteral("fi 2019-01-01 2019-02-28 0 2 2 - -"));
+    EXPECT_EQ(linha(resto[1].toInt()), QStringLiteral("fi 2019-04-01 2019-12-31 0 2 2 - -"));
+    for (const QString &k : resto)
+        EXPECT_TRUE(checkRegConfere(1, k.toInt()));
+    // April is split off the rest of the year in turn.
     ASSERT_TRUE(perfis->setarPerfilSTDA(1, QStringLiteral("042019"), letras));
-    EXPECT_EQ(coluna(QStringLiteral("select count(*) from PERFIL where CONTRIBUINTE = 1")), QStringList{QStringLiteral("3")});
-    EXPECT_EQ(coluna(QStringLiteral("select PERFIL || ' ' || DATA_INICIAL from PERFIL where CODIGO_PERFIL < 1000")),
-              QStringList{QStringLiteral("h 2019-04-01")});
-    EXPECT_TRUE(checkRegConfere(1, coluna(QStringLiteral("select CODIGO_PERFIL from PERFIL where CODIGO_PERFIL < 1000")).value(0).toInt()));
+    EXPECT_EQ(linha(resto[1].toInt()), QStringLiteral("h 2019-04-01 2019-04-30 1 0 9 - -"));
+    EXPECT_EQ(coluna(QStringLiteral("select PERFIL || ' ' || DATA_INICIAL || ' ' || DATA_FINAL from PERFIL where CONTRIBUINTE = 1 "
+                                    "order by DATA_INICIAL")),
+              (QStringList{QStringLiteral("fi 2019-01-01 2019-02-28"), QStringLiteral("h 2019-03-01 2019-03-31"),
+                           QStringLiteral("h 2019-04-01 2019-04-30"), QStringLiteral("fi 2019-05-01 2019-12-31"),
+                           QStringLiteral("f 2024-03-01 2024-03-31")}));
+    // A row of exactly the month is rewritten, nothing added.
+    ASSERT_TRUE(perfis->setarPerfilSTDA(1, QStringLiteral("042019"), letras));
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from PERFIL where CONTRIBUINTE = 1")), QStringList{QStringLiteral("5")});
     EXPECT_FALSE(perfis->setarPerfilSTDA(99, QStringLiteral("042019"), letras));
     EXPECT_TRUE(erros.isEmpty());
 }
@@ -75,7 +88,29 @@ TEST_F(PerfisNoBanco, PerfilSTDAPorInscricaoMantemAsLetras)
     EXPECT_TRUE(flags.SimplesNacional);
     EXPECT_FALSE(flags.Iss);
     EXPECT_EQ(linha(1003), QStringLiteral("gi 2024-01-10 2024-01-20 1 0 9 - -"));
+    EXPECT_EQ(coluna(QStringLiteral("select PERFIL || ' ' || DATA_INICIAL || ' ' || DATA_FINAL || ' ' || PRF_ICMS || ' ' || PRF_RIDF "
+                                    "from PERFIL where CONTRIBUINTE = 2 and CODIGO_PERFIL <> 1003 order by DATA_INICIAL")),
+              (QStringList{QStringLiteral("gi 2024-01-01 2024-01-09 1 0"), QStringLiteral("gi 2024-01-21 2024-01-31 1 0")}));
     EXPECT_FALSE(perfis->setarPerfilSTDA(QStringLiteral("000000000"), QDate(2024, 1, 1), QDate(2024, 1, 31), flags, letras));
+}
+
+TEST_F(PerfisNoBanco, CalculoDoPerfilDoMesNaoGravaNada)
+{
+    const QString todas = QStringLiteral("select CODIGO_PERFIL || ' ' || PERFIL || ' ' || DATA_INICIAL || ' ' || DATA_FINAL || ' ' || "
+                                         "COD_BF_ICMS from PERFIL order by 1");
+    const QStringList antes = coluna(todas);
+    QString letras;
+    ASSERT_TRUE(perfis->calculaPerfilSTDA(1, QStringLiteral("032019"), letras));
+    EXPECT_EQ(letras, QStringLiteral("h"));
+    EXPECT_FALSE(perfis->calculaPerfilSTDA(1, QStringLiteral("132019"), letras));
+    EXPECT_FALSE(perfis->calculaPerfilSTDA(99, QStringLiteral("032019"), letras));
+    TFlagsPerfilSTDA flags;
+    ASSERT_TRUE(perfis->calculaPerfilSTDA(QStringLiteral("123456789"), QDate(2019, 3, 1), QDate(2019, 3, 31), flags, letras));
+    EXPECT_EQ(letras, QStringLiteral("fi"));
+    EXPECT_TRUE(flags.SimplesNacional);
+    ASSERT_TRUE(perfis->calculaPerfilSTDA(QStringLiteral("123456789"), QDate(2021, 3, 1), QDate(2021, 3, 31), flags, letras));
+    EXPECT_EQ(letras, QStringLiteral("h"));
+    EXPECT_EQ(coluna(todas), antes);
 }
 
 TEST_F(PerfisNoBanco, InscricaoFicticiaGanhaOPrimeiroPerfilForaDaImportacao)

@@ -26,6 +26,7 @@ enum class TBotoesMensagem {
     SimNao, //!< "Sim" and "Não"
     SimNaoCancelar, //!< "Sim", "Não" and "Cancelar"
     SimNaoTodos,    //!< "Sim", "Não", "&Todos", "Não para todos" and "Sim para todos"
+    OkCancelar,     //!< "OK" and "Cancelar"
 };
 
 //! The button the user pressed.
