@@ -396,6 +396,9 @@ bool TModeloFiltroGrade::filterAcceptsRow(int pLinhaFonte, const QModelIndex &pP
     const QAbstractItemModel *m = sourceModel();
     const QDate h = hoje();
     for (const auto &[coluna, filtro] : m_filtros) {
+        // A grid away from its dataset has no columns for a while; its filters wait for them.
+        if (coluna >= m->columnCount(pPai))
+            continue;
         const QString texto = m->index(pLinhaFonte, coluna, pPai).data(Qt::DisplayRole).toString();
         if (!filtro.aceita(valorFonte(pLinhaFonte, coluna), texto, h))
             return false;
@@ -413,7 +416,8 @@ TCabecalhoFiltro::TCabecalhoFiltro(QWidget *pPai) : QHeaderView(Qt::Horizontal, 
 QRect TCabecalhoFiltro::areaMarca(const QRect &pSecao)
 {
     const int lado = std::min(16, pSecao.height());
-    return QRect(pSecao.right() - lado - 1, pSecao.top() + (pSecao.height() - lado) / 2, lado, lado);
+    // Clear of the border between sections, where a press resizes.
+    return QRect(pSecao.right() - lado - 5, pSecao.top() + (pSecao.height() - lado) / 2, lado, lado);
 }
 
 void TCabecalhoFiltro::paintSection(QPainter *pPintor, const QRect &pRet, int pSecao) const
