@@ -48,29 +48,43 @@ constexpr TextoOperador kOperadores[] = {
     {TOperadorFiltro::NaoFinalizaCom, u"does not end with"},
 };
 constexpr TOperadorFiltro kListaOperadores[] = {
-    TOperadorFiltro::Igual,       TOperadorFiltro::Diferente,   TOperadorFiltro::Menor,
-    TOperadorFiltro::MenorIgual,  TOperadorFiltro::Maior,       TOperadorFiltro::MaiorIgual,
-    TOperadorFiltro::Como,        TOperadorFiltro::NaoComo,     TOperadorFiltro::Vazio,
-    TOperadorFiltro::NaoVazio,    TOperadorFiltro::IniciaCom,   TOperadorFiltro::NaoIniciaCom,
+    TOperadorFiltro::Igual,       TOperadorFiltro::Diferente,      TOperadorFiltro::Menor,
+    TOperadorFiltro::MenorIgual,  TOperadorFiltro::Maior,          TOperadorFiltro::MaiorIgual,
+    TOperadorFiltro::Como,        TOperadorFiltro::NaoComo,        TOperadorFiltro::Vazio,
+    TOperadorFiltro::NaoVazio,    TOperadorFiltro::IniciaCom,      TOperadorFiltro::NaoIniciaCom,
     TOperadorFiltro::FinalizaCom, TOperadorFiltro::NaoFinalizaCom,
 };
 static_assert(std::size(kOperadores) == std::size(kListaOperadores));
 
 constexpr const char16_t *kFaixas[] = {
-    u"is yesterday",   u"is today",      u"is tomorrow",       u"is last 7 days",    u"is last week",
-    u"is last 14 days", u"is last two weeks", u"is last 30 days", u"is last month",   u"is last year",
-    u"is past",        u"is this week",  u"is this month",     u"is this year",      u"is next 7 days",
-    u"is next week",   u"is next 14 days", u"is next two weeks", u"is next 30 days", u"is next month",
-    u"is next year",   u"is future",
+    u"is yesterday",    u"is today",          u"is tomorrow",       u"is last 7 days",  u"is last week",
+    u"is last 14 days", u"is last two weeks", u"is last 30 days",   u"is last month",   u"is last year",
+    u"is past",         u"is this week",      u"is this month",     u"is this year",    u"is next 7 days",
+    u"is next week",    u"is next 14 days",   u"is next two weeks", u"is next 30 days", u"is next month",
+    u"is next year",    u"is future",
 };
 constexpr TFaixaData kListaFaixas[] = {
-    TFaixaData::Ontem,          TFaixaData::Hoje,           TFaixaData::Amanha,
-    TFaixaData::Ultimos7Dias,   TFaixaData::UltimaSemana,   TFaixaData::Ultimos14Dias,
-    TFaixaData::UltimasDuasSemanas, TFaixaData::Ultimos30Dias, TFaixaData::UltimoMes,
-    TFaixaData::UltimoAno,      TFaixaData::Passado,        TFaixaData::EstaSemana,
-    TFaixaData::EsteMes,        TFaixaData::EsteAno,        TFaixaData::Proximos7Dias,
-    TFaixaData::ProximaSemana,  TFaixaData::Proximos14Dias, TFaixaData::ProximasDuasSemanas,
-    TFaixaData::Proximos30Dias, TFaixaData::ProximoMes,     TFaixaData::ProximoAno,
+    TFaixaData::Ontem,
+    TFaixaData::Hoje,
+    TFaixaData::Amanha,
+    TFaixaData::Ultimos7Dias,
+    TFaixaData::UltimaSemana,
+    TFaixaData::Ultimos14Dias,
+    TFaixaData::UltimasDuasSemanas,
+    TFaixaData::Ultimos30Dias,
+    TFaixaData::UltimoMes,
+    TFaixaData::UltimoAno,
+    TFaixaData::Passado,
+    TFaixaData::EstaSemana,
+    TFaixaData::EsteMes,
+    TFaixaData::EsteAno,
+    TFaixaData::Proximos7Dias,
+    TFaixaData::ProximaSemana,
+    TFaixaData::Proximos14Dias,
+    TFaixaData::ProximasDuasSemanas,
+    TFaixaData::Proximos30Dias,
+    TFaixaData::ProximoMes,
+    TFaixaData::ProximoAno,
     TFaixaData::Futuro,
 };
 static_assert(std::size(kFaixas) == std::size(kListaFaixas));
@@ -112,8 +126,10 @@ bool ehNumero(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: return true;
-    default: return false;
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -164,7 +180,8 @@ QRegularExpression padraoComo(const QString &p)
             re += QRegularExpression::escape(QString(c));
     }
     return QRegularExpression(QRegularExpression::anchoredPattern(re),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::DotMatchesEverythingOption);
 }
 
 } // namespace
@@ -213,28 +230,50 @@ bool faixaContem(TFaixaData pFaixa, QDate d, QDate h)
         return false;
     const QDate s = inicioSemana(h);
     switch (pFaixa) {
-    case TFaixaData::Ontem: return d == h.addDays(-1);
-    case TFaixaData::Hoje: return d == h;
-    case TFaixaData::Amanha: return d == h.addDays(1);
-    case TFaixaData::Ultimos7Dias: return entre(d, h.addDays(-7), h.addDays(-1));
-    case TFaixaData::UltimaSemana: return entre(d, s.addDays(-7), s.addDays(-1));
-    case TFaixaData::Ultimos14Dias: return entre(d, h.addDays(-14), h.addDays(-1));
-    case TFaixaData::UltimasDuasSemanas: return entre(d, s.addDays(-14), s.addDays(-1));
-    case TFaixaData::Ultimos30Dias: return entre(d, h.addDays(-30), h.addDays(-1));
-    case TFaixaData::UltimoMes: return mesmoMes(d, h.addMonths(-1));
-    case TFaixaData::UltimoAno: return d.year() == h.year() - 1;
-    case TFaixaData::Passado: return d < h;
-    case TFaixaData::EstaSemana: return entre(d, s, s.addDays(6));
-    case TFaixaData::EsteMes: return mesmoMes(d, h);
-    case TFaixaData::EsteAno: return d.year() == h.year();
-    case TFaixaData::Proximos7Dias: return entre(d, h.addDays(1), h.addDays(7));
-    case TFaixaData::ProximaSemana: return entre(d, s.addDays(7), s.addDays(13));
-    case TFaixaData::Proximos14Dias: return entre(d, h.addDays(1), h.addDays(14));
-    case TFaixaData::ProximasDuasSemanas: return entre(d, s.addDays(7), s.addDays(20));
-    case TFaixaData::Proximos30Dias: return entre(d, h.addDays(1), h.addDays(30));
-    case TFaixaData::ProximoMes: return mesmoMes(d, h.addMonths(1));
-    case TFaixaData::ProximoAno: return d.year() == h.year() + 1;
-    case TFaixaData::Futuro: return d > h;
+    case TFaixaData::Ontem:
+        return d == h.addDays(-1);
+    case TFaixaData::Hoje:
+        return d == h;
+    case TFaixaData::Amanha:
+        return d == h.addDays(1);
+    case TFaixaData::Ultimos7Dias:
+        return entre(d, h.addDays(-7), h.addDays(-1));
+    case TFaixaData::UltimaSemana:
+        return entre(d, s.addDays(-7), s.addDays(-1));
+    case TFaixaData::Ultimos14Dias:
+        return entre(d, h.addDays(-14), h.addDays(-1));
+    case TFaixaData::UltimasDuasSemanas:
+        return entre(d, s.addDays(-14), s.addDays(-1));
+    case TFaixaData::Ultimos30Dias:
+        return entre(d, h.addDays(-30), h.addDays(-1));
+    case TFaixaData::UltimoMes:
+        return mesmoMes(d, h.addMonths(-1));
+    case TFaixaData::UltimoAno:
+        return d.year() == h.year() - 1;
+    case TFaixaData::Passado:
+        return d < h;
+    case TFaixaData::EstaSemana:
+        return entre(d, s, s.addDays(6));
+    case TFaixaData::EsteMes:
+        return mesmoMes(d, h);
+    case TFaixaData::EsteAno:
+        return d.year() == h.year();
+    case TFaixaData::Proximos7Dias:
+        return entre(d, h.addDays(1), h.addDays(7));
+    case TFaixaData::ProximaSemana:
+        return entre(d, s.addDays(7), s.addDays(13));
+    case TFaixaData::Proximos14Dias:
+        return entre(d, h.addDays(1), h.addDays(14));
+    case TFaixaData::ProximasDuasSemanas:
+        return entre(d, s.addDays(7), s.addDays(20));
+    case TFaixaData::Proximos30Dias:
+        return entre(d, h.addDays(1), h.addDays(30));
+    case TFaixaData::ProximoMes:
+        return mesmoMes(d, h.addMonths(1));
+    case TFaixaData::ProximoAno:
+        return d.year() == h.year() + 1;
+    case TFaixaData::Futuro:
+        return d > h;
     }
     return false;
 }
@@ -245,20 +284,34 @@ bool comparaValor(const QVariant &pValorLinha, const QString &pTextoLinha, TOper
     const bool semValor = vazio(pValorLinha);
     const QString v = pValor.toString();
     switch (pOperador) {
-    case TOperadorFiltro::Vazio: return semValor;
-    case TOperadorFiltro::NaoVazio: return !semValor;
-    case TOperadorFiltro::Igual: return !semValor && comparaOrdem(pValorLinha, pValor) == 0;
-    case TOperadorFiltro::Diferente: return semValor || comparaOrdem(pValorLinha, pValor) != 0;
-    case TOperadorFiltro::Menor: return !semValor && comparaOrdem(pValorLinha, pValor) < 0;
-    case TOperadorFiltro::MenorIgual: return !semValor && comparaOrdem(pValorLinha, pValor) <= 0;
-    case TOperadorFiltro::Maior: return !semValor && comparaOrdem(pValorLinha, pValor) > 0;
-    case TOperadorFiltro::MaiorIgual: return !semValor && comparaOrdem(pValorLinha, pValor) >= 0;
-    case TOperadorFiltro::Como: return !semValor && padraoComo(v).match(pTextoLinha).hasMatch();
-    case TOperadorFiltro::NaoComo: return semValor || !padraoComo(v).match(pTextoLinha).hasMatch();
-    case TOperadorFiltro::IniciaCom: return !semValor && pTextoLinha.startsWith(v, Qt::CaseInsensitive);
-    case TOperadorFiltro::NaoIniciaCom: return semValor || !pTextoLinha.startsWith(v, Qt::CaseInsensitive);
-    case TOperadorFiltro::FinalizaCom: return !semValor && pTextoLinha.endsWith(v, Qt::CaseInsensitive);
-    case TOperadorFiltro::NaoFinalizaCom: return semValor || !pTextoLinha.endsWith(v, Qt::CaseInsensitive);
+    case TOperadorFiltro::Vazio:
+        return semValor;
+    case TOperadorFiltro::NaoVazio:
+        return !semValor;
+    case TOperadorFiltro::Igual:
+        return !semValor && comparaOrdem(pValorLinha, pValor) == 0;
+    case TOperadorFiltro::Diferente:
+        return semValor || comparaOrdem(pValorLinha, pValor) != 0;
+    case TOperadorFiltro::Menor:
+        return !semValor && comparaOrdem(pValorLinha, pValor) < 0;
+    case TOperadorFiltro::MenorIgual:
+        return !semValor && comparaOrdem(pValorLinha, pValor) <= 0;
+    case TOperadorFiltro::Maior:
+        return !semValor && comparaOrdem(pValorLinha, pValor) > 0;
+    case TOperadorFiltro::MaiorIgual:
+        return !semValor && comparaOrdem(pValorLinha, pValor) >= 0;
+    case TOperadorFiltro::Como:
+        return !semValor && padraoComo(v).match(pTextoLinha).hasMatch();
+    case TOperadorFiltro::NaoComo:
+        return semValor || !padraoComo(v).match(pTextoLinha).hasMatch();
+    case TOperadorFiltro::IniciaCom:
+        return !semValor && pTextoLinha.startsWith(v, Qt::CaseInsensitive);
+    case TOperadorFiltro::NaoIniciaCom:
+        return semValor || !pTextoLinha.startsWith(v, Qt::CaseInsensitive);
+    case TOperadorFiltro::FinalizaCom:
+        return !semValor && pTextoLinha.endsWith(v, Qt::CaseInsensitive);
+    case TOperadorFiltro::NaoFinalizaCom:
+        return semValor || !pTextoLinha.endsWith(v, Qt::CaseInsensitive);
     }
     return false;
 }
@@ -286,7 +339,9 @@ bool TFiltroColuna::aceita(const QVariant &pValorLinha, const QString &pTextoLin
 
 // --- The filter's model ---------------------------------------------------------------------
 
-TModeloFiltroGrade::TModeloFiltroGrade(QObject *pPai) : QSortFilterProxyModel(pPai) {}
+TModeloFiltroGrade::TModeloFiltroGrade(QObject *pPai) : QSortFilterProxyModel(pPai)
+{
+}
 
 QDate TModeloFiltroGrade::hoje() const
 {
@@ -356,7 +411,8 @@ std::vector<std::pair<QString, QVariant>> TModeloFiltroGrade::valoresColuna(int 
         if (!vazio(v))
             r.emplace_back(m->index(l, pColuna).data(Qt::DisplayRole).toString(), v);
     }
-    std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) { return comparaOrdem(a.second, b.second) < 0; });
+    std::stable_sort(r.begin(), r.end(),
+                     [](const auto &a, const auto &b) { return comparaOrdem(a.second, b.second) < 0; });
     r.erase(std::unique(r.begin(), r.end(),
                         [](const auto &a, const auto &b) { return comparaOrdem(a.second, b.second) == 0; }),
             r.end());
@@ -385,7 +441,8 @@ QVariant TModeloFiltroGrade::leValor(int pColuna, const QString &pTexto) const
         const QDate d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
         return d.isValid() ? QVariant(d) : QVariant();
     }
-    default: return t;
+    default:
+        return t;
     }
 }
 
@@ -456,7 +513,8 @@ void TCabecalhoFiltro::mousePressEvent(QMouseEvent *pEvento)
 
 std::function<void(TModeloFiltroGrade &, int, QWidget *)> &TListaFiltroGrade::AbreDialogoPersonalizado()
 {
-    static std::function<void(TModeloFiltroGrade &, int, QWidget *)> f = [](TModeloFiltroGrade &m, int c, QWidget *pai) {
+    static std::function<void(TModeloFiltroGrade &, int, QWidget *)> f = [](TModeloFiltroGrade &m, int c,
+                                                                            QWidget *pai) {
         TDialogoFiltroPersonalizado d(m, c, pai);
         d.exec();
     };
@@ -503,12 +561,24 @@ void TListaFiltroGrade::escolhe(int pLinha)
     close();
     TFiltroColuna f;
     switch (tipo) {
-    case Todos: modelo.limpaFiltroColuna(coluna); return;
-    case Personalizar: AbreDialogoPersonalizado()(modelo, coluna, dono); return;
-    case Brancos: f.condicoes.push_back({TOperadorFiltro::Vazio, {}, std::nullopt}); break;
-    case Preenchidos: f.condicoes.push_back({TOperadorFiltro::NaoVazio, {}, std::nullopt}); break;
-    case Faixa: f.condicoes.push_back({TOperadorFiltro::Igual, {}, TFaixaData(dado.toInt())}); break;
-    case Valor: f.condicoes.push_back({TOperadorFiltro::Igual, dado, std::nullopt}); break;
+    case Todos:
+        modelo.limpaFiltroColuna(coluna);
+        return;
+    case Personalizar:
+        AbreDialogoPersonalizado()(modelo, coluna, dono);
+        return;
+    case Brancos:
+        f.condicoes.push_back({TOperadorFiltro::Vazio, {}, std::nullopt});
+        break;
+    case Preenchidos:
+        f.condicoes.push_back({TOperadorFiltro::NaoVazio, {}, std::nullopt});
+        break;
+    case Faixa:
+        f.condicoes.push_back({TOperadorFiltro::Igual, {}, TFaixaData(dado.toInt())});
+        break;
+    case Valor:
+        f.condicoes.push_back({TOperadorFiltro::Igual, dado, std::nullopt});
+        break;
     }
     modelo.setFiltroColuna(coluna, f);
 }
@@ -614,13 +684,16 @@ std::optional<TCondicaoFiltro> TDialogoFiltroPersonalizado::condicao(QComboBox *
     const QString texto = pValor->currentText();
     switch (c.operador) {
     case TOperadorFiltro::Vazio:
-    case TOperadorFiltro::NaoVazio: break;
+    case TOperadorFiltro::NaoVazio:
+        break;
     case TOperadorFiltro::Como:
     case TOperadorFiltro::NaoComo:
     case TOperadorFiltro::IniciaCom:
     case TOperadorFiltro::NaoIniciaCom:
     case TOperadorFiltro::FinalizaCom:
-    case TOperadorFiltro::NaoFinalizaCom: c.valor = texto; break;
+    case TOperadorFiltro::NaoFinalizaCom:
+        c.valor = texto;
+        break;
     default:
         c.valor = m_modelo.leValor(m_coluna, texto);
         if (!c.valor.isValid())
@@ -662,7 +735,8 @@ TModeloFiltroGrade *instalaFiltroGrade(QTableView &pGrade, QAbstractItemModel *p
     pGrade.setModel(filtro);
     QObject::connect(cabecalho, &TCabecalhoFiltro::marcaPressionada, &pGrade,
                      [&pGrade](int c) { abreListaFiltro(pGrade, c); });
-    QObject::connect(filtro, &TModeloFiltroGrade::filtroAlterado, cabecalho, [cabecalho] { cabecalho->viewport()->update(); });
+    QObject::connect(filtro, &TModeloFiltroGrade::filtroAlterado, cabecalho,
+                     [cabecalho] { cabecalho->viewport()->update(); });
     return filtro;
 }
 

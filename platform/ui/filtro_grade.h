@@ -35,9 +35,9 @@ enum class TOperadorFiltro {
     MenorIgual,
     Maior,
     MaiorIgual,
-    Como,     //!< the whole text against a pattern, "_" one character and "%" any run
+    Como, //!< the whole text against a pattern, "_" one character and "%" any run
     NaoComo,
-    Vazio,    //!< no value
+    Vazio, //!< no value
     NaoVazio,
     IniciaCom,
     NaoIniciaCom,
@@ -50,25 +50,25 @@ enum class TFaixaData {
     Ontem,
     Hoje,
     Amanha,
-    Ultimos7Dias,        //!< the seven days before today
-    UltimaSemana,        //!< the week before this one
+    Ultimos7Dias, //!< the seven days before today
+    UltimaSemana, //!< the week before this one
     Ultimos14Dias,
-    UltimasDuasSemanas,  //!< the two weeks before this one
+    UltimasDuasSemanas, //!< the two weeks before this one
     Ultimos30Dias,
     UltimoMes,
     UltimoAno,
-    Passado,             //!< before today
+    Passado, //!< before today
     EstaSemana,
     EsteMes,
     EsteAno,
-    Proximos7Dias,       //!< the seven days after today
+    Proximos7Dias, //!< the seven days after today
     ProximaSemana,
     Proximos14Dias,
     ProximasDuasSemanas,
     Proximos30Dias,
     ProximoMes,
     ProximoAno,
-    Futuro,              //!< after today
+    Futuro, //!< after today
 };
 
 //! The operators the custom dialog offers, in its order.

@@ -137,18 +137,18 @@ TEST_F(FiltroGrade, ListaEDialogoMostramOsTextosDaTabela)
                                             daTabela(u"(NonBlanks)")}));
     for (size_t i = 0; i < faixas.size(); ++i)
         EXPECT_EQ(itens.at(4 + int(i)), QString::fromUtf16(faixas[i].portugues)) << i;
-    EXPECT_EQ(itens.mid(26), (QStringList{QStringLiteral("31/05/2026"), QStringLiteral("09/06/2026"),
-                                          QStringLiteral("10/06/2026"), QStringLiteral("16/06/2026"),
-                                          QStringLiteral("17/06/2026")}));
+    EXPECT_EQ(itens.mid(26),
+              (QStringList{QStringLiteral("31/05/2026"), QStringLiteral("09/06/2026"), QStringLiteral("10/06/2026"),
+                           QStringLiteral("16/06/2026"), QStringLiteral("17/06/2026")}));
     EXPECT_TRUE(itens.contains(QStringLiteral("é hoje")));
     EXPECT_TRUE(itens.contains(QStringLiteral("últimos sete dias")));
     EXPECT_EQ(itens.first(), QStringLiteral("(Todos)"));
 
     // A text column has no date ranges; its values follow the four entries, empty ones left out.
     TListaFiltroGrade nomes(filtro, cNome);
-    EXPECT_EQ(itensDe(nomes).mid(4), (QStringList{QStringLiteral("Ana Souza"), QStringLiteral("bruno lima"),
-                                                  QStringLiteral("CARLA SOUZA"), QStringLiteral("Daniel"),
-                                                  QStringLiteral("Edu_1")}));
+    EXPECT_EQ(itensDe(nomes).mid(4),
+              (QStringList{QStringLiteral("Ana Souza"), QStringLiteral("bruno lima"), QStringLiteral("CARLA SOUZA"),
+                           QStringLiteral("Daniel"), QStringLiteral("Edu_1")}));
     // Numbers in their order, not their text's.
     TListaFiltroGrade valores(filtro, cValor);
     EXPECT_EQ(itensDe(valores).mid(4).size(), 5);
@@ -285,7 +285,10 @@ TEST_F(FiltroGrade, OperadoresDeixamAsLinhasCertas)
     const auto s = [](const char *t) { return QVariant(QString::fromUtf8(t)); };
     const Caso casos[] = {
         {"igual sem caixa", cNome, {c(O::Igual, s("ana souza"))}, false, {"Ana Souza"}},
-        {"diferente mantém a linha vazia", cNome, {c(O::Diferente, s("Daniel"))}, false,
+        {"diferente mantém a linha vazia",
+         cNome,
+         {c(O::Diferente, s("Daniel"))},
+         false,
          {"Ana Souza", "bruno lima", "CARLA SOUZA", "-", "Edu_1"}},
         {"menor em número, não em texto", cValor, {c(O::Menor, 10.0)}, false, {"Ana Souza", "-", "Edu_1"}},
         {"menor ou igual", cValor, {c(O::MenorIgual, 10.0)}, false, {"Ana Souza", "bruno lima", "-", "Edu_1"}},
@@ -300,14 +303,21 @@ TEST_F(FiltroGrade, OperadoresDeixamAsLinhasCertas)
         {"vazio", cValor, {c(O::Vazio)}, false, {"Daniel"}},
         {"não vazio", cNome, {c(O::NaoVazio)}, false, {"Ana Souza", "bruno lima", "CARLA SOUZA", "Daniel", "Edu_1"}},
         {"inicia com", cNome, {c(O::IniciaCom, s("b"))}, false, {"bruno lima"}},
-        {"não inicia com", cNome, {c(O::NaoIniciaCom, s("c"))}, false, {"Ana Souza", "bruno lima", "Daniel", "-", "Edu_1"}},
+        {"não inicia com",
+         cNome,
+         {c(O::NaoIniciaCom, s("c"))},
+         false,
+         {"Ana Souza", "bruno lima", "Daniel", "-", "Edu_1"}},
         {"finaliza com", cNome, {c(O::FinalizaCom, s("LIMA"))}, false, {"bruno lima"}},
         {"não finaliza com", cNome, {c(O::NaoFinalizaCom, s("a"))}, false, {"Daniel", "-", "Edu_1"}},
         {"valor formatado", cValor, {c(O::Igual, 1234.5)}, false, {"CARLA SOUZA"}},
         {"duas condições E", cValor, {c(O::Maior, 0.0), c(O::Menor, 100.0)}, false, {"Ana Souza", "bruno lima"}},
         {"duas condições OU", cValor, {c(O::Menor, 0.0), c(O::Maior, 100.0)}, true, {"CARLA SOUZA", "Edu_1"}},
         {"faixa de datas", cData, {{O::Igual, {}, TFaixaData::Ultimos7Dias}}, false, {"bruno lima", "CARLA SOUZA"}},
-        {"faixa e valor", cData, {{O::Igual, {}, TFaixaData::EsteMes}, c(O::Diferente, QDate(2026, 6, 17))}, false,
+        {"faixa e valor",
+         cData,
+         {{O::Igual, {}, TFaixaData::EsteMes}, c(O::Diferente, QDate(2026, 6, 17))},
+         false,
          {"bruno lima", "CARLA SOUZA", "Daniel"}},
         {"data vazia", cData, {c(O::Vazio)}, false, {"Edu_1"}},
     };
