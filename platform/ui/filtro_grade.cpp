@@ -219,11 +219,6 @@ QString legendaFaixa(TFaixaData pFaixa)
     return textoRecurso(textoPlataforma(pFaixa));
 }
 
-bool operadorTemValor(TOperadorFiltro pOperador)
-{
-    return pOperador != TOperadorFiltro::Vazio && pOperador != TOperadorFiltro::NaoVazio;
-}
-
 bool faixaContem(TFaixaData pFaixa, QDate d, QDate h)
 {
     if (!d.isValid() || !h.isValid())

@@ -82,8 +82,6 @@ QString textoPlataforma(TFaixaData pFaixa);
 QString legendaOperador(TOperadorFiltro pOperador);
 QString legendaFaixa(TFaixaData pFaixa);
 
-//! Whether the operator takes a value.
-bool operadorTemValor(TOperadorFiltro pOperador);
 //! Whether a date falls in the range, today being pHoje.
 bool faixaContem(TFaixaData pFaixa, QDate pData, QDate pHoje);
 //! Whether a cell passes the comparison with pValor: its value (invalid QVariant: none) for the

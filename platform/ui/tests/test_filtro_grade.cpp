@@ -4,6 +4,7 @@
 
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_table_model.h"
+#include "platform/ui/app_key_event.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/filtro_grade.h"
 #include "platform/ui/traduz_recursos.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -495,6 +497,32 @@ TEST_F(FiltroGrade, GradeComOFiltroAbreAListaPelaMarca)
     EXPECT_FALSE(lista->isVisible());
     EXPECT_EQ(f->rowCount(), 1);
     EXPECT_EQ(grade.model()->index(0, cNome).data().toString(), QStringLiteral("Ana Souza"));
+}
+
+TEST_F(FiltroGrade, ListaAbertaGuardaSuasTeclasNoTecladoDeTerminal)
+{
+    // The terminal keyboard leaves an open list its arrows and its Enter.
+    TAppKeyEvent teclado;
+    teclado.Active = true;
+    QTableView grade;
+    grade.resize(600, 300);
+    TModeloFiltroGrade *f = instalaFiltroGrade(grade, modelo.get());
+    f->Hoje = filtro.Hoje;
+    grade.show();
+    QApplication::processEvents();
+    TListaFiltroGrade *lista = abreListaFiltro(grade, cData);
+    ASSERT_NE(lista, nullptr);
+    lista->setCurrentRow(4); // "foi ontem"
+    const auto tecla = [lista](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(lista, &e);
+    };
+    tecla(Qt::Key_Down);
+    EXPECT_EQ(lista->currentItem()->text(), QStringLiteral("é hoje"));
+    tecla(Qt::Key_Return);
+    EXPECT_TRUE(grade.isVisible());
+    ASSERT_EQ(f->rowCount(), 1);
+    EXPECT_EQ(f->index(0, cNome).data().toString(), QStringLiteral("Ana Souza"));
 }
 
 // Saves the grid with a date column's filter list open and the custom dialog, as the user sees
