@@ -12,6 +12,7 @@
 #include "platform/text/win1252.h"
 #include "platform/ui/app_key_event.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/filtro_grade.h"
 #include "platform/ui/editores_dados.h"
 
 #include <QAction>
@@ -237,7 +238,6 @@ void TFrmGenFormMan::criaRecursos()
     DbgPesquisa = new QTableView(TshPesquisa);
     DbgPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DbgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DbgPesquisa->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     lp->addWidget(DbgPesquisa);
     m_modelo = new TDataSetTableModel(nullptr, this);
     auto *proxy = new TModeloPesquisa(this);
@@ -247,10 +247,12 @@ void TFrmGenFormMan::criaRecursos()
         return f && f->FieldName() == m_campoIE ? DbgTableViewIEGenericGetDisplayText(r, t) : t;
     };
     m_proxy = proxy;
-    DbgPesquisa->setModel(m_proxy);
-    connect(DbgPesquisa, &QTableView::clicked, this, [this](const QModelIndex &i) { m_modelo->setCurrentRow(i.row()); });
+    // The grid's filter hides rows of the grid only; the dataset keeps them all.
+    FiltroGrade = instalaFiltroGrade(*DbgPesquisa, m_proxy);
+    DbgPesquisa->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(DbgPesquisa, &QTableView::clicked, this, [this](const QModelIndex &i) { m_modelo->setCurrentRow(linhaDataSet(i.row())); });
     connect(DbgPesquisa, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
-        m_modelo->setCurrentRow(i.row());
+        m_modelo->setCurrentRow(linhaDataSet(i.row()));
         if (NavItemCopiarChave->isEnabled() && NavItemCopiarChave->isVisible())
             NavItemCopiarChaveClick();
         else
@@ -262,6 +264,11 @@ void TFrmGenFormMan::criaRecursos()
     });
     corpo->addWidget(PgcPage, 1);
     PgcPage->setCurrentWidget(TshPesquisa);
+}
+
+int TFrmGenFormMan::linhaDataSet(int pLinhaGrade) const
+{
+    return FiltroGrade->mapToSource(FiltroGrade->index(pLinhaGrade, 0)).row();
 }
 
 bool TFrmGenFormMan::editando() const
@@ -320,6 +327,9 @@ void TFrmGenFormMan::ligaGrade(bool pLigar)
 void TFrmGenFormMan::ligaDataSet(TDataSet *pDataSet)
 {
     devolveEventos();
+    // Another dataset, another grid: the filter of the one before does not apply.
+    if (DtsGenerico.DataSet() != pDataSet)
+        FiltroGrade->limpaFiltros();
     DtsGenerico.setDataSet(pDataSet);
     if (pDataSet)
         tomaEventos(*pDataSet);
@@ -1108,11 +1118,12 @@ void TFrmGenFormMan::exportaXlsx(const QString &pArquivo)
         for (size_t i = 0; i < colunas.size(); ++i) {
             const QString texto = m->index(r, colunas[i]).data(Qt::DisplayRole).toString();
             const TField *f = m_modelo->fieldAt(colunas[i]);
+            const int rd = linhaDataSet(r);
             const lxw_row_t lr = lxw_row_t(linha);
             const lxw_col_t lc = lxw_col_t(i);
             lxw_error erro = LXW_NO_ERROR;
-            if (f && ds && !ds->valueAt(r, *f).isNull()) {
-                const FbValue v = ds->valueAt(r, *f);
+            if (f && ds && !ds->valueAt(rd, *f).isNull()) {
+                const FbValue v = ds->valueAt(rd, *f);
                 switch (f->DataType()) {
                 case TFieldType::ftSmallint:
                 case TFieldType::ftInteger:

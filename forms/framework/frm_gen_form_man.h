@@ -26,6 +26,7 @@ namespace tavir {
 class TCampoZET;
 class TContextoZET;
 class TDataSetTableModel;
+class TModeloFiltroGrade;
 class TDM;
 class TDMCombos;
 
@@ -112,6 +113,8 @@ public:
     QWidget *TshDados = nullptr;
     QWidget *TshPesquisa = nullptr;
     QTableView *DbgPesquisa = nullptr;
+    //! The search grid's filter (its value lists, date ranges and custom conditions per column).
+    TModeloFiltroGrade *FiltroGrade = nullptr;
     TDataSource DtsGenerico;
     TDataSource DtsGenericoConsulta;
 
@@ -317,6 +320,8 @@ private:
     bool m_hookGuardado = false;
     //! The title entries this form added to the catalogue's chain.
     int m_titulosEmpilhados = 0;
+    //! The dataset's row shown in a row of the search grid.
+    int linhaDataSet(int pLinhaGrade) const;
     QIdentityProxyModel *m_proxy = nullptr;
     QString m_campoIE, m_campoUF;
     std::array<TDataSet::TDataSetNotifyEvent, kEventos> m_salvos;

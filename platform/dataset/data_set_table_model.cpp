@@ -21,6 +21,32 @@ bool isNumeric(TFieldType t)
     }
 }
 
+int tipoValor(TFieldType t)
+{
+    if (isNumeric(t))
+        return QMetaType::Double;
+    switch (t) {
+    case TFieldType::ftDate: return QMetaType::QDate;
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStamp: return QMetaType::QDateTime;
+    case TFieldType::ftBoolean: return QMetaType::Bool;
+    default: return QMetaType::QString;
+    }
+}
+
+QVariant valorTipado(const FbValue &v, TFieldType t)
+{
+    if (v.isNull())
+        return {};
+    switch (tipoValor(t)) {
+    case QMetaType::Double: return v.toDouble();
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::Bool: return v.toBool();
+    default: return v.toText();
+    }
+}
+
 } // namespace
 
 TDataSetTableModel::TDataSetTableModel(TDataSource *source, QObject *parent) : QAbstractTableModel(parent)
@@ -130,6 +156,7 @@ QVariant TDataSetTableModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole: return ds->displayTextAt(index.row(), *f);
         case Qt::EditRole: return ds->textAt(index.row(), *f);
+        case ValorRole: return valorTipado(ds->valueAt(index.row(), *f), f->DataType());
         case Qt::TextAlignmentRole:
             return isNumeric(f->DataType()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                                             : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
@@ -142,6 +169,10 @@ QVariant TDataSetTableModel::data(const QModelIndex &index, int role) const
 
 QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == ValorRole && orientation == Qt::Horizontal) {
+        const TField *f = fieldAt(section);
+        return f ? QVariant(tipoValor(f->DataType())) : QVariant();
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)

@@ -18,6 +18,11 @@ class TDataSetTableModel : public QAbstractTableModel, private TDataLink
 {
     Q_OBJECT
 public:
+    //! The field's value for filters and comparisons: in data(), null as an invalid QVariant,
+    //! dates as QDate, timestamps as QDateTime, numbers as double, booleans as bool, the rest as
+    //! text; in headerData(), the QMetaType id of that kind for the column's field.
+    static constexpr int ValorRole = Qt::UserRole + 1;
+
     //! A model over the data source's dataset (or none).
     explicit TDataSetTableModel(TDataSource *source = nullptr, QObject *parent = nullptr);
     ~TDataSetTableModel() override;

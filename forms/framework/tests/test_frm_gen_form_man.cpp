@@ -7,6 +7,7 @@
 #include "platform/ui/app_key_event.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
+#include "platform/ui/filtro_grade.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QAction>
@@ -344,12 +345,9 @@ TEST_F(FormManutencao, ExportacaoCSVIgualAoArquivoDeReferencia)
     EXPECT_TRUE(caixas.textos.last().startsWith(QStringLiteral("Erro na geração do arquivo.\r\n")));
 }
 
-TEST_F(FormManutencao, PlanilhaXlsxLidaDeVolta)
+// The cells of a workbook's first sheet as "A1=text", read back with Python's zipfile.
+QStringList celulasXlsx(const QString &pArquivo)
 {
-    form->NavItemPesquisarClick();
-    const QString arq = test::tempDir() + QStringLiteral("/grade.xlsx");
-    form->exportaXlsx(arq);
-    // Read the cells back from the workbook's XML with Python's zipfile.
     const char *leitor = R"(
 import sys, zipfile, re, xml.etree.ElementTree as ET
 z = zipfile.ZipFile(sys.argv[1]); ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
@@ -359,12 +357,62 @@ for c in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m'
     print(c.get('r') + '=' + (ss[int(v)] if c.get('t') == 's' else v))
 )";
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(leitor), arq});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QStringList celulas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(celulas, QStringList({"A1=CODIGO", "B1=Nome; razão", "C1=VALOR", "A2=1", "B2=Alfa; Beta", "C2=1.5", "A3=2",
-                                    "B3=Gama \"Delta\"", "C3=2.25", "A4=3", "B4=D'Ávila", "C4=10"}));
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(leitor), pArquivo});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(FormManutencao, PlanilhaXlsxLidaDeVolta)
+{
+    form->NavItemPesquisarClick();
+    const QString arq = test::tempDir() + QStringLiteral("/grade.xlsx");
+    form->exportaXlsx(arq);
+    EXPECT_EQ(celulasXlsx(arq), QStringList({"A1=CODIGO", "B1=Nome; razão", "C1=VALOR", "A2=1", "B2=Alfa; Beta", "C2=1.5", "A3=2",
+                                             "B3=Gama \"Delta\"", "C3=2.25", "A4=3", "B4=D'Ávila", "C4=10"}));
+}
+
+// The search grid's filter hides rows of the grid only: a click, the exports and the dataset's
+// rows follow the rows the grid shows.
+TEST_F(FormManutencao, FiltroDaGradeDePesquisa)
+{
+    form->NavItemPesquisarClick();
+    ASSERT_NE(form->FiltroGrade, nullptr);
+    ASSERT_EQ(form->DbgPesquisa->model(), form->FiltroGrade);
+    // The list of the name column: the four entries of the translation table, then the names.
+    {
+        TListaFiltroGrade lista(*form->FiltroGrade, 1);
+        QStringList itens;
+        for (int i = 0; i < lista.count(); ++i)
+            itens << lista.item(i)->text();
+        EXPECT_EQ(itens, (QStringList{"(Todos)", "(Personalizar...)", "(Branco)", "(Preenchido)", "Alfa; Beta", "D'Ávila",
+                                      "Gama \"Delta\""}));
+    }
+    TFiltroColuna f;
+    f.condicoes.push_back({TOperadorFiltro::MaiorIgual, 2.0, std::nullopt});
+    form->FiltroGrade->setFiltroColuna(2, f);
+    ASSERT_EQ(form->DbgPesquisa->model()->rowCount(), 2);
+    EXPECT_EQ(cds.RecordCount(), 3);
+    // A click on the grid's first row moves the dataset to that row, not to the dataset's first.
+    cds.First();
+    const QModelIndex primeira = form->DbgPesquisa->model()->index(0, 1);
+    emit form->DbgPesquisa->clicked(primeira);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 2);
+    emit form->DbgPesquisa->clicked(form->DbgPesquisa->model()->index(1, 0));
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);
+    // The spreadsheet holds the rows shown, each with its own values.
+    const QString arq = test::tempDir() + QStringLiteral("/grade_filtrada.xlsx");
+    form->exportaXlsx(arq);
+    EXPECT_EQ(celulasXlsx(arq), QStringList({"A1=CODIGO", "B1=Nome; razão", "C1=VALOR", "A2=2", "B2=Gama \"Delta\"", "C2=2.25",
+                                             "A3=3", "B3=D'Ávila", "C3=10"}));
+    // The filter stays while the data page shows and the grid leaves its dataset.
+    form->PgcPage->setCurrentWidget(form->TshDados);
+    form->PgcPage->setCurrentWidget(form->TshPesquisa);
+    EXPECT_EQ(form->DbgPesquisa->model()->rowCount(), 2);
+    // Taking the filter away shows every row again.
+    TListaFiltroGrade todos(*form->FiltroGrade, 2);
+    todos.escolhe(0);
+    EXPECT_EQ(form->DbgPesquisa->model()->rowCount(), 3);
 }
 
 TEST_F(FormManutencao, ChaveDuplicadaLevaAoRegistroExistente)

@@ -1,0 +1,29 @@
+# Runs the kit's capture tests under xvfb-run on the X platform, with TAVIR_CAPTURAS set to the
+# build folder; checks that they ran (none skipped), passed and left their pictures.
+set(imagens caixa_sim_nao.png filtro_grade_lista.png filtro_grade_personalizar.png)
+foreach(i IN LISTS imagens)
+  file(REMOVE ${PASTA}/${i})
+endforeach()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=xcb TAVIR_CAPTURAS=${PASTA}
+          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${PROGRAMA} --gtest_filter=*.Captura*
+  RESULT_VARIABLE rc
+  OUTPUT_VARIABLE saida
+  ERROR_VARIABLE erros
+  TIMEOUT 90)
+message(STATUS "saída:\n${saida}\n${erros}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "Os testes de captura terminaram com código ${rc}")
+endif()
+if(saida MATCHES "SKIPPED" OR NOT saida MATCHES "PASSED  \\] 2 tests")
+  message(FATAL_ERROR "Os testes de captura não rodaram todos")
+endif()
+foreach(i IN LISTS imagens)
+  if(NOT EXISTS ${PASTA}/${i})
+    message(FATAL_ERROR "A imagem ${i} não foi gravada em ${PASTA}")
+  endif()
+  file(SIZE ${PASTA}/${i} tamanho)
+  if(tamanho LESS 1000)
+    message(FATAL_ERROR "A imagem ${i} está vazia (${tamanho} bytes)")
+  endif()
+endforeach()
