@@ -345,7 +345,9 @@ void TPainelCriticas::dmCriticasAfterScroll()
         // Nor is a file line that cannot be read reported.
         reLinhaArquivo->clear();
     }
-    tvGridCriticas->setFocus();
+    // The grid takes the focus, unless the user is typing a filter.
+    if (!edtFiltroCriticas->hasFocus())
+        tvGridCriticas->setFocus();
 }
 
 QString TPainelCriticas::moduloRelatorio() const

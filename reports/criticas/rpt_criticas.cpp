@@ -145,6 +145,12 @@ void TrptCriticas::FormPaint()
     if (m_preparado)
         return;
     m_pintado = true;
+    m_construindo = true;
+    struct Fim
+    {
+        bool &construindo;
+        ~Fim() { construindo = false; }
+    } fim{m_construindo};
     try {
         StatusBar->showMessage(QStringLiteral("Processando Registros.."));
         lblMensagem->setText(QStringLiteral("Criando estrutura da tabela de críticas"));
@@ -264,7 +270,7 @@ bool TrptCriticas::FormClose()
 
 void TrptCriticas::closeEvent(QCloseEvent *e)
 {
-    if (!FormClose()) {
+    if (m_construindo || !FormClose()) {
         e->ignore();
         return;
     }

@@ -70,6 +70,8 @@ private:
     void montaRelatorio();
     bool m_pintado = false;
     bool m_preparado = false;
+    //! While the rows are copied the window does not close.
+    bool m_construindo = false;
 };
 
 } // namespace tavir

@@ -10,6 +10,7 @@
 #include "reports/criticas/rpt_criticas.h"
 #include "reports/criticas/tests/arquivo_com_criticas.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTableView>
@@ -289,7 +290,12 @@ TEST_F(PainelCriticas, FiltroDeTresLinhasRecaptionaOGrupo)
     ASSERT_GT(l.Count(), 3);
     painel.MostraCriticasValidador(l, arquivo);
     painel.show();
+    QApplication::setActiveWindow(&painel);
+    painel.edtFiltroCriticas->setFocus();
+    ASSERT_TRUE(painel.edtFiltroCriticas->hasFocus());
     painel.edtFiltroCriticas->setText(s("cfop"));
+    // The filter box keeps the focus while the rows change under it.
+    EXPECT_TRUE(painel.edtFiltroCriticas->hasFocus());
     int mostradas = 0;
     for (int i = 0; i < l.Count(); ++i) {
         const TCritica &c = *l.getItem(i);

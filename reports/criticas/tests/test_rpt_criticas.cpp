@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,33 @@ TEST_F(RelatorioCriticas, APrimeiraPinturaPreparaOsDados)
         EXPECT_TRUE(r.Preparado());
         EXPECT_GT(r.cdsRelatorio.RecordCount(), 0);
         r.close();
+    };
+    apresenta();
+}
+
+TEST_F(RelatorioCriticas, NaoFechaEnquantoCopiaAsCriticas)
+{
+    validaArquivo({});
+    for (int i = 0; i < 4500; ++i)
+        validador.Criticas()->addCritica(s("E- crítica %1").arg(i), QString(), s("C300"), s("CFOP"), s("CFOP"), s("1234"),
+                                         quint64(4500 - i), 0);
+    TrptCriticas::Executa() = [](TrptCriticas &r) {
+        // A close asked for while the window keeps repainting over the copy.
+        int pedidos = 0;
+        bool fechou = true;
+        QTimer::singleShot(0, &r, [&] {
+            ++pedidos;
+            fechou = r.close();
+        });
+        r.FormPaint();
+        EXPECT_EQ(pedidos, 1);
+        EXPECT_FALSE(fechou);
+        EXPECT_EQ(r.cdsRelatorio.RecordCount(), 4500);
+        r.cdsRelatorio.First();
+        EXPECT_EQ(r.cdsRelatorio.FieldByName(s("NumLinha")).AsInteger(), 1);
+        EXPECT_EQ(r.cdsRelatorio.FieldByName(s("MensagemErro")).AsString(), s("E- crítica 4499"));
+        EXPECT_TRUE(QFile::exists(TrptCriticas::arquivoDados()));
+        EXPECT_TRUE(r.close());
     };
     apresenta();
 }
