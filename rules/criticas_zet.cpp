@@ -125,6 +125,32 @@ QString TCritica::formataLinhaArquivoCritica(TContextoZET *pContexto, int &pOffS
     return rtf;
 }
 
+QString TCritica::linhaArquivoCritica(TContextoZET *pContexto, int &pOffSetCampo, int &pTamanhoCampo) const
+{
+    TFonteContextoValidacao *validador = fOwner ? fOwner->Owner() : nullptr;
+    const QString arquivo = validador ? validador->UltimoArquivoValidado() : QString();
+    const QChar separador = pContexto && !pContexto->SeparadorLayout.isEmpty() ? pContexto->SeparadorLayout.front()
+                                                                              : QLatin1Char('|');
+    TFileTextCSV leitor(arquivo, separador, 80);
+    leitor.LocateReg(fOffsetRegistroArquivo);
+
+    const TCampoZET *campo = Campo();
+    const int idCampo = campo ? campo->Id() : -1;
+    const int n = leitor.FieldCount();
+    QString linha;
+    for (int i = 1; i <= n; ++i) {
+        const QString valor = leitor.FieldValue(i);
+        linha += separador;
+        if (idCampo == i) {
+            pOffSetCampo = static_cast<int>(linha.size()) + 1;
+            pTamanhoCampo = static_cast<int>(valor.size());
+        }
+        linha += valor;
+    }
+    linha += separador;
+    return linha;
+}
+
 // --- TGradeCriticas -----------------------------------------------------------------------------
 
 void TGradeCriticas::setRowCount(int pRows)

@@ -90,6 +90,8 @@ public:
     //! plain line (untouched without a field). Raises the reader's errors when the file
     //! cannot be opened.
     QString formataLinhaArquivoCritica(TContextoZET *pContexto, int &pOffSetCampo, int &pTamanhoCampo) const;
+    //! The same line as plain text, as read from the file; pOffSetCampo/pTamanhoCampo as above.
+    QString linhaArquivoCritica(TContextoZET *pContexto, int &pOffSetCampo, int &pTamanhoCampo) const;
 
 private:
     TCriticasZET *fOwner;

@@ -1009,6 +1009,7 @@ void TDataSet::setFilter(const QString &text)
         compileFilter(text, true);
         m_filterText = text;
         buildView();
+        notify(evChanged);
         First();
         return;
     }
@@ -1027,6 +1028,7 @@ void TDataSet::setFiltered(bool value)
     compileFilter(m_filterText, value);
     m_filtered = value;
     buildView();
+    notify(evChanged);
     First();
 }
 
@@ -1042,6 +1044,7 @@ void TDataSet::setFilterOptions(TFilterOptions options)
             throw;
         }
         buildView();
+        notify(evChanged);
         First();
     }
 }

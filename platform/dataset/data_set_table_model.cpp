@@ -199,6 +199,12 @@ void TDataSetTableModel::report(const QString &message)
     emit errorOccurred(message);
 }
 
+int TDataSetTableModel::currentRow() const
+{
+    const TDataSet *ds = Active() ? DataSet() : nullptr;
+    return ds ? ds->viewRow() : -1;
+}
+
 bool TDataSetTableModel::setCurrentRow(int row)
 {
     TDataSet *ds = Active() ? DataSet() : nullptr;

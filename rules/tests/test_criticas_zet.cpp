@@ -91,6 +91,37 @@ TEST_F(Criticas, LineViewHighlightsTheCritiquesField)
     }
 }
 
+TEST_F(Criticas, PlainLineGivesTheSameFieldPosition)
+{
+    struct Caso
+    {
+        const char *campo;
+        quint64 offset;
+        const char *linha;
+        int offsetCampo, tamanhoCampo;
+    };
+    const Caso casos[] = {
+        {"REG", 51, "|C100|0|P1|001|123|01012024|100,00|0,00|", 2, 4},
+        {"SER", 51, "|C100|0|P1|001|123|01012024|100,00|0,00|", 12, 3},
+        {"VL_DESC", 51, "|C100|0|P1|001|123|01012024|100,00|0,00|", 36, 4},
+        {"", 93, "|C100|1|P{2}\\|002|9|01012024|1,00|0,00|", -7, -7},
+        {"REG", 10000, "|", -7, -7},
+    };
+    TCriticasZET criticas(&validador);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.campo);
+        criticas.Clear();
+        criticas.addCritica(s("E- erro"), QString(), s("C100"), s(c.campo), QString(), QString(), 2, c.offset);
+        int offsetCampo = -7, tamanhoCampo = -7, o = -7, t = -7;
+        EXPECT_EQ(criticas.getItem(0)->linhaArquivoCritica(&ctx, offsetCampo, tamanhoCampo), s(c.linha));
+        EXPECT_EQ(offsetCampo, c.offsetCampo);
+        EXPECT_EQ(tamanhoCampo, c.tamanhoCampo);
+        criticas.getItem(0)->formataLinhaArquivoCritica(&ctx, o, t);
+        EXPECT_EQ(o, offsetCampo);
+        EXPECT_EQ(t, tamanhoCampo);
+    }
+}
+
 TEST_F(Criticas, LineViewRaisesWhenTheFileIsGone)
 {
     validador.arquivo = test::tempDir() + QStringLiteral("/apagado.txt");

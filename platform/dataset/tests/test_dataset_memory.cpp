@@ -865,11 +865,24 @@ TEST_F(Notas, TableModelShowsTheRowsAndEditsThroughTheFields)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).AsString(), QStringLiteral("7,25"));
     EXPECT_TRUE(model.setCurrentRow(0)); // moving posts the edit
     EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(model.currentRow(), 0);
+    ds.Last();
+    EXPECT_EQ(model.currentRow(), 4);
     EXPECT_EQ(model.data(model.index(2, 3)).toString(), QStringLiteral("Carolina"));
     ds.Append();
     EXPECT_EQ(model.rowCount(), 6);
     ds.Cancel();
     EXPECT_EQ(model.rowCount(), 5);
+    // The grid follows a filter switched on, changed and switched off.
+    ds.setFilter(QStringLiteral("OPER = 1"));
+    ds.setFiltered(true);
+    EXPECT_EQ(model.rowCount(), 3);
+    ds.setFilter(QStringLiteral("MODELO = '55'"));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("3"));
+    ds.setFiltered(false);
+    EXPECT_EQ(model.rowCount(), 5);
     ds.Close();
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.currentRow(), -1);
 }
