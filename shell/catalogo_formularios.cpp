@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/frm_mascara.h"
+#include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -153,6 +154,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraMenus(pColecao);
     pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
     pColecao.registraClasse(QStringLiteral("TfrmMascara"), [](TConfigForm &) -> QWidget * { return new TfrmMascara; });
+    // Entries 14 (import) and 16 (validate).
+    pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
 }
 
 } // namespace tavir
