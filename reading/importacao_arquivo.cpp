@@ -30,6 +30,7 @@
 #include "rules/validador_zet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <optional>
@@ -166,6 +167,16 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             lugar.IdRegistro = ir && lugar.Linha > 0 ? ir->IdRegistro() : QString();
             pOpcoes.ProgressoLeitura(lugar);
         };
+    // Between records, a turn for the caller every 50 ms or so (the clock is read every 64 records).
+    QElapsedTimer relogioVez;
+    relogioVez.start();
+    unsigned registrosDesdeVez = 0;
+    const auto cedeVez = [&] {
+        if (!pOpcoes.CedeVez || (++registrosDesdeVez & 63u) != 0 || relogioVez.elapsed() < 50)
+            return;
+        relogioVez.restart();
+        pOpcoes.CedeVez();
+    };
     // The critiques of the validation pass go with the result; the events, which see this
     // call's locals, are let go first.
     const auto guardaCriticas = [&] {
@@ -185,7 +196,10 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
             if (ir && validador.QtdErrosValidacao() == 0)
                 validacao->LeuRegistroValidacao(*ir, nullptr);
+            cedeVez();
         };
+    } else if (pOpcoes.CedeVez) {
+        validador.OnLeuRegistro = [&](TInterfaceRegistro *) { cedeVez(); };
     }
     progresso(QStringLiteral("Lendo arquivo..."));
     try {
@@ -292,6 +306,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     QString falha;
     despacho.Obrigatoriedade = obrigatoriedade.front();
     validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
+        cedeVez();
         if (!ir || validador.QtdErrosValidacao() > 0)
             return;
         const qint64 linha = validador.RecNoLinhaAtual().value_or(0);

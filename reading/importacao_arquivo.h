@@ -54,6 +54,9 @@ struct TOpcoesImportacaoArquivo
     TAmbienteMovimento Ambiente;
     //! The validator's progress in each pass; may be empty.
     std::function<void(const TProgressoLeitura &pProgresso)> ProgressoLeitura;
+    //! Called between records of both passes when about 50 ms have passed since the last call,
+    //! so that a window can turn its event loop; may be empty.
+    std::function<void()> CedeVez;
     //! Validates only (validation kind "E"): the records are noted for a delivery of the file
     //! (entry and exit items, incentive programme) and nothing is written.
     bool SoValidar = false;

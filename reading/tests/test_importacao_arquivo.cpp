@@ -353,25 +353,41 @@ TEST_F(ImportacaoArquivo, SoValidarNaoGravaNadaENotaOsItens)
 // incentive quadro; the import records the taxpayer's profile for the month.
 TEST_F(ImportacaoArquivo, PerfilComIndicadorDeIncentivoZeroGanhaOQuadroQAF)
 {
-    // The file's own quadro says "0" to the GIAF indicator; the period's quadro rows, when the
-    // taxpayer's profile asks for them, say what the period's IND_QAF gives.
+    // A file without the incentive quadro (records 85xx and their counts taken out, the block
+    // totals lowered to match): only the taxpayer's profile can give the period its quadro row.
     const QString arquivo = arquivoCompleto(s("qaf.txt"), 1, 29);
-    QStringList linhas = linhasDe(arquivo);
-    int quadros = 0;
-    for (QString &l : linhas)
-        if (l.startsWith(s("|8500|"))) {
-            QStringList c = l.split(QLatin1Char('|'));
-            c[2] = s("0");
-            l = c.join(QLatin1Char('|'));
-            ++quadros;
-        }
-    ASSERT_EQ(quadros, 1);
+    QStringList linhas;
+    int tirados = 0, contagensTiradas = 0;
+    for (const QString &l : linhasDe(arquivo)) {
+        if (l.startsWith(s("|85")))
+            ++tirados;
+        else if (l.startsWith(s("|9900|85")))
+            ++contagensTiradas;
+        else
+            linhas << l;
+    }
+    ASSERT_GT(tirados, 0);
+    const auto baixa = [](QString &l, int n) {
+        QStringList c = l.split(QLatin1Char('|'));
+        const int campo = c[1] == QLatin1String("9900") ? 3 : 2;
+        c[campo] = QString::number(c[campo].toInt() - n);
+        l = c.join(QLatin1Char('|'));
+    };
+    for (QString &l : linhas) {
+        if (l.startsWith(s("|8990|")))
+            baixa(l, tirados);
+        else if (l.startsWith(s("|9990|")))
+            baixa(l, contagensTiradas);
+        else if (l.startsWith(s("|9999|")))
+            baixa(l, tirados + contagensTiradas);
+        else if (l.startsWith(s("|9900|9900|")))
+            baixa(l, contagensTiradas);
+    }
     escreve(arquivo, linhas);
     const TResultadoImportacaoArquivo primeira = importa(arquivo);
-    ASSERT_TRUE(primeira.Importado) << primeira.Erro.toStdString();
+    ASSERT_TRUE(primeira.Importado) << primeira.Erro.toStdString() << primeira.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
     const int m1 = primeira.Movimento;
-    EXPECT_EQ(um(QStringLiteral("select T811_IND_GIAF from T811_QAF where T000_MOVIMENTO = %1").arg(m1)), s("0"));
-    ASSERT_NE(um(QStringLiteral("select IND_QAF from MOVIMENTO where MOVIMENTO = %1").arg(m1)).trimmed(), s("2"));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T811_QAF where T000_MOVIMENTO = %1").arg(m1)), s("0"));
     const QString contribuinte = um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(m1));
     // The month's profile was recorded, with the letters of a profile written for the month.
     EXPECT_EQ(primeira.PerfilPeriodo, s("h"));
@@ -385,7 +401,8 @@ TEST_F(ImportacaoArquivo, PerfilComIndicadorDeIncentivoZeroGanhaOQuadroQAF)
     ASSERT_TRUE(segunda.Importado) << segunda.Erro.toStdString();
     const int m2 = segunda.Movimento;
     EXPECT_EQ(um(QStringLiteral("select count(*) from T811_QAF where T000_MOVIMENTO = %1").arg(m2)), s("1"));
-    EXPECT_EQ(um(QStringLiteral("select T811_IND_GIAF from T811_QAF where T000_MOVIMENTO = %1").arg(m2)), s("1"));
+    EXPECT_EQ(um(QStringLiteral("select T811_DT_INI || ' ' || T811_DT_FIN from T811_QAF where T000_MOVIMENTO = %1").arg(m2)),
+              um(QStringLiteral("select DATA_INICIAL || ' ' || DATA_FINAL from MOVIMENTO where MOVIMENTO = %1").arg(m2)));
 }
 
 // A file whose block 9 names no kind of document is refused before anything is written, not

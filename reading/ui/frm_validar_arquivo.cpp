@@ -93,7 +93,11 @@ TFrmValidarArquivo::TFrmValidarArquivo(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     la->addRow(QStringLiteral("Arquivo"), linhaArquivo);
     edtDiretorioXML = edit(grbArquivo, "edtDiretorioXML", false);
     la->addRow(QStringLiteral("Regras de validação"), edtDiretorioXML);
-    connect(edtArquivo, &QLineEdit::editingFinished, this, [this] { edtArquivoChange(edtArquivo); });
+    // A name typed and left: read once per name (leaving the edit again changes nothing).
+    connect(edtArquivo, &QLineEdit::editingFinished, this, [this] {
+        if (edtArquivo->text().trimmed() != fNomeLido)
+            edtArquivoChange(edtArquivo);
+    });
     connect(edtDiretorioXML, &QLineEdit::editingFinished, this, &TFrmValidarArquivo::edtDiretorioXMLExit);
     dados->addWidget(grbArquivo);
 
@@ -203,7 +207,12 @@ TFrmValidarArquivo::TFrmValidarArquivo(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     connect(PgcPage, &QTabWidget::currentChanged, this, [this](int) { NavItemValidar->setVisible(PgcPage->currentWidget() == TshDados); });
 }
 
-TFrmValidarArquivo::~TFrmValidarArquivo() = default;
+TFrmValidarArquivo::~TFrmValidarArquivo()
+{
+    // The edits lose the focus while the dialog goes: their handlers must not run on it then.
+    QObject::disconnect(edtArquivo, nullptr, this, nullptr);
+    QObject::disconnect(edtDiretorioXML, nullptr, this, nullptr);
+}
 
 TLeitorIdentificacao &TFrmValidarArquivo::LeitorIdentificacao()
 {
@@ -351,6 +360,9 @@ void TFrmValidarArquivo::erro(QWidget *pFoco, const QString &pTexto)
 
 void TFrmValidarArquivo::edtArquivoChange(QObject *pSender)
 {
+    if (fEmExecucao)
+        return;
+    fNomeLido = edtArquivo->text().trimmed();
     fPerfilContribuinte.clear();
     LimpaCampos();
     const QString nome = edtArquivo->text().trimmed();
@@ -746,6 +758,7 @@ void TFrmValidarArquivo::executa()
     o.PerfilContribuinte = fPerfilContribuinte;
     o.SoValidar = !ModoImportacao();
     o.Pergunta = [this](const QString &p) { return perguntaImportacao(p); };
+    o.CedeVez = [] { bombeia(); };
     o.Progresso = [this](const QString &t) {
         processando(t);
         bombeia();

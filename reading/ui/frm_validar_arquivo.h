@@ -147,6 +147,8 @@ private:
     QString fPerfilContribuinte;
     TFlagsPerfilArquivo fFlags;
     QString fArquivo;
+    //! The name the file edit held at its last read.
+    QString fNomeLido;
     QString fObrigatoriedade;
     QDate fDataIniPeriodo, fDataFimPeriodo;
     std::vector<TObrigatoriedadeOferecida> fObrigatoriedades;
