@@ -10,6 +10,8 @@
 #include "import/contexto_importacao.h"
 #include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
+#include "periods/gravacao_p.h"
+#include "periods/perfis_contribuinte.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
@@ -23,10 +25,12 @@
 #include "reading/identificacao_arquivo.h"
 #include "reading/indicadores_contribuinte.h"
 #include "rules/criticas_zet.h"
+#include "rules/file_csv.h"
 #include "rules/interface_registro.h"
 #include "rules/validador_zet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <optional>
@@ -84,6 +88,14 @@ const QString kAvisoSubstituicao = QStringLiteral(
     "posterior recuperação cancele  a  \"Importação\",  faça  uma cópia de \rsegurança  do  movimento  em  questão  e  "
     "retorne  para a função de \r\"Importação\".\r");
 
+// The layout and the validator of a run, kept together: the critiques read their records and
+// fields through the validator's layout, also after the run.
+struct TLeituraArquivo
+{
+    TContextoZET Contexto;
+    TValidadorZET Validador;
+};
+
 } // namespace
 
 TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoArquivo &pOpcoes)
@@ -97,7 +109,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
 
     // The file's identification and the rules.
     TIdentificacaoArquivo ident;
-    TContextoZET contexto;
+    const auto leitura = std::make_shared<TLeituraArquivo>();
+    TContextoZET &contexto = leitura->Contexto;
     QString obrigatoriedade;
     try {
         TLeitorIdentificacao leitor;
@@ -123,14 +136,14 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     contexto.MaxQtdErr = 0;
     contexto.ArquivoValidar = pOpcoes.Arquivo;
     TDadosAplicacao &dados = contexto.DadosAplicacao();
-    dados.TipoValidacao = QLatin1Char('I');
+    dados.TipoValidacao = pOpcoes.SoValidar ? QLatin1Char('E') : QLatin1Char('I');
     dados.Obrigatoriedade = obrigatoriedade.front();
     const QString resultante = TOperacoesMovimento::calculaPerfilResultante(pOpcoes.PerfilContribuinte, obrigatoriedade);
     if (!resultante.trimmed().isEmpty())
         dados.PerfilValidacao = resultante.front();
     dados.ExecutandoMigracao = false;
 
-    TValidadorZET validador;
+    TValidadorZET &validador = leitura->Validador;
     validador.setLimpaCriticasCadaValidacao(true);
     // The validation pass is read only for its critiques: the accumulators no rule reads are not
     // kept. The import pass below builds them all again.
@@ -143,13 +156,68 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         }
     };
 
-    // The validation pass: no record reaches an importer.
+    // The reader's place, reported as the validator publishes it (about once a second).
+    TProgressoLeitura lugar;
+    if (pOpcoes.ProgressoLeitura)
+        validador.OnAtualizaJanela = [&](TInterfaceRegistro *ir, qint64 pBytes) {
+            const TFileCSV *arq = validador.ArquivoCSV();
+            lugar.BytesLidos = pBytes;
+            lugar.Tamanho = arq ? static_cast<qint64>(arq->Size()) : 0;
+            lugar.Linha = validador.RecNoLinhaAtual().value_or(0);
+            lugar.IdRegistro = ir && lugar.Linha > 0 ? ir->IdRegistro() : QString();
+            pOpcoes.ProgressoLeitura(lugar);
+        };
+    // Between records, a turn for the caller every 50 ms or so (the clock is read every 64 records).
+    QElapsedTimer relogioVez;
+    relogioVez.start();
+    unsigned registrosDesdeVez = 0;
+    const auto cedeVez = [&] {
+        if (!pOpcoes.CedeVez || (++registrosDesdeVez & 63u) != 0 || relogioVez.elapsed() < 50)
+            return;
+        relogioVez.restart();
+        pOpcoes.CedeVez();
+    };
+    // The critiques of the validation pass go with the result; the events, which see this
+    // call's locals, are let go first.
+    const auto guardaCriticas = [&] {
+        validador.OnLeuRegistro = {};
+        validador.OnAtualizaJanela = {};
+        validador.OnRecuperaDadosAplicacao = {};
+        res.CriticasValidador = std::shared_ptr<const TCriticasZET>(leitura, validador.Criticas());
+    };
+
+    // The validation pass: no record reaches an importer. A plain validation notes what a
+    // delivery of the file needs, up to the first critique.
+    std::optional<TContextoImportacao> semImportacao;
+    std::optional<TDespachoBlocos> validacao;
+    if (pOpcoes.SoValidar) {
+        semImportacao.emplace();
+        validacao.emplace(*semImportacao);
+        validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
+            if (ir && validador.QtdErrosValidacao() == 0)
+                validacao->LeuRegistroValidacao(*ir, nullptr);
+            cedeVez();
+        };
+    } else if (pOpcoes.CedeVez) {
+        validador.OnLeuRegistro = [&](TInterfaceRegistro *) { cedeVez(); };
+    }
     progresso(QStringLiteral("Lendo arquivo..."));
     try {
         res.Valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
     } catch (const std::exception &e) {
         res.Erro = mensagemDe(e);
+        guardaCriticas();
         return res;
+    }
+    if (pOpcoes.SoValidar) {
+        res.ItemEntrada = validacao->ItemEntrada;
+        res.ItemSaida = validacao->ItemSaida;
+        res.Caldrim = validacao->Caldrim;
+    }
+    if (!res.Valido || pOpcoes.SoValidar) {
+        guardaCriticas();
+        if (res.Valido)
+            progresso(QStringLiteral("Arquivo processado."));
     }
     if (!res.Valido) {
         for (int i = 0; i < validador.Criticas()->Count(); ++i) {
@@ -160,6 +228,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         }
         return res;
     }
+    if (pOpcoes.SoValidar)
+        return res;
 
     // The taxpayer and a period that the file replaces.
     // editar: the existing taxpayer is rewritten from the file; atualizar: its indicators are too
@@ -232,9 +302,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     });
 
     TDespachoBlocos despacho(ci);
+    int contribuinteDoMovimento = 0;
     QString falha;
     despacho.Obrigatoriedade = obrigatoriedade.front();
     validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
+        cedeVez();
         if (!ir || validador.QtdErrosValidacao() > 0)
             return;
         const qint64 linha = validador.RecNoLinhaAtual().value_or(0);
@@ -276,6 +348,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     try {
         dados.ExecutandoCalculosAutomaticos = true;
         validador.setSoAgrupadoresLidos(false);
+        lugar.Passo = TProgressoLeitura::TPasso::Importacao;
         progresso(QStringLiteral("Importando..."));
         bool valido = false;
         try {
@@ -331,6 +404,21 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         const QString ie = ident.InscEstadual;
         substituicao.concluiMovimentoNovo(m, [&](FbTransaction &tr) {
             b0.ConcluiContribuinte(editarContribuinte);
+            // A taxpayer whose profile for the period has the incentive indicator 0 has the
+            // incentive quadro.
+            internal::Gravacao g(tr, {});
+            const internal::Colunas mov =
+                g.linha(QStringLiteral("select CONTRIBUINTE, DATA_INICIAL, DATA_FINAL, IND_QAF from MOVIMENTO where MOVIMENTO = :M"),
+                        {{QStringLiteral("M"), m}});
+            if (mov.size() < 4)
+                throw TavirError(QStringLiteral("O movimento %1 não foi encontrado.").arg(m));
+            contribuinteDoMovimento = mov[0].second.isNull() ? 0 : mov[0].second.toInt();
+            const FbValue codBf = g.valor(QStringLiteral("select COD_BF_ICMS from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I "
+                                                         "and DATA_FINAL = :F order by CODIGO_PERFIL"),
+                                          {{QStringLiteral("C"), mov[0].second}, {QStringLiteral("I"), mov[1].second},
+                                           {QStringLiteral("F"), mov[2].second}});
+            if (!codBf.isNull() && codBf.toInt() == 0 && !mov[1].second.isNull() && !mov[2].second.isNull())
+                motor.IncluirQAF(g, m, mov[1].second.toDate(), mov[2].second.toDate(), mov[3].second.isNull() ? QString() : mov[3].second.toText());
             AtualizaIndicadoresContribuinte(m_dm, tr, m, despacho.Reg0030, atualizarContribuinte, ie);
             tr.execute(QStringLiteral("update T101_IDENTIFICACAO set T101_IND_ED = 1 where T000_MOVIMENTO = :M"), {{QStringLiteral("M"), m}});
         });
@@ -351,6 +439,12 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     tenta([&] {
         if (precisaDefinirCFOPs(m_dm, m))
             DefineCFOPs(m_dm, m);
+    });
+    // The taxpayer's profile for the period.
+    tenta([&] {
+        TOperacoesPerfil perfis(m_dm);
+        perfis.OnErro = [&](const QString &t) { res.Avisos << t; };
+        perfis.setarPerfilSTDA(contribuinteDoMovimento, ident.DataIniPeriodo.toString(QStringLiteral("MMyyyy")), res.PerfilPeriodo);
     });
     tenta([&] { motor.FecharMovimento(); });
     tenta([&] { motor.AtualizaSaldoCredorPeriodoAnterior(m); });

@@ -7,11 +7,28 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tavir {
 
+class TCriticasZET;
 class TDM;
 class TInterfaceRegistro;
+
+//! Where the validator stands in the file: about once a second, and at the start (0 bytes) and
+//! the end (the file's size) of each pass.
+struct TProgressoLeitura
+{
+    enum class TPasso { Validacao, Importacao };
+    //! The pass being read.
+    TPasso Passo = TPasso::Validacao;
+    //! Bytes read so far, and the file's size.
+    qint64 BytesLidos = 0;
+    qint64 Tamanho = 0;
+    //! The reader's current line (from 1; 0 before the first) and its record id.
+    qint64 Linha = 0;
+    QString IdRegistro;
+};
 
 //! What an import of a record file is asked to do.
 struct TOpcoesImportacaoArquivo
@@ -35,6 +52,14 @@ struct TOpcoesImportacaoArquivo
     std::function<void(const TInterfaceRegistro &pRegistro, qint64 pLinha)> AntesDeImportar;
     //! The period engine's clock, dialogs and hooks (closing the open period, the balances).
     TAmbienteMovimento Ambiente;
+    //! The validator's progress in each pass; may be empty.
+    std::function<void(const TProgressoLeitura &pProgresso)> ProgressoLeitura;
+    //! Called between records of both passes when about 50 ms have passed since the last call,
+    //! so that a window can turn its event loop; may be empty.
+    std::function<void()> CedeVez;
+    //! Validates only (validation kind "E"): the records are noted for a delivery of the file
+    //! (entry and exit items, incentive programme) and nothing is written.
+    bool SoValidar = false;
 };
 
 //! How an import ended.
@@ -60,6 +85,16 @@ struct TResultadoImportacaoArquivo
     QStringList Avisos;
     //! Lines read by the import pass.
     qint64 LinhasImportadas = 0;
+    //! The validator's critiques of the validation pass, with the layout they refer to (kept
+    //! alive with them); null when the pass did not run.
+    std::shared_ptr<const TCriticasZET> CriticasValidador;
+    //! What a validation noted for the delivery: "S" once an item of an entry, of an exit, or the
+    //! incentive programme DV001 was met; "N" otherwise.
+    QString ItemEntrada = QStringLiteral("N");
+    QString ItemSaida = QStringLiteral("N");
+    QString Caldrim = QStringLiteral("N");
+    //! The taxpayer's profile letters recorded for the new period.
+    QString PerfilPeriodo;
 };
 
 //! Validates a record file and imports it into a new period of the database, with no window:

@@ -145,6 +145,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "forms/entry/frm_mascara.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
+#include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -161,6 +162,8 @@ void registraClassesForms(TColecaoForms &pColecao)
         return dm ? new TfrmContribuinte(*dm, colecao->DMFiltro()) : nullptr;
     });
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
+    // Entries 14 (import) and 16 (validate).
+    pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
 }
 
 } // namespace tavir

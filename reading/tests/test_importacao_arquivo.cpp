@@ -17,6 +17,7 @@
 #include "periods/tests/periodo_teste.h"
 #include "reading/despacho_blocos.h"
 #include "reading/importacao_arquivo.h"
+#include "rules/criticas_zet.h"
 #include "rules/interface_registro.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
@@ -298,6 +299,110 @@ TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
     // Asked to, the import rewrote the taxpayer from the file, in its last step.
     EXPECT_EQ(um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(segunda.Movimento)), contribuinte);
     EXPECT_NE(um(QStringLiteral("select FANTASIA from CONTRIBUINTE where CONTRIBUINTE = %1").arg(contribuinte)), s("Fantasia de antes"));
+}
+
+// A validation only: the validation kind of a plain check, the records noted for the delivery,
+// nothing written; its critiques go with the result, readable with their layout.
+TEST_F(ImportacaoArquivo, SoValidarNaoGravaNadaENotaOsItens)
+{
+    const QString arquivo = arquivoCompleto(s("so_valida.txt"), 11, 23);
+    const QStringList antes = todasAsLinhas();
+    TOpcoesImportacaoArquivo o;
+    o.Arquivo = arquivo;
+    o.PastaRegras = ambiente->folders().instalacao + s("/RegrasValidacao");
+    o.SoValidar = true;
+    QStringList perguntas;
+    o.Pergunta = [&](const QString &p) {
+        perguntas << p;
+        return true;
+    };
+    std::vector<TProgressoLeitura> lugares;
+    o.ProgressoLeitura = [&](const TProgressoLeitura &p) { lugares.push_back(p); };
+    const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm()).Executa(o);
+    ASSERT_TRUE(r.Valido) << r.Erro.toStdString() << r.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(r.Importado);
+    EXPECT_TRUE(perguntas.isEmpty());
+    EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+    EXPECT_TRUE(r.ItemEntrada == s("S") || r.ItemSaida == s("S"));
+    ASSERT_TRUE(r.CriticasValidador);
+    EXPECT_EQ(r.CriticasValidador->Count(), 0);
+    // The reader's place: from 0 to the file's size, in the validation pass only.
+    ASSERT_GE(lugares.size(), 2u);
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    EXPECT_EQ(lugares.front().BytesLidos, 0);
+    EXPECT_EQ(lugares.back().BytesLidos, tamanho);
+    EXPECT_EQ(lugares.back().Tamanho, tamanho);
+    EXPECT_GT(lugares.back().Linha, 0);
+    EXPECT_FALSE(lugares.back().IdRegistro.isEmpty());
+    for (const TProgressoLeitura &p : lugares)
+        EXPECT_EQ(p.Passo, TProgressoLeitura::TPasso::Validacao);
+
+    // A critique keeps its record and field readable after the run.
+    QStringList linhas = linhasDe(arquivo);
+    linhas[19] = s("|0XYZ|1|");
+    escreve(arquivo, linhas);
+    const TResultadoImportacaoArquivo e = TImportacaoArquivo(dm()).Executa(o);
+    EXPECT_FALSE(e.Valido);
+    ASSERT_TRUE(e.CriticasValidador);
+    ASSERT_GT(e.CriticasValidador->Count(), 0);
+    EXPECT_EQ(e.CriticasValidador->getItem(0)->NumLinhaArquivo(), 20u);
+    EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+}
+
+// The period of a taxpayer whose profile for its dates has the incentive indicator 0 gets the
+// incentive quadro; the import records the taxpayer's profile for the month.
+TEST_F(ImportacaoArquivo, PerfilComIndicadorDeIncentivoZeroGanhaOQuadroQAF)
+{
+    // A file without the incentive quadro (records 85xx and their counts taken out, the block
+    // totals lowered to match): only the taxpayer's profile can give the period its quadro row.
+    const QString arquivo = arquivoCompleto(s("qaf.txt"), 1, 29);
+    QStringList linhas;
+    int tirados = 0, contagensTiradas = 0;
+    for (const QString &l : linhasDe(arquivo)) {
+        if (l.startsWith(s("|85")))
+            ++tirados;
+        else if (l.startsWith(s("|9900|85")))
+            ++contagensTiradas;
+        else
+            linhas << l;
+    }
+    ASSERT_GT(tirados, 0);
+    const auto baixa = [](QString &l, int n) {
+        QStringList c = l.split(QLatin1Char('|'));
+        const int campo = c[1] == QLatin1String("9900") ? 3 : 2;
+        c[campo] = QString::number(c[campo].toInt() - n);
+        l = c.join(QLatin1Char('|'));
+    };
+    for (QString &l : linhas) {
+        if (l.startsWith(s("|8990|")))
+            baixa(l, tirados);
+        else if (l.startsWith(s("|9990|")))
+            baixa(l, contagensTiradas);
+        else if (l.startsWith(s("|9999|")))
+            baixa(l, tirados + contagensTiradas);
+        else if (l.startsWith(s("|9900|9900|")))
+            baixa(l, contagensTiradas);
+    }
+    escreve(arquivo, linhas);
+    const TResultadoImportacaoArquivo primeira = importa(arquivo);
+    ASSERT_TRUE(primeira.Importado) << primeira.Erro.toStdString() << primeira.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    const int m1 = primeira.Movimento;
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T811_QAF where T000_MOVIMENTO = %1").arg(m1)), s("0"));
+    const QString contribuinte = um(QStringLiteral("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(m1));
+    // The month's profile was recorded, with the letters of a profile written for the month.
+    EXPECT_EQ(primeira.PerfilPeriodo, s("h"));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from PERFIL p join MOVIMENTO m on m.CONTRIBUINTE = p.CONTRIBUINTE and "
+                                "p.DATA_INICIAL = m.DATA_INICIAL and p.DATA_FINAL = m.DATA_FINAL where m.MOVIMENTO = %1")
+                     .arg(m1)),
+              s("1"));
+
+    ambiente->executa({QStringLiteral("update PERFIL set COD_BF_ICMS = 0 where CONTRIBUINTE = %1").arg(contribuinte)});
+    const TResultadoImportacaoArquivo segunda = importa(arquivo);
+    ASSERT_TRUE(segunda.Importado) << segunda.Erro.toStdString();
+    const int m2 = segunda.Movimento;
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T811_QAF where T000_MOVIMENTO = %1").arg(m2)), s("1"));
+    EXPECT_EQ(um(QStringLiteral("select T811_DT_INI || ' ' || T811_DT_FIN from T811_QAF where T000_MOVIMENTO = %1").arg(m2)),
+              um(QStringLiteral("select DATA_INICIAL || ' ' || DATA_FINAL from MOVIMENTO where MOVIMENTO = %1").arg(m2)));
 }
 
 // A file whose block 9 names no kind of document is refused before anything is written, not

@@ -1,0 +1,581 @@
+// The validate-and-import form over one started data module of the test layout, on the offscreen
+// platform: the file's checks, the open period's question, a validation that writes nothing, the
+// replacement of a period, the critiques, the taxpayer's profile, and a large import through the
+// form with the event loop turning and no second run.
+
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/tests/linhas_banco.h"
+#include "forms/framework/colecao_forms.h"
+#include "periods/tests/periodo_teste.h"
+#include "platform/ui/dialogo_check.h"
+#include "platform/ui/dialogos.h"
+#include "reading/ui/frm_validar_arquivo.h"
+#include "rules/criticas_zet.h"
+#include "tools/gera_registros/gera_registros.h"
+#include "util/ini_file.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <iostream>
+
+namespace tavir::test {
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// The folders, the database and the main data module shared by every test of the binary, with
+// the tables a whole generated file fills.
+class Ambiente : public Periodo
+{
+public:
+    void TestBody() override {}
+    void prepara()
+    {
+        SetUp();
+        if (HasFatalFailure())
+            return;
+        completaEsquema({
+            s("create table T371_LANCNFVALORPARCIAL (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
+              "T371_IND_PETR smallint, constraint PK_T371 primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
+            s("create table TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
+              "TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ varchar(14), "
+              "TA02_CPF varchar(11), TA02_IE varchar(14), TA02_UF varchar(2), primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
+            s("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_DEC numeric(18,2)"),
+        });
+        motor.reset();
+        ASSERT_TRUE(inicia());
+        TClientDataSet *ident = dm->FindClientDataSet(s("cdsIdentificacao"));
+        ASSERT_NE(ident, nullptr);
+        ident->setCommandText(s("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
+        dm->GeradorChaves().AtualizaID(s("CONTRIBUINTE"), s("CONTRIBUINTE"), 1);
+    }
+    void encerra() { TearDown(); }
+    TDM &modulo() { return *dm; }
+    const TPastasPrograma &folders() const { return pastas; }
+    using Inicio::anexa;
+    using Inicio::coluna;
+    using Inicio::executa;
+};
+
+Ambiente *ambiente = nullptr;
+
+class FormValidarArquivo : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ambiente = test::AmbienteCompartilhado<Ambiente>::obtem(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        ASSERT_FALSE(ambiente->HasFailure());
+        anteriorCaixas = setRespondedorMensagens([this](const TPedidoMensagem &p) {
+            caixas << p.texto;
+            if (p.botoes == TBotoesMensagem::Ok)
+                return TRespostaMensagem::Ok;
+            return responde(p.texto) ? TRespostaMensagem::Sim : TRespostaMensagem::Nao;
+        });
+        anteriorCheck = setRespondedorDialogoCheck([this](const TPedidoDialogoCheck &p, bool &marcado) {
+            dialogos << p.mensagem;
+            marcado = false;
+            return responde(p.mensagem) ? int(mrOk) : int(mrCancel);
+        });
+        catalogo.SetDM(&dm());
+        for (double id : {14.0, 16.0}) {
+            TConfigForm &e = catalogo.AdicionarForm(std::make_unique<TConfigForm>(&catalogo, id));
+            e.NomeCDS = s("CdsContribuinte");
+            e.ExigeMovimentoAberto = false;
+            e.CriticaMovimentoBloqueado = false;
+        }
+        TFrmValidarArquivo::IgnorarPerfilBaseLocal() = [this] { return ignorarPerfil; };
+        TFrmValidarArquivo::PerfilAmbiente() = [this] { return perfilAmbiente; };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TFrmValidarArquivo::IgnorarPerfilBaseLocal() = {};
+        TFrmValidarArquivo::PerfilAmbiente() = {};
+        setRespondedorMensagens(anteriorCaixas);
+        setRespondedorDialogoCheck(anteriorCheck);
+        if (dm().MovimentoAberto() > 0)
+            TOperacoesMovimento(dm()).FecharMovimento();
+    }
+
+    static TDM &dm() { return ambiente->modulo(); }
+    static QString um(const QString &sql) { return ambiente->coluna(sql).value(0); }
+
+    //! The answer to a question: the first of the rules whose text starts the question, else yes.
+    bool responde(const QString &pTexto) const
+    {
+        for (const auto &[inicio, resposta] : respostas)
+            if (pTexto.startsWith(inicio))
+                return resposta;
+        return true;
+    }
+
+    TFrmValidarArquivo &abre(double pEntrada)
+    {
+        form = std::make_unique<TFrmValidarArquivo>();
+        form->setConfiguracoes(catalogo.ResgataForm(pEntrada));
+        form->show();
+        QApplication::processEvents();
+        return *form;
+    }
+    //! Types the file name and leaves the edit, as a user does.
+    static void escolhe(TFrmValidarArquivo &f, const QString &arquivo)
+    {
+        f.edtArquivo->setText(arquivo);
+        f.edtArquivoChange(f.edtArquivo);
+    }
+
+    //! A generated file of every record, of the month and seed.
+    static QString arquivoCompleto(const QString &nome, int mes, quint64 semente, qint64 linhas = 400)
+    {
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = linhas;
+        o.Semente = semente;
+        o.Mes = mes;
+        o.TodosRegistros = true;
+        const QString caminho = tempDir() + QLatin1Char('/') + nome;
+        geraArquivoRegistros(caminho, o);
+        return caminho;
+    }
+    static QStringList linhasDe(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()));
+        return out;
+    }
+    static void escreve(const QString &arquivo, const QStringList &linhas)
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString &l : linhas)
+            f.write(l.toLatin1() + "\r\n");
+    }
+    //! Field n (from 1) of a record line "|id|...|" replaced.
+    static QString comCampo(const QString &linha, int n, const QString &valor)
+    {
+        QStringList c = linha.split(QLatin1Char('|'));
+        while (c.size() <= n + 1)
+            c.append(QString());
+        c[n] = valor;
+        return c.join(QLatin1Char('|'));
+    }
+    static QStringList todasAsLinhas()
+    {
+        FbAttachment a;
+        ambiente->anexa(a);
+        return test::todasAsLinhasDoBanco(a);
+    }
+
+    TColecaoForms catalogo;
+    std::unique_ptr<TFrmValidarArquivo> form;
+    QStringList caixas, dialogos;
+    std::vector<std::pair<QString, bool>> respostas;
+    bool ignorarPerfil = false;
+    QString perfilAmbiente;
+    TRespondedorMensagens anteriorCaixas;
+    TRespondedorDialogoCheck anteriorCheck;
+};
+
+TEST_F(FormValidarArquivo, ArquivoQueNaoETxtERecusadoNaEscolhaENaAcao)
+{
+    const QString txt = arquivoCompleto(s("midia.txt"), 2, 3);
+    const QString csv = tempDir() + s("/midia.csv");
+    ASSERT_TRUE(QFile::copy(txt, csv));
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, csv);
+    EXPECT_EQ(caixas, QStringList{s("Mídia inválida para este processamento")});
+    EXPECT_FALSE(f.NavItemValidar->isEnabled());
+    EXPECT_TRUE(f.edtArquivo->text().isEmpty());
+    EXPECT_TRUE(f.edtInscEstadual->text().isEmpty());
+
+    // A valid file chosen, then the name changed behind the edit's back: the action refuses it.
+    escolhe(f, txt);
+    ASSERT_TRUE(f.NavItemValidar->isEnabled());
+    EXPECT_FALSE(f.edtInscEstadual->text().isEmpty());
+    caixas.clear();
+    const QStringList antes = todasAsLinhas();
+    f.edtArquivo->setText(csv);
+    f.NavItemValidar->trigger();
+    EXPECT_EQ(caixas, QStringList{s("Mídia inválida para este processamento")});
+    EXPECT_EQ(f.ExecucoesIniciadas(), 0);
+    EXPECT_EQ(todasAsLinhas(), antes);
+}
+
+TEST_F(FormValidarArquivo, RecusarFecharOMovimentoDeixaOAberto)
+{
+    const QString arquivo = arquivoCompleto(s("aberto.txt"), 4, 5);
+    TOperacoesMovimento motor(dm());
+    TNovoMovimento n;
+    n.Contribuinte = 1;
+    n.PeriodoFiscal = s("012023");
+    n.Obrigatoriedade = s("D");
+    n.PerfilOriginal = s("f");
+    const int m = motor.criarMovimento(n);
+    ASSERT_GT(m, 0);
+    ASSERT_TRUE(motor.AbrirMovimento(m));
+    respostas = {{s("O movimento atual será fechado."), false}};
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, arquivo);
+    ASSERT_TRUE(f.NavItemValidar->isEnabled());
+    const QStringList antes = todasAsLinhas();
+    caixas.clear();
+    f.NavItemValidar->trigger();
+    EXPECT_EQ(caixas, QStringList{s("O movimento atual será fechado. Deseja continuar?")});
+    EXPECT_EQ(dm().MovimentoAberto(), m);
+    EXPECT_EQ(f.ExecucoesIniciadas(), 0);
+    EXPECT_TRUE(f.NavItemValidar->isEnabled());
+    EXPECT_EQ(todasAsLinhas(), antes);
+}
+
+TEST_F(FormValidarArquivo, ValidarUmArquivoValidoNaoGravaNada)
+{
+    const QString arquivo = arquivoCompleto(s("valida.txt"), 6, 9);
+    TFrmValidarArquivo &f = abre(16);
+    EXPECT_EQ(f.NavItemValidar->text(), s("&Validar"));
+    EXPECT_EQ(f.grbArquivo->title(), s("Arquivo a ser validado"));
+    const QStringList antes = todasAsLinhas();
+    escolhe(f, arquivo);
+    f.NavItemValidar->trigger();
+    const TResultadoImportacaoArquivo &r = f.UltimoResultado();
+    ASSERT_TRUE(r.Valido) << r.Erro.toStdString() << r.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(r.Importado);
+    EXPECT_EQ(r.Movimento, 0);
+    // Every table's rows as they were: no taxpayer, period, profile or counter written.
+    EXPECT_EQ(todasAsLinhas(), antes);
+    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de validação concluído"));
+    EXPECT_FALSE(f.isVisible()) << "a completed validation closes the form";
+    // What the delivery of the file needs was noted: the generated documents have items.
+    EXPECT_TRUE(r.ItemEntrada == s("S") || r.ItemSaida == s("S"));
+    EXPECT_FALSE(f.edtTempoGasto->text().isEmpty());
+}
+
+TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)
+{
+    const QString arquivo = arquivoCompleto(s("substitui.txt"), 5, 7);
+    TFrmValidarArquivo &f = abre(14);
+    EXPECT_EQ(f.NavItemValidar->text(), s("&Importar"));
+    escolhe(f, arquivo);
+    f.NavItemValidar->trigger();
+    const int primeiro = f.Movimento();
+    ASSERT_GT(primeiro, 0) << f.UltimoResultado().Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString();
+    // Records of another kind of document are listed once each.
+    EXPECT_TRUE(caixas.contains(s("Não foram incorporados porque não pertence a esse tipo de Documento: G610 , G615")))
+        << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de importação concluído"));
+    const QStringList depoisDoPrimeiro = todasAsLinhas();
+
+    // Cancel at the replacement warning: the old period untouched, the cancelled box.
+    TFrmValidarArquivo &g = abre(14);
+    escolhe(g, arquivo);
+    caixas.clear();
+    dialogos.clear();
+    respostas = {{s("A T E N Ç Ã O"), false}};
+    g.NavItemValidar->trigger();
+    EXPECT_TRUE(g.UltimoResultado().Cancelado);
+    ASSERT_EQ(dialogos.size(), 1);
+    EXPECT_TRUE(dialogos[0].startsWith(s("A T E N Ç Ã O\r\rJá existe na base do TAVIR um movimento deste mesmo período")));
+    EXPECT_TRUE(caixas.value(0).startsWith(s("O Contribuinte: \""))) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de importação cancelado pelo usuário"));
+    EXPECT_EQ(g.lblProcessando->text(), s("Arquivo cancelado"));
+    EXPECT_EQ(todasAsLinhas(), depoisDoPrimeiro);
+
+    // OK: the old period gives way to the new one.
+    respostas.clear();
+    g.NavItemValidar->setEnabled(true);
+    escolhe(g, arquivo);
+    g.NavItemValidar->trigger();
+    const int segundo = g.Movimento();
+    ASSERT_GT(segundo, primeiro) << g.UltimoResultado().Erro.toStdString();
+    EXPECT_EQ(g.UltimoResultado().MovimentoSubstituido, primeiro);
+    EXPECT_EQ(um(QStringLiteral("select count(*) from MOVIMENTO where MOVIMENTO = %1").arg(primeiro)), s("0"));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(primeiro)), s("0"));
+    EXPECT_NE(um(QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(segundo)), s("0"));
+}
+
+// A write refused after the whole file was read: the form shows the failure, and the period the
+// file was to replace stays whole, as does every other row.
+TEST_F(FormValidarArquivo, FalhaNaGravacaoMostraAMensagemEMantemOPeriodoAntigo)
+{
+    // The trigger is there before the data module first writes the table, and refuses rows
+    // while its control table has one.
+    ambiente->executa({s("create table TESTE_RECUSA (TABELA varchar(31))"), s("create exception E_RECUSA_TESTE 'gravacao recusada pelo teste'"),
+                       s("create trigger TG_RECUSA_T353 for T353_DOCBILHETE before insert as begin if (exists(select 1 from TESTE_RECUSA)) "
+                         "then exception E_RECUSA_TESTE; end")});
+    const QString arquivo = arquivoCompleto(s("recusa.txt"), 9, 17);
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, arquivo);
+    f.NavItemValidar->trigger();
+    const int antigo = f.Movimento();
+    ASSERT_GT(antigo, 0) << f.UltimoResultado().Erro.toStdString();
+    ambiente->executa({s("insert into TESTE_RECUSA values ('T353_DOCBILHETE')")});
+    const QStringList antes = todasAsLinhas();
+    TFrmValidarArquivo &g = abre(14);
+    escolhe(g, arquivo);
+    caixas.clear();
+    g.NavItemValidar->trigger();
+    const QStringList depois = todasAsLinhas();
+    ambiente->executa({s("delete from TESTE_RECUSA")});
+    EXPECT_TRUE(g.UltimoResultado().Valido);
+    EXPECT_FALSE(g.UltimoResultado().Importado);
+    ASSERT_FALSE(caixas.isEmpty());
+    EXPECT_TRUE(caixas.last().startsWith(s("Erro na gravação das informações:"))) << caixas.last().toStdString();
+    EXPECT_TRUE(caixas.last().contains(s("gravacao recusada pelo teste"))) << caixas.last().toStdString();
+    EXPECT_EQ(g.lblProcessando->text(), s("Erro na gravação das informações."));
+    EXPECT_TRUE(g.isVisible());
+    EXPECT_EQ(g.Movimento(), 0);
+    EXPECT_TRUE(depois == antes) << "the rows changed";
+    EXPECT_EQ(um(QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(antigo)), s("F"));
+}
+
+TEST_F(FormValidarArquivo, ArquivoComCriticasMostraOTotalNaAbaDeCriticas)
+{
+    const QString arquivo = arquivoCompleto(s("critica.txt"), 8, 13);
+    QStringList linhas = linhasDe(arquivo);
+    ASSERT_GT(linhas.size(), 30);
+    linhas[19] = s("|0XYZ|1|");
+    linhas[25] = s("|0XYZ|2|");
+    escreve(arquivo, linhas);
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, arquivo);
+    const QStringList antes = todasAsLinhas();
+    caixas.clear();
+    f.NavItemValidar->trigger();
+    const TResultadoImportacaoArquivo &r = f.UltimoResultado();
+    ASSERT_FALSE(r.Valido);
+    ASSERT_TRUE(r.CriticasValidador);
+    const int n = r.CriticasValidador->Count();
+    ASSERT_GE(n, 2);
+    // The critiques stay readable with their layout after the run.
+    QSet<quint64> linhasCriticadas;
+    for (int i = 0; i < n; ++i)
+        linhasCriticadas.insert(r.CriticasValidador->getItem(i)->NumLinhaArquivo());
+    EXPECT_TRUE(linhasCriticadas.contains(20) && linhasCriticadas.contains(26));
+    EXPECT_EQ(f.GrpCriticas->title(), QStringLiteral("Relatório de críticas. (%1)").arg(n));
+    EXPECT_EQ(f.PgcPage->currentWidget(), f.Edicao.TshErrosValidacao);
+    EXPECT_EQ(caixas, QStringList{s("Leitura do arquivo concluída com erros. Importação não efetuada!")});
+    EXPECT_EQ(f.lblProcessando->text(), s("Processamento Finalizado: O arquivo não está no formato apropriado para ser lido."));
+    EXPECT_TRUE(f.isVisible());
+    // Back on the file tab the action is there again for another run.
+    f.PgcPage->setCurrentWidget(f.TshDados);
+    EXPECT_TRUE(f.NavItemValidar->isVisible());
+    EXPECT_TRUE(f.NavItemValidar->isEnabled());
+    EXPECT_EQ(todasAsLinhas(), antes);
+}
+
+TEST_F(FormValidarArquivo, TempoGastoComMilissegundos)
+{
+    const struct
+    {
+        qint64 ms;
+        const char *texto;
+    } casos[] = {{1250, "00:00:01:250"}, {0, "00:00:00:000"}, {3723004, "01:02:03:004"}, {-5, "00:00:00:000"}};
+    for (const auto &c : casos)
+        EXPECT_EQ(TFrmValidarArquivo::tempoDecorrido(c.ms), s(c.texto)) << c.ms;
+}
+
+// --- the taxpayer's profile ----------------------------------------------------------------------------
+
+class PerfilDoArquivo : public FormValidarArquivo
+{
+protected:
+    //! A file of a placeholder inscription of a nine-digit state whose 0030 declares the ICMS
+    //! kind given (field 5: 2 integral, 1 intermediate, 0 Simples Nacional).
+    QString arquivoFicticio(const QString &nome, const char *formaIcms)
+    {
+        QStringList linhas = linhasDe(arquivoCompleto(nome, 11, 21));
+        for (QString &l : linhas) {
+            if (l.startsWith(s("|0000|"))) {
+                l = comCampo(comCampo(l, 7, s("GO")), 8, s("999999999"));
+            }
+        }
+        // The profile record right after the header's opening lines.
+        QString perfil = s("|0030|0|0|1|") + QLatin1String(formaIcms) + s("|1|1|1|1|1|0|0|0|0|0|0|0|0|");
+        int pos = 1;
+        while (pos < linhas.size() && linhas[pos].startsWith(s("|000")))
+            ++pos;
+        linhas.insert(pos, perfil);
+        const QString caminho = tempDir() + QLatin1Char('/') + nome;
+        escreve(caminho, linhas);
+        return caminho;
+    }
+};
+
+TEST_F(PerfilDoArquivo, InscricaoFicticiaTomaOPerfilQueOArquivoDeclara)
+{
+    const struct
+    {
+        const char *forma;
+        const char *letras;
+    } casos[] = {{"2", "f"}, {"1", "g"}, {"0", "h"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.forma);
+        const QString arquivo = arquivoFicticio(QStringLiteral("ficticio%1.txt").arg(s(c.forma)), c.forma);
+        const QStringList antes = todasAsLinhas();
+        TFrmValidarArquivo &f = abre(14);
+        escolhe(f, arquivo);
+        EXPECT_EQ(f.edtInscEstadual->text(), s("999999999"));
+        EXPECT_EQ(f.PerfilContribuinte(), s(c.letras));
+        EXPECT_EQ(f.FlagsPerfil().IcmsMais, qstrcmp(c.forma, "2") == 0);
+        EXPECT_TRUE(dialogos.isEmpty()) << "no portal warning for a placeholder";
+        // Nothing is written to find the profile.
+        EXPECT_EQ(todasAsLinhas(), antes);
+    }
+    // The setting that ignores the local profile, without an environment profile: "h".
+    ignorarPerfil = true;
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, arquivoFicticio(s("ficticio_ignorado.txt"), "2"));
+    EXPECT_EQ(f.PerfilContribuinte(), s("h"));
+    perfilAmbiente = s("g");
+    escolhe(f, arquivoFicticio(s("ficticio_ambiente.txt"), "2"));
+    EXPECT_EQ(f.PerfilContribuinte(), s("g"));
+}
+
+TEST_F(PerfilDoArquivo, DocumentoDoPerfilDoArquivo)
+{
+    TRegPerfil r;
+    r.ICMSMais = s("S");
+    r.ISS = s("S");
+    r.RI = s("S");
+    const QString xml = TFrmValidarArquivo::documentoPerfil(r);
+    EXPECT_EQ(xml, s("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><retorno versao=\"1.00\"><cdretorno>0</cdretorno>"
+                     "<txretorno>Ok</txretorno><perfis><ICMSMais>S</ICMSMais><ICMSMenos>N</ICMSMenos><SN>N</SN><ISS>S</ISS>"
+                     "<BF_ICMS>N</BF_ICMS><RIDF>N</RIDF><LMC>N</LMC><RV>N</RV><RUDF>N</RUDF><RI>S</RI><EXTRATO>N</EXTRATO>"
+                     "</perfis></retorno>"));
+    TFlagsPerfilArquivo f;
+    ASSERT_TRUE(TFrmValidarArquivo::lePerfilDoDocumento(xml, f));
+    EXPECT_EQ(f.Letras, s("fi"));
+    EXPECT_TRUE(f.IcmsMais && f.Iss && f.IndRI);
+    EXPECT_FALSE(f.IcmsMenos || f.SimplesNacional || f.CodBfIcms);
+    // A reply that is not "0" is no profile.
+    EXPECT_FALSE(TFrmValidarArquivo::lePerfilDoDocumento(s("<retorno><cdretorno>1</cdretorno></retorno>"), f));
+}
+
+// A real inscription without a stored profile warns once per identification read that looks for
+// it: the action's second read keeps the profile its first read found.
+TEST_F(PerfilDoArquivo, SegundaLeituraDaAcaoGuardaOPerfilEncontrado)
+{
+    {
+        TIniFile ini(dm().arquivoIni());
+        ini.WriteString(s("Parametros"), s("MensagemPerfil"), s("S"));
+    }
+    const QString arquivo = arquivoCompleto(s("real.txt"), 12, 31);
+    TFrmValidarArquivo &f = abre(16);
+    escolhe(f, arquivo);
+    ASSERT_EQ(dialogos.size(), 1);
+    EXPECT_TRUE(dialogos[0].startsWith(s("O ZET irá buscar o perfil cadastral do contribuinte")));
+    EXPECT_EQ(f.PerfilContribuinte(), s("h"));
+    dialogos.clear();
+    f.NavItemValidar->setEnabled(true);
+    f.NavItemValidar->trigger();
+    EXPECT_EQ(dialogos.size(), 1) << "the file change of the action looks again; the path check does not";
+    EXPECT_EQ(f.ExecucoesIniciadas(), 1);
+    // Cancel at the warning leaves the action disabled.
+    dialogos.clear();
+    respostas = {{s("O ZET irá buscar"), false}};
+    TFrmValidarArquivo &g = abre(16);
+    escolhe(g, arquivo);
+    EXPECT_EQ(dialogos.size(), 1);
+    EXPECT_FALSE(g.NavItemValidar->isEnabled());
+    TIniFile(dm().arquivoIni()).WriteString(s("Parametros"), s("MensagemPerfil"), s("N"));
+}
+
+// --- a large file through the form ----------------------------------------------------------------------
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
+{
+    const QString arquivo = arquivoCompleto(s("grande.txt"), 10, 41, 200000);
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    ASSERT_GE(linhasDe(arquivo).size(), 199000);
+    TFrmValidarArquivo &f = abre(14);
+    escolhe(f, arquivo);
+    ASSERT_TRUE(f.NavItemValidar->isEnabled());
+
+    // A timer of the test: the longest gap between two of its turns, in wall-clock time and in
+    // the processor time of this thread (what the run itself held the loop for), printed with
+    // where it lay; the goal of a quarter of a second is a measure, not a check of a shared machine.
+    QElapsedTimer relogio;
+    double ultimoCpu = 0, maiorCpu = 0;
+    qint64 ultimoMs = 0, maiorMs = 0;
+    int voltas = 0, voltasEmExecucao = 0;
+    bool tudoDesabilitado = true, segundoCliqueTentado = false, fechadaDuranteAExecucao = false;
+    QString textoAnterior, ondeMaior;
+    QTimer t;
+    t.setInterval(5);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        const double c = cpuMs();
+        const qint64 w = relogio.elapsed();
+        const QString texto = f.lblProcessando->text();
+        if (voltas++ > 0) {
+            if (c - ultimoCpu > maiorCpu) {
+                maiorCpu = c - ultimoCpu;
+                // Where the longest gap lay: the texts the form showed before and after it.
+                ondeMaior = textoAnterior + QStringLiteral(" -> ") + texto;
+            }
+            maiorMs = std::max(maiorMs, w - ultimoMs);
+        }
+        ultimoCpu = c;
+        ultimoMs = w;
+        textoAnterior = texto;
+        if (f.EmExecucao()) {
+            ++voltasEmExecucao;
+            tudoDesabilitado = tudoDesabilitado && !f.NavItemValidar->isEnabled() && !f.NavItemFechar->isEnabled()
+                               && !f.PgcPage->tabBar()->isEnabled();
+            if (!segundoCliqueTentado && voltasEmExecucao > 20) {
+                segundoCliqueTentado = true;
+                f.NavItemValidar->trigger();
+                f.NavItemValidarClick();
+                f.close();
+                f.reject();
+                fechadaDuranteAExecucao = !f.isVisible();
+            }
+        }
+    });
+    relogio.start();
+    ultimoCpu = cpuMs();
+    t.start();
+    f.NavItemValidar->trigger();
+    t.stop();
+
+    const TResultadoImportacaoArquivo &r = f.UltimoResultado();
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString() << r.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    std::cout << "[ medida  ] maior intervalo entre voltas do laço de eventos: " << maiorMs << " ms de relógio, " << qint64(maiorCpu)
+              << " ms de processador (" << ondeMaior.toStdString() << "); " << voltasEmExecucao << " voltas durante a execução"
+              << std::endl;
+    EXPECT_GT(voltasEmExecucao, 20);
+    EXPECT_TRUE(segundoCliqueTentado);
+    EXPECT_EQ(f.ExecucoesIniciadas(), 1) << "the second click started nothing";
+    EXPECT_TRUE(tudoDesabilitado);
+    EXPECT_FALSE(fechadaDuranteAExecucao) << "neither close nor Escape ended the form under the run";
+    EXPECT_EQ(f.pbSituacao->maximum(), tamanho);
+    EXPECT_EQ(f.pbSituacao->value(), tamanho);
+    EXPECT_EQ(r.LinhasImportadas, linhasDe(arquivo).size());
+}
+
+} // namespace
+} // namespace tavir::test
