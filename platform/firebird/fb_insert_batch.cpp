@@ -73,8 +73,6 @@ struct FbInsertBatch::Block
     Firebird::IMessageMetadata *meta = nullptr;
     std::vector<Item> items;
     std::vector<unsigned char> buffer;
-    // True when its items lie where the first rows of the largest block lie.
-    bool sharesLayout = false;
 
     ~Block()
     {
@@ -165,17 +163,11 @@ FbInsertBatch::FbInsertBatch(FbTransaction &tr, const QString &table, const QStr
     m_maxRows = 1;
     if (!declarable || m_columns.isEmpty())
         return;
-    m_tra = tr.state();
-    for (; rows >= 2; rows /= 2) {
-        try {
-            m_big = &block(rows);
-            m_maxRows = rows;
-            break;
-        } catch (const EDatabaseError &) {
-            m_blocks.clear();
-        }
-    }
-    m_tra.reset();
+    // Blocks of a power of two rows, prepared when first needed.
+    m_maxRows = 1;
+    while (m_maxRows * 2 <= rows)
+        m_maxRows *= 2;
+    m_queue.assign(m_singleBuffer.size() * size_t(m_maxRows), 0);
     m_tags.resize(size_t(m_maxRows));
     m_labels.resize(size_t(m_maxRows));
 }
@@ -282,13 +274,6 @@ FbInsertBatch::Block &FbInsertBatch::block(int rows)
                 throw EDatabaseError(QStringLiteral("O lote da tabela %1 não descreve as colunas como a inserção.").arg(m_table),
                                      QStringLiteral("FbInsertBatch"));
         }
-    const auto largest = m_blocks.find(m_maxRows);
-    if (largest != m_blocks.end() && m_maxRows >= rows) {
-        const Block &big = *largest->second;
-        b->sharesLayout = std::equal(b->items.begin(), b->items.end(), big.items.begin(), [](const Item &x, const Item &y) {
-            return x.offset == y.offset && x.nullOffset == y.nullOffset;
-        });
-    }
     return *m_blocks.emplace(rows, std::move(b)).first->second;
 }
 
@@ -378,14 +363,13 @@ void FbInsertBatch::add(FbTransaction &tr, const FbValue *values, qint64 tag, co
     const int k = int(m_columns.size());
     bool direct = m_maxRows >= 2;
     if (direct) {
-        Block &big = *m_big;
-        unsigned char *buf = big.buffer.data();
-        const Item *row = big.items.data() + size_t(m_rows) * size_t(k);
+        // The row as the one-row INSERT's message lays it out, in its slot of the queue.
+        unsigned char *buf = m_queue.data() + m_singleBuffer.size() * size_t(m_rows);
         for (int c = 0; c < k && direct; ++c) {
-            if (!fits(row[c], values[c], m_scratch))
+            if (!fits(m_described[size_t(c)], values[c], m_scratch))
                 direct = false;
             else
-                write(buf, row[c], values[c], m_scratch);
+                write(buf, m_described[size_t(c)], values[c], m_scratch);
         }
     }
     if (!direct) {
@@ -436,59 +420,58 @@ void FbInsertBatch::send()
     } fim{*this};
     requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*m_tra);
-    Block &big = *m_big;
-    Block *partial = nullptr;
-    try {
-        partial = &block(m_rows);
-    } catch (const EDatabaseError &) {
-        replay();
-        return;
-    }
-    Block &b = *partial;
-    if (&b != &big && !b.sharesLayout) {
-        for (size_t i = 0; i < b.items.size(); ++i) {
-            const Item &from = big.items[i];
-            const Item &to = b.items[i];
-            std::memcpy(b.buffer.data() + to.nullOffset, big.buffer.data() + from.nullOffset, sizeof(qint16));
-            std::memcpy(b.buffer.data() + to.offset, big.buffer.data() + from.offset, itemBytes(to.type, to.length));
-        }
-    }
-    const unsigned char *message = (&b == &big || b.sharesLayout) ? big.buffer.data() : b.buffer.data();
-    try {
-        guarded("execute", m_table, [&] {
-            Status st;
-            b.stmt->execute(&st, tra, b.meta, const_cast<unsigned char *>(message), nullptr, nullptr);
-        });
-    } catch (const EDatabaseError &) {
-        // Nothing of the block stays: its rows go again one by one, to find the refused one.
-        replay();
-        return;
-    }
-    discard();
-}
-
-void FbInsertBatch::replay()
-{
-    const Block &big = *m_big;
-    const int rows = m_rows;
-    for (int r = 0; r < rows; ++r)
-        runSingle(big.buffer.data(), big.items, r);
-    discard();
-}
-
-void FbInsertBatch::runSingle(const unsigned char *source, const std::vector<Item> &sourceItems, int row)
-{
     const size_t k = m_described.size();
-    for (size_t c = 0; c < k; ++c) {
-        const Item &from = sourceItems[size_t(row) * k + c];
-        const Item &to = m_described[c];
-        std::memcpy(m_singleBuffer.data() + to.nullOffset, source + from.nullOffset, sizeof(qint16));
-        std::memcpy(m_singleBuffer.data() + to.offset, source + from.offset, itemBytes(to.type, to.length));
+    const size_t rowBytes = m_singleBuffer.size();
+    int done = 0;
+    while (done < m_rows) {
+        int n = 1;
+        while (n * 2 <= m_rows - done && n * 2 <= m_maxRows)
+            n *= 2;
+        Block *b = nullptr;
+        if (n > 1) {
+            try {
+                b = &block(n);
+            } catch (const EDatabaseError &) {
+                // The engine will not take blocks this long: shorter ones from now on.
+                m_maxRows = n / 2;
+                continue;
+            }
+        }
+        if (!b) {
+            runSingle(done++);
+            continue;
+        }
+        for (int r = 0; r < n; ++r) {
+            const unsigned char *from = m_queue.data() + rowBytes * size_t(done + r);
+            for (size_t c = 0; c < k; ++c) {
+                const Item &d = m_described[c];
+                const Item &to = b->items[size_t(r) * k + c];
+                std::memcpy(b->buffer.data() + to.nullOffset, from + d.nullOffset, sizeof(qint16));
+                std::memcpy(b->buffer.data() + to.offset, from + d.offset, itemBytes(d.type, d.length));
+            }
+        }
+        try {
+            guarded("execute", m_table, [&] {
+                Status st;
+                b->stmt->execute(&st, tra, b->meta, b->buffer.data(), nullptr, nullptr);
+            });
+        } catch (const EDatabaseError &) {
+            // Nothing of the block stays: its rows go again one by one, to find the refused one.
+            for (int r = 0; r < n; ++r)
+                runSingle(done + r);
+        }
+        done += n;
     }
+    discard();
+}
+
+void FbInsertBatch::runSingle(int row)
+{
     try {
         guarded("execute", m_single->sql(), [&] {
             Status st;
-            m_single->handle()->execute(&st, requireTransaction(*m_tra), m_singleMeta, m_singleBuffer.data(), nullptr, nullptr);
+            m_single->handle()->execute(&st, requireTransaction(*m_tra), m_singleMeta,
+                                        m_queue.data() + m_singleBuffer.size() * size_t(row), nullptr, nullptr);
         });
     } catch (const EDatabaseError &e) {
         failRow(row, e);

@@ -65,7 +65,8 @@ public:
     void discard() noexcept;
     //! Rows queued and not yet sent.
     int pending() const noexcept { return m_rows; }
-    //! Rows of the largest block this batch sends (smaller when the statement would be too long).
+    //! Rows of the largest block this batch sends (a power of two; smaller when the statement
+    //! would be too long). A run of rows goes as blocks of falling powers of two.
     int blockRows() const noexcept { return m_maxRows; }
     //! True when prepared on the attachment's present connection.
     bool belongsTo(const FbAttachment &attachment) const noexcept;
@@ -96,8 +97,7 @@ private:
     void write(unsigned char *buffer, const Item &item, const FbValue &value, const QByteArray &bytes) const;
     Block &block(int rows);
     void send();
-    void replay();
-    void runSingle(const unsigned char *source, const std::vector<Item> &sourceItems, int row);
+    void runSingle(int row);
     void failRow(int row, const EDatabaseError &error);
     void enlist();
     void delist() noexcept;
@@ -112,7 +112,8 @@ private:
     Firebird::IMessageMetadata *m_singleMeta = nullptr;
     std::vector<unsigned char> m_singleBuffer;
     std::vector<QString> m_declarations;
-    Block *m_big = nullptr;
+    // The rows queued, each laid out as the one-row INSERT's message.
+    std::vector<unsigned char> m_queue;
     int m_maxRows = 1;
     std::map<int, std::unique_ptr<Block>> m_blocks;
     std::vector<qint64> m_tags;
