@@ -12,7 +12,6 @@
 #include "platform/dataset/sql_connection.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
-#include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
@@ -96,8 +95,6 @@ TExtTabelaImp::TExtTabelaImp(TTabela &pTabela) : fTabela(&pTabela) {}
 
 TExtTabelaImp::~TExtTabelaImp()
 {
-    // Rows still held are dropped: whoever ends an import's work sends or commits them first.
-    m_lote.reset();
     fTabela->IndLstExtTab = 0;
     EvPrRe = nullptr;
 }
@@ -232,15 +229,6 @@ TReservaChaves &TImportaBlocoGenerico::reserva()
     return *m_reservaPropria;
 }
 
-void TImportaBlocoGenerico::GravaLotes()
-{
-    if (!fLstAuxImportacao)
-        return;
-    for (int i = 0; i < fLstAuxImportacao->Count(); ++i)
-        if (FbInsertBatch *lote = fLstAuxImportacao->getItem(i).m_lote.get())
-            lote->flush();
-}
-
 void TImportaBlocoGenerico::EncerraChaves()
 {
     if (m_reservaPropria)
@@ -255,8 +243,6 @@ void TImportaBlocoGenerico::PreparaTabelasImportacao(TInterfaceRegistro &pInterf
     if (!FContexto)
         FContexto = contexto;
     TTabelas &tabelas = contexto->Tabelas();
-    // The rows held back by the statements about to go are written first.
-    GravaLotes();
     for (int i = 0; i < tabelas.Count(); ++i)
         tabelas.getItem(i)->IndLstExtTab = 0;
     fLstAuxImportacao.reset();
@@ -406,9 +392,6 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
         sql += QStringLiteral(" returning ") + chaveRetorno;
     }
 
-    if (pSqlds.m_lote)
-        pSqlds.m_lote->flush();
-    pSqlds.m_lote.reset();
     pSqlds.fSqlds.reset();
     pSqlds.m_busca.reset();
     pSqlds.m_sql = sql;
@@ -524,8 +507,6 @@ void TImportaBlocoGenerico::preencheValores(TInterfaceRegistro &pInterfaceRegist
 void TImportaBlocoGenerico::PreencheParametrosTabela(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro,
                                                      const TExtTabelaImp *pSqldsPai, TExtTabelaImp &pSqlds)
 {
-    pSqlds.m_linhaPreenchida = m_linhaArquivo;
-    pSqlds.m_idPreenchido = pInterfaceRegistro.IdRegistro();
     preencheChaves(pTabela, pSqldsPai, pSqlds, true);
     preencheValores(pInterfaceRegistro, pSqlds);
 }
@@ -542,21 +523,6 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada)
     if (!conexao)
         throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
     FbAttachment &db = conexao->attachment();
-    if (pEntrada.fIndParamIncremento < 0 && !pEntrada.m_atualizaOuInsere) {
-        // No key comes back: the row can wait for the next ones of its table.
-        FbTransaction &tr = TransacaoDaImportacao(conexao);
-        if (!pEntrada.m_lote || !pEntrada.m_lote->belongsTo(db)) {
-            QStringList colunas;
-            for (const TParametroImportacao &p : pEntrada.m_parametros)
-                colunas.append(p.Nome);
-            pEntrada.m_lote = std::make_unique<FbInsertBatch>(tr, pEntrada.fTabela->NomeCompleto(), colunas);
-            pEntrada.m_lote->onRowError = [](qint64 pLinha, const QString &pId, const EDatabaseError &e) {
-                throw EImportacaoRegistro(pLinha, pId, e.message());
-            };
-        }
-        pEntrada.m_lote->add(tr, pEntrada.m_valores.data(), pEntrada.m_linhaPreenchida, pEntrada.m_idPreenchido);
-        return;
-    }
     auto roda = [&](FbTransaction &tr) {
         if (!pEntrada.fSqlds || !pEntrada.fSqlds->belongsTo(db))
             pEntrada.fSqlds = std::make_unique<FbStatement>(tr, pEntrada.m_sql);

@@ -15,7 +15,6 @@
 
 namespace tavir {
 
-class FbInsertBatch;
 class FbStatement;
 class FbTransaction;
 class TClientDataSet;
@@ -126,11 +125,6 @@ private:
     };
 
     std::unique_ptr<FbStatement> fSqlds;
-    // The rows of a plain INSERT without returned key, sent several at a time.
-    std::unique_ptr<FbInsertBatch> m_lote;
-    // The line and record of the row being filled, named when the database refuses it.
-    qint64 m_linhaPreenchida = 0;
-    QString m_idPreenchido;
     TTabela *fTabela;
     int fIndParamRetorno = -1;
     int fIndParamIncremento = -1;
@@ -295,9 +289,6 @@ public:
     //! Puts the key counters back to the last keys used (where nobody drew after them) and
     //! forgets the reserved blocks; also done on destruction.
     void EncerraChaves();
-    //! Sends the rows the statements still hold back to be written several at a time; also done
-    //! before any other statement, query or commit on the connection.
-    void GravaLotes();
 
 protected:
     //! The object of the record at the current line, under pPai (null for a top record); a
