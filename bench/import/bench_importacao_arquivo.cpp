@@ -1,15 +1,22 @@
 // A generated record file of about a million lines (--linhas N) validated and imported into a new
 // period, end to end, as the program does it; then the same rows written again by bare prepared
-// inserts, table by table in one transaction, for the ratio. Prints lines per second, the peak
-// memory of the process and the ratio of the import's rows per second to the bare inserts'.
+// inserts, table by table in one transaction, for the ratio; and the same file validated alone.
+// Prints lines per second, the peak memory of the process, the ratio of the import's rows per
+// second to the bare inserts' and the ratio of the import's time to the validation's.
+// --escritores N asks for N writers; the import writes with one. --linhas-por-bloco N caps the
+// rows the import sends to the engine in one statement (1: one row per call).
 
 #include "../comum/ambiente_importacao.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
+#include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "periods/operacoes_movimento.h"
+#include "reading/identificacao_arquivo.h"
 #include "reading/importacao_arquivo.h"
+#include "rules/validador_zet.h"
 #include "tools/gera_registros/gera_registros.h"
 
 #include <QCoreApplication>
@@ -18,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -94,15 +102,58 @@ std::pair<double, qint64> reinsereLinhas(bench::TAmbienteImportacao &amb, int pM
     return {segundos, linhas};
 }
 
+// The validation pass of the import alone, over the same file and rules: its time in seconds.
+double validacaoSozinha(const QString &pPastaRegras, const QString &pArquivo)
+{
+    QElapsedTimer t;
+    t.start();
+    TLeitorIdentificacao leitor;
+    const TIdentificacaoArquivo ident = leitor.LeIdentificacaoArquivo(pArquivo);
+    const QString obrigatoriedade = ident.Obrigatoriedade.trimmed();
+    TContextoZET contexto;
+    if (obrigatoriedade.isEmpty() || !contexto.carregarContextoTxt(pPastaRegras))
+        throw std::runtime_error("the validation alone cannot start");
+    contexto.MaxQtdErr = 0;
+    contexto.ArquivoValidar = pArquivo;
+    TDadosAplicacao &dados = contexto.DadosAplicacao();
+    dados.TipoValidacao = QLatin1Char('I');
+    dados.Obrigatoriedade = obrigatoriedade.front();
+    const QString perfil = TOperacoesMovimento::calculaPerfilResultante(QStringLiteral("f"), obrigatoriedade);
+    if (!perfil.trimmed().isEmpty())
+        dados.PerfilValidacao = perfil.front();
+    TValidadorZET validador;
+    validador.setLimpaCriticasCadaValidacao(true);
+    validador.setSoAgrupadoresLidos(true);
+    const QString periodo = ident.DataIniPeriodo.toString(QStringLiteral("yyyyMM"));
+    validador.OnRecuperaDadosAplicacao = [&](const QString &pNome, const QString &, TValor &pValor) {
+        if (pNome == QLatin1String("periodoFiscal")) {
+            pValor.ValueS = periodo;
+            pValor.ValueN = periodo.toInt();
+        }
+    };
+    if (!validador.validarArquivo(&contexto, pArquivo, false))
+        throw std::runtime_error("the file is not valid alone");
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qint64 qtd = 1000000;
-    for (int i = 1; i + 1 < argc; ++i)
+    int escritores = 1;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--linhas") == 0)
             qtd = std::atoll(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--escritores") == 0)
+            escritores = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--linhas-por-bloco") == 0)
+            FbInsertBatch::setDefaultMaxRows(std::atoi(argv[i + 1]));
+    }
+    std::printf("linhas por bloco de inserção: até %d\n", FbInsertBatch::defaultMaxRows());
+    if (escritores > 1)
+        std::printf("escritores: %d pedidos; a importação grava com 1\n", escritores);
     QTemporaryDir raiz;
     try {
         bench::TAmbienteImportacao amb(raiz.path(), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
@@ -135,6 +186,7 @@ int main(int argc, char **argv)
         }
         const long pico = picoKb();
         const auto [segundosApi, linhasBanco] = reinsereLinhas(amb, r.Movimento, r.Movimento + 100000);
+        const double segundosValidacao = validacaoSozinha(amb.pastaRegras(), arquivo);
         const double taxaImportacao = double(linhasBanco) / segundos;
         const double taxaApi = double(linhasBanco) / segundosApi;
         std::printf("importação (validação + importação + gravações finais): %.2f s, %.0f linhas do arquivo/s, %lld linhas no banco\n",
@@ -142,6 +194,8 @@ int main(int argc, char **argv)
         std::printf("pico de memória: %.1f MB\n", double(pico) / 1024.0);
         std::printf("inserções diretas das mesmas linhas: %.2f s, %.0f linhas/s\n", segundosApi, taxaApi);
         std::printf("razão importação/inserções diretas (linhas do banco por segundo): %.3f\n", taxaImportacao / taxaApi);
+        std::printf("validação sozinha: %.2f s, %.0f linhas do arquivo/s; razão importação/validação (tempo): %.2f\n",
+                    segundosValidacao, double(resumo.QtdLinhas) / segundosValidacao, segundos / segundosValidacao);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

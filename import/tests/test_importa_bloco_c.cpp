@@ -3,8 +3,12 @@
 #include "import/tests/importacao_teste.h"
 #include "import/valores_cadastro.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/firebird/fb_attachment.h"
 
 #include <functional>
+#include <optional>
 
 using namespace tavir;
 using test::BlocosCE;
@@ -182,6 +186,52 @@ TEST_F(BlocosCE, BlocoC_OrphansAndRefusedValuesAreCritiquesOfTheirLine)
         transacao().rollbackTransaction();
         EXPECT_EQ(coluna(QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)), QStringList{s("0")});
     }
+}
+
+// Rows of a table without children wait to be written with the next ones of their table; one
+// the database refuses is still the critique of its own line and record, not of the line that
+// sent it, and the rows before it in the same document are not lost.
+TEST_F(BlocosCE, BlocoC_RefusedWaitingRowNamesItsOwnLine)
+{
+    executa(s("alter table T310_DOCNFITEMMEDICAMENTO add constraint CK_TESTE_LOTE check (T310_LOTE is distinct from 'RUIM')"));
+    struct Remove
+    {
+        ~Remove() { executa(s("alter table T310_DOCNFITEMMEDICAMENTO drop constraint CK_TESTE_LOTE")); }
+    } remove;
+    constexpr int m = 131;
+    TImportaBlocoC imp;
+    liga(imp, m);
+    m_numeroLinha = 0;
+    std::optional<EImportacaoRegistro> falha;
+    try {
+        alimenta(imp, &TImportaBlocoC::TrataRegBlocoC,
+                 {{"C001", {}},
+                  {"C020", nota("1")},
+                  {"C300", item("1")},
+                  {"C315", {{"LOTE", s("BOM")}}},
+                  {"C300", item("2")},
+                  {"C315", {{"LOTE", s("RUIM")}}},
+                  {"C300", item("3")},
+                  {"C020", nota("2")},
+                  {"C990", {}}});
+    } catch (const EImportacaoRegistro &e) {
+        falha.emplace(e);
+    }
+    ASSERT_TRUE(falha.has_value());
+    EXPECT_EQ(falha->Linha(), 6);
+    EXPECT_EQ(falha->IdRegistro(), s("C315"));
+    EXPECT_TRUE(falha->Motivo().contains(s("CK_TESTE_LOTE"))) << qPrintable(falha->Motivo());
+    // What the import had written before the refused row is there until the rollback.
+    FbTransaction &tr = *ambiente().conexao.attachment().currentTransaction();
+    FbStatement lotes(tr, QStringLiteral("select T310_LOTE from T310_DOCNFITEMMEDICAMENTO where T000_MOVIMENTO = %1").arg(m));
+    FbResultSet rs = lotes.openCursor(tr);
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.asText(0).trimmed(), s("BOM"));
+    EXPECT_FALSE(rs.next());
+    rs.close();
+    transacao().rollbackTransaction();
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from T310_DOCNFITEMMEDICAMENTO where T000_MOVIMENTO = %1").arg(m)),
+              QStringList{s("0")});
 }
 
 namespace {

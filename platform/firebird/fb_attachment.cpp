@@ -123,6 +123,7 @@ void FbAttachment::detach()
     Session &s = *m_session;
     if (!s.att)
         return;
+    discardBatches(s, nullptr);
     Status st;
     for (const auto &weak : s.open) {
         if (const auto state = weak.lock(); state && state->tra) {

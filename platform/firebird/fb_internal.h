@@ -14,6 +14,7 @@
 
 namespace tavir {
 class FbAttachment;
+class FbInsertBatch;
 class FbTransaction;
 }
 
@@ -54,7 +55,14 @@ struct Session
     std::vector<std::weak_ptr<TransactionState>> open;
     //! Open transactions of connection scope, innermost last.
     std::vector<FbTransaction *> connectionStack;
+    //! Insert batches holding rows not yet sent, which go before any other statement.
+    std::vector<FbInsertBatch *> batches;
 };
+
+//! Sends the rows the session's insert batches still hold.
+void flushBatches(Session &session);
+//! Drops the rows queued in a transaction about to end without commit (null: in any).
+void discardBatches(Session &session, const TransactionState *tra) noexcept;
 
 //! Raises EDatabaseError when the attachment is gone.
 Firebird::IAttachment *requireAttachment(const Session &session);

@@ -382,6 +382,7 @@ bool FbResultSet::next()
         return false;
     requireAttachment(*m_session);
     requireTransaction(*m_tra);
+    flushBatches(*m_session);
     return guarded(QStringLiteral("fetch"), [&] {
         Status st;
         return m_cursor->fetchNext(&st, m_buffer.data()) == Firebird::IStatus::RESULT_OK;
@@ -739,6 +740,7 @@ void FbStatement::execute(FbTransaction &tr)
                              QStringLiteral("execute: %1").arg(m_sql));
     requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
+    flushBatches(*m_session);
     bind(tr);
     guarded("execute", m_sql, [&] {
         Status &st = *m_status;
@@ -764,6 +766,7 @@ FbResultSet FbStatement::openCursor(FbTransaction &tr)
         throw EDatabaseError(QStringLiteral("A transação é de outra conexão."), QStringLiteral("openCursor: %1").arg(m_sql));
     requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
+    flushBatches(*m_session);
     bind(tr);
     FbResultSet rs;
     guarded("openCursor", m_sql, [&] {

@@ -81,6 +81,7 @@ FbTransaction::FbTransaction(FbAttachment &attachment, Scope scope, const FbTran
 FbTransaction::~FbTransaction()
 {
     if (m_state->tra) {
+        discardBatches(*m_session, m_state.get());
         Status st;
         try {
             m_state->tra->rollback(&st);
@@ -97,6 +98,10 @@ void FbTransaction::finish(bool commit)
 {
     Firebird::ITransaction *tra = requireTransaction(*m_state);
     Status st;
+    if (commit)
+        flushBatches(*m_session);
+    else
+        discardBatches(*m_session, m_state.get());
     if (commit) {
         // A failed commit leaves the transaction open: the caller may still roll it back.
         guarded(QStringLiteral("commit"), [&] { tra->commit(&st); });
@@ -129,6 +134,7 @@ void FbTransaction::rollback()
 void FbTransaction::commitRetaining()
 {
     Firebird::ITransaction *tra = requireTransaction(*m_state);
+    flushBatches(*m_session);
     guarded(QStringLiteral("commitRetaining"), [&] {
         Status st;
         tra->commitRetaining(&st);
@@ -153,6 +159,7 @@ void FbTransaction::executeImmediate(const QString &sql)
 {
     Firebird::IAttachment *att = requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*m_state);
+    flushBatches(*m_session);
     const QByteArray bytes = text::toWin1252(sql);
     guarded("execute", sql, [&] {
         Status st;
