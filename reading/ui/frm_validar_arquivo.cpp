@@ -1,5 +1,7 @@
 #include "reading/ui/frm_validar_arquivo.h"
 
+#include "reading/ui/painel_criticas.h"
+
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_configuracao_ambiente.h"
@@ -24,6 +26,7 @@
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -158,11 +161,16 @@ TFrmValidarArquivo::TFrmValidarArquivo(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     dados->addWidget(GrpSituacao);
     dados->addStretch(1);
 
-    // The critiques' group heads the critique tab.
-    GrpCriticas = new QGroupBox(QStringLiteral("Nenhum arquivo está aberto!"), Edicao.TshErrosValidacao);
-    GrpCriticas->setObjectName(QStringLiteral("GrpCriticas"));
+    // The critique panel heads the critique tab.
+    PainelCriticas = new TPainelCriticas(Edicao.TshErrosValidacao);
+    PainelCriticas->setObjectName(QStringLiteral("PainelCriticas"));
+    GrpCriticas = PainelCriticas->GrpCriticas;
+    GrpCriticas->setTitle(QStringLiteral("Nenhum arquivo está aberto!"));
     if (auto *l = qobject_cast<QBoxLayout *>(Edicao.TshErrosValidacao->layout()))
-        l->insertWidget(0, GrpCriticas);
+        l->insertWidget(0, PainelCriticas, 1);
+    // The panel has its own grid and detail in place of the edit form's.
+    Edicao.cxGridCriticas->hide();
+    Edicao.memDetalhes->hide();
 
     // The action and the print item lead the navigation; the editing and search items have no
     // use here.
@@ -793,7 +801,8 @@ void TFrmValidarArquivo::executa()
             pbSituacao->setValue(pbSituacao->maximum());
             MessageBox(this, QStringLiteral("Leitura do arquivo concluída com erros. ") + fOperacao + QStringLiteral(" não efetuada!"),
                        QStringLiteral("Aviso"), TIconeMensagem::Aviso);
-            mostraCriticas(*r.CriticasValidador, fArquivo);
+            fCriticasMostradas = r.CriticasValidador;
+            mostraCriticas(*fCriticasMostradas, fArquivo);
             Edicao.TshErrosValidacao->show();
             PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
             PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
@@ -830,10 +839,17 @@ void TFrmValidarArquivo::executa()
     // The offer to transmit a validated file belongs to the transmission form, which asks it.
 }
 
-void TFrmValidarArquivo::mostraCriticas(const TCriticasZET &pCriticas, const QString &)
+void TFrmValidarArquivo::mostraCriticas(const TCriticasZET &pCriticas, const QString &pArquivo)
 {
-    GrpCriticas->setTitle(QStringLiteral("Relatório de críticas. (") + QString::number(std::min(pCriticas.Count(), 100001))
-                          + QStringLiteral(")"));
+    TIdentificacaoCriticas &id = PainelCriticas->Identificacao;
+    id.NomeEmpresa = edtContib->text();
+    id.CnpjCpf = edtCNPJ->text();
+    id.IE = edtInscEstadual->text();
+    id.DataInicial = edtDataIni->text();
+    id.DataFinal = edtDataFim->text();
+    id.Sigla = Sigla;
+    id.Operacao = fOperacao.toLower();
+    PainelCriticas->MostraCriticasValidador(pCriticas, pArquivo);
 }
 
 } // namespace tavir

@@ -20,6 +20,7 @@ class QProgressBar;
 namespace tavir {
 
 class TCriticasZET;
+class TPainelCriticas;
 
 //! The profile flags the taxpayer's profile check finds, and its letters.
 struct TFlagsPerfilArquivo
@@ -51,7 +52,9 @@ public:
     QProgressBar *pbSituacao;
     QLabel *lblProcessando;
     QLineEdit *edtTempoInicio, *edtTempoFim, *edtTempoGasto;
-    //! The critique tab's group (its caption counts the critiques shown).
+    //! The critique tab: grid, detail, file line and print of the critiques.
+    TPainelCriticas *PainelCriticas;
+    //! The critique tab's group (its caption counts the critiques shown); the panel's.
     QGroupBox *GrpCriticas;
     QAction *NavItemValidar;
 
@@ -80,7 +83,7 @@ public:
     //! "yyyymm" of the start date shown.
     QString PeriodoArquivo() const;
 
-    //! Shows the critiques of a failed validation; the critique panel takes this over.
+    //! Shows the critiques of a failed validation in the critique tab.
     virtual void mostraCriticas(const TCriticasZET &pCriticas, const QString &pArquivo);
 
     //! Import (entry 14) or validate (entry 16) mode.
@@ -153,6 +156,8 @@ private:
     QDate fDataIniPeriodo, fDataFimPeriodo;
     std::vector<TObrigatoriedadeOferecida> fObrigatoriedades;
     TResultadoImportacaoArquivo fResultado;
+    //! The critiques the tab shows: kept until others replace them, as the tab reads them.
+    std::shared_ptr<const TCriticasZET> fCriticasMostradas;
     int fMovimento = 0;
     bool fEmExecucao = false;
     int fExecucoes = 0;
