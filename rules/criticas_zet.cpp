@@ -91,34 +91,54 @@ TCampoZET *TCritica::Campo() const
     return registro->ContextoZET()->Campos().getCampoByName(fIdRegistro, fNomeCampo);
 }
 
+namespace {
+
+//! The criticised line of the file as its fields, with the separator of the layout.
+struct TLinhaCriticada
+{
+    QChar Separador;
+    QStringList Campos;
+};
+
+} // namespace
+
+static TLinhaCriticada leLinhaCriticada(const QString &pArquivo, TContextoZET *pContexto, quint64 pOffset)
+{
+    TLinhaCriticada l;
+    l.Separador = pContexto && !pContexto->SeparadorLayout.isEmpty() ? pContexto->SeparadorLayout.front() : QLatin1Char('|');
+    TFileTextCSV leitor(pArquivo, l.Separador, 80);
+    leitor.LocateReg(pOffset);
+    const int n = leitor.FieldCount();
+    l.Campos.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        l.Campos.append(leitor.FieldValue(i));
+    return l;
+}
+
 QString TCritica::formataLinhaArquivoCritica(TContextoZET *pContexto, int &pOffSetCampo, int &pTamanhoCampo) const
 {
     TFonteContextoValidacao *validador = fOwner ? fOwner->Owner() : nullptr;
-    const QString arquivo = validador ? validador->UltimoArquivoValidado() : QString();
-    const QChar separador = pContexto && !pContexto->SeparadorLayout.isEmpty() ? pContexto->SeparadorLayout.front()
-                                                                              : QLatin1Char('|');
-    TFileTextCSV leitor(arquivo, separador, 80);
-    leitor.LocateReg(fOffsetRegistroArquivo);
-
+    const TLinhaCriticada l = leLinhaCriticada(validador ? validador->UltimoArquivoValidado() : QString(), pContexto,
+                                               fOffsetRegistroArquivo);
     const TCampoZET *campo = Campo();
     const int idCampo = campo ? campo->Id() : -1;
-    const int n = leitor.FieldCount();
+    const int n = static_cast<int>(l.Campos.size());
     QString rtf = kCabecalhoRtf;
     int p = 2;
     for (int i = 1; i <= n; ++i) {
-        const QString valor = leitor.FieldValue(i);
+        const QString &valor = l.Campos[i - 1];
         if (idCampo == i) {
             rtf += kRealce;
             pOffSetCampo = p;
             pTamanhoCampo = static_cast<int>(valor.size());
         }
-        rtf += separador;
+        rtf += l.Separador;
         if (i > 1 && idCampo + 1 == i)
             rtf += kFimRealce;
         acrescentaTextoRtf(rtf, valor);
         p += static_cast<int>(valor.size()) + 1;
     }
-    rtf += separador;
+    rtf += l.Separador;
     if (campo && idCampo == n)
         rtf += kFimRealce;
     rtf += QLatin1Char('}');
@@ -128,26 +148,21 @@ QString TCritica::formataLinhaArquivoCritica(TContextoZET *pContexto, int &pOffS
 QString TCritica::linhaArquivoCritica(TContextoZET *pContexto, int &pOffSetCampo, int &pTamanhoCampo) const
 {
     TFonteContextoValidacao *validador = fOwner ? fOwner->Owner() : nullptr;
-    const QString arquivo = validador ? validador->UltimoArquivoValidado() : QString();
-    const QChar separador = pContexto && !pContexto->SeparadorLayout.isEmpty() ? pContexto->SeparadorLayout.front()
-                                                                              : QLatin1Char('|');
-    TFileTextCSV leitor(arquivo, separador, 80);
-    leitor.LocateReg(fOffsetRegistroArquivo);
-
+    const TLinhaCriticada l = leLinhaCriticada(validador ? validador->UltimoArquivoValidado() : QString(), pContexto,
+                                               fOffsetRegistroArquivo);
     const TCampoZET *campo = Campo();
     const int idCampo = campo ? campo->Id() : -1;
-    const int n = leitor.FieldCount();
     QString linha;
-    for (int i = 1; i <= n; ++i) {
-        const QString valor = leitor.FieldValue(i);
-        linha += separador;
+    for (int i = 1; i <= static_cast<int>(l.Campos.size()); ++i) {
+        const QString &valor = l.Campos[i - 1];
+        linha += l.Separador;
         if (idCampo == i) {
             pOffSetCampo = static_cast<int>(linha.size()) + 1;
             pTamanhoCampo = static_cast<int>(valor.size());
         }
         linha += valor;
     }
-    linha += separador;
+    linha += l.Separador;
     return linha;
 }
 

@@ -48,14 +48,7 @@ public:
         SetUp();
         if (HasFatalFailure())
             return;
-        completaEsquema({
-            s("create table T371_LANCNFVALORPARCIAL (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
-              "T371_IND_PETR smallint, constraint PK_T371 primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
-            s("create table TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
-              "TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ varchar(14), "
-              "TA02_CPF varchar(11), TA02_IE varchar(14), TA02_UF varchar(2), primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"),
-            s("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_DEC numeric(18,2)"),
-        });
+        completaEsquema(tabelasDoArquivoCompletoTeste());
         motor.reset();
         reinicia();
         // The taxpayer the engine's database holds was written without drawing its key.
