@@ -336,43 +336,29 @@ bool TGerMidia::LerControle(const QString &Arq)
     m_versaoControle = -1;
     const QFileInfo info(Arq);
     const QString pasta = info.absolutePath();
-    QString nome = info.fileName().toUpper();
+    // The control file's three names, newest last: a missing one falls through to the next; the
+    // first two layouts are converted to the records of the newest.
+    static const QLatin1String kNomes[] = {QLatin1String("CONTROLE"), QLatin1String("CTRL-01"), QLatin1String("CTRL-02")};
+    constexpr int kVersoes = 3;
+    const QString nome = info.fileName().toUpper();
+    int versao = 0;
+    while (versao < kVersoes && nome != kNomes[versao])
+        ++versao;
     QString arquivo = Arq;
-    bool resultado = false;
-    if (nome == QLatin1String("CONTROLE")) {
-        if (QFileInfo(arquivo).isFile()) {
-            resultado = lerLayout(arquivo, 0);
-            if (resultado) {
-                m_versaoControle = 0;
-                ConvertCtrlOldToNew();
-            }
-        } else {
-            nome = QStringLiteral("CTRL-01");
-            arquivo = arquivoNaPasta(pasta, nome);
+    for (; versao < kVersoes; ++versao) {
+        if (!QFileInfo(arquivo).isFile()) {
+            if (versao + 1 < kVersoes)
+                arquivo = arquivoNaPasta(pasta, kNomes[versao + 1]);
+            continue;
         }
+        if (!lerLayout(arquivo, versao))
+            return false;
+        m_versaoControle = versao;
+        if (versao + 1 < kVersoes)
+            ConvertCtrlOldToNew();
+        return true;
     }
-    if (m_versaoControle == -1 && nome == QLatin1String("CTRL-01")) {
-        if (QFileInfo(arquivo).isFile()) {
-            resultado = lerLayout(arquivo, 1);
-            if (resultado) {
-                m_versaoControle = 1;
-                ConvertCtrlOldToNew();
-            }
-        } else {
-            nome = QStringLiteral("CTRL-02");
-            arquivo = arquivoNaPasta(pasta, nome);
-        }
-    }
-    if (m_versaoControle == -1) {
-        if (nome == QLatin1String("CTRL-02") && QFileInfo(arquivo).isFile()) {
-            resultado = lerLayout(arquivo, 2);
-            if (resultado)
-                m_versaoControle = 2;
-        } else {
-            resultado = false;
-        }
-    }
-    return resultado;
+    return false;
 }
 
 void TGerMidia::ConvertCtrlOldToNew()
