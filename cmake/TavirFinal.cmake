@@ -29,6 +29,12 @@ set(TAVIR_UNIDADE_LOTE 8 CACHE STRING "Files per unity source")
 option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
 option(TAVIR_PCH "Share precompiled headers across targets" ON)
 
+# Test code is not what the program runs: in a build with debug information it compiles with light
+# optimisation and line tables only, which halves its compile time (the libraries the tests link
+# keep the build type's flags). Empty turns it off.
+set(TAVIR_OPCOES_TESTES "$<$<CONFIG:RelWithDebInfo>:-O1>;$<$<CONFIG:RelWithDebInfo>:-g1>" CACHE STRING
+    "Compile options of the test programs and their support libraries")
+
 # Files that cannot share a unity source with others (paths from the repository root).
 set(TAVIR_FORA_DA_UNIDADE
   database/layout_schema.cpp database/layout_tables.cpp
@@ -336,8 +342,36 @@ function(tavir_doador_pch nome nocast janelas testes)
   if(testes)
     list(APPEND cabecalhos ${TAVIR_PCH_TESTES})
     target_link_libraries(${nome} PRIVATE GTest::gtest GTest::gmock)
+    # A precompiled header is only reused under the options it was compiled with.
+    target_compile_options(${nome} PRIVATE ${TAVIR_OPCOES_TESTES})
   endif()
   target_precompile_headers(${nome} PRIVATE ${cabecalhos})
+endfunction()
+
+# Whether AUTOMOC finds something to compile in <alvo>: a header among its sources, or beside one
+# of its .cpp files, that declares a Q_OBJECT, Q_GADGET or Q_NAMESPACE.
+function(tavir_tem_moc alvo saida)
+  tavir_fontes_absolutas(${alvo} fontes)
+  set(cabecalhos)
+  foreach(f IN LISTS fontes)
+    if(f MATCHES "\\.(h|hpp|hxx)$")
+      list(APPEND cabecalhos "${f}")
+    elseif(f MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" ".h" h "${f}")
+      list(APPEND cabecalhos "${h}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES cabecalhos)
+  foreach(h IN LISTS cabecalhos)
+    if(EXISTS "${h}")
+      file(STRINGS "${h}" achados REGEX "Q_(OBJECT|GADGET|NAMESPACE)")
+      if(achados)
+        set(${saida} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${saida} FALSE PARENT_SCOPE)
 endfunction()
 
 function(tavir_finaliza_pch_e_unidade)
@@ -357,6 +391,17 @@ function(tavir_finaliza_pch_e_unidade)
     get_target_property(pch ${alvo} PRECOMPILE_HEADERS)
     if(excluido)
       continue()
+    endif()
+    # Test programs and their support libraries (the instrumented fuzzing build sets its own).
+    set(testes FALSE)
+    if(TAVIR_BUILD_TESTS AND NOT opcoes MATCHES "-fsanitize")
+      tavir_liga_com(${alvo} GTest::gtest testes)
+    endif()
+    if(testes)
+      target_compile_options(${alvo} PRIVATE ${TAVIR_OPCOES_TESTES})
+      if(tipo STREQUAL "EXECUTABLE")
+        target_link_options(${alvo} PRIVATE ${TAVIR_LIGACAO_TESTES})
+      endif()
     endif()
     if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
       set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVIR_UNIDADE_LOTE})
@@ -392,10 +437,6 @@ function(tavir_finaliza_pch_e_unidade)
       continue()
     endif()
     tavir_liga_com(${alvo} Qt6::Widgets janelas)
-    set(testes FALSE)
-    if(TAVIR_BUILD_TESTS)
-      tavir_liga_com(${alvo} GTest::gtest testes)
-    endif()
     set(doador tavir_pch)
     foreach(v nocast janelas testes)
       if(${v})
@@ -418,6 +459,18 @@ function(tavir_finaliza_pch_e_unidade)
     tavir_doador_pch(${doador} ${tipo_${doador}})
     foreach(alvo IN LISTS usuarios_${doador})
       target_precompile_headers(${alvo} REUSE_FROM ${doador})
+      # AUTOMOC's source of a target without moc classes is empty, and loading the precompiled
+      # header would be all its cost. Wrong only in cost, never in result, if a moc class comes
+      # before the next configuration.
+      get_target_property(automoc ${alvo} AUTOMOC)
+      if(automoc)
+        tavir_tem_moc(${alvo} tem_moc)
+        if(NOT tem_moc)
+          get_target_property(pasta_bin ${alvo} BINARY_DIR)
+          set_source_files_properties("${pasta_bin}/${alvo}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${alvo}
+                                      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endif()
     endforeach()
   endforeach()
 endfunction()
