@@ -17,6 +17,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/ui/barra_status.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/ribbon.h"
@@ -144,6 +145,8 @@ void quandoAbrir(const std::function<void(T &)> &pPasso)
             return;
         timer->stop();
         timer->deleteLater();
+        // The form finishes showing (what its first show defers) before the user acts.
+        QTest::qWait(300);
         pPasso(*form);
     });
     timer->start();
@@ -367,7 +370,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const auto importa = [&](const QString &pArquivo, const std::function<void(TFrmValidarArquivo &)> &pDepois) {
         quandoAbrir<TFrmValidarArquivo>([&, pArquivo, pDepois](TFrmValidarArquivo &f) {
             digita(f.edtArquivo, pArquivo);
-            QTest::keyClick(f.edtArquivo, Qt::Key_Tab);
+            QTest::keyClick(f.edtArquivo, Qt::Key_Return);
             capturas.tira(s("arquivo_escolhido"));
             clica(f.NavItemValidar);
             importacao = f.UltimoResultado();
@@ -378,7 +381,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         QTest::mouseClick(principal.botao(s("btnImportarArquivos")), Qt::LeftButton);
     };
     importa(arquivo, [&](TFrmValidarArquivo &) { capturas.tira(s("importacao_concluida")); });
-    ASSERT_TRUE(importacao.Importado) << importacao.Erro.toStdString() << importacao.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(importacao.Importado) << importacao.Erro.toStdString() << importacao.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString()
+                                      << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     const QString caixasImportacao = respondedor.caixas.join(QLatin1Char('\n'));
     EXPECT_TRUE(caixasImportacao.contains(QStringLiteral("O Contribuinte: \"%1\" já existe").arg(r0000.value(5)))) << caixasImportacao.toStdString();
     EXPECT_TRUE(caixasImportacao.contains(s("A T E N Ç Ã O"))) << caixasImportacao.toStdString();
@@ -405,12 +409,22 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     respondedor.caixas.clear();
     QString tituloCriticas;
     int linhasGrade = -1;
-    bool abaCriticas = false;
+    bool abaCriticas = false, botaoNasCriticas = true, botaoNoArquivo = false;
+    const auto botaoVisivel = [](QAction *a) {
+        for (QObject *o : a->associatedObjects())
+            if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isVisible())
+                return true;
+        return false;
+    };
     importa(tempDir() + s("/com_erro.txt"), [&](TFrmValidarArquivo &f) {
         tituloCriticas = f.GrpCriticas->title();
         linhasGrade = f.PainelCriticas->tvGridCriticas->model() ? f.PainelCriticas->tvGridCriticas->model()->rowCount() : -1;
         abaCriticas = f.PgcPage->currentWidget() == f.Edicao.TshErrosValidacao;
+        botaoNasCriticas = botaoVisivel(f.NavItemValidar);
         capturas.tira(s("criticas"));
+        // Back on the file tab the file can be read again.
+        f.PgcPage->setCurrentWidget(f.TshDados);
+        botaoNoArquivo = botaoVisivel(f.NavItemValidar) && f.NavItemValidar->isEnabled();
     });
     ASSERT_FALSE(importacao.Valido);
     ASSERT_TRUE(importacao.CriticasValidador);
@@ -419,6 +433,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(tituloCriticas, QStringLiteral("Relatório de críticas. (%1)").arg(n));
     EXPECT_EQ(linhasGrade, n);
     EXPECT_TRUE(abaCriticas);
+    EXPECT_FALSE(botaoNasCriticas) << "the action is the file tab's";
+    EXPECT_TRUE(botaoNoArquivo);
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Leitura do arquivo concluída com erros. Importação não efetuada!")))
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO")), QStringList{s("1")}) << "the faulty file wrote nothing";
@@ -438,6 +454,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(dm.MovimentoAberto(), m);
     EXPECT_EQ(consulta(banco, QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("A")});
     QTest::qWait(300);
+    // The window says which period is open.
+    const QString status = principal.StatusBarPrincipal->Texto(0);
+    EXPECT_TRUE(status.startsWith(r0000.value(5)) && status.contains(QStringLiteral("Período: %1/%2").arg(periodo.left(2), periodo.mid(2))))
+        << status.toStdString();
     capturas.tira(s("periodo_aberto"));
 
     // The user leaves: the question is answered yes and the open period is closed.
