@@ -458,6 +458,9 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const QString status = principal.StatusBarPrincipal->Texto(0);
     EXPECT_TRUE(status.startsWith(r0000.value(5)) && status.contains(QStringLiteral("Período: %1/%2").arg(periodo.left(2), periodo.mid(2))))
         << status.toStdString();
+    const QLabel *painel = principal.StatusBarPrincipal->findChild<QLabel *>(s("painel0"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_LT(painel->geometry().left(), principal.StatusBarPrincipal->width() / 20) << "the description starts at the left edge";
     capturas.tira(s("periodo_aberto"));
 
     // The user leaves: the question is answered yes and the open period is closed.
