@@ -516,6 +516,19 @@ bool TTabelasReferencia::carregarTabelas(const QDomDocument &pXML, QString &pErr
     });
 }
 
+namespace {
+
+bool nomeElementoValido(const QString &pNome)
+{
+    if (pNome.isEmpty() || !(pNome.front().isLetter() && pNome.front().unicode() < 128))
+        return false;
+    return std::all_of(pNome.begin(), pNome.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+    });
+}
+
+} // namespace
+
 bool TTabelasReferencia::salvarTabelas(QStringList &pXMLRef, QStringList &pXMLTab, QString &pErro) const
 {
     return internal::executaSecao(pErro, [&] {
@@ -529,8 +542,9 @@ bool TTabelasReferencia::salvarTabelas(QStringList &pXMLRef, QStringList &pXMLTa
             const TTabelaReferencia *tabela = obtemTabRef(nome);
             if (!tabela)
                 continue;
-            // The table's name becomes an element name of tabelas.xml.
-            if (!nomeSQLValido(tabela->Nome()))
+            // The table's name becomes an element name of tabelas.xml: an ASCII letter, then
+            // letters, digits or "_", of any length (the authority's names pass 31 characters).
+            if (!nomeElementoValido(tabela->Nome()))
                 throw ELayoutError(
                     QStringLiteral("O nome da tabela de referência \"%1\" não pode ser gravado em XML.").arg(tabela->Nome()));
             ref << QStringLiteral("<tabela id=\"%1\">").arg(++sequencia) << elementoXML(2, "nome", tabela->Nome())

@@ -10,6 +10,7 @@
 #include "import/contexto_importacao.h"
 #include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "periods/gravacao_p.h"
 #include "periods/perfis_contribuinte.h"
 #include "periods/substituicao_movimento.h"
@@ -87,6 +88,28 @@ const QString kAvisoSubstituicao = QStringLiteral(
     "\"Importação\"  substitui as informações  \rdeste  movimento,  caso  queira  resguardar  estas informações para \r"
     "posterior recuperação cancele  a  \"Importação\",  faça  uma cópia de \rsegurança  do  movimento  em  questão  e  "
     "retorne  para a função de \r\"Importação\".\r");
+
+// The first row of the new period's identification opens the dataset of every table under it
+// (about fifty), whose statements are prepared on their first opening: that would hold a window's
+// event loop for half a second under the block 0 importer. Opened here first, one at a time with
+// a turn between them, they are only run again there.
+void preparaDataSetsIdentificacao(TDM &dm, int pMovimento, const std::function<void()> &pCedeVez)
+{
+    TClientDataSet *identificacao = dm.FindClientDataSet(QStringLiteral("cdsIdentificacao"));
+    const TTabela *tabela = identificacao ? dm.tabelaDoDataSet(*identificacao) : nullptr;
+    if (!tabela)
+        return;
+    for (int i = 0; i < tabela->CountFilhas(); ++i) {
+        TClientDataSet *filho = dm.FindClientDataSet(leiaute::nomeDataSet(*tabela->getFilha(i)));
+        if (!filho || filho->Params().Count() < 2)
+            continue;
+        filho->Close();
+        filho->Params().Items(0).setValue(FbValue(pMovimento));
+        filho->Params().Items(1).setValue(FbValue());
+        filho->Open();
+        pCedeVez();
+    }
+}
 
 // The layout and the validator of a run, kept together: the critiques read their records and
 // fields through the validator's layout, also after the run.
@@ -171,11 +194,15 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     QElapsedTimer relogioVez;
     relogioVez.start();
     unsigned registrosDesdeVez = 0;
-    const auto cedeVez = [&] {
-        if (!pOpcoes.CedeVez || (++registrosDesdeVez & 63u) != 0 || relogioVez.elapsed() < 50)
+    const auto cedeVezSeDemorou = [&] {
+        if (!pOpcoes.CedeVez || relogioVez.elapsed() < 50)
             return;
         relogioVez.restart();
         pOpcoes.CedeVez();
+    };
+    const auto cedeVez = [&] {
+        if ((++registrosDesdeVez & 63u) == 0)
+            cedeVezSeDemorou();
     };
     // The critiques of the validation pass go with the result; the events, which see this
     // call's locals, are let go first.
@@ -346,10 +373,12 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     };
 
     try {
-        dados.ExecutandoCalculosAutomaticos = true;
-        validador.setSoAgrupadoresLidos(false);
         lugar.Passo = TProgressoLeitura::TPasso::Importacao;
         progresso(QStringLiteral("Importando..."));
+        if (pOpcoes.CedeVez)
+            preparaDataSetsIdentificacao(m_dm, m, cedeVezSeDemorou);
+        dados.ExecutandoCalculosAutomaticos = true;
+        validador.setSoAgrupadoresLidos(false);
         bool valido = false;
         try {
             valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);

@@ -7,6 +7,7 @@
 #include "layout/tabela.h"
 #include "periods/menu_movimento.h"
 #include "periods/operacoes_movimento.h"
+#include "periods/ui/frm_movimento.h"
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/format/numbers.h"
@@ -229,6 +230,7 @@ TFrmPrincipal::~TFrmPrincipal()
 {
     TAplicacao::setOnException(nullptr);
     AjustaFormDados() = nullptr;
+    TfrmMovimento::BarraStatus() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,6 +420,14 @@ void TFrmPrincipal::FormCreate()
     m_catalogo->AcoplaMenu = [this](QWidget *p) { acoplaPainelMenu(p); };
     m_catalogo->MenuClick = [this](QObject *s) { MenuClick(s); };
     registraClassesForms(*m_catalogo);
+    // The period form writes the open period's description and its signature's state here.
+    TfrmMovimento::BarraStatus() = [this](const QString &pPeriodo, const QString &pAssinatura, const QString &pOutro) {
+        StatusBarPrincipal->setTexto(0, pPeriodo);
+        StatusBarPrincipal->setTexto(1, pAssinatura);
+        StatusBarPrincipal->setVisivel(1, !pAssinatura.isEmpty());
+        StatusBarPrincipal->setTexto(2, pOutro);
+        StatusBarPrincipal->setVisivel(2, !pOutro.isEmpty());
+    };
     TfrmMsgEsperaContextoValidacao::setDM(&m_dm);
     try {
         registraCatalogo(*m_catalogo, m_dm.Contexto());

@@ -130,7 +130,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
 
     EXPECT_EQ(a.Registros().Count(), 266);
     EXPECT_EQ(a.Tabelas().Count(), 214);
-    EXPECT_EQ(a.TabelasReferencia().Count(), 5);
+    EXPECT_EQ(a.TabelasReferencia().Count(), 6);
     EXPECT_EQ(a.RegrasGeracao().Count(), 2);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
@@ -403,6 +403,8 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_CFOP", "5102", 3, "S"},                {"DV_CFOP", "5102", 32, ""},
         {"DV_CFOP", "6108", 30, "SV00"},            {"DV_CST", "060", 4, "60"},
         {"DV_FINALIDADE_ARQUIVO", "1", 5, "Arquivo substituto"},
+        {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "203", 2, "Diretor"},
+        {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "900", 2, "Contador"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.tabela) + " " + c.codigo);
@@ -413,7 +415,8 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
     EXPECT_THROW(refs.obtemColuna(s("DV_INEXISTENTE"), s("1"), 1), TavirError);
     // Names, descriptions and titles come in upper case, item texts as stored.
     EXPECT_EQ(refs.obtemTabRef(s("DV_MUNICIPIOS"))->Descricao(), s("MUNICÍPIOS DO IBGE"));
-    EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_CFOP"), s("DV_CST"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_UF")}));
+    EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_CFOP"), s("DV_CST"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"),
+                                        s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), s("DV_UF")}));
 
     // The municipality rule of 0000.COD_MUN accepts an IBGE code and gives its message otherwise.
     const QString regra = ctx.Campos().getCampoByName(s("0000"), s("COD_MUN"))->Referencia;

@@ -14,7 +14,9 @@ TBarraStatus::TBarraStatus(int pPaineis, QWidget *pPai) : QStatusBar(pPai)
         p->setFrameShape(QFrame::StyledPanel);
         p->setFrameShadow(QFrame::Sunken);
         p->setContentsMargins(4, 0, 4, 0);
-        addPermanentWidget(p);
+        // From the left edge, as the panels' widths are given: a panel hidden leaves its room
+        // at the right.
+        addWidget(p);
         m_paineis.push_back(p);
     }
 }

@@ -211,8 +211,15 @@ TFrmValidarArquivo::TFrmValidarArquivo(QWidget *pPai) : TFrmGenFormManEdit(pPai)
         a->setVisible(false);
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     PgcPage->setCurrentWidget(TshDados);
-    // The action belongs to the file tab.
-    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int) { NavItemValidar->setVisible(PgcPage->currentWidget() == TshDados); });
+    // The action belongs to the file tab: its button goes with it (a tool button only greys out
+    // for an action that is not visible).
+    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int) {
+        const bool naAbaDoArquivo = PgcPage->currentWidget() == TshDados;
+        NavItemValidar->setVisible(naAbaDoArquivo);
+        for (QObject *o : NavItemValidar->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(o))
+                b->setVisible(naAbaDoArquivo);
+    });
 }
 
 TFrmValidarArquivo::~TFrmValidarArquivo()

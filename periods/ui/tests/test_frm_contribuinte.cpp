@@ -101,15 +101,7 @@ protected:
         });
         combos = std::make_unique<TDMCombos>(dm.get());
         combos->DataModuleCreate();
-        // The function list and the home state's municipality as the full lists carry them.
-        TMemData *funcoes = combos->Lista(QStringLiteral("mdtDescricao_Funcao"));
-        ASSERT_NE(funcoes, nullptr);
-        for (const auto &[codigo, descricao] : {std::pair{203, "Diretor"}, std::pair{900, "Contabilista"}}) {
-            funcoes->Append();
-            funcoes->FieldByName(QStringLiteral("CODIGONUMERICO")).setAsInteger(codigo);
-            funcoes->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QLatin1String(descricao));
-            funcoes->Post();
-        }
+        // The home state's municipality as the full list carries it (the functions come with the layout).
         TMemData *municipios = combos->Lista(QStringLiteral("mdtMunicipio"));
         ASSERT_NE(municipios, nullptr);
         municipios->Append();
@@ -816,8 +808,10 @@ TEST_F(Cadastro, ListaDeFuncoesPorPaginaEFecharComLinhaPendente)
             out << funcoes.FieldByName(QStringLiteral("CODIGONUMERICO")).AsString();
         return out;
     };
+    // The persons responsible take every function of the layout's list but the accountant's.
     f.PgcPage->setCurrentWidget(f.TshResponsaveis);
-    EXPECT_EQ(codigos(), QStringList{QStringLiteral("203")});
+    EXPECT_EQ(codigos(), (QStringList{QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("309"),
+                                      QStringLiteral("312"), QStringLiteral("313"), QStringLiteral("801"), QStringLiteral("999")}));
     f.PgcPage->setCurrentWidget(f.TshContabilistas);
     EXPECT_EQ(codigos(), QStringList{QStringLiteral("900")});
     // The check finds the responsible's function in the whole list, whatever page is shown.

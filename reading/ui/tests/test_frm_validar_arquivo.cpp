@@ -510,8 +510,9 @@ TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
     ASSERT_TRUE(f.NavItemValidar->isEnabled());
 
     // A timer of the test: the longest gap between two of its turns, in wall-clock time and in
-    // the processor time of this thread (what the run itself held the loop for), printed with
-    // where it lay; the goal of a quarter of a second is a measure, not a check of a shared machine.
+    // the processor time of this thread, printed with where it lay. The goal of a quarter of a
+    // second holds for the processor time: what the run itself held the loop for, which a busy
+    // machine's other work does not lengthen.
     QElapsedTimer relogio;
     double ultimoCpu = 0, maiorCpu = 0;
     qint64 ultimoMs = 0, maiorMs = 0;
@@ -560,6 +561,7 @@ TEST_F(FormValidarArquivo, ArquivoGrandeImportadoComOLacoDeEventosGirando)
     std::cout << "[ medida  ] maior intervalo entre voltas do laço de eventos: " << maiorMs << " ms de relógio, " << qint64(maiorCpu)
               << " ms de processador (" << ondeMaior.toStdString() << "); " << voltasEmExecucao << " voltas durante a execução"
               << std::endl;
+    EXPECT_LT(maiorCpu, 250.0) << ondeMaior.toStdString();
     EXPECT_GT(voltasEmExecucao, 20);
     EXPECT_TRUE(segundoCliqueTentado);
     EXPECT_EQ(f.ExecucoesIniciadas(), 1) << "the second click started nothing";

@@ -1,0 +1,476 @@
+// The road a new user walks, on the real main window over a fresh data folder and the build's
+// installation folder: the first start, the taxpayer of a generated record file registered, a
+// period of its month created, the file imported through the validate-and-import form (the
+// taxpayer and replacement questions answered), a faulty copy of the file showing its critiques,
+// and the imported period opened from the period list. The windows and boxes show as they do to
+// the user, under a virtual X server (xvfb-run, QT_QPA_PLATFORM=xcb); a picture of every step goes
+// to TAVIR_CAPTURAS. Each form opens modal from the window's buttons, so each step is set up to
+// run once its form is the active modal window, and the boxes are answered as they come.
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
+#include "forms/framework/frm_gen_form_menu.h"
+#include "periods/substituicao_movimento.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "periods/ui/frm_movimento.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/ui/barra_status.h"
+#include "platform/ui/dialogos.h"
+#include "platform/ui/editores_dados.h"
+#include "platform/ui/ribbon.h"
+#include "reading/ui/frm_validar_arquivo.h"
+#include "reading/ui/painel_criticas.h"
+#include "rules/criticas_zet.h"
+#include "shell/configuracao_uf.h"
+#include "shell/frm_principal.h"
+#include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace tavir::test {
+namespace {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+// The pictures of the road, numbered in the order they were taken.
+class Capturas
+{
+public:
+    explicit Capturas(const QString &pasta) : m_pasta(pasta) {}
+    //! The whole screen as the user sees it; the file's name.
+    QString tira(const QString &nome)
+    {
+        QApplication::processEvents();
+        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral("caminho_%1_%2.png").arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
+        QScreen *tela = QGuiApplication::primaryScreen();
+        const bool gravou = tela && tela->grabWindow(0).save(arquivo);
+        EXPECT_TRUE(gravou) << arquivo.toStdString();
+        if (gravou)
+            arquivos << arquivo;
+        return arquivo;
+    }
+    QStringList arquivos;
+
+private:
+    QString m_pasta;
+    int m_n = 0;
+};
+
+// Answers every message box shown, as the user would, after a picture of it: the rules' answer
+// for a text that starts with theirs, else yes (or OK).
+class Respondedor : public QObject
+{
+public:
+    explicit Respondedor(Capturas &c) : m_capturas(c)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { olha(); });
+        m_timer.start(50);
+    }
+    //! Texts of the boxes answered, "title: text", in order.
+    QStringList caixas;
+    //! (start of the text, yes) pairs.
+    std::vector<std::pair<QString, bool>> regras;
+
+private:
+    void olha()
+    {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa || caixa == m_ultima || !caixa->isVisible())
+            return;
+        m_ultima = caixa;
+        const QString texto = caixa->text();
+        caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
+        bool sim = true;
+        for (const auto &[inicio, resposta] : regras)
+            if (texto.startsWith(inicio)) {
+                sim = resposta;
+                break;
+            }
+        m_capturas.tira(QStringLiteral("caixa"));
+        QAbstractButton *escolhido = nullptr;
+        for (QAbstractButton *b : caixa->buttons()) {
+            const QMessageBox::ButtonRole papel = caixa->buttonRole(b);
+            const bool positivo = papel == QMessageBox::YesRole || papel == QMessageBox::AcceptRole;
+            if (positivo == sim) {
+                escolhido = b;
+                break;
+            }
+        }
+        if (!escolhido && !caixa->buttons().isEmpty())
+            escolhido = caixa->buttons().first();
+        if (escolhido)
+            QTest::mouseClick(escolhido, Qt::LeftButton);
+    }
+
+    Capturas &m_capturas;
+    QTimer m_timer;
+    QMessageBox *m_ultima = nullptr;
+};
+
+// Runs pPasso once a window of type T is the active modal window (the form a button opened).
+template <class T>
+void quandoAbrir(const std::function<void(T &)> &pPasso)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, pPasso] {
+        auto *form = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        // The form finishes showing (what its first show defers) before the user acts.
+        QTest::qWait(300);
+        pPasso(*form);
+    });
+    timer->start();
+}
+
+// A user's click on the button that shows the action (or the action itself when none shows it).
+void clica(QAction *a)
+{
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QObject *o : a->associatedObjects())
+        if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    a->trigger();
+}
+
+// Types into an editor as the user does: the old text selected and replaced.
+void digita(QLineEdit *e, const QString &texto)
+{
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    // Key by key with the character's text, accents included.
+    for (QChar c : texto) {
+        QKeyEvent aperta(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &aperta);
+        QKeyEvent solta(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &solta);
+    }
+}
+
+// The lines of a record file, split into fields (field n of "|id|a|b|" at index n).
+QList<QStringList> registros(const QString &arquivo)
+{
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QStringList> out;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (!l.trimmed().isEmpty())
+            out << QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
+    return out;
+}
+
+QStringList consulta(const QString &banco, const QString &sql)
+{
+    FbConnectParams c;
+    c.database = banco;
+    c.userName = s("SYSDBA");
+    FbAttachment a;
+    a.attach(c);
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    FbStatement stmt(tr, sql);
+    FbResultSet rs = stmt.openCursor(tr);
+    QStringList out;
+    while (rs.next()) {
+        QStringList linha;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            linha << (rs.isNull(i) ? s("nulo") : rs.asText(i).trimmed());
+        out << linha.join(QLatin1Char('|'));
+    }
+    rs.close();
+    tr.commit();
+    return out;
+}
+
+TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run on the X platform, with TAVIR_CAPTURAS set";
+    Capturas capturas(QString::fromLocal8Bit(pasta));
+    Respondedor respondedor(capturas);
+    // A way out of a step that waits for a window that never comes.
+    QTimer::singleShot(300000, [] {
+        ADD_FAILURE() << "the road did not end in five minutes";
+        std::_Exit(2);
+    });
+
+    // The record file of this month (the last a new period may have) and its taxpayer.
+    const QDate hoje = QDate::currentDate();
+    const QString arquivo = tempDir() + s("/escrituracao.txt");
+    TOpcoesGeracaoRegistros geracao;
+    geracao.QtdLinhas = 300;
+    geracao.Semente = 7;
+    geracao.Ano = hoje.year();
+    geracao.Mes = hoje.month();
+    const TResumoGeracaoRegistros resumo = geraArquivoRegistros(arquivo, geracao);
+    const QList<QStringList> linhas = registros(arquivo);
+    ASSERT_GT(linhas.size(), 30);
+    ASSERT_EQ(linhas[0].value(1), s("0000"));
+    ASSERT_EQ(linhas[2].value(1), s("0005"));
+    const QStringList r0000 = linhas[0], r0005 = linhas[2];
+    const QString ie = r0000.value(8);
+    const QString periodo = hoje.toString(QStringLiteral("MMyyyy"));
+
+    TPastasPrograma pastas;
+    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.dados = tempDir() + s("/dados");
+    pastas.pastaTrava = tempDir() + s("/trava");
+    ASSERT_TRUE(QDir().mkpath(pastas.dados));
+    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+    const QString banco = pastas.dados + s("/TAVIR.fdb");
+    // Nothing is offered over the network.
+    respondedor.regras.push_back({s("Deseja verificar se tem atualização"), false});
+
+    // The first start, as the program starts: the database created after its question.
+    TDMControleBaseDados controle;
+    TDM dm(controle, pastas);
+    dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
+    dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
+    ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    TSubstituicaoMovimento(dm).retomaPendencias();
+    TDMCombos combos(&dm);
+    combos.DataModuleCreate();
+    ASSERT_TRUE(QFileInfo::exists(banco));
+
+    TFrmPrincipal principal(dm);
+    principal.ColecaoFormularios().SetDMFiltro(&combos);
+    TDMConsultasPesquisa consultas(dm);
+    consultas.MecanismoGNREUF = [&dm](const QString &uf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
+    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &uf) {
+        try {
+            return mecanismoIdentificacao(dm.Pastas(), uf);
+        } catch (const TavirError &) {
+            return QStringLiteral("N");
+        }
+    };
+    bool mostrada = false;
+    QObject::connect(&principal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
+    principal.resize(1400, 860);
+    principal.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mostrada; }, 30000));
+    QTest::qWait(700);
+    capturas.tira(s("janela_principal"));
+
+    // 1. The taxpayer of the file, typed into the register from its menu screen.
+    TRibbonBotao *botaoContribuintes = principal.botao(s("btnContribuintes"));
+    ASSERT_NE(botaoContribuintes, nullptr);
+    QTest::mouseClick(botaoContribuintes, Qt::LeftButton);
+    TListaMenu *listaContribuinte = nullptr;
+    int itemCadastro = -1;
+    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == 1) {
+                listaContribuinte = l;
+                itemCadastro = i;
+            }
+    ASSERT_NE(listaContribuinte, nullptr) << "the taxpayers' menu screen lists its register";
+    capturas.tira(s("menu_contribuintes"));
+    QString criticasCadastro;
+    quandoAbrir<TfrmContribuinte>([&](TfrmContribuinte &f) {
+        clica(f.NavItemNovo);
+        f.PgcPage->setCurrentWidget(f.TshDados);
+        digita(f.edtNOME_EMPR, r0000.value(5));
+        digita(f.edtCNPJ, r0000.value(6));
+        digita(f.edtUF, r0000.value(7));
+        digita(f.edtIE, ie);
+        digita(f.edtCOD_MUN, r0000.value(9));
+        digita(f.edtENDE, r0005.value(6));
+        digita(f.edtNUM, r0005.value(7));
+        digita(f.edtBAIRRO, r0005.value(9));
+        digita(f.edtCEP, r0005.value(5));
+        digita(f.edtFONE, r0005.value(12));
+        capturas.tira(s("cadastro_dados"));
+        f.PgcPage->setCurrentWidget(f.TshResponsaveis);
+        digita(f.edtNOME_RESP, r0005.value(2));
+        digita(f.edtCPF_RESP, r0005.value(4));
+        digita(f.edtCOD_ASSIN, r0005.value(3));
+        capturas.tira(s("cadastro_responsavel"));
+        clica(f.NavItemConfirmar);
+        for (const auto &[campo, mensagem] : f.Criticas())
+            criticasCadastro += campo + QStringLiteral(": ") + mensagem + QLatin1Char('\n');
+        capturas.tira(s("cadastro_confirmado"));
+        clica(f.NavItemFechar);
+        // A register that would not save is left as a user leaves it, so that the road goes on
+        // to its failure.
+        if (f.isVisible()) {
+            f.NavItemCancelarClick();
+            f.close();
+        }
+    });
+    QTest::mouseClick(listaContribuinte->viewport(), Qt::LeftButton, {},
+                      listaContribuinte->visualItemRect(listaContribuinte->QListWidget::item(itemCadastro)).center());
+    EXPECT_TRUE(criticasCadastro.isEmpty()) << criticasCadastro.toStdString();
+    const QStringList contribuinte = consulta(banco, QStringLiteral("select CONTRIBUINTE, NOME_EMPR from CONTRIBUINTE where IE = '%1'").arg(ie));
+    ASSERT_EQ(contribuinte.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    const int codigoContribuinte = contribuinte[0].section(QLatin1Char('|'), 0, 0).toInt();
+
+    // 2. A period of the file's month, of the kind of document its block 9 names.
+    QString obrigatoriedadesOferecidas;
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+        f.selecionaContribuinte(codigoContribuinte);
+        digita(f.dbePeriodoFiscal, periodo);
+        QTest::mouseClick(f.btnObterPerfil, Qt::LeftButton);
+        for (int i = 0; i < f.dlcObrigatoriedade->count(); ++i)
+            obrigatoriedadesOferecidas += f.dlcObrigatoriedade->itemData(i).toString();
+        f.dlcObrigatoriedade->setCurrentIndex(f.dlcObrigatoriedade->findData(s("S")));
+        digita(f.dbeDocSubstituto, s("0"));
+        digita(f.dbeComMovimento, s("0"));
+        capturas.tira(s("novo_periodo"));
+        clica(f.NavItemConfirmar);
+        capturas.tira(s("novo_periodo_confirmado"));
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnNovaEscrituracao")), Qt::LeftButton);
+    EXPECT_TRUE(obrigatoriedadesOferecidas.contains(QLatin1Char('S'))) << obrigatoriedadesOferecidas.toStdString();
+    const QStringList criado =
+        consulta(banco, QStringLiteral("select MOVIMENTO from MOVIMENTO where CONTRIBUINTE = %1 and PERIODO_FISCAL = '%2' and OBRIGATORIEDADE = 'S'")
+                            .arg(codigoContribuinte)
+                            .arg(periodo));
+    ASSERT_EQ(criado.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+
+    // 3. The file imported through the validate-and-import form: the taxpayer is updated and the
+    // period just created is replaced.
+    respondedor.caixas.clear();
+    TResultadoImportacaoArquivo importacao;
+    const auto importa = [&](const QString &pArquivo, const std::function<void(TFrmValidarArquivo &)> &pDepois) {
+        quandoAbrir<TFrmValidarArquivo>([&, pArquivo, pDepois](TFrmValidarArquivo &f) {
+            digita(f.edtArquivo, pArquivo);
+            QTest::keyClick(f.edtArquivo, Qt::Key_Return);
+            capturas.tira(s("arquivo_escolhido"));
+            clica(f.NavItemValidar);
+            importacao = f.UltimoResultado();
+            pDepois(f);
+            if (f.isVisible())
+                clica(f.NavItemFechar);
+        });
+        QTest::mouseClick(principal.botao(s("btnImportarArquivos")), Qt::LeftButton);
+    };
+    importa(arquivo, [&](TFrmValidarArquivo &) { capturas.tira(s("importacao_concluida")); });
+    ASSERT_TRUE(importacao.Importado) << importacao.Erro.toStdString() << importacao.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString()
+                                      << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    const QString caixasImportacao = respondedor.caixas.join(QLatin1Char('\n'));
+    EXPECT_TRUE(caixasImportacao.contains(QStringLiteral("O Contribuinte: \"%1\" já existe").arg(r0000.value(5)))) << caixasImportacao.toStdString();
+    EXPECT_TRUE(caixasImportacao.contains(s("A T E N Ç Ã O"))) << caixasImportacao.toStdString();
+    const int m = importacao.Movimento;
+    EXPECT_EQ(importacao.MovimentoSubstituido, criado[0].toInt());
+    EXPECT_EQ(consulta(banco, QStringLiteral("select PERIODO_FISCAL, OBRIGATORIEDADE, CONTRIBUINTE from MOVIMENTO where MOVIMENTO = %1").arg(m)),
+              QStringList{QStringLiteral("%1|S|%2").arg(periodo).arg(codigoContribuinte)});
+    EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)),
+              QStringList{QString::number(resumo.QtdDocumentos)});
+    EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO where PERIODO_FISCAL = '%1'").arg(periodo)), QStringList{s("1")})
+        << "the period the file replaced is gone";
+
+    // 4. A copy of the file with a record the layout does not know: its critiques are listed.
+    QFile::copy(arquivo, tempDir() + s("/com_erro.txt"));
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> l = f.readAll().split('\n');
+        l[19] = "|0XYZ|1|\r";
+        QFile g(tempDir() + s("/com_erro.txt"));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        g.write(l.join('\n'));
+    }
+    respondedor.caixas.clear();
+    QString tituloCriticas;
+    int linhasGrade = -1;
+    bool abaCriticas = false, botaoNasCriticas = true, botaoNoArquivo = false;
+    const auto botaoVisivel = [](QAction *a) {
+        for (QObject *o : a->associatedObjects())
+            if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isVisible())
+                return true;
+        return false;
+    };
+    importa(tempDir() + s("/com_erro.txt"), [&](TFrmValidarArquivo &f) {
+        tituloCriticas = f.GrpCriticas->title();
+        linhasGrade = f.PainelCriticas->tvGridCriticas->model() ? f.PainelCriticas->tvGridCriticas->model()->rowCount() : -1;
+        abaCriticas = f.PgcPage->currentWidget() == f.Edicao.TshErrosValidacao;
+        botaoNasCriticas = botaoVisivel(f.NavItemValidar);
+        capturas.tira(s("criticas"));
+        // Back on the file tab the file can be read again.
+        f.PgcPage->setCurrentWidget(f.TshDados);
+        botaoNoArquivo = botaoVisivel(f.NavItemValidar) && f.NavItemValidar->isEnabled();
+    });
+    ASSERT_FALSE(importacao.Valido);
+    ASSERT_TRUE(importacao.CriticasValidador);
+    const int n = importacao.CriticasValidador->Count();
+    EXPECT_GE(n, 1);
+    EXPECT_EQ(tituloCriticas, QStringLiteral("Relatório de críticas. (%1)").arg(n));
+    EXPECT_EQ(linhasGrade, n);
+    EXPECT_TRUE(abaCriticas);
+    EXPECT_FALSE(botaoNasCriticas) << "the action is the file tab's";
+    EXPECT_TRUE(botaoNoArquivo);
+    EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Leitura do arquivo concluída com erros. Importação não efetuada!")))
+        << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO")), QStringList{s("1")}) << "the faulty file wrote nothing";
+
+    // 5. The imported period opened from the period list.
+    bool localizado = false;
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+        localizado = f.localizaPeriodo(m);
+        capturas.tira(s("lista_periodos"));
+        if (localizado)
+            clica(f.NavItemAbrirMovimento);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    EXPECT_TRUE(localizado);
+    EXPECT_EQ(dm.MovimentoAberto(), m);
+    EXPECT_EQ(consulta(banco, QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("A")});
+    QTest::qWait(300);
+    // The window says which period is open.
+    const QString status = principal.StatusBarPrincipal->Texto(0);
+    EXPECT_TRUE(status.startsWith(r0000.value(5)) && status.contains(QStringLiteral("Período: %1/%2").arg(periodo.left(2), periodo.mid(2))))
+        << status.toStdString();
+    const QLabel *painel = principal.StatusBarPrincipal->findChild<QLabel *>(s("painel0"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_LT(painel->geometry().left(), principal.StatusBarPrincipal->width() / 20) << "the description starts at the left edge";
+    capturas.tira(s("periodo_aberto"));
+
+    // The user leaves: the question is answered yes and the open period is closed.
+    respondedor.caixas.clear();
+    principal.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
+    EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
+    TfrmContribuinte::MecanismoIdentificacao() = nullptr;
+    std::cout << "[ capturas ] " << capturas.arquivos.join(QLatin1Char(' ')).toStdString() << std::endl;
+}
+
+} // namespace
+} // namespace tavir::test
