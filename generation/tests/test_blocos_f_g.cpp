@@ -8,6 +8,7 @@
 #include "layout/contexto_zet.h"
 #include "generation/generators/uv_bloco_g.h"
 #include "generation/registros_gerados.h"
+#include "platform/dataset/client_data_set.h"
 #include "rules/interface_registro.h"
 #include "tools/testsupport/print_qt.h"
 
@@ -88,6 +89,38 @@ TEST_F(BlocosFG, DocumentosDoBlocoF)
                                                           um(QStringLiteral("select T101_DT_FIN from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m))})
                                                  .replaceInStrings(QRegularExpression(s("^(\\d{4})-(\\d{2})-(\\d{2})$")), s("\\3\\2\\1")))
         << l.value(1).toStdString();
+}
+
+// A vehicle movement being edited in its form: the F250 header, then the movement alone
+// between the markers.
+TEST_F(BlocosFG, MovimentacaoDeVeiculoEmEdicao)
+{
+    const int m = importa(3, 2021, true);
+    ASSERT_GT(m, 0);
+    abre(m);
+    TClientDataSet *mov = dm().FindClientDataSet(s("cdsVeiculoMovimentacao"));
+    ASSERT_NE(mov, nullptr);
+    mov->Close();
+    const QString ident = um(QStringLiteral("select T001_SEQUENCIAL from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m));
+    for (int i = 0; i < mov->Params().Count(); ++i) {
+        TParam &p = mov->Params().Items(i);
+        if (p.Name() == QLatin1String("T000_MOVIMENTO"))
+            p.setAsInteger(m);
+        else if (p.Name() == QLatin1String("T001_SEQUENCIAL"))
+            p.setAsInteger(ident.toInt());
+    }
+    mov->Open();
+    ASSERT_FALSE(mov->IsEmpty());
+    mov->Edit();
+    const QStringList l = valida(classeTuvVeiculoMovimentacao());
+    mov->Cancel();
+    mov->Close();
+    ASSERT_EQ(l.size(), 6) << l.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(idsDe(l.mid(0, 2)), (QStringList{s("F001"), s("F250")}));
+    EXPECT_EQ(l[2], s("INICIO BLOCO"));
+    EXPECT_EQ(idsDe(l.mid(3, 1)), QStringList{s("F255")});
+    EXPECT_EQ(l[4], s("FIM BLOCO"));
+    EXPECT_EQ(idsDe(l.mid(5, 1)), QStringList{s("F990")});
 }
 
 // Block G of the taxpayer's own file and of the file of substitute UF BA: no G600 there, the

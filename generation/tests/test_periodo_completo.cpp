@@ -80,6 +80,26 @@ TEST_F(PeriodoCompleto, IdaEVoltaByteAByte)
     EXPECT_TRUE(criticas.isEmpty()) << criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
 }
 
+// Every record of a small period read as a stream or through the query module's datasets gives
+// the same file, the quadros and GIEF documents under the identification included.
+TEST_F(PeriodoCompleto, FluxoEConjuntosDeDadosDaoOMesmoArquivo)
+{
+    const int m = importa(8, 2021, true);
+    ASSERT_GT(m, 0);
+    abre(m);
+    TOpcoesGeracaoArquivo datasets;
+    datasets.Fluxo = false;
+    const QStringList porDataSets = gera(blocosPeriodoCompleto(*dm().Contexto()), datasets, s("datasets.txt"));
+    abre(m);
+    const QStringList porFluxo = gera(blocosPeriodoCompleto(*dm().Contexto()), {}, s("fluxo.txt"));
+    EXPECT_EQ(porFluxo, porDataSets);
+    const QStringList ids = idsDe(porFluxo);
+    for (const char *id : {"C020", "E020", "E500", "G020", "G025", "G625", "H020", "8020", "8160", "8500", "9999"})
+        EXPECT_TRUE(ids.contains(s(id))) << id;
+    for (const char *id : {"F001", "A001"})
+        EXPECT_FALSE(ids.contains(s(id))) << id;
+}
+
 // A failure while block E is written raises and leaves no file under the final name, nor its
 // temporary.
 TEST_F(PeriodoCompleto, FalhaNoBlocoENaoDeixaArquivo)
