@@ -52,6 +52,16 @@ TCursorDataSet &TLeituraFluxo::cursor(const QString &pNomeDataSet)
 void TLeituraFluxo::percorre(const QString &pNomeDataSet, const TDataSet *pLinhaPai,
                              const std::function<void(TDataSet &)> &pPorLinha)
 {
+    if (!pLinhaPai) {
+        const TTabela *tabela = m_dm.Contexto() ? m_dm.Contexto()->Tabelas().getTabelaByName(pNomeDataSet.mid(3)) : nullptr;
+        if (tabela && tabela->Relacionada()) {
+            // A table under another (the quadros and GIEF tables under the identification): its
+            // rows under each of the parent's rows of the period.
+            const QString pai = leiaute::nomeDataSet(*tabela->Relacionada());
+            percorre(pai, nullptr, [&](TDataSet &linhaPai) { percorre(pNomeDataSet, &linhaPai, pPorLinha); });
+            return;
+        }
+    }
     TCursorDataSet &c = cursor(pNomeDataSet);
     FbTransaction &tr = transacao();
     // The parameters are key columns: the period, and a child's parent keys of the same names.

@@ -28,7 +28,8 @@ public:
 
     //! Calls pPorLinha for each row of the table of the dataset name ("cdsParticipante"), in the
     //! table's alternate-key order: a top-level table's rows of the open period, a child table's
-    //! rows of the parent row pLinhaPai. The dataset handed to the callback carries that name.
+    //! rows of the parent row pLinhaPai (without one: under each of the parent table's rows of the
+    //! period). The dataset handed to the callback carries that name.
     //! Raises EDatabaseError for a name that is no layout table.
     void percorre(const QString &pNomeDataSet, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
 

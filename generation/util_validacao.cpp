@@ -1,10 +1,16 @@
 #include "generation/util_validacao.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_manutencao.h"
+#include "generation/generators/uv_bloco_8.h"
 #include "generation/generators/uv_bloco_c.h"
+#include "generation/generators/uv_bloco_e.h"
+#include "generation/generators/uv_bloco_f.h"
+#include "generation/generators/uv_bloco_g.h"
+#include "generation/generators/uv_bloco_h.h"
 #include "generation/registros_gerados.h"
 #include "generation/uv_bloco.h"
 #include "layout/bloco.h"
@@ -48,6 +54,24 @@ TUtilValidacao::~TUtilValidacao() = default;
 void TUtilValidacao::RegistrarContextoAplicacao(TContextoAplicacao *pContexto) { g_contextoAplicacao = pContexto; }
 
 TContextoAplicacao *TUtilValidacao::ContextoAplicacao() { return g_contextoAplicacao; }
+
+void TUtilValidacao::abreDataSet(TDataSet *pDataSet) const
+{
+    if (!pDataSet || pDataSet->Active())
+        return;
+    if (DMConsulta && fContexto && DMConsulta->FindDataSet(pDataSet->Name()) == pDataSet) {
+        const TTabela *tabela = fContexto->Tabelas().getTabelaByName(pDataSet->Name().mid(3));
+        if (tabela && tabela->Relacionada()) {
+            if (TDataSet *pai = DMConsulta->FindDataSet(leiaute::nomeDataSet(*tabela->Relacionada()))) {
+                // Opened again, so that it opens its children for its current row.
+                pai->Close();
+                abreDataSet(pai);
+            }
+        }
+    }
+    if (!pDataSet->Active())
+        pDataSet->Open();
+}
 
 bool TUtilValidacao::emEdicao(const TDataSet *pDataSet)
 {
@@ -97,6 +121,16 @@ const TClasseUtilValidacao *TUtilValidacao::getUtilValidacao(const QString &pIdR
         return TuvBloco0::getUtilValidacao(pIdRegistro);
     case u'C':
         return TuvBlocoC::getUtilValidacao(pIdRegistro);
+    case u'E':
+        return TuvBlocoE::getUtilValidacao(pIdRegistro);
+    case u'F':
+        return TuvBlocoF::getUtilValidacao(pIdRegistro);
+    case u'G':
+        return TuvBlocoG::getUtilValidacao(pIdRegistro);
+    case u'H':
+        return TuvBlocoH::getUtilValidacao(pIdRegistro);
+    case u'8':
+        return TuvBloco8::getUtilValidacao(pIdRegistro);
     default:
         // The other blocks' maps come with their generators; block 9 has none.
         return nullptr;

@@ -86,6 +86,10 @@ public:
 
     //! True when the dataset is in edit, insert or set-key state.
     static bool emEdicao(const TDataSet *pDataSet);
+    //! Opens a closed dataset; one of the query module whose table hangs under another (the
+    //! quadros and GIEF tables under the identification) is opened through its parent, whose
+    //! opening opens it for the parent's current row.
+    void abreDataSet(TDataSet *pDataSet) const;
 
 protected:
     //! Lets the object's writer fill the interface for the record id, then emits the line when

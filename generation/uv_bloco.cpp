@@ -119,8 +119,7 @@ void TuvBloco::gerarRegistrosClasse(const TClasseUtilValidacao &pClasse, const s
         fuv->setLinhaDocumento(nullptr);
         return;
     }
-    if (!ds->Active())
-        ds->Open();
+    abreDataSet(ds);
     if (temFilhaEmEdicao(*ds)) {
         if (!ds->IsEmpty())
             passo();

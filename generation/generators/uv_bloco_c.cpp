@@ -83,6 +83,21 @@ const TClasseUtilValidacao &classeTuvDocNFVC() { return classes()[1]; }
 const TClasseUtilValidacao &classeTuvDocCF() { return classes()[2]; }
 const TClasseUtilValidacao &classeTuvDocNFEE() { return classes()[3]; }
 
+void TuvBlocoC::gerarRegistrosBloco()
+{
+    for (const TClasseUtilValidacao &c : classes())
+        gerarRegistrosClasse(c);
+}
+
+const TClasseBloco &TuvBlocoC::classe()
+{
+    static const TClasseBloco c{QStringLiteral("TuvBlocoC"), QLatin1Char('C'),
+                                [](TContextoZET *ctx, TRegistrosGerados *lista, const QString &uf) -> std::unique_ptr<TuvBloco> {
+                                    return std::make_unique<TuvBlocoC>(ctx, QLatin1Char('C'), lista, uf);
+                                }};
+    return c;
+}
+
 const TClasseUtilValidacao *TuvBlocoC::getUtilValidacao(const QString &pIdRegistro)
 {
     for (size_t i = 0; i < std::size(kBlocoC); ++i)

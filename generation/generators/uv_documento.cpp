@@ -62,32 +62,82 @@ TDataSet *TuvDocumento::DataSetDoc()
 
 std::unique_ptr<TZetReg> TuvDocumento::gerarClasseZet(bool pGerarInicioFimBloco)
 {
+    return geraDocumento(m_definicao, pGerarInicioFimBloco);
+}
+
+void TuvDocumento::iniciaExecucao()
+{
     m_lista->Clear();
     // Where this run reads is decided once, before the first line.
     m_dataSets.reset();
     m_fluxoDaVez = fluxoAtivo();
-    const QChar bloco(m_definicao.bloco);
-    if (pGerarInicioFimBloco)
+}
+
+std::unique_ptr<TZetReg> TuvDocumento::geraDocumento(const TDefinicaoGerador &pDefinicao, bool pGerarInicioFimBloco)
+{
+    iniciaExecucao();
+    const QChar bloco(pDefinicao.bloco);
+    if (pGerarInicioFimBloco) {
         adicionaAberturaBloco(bloco, QLatin1Char('0'));
+        if (pDefinicao.cabecalho)
+            gerarRegistroIdentificacao(QString::fromUtf16(pDefinicao.cabecalho));
+    }
     TDataSet *linha = linhaDocumento();
     if (!linha)
-        throw EDatabaseError(QStringLiteral("Conjunto de dados cds%1 não encontrado.").arg(QString::fromUtf16(m_definicao.dataSet)));
-    if (!linha->Active())
-        linha->Open();
+        throw EDatabaseError(QStringLiteral("Conjunto de dados cds%1 não encontrado.").arg(QString::fromUtf16(pDefinicao.dataSet)));
+    abreDataSet(linha);
     const TClasseRegistro *classe = classeDoDataSet(linha->Name());
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(linha->Name()));
     std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
     auto &doc = static_cast<TRegistroDeclarado &>(*objeto);
-    if (m_definicao.preparo)
-        m_definicao.preparo(*this, doc);
+    geraDependentes(pDefinicao.antes, doc, *linha, true);
+    if (pDefinicao.preparo)
+        pDefinicao.preparo(*this, doc);
+    if (pDefinicao.preparoDocumento)
+        pDefinicao.preparoDocumento(*this, doc, *linha);
     bool admitido = true;
-    if (m_definicao.id)
-        admitido = gerarRegistro(doc, QString::fromUtf16(m_definicao.id));
-    geraDependentes(m_definicao.dependentes, doc, *linha, admitido);
+    if (pDefinicao.id)
+        admitido = gerarRegistro(doc, QString::fromUtf16(pDefinicao.id));
+    geraDependentes(pDefinicao.dependentes, doc, *linha, admitido);
     if (pGerarInicioFimBloco)
         adicionaFechamentoBloco(bloco);
     return objeto;
+}
+
+void TuvDocumento::gerarRegistroIdentificacao(const QString &pIdRegistro)
+{
+    const TClasseUtilValidacao *c = TUtilValidacao::getUtilValidacao(QStringLiteral("0000"));
+    if (!c)
+        return;
+    // The fresh generator chooses the identification's dataset; its own lines are block 0's, so
+    // the object is built from the row alone.
+    std::unique_ptr<TUtilValidacao> ident = c->Create(fContexto);
+    TDataSet *linha = ident->DataSetDoc();
+    if (!linha)
+        throw EDatabaseError(QStringLiteral("Conjunto de dados cdsIdentificacao não encontrado."));
+    if (!linha->Active())
+        linha->Open();
+    const TClasseRegistro *classe = classeDoDataSet(linha->Name());
+    if (!classe || linha->IsEmpty())
+        return;
+    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
+    gerarRegistro(static_cast<TRegistroDeclarado &>(*objeto), pIdRegistro);
+}
+
+void TuvDocumento::percorreLinhas(const QString &pDataSet, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha)
+{
+    const QString nome = QStringLiteral("cds") + pDataSet;
+    if (TLeituraFluxo *fluxo = m_fluxoDaVez) {
+        fluxo->percorre(nome, pLinhaPai, pPorLinha);
+        return;
+    }
+    if (!m_dataSets)
+        m_dataSets = std::make_unique<TuvDataSets>(obtemDataSets());
+    TDataSet *ds = m_dataSets->DataSet(pDataSet);
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("Conjunto de dados %1 não encontrado.").arg(nome));
+    gerarRegistrosFilhos(ds, [&] { pPorLinha(*ds); });
 }
 
 void TuvDocumento::geraDependentes(const std::vector<TNoGeracao> &pNos, TRegistroDeclarado &pObjeto, const TDataSet &pLinha,
@@ -111,32 +161,28 @@ void TuvDocumento::geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const
         geraDependentes(pNo.filhos, pPai, pLinhaPai, admitido);
         return;
     }
-    const QString nome = QStringLiteral("cds") + QString::fromUtf16(pNo.dataSet);
-    if (TLeituraFluxo *fluxo = m_fluxoDaVez) {
-        fluxo->percorre(nome, &pLinhaPai, [&](TDataSet &linha) { geraLinha(pNo, pPai, linha); });
-        return;
-    }
-    if (!m_dataSets)
-        m_dataSets = std::make_unique<TuvDataSets>(obtemDataSets());
-    TDataSet *ds = m_dataSets->DataSet(QString::fromUtf16(pNo.dataSet));
-    if (!ds)
-        throw EDatabaseError(QStringLiteral("Conjunto de dados %1 não encontrado.").arg(nome));
-    gerarRegistrosFilhos(ds, [&] { geraLinha(pNo, pPai, *ds); });
+    bool escrito = false;
+    percorreLinhas(QString::fromUtf16(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&](TDataSet &linha) {
+        if (pNo.unico && escrito)
+            return;
+        escrito = geraLinha(pNo, pNo.doPeriodo ? nullptr : &pPai, linha) || escrito;
+    });
 }
 
-void TuvDocumento::geraLinha(const TNoGeracao &pNo, TRegistroDeclarado &pPai, TDataSet &pLinha)
+bool TuvDocumento::geraLinha(const TNoGeracao &pNo, TRegistroDeclarado *pPai, TDataSet &pLinha)
 {
     const TClasseRegistro *classe = classeDoDataSet(pLinha.Name());
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(pLinha.Name()));
-    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, &pPai, pLinha);
+    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, pPai, pLinha);
     auto &obj = static_cast<TRegistroDeclarado &>(*objeto);
     if (pNo.condicao && !pNo.condicao(*this, obj, pLinha))
-        return;
+        return false;
     if (pNo.preparo)
         pNo.preparo(*this, obj);
     const bool admitido = gerarRegistro(obj, QString::fromUtf16(pNo.id));
     geraDependentes(pNo.filhos, obj, pLinha, admitido);
+    return true;
 }
 
 } // namespace tavir

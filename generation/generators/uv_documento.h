@@ -17,6 +17,8 @@ class TuvDocumento;
 using TCondicaoGeracao = bool (*)(const TuvDocumento &pGerador, const TRegistroDeclarado &pObjeto, const TDataSet &pLinha);
 //! What is done to the record object before its line is written.
 using TPreparoGeracao = void (*)(TuvDocumento &pGerador, TRegistroDeclarado &pObjeto);
+//! What is done to the document object before its line is written, with its row at hand.
+using TPreparoDocumento = void (*)(TuvDocumento &pGerador, TRegistroDeclarado &pObjeto, const TDataSet &pLinha);
 
 //! One dependent of a generator's tree: a further record of the same object (no dataset), or the
 //! rows of a child dataset, each a record object with dependents of its own.
@@ -33,6 +35,11 @@ struct TNoGeracao
     //! Runs on the object before its line is written.
     TPreparoGeracao preparo = nullptr;
     std::vector<TNoGeracao> filhos = {};
+    //! The dataset is a top-level table: every row of the period, each object built without a
+    //! parent (the pumps written ahead of a fuel item).
+    bool doPeriodo = false;
+    //! Only the first row that passes the condition is written.
+    bool unico = false;
 };
 
 //! Where the document dataset is taken from while it is being edited.
@@ -54,6 +61,13 @@ struct TDefinicaoGerador
     std::vector<TNoGeracao> dependentes = {};
     //! Runs on the document object before its line is written.
     TPreparoGeracao preparo = nullptr;
+    //! Runs on the document object, with its row, before its line is written.
+    TPreparoDocumento preparoDocumento = nullptr;
+    //! Written before the document's own line (its parent is the document object).
+    std::vector<TNoGeracao> antes = {};
+    //! When framed: the record written from a fresh identification right after the opening
+    //! record (F020, F200); null: none.
+    const char16_t *cabecalho = nullptr;
 };
 
 //! The one implementation of every per-record generator: it writes the current document row and
@@ -78,14 +92,26 @@ public:
     //! The record class whose dataset is "cds" + the name, or nullptr.
     static const TClasseRegistro *classeDoDataSet(const QString &pNomeDataSet);
 
+    //! Calls pPorLinha for each row of a dataset of this run (name without "cds"): a child
+    //! table's rows of pLinhaPai, or a top-level table's rows of the period when pLinhaPai is
+    //! null, from the stream or the datasets as the run reads.
+    void percorreLinhas(const QString &pDataSet, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
+    //! Writes a record of the period's identification from a fresh identification generator.
+    void gerarRegistroIdentificacao(const QString &pIdRegistro);
+
 protected:
+    //! Writes a document after a definition of the same dataset (the full tree or a reduced one).
+    std::unique_ptr<TZetReg> geraDocumento(const TDefinicaoGerador &pDefinicao, bool pGerarInicioFimBloco);
+    //! Starts a run: the list cleared, where it reads decided.
+    void iniciaExecucao();
     //! Writes the dependents of an object (its row in pLinha).
     void geraDependentes(const std::vector<TNoGeracao> &pNos, TRegistroDeclarado &pObjeto, const TDataSet &pLinha,
                          bool pAdmitido);
 
 private:
     void geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const TDataSet &pLinhaPai, bool pPaiAdmitido);
-    void geraLinha(const TNoGeracao &pNo, TRegistroDeclarado &pPai, TDataSet &pLinha);
+    //! Returns whether the row passed the node's condition.
+    bool geraLinha(const TNoGeracao &pNo, TRegistroDeclarado *pPai, TDataSet &pLinha);
 
     const TDefinicaoGerador &m_definicao;
     QString m_valor;

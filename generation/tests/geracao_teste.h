@@ -17,7 +17,9 @@
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,10 @@ public:
         SetUp();
         if (HasFatalFailure())
             return;
-        completaEsquema(tabelasDoArquivoCompletoTeste());
+        // The per-state ST totals as the program's layout has them.
+        completaEsquema(tabelasDoArquivoCompletoTeste()
+                        + QStringList{QStringLiteral("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_ST_NF numeric(18,2)"),
+                                      QStringLiteral("alter table TA02_GIEFSTDASTTOTALUF add TA02_VL_TOT_AJ_ST numeric(18,2)")});
         motor.reset();
         reinicia();
         dm->GeradorChaves().AtualizaID(QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), 1);
@@ -88,6 +93,27 @@ inline QStringList idsDe(const QStringList &linhas)
 }
 //! The field n of a line (1 is the record id).
 inline QString campoDe(const QString &l, int n) { return l.split(QLatin1Char('|')).value(n); }
+
+//! Compares the generated file with its reference in testdata/golden/generation, byte for byte.
+inline void confereReferencia(const char *nome, const QString &gerado)
+{
+    const QString referencia = testData(QStringLiteral("golden/generation/") + QString::fromUtf8(nome) + QStringLiteral(".txt"));
+    QFile g(gerado);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray bytes = g.readAll();
+    if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
+        QDir().mkpath(QFileInfo(referencia).absolutePath());
+        QFile r(referencia);
+        ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        r.write(bytes);
+        return;
+    }
+    QFile r(referencia);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "reference missing: " << referencia.toStdString()
+                                              << "\nto create it: TAVIR_GRAVA_REFERENCIAS=1 ctest --test-dir build -L generation -R "
+                                              << ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    EXPECT_EQ(QString::fromLatin1(bytes), QString::fromLatin1(r.readAll())) << "generated: " << gerado.toStdString();
+}
 
 class Geracao : public ::testing::Test
 {

@@ -16,26 +16,6 @@ namespace tavir::test {
 namespace {
 
 
-//! Compares the generated file with its reference in testdata/golden/generation, byte for byte.
-void confereReferencia(const char *nome, const QString &gerado)
-{
-    const QString referencia = testData(QStringLiteral("golden/generation/") + QString::fromUtf8(nome) + QStringLiteral(".txt"));
-    QFile g(gerado);
-    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
-    const QByteArray bytes = g.readAll();
-    if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
-        QDir().mkpath(QFileInfo(referencia).absolutePath());
-        QFile r(referencia);
-        ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        r.write(bytes);
-        return;
-    }
-    QFile r(referencia);
-    ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "reference missing: " << referencia.toStdString()
-                                              << "\nto create it: TAVIR_GRAVA_REFERENCIAS=1 ctest --test-dir build -L generation -R "
-                                              << ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    EXPECT_EQ(QString::fromLatin1(bytes), QString::fromLatin1(r.readAll())) << "generated: " << gerado.toStdString();
-}
 
 QString id(const QString &l) { return l.mid(1, 4); }
 

@@ -66,7 +66,7 @@ QStringList arvoreDoArquivo(const QStringList &linhas)
         const QStringList campos = l.split(QLatin1Char('|'));
         const QString id = campos.value(1);
         if (id == QLatin1String("C020"))
-            out.append(campos.value(8));
+            out.append(QString::number(campos.value(8).toLongLong())); // NUM_DOC is stored as a number: no leading zeros
         else if (id == QLatin1String("C030"))
             out.last() += QStringLiteral(" F");
         else if (id == QLatin1String("C035"))

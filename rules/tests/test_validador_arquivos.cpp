@@ -298,12 +298,14 @@ const CasoArquivo kCasos[] = {
      }},
     {"LinhaForaDaOrdem",
      [](QStringList &l, TContextoZET &) {
-         // The participant's address moved after the items: 0200 may not be followed by 0175.
+         // The participant's address moved after the items: the last item's ANP correlation (0215)
+         // may not be followed by 0175.
          const QString endereco = l.takeAt(indice(l, QStringLiteral("0175")));
          const qsizetype i = indice(l, QStringLiteral("0990"));
+         EXPECT_EQ(idDe(l[i - 1]), QStringLiteral("0215"));
          l.insert(i, endereco);
          return std::vector<Esperada>{
-             {foraDaOrdem(QStringLiteral("0200"), ansi("Tabela de Identificação do Item (Produtos e Serviços)"),
+             {foraDaOrdem(QStringLiteral("0215"), ansi("Correlação do Item com a Tabela da ANP"),
                           QStringLiteral("0175"), ansi("Endereço do Participante")),
               n(i), QStringLiteral("0175"), {}}};
      }},
@@ -324,9 +326,12 @@ const CasoArquivo kCasos[] = {
      }},
     {"AninhamentoEnderecoDeCadaParticipante",
      [](QStringList &l, TContextoZET &ctx) {
-         // One address under each participant: the count of an occurrence-1 record restarts per group.
+         // The same address line under each participant: the count of an occurrence-1 record
+         // restarts per group, and equal lines under different parents are no repetition.
          const QString endereco = l[indice(l, QStringLiteral("0175"))];
-         l.insert(indice(l, QStringLiteral("0150"), 1) + 1, endereco);
+         const qsizetype segundo = indice(l, QStringLiteral("0150"), 1) + 1;
+         EXPECT_EQ(idDe(l[segundo]), QStringLiteral("0175"));
+         l[segundo] = endereco;
          ajustaContagens(l, ctx);
          return std::vector<Esperada>{};
      }},
@@ -512,9 +517,14 @@ const CasoArquivo kCasos[] = {
          // The participants' list made an ordered one (and no longer consulted by the documents).
          campoDe(ctx, "0150", 2)->Funcao()->OrdenadoLista = true;
          campoDe(ctx, "C020", 4)->Funcao()->IdRegistroChecarLista.clear();
+         // The second participant moved ahead of the first with its address line.
          const qsizetype segundo = indice(l, QStringLiteral("0150"), 1);
          const QString p2 = l.takeAt(segundo);
-         l.insert(indice(l, QStringLiteral("0150")), p2);
+         const QString endereco2 = l.takeAt(segundo);
+         EXPECT_EQ(idDe(endereco2), QStringLiteral("0175"));
+         const qsizetype primeiro = indice(l, QStringLiteral("0150"));
+         l.insert(primeiro, endereco2);
+         l.insert(primeiro, p2);
          return std::vector<Esperada>{{ansi("F- Os valores informados não estão em ordem crescente. "),
                                        n(indice(l, QStringLiteral("0150"), 1)), QStringLiteral("0150"), QStringLiteral("COD_PART")}};
      }},
@@ -579,8 +589,10 @@ const CasoArquivo kCasos[] = {
      }},
     {"ChaveDuplicada",
      [](QStringList &l, TContextoZET &) {
+         // The second item of the first document takes the first one's number, as written (zero-padded).
          const qsizetype i = indice(l, QStringLiteral("C300"), 1);
-         defineCampo(l[i], 2, QStringLiteral("1"));
+         EXPECT_EQ(idDe(l[i - 1]), QStringLiteral("C300"));
+         defineCampo(l[i], 2, campo(l[i - 1], 2));
          return std::vector<Esperada>{{chaveDuplicadaLinha(QStringLiteral("C300"), QStringLiteral("Itens do Documento")), n(i),
                                        QStringLiteral("C300"), {}}};
      }},

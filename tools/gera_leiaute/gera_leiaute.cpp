@@ -553,7 +553,12 @@ int executa(const QStringList &pArgs)
                     .arg(r.campos.size());
         primeiro += int(r.campos.size());
     }
+    // Every record id of the layout, the hand-written ones included, in file order.
+    QString ordem;
+    for (const Registro &r : registros)
+        ordem += QStringLiteral("    %1,\n").arg(cTexto(r.id));
     inc += QStringLiteral("constexpr CampoTabela kCamposTabela[] = {\n") + campos + QStringLiteral("};\n");
+    inc += QStringLiteral("constexpr const char *kOrdemRegistros[] = {\n") + ordem + QStringLiteral("};\n");
     inc += QStringLiteral("constexpr RegistroTabela kRegistrosTabela[] = {\n") + regs + QStringLiteral("};\n");
     grava(pArgs[4], latin1(inc, pArgs[4]));
     return 0;

@@ -348,7 +348,7 @@ public:
         blocoTabela('I');
         blocoTabela('J');
         blocoTabela('Z');
-        blocoTabela('8');
+        bloco8();
         blocoNove();
         TResumoGeracaoRegistros r;
         r.QtdLinhas = m_totalLinhas;
@@ -381,8 +381,8 @@ private:
         m_qtdInventarios = std::max<qint64>(1, linhasH / (m_itensPorInventario + 1));
         m_qtdInventarios = std::min<qint64>(m_qtdInventarios, 100);
 
-        const qint64 fixas = 15 + 27; // opening/closing lines and at most one 9900 per record type
-        const qint64 bloco0 = m_qtdParticipantes + (m_qtdParticipantes + 3) / 4 + m_qtdItens;
+        const qint64 fixas = 26 + 33; // opening, closing and fixed lines, and one 9900 per record type
+        const qint64 bloco0 = 2 * m_qtdParticipantes + 2 * m_qtdItens;
         const qint64 blocoH = m_qtdInventarios * (m_itensPorInventario + 1);
         const qint64 restante = n - fixas - bloco0 - blocoH;
 
@@ -405,6 +405,7 @@ private:
         }
         // Every participant and item must be used by some document (the layout checks it).
         m_qtdParticipantes = std::min(m_qtdParticipantes, m_qtdDocumentos);
+        ordenaDocumentos();
         m_qtdItens = std::min(m_qtdItens, itens);
         m_itensPorInventario = std::min(m_itensPorInventario, m_qtdItens);
 
@@ -412,7 +413,7 @@ private:
         for (Reg r : {r0000, r0001, r0005, r0990, rC001, rC990, rE001, rE990, rH001, rH990, r9001, r9990, r9999})
             m_previstoPorReg[r] = 1;
         m_previstoPorReg[r0150] = m_qtdParticipantes;
-        m_previstoPorReg[r0175] = (m_qtdParticipantes + 3) / 4;
+        m_previstoPorReg[r0175] = m_qtdParticipantes;
         m_previstoPorReg[r0200] = m_qtdItens;
         m_previstoPorReg[rC020] = m_qtdDocumentos;
         m_previstoPorReg[rC030] = comFatura;
@@ -486,6 +487,48 @@ private:
             grupo.base += it.base;
             grupo.icms += it.icms;
         }
+        // The partial values in the order of their alternate key: CFOP, then rate.
+        std::sort(d.grupos.begin(), d.grupos.begin() + d.qtdGrupos, [](const GrupoCfop &x, const GrupoCfop &y) {
+            if (const int c = std::strcmp(x.cfop->codigo, y.cfop->codigo))
+                return c < 0;
+            return x.aliquota < y.aliquota;
+        });
+    }
+
+    // The documents in the order of their alternate key (IND_OPER, IND_EMIT, COD_PART, COD_MOD,
+    // COD_SIT, SER, NUM_DOC, DT_DOC), the order the program reads them back in; the number is
+    // unique, so the date never decides.
+    void ordenaDocumentos()
+    {
+        struct Chave
+        {
+            int indOper;
+            qint64 participante;
+            const char *codMod, *codSit;
+            qint64 k;
+        };
+        std::vector<Chave> chaves;
+        chaves.reserve(static_cast<size_t>(m_qtdDocumentos));
+        for (qint64 k = 0; k < m_qtdDocumentos; ++k) {
+            Documento d;
+            montaDocumento(k, d);
+            chaves.push_back({d.indOper, k % m_qtdParticipantes, d.codMod, d.codSit, k});
+        }
+        std::sort(chaves.begin(), chaves.end(), [](const Chave &a, const Chave &b) {
+            if (a.indOper != b.indOper)
+                return a.indOper < b.indOper;
+            if (a.participante != b.participante)
+                return a.participante < b.participante;
+            if (const int c = std::strcmp(a.codMod, b.codMod))
+                return c < 0;
+            if (const int c = std::strcmp(a.codSit, b.codSit))
+                return c < 0;
+            return a.k < b.k;
+        });
+        m_ordemDocumentos.clear();
+        m_ordemDocumentos.reserve(chaves.size());
+        for (const Chave &c : chaves)
+            m_ordemDocumentos.push_back(c.k);
     }
 
     // -- Lines --
@@ -592,7 +635,7 @@ private:
         zeros(a.faixa(1, 99999999), 10); // IM
         vazio();                          // VAZIO1
         vazio();                          // SUFRAMA
-        campo("395");                     // COD_VER
+        campo("0395");                    // COD_VER
         campo("0");                       // COD_FIN: original file
         campo("30");                      // COD_CTD: the bookkeeping the program imports
         campo("1058");                    // PAIS
@@ -622,6 +665,15 @@ private:
         vazio(); // FAX
         campo("fiscal@contribuinte.com.br");
         termina();
+        if (!m_opcoes.TodosRegistros) {
+            // The taxpayer's profile as the import derives it for the file's obligation.
+            linhaTabela("0030");
+            campo("1"); // IND_ED
+            campo("7"); // IND_ARQ
+            for (int i = 0; i < 15; ++i)
+                vazio();
+            termina();
+        }
         registrosTabela("0001", "0005", "0150");
 
         for (qint64 j = 0; j < m_qtdParticipantes; ++j)
@@ -671,7 +723,8 @@ private:
         vazio(); // SUFRAMA
         termina();
 
-        if (j % 4 == 0) {
+        {
+            // Every participant has its address line: the program writes one under each 0150.
             inicia(r0175);
             campo(m.cep);
             campo(ansi(kLogradouros[a.indice(static_cast<int>(std::size(kLogradouros)))]));
@@ -702,8 +755,16 @@ private:
         campo(QByteArrayView(mod.ncm, 2)); // COD_GEN: the chapter of the NCM
         vazio();                           // COD_LST
         termina();
-        if (i == 0)
+        if (i == 0 && m_opcoes.TodosRegistros) {
             registrosTabela("0200", "", "");
+            return;
+        }
+        // The program writes the ANP correlation under every item, empty when it has none.
+        linhaTabela("0215");
+        vazio();
+        vazio();
+        vazio();
+        termina();
     }
 
     // -- Block C --
@@ -736,7 +797,7 @@ private:
             vazio();
         else
             campo("1");
-        inteiro(k + 1);
+        zeros(k + 1, 9); // NUM_DOC
         if (pComChave && qstrcmp(d.codMod, "55") == 0)
             campo(chaveAcesso(d, k + 1));
         else
@@ -751,7 +812,7 @@ private:
         campo("0");
         termina();
         qint64 itemGlobal = 0;
-        for (qint64 k = 0; k < m_qtdDocumentos; ++k) {
+        for (const qint64 k : m_ordemDocumentos) {
             Documento d;
             montaDocumento(k, d);
             inicia(rC020);
@@ -787,18 +848,18 @@ private:
                 campo(titulo);
                 data(emissao);
                 valor(total);
-                inteiro(d.qtdParcelas);
+                zeros(d.qtdParcelas, 2); // QTD_PARC
                 termina();
                 const qint64 parcela = total / d.qtdParcelas;
                 for (int p = 1; p <= d.qtdParcelas; ++p) {
                     inicia(rC035);
-                    inteiro(p);
+                    zeros(p, 2); // NUM_PARC
                     data(emissao.addDays(30 * p));
                     valor(p < d.qtdParcelas ? parcela : total - parcela * (d.qtdParcelas - 1));
                     termina();
                 }
             }
-            if (k == 0)
+            if (k == m_ordemDocumentos.front())
                 registrosTabela("C020", "C035", "C300");
 
             for (int i = 0; i < d.qtdItens; ++i) {
@@ -806,7 +867,7 @@ private:
                 const qint64 indiceItem = itemGlobal++ % m_qtdItens;
                 const ModeloItem &mod = modeloItem(indiceItem);
                 inicia(rC300);
-                inteiro(i + 1);
+                zeros(i + 1, 3); // NUM_ITEM
                 campo(codigoItem(indiceItem).toLatin1());
                 campo(mod.unidade);
                 valor(it.unitario, 3);
@@ -827,7 +888,7 @@ private:
                 valor(0); // ALIQ_IPI
                 valor(0); // VL_IPI_I
                 termina();
-                if (k == 0 && i == 0)
+                if (k == m_ordemDocumentos.front() && i == 0)
                     registrosTabela("C300", "", "");
             }
         }
@@ -844,7 +905,18 @@ private:
         inicia(rE001);
         campo("0");
         termina();
-        for (qint64 k = 0; k < m_qtdDocumentos; ++k) {
+        // The state's field definitions of the entries, as the program writes them after E001.
+        static constexpr const char *kE003[][3] = {{"E025", "16", "2"}, {"E055", "09", "1"}, {"E065", "06", "1"},
+                                                   {"E085", "10", "1"}, {"E105", "11", "1"}, {"E310", "10", "1"},
+                                                   {"E350", "10", "1"}};
+        for (const auto &e : kE003) {
+            linhaTabela("E003");
+            campo("DV");
+            for (const char *v : e)
+                campo(v);
+            termina();
+        }
+        for (const qint64 k : m_ordemDocumentos) {
             Documento d;
             montaDocumento(k, d);
             inicia(rE020);
@@ -904,7 +976,13 @@ private:
             qint64 indice, unitario, quantidade;
         };
         std::vector<ItemInventario> itens(static_cast<size_t>(m_itensPorInventario));
-        for (qint64 v = 0; v < m_qtdInventarios; ++v) {
+        // The inventories in the order of their alternate key (IND_DT, DT_INV): by the kind of
+        // date, then the earlier dates first.
+        std::vector<qint64> ordem;
+        for (qint64 r = 0; r < 4; ++r)
+            for (qint64 v = r + 4 * ((m_qtdInventarios - 1 - r) / 4); v >= r && v < m_qtdInventarios; v -= 4)
+                ordem.push_back(v);
+        for (const qint64 v : ordem) {
             Aleatorio a(m_opcoes.Semente, fxInventario, static_cast<quint64>(v));
             qint64 total = 0;
             for (qint64 j = 0; j < m_itensPorInventario; ++j) {
@@ -914,6 +992,8 @@ private:
                 it.quantidade = a.faixa(1, 200);
                 total += it.unitario * it.quantidade;
             }
+            // Each inventory's items in the order of their codes (its details' alternate key).
+            std::sort(itens.begin(), itens.end(), [](const ItemInventario &x, const ItemInventario &y) { return x.indice < y.indice; });
             inicia(rH020);
             campo(QByteArray("0") + static_cast<char>('1' + v % 4)); // IND_DT
             data(m_fim.addDays(-(v / 4)));
@@ -940,7 +1020,7 @@ private:
                 vazio(); // COD_INF_OBS
                 termina();
             }
-            if (v == 0)
+            if (v == ordem.front())
                 registrosTabela("H020", "H030", "");
         }
         inicia(rH990);
@@ -1000,10 +1080,32 @@ private:
             blocoTabela('G');
             return;
         }
+        // The GIEF opening comes from the period's identification, so the block always has data.
         linhaTabela("G001");
-        campo("1"); // IND_DAD: block without data
+        campo("0");
+        termina();
+        linhaTabela("G020");
+        inteiro(1); // IND_GEF: the DeSTDA document without movement of its own
+        data(m_inicio);
+        data(m_fim);
         termina();
         linhaTabela("G990");
+        inteiro(fechaBloco());
+        termina();
+    }
+
+    // Block 8 without quadros unless every record is asked for.
+    void bloco8()
+    {
+        if (m_opcoes.TodosRegistros) {
+            blocoTabela('8');
+            return;
+        }
+        linhaTabela("8001");
+        campo("0");
+        campo("DV");
+        termina();
+        linhaTabela("8990");
         inteiro(fechaBloco());
         termina();
     }
@@ -1142,20 +1244,20 @@ private:
         qint64 tiposTabela = 0;
         for (qint64 q : m_qtdTabela)
             tiposTabela += q > 0 ? 1 : 0;
-        for (int i = 0; i < kQtdRegs; ++i) {
-            if (m_previstoPorReg[i] == 0)
+        // One 9900 line per record type written, in the layout's record order.
+        for (const char *id : kOrdemRegistros) {
+            qint64 qtd = 0;
+            for (int i = 0; i < kQtdRegs; ++i)
+                if (std::strcmp(kIdReg[i], id) == 0)
+                    qtd = m_previstoPorReg[i] + (i == r9900 ? tiposTabela : 0);
+            for (int i = 0; i < kQtdRegistrosTabela && qtd == 0; ++i)
+                if (std::strcmp(kRegistrosTabela[i].id, id) == 0)
+                    qtd = m_qtdTabela[std::size_t(i)];
+            if (qtd == 0)
                 continue;
             inicia(r9900);
-            campo(kIdReg[i]);
-            inteiro(m_previstoPorReg[i] + (i == r9900 ? tiposTabela : 0));
-            termina();
-        }
-        for (int i = 0; i < kQtdRegistrosTabela; ++i) {
-            if (m_qtdTabela[std::size_t(i)] == 0)
-                continue;
-            inicia(r9900);
-            campo(kRegistrosTabela[i].id);
-            inteiro(m_qtdTabela[std::size_t(i)]);
+            campo(id);
+            zeros(qtd, 9); // QTD_LIN_BLC, as the program writes its integers
             termina();
         }
         inicia(r9990);
@@ -1180,6 +1282,7 @@ private:
     qint64 m_linhasBloco = 0, m_totalLinhas = 0, m_totalBytes = 0;
     qint64 m_qtdParticipantes = 0, m_qtdItens = 0, m_qtdDocumentos = 0, m_qtdGruposE = 0;
     qint64 m_qtdInventarios = 0, m_itensPorInventario = 0;
+    std::vector<qint64> m_ordemDocumentos;
     QMap<QString, std::vector<QByteArray>> m_poolIE;
 };
 

@@ -9,11 +9,14 @@
 #include <functional>
 
 // Writes valid record files of the test layout (testdata/layout) of about the asked number of
-// lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, G (without data), H and 9
-// with real codes from the layout's reference tables, valid CNPJ, CPF and state registrations, documents
-// whose items and totals satisfy the layout's rules, and the block 9 counts. The content depends
-// only on the options (the same seed gives the same bytes), and the lines are produced one at a
-// time, so the memory used does not grow with the file. On request the file also holds one line
+// lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, G (its opening only),
+// H, 8 (without quadros) and 9 with real codes from the layout's reference tables, valid CNPJ, CPF
+// and state registrations, documents whose items and totals satisfy the layout's rules, and the
+// block 9 counts. Rows come in the order of their alternate keys and values in the form the
+// program's generators write them, so that a file imported and written back out comes back the
+// same. The content depends only on the options (the same seed gives the same bytes), and the
+// lines are produced one at a time; only the order of the documents is kept (a number each), so
+// the memory used grows little with the file. On request the file also holds one line
 // of every other record of the layout (TodosRegistros), written from the record table that the
 // build makes from the layout's block tables.
 
@@ -26,7 +29,7 @@ enum class TQuebraLinhaRegistros { CRLF, LF, CR };
 struct TOpcoesGeracaoRegistros
 {
     //! Lines wanted; the file comes as close as the shape of its documents allows (at least the
-    //! smallest valid file, about 40 lines).
+    //! smallest valid file, about 70 lines).
     qint64 QtdLinhas = 1000;
     //! Seed of the content.
     quint64 Semente = 1;

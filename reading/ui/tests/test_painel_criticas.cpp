@@ -40,7 +40,7 @@ protected:
     void validaComFalhas()
     {
         validaArquivo([](QStringList &c) {
-            if (c.value(1) == s("C020") && c.value(8) == s("1"))
+            if (c.value(1) == s("C020") && c.value(8) == s("000000001"))
                 c[10] = s("32132024");
             if (c.value(1) == s("0990"))
                 c = QStringList{s("lixo sem separador")};
@@ -272,7 +272,7 @@ TEST_F(PainelCriticas, FiltroDeTresLinhasRecaptionaOGrupo)
     // Three items with a CFOP outside the table, and the other faults.
     int trocados = 0;
     validaArquivo([&trocados](QStringList &c) {
-        if (c.value(1) == s("C020") && c.value(8) == s("1"))
+        if (c.value(1) == s("C020") && c.value(8) == s("000000001"))
             c[10] = s("32132024");
         if (c.value(1) == s("C300") && trocados < 3) {
             c[12] = s("1234");

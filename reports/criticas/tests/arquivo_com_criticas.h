@@ -27,7 +27,7 @@ protected:
     void validaArquivo(const std::function<void(QStringList &pCampos)> &pAltera, const QString &pNome = QStringLiteral("REGISTROS.TXT"))
     {
         TOpcoesGeracaoRegistros o;
-        o.QtdLinhas = 60;
+        o.QtdLinhas = 80; // a few documents with several items each besides the fixed lines
         linhas = geraListaRegistros(o);
         QStringList saida;
         for (const QString &l : linhas) {

@@ -25,7 +25,7 @@ protected:
         ArquivoComCriticas::SetUp();
         // A date that does not exist, a line that is no record and an id outside the layout.
         validaArquivo([](QStringList &c) {
-            if (c.value(1) == s("C020") && c.value(8) == s("1"))
+            if (c.value(1) == s("C020") && c.value(8) == s("000000001"))
                 c[10] = s("32132024");
             if (c.value(1) == s("0990"))
                 c = QStringList{s("lixo sem separador")};

@@ -39,7 +39,7 @@ TEST_F(RelatorioCriticas, TextosEDadosDoRelatorio)
     validaArquivo([](QStringList &c) {
         if (c.value(1) == s("H020"))
             c[3] = s("32132024");
-        if (c.value(1) == s("C020") && c.value(8) == s("1"))
+        if (c.value(1) == s("C020") && c.value(8) == s("000000001"))
             c[10] = s("32132024");
     });
     const TCriticasZET &l = *validador.Criticas();
@@ -131,7 +131,7 @@ TEST_F(RelatorioCriticas, SemCriticasAindaImprimeUmaListaVazia)
 TEST_F(RelatorioCriticas, APrimeiraPinturaPreparaOsDados)
 {
     validaArquivo([](QStringList &c) {
-        if (c.value(1) == s("C020") && c.value(8) == s("1"))
+        if (c.value(1) == s("C020") && c.value(8) == s("000000001"))
             c[10] = s("32132024");
     });
     TrptCriticas::Executa() = [](TrptCriticas &r) {

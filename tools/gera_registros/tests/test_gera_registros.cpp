@@ -50,7 +50,7 @@ TEST(GeraRegistros, QuantidadeDeLinhasPertoDaPedida)
     {
         qint64 pedidas;
         qint64 minimo, maximo;
-    } casos[] = {{1, 35, 60}, {60, 40, 70}, {1000, 970, 1000}, {50000, 49900, 50000}};
+    } casos[] = {{1, 50, 80}, {60, 50, 80}, {1000, 970, 1000}, {50000, 49900, 50000}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.pedidas);
         TOpcoesGeracaoRegistros o;
@@ -132,11 +132,14 @@ TEST(GeraRegistros, ArquivoDeEscrituracaoComOBlocoGContado)
         const QStringList linhas = geraListaRegistros(o);
         ASSERT_FALSE(linhas.isEmpty());
         EXPECT_EQ(linhas.first().split(QLatin1Char('|')).value(15), QStringLiteral("30"));
-        EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G001|1|")));
-        EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G990|1|")));
+        EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G001|000000001|")));
+        EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G990|000000001|")));
         if (!todos) {
-            EXPECT_TRUE(linhas.contains(QStringLiteral("|G001|1|")));
-            EXPECT_TRUE(linhas.contains(QStringLiteral("|G990|2|")));
+            // The GIEF opening and the identification's G020, as the program writes block G.
+            const qsizetype g001 = linhas.indexOf(QStringLiteral("|G001|0|"));
+            ASSERT_GE(g001, 0);
+            EXPECT_TRUE(linhas.value(g001 + 1).startsWith(QStringLiteral("|G020|1|")));
+            EXPECT_EQ(linhas.value(g001 + 2), QStringLiteral("|G990|3|"));
         }
     }
 }
@@ -203,9 +206,10 @@ const char *const kIdsDasClasses =
     "J900 J930 Z020 Z025 Z050 Z200 8020 8030 8040 8050 8100 8110 8160 8165 8170 8175 8180 8500 8505 8510 8515 8525 "
     "8530 8535 8540 8545 8550 8555 8560 8565 8570 8575 8580 8585 8590 8300 8310 9020 9030 9040";
 
-// The records kept inside another record's object, and the opening and closing record of every block.
+// The records kept inside another record's object, block E's field definitions, and the opening and
+// closing record of every block.
 const char *const kOutrosIds = "0005 0030 0035 0040 0045 0215 A355 A365 C305 C310 C605 C615 D025 D410 D455 F020 F200 "
-                               "F250 G020 I010 0001 0990 A001 A990 B001 B990 C001 C990 D001 D990 E001 E990 F001 F990 "
+                               "F250 G020 I010 E003 0001 0990 A001 A990 B001 B990 C001 C990 D001 D990 E001 E990 F001 F990 "
                                "G001 G990 H001 H990 I001 I990 J001 J990 Z001 Z990 8001 8990 9001 9900 9990 9999";
 
 TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
