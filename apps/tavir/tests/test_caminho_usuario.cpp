@@ -14,6 +14,7 @@
 #include "periods/substituicao_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
+#include "apps/tavir/tests/consulta_banco_teste.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -190,28 +191,6 @@ QList<QStringList> registros(const QString &arquivo)
     for (const QByteArray &l : f.readAll().split('\n'))
         if (!l.trimmed().isEmpty())
             out << QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
-    return out;
-}
-
-QStringList consulta(const QString &banco, const QString &sql)
-{
-    FbConnectParams c;
-    c.database = banco;
-    c.userName = s("SYSDBA");
-    FbAttachment a;
-    a.attach(c);
-    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-    FbStatement stmt(tr, sql);
-    FbResultSet rs = stmt.openCursor(tr);
-    QStringList out;
-    while (rs.next()) {
-        QStringList linha;
-        for (int i = 0; i < rs.columnCount(); ++i)
-            linha << (rs.isNull(i) ? s("nulo") : rs.asText(i).trimmed());
-        out << linha.join(QLatin1Char('|'));
-    }
-    rs.close();
-    tr.commit();
     return out;
 }
 

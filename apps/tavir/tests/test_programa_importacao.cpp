@@ -2,6 +2,7 @@
 // writes as they are: "TAVIR --sem-janela --importar ARQUIVO" on a fresh data folder ends with
 // the period in the database, of the kind of document the file's block 9 names.
 
+#include "apps/tavir/tests/consulta_banco_teste.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -46,28 +47,6 @@ Saida executa(const QString &programa, const QStringList &argumentos, const QStr
     r.saida = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.erros = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
-}
-
-QStringList consulta(const QString &banco, const QString &sql)
-{
-    FbConnectParams c;
-    c.database = banco;
-    c.userName = s("SYSDBA");
-    FbAttachment a;
-    a.attach(c);
-    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-    FbStatement stmt(tr, sql);
-    FbResultSet rs = stmt.openCursor(tr);
-    QStringList out;
-    while (rs.next()) {
-        QStringList linha;
-        for (int i = 0; i < rs.columnCount(); ++i)
-            linha << (rs.isNull(i) ? s("nulo") : rs.asText(i).trimmed());
-        out << linha.join(QLatin1Char('|'));
-    }
-    rs.close();
-    tr.commit();
-    return out;
 }
 
 TEST(ProgramaTavir, ImportaSemJanelaOsArquivosDoGeradorComoEstao)
