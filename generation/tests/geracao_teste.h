@@ -7,6 +7,7 @@
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "generation/gerador_arquivo.h"
+#include "generation/registros_gerados.h"
 #include "generation/util_validacao.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "periods/tests/periodo_teste.h"
@@ -20,9 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -215,5 +218,36 @@ protected:
 
     static inline AmbienteGeracao *ambiente = nullptr;
 };
+
+// A generation run in a child program, killed with SIGKILL once it says it is writing: what was
+// on disk at that moment and how the child ended.
+struct GeracaoMorta {
+    bool gerando = false;
+    bool temporarioExistia = false;
+    QString temporario;
+    QProcess::ExitStatus fim = QProcess::NormalExit;
+    QByteArray saida;
+    QByteArray erros;
+};
+
+inline GeracaoMorta geraEMata(const QString &programa, const QStringList &argumentos, const QString &arquivo)
+{
+    GeracaoMorta r;
+    QProcess filho;
+    filho.start(programa, argumentos);
+    if (!filho.waitForStarted(30000))
+        return r;
+    while (!r.saida.contains("gerando") && filho.state() == QProcess::Running)
+        if (filho.waitForReadyRead(120000))
+            r.saida += filho.readAllStandardOutput();
+    r.gerando = r.saida.contains("gerando");
+    r.temporario = TRegistrosGerados::nomeTemporario(arquivo, filho.processId());
+    r.temporarioExistia = QFile::exists(r.temporario);
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.waitForFinished(30000);
+    r.fim = filho.exitStatus();
+    r.erros = filho.readAllStandardError();
+    return r;
+}
 
 } // namespace tavir::test

@@ -115,30 +115,20 @@ TEST_F(Fluxo, ProcessoMortoNaoDeixaArquivoEOProximoRemoveOTemporario)
     participantes(m, 600);
     const QString arquivo = tempDir() + s("/morto/arquivo.txt");
     ambiente->fecha();
-    QProcess filho;
     const TPastasPrograma &p = ambiente->folders();
-    filho.start(s(TAVIR_GERACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, QString::number(m), arquivo, s("1000")});
-    ASSERT_TRUE(filho.waitForStarted(30000));
-    QByteArray saida;
-    while (!saida.contains("gerando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(120000))
-            saida += filho.readAllStandardOutput();
-    const bool gerando = saida.contains("gerando");
-    const QString temporario = TRegistrosGerados::nomeTemporario(arquivo, filho.processId());
-    const bool temporarioExistia = QFile::exists(temporario);
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    filho.waitForFinished(30000);
+    const GeracaoMorta r = geraEMata(s(TAVIR_GERACAO_INTERROMPIDA),
+                                     {p.instalacao, p.dados, p.pastaTrava, QString::number(m), arquivo, s("1000")}, arquivo);
     ambiente->reinicia();
-    ASSERT_TRUE(gerando) << saida.constData() << filho.readAllStandardError().constData();
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(temporarioExistia);
-    EXPECT_TRUE(QFile::exists(temporario));
+    ASSERT_TRUE(r.gerando) << r.saida.constData() << r.erros.constData();
+    EXPECT_EQ(r.fim, QProcess::CrashExit);
+    EXPECT_TRUE(r.temporarioExistia);
+    EXPECT_TRUE(QFile::exists(r.temporario));
     EXPECT_FALSE(QFile::exists(arquivo));
 
     abre(m);
     const QStringList l = gera(blocos09(), {}, s("morto/arquivo.txt"));
     EXPECT_GT(l.size(), 1500);
-    EXPECT_FALSE(QFile::exists(temporario));
+    EXPECT_FALSE(QFile::exists(r.temporario));
     EXPECT_EQ(QDir(tempDir() + s("/morto")).entryList(QDir::Files | QDir::Hidden), QStringList{s("arquivo.txt")});
 }
 

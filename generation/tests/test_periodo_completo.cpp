@@ -128,23 +128,13 @@ TEST_F(PeriodoCompleto, ProcessoMortoNoBlocoENaoDeixaArquivo)
     ASSERT_GT(m, 0);
     const QString arquivo = tempDir() + s("/morto_e/periodo.txt");
     ambiente->fecha();
-    QProcess filho;
     const TPastasPrograma &p = ambiente->folders();
-    filho.start(s(TAVIR_GERACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, QString::number(m), arquivo, s("1"), s("E020")});
-    ASSERT_TRUE(filho.waitForStarted(30000));
-    QByteArray saida;
-    while (!saida.contains("gerando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(120000))
-            saida += filho.readAllStandardOutput();
-    const bool gerando = saida.contains("gerando");
-    const QString temporario = TRegistrosGerados::nomeTemporario(arquivo, filho.processId());
-    const bool temporarioExistia = QFile::exists(temporario);
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    filho.waitForFinished(30000);
+    const GeracaoMorta r = geraEMata(s(TAVIR_GERACAO_INTERROMPIDA),
+                                     {p.instalacao, p.dados, p.pastaTrava, QString::number(m), arquivo, s("1"), s("E020")}, arquivo);
     ambiente->reinicia();
-    ASSERT_TRUE(gerando) << saida.constData() << filho.readAllStandardError().constData();
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(temporarioExistia);
+    ASSERT_TRUE(r.gerando) << r.saida.constData() << r.erros.constData();
+    EXPECT_EQ(r.fim, QProcess::CrashExit);
+    EXPECT_TRUE(r.temporarioExistia);
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 
