@@ -6,6 +6,7 @@
 
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "generation/contexto_validacao.h"
 #include "generation/gerador_arquivo.h"
 #include "generation/registros_gerados.h"
 #include "generation/util_validacao.h"
@@ -52,6 +53,8 @@ public:
     void reinicia()
     {
         consulta.reset();
+        // The module makes the forms' validation context, as the program does.
+        TContextoValidacao::registraNoModulo();
         ASSERT_TRUE(inicia());
         TClientDataSet *ident = dm->FindClientDataSet(QStringLiteral("cdsIdentificacao"));
         ASSERT_NE(ident, nullptr);
