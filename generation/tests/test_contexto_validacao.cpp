@@ -9,6 +9,7 @@
 #include "generation/registros_gerados.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
+#include "periods/operacoes_movimento.h"
 #include "platform/dataset/client_data_set.h"
 #include "rules/interface_registro.h"
 #include "platform/errors/errors.h"
@@ -311,14 +312,55 @@ TEST_F(ContextoValidacao, Bloco0GeradoSoQuandoMuda)
     prepara("C020");
     EXPECT_EQ(geracoes, 2);
 
+    // A child row of a registry, posted, makes it stale too.
+    TClientDataSet *pai = dm().FindClientDataSet(s("cdsParticipante"));
+    ASSERT_NE(pai, nullptr);
+    pai->Open();
+    TClientDataSet *relacionado = dm().FindClientDataSet(s("cdsParticipanteRelacionado"));
+    ASSERT_NE(relacionado, nullptr);
+    if (!relacionado->Active())
+        relacionado->Open();
+    ASSERT_FALSE(relacionado->IsEmpty());
+    relacionado->Edit();
+    relacionado->Post();
+    EXPECT_TRUE(cv().Bloco0Pendente());
+    relacionado->Close();
+    pai->Close();
+    prepara("C020");
+    EXPECT_EQ(geracoes, 3);
+
     // A block 0 preparation regenerates it, and so does the next document's.
     prepara("0150");
-    EXPECT_EQ(geracoes, 3);
+    EXPECT_EQ(geracoes, 4);
     EXPECT_EQ(cv().RegistroIdAnterior(), s("0150"));
     prepara("C020");
-    EXPECT_EQ(geracoes, 4);
+    EXPECT_EQ(geracoes, 5);
     prepara("C020");
-    EXPECT_EQ(geracoes, 4);
+    EXPECT_EQ(geracoes, 5);
+}
+
+// Opening a period generates block 0 of the module's context anew, then reports the
+// identification, so that the next preparation generates it again for the opened period.
+TEST_F(ContextoValidacao, AberturaDoPeriodoChegaAoContexto)
+{
+    const int m = importa(11, 2020, true);
+    ASSERT_GT(m, 0);
+    abreTodos(m);
+    ASSERT_FALSE(prepara("C020").isEmpty());
+    ASSERT_FALSE(cv().Bloco0Pendente());
+    int geracoes = 0;
+    matriz().OnGerarRegistro = [&geracoes](TInterfaceRegistro *ir, bool &) {
+        if (ir->IdRegistro() == QLatin1String("0000"))
+            ++geracoes;
+    };
+    // Opened again by the period engine, as the period form does.
+    dm().ContextoAplicacao()->DadosMovimento().Movimento = -1;
+    TOperacoesMovimento motor(dm());
+    ASSERT_TRUE(motor.AbrirMovimento(m));
+    EXPECT_EQ(dm().MovimentoAberto(), m);
+    EXPECT_EQ(geracoes, 1);
+    EXPECT_TRUE(cv().Bloco0Pendente());
+    motor.FecharMovimento();
 }
 
 // Without markers the range runs from the opening record to the line before the last; with the
