@@ -190,30 +190,21 @@ void TContextoValidacao::preparaRegistros(const QString &pRegistroId)
     });
 }
 
-void TContextoValidacao::preparaRegistrosE026(const QString &pRegistroId)
+void TContextoValidacao::preparaRegistrosE026(const QString &pRegistroId) { preparaQAF(pRegistroId, true); }
+
+void TContextoValidacao::preparaRegistros8505(const QString &pRegistroId) { preparaQAF(pRegistroId, false); }
+
+void TContextoValidacao::preparaQAF(const QString &pRegistroId, bool pE026)
 {
     prepara([&] {
-        if (Contexto)
+        // Only the entries' validation counts from zero.
+        if (pE026 && Contexto)
             Contexto->reconstroiContextoRunTime();
         auto qaf = std::make_unique<TuvQAF>(Contexto);
         TuvQAF &gerador = *qaf;
         fuv = std::move(qaf);
         copiaBloco0();
-        std::unique_ptr<TZetReg> documento = gerador.gerarClasseZetE026();
-        copiaRegistros(linhasDe(gerador));
-        fuv.reset();
-        fRegistroIdOld = pRegistroId;
-    });
-}
-
-void TContextoValidacao::preparaRegistros8505(const QString &pRegistroId)
-{
-    prepara([&] {
-        auto qaf = std::make_unique<TuvQAF>(Contexto);
-        TuvQAF &gerador = *qaf;
-        fuv = std::move(qaf);
-        copiaBloco0();
-        std::unique_ptr<TZetReg> documento = gerador.gerarClasseZet8505();
+        std::unique_ptr<TZetReg> documento = pE026 ? gerador.gerarClasseZetE026() : gerador.gerarClasseZet8505();
         copiaRegistros(linhasDe(gerador));
         fuv.reset();
         fRegistroIdOld = pRegistroId;

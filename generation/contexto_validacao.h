@@ -66,6 +66,8 @@ private:
     void copiaRegistros(const QStringList &pLinhas);
     //! Block 0's lines, generated first when stale.
     void copiaBloco0();
+    //! Block 0 and the incentive quadro's E026 variant (entries and benefits) or its 8505 one.
+    void preparaQAF(const QString &pRegistroId, bool pE026);
     //! Runs a preparation with the wait window shown; on an error the list is emptied and the
     //! range unset before it propagates.
     void prepara(const std::function<void()> &pPreparo);

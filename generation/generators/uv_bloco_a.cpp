@@ -20,17 +20,12 @@ const TDefinicaoGerador kBlocoA[] = {
      .dependentes = {{.id = u"A355"}, {.id = u"A360", .dataSet = u"DocCFSItem", .filhos = {{.id = u"A365"}}}}},
 };
 
-const std::vector<TClasseUtilValidacao> &classesBlocoA()
-{
-    static const std::vector<TClasseUtilValidacao> v = TuvDocumento::classesDe(kBlocoA);
-    return v;
-}
-
 } // namespace
 
 const TClasseUtilValidacao *TuvBlocoA::getUtilValidacao(const QString &pIdRegistro)
 {
-    return TuvDocumento::classeDoId(kBlocoA, classesBlocoA(), pIdRegistro);
+    static const std::vector<TClasseUtilValidacao> classes = TuvDocumento::classesDe(kBlocoA);
+    return TuvDocumento::classeDoId(kBlocoA, classes, pIdRegistro);
 }
 
 } // namespace tavir

@@ -30,17 +30,12 @@ const TDefinicaoGerador kBlocoB[] = {
     {.nome = u"TuvISSRegistroContrato", .bloco = u'B', .id = u"B700", .dataSet = u"ISSRegistroContrato"},
 };
 
-const std::vector<TClasseUtilValidacao> &classesBlocoB()
-{
-    static const std::vector<TClasseUtilValidacao> v = TuvDocumento::classesDe(kBlocoB);
-    return v;
-}
-
 } // namespace
 
 const TClasseUtilValidacao *TuvBlocoB::getUtilValidacao(const QString &pIdRegistro)
 {
-    return TuvDocumento::classeDoId(kBlocoB, classesBlocoB(), pIdRegistro);
+    static const std::vector<TClasseUtilValidacao> classes = TuvDocumento::classesDe(kBlocoB);
+    return TuvDocumento::classeDoId(kBlocoB, classes, pIdRegistro);
 }
 
 } // namespace tavir

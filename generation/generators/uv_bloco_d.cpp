@@ -35,17 +35,12 @@ const TDefinicaoGerador kBlocoD[] = {
                      {.id = u"D450", .dataSet = u"DocNFSCItem", .filhos = {{.id = u"D455"}}}}},
 };
 
-const std::vector<TClasseUtilValidacao> &classesBlocoD()
-{
-    static const std::vector<TClasseUtilValidacao> v = TuvDocumento::classesDe(kBlocoD);
-    return v;
-}
-
 } // namespace
 
 const TClasseUtilValidacao *TuvBlocoD::getUtilValidacao(const QString &pIdRegistro)
 {
-    return TuvDocumento::classeDoId(kBlocoD, classesBlocoD(), pIdRegistro);
+    static const std::vector<TClasseUtilValidacao> classes = TuvDocumento::classesDe(kBlocoD);
+    return TuvDocumento::classeDoId(kBlocoD, classes, pIdRegistro);
 }
 
 } // namespace tavir

@@ -23,19 +23,14 @@ const TDefinicaoGerador kBlocoI[] = {
      .dependentes = {{.id = u"I250", .dataSet = u"LancContabilPartidaLanc"}}},
 };
 
-const std::vector<TClasseUtilValidacao> &classesBlocoI()
-{
-    static const std::vector<TClasseUtilValidacao> v = TuvDocumento::classesDe(kBlocoI);
-    return v;
-}
-
 } // namespace
 
 const TClasseUtilValidacao *TuvBlocoI::getUtilValidacao(const QString &pIdRegistro)
 {
+    static const std::vector<TClasseUtilValidacao> classes = TuvDocumento::classesDe(kBlocoI);
     if (pIdRegistro == QLatin1String("I010"))
         return &classeTuvIdentificacao();
-    return TuvDocumento::classeDoId(kBlocoI, classesBlocoI(), pIdRegistro);
+    return TuvDocumento::classeDoId(kBlocoI, classes, pIdRegistro);
 }
 
 } // namespace tavir

@@ -16,20 +16,15 @@ const TDefinicaoGerador kBlocoJ[] = {
                       .doPeriodo = true}}},
 };
 
-const std::vector<TClasseUtilValidacao> &classesBlocoJ()
-{
-    static const std::vector<TClasseUtilValidacao> v = TuvDocumento::classesDe(kBlocoJ);
-    return v;
-}
-
 } // namespace
 
 const TClasseUtilValidacao *TuvBlocoJ::getUtilValidacao(const QString &pIdRegistro)
 {
+    static const std::vector<TClasseUtilValidacao> classes = TuvDocumento::classesDe(kBlocoJ);
     // The closing term is written under the statements.
     if (pIdRegistro == QLatin1String("J900"))
-        return &classesBlocoJ()[0];
-    return TuvDocumento::classeDoId(kBlocoJ, classesBlocoJ(), pIdRegistro);
+        return &classes[0];
+    return TuvDocumento::classeDoId(kBlocoJ, classes, pIdRegistro);
 }
 
 } // namespace tavir

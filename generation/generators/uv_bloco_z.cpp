@@ -14,17 +14,12 @@ const TDefinicaoGerador kBlocoZ[] = {
     {.nome = u"TuvCadastroBens", .bloco = u'Z', .id = u"Z200", .dataSet = u"CadastroBens"},
 };
 
-const std::vector<TClasseUtilValidacao> &classesBlocoZ()
-{
-    static const std::vector<TClasseUtilValidacao> v = TuvDocumento::classesDe(kBlocoZ);
-    return v;
-}
-
 } // namespace
 
 const TClasseUtilValidacao *TuvBlocoZ::getUtilValidacao(const QString &pIdRegistro)
 {
-    return TuvDocumento::classeDoId(kBlocoZ, classesBlocoZ(), pIdRegistro);
+    static const std::vector<TClasseUtilValidacao> classes = TuvDocumento::classesDe(kBlocoZ);
+    return TuvDocumento::classeDoId(kBlocoZ, classes, pIdRegistro);
 }
 
 } // namespace tavir

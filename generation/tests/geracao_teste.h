@@ -198,6 +198,15 @@ protected:
     static void executa(const QStringList &comandos) { ambiente->executa(comandos); }
     static QString m_(int m) { return QString::number(m); }
 
+    //! The row's own increment column of a child table (its deepest level).
+    static QString incremento(const QString &tabela)
+    {
+        QString ultimo;
+        for (const QString &c : colunas(tabela))
+            if (c.startsWith(QLatin1String("T002_")))
+                ultimo = c;
+        return ultimo;
+    }
     //! The columns of a table, in order.
     static QStringList colunas(const QString &tabela)
     {

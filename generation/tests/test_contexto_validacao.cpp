@@ -60,15 +60,6 @@ protected:
         return l;
     }
     static QString doc(int m) { return QStringLiteral("T000_MOVIMENTO = %1").arg(m); }
-    //! The own increment column of a child table (its deepest level).
-    static QString incremento(const QString &tabela)
-    {
-        QString ultimo;
-        for (const QString &c : colunas(tabela))
-            if (c.startsWith(QLatin1String("T002_")))
-                ultimo = c;
-        return ultimo;
-    }
     //! Copies the imported rows of a child table of the period with their own increment plus n.
     static QString copiaFilha(const QString &tabela, int m, int n, std::map<QString, QString> troca = {})
     {
