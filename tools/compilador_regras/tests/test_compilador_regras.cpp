@@ -340,21 +340,23 @@ TEST_F(Compilador, TheWholeTestLayoutCompilesIntoItsOwnersLists)
     EXPECT_GE(c020Reg->CondicaoQuebra()->getItem(0)->RegraGeralFz, 0);
     EXPECT_GE(c020Reg->CondicaoRegistroObrigatorio()->getItem(0)->RegraGeralFz, 0);
 
-    const TcaInteracao *e025 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
-    EXPECT_EQ(e025->condicaoExecucaoFz, -1);
+    const TcaInteracao *e310 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
+    EXPECT_EQ(e310->condicaoExecucaoFz, -1);
     bool achou = false;
-    for (int c = 0; c < e025->Count(); ++c) {
-        const TcaCampo *campo = e025->getCampo(c);
-        if (campo->NomeCampo() != QLatin1String("VL_ICMS_P"))
-            continue;
-        achou = true;
-        EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz),
-                  s("Percentual(RegCmp{E025.VL_BC_ICMS_P},RegCmp{E025.ALIQ_ICMS})"));
-        EXPECT_EQ(campo->ValorUltimoRegistroFz, -1);
+    for (int c = 0; c < e310->Count(); ++c) {
+        const TcaCampo *campo = e310->getCampo(c);
+        if (campo->NomeCampo() == QLatin1String("VL_OUT_ICMS")) {
+            achou = true;
+            EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz), s("Esb(RegCmp{E310.VL_BC_ICMS},RegCmp{E310.VL_CONT})"));
+            EXPECT_EQ(campo->ValorUltimoRegistroFz, -1);
+        }
+        if (campo->NomeCampo() == QLatin1String("VL_ISNT_ICMS"))
+            EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorUltimoRegistroFz),
+                      s("Esb(Esb(RegCmp{E310.VL_CONT},RegCmp{E310.VL_BC_ICMS}),RegCmp{E310.VL_OUT_ICMS})"));
     }
     EXPECT_TRUE(achou);
-    const TcaInteracao *e020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
-    EXPECT_EQ(arvore(e020->ExpressionFzs(), e020->condicaoExecucaoFz), s("Rgt(LinReg{LINREG(C020)},Cnt{0})"));
+    const TcaInteracao *e300 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
+    EXPECT_EQ(arvore(e300->ExpressionFzs(), e300->condicaoExecucaoFz), s("Rgt(LinReg{LINREG(E025)},Cnt{0})"));
 
     // Compiling again starts from empty lists.
     const int antes = c020.Count();
