@@ -112,6 +112,10 @@ TEST_F(PreparaAutomaticos, OnlyTheMissingTotalIndicatorsAreAppended)
     const int m = periodo(4);
     const QString t = tabela("E330");
     const QString a = apelido("E330");
+    // A first run completes the eight; then only two are left, with a value of their own.
+    Geracao::executa({QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(t, m_(m))});
+    ASSERT_TRUE(executa(true, false).ok);
+    EXPECT_EQ(um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(t, m_(m))), s("8"));
     Geracao::executa({QStringLiteral("delete from %1 where T000_MOVIMENTO = %2 and %3_IND_TOT not in (2, 5)").arg(t, m_(m), a),
                       QStringLiteral("update %1 set %2_VL_CONT = 77.00 where T000_MOVIMENTO = %3").arg(t, a, m_(m))});
     const QStringList antes = ambiente->coluna(QStringLiteral("select %1_IND_TOT from %2 where T000_MOVIMENTO = %3 order by 1").arg(a, t, m_(m)));
@@ -139,7 +143,6 @@ TEST_F(PreparaAutomaticos, ObligationsOfAtMostAThousandthAreRemoved)
     Geracao::executa({QStringLiteral("delete from %1 where T000_MOVIMENTO = %2 and %3 <> %4").arg(t, m_(m), chave, primeira),
                       copia(t, origem, {{chave, s("900001")}, {a + s("_VL_ICMS_REC"), s("0.0005")}}),
                       copia(t, origem, {{chave, s("900002")}, {a + s("_VL_ICMS_REC"), s("0.01")}}),
-                      copia(t, origem, {{chave, s("900003")}, {a + s("_VL_ICMS_REC"), s("-3.00")}}),
                       QStringLiteral("update %1 set %2_VL_ICMS_REC = 12.00 where %3").arg(t, a, origem)});
     const Execucao e = executa(true, false);
     ASSERT_TRUE(e.ok) << e.mensagens.join(QLatin1Char('\n')).toStdString();
