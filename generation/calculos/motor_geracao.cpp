@@ -205,6 +205,15 @@ bool TcaMotorGeracao::executar()
     if (fMovimento < 0)
         throw TavirError(QStringLiteral("Não há movimento aberto para os cálculos automáticos."));
 
+    // Every deletion template is read before anything is cleaned: one that is refused is a
+    // configuration error of the rules, and nothing changes.
+    std::vector<TComandoExclusao> exclusoes;
+    try {
+        exclusoes = comandosExclusao();
+    } catch (const ECondicaoExclusao &e) {
+        fErros << e.message();
+        return false;
+    }
     TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
     matriz.mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao::ovICMS, TObrigatoriedadeValidacao::ovGIAM);
     principal->DadosAplicacao().ExecutandoCalculosAutomaticos = true;
@@ -234,7 +243,7 @@ bool TcaMotorGeracao::executar()
             i.setMovimento(fMovimento);
         });
         carregaDadosAplicacao();
-        limpaTabelas(*tr);
+        limpaTabelas(*tr, exclusoes);
         geraArquivoTrabalho();
         if (validaArquivoTrabalho()) {
             fContextoImportacao->NumMovimento = fMovimento;
@@ -334,11 +343,9 @@ void TcaMotorGeracao::carregaDadosAplicacao()
         fDadosApp << QStringLiteral("8585_G3_11") + rs.asText(0) + rs.asText(1) + QLatin1Char('=') + rs.asText(2);
 }
 
-void TcaMotorGeracao::limpaTabelas(FbTransaction &pTr)
+std::vector<TComandoExclusao> TcaMotorGeracao::comandosExclusao() const
 {
-    fase(QStringLiteral("Limpando tabelas do calculo automático"));
     const TContextoZET &ctx = *fContextoGeracao;
-    // Every template is read before anything is deleted: one that is refused leaves all as it was.
     std::vector<TComandoExclusao> comandos;
     TcaRegrasGeracao &regras = ctx.RegrasGeracao();
     for (int i = 0; i < regras.Count(); ++i) {
@@ -353,7 +360,14 @@ void TcaMotorGeracao::limpaTabelas(FbTransaction &pTr)
             throw ECondicaoExclusao(QStringLiteral("O registro %1 da regra de geração não tem tabela no leiaute.").arg(r->IdRegistro()));
         comandos.push_back(montaComandoExclusao(r->CondicaoExclusao, *reg, *tabela, fMovimento));
     }
-    for (const TComandoExclusao &c : comandos) {
+    return comandos;
+}
+
+void TcaMotorGeracao::limpaTabelas(FbTransaction &pTr, const std::vector<TComandoExclusao> &pComandos)
+{
+    fase(QStringLiteral("Limpando tabelas do calculo automático"));
+    const TContextoZET &ctx = *fContextoGeracao;
+    for (const TComandoExclusao &c : pComandos) {
         std::vector<FbNamedValue> params(c.Parametros.begin(), c.Parametros.end());
         pTr.execute(c.Sql, params);
     }

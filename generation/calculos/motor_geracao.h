@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavir {
 
@@ -19,6 +20,7 @@ class TInterfaceRegistro;
 class TValidadorZET;
 class TcaInteracao;
 class TcaRegistro;
+struct TComandoExclusao;
 
 //! A phase of a run: its text for the window.
 using TcaOnProgresso = std::function<void(const QString &pFase)>;
@@ -44,8 +46,9 @@ public:
     TcaMotorGeracao &operator=(const TcaMotorGeracao &) = delete;
 
     //! Runs the whole calculation. True when it succeeded and was committed; false (rolled back)
-    //! with the reasons in Erros when the rules have configuration errors or the work file does not
-    //! validate. Any other failure is rolled back and raised again.
+    //! with the reasons in Erros when the rules have configuration errors (a deletion template not
+    //! of the accepted form among them) or the work file does not validate. Any other failure is
+    //! rolled back and raised again.
     bool executar();
 
     //! Messages of a run that returned false.
@@ -79,7 +82,8 @@ private:
 
     void fase(const QString &pTexto);
     void carregaDadosAplicacao();
-    void limpaTabelas(FbTransaction &pTr);
+    std::vector<TComandoExclusao> comandosExclusao() const;
+    void limpaTabelas(FbTransaction &pTr, const std::vector<TComandoExclusao> &pComandos);
     void geraArquivoTrabalho();
     bool validaArquivoTrabalho();
     void geraRegistros();

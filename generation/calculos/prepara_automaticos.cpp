@@ -174,7 +174,7 @@ void TPreparaAutomaticos::concluiNaTransacao(TcaMotorGeracao &pMotor)
     for (const char *id : {"E330", "E525", "G410", "8100", "8300", "8500", "8585"}) {
         if (id[0] == '8' && !quadros)
             continue;
-        if (fSomenteInventario && id[0] != 'H')
+        if (fSomenteInventario)
             continue;
         completaObrigatorios(QLatin1String(id));
     }
@@ -190,7 +190,9 @@ void TPreparaAutomaticos::concluiNaTransacao(TcaMotorGeracao &pMotor)
                                        .arg(t823->NomeCompleto(), t823->Apelido),
                                    {{QStringLiteral("M"), FbValue(m)}});
     }
-    fDM.ContextoAplicacao()->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('N'));
+    // An inventory-only run brings block H alone up to date: the period's calculations stay due.
+    if (!fSomenteInventario)
+        fDM.ContextoAplicacao()->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('N'));
 }
 
 void TPreparaAutomaticos::completaObrigatorios(const QString &pIdRegistro)
@@ -206,8 +208,18 @@ void TPreparaAutomaticos::completaObrigatorios(const QString &pIdRegistro)
     const QStringList chavePai = colunasChavePai(*tabela);
     const QString propria = colunaChavePropria(*tabela);
     const std::vector<FbNamedValue> periodo{{QStringLiteral("M"), FbValue(m)}};
+    // A new key of the table: past its counter and its rows, the counter raised in this
+    // transaction (a key drawn in a transaction of its own would wait for this one's lock on the
+    // counter the engine has just written).
     const auto novaChave = [&] {
-        return fDM.GeradorChaves().NextID(TContextoImportacao::ChaveContador(m, *tabela), propria);
+        TTabelaAutoIncremento &gerador = fDM.GeradorChaves();
+        const QString contador = TContextoImportacao::ChaveContador(m, *tabela);
+        const std::vector<TLinha> maior =
+            consulta(tr, QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = :M").arg(propria, tabela->NomeCompleto()), periodo);
+        const int linhas = maior.empty() || maior[0][0].isNull() ? 0 : maior[0][0].toInt();
+        const int chave = std::max(gerador.getID(contador, propria), linhas) + 1;
+        gerador.AtualizaID(contador, propria, chave);
+        return chave;
     };
     // The rows of the parent table of the period, by their key.
     const auto linhasPai = [&](const TTabela &pai) {

@@ -4,6 +4,7 @@
 
 #include "generation/calculos/tests/calculos_teste.h"
 
+#include "layout/regras_geracao.h"
 #include "rules/interface_registro.h"
 
 using namespace tavir;
@@ -148,4 +149,22 @@ TEST_F(MotorGeracao, AFailureWhileADerivedRecordIsImportedChangesNothing)
         EXPECT_TRUE(e.message().contains(s("Erro na interacao 1 do registro \"8020\""))) << e.message().toStdString();
     }
     EXPECT_EQ(retrato(m), antes);
+}
+
+TEST_F(MotorGeracao, ARefusedDeletionTemplateIsAConfigurationErrorAndCleansNothing)
+{
+    const int m = periodo();
+    ASSERT_TRUE(calcula(false));
+    const std::map<QString, QStringList> antes = retrato(m);
+    const std::vector<const char *> modelos{"DELETE FROM @Tabela; DELETE FROM MOVIMENTO", "DELETE FROM @Tabela WHERE T388_VL_01 = 0",
+                                            "DELETE FROM @Tabela WHERE @IND_QVA IN (SELECT 0 FROM RDB$DATABASE)", "DROP TABLE T801_QVA"};
+    for (const char *modelo : modelos) {
+        SCOPED_TRACE(modelo);
+        EXPECT_FALSE(calcula(false, nullptr, [&](TcaMotorGeracao &motor) {
+            motor.ContextoGeracao().RegrasGeracao().getcaRegistro(0)->CondicaoExclusao = s(modelo);
+        }));
+        ASSERT_EQ(ultimosErros.size(), 1);
+        EXPECT_TRUE(ultimosErros[0].startsWith(s("A condição de exclusão do registro 8020 não é aceita"))) << ultimosErros[0].toStdString();
+        EXPECT_EQ(retrato(m), antes);
+    }
 }

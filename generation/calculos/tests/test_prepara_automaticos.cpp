@@ -170,9 +170,10 @@ TEST_F(PreparaAutomaticos, QuadroRowsOnlyForTheLettersThatHaveThem)
         ASSERT_TRUE(e.ok) << e.mensagens.join(QLatin1Char('\n')).toStdString();
         const QString n8100 = um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(tabela("8100"), m_(m)));
         EXPECT_EQ(n8100, c.quadros ? s("1") : s("0"));
-        if (c.quadros)
+        if (c.quadros) {
             EXPECT_EQ(um(QStringLiteral("select %1_DT_INI || ';' || %1_DT_FIN from %2 where T000_MOVIMENTO = %3").arg(apelido("8100"), tabela("8100"), m_(m))),
                       s("2015-06-01;2015-06-30"));
+        }
     }
 }
 
