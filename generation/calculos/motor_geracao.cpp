@@ -82,7 +82,7 @@ bool temColunas(const TTabela *pTabela, std::initializer_list<const char *> pCol
 
 } // namespace
 
-QString mensagemDaExcecao(const std::exception &e)
+QString textoDaExcecao(const std::exception &e)
 {
     if (const auto *t = dynamic_cast<const TavirError *>(&e))
         return t->message();
@@ -541,7 +541,7 @@ void TcaMotorGeracao::processaInteracoes()
                     fContextoGeracao->ContextoRunTime().limparValoresAgrupador(nome);
             }
         } catch (const std::exception &e) {
-            throw TavirError(QStringLiteral("Erro na interacao %1 do registro \"%2\":\r\n%3").arg(i + 1).arg(regra.IdRegistro(), mensagemDaExcecao(e)));
+            throw TavirError(QStringLiteral("Erro na interacao %1 do registro \"%2\":\r\n%3").arg(i + 1).arg(regra.IdRegistro(), textoDaExcecao(e)));
         }
         if (CedeVez)
             CedeVez();
@@ -646,7 +646,7 @@ void TcaMotorGeracao::preencheCampos(TcaInteracao &pInteracao, const QString *pC
                 fChaveRegistro += campo->AsString();
             } catch (const std::exception &e) {
                 throw TavirError(QStringLiteral("Erro ao processar obtemValorCampoChaveInteracao Campo: %1 Agrupador: %2\r\n%3")
-                                     .arg(campo->Nome(), regra->Valor, mensagemDaExcecao(e)));
+                                     .arg(campo->Nome(), regra->Valor, textoDaExcecao(e)));
             }
             break;
         }
@@ -730,7 +730,7 @@ void TcaMotorGeracao::importaRegistro()
         default: break;
         }
     } catch (const std::exception &e) {
-        throw TavirError(mensagemDaExcecao(e) + QLatin1Char('\r') + ir.AsString());
+        throw TavirError(textoDaExcecao(e) + QLatin1Char('\r') + ir.AsString());
     }
 }
 

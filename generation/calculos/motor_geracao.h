@@ -121,6 +121,6 @@ private:
 QString textoNumeroCampo(long double pValor, int pDecimais);
 
 //! The message of an exception: a TavirError's Portuguese text, otherwise what() as local text.
-QString mensagemDaExcecao(const std::exception &e);
+QString textoDaExcecao(const std::exception &e);
 
 } // namespace tavir

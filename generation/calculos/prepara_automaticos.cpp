@@ -150,7 +150,7 @@ void TPreparaAutomaticos::executaRodada()
         }
     } catch (const std::exception &e) {
         recarregaMovimento();
-        mostra(kErroExcecao + mensagemDaExcecao(e), false);
+        mostra(kErroExcecao + textoDaExcecao(e), false);
         fResultado.ExecucaoOk = false;
     }
 }

@@ -6,6 +6,7 @@
 #include "generation/calculos/motor_geracao.h"
 #include "generation/calculos/prepara_automaticos.h"
 #include "generation/tests/geracao_teste.h"
+#include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
