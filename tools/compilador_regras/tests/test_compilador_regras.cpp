@@ -340,23 +340,23 @@ TEST_F(Compilador, TheWholeTestLayoutCompilesIntoItsOwnersLists)
     EXPECT_GE(c020Reg->CondicaoQuebra()->getItem(0)->RegraGeralFz, 0);
     EXPECT_GE(c020Reg->CondicaoRegistroObrigatorio()->getItem(0)->RegraGeralFz, 0);
 
-    const TcaInteracao *e310 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
-    EXPECT_EQ(e310->condicaoExecucaoFz, -1);
+    const TcaInteracao *q8040 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
+    EXPECT_EQ(q8040->condicaoExecucaoFz, -1);
     bool achou = false;
-    for (int c = 0; c < e310->Count(); ++c) {
-        const TcaCampo *campo = e310->getCampo(c);
-        if (campo->NomeCampo() == QLatin1String("VL_OUT_ICMS")) {
+    for (int c = 0; c < q8040->Count(); ++c) {
+        const TcaCampo *campo = q8040->getCampo(c);
+        if (campo->NomeCampo() == QLatin1String("VL_TS_CFOP")) {
             achou = true;
-            EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz), s("Esb(RegCmp{E310.VL_BC_ICMS},RegCmp{E310.VL_CONT})"));
+            EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz), s("Esb(RegCmp{8040.VL_TE_CFOP},RegCmp{8040.VL_CONT})"));
             EXPECT_EQ(campo->ValorUltimoRegistroFz, -1);
         }
-        if (campo->NomeCampo() == QLatin1String("VL_ISNT_ICMS"))
+        if (campo->NomeCampo() == QLatin1String("VL_ICMS_ST"))
             EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorUltimoRegistroFz),
-                      s("Esb(Esb(RegCmp{E310.VL_CONT},RegCmp{E310.VL_BC_ICMS}),RegCmp{E310.VL_OUT_ICMS})"));
+                      s("Esb(Esb(RegCmp{8040.VL_CONT},RegCmp{8040.VL_TE_CFOP}),RegCmp{8040.VL_TS_CFOP})"));
     }
     EXPECT_TRUE(achou);
-    const TcaInteracao *e300 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
-    EXPECT_EQ(arvore(e300->ExpressionFzs(), e300->condicaoExecucaoFz), s("Rgt(LinReg{LINREG(E025)},Cnt{0})"));
+    const TcaInteracao *q8020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
+    EXPECT_EQ(arvore(q8020->ExpressionFzs(), q8020->condicaoExecucaoFz), s("Rgt(LinReg{LINREG(E025)},Cnt{0})"));
 
     // Compiling again starts from empty lists.
     const int antes = c020.Count();
