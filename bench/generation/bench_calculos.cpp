@@ -4,13 +4,14 @@
 // own peak memory (the high-water mark reset just before they start).
 
 #include "../comum/ambiente_importacao.h"
+#include "../comum/memoria.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_consulta.h"
 #include "generation/calculos/motor_geracao.h"
 #include "generation/calculos/prepara_automaticos.h"
+#include "generation/tests/periodo_aberto.h"
 #include "generation/util_validacao.h"
-#include "periods/matriz_obrigatoriedade.h"
 #include "reading/importacao_arquivo.h"
 #include "tools/gera_registros/gera_registros.h"
 
@@ -20,7 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -29,23 +30,6 @@
 using namespace tavir;
 
 namespace {
-
-long picoKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0)
-            return std::stol(l.substr(6));
-    return 0;
-}
-
-bool zeraPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    return bool(f);
-}
 
 int mede(qint64 qtd)
 {
@@ -70,11 +54,7 @@ int mede(qint64 qtd)
 
     TDM &dm = amb.dm();
     TDMConsulta consulta(dm);
-    TUtilValidacao::RegistrarContextoAplicacao(dm.ContextoAplicacao());
-    dm.ContextoAplicacao()->DadosMovimento().atualizaDados(imp.Movimento);
-    TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
-    matriz.carregaRegistrosObrigatoriedade(*dm.Contexto());
-    matriz.setObrigatoriedadeValidacaoMovimento(QStringLiteral("D"));
+    test::abrePeriodoGeracao(dm, imp.Movimento);
 
     std::vector<std::pair<QString, double>> fases;
     QElapsedTimer fase;
@@ -85,16 +65,18 @@ int mede(qint64 qtd)
         fases.emplace_back(pFase, 0.0);
         fase.restart();
     };
-    if (!zeraPico())
+    // What the import freed goes back to the system first, so the mark starts from what is live.
+    malloc_trim(0);
+    if (!bench::zeraPico())
         throw std::runtime_error("/proc/self/clear_refs cannot be written");
-    const long base = picoKb();
+    const long base = bench::picoKb();
     fase.start();
     t.restart();
     const bool ok = runner.executaCalculosAutomaticos(true, false, false);
     const double segCalculos = double(t.nsecsElapsed()) / 1e9;
     if (!fases.empty())
         fases.back().second = double(fase.nsecsElapsed()) / 1e9;
-    const long pico = picoKb();
+    const long pico = bench::picoKb();
     TUtilValidacao::RegistrarContextoAplicacao(nullptr);
 
     std::printf("%lld linhas: importação %.2f s\n", static_cast<long long>(linhas), segImportacao);

@@ -3,13 +3,9 @@
 // it prints "calculando" and waits there until it is killed.
 // Arguments: installation folder, data folder, lock folder, period.
 
-#include "database/datamodules/contexto_aplicacao.h"
-#include "database/datamodules/dm.h"
-#include "database/datamodules/dm_consulta.h"
 #include "generation/calculos/motor_geracao.h"
 #include "generation/calculos/prepara_automaticos.h"
-#include "generation/util_validacao.h"
-#include "periods/matriz_obrigatoriedade.h"
+#include "generation/tests/periodo_aberto.h"
 #include "platform/errors/errors.h"
 #include "rules/interface_registro.h"
 
@@ -27,24 +23,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() != 5)
         return 2;
-    TPastasPrograma pastas;
-    pastas.instalacao = args[1];
-    pastas.dados = args[2];
-    pastas.pastaTrava = args[3];
-    pastas.nomePrograma = QStringLiteral("TAVIR");
     try {
-        TDMControleBaseDados controle;
-        TDM dm(controle, pastas);
-        dm.OnPergunta = [](const QString &) { return true; };
-        if (!dm.DataModuleCreate())
+        test::TPeriodoFilho filho(args);
+        if (!filho.abre(args[4].toInt()))
             return 1;
-        TDMConsulta consulta(dm);
-        TUtilValidacao::RegistrarContextoAplicacao(dm.ContextoAplicacao());
-        dm.ContextoAplicacao()->DadosMovimento().atualizaDados(args[4].toInt());
-        TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
-        matriz.carregaRegistrosObrigatoriedade(*dm.Contexto());
-        matriz.setObrigatoriedadeValidacaoMovimento(QStringLiteral("D"));
-        TPreparaAutomaticos runner(dm);
+        TPreparaAutomaticos runner(filho.dm());
         runner.PreparaMotor = [](TcaMotorGeracao &motor) {
             motor.AntesDeImportar = [](TInterfaceRegistro &ir) {
                 if (ir.IdRegistro().endsWith(QLatin1String("001")))
