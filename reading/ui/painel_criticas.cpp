@@ -73,6 +73,8 @@ std::vector<std::vector<TTrechoDetalhe>> paragrafosRegra(const QString &pRegra)
 
 } // namespace
 
+std::vector<std::vector<TTrechoDetalhe>> paragrafosRegraCritica(const QString &pRegra) { return paragrafosRegra(pRegra); }
+
 QStringList TDetalheCritica::linhas() const
 {
     QStringList l;

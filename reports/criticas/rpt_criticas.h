@@ -3,6 +3,7 @@
 #include "forms/framework/frm_gen_relatorio.h"
 #include "platform/dataset/client_data_set.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,12 @@ namespace tavir {
 class TContextoZET;
 class TCriticasZET;
 class TValidadorZET;
+
+//! The version line of the critique reports: "v" + the program's version + " - rgv " + the
+//! layout's version + " - ruf " + the state settings' version.
+QString linhaVersaoCriticas(const QString &pVersaoRegras);
+//! The font of the critique reports' pages.
+QFont fonteCriticas(double pPontos, bool pNegrito = false);
 
 //! The critique report of a validation: the critiques copied into a print dataset (kept as
 //! "RelCritica.cds" in the program folder while the window is open), ordered by line, and
