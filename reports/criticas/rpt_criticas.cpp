@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
@@ -194,10 +195,14 @@ void TrptCriticas::FormPaint()
         lblMensagem->setText(QStringLiteral("Processamento realizado com sucesso"));
         lblCriticas->setText(QStringLiteral("Selecione a opção desejada"));
         StatusBar->showMessage(QStringLiteral("Visualizar ou Imprimir ?"));
-        cdsCriticas.SaveToFile(arquivoDados());
+        // The print data passes in memory: no file beside the program.
+        QBuffer dados;
+        dados.open(QIODevice::ReadWrite);
+        cdsCriticas.SaveToStream(dados);
+        dados.seek(0);
         m_preparado = true;
         cdsRelatorio.Close();
-        cdsRelatorio.LoadFromFile(arquivoDados());
+        cdsRelatorio.LoadFromStream(dados);
         cdsRelatorio.setIndexFieldNames(QStringLiteral("NumLinha"));
         qrpRelatorio.QuantidadeLinhas = cdsRelatorio.RecordCount();
         for (QAction *a : {NavItemVisualizar, NavItemImprimir, NavItemFechar})
