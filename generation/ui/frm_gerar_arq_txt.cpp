@@ -340,6 +340,9 @@ void TFrmGerarArqTXT::FormShow()
     if (!m_exportacao)
         m_exportacao = std::make_unique<TExportacaoArquivo>(dm());
     lblProcessando->clear();
+    // Without an open period there is no file to name (the catalogue opens the entry only with one).
+    if (dm().MovimentoAberto() < 0)
+        return;
     if (!fGerandoCapsulaZET && !fExecutandoMigracao)
         EdtArquivo->setText(m_exportacao->nomeArquivoPrincipal(EdtArquivo->text()));
     tvGridCriticas->setColumnHidden(4, !fExecutandoMigracao);

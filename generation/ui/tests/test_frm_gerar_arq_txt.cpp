@@ -194,6 +194,7 @@ TEST_F(JanelaExportacao, LimiteDaGradeEDetalhe)
 // search key put back afterwards; the spreadsheet of the list reads back.
 TEST_F(JanelaExportacao, DuploCliqueEPlanilha)
 {
+    // No period needs to be open for the list (run alone, none is).
     TFrmGerarArqTXT &f = abreForm();
     const auto &abertos = catalogo.abertos;
     TValidadorZET v;
