@@ -99,6 +99,17 @@ protected:
                                                   "from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m));
         return uf + somenteAlfanumericos(ie) + QStringLiteral("_G") + periodo + QStringLiteral("O_DGI20160215-1432.txt");
     }
+    //! One associated file of the period, its key columns filled.
+    static void insereArquivoAssociado(int m)
+    {
+        QStringList nomes, valores;
+        for (const QString &col : colunas(s("T901_ARQUIVOASSOCIADO")))
+            if (col.startsWith(QLatin1String("T00"))) {
+                nomes << col;
+                valores << (col == QLatin1String("T000_MOVIMENTO") ? QString::number(m) : s("1"));
+            }
+        executa({QStringLiteral("insert into T901_ARQUIVOASSOCIADO (%1) values (%2)").arg(nomes.join(QLatin1Char(',')), valores.join(QLatin1Char(',')))});
+    }
     QStringList arquivosNaPasta() const { return QDir(pasta).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name); }
     //! Compares a text with its reference file.
     void confereTexto(const char *nome, const QString &texto)
@@ -131,6 +142,7 @@ TEST_F(Exportacao, ArquivoProprioEUmPorUFSubstituta)
     const int m = periodo(3, {{"SP", "110042490114"}, {"BA", "123456789"}});
     const QString uf = um(QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)).trimmed();
     const QString ie = um(QStringLiteral("select T101_IE from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m));
+    insereArquivoAssociado(m);
     TExportacaoArquivo e(dm());
     const TResultadoExportacao r = e.Executa(opcoes(e));
     ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << vistas.toStdString();
@@ -255,6 +267,56 @@ TEST_F(Exportacao, ExecucaoDeCapsula)
             EXPECT_TRUE(registroEhDoIndice(l.mid(1, 4))) << l.toStdString();
         EXPECT_FALSE(a->RegistrosIndice().isEmpty());
     }
+}
+
+// A migration's file with critiques: the question; yes keeps the taxpayer's file under its
+// name, no removes it and drops the migrated file.
+TEST_F(Exportacao, MigracaoComCriticasPergunta)
+{
+    const int m = periodo(8, {{"BA", "123456789"}});
+    executa({QStringLiteral("update T101_IDENTIFICACAO set T101_CNPJ = '11111111111111' where T000_MOVIMENTO = %1").arg(m)});
+    abre(m);
+    for (const bool manter : {true, false}) {
+        SCOPED_TRACE(manter ? "mantém" : "descarta");
+        QDir(pasta).removeRecursively();
+        QDir().mkpath(pasta);
+        usarArquivoMigrado = true;
+        TExportacaoArquivo e(dm());
+        TOpcoesExportacao o = opcoes(e);
+        o.ExecutandoMigracao = true;
+        QStringList perguntas;
+        o.Pergunta = [&](const QString &p) {
+            perguntas << p;
+            return manter;
+        };
+        const TResultadoExportacao r = e.Executa(o);
+        EXPECT_FALSE(r.Sucesso);
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas[0].startsWith(s("O arquivo gerado no processo de migração possui críticas"))) << perguntas[0].toStdString();
+        EXPECT_EQ(arquivosNaPasta(), manter ? QStringList{QFileInfo(o.Arquivo).fileName()} : QStringList{});
+        EXPECT_EQ(usarArquivoMigrado, manter);
+        // A migration is validated as an import.
+        EXPECT_EQ(e.Contexto()->DadosAplicacao().TipoValidacao, QLatin1Char('I'));
+    }
+    usarArquivoMigrado = false;
+}
+
+// A locked period is not written to: its associated-file rows stay.
+TEST_F(Exportacao, PeriodoBloqueadoNaoPerdeArquivosAssociados)
+{
+    const int m = periodo(9, {});
+    insereArquivoAssociado(m);
+    const QString antes = um(QStringLiteral("select count(*) from T901_ARQUIVOASSOCIADO where T000_MOVIMENTO = %1").arg(m));
+    ASSERT_NE(antes, s("0"));
+    executa({QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'S' where MOVIMENTO = %1").arg(m)});
+    abre(m);
+    ASSERT_TRUE(dm().ContextoAplicacao()->DadosMovimento().MovimentoBloqueado);
+    TExportacaoArquivo e(dm());
+    e.Executa(opcoes(e));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T901_ARQUIVOASSOCIADO where T000_MOVIMENTO = %1").arg(m)), antes);
+    // The capsule-reading mark lasts only for the run.
+    EXPECT_FALSE(e.Contexto()->DadosAplicacao().ExecutandoLeituraCapsula);
+    executa({QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m)});
 }
 
 TEST(ExportacaoSomaG600, ValoresDoArquivo)
