@@ -20,37 +20,30 @@ protected:
     {
         static QString pasta;
         if (pasta.isEmpty()) {
-            const QString rgv = ambiente->contextoVariante({}, [](const QString &pXml) {
-                QFile f(pXml + QStringLiteral("/bloco.xml"));
+            // The first "<obrigatorio>" of each element after its opening tag, made optional.
+            const auto opcionais = [](const QString &pArquivo, const char *pElemento, std::initializer_list<const char *> pIds,
+                                      const QByteArray &pSim, const QByteArray &pNao) {
+                QFile f(pArquivo);
                 ASSERT_TRUE(f.open(QIODevice::ReadOnly));
                 QByteArray xml = f.readAll();
                 f.close();
-                for (const char *b : {"C", "E", "H"}) {
-                    const QByteArray inicio = QByteArray("<bloco id=\"") + b + "\">";
+                for (const char *id : pIds) {
+                    const QByteArray inicio = QByteArray("<") + pElemento + " id=\"" + id + "\">";
                     const qsizetype de = xml.indexOf(inicio);
-                    ASSERT_GE(de, 0) << b;
-                    const qsizetype obrig = xml.indexOf("<obrigatorio>S</obrigatorio>", de);
-                    ASSERT_GT(obrig, de) << b;
-                    xml.replace(obrig, 28, "<obrigatorio>N</obrigatorio>");
+                    ASSERT_GE(de, 0) << id;
+                    const qsizetype obrig = xml.indexOf(pSim, de);
+                    ASSERT_GT(obrig, de) << id;
+                    xml.replace(obrig, pSim.size(), pNao);
                 }
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write(xml);
-                f.close();
+            };
+            const QString rgv = ambiente->contextoVariante({}, [&](const QString &pXml) {
+                opcionais(pXml + QStringLiteral("/bloco.xml"), "bloco", {"C", "E", "H"}, "<obrigatorio>S</obrigatorio>",
+                          "<obrigatorio>N</obrigatorio>");
                 // Their opening and closing records as well.
-                QFile r(pXml + QStringLiteral("/registro.xml"));
-                ASSERT_TRUE(r.open(QIODevice::ReadOnly));
-                QByteArray registros = r.readAll();
-                r.close();
-                for (const char *id : {"C001", "C990", "E001", "E990", "H001", "H990"}) {
-                    const QByteArray inicio = QByteArray("<registro id=\"") + id + "\">";
-                    const qsizetype de = registros.indexOf(inicio);
-                    ASSERT_GE(de, 0) << id;
-                    const qsizetype obrig = registros.indexOf("<obrigatorio>Y</obrigatorio>", de);
-                    ASSERT_GT(obrig, de) << id;
-                    registros.replace(obrig, 28, "<obrigatorio>N</obrigatorio>");
-                }
-                ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                r.write(registros);
+                opcionais(pXml + QStringLiteral("/registro.xml"), "registro", {"C001", "C990", "E001", "E990", "H001", "H990"},
+                          "<obrigatorio>Y</obrigatorio>", "<obrigatorio>N</obrigatorio>");
             });
             pasta = QFileInfo(rgv).absolutePath();
         }

@@ -253,8 +253,9 @@ TEST_F(Exportacao, ExecucaoDeCapsula)
         EXPECT_EQ(a->NomeArqTxt(), r.Arquivos[i]);
         EXPECT_EQ(a->ExtensaoCapsula(), s(".tavir"));
         EXPECT_EQ(a->Contri_Subst_Na_Uf(), s(i == 0 ? "N" : "S"));
-        if (ufs[i])
+        if (ufs[i]) {
             EXPECT_EQ(a->UF(), s(ufs[i]));
+        }
         EXPECT_EQ(a->TipoAutenticacao(), i == 2 ? TTipoAutenticacao::taLoginSenha : TTipoAutenticacao::taCertificado) << i;
         EXPECT_EQ(a->NomeCapsula(), i == 0 ? TFormataNomeCapsula::obtemInstancia(&dm(), dm().Contexto()).getNomeCapsula_zet(m, QString())
                                            : TFormataNomeCapsula::obtemInstancia(&dm(), dm().Contexto())

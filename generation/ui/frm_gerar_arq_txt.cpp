@@ -518,43 +518,10 @@ void TFrmGerarArqTXT::PgcPageChange()
 
 std::vector<QStringList> TFrmGerarArqTXT::tabelaCriticas() const { return tabelaCsvCriticas(m_criticas, fExecutandoMigracao); }
 
-void TFrmGerarArqTXT::NavItemExportarExcellClick()
-{
-    QString arq = EscolheArquivo()(this, QStringLiteral("Selecione arquivo paea exportação"), QStringLiteral("Arquivos excell (*.xlsx)"),
-                                   QStringLiteral("xlsx"));
-    if (arq.isEmpty())
-        return;
-    if (QFileInfo(arq).suffix().isEmpty())
-        arq += QStringLiteral(".xlsx");
-    const bool ver = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
-    try {
-        exportaXlsxCriticas(arq, tabelaCriticas());
-        if (ver)
-            AbreArquivo()(arq);
-    } catch (const TavirError &e) {
-        MessageBox(this, QStringLiteral("Erro na geração do arquivo.\r\n") + e.message(), QApplication::applicationDisplayName(),
-                   TIconeMensagem::Aviso);
-    }
-}
+void TFrmGerarArqTXT::exportaXlsx(const QString &pArquivo) { exportaXlsxCriticas(pArquivo, tabelaCriticas()); }
 
-void TFrmGerarArqTXT::NavItemExportarCSVClick()
-{
-    QString arq = EscolheArquivo()(this, QStringLiteral("Selecione arquivo paea exportação"), QStringLiteral("Arquivos CSV (*.csv)"),
-                                   QStringLiteral("csv"));
-    if (arq.isEmpty())
-        return;
-    try {
-        const QFileInfo fi(arq);
-        arq = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".csv");
-        gravaCsv(arq, tabelaCriticas());
-        // Opened with the desktop's program for the file, not a program named here.
-        if (Pergunta(this, QStringLiteral("Deseja visualizar o arquivo gerado?"), QApplication::applicationDisplayName()))
-            AbreArquivo()(arq);
-    } catch (const TavirError &e) {
-        MessageBox(this, QStringLiteral("Erro na geração do arquivo.\r\n") + e.message(), QApplication::applicationDisplayName(),
-                   TIconeMensagem::Aviso);
-    }
-}
+// Opened afterwards with the desktop's program for the file (the framework's), not a program named here.
+void TFrmGerarArqTXT::exportaCSV(const QString &pArquivo) { gravaCsv(pArquivo, tabelaCriticas()); }
 
 void TFrmGerarArqTXT::NavItemImprimirCriticasClick(QObject *pSender)
 {

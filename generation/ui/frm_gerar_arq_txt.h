@@ -93,8 +93,9 @@ public:
     void tvGridCriticasDblClick(int pLinha);
     //! The items of the tab shown.
     void PgcPageChange();
-    void NavItemExportarExcellClick() override;
-    void NavItemExportarCSVClick() override;
+    //! The critique list as the spreadsheet and CSV items write it.
+    void exportaXlsx(const QString &pArquivo) override;
+    void exportaCSV(const QString &pArquivo) override;
     //! Prints the critique list (pSender named "NavItemImprimirCriticasTrans": the validation title).
     void NavItemImprimirCriticasClick(QObject *pSender = nullptr);
     //! The table of the visible columns, as CSV and spreadsheet write it.
