@@ -211,14 +211,7 @@ TFrmGerarArqTXT::TFrmGerarArqTXT(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     GrpCriticas = new QGroupBox(QStringLiteral("Relatório de Críticas"), Edicao.TshErrosValidacao);
     GrpCriticas->setObjectName(QStringLiteral("GrpCriticas"));
     auto *lc = new QVBoxLayout(GrpCriticas);
-    tvGridCriticas = new QTableView(GrpCriticas);
-    tvGridCriticas->setObjectName(QStringLiteral("tvGridCriticas"));
-    tvGridCriticas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvGridCriticas->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvGridCriticas->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvGridCriticas->horizontalHeader()->setStretchLastSection(true);
-    tvGridCriticas->verticalHeader()->setDefaultSectionSize(20);
-    tvGridCriticas->verticalHeader()->hide();
+    tvGridCriticas = criaGradeCriticas(GrpCriticas);
     m_modelo = new TModeloCriticasExportacao(m_criticas, this);
     tvGridCriticas->setModel(m_modelo);
     tvGridCriticas->setColumnWidth(0, 70);
