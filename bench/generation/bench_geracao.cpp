@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -95,6 +96,8 @@ TMedida mede(qint64 qtd)
     matriz.setObrigatoriedadeValidacaoMovimento(QStringLiteral("D"));
 
     const QString saida = raiz.path() + QStringLiteral("/periodo.txt");
+    // What the import freed goes back to the system first, so the mark starts from what is live.
+    malloc_trim(0);
     if (!zeraPico())
         throw std::runtime_error("/proc/self/clear_refs cannot be written");
     const long base = picoKb();
@@ -149,8 +152,11 @@ int main(int argc, char **argv)
             imprime(medidas.back());
         }
         if (medidas.size() == 2 && medidas[0].picoGeracaoKb > 0)
-            std::printf("pico da geração a %lld linhas / a %lld linhas: %.3f\n", static_cast<long long>(medidas[1].linhas),
-                        static_cast<long long>(medidas[0].linhas), double(medidas[1].picoGeracaoKb) / double(medidas[0].picoGeracaoKb));
+            std::printf("pico da geração a %lld linhas / a %lld linhas: %.3f (acima do início: %.3f)\n",
+                        static_cast<long long>(medidas[1].linhas), static_cast<long long>(medidas[0].linhas),
+                        double(medidas[1].picoGeracaoKb) / double(medidas[0].picoGeracaoKb),
+                        double(medidas[1].picoGeracaoKb - medidas[1].inicioGeracaoKb) /
+                            double(medidas[0].picoGeracaoKb - medidas[0].inicioGeracaoKb));
         bool ok = true;
         for (const TMedida &m : medidas)
             ok = ok && m.diferentes == 0 && m.mesmoTamanho && m.criticas == 0;
