@@ -14,7 +14,7 @@ namespace tavir {
 int gerarArquivoBlocos(TDM &pDM, const QString &pArquivo, const std::vector<const TClasseBloco *> &pBlocos,
                        const TOpcoesGeracaoArquivo &pOpcoes)
 {
-    TContextoZET *contexto = pDM.Contexto();
+    TContextoZET *contexto = pOpcoes.Contexto ? pOpcoes.Contexto : pDM.Contexto();
     if (!contexto)
         throw TavirError(QStringLiteral("Contexto de validação não carregado."));
     // No file counts lines of an earlier run.

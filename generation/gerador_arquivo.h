@@ -6,6 +6,7 @@
 
 namespace tavir {
 
+class TContextoZET;
 class TDM;
 struct TClasseBloco;
 
@@ -16,6 +17,8 @@ struct TOpcoesGeracaoArquivo
     QString UFSubstituto;
     //! Read the rows through forward cursors (true) or through the query module's datasets.
     bool Fluxo = true;
+    //! The layout context the generators run on; null: the data module's.
+    TContextoZET *Contexto = nullptr;
 };
 
 //! Writes the listed blocks of the open period, in order, into the record file: the layout

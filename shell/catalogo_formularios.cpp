@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/frm_mascara.h"
+#include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
@@ -164,6 +165,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
+    // Entry 125: the export of the open period.
+    pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
 }
 
 } // namespace tavir

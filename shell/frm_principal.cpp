@@ -23,7 +23,7 @@
 #include "forms/framework/frm_gen_form_menu.h"
 #include "forms/framework/msg_espera.h"
 #include "shell/catalogo_formularios.h"
-#include "shell/configuracao_uf.h"
+#include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_sobre.h"
 #include "shell/frm_splash.h"
 #include "shell/imagem_produto.h"

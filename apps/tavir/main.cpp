@@ -19,7 +19,7 @@
 #include "platform/ui/dialogos.h"
 #include "platform/ui/traduz_recursos.h"
 #include "records/base/classe_registro.h"
-#include "shell/configuracao_uf.h"
+#include "database/datamodules/configuracao_uf.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "shell/frm_principal.h"
 #include "shell/frm_splash.h"

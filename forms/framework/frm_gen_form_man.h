@@ -222,9 +222,9 @@ public:
 
     // --- Exports of the search grid --------------------------------------------------------------
     //! Writes the visible columns and rows of the grid as ";"-separated Windows-1252 text.
-    void exportaCSV(const QString &pArquivo);
+    virtual void exportaCSV(const QString &pArquivo);
     //! Writes them as an .xlsx workbook, a new sheet every 65000 rows; raises EInOutError.
-    void exportaXlsx(const QString &pArquivo);
+    virtual void exportaXlsx(const QString &pArquivo);
     //! Asks for the file to write (caption, filter, default suffix); empty when cancelled. Tests
     //! replace it.
     static std::function<QString(QWidget *, const QString &, const QString &, const QString &)> &EscolheArquivo();

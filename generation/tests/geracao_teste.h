@@ -79,6 +79,7 @@ public:
     using Inicio::anexa;
     using Inicio::coluna;
     using Inicio::executa;
+    using Inicio::contextoVariante;
 
     std::unique_ptr<TDMConsulta> consulta;
 };
@@ -192,6 +193,17 @@ protected:
         const QString arquivo = tempDir() + QLatin1Char('/') + nome;
         gerarArquivoBlocos(dm(), arquivo, blocos, o);
         return linhasDe(arquivo);
+    }
+
+    //! Removes the registries of a period: participants, items, natures and observations.
+    static void semCadastros(int m)
+    {
+        QStringList c;
+        for (const char *t : {"T111_PARTICIPANTERELACIONADO", "T110_PARTICIPANTE", "T113_PRODUTOANTERIOR", "T114_PRODUTOCOMPONENTE",
+                              "T112_PRODUTO", "T115_NATUREZAOPERACAO", "T117_OBSERVACAONORMA", "T118_OBSERVACAODOCARRECADACAO",
+                              "T119_OBSERVACAODOCFISCAL", "T120_OBSERVACAOCUPOMFISCAL", "T116_OBSERVACAO"})
+            c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(s(t)).arg(m);
+        executa(c);
     }
 
     static QString um(const QString &sql) { return ambiente->coluna(sql).value(0); }

@@ -29,16 +29,6 @@ protected:
         gerarArquivoBlocos(dm(), arquivo, blocos09(), o);
         confereReferencia(nome, arquivo);
     }
-    //! Removes the registries of a period: participants, items, natures and observations.
-    void semCadastros(int m)
-    {
-        QStringList c;
-        for (const char *t : {"T111_PARTICIPANTERELACIONADO", "T110_PARTICIPANTE", "T113_PRODUTOANTERIOR", "T114_PRODUTOCOMPONENTE",
-                              "T112_PRODUTO", "T115_NATUREZAOPERACAO", "T117_OBSERVACAONORMA", "T118_OBSERVACAODOCARRECADACAO",
-                              "T119_OBSERVACAODOCFISCAL", "T120_OBSERVACAOCUPOMFISCAL", "T116_OBSERVACAO"})
-            c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(s(t)).arg(m);
-        executa(c);
-    }
 };
 
 TEST_F(Blocos09, PeriodoSemCadastros)

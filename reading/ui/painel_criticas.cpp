@@ -73,6 +73,21 @@ std::vector<std::vector<TTrechoDetalhe>> paragrafosRegra(const QString &pRegra)
 
 } // namespace
 
+std::vector<std::vector<TTrechoDetalhe>> paragrafosRegraCritica(const QString &pRegra) { return paragrafosRegra(pRegra); }
+
+QTableView *criaGradeCriticas(QWidget *pPai)
+{
+    auto *g = new QTableView(pPai);
+    g->setObjectName(QStringLiteral("tvGridCriticas"));
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->verticalHeader()->hide();
+    return g;
+}
+
 QStringList TDetalheCritica::linhas() const
 {
     QStringList l;
@@ -182,14 +197,7 @@ TPainelCriticas::TPainelCriticas(QWidget *pPai) : QWidget(pPai)
     btnImprimir->setToolButtonStyle(Qt::ToolButtonTextOnly);
     barra->addWidget(btnImprimir);
     lg->addLayout(barra);
-    tvGridCriticas = new QTableView(GrpCriticas);
-    tvGridCriticas->setObjectName(QStringLiteral("tvGridCriticas"));
-    tvGridCriticas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvGridCriticas->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvGridCriticas->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvGridCriticas->horizontalHeader()->setStretchLastSection(true);
-    tvGridCriticas->verticalHeader()->setDefaultSectionSize(20);
-    tvGridCriticas->verticalHeader()->hide();
+    tvGridCriticas = criaGradeCriticas(GrpCriticas);
     lg->addWidget(tvGridCriticas, 1);
     raiz->addWidget(GrpCriticas, 3);
 

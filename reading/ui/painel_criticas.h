@@ -56,6 +56,13 @@ struct TDetalheCritica
     QString html() const;
 };
 
+//! A rule text as detail paragraphs: "Regra: " first, its line breaks kept, the first of each of
+//! "Caso:", "então:", "Condição:" and "Registro Requerido:" underlined.
+std::vector<std::vector<TTrechoDetalhe>> paragrafosRegraCritica(const QString &pRegra);
+
+//! The grid of a critique list: read only, one whole row selected, rows 20 high, no row numbers.
+QTableView *criaGradeCriticas(QWidget *pPai);
+
 //! The detail of a critique: the file line (file name without folder, company, CNPJ/CPF, IE,
 //! dates), the position (line, then the field with its characteristics or the record), the
 //! message and, when there is one, the rule text with the first of each of "Caso:", "então:",

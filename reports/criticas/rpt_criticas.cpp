@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
@@ -34,15 +35,15 @@ const ColunaCritica kColunas[] = {
     {"CONTEÚDO LIDO", "Conteudo", 55}, {"MENSAGEM", "MensagemErro", 144},
 };
 
-QFont fonte(double pPontos, bool pNegrito = false)
+} // namespace
+
+QFont fonteCriticas(double pPontos, bool pNegrito)
 {
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(pPontos);
     f.setBold(pNegrito);
     return f;
 }
-
-} // namespace
 
 TrptCriticas::TrptCriticas(QWidget *pPai) : TfrmGenRelatorioQR(pPai)
 {
@@ -124,11 +125,13 @@ void TrptCriticas::apresentaCriticas(const TCriticasZET &pCriticas, const QStrin
     Executa()(r);
 }
 
-QString TrptCriticas::linhaVersao() const
+QString linhaVersaoCriticas(const QString &pVersaoRegras)
 {
-    return QStringLiteral("v") + (DM ? DM->FileInfo.FileVersion() : QString()) + QStringLiteral(" - rgv ") +
-           (fContexto ? fContexto->VersaoXML : QString()) + QStringLiteral(" - ruf ") + (DM ? DM->ruf : QString());
+    return QStringLiteral("v") + (DM ? DM->FileInfo.FileVersion() : QString()) + QStringLiteral(" - rgv ") + pVersaoRegras +
+           QStringLiteral(" - ruf ") + (DM ? DM->ruf : QString());
 }
+
+QString TrptCriticas::linhaVersao() const { return linhaVersaoCriticas(fContexto ? fContexto->VersaoXML : QString()); }
 
 void TrptCriticas::paintEvent(QPaintEvent *e)
 {
@@ -192,10 +195,14 @@ void TrptCriticas::FormPaint()
         lblMensagem->setText(QStringLiteral("Processamento realizado com sucesso"));
         lblCriticas->setText(QStringLiteral("Selecione a opção desejada"));
         StatusBar->showMessage(QStringLiteral("Visualizar ou Imprimir ?"));
-        cdsCriticas.SaveToFile(arquivoDados());
+        // The print data passes in memory: no file beside the program.
+        QBuffer dados;
+        dados.open(QIODevice::ReadWrite);
+        cdsCriticas.SaveToStream(dados);
+        dados.seek(0);
         m_preparado = true;
         cdsRelatorio.Close();
-        cdsRelatorio.LoadFromFile(arquivoDados());
+        cdsRelatorio.LoadFromStream(dados);
         cdsRelatorio.setIndexFieldNames(QStringLiteral("NumLinha"));
         qrpRelatorio.QuantidadeLinhas = cdsRelatorio.RecordCount();
         for (QAction *a : {NavItemVisualizar, NavItemImprimir, NavItemFechar})
@@ -216,26 +223,26 @@ void TrptCriticas::montaRelatorio()
     qrpRelatorio.CabecalhoPagina.Desenha = [this](TDesenhoBanda &d, int) {
         const double w = d.largura();
         d.retangulo(0, 0, w, 30);
-        d.texto(2, 1, 120, 6, Modulo, Qt::AlignLeft | Qt::AlignVCenter, fonte(10, true));
-        d.texto(w / 2 - 60, 1, 120, 6, Titulo, Qt::AlignCenter, fonte(11, true));
-        d.texto(w - 62, 1, 60, 6, QStringLiteral("{pagina}/{paginas}"), Qt::AlignRight | Qt::AlignVCenter, fonte(8));
-        d.texto(2, 8, 22, 5, QStringLiteral("ARQUIVO:"), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(24, 8, w - 26, 5, Arquivo, Qt::AlignLeft | Qt::AlignVCenter, fonte(8));
-        d.texto(2, 14, 30, 5, QStringLiteral("CONTRIBUINTE:"), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(2, 19, 18, 5, QStringLiteral("RAZÃO"), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(20, 19, 120, 5, Razao, Qt::AlignLeft | Qt::AlignVCenter, fonte(8));
-        d.texto(142, 19, 20, 5, QStringLiteral("CNPJ/MF"), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(162, 19, 45, 5, Contribuinte, Qt::AlignLeft | Qt::AlignVCenter, fonte(8));
-        d.texto(209, 19, 22, 5, QStringLiteral("INSCRIÇÃO"), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(231, 19, w - 233, 5, IE, Qt::AlignLeft | Qt::AlignVCenter, fonte(8));
-        d.texto(2, 24, 120, 5, PeriodoFiscal, Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(142, 24, 40, 5, QStringLiteral("INSCRIÇÃO ESTADUAL: "), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(182, 24, 40, 5, IE, Qt::AlignLeft | Qt::AlignVCenter, fonte(8));
-        d.texto(w - 92, 24, 18, 5, QStringLiteral("VERSÃO:"), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
-        d.texto(w - 74, 24, 72, 5, linhaVersao(), Qt::AlignLeft | Qt::AlignVCenter, fonte(8));
+        d.texto(2, 1, 120, 6, Modulo, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(10, true));
+        d.texto(w / 2 - 60, 1, 120, 6, Titulo, Qt::AlignCenter, fonteCriticas(11, true));
+        d.texto(w - 62, 1, 60, 6, QStringLiteral("{pagina}/{paginas}"), Qt::AlignRight | Qt::AlignVCenter, fonteCriticas(8));
+        d.texto(2, 8, 22, 5, QStringLiteral("ARQUIVO:"), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(24, 8, w - 26, 5, Arquivo, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8));
+        d.texto(2, 14, 30, 5, QStringLiteral("CONTRIBUINTE:"), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(2, 19, 18, 5, QStringLiteral("RAZÃO"), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(20, 19, 120, 5, Razao, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8));
+        d.texto(142, 19, 20, 5, QStringLiteral("CNPJ/MF"), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(162, 19, 45, 5, Contribuinte, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8));
+        d.texto(209, 19, 22, 5, QStringLiteral("INSCRIÇÃO"), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(231, 19, w - 233, 5, IE, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8));
+        d.texto(2, 24, 120, 5, PeriodoFiscal, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(142, 24, 40, 5, QStringLiteral("INSCRIÇÃO ESTADUAL: "), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(182, 24, 40, 5, IE, Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8));
+        d.texto(w - 92, 24, 18, 5, QStringLiteral("VERSÃO:"), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
+        d.texto(w - 74, 24, 72, 5, linhaVersao(), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8));
         double x = 0;
         for (const ColunaCritica &c : kColunas) {
-            d.texto(x + 1, 32, c.largura - 2, 5, QString::fromUtf8(c.titulo), Qt::AlignLeft | Qt::AlignVCenter, fonte(8, true));
+            d.texto(x + 1, 32, c.largura - 2, 5, QString::fromUtf8(c.titulo), Qt::AlignLeft | Qt::AlignVCenter, fonteCriticas(8, true));
             x += c.largura;
         }
         d.linha(0, 37.5, w, 37.5);
@@ -246,7 +253,7 @@ void TrptCriticas::montaRelatorio()
         double x = 0;
         for (const ColunaCritica &c : kColunas) {
             const TField &f = cdsRelatorio.FieldByName(QString::fromLatin1(c.campo));
-            d.texto(x + 1, 0.5, c.largura - 2, 8, cdsRelatorio.displayTextAt(pLinha, f), Qt::AlignLeft | Qt::AlignTop, fonte(7));
+            d.texto(x + 1, 0.5, c.largura - 2, 8, cdsRelatorio.displayTextAt(pLinha, f), Qt::AlignLeft | Qt::AlignTop, fonteCriticas(7));
             x += c.largura;
         }
     };

@@ -3,6 +3,7 @@
 #include "forms/framework/frm_gen_relatorio.h"
 #include "platform/dataset/client_data_set.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -16,8 +17,14 @@ class TContextoZET;
 class TCriticasZET;
 class TValidadorZET;
 
-//! The critique report of a validation: the critiques copied into a print dataset (kept as
-//! "RelCritica.cds" in the program folder while the window is open), ordered by line, and
+//! The version line of the critique reports: "v" + the program's version + " - rgv " + the
+//! layout's version + " - ruf " + the state settings' version.
+QString linhaVersaoCriticas(const QString &pVersaoRegras);
+//! The font of the critique reports' pages.
+QFont fonteCriticas(double pPontos, bool pNegrito = false);
+
+//! The critique report of a validation: the critiques copied into a print dataset (in memory,
+//! never written beside the program), ordered by line, and
 //! printed on A4 landscape pages under the header texts the caller gives.
 class TrptCriticas : public TfrmGenRelatorioQR
 {
@@ -37,7 +44,7 @@ public:
                                   const QString &pIE, const QString &pTituloTela);
     //! Shows the window modally; tests replace it.
     static std::function<void(TrptCriticas &)> &Executa();
-    //! The print dataset's file while the window is open.
+    //! Where a print file left in the program folder would be; one found there goes at closing.
     static QString arquivoDados();
 
     const TCriticasZET *fCriticas = nullptr;

@@ -11,7 +11,7 @@
 #include "platform/ui/barra_status.h"
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/ribbon.h"
-#include "shell/configuracao_uf.h"
+#include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_sobre.h"
 #include "shell/frm_splash.h"
 #include "util/ini_file.h"

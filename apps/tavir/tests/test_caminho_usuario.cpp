@@ -25,7 +25,7 @@
 #include "reading/ui/frm_validar_arquivo.h"
 #include "reading/ui/painel_criticas.h"
 #include "rules/criticas_zet.h"
-#include "shell/configuracao_uf.h"
+#include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_principal.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"

@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -81,8 +83,10 @@ protected:
     }
 
     //! A contexto.rgv of the test layout with other values of its configuration parameters
-    //! (id → value), built with the project's own tool.
-    QString contextoVariante(const std::vector<std::pair<int, QString>> &parametros)
+    //! (id → value), built with the project's own tool; pAjuste may change the layout's XML files
+    //! (in the folder it is given) before the build.
+    QString contextoVariante(const std::vector<std::pair<int, QString>> &parametros,
+                             const std::function<void(const QString &pPastaXml)> &pAjuste = {})
     {
         const QString base = raiz + QStringLiteral("/variante");
         QDir().mkpath(base + QStringLiteral("/xml"));
@@ -104,6 +108,8 @@ protected:
             xml.replace(de, ate - de, valor.toLatin1());
         }
         escreveArquivo(base + QStringLiteral("/xml/configuracao.xml"), xml);
+        if (pAjuste)
+            pAjuste(base + QStringLiteral("/xml"));
         QProcess gera;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TAVIR_HOME"), QFileInfo(QStringLiteral(TAVIR_GERA_CONTEXTO)).absolutePath());

@@ -58,8 +58,8 @@ TEST_F(RelatorioCriticas, TextosEDadosDoRelatorio)
         EXPECT_EQ(r.pbProgresso->value(), 0);
         for (QAction *a : {r.NavItemVisualizar, r.NavItemImprimir, r.NavItemFechar})
             EXPECT_TRUE(a->isEnabled());
-        // The file of the print data, in the program folder while the window is open.
-        EXPECT_TRUE(QFile::exists(TrptCriticas::arquivoDados()));
+        // The print data stays in memory: no file in the program folder.
+        EXPECT_FALSE(QFile::exists(TrptCriticas::arquivoDados()));
 
         // Every critique, ordered by line.
         TClientDataSet &d = r.cdsRelatorio;
@@ -94,18 +94,18 @@ TEST_F(RelatorioCriticas, TextosEDadosDoRelatorio)
             EXPECT_TRUE(pagina.contains(t)) << t.toStdString() << "\n" << pagina.toStdString();
         EXPECT_EQ(r.linhaVersao(), s("v - rgv ") + ctx.VersaoXML + s(" - ruf "));
 
-        // Closing deletes the file.
+        // Closing leaves no file either.
         EXPECT_TRUE(r.close());
         EXPECT_FALSE(QFile::exists(TrptCriticas::arquivoDados()));
     };
     apresenta();
     EXPECT_TRUE(executou);
 
-    // A second report later makes the file again; a blank screen title keeps the report's own.
+    // A second report later prepares its data again; a blank screen title keeps the report's own.
     TrptCriticas::Executa() = [](TrptCriticas &r) {
         EXPECT_EQ(r.windowTitle(), s("Relatório de Críticas"));
         r.FormPaint();
-        EXPECT_TRUE(QFile::exists(TrptCriticas::arquivoDados()));
+        EXPECT_FALSE(QFile::exists(TrptCriticas::arquivoDados()));
     };
     apresenta(s("   "));
     // Destroyed without being closed: no file is left behind either.
@@ -166,7 +166,7 @@ TEST_F(RelatorioCriticas, NaoFechaEnquantoCopiaAsCriticas)
         r.cdsRelatorio.First();
         EXPECT_EQ(r.cdsRelatorio.FieldByName(s("NumLinha")).AsInteger(), 1);
         EXPECT_EQ(r.cdsRelatorio.FieldByName(s("MensagemErro")).AsString(), s("E- crítica 4499"));
-        EXPECT_TRUE(QFile::exists(TrptCriticas::arquivoDados()));
+        EXPECT_FALSE(QFile::exists(TrptCriticas::arquivoDados()));
         EXPECT_TRUE(r.close());
     };
     apresenta();

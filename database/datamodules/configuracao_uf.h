@@ -16,8 +16,8 @@ QString versaoConfiguracaoUF(const TPastasPrograma &pPastas);
 //! Raises EInOutError as above.
 QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString &pUF);
 //! How a state identifies the taxpayer's web-service requests: key MECANISMO_IDENTIFICACAO of the
-//! state's section, its first character upper-cased ("C", "L"...); "N" when absent. Raises
+//! state's section, its first character upper-cased ("C", "L"...); pPadrao when absent. Raises
 //! EInOutError as above.
-QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF);
+QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF, const QString &pPadrao = QStringLiteral("N"));
 
 } // namespace tavir

@@ -1,4 +1,4 @@
-#include "shell/configuracao_uf.h"
+#include "database/datamodules/configuracao_uf.h"
 
 #include "database/datamodules/dm.h"
 #include "platform/errors/errors.h"
@@ -40,12 +40,12 @@ QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString
     return valor.left(1).toUpper();
 }
 
-QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF)
+QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF, const QString &pPadrao)
 {
     MemIniFile ini;
     leConfiguracao(pPastas, ini);
-    const QString valor = ini.ReadString(pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO"), QStringLiteral("N"));
-    return valor.isEmpty() ? QStringLiteral("N") : valor.left(1).toUpper();
+    const QString valor = ini.ReadString(pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO"), pPadrao);
+    return valor.isEmpty() ? pPadrao : valor.left(1).toUpper();
 }
 
 } // namespace tavir
