@@ -79,11 +79,22 @@ endfunction()
 #   environment variables. The discovery hands a property's value list on word by word, so an
 #   ENVIRONMENT given through it keeps only its first variable; a script of our own, read by CTest
 #   after the discovery's, sets the whole list instead.
+#   The tests of TAVIR_TESTES_LONGOS get a cost, so a parallel run with no timings of its own yet
+#   (a fresh clone) starts them first instead of leaving them to the end of the run.
+set(TAVIR_TESTES_LONGOS
+  "^(reading[.](ImportacaoArquivo|FormValidarArquivo|IndicadoresContribuinte|CfopDiario|PerfilDoArquivo)|generation|periods[.](FormMovimento|OperacoesMovimento|ExclusaoMovimento|ComandosDoFormulario|SubstituicaoMovimento)|database[.](Interrupcao|EsquemaDoLeiaute|ServidorFirebirdTeste|ControleBase)|media[.](GerMidia|Assinador|DadosAssinatura|CapsulaInterrompida)|datamodules[.]AtualizacaoPeloModulo|layout[.]CarregarContexto|rules[.]ValidadorGolden|tavir)[.]"
+  CACHE STRING "Tests that a parallel run starts first (a regular expression over their CTest names)")
 function(tavir_ambiente_testes lista)
   set(valor "${ARGN}")
   set(arquivo "${CMAKE_CURRENT_BINARY_DIR}/${lista}_ambiente.cmake")
   file(WRITE "${arquivo}"
-       "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\")\nendif()\n")
+       "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\")\n"
+       "  foreach(t IN LISTS ${lista})\n"
+       "    if(t MATCHES \"${TAVIR_TESTES_LONGOS}\")\n"
+       "      set_tests_properties(\${t} PROPERTIES COST 100)\n"
+       "    endif()\n"
+       "  endforeach()\n"
+       "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${arquivo}")
 endfunction()
 

@@ -26,6 +26,9 @@ set(TAVIR_PCH_TESTES <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QCoreAppli
 
 # How many files one unity source holds: small enough that two cores still share the work.
 set(TAVIR_UNIDADE_LOTE 8 CACHE STRING "Files per unity source")
+# The sanitizer build of the fuzz targets spends its time instrumenting code, not reading headers:
+# smaller batches cost a larger machine no more processor time and end sooner.
+set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 3 CACHE STRING "Files per unity source of the instrumented build")
 option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
 option(TAVIR_PCH "Share precompiled headers across targets" ON)
 
@@ -404,7 +407,11 @@ function(tavir_finaliza_pch_e_unidade)
       endif()
     endif()
     if(TAVIR_UNITY_BUILD AND NOT alvo IN_LIST TAVIR_ALVOS_FORA_DA_UNIDADE)
-      set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVIR_UNIDADE_LOTE})
+      set(lote ${TAVIR_UNIDADE_LOTE})
+      if(opcoes MATCHES "-fsanitize")
+        set(lote ${TAVIR_UNIDADE_LOTE_INSTRUMENTADO})
+      endif()
+      set_target_properties(${alvo} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${lote})
       # A unity source includes the .cpp files as headers: gcc then takes a fixture of an
       # anonymous namespace under a test class for a header's ODR risk.
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

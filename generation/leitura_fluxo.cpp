@@ -8,6 +8,7 @@
 #include "platform/dataset/cursor_data_set.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
 namespace tavir {
@@ -35,6 +36,25 @@ FbTransaction &TLeituraFluxo::transacao()
     return *m_propria;
 }
 
+bool TLeituraFluxo::temLinhasNoPeriodo(const QString &pChave, const TTabela &pTabela)
+{
+    auto it = m_temLinhas.constFind(pChave);
+    if (it != m_temLinhas.constEnd())
+        return *it;
+    bool tem = true;
+    const QStringList &chaves = pTabela.KeyCompletoSl();
+    const QString movimento = QStringLiteral("T000_MOVIMENTO");
+    if (!chaves.isEmpty() && chaves.first().compare(movimento, Qt::CaseInsensitive) == 0) {
+        FbStatement q(transacao(), QStringLiteral("select first 1 1 from ") + pTabela.NomeCompleto() +
+                                       QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO"));
+        q.setParameter(movimento, FbValue(m_dm.MovimentoAberto()));
+        FbResultSet rs = q.openCursor(transacao());
+        tem = rs.next();
+    }
+    m_temLinhas.insert(pChave, tem);
+    return tem;
+}
+
 TCursorDataSet &TLeituraFluxo::cursor(const QString &pNomeDataSet)
 {
     const QString chave = pNomeDataSet.toUpper();
@@ -52,16 +72,17 @@ TCursorDataSet &TLeituraFluxo::cursor(const QString &pNomeDataSet)
 void TLeituraFluxo::percorre(const QString &pNomeDataSet, const TDataSet *pLinhaPai,
                              const std::function<void(TDataSet &)> &pPorLinha)
 {
-    if (!pLinhaPai) {
-        const TTabela *tabela = m_dm.Contexto() ? m_dm.Contexto()->Tabelas().getTabelaByName(pNomeDataSet.mid(3)) : nullptr;
-        if (tabela && tabela->Relacionada()) {
-            // A table under another (the quadros and GIEF tables under the identification): its
-            // rows under each of the parent's rows of the period.
-            const QString pai = leiaute::nomeDataSet(*tabela->Relacionada());
-            percorre(pai, nullptr, [&](TDataSet &linhaPai) { percorre(pNomeDataSet, &linhaPai, pPorLinha); });
-            return;
-        }
+    const TTabela *tabela = m_dm.Contexto() ? m_dm.Contexto()->Tabelas().getTabelaByName(pNomeDataSet.mid(3)) : nullptr;
+    if (!pLinhaPai && tabela && tabela->Relacionada()) {
+        // A table under another (the quadros and GIEF tables under the identification): its
+        // rows under each of the parent's rows of the period.
+        const QString pai = leiaute::nomeDataSet(*tabela->Relacionada());
+        percorre(pai, nullptr, [&](TDataSet &linhaPai) { percorre(pNomeDataSet, &linhaPai, pPorLinha); });
+        return;
     }
+    const QString chave = pNomeDataSet.toUpper();
+    if (tabela && !temLinhasNoPeriodo(chave, *tabela))
+        return;
     TCursorDataSet &c = cursor(pNomeDataSet);
     FbTransaction &tr = transacao();
     // The parameters are key columns: the period, and a child's parent keys of the same names.

@@ -12,11 +12,13 @@ class FbTransaction;
 class TCursorDataSet;
 class TDM;
 class TDataSet;
+class TTabela;
 
 //! The open period's rows read as a stream: one forward cursor per table, its query (the query
 //! module's, so the rows come in the same order) prepared once per run and bound again for each
 //! parent row. A row lives only while its callback runs, so memory does not grow with the period.
-//! Reads in the connection's current transaction, or in a read-only snapshot of its own.
+//! Reads in the connection's current transaction, or in a read-only snapshot of its own; the
+//! period is not written to while a run reads it.
 class TLeituraFluxo
 {
 public:
@@ -36,10 +38,14 @@ public:
 private:
     TCursorDataSet &cursor(const QString &pNomeDataSet);
     FbTransaction &transacao();
+    //! False when the table has no row in the open period: asked once per table and run, so the
+    //! tables a period does not use cost no cursor under each of their parents' rows.
+    bool temLinhasNoPeriodo(const QString &pChave, const TTabela &pTabela);
 
     TDM &m_dm;
     std::unique_ptr<FbTransaction> m_propria;
     QHash<QString, std::shared_ptr<TCursorDataSet>> m_cursores;
+    QHash<QString, bool> m_temLinhas;
 };
 
 } // namespace tavir

@@ -6,11 +6,17 @@
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_manutencao.h"
 #include "generation/generators/uv_bloco_8.h"
+#include "generation/generators/uv_bloco_a.h"
+#include "generation/generators/uv_bloco_b.h"
 #include "generation/generators/uv_bloco_c.h"
+#include "generation/generators/uv_bloco_d.h"
 #include "generation/generators/uv_bloco_e.h"
 #include "generation/generators/uv_bloco_f.h"
 #include "generation/generators/uv_bloco_g.h"
 #include "generation/generators/uv_bloco_h.h"
+#include "generation/generators/uv_bloco_i.h"
+#include "generation/generators/uv_bloco_j.h"
+#include "generation/generators/uv_bloco_z.h"
 #include "generation/registros_gerados.h"
 #include "generation/uv_bloco.h"
 #include "layout/bloco.h"
@@ -119,8 +125,14 @@ const TClasseUtilValidacao *TUtilValidacao::getUtilValidacao(const QString &pIdR
     switch (pIdRegistro.front().unicode()) {
     case u'0':
         return TuvBloco0::getUtilValidacao(pIdRegistro);
+    case u'A':
+        return TuvBlocoA::getUtilValidacao(pIdRegistro);
+    case u'B':
+        return TuvBlocoB::getUtilValidacao(pIdRegistro);
     case u'C':
         return TuvBlocoC::getUtilValidacao(pIdRegistro);
+    case u'D':
+        return TuvBlocoD::getUtilValidacao(pIdRegistro);
     case u'E':
         return TuvBlocoE::getUtilValidacao(pIdRegistro);
     case u'F':
@@ -129,10 +141,16 @@ const TClasseUtilValidacao *TUtilValidacao::getUtilValidacao(const QString &pIdR
         return TuvBlocoG::getUtilValidacao(pIdRegistro);
     case u'H':
         return TuvBlocoH::getUtilValidacao(pIdRegistro);
+    case u'I':
+        return TuvBlocoI::getUtilValidacao(pIdRegistro);
+    case u'J':
+        return TuvBlocoJ::getUtilValidacao(pIdRegistro);
+    case u'Z':
+        return TuvBlocoZ::getUtilValidacao(pIdRegistro);
     case u'8':
         return TuvBloco8::getUtilValidacao(pIdRegistro);
     default:
-        // The other blocks' maps come with their generators; block 9 has none.
+        // Block 9 has no generators.
         return nullptr;
     }
 }

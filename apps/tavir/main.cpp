@@ -5,9 +5,12 @@
 // (the questions of the start are answered as a user who goes on and then leaves would).
 
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/dm.h"
 #include "forms/framework/frm_gen_relatorio.h"
+#include "forms/framework/msg_espera.h"
+#include "generation/contexto_validacao.h"
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "reading/importacao_arquivo.h"
@@ -46,6 +49,17 @@ void informaFaltasDoLeiaute(const tavir::TDM &dm)
         return;
     for (const QString &falta : tavir::TCatalogoClasses::instancia().faltasNoLeiaute(*dm.Contexto()))
         escreve(falta);
+}
+
+// The data module's validation context is the working one; with a window, each preparation
+// shows the wait window.
+void registraContextoValidacao(bool janela)
+{
+    if (janela)
+        tavir::TContextoValidacao::registraNoModulo([](const QString &texto) { tavir::TfrmMsgEsperaContextoValidacao::ShowMsgEspera(texto); },
+                                                    [] { tavir::TfrmMsgEsperaContextoValidacao::HideMsgEspera(); });
+    else
+        tavir::TContextoValidacao::registraNoModulo();
 }
 
 // A period an earlier run left half imported, or replaced but not yet deleted, goes before
@@ -114,6 +128,8 @@ int semJanela(int argc, char **argv, const QString &importar)
     if (!dm.DataModuleCreate())
         return 1;
     informaFaltasDoLeiaute(dm);
+    // The generators of the validation context read the open period through the query module.
+    tavir::TDMConsulta consulta(dm);
     resolvePendencias(dm, [](const QString &texto) { escreve(QStringLiteral("Erro: ") + texto); });
     tavir::TDMCombos combos(&dm);
     try {
@@ -223,6 +239,7 @@ int comJanela(int argc, char **argv, const QString &captura)
         return 1;
     }
     informaFaltasDoLeiaute(dm);
+    tavir::TDMConsulta consulta(dm);
     resolvePendencias(dm, [](const QString &texto) {
         tavir::MessageBox(nullptr, texto, QStringLiteral("Erro"), tavir::TIconeMensagem::Erro);
     });
@@ -294,5 +311,6 @@ int main(int argc, char **argv)
         else if (std::strcmp(argv[i], "--importar") == 0 && i + 1 < argc)
             importar = QString::fromLocal8Bit(argv[++i]);
     }
+    registraContextoValidacao(janela);
     return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, importar);
 }

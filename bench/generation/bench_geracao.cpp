@@ -5,12 +5,13 @@
 // and whether every line came back the same.
 
 #include "../comum/ambiente_importacao.h"
+#include "../comum/memoria.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_consulta.h"
 #include "generation/gerador_periodo.h"
+#include "generation/tests/periodo_aberto.h"
 #include "generation/util_validacao.h"
-#include "periods/matriz_obrigatoriedade.h"
 #include "reading/importacao_arquivo.h"
 #include "tools/gera_registros/gera_registros.h"
 
@@ -20,8 +21,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,24 +30,6 @@
 using namespace tavir;
 
 namespace {
-
-long picoKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0)
-            return std::stol(l.substr(6));
-    return 0;
-}
-
-//! Resets the process's high-water mark of resident memory to what it holds now.
-bool zeraPico()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    return bool(f);
-}
 
 struct TMedida
 {
@@ -88,20 +71,18 @@ TMedida mede(qint64 qtd)
     // The imported period opened as the program opens it.
     TDM &dm = amb.dm();
     TDMConsulta consulta(dm);
-    TUtilValidacao::RegistrarContextoAplicacao(dm.ContextoAplicacao());
-    dm.ContextoAplicacao()->DadosMovimento().atualizaDados(imp.Movimento);
-    TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
-    matriz.carregaRegistrosObrigatoriedade(*dm.Contexto());
-    matriz.setObrigatoriedadeValidacaoMovimento(QStringLiteral("D"));
+    test::abrePeriodoGeracao(dm, imp.Movimento);
 
     const QString saida = raiz.path() + QStringLiteral("/periodo.txt");
-    if (!zeraPico())
+    // What the import freed goes back to the system first, so the mark starts from what is live.
+    malloc_trim(0);
+    if (!bench::zeraPico())
         throw std::runtime_error("/proc/self/clear_refs cannot be written");
-    const long base = picoKb();
+    const long base = bench::picoKb();
     t.restart();
     gerarArquivoPeriodoCompleto(dm, saida);
     r.segundosGeracao = double(t.nsecsElapsed()) / 1e9;
-    r.picoGeracaoKb = picoKb();
+    r.picoGeracaoKb = bench::picoKb();
     r.inicioGeracaoKb = base;
     TUtilValidacao::RegistrarContextoAplicacao(nullptr);
 
@@ -149,8 +130,11 @@ int main(int argc, char **argv)
             imprime(medidas.back());
         }
         if (medidas.size() == 2 && medidas[0].picoGeracaoKb > 0)
-            std::printf("pico da geração a %lld linhas / a %lld linhas: %.3f\n", static_cast<long long>(medidas[1].linhas),
-                        static_cast<long long>(medidas[0].linhas), double(medidas[1].picoGeracaoKb) / double(medidas[0].picoGeracaoKb));
+            std::printf("pico da geração a %lld linhas / a %lld linhas: %.3f (acima do início: %.3f)\n",
+                        static_cast<long long>(medidas[1].linhas), static_cast<long long>(medidas[0].linhas),
+                        double(medidas[1].picoGeracaoKb) / double(medidas[0].picoGeracaoKb),
+                        double(medidas[1].picoGeracaoKb - medidas[1].inicioGeracaoKb) /
+                            double(medidas[0].picoGeracaoKb - medidas[0].inicioGeracaoKb));
         bool ok = true;
         for (const TMedida &m : medidas)
             ok = ok && m.diferentes == 0 && m.mesmoTamanho && m.criticas == 0;

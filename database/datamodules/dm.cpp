@@ -27,6 +27,16 @@
 namespace tavir {
 
 TDM *DM = nullptr;
+
+namespace {
+TDM::TFabricaContextoValidacao &fabricaContextoValidacao()
+{
+    static TDM::TFabricaContextoValidacao f;
+    return f;
+}
+} // namespace
+
+void TDM::setFabricaContextoValidacao(TFabricaContextoValidacao pFabrica) { fabricaContextoValidacao() = std::move(pFabrica); }
 int VersaoPrograma = 0;
 int ReleasePrograma = 0;
 QChar TipoVersaoPrograma;
@@ -290,7 +300,10 @@ bool TDM::inicia()
         OnProgresso(QStringLiteral("Carregando contexto..."));
 
     // 19-21
-    m_contextoValidacao = std::make_unique<TGenericContextoValidacao>(m_contexto.get());
+    const TFabricaContextoValidacao &fabrica = fabricaContextoValidacao();
+    m_contextoValidacao = fabrica ? fabrica(*this) : nullptr;
+    if (!m_contextoValidacao)
+        m_contextoValidacao = std::make_unique<TGenericContextoValidacao>(m_contexto.get());
     m_controleMascara = std::make_unique<TControleMascara>();
     ContextoValidacao = m_contextoValidacao.get();
     ControleMascara = m_controleMascara.get();

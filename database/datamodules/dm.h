@@ -75,6 +75,13 @@ public:
     //! Clears the hooks and frees the context objects; detaches the database control.
     void DataModuleDestroy();
 
+    //! Makes the single validation context of the data-entry forms at start-up, once the layout
+    //! and the application context are loaded.
+    using TFabricaContextoValidacao = std::function<std::unique_ptr<TGenericContextoValidacao>(TDM &pDM)>;
+    //! The program sets the working one before its start-up; none: the base, which prepares
+    //! nothing.
+    static void setFabricaContextoValidacao(TFabricaContextoValidacao pFabrica);
+
     //! BeforeConnect of sqlCon: the local database, prepared and brought up to date.
     void GenericSqlConnectionBeforeConnect(TSQLConnection &Sender) override;
     //! The database control's connection configuration.

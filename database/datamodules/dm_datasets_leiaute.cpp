@@ -166,8 +166,14 @@ void TDM::GravarRegistroPai(TTabela *pTabela)
 void TDM::GenericDataSetAfterPost(TDataSet &DataSet)
 {
     TTabela *tabela = tabelaDoDataSet(DataSet);
+    // Every posted dataset is reported to the validation context, child rows included.
+    const auto informa = [&] {
+        if (ContextoValidacao)
+            ContextoValidacao->marcaAtualizacaoBloco0(DataSet.Name());
+    };
     if ((ControleBaseDados && ControleBaseDados->ControleCDS.Ativo) || !tabela) {
         TDMGenerico::GenericDataSetAfterPost(DataSet);
+        informa();
         return;
     }
     TUpdateErrorRecord &erro = UpdateErrorRecord();
@@ -176,6 +182,7 @@ void TDM::GenericDataSetAfterPost(TDataSet &DataSet)
     try {
         if (tabela->Relacionada()) {
             GravarRegistroPai(tabela);
+            informa();
             return;
         }
         GravarDataSetsTabela(tabela);
@@ -192,8 +199,7 @@ void TDM::GenericDataSetAfterPost(TDataSet &DataSet)
             cds->Edit();
         throw EDatabaseError(erro.MessageError, motivo);
     }
-    if (ContextoValidacao)
-        ContextoValidacao->marcaAtualizacaoBloco0(DataSet.Name());
+    informa();
 }
 
 void TDM::GenericDataSetAfterCancel(TDataSet &DataSet)

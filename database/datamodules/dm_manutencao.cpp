@@ -256,6 +256,8 @@ void TDMManutencao::cdsGenericoManutencaoAfterPost(TDataSet &DataSet)
     } else {
         if (tabela->Relacionada()) {
             atualizarRegistroPai(*tabela);
+            if (m_dm.ContextoValidacao)
+                m_dm.ContextoValidacao->marcaAtualizacaoBloco0(DataSet.Name());
             return;
         }
         try {
@@ -277,7 +279,8 @@ void TDMManutencao::cdsGenericoManutencaoAfterPost(TDataSet &DataSet)
         }
         throw EDatabaseError(erro.MessageError, motivo);
     }
-    if (tabela && m_dm.ContextoValidacao)
+    // Every posted dataset is reported to the validation context.
+    if (m_dm.ContextoValidacao)
         m_dm.ContextoValidacao->marcaAtualizacaoBloco0(DataSet.Name());
 }
 

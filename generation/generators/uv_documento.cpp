@@ -35,6 +35,24 @@ TClasseUtilValidacao TuvDocumento::classeDe(const TDefinicaoGerador &pDefinicao)
     return c;
 }
 
+std::vector<TClasseUtilValidacao> TuvDocumento::classesDe(std::span<const TDefinicaoGerador> pTabela)
+{
+    std::vector<TClasseUtilValidacao> c;
+    c.reserve(pTabela.size());
+    for (const TDefinicaoGerador &d : pTabela)
+        c.push_back(classeDe(d));
+    return c;
+}
+
+const TClasseUtilValidacao *TuvDocumento::classeDoId(std::span<const TDefinicaoGerador> pTabela,
+                                                     const std::vector<TClasseUtilValidacao> &pClasses, const QString &pIdRegistro)
+{
+    for (size_t i = 0; i < pTabela.size() && i < pClasses.size(); ++i)
+        if (pTabela[i].id && pIdRegistro == QString::fromUtf16(pTabela[i].id))
+            return &pClasses[i];
+    return nullptr;
+}
+
 const TClasseRegistro *TuvDocumento::classeDoDataSet(const QString &pNomeDataSet)
 {
     static const QHash<QString, const TClasseRegistro *> indice = [] {

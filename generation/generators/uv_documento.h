@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tavir {
@@ -89,6 +90,11 @@ public:
 
     //! The generator class of a definition (its Create and CreatePar).
     static TClasseUtilValidacao classeDe(const TDefinicaoGerador &pDefinicao);
+    //! The generator classes of a block's table, one per row, in the table's order.
+    static std::vector<TClasseUtilValidacao> classesDe(std::span<const TDefinicaoGerador> pTabela);
+    //! The class of the table's row whose document record id is pIdRegistro, or none.
+    static const TClasseUtilValidacao *classeDoId(std::span<const TDefinicaoGerador> pTabela,
+                                                  const std::vector<TClasseUtilValidacao> &pClasses, const QString &pIdRegistro);
     //! The record class whose dataset is "cds" + the name, or nullptr.
     static const TClasseRegistro *classeDoDataSet(const QString &pNomeDataSet);
 

@@ -4,12 +4,9 @@
 // at the first line of that record.
 // Arguments: installation folder, data folder, lock folder, period, file, lines [, record id].
 
-#include "database/datamodules/contexto_aplicacao.h"
-#include "database/datamodules/dm.h"
-#include "database/datamodules/dm_consulta.h"
 #include "generation/gerador_arquivo.h"
 #include "generation/gerador_periodo.h"
-#include "generation/util_validacao.h"
+#include "generation/tests/periodo_aberto.h"
 #include "generation/uv_bloco.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "rules/interface_registro.h"
@@ -30,23 +27,12 @@ int main(int argc, char **argv)
     if (args.size() != 7 && args.size() != 8)
         return 2;
     const QString idEspera = args.size() == 8 ? args[7] : QString();
-    TPastasPrograma pastas;
-    pastas.instalacao = args[1];
-    pastas.dados = args[2];
-    pastas.pastaTrava = args[3];
-    pastas.nomePrograma = QStringLiteral("TAVIR");
     try {
-        TDMControleBaseDados controle;
-        TDM dm(controle, pastas);
-        dm.OnPergunta = [](const QString &) { return true; };
-        if (!dm.DataModuleCreate())
+        test::TPeriodoFilho filho(args);
+        if (!filho.abre(args[4].toInt()))
             return 1;
-        TDMConsulta consulta(dm);
-        TUtilValidacao::RegistrarContextoAplicacao(dm.ContextoAplicacao());
-        dm.ContextoAplicacao()->DadosMovimento().atualizaDados(args[4].toInt());
-        TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
-        matriz.carregaRegistrosObrigatoriedade(*dm.Contexto());
-        matriz.setObrigatoriedadeValidacaoMovimento(QStringLiteral("D"));
+        TDM &dm = filho.dm();
+        TMatrizObrigatoriedade &matriz = filho.matriz();
         const int limite = args[6].toInt();
         int linhas = 0;
         matriz.OnGerarRegistro = [&](TInterfaceRegistro *ir, bool &) {

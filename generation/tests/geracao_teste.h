@@ -6,6 +6,7 @@
 
 #include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "generation/contexto_validacao.h"
 #include "generation/gerador_arquivo.h"
 #include "generation/registros_gerados.h"
 #include "generation/util_validacao.h"
@@ -52,6 +53,8 @@ public:
     void reinicia()
     {
         consulta.reset();
+        // The module makes the forms' validation context, as the program does.
+        TContextoValidacao::registraNoModulo();
         ASSERT_TRUE(inicia());
         TClientDataSet *ident = dm->FindClientDataSet(QStringLiteral("cdsIdentificacao"));
         ASSERT_NE(ident, nullptr);
@@ -195,6 +198,15 @@ protected:
     static void executa(const QStringList &comandos) { ambiente->executa(comandos); }
     static QString m_(int m) { return QString::number(m); }
 
+    //! The row's own increment column of a child table (its deepest level).
+    static QString incremento(const QString &tabela)
+    {
+        QString ultimo;
+        for (const QString &c : colunas(tabela))
+            if (c.startsWith(QLatin1String("T002_")))
+                ultimo = c;
+        return ultimo;
+    }
     //! The columns of a table, in order.
     static QStringList colunas(const QString &tabela)
     {

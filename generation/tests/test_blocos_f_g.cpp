@@ -31,15 +31,6 @@ protected:
         EXPECT_NE(doc, nullptr);
         return *g->RegistrosGerados().RegStrLst();
     }
-    //! The row's own increment column of a child table (its deepest level).
-    static QString incremento(const QString &tabela)
-    {
-        QString ultimo;
-        for (const QString &c : colunas(tabela))
-            if (c.startsWith(QLatin1String("T002_")))
-                ultimo = c;
-        return ultimo;
-    }
     //! Copies the period's first row of a child table with some columns replaced; the copy gets
     //! the own increment plus n.
     static QString copiaFilha(const QString &tabela, int m, int n, std::map<QString, QString> troca)

@@ -127,6 +127,32 @@ TEST(Despacho, RegistroDoBloco9NaoTemGerador)
     }
 }
 
+// The record-id maps of blocks A, B, D, I, J and Z: each document record gives its generator,
+// J900 the statements', I010 the identification; dependents and frames give none.
+TEST(Despacho, MapasDosBlocosDeDocumentos)
+{
+    const struct
+    {
+        const char *id;
+        const char *classe;
+    } casos[] = {
+        {"A020", "TuvDocNFS"}, {"A300", "TuvDocNFSS"}, {"A350", "TuvDocCFS"}, {"A355", ""}, {"A001", ""},
+        {"B020", "TuvLancNFS"}, {"B030", "TuvLancNFSS"}, {"B040", "TuvLancCFSReducaoZ"}, {"B050", "TuvLancMRS"},
+        {"B350", "TuvLancSIB"}, {"B400", "TuvISSPeriodoApuracao"}, {"B700", "TuvISSRegistroContrato"}, {"B455", ""},
+        {"D020", "TuvDocServTransp"}, {"D200", "TuvDocBilhete"}, {"D260", "TuvDocManifesto"}, {"D400", "TuvDocNFSC"}, {"D410", ""},
+        {"I010", "TuvIdentificacao"}, {"I012", "TuvEscritaContabilLivAux"}, {"I030", "TuvEscritaContabilTermoAbert"},
+        {"I050", "TuvPlanoContas"}, {"I075", "TuvHistoricoPadronizado"}, {"I100", "TuvCentroCusto"}, {"I150", "TuvSaldoPeriodico"},
+        {"I200", "TuvLancContabil"}, {"I990", ""},
+        {"J005", "TuvDemonstracaoContabil"}, {"J900", "TuvDemonstracaoContabil"}, {"J930", ""},
+        {"Z020", "TuvContasPagRec"}, {"Z050", "TuvResultadoTipoMovimentacao"}, {"Z200", "TuvCadastroBens"}, {"Z025", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.id);
+        const TClasseUtilValidacao *classe = TUtilValidacao::getUtilValidacao(s(c.id));
+        EXPECT_EQ(classe ? classe->nome : QString(), s(c.classe));
+    }
+}
+
 // Edits of these datasets change block 0; the name is looked up inside the list.
 TEST(Despacho, ConjuntosDeDadosDoBloco0)
 {

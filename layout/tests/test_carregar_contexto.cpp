@@ -131,7 +131,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
     EXPECT_EQ(a.Registros().Count(), 267);
     EXPECT_EQ(a.Tabelas().Count(), 214);
     EXPECT_EQ(a.TabelasReferencia().Count(), 6);
-    EXPECT_EQ(a.RegrasGeracao().Count(), 2);
+    EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
     // The build compiled the rules: a record's rules have nodes and their roots are set.
@@ -480,7 +480,7 @@ TEST(CarregarContexto, ACopyOfTheLoadedContextHasTheSameModel)
     EXPECT_EQ(descreveContextoCompleto(*copia).toStdString(), descreveContextoCompleto(ctx).toStdString());
     // The copy is independent: it refers to its own record types and fields.
     EXPECT_EQ(copia->Tabelas().getTabelaByIdReg(s("C020"))->getRegistro(0), copia->Registros().getById(s("C020")));
-    EXPECT_EQ(copia->RegrasGeracao().getcaRegistro(0)->RegistroZET(), copia->Registros().getById(s("E020")));
+    EXPECT_EQ(copia->RegrasGeracao().getcaRegistro(0)->RegistroZET(), copia->Registros().getById(s("8020")));
     const QString antes = descreveContextoCompleto(*copia);
     ctx.Clear();
     EXPECT_EQ(descreveContextoCompleto(*copia).toStdString(), antes.toStdString());

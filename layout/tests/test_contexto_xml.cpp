@@ -125,7 +125,7 @@ TEST(ContextoXML, TheFileSetIsReadOncePerRun)
     const QString outra = copiaLayout(s("segundo"), {s("regrasgeracao.xml")});
     TContextoZET b;
     ASSERT_TRUE(b.carregarContexto(outra));
-    EXPECT_EQ(b.RegrasGeracao().Count(), 2);
+    EXPECT_EQ(b.RegrasGeracao().Count(), 4);
     EXPECT_EQ(TArquivosXML::obtemInstancia().DiretorioXML(), test::tempDir() + s("/primeiro"));
 }
 

@@ -210,6 +210,17 @@ void FbRow::describe(Firebird::IMessageMetadata *meta)
     m_buffer.assign(meta->getMessageLength(&st), 0);
 }
 
+void FbRow::describeLike(const FbRow &other)
+{
+    if (m_meta)
+        m_meta->release();
+    m_meta = other.m_meta;
+    if (m_meta)
+        m_meta->addRef();
+    m_columns = other.m_columns;
+    m_buffer.assign(other.m_buffer.size(), 0);
+}
+
 const FbRow::Column &FbRow::column(int index) const
 {
     if (index < 0 || index >= int(m_columns.size()))
@@ -771,9 +782,12 @@ FbResultSet FbStatement::openCursor(FbTransaction &tr)
     FbResultSet rs;
     guarded("openCursor", m_sql, [&] {
         Status &st = *m_status;
-        Firebird::IMessageMetadata *out = m_stmt->getOutputMetadata(&st);
-        rs.describe(out);
-        out->release();
+        if (!m_cursorRow.m_meta) {
+            Firebird::IMessageMetadata *out = m_stmt->getOutputMetadata(&st);
+            m_cursorRow.describe(out);
+            out->release();
+        }
+        rs.describeLike(m_cursorRow);
         rs.m_session = m_session;
         rs.m_tra = tr.state();
         rs.m_cursor = m_stmt->openCursor(&st, tra, m_values.empty() ? nullptr : m_inMeta,

@@ -121,6 +121,8 @@ private:
         unsigned nullOffset = 0;
     };
     void describe(Firebird::IMessageMetadata *meta);
+    //! Takes the description another row already read from the same statement.
+    void describeLike(const FbRow &other);
     const Column &column(int index) const;
 
     std::vector<Column> m_columns;
@@ -232,6 +234,8 @@ private:
     std::vector<unsigned> m_nullOffsets;
     std::vector<unsigned char> m_inBuffer;
     FbRow m_returned;
+    //! The query's columns, described at its first open and reused by every later one.
+    FbRow m_cursorRow;
 };
 
 } // namespace tavir

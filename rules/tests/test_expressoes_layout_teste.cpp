@@ -161,22 +161,29 @@ TEST(ExpressoesLayoutTeste, AsRegrasDeGeracaoEntramNaTraducao)
     TContextoZET ctx;
     carregaRgv(ctx);
     TTradutorExpressoes::limpaExpressoesCrv(ctx);
-    TcaInteracao *e020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
-    TcaInteracao *e025 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
-    ASSERT_EQ(ctx.RegrasGeracao().getcaRegistro(1)->IdRegistro(), s("E025"));
-    auto campoRegra = [e025](const char *nome) -> TcaCampo * {
-        for (int i = 0; i < e025->Count(); ++i)
-            if (e025->getCampo(i)->NomeCampo() == QLatin1String(nome))
-                return e025->getCampo(i);
+    TcaInteracao *q8020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
+    TcaInteracao *q8040 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
+    TcaInteracao *imune = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(1);
+    TcaInteracao *h020 = ctx.RegrasGeracao().getcaRegistro(2)->getInteracao(0);
+    TcaInteracao *h060 = ctx.RegrasGeracao().getcaRegistro(3)->getInteracao(0);
+    ASSERT_EQ(ctx.RegrasGeracao().getcaRegistro(0)->IdRegistro(), s("8020"));
+    ASSERT_EQ(ctx.RegrasGeracao().getcaRegistro(1)->IdRegistro(), s("8040"));
+    auto campoRegra = [](TcaInteracao *i, const char *nome) -> TcaCampo * {
+        for (int c = 0; c < i->Count(); ++c)
+            if (i->getCampo(c)->NomeCampo() == QLatin1String(nome))
+                return i->getCampo(c);
         return nullptr;
     };
-    TcaCampo *baseIcms = campoRegra("VL_BC_ICMS_P");
-    TcaCampo *icms = campoRegra("VL_ICMS_P");
-    TcaCampo *constante = campoRegra("IND_IMUN");
-    ASSERT_TRUE(baseIcms && icms && constante);
-    const int aliq = ctx.Campos().indexOf(s("E025"), s("ALIQ_ICMS"));
-    const int contP = ctx.Campos().indexOf(s("E025"), s("VL_CONT_P"));
-    const int bcP = ctx.Campos().indexOf(s("E025"), s("VL_BC_ICMS_P"));
+    TcaCampo *inicio = campoRegra(q8020, "DT_INI");
+    TcaCampo *fim = campoRegra(q8020, "DT_FIN");
+    TcaCampo *saidas = campoRegra(q8040, "VL_TS_CFOP");
+    TcaCampo *resto = campoRegra(q8040, "VL_ICMS_ST");
+    TcaCampo *constante = campoRegra(q8040, "IND_CFOP");
+    ASSERT_TRUE(inicio && fim && saidas && resto && constante);
+    const int cont = ctx.Campos().indexOf(s("8040"), s("VL_CONT"));
+    const int te = ctx.Campos().indexOf(s("8040"), s("VL_TE_CFOP"));
+    const int ts = ctx.Campos().indexOf(s("8040"), s("VL_TS_CFOP"));
+    const int dtIni = ctx.Campos().indexOf(s("0000"), s("DT_INI"));
 
     // The walk meets them after the records, in rule, interaction and field order.
     std::vector<ExpressaoDoContexto> geracao;
@@ -190,15 +197,23 @@ TEST(ExpressoesLayoutTeste, AsRegrasDeGeracaoEntramNaTraducao)
         const char *rotulo;
     };
     const Visita visitas[] = {
-        {OrigemExpressao::CondicaoExecucao, &e020->condicaoExecucao, "Cálculo automático (0)\r\nLinha: E020 Interação: [1]"},
-        {OrigemExpressao::CondicaoExecucao, &e025->condicaoExecucao, "Cálculo automático (1)\r\nLinha: E025 Interação: [1]"},
-        {OrigemExpressao::ValorGeracao, &baseIcms->Valor,
-         "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_BC_ICMS_P"},
-        {OrigemExpressao::ValorUltimoRegistroGeracao, &baseIcms->ValorUltimoRegistro,
-         "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_BC_ICMS_P"},
-        {OrigemExpressao::ValorGeracao, &icms->Valor, "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_ICMS_P"},
-        {OrigemExpressao::ValorUltimoRegistroGeracao, &icms->ValorUltimoRegistro,
-         "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_ICMS_P"},
+        {OrigemExpressao::CondicaoExecucao, &q8020->condicaoExecucao, "Cálculo automático (0)\r\nLinha: 8020 Interação: [1]"},
+        {OrigemExpressao::ValorGeracao, &inicio->Valor, "Cálculo automático (0)\r\nLinha: 8020 Interação: [1]\r\nCampo: DT_INI"},
+        {OrigemExpressao::ValorUltimoRegistroGeracao, &inicio->ValorUltimoRegistro,
+         "Cálculo automático (0)\r\nLinha: 8020 Interação: [1]\r\nCampo: DT_INI"},
+        {OrigemExpressao::ValorGeracao, &fim->Valor, "Cálculo automático (0)\r\nLinha: 8020 Interação: [1]\r\nCampo: DT_FIN"},
+        {OrigemExpressao::ValorUltimoRegistroGeracao, &fim->ValorUltimoRegistro,
+         "Cálculo automático (0)\r\nLinha: 8020 Interação: [1]\r\nCampo: DT_FIN"},
+        {OrigemExpressao::CondicaoExecucao, &q8040->condicaoExecucao, "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]"},
+        {OrigemExpressao::ValorGeracao, &saidas->Valor, "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_TS_CFOP"},
+        {OrigemExpressao::ValorUltimoRegistroGeracao, &saidas->ValorUltimoRegistro,
+         "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_TS_CFOP"},
+        {OrigemExpressao::ValorGeracao, &resto->Valor, "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_ICMS_ST"},
+        {OrigemExpressao::ValorUltimoRegistroGeracao, &resto->ValorUltimoRegistro,
+         "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_ICMS_ST"},
+        {OrigemExpressao::CondicaoExecucao, &imune->condicaoExecucao, "Cálculo automático (1)\r\nLinha: 8040 Interação: [2]"},
+        {OrigemExpressao::CondicaoExecucao, &h020->condicaoExecucao, "Cálculo automático (2)\r\nLinha: H020 Interação: [1]"},
+        {OrigemExpressao::CondicaoExecucao, &h060->condicaoExecucao, "Cálculo automático (3)\r\nLinha: H060 Interação: [1]"},
     };
     ASSERT_EQ(geracao.size(), std::size(visitas));
     for (size_t i = 0; i < geracao.size(); ++i) {
@@ -210,33 +225,33 @@ TEST(ExpressoesLayoutTeste, AsRegrasDeGeracaoEntramNaTraducao)
 
     // Names to codes fills their code forms; a constant is no expression and stays as it is.
     ASSERT_TRUE(TTradutorExpressoes::traduzExpressoes(ttNomeParaCodigo, ctx));
-    EXPECT_EQ(e020->condicaoExecucaoCrv, s("°(C020) > 0"));
-    EXPECT_TRUE(e025->condicaoExecucaoCrv.isEmpty());
-    const QString iif = s("½(¿(%1) > 0, ¿(%2), 0)").arg(aliq).arg(contP);
-    EXPECT_EQ(baseIcms->ValorCrv, iif);
-    EXPECT_EQ(baseIcms->ValorUltimoRegistroCrv, iif);
-    EXPECT_EQ(icms->ValorCrv, s("%(¿(%1), ¿(%2))").arg(bcP).arg(aliq));
-    EXPECT_TRUE(icms->ValorUltimoRegistroCrv.isEmpty());
+    EXPECT_EQ(q8020->condicaoExecucaoCrv, s("°(E025) > 0"));
+    EXPECT_TRUE(q8040->condicaoExecucaoCrv.isEmpty());
+    EXPECT_EQ(inicio->ValorCrv, s("¿(%1)").arg(dtIni));
+    EXPECT_TRUE(inicio->ValorUltimoRegistroCrv.isEmpty());
+    EXPECT_EQ(saidas->ValorCrv, s("¿(%1) - ¿(%2)").arg(te).arg(cont));
+    EXPECT_EQ(resto->ValorCrv, s("0"));
+    EXPECT_EQ(resto->ValorUltimoRegistroCrv, s("¿(%1) - ¿(%2) - ¿(%3)").arg(cont).arg(te).arg(ts));
     EXPECT_TRUE(constante->ValorCrv.isEmpty());
     EXPECT_EQ(constante->Valor, s("0"));
 
     // Codes to names rewrites them from the codes.
-    e020->condicaoExecucao = s("perdida");
-    baseIcms->Valor = s("perdido");
-    baseIcms->ValorUltimoRegistro = s("perdido");
-    icms->Valor = s("perdido");
+    q8020->condicaoExecucao = s("perdida");
+    saidas->Valor = s("perdido");
+    resto->ValorUltimoRegistro = s("perdido");
+    inicio->Valor = s("perdido");
     ASSERT_TRUE(TTradutorExpressoes::traduzExpressoes(ttCodigoParaNome, ctx));
-    EXPECT_EQ(normaliza(e020->condicaoExecucao), normaliza(s("LINREG(C020) > 0")));
-    EXPECT_EQ(normaliza(baseIcms->Valor), normaliza(s("IIF(E025.ALIQ_ICMS > 0, E025.VL_CONT_P, 0)")));
-    EXPECT_EQ(normaliza(baseIcms->ValorUltimoRegistro), normaliza(s("IIF(E025.ALIQ_ICMS > 0, E025.VL_CONT_P, 0)")));
-    EXPECT_EQ(normaliza(icms->Valor), normaliza(s("%(E025.VL_BC_ICMS_P, E025.ALIQ_ICMS)")));
+    EXPECT_EQ(normaliza(q8020->condicaoExecucao), normaliza(s("LINREG(E025) > 0")));
+    EXPECT_EQ(normaliza(saidas->Valor), normaliza(s("8040.VL_TE_CFOP - 8040.VL_CONT")));
+    EXPECT_EQ(normaliza(resto->ValorUltimoRegistro), normaliza(s("8040.VL_CONT - 8040.VL_TE_CFOP - 8040.VL_TS_CFOP")));
+    EXPECT_EQ(normaliza(inicio->Valor), normaliza(s("0000.DT_INI")));
     EXPECT_EQ(constante->Valor, s("0"));
 
     // Emptying the code forms reaches them too.
     TTradutorExpressoes::limpaExpressoesCrv(ctx);
-    EXPECT_TRUE(e020->condicaoExecucaoCrv.isEmpty());
-    EXPECT_TRUE(baseIcms->ValorCrv.isEmpty());
-    EXPECT_TRUE(baseIcms->ValorUltimoRegistroCrv.isEmpty());
+    EXPECT_TRUE(q8020->condicaoExecucaoCrv.isEmpty());
+    EXPECT_TRUE(saidas->ValorCrv.isEmpty());
+    EXPECT_TRUE(resto->ValorUltimoRegistroCrv.isEmpty());
 }
 
 TEST(ExpressoesLayoutTeste, CampoDesconhecidoNaGeracaoViraCriticaQueNomeiaALinha)
@@ -248,27 +263,27 @@ TEST(ExpressoesLayoutTeste, CampoDesconhecidoNaGeracaoViraCriticaQueNomeiaALinha
         const char *rotulo;
     };
     const Caso casos[] = {
-        {"condição", [](TcaInteracao &i) { i.condicaoExecucao = s("E025.NAO_HA > 0"); },
-         "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCondição de execução\r\n"
-         "Expressão: \"E025.NAO_HA > 0\" "},
-        {"valor", [](TcaInteracao &i) { i.getCampo(i.Count() - 3)->Valor = s("E025.NAO_HA * 2"); },
-         "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_ICMS_P\r\nValor\r\n"
-         "Expressão: \"E025.NAO_HA * 2\" "},
-        {"último", [](TcaInteracao &i) { i.getCampo(i.Count() - 3)->ValorUltimoRegistro = s("E025.NAO_HA"); },
-         "Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_ICMS_P\r\nValor do último registro\r\n"
-         "Expressão: \"E025.NAO_HA\" "},
+        {"condição", [](TcaInteracao &i) { i.condicaoExecucao = s("8040.NAO_HA > 0"); },
+         "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCondição de execução\r\n"
+         "Expressão: \"8040.NAO_HA > 0\" "},
+        {"valor", [](TcaInteracao &i) { i.getCampo(i.Count() - 2)->Valor = s("8040.NAO_HA * 2"); },
+         "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_TS_CFOP\r\nValor\r\n"
+         "Expressão: \"8040.NAO_HA * 2\" "},
+        {"último", [](TcaInteracao &i) { i.getCampo(i.Count() - 2)->ValorUltimoRegistro = s("8040.NAO_HA"); },
+         "Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_TS_CFOP\r\nValor do último registro\r\n"
+         "Expressão: \"8040.NAO_HA\" "},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TContextoZET ctx;
         carregaRgv(ctx);
         TTradutorExpressoes::limpaExpressoesCrv(ctx);
-        TcaInteracao *e025 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
-        ASSERT_EQ(e025->getCampo(e025->Count() - 3)->NomeCampo(), s("VL_ICMS_P"));
-        c.estraga(*e025);
+        TcaInteracao *q8040 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
+        ASSERT_EQ(q8040->getCampo(q8040->Count() - 2)->NomeCampo(), s("VL_TS_CFOP"));
+        c.estraga(*q8040);
         EXPECT_FALSE(TTradutorExpressoes::traduzExpressoes(ttNomeParaCodigo, ctx));
         EXPECT_EQ(test::criticas(ctx),
-                  QStringList{s(c.rotulo) + s("\r\nCampos não traduzidos:\r\nCampo \"NAO_HA\" do Registro \"E025\"\r\n")});
+                  QStringList{s(c.rotulo) + s("\r\nCampos não traduzidos:\r\nCampo \"NAO_HA\" do Registro \"8040\"\r\n")});
     }
 }
 
@@ -278,23 +293,23 @@ TEST(ExpressoesLayoutTeste, OsVerificadoresRotulamAsRegrasDeGeracao)
     // code forms of the values only.
     TContextoZET atual;
     carregaRgv(atual);
-    TcaInteracao *e020 = atual.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
-    e020->condicaoExecucao = s("LINREG(C020) > C020.NAO_HA");
+    TcaInteracao *q8020 = atual.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
+    q8020->condicaoExecucao = s("LINREG(E025) > E025.NAO_HA");
     // A code form already there would count as checked.
     TTradutorExpressoes::limpaExpressoesCrv(atual);
     EXPECT_FALSE(TExpressaoParserEx::validarExpressao(atual));
     ASSERT_EQ(atual.Erros().Count(), 1) << test::criticas(atual).join(s("\n")).toStdString();
-    EXPECT_TRUE(atual.Erros().getItem(0)->Mensagem.startsWith(s("Cálculo automático (0)\r\nLinha: E020 Interação: [1]\r\n")))
+    EXPECT_TRUE(atual.Erros().getItem(0)->Mensagem.startsWith(s("Cálculo automático (0)\r\nLinha: 8020 Interação: [1]\r\n")))
         << atual.Erros().getItem(0)->Mensagem.toStdString();
 
     TContextoZET antigo;
     carregaRgv(antigo);
     antigo.VersaoValidador = s("1.9.0.0");
-    TcaInteracao *e025 = antigo.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
-    TcaCampo *icms = e025->getCampo(e025->Count() - 3);
+    TcaInteracao *q8040 = antigo.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
+    TcaCampo *saidas = q8040->getCampo(q8040->Count() - 2);
     ASSERT_TRUE(TTradutorExpressoes::traduzExpressoes(ttNomeParaCodigo, antigo));
-    antigo.RegrasGeracao().getcaRegistro(0)->getInteracao(0)->condicaoExecucaoCrv = s("°(C020) >");
-    icms->ValorCrv = s("%(¿(1),");
+    antigo.RegrasGeracao().getcaRegistro(0)->getInteracao(0)->condicaoExecucaoCrv = s("°(E025) >");
+    saidas->ValorCrv = s("%(¿(1),");
     EXPECT_FALSE(TExpressaoZETParser::validarExpressao(antigo));
     // The older language misses some functions of the layout's field rules; of the generation
     // rules only the broken value is reported.
@@ -303,6 +318,6 @@ TEST(ExpressoesLayoutTeste, OsVerificadoresRotulamAsRegrasDeGeracao)
         if (c.startsWith(s("Cálculo automático")))
             geracao << c;
     ASSERT_EQ(geracao.size(), 1) << test::criticas(antigo).join(s("\n")).toStdString();
-    EXPECT_TRUE(geracao[0].startsWith(s("Cálculo automático (1)\r\nLinha: E025 Interação: [1]\r\nCampo: VL_ICMS_P\r\n")))
+    EXPECT_TRUE(geracao[0].startsWith(s("Cálculo automático (1)\r\nLinha: 8040 Interação: [1]\r\nCampo: VL_TS_CFOP\r\n")))
         << geracao[0].toStdString();
 }

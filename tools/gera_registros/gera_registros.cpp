@@ -1164,24 +1164,31 @@ private:
                 m_linha += '|';
                 return;
             }
+            // Whole numbers filled with zeros up to the field's size (nine at most), as the
+            // generators write them.
+            QByteArray t;
             if (comeca(n, "COD_MUN") && c.tamanho >= 7)
-                campo(m.codigo);
+                t = m.codigo;
             else if (comeca(n, "CEP") && c.tamanho >= 8)
-                campo(m.cep);
+                t = m.cep;
             else if (std::strcmp(n, "CFOP") == 0 && c.tamanho >= 4)
-                campo("5102");
+                t = "5102";
             else if (comeca(n, "COD_PAIS") && c.tamanho >= 4)
-                campo("1058");
+                t = "1058";
             else if (comeca(n, "PER_REF") && c.tamanho >= 6)
-                inteiro(m_inicio.month() * 10000 + m_inicio.year());
+                t = QByteArray::number(m_inicio.month() * 10000 + m_inicio.year());
             else if (comeca(n, "IND_") || comeca(n, "COD_SIT"))
-                campo("0");
+                t = "0";
             else {
                 qint64 limite = 1;
                 for (int i = 0; i < std::min(c.tamanho, 6); ++i)
                     limite *= 10;
-                inteiro(a.faixa(1, limite - 1));
+                t = QByteArray::number(a.faixa(1, limite - 1));
             }
+            const int largura = std::min(c.tamanho, 9);
+            if (t.size() < largura)
+                t.prepend(QByteArray(largura - t.size(), '0'));
+            campo(t);
             return;
         }
         QByteArray t;

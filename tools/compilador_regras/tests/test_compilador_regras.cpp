@@ -340,21 +340,23 @@ TEST_F(Compilador, TheWholeTestLayoutCompilesIntoItsOwnersLists)
     EXPECT_GE(c020Reg->CondicaoQuebra()->getItem(0)->RegraGeralFz, 0);
     EXPECT_GE(c020Reg->CondicaoRegistroObrigatorio()->getItem(0)->RegraGeralFz, 0);
 
-    const TcaInteracao *e025 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
-    EXPECT_EQ(e025->condicaoExecucaoFz, -1);
+    const TcaInteracao *q8040 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
+    EXPECT_EQ(q8040->condicaoExecucaoFz, -1);
     bool achou = false;
-    for (int c = 0; c < e025->Count(); ++c) {
-        const TcaCampo *campo = e025->getCampo(c);
-        if (campo->NomeCampo() != QLatin1String("VL_ICMS_P"))
-            continue;
-        achou = true;
-        EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz),
-                  s("Percentual(RegCmp{E025.VL_BC_ICMS_P},RegCmp{E025.ALIQ_ICMS})"));
-        EXPECT_EQ(campo->ValorUltimoRegistroFz, -1);
+    for (int c = 0; c < q8040->Count(); ++c) {
+        const TcaCampo *campo = q8040->getCampo(c);
+        if (campo->NomeCampo() == QLatin1String("VL_TS_CFOP")) {
+            achou = true;
+            EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz), s("Esb(RegCmp{8040.VL_TE_CFOP},RegCmp{8040.VL_CONT})"));
+            EXPECT_EQ(campo->ValorUltimoRegistroFz, -1);
+        }
+        if (campo->NomeCampo() == QLatin1String("VL_ICMS_ST"))
+            EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorUltimoRegistroFz),
+                      s("Esb(Esb(RegCmp{8040.VL_CONT},RegCmp{8040.VL_TE_CFOP}),RegCmp{8040.VL_TS_CFOP})"));
     }
     EXPECT_TRUE(achou);
-    const TcaInteracao *e020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
-    EXPECT_EQ(arvore(e020->ExpressionFzs(), e020->condicaoExecucaoFz), s("Rgt(LinReg{LINREG(C020)},Cnt{0})"));
+    const TcaInteracao *q8020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
+    EXPECT_EQ(arvore(q8020->ExpressionFzs(), q8020->condicaoExecucaoFz), s("Rgt(LinReg{LINREG(E025)},Cnt{0})"));
 
     // Compiling again starts from empty lists.
     const int antes = c020.Count();

@@ -1,0 +1,170 @@
+// The automatic-calculation engine over fixture periods: the test layout's rules give their rows
+// row by row; an inventory-only run leaves blocks E, G and 8 alone; a run that fails changes
+// nothing at all.
+
+#include "generation/calculos/tests/calculos_teste.h"
+
+#include "layout/regras_geracao.h"
+#include "rules/interface_registro.h"
+
+using namespace tavir;
+using namespace tavir::test;
+
+namespace {
+
+class MotorGeracao : public Calculos
+{
+protected:
+    // A second inventory of the day before, a copy of the first whose items all have NCM 22030000.
+    static void segundoInventario(int m)
+    {
+        const QString h20 = tabela("H020"), h30 = tabela("H030");
+        const QString seq = um(QStringLiteral("select min(T001_SEQUENCIAL) from %1 where T000_MOVIMENTO = %2").arg(h20, m_(m)));
+        ASSERT_FALSE(seq.isEmpty()) << "the fixture has no H020";
+        const QString origem = QStringLiteral("T000_MOVIMENTO = %1 and T001_SEQUENCIAL = %2").arg(m_(m), seq);
+        executa({copia(h20, origem, {{s("T001_SEQUENCIAL"), s("900")}, {apelido("H020") + s("_DT_INV"), apelido("H020") + s("_DT_INV - 1")}}),
+                 copia(h30, origem, {{s("T001_SEQUENCIAL"), s("900")}, {apelido("H030") + s("_COD_NCM"), s("22030000")}})});
+    }
+
+    // A period of March 2014 with three partial values: two of CFOP 1102, one of 5102.
+    int periodo()
+    {
+        const int m = importa(3, 2014, true, 80, 11);
+        abre(m);
+        lancamentos(m, {{"1102", "18.00", "100.00", "100.00", "18.00", "0"},
+                        {"1102", "12.00", "15.00", "20.00", "2.40", "0"},
+                        {"5102", "18.00", "50.00", "40.00", "7.20", "0"}});
+        segundoInventario(m);
+        return m;
+    }
+};
+
+} // namespace
+
+TEST(TextoNumeroCampo, ExactDecimalsCutToTheFieldNeverRoundedAndNeverBelowZero)
+{
+    struct Caso
+    {
+        const char *nome;
+        long double valor;
+        int decimais;
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {"NegativeIsZero", -5.25L, 2, "0,00"},
+        {"NegativeWithoutDecimals", -0.5L, 0, "0"},
+        {"CutNotRounded", 2.999L, 0, "2"},
+        {"ExactHundredFifteenHeldBelow", 115.0L - 1e-13L, 2, "115,00"},
+        {"TenthsThatBinaryCannotHold", 0.1L + 0.2L, 2, "0,30"},
+        {"ThirdDecimalCut", 1234.5678L, 2, "1234,56"},
+        {"Integer", 7.0L, 0, "7"},
+        {"Large", 987654321012.34L, 2, "987654321012,34"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(textoNumeroCampo(c.valor, c.decimais), QString::fromUtf8(c.texto));
+    }
+}
+
+TEST_F(MotorGeracao, TheTestLayoutsRulesGiveTheirRowsOneByOne)
+{
+    const int m = periodo();
+    ASSERT_TRUE(calcula(false)) << criticas.join(QLatin1Char('\n')).toStdString();
+    // The quadro of block 8: one row of the period, dates of the period.
+    const QString q = apelido("8020");
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select %1_IND_QVA || ';' || %1_DT_INI || ';' || %1_DT_FIN from %2 where T000_MOVIMENTO = %3")
+                                   .arg(q, tabela("8020"), m_(m))),
+              QStringList{s("0;2014-03-01;2014-03-31")});
+    // Under it, per CFOP of the entries: the sums, the base beyond the accounting value (below
+    // zero 0) and the remainder on the last CFOP only; the immune accumulator never existed, so
+    // no row has indicator 1.
+    const QString a = apelido("8040");
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select %1_IND_CFOP || ';' || %1_CFOP || ';' || %1_VL_CONT || ';' || %1_VL_TE_CFOP || ';' || "
+                                              "%1_VL_TS_CFOP || ';' || %1_VL_ICMS_ST from %2 where T000_MOVIMENTO = %3 order by %1_CFOP")
+                                   .arg(a, tabela("8040"), m_(m))),
+              (QStringList{s("0;1102;115.00;120.00;5.00;0.00"), s("0;5102;50.00;40.00;0.00;10.00")}));
+    // The inventories: each total is the sum of its own items, and each has one subtotal per
+    // NCM of its own items only (the keys of another inventory's items are skipped).
+    const QString h20 = tabela("H020"), h30 = tabela("H030"), h60 = tabela("H060");
+    const QString a20 = apelido("H020"), a30 = apelido("H030"), a60 = apelido("H060");
+    ASSERT_GE(um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(h20, m_(m))).toInt(), 2);
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select h.T001_SEQUENCIAL || ';' || h.%1_VL_ESTQ from %2 h where h.T000_MOVIMENTO = %3 order by 1").arg(a20, h20, m_(m))),
+              ambiente->coluna(QStringLiteral("select h.T001_SEQUENCIAL || ';' || (select sum(i.%1_VL_ITEM) from %2 i where i.T000_MOVIMENTO = "
+                                              "h.T000_MOVIMENTO and i.T001_SEQUENCIAL = h.T001_SEQUENCIAL) from %3 h where h.T000_MOVIMENTO = %4 order by 1")
+                                   .arg(a30, h30, h20, m_(m))));
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select T001_SEQUENCIAL || ';' || %1_COD_NCM || ';' || %1_VL_SUB_NCM from %2 where T000_MOVIMENTO = %3 order by 1")
+                                   .arg(a60, h60, m_(m))),
+              ambiente->coluna(QStringLiteral("select T001_SEQUENCIAL || ';' || %1_COD_NCM || ';' || sum(%1_VL_ITEM) from %2 where T000_MOVIMENTO = %3 "
+                                              "group by T001_SEQUENCIAL, %1_COD_NCM order by 1")
+                                   .arg(a30, h30, m_(m))));
+    // A second run gives the same rows.
+    const QStringList antes = linhas("8040", m);
+    ASSERT_TRUE(calcula(false));
+    EXPECT_EQ(linhas("8040", m).size(), antes.size());
+}
+
+TEST_F(MotorGeracao, InventoryOnlyNeitherClearsTheApuracaoNorTouchesBlocksEGAnd8)
+{
+    const int m = periodo();
+    ASSERT_TRUE(calcula(false));
+    executa({QStringLiteral("update %1 set %2_VL_01 = 12.34 where T000_MOVIMENTO = %3").arg(tabela("E340"), apelido("E340"), m_(m))});
+    std::map<QString, QStringList> antes = retrato(m);
+    ASSERT_TRUE(calcula(true));
+    std::map<QString, QStringList> depois = retrato(m);
+    for (const auto &[t, l] : antes) {
+        if (t.startsWith(QLatin1String("T55")))
+            continue; // block H is the run's
+        EXPECT_EQ(depois[t], l) << t.toStdString();
+    }
+}
+
+TEST_F(MotorGeracao, AWorkFileThatDoesNotValidateChangesNothing)
+{
+    const int m = periodo();
+    ASSERT_TRUE(calcula(false));
+    // A partial value without its CFOP: the work file fails its own validation.
+    executa({QStringLiteral("update %1 set %2_CFOP = null where T000_MOVIMENTO = %3 and %2_CFOP = 5102").arg(tabela("E025"), apelido("E025"), m_(m))});
+    const std::map<QString, QStringList> antes = retrato(m);
+    EXPECT_FALSE(calcula(false));
+    EXPECT_EQ(ultimosErros, QStringList{s("Houve erros de geração dos dados")});
+    EXPECT_EQ(retrato(m), antes);
+}
+
+TEST_F(MotorGeracao, AFailureWhileADerivedRecordIsImportedChangesNothing)
+{
+    const int m = periodo();
+    ASSERT_TRUE(calcula(false));
+    executa({QStringLiteral("update %1 set %2_VL_CONT_P = 99.00 where T000_MOVIMENTO = %3").arg(tabela("E025"), apelido("E025"), m_(m))});
+    const std::map<QString, QStringList> antes = retrato(m);
+    try {
+        calcula(false, nullptr, [](TcaMotorGeracao &motor) {
+            motor.AntesDeImportar = [](TInterfaceRegistro &ir) {
+                if (ir.IdRegistro() == QLatin1String("8020"))
+                    throw TavirError(QStringLiteral("falha injetada"));
+            };
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const TavirError &e) {
+        EXPECT_TRUE(e.message().contains(s("falha injetada"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(s("Erro na interacao 1 do registro \"8020\""))) << e.message().toStdString();
+    }
+    EXPECT_EQ(retrato(m), antes);
+}
+
+TEST_F(MotorGeracao, ARefusedDeletionTemplateIsAConfigurationErrorAndCleansNothing)
+{
+    const int m = periodo();
+    ASSERT_TRUE(calcula(false));
+    const std::map<QString, QStringList> antes = retrato(m);
+    const std::vector<const char *> modelos{"DELETE FROM @Tabela; DELETE FROM MOVIMENTO", "DELETE FROM @Tabela WHERE T388_VL_01 = 0",
+                                            "DELETE FROM @Tabela WHERE @IND_QVA IN (SELECT 0 FROM RDB$DATABASE)", "DROP TABLE T801_QVA"};
+    for (const char *modelo : modelos) {
+        SCOPED_TRACE(modelo);
+        EXPECT_FALSE(calcula(false, nullptr, [&](TcaMotorGeracao &motor) {
+            motor.ContextoGeracao().RegrasGeracao().getcaRegistro(0)->CondicaoExclusao = s(modelo);
+        }));
+        ASSERT_EQ(ultimosErros.size(), 1);
+        EXPECT_TRUE(ultimosErros[0].startsWith(s("A condição de exclusão do registro 8020 não é aceita"))) << ultimosErros[0].toStdString();
+        EXPECT_EQ(retrato(m), antes);
+    }
+}
