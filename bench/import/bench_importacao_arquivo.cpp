@@ -8,6 +8,7 @@
 // when each step of the import begins.
 
 #include "../comum/ambiente_importacao.h"
+#include "../comum/memoria.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -38,27 +39,9 @@ using namespace tavir;
 
 namespace {
 
-long picoKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0)
-            return std::stol(l.substr(6));
-    return 0;
-}
-
 // Write calls of the process so far (the engine writes its pages one call each) and its CPU
 // seconds: both hold still where the wall clock of a loaded machine does not.
-qint64 escritasProcesso()
-{
-    std::ifstream f("/proc/self/io");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("syscw:", 0) == 0)
-            return std::stoll(l.substr(6));
-    return 0;
-}
+qint64 escritasProcesso() { return bench::valorProc("/proc/self/io", "syscw:"); }
 
 double segundosCpu()
 {
@@ -217,7 +200,7 @@ int main(int argc, char **argv)
                          r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toLocal8Bit().constData());
             return 1;
         }
-        const long pico = picoKb();
+        const long pico = bench::picoKb();
         const auto [segundosApi, linhasBanco] = reinsereLinhas(amb, r.Movimento, r.Movimento + 100000);
         const double segundosValidacao = validacaoSozinha(amb.pastaRegras(), arquivo);
         const double taxaImportacao = double(linhasBanco) / segundos;
