@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace tavir {
 
@@ -122,10 +123,68 @@ void TTabelaAutoIncremento::setTravaCriacao(const QString &tabela, const QString
     m_sessaoVerificada = nullptr;
 }
 
+std::optional<int> TTabelaAutoIncremento::avancaPar(FbTransaction &tr, const QString &pTabela, const QString &pCampo,
+                                                  int pQuantidade)
+{
+    FbStatement &leitura = preparado(m_leitura, comandoLeituraValor(), tr);
+    leitura.setParameter(QStringLiteral("TABELA"), pTabela);
+    leitura.setParameter(QStringLiteral("CAMPO"), pCampo);
+    FbResultSet rs = leitura.openCursor(tr);
+    bool existe = false;
+    qint64 maior = 0;
+    while (rs.next()) {
+        maior = existe ? std::max(maior, rs.asInt64(0)) : rs.asInt64(0);
+        existe = true;
+    }
+    rs.close();
+    if (!existe)
+        return std::nullopt;
+    // With more than one row for the pair the greatest counts, as in getID.
+    FbStatement &incremento = preparado(m_incremento,
+                                        QStringLiteral("update %1 set %2 = coalesce(%2, 0) + :QTD where %3 = :TABELA and %4 = :CAMPO")
+                                            .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
+                                        tr);
+    const int valor = paraInteiro(maior + 1);
+    paraInteiro(maior + pQuantidade);
+    incremento.setParameter(QStringLiteral("QTD"), pQuantidade);
+    incremento.setParameter(QStringLiteral("TABELA"), pTabela);
+    incremento.setParameter(QStringLiteral("CAMPO"), pCampo);
+    incremento.execute(tr);
+    return valor;
+}
+
+void TTabelaAutoIncremento::criaPar(FbTransaction &tr, const QString &pTabela, const QString &pCampo, int pQuantidade)
+{
+    FbStatement &insercao = preparado(m_insercao,
+                                      QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :QTD)")
+                                          .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
+                                      tr);
+    insercao.setParameter(QStringLiteral("TABELA"), pTabela);
+    insercao.setParameter(QStringLiteral("CAMPO"), pCampo);
+    insercao.setParameter(QStringLiteral("QTD"), pQuantidade);
+    insercao.execute(tr);
+}
+
+FbTransaction *TTabelaAutoIncremento::transacaoDoPar(const QString &pTabela) const
+{
+    if (m_prefixoNaTransacao.isEmpty() || !pTabela.startsWith(m_prefixoNaTransacao))
+        return nullptr;
+    return conexao().currentTransaction();
+}
+
 int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &pCampo, int pQuantidade)
 {
     FbAttachment &db = conexao();
     garanteTabela();
+    // A pair drawn inside the connection's work moves on in its transaction: no commit of its
+    // own, and a rollback takes the draw back with the rows that used it.
+    if (FbTransaction *corrente = transacaoDoPar(pTabela)) {
+        if (const std::optional<int> valor = avancaPar(*corrente, pTabela, pCampo, pQuantidade))
+            return *valor;
+        // Nobody else draws these pairs: no creation lock to take.
+        criaPar(*corrente, pTabela, pCampo, pQuantidade);
+        return 1;
+    }
     FbTransactionOptions opcoes;
     opcoes.lockTimeout = kEsperaBloqueioSegundos;
     // First with the pair's rows locked. A missing pair is created in a second pass that first
@@ -143,43 +202,13 @@ int TTabelaAutoIncremento::proximoValor(const QString &pTabela, const QString &p
             while (rs.next()) {
             }
         }
-        FbStatement &leitura = preparado(m_leitura, comandoLeituraValor(), tr);
-        leitura.setParameter(QStringLiteral("TABELA"), pTabela);
-        leitura.setParameter(QStringLiteral("CAMPO"), pCampo);
-        FbResultSet rs = leitura.openCursor(tr);
-        bool existe = false;
-        qint64 maior = 0;
-        while (rs.next()) {
-            maior = existe ? std::max(maior, rs.asInt64(0)) : rs.asInt64(0);
-            existe = true;
-        }
-        rs.close();
-        if (existe) {
-            // With more than one row for the pair the greatest counts, as in getID.
-            FbStatement &incremento = preparado(
-                m_incremento,
-                QStringLiteral("update %1 set %2 = coalesce(%2, 0) + :QTD where %3 = :TABELA and %4 = :CAMPO")
-                    .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
-                tr);
-            const int valor = paraInteiro(maior + 1);
-            paraInteiro(maior + pQuantidade);
-            incremento.setParameter(QStringLiteral("QTD"), pQuantidade);
-            incremento.setParameter(QStringLiteral("TABELA"), pTabela);
-            incremento.setParameter(QStringLiteral("CAMPO"), pCampo);
-            incremento.execute(tr);
+        if (const std::optional<int> valor = avancaPar(tr, pTabela, pCampo, pQuantidade)) {
             tr.commit();
-            return valor;
+            return *valor;
         }
         if (!criacao)
             continue;
-        FbStatement &insercao = preparado(m_insercao,
-                                          QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :QTD)")
-                                              .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
-                                          tr);
-        insercao.setParameter(QStringLiteral("TABELA"), pTabela);
-        insercao.setParameter(QStringLiteral("CAMPO"), pCampo);
-        insercao.setParameter(QStringLiteral("QTD"), pQuantidade);
-        insercao.execute(tr);
+        criaPar(tr, pTabela, pCampo, pQuantidade);
         tr.commit();
         return 1;
     }
@@ -215,7 +244,13 @@ bool TTabelaAutoIncremento::DevolveIDs(const QString &pTabela, const QString &pC
     garanteTabela();
     FbTransactionOptions opcoes;
     opcoes.lockTimeout = kEsperaBloqueioSegundos;
-    FbTransaction tr(db, FbTransaction::Scope::Autonomous, opcoes);
+    // A pair drawn in the connection's transaction goes back in it too: beside it, the row it
+    // holds would keep a transaction of its own waiting.
+    FbTransaction *corrente = transacaoDoPar(pTabela);
+    std::optional<FbTransaction> propria;
+    if (!corrente)
+        propria.emplace(db, FbTransaction::Scope::Autonomous, opcoes);
+    FbTransaction &tr = corrente ? *corrente : *propria;
     // Only a counter that still ends at this reservation goes back: a later draw keeps its keys.
     FbStatement &devolucao = preparado(
         m_devolucao,
@@ -228,7 +263,8 @@ bool TTabelaAutoIncremento::DevolveIDs(const QString &pTabela, const QString &pC
     devolucao.setParameter(QStringLiteral("RESERVADO"), pUltimoReservado);
     devolucao.execute(tr);
     const bool devolveu = devolucao.rowsAffected() > 0;
-    tr.commit();
+    if (propria)
+        propria->commit();
     return devolveu;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavir {
 
@@ -16,7 +17,8 @@ class FbTransaction;
 //! Integer keys handed out from the counter table ControleAutoIncremento, one row per
 //! (Tabela, Campo). A key is drawn in a short transaction of its own, committed at once, so it is
 //! never handed out twice, also not to two processes at the same time, and a caller's
-//! transaction is neither committed nor rolled back by it.
+//! transaction is neither committed nor rolled back by it (except for the pairs of
+//! setPrefixoNaTransacao, which go in the caller's transaction).
 class TTabelaAutoIncremento
 {
 public:
@@ -67,6 +69,12 @@ public:
     void AtualizaID(const QString &pTabela, const QString &pCampo, int pValor);
     //! Sets the pair's value to the greatest value of column pCampo of table pTabela.
     void Sincronize(const QString &pTabela, const QString &pCampo);
+    //! Pairs whose first part begins with pPrefixo (the counters of a period being imported,
+    //! which only that import draws) are drawn and given back in the connection's current
+    //! transaction while one is open, instead of one committed transaction per draw: they go
+    //! with its commit or its rollback; a missing pair is created in it too. Empty: none.
+    void setPrefixoNaTransacao(const QString &pPrefixo) { m_prefixoNaTransacao = pPrefixo; }
+    const QString &PrefixoNaTransacao() const noexcept { return m_prefixoNaTransacao; }
     //! Forgets the prepared statements.
     void Close();
 
@@ -81,6 +89,13 @@ public:
 
 private:
     int proximoValor(const QString &pTabela, const QString &pCampo, int pQuantidade);
+    //! Reads the pair locked and moves it on by pQuantidade in tr: its first new value, or none
+    //! when the pair does not exist.
+    std::optional<int> avancaPar(FbTransaction &tr, const QString &pTabela, const QString &pCampo, int pQuantidade);
+    //! Inserts the pair at pQuantidade in tr.
+    void criaPar(FbTransaction &tr, const QString &pTabela, const QString &pCampo, int pQuantidade);
+    //! The connection's current transaction when the pair is drawn in it; null otherwise.
+    FbTransaction *transacaoDoPar(const QString &pTabela) const;
     void atualizaValor(const QString &pTabela, const QString &pCampo, int pValor);
     void verificaNomes() const;
     FbAttachment &conexao() const;
@@ -92,6 +107,7 @@ private:
     QString m_travaTabela;
     QString m_travaCampo;
     bool m_usaTrava = false;
+    QString m_prefixoNaTransacao;
     std::unique_ptr<FbStatement> m_leitura;
     std::unique_ptr<FbStatement> m_incremento;
     std::unique_ptr<FbStatement> m_insercao;

@@ -7,6 +7,8 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/tabela_auto_incremento.h"
 #include "import/contexto_importacao.h"
 #include "import/controle_transacao.h"
 #include "layout/contexto_zet.h"
@@ -293,6 +295,17 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         return res;
     }
     const int m = res.Movimento;
+    // The new period's counters, which only this import draws, move on in the import's
+    // transaction rather than in a committed transaction per draw.
+    struct TChavesNaTransacao
+    {
+        TTabelaAutoIncremento &g;
+        QString antes;
+        ~TChavesNaTransacao() { g.setPrefixoNaTransacao(antes); }
+    };
+    std::optional<TChavesNaTransacao> chavesNaTransacao;
+    chavesNaTransacao.emplace(TChavesNaTransacao{m_dm.GeradorChaves(), m_dm.GeradorChaves().PrefixoNaTransacao()});
+    m_dm.GeradorChaves().setPrefixoNaTransacao(trabalho::p7(m));
 
     // The import pass and the writers of the collected blocks, in the import transaction. The
     // records' statements need the control columns of every table, as the data module's layout has.
@@ -455,6 +468,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         descarta(e);
         return res;
     }
+    chavesNaTransacao.reset();
     res.Importado = true;
 
     // The period is complete; what follows only refreshes values derived from it.

@@ -4,9 +4,11 @@
 // Prints lines per second, the peak memory of the process, the ratio of the import's rows per
 // second to the bare inserts' and the ratio of the import's time to the validation's.
 // --escritores N asks for N writers; the import writes with one. --linhas-por-bloco N caps the
-// rows the import sends to the engine in one statement (1: one row per call).
+// rows the import sends to the engine in one statement (1: one row per call). --etapas prints
+// when each step of the import begins.
 
 #include "../comum/ambiente_importacao.h"
+#include "../comum/memoria.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -36,14 +39,15 @@ using namespace tavir;
 
 namespace {
 
-long picoKb()
+// Write calls of the process so far (the engine writes its pages one call each) and its CPU
+// seconds: both hold still where the wall clock of a loaded machine does not.
+qint64 escritasProcesso() { return bench::valorProc("/proc/self/io", "syscw:"); }
+
+double segundosCpu()
 {
-    std::ifstream f("/proc/self/status");
-    std::string l;
-    while (std::getline(f, l))
-        if (l.rfind("VmHWM:", 0) == 0)
-            return std::stol(l.substr(6));
-    return 0;
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
 // The period's rows of every layout table, inserted again under another period number; the time
@@ -143,6 +147,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qint64 qtd = 1000000;
     int escritores = 1;
+    bool etapas = false;
+    for (int i = 1; i < argc; ++i)
+        etapas = etapas || std::strcmp(argv[i], "--etapas") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--linhas") == 0)
             qtd = std::atoll(argv[i + 1]);
@@ -176,15 +183,24 @@ int main(int argc, char **argv)
         op.Arquivo = arquivo;
         op.PastaRegras = amb.pastaRegras();
         QElapsedTimer t;
+        if (etapas)
+            op.Progresso = [&](const QString &texto) {
+                std::printf("  %7.2f s  %s\n", double(t.nsecsElapsed()) / 1e9, texto.toLocal8Bit().constData());
+                std::fflush(stdout);
+            };
+        const qint64 escritasAntes = escritasProcesso();
+        const double cpuAntes = segundosCpu();
         t.start();
         const TResultadoImportacaoArquivo r = TImportacaoArquivo(amb.dm()).Executa(op);
         const double segundos = double(t.nsecsElapsed()) / 1e9;
+        const double cpu = segundosCpu() - cpuAntes;
+        const qint64 escritas = escritasProcesso() - escritasAntes;
         if (!r.Importado) {
             std::fprintf(stderr, "importação falhou: %s\n%s\n", r.Erro.toLocal8Bit().constData(),
                          r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toLocal8Bit().constData());
             return 1;
         }
-        const long pico = picoKb();
+        const long pico = bench::picoKb();
         const auto [segundosApi, linhasBanco] = reinsereLinhas(amb, r.Movimento, r.Movimento + 100000);
         const double segundosValidacao = validacaoSozinha(amb.pastaRegras(), arquivo);
         const double taxaImportacao = double(linhasBanco) / segundos;
@@ -192,6 +208,8 @@ int main(int argc, char **argv)
         std::printf("importação (validação + importação + gravações finais): %.2f s, %.0f linhas do arquivo/s, %lld linhas no banco\n",
                     segundos, double(resumo.QtdLinhas) / segundos, static_cast<long long>(linhasBanco));
         std::printf("pico de memória: %.1f MB\n", double(pico) / 1024.0);
+        std::printf("importação: %.2f s de CPU, %lld escritas no disco (páginas do banco e arquivos)\n", cpu,
+                    static_cast<long long>(escritas));
         std::printf("inserções diretas das mesmas linhas: %.2f s, %.0f linhas/s\n", segundosApi, taxaApi);
         std::printf("razão importação/inserções diretas (linhas do banco por segundo): %.3f\n", taxaImportacao / taxaApi);
         std::printf("validação sozinha: %.2f s, %.0f linhas do arquivo/s; razão importação/validação (tempo): %.2f\n",

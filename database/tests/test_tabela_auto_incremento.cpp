@@ -161,6 +161,55 @@ TEST_F(AutoIncremento, NewPairsWhileTheCallerHoldsCounterRows)
     EXPECT_EQ(chaves.NextID(QStringLiteral("0000012T380_NOVO"), campo), 51);
 }
 
+TEST_F(AutoIncremento, PairsOfThePrefixGoWithTheCallersTransaction)
+{
+    // The period being imported draws its own counters in its transaction; any other pair keeps
+    // its transaction of its own, beside it.
+    const QString outra = QStringLiteral("0000013T370_LANCNF");
+    EXPECT_EQ(chaves.NextID(tabela, campo), 1);
+    EXPECT_EQ(chaves.NextID(outra, campo), 1);
+    chaves.setPrefixoNaTransacao(QStringLiteral("0000012"));
+    // The number of the transaction that reads it: one more than the last one started.
+    const auto ultimaTransacao = [&] { return coluna(QStringLiteral("select current_transaction from RDB$DATABASE")).value(0).toLongLong(); };
+    {
+        FbTransaction doCaller(db);
+        EXPECT_EQ(chaves.ReservaIDs(tabela, campo, 10), 2);
+        // A new pair of the prefix starts in it too.
+        EXPECT_EQ(chaves.NextID(tabela, QStringLiteral("T002_1_INCREMENTO")), 1);
+        EXPECT_TRUE(chaves.DevolveIDs(tabela, campo, 11, 5));
+        EXPECT_EQ(chaves.NextID(tabela, campo), 6);
+        EXPECT_EQ(chaves.NextID(outra, campo), 2);
+        EXPECT_EQ(db.currentTransaction(), &doCaller);
+        doCaller.rollback();
+    }
+    // Rolled back with the caller's rows: the pair of the prefix stands where it stood, the other
+    // pair keeps its draw.
+    EXPECT_EQ(valores(tabela, campo), QStringList({QStringLiteral("1")}));
+    EXPECT_TRUE(valores(tabela, QStringLiteral("T002_1_INCREMENTO")).isEmpty());
+    EXPECT_EQ(valores(outra, campo), QStringList({QStringLiteral("2")}));
+    {
+        FbTransaction doCaller(db);
+        const qint64 antes = ultimaTransacao();
+        EXPECT_EQ(chaves.ReservaIDs(tabela, campo, 10), 2);
+        EXPECT_EQ(chaves.NextID(tabela, QStringLiteral("T002_1_INCREMENTO")), 1);
+        // No transaction of its own was started for them.
+        EXPECT_EQ(ultimaTransacao(), antes + 1);
+        doCaller.commit();
+    }
+    EXPECT_EQ(valores(tabela, campo), QStringList({QStringLiteral("11")}));
+    EXPECT_EQ(valores(tabela, QStringLiteral("T002_1_INCREMENTO")), QStringList({QStringLiteral("1")}));
+    // Without a transaction of the caller's the pair commits its draw on its own, as any other.
+    EXPECT_EQ(chaves.NextID(tabela, campo), 12);
+    EXPECT_EQ(valores(tabela, campo), QStringList({QStringLiteral("12")}));
+    chaves.setPrefixoNaTransacao({});
+    {
+        FbTransaction doCaller(db);
+        EXPECT_EQ(chaves.NextID(tabela, campo), 13);
+        doCaller.rollback();
+    }
+    EXPECT_EQ(valores(tabela, campo), QStringList({QStringLiteral("13")}));
+}
+
 TEST_F(AutoIncremento, FailureRaisesInsteadOfHandingOutMinusOne)
 {
     chaves.AtualizaID(tabela, campo, INT_MAX);
