@@ -186,6 +186,18 @@ protected:
         return out;
     }
 
+    //! The lines of one document of a dataset, validated alone (framed), counted by themselves.
+    static QStringList valida(const TClasseUtilValidacao &classe)
+    {
+        ambiente->consulta->fecharDataSets();
+        // The closing record counts this validation's lines alone.
+        dm().Contexto()->reconstroiContextoRunTime();
+        std::unique_ptr<TUtilValidacao> g = classe.Create(dm().Contexto());
+        std::unique_ptr<TZetReg> doc = g->gerarClasseZet(true);
+        EXPECT_NE(doc, nullptr);
+        return *g->RegistrosGerados().RegStrLst();
+    }
+
     //! Writes the blocks of the open period into a file and returns its lines.
     static QStringList gera(const std::vector<const TClasseBloco *> &blocos, const TOpcoesGeracaoArquivo &o = {},
                             const QString &nome = QStringLiteral("gerado.txt"))

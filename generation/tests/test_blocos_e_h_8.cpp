@@ -41,17 +41,6 @@ protected:
                      .arg(excetoSeq ? QStringLiteral(" and T001_SEQUENCIAL <> %1").arg(excetoSeq) : QString());
         executa(c);
     }
-    //! The lines of one document of a dataset, validated alone (framed).
-    static QStringList valida(const TClasseUtilValidacao &classe)
-    {
-        ambiente->consulta->fecharDataSets();
-        // The closing record counts this validation's lines alone.
-        dm().Contexto()->reconstroiContextoRunTime();
-        std::unique_ptr<TUtilValidacao> g = classe.Create(dm().Contexto());
-        std::unique_ptr<TZetReg> doc = g->gerarClasseZet(true);
-        EXPECT_NE(doc, nullptr);
-        return *g->RegistrosGerados().RegStrLst();
-    }
     static QStringList bloco(const TClasseBloco &c) { return gera({&c}, {}, s("bloco.txt")); }
     //! Rejects the lines of these record ids.
     static void recusa(const QStringList &ids)

@@ -17,20 +17,9 @@
 namespace tavir::test {
 namespace {
 
-
 class BlocosFG : public Geracao
 {
 protected:
-    static QStringList valida(const TClasseUtilValidacao &classe)
-    {
-        ambiente->consulta->fecharDataSets();
-        // The closing record counts this validation's lines alone.
-        dm().Contexto()->reconstroiContextoRunTime();
-        std::unique_ptr<TUtilValidacao> g = classe.Create(dm().Contexto());
-        std::unique_ptr<TZetReg> doc = g->gerarClasseZet(true);
-        EXPECT_NE(doc, nullptr);
-        return *g->RegistrosGerados().RegStrLst();
-    }
     //! Copies the period's first row of a child table with some columns replaced; the copy gets
     //! the own increment plus n.
     static QString copiaFilha(const QString &tabela, int m, int n, std::map<QString, QString> troca)
