@@ -1,0 +1,83 @@
+#include "platform/certstore/openssl_setup.h"
+#include "platform/certstore/pkcs12_store.h"
+#include "platform/certstore/tests/certificados_teste.h"
+#include "tools/testsupport/pki_teste.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <openssl/x509.h>
+
+using namespace tavir;
+using tavir::test::ambientePki;
+
+namespace {
+
+struct CasoPkcs12
+{
+    const char *nome;
+    bool legado;
+};
+
+class ArmazemA1 : public ::testing::TestWithParam<CasoPkcs12>
+{
+};
+
+} // namespace
+
+TEST_P(ArmazemA1, ImportaListaSemSenhaEAbreSoComASenhaCerta)
+{
+    const auto &pki = *ambientePki().pki;
+    const QString pfx = pki.pkcs12(QStringLiteral("bom"), QStringLiteral("s3nh@"), GetParam().legado,
+                                   {QStringLiteral("intA"), QStringLiteral("raizA")});
+    const QString pasta = tavir::test::tempDir() + QStringLiteral("/Certificados_") + QLatin1String(GetParam().nome);
+
+    Pkcs12Store loja(pasta);
+    EXPECT_THROW(loja.importFile(pfx, "errada"), ECertStoreError);
+    EXPECT_TRUE(loja.list().isEmpty());
+    const Pkcs12Store::Entry importado = loja.importFile(pfx, "s3nh@");
+    EXPECT_EQ(importado.certificate->simpleName(), QStringLiteral("Titular Bom"));
+    EXPECT_EQ(tavir::test::modoArquivo(importado.file), 0600);
+
+    // Another store object over the folder lists it with no password at all.
+    const QList<Pkcs12Store::Entry> lista = Pkcs12Store(pasta).list();
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista.first().certificate->thumbprint(), importado.certificate->thumbprint());
+    EXPECT_EQ(QFileInfo(lista.first().file).fileName(), importado.certificate->thumbprint() + QStringLiteral(".pfx"));
+
+    try {
+        Pkcs12Store::open(lista.first().file, "s3nha");
+        FAIL() << "abriu com a senha errada";
+    } catch (const ECertStoreError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Senha incorreta para o certificado")));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("s3nh")));
+    }
+    const A1Identity id = Pkcs12Store::open(lista.first().file, "s3nh@");
+    ASSERT_TRUE(id.key);
+    EXPECT_EQ(X509_check_private_key(id.certificate->x509(), id.key.get()), 1);
+    ASSERT_EQ(id.otherCertificates.size(), 2);
+    QStringList nomes;
+    for (const CertificateRef &c : id.otherCertificates)
+        nomes << c->simpleName();
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("AC Intermediaria A"), QStringLiteral("Raiz de Teste A")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatos, ArmazemA1, ::testing::Values(CasoPkcs12{"atual", false}, CasoPkcs12{"legado", true}),
+                         [](const ::testing::TestParamInfo<CasoPkcs12> &caso) { return std::string(caso.param.nome); });
+
+TEST(ArmazemA1Arquivo, ArquivoQueNaoEPkcs12DaErroClaro)
+{
+    const QString falso = tavir::test::tempDir() + QStringLiteral("/falso.pfx");
+    QFile f(falso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("nada");
+    f.close();
+    try {
+        Pkcs12Store::open(falso, "x");
+        FAIL();
+    } catch (const ECertStoreError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O arquivo %1 não é um certificado A1 (PKCS#12) válido.").arg(falso));
+    }
+}

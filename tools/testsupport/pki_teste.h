@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace tavir::test {
+
+//! A test PKI made with the `openssl` command in a folder at test time (no key is committed):
+//!  - "raizA" (accepted root) with the intermediate "intA", and "intA2" (also under raizA, left
+//!    out of the chain candidates by the tests that want it missing);
+//!  - "intN" under raizA, a CA whose key usage lacks certificate signing;
+//!  - "raizB" outside the anchors with its intermediate "intB";
+//!  - "raizC", whose subject key identifier has 21 octets (42 hexadecimal characters);
+//!  - holders under intA: "bom", "expirado" (01/02/2020 to 01/01/2021), "naoValidoAinda",
+//!    "caTrue" (basic constraints CA:TRUE), "revogado" (in intA's list), "ultimoSegundo" (valid
+//!    until 31/12/2030 23:59:59 UTC), "urlMorta" (its list at the dead URL);
+//!    "semIntermediaria" under intA2, "sobB" under intB, "sobIntN" under intN.
+//! Each CA's list is "<base>/<ca>.crl"; `crl()` gives its DER bytes, `crlAdulterada()` the
+//! same with one byte of the signature changed.
+class PkiTeste
+{
+public:
+    //! `baseCrl`: "http://127.0.0.1:<port>"; `urlMorta`: the base of a server that never answers.
+    PkiTeste(const QString &pasta, const QString &baseCrl, const QString &urlMorta);
+
+    QString pasta() const { return m_pasta; }
+    //! The PEM certificate file of `nome`.
+    QString certificado(const QString &nome) const;
+    QString chave(const QString &nome) const;
+    QByteArray der(const QString &nome) const;
+    //! The current list of CA `ca` (DER).
+    QByteArray crl(const QString &ca) const;
+    QByteArray crlAdulterada(const QString &ca) const;
+    //! A PKCS#12 file of holder `nome` with the chain `cadeia`, made with or without -legacy.
+    QString pkcs12(const QString &nome, const QString &senha, bool legado, const QStringList &cadeia = {}) const;
+    //! A PKCS#7 file (DER, ".p7b") holding the certificates `nomes` in that order.
+    QString p7b(const QStringList &nomes, const QString &arquivo) const;
+
+    //! Runs `openssl` with `args`; fails the test (throws) on a non-zero exit.
+    static QByteArray openssl(const QStringList &args, const QString &pastaTrabalho = {});
+
+private:
+    void raiz(const QString &nome, const QString &cn, const QString &ski = QStringLiteral("hash"));
+    void emite(const QString &nome, const QString &cn, const QString &ca, const QString &extensoes,
+               const QString &inicio = {}, const QString &fim = {});
+    void novaChave(const QString &nome);
+    void preparaCa(const QString &nome);
+    QString caminho(const QString &nome, const char *sufixo) const;
+
+    QString m_pasta;
+    QString m_base;
+    QString m_morta;
+};
+
+} // namespace tavir::test
+
+#include "tools/testsupport/servidor_http_teste.h"
+
+#include <memory>
+
+namespace tavir::test {
+
+//! The test PKI of this process, made on first use in its temporary folder, with its lists
+//! published on a loopback HTTP server and a dead server for "urlMorta".
+struct AmbientePki
+{
+    ServidorHttpTeste http;
+    ServidorMudoTeste mudo;
+    std::unique_ptr<PkiTeste> pki;
+
+    //! Publishes the current list of every CA (undoing any adulteration).
+    void publicaListas();
+};
+
+AmbientePki &ambientePki();
+
+} // namespace tavir::test
