@@ -120,7 +120,8 @@ void PkiTeste::emite(const QString &nome, const QString &cn, const QString &ca, 
                      QStringLiteral("-out"), certificado(nome)};
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     args << QStringLiteral("-startdate") << (inicio.isEmpty() ? dataOpenssl(agora.addDays(-1)) : inicio);
-    args << QStringLiteral("-enddate") << (fim.isEmpty() ? dataOpenssl(agora.addDays(365)) : fim);
+    // Authorities outlive their holders, so a holder's last second (in 2030) finds its chain valid.
+    args << QStringLiteral("-enddate") << (fim.isEmpty() ? dataOpenssl(agora.addDays(autoridade ? 6000 : 365)) : fim);
     openssl(args);
 }
 
@@ -150,6 +151,12 @@ PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &
     emite(QStringLiteral("intN"), QStringLiteral("AC Sem Assinatura De Certificados"), QStringLiteral("raizA"),
           extCa(QStringLiteral("raizA"), QStringLiteral("digitalSignature, cRLSign")));
     preparaCa(QStringLiteral("intN"));
+    // intD's key identifier is raizC's without its last octet: contained in what raizC's
+    // holders carry as authority key identifier, yet not their issuer.
+    emite(QStringLiteral("intD"), QStringLiteral("AC Identificador Parecido"), QStringLiteral("raizA"),
+          QStringLiteral("basicConstraints = critical, CA:TRUE\nkeyUsage = critical, keyCertSign, cRLSign\n"
+                         "subjectKeyIdentifier = 0102030405060708090A0B0C0D0E0F1011121314\nauthorityKeyIdentifier = keyid\n")
+              + cdp(QStringLiteral("raizA")));
     emite(QStringLiteral("intB"), QStringLiteral("AC Intermediaria B"), QStringLiteral("raizB"), extCa(QStringLiteral("raizB"), usoCa));
     preparaCa(QStringLiteral("intB"));
 
@@ -172,6 +179,7 @@ PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &
     emite(QStringLiteral("semIntermediaria"), QStringLiteral("Titular Sem Intermediaria"), QStringLiteral("intA2"),
           titular + cdp(QStringLiteral("intA2")));
     emite(QStringLiteral("sobB"), QStringLiteral("Titular Sob B"), QStringLiteral("intB"), titular + cdp(QStringLiteral("intB")));
+    emite(QStringLiteral("sobC"), QStringLiteral("Titular Sob C"), QStringLiteral("raizC"), titular + cdp(QStringLiteral("raizC")));
     emite(QStringLiteral("sobIntN"), QStringLiteral("Titular Sob AC Sem Assinatura"), QStringLiteral("intN"),
           titular + cdp(QStringLiteral("intN")));
 
@@ -234,7 +242,7 @@ namespace tavir::test {
 
 void AmbientePki::publicaListas()
 {
-    for (const char *ca : {"raizA", "raizB", "intA", "intA2", "intN", "intB"})
+    for (const char *ca : {"raizA", "raizB", "raizC", "intA", "intA2", "intN", "intB"})
         http.publica(QStringLiteral("/%1.crl").arg(QLatin1String(ca)), pki->crl(QLatin1String(ca)));
 }
 

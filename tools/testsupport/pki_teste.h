@@ -13,7 +13,8 @@ namespace tavir::test {
 //!    out of the chain candidates by the tests that want it missing);
 //!  - "intN" under raizA, a CA whose key usage lacks certificate signing;
 //!  - "raizB" outside the anchors with its intermediate "intB";
-//!  - "raizC", whose subject key identifier has 21 octets (42 hexadecimal characters);
+//!  - "raizC", whose subject key identifier has 21 octets (42 hexadecimal characters), with its
+//!    holder "sobC"; "intD" under raizA, whose key identifier is raizC's first 20 octets;
 //!  - holders under intA: "bom", "expirado" (01/02/2020 to 01/01/2021), "naoValidoAinda",
 //!    "caTrue" (basic constraints CA:TRUE), "revogado" (in intA's list), "ultimoSegundo" (valid
 //!    until 31/12/2030 23:59:59 UTC), "urlMorta" (its list at the dead URL);

@@ -2,6 +2,7 @@
 
 #include "platform/certstore/certificate.h"
 #include "tools/testsupport/pki_teste.h"
+#include "tools/testsupport/print_qt.h"
 
 #include <QFile>
 
