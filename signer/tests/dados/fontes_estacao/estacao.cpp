@@ -1,0 +1,2 @@
+// A workstation mode: the check must refuse it.
+bool TfrmAssinadorZET::EhEstacaoDesenvolvimento() { return true; }
