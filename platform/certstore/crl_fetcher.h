@@ -72,7 +72,7 @@ private:
     QString m_cacheFolder;
     int m_timeout = 15;
     int m_connectTimeout = 10;
-    qint64 m_maxBytes = 20 * 1024 * 1024;
+    qint64 m_maxBytes = 64 * 1024 * 1024;
     ProxySettings m_proxy;
     QDateTime m_checkTime;
 };

@@ -5,6 +5,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
@@ -18,7 +19,19 @@ struct CasoPkcs12
 {
     const char *nome;
     bool legado;
+    const char *cifra;  //!< what `openssl pkcs12 -info` names for the certificates' encryption
 };
+
+QString infoPkcs12(const QString &arquivo, const QString &senha)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), {QStringLiteral("pkcs12"), QStringLiteral("-in"), arquivo, QStringLiteral("-info"),
+                                        QStringLiteral("-noout"), QStringLiteral("-legacy"), QStringLiteral("-passin"),
+                                        QStringLiteral("pass:") + senha});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAll());
+}
 
 class ArmazemA1 : public ::testing::TestWithParam<CasoPkcs12>
 {
@@ -32,6 +45,8 @@ TEST_P(ArmazemA1, ImportaListaSemSenhaEAbreSoComASenhaCerta)
     const QString pfx = pki.pkcs12(QStringLiteral("bom"), QStringLiteral("s3nh@"), GetParam().legado,
                                    {QStringLiteral("intA"), QStringLiteral("raizA")});
     const QString pasta = tavir::test::tempDir() + QStringLiteral("/Certificados_") + QLatin1String(GetParam().nome);
+    // The file really is of its kind: RC2-40 and 3DES with -legacy, AES otherwise.
+    EXPECT_TRUE(infoPkcs12(pfx, QStringLiteral("s3nh@")).contains(QLatin1String(GetParam().cifra)));
 
     Pkcs12Store loja(pasta);
     EXPECT_THROW(loja.importFile(pfx, "errada"), ECertStoreError);
@@ -64,7 +79,7 @@ TEST_P(ArmazemA1, ImportaListaSemSenhaEAbreSoComASenhaCerta)
     EXPECT_EQ(nomes, (QStringList{QStringLiteral("AC Intermediaria A"), QStringLiteral("Raiz de Teste A")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formatos, ArmazemA1, ::testing::Values(CasoPkcs12{"atual", false}, CasoPkcs12{"legado", true}),
+INSTANTIATE_TEST_SUITE_P(Formatos, ArmazemA1, ::testing::Values(CasoPkcs12{"atual", false, "AES-256-CBC"}, CasoPkcs12{"legado", true, "RC2"}),
                          [](const ::testing::TestParamInfo<CasoPkcs12> &caso) { return std::string(caso.param.nome); });
 
 TEST(ArmazemA1Arquivo, ArquivoQueNaoEPkcs12DaErroClaro)
