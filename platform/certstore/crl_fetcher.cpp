@@ -1,6 +1,7 @@
 #include "platform/certstore/crl_fetcher.h"
 
 #include "platform/certstore/openssl_setup.h"
+#include "platform/paths/app_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,10 +13,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <cerrno>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tavir {
 
@@ -77,28 +75,17 @@ CrlFetcher::CrlFetcher(QString cacheFolder)
 
 QString CrlFetcher::defaultCacheFolder()
 {
-    const QByteArray home = qgetenv("TAVIR_HOME");
-    if (!home.isEmpty())
-        return QDir::cleanPath(QFile::decodeName(home) + QStringLiteral("/cache/lcr"));
-    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(xdg)))
-        return QDir::cleanPath(QFile::decodeName(xdg) + QStringLiteral("/tavir/lcr"));
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.cache/tavir/lcr"));
+    return AppPaths::userCacheDir() + QStringLiteral("/lcr");
 }
 
 QString CrlFetcher::ensureCacheFolder() const
 {
-    // Only the last level is made private: the lists are public data, the folder is the user's.
-    QDir().mkpath(QFileInfo(m_cacheFolder).absolutePath());
-    const QByteArray native = QFile::encodeName(m_cacheFolder);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    try {
+        return AppPaths::ensurePrivateDir(m_cacheFolder);
+    } catch (const TavirError &e) {
+        qCWarning(lcCrl) << e.message();  // the list is used, only not kept
         return {};
-    struct stat st {};
-    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return {};
-    if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
-        return {};
-    return m_cacheFolder;
+    }
 }
 
 QString CrlFetcher::cacheFile(const QString &url) const

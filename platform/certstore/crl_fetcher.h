@@ -43,8 +43,7 @@ public:
         QString detail;  //!< for logs
     };
 
-    //! `cacheFolder` empty means the user's cache folder ($XDG_CACHE_HOME/tavir/lcr, or
-    //! cache/lcr in TAVIR_HOME when that is set).
+    //! `cacheFolder` empty means "lcr" in the user's cache folder (AppPaths::userCacheDir).
     explicit CrlFetcher(QString cacheFolder = {});
 
     static QString defaultCacheFolder();

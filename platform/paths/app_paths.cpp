@@ -85,20 +85,36 @@ QString AppPaths::programName()
     return QFileInfo(executablePath()).completeBaseName();
 }
 
-QString AppPaths::privateScratchDir()
+QString AppPaths::userCacheDir()
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/tavir-") + QString::number(getuid());
+    const QByteArray home = qgetenv("TAVIR_HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(QFile::decodeName(home) + QStringLiteral("/cache"));
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(QFile::decodeName(xdg)))
+        return QDir::cleanPath(QFile::decodeName(xdg) + QStringLiteral("/tavir"));
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.cache/tavir"));
+}
+
+QString AppPaths::ensurePrivateDir(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw EInOutError(QStringLiteral("Não foi possível criar a pasta temporária %1: %2")
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta %1: %2")
                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st {};
     // Never follow a link someone else planted there; the folder must be ours alone.
     if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        throw EInOutError(QStringLiteral("A pasta temporária %1 não pertence a este usuário.").arg(path));
+        throw EInOutError(QStringLiteral("A pasta %1 não pertence a este usuário.").arg(path));
     if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
-        throw EInOutError(QStringLiteral("Não foi possível proteger a pasta temporária %1.").arg(path));
+        throw EInOutError(QStringLiteral("Não foi possível proteger a pasta %1.").arg(path));
     return path;
+}
+
+QString AppPaths::privateScratchDir()
+{
+    return ensurePrivateDir(QDir::tempPath() + QStringLiteral("/tavir-") + QString::number(getuid()));
 }
 
 } // namespace tavir

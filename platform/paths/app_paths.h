@@ -37,6 +37,13 @@ public:
     //! folders; created on first use. Raises EInOutError when it cannot be made safe.
     static QString privateScratchDir();
 
+    //! The user's cache folder, without a trailing "/": "cache" in TAVIR_HOME when that is set,
+    //! else $XDG_CACHE_HOME/tavir (~/.cache/tavir). Not created here.
+    static QString userCacheDir();
+    //! Makes `path` a folder of this user alone (mode 0700), its parents as needed; raises
+    //! EInOutError when it cannot be made safe (another owner, a link in its place).
+    static QString ensurePrivateDir(const QString &path);
+
     //! The name of the executable without folder and suffix ("tavir"), used to name the
     //! database file and the settings beside it.
     static QString programName();

@@ -64,6 +64,12 @@ QString ServidorHttpTeste::base() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_porta);
 }
 
+QString ServidorHttpTeste::ultimoPedidoViaProxy() const
+{
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_viaProxy;
+}
+
 void ServidorHttpTeste::publica(const QString &caminho, const QByteArray &corpo)
 {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -97,7 +103,14 @@ void ServidorHttpTeste::atende()
         if (linha.size() >= 2 && linha[0] == "GET") {
             ++m_pedidos;
             std::lock_guard<std::mutex> g(m_mutex);
-            const auto it = m_respostas.find(QString::fromLatin1(linha[1]));
+            // A request through a proxy names the whole URL: the path is what follows its host.
+            QString alvo = QString::fromLatin1(linha[1]);
+            if (alvo.startsWith(QLatin1String("http://"))) {
+                const qsizetype barra = alvo.indexOf(QLatin1Char('/'), 7);
+                m_viaProxy = alvo.left(barra < 0 ? alvo.size() : barra);
+                alvo = barra < 0 ? QStringLiteral("/") : alvo.mid(barra);
+            }
+            const auto it = m_respostas.find(alvo);
             if (it != m_respostas.end()) {
                 achou = true;
                 corpo = it->second;

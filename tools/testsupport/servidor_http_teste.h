@@ -11,7 +11,8 @@
 namespace tavir::test {
 
 //! A small HTTP/1.0 server on the loopback address for tests (revocation lists and the like): it
-//! answers GET with the bytes published under the path, 404 otherwise, from a thread of its own.
+//! answers GET with the bytes published under the path, 404 otherwise, from a thread of its own;
+//! asked as a proxy, it answers for any host.
 class ServidorHttpTeste
 {
 public:
@@ -27,6 +28,8 @@ public:
     void publica(const QString &caminho, const QByteArray &corpo);
     //! GET requests answered so far.
     int pedidos() const noexcept { return m_pedidos.load(); }
+    //! "http://host[:port]" of the last request made to it as a proxy; empty when none was.
+    QString ultimoPedidoViaProxy() const;
 
 private:
     void atende();
@@ -35,8 +38,9 @@ private:
     int m_porta = 0;
     std::atomic<bool> m_parar{false};
     std::atomic<int> m_pedidos{0};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<QString, QByteArray> m_respostas;
+    QString m_viaProxy;
     std::thread m_thread;
 };
 

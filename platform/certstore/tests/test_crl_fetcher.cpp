@@ -84,3 +84,28 @@ TEST(ListaRevogacao, FalhasDeDownloadTerminamNoPrazo)
     baixador.setMaxBytes(100);
     EXPECT_EQ(baixador.fetch(url(QStringLiteral("intA")), *intA).outcome, CrlFetcher::Outcome::FetchFailed);
 }
+
+TEST(ListaRevogacao, SoOProxyDoChamadorNuncaODoAmbiente)
+{
+    ambientePki().publicaListas();
+    const CertificateRef intA = tavir::test::certificadoDaPki(QStringLiteral("intA"));
+    // A proxy in the environment that leads nowhere is not used.
+    qputenv("http_proxy", "http://127.0.0.1:9");
+    qputenv("HTTP_PROXY", "http://127.0.0.1:9");
+    CrlFetcher direto(cacheNova("direto"));
+    EXPECT_EQ(direto.fetch(url(QStringLiteral("intA")), *intA).outcome, CrlFetcher::Outcome::Ok);
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+
+    // The caller's proxy reaches a host that only it knows.
+    CrlFetcher viaProxy(cacheNova("proxy"));
+    ProxySettings proxy;
+    proxy.host = QStringLiteral("127.0.0.1");
+    proxy.port = ambientePki().http.porta();
+    proxy.user = QStringLiteral("usuario");
+    proxy.password = QStringLiteral("senha");
+    viaProxy.setProxy(proxy);
+    const CrlFetcher::Result r = viaProxy.fetch(QStringLiteral("http://lcr.exemplo.invalid/intA.crl"), *intA);
+    EXPECT_EQ(r.outcome, CrlFetcher::Outcome::Ok) << r.detail.toStdString();
+    EXPECT_EQ(ambientePki().http.ultimoPedidoViaProxy(), QStringLiteral("http://lcr.exemplo.invalid"));
+}

@@ -91,3 +91,24 @@ TEST(AppPaths, ScratchFolderRefusesALinkInItsPlace)
     EXPECT_THROW(AppPaths::privateScratchDir(), tavir::EInOutError);
     QFile::remove(link);
 }
+
+TEST(AppPaths, CacheFolderFollowsTavirHomeAndXdg)
+{
+    EXPECT_EQ(AppPaths::userCacheDir(), QDir::cleanPath(QString::fromLocal8Bit(qgetenv("TAVIR_HOME")) + QStringLiteral("/cache")));
+    const QByteArray home = qgetenv("TAVIR_HOME");
+    qunsetenv("TAVIR_HOME");
+    qputenv("XDG_CACHE_HOME", "/xdg/cache");
+    EXPECT_EQ(AppPaths::userCacheDir(), QStringLiteral("/xdg/cache/tavir"));
+    qunsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(AppPaths::userCacheDir(), QDir::homePath() + QStringLiteral("/.cache/tavir"));
+    qputenv("TAVIR_HOME", home);
+}
+
+TEST(AppPaths, PrivateFolderIsMadeWithItsParentsAndTightened)
+{
+    const QString dir = tavir::test::tempDir() + QStringLiteral("/a/b/privada");
+    EXPECT_EQ(AppPaths::ensurePrivateDir(dir), dir);
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
