@@ -10,6 +10,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/firebird/fb_attachment.h"
 #include "reading/importacao_arquivo.h"
+#include "tools/gera_registros/gera_registros.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,18 @@ int TFixtureRelatorios::importa(const QString &pArquivo)
                                   + r.Criticas.mid(0, 10).join(QLatin1Char('\n')))
                                      .toStdString());
     return r.Movimento;
+}
+
+int TFixtureRelatorios::importaGerado(const QString &pPasta, qint64 pLinhas, int pMes, int pAno, quint64 pSemente)
+{
+    TOpcoesGeracaoRegistros o;
+    o.QtdLinhas = pLinhas;
+    o.Semente = pSemente;
+    o.Mes = pMes;
+    o.Ano = pAno;
+    const QString arquivo = pPasta + QStringLiteral("/registros_%1_%2_%3.txt").arg(pAno).arg(pMes, 2, 10, QLatin1Char('0')).arg(pLinhas);
+    geraArquivoRegistros(arquivo, o);
+    return importa(arquivo);
 }
 
 void TFixtureRelatorios::abre(int pMovimento)

@@ -78,6 +78,9 @@ public:
     //! Imports the record file as a new period and returns its number; raises std::runtime_error
     //! with the import's error and first critiques when it is not imported.
     int importa(const QString &pArquivo);
+    //! Imports a record file that the record generator writes into pPasta at about pLinhas lines,
+    //! for the month and year, as a new period; returns its number.
+    int importaGerado(const QString &pPasta, qint64 pLinhas, int pMes = 3, int pAno = 2015, quint64 pSemente = 64);
     //! Makes the period the open one, as the reports find it (period and identification data).
     void abre(int pMovimento);
 

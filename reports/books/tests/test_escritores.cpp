@@ -283,12 +283,19 @@ TEST(EscritoresCodBarras, SimboloNoLimiteDeLinhas)
         {"IPIRegSaiAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelIPIRegSaiAqui(0, apuracao(5), r); }, true},
         {"RegTermoAbertura", 1,
          [&](TRodapeRelatorio &r, int) {
-             r.setcpfAssinatura(QString(11, QLatin1Char('9')));
-             r.setnomeAssinante(QString(100, QLatin1Char('W')));
-             r.setcertificadoDigital(QString(40, QLatin1Char('W')));
-             r.setdatahoraAssinatura(format::encodeDate(2015, 12, 31));
              G().GeraCodigoDeBarrasRelRegTermoAbertura(0, cheias(1, [] { return L{largo(14), t("BA"), largo(60), largo(14), largo(11), largo(40), largo(20), largo(30)}; }),
                                                       QString(35, QLatin1Char('W')), QStringLiteral("99"), r);
+         },
+         true},
+        {"RegTermoEncerramento", 1,
+         [&](TRodapeRelatorio &r, int) {
+             G().GeraCodigoDeBarrasRelRegTermoEncerramento(0, cheias(1, [] { return L{largo(14), t("BA"), largo(60), largo(14), largo(11), largo(40), largo(20), largo(30)}; }),
+                                                          QString(35, QLatin1Char('W')), QStringLiteral("99"), r);
+         },
+         true},
+        {"TermoApresentacao", 1,
+         [&](TRodapeRelatorio &r, int) {
+             G().GeraCodigoDeBarrasRelTermoApresentacao(0, cheias(1, [] { return L{largo(14), t("BA"), largo(60), largo(14), largo(11), largo(40), largo(20), largo(30)}; }), r);
          },
          true},
         {"Giam", 1, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelGiam(28, cheias(1, [] { return L{largo(14), largo(14), largo(60)}; }), r); }, true},
@@ -298,6 +305,10 @@ TEST(EscritoresCodBarras, SimboloNoLimiteDeLinhas)
         TRodapeRelatorio r;
         cabecalhoTransmitido(r);
         r.setHoraTrans(QStringLiteral("23:59:59"));
+        r.setcpfAssinatura(QString(11, QLatin1Char('9')));
+        r.setnomeAssinante(QString(100, QLatin1Char('W')));
+        r.setcertificadoDigital(QString(40, QLatin1Char('W')));
+        r.setdatahoraAssinatura(format::encodeDate(2015, 12, 31));
         k.escreve(r, k.limite);
         ASSERT_GT(r.cdsCodBarDados().RecordCount(), 0);
         // The pages written at the limit (the first pair of facing pages, or the single payload).

@@ -302,6 +302,27 @@ TEST(EsquemasCodBarras, FolhaDeApuracao)
     }
 }
 
+TEST(EsquemasCodBarras, DatasVaziasDoRegistroDeVeiculos)
+{
+    // The filler rows that complete the last page have empty text dates: the zero date's digits.
+    TRodapeRelatorio r;
+    cabecalhoTransmitido(r);
+    const TLinhasMemoria preenchimento = linhas(2, [](int) { return TLinhasMemoria::TLinha(17, t("")); });
+    ASSERT_NO_THROW(G().GeraCodigoDeBarrasRelRegistroVeiculos(28, preenchimento, r));
+    const auto &l = r.cdsCodBarDados().Linhas();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].DADOSCOMPACTADOS.mid(81, 8), QStringLiteral("30121899"));
+    EXPECT_EQ(l[1].DADOSCOMPACTADOS.mid(81 + 2 + 4 + 10, 8), QStringLiteral("30121899"));
+
+    TRodapeRelatorio invalida;
+    const TLinhasMemoria errada = linhas(1, [](int) {
+        TLinhasMemoria::TLinha linha(17, t(""));
+        linha[9] = t("31/02/2015");
+        return linha;
+    });
+    EXPECT_THROW(G().GeraCodigoDeBarrasRelRegistroVeiculos(28, errada, invalida), EConvertError);
+}
+
 TEST(EsquemasCodBarras, TermoSemAssinatura)
 {
     TRodapeRelatorio r;

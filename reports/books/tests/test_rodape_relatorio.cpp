@@ -252,6 +252,21 @@ TEST_F(RodapeRelatorio, SimboloDeCadaPagina)
     EXPECT_FALSE(r->ProcessaCodigoBarra(2).has_value());
 }
 
+TEST_F(RodapeRelatorio, PeriodoDeFevereiroBissexto)
+{
+    const int m = fx().importaGerado(tempDir(), 80, 2, 2016);
+    fx().abre(m);
+    auto r = rodape();
+    r->setObrigatoriedade(obrigatoriedade());
+    ASSERT_TRUE(r->ProcessarDadosFixosRodape(dm()));
+    EXPECT_EQ(r->Exercicio(), QStringLiteral("2016"));
+    EXPECT_EQ(r->Livro(), QStringLiteral("02/2016"));
+    EXPECT_EQ(r->LivroInt(), 22016);
+    EXPECT_EQ(r->Periodo(), QStringLiteral("01/02 a 29/02"));
+    EXPECT_FALSE(r->FlgMovimentoJaGerado());
+    fx().abre(ambiente->movimento);
+}
+
 TEST_F(RodapeRelatorio, LimparGuardaFicticioEDataDaAssinatura)
 {
     TRodapeRelatorio r;
