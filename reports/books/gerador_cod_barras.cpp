@@ -47,7 +47,8 @@ format::TDateTime leHoraTransmissao(const QString &pTexto)
     static const QRegularExpression hora(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
     const QRegularExpressionMatch m = hora.match(t);
     format::TDateTime out = 0;
-    if (!m.hasMatch() || !format::tryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 0, out))
+    if (!m.hasMatch() ||
+        !format::tryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 0, out))
         throw EConvertError(format::invalidTimeMessage(pTexto));
     return out;
 }
@@ -61,7 +62,19 @@ qint64 grupoProtocolo(const QString &pProtocolo, int pInicio, int pTamanho)
     return g.toLongLong();
 }
 
-QString valor(const TVisaoLinhas &v, int linha, int campo) { return TGeradorCodBarras::Fmt(v.Centavos(linha, campo), 10, 2); }
+//! The field names of a writer's list.
+QStringList nomes(std::initializer_list<const char *> pNomes)
+{
+    QStringList out;
+    for (const char *n : pNomes)
+        out.append(QString::fromLatin1(n));
+    return out;
+}
+
+QString valor(const TVisaoLinhas &v, int linha, int campo)
+{
+    return TGeradorCodBarras::Fmt(v.Centavos(linha, campo), 10, 2);
+}
 
 QString valores(const TVisaoLinhas &v, int linha, int de, int ate)
 {
@@ -126,7 +139,10 @@ QString TGeradorCodBarras::FmtData(format::TDateTime Valor)
 {
     int a = 0, m = 0, d = 0;
     format::decodeDate(Valor, a, m, d);
-    return QStringLiteral("%1%2%3").arg(a, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2%3")
+        .arg(a, 4, 10, QLatin1Char('0'))
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(d, 2, 10, QLatin1Char('0'));
 }
 
 QString TGeradorCodBarras::FmtHora(format::TDateTime Valor)
@@ -138,8 +154,9 @@ QString TGeradorCodBarras::FmtHora(format::TDateTime Valor)
 
 QString TGeradorCodBarras::FmtUFSiglaParaCod(const QString &SiglaEstado)
 {
-    static const char *const kEstados[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA", "PB",
-                                           "DV", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TE", "TO", "EX"};
+    static const char *const kEstados[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA",
+                                           "MG", "MS", "MT", "PA", "PB", "DV", "PI", "PR", "RJ", "RN",
+                                           "RO", "RR", "RS", "SC", "SE", "SP", "TE", "TO", "EX"};
     const QString sigla = SiglaEstado.left(2).toUpper();
     if (sigla.size() == 2)
         for (int i = 0; i < int(std::size(kEstados)); ++i)
@@ -179,19 +196,23 @@ QString TGeradorCodBarras::FmtEspecieAlfParaEspecieNum(const QString &Especie)
     return t.size() == 2 && soDigitos(t) ? t : QStringLiteral("00");
 }
 
-QString TGeradorCodBarras::FmtCampoModelo_Doc_FiscalRelObservParaCodNum(const QString &) { return {}; }
+QString TGeradorCodBarras::FmtCampoModelo_Doc_FiscalRelObservParaCodNum(const QString &)
+{
+    return {};
+}
 
 // --- Page header ------------------------------------------------------------------------------
 
 bool TGeradorCodBarras::ProtocoloLegivel(const QString &ProtTrans)
 {
     const QString p = tiraEspacosNovo(ProtTrans);
-    return p.isEmpty() || (soDigitos(QStringView(p).mid(0, 8)) && soDigitos(QStringView(p).mid(9, 6)) && p.size() > 16
-                           && soDigitos(QStringView(p).mid(16, 4)));
+    return p.isEmpty() || (soDigitos(QStringView(p).mid(0, 8)) && soDigitos(QStringView(p).mid(9, 6)) &&
+                           p.size() > 16 && soDigitos(QStringView(p).mid(16, 4)));
 }
 
 QString TGeradorCodBarras::GeraCodigoDeBarrasRodape(int Livro, int Folha, const QString &, const QString &DataTrans,
-                                                    const QString &HoraTrans, const QString &ProtTrans, const QString &ProtOrvex)
+                                                    const QString &HoraTrans, const QString &ProtTrans,
+                                                    const QString &ProtOrvex)
 {
     const format::TDateTime data = leDataTransmissao(DataTrans);
     const format::TDateTime hora = leHoraTransmissao(HoraTrans);
@@ -204,23 +225,25 @@ QString TGeradorCodBarras::GeraCodigoDeBarrasRodape(int Livro, int Folha, const 
     }
     if (!tiraEspacosNovo(ProtOrvex).isEmpty())
         orvex = format::strToInt64(tiraEspacosNovo(ProtOrvex));
-    return somenteAlfanumericosNovo(Fmt(qint64(0), 2) + Fmt(qint64(Livro), 6) + Fmt(qint64(Folha), 5) + FmtData(data) + FmtHora(hora)
-                                    + Fmt(qint64(0), 20) + Fmt(p1, 8) + Fmt(p2, 6) + Fmt(p3, 4) + Fmt(orvex, 20));
+    return somenteAlfanumericosNovo(Fmt(qint64(0), 2) + Fmt(qint64(Livro), 6) + Fmt(qint64(Folha), 5) + FmtData(data) +
+                                    FmtHora(hora) + Fmt(qint64(0), 20) + Fmt(p1, 8) + Fmt(p2, 6) + Fmt(p3, 4) +
+                                    Fmt(orvex, 20));
 }
 
-void TGeradorCodBarras::gravaPagina(int pFolha, const QString &pParte1, const QString &pParte2, TRodapeRelatorio &pRodape,
-                                    bool pComCabecalho)
+void TGeradorCodBarras::gravaPagina(int pFolha, const QString &pParte1, const QString &pParte2,
+                                    TRodapeRelatorio &pRodape, bool pComCabecalho)
 {
     if (pComCabecalho)
-        Rodape = GeraCodigoDeBarrasRodape(pRodape.LivroInt(), pFolha, pRodape.ModeloLivro(), pRodape.DataTrans(), pRodape.HoraTrans(),
-                                          pRodape.ProtTrans(), QString());
-    pRodape.cdsCodBarDados().Append(pFolha, somenteAlfanumericosNovo((pComCabecalho ? Rodape : QString()) + pParte1 + pParte2));
+        Rodape = GeraCodigoDeBarrasRodape(pRodape.LivroInt(), pFolha, pRodape.ModeloLivro(), pRodape.DataTrans(),
+                                          pRodape.HoraTrans(), pRodape.ProtTrans(), QString());
+    pRodape.cdsCodBarDados().Append(pFolha,
+                                    somenteAlfanumericosNovo((pComCabecalho ? Rodape : QString()) + pParte1 + pParte2));
 }
 
 // --- Numbering schemes ------------------------------------------------------------------------
 
-void TGeradorCodBarras::duasPaginas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape, const TCamposLinha &pEsquerda,
-                                    const TCamposLinha &pDireita)
+void TGeradorCodBarras::duasPaginas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape,
+                                    const TCamposLinha &pEsquerda, const TCamposLinha &pDireita)
 {
     const int total = pLinhas.RecordCount();
     QString e1, e2, d1, d2;
@@ -240,7 +263,8 @@ void TGeradorCodBarras::duasPaginas(int pLimite, const TVisaoLinhas &pLinhas, TR
     }
 }
 
-void TGeradorCodBarras::paginasEsquerdas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape, const TCamposLinha &pCampos)
+void TGeradorCodBarras::paginasEsquerdas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape,
+                                         const TCamposLinha &pCampos)
 {
     const int total = pLinhas.RecordCount();
     QString p1, p2;
@@ -256,8 +280,8 @@ void TGeradorCodBarras::paginasEsquerdas(int pLimite, const TVisaoLinhas &pLinha
     }
 }
 
-void TGeradorCodBarras::paginasConsecutivas(int pLimite, int pPrimeira, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape,
-                                            const TCamposLinha &pCampos)
+void TGeradorCodBarras::paginasConsecutivas(int pLimite, int pPrimeira, const TVisaoLinhas &pLinhas,
+                                            TRodapeRelatorio &pRodape, const TCamposLinha &pCampos)
 {
     const int total = pLinhas.RecordCount();
     QString p1, p2;
@@ -277,38 +301,39 @@ void TGeradorCodBarras::paginasConsecutivas(int pLimite, int pPrimeira, const TV
 
 const QStringList &TGeradorCodBarras::CamposLivroEntrada()
 {
-    static const QStringList c{QStringLiteral("Data_Entrada"), QStringLiteral("Especie"),        QStringLiteral("Num_Documento"),
-                               QStringLiteral("CNPJ"),         QStringLiteral("Insc_Estadual"),  QStringLiteral("UF"),
-                               QStringLiteral("Valor_Contabil"), QStringLiteral("Base_Calc"),    QStringLiteral("ICMS_Cred"),
-                               QStringLiteral("ICMS_Fonte"),   QStringLiteral("ICMS_Ent")};
+    static const QStringList c = nomes({"Data_Entrada", "Especie", "Num_Documento", "CNPJ", "Insc_Estadual", "UF",
+                                        "Valor_Contabil", "Base_Calc", "ICMS_Cred", "ICMS_Fonte", "ICMS_Ent"});
     return c;
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroEntrada(int LimiteLinhas, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroEntrada(int LimiteLinhas, const TVisaoLinhas &v,
+                                                          TRodapeRelatorio &RodapeRelatorio)
 {
     duasPaginas(
         LimiteLinhas, v, RodapeRelatorio,
         [&](int i, QString &p1, QString &) {
-            p1 += FmtDataMesDia(v.Data(i, 0)) + FmtEspecieAlfParaEspecieNum(v.Texto(i, 1)) + Fmt(v.Texto(i, 2), 9, true)
-                + Fmt(v.Texto(i, 3), 14, true) + FmtInscEstadual(v.Texto(i, 4)) + FmtUFSiglaParaCod(v.Texto(i, 5));
+            p1 += FmtDataMesDia(v.Data(i, 0)) + FmtEspecieAlfParaEspecieNum(v.Texto(i, 1)) +
+                  Fmt(v.Texto(i, 2), 9, true) + Fmt(v.Texto(i, 3), 14, true) + FmtInscEstadual(v.Texto(i, 4)) +
+                  FmtUFSiglaParaCod(v.Texto(i, 5));
         },
         [&](int i, QString &p1, QString &) { p1 += valores(v, i, 6, 10); });
 }
 
 const QStringList &TGeradorCodBarras::CamposLivroSaida()
 {
-    static const QStringList c{QStringLiteral("Especie"),        QStringLiteral("CNPJ"),      QStringLiteral("Insc_Estadual"),
-                               QStringLiteral("Num_Documento"),  QStringLiteral("Valor_Contabil"), QStringLiteral("Base_Calc"),
-                               QStringLiteral("ICMS_Estado"),    QStringLiteral("ICMS_Outros_Est")};
+    static const QStringList c = nomes({"Especie", "CNPJ", "Insc_Estadual", "Num_Documento", "Valor_Contabil",
+                                        "Base_Calc", "ICMS_Estado", "ICMS_Outros_Est"});
     return c;
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroSaida(int LimiteLinhas, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroSaida(int LimiteLinhas, const TVisaoLinhas &v,
+                                                        TRodapeRelatorio &RodapeRelatorio)
 {
     duasPaginas(
         LimiteLinhas, v, RodapeRelatorio,
         [&](int i, QString &p1, QString &p2) {
-            p1 += FmtEspecieAlfParaEspecieNum(v.Texto(i, 0)) + Fmt(v.Texto(i, 1), 14, true) + FmtInscEstadual(v.Texto(i, 2));
+            p1 += FmtEspecieAlfParaEspecieNum(v.Texto(i, 0)) + Fmt(v.Texto(i, 1), 14, true) +
+                  FmtInscEstadual(v.Texto(i, 2));
             p2 += FmtNumeroDocumentoLivSaidaParaAlfa(v.Texto(i, 3));
         },
         [&](int i, QString &p1, QString &) { p1 += valores(v, i, 4, 7); });
@@ -316,15 +341,14 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroSaida(int LimiteLinhas, const 
 
 const QStringList &TGeradorCodBarras::CamposMapaResumo()
 {
-    static const QStringList c{QStringLiteral("NUM_SEQ_EQUIPAMENTO"), QStringLiteral("NUM_CONT_REINICIO_OPERACAO"),
-                               QStringLiteral("NUM_CONT_REDUCAO_Z"),  QStringLiteral("GRANDE_TOTAL_INICIAL"),
-                               QStringLiteral("VENDA_LIQUIDA"),       QStringLiteral("DATA_EMISSAO"),
-                               QStringLiteral("Modelo_Doc_Fiscal"),   QStringLiteral("VALOR_VENDA_BRUTA"),
-                               QStringLiteral("VALOR_TOTALIZADOR_GERAL")};
+    static const QStringList c =
+        nomes({"NUM_SEQ_EQUIPAMENTO", "NUM_CONT_REINICIO_OPERACAO", "NUM_CONT_REDUCAO_Z", "GRANDE_TOTAL_INICIAL",
+               "VENDA_LIQUIDA", "DATA_EMISSAO", "Modelo_Doc_Fiscal", "VALOR_VENDA_BRUTA", "VALOR_TOTALIZADOR_GERAL"});
     return c;
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumo(int LimiteLinhas, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumo(int LimiteLinhas, const TVisaoLinhas &v,
+                                                        TRodapeRelatorio &RodapeRelatorio)
 {
     duasPaginas(
         LimiteLinhas, v, RodapeRelatorio,
@@ -338,30 +362,28 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumo(int LimiteLinhas, const 
 
 const QStringList &TGeradorCodBarras::CamposRegistroVeiculos()
 {
-    static const QStringList c{QStringLiteral("DATAENTRADA"), QStringLiteral("CNPJENTRADA"), QStringLiteral("CHASSI"),
-                               QStringLiteral("MOTOR"),       QStringLiteral("MUNICIPIO"),   QStringLiteral("PROPRIEDADE"),
-                               QStringLiteral("UF"),          QStringLiteral("ANO"),         QStringLiteral("VALOR"),
-                               QStringLiteral("DATASAIDA"),   QStringLiteral("CNPJSAIDA"),   QStringLiteral("OPERACAO"),
-                               QStringLiteral("OBSERVACAO"),  QStringLiteral("PLACA"),       QStringLiteral("MARCA"),
-                               QStringLiteral("MODELO"),      QStringLiteral("TIPONEGOCIO")};
+    static const QStringList c =
+        nomes({"DATAENTRADA", "CNPJENTRADA", "CHASSI", "MOTOR", "MUNICIPIO", "PROPRIEDADE", "UF", "ANO", "VALOR",
+               "DATASAIDA", "CNPJSAIDA", "OPERACAO", "OBSERVACAO", "PLACA", "MARCA", "MODELO", "TIPONEGOCIO"});
     return c;
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelRegistroVeiculos(int LimiteLinhas, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelRegistroVeiculos(int LimiteLinhas, const TVisaoLinhas &v,
+                                                              TRodapeRelatorio &RodapeRelatorio)
 {
     // The dates are text fields; the filler rows' empty ones read as the zero date.
     duasPaginas(
         LimiteLinhas, v, RodapeRelatorio,
         [&](int i, QString &p1, QString &p2) {
-            p1 += Fmt(v.Data(i, 0)) + Fmt(v.Texto(i, 1), 14, true) + Fmt(v.Texto(i, 2), 28, true) + Fmt(v.Texto(i, 3), 28, true)
-                + Fmt(v.Texto(i, 4), 30, true);
+            p1 += Fmt(v.Data(i, 0)) + Fmt(v.Texto(i, 1), 14, true) + Fmt(v.Texto(i, 2), 28, true) +
+                  Fmt(v.Texto(i, 3), 28, true) + Fmt(v.Texto(i, 4), 30, true);
             p2 += Fmt(v.Texto(i, 5), 20, false);
         },
         [&](int i, QString &p1, QString &p2) {
-            p1 += FmtUFSiglaParaCod(v.Texto(i, 6)) + Fmt(v.Texto(i, 7), 4, true) + valor(v, i, 8) + Fmt(v.Data(i, 9))
-                + Fmt(v.Texto(i, 10), 14, true) + valor(v, i, 11) + Fmt(v.Texto(i, 12), 5, true);
-            p2 += Fmt(v.Texto(i, 13), 7, false) + Fmt(v.Texto(i, 14), 20, false) + Fmt(v.Texto(i, 15), 20, false)
-                + Fmt(v.Texto(i, 16), 4, true);
+            p1 += FmtUFSiglaParaCod(v.Texto(i, 6)) + Fmt(v.Texto(i, 7), 4, true) + valor(v, i, 8) + Fmt(v.Data(i, 9)) +
+                  Fmt(v.Texto(i, 10), 14, true) + valor(v, i, 11) + Fmt(v.Texto(i, 12), 5, true);
+            p2 += Fmt(v.Texto(i, 13), 7, false) + Fmt(v.Texto(i, 14), 20, false) + Fmt(v.Texto(i, 15), 20, false) +
+                  Fmt(v.Texto(i, 16), 4, true);
         });
 }
 
@@ -369,16 +391,17 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelRegistroVeiculos(int LimiteLinhas, 
 
 const QStringList &TGeradorCodBarras::CamposLivroObservacao()
 {
-    static const QStringList c{QStringLiteral("T116_COD_INF_OBS"), QStringLiteral("T118_VL_DA"),  QStringLiteral("T119_VL_DOC"),
-                               QStringLiteral("T120_VL_DOC"),      QStringLiteral("T119_NUM_DOC"), QStringLiteral("T119_IE"),
-                               QStringLiteral("T120_NUM_DOC")};
+    static const QStringList c = nomes(
+        {"T116_COD_INF_OBS", "T118_VL_DA", "T119_VL_DOC", "T120_VL_DOC", "T119_NUM_DOC", "T119_IE", "T120_NUM_DOC"});
     return c;
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroObservacao(int LimiteLinhas, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroObservacao(int LimiteLinhas, const TVisaoLinhas &v,
+                                                             TRodapeRelatorio &RodapeRelatorio)
 {
     paginasEsquerdas(LimiteLinhas, v, RodapeRelatorio, [&](int i, QString &p1, QString &p2) {
-        p1 += (tiraEspacosNovo(v.Texto(i, 0)).isEmpty() ? QStringLiteral("000000000") : Fmt(v.Inteiro(i, 0), 9)) + valores(v, i, 1, 3);
+        p1 += (tiraEspacosNovo(v.Texto(i, 0)).isEmpty() ? QStringLiteral("000000000") : Fmt(v.Inteiro(i, 0), 9)) +
+              valores(v, i, 1, 3);
         p2 += Fmt(v.Texto(i, 4), 10, false) + Fmt(v.Texto(i, 5), 15, false) + Fmt(v.Texto(i, 6), 10, false);
     });
 }
@@ -387,17 +410,18 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelLivroObservacao(int LimiteLinhas, c
 
 const QStringList &TGeradorCodBarras::CamposMapaResumoOperacoes()
 {
-    static const QStringList c{QStringLiteral("DT_DOC"),    QStringLiteral("QTD_LCTO"),   QStringLiteral("VL_CONT"),
-                               QStringLiteral("VL_OP_ISS"), QStringLiteral("VL_BC_ICMS"), QStringLiteral("VL_ICMS")};
+    static const QStringList c = nomes({"DT_DOC", "QTD_LCTO", "VL_CONT", "VL_OP_ISS", "VL_BC_ICMS", "VL_ICMS"});
     return c;
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoOperacoes(int LimiteLinhas, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoOperacoes(int LimiteLinhas, const TVisaoLinhas &v,
+                                                                 TRodapeRelatorio &RodapeRelatorio)
 {
     GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(LimiteLinhas, 0, v, RodapeRelatorio);
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &v,
+void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(int LimiteLinhas, int TotalDePaginas,
+                                                                       const TVisaoLinhas &v,
                                                                        TRodapeRelatorio &RodapeRelatorio)
 {
     paginasConsecutivas(LimiteLinhas, TotalDePaginas + 1, v, RodapeRelatorio, [&](int i, QString &p1, QString &) {
@@ -405,25 +429,29 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(int Limit
     });
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &v,
+void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas,
+                                                                           const TVisaoLinhas &v,
                                                                            TRodapeRelatorio &RodapeRelatorio)
 {
     GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(LimiteLinhas, TotalDePaginas, v, RodapeRelatorio);
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &v,
+void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas,
+                                                                         const TVisaoLinhas &v,
                                                                          TRodapeRelatorio &RodapeRelatorio)
 {
     GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(LimiteLinhas, TotalDePaginas, v, RodapeRelatorio);
 }
 
 void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas,
-                                                                                 const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+                                                                                 const TVisaoLinhas &v,
+                                                                                 TRodapeRelatorio &RodapeRelatorio)
 {
     GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(LimiteLinhas, TotalDePaginas, v, RodapeRelatorio);
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &v,
+void TGeradorCodBarras::GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas,
+                                                                               const TVisaoLinhas &v,
                                                                                TRodapeRelatorio &RodapeRelatorio)
 {
     GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(LimiteLinhas, TotalDePaginas, v, RodapeRelatorio);
@@ -435,23 +463,24 @@ namespace {
 //! Cfop, the amounts of the CFOP rows, then the same amounts of the other-codes row ("…Cdg").
 QStringList camposApuracao(std::initializer_list<const char *> pValores)
 {
-    QStringList c{QStringLiteral("Cfop")};
-    for (const char *v : pValores)
-        c.append(QString::fromLatin1(v));
-    for (const char *v : pValores)
-        c.append(QString::fromLatin1(v) + QStringLiteral("Cdg"));
+    const QStringList valores = nomes(pValores);
+    QStringList c = QStringList{QStringLiteral("Cfop")} + valores;
+    for (const QString &v : valores)
+        c.append(v + QStringLiteral("Cdg"));
     return c;
 }
 } // namespace
 
 const QStringList &TGeradorCodBarras::CamposRegEntAqui()
 {
-    static const QStringList c = camposApuracao({"ValCont", "BaseCalc", "IcmsCred", "IcmsFont", "IcmsEnt", "Isenta", "Outras"});
+    static const QStringList c =
+        camposApuracao({"ValCont", "BaseCalc", "IcmsCred", "IcmsFont", "IcmsEnt", "Isenta", "Outras"});
     return c;
 }
 const QStringList &TGeradorCodBarras::CamposRegSaiAqui()
 {
-    static const QStringList c = camposApuracao({"ValCont", "BaseCalc", "IcmsDeb", "IcmsEstado", "IcmsOutEstado", "Isenta", "Outras"});
+    static const QStringList c =
+        camposApuracao({"ValCont", "BaseCalc", "IcmsDeb", "IcmsEstado", "IcmsOutEstado", "Isenta", "Outras"});
     return c;
 }
 const QStringList &TGeradorCodBarras::CamposIPIRegEntAqui()
@@ -490,11 +519,13 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelRegSaiAqui(int, const TVisaoLinhas 
 {
     folhaApuracao(v, 7, RodapeRelatorio);
 }
-void TGeradorCodBarras::GeraCodigoDeBarrasRelIPIRegEntAqui(int, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelIPIRegEntAqui(int, const TVisaoLinhas &v,
+                                                           TRodapeRelatorio &RodapeRelatorio)
 {
     folhaApuracao(v, 5, RodapeRelatorio);
 }
-void TGeradorCodBarras::GeraCodigoDeBarrasRelIPIRegSaiAqui(int, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelIPIRegSaiAqui(int, const TVisaoLinhas &v,
+                                                           TRodapeRelatorio &RodapeRelatorio)
 {
     folhaApuracao(v, 5, RodapeRelatorio);
 }
@@ -503,46 +534,49 @@ void TGeradorCodBarras::GeraCodigoDeBarrasRelIPIRegSaiAqui(int, const TVisaoLinh
 
 const QStringList &TGeradorCodBarras::CamposTermos()
 {
-    static const QStringList c{QStringLiteral("T101_IE"),   QStringLiteral("T101_UF"),  QStringLiteral("T101_NOME_EMPR"),
-                               QStringLiteral("T101_CNPJ"), QStringLiteral("T101_NIRE"), QStringLiteral("T101_END"),
-                               QStringLiteral("T101_BAIRRO"), QStringLiteral("T101_COD_MUN")};
+    static const QStringList c = nomes(
+        {"T101_IE", "T101_UF", "T101_NOME_EMPR", "T101_CNPJ", "T101_NIRE", "T101_END", "T101_BAIRRO", "T101_COD_MUN"});
     return c;
 }
 
-void TGeradorCodBarras::termo(const TVisaoLinhas &v, const QString *pNomeLivro, const QString *pModelo, TRodapeRelatorio &r)
+void TGeradorCodBarras::termo(const TVisaoLinhas &v, const QString *pNomeLivro, const QString *pModelo,
+                              TRodapeRelatorio &r)
 {
     // An identification without rows reads as empty fields.
     const bool tem = v.RecordCount() > 0;
     const auto t = [&](int c) { return tem ? v.Texto(0, c) : QString(); };
-    QString p1 = FmtInscEstadual(t(0)) + FmtUFSiglaParaCod(t(1)) + Fmt(r.cpfAssinatura(), 11, true) + FmtDataMesDia(r.datahoraAssinatura());
+    QString p1 = FmtInscEstadual(t(0)) + FmtUFSiglaParaCod(t(1)) + Fmt(r.cpfAssinatura(), 11, true) +
+                 FmtDataMesDia(r.datahoraAssinatura());
     QString p2;
     if (pNomeLivro)
         p2 += Fmt(*pNomeLivro, 35, true) + Fmt(*pModelo, 2, true);
-    p2 += Fmt(t(2), 60, true) + Fmt(t(3), 14, true) + Fmt(t(4), 11, true) + Fmt(t(5), 40, true) + Fmt(t(6), 20, true)
-        + Fmt(t(7), 30, true) + Fmt(r.nomeAssinante(), 100, true) + Fmt(r.certificadoDigital(), 40, true);
+    p2 += Fmt(t(2), 60, true) + Fmt(t(3), 14, true) + Fmt(t(4), 11, true) + Fmt(t(5), 40, true) + Fmt(t(6), 20, true) +
+          Fmt(t(7), 30, true) + Fmt(r.nomeAssinante(), 100, true) + Fmt(r.certificadoDigital(), 40, true);
     gravaPagina(1, p1, p2, r, false);
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelRegTermoAbertura(int, const TVisaoLinhas &v, const QString &NomeLivro, const QString &Modelo,
-                                                              TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelRegTermoAbertura(int, const TVisaoLinhas &v, const QString &NomeLivro,
+                                                              const QString &Modelo, TRodapeRelatorio &RodapeRelatorio)
 {
     termo(v, &NomeLivro, &Modelo, RodapeRelatorio);
 }
 
 void TGeradorCodBarras::GeraCodigoDeBarrasRelRegTermoEncerramento(int, const TVisaoLinhas &v, const QString &NomeLivro,
-                                                                  const QString &Modelo, TRodapeRelatorio &RodapeRelatorio)
+                                                                  const QString &Modelo,
+                                                                  TRodapeRelatorio &RodapeRelatorio)
 {
     termo(v, &NomeLivro, &Modelo, RodapeRelatorio);
 }
 
-void TGeradorCodBarras::GeraCodigoDeBarrasRelTermoApresentacao(int, const TVisaoLinhas &v, TRodapeRelatorio &RodapeRelatorio)
+void TGeradorCodBarras::GeraCodigoDeBarrasRelTermoApresentacao(int, const TVisaoLinhas &v,
+                                                               TRodapeRelatorio &RodapeRelatorio)
 {
     termo(v, nullptr, nullptr, RodapeRelatorio);
 }
 
 const QStringList &TGeradorCodBarras::CamposGiam()
 {
-    static const QStringList c{QStringLiteral("T101_IE"), QStringLiteral("T101_CNPJ"), QStringLiteral("T101_NOME_EMPR")};
+    static const QStringList c = nomes({"T101_IE", "T101_CNPJ", "T101_NOME_EMPR"});
     return c;
 }
 

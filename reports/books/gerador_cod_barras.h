@@ -60,7 +60,8 @@ public:
     //! ignored. DataTrans is read as "DD/MM/YYYY", HoraTrans as "HH:NN:SS"; a text that is not
     //! one, or a protocol whose groups are not digits, raises EConvertError.
     static QString GeraCodigoDeBarrasRodape(int Livro, int Folha, const QString &Modelo, const QString &DataTrans,
-                                            const QString &HoraTrans, const QString &ProtTrans, const QString &ProtOrvex);
+                                            const QString &HoraTrans, const QString &ProtTrans,
+                                            const QString &ProtOrvex);
 
     //! True for a protocol the page header can read: blank, or groups of digits at characters
     //! 1-8, 10-15 and 17-20 (the last one at least one digit long).
@@ -68,67 +69,89 @@ public:
 
     // --- Writers: two facing pages (1 and 2, 3 and 4 …; the last row adds nothing to the left) --
     static const QStringList &CamposLivroEntrada();
-    void GeraCodigoDeBarrasRelLivroEntrada(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelLivroEntrada(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                           TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposLivroSaida();
-    void GeraCodigoDeBarrasRelLivroSaida(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelLivroSaida(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                         TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposMapaResumo();
-    void GeraCodigoDeBarrasRelMapaResumo(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelMapaResumo(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                         TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposRegistroVeiculos();
-    void GeraCodigoDeBarrasRelRegistroVeiculos(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelRegistroVeiculos(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                               TRodapeRelatorio &RodapeRelatorio);
 
     // --- Left pages only (1, 3, 5 …) ----------------------------------------------------------
     static const QStringList &CamposLivroObservacao();
-    void GeraCodigoDeBarrasRelLivroObservacao(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelLivroObservacao(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                              TRodapeRelatorio &RodapeRelatorio);
 
     // --- Consecutive pages: the summary map of operations, part 1 from page 1, parts 2 to 6 from
     // TotalDePaginas + 1 ----------------------------------------------------------------------------
     static const QStringList &CamposMapaResumoOperacoes();
-    void GeraCodigoDeBarrasRelMapaResumoOperacoes(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &cdsImpressao,
+    void GeraCodigoDeBarrasRelMapaResumoOperacoes(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                                  TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelMapaResumoOperacoes_Saida(int LimiteLinhas, int TotalDePaginas,
+                                                        const TVisaoLinhas &cdsImpressao,
                                                         TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelMapaResumoPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &cdsImpressao,
+    void GeraCodigoDeBarrasRelMapaResumoPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas,
+                                                            const TVisaoLinhas &cdsImpressao,
                                                             TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelMapaResumoPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &cdsImpressao,
+    void GeraCodigoDeBarrasRelMapaResumoPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas,
+                                                          const TVisaoLinhas &cdsImpressao,
                                                           TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &cdsImpressao,
+    void GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Entrada(int LimiteLinhas, int TotalDePaginas,
+                                                                  const TVisaoLinhas &cdsImpressao,
                                                                   TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas, const TVisaoLinhas &cdsImpressao,
+    void GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Saida(int LimiteLinhas, int TotalDePaginas,
+                                                                const TVisaoLinhas &cdsImpressao,
                                                                 TRodapeRelatorio &RodapeRelatorio);
 
     // --- Single payload, page 1. The apuração sheets read their rows in the order of the
     // sheet's "IxOrdem" index: three groups of eleven (nine CFOP rows, other codes, subtotal),
     // then three rows of totals that add nothing. LimiteLinhas is ignored. -------------------------
     static const QStringList &CamposRegEntAqui();
-    void GeraCodigoDeBarrasRelRegEntAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelRegEntAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                         TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposRegSaiAqui();
-    void GeraCodigoDeBarrasRelRegSaiAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelRegSaiAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                         TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposIPIRegEntAqui();
-    void GeraCodigoDeBarrasRelIPIRegEntAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelIPIRegEntAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                            TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposIPIRegSaiAqui();
-    void GeraCodigoDeBarrasRelIPIRegSaiAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelIPIRegSaiAqui(int LimiteLinhas, const TVisaoLinhas &cdsImpressao,
+                                            TRodapeRelatorio &RodapeRelatorio);
 
     // --- Single payload without a page header, from the first identification row --------------
     static const QStringList &CamposTermos();
-    void GeraCodigoDeBarrasRelRegTermoAbertura(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao, const QString &NomeLivro,
-                                               const QString &Modelo, TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelRegTermoEncerramento(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao, const QString &NomeLivro,
-                                                   const QString &Modelo, TRodapeRelatorio &RodapeRelatorio);
-    void GeraCodigoDeBarrasRelTermoApresentacao(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelRegTermoAbertura(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao,
+                                               const QString &NomeLivro, const QString &Modelo,
+                                               TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelRegTermoEncerramento(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao,
+                                                   const QString &NomeLivro, const QString &Modelo,
+                                                   TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelTermoApresentacao(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao,
+                                                TRodapeRelatorio &RodapeRelatorio);
     static const QStringList &CamposGiam();
-    void GeraCodigoDeBarrasRelGiam(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao, TRodapeRelatorio &RodapeRelatorio);
+    void GeraCodigoDeBarrasRelGiam(int LimiteLinhas, const TVisaoLinhas &cdsIdentificacao,
+                                   TRodapeRelatorio &RodapeRelatorio);
 
 private:
     //! Adds a row's fields to a page's first and second part.
     using TCamposLinha = std::function<void(int pLinha, QString &pParte1, QString &pParte2)>;
     void duasPaginas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape, const TCamposLinha &pEsquerda,
                      const TCamposLinha &pDireita);
-    void paginasEsquerdas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape, const TCamposLinha &pCampos);
+    void paginasEsquerdas(int pLimite, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape,
+                          const TCamposLinha &pCampos);
     void paginasConsecutivas(int pLimite, int pPrimeira, const TVisaoLinhas &pLinhas, TRodapeRelatorio &pRodape,
                              const TCamposLinha &pCampos);
     void folhaApuracao(const TVisaoLinhas &pLinhas, int pValores, TRodapeRelatorio &pRodape);
-    void termo(const TVisaoLinhas &pIdentificacao, const QString *pNomeLivro, const QString *pModelo, TRodapeRelatorio &pRodape);
+    void termo(const TVisaoLinhas &pIdentificacao, const QString *pNomeLivro, const QString *pModelo,
+               TRodapeRelatorio &pRodape);
     //! Builds the header of the sheet and appends the filtered payload.
-    void gravaPagina(int pFolha, const QString &pParte1, const QString &pParte2, TRodapeRelatorio &pRodape, bool pComCabecalho = true);
+    void gravaPagina(int pFolha, const QString &pParte1, const QString &pParte2, TRodapeRelatorio &pRodape,
+                     bool pComCabecalho = true);
 };
 
 } // namespace tavir

@@ -17,30 +17,33 @@
 
 namespace tavir {
 
-const QString TRodapeRelatorio::kDocSemValorFiscalDemonstracao = QStringLiteral("MODO DE DEMONSTRAÇÃO - RASCUNHO SEM VALOR FISCAL");
-const QString TRodapeRelatorio::kDocSemValorFiscal =
-    QStringLiteral("RASCUNHO SEM VALOR FISCAL:\r\neste impresso foi obtido a partir de um arquivo \r\nnão validado e sem a requerida "
-                   "assinatura digital");
-const QString TRodapeRelatorio::kMensagemTransmissaoCorrompida =
-    QStringLiteral("Este movimento apresentou corrupção nos dados de transmissão.\rO relatório não pode ser impresso. Para imprimir "
-                   "este movimento\rsem informações de geração\re transmissão é preciso desbloqueá-lo");
+const QString TRodapeRelatorio::kDocSemValorFiscalDemonstracao =
+    QStringLiteral("MODO DE DEMONSTRAÇÃO - RASCUNHO SEM VALOR FISCAL");
+const QString TRodapeRelatorio::kDocSemValorFiscal = QStringLiteral(
+    "RASCUNHO SEM VALOR FISCAL:\r\neste impresso foi obtido a partir de um arquivo \r\nnão validado e sem a requerida "
+    "assinatura digital");
+const QString TRodapeRelatorio::kMensagemTransmissaoCorrompida = QStringLiteral(
+    "Este movimento apresentou corrupção nos dados de transmissão.\rO relatório não pode ser impresso. Para imprimir "
+    "este movimento\rsem informações de geração\re transmissão é preciso desbloqueá-lo");
 
 const QString *TCodBarDados::Localiza(int CODPAGINA) const
 {
-    const auto it = std::find_if(m_linhas.begin(), m_linhas.end(), [&](const TLinha &l) { return l.CODPAGINA == CODPAGINA; });
+    const auto it =
+        std::find_if(m_linhas.begin(), m_linhas.end(), [&](const TLinha &l) { return l.CODPAGINA == CODPAGINA; });
     return it == m_linhas.end() ? nullptr : &it->DADOSCOMPACTADOS;
 }
 
 TRodapeRelatorio::TRodapeRelatorio()
-    : Agora([] { return QDateTime::currentDateTime(); }), Aleatorio([] { return int(QRandomGenerator::global()->bounded(1000)); })
+    : Agora([] { return QDateTime::currentDateTime(); }),
+      Aleatorio([] { return int(QRandomGenerator::global()->bounded(1000)); })
 {
 }
 
 void TRodapeRelatorio::Limpar()
 {
-    for (QString *t : {&fExercicio, &fPeriodo, &fLivro, &fModeloLivro, &fDataTrans, &fHoraTrans, &fProtTrans, &fHash, &fDocSemValorFiscal,
-                       &fLinha01, &fLinha02, &fLinha03, &fLinha04, &fLinha05, &fcpfAssinatura, &fNomeAssinante, &fCertificadoDigital,
-                       &fObrigatoriedade, &fComplemento})
+    for (QString *t : {&fExercicio, &fPeriodo, &fLivro, &fModeloLivro, &fDataTrans, &fHoraTrans, &fProtTrans, &fHash,
+                       &fDocSemValorFiscal, &fLinha01, &fLinha02, &fLinha03, &fLinha04, &fLinha05, &fcpfAssinatura,
+                       &fNomeAssinante, &fCertificadoDigital, &fObrigatoriedade, &fComplemento})
         t->clear();
     fLivroInt = 0;
     fFolha = 0;
@@ -93,9 +96,11 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
     } geracao;
     qint64 codigoGeracao = 0;
     bool primeira = true;
-    cmd.linhas(QStringLiteral("select CODIGO_GERACAO, DATAHORA_GERACAO, VERSAO_REGRAS_VALIDACAO, VERSAO_GERACAO, RECIBO_MIDIA, "
-                              "PROTOCOLO_MIDIA from GERACAO where OBRIGATORIEDADE = :O and MOVIMENTO = :M"),
-               {{"O", FbValue(fObrigatoriedade)}, {"M", FbValue(contexto.DadosMovimento().Movimento)}}, [&](const TDataSet &ds) {
+    cmd.linhas(QStringLiteral(
+                   "select CODIGO_GERACAO, DATAHORA_GERACAO, VERSAO_REGRAS_VALIDACAO, VERSAO_GERACAO, RECIBO_MIDIA, "
+                   "PROTOCOLO_MIDIA from GERACAO where OBRIGATORIEDADE = :O and MOVIMENTO = :M"),
+               {{"O", FbValue(fObrigatoriedade)}, {"M", FbValue(contexto.DadosMovimento().Movimento)}},
+               [&](const TDataSet &ds) {
                    if (!std::exchange(primeira, false))
                        return;
                    fFlgMovimentoJaGerado = true;
@@ -112,7 +117,8 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
     QString hashAssinatura;
     if (codigoGeracao != 0) {
         primeira = true;
-        cmd.linhas(QStringLiteral("select PROTOCOLO_TRANSMISSAO, DATAHORA_TRANSMISSAO from TRANSMISSAO where CODIGO_GERACAO = :C"),
+        cmd.linhas(QStringLiteral(
+                       "select PROTOCOLO_TRANSMISSAO, DATAHORA_TRANSMISSAO from TRANSMISSAO where CODIGO_GERACAO = :C"),
                    {{"C", FbValue(codigoGeracao)}}, [&](const TDataSet &ds) {
                        if (!std::exchange(primeira, false))
                            return;
@@ -121,21 +127,24 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
                        dataHoraTransmissao = ds.FieldByName(QStringLiteral("DATAHORA_TRANSMISSAO")).AsDateTime();
                    });
         primeira = true;
-        cmd.linhas(QStringLiteral("select CPF, NOME_ASSINANTE, DATAHORA_ASSINATURA, CERTIFICADO_DIGITAL, HASH_ASSINATURA from ASSINATURA "
-                                  "where CODIGO_GERACAO = :C"),
-                   {{"C", FbValue(codigoGeracao)}}, [&](const TDataSet &ds) {
-                       if (!std::exchange(primeira, false))
-                           return;
-                       fFlgMovimentoJaAssinado = true;
-                       fcpfAssinatura = ds.FieldByName(QStringLiteral("CPF")).AsString();
-                       fNomeAssinante = ds.FieldByName(QStringLiteral("NOME_ASSINANTE")).AsString();
-                       fDatahoraAssinatura = ds.FieldByName(QStringLiteral("DATAHORA_ASSINATURA")).AsDateTime();
-                       fCertificadoDigital = ds.FieldByName(QStringLiteral("CERTIFICADO_DIGITAL")).AsString();
-                       hashAssinatura = ds.FieldByName(QStringLiteral("HASH_ASSINATURA")).AsString();
-                   });
+        cmd.linhas(
+            QStringLiteral(
+                "select CPF, NOME_ASSINANTE, DATAHORA_ASSINATURA, CERTIFICADO_DIGITAL, HASH_ASSINATURA from ASSINATURA "
+                "where CODIGO_GERACAO = :C"),
+            {{"C", FbValue(codigoGeracao)}}, [&](const TDataSet &ds) {
+                if (!std::exchange(primeira, false))
+                    return;
+                fFlgMovimentoJaAssinado = true;
+                fcpfAssinatura = ds.FieldByName(QStringLiteral("CPF")).AsString();
+                fNomeAssinante = ds.FieldByName(QStringLiteral("NOME_ASSINANTE")).AsString();
+                fDatahoraAssinatura = ds.FieldByName(QStringLiteral("DATAHORA_ASSINATURA")).AsDateTime();
+                fCertificadoDigital = ds.FieldByName(QStringLiteral("CERTIFICADO_DIGITAL")).AsString();
+                hashAssinatura = ds.FieldByName(QStringLiteral("HASH_ASSINATURA")).AsString();
+            });
     }
 
-    fDocSemValorFiscal = InscricaoDemonstracao(contexto.DadosIdentificacao().IE) ? kDocSemValorFiscalDemonstracao : kDocSemValorFiscal;
+    fDocSemValorFiscal =
+        InscricaoDemonstracao(contexto.DadosIdentificacao().IE) ? kDocSemValorFiscalDemonstracao : kDocSemValorFiscal;
     fShowDocSemValorFiscal = true;
     fShowbcodRelatorio = fShowqimPDF = false;
 
@@ -152,7 +161,8 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
             const QDate df = format::toQDate(ident->FieldByName(QStringLiteral("T101_DT_FIN")).AsDateTime());
             ano = di.toString(QStringLiteral("yyyy"));
             mes = di.toString(QStringLiteral("MM"));
-            periodo = di.toString(QStringLiteral("dd/MM")) + QStringLiteral(" a ") + df.toString(QStringLiteral("dd/MM"));
+            periodo =
+                di.toString(QStringLiteral("dd/MM")) + QStringLiteral(" a ") + df.toString(QStringLiteral("dd/MM"));
         } catch (const TavirError &) {
             periodo.clear();
         }
@@ -166,22 +176,22 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
     const QString versaoPrograma = pDM.FileInfo.FileVersion();
     const format::TDateTime agora = format::fromQDateTime(Agora());
     if (fFlgMovimentoJaGerado) {
-        fLinha01 = QStringLiteral("ger ") + dataHora(geracao.dataHora, false) + QStringLiteral(" * ") + dataHora(geracao.dataHora, true)
-                 + QStringLiteral(" * rgr ") + tiraEspacos(geracao.regras);
-        fLinha02 = QStringLiteral("rec/prt ") + geracao.recibo + QLatin1Char('-') + geracao.protocolo + QStringLiteral(" * ZET v ")
-                 + VersaoGeracaoFormatada(geracao.versao);
-        fLinha03 = QStringLiteral("imp ") + dataHora(agora, false) + QStringLiteral(" * ") + dataHora(agora, true) + QStringLiteral(" * ZET v ")
-                 + versaoPrograma;
-        fHash = QStringLiteral("c2D PDF-417 vrB; arquivo: ") + QString::number(kTamanhoArquivoPadrao) + QStringLiteral("KB; MD5: ")
-              + hashAssinatura;
+        fLinha01 = QStringLiteral("ger ") + dataHora(geracao.dataHora, false) + QStringLiteral(" * ") +
+                   dataHora(geracao.dataHora, true) + QStringLiteral(" * rgr ") + tiraEspacos(geracao.regras);
+        fLinha02 = QStringLiteral("rec/prt ") + geracao.recibo + QLatin1Char('-') + geracao.protocolo +
+                   QStringLiteral(" * ZET v ") + VersaoGeracaoFormatada(geracao.versao);
+        fLinha03 = QStringLiteral("imp ") + dataHora(agora, false) + QStringLiteral(" * ") + dataHora(agora, true) +
+                   QStringLiteral(" * ZET v ") + versaoPrograma;
+        fHash = QStringLiteral("c2D PDF-417 vrB; arquivo: ") + QString::number(kTamanhoArquivoPadrao) +
+                QStringLiteral("KB; MD5: ") + hashAssinatura;
         fDocSemValorFiscal.clear();
         fShowDocSemValorFiscal = false;
         fShowbcodRelatorio = fShowqimPDF = true;
     } else {
         fLinha01 = QStringLiteral("rgr ") + (pDM.Contexto() ? pDM.Contexto()->VersaoXML : QString());
         fLinha02 = QStringLiteral("ZET * vrS ") + versaoPrograma;
-        fLinha03 = QStringLiteral("imp ") + dataHora(agora, false) + QStringLiteral(" * ") + dataHora(agora, true) + QStringLiteral(" * rgV ")
-                 + versaoPrograma;
+        fLinha03 = QStringLiteral("imp ") + dataHora(agora, false) + QStringLiteral(" * ") + dataHora(agora, true) +
+                   QStringLiteral(" * rgV ") + versaoPrograma;
         fHash.clear();
     }
 
@@ -196,7 +206,8 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
         fShowbcodRelatorio = fShowqimPDF = true;
         // A protocol of one character, or one the page header cannot read as its three groups of
         // digits, is refused here, before any page or payload is made.
-        if (tiraEspacos(protocoloTransmissao).size() == 1 || !TGeradorCodBarras::ProtocoloLegivel(protocoloTransmissao)) {
+        if (tiraEspacos(protocoloTransmissao).size() == 1 ||
+            !TGeradorCodBarras::ProtocoloLegivel(protocoloTransmissao)) {
             if (OnErro)
                 OnErro(kMensagemTransmissaoCorrompida);
             else if (pDM.OnMensagem)

@@ -31,7 +31,10 @@ public:
     };
 
     //! Appends (and posts) a page's payload.
-    void Append(int CODPAGINA, QString DADOSCOMPACTADOS) { m_linhas.push_back({CODPAGINA, std::move(DADOSCOMPACTADOS)}); }
+    void Append(int CODPAGINA, QString DADOSCOMPACTADOS)
+    {
+        m_linhas.push_back({CODPAGINA, std::move(DADOSCOMPACTADOS)});
+    }
     //! The first payload of the page, or null.
     const QString *Localiza(int CODPAGINA) const;
     int RecordCount() const noexcept { return int(m_linhas.size()); }

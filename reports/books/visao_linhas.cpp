@@ -43,7 +43,8 @@ format::TDateTime dataDeTexto(const QString &pTexto)
     static const QRegularExpression data(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     const QRegularExpressionMatch m = data.match(t);
     format::TDateTime out = 0;
-    if (!m.hasMatch() || !format::tryEncodeDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt(), out))
+    if (!m.hasMatch() ||
+        !format::tryEncodeDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt(), out))
         throw EConvertError(format::invalidDateMessage(pTexto));
     return out;
 }
@@ -117,7 +118,10 @@ TVisaoDataSet::TVisaoDataSet(TDataSet &pDataSet, const QStringList &pCampos) : m
         m_campos.push_back(&m_dataSet.FieldByName(nome));
 }
 
-int TVisaoDataSet::RecordCount() const { return m_dataSet.RecordCount(); }
+int TVisaoDataSet::RecordCount() const
+{
+    return m_dataSet.RecordCount();
+}
 
 TField &TVisaoDataSet::campo(int pLinha, int pCampo) const
 {
@@ -133,7 +137,10 @@ bool ehTexto(const TField &f)
 }
 } // namespace
 
-QString TVisaoDataSet::Texto(int pLinha, int pCampo) const { return campo(pLinha, pCampo).AsString(); }
+QString TVisaoDataSet::Texto(int pLinha, int pCampo) const
+{
+    return campo(pLinha, pCampo).AsString();
+}
 
 qint64 TVisaoDataSet::Inteiro(int pLinha, int pCampo) const
 {

@@ -24,8 +24,9 @@ inline void cabecalhoTransmitido(TRodapeRelatorio &r)
 //! The header of that period's sheet n.
 inline QString cabecalhoEsperado(int n)
 {
-    return QStringLiteral("00032015") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')) + QStringLiteral("2015032595")
-         + QString(20, QLatin1Char('0')) + QStringLiteral("123456781234561234") + QString(20, QLatin1Char('0'));
+    return QStringLiteral("00032015") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')) +
+           QStringLiteral("2015032595") + QString(20, QLatin1Char('0')) + QStringLiteral("123456781234561234") +
+           QString(20, QLatin1Char('0'));
 }
 
 //! n rows made by pLinha(i) for i = 0 … n-1.
@@ -37,7 +38,13 @@ inline TLinhasMemoria linhas(int n, const std::function<TLinhasMemoria::TLinha(i
     return m;
 }
 
-inline QVariant c(qint64 centavos) { return QVariant(centavos); }
-inline QVariant t(const char *texto) { return QVariant(QString::fromUtf8(texto)); }
+inline QVariant c(qint64 centavos)
+{
+    return QVariant(centavos);
+}
+inline QVariant t(const char *texto)
+{
+    return QVariant(QString::fromUtf8(texto));
+}
 
 } // namespace tavir::test

@@ -25,16 +25,24 @@ namespace {
 using G = TGeradorCodBarras;
 using L = TLinhasMemoria::TLinha;
 
-QVariant d(int a, int m, int dia) { return QVariant(QDate(a, m, dia)); }
-QVariant n(qint64 v) { return QVariant(v); }
+QVariant d(int a, int m, int dia)
+{
+    return QVariant(QDate(a, m, dia));
+}
+QVariant n(qint64 v)
+{
+    return QVariant(v);
+}
 
 // --- The rows of the golden payloads ------------------------------------------------------------
 
 TLinhasMemoria rowsEntrada()
 {
     return TLinhasMemoria({
-        {d(2015, 3, 2), t("55"), t("123"), t("11222333000181"), t("12.345.678-9"), t("ba"), c(123450), c(100000), c(17000), c(0), c(-1050)},
-        {d(2015, 3, 15), t("1B"), t("4567890123"), t("9876543210"), t("isento"), t("SP"), c(12345678999), c(1), c(99), c(5), c(0)},
+        {d(2015, 3, 2), t("55"), t("123"), t("11222333000181"), t("12.345.678-9"), t("ba"), c(123450), c(100000),
+         c(17000), c(0), c(-1050)},
+        {d(2015, 3, 15), t("1B"), t("4567890123"), t("9876543210"), t("isento"), t("SP"), c(12345678999), c(1), c(99),
+         c(5), c(0)},
         {d(2015, 3, 31), t("01"), t(""), t(""), t("AB12"), t("X"), c(500), c(0), c(0), c(0), c(0)},
     });
 }
@@ -69,12 +77,14 @@ TLinhasMemoria rowsMapaResumo()
 TLinhasMemoria rowsVeiculos()
 {
     return TLinhasMemoria({
-        {t("05/03/2015"), t("11222333000181"), t("9BWZZZ377VT004251"), t("AB 123456"), t("Salvador"), t("Própria"), t("BA"), t("2014"),
-         c(4599000), t("20/03/2015"), t("98765432000198"), c(4800000), t("obs 1"), t("ABC1D23"), t("Volkswagen"), t("Gol 1.0"), t("1")},
-        {t("06/03/2015"), t("12345678000195"), t("CHASSI-2"), t("M2"), t("Feira de Santana"), t("Consignada"), t("sp"), t("2015"),
-         c(3200000), t(""), t(""), c(0), t(""), t("XYZ9876"), t("Fiat"), t("Uno"), t("02")},
+        {t("05/03/2015"), t("11222333000181"), t("9BWZZZ377VT004251"), t("AB 123456"), t("Salvador"), t("Própria"),
+         t("BA"), t("2014"), c(4599000), t("20/03/2015"), t("98765432000198"), c(4800000), t("obs 1"), t("ABC1D23"),
+         t("Volkswagen"), t("Gol 1.0"), t("1")},
+        {t("06/03/2015"), t("12345678000195"), t("CHASSI-2"), t("M2"), t("Feira de Santana"), t("Consignada"), t("sp"),
+         t("2015"), c(3200000), t(""), t(""), c(0), t(""), t("XYZ9876"), t("Fiat"), t("Uno"), t("02")},
         // A filler row: its text dates are empty.
-        {t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), c(0), t(""), t(""), c(0), t(""), t(""), t(""), t(""), t("")},
+        {t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), c(0), t(""), t(""), c(0), t(""), t(""), t(""), t(""),
+         t("")},
     });
 }
 
@@ -116,8 +126,8 @@ TLinhasMemoria rowsApuracao(int pValores)
 
 TLinhasMemoria rowsIdentificacao()
 {
-    return TLinhasMemoria({{t("12.345.678-9"), t("BA"), t("Padaria D'Ouro Ltda"), t("11.222.333/0001-81"), t("29201234567"),
-                            t("Rua Chile, 12"), t("Centro Histórico"), n(2927408)}});
+    return TLinhasMemoria({{t("12.345.678-9"), t("BA"), t("Padaria D'Ouro Ltda"), t("11.222.333/0001-81"),
+                            t("29201234567"), t("Rua Chile, 12"), t("Centro Histórico"), n(2927408)}});
 }
 
 TLinhasMemoria rowsGiam()
@@ -144,12 +154,17 @@ const std::vector<Escritor> &escritoresGolden()
     static const std::vector<Escritor> e{
         {"LivroEntrada", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelLivroEntrada(2, rowsEntrada(), r); }},
         {"LivroSaida", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelLivroSaida(2, rowsSaida(), r); }},
-        {"LivroObservacao", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelLivroObservacao(2, rowsObservacao(), r); }},
+        {"LivroObservacao",
+         [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelLivroObservacao(2, rowsObservacao(), r); }},
         {"MapaResumo", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelMapaResumo(2, rowsMapaResumo(), r); }},
-        {"RegistroVeiculos", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelRegistroVeiculos(2, rowsVeiculos(), r); }},
-        {"MapaResumoOperacoes", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelMapaResumoOperacoes(2, rowsMapaResumoOperacoes(), r); }},
+        {"RegistroVeiculos",
+         [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelRegistroVeiculos(2, rowsVeiculos(), r); }},
+        {"MapaResumoOperacoes",
+         [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelMapaResumoOperacoes(2, rowsMapaResumoOperacoes(), r); }},
         {"MapaResumoDiarioPorOperacao_Saida",
-         [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Saida(2, 7, rowsMapaResumoOperacoes(), r); }},
+         [](TRodapeRelatorio &r) {
+             G().GeraCodigoDeBarrasRelMapaResumoDiarioPorOperacao_Saida(2, 7, rowsMapaResumoOperacoes(), r);
+         }},
         {"RegEntAqui", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelRegEntAqui(0, rowsApuracao(7), r); }},
         {"RegSaiAqui", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelRegSaiAqui(0, rowsApuracao(7), r); }},
         {"IPIRegEntAqui", [](TRodapeRelatorio &r) { G().GeraCodigoDeBarrasRelIPIRegEntAqui(0, rowsApuracao(5), r); }},
@@ -157,11 +172,13 @@ const std::vector<Escritor> &escritoresGolden()
         {"RegTermoAbertura",
          [](TRodapeRelatorio &r) {
              assinado(r);
-             G().GeraCodigoDeBarrasRelRegTermoAbertura(0, rowsIdentificacao(), QStringLiteral("REGISTRO DE ENTRADAS"), QString(), r);
+             G().GeraCodigoDeBarrasRelRegTermoAbertura(0, rowsIdentificacao(), QStringLiteral("REGISTRO DE ENTRADAS"),
+                                                       QString(), r);
          }},
         {"RegTermoEncerramento",
          [](TRodapeRelatorio &r) {
-             G().GeraCodigoDeBarrasRelRegTermoEncerramento(0, rowsIdentificacao(), QStringLiteral("Registro de Saídas"), QStringLiteral("P2"), r);
+             G().GeraCodigoDeBarrasRelRegTermoEncerramento(0, rowsIdentificacao(), QStringLiteral("Registro de Saídas"),
+                                                           QStringLiteral("P2"), r);
          }},
         {"TermoApresentacao",
          [](TRodapeRelatorio &r) {
@@ -189,7 +206,8 @@ TEST(EscritoresCodBarras, PayloadsIguaisAosDeReferencia)
         cabecalhoTransmitido(r);
         e.escreve(r);
         const QString obtido = textoPayloads(r);
-        const QString arquivo = testData(QStringLiteral("golden/books/") + QString::fromUtf8(e.nome) + QStringLiteral(".txt"));
+        const QString arquivo =
+            testData(QStringLiteral("golden/books/") + QString::fromUtf8(e.nome) + QStringLiteral(".txt"));
         if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
             QDir().mkpath(QFileInfo(arquivo).absolutePath());
             QFile f(arquivo);
@@ -198,9 +216,10 @@ TEST(EscritoresCodBarras, PayloadsIguaisAosDeReferencia)
             continue;
         }
         QFile f(arquivo);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "reference missing: " << arquivo.toStdString()
-                                                  << "\nto create it: TAVIR_GRAVA_REFERENCIAS=1 ctest --test-dir build -L books -R "
-                                                     "PayloadsIguaisAosDeReferencia";
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly))
+            << "reference missing: " << arquivo.toStdString()
+            << "\nto create it: TAVIR_GRAVA_REFERENCIAS=1 ctest --test-dir build -L books -R "
+               "PayloadsIguaisAosDeReferencia";
         EXPECT_EQ(obtido, QString::fromLatin1(f.readAll()));
     }
 }
@@ -210,8 +229,14 @@ TEST(EscritoresCodBarras, PayloadsIguaisAosDeReferencia)
 // The widest printed values: texts filling their fields with letters and digits, amounts of
 // 99,999,999.99 (a larger value switches the book to values divided by a thousand), 23:59.
 constexpr qint64 kMaior = 9999999999;
-QVariant largo(int n) { return QVariant(QString(n, QLatin1Char('W'))); }
-QVariant dataLarga() { return QVariant(QDate(2015, 12, 31)); }
+QVariant largo(int n)
+{
+    return QVariant(QString(n, QLatin1Char('W')));
+}
+QVariant dataLarga()
+{
+    return QVariant(QDate(2015, 12, 31));
+}
 
 TLinhasMemoria cheias(int n, const std::function<L()> &pLinha)
 {
@@ -254,12 +279,14 @@ TEST(EscritoresCodBarras, SimboloNoLimiteDeLinhas)
         std::function<void(TRodapeRelatorio &, int)> escreve;
         bool codifica;
     };
-    const L entrada{dataLarga(), t("55"), largo(9), largo(14), largo(14), t("BA"), c(kMaior), c(kMaior), c(kMaior), c(kMaior), c(kMaior)};
+    const L entrada{dataLarga(), t("55"),   largo(9),  largo(14), largo(14), t("BA"),
+                    c(kMaior),   c(kMaior), c(kMaior), c(kMaior), c(kMaior)};
     const L saida{t("55"), largo(14), largo(14), largo(12), c(kMaior), c(kMaior), c(kMaior), c(kMaior)};
     const L obs{t("999999999"), c(kMaior), c(kMaior), c(kMaior), largo(10), largo(15), largo(10)};
     const L ecf{n(999), n(999), n(999999), c(kMaior), c(kMaior), dataLarga(), t("2D"), c(kMaior), c(kMaior)};
-    const L veiculo{t("31/12/2015"), largo(14), largo(28), largo(28), largo(30), largo(20), t("BA"), largo(4), c(kMaior),
-                    t("31/12/2015"), largo(14), c(kMaior), largo(5), largo(7), largo(20), largo(20), largo(4)};
+    const L veiculo{t("31/12/2015"), largo(14), largo(28), largo(28),       largo(30), largo(20),
+                    t("BA"),         largo(4),  c(kMaior), t("31/12/2015"), largo(14), c(kMaior),
+                    largo(5),        largo(7),  largo(20), largo(20),       largo(4)};
     const L operacao{dataLarga(), n(999999), c(kMaior), c(kMaior), c(kMaior), c(kMaior)};
     const auto apuracao = [](int valores) {
         return cheias(36, [valores] {
@@ -269,36 +296,83 @@ TEST(EscritoresCodBarras, SimboloNoLimiteDeLinhas)
         });
     };
     const std::vector<Caso> casos{
-        {"LivroEntrada", 29, [&](TRodapeRelatorio &r, int k) { G().GeraCodigoDeBarrasRelLivroEntrada(k, cheias(k + 1, [&] { return entrada; }), r); }, true},
-        {"LivroSaida", 29, [&](TRodapeRelatorio &r, int k) { G().GeraCodigoDeBarrasRelLivroSaida(k, cheias(k + 1, [&] { return saida; }), r); }, true},
-        {"LivroObservacao", 8, [&](TRodapeRelatorio &r, int k) { G().GeraCodigoDeBarrasRelLivroObservacao(k, cheias(k, [&] { return obs; }), r); }, true},
-        {"MapaResumo", 27, [&](TRodapeRelatorio &r, int k) { G().GeraCodigoDeBarrasRelMapaResumo(k, cheias(k + 1, [&] { return ecf; }), r); }, true},
+        {"LivroEntrada", 29,
+         [&](TRodapeRelatorio &r, int k) {
+             G().GeraCodigoDeBarrasRelLivroEntrada(k, cheias(k + 1, [&] { return entrada; }), r);
+         },
+         true},
+        {"LivroSaida", 29,
+         [&](TRodapeRelatorio &r, int k) {
+             G().GeraCodigoDeBarrasRelLivroSaida(k, cheias(k + 1, [&] { return saida; }), r);
+         },
+         true},
+        {"LivroObservacao", 8,
+         [&](TRodapeRelatorio &r, int k) {
+             G().GeraCodigoDeBarrasRelLivroObservacao(k, cheias(k, [&] { return obs; }), r);
+         },
+         true},
+        {"MapaResumo", 27,
+         [&](TRodapeRelatorio &r, int k) {
+             G().GeraCodigoDeBarrasRelMapaResumo(k, cheias(k + 1, [&] { return ecf; }), r);
+         },
+         true},
         {"RegistroVeiculos", 28,
-         [&](TRodapeRelatorio &r, int k) { G().GeraCodigoDeBarrasRelRegistroVeiculos(k, cheias(k + 1, [&] { return veiculo; }), r); }, false},
+         [&](TRodapeRelatorio &r, int k) {
+             G().GeraCodigoDeBarrasRelRegistroVeiculos(k, cheias(k + 1, [&] { return veiculo; }), r);
+         },
+         false},
         {"MapaResumoOperacoes", 28,
-         [&](TRodapeRelatorio &r, int k) { G().GeraCodigoDeBarrasRelMapaResumoOperacoes(k, cheias(k, [&] { return operacao; }), r); }, true},
-        {"RegEntAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelRegEntAqui(0, apuracao(7), r); }, true},
-        {"RegSaiAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelRegSaiAqui(0, apuracao(7), r); }, true},
-        {"IPIRegEntAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelIPIRegEntAqui(0, apuracao(5), r); }, true},
-        {"IPIRegSaiAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelIPIRegSaiAqui(0, apuracao(5), r); }, true},
+         [&](TRodapeRelatorio &r, int k) {
+             G().GeraCodigoDeBarrasRelMapaResumoOperacoes(k, cheias(k, [&] { return operacao; }), r);
+         },
+         true},
+        {"RegEntAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelRegEntAqui(0, apuracao(7), r); },
+         true},
+        {"RegSaiAqui", 36, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelRegSaiAqui(0, apuracao(7), r); },
+         true},
+        {"IPIRegEntAqui", 36,
+         [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelIPIRegEntAqui(0, apuracao(5), r); }, true},
+        {"IPIRegSaiAqui", 36,
+         [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelIPIRegSaiAqui(0, apuracao(5), r); }, true},
         {"RegTermoAbertura", 1,
          [&](TRodapeRelatorio &r, int) {
-             G().GeraCodigoDeBarrasRelRegTermoAbertura(0, cheias(1, [] { return L{largo(14), t("BA"), largo(60), largo(14), largo(11), largo(40), largo(20), largo(30)}; }),
-                                                      QString(35, QLatin1Char('W')), QStringLiteral("99"), r);
+             G().GeraCodigoDeBarrasRelRegTermoAbertura(0,
+                                                       cheias(1,
+                                                              [] {
+                                                                  return L{largo(14), t("BA"),   largo(60), largo(14),
+                                                                           largo(11), largo(40), largo(20), largo(30)};
+                                                              }),
+                                                       QString(35, QLatin1Char('W')), QStringLiteral("99"), r);
          },
          true},
         {"RegTermoEncerramento", 1,
          [&](TRodapeRelatorio &r, int) {
-             G().GeraCodigoDeBarrasRelRegTermoEncerramento(0, cheias(1, [] { return L{largo(14), t("BA"), largo(60), largo(14), largo(11), largo(40), largo(20), largo(30)}; }),
-                                                          QString(35, QLatin1Char('W')), QStringLiteral("99"), r);
+             G().GeraCodigoDeBarrasRelRegTermoEncerramento(0,
+                                                           cheias(1,
+                                                                  [] {
+                                                                      return L{largo(14), t("BA"),   largo(60),
+                                                                               largo(14), largo(11), largo(40),
+                                                                               largo(20), largo(30)};
+                                                                  }),
+                                                           QString(35, QLatin1Char('W')), QStringLiteral("99"), r);
          },
          true},
         {"TermoApresentacao", 1,
          [&](TRodapeRelatorio &r, int) {
-             G().GeraCodigoDeBarrasRelTermoApresentacao(0, cheias(1, [] { return L{largo(14), t("BA"), largo(60), largo(14), largo(11), largo(40), largo(20), largo(30)}; }), r);
+             G().GeraCodigoDeBarrasRelTermoApresentacao(0,
+                                                        cheias(1,
+                                                               [] {
+                                                                   return L{largo(14), t("BA"),   largo(60), largo(14),
+                                                                            largo(11), largo(40), largo(20), largo(30)};
+                                                               }),
+                                                        r);
          },
          true},
-        {"Giam", 1, [&](TRodapeRelatorio &r, int) { G().GeraCodigoDeBarrasRelGiam(28, cheias(1, [] { return L{largo(14), largo(14), largo(60)}; }), r); }, true},
+        {"Giam", 1,
+         [&](TRodapeRelatorio &r, int) {
+             G().GeraCodigoDeBarrasRelGiam(28, cheias(1, [] { return L{largo(14), largo(14), largo(60)}; }), r);
+         },
+         true},
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
@@ -317,10 +391,12 @@ TEST(EscritoresCodBarras, SimboloNoLimiteDeLinhas)
         for (int i = 0; i < paginas; ++i) {
             const QString &texto = r.cdsCodBarDados().Linhas()[size_t(i)].DADOSCOMPACTADOS;
             const Simbolo s = codifica(texto);
-            std::printf("%-22s página %d: %5lld caracteres, %s\n", k.nome, r.cdsCodBarDados().Linhas()[size_t(i)].CODPAGINA,
-                        static_cast<long long>(texto.size()),
-                        s.erro >= ZINT_ERROR ? ("não codifica: " + s.mensagem).toUtf8().constData()
-                                             : QStringLiteral("%1 linhas x %2 colunas").arg(s.linhas).arg(s.colunas).toUtf8().constData());
+            std::printf(
+                "%-22s página %d: %5lld caracteres, %s\n", k.nome, r.cdsCodBarDados().Linhas()[size_t(i)].CODPAGINA,
+                static_cast<long long>(texto.size()),
+                s.erro >= ZINT_ERROR
+                    ? ("não codifica: " + s.mensagem).toUtf8().constData()
+                    : QStringLiteral("%1 linhas x %2 colunas").arg(s.linhas).arg(s.colunas).toUtf8().constData());
             todas = todas && s.erro < ZINT_ERROR;
         }
         EXPECT_EQ(todas, k.codifica);

@@ -16,7 +16,10 @@ namespace {
 
 using G = TGeradorCodBarras;
 
-format::TDateTime hora(int h, int m, int s = 0) { return format::encodeTime(h, m, s, 0); }
+format::TDateTime hora(int h, int m, int s = 0)
+{
+    return format::encodeTime(h, m, s, 0);
+}
 
 struct Caso
 {
@@ -93,13 +96,15 @@ TEST(FormatadoresCodBarras, EstadoInscricaoDocumentoEspecie)
         {"isento", G::FmtInscEstadual(QStringLiteral("isento")), "99999999999999"},
         {"isento no meio", G::FmtInscEstadual(QStringLiteral("IE: Isento de inscrição")), "99999999999999"},
         {"letra sai, pontuação fica", G::FmtInscEstadual(QStringLiteral("P-0110042.4/002")), "-0110042.4/002"},
-        {"letra sai, no payload", somenteAlfanumericosNovo(G::FmtInscEstadual(QStringLiteral("P-0110042.4/002"))), "01100424002"},
+        {"letra sai, no payload", somenteAlfanumericosNovo(G::FmtInscEstadual(QStringLiteral("P-0110042.4/002"))),
+         "01100424002"},
         {"zeros à frente", G::FmtInscEstadual(QStringLiteral("0123456")), "00000000123456"},
         {"duas letras", G::FmtInscEstadual(QStringLiteral("AB12")), "00000000000012"},
         {"com hífen", G::FmtInscEstadual(QStringLiteral("0123456-78")), "00000123456-78"},
         {"cortada nos 14 primeiros", G::FmtInscEstadual(QStringLiteral("123456789012345678")), "12345678901234"},
         {"documento em letras", G::FmtNumeroDocumentoLivSaidaParaAlfa(QStringLiteral("0012-A")), "PPQR-A      "},
-        {"documento no payload", somenteAlfanumericosNovo(G::FmtNumeroDocumentoLivSaidaParaAlfa(QStringLiteral("0012-A"))), "PPQRA"},
+        {"documento no payload",
+         somenteAlfanumericosNovo(G::FmtNumeroDocumentoLivSaidaParaAlfa(QStringLiteral("0012-A"))), "PPQRA"},
         {"todos os dígitos", G::FmtNumeroDocumentoLivSaidaParaAlfa(QStringLiteral("0123456789")), "PQRTUVWXYZ  "},
         {"documento cortado", G::FmtNumeroDocumentoLivSaidaParaAlfa(QStringLiteral("12345678901234")), "QRTUVWXYZPQR"},
         {"modelo de dois dígitos", G::FmtEspecieAlfParaEspecieNum(QStringLiteral("55")), "55"},
@@ -115,22 +120,28 @@ TEST(FormatadoresCodBarras, EstadoInscricaoDocumentoEspecie)
 
 TEST(CabecalhoCodBarras, PeriodoTransmitido)
 {
-    const QString h = G::GeraCodigoDeBarrasRodape(32015, 3, QStringLiteral("P1"), QStringLiteral("25/03/2015"), QStringLiteral("09:05:07"),
-                                                  QStringLiteral("12345678.123456.1234"), QString());
-    EXPECT_EQ(h, QStringLiteral("00") + QStringLiteral("032015") + QStringLiteral("00003") + QStringLiteral("20150325") + QStringLiteral("95")
-                     + QString(20, QLatin1Char('0')) + QStringLiteral("12345678") + QStringLiteral("123456") + QStringLiteral("1234")
-                     + QString(20, QLatin1Char('0')));
+    const QString h =
+        G::GeraCodigoDeBarrasRodape(32015, 3, QStringLiteral("P1"), QStringLiteral("25/03/2015"),
+                                    QStringLiteral("09:05:07"), QStringLiteral("12345678.123456.1234"), QString());
+    EXPECT_EQ(h, QStringLiteral("00") + QStringLiteral("032015") + QStringLiteral("00003") +
+                     QStringLiteral("20150325") + QStringLiteral("95") + QString(20, QLatin1Char('0')) +
+                     QStringLiteral("12345678") + QStringLiteral("123456") + QStringLiteral("1234") +
+                     QString(20, QLatin1Char('0')));
     EXPECT_EQ(h.size(), 81);
     EXPECT_EQ(h, cabecalhoEsperado(3));
     // Hours and minutes of two digits each widen the header up to 83.
-    EXPECT_EQ(G::GeraCodigoDeBarrasRodape(32015, 3, {}, QStringLiteral("25/03/2015"), QStringLiteral("23:59:00"), {}, {}).size(), 83);
+    EXPECT_EQ(
+        G::GeraCodigoDeBarrasRodape(32015, 3, {}, QStringLiteral("25/03/2015"), QStringLiteral("23:59:00"), {}, {})
+            .size(),
+        83);
 }
 
 TEST(CabecalhoCodBarras, GeradoSemTransmissao)
 {
     EXPECT_EQ(G::GeraCodigoDeBarrasRodape(32015, 1, {}, {}, {}, {}, {}),
-              QStringLiteral("0003201500001") + QStringLiteral("18991230") + QStringLiteral("00") + QString(20, QLatin1Char('0'))
-                  + QStringLiteral("00000000") + QStringLiteral("000000") + QStringLiteral("0000") + QString(20, QLatin1Char('0')));
+              QStringLiteral("0003201500001") + QStringLiteral("18991230") + QStringLiteral("00") +
+                  QString(20, QLatin1Char('0')) + QStringLiteral("00000000") + QStringLiteral("000000") +
+                  QStringLiteral("0000") + QString(20, QLatin1Char('0')));
 }
 
 TEST(CabecalhoCodBarras, DataEHoraPorPadraoExplicito)
@@ -138,7 +149,8 @@ TEST(CabecalhoCodBarras, DataEHoraPorPadraoExplicito)
     // The texts are read with their own patterns: the locale is not looked at and nothing changes.
     const QLocale antes;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QString h = G::GeraCodigoDeBarrasRodape(32015, 3, {}, QStringLiteral("05/03/2015"), QStringLiteral("10:07:00"), {}, {});
+    const QString h =
+        G::GeraCodigoDeBarrasRodape(32015, 3, {}, QStringLiteral("05/03/2015"), QStringLiteral("10:07:00"), {}, {});
     QLocale::setDefault(antes);
     EXPECT_EQ(h.mid(13, 8), QStringLiteral("20150305"));
     EXPECT_EQ(h.mid(21, 3), QStringLiteral("107"));
@@ -160,7 +172,8 @@ TEST(CabecalhoCodBarras, TextosIlegiveis)
     };
     for (const auto &k : casos) {
         SCOPED_TRACE(k.nome);
-        EXPECT_THROW(G::GeraCodigoDeBarrasRodape(1, 1, {}, QString::fromUtf8(k.data), QString::fromUtf8(k.hora), QString::fromUtf8(k.protocolo), {}),
+        EXPECT_THROW(G::GeraCodigoDeBarrasRodape(1, 1, {}, QString::fromUtf8(k.data), QString::fromUtf8(k.hora),
+                                                 QString::fromUtf8(k.protocolo), {}),
                      EConvertError);
         if (*k.protocolo) {
             EXPECT_FALSE(G::ProtocoloLegivel(QString::fromUtf8(k.protocolo)));
@@ -176,8 +189,17 @@ TEST(CabecalhoCodBarras, TextosIlegiveis)
 TLinhasMemoria entradas(int n)
 {
     return linhas(n, [](int i) {
-        return TLinhasMemoria::TLinha{QDate(2015, 3, 1 + i % 28), t("55"), QVariant(QString::number(100 + i)), t("11222333000181"),
-                                      t("123456789"), t("BA"), c(100 * (i + 1)), c(0), c(0), c(0), c(0)};
+        return TLinhasMemoria::TLinha{QDate(2015, 3, 1 + i % 28),
+                                      t("55"),
+                                      QVariant(QString::number(100 + i)),
+                                      t("11222333000181"),
+                                      t("123456789"),
+                                      t("BA"),
+                                      c(100 * (i + 1)),
+                                      c(0),
+                                      c(0),
+                                      c(0),
+                                      c(0)};
     });
 }
 
@@ -213,7 +235,8 @@ TEST(EsquemasCodBarras, DuasPaginasFrenteEVerso)
         const auto &l = r.cdsCodBarDados().Linhas();
         EXPECT_EQ(l[2].DADOSCOMPACTADOS.size(), 81 + 29 * 45);
         EXPECT_EQ(l[4].DADOSCOMPACTADOS, cabecalhoEsperado(5));
-        EXPECT_EQ(l[5].DADOSCOMPACTADOS, cabecalhoEsperado(6) + QStringLiteral("0000005900") + QString(40, QLatin1Char('0')));
+        EXPECT_EQ(l[5].DADOSCOMPACTADOS,
+                  cabecalhoEsperado(6) + QStringLiteral("0000005900") + QString(40, QLatin1Char('0')));
     }
 }
 
@@ -237,7 +260,8 @@ TEST(EsquemasCodBarras, SoPaginasEsquerdas)
 {
     TRodapeRelatorio r;
     cabecalhoTransmitido(r);
-    const TLinhasMemoria obs = linhas(30, [](int) { return TLinhasMemoria::TLinha{t("12"), c(1), c(2), c(3), t("1"), t("2"), t("3")}; });
+    const TLinhasMemoria obs =
+        linhas(30, [](int) { return TLinhasMemoria::TLinha{t("12"), c(1), c(2), c(3), t("1"), t("2"), t("3")}; });
     G().GeraCodigoDeBarrasRelLivroObservacao(29, obs, r);
     EXPECT_EQ(paginas(r), (std::vector<int>{1, 3}));
     EXPECT_FALSE(r.ProcessaCodigoBarra(2).has_value());
@@ -248,8 +272,9 @@ TEST(EsquemasCodBarras, PaginasConsecutivasComDeslocamento)
 {
     TRodapeRelatorio r;
     cabecalhoTransmitido(r);
-    const TLinhasMemoria ops =
-        linhas(60, [](int i) { return TLinhasMemoria::TLinha{QDate(2015, 3, 1 + i % 28), QVariant(qint64(i)), c(1), c(2), c(3), c(4)}; });
+    const TLinhasMemoria ops = linhas(60, [](int i) {
+        return TLinhasMemoria::TLinha{QDate(2015, 3, 1 + i % 28), QVariant(qint64(i)), c(1), c(2), c(3), c(4)};
+    });
     G().GeraCodigoDeBarrasRelMapaResumoPorOperacao_Entrada(28, 4, ops, r);
     EXPECT_EQ(paginas(r), (std::vector<int>{5, 6, 7}));
     const auto &l = r.cdsCodBarDados().Linhas();
@@ -326,11 +351,12 @@ TEST(EsquemasCodBarras, DatasVaziasDoRegistroDeVeiculos)
 TEST(EsquemasCodBarras, TermoSemAssinatura)
 {
     TRodapeRelatorio r;
-    const TLinhasMemoria ident(
-        {{t("123456789"), t("BA"), t("Padaria"), t("11222333000181"), t(""), t("Rua"), t("Centro"), QVariant(qint64(2927408))}});
+    const TLinhasMemoria ident({{t("123456789"), t("BA"), t("Padaria"), t("11222333000181"), t(""), t("Rua"),
+                                 t("Centro"), QVariant(qint64(2927408))}});
     G().GeraCodigoDeBarrasRelRegTermoAbertura(0, ident, QStringLiteral("LIVRO"), QString(), r);
     const QString p = r.cdsCodBarDados().Linhas().at(0).DADOSCOMPACTADOS;
-    EXPECT_TRUE(p.startsWith(QStringLiteral("00000123456789") + QStringLiteral("19") + QStringLiteral("00000000000") + QStringLiteral("1230")))
+    EXPECT_TRUE(p.startsWith(QStringLiteral("00000123456789") + QStringLiteral("19") + QStringLiteral("00000000000") +
+                             QStringLiteral("1230")))
         << p.toStdString();
 }
 

@@ -177,7 +177,11 @@ TEST_F(RodapeRelatorio, VersoesDoProgramaGerador)
     struct
     {
         const char *armazenada, *impressa;
-    } const casos[] = {{"10110", "1.0.1.10"}, {"2001", "2.0.0.1"}, {"1000", "1.0.0.0"}, {" v3.2-beta ", "v3.2-beta"}, {"3.2.0.17", "3.2.0.17"}};
+    } const casos[] = {{"10110", "1.0.1.10"},
+                       {"2001", "2.0.0.1"},
+                       {"1000", "1.0.0.0"},
+                       {" v3.2-beta ", "v3.2-beta"},
+                       {"3.2.0.17", "3.2.0.17"}};
     for (const auto &k : casos) {
         SCOPED_TRACE(k.armazenada);
         fx().limpaRodape(ambiente->movimento);
@@ -194,16 +198,17 @@ TEST_F(RodapeRelatorio, AvisoDeDemonstracaoSoParaNoveDigitosIguais)
     {
         const char *ie;
         bool demonstracao;
-    } const casos[] = {{"777777777", true}, {"000000000", true}, {"", false}, {"0", false}, {"000", false},
-                       {"77777777", false}, {"7777777777", false}, {"123456789", false}, {"777777777,888888888", false}};
+    } const casos[] = {{"777777777", true},   {"000000000", true},  {"", false},
+                       {"0", false},          {"000", false},       {"77777777", false},
+                       {"7777777777", false}, {"123456789", false}, {"777777777,888888888", false}};
     for (const auto &k : casos) {
         SCOPED_TRACE(k.ie);
         dm().ContextoAplicacao()->DadosIdentificacao().IE = QString::fromUtf8(k.ie);
         auto r = rodape();
         ASSERT_TRUE(r->ProcessarDadosFixosRodape(dm()));
         EXPECT_TRUE(r->ShowDocSemValorFiscal());
-        EXPECT_EQ(r->DocSemValorFiscal(),
-                  k.demonstracao ? TRodapeRelatorio::kDocSemValorFiscalDemonstracao : TRodapeRelatorio::kDocSemValorFiscal);
+        EXPECT_EQ(r->DocSemValorFiscal(), k.demonstracao ? TRodapeRelatorio::kDocSemValorFiscalDemonstracao
+                                                         : TRodapeRelatorio::kDocSemValorFiscal);
     }
 }
 
@@ -226,7 +231,8 @@ TEST_F(RodapeRelatorio, ProtocoloCorrompidoRecusaOPeriodo)
 
 TEST_F(RodapeRelatorio, SimboloDeCadaPagina)
 {
-    fx().gravaTransmissao(gera(), QStringLiteral("12345678.123456.1234"), QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
+    fx().gravaTransmissao(gera(), QStringLiteral("12345678.123456.1234"),
+                          QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
     auto r = rodape();
     ASSERT_TRUE(r->ProcessarDadosFixosRodape(dm()));
     // The terms' writer reads the real identification row through the dataset view.
@@ -235,8 +241,9 @@ TEST_F(RodapeRelatorio, SimboloDeCadaPagina)
     TGeradorCodBarras().GeraCodigoDeBarrasRelTermoApresentacao(0, visao, *r);
     ASSERT_EQ(r->cdsCodBarDados().RecordCount(), 1);
     const QString payload = r->cdsCodBarDados().Linhas()[0].DADOSCOMPACTADOS;
-    EXPECT_TRUE(payload.startsWith(somenteAlfanumericosNovo(TGeradorCodBarras::FmtInscEstadual(ident.FieldByName(QStringLiteral("T101_IE")).AsString())
-                                                            + TGeradorCodBarras::FmtUFSiglaParaCod(ident.FieldByName(QStringLiteral("T101_UF")).AsString()))))
+    EXPECT_TRUE(payload.startsWith(somenteAlfanumericosNovo(
+        TGeradorCodBarras::FmtInscEstadual(ident.FieldByName(QStringLiteral("T101_IE")).AsString()) +
+        TGeradorCodBarras::FmtUFSiglaParaCod(ident.FieldByName(QStringLiteral("T101_UF")).AsString()))))
         << payload.toStdString();
 
     // Before the real payloads the placeholder stands in; a page without payload gets no symbol.
