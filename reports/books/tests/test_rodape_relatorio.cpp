@@ -8,8 +8,10 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "layout/contexto_zet.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
@@ -272,6 +274,26 @@ TEST_F(RodapeRelatorio, PeriodoDeFevereiroBissexto)
     EXPECT_EQ(r->Periodo(), QStringLiteral("01/02 a 29/02"));
     EXPECT_FALSE(r->FlgMovimentoJaGerado());
     fx().abre(ambiente->movimento);
+}
+
+TEST_F(RodapeRelatorio, PeriodoSemDatasDeIdentificacao)
+{
+    const auto datas = [](const char *valor) {
+        trabalho::TComando(dm().sqlCon)
+            .executa(QStringLiteral("update T101_IDENTIFICACAO set T101_DT_INI = %1 where T000_MOVIMENTO = :M")
+                         .arg(QLatin1String(valor)),
+                     {{"M", FbValue(ambiente->movimento)}});
+        dm().FindClientDataSet(QStringLiteral("cdsIdentificacao"))->Close();
+    };
+    datas("null");
+    auto r = rodape();
+    // The book number cannot be formed: the report's error handling reports the conversion.
+    EXPECT_THROW(r->ProcessarDadosFixosRodape(dm()), EConvertError);
+    EXPECT_EQ(r->Exercicio(), QString());
+    EXPECT_EQ(r->Periodo(), QString());
+    EXPECT_EQ(r->Livro(), QString());
+    datas("'2015-03-01'");
+    EXPECT_TRUE(rodape()->ProcessarDadosFixosRodape(dm()));
 }
 
 TEST_F(RodapeRelatorio, LimparGuardaFicticioEDataDaAssinatura)
