@@ -296,7 +296,7 @@ TEST_F(RodapeRelatorio, PeriodoSemDatasDeIdentificacao)
     EXPECT_TRUE(rodape()->ProcessarDadosFixosRodape(dm()));
 }
 
-TEST_F(RodapeRelatorio, LimparGuardaFicticioEDataDaAssinatura)
+TEST(RodapeRelatorioSemBanco, LimparGuardaFicticioEDataDaAssinatura)
 {
     TRodapeRelatorio r;
     r.setCodBarraFicticio(true);
