@@ -6,8 +6,6 @@
 #include "reports/books/visao_linhas.h"
 #include "util/text_routines.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace tavir {
@@ -30,27 +28,6 @@ QString semSeparadores(QString t)
 bool soDigitos(QStringView t)
 {
     return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-//! "DD/MM/YYYY", blank-trimmed; empty gives the zero date.
-format::TDateTime leDataTransmissao(const QString &pTexto)
-{
-    return visao::dataDeTexto(pTexto);
-}
-
-//! "HH:NN:SS" (seconds may be left out), blank-trimmed; empty gives the zero time.
-format::TDateTime leHoraTransmissao(const QString &pTexto)
-{
-    const QString t = tiraEspacos(pTexto);
-    if (t.isEmpty())
-        return 0;
-    static const QRegularExpression hora(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
-    const QRegularExpressionMatch m = hora.match(t);
-    format::TDateTime out = 0;
-    if (!m.hasMatch() ||
-        !format::tryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 0, out))
-        throw EConvertError(format::invalidTimeMessage(pTexto));
-    return out;
 }
 
 //! One group of the protocol as a number; a group that is not all digits raises.
@@ -214,8 +191,8 @@ QString TGeradorCodBarras::GeraCodigoDeBarrasRodape(int Livro, int Folha, const 
                                                     const QString &HoraTrans, const QString &ProtTrans,
                                                     const QString &ProtOrvex)
 {
-    const format::TDateTime data = leDataTransmissao(DataTrans);
-    const format::TDateTime hora = leHoraTransmissao(HoraTrans);
+    const format::TDateTime data = visao::dataDeTexto(DataTrans);
+    const format::TDateTime hora = visao::horaDeTexto(HoraTrans);
     qint64 p1 = 0, p2 = 0, p3 = 0, orvex = 0;
     const QString protocolo = tiraEspacosNovo(ProtTrans);
     if (!protocolo.isEmpty()) {

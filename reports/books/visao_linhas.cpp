@@ -49,6 +49,20 @@ format::TDateTime dataDeTexto(const QString &pTexto)
     return out;
 }
 
+format::TDateTime horaDeTexto(const QString &pTexto)
+{
+    const QString t = tiraEspacos(pTexto);
+    if (t.isEmpty())
+        return 0;
+    static const QRegularExpression hora(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = hora.match(t);
+    format::TDateTime out = 0;
+    if (!m.hasMatch() ||
+        !format::tryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 0, out))
+        throw EConvertError(format::invalidTimeMessage(pTexto));
+    return out;
+}
+
 } // namespace visao
 
 // --- TLinhasMemoria ---------------------------------------------------------------------------

@@ -85,6 +85,9 @@ namespace visao {
 qint64 centavosDeTexto(const QString &pTexto);
 //! A text date "dd/mm/yyyy" (blank-trimmed; empty gives the zero date); raises EConvertError.
 format::TDateTime dataDeTexto(const QString &pTexto);
+//! A text time "HH:NN:SS" (seconds may be left out; blank-trimmed; empty gives the zero time);
+//! raises EConvertError.
+format::TDateTime horaDeTexto(const QString &pTexto);
 } // namespace visao
 
 } // namespace tavir

@@ -32,7 +32,7 @@ TEST(VisaoLinhas, CentavosDeTextoCortaSemArredondar)
     }
 }
 
-TEST(VisaoLinhas, DataDeTexto)
+TEST(VisaoLinhas, DataEHoraDeTexto)
 {
     EXPECT_EQ(visao::dataDeTexto(QStringLiteral("25/03/2015")), format::encodeDate(2015, 3, 25));
     EXPECT_EQ(visao::dataDeTexto(QStringLiteral(" 5/3/2015 ")), format::encodeDate(2015, 3, 5));
@@ -40,6 +40,12 @@ TEST(VisaoLinhas, DataDeTexto)
     EXPECT_EQ(visao::dataDeTexto(QStringLiteral("   ")), 0);
     EXPECT_THROW(visao::dataDeTexto(QStringLiteral("29/02/2015")), EConvertError);
     EXPECT_THROW(visao::dataDeTexto(QStringLiteral("2015-03-25")), EConvertError);
+
+    EXPECT_EQ(visao::horaDeTexto(QStringLiteral("09:05:07")), format::encodeTime(9, 5, 7, 0));
+    EXPECT_EQ(visao::horaDeTexto(QStringLiteral("9:05")), format::encodeTime(9, 5, 0, 0));
+    EXPECT_EQ(visao::horaDeTexto(QString()), 0);
+    EXPECT_THROW(visao::horaDeTexto(QStringLiteral("24:00:00")), EConvertError);
+    EXPECT_THROW(visao::horaDeTexto(QStringLiteral("09h05")), EConvertError);
 }
 
 TEST(VisaoLinhas, CamposDeUmDataSetPelaPosicaoDaLista)
