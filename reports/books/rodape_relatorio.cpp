@@ -73,6 +73,17 @@ QString dataHora(format::TDateTime pValor, bool pHora)
     const QDateTime d = format::toQDateTime(pValor);
     return pHora ? d.toString(QStringLiteral("HH:mm:ss")) : d.toString(QStringLiteral("dd/MM/yyyy"));
 }
+//! Reads the first row of a query (the queries have no order); true when there was one.
+bool primeiraLinha(trabalho::TComando &pComando, const QString &pSql, trabalho::Parametros pParametros,
+                   const std::function<void(const TDataSet &)> &pLinha)
+{
+    bool primeira = true;
+    pComando.linhas(pSql, pParametros, [&](const TDataSet &ds) {
+        if (std::exchange(primeira, false))
+            pLinha(ds);
+    });
+    return !primeira;
+}
 } // namespace
 
 bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
@@ -88,53 +99,45 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
     const TContextoAplicacao &contexto = *pDM.ContextoAplicacao();
     trabalho::TComando cmd(pDM.sqlCon);
 
-    // The first row of each query counts.
     struct
     {
         format::TDateTime dataHora = 0;
         QString regras, versao, recibo, protocolo;
     } geracao;
     qint64 codigoGeracao = 0;
-    bool primeira = true;
-    cmd.linhas(QStringLiteral(
-                   "select CODIGO_GERACAO, DATAHORA_GERACAO, VERSAO_REGRAS_VALIDACAO, VERSAO_GERACAO, RECIBO_MIDIA, "
-                   "PROTOCOLO_MIDIA from GERACAO where OBRIGATORIEDADE = :O and MOVIMENTO = :M"),
-               {{"O", FbValue(fObrigatoriedade)}, {"M", FbValue(contexto.DadosMovimento().Movimento)}},
-               [&](const TDataSet &ds) {
-                   if (!std::exchange(primeira, false))
-                       return;
-                   fFlgMovimentoJaGerado = true;
-                   codigoGeracao = ds.FieldByName(QStringLiteral("CODIGO_GERACAO")).AsLargeInt();
-                   geracao.dataHora = ds.FieldByName(QStringLiteral("DATAHORA_GERACAO")).AsDateTime();
-                   geracao.regras = ds.FieldByName(QStringLiteral("VERSAO_REGRAS_VALIDACAO")).AsString();
-                   geracao.versao = ds.FieldByName(QStringLiteral("VERSAO_GERACAO")).AsString();
-                   geracao.recibo = ds.FieldByName(QStringLiteral("RECIBO_MIDIA")).AsString();
-                   geracao.protocolo = ds.FieldByName(QStringLiteral("PROTOCOLO_MIDIA")).AsString();
-               });
+    fFlgMovimentoJaGerado = primeiraLinha(
+        cmd,
+        QStringLiteral(
+            "select CODIGO_GERACAO, DATAHORA_GERACAO, VERSAO_REGRAS_VALIDACAO, VERSAO_GERACAO, RECIBO_MIDIA, "
+            "PROTOCOLO_MIDIA from GERACAO where OBRIGATORIEDADE = :O and MOVIMENTO = :M"),
+        {{"O", FbValue(fObrigatoriedade)}, {"M", FbValue(contexto.DadosMovimento().Movimento)}},
+        [&](const TDataSet &ds) {
+            codigoGeracao = ds.FieldByName(QStringLiteral("CODIGO_GERACAO")).AsLargeInt();
+            geracao.dataHora = ds.FieldByName(QStringLiteral("DATAHORA_GERACAO")).AsDateTime();
+            geracao.regras = ds.FieldByName(QStringLiteral("VERSAO_REGRAS_VALIDACAO")).AsString();
+            geracao.versao = ds.FieldByName(QStringLiteral("VERSAO_GERACAO")).AsString();
+            geracao.recibo = ds.FieldByName(QStringLiteral("RECIBO_MIDIA")).AsString();
+            geracao.protocolo = ds.FieldByName(QStringLiteral("PROTOCOLO_MIDIA")).AsString();
+        });
 
     QString protocoloTransmissao;
     format::TDateTime dataHoraTransmissao = 0;
     QString hashAssinatura;
     if (codigoGeracao != 0) {
-        primeira = true;
-        cmd.linhas(QStringLiteral(
-                       "select PROTOCOLO_TRANSMISSAO, DATAHORA_TRANSMISSAO from TRANSMISSAO where CODIGO_GERACAO = :C"),
-                   {{"C", FbValue(codigoGeracao)}}, [&](const TDataSet &ds) {
-                       if (!std::exchange(primeira, false))
-                           return;
-                       fFlgMovimentoJaTransmitido = true;
-                       protocoloTransmissao = ds.FieldByName(QStringLiteral("PROTOCOLO_TRANSMISSAO")).AsString();
-                       dataHoraTransmissao = ds.FieldByName(QStringLiteral("DATAHORA_TRANSMISSAO")).AsDateTime();
-                   });
-        primeira = true;
-        cmd.linhas(
+        fFlgMovimentoJaTransmitido = primeiraLinha(
+            cmd,
+            QStringLiteral(
+                "select PROTOCOLO_TRANSMISSAO, DATAHORA_TRANSMISSAO from TRANSMISSAO where CODIGO_GERACAO = :C"),
+            {{"C", FbValue(codigoGeracao)}}, [&](const TDataSet &ds) {
+                protocoloTransmissao = ds.FieldByName(QStringLiteral("PROTOCOLO_TRANSMISSAO")).AsString();
+                dataHoraTransmissao = ds.FieldByName(QStringLiteral("DATAHORA_TRANSMISSAO")).AsDateTime();
+            });
+        fFlgMovimentoJaAssinado = primeiraLinha(
+            cmd,
             QStringLiteral(
                 "select CPF, NOME_ASSINANTE, DATAHORA_ASSINATURA, CERTIFICADO_DIGITAL, HASH_ASSINATURA from ASSINATURA "
                 "where CODIGO_GERACAO = :C"),
             {{"C", FbValue(codigoGeracao)}}, [&](const TDataSet &ds) {
-                if (!std::exchange(primeira, false))
-                    return;
-                fFlgMovimentoJaAssinado = true;
                 fcpfAssinatura = ds.FieldByName(QStringLiteral("CPF")).AsString();
                 fNomeAssinante = ds.FieldByName(QStringLiteral("NOME_ASSINANTE")).AsString();
                 fDatahoraAssinatura = ds.FieldByName(QStringLiteral("DATAHORA_ASSINATURA")).AsDateTime();
