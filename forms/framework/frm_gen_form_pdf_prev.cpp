@@ -259,7 +259,8 @@ void TfrmGenFormPDFPrev::ShowQRPreview(TRelatorioComposto &pQR)
 
 void TfrmGenFormPDFPrev::preparaEExibe(const std::function<TPlanoRelatorio()> &pPrepara)
 {
-    // The window is in view while the report is prepared, so that closing it cancels.
+    // The window is in view while the report is prepared: closing it meanwhile marks the preview
+    // cancelled (Cancelado()), and then nothing is written or shown.
     setWindowModality(Qt::ApplicationModal);
     m_preparando = true;
     m_cancelado = false;
@@ -348,7 +349,8 @@ void TfrmGenFormPDFPrev::done(int r)
 
 double TfrmGenFormPDFPrev::zoomPadrao(TZoomPadrao p) const
 {
-    const QSizeF pt = QuantidadePaginas() > 0 ? m_documento->pagePointSize(std::max(m_pagina, 1) - 1) : m_plano.tamanhoMm() / 25.4 * 72;
+    // The page in view in points; an A4 page while nothing is shown.
+    const QSizeF pt = QuantidadePaginas() > 0 ? m_documento->pagePointSize(std::max(m_pagina, 1) - 1) : QSizeF(595.28, 841.89);
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const double largura = pt.width() / 72 * dpi, altura = pt.height() / 72 * dpi;
     const QSize vista = m_area->viewport()->size() - QSize(8, 8);

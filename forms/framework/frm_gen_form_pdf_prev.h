@@ -34,7 +34,8 @@ public:
     //! ("Termo de Abertura" takes the title of its composite's second report). Returns when the
     //! window closes, also when it was closed while the report was being prepared (nothing shown).
     static void ShowQRPreview(TRelatorio &pQR);
-    //! Previews a composite report, captioned with its second report's title.
+    //! Previews a composite report, captioned with its second report's title (its only report's
+    //! when it has one).
     static void ShowQRPreview(TRelatorioComposto &pQR);
     //! The status text of every preview (the open period's description, or empty).
     static void atualizaBarraStatus(const QString &pTexto);
@@ -91,7 +92,8 @@ public:
     void BtnZoomOutClick();
     void Timer1Timer();
     void SearchButtonClick();
-    //! Finds the next page, from the current one on, holding the text.
+    //! Finds the next page, from the current one on, holding the text (the PDF's search); its
+    //! findings are marked on the page.
     void localiza(const QString &pTexto);
     void BtnPrintClick();
     void BtnSaveFileClick();
