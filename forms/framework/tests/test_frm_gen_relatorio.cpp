@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -133,6 +134,13 @@ TEST(PreviaRelatorio, SalvarPerguntaAntesDeSobrescrever)
     TfrmGenFormPDFPrev j;
     j.carrega(paginas(3));
     j.show();
+    // What is saved is the PDF shown.
+    QByteArray mostrado;
+    {
+        QFile f(j.ArquivoPdf());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        mostrado = f.readAll();
+    }
     caixas.respostas = {TRespostaMensagem::Nao};
     j.BtnSaveFileClick();
     EXPECT_EQ(caixas.textos, QStringList{QStringLiteral("Arquivo já existe. Deseja sobrescrever o arquivo?")});
@@ -151,7 +159,11 @@ TEST(PreviaRelatorio, SalvarPerguntaAntesDeSobrescrever)
     EXPECT_TRUE(abertos.isEmpty());
     QFile f(arq);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+    const QByteArray salvo = f.readAll();
+    EXPECT_TRUE(salvo.startsWith("%PDF"));
+    EXPECT_EQ(salvo, mostrado);
+    // Written beside the target and renamed over it: nothing else is left in the folder.
+    EXPECT_EQ(QDir(test::tempDir()).entryList({QStringLiteral("previa.pdf*")}, QDir::Files), QStringList{QStringLiteral("previa.pdf")});
     TfrmGenFormPDFPrev::EscolheArquivo() = [](QWidget *) { return QString(); };
 }
 
