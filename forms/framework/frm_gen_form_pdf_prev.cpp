@@ -221,8 +221,8 @@ void TfrmGenFormPDFPrev::ShowQRPreview(TRelatorioComposto &pQR)
 void TfrmGenFormPDFPrev::carrega(TPlanoRelatorio pPlano)
 {
     m_plano = std::move(pPlano);
-    m_pagina = m_plano.Paginas.empty() ? 0 : 1;
-    const bool tem = !m_plano.Paginas.empty();
+    m_pagina = (m_plano.quantidadePaginas() == 0) ? 0 : 1;
+    const bool tem = !(m_plano.quantidadePaginas() == 0);
     BtnSaveFile->setEnabled(tem);
     BtnPrint->setEnabled(tem);
     if (!tem)
@@ -257,7 +257,7 @@ void TfrmGenFormPDFPrev::setZoom(double pZoom)
 
 void TfrmGenFormPDFPrev::desenha()
 {
-    if (m_pagina < 1 || size_t(m_pagina) > m_plano.Paginas.size()) {
+    if (m_pagina < 1 || m_pagina > m_plano.quantidadePaginas()) {
         m_imagem->clear();
         return;
     }
@@ -269,9 +269,9 @@ void TfrmGenFormPDFPrev::desenha()
 
 void TfrmGenFormPDFPrev::irParaPagina(int pPagina)
 {
-    if (m_plano.Paginas.empty())
+    if ((m_plano.quantidadePaginas() == 0))
         return;
-    m_pagina = std::clamp(pPagina, 1, int(m_plano.Paginas.size()));
+    m_pagina = std::clamp(pPagina, 1, m_plano.quantidadePaginas());
     desenha();
     UpdateButton();
     UpdateStatusBar();
@@ -280,7 +280,7 @@ void TfrmGenFormPDFPrev::irParaPagina(int pPagina)
 void TfrmGenFormPDFPrev::BtnFirstPageClick() { irParaPagina(1); }
 void TfrmGenFormPDFPrev::BtnPriorPageClick() { irParaPagina(m_pagina - 1); }
 void TfrmGenFormPDFPrev::BtnNextPageClick() { irParaPagina(m_pagina + 1); }
-void TfrmGenFormPDFPrev::BtnLastPageClick() { irParaPagina(int(m_plano.Paginas.size())); }
+void TfrmGenFormPDFPrev::BtnLastPageClick() { irParaPagina(m_plano.quantidadePaginas()); }
 
 void TfrmGenFormPDFPrev::BtnFitPageClick()
 {
@@ -359,12 +359,12 @@ void TfrmGenFormPDFPrev::SearchButtonClick() { gtPDFSearchPanel1->setVisible(!gt
 
 void TfrmGenFormPDFPrev::localiza(const QString &pTexto)
 {
-    if (pTexto.isEmpty() || m_plano.Paginas.empty())
+    if (pTexto.isEmpty() || (m_plano.quantidadePaginas() == 0))
         return;
-    const int n = int(m_plano.Paginas.size());
+    const int n = m_plano.quantidadePaginas();
     for (int k = 0; k < n; ++k) {
         const int p = (m_pagina - 1 + k) % n;
-        if (m_plano.Paginas[size_t(p)].texto().contains(pTexto, Qt::CaseInsensitive)) {
+        if (m_plano.textoPagina(p).contains(pTexto, Qt::CaseInsensitive)) {
             irParaPagina(p + 1);
             return;
         }
@@ -408,8 +408,8 @@ void TfrmGenFormPDFPrev::BtnSaveFileClick()
 
 void TfrmGenFormPDFPrev::UpdateButton()
 {
-    const bool tem = !m_plano.Paginas.empty();
-    const int n = int(m_plano.Paginas.size());
+    const bool tem = !(m_plano.quantidadePaginas() == 0);
+    const int n = m_plano.quantidadePaginas();
     BtnFirstPage->setEnabled(tem && m_pagina > 1);
     BtnPriorPage->setEnabled(tem && m_pagina > 1);
     BtnNextPage->setEnabled(tem && m_pagina < n);
@@ -430,9 +430,9 @@ void TfrmGenFormPDFPrev::UpdateButton()
 void TfrmGenFormPDFPrev::UpdateStatusBar()
 {
     pnlBarraStatus->setText(statusCompartilhado());
-    stPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pagina).arg(m_plano.Paginas.size()));
+    stPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pagina).arg(m_plano.quantidadePaginas()));
     edZoom->setText(formataZoom(m_zoom));
-    BtnZoomIn->setEnabled(!m_plano.Paginas.empty() && edZoom->text() != QLatin1String("1"));
+    BtnZoomIn->setEnabled(!(m_plano.quantidadePaginas() == 0) && edZoom->text() != QLatin1String("1"));
 }
 
 bool TfrmGenFormPDFPrev::eventFilter(QObject *o, QEvent *e)
@@ -459,7 +459,7 @@ void TfrmGenFormPDFPrev::showEvent(QShowEvent *e)
     m_primeiraPintura = false;
     // The window opens with the whole page in view.
     QTimer::singleShot(0, this, [this] {
-        if (!m_plano.Paginas.empty())
+        if (!(m_plano.quantidadePaginas() == 0))
             BtnFitPageClick();
     });
 }

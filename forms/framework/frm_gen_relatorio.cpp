@@ -87,7 +87,7 @@ TfrmGenRelatorioQR::TfrmGenRelatorioQR(QWidget *pPai) : TfrmGenRelatorio(pPai)
 {
     setWindowTitle(QStringLiteral("Relatório genérico com Quick Report"));
     qrpRelatorio.Orientacao = QPageLayout::Portrait;
-    qrpRelatorio.MargemMm = 10;
+    qrpRelatorio.MargensMm = QMarginsF(10, 10, 10, 10);
     qrpRelatorio.Composto = &qrcRelatorio;
     qrcRelatorio.OnAddReports = [this](TRelatorioComposto &c) { qrcRelatorioAddReports(c); };
     cdsParametros.FieldDefs().Add(QStringLiteral("DIRETORIODADOS"), TFieldType::ftString, 200);

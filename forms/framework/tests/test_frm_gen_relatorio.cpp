@@ -23,18 +23,14 @@ namespace {
 
 using test::Caixas;
 
-// n pages of one text each.
+// n pages of one text each: one row fills a page.
 TPlanoRelatorio paginas(int n)
 {
-    TPlanoRelatorio p;
-    p.Titulo = QStringLiteral("Amostra");
-    for (int i = 0; i < n; ++i) {
-        TPaginaRelatorio pg;
-        TDesenhoBanda d(pg, QPointF(10, 10), 190);
-        d.texto(0, 0, 100, 10, QStringLiteral("Conteúdo da página %1").arg(i + 1));
-        p.Paginas.push_back(std::move(pg));
-    }
-    return p;
+    TRelatorio r;
+    r.Titulo = QStringLiteral("Amostra");
+    r.QuantidadeLinhas = n;
+    r.Detalhe = {270, [](TDesenhoBanda &d, int i) { d.texto(0, 0, 100, 10, QStringLiteral("Conteúdo da página %1").arg(i + 1)); }};
+    return r.prepara();
 }
 
 void espera(const std::function<bool()> &pPronto, int pMs = 3000)
@@ -161,7 +157,7 @@ TEST(PreviaRelatorio, TituloEBarraDeStatus)
     TfrmGenFormPDFPrev::Executa() = [&](TfrmGenFormPDFPrev &j) {
         titulos << j.windowTitle();
         status << j.pnlBarraStatus->text();
-        EXPECT_FALSE(j.Plano().Paginas.empty());
+        EXPECT_GT(j.Plano().quantidadePaginas(), 0);
     };
     TRelatorio termo, livro;
     termo.Titulo = QStringLiteral("Termo de Abertura");
