@@ -2,6 +2,8 @@
 
 #include "reports/engine/simbolo_pdf417.h"
 
+#include "platform/paths/app_paths.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
@@ -9,10 +11,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+#include <unistd.h>
 
 namespace tavir {
 
@@ -449,10 +454,8 @@ struct PreparacaoPlano
             if (dados.isEmpty())
                 continue;
             const TSimboloPDF417 s = codificaPDF417(dados, r.CaixaSimbolo * r.mmPorUnidade());
-            pg.SimboloInicio = std::uint32_t(Plano.m_simbolos.size());
-            pg.SimboloTamanho = std::uint32_t(dados.size());
+            guardaCarga(pg, dados);
             pg.Colunas = std::uint8_t(s.Colunas);
-            Plano.m_simbolos.append(dados.constData(), size_t(dados.size()));
             if (s.Colunas == 0)
                 Plano.Avisos << QStringLiteral("Página %1: os dados do código de barras (%2 caracteres) não cabem num símbolo PDF417 (%3).")
                                     .arg(p + 1)
@@ -460,6 +463,22 @@ struct PreparacaoPlano
                                     .arg(s.Erro);
             Progresso.passo(p + 1, n);
         }
+    }
+
+    void guardaCarga(internal::TPaginaPlano &pg, const QByteArray &pDados)
+    {
+        if (!Plano.m_simbolos) {
+            Plano.m_simbolos = std::make_unique<QTemporaryFile>(AppPaths::privateScratchDir() + QStringLiteral("/simbolos-XXXXXX"));
+            if (!Plano.m_simbolos->open())
+                throw EInOutError(QStringLiteral("Não foi possível criar o arquivo temporário dos códigos de barras: %1")
+                                      .arg(Plano.m_simbolos->errorString()));
+        }
+        if (Plano.m_simbolos->write(pDados) != pDados.size())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo temporário dos códigos de barras: %1")
+                                  .arg(Plano.m_simbolos->errorString()));
+        pg.SimboloInicio = Plano.m_tamanhoSimbolos;
+        pg.SimboloTamanho = std::uint32_t(pDados.size());
+        Plano.m_tamanhoSimbolos += std::uint64_t(pDados.size());
     }
 
     void prepara(const std::vector<const TRelatorio *> &pRelatorios)
@@ -480,9 +499,11 @@ struct PreparacaoPlano
         if (!Plano.m_paginas.empty())
             Plano.Orientacao = Plano.m_paginas.front().Paisagem ? QPageLayout::Landscape : QPageLayout::Portrait;
         simbolos();
+        if (Plano.m_simbolos && !Plano.m_simbolos->flush())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo temporário dos códigos de barras: %1")
+                                  .arg(Plano.m_simbolos->errorString()));
         Plano.m_paginas.shrink_to_fit();
         Plano.m_trechos.shrink_to_fit();
-        Plano.m_simbolos.shrink_to_fit();
     }
 };
 
@@ -530,12 +551,23 @@ QByteArray TPlanoRelatorio::simboloPagina(int pPagina) const
     if (pPagina < 0 || pPagina >= quantidadePaginas())
         return {};
     const internal::TPaginaPlano &p = m_paginas[size_t(pPagina)];
-    return QByteArray(m_simbolos.data() + p.SimboloInicio, qsizetype(p.SimboloTamanho));
+    if (p.SimboloTamanho == 0 || !m_simbolos)
+        return {};
+    // pread keeps no file position: pages may be drawn from more than one thread.
+    QByteArray b(qsizetype(p.SimboloTamanho), Qt::Uninitialized);
+    qsizetype lidos = 0;
+    while (lidos < b.size()) {
+        const ssize_t n = ::pread(m_simbolos->handle(), b.data() + lidos, size_t(b.size() - lidos), off_t(p.SimboloInicio) + lidos);
+        if (n <= 0)
+            throw EInOutError(QStringLiteral("Não foi possível ler o arquivo temporário dos códigos de barras %1.").arg(m_simbolos->fileName()));
+        lidos += n;
+    }
+    return b;
 }
 
 std::size_t TPlanoRelatorio::bytesUsados() const noexcept
 {
-    return m_paginas.capacity() * sizeof(internal::TPaginaPlano) + m_trechos.capacity() * sizeof(TTrecho) + m_simbolos.capacity();
+    return m_paginas.capacity() * sizeof(internal::TPaginaPlano) + m_trechos.capacity() * sizeof(TTrecho);
 }
 
 void TPlanoRelatorio::desenha(internal::TDestinoDesenho &pDestino, int pPagina) const

@@ -19,6 +19,7 @@
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 
 namespace tavir {
 
@@ -82,7 +83,8 @@ struct TPaginaPlano
     TLado Lado = TLado::Unico;
     bool Paisagem = false;
     std::int32_t Folha = 0;
-    std::uint32_t SimboloInicio = 0, SimboloTamanho = 0;
+    std::uint64_t SimboloInicio = 0;
+    std::uint32_t SimboloTamanho = 0;
     //! Columns fitted to the symbol's box; 0 when the payload does not fit.
     std::uint8_t Colunas = 0;
 };
@@ -224,7 +226,7 @@ public:
     QSizeF tamanhoMm() const;
     //! The page's symbol payload, empty when it has none.
     QByteArray simboloPagina(int pPagina) const;
-    //! Bytes the plan keeps.
+    //! Bytes the plan keeps in memory.
     std::size_t bytesUsados() const noexcept;
 
     //! Draws page pPagina (0-based) with the painter, at that many device pixels per millimetre.
@@ -248,7 +250,10 @@ private:
         std::uint8_t Bandas;
     };
     std::vector<TTrecho> m_trechos;
-    std::string m_simbolos;
+    //! The symbols' payloads, one after the other, in a private temporary file: a page keeps
+    //! only where its payload lies, so memory does not grow with them.
+    std::unique_ptr<QTemporaryFile> m_simbolos;
+    std::uint64_t m_tamanhoSimbolos = 0;
     int m_folhas = 0;
 };
 

@@ -239,6 +239,88 @@ TEST(Relatorio, PosicoesEmPixelsDeUmNonagesimoSextoDePolegada)
     EXPECT_NEAR(r.mmPorUnidade() * 96, 25.4, 1e-9);
 }
 
+// Whether something dark was drawn inside that box (millimetres) of a page image at 254 dpi.
+bool escuro(const QImage &pImg, QRectF pMm)
+{
+    const QRect r = QRectF(pMm.topLeft() * 10, pMm.size() * 10).toAlignedRect().intersected(pImg.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(pImg.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+TEST(Relatorio, TextoQuebraCortaEGira)
+{
+    const QString longo = QStringLiteral("UM TEXTO LONGO QUE NAO CABE NUMA LINHA DA CAIXA");
+    struct Caso
+    {
+        const char *nome;
+        TEstiloTexto estilo;
+        QRectF caixa;     // where the text goes
+        QRectF segunda;   // below its first line
+        QRectF fora;      // right of the box
+        bool naSegunda, foraDaCaixa;
+    };
+    const Caso casos[] = {
+        {"quebra nas palavras", TEstiloTexto{true, true, 0}, QRectF(10, 10, 30, 20), QRectF(10, 14.5, 30, 2), QRectF(41, 10, 60, 4), true, false},
+        {"uma linha cortada na caixa", TEstiloTexto{false, true, 0}, QRectF(10, 10, 30, 20), QRectF(10, 14.5, 30, 2), QRectF(41, 10, 60, 4), false, false},
+        {"uma linha sem corte", TEstiloTexto{false, false, 0}, QRectF(10, 10, 30, 20), QRectF(10, 14.5, 30, 2), QRectF(41, 10, 60, 4), false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRelatorio r;
+        r.MargensMm = QMarginsF(0, 0, 0, 0);
+        r.CabecalhoPagina = {100, [&](TDesenhoBanda &d, int) {
+                                 d.texto(c.caixa.x(), c.caixa.y(), c.caixa.width(), c.caixa.height(), longo, Qt::AlignLeft | Qt::AlignTop, TFonte{}, c.estilo);
+                             }};
+        const QImage img = renderizaImagem(r.prepara(), 0, 254);
+        EXPECT_TRUE(escuro(img, QRectF(10, 10, 30, 3.5)));
+        EXPECT_EQ(escuro(img, c.segunda), c.naSegunda);
+        EXPECT_EQ(escuro(img, c.fora), c.foraDaCaixa);
+    }
+    // Turned a quarter: the line runs down a narrow, tall box; a line feed starts a second line.
+    TRelatorio r;
+    r.MargensMm = QMarginsF(0, 0, 0, 0);
+    r.CabecalhoPagina = {100, [&](TDesenhoBanda &d, int) {
+                             d.texto(10, 10, 4, 80, longo, Qt::AlignCenter, TFonte{}, TEstiloTexto{false, true, 90});
+                             d.texto(50, 10, 80, 10, QStringLiteral("PRIMEIRA\nSEGUNDA"), Qt::AlignLeft | Qt::AlignTop, TFonte{TFace::Fixa, 8, true});
+                             d.retangulo(50, 30, 40, 20, 4);
+                         }};
+    const QImage img = renderizaImagem(r.prepara(), 0, 254);
+    EXPECT_TRUE(escuro(img, QRectF(10, 15, 4, 20)));
+    EXPECT_TRUE(escuro(img, QRectF(10, 65, 4, 20)));
+    EXPECT_FALSE(escuro(img, QRectF(15, 10, 30, 80)));
+    EXPECT_TRUE(escuro(img, QRectF(50, 13.6, 20, 3)));
+    // The rounded frame: its sides are drawn, its corner is cut.
+    EXPECT_TRUE(escuro(img, QRectF(69, 29.8, 2, 0.4)));
+    EXPECT_FALSE(escuro(img, QRectF(50, 30, 0.4, 0.4)));
+}
+
+TEST(Relatorio, CargasPedidasUmaVezNaPreparacaoENuncaAoDesenhar)
+{
+    // The payload (and every total or number) is decided while preparing: drawing the plan again,
+    // as the preview does before printing, asks for nothing.
+    test::TDocumentoDemo d(60);
+    int pedidas = 0;
+    d.Carga = [&pedidas](int p) {
+        ++pedidas;
+        return test::cargaDemo(p, 50, 5);
+    };
+    const TPlanoRelatorio p = d.prepara();
+    EXPECT_EQ(pedidas, 8);
+    renderizaPDF(p, test::tempDir() + QStringLiteral("/a.pdf"));
+    renderizaPDF(p, test::tempDir() + QStringLiteral("/b.pdf"));
+    renderizaImagem(p, 3, 50);
+    for (int k = 0; k < p.quantidadePaginas(); ++k) {
+        p.textoPagina(k);
+        EXPECT_EQ(p.simboloPagina(k), test::cargaDemo(k + 1, 50, 5));
+    }
+    EXPECT_EQ(pedidas, 8);
+    // The plan keeps its decisions, not drawn elements: a few dozen bytes a page.
+    EXPECT_LT(p.bytesUsados(), std::size_t(p.quantidadePaginas()) * 128);
+}
+
 // Reads the symbols of a PDF page from pdftoppm's picture at that resolution.
 std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina, int pDpi)
 {
