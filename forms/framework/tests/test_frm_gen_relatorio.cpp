@@ -187,7 +187,7 @@ TEST(RelatorioBase, VisualizarImprimirEFechar)
     TfrmGenRelatorio::ImpressoraPrograma() = [&impressora]() -> QPrinter & { return impressora; };
     int previas = 0, impressoes = 0;
     TfrmGenFormPDFPrev::Executa() = [&previas](TfrmGenFormPDFPrev &) { ++previas; };
-    TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &p) {
+    TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &p, TProgressoRelatorio *) {
         ++impressoes;
         EXPECT_EQ(p.Orientacao, QPageLayout::Landscape);
     };
@@ -229,10 +229,36 @@ TEST(RelatorioBase, VisualizarImprimirEFechar)
     EXPECT_NEAR(impressora.pageLayout().pageSize().size(QPageSize::Millimeter).width(), 100, 0.5);
     EXPECT_NEAR(impressora.pageLayout().pageSize().size(QPageSize::Millimeter).height(), 200, 0.5);
     TfrmGenFormPDFPrev::Executa() = [](TfrmGenFormPDFPrev &j) { j.exec(); };
-    TfrmGenRelatorioQR::Imprime() = [](const TPlanoRelatorio &p) { renderizaImpressora(p, TfrmGenRelatorio::ImpressoraPrograma()()); };
+    TfrmGenRelatorioQR::Imprime() = [](const TPlanoRelatorio &p, TProgressoRelatorio *pProgresso) {
+        renderizaImpressora(p, TfrmGenRelatorio::ImpressoraPrograma()(), pProgresso);
+    };
     TfrmGenRelatorio::ImpressoraPrograma() = []() -> QPrinter & {
         static QPrinter p(QPrinter::HighResolution);
         return p;
+    };
+}
+
+TEST(RelatorioBase, FecharDuranteAPreparacaoCancelaENadaImprime)
+{
+    int impressoes = 0;
+    TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &, TProgressoRelatorio *) { ++impressoes; };
+    Caixas caixas;
+    {
+        TfrmGenRelatorioQR r;
+        // A long preparation: a 2,000-digit symbol on each of 400 pages.
+        r.qrpRelatorio.QuantidadeLinhas = 400;
+        r.qrpRelatorio.Detalhe = {270, [](TDesenhoBanda &d, int i) { d.texto(0, 0, 50, 10, QString::number(i)); }};
+        r.qrpRelatorio.Simbolo = [](int p) { return QByteArray(2000, char('0' + p % 10)); };
+        r.show();
+        QTimer::singleShot(0, &r, [&r] { r.close(); });
+        r.NavItemImprimir->trigger();
+        EXPECT_EQ(impressoes, 0);
+        EXPECT_TRUE(caixas.textos.isEmpty()) << caixas.textos.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(r.isVisible());
+        EXPECT_TRUE(r.NavItemImprimir->isEnabled());
+    }
+    TfrmGenRelatorioQR::Imprime() = [](const TPlanoRelatorio &p, TProgressoRelatorio *pProgresso) {
+        renderizaImpressora(p, TfrmGenRelatorio::ImpressoraPrograma()(), pProgresso);
     };
 }
 
