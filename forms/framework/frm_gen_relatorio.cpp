@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavir {
 
 TfrmGenRelatorio::TfrmGenRelatorio(QWidget *pPai) : QDialog(pPai)
@@ -134,7 +136,7 @@ void TfrmGenRelatorioQR::NavItemVisualizarClick(QObject *Sender)
             // The window repaints and can be closed between pages (at most ten times a second).
             m_progresso = std::make_unique<TProgressoRelatorio>();
             m_progresso->Informa = [this](int pFeitas, int pTotal) {
-                StatusBar->showMessage(pTotal > 0 ? QStringLiteral("Imprimindo página %1 de %2").arg(pFeitas + 1).arg(pTotal)
+                StatusBar->showMessage(pTotal > 0 ? QStringLiteral("Processando página %1 de %2").arg(std::min(pFeitas + 1, pTotal)).arg(pTotal)
                                                   : QStringLiteral("Preparando página %1").arg(pFeitas));
                 QApplication::processEvents();
             };
