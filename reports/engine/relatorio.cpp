@@ -453,7 +453,8 @@ struct PreparacaoPlano
             const QByteArray dados = r.Simbolo(p + 1);
             if (dados.isEmpty())
                 continue;
-            const TSimboloPDF417 s = codificaPDF417(dados, r.CaixaSimbolo * r.mmPorUnidade());
+            const QSizeF caixa = r.CaixaSimbolo.isEmpty() ? QSizeF(561, 62) * (kMmPorPolegada / 96) : r.CaixaSimbolo * r.mmPorUnidade();
+            const TSimboloPDF417 s = codificaPDF417(dados, caixa);
             guardaCarga(pg, dados);
             pg.Colunas = std::uint8_t(s.Colunas);
             if (s.Colunas == 0)

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 class QPainter;
@@ -177,8 +176,9 @@ public:
     //! The payload of the symbol of a page (its number across the document), asked once per page
     //! while preparing; none when empty.
     std::function<QByteArray(int pPagina)> Simbolo;
-    //! The box the symbol is drawn in, in the report's unit; the symbol's columns are fitted to it.
-    QSizeF CaixaSimbolo{561 * 25.4 / 96, 62 * 25.4 / 96};
+    //! The box the symbol is drawn in, in the report's unit; the symbol's columns are fitted to
+    //! it. Empty: the footer's box of 561 x 62 pixels.
+    QSizeF CaixaSimbolo;
     //! The composite report holding it, or null.
     TRelatorioComposto *Composto = nullptr;
 
@@ -202,7 +202,8 @@ public:
 
 //! The decisions of every page of a document: which report, which rows, which side, which
 //! sheet, the symbol's payload. Kept compact: a page is drawn from these alone, so preview,
-//! printer and PDF show the same page and drawing computes nothing.
+//! printer and PDF show the same page and drawing computes nothing. It keeps copies of the
+//! reports' bands: what they read (a print dataset) must outlive the plan.
 class TPlanoRelatorio
 {
 public:
