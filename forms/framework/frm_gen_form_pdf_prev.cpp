@@ -46,7 +46,7 @@ QString &statusCompartilhado()
 }
 
 // The pages of a prepared report; the preview reads the plan's size only through here.
-int paginasDoPlano(const TPlanoRelatorio &pPlano) { return int(pPlano.Paginas.size()); }
+int paginasDoPlano(const TPlanoRelatorio &pPlano) { return pPlano.quantidadePaginas(); }
 
 // A private folder for the preview's PDF inside the program's temporary folder: only this user
 // may enter it (0700).
@@ -234,8 +234,8 @@ void TfrmGenFormPDFPrev::ShowQRPreview(TRelatorio &pQR)
     j.preparaEExibe([&pQR, &j] {
         TRelatorioComposto *c = pQR.Composto;
         if (!c)
-            return pQR.prepara();
-        TPlanoRelatorio plano = c->prepara();
+            return pQR.prepara(&j.m_progresso);
+        TPlanoRelatorio plano = c->prepara(&j.m_progresso);
         if (pQR.Titulo == QLatin1String("Termo de Abertura") && c->Relatorios.size() >= 2)
             j.setWindowTitle(c->Relatorios[1]->Titulo);
         return plano;
@@ -246,7 +246,7 @@ void TfrmGenFormPDFPrev::ShowQRPreview(TRelatorioComposto &pQR)
 {
     TfrmGenFormPDFPrev j(QApplication::activeWindow());
     j.preparaEExibe([&pQR, &j] {
-        TPlanoRelatorio plano = pQR.prepara();
+        TPlanoRelatorio plano = pQR.prepara(&j.m_progresso);
         // The second report's title (the first is the opening term); a composite of one report
         // takes its title, and one of none keeps the window's own caption.
         if (pQR.Relatorios.size() >= 2)
@@ -264,20 +264,39 @@ void TfrmGenFormPDFPrev::preparaEExibe(const std::function<TPlanoRelatorio()> &p
     setWindowModality(Qt::ApplicationModal);
     m_preparando = true;
     m_cancelado = false;
+    m_progresso.Cancelado = false;
+    // The window repaints and can be closed between pages (at most ten times a second).
+    m_progresso.Informa = [this](int pFeitas, int pTotal) {
+        pnlBarraStatus->setText(pTotal > 0 ? QStringLiteral("Preparando o relatório... página %1 de %2").arg(std::min(pFeitas + 1, pTotal)).arg(pTotal)
+                                           : QStringLiteral("Preparando o relatório... página %1").arg(pFeitas));
+        QApplication::processEvents();
+    };
     pnlBarraStatus->setText(QStringLiteral("Preparando o relatório..."));
     show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    TPlanoRelatorio plano;
+    struct Fim
+    {
+        TfrmGenFormPDFPrev &j;
+        ~Fim()
+        {
+            j.m_preparando = false;
+            j.m_progresso.Informa = nullptr;
+        }
+    };
     try {
-        plano = pPrepara();
-    } catch (...) {
-        m_preparando = false;
-        throw;
+        Fim fim{*this};
+        TPlanoRelatorio plano = pPrepara();
+        if (m_cancelado)
+            return;
+        // Writing the PDF is part of the preparation: a close meanwhile cancels it too.
+        carrega(std::move(plano));
+    } catch (const ERelatorioCancelado &) {
+        liberaArquivo();
+        return;
     }
-    m_preparando = false;
     if (m_cancelado)
         return;
-    carrega(std::move(plano));
+    UpdateStatusBar();
     Executa()(*this);
 }
 
@@ -290,7 +309,7 @@ void TfrmGenFormPDFPrev::carrega(TPlanoRelatorio pPlano)
         // The report streams to a file of its own; the window shows that file.
         m_pastaTemporaria = criaPastaPrivada();
         const QString arquivo = m_pastaTemporaria->filePath(QStringLiteral("relatorio.pdf"));
-        renderizaPDF(m_plano, arquivo);
+        renderizaPDF(m_plano, arquivo, &m_progresso);
         if (m_documento->load(arquivo) != QPdfDocument::Error::None || m_documento->pageCount() != paginasDoPlano(m_plano)) {
             liberaArquivo();
             throw EInOutError(QStringLiteral("Não foi possível abrir o relatório gerado em %1.").arg(arquivo));
@@ -332,8 +351,10 @@ void TfrmGenFormPDFPrev::liberaArquivo()
 void TfrmGenFormPDFPrev::closeEvent(QCloseEvent *e)
 {
     // Closed while the report is prepared: the preparation stops and nothing is shown.
-    if (m_preparando)
+    if (m_preparando) {
         m_cancelado = true;
+        m_progresso.Cancelado = true;
+    }
     QDialog::closeEvent(e);
     if (e->isAccepted())
         liberaArquivo();
@@ -341,8 +362,10 @@ void TfrmGenFormPDFPrev::closeEvent(QCloseEvent *e)
 
 void TfrmGenFormPDFPrev::done(int r)
 {
-    if (m_preparando)
+    if (m_preparando) {
         m_cancelado = true;
+        m_progresso.Cancelado = true;
+    }
     QDialog::done(r);
     liberaArquivo();
 }

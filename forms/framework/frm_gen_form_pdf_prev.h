@@ -127,6 +127,8 @@ private:
     int m_pagina = 0;
     bool m_preparando = false;
     bool m_cancelado = false;
+    //! The engine's progress and cancel token of the preparation in course.
+    TProgressoRelatorio m_progresso;
     bool m_localizando = false;
     double m_zoom = 100;
     TZoomPadrao m_padrao = TZoomPadrao::TamanhoReal;
