@@ -132,6 +132,25 @@ public:
     std::unique_ptr<TRetornoXML> r;
 };
 
+//! A reply nested in an envelope, and batches listed in a group.
+class TEnvelopeXML : public TBaseXML
+{
+public:
+    TEnvelopeXML() : grupo(std::make_unique<TListaXML>()) {}
+    static const TClasseXML &classeXML()
+    {
+        using C = TEnvelopeXML;
+        static const TClasseXML c = TClasseXML::de<C>(
+            s("TEnvelopeXML"), TRaizXML{s("envelope"), {}, {}},
+            {xml::mensagem<&C::corpo>("corpo", s("corpo"), false),
+             xml::lista<&C::grupo>("grupo", s("grupo"), TLoteXML::classeXML(), false)});
+        return c;
+    }
+    const TClasseXML &getRttiType() const override { return classeXML(); }
+    std::unique_ptr<TRetornoAutorizacaoXML> corpo;
+    std::unique_ptr<TListaXML> grupo;
+};
+
 //! Sets TZ for one scope and puts the old value back.
 class ZonaHoraria
 {
@@ -305,13 +324,30 @@ TEST(MapeamentoXML, EntidadesExternasNaoSaoBuscadas)
     f.close();
     const QString texto = s("<?xml version=\"1.0\"?><!DOCTYPE retorno [<!ENTITY x SYSTEM \"file://") + segredo +
                           s("\">]><retorno><cod>1</cod><msg>a&x;b</msg></retorno>");
+    // The reference to the outside file is dropped, the document read.
     TRetornoXML r;
-    try {
-        r.carregaXML(texto);
-    } catch (const TavirError &) {
-        // Refusing the document is as good as not fetching the entity.
-    }
-    EXPECT_FALSE(r.msg.contains(s("SECRETO"))) << r.msg.toStdString();
+    r.carregaXML(texto);
+    EXPECT_EQ(r.msg, s("ab"));
+}
+
+// A message the mapper creates while reading holds only what the text names; the lists its
+// constructor makes stay, so the items of a listed batch can be read.
+TEST(MapeamentoXML, ObjetosCriadosNaLeitura)
+{
+    TEnvelopeXML e;
+    e.carregaXML(s("<envelope><corpo><retorno><cod>0</cod><msg>ok</msg></retorno></corpo>"
+                   "<grupo><lote><numero>1</numero><item><codigo>2</codigo></item>"
+                   "<itens><item><codigo>3</codigo></item></itens></lote></grupo></envelope>"));
+    ASSERT_TRUE(e.corpo);
+    ASSERT_TRUE(e.corpo->retorno);
+    EXPECT_EQ(e.corpo->retorno->msg, s("ok"));
+    EXPECT_FALSE(e.corpo->ftp);
+    EXPECT_FALSE(e.geraXML().contains(s("<ftp")));
+    ASSERT_EQ(e.grupo->Count(), 1);
+    const TLoteXML &lote = *e.grupo->itemComo<TLoteXML>(0);
+    EXPECT_EQ(lote.principal->codigo, 2);
+    ASSERT_EQ(lote.itens->Count(), 1);
+    EXPECT_EQ(lote.itens->itemComo<TItemXML>(0)->codigo, 3);
 }
 
 TEST(MapeamentoXML, AninhadoAusenteEListaVazia)
