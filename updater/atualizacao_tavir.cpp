@@ -76,6 +76,17 @@ QString TAtualizacaoTAVIR::versaoDe(const QString &programa) const
     return versaoValida(versao) ? versao : QString();
 }
 
+QString TAtualizacaoTAVIR::guardaAnterior() const
+{
+    return m_opcoes.pastaInstalacao + QStringLiteral("/.") + m_opcoes.programa + QStringLiteral(".anterior");
+}
+
+void TAtualizacaoTAVIR::limpaTemporarios() const
+{
+    QFile::remove(temporario());
+    QFile::remove(guardaAnterior());
+}
+
 void TAtualizacaoTAVIR::passo(const char *nome) const
 {
     if (m_opcoes.aoPasso)
@@ -108,7 +119,7 @@ TResultadoAtualizacao TAtualizacaoTAVIR::falha(const QString &mensagem)
         } catch (const TavirError &) {
         }
     }
-    QFile::remove(temporario());
+    limpaTemporarios();
     removePacote();
     if (m_opcoes.mensagem)
         m_opcoes.mensagem(mensagem);
@@ -146,7 +157,7 @@ TResultadoAtualizacao TAtualizacaoTAVIR::executa()
         const bool instalado = QFileInfo::exists(executavel());
         // A run cut short after the rename left the new program in place: it only has to start.
         if (instalado && sha256Arquivo(executavel()) == manifesto->sha256) {
-            QFile::remove(temporario());
+            limpaTemporarios();
             passo("antes_de_iniciar");
             if (!inicia(executavel()))
                 return falha(mensagemFalha);
@@ -168,9 +179,8 @@ TResultadoAtualizacao TAtualizacaoTAVIR::executa()
             return falha(mensagemFalha);
 
         if (instalado) {
-            const QString guarda = m_opcoes.pastaInstalacao + QStringLiteral("/.") + m_opcoes.programa + QStringLiteral(".anterior");
-            copiaComSincronizacao(executavel(), guarda, kModoExecutavel);
-            renomeiaComSincronizacao(guarda, anterior());
+            copiaComSincronizacao(executavel(), guardaAnterior(), kModoExecutavel);
+            renomeiaComSincronizacao(guardaAnterior(), anterior());
             passo("anterior_guardado");
         }
         renomeiaComSincronizacao(temporario(), executavel());
@@ -185,6 +195,7 @@ TResultadoAtualizacao TAtualizacaoTAVIR::executa()
             }
             return falha(mensagemFalha);
         }
+        limpaTemporarios();
         removePacote();
         return TResultadoAtualizacao::Atualizada;
     } catch (const TavirError &) {

@@ -69,6 +69,10 @@ private:
     TResultadoAtualizacao falha(const QString &mensagem);
     void passo(const char *nome) const;
     void removePacote() const;
+    //! The hidden copy of the old program while it becomes "<program>.anterior".
+    QString guardaAnterior() const;
+    //! Removes the temporary copies a run (or an interrupted one) left beside the program.
+    void limpaTemporarios() const;
     bool inicia(const QString &programa) const;
 
     TOpcoesAtualizacao m_opcoes;

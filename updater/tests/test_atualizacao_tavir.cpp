@@ -348,7 +348,18 @@ TEST_F(AtualizacaoTAVIR, AnUpdaterKilledAtAnyStepLeavesAWholeProgramAndASecondRu
         EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(novo, leArquivo(executavel()));
         EXPECT_TRUE(pacoteRemovido());
-        EXPECT_FALSE(QFile::exists(instalacao + QStringLiteral("/.") + nome + QStringLiteral(".novo")));
+        // Nothing of the interrupted run is left beside the program.
+        EXPECT_EQ(QStringList{nome} << nome + QStringLiteral(".anterior"),
+                  QDir(instalacao).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+        EXPECT_EQ(antigo, leArquivo(executavel() + QStringLiteral(".anterior")));
         EXPECT_TRUE(iniciou("2.0.0"));
     }
+}
+
+TEST(OpcoesAtualizacao, TheProgramWaitsAtMost61SecondsForTAVIRBeforeKillingIt)
+{
+    const tavir::TOpcoesAtualizacao o;
+    EXPECT_EQ(QStringLiteral("TAVIR"), o.programa);
+    EXPECT_EQ(61, o.espera.esperas);
+    EXPECT_EQ(1000, o.espera.intervaloMs);
 }
