@@ -34,6 +34,11 @@ TSinalEncerramento::TSinalEncerramento(std::function<void()> pAoPedido, QObject 
         throw TavirError(QStringLiteral("Não foi possível preparar o encerramento pedido pelo sistema."));
     fAviso = new QSocketNotifier(s_tubo[0], QSocketNotifier::Read, this);
     connect(fAviso, &QSocketNotifier::activated, this, &TSinalEncerramento::lePedido);
+    reinstala();
+}
+
+void TSinalEncerramento::reinstala()
+{
     struct sigaction acao = {};
     acao.sa_handler = aoSinal;
     sigemptyset(&acao.sa_mask);

@@ -18,6 +18,10 @@ public:
     explicit TSinalEncerramento(std::function<void()> pAoPedido, QObject *pPai = nullptr);
     ~TSinalEncerramento() override;
 
+    //! Takes SIGTERM back from a library that set its own handler since (the embedded database
+    //! engine shuts its attachments down on SIGTERM when it is left with the signal).
+    void reinstala();
+
 private:
     void lePedido();
 

@@ -3,13 +3,18 @@
 // Starting the stand-ins of TAVIR (tools/tavir_falso) in tests: a copy under a given name in a
 // folder, run until the test ends.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tavir::test {
 
@@ -22,6 +27,41 @@ inline bool copiaFalso(const QString &programa, const QString &destino)
     return QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
+
+//! The prefix that runs a program as another user (nobody) through setpriv; empty when this
+//! process cannot do that (it is not root, or setpriv is missing).
+inline QStringList comoOutroUsuario()
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::getuid() != 0 || setpriv.isEmpty())
+        return {};
+    return {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+}
+
+//! A new folder under /tmp that another user can enter (mode 0755); removed with what it holds
+//! when it goes out of scope.
+class PastaCompartilhada
+{
+public:
+    PastaCompartilhada()
+    {
+        QByteArray modelo("/tmp/tavir_teste_XXXXXX");
+        if (::mkdtemp(modelo.data()) && ::chmod(modelo.constData(), 0755) == 0)
+            m_caminho = QFile::decodeName(modelo);
+    }
+    ~PastaCompartilhada()
+    {
+        if (!m_caminho.isEmpty())
+            QDir(m_caminho).removeRecursively();
+    }
+    PastaCompartilhada(const PastaCompartilhada &) = delete;
+    PastaCompartilhada &operator=(const PastaCompartilhada &) = delete;
+    //! Its path; empty when it could not be made.
+    const QString &caminho() const { return m_caminho; }
+
+private:
+    QString m_caminho;
+};
 
 //! A running stand-in: started from `executavel` (through `prefixo`, such as setpriv, when
 //! given), ready once it said "pronto"; killed when it goes out of scope.

@@ -3,14 +3,13 @@
 #include "tools/tavir_falso/tavir_falso_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
-#include "updater/tests/arquivos_teste.h"
+#include "updater/tests/apoio_teste.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -76,12 +75,7 @@ public:
 
     tavir::TOpcoesAtualizacao opcoes()
     {
-        tavir::TOpcoesAtualizacao o;
-        o.pastaInstalacao = instalacao;
-        o.pastaDados = dados;
-        o.programa = nome;
-        o.espera.esperas = 3;
-        o.espera.intervaloMs = 50;
+        tavir::TOpcoesAtualizacao o = tavir::test::opcoesDeTeste(instalacao, dados, nome);
         o.mensagem = [this](const QString &m) { mensagens << m; };
         return o;
     }
@@ -247,57 +241,48 @@ TEST_F(AtualizacaoTAVIR, ACopyThatIgnoresTheRequestIsKilledAfterTheGrace)
 
 TEST_F(AtualizacaoTAVIR, AnotherUsersCopyStaysAlive)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (::getuid() != 0 || setpriv.isEmpty())
+    const QStringList outroUsuario = tavir::test::comoOutroUsuario();
+    if (outroUsuario.isEmpty())
         GTEST_SKIP() << "needs root and setpriv to start a process of another user";
-    QByteArray modelo("/tmp/tavir_atualizacao_XXXXXX");
-    ASSERT_NE(nullptr, ::mkdtemp(modelo.data()));
-    const QString pasta = QString::fromLocal8Bit(modelo);
-    ::chmod(modelo.constData(), 0755);
-    ASSERT_TRUE(tavir::test::copiaFalso(caminho(TAVIR_FALSO_TEIMOSO), pasta + QLatin1Char('/') + nome));
-    {
-        FalsoEmExecucao alheio(pasta + QLatin1Char('/') + nome,
-                               {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
-        ASSERT_TRUE(alheio.pronto());
-        instala(TAVIR_FALSO_ANTIGO);
-        empacota(TAVIR_FALSO_NOVO, "2.0.0");
-        EXPECT_EQ(TResultadoAtualizacao::Atualizada, atualiza());
-        EXPECT_TRUE(alheio.rodando());
-        EXPECT_EQ(0, ::kill(alheio.pid(), 0));
-        EXPECT_TRUE(iniciou("2.0.0"));
-    }
-    QDir(pasta).removeRecursively();
+    const tavir::test::PastaCompartilhada pasta;
+    ASSERT_FALSE(pasta.caminho().isEmpty());
+    ASSERT_TRUE(tavir::test::copiaFalso(caminho(TAVIR_FALSO_TEIMOSO), pasta.caminho() + QLatin1Char('/') + nome));
+    FalsoEmExecucao alheio(pasta.caminho() + QLatin1Char('/') + nome, outroUsuario);
+    ASSERT_TRUE(alheio.pronto());
+    instala(TAVIR_FALSO_ANTIGO);
+    empacota(TAVIR_FALSO_NOVO, "2.0.0");
+    EXPECT_EQ(TResultadoAtualizacao::Atualizada, atualiza());
+    EXPECT_TRUE(alheio.rodando());
+    EXPECT_EQ(0, ::kill(alheio.pid(), 0));
+    EXPECT_TRUE(iniciou("2.0.0"));
 }
 
 TEST_F(AtualizacaoTAVIR, AnInstallationFolderTheUserCannotWriteIsSaidSo)
 {
-    const QByteArray antigo = instala(TAVIR_FALSO_ANTIGO);
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    QByteArray antigo = instala(TAVIR_FALSO_ANTIGO);
+    const QStringList outroUsuario = tavir::test::comoOutroUsuario();
+    const tavir::test::PastaCompartilhada pasta;
     QString saida;
     int codigo = -1;
     if (::getuid() == 0) {
-        if (setpriv.isEmpty())
+        if (outroUsuario.isEmpty())
             GTEST_SKIP() << "as root the folder is always writable; setpriv runs the updater as another user";
-        // Another user's updater: the installation stays root's, the data folder is the user's.
-        QByteArray modelo("/tmp/tavir_atualizacao_XXXXXX");
-        ASSERT_NE(nullptr, ::mkdtemp(modelo.data()));
-        const QString pasta = QString::fromLocal8Bit(modelo);
-        ::chmod(modelo.constData(), 0755);
-        instalacao = pasta + QStringLiteral("/instalacao");
-        dados = pasta + QStringLiteral("/dados");
+        // Another user's updater: the installation stays root's, the data folder is that user's.
+        ASSERT_FALSE(pasta.caminho().isEmpty());
+        instalacao = pasta.caminho() + QStringLiteral("/instalacao");
+        dados = pasta.caminho() + QStringLiteral("/dados");
         registro = dados + QStringLiteral("/inicios.txt");
         qputenv("TAVIR_FALSO_REGISTRO", QFile::encodeName(registro));
-        QDir().mkpath(instalacao);
-        QDir().mkpath(dados);
+        ASSERT_TRUE(QDir().mkpath(instalacao) && QDir().mkpath(dados));
         ::chmod(QFile::encodeName(instalacao).constData(), 0755);
-        ASSERT_EQ(0, ::chown(QFile::encodeName(dados).constData(), 65534, 65534));
-        instala(TAVIR_FALSO_ANTIGO);
+        antigo = instala(TAVIR_FALSO_ANTIGO);
         empacota(TAVIR_FALSO_NOVO, "2.0.0");
-        for (const QString &f : QDir(dados).entryList(QDir::Files))
+        for (const QString &f : QDir(dados).entryList(QDir::Files | QDir::Dirs | QDir::NoDotDot))
             ASSERT_EQ(0, ::chown(QFile::encodeName(dados + QLatin1Char('/') + f).constData(), 65534, 65534));
         QProcess p;
-        p.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                          caminho(TAVIR_ATUALIZADOR_TESTE), nome, instalacao, dados});
+        QStringList argumentos = outroUsuario;
+        argumentos << caminho(TAVIR_ATUALIZADOR_TESTE) << nome << instalacao << dados;
+        p.start(argumentos.takeFirst(), argumentos);
         ASSERT_TRUE(p.waitForFinished(30000));
         saida = QString::fromUtf8(p.readAllStandardOutput());
         codigo = p.exitCode();
@@ -312,7 +297,6 @@ TEST_F(AtualizacaoTAVIR, AnInstallationFolderTheUserCannotWriteIsSaidSo)
         ::kill(pid_t(linha[1].toInt()), SIGKILL);
         EXPECT_EQ(antigo, leArquivo(executavel()));
         EXPECT_TRUE(pacoteRemovido());
-        QDir(pasta).removeRecursively();
     } else {
         empacota(TAVIR_FALSO_NOVO, "2.0.0");
         ::chmod(QFile::encodeName(instalacao).constData(), 0555);

@@ -2,7 +2,7 @@
 
 #include "platform/errors/errors.h"
 #include "tools/testsupport/test_support.h"
-#include "updater/tests/arquivos_teste.h"
+#include "updater/tests/apoio_teste.h"
 
 #include <QCryptographicHash>
 #include <QDir>

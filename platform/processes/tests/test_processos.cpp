@@ -4,13 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <unistd.h>
 
 using tavir::test::FalsoEmExecucao;
@@ -135,29 +133,20 @@ TEST(Processos, GracefulStopWithoutProcessesDoesNotWait)
 
 TEST(Processos, AnotherUsersProcessIsNeverListedNorSignalled)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (::getuid() != 0 || setpriv.isEmpty())
+    const QStringList outroUsuario = tavir::test::comoOutroUsuario();
+    if (outroUsuario.isEmpty())
         GTEST_SKIP() << "needs root and setpriv to start a process of another user";
-    // A folder the other user can enter.
-    QByteArray modelo("/tmp/tavir_processos_XXXXXX");
-    ASSERT_NE(nullptr, ::mkdtemp(modelo.data()));
-    const QString pasta = QString::fromLocal8Bit(modelo);
-    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
-                                     QFile::ReadGroup | QFile::ExeGroup);
+    const tavir::test::PastaCompartilhada pasta;
+    ASSERT_FALSE(pasta.caminho().isEmpty());
     const QString nome = nomeUnico("TAVIRU");
-    {
-        FalsoEmExecucao alheio(copia(TAVIR_FALSO_TEIMOSO, pasta, nome),
-                               {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                QStringLiteral("--clear-groups")});
-        ASSERT_TRUE(alheio.pronto());
-        EXPECT_TRUE(tavir::processosDoUsuario(nome).empty());
-        EXPECT_EQ(0, tavir::MatarProcessos(nome));
-        tavir::TEsperaEncerramento espera;
-        espera.esperas = 1;
-        espera.intervaloMs = 10;
-        EXPECT_TRUE(tavir::encerraComEspera(nome, espera));
-        EXPECT_FALSE(alheio.terminou(300));
-        EXPECT_EQ(0, ::kill(alheio.pid(), 0));
-    }
-    QDir(pasta).removeRecursively();
+    FalsoEmExecucao alheio(copia(TAVIR_FALSO_TEIMOSO, pasta.caminho(), nome), outroUsuario);
+    ASSERT_TRUE(alheio.pronto());
+    EXPECT_TRUE(tavir::processosDoUsuario(nome).empty());
+    EXPECT_EQ(0, tavir::MatarProcessos(nome));
+    tavir::TEsperaEncerramento espera;
+    espera.esperas = 1;
+    espera.intervaloMs = 10;
+    EXPECT_TRUE(tavir::encerraComEspera(nome, espera));
+    EXPECT_FALSE(alheio.terminou(300));
+    EXPECT_EQ(0, ::kill(alheio.pid(), 0));
 }

@@ -29,6 +29,14 @@ TEST(SinalEncerramento, SigtermBecomesACallInTheEventLoopAndTheDefaultComesBack)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(2, pedidos);
         EXPECT_THROW(tavir::TSinalEncerramento outro([] {}), tavir::TavirError);
+        // A library that set its own handler since gives the signal back.
+        std::signal(SIGTERM, SIG_IGN);
+        sinal.reinstala();
+        ASSERT_EQ(0, std::raise(SIGTERM));
+        t.restart();
+        while (pedidos == 2 && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(3, pedidos);
     }
     struct sigaction atual = {};
     ASSERT_EQ(0, ::sigaction(SIGTERM, nullptr, &atual));

@@ -4,6 +4,7 @@
 #include "tools/tavir_falso/tavir_falso_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "updater/tests/apoio_teste.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,13 +49,7 @@ protected:
 
     tavir::TOpcoesAtualizacao opcoes() const
     {
-        tavir::TOpcoesAtualizacao o;
-        o.pastaInstalacao = instalacao;
-        o.pastaDados = dados;
-        o.programa = nome;
-        o.espera.esperas = 3;
-        o.espera.intervaloMs = 50;
-        return o;
+        return tavir::test::opcoesDeTeste(instalacao, dados, nome);
     }
     QString executavel() const { return instalacao + QLatin1Char('/') + nome; }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// Whole-file reads and writes of the updater's tests.
+// What the updater's tests share: whole-file reads and writes, and the options of a run.
+
+#include "updater/atualizacao_tavir.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,6 +22,19 @@ inline bool gravaArquivo(const QString &arquivo, const QByteArray &conteudo)
 {
     QFile f(arquivo);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(conteudo) == conteudo.size();
+}
+
+//! The options of a run over this installation and data folder, for a program of this name, with
+//! a short grace (three waits of 50 ms).
+inline TOpcoesAtualizacao opcoesDeTeste(const QString &instalacao, const QString &dados, const QString &programa)
+{
+    TOpcoesAtualizacao o;
+    o.pastaInstalacao = instalacao;
+    o.pastaDados = dados;
+    o.programa = programa;
+    o.espera.esperas = 3;
+    o.espera.intervaloMs = 50;
+    return o;
 }
 
 } // namespace tavir::test
