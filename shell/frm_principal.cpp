@@ -596,10 +596,18 @@ void TFrmPrincipal::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+bool TFrmPrincipal::fecharSemPerguntas()
+{
+    m_semPerguntas = true;
+    const bool fechou = close();
+    m_semPerguntas = false;
+    return fechou;
+}
+
 bool TFrmPrincipal::FormCloseQuery()
 {
     DesativarStayOnTopFormsMenu();
-    if (!Pergunta(this, QStringLiteral("Tem certeza que deseja sair do TAVIR?"), QStringLiteral("Atenção"))) {
+    if (!m_semPerguntas && !Pergunta(this, QStringLiteral("Tem certeza que deseja sair do TAVIR?"), QStringLiteral("Atenção"))) {
         AtivarStayOnTopFormsMenu();
         dxRibbon->setAbaAtiva(0);
         dxRibbon->setGruposVisiveis(true);

@@ -47,6 +47,9 @@ public:
     void FormShow();
     //! Asks before the program ends; true when the window may close.
     bool FormCloseQuery();
+    //! The close the system asks for (SIGTERM, an update): no question; the open period is
+    //! closed as on a confirmed close. True when the window closed.
+    bool fecharSemPerguntas();
     //! The program-wide error handler.
     void ApplicationEvents1Exception(QObject *Sender, const std::exception &E);
     //! The one-shot timer, about half a second after creation: the update question.
@@ -178,6 +181,7 @@ private:
     void limpaPaineis();
     QAction *m_qkbVoltar = nullptr;
     bool m_mostrada = false;
+    bool m_semPerguntas = false;
 };
 
 //! The application's title.

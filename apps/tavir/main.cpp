@@ -2,7 +2,8 @@
 // the main window. "--sem-janela" starts without a window and reports what started;
 // "--sem-janela --importar ARQUIVO" also validates the record file and imports it into a new period;
 // "--captura-tela ARQUIVO" saves a picture of the main window after its first show and closes it
-// (the questions of the start are answered as a user who goes on and then leaves would).
+// (the questions of the start are answered as a user who goes on and then leaves would);
+// "--versao" prints the program's version and ends. SIGTERM closes the window without questions.
 
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
@@ -14,6 +15,7 @@
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "reading/importacao_arquivo.h"
+#include "platform/processes/sinal_encerramento.h"
 #include "platform/ui/aplicacao.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
@@ -23,6 +25,7 @@
 #include "periods/ui/frm_contribuinte.h"
 #include "shell/frm_principal.h"
 #include "shell/frm_splash.h"
+#include "util/file_version_information.h"
 
 #include <QCoreApplication>
 #include <QPrinter>
@@ -192,10 +195,36 @@ tavir::TIconeMensagem iconeDe(tavir::TTipoMensagem tipo)
     return tavir::TIconeMensagem::Nenhum;
 }
 
+// The version the updater reads before it replaces the program and after it copied the new one.
+int versao(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    tavir::TFileVersionInformation info;
+    info.GetInfo(QCoreApplication::applicationFilePath());
+    std::printf("%s\n", info.FileVersion().toLocal8Bit().constData());
+    return info.FileVersion().isEmpty() ? 1 : 0;
+}
+
 int comJanela(int argc, char **argv, const QString &captura)
 {
     tavir::TAplicacao app(argc, argv);
     app.setApplicationName(QStringLiteral("TAVIR"));
+    // Asked by the system to end (the updater, a logout): the window closes without questions,
+    // closing the open period, and the data modules detach the database as they go.
+    tavir::TFrmPrincipal *janelaAberta = nullptr;
+    bool encerramentoPedido = false;
+    const auto encerra = [&janelaAberta] {
+        janelaAberta->fecharSemPerguntas();
+        QCoreApplication::exit(0);
+    };
+    tavir::TSinalEncerramento sinal([&janelaAberta, &encerramentoPedido, &encerra] {
+        encerramentoPedido = true;
+        if (janelaAberta)
+            encerra();
+        else
+            // A question of the start-up gives way; the start stops before the window.
+            QCoreApplication::exit(0);
+    });
     app.setQuitOnLastWindowClosed(true);
     // Before the first window: Qt's own dialogs in Portuguese when its translation is installed,
     // then the program's texts for the platform's, which take precedence.
@@ -255,6 +284,11 @@ int comJanela(int argc, char **argv, const QString &captura)
         return 1;
     }
 
+    // The database engine took SIGTERM for itself as it started.
+    sinal.reinstala();
+    if (encerramentoPedido)
+        return 0;
+
     int rc = 0;
     {
         tavir::TFrmPrincipal principal(dm);
@@ -285,7 +319,11 @@ int comJanela(int argc, char **argv, const QString &captura)
                 });
             });
         principal.show();
+        janelaAberta = &principal;
+        if (encerramentoPedido)
+            QTimer::singleShot(0, &principal, encerra);
         const int saida = app.exec();
+        janelaAberta = nullptr;
         if (rc == 0)
             rc = saida;
         tavir::TfrmGenRelatorio::ImpressoraPrograma() = []() -> QPrinter & {
@@ -310,6 +348,8 @@ int main(int argc, char **argv)
             captura = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--importar") == 0 && i + 1 < argc)
             importar = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--versao") == 0)
+            return versao(argc, argv);
     }
     registraContextoValidacao(janela);
     return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, importar);

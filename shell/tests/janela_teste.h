@@ -6,6 +6,7 @@
 #include "database/datamodules/tests/inicio_teste.h"
 #include "platform/ui/dialogos.h"
 #include "forms/framework/colecao_forms.h"
+#include "platform/firebird/fb_value.h"
 #include "shell/frm_principal.h"
 #include "util/string_cipher.h"
 
@@ -111,6 +112,23 @@ protected:
         abre();
         janela->show();
         QCoreApplication::processEvents();
+    }
+
+    //! A taxpayer with period 1, the window shown, then the period opened as a user opens it
+    //! after the first show; the boxes recorded so far removed.
+    void abreEMostraComMovimentoAberto()
+    {
+        EXPECT_TRUE(inicia());
+        dm.reset();
+        executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+                 QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'F', 'N')")});
+        abreEMostra();
+        dm->cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(1));
+        dm->cdsMovimento.Edit();
+        dm->cdsMovimento.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("A"));
+        dm->cdsMovimento.Post();
+        dm->ContextoAplicacao()->DadosMovimento().Movimento = 1;
+        limpaCaixas();
     }
 
     //! The captions of the boxes shown, with their texts.

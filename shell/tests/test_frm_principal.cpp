@@ -211,20 +211,9 @@ TEST_F(Janela, AtualizarCalculosSoComSMaiusculo)
 
 TEST_F(Janela, PerguntaDeSairNaoMantemAJanelaESimFechaOsMovimentos)
 {
-    ASSERT_TRUE(inicia());
-    dm.reset();
-    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
-             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (1, 1, 'F', 'N')")});
-    abreEMostra();
-    // A period opened after the first show.
-    dm->cdsMovimento.Locate(QStringLiteral("MOVIMENTO"), FbValue(1));
-    dm->cdsMovimento.Edit();
-    dm->cdsMovimento.FieldByName(QStringLiteral("STATUS")).setAsString(QStringLiteral("A"));
-    dm->cdsMovimento.Post();
-    dm->ContextoAplicacao()->DadosMovimento().Movimento = 1;
+    abreEMostraComMovimentoAberto();
     janela->dxRibbon->setAbaAtiva(3);
     janela->dxRibbon->setGruposVisiveis(false);
-    limpaCaixas();
 
     respostas = {TRespostaMensagem::Nao};
     EXPECT_FALSE(janela->close());
@@ -239,6 +228,16 @@ TEST_F(Janela, PerguntaDeSairNaoMantemAJanelaESimFechaOsMovimentos)
 
     respostas = {TRespostaMensagem::Sim};
     EXPECT_TRUE(janela->close());
+    EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("F")});
+}
+
+TEST_F(Janela, FecharSemPerguntasFechaOsMovimentosSemPerguntar)
+{
+    abreEMostraComMovimentoAberto();
+
+    EXPECT_TRUE(janela->fecharSemPerguntas());
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_FALSE(janela->isVisible());
     EXPECT_EQ(coluna(QStringLiteral("select STATUS from MOVIMENTO")), QStringList{QStringLiteral("F")});
 }
 

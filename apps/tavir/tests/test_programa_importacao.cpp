@@ -1,6 +1,7 @@
 // The installed program, started as a user starts it, imports the files the record generator
 // writes as they are: "TAVIR --sem-janela --importar ARQUIVO" on a fresh data folder ends with
-// the period in the database, of the kind of document the file's block 9 names.
+// the period in the database, of the kind of document the file's block 9 names. "TAVIR --versao"
+// prints the version and touches nothing; SIGTERM ends the program with its window in order.
 
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "platform/firebird/fb_attachment.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,46 @@ TEST(ProgramaTavir, ImportaSemJanelaOsArquivosDoGeradorComoEstao)
         EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)),
                   QStringList{documentos.captured(1)});
     }
+}
+
+TEST(ProgramaTavir, VersaoImprimeAVersaoESemTocarEmNada)
+{
+    const QString dados = tempDir() + s("/dados_versao");
+    ASSERT_TRUE(QDir().mkpath(dados));
+    const Saida r = executa(s(TAVIR_PROGRAMA), {s("--versao")}, dados);
+    ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+    const QString versao = r.saida.trimmed();
+    EXPECT_TRUE(QRegularExpression(s("^[0-9]+(\\.[0-9]+)+$")).match(versao).hasMatch()) << versao.toStdString();
+    EXPECT_TRUE(versao.startsWith(s(TAVIR_VERSAO_PROJETO))) << versao.toStdString();
+    EXPECT_TRUE(QDir(dados).isEmpty());
+}
+
+TEST(ProgramaTavir, SigtermFechaAJanelaSemPerguntarEABaseContinuaBoa)
+{
+    const QString dados = tempDir() + s("/dados_sigterm");
+    ASSERT_TRUE(QDir().mkpath(dados));
+    // The database is made first by a start without a window, which asks nothing.
+    const Saida primeira = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dados);
+    ASSERT_EQ(primeira.codigo, 0) << primeira.erros.toStdString();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s("TAVIR_HOME"), dados);
+    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(s(TAVIR_PROGRAMA), {});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    QThread::sleep(3);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString erros = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << erros.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << erros.toStdString();
+
+    // The database was left detached: the next start opens it.
+    const Saida depois = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dados);
+    EXPECT_EQ(depois.codigo, 0) << depois.erros.toStdString();
+    EXPECT_TRUE(depois.saida.contains(s("TAVIR iniciado."))) << depois.saida.toStdString();
 }
 
 } // namespace
