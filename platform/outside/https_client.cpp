@@ -73,8 +73,8 @@ HttpsResult::Failure failureOf(CURLcode code, const char *message)
 
 long HttpsRequest::totalTimeout() const
 {
-    const long rate = bytesPerSecond > 0 ? bytesPerSecond : 1;
-    return totalTimeoutBase + long(body.size() / rate) + 1;
+    const long rate = transport.bytesPerSecond > 0 ? transport.bytesPerSecond : 1;
+    return transport.totalTimeoutBase + long(body.size() / rate) + 1;
 }
 
 HttpsResult postHttps(const HttpsRequest &request)
@@ -106,12 +106,13 @@ HttpsResult postHttps(const HttpsRequest &request)
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = request.caFile.toLocal8Bit();
+    const HttpsTransport &t = request.transport;
+    const QByteArray caFile = t.caFile.toLocal8Bit();
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
 
-    const QByteArray p12 = request.clientPkcs12.toLocal8Bit();
-    const WipedBytes p12Password(request.clientPkcs12Password);
+    const QByteArray p12 = t.clientPkcs12.toLocal8Bit();
+    const WipedBytes p12Password(t.clientPkcs12Password);
     if (!p12.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "P12");
         curl_easy_setopt(c, CURLOPT_SSLCERT, p12.constData());
@@ -135,9 +136,9 @@ HttpsResult postHttps(const HttpsRequest &request)
         }
     }
 
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.connectTimeout);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimit);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.lowSpeedTime);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, t.connectTimeout);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedLimit);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, t.lowSpeedTime);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, request.totalTimeout());
 
     h.headers = curl_slist_append(h.headers, QByteArray("Content-Type: " + request.contentType).constData());

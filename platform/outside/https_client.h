@@ -7,6 +7,24 @@
 
 namespace tavir {
 
+//! How the connection is made and verified, and how long it may take.
+struct HttpsTransport
+{
+    //! Trust anchors in PEM; empty means the system's trust store.
+    QString caFile;
+    //! The client certificate and key as PKCS#12, offered when the server asks for one.
+    QString clientPkcs12;
+    QString clientPkcs12Password;
+    //! Seconds to establish the connection (TCP, proxy and TLS).
+    long connectTimeout = 20;
+    //! Below this many bytes per second for lowSpeedTime seconds the transfer is given up.
+    long lowSpeedLimit = 256;
+    long lowSpeedTime = 30;
+    //! The total time allowed: this base plus one second per bytesPerSecond bytes of the body.
+    long totalTimeoutBase = 60;
+    long bytesPerSecond = 16384;
+};
+
 //! How one HTTPS exchange is to be made.
 struct HttpsRequest
 {
@@ -22,20 +40,7 @@ struct HttpsRequest
     QString proxyUser;
     QString proxyPassword;
 
-    //! Trust anchors in PEM; empty means the system's trust store.
-    QString caFile;
-    //! The client certificate and key as PKCS#12, offered when the server asks for one.
-    QString clientPkcs12;
-    QString clientPkcs12Password;
-
-    //! Seconds to establish the connection (TCP, proxy and TLS).
-    long connectTimeout = 20;
-    //! Below this many bytes per second for lowSpeedTime seconds the transfer is given up.
-    long lowSpeedLimit = 256;
-    long lowSpeedTime = 30;
-    //! The total time allowed: this base plus one second per bytesPerSecond bytes of the body.
-    long totalTimeoutBase = 60;
-    long bytesPerSecond = 16384;
+    HttpsTransport transport;
 
     //! The total time-out the request gets, in seconds.
     long totalTimeout() const;

@@ -27,10 +27,11 @@ long number(const QSettings &ini, const char *key, long fallback)
 
 OutsideSettings OutsideSettings::read()
 {
-    OutsideSettings s;
+    OutsideSettings settings;
+    HttpsTransport &s = settings.transport;
     const QString file = AppPaths::readPath(fileName());
     if (!QFileInfo::exists(file))
-        return s;
+        return settings;
     QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Conexao"));
     s.caFile = text(ini, QStringLiteral("ArquivoCA")).trimmed();
@@ -44,33 +45,21 @@ OutsideSettings OutsideSettings::read()
     // The client certificate is the user's own: only the data folder's copy names it.
     const QString userCopy = AppPaths::userDataDir() + QLatin1Char('/') + fileName();
     if (QFileInfo(file).canonicalFilePath() != QFileInfo(userCopy).canonicalFilePath())
-        return s;
+        return settings;
     ini.beginGroup(QStringLiteral("CertificadoCliente"));
     const QString p12 = text(ini, QStringLiteral("Arquivo")).trimmed();
     if (p12.isEmpty())
-        return s;
+        return settings;
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (QFileInfo(file).permissions() & others) {
-        s.error = QStringLiteral("O arquivo %1 nomeia um certificado do cliente e deve ser legível só pelo usuário (permissão 0600).")
+        settings.error = QStringLiteral("O arquivo %1 nomeia um certificado do cliente e deve ser legível só pelo usuário (permissão 0600).")
                       .arg(fileName());
-        return s;
+        return settings;
     }
     s.clientPkcs12 = p12;
     s.clientPkcs12Password = text(ini, QStringLiteral("Senha"));
-    return s;
-}
-
-void OutsideSettings::applyTo(HttpsRequest &request) const
-{
-    request.caFile = caFile;
-    request.clientPkcs12 = clientPkcs12;
-    request.clientPkcs12Password = clientPkcs12Password;
-    request.connectTimeout = connectTimeout;
-    request.lowSpeedLimit = lowSpeedLimit;
-    request.lowSpeedTime = lowSpeedTime;
-    request.totalTimeoutBase = totalTimeoutBase;
-    request.bytesPerSecond = bytesPerSecond;
+    return settings;
 }
 
 } // namespace tavir

@@ -16,22 +16,13 @@ namespace tavir {
 //!              only when that file is readable by its owner alone (mode 0600).
 struct OutsideSettings
 {
-    QString caFile;
-    QString clientPkcs12;
-    QString clientPkcs12Password;
-    long connectTimeout = 20;
-    long lowSpeedLimit = 256;
-    long lowSpeedTime = 30;
-    long totalTimeoutBase = 60;
-    long bytesPerSecond = 16384;
+    HttpsTransport transport;
     //! Why the settings cannot be used (empty when they can).
     QString error;
 
     static QString fileName() { return QStringLiteral("ServicosExternos.ini"); }
     //! Reads the settings as above.
     static OutsideSettings read();
-    //! Copies the settings into a request.
-    void applyTo(HttpsRequest &request) const;
 };
 
 } // namespace tavir

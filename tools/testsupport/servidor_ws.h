@@ -36,6 +36,15 @@ public:
         bool proxy = false;
         QString usuario;
         QString senha;
+        //! A proxy requiring these credentials.
+        static Opcoes proxyCom(const QString &pUsuario, const QString &pSenha)
+        {
+            Opcoes o;
+            o.proxy = true;
+            o.usuario = pUsuario;
+            o.senha = pSenha;
+            return o;
+        }
     };
     explicit ServidorWsTeste(const Opcoes &pOpcoes);
     ServidorWsTeste() : ServidorWsTeste(Opcoes()) {}

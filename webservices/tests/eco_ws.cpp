@@ -6,9 +6,11 @@
 
 namespace {
 
+// Not thread_local, which would keep the library loaded once released.
+std::u16string resposta;
+
 const char16_t *eco(const char16_t *operacao, const char16_t *const *args)
 {
-    thread_local std::u16string resposta;
     resposta = u"op=";
     resposta += operacao;
     for (int i = 0; i < 13; ++i) {

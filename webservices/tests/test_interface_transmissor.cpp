@@ -116,6 +116,11 @@ TEST_F(Transmissor, TrezeArgumentosNaOrdemEOProxyComoAConfiguracaoManda)
     EXPECT_EQ(versoes.value(s("op")), s("obterVersoesTAVIR"));
     EXPECT_EQ(versoes.value(s("l")), QString());
     EXPECT_EQ(versoes.value(s("m")), QString());
+
+    // Released after each call: nothing of it stays mapped.
+    QFile mapas(s("/proc/self/maps"));
+    ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mapas.readAll().contains(QFile::encodeName(pastaDados() + s("/libKestrelWS.so"))));
 }
 
 TEST_F(Transmissor, PortaDoProxyQueNaoENumeroFalhaAoMontar)
@@ -216,6 +221,10 @@ TEST_F(Transmissor, RespostaAceitaVoltaComoVeio)
     EXPECT_FALSE(r.hasError());
     EXPECT_EQ(caminho, (QStringList{s("Envelope"), s("Body"), s("transmitirDocumento")}));
     EXPECT_EQ(textos, (QStringList{cabecalho, s("<corpo><x>1 < 2</x></corpo>")}));
+    // Our library is released after the call as well.
+    QFile mapas(s("/proc/self/maps"));
+    ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mapas.readAll().contains(QFile::encodeName(pastaDados() + s("/libKestrelWS.so"))));
 
     // The three operations no caller uses answer a failure and send nothing.
     const auto t = interfaceDV();
@@ -303,11 +312,7 @@ TEST_F(Transmissor, CertificadoDoClienteQuandoOServidorPede)
 TEST_F(Transmissor, PeloProxyComCredenciais)
 {
     ServidorWsTeste servidor;
-    ServidorWsTeste::Opcoes opcoes;
-    opcoes.proxy = true;
-    opcoes.usuario = s("contador");
-    opcoes.senha = s("Pr0xy:Secreta");
-    ServidorWsTeste proxy(opcoes);
+    ServidorWsTeste proxy(ServidorWsTeste::Opcoes::proxyCom(s("contador"), s("Pr0xy:Secreta")));
     ASSERT_GT(servidor.porta(), 0);
     ASSERT_GT(proxy.porta(), 0);
     servidor.cenario(s("/ws"), s(""), "<corpo><retorno><cod>0</cod><msg>ok</msg></retorno></corpo>");
@@ -332,11 +337,7 @@ TEST_F(Transmissor, PeloProxyComCredenciais)
 TEST_F(Transmissor, SenhasNaoFicamNaPastaDeDados)
 {
     ServidorWsTeste servidor;
-    ServidorWsTeste::Opcoes opcoes;
-    opcoes.proxy = true;
-    opcoes.usuario = s("contador");
-    opcoes.senha = s("SenhaDoProxy42");
-    ServidorWsTeste proxy(opcoes);
+    ServidorWsTeste proxy(ServidorWsTeste::Opcoes::proxyCom(s("contador"), s("SenhaDoProxy42")));
     ASSERT_GT(proxy.porta(), 0);
     servidor.cenario(s("/ws"), s("modo=eco"));
     gravaProxy(true, s("127.0.0.1"), QString::number(proxy.porta()), s("contador"), s("SenhaDoProxy42"));

@@ -128,7 +128,7 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
     const tavir::OutsideSettings config = tavir::OutsideSettings::read();
     if (!config.error.isEmpty())
         return falha(VerificacaoTls, config.error);
-    config.applyTo(pedido);
+    pedido.transport = config.transport;
     pedido.proxyHost = a[ProxyHost];
     pedido.proxyPort = a[ProxyPort].trimmed().toInt();
     pedido.proxyUser = a[ProxyUser];
@@ -154,9 +154,12 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
     return falha(Conexao, QStringLiteral("Não foi possível conectar ao servidor do serviço: %1").arg(r.detail));
 }
 
+// The reply handed out. Not thread_local: a thread-local object with a destructor would keep the
+// library loaded after the program releases it.
+std::u16string resposta;
+
 const char16_t *devolve(const QString &texto)
 {
-    thread_local std::u16string resposta;
     resposta.assign(reinterpret_cast<const char16_t *>(texto.utf16()), size_t(texto.size()));
     return resposta.c_str();
 }

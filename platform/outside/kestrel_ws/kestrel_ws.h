@@ -7,7 +7,7 @@
 // each taking thirteen zero-terminated UTF-16 texts, in this order: wsdl, url, svc, prt, nsFault,
 // nsException, soapAction, proxy host, proxy port (decimal, empty for none), proxy user, proxy
 // password, header XML, message XML; and returning the reply as a zero-terminated UTF-16 text that
-// stays valid until the next call on the same thread or until the library is released.
+// stays valid until the next call or until the library is released. Calls are made one at a time.
 //
 // The request is a SOAP 1.1 envelope of our own, posted over HTTPS to `url` with the header
 // SOAPAction: "<soapAction>" and Content-Type text/xml; charset=utf-8:
