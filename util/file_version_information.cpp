@@ -47,9 +47,9 @@ struct LeitorElf
     }
 };
 
-} // namespace
-
-QByteArray TFileVersionInformation::notaVersao(const QString &pArquivo)
+// The text of a file's version note: section ".note.tavir.versao", owner "TAVIR", type 1,
+// "Name=value" lines (cmake's tavir_nota_versao); empty when it has none or is no ELF file.
+QByteArray notaVersao(const QString &pArquivo)
 {
     QFile f(pArquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -104,6 +104,8 @@ QByteArray TFileVersionInformation::notaVersao(const QString &pArquivo)
     }
     return {};
 }
+
+} // namespace
 
 void TFileVersionInformation::GetInfo(const QString &AppName)
 {

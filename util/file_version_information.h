@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
-// The version information of a program file. Our own programs and libraries carry it in an ELF
-// note (section ".note.tavir.versao", owner "TAVIR", type 1: "Name=value" lines; cmake's
-// tavir_nota_versao), read from any file; any other file carries none, so its version texts stay
-// empty.
+// The version information of a program file. Our own programs carry the version the build gave
+// them; any other file carries none, so its version texts stay empty.
 
 namespace tavir {
 
@@ -81,9 +78,6 @@ public:
     bool GetDebugBuild() const { return fDebugBuild; }
     //! Same as PreRelease.
     bool GetPreRelease() const { return fPreRelease; }
-
-    //! The text of the file's version note; empty when it has none or is no ELF file.
-    static QByteArray notaVersao(const QString &pArquivo);
 
     //! The kind of a program file by its type and subtype codes (1 "Application", 2 "DLL"...).
     static QString fileFunctionName(quint32 fileType, quint32 fileSubtype);
