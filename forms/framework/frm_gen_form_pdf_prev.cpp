@@ -1,21 +1,30 @@
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 
 #include "platform/errors/errors.h"
+#include "platform/paths/app_paths.h"
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSearchModel>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -34,6 +43,25 @@ QString &statusCompartilhado()
 {
     static QString s;
     return s;
+}
+
+// The pages of a prepared report; the preview reads the plan's size only through here.
+int paginasDoPlano(const TPlanoRelatorio &pPlano) { return pPlano.quantidadePaginas(); }
+
+// A private folder for the preview's PDF inside the program's temporary folder: only this user
+// may enter it (0700).
+std::unique_ptr<QTemporaryDir> criaPastaPrivada()
+{
+    const QString base = AppPaths::tempDir();
+    if (!QDir().mkpath(base))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta temporária %1.").arg(base));
+    auto pasta = std::make_unique<QTemporaryDir>(base + QStringLiteral("/previa-XXXXXX"));
+    if (!pasta->isValid())
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta temporária em %1: %2").arg(base, pasta->errorString()));
+    // mkdtemp makes it 0700 already; set again whatever the umask or the platform did.
+    if (!QFile::setPermissions(pasta->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw EInOutError(QStringLiteral("Não foi possível proteger a pasta temporária %1.").arg(pasta->path()));
+    return pasta;
 }
 
 QString formataZoom(double z)
@@ -88,6 +116,10 @@ TfrmGenFormPDFPrev::TfrmGenFormPDFPrev(QWidget *pPai) : QDialog(pPai)
     BtnZoomOut = botao(QStringLiteral("Mais Zoom"), QStringLiteral("+"));
     barra->addStretch(1);
     SpeedButton1 = botao(QStringLiteral("Sair"));
+
+    m_documento = new QPdfDocument(this);
+    m_busca = new QPdfSearchModel(this);
+    m_busca->setDocument(m_documento);
 
     auto *meio = new QHBoxLayout;
     raiz->addLayout(meio, 1);
@@ -192,41 +224,107 @@ void TfrmGenFormPDFPrev::atualizaBarraStatus(const QString &pTexto) { statusComp
 
 const QString &TfrmGenFormPDFPrev::textoBarraStatus() { return statusCompartilhado(); }
 
+TfrmGenFormPDFPrev::~TfrmGenFormPDFPrev() { liberaArquivo(); }
+
 void TfrmGenFormPDFPrev::ShowQRPreview(TRelatorio &pQR)
 {
-    TPlanoRelatorio plano;
-    QString titulo = pQR.Titulo;
-    if (TRelatorioComposto *c = pQR.Composto) {
-        plano = c->prepara();
-        if (pQR.Titulo == QLatin1String("Termo de Abertura") && c->Relatorios.size() >= 2)
-            titulo = c->Relatorios[1]->Titulo;
-    } else {
-        plano = pQR.prepara();
-    }
     TfrmGenFormPDFPrev j(QApplication::activeWindow());
-    j.setWindowTitle(titulo);
-    j.carrega(std::move(plano));
-    Executa()(j);
+    j.setWindowTitle(pQR.Titulo);
+    // A report inside a composite previews the whole composite: terms and book in one document.
+    j.preparaEExibe([&pQR, &j] {
+        TRelatorioComposto *c = pQR.Composto;
+        if (!c)
+            return pQR.prepara(&j.m_progresso);
+        TPlanoRelatorio plano = c->prepara(&j.m_progresso);
+        if (pQR.Titulo == QLatin1String("Termo de Abertura") && c->Relatorios.size() >= 2)
+            j.setWindowTitle(c->Relatorios[1]->Titulo);
+        return plano;
+    });
 }
 
 void TfrmGenFormPDFPrev::ShowQRPreview(TRelatorioComposto &pQR)
 {
-    TPlanoRelatorio plano = pQR.prepara();
     TfrmGenFormPDFPrev j(QApplication::activeWindow());
-    j.setWindowTitle(pQR.Relatorios.size() >= 2 ? pQR.Relatorios[1]->Titulo : QString());
-    j.carrega(std::move(plano));
-    Executa()(j);
+    j.preparaEExibe([&pQR, &j] {
+        TPlanoRelatorio plano = pQR.prepara(&j.m_progresso);
+        // The second report's title (the first is the opening term); a composite of one report
+        // takes its title, and one of none keeps the window's own caption.
+        if (pQR.Relatorios.size() >= 2)
+            j.setWindowTitle(pQR.Relatorios[1]->Titulo);
+        else if (!pQR.Relatorios.empty())
+            j.setWindowTitle(pQR.Relatorios[0]->Titulo);
+        return plano;
+    });
+}
+
+void TfrmGenFormPDFPrev::preparaEExibe(const std::function<TPlanoRelatorio()> &pPrepara)
+{
+    // The window is in view while the report is prepared: closing it meanwhile marks the preview
+    // cancelled (Cancelado()), and then nothing is written or shown.
+    setWindowModality(Qt::ApplicationModal);
+    m_preparando = true;
+    m_cancelado = false;
+    m_progresso.Cancelado = false;
+    // The window repaints and can be closed between pages (at most ten times a second).
+    m_progresso.Informa = [this](int pFeitas, int pTotal) {
+        pnlBarraStatus->setText(pTotal > 0 ? QStringLiteral("Preparando o relatório... página %1 de %2").arg(std::min(pFeitas + 1, pTotal)).arg(pTotal)
+                                           : QStringLiteral("Preparando o relatório... página %1").arg(pFeitas));
+        QApplication::processEvents();
+    };
+    pnlBarraStatus->setText(QStringLiteral("Preparando o relatório..."));
+    show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    struct Fim
+    {
+        TfrmGenFormPDFPrev &j;
+        ~Fim()
+        {
+            j.m_preparando = false;
+            j.m_progresso.Informa = nullptr;
+        }
+    };
+    try {
+        Fim fim{*this};
+        TPlanoRelatorio plano = pPrepara();
+        if (m_cancelado)
+            return;
+        // Writing the PDF is part of the preparation: a close meanwhile cancels it too.
+        carrega(std::move(plano));
+    } catch (const ERelatorioCancelado &) {
+        liberaArquivo();
+        return;
+    }
+    if (m_cancelado)
+        return;
+    UpdateStatusBar();
+    Executa()(*this);
 }
 
 void TfrmGenFormPDFPrev::carrega(TPlanoRelatorio pPlano)
 {
+    liberaArquivo();
     m_plano = std::move(pPlano);
-    m_pagina = m_plano.Paginas.empty() ? 0 : 1;
-    const bool tem = !m_plano.Paginas.empty();
+    m_pagina = 0;
+    if (paginasDoPlano(m_plano) > 0) {
+        // The report streams to a file of its own; the window shows that file.
+        m_pastaTemporaria = criaPastaPrivada();
+        const QString arquivo = m_pastaTemporaria->filePath(QStringLiteral("relatorio.pdf"));
+        renderizaPDF(m_plano, arquivo, &m_progresso);
+        if (m_documento->load(arquivo) != QPdfDocument::Error::None || m_documento->pageCount() != paginasDoPlano(m_plano)) {
+            liberaArquivo();
+            throw EInOutError(QStringLiteral("Não foi possível abrir o relatório gerado em %1.").arg(arquivo));
+        }
+        m_pagina = 1;
+    }
+    const bool tem = m_pagina > 0;
     BtnSaveFile->setEnabled(tem);
     BtnPrint->setEnabled(tem);
-    if (!tem)
+    if (!tem) {
+        desenha();
+        UpdateButton();
+        UpdateStatusBar();
         return;
+    }
     m_padrao = TZoomPadrao::TamanhoReal;
     setZoom(100);
     UpdateButton();
@@ -234,11 +332,50 @@ void TfrmGenFormPDFPrev::carrega(TPlanoRelatorio pPlano)
     EdtGotoPage->setFocus();
 }
 
+QString TfrmGenFormPDFPrev::ArquivoPdf() const
+{
+    return m_pastaTemporaria ? m_pastaTemporaria->filePath(QStringLiteral("relatorio.pdf")) : QString();
+}
+
+int TfrmGenFormPDFPrev::QuantidadePaginas() const { return m_pastaTemporaria ? m_documento->pageCount() : 0; }
+
+void TfrmGenFormPDFPrev::liberaArquivo()
+{
+    m_busca->setSearchString(QString());
+    m_documento->close();
+    m_pastaTemporaria.reset();
+    m_imagemPagina = QImage();
+    m_imagem->clear();
+}
+
+void TfrmGenFormPDFPrev::closeEvent(QCloseEvent *e)
+{
+    // Closed while the report is prepared: the preparation stops and nothing is shown.
+    if (m_preparando) {
+        m_cancelado = true;
+        m_progresso.Cancelado = true;
+    }
+    QDialog::closeEvent(e);
+    if (e->isAccepted())
+        liberaArquivo();
+}
+
+void TfrmGenFormPDFPrev::done(int r)
+{
+    if (m_preparando) {
+        m_cancelado = true;
+        m_progresso.Cancelado = true;
+    }
+    QDialog::done(r);
+    liberaArquivo();
+}
+
 double TfrmGenFormPDFPrev::zoomPadrao(TZoomPadrao p) const
 {
-    const QSizeF mm = m_plano.tamanhoMm();
+    // The page in view in points; an A4 page while nothing is shown.
+    const QSizeF pt = QuantidadePaginas() > 0 ? m_documento->pagePointSize(std::max(m_pagina, 1) - 1) : QSizeF(595.28, 841.89);
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-    const double largura = mm.width() / 25.4 * dpi, altura = mm.height() / 25.4 * dpi;
+    const double largura = pt.width() / 72 * dpi, altura = pt.height() / 72 * dpi;
     const QSize vista = m_area->viewport()->size() - QSize(8, 8);
     switch (p) {
     case TZoomPadrao::TamanhoReal: return 100;
@@ -257,21 +394,39 @@ void TfrmGenFormPDFPrev::setZoom(double pZoom)
 
 void TfrmGenFormPDFPrev::desenha()
 {
-    if (m_pagina < 1 || size_t(m_pagina) > m_plano.Paginas.size()) {
+    if (m_pagina < 1 || m_pagina > QuantidadePaginas()) {
+        m_imagemPagina = QImage();
         m_imagem->clear();
         return;
     }
-    const double dpi = (logicalDpiX() > 0 ? logicalDpiX() : 96) * m_zoom / 100.0;
-    const QImage img = renderizaImagem(m_plano, m_pagina - 1, dpi);
-    m_imagem->setPixmap(QPixmap::fromImage(img));
-    m_imagem->resize(img.size());
+    // Only the page in view, at the zoom: white paper, the search's findings marked on it.
+    const double escala = (logicalDpiX() > 0 ? logicalDpiX() : 96) * m_zoom / 100.0 / 72.0;
+    const QSizeF pt = m_documento->pagePointSize(m_pagina - 1);
+    const QSize tamanho(std::max(1, int(std::lround(pt.width() * escala))), std::max(1, int(std::lround(pt.height() * escala))));
+    m_imagemPagina = QImage(tamanho, QImage::Format_RGB32);
+    m_imagemPagina.fill(Qt::white);
+    {
+        QPainter p(&m_imagemPagina);
+        p.drawImage(0, 0, m_documento->render(m_pagina - 1, tamanho));
+        if (!m_busca->searchString().isEmpty()) {
+            p.scale(escala, escala);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 220, 0, 110));
+            for (const QPdfLink &achado : m_busca->resultsOnPage(m_pagina - 1))
+                for (const QRectF &r : achado.rectangles())
+                    p.drawRect(r);
+        }
+    }
+    m_imagem->setPixmap(QPixmap::fromImage(m_imagemPagina));
+    m_imagem->resize(tamanho);
 }
 
 void TfrmGenFormPDFPrev::irParaPagina(int pPagina)
 {
-    if (m_plano.Paginas.empty())
+    const int n = QuantidadePaginas();
+    if (n == 0)
         return;
-    m_pagina = std::clamp(pPagina, 1, int(m_plano.Paginas.size()));
+    m_pagina = std::clamp(pPagina, 1, n);
     desenha();
     UpdateButton();
     UpdateStatusBar();
@@ -280,7 +435,7 @@ void TfrmGenFormPDFPrev::irParaPagina(int pPagina)
 void TfrmGenFormPDFPrev::BtnFirstPageClick() { irParaPagina(1); }
 void TfrmGenFormPDFPrev::BtnPriorPageClick() { irParaPagina(m_pagina - 1); }
 void TfrmGenFormPDFPrev::BtnNextPageClick() { irParaPagina(m_pagina + 1); }
-void TfrmGenFormPDFPrev::BtnLastPageClick() { irParaPagina(int(m_plano.Paginas.size())); }
+void TfrmGenFormPDFPrev::BtnLastPageClick() { irParaPagina(QuantidadePaginas()); }
 
 void TfrmGenFormPDFPrev::BtnFitPageClick()
 {
@@ -359,16 +514,39 @@ void TfrmGenFormPDFPrev::SearchButtonClick() { gtPDFSearchPanel1->setVisible(!gt
 
 void TfrmGenFormPDFPrev::localiza(const QString &pTexto)
 {
-    if (pTexto.isEmpty() || m_plano.Paginas.empty())
+    const int n = QuantidadePaginas();
+    if (pTexto.isEmpty() || n == 0 || m_localizando)
         return;
-    const int n = int(m_plano.Paginas.size());
+    m_localizando = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Fim
+    {
+        bool &b;
+        ~Fim()
+        {
+            b = false;
+            QApplication::restoreOverrideCursor();
+        }
+    } fim{m_localizando};
+    m_busca->setSearchString(pTexto);
+    // From the page in view on, round to it again; the window keeps repainting and a close stops it.
+    const int inicio = m_pagina - 1;
+    QElapsedTimer turno;
+    turno.start();
     for (int k = 0; k < n; ++k) {
-        const int p = (m_pagina - 1 + k) % n;
-        if (m_plano.Paginas[size_t(p)].texto().contains(pTexto, Qt::CaseInsensitive)) {
+        const int p = (inicio + k) % n;
+        if (!m_busca->resultsOnPage(p).isEmpty()) {
             irParaPagina(p + 1);
             return;
         }
+        if (turno.elapsed() >= 100) {
+            QApplication::processEvents();
+            turno.restart();
+            if (QuantidadePaginas() != n)
+                return;
+        }
     }
+    desenha();
 }
 
 void TfrmGenFormPDFPrev::BtnPrintClick()
@@ -383,20 +561,31 @@ void TfrmGenFormPDFPrev::BtnPrintClick()
 
 void TfrmGenFormPDFPrev::BtnSaveFileClick()
 {
+    const QString origem = ArquivoPdf();
+    if (origem.isEmpty())
+        return;
     const QString arq = EscolheArquivo()(this);
     if (arq.isEmpty())
         return;
-    if (QFile::exists(arq)) {
-        if (!Pergunta(this, QStringLiteral("Arquivo já existe. Deseja sobrescrever o arquivo?"), QApplication::applicationDisplayName()))
-            return;
-        if (!QFile::remove(arq))
-            return;
-    }
+    if (QFile::exists(arq) &&
+        !Pergunta(this, QStringLiteral("Arquivo já existe. Deseja sobrescrever o arquivo?"), QApplication::applicationDisplayName()))
+        return;
     const bool abrir = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
-    try {
-        renderizaPDF(m_plano, arq);
-    } catch (const TavirError &e) {
-        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+    // The shown PDF is copied beside the target and renamed over it: an old file stays whole
+    // until the new one is complete.
+    QFile entrada(origem);
+    QSaveFile saida(arq);
+    bool ok = entrada.open(QIODevice::ReadOnly) && saida.open(QIODevice::WriteOnly);
+    QByteArray bloco(1 << 16, Qt::Uninitialized);
+    while (ok && !entrada.atEnd()) {
+        const qint64 lidos = entrada.read(bloco.data(), bloco.size());
+        ok = lidos >= 0 && saida.write(bloco.constData(), lidos) == lidos;
+    }
+    if (!ok || !saida.commit()) {
+        const QString motivo = saida.error() != QFileDevice::NoError ? saida.errorString() : entrada.errorString();
+        saida.cancelWriting();
+        MessageBox(this, QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(QDir::toNativeSeparators(arq), motivo),
+                   QApplication::applicationDisplayName(), TIconeMensagem::Erro);
         return;
     }
     if (abrir)
@@ -408,8 +597,8 @@ void TfrmGenFormPDFPrev::BtnSaveFileClick()
 
 void TfrmGenFormPDFPrev::UpdateButton()
 {
-    const bool tem = !m_plano.Paginas.empty();
-    const int n = int(m_plano.Paginas.size());
+    const int n = QuantidadePaginas();
+    const bool tem = n > 0;
     BtnFirstPage->setEnabled(tem && m_pagina > 1);
     BtnPriorPage->setEnabled(tem && m_pagina > 1);
     BtnNextPage->setEnabled(tem && m_pagina < n);
@@ -430,9 +619,9 @@ void TfrmGenFormPDFPrev::UpdateButton()
 void TfrmGenFormPDFPrev::UpdateStatusBar()
 {
     pnlBarraStatus->setText(statusCompartilhado());
-    stPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pagina).arg(m_plano.Paginas.size()));
+    stPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pagina).arg(QuantidadePaginas()));
     edZoom->setText(formataZoom(m_zoom));
-    BtnZoomIn->setEnabled(!m_plano.Paginas.empty() && edZoom->text() != QLatin1String("1"));
+    BtnZoomIn->setEnabled(QuantidadePaginas() > 0 && edZoom->text() != QLatin1String("1"));
 }
 
 bool TfrmGenFormPDFPrev::eventFilter(QObject *o, QEvent *e)
@@ -459,7 +648,7 @@ void TfrmGenFormPDFPrev::showEvent(QShowEvent *e)
     m_primeiraPintura = false;
     // The window opens with the whole page in view.
     QTimer::singleShot(0, this, [this] {
-        if (!m_plano.Paginas.empty())
+        if (QuantidadePaginas() > 0)
             BtnFitPageClick();
     });
 }

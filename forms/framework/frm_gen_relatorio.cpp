@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavir {
 
 TfrmGenRelatorio::TfrmGenRelatorio(QWidget *pPai) : QDialog(pPai)
@@ -87,7 +89,7 @@ TfrmGenRelatorioQR::TfrmGenRelatorioQR(QWidget *pPai) : TfrmGenRelatorio(pPai)
 {
     setWindowTitle(QStringLiteral("Relatório genérico com Quick Report"));
     qrpRelatorio.Orientacao = QPageLayout::Portrait;
-    qrpRelatorio.MargemMm = 10;
+    qrpRelatorio.MargensMm = QMarginsF(10, 10, 10, 10);
     qrpRelatorio.Composto = &qrcRelatorio;
     qrcRelatorio.OnAddReports = [this](TRelatorioComposto &c) { qrcRelatorioAddReports(c); };
     cdsParametros.FieldDefs().Add(QStringLiteral("DIRETORIODADOS"), TFieldType::ftString, 200);
@@ -99,10 +101,10 @@ TfrmGenRelatorioQR::TfrmGenRelatorioQR(QWidget *pPai) : TfrmGenRelatorio(pPai)
 
 TfrmGenRelatorioQR::~TfrmGenRelatorioQR() { qrcRelatorio.OnAddReports = nullptr; }
 
-std::function<void(const TPlanoRelatorio &)> &TfrmGenRelatorioQR::Imprime()
+std::function<void(const TPlanoRelatorio &, TProgressoRelatorio *)> &TfrmGenRelatorioQR::Imprime()
 {
-    static std::function<void(const TPlanoRelatorio &)> f = [](const TPlanoRelatorio &p) {
-        renderizaImpressora(p, ImpressoraPrograma()());
+    static std::function<void(const TPlanoRelatorio &, TProgressoRelatorio *)> f = [](const TPlanoRelatorio &p, TProgressoRelatorio *pProgresso) {
+        renderizaImpressora(p, ImpressoraPrograma()(), pProgresso);
     };
     return f;
 }
@@ -125,14 +127,26 @@ void TfrmGenRelatorioQR::NavItemVisualizarClick(QObject *Sender)
             while (QApplication::overrideCursor())
                 QApplication::restoreOverrideCursor();
             f.StatusBar->clearMessage();
+            f.m_progresso.reset();
             f.close();
         }
     } fim{*this};
     try {
-        if (Sender == NavItemImprimir)
-            Imprime()(qrcRelatorio.prepara());
-        else
+        if (Sender == NavItemImprimir) {
+            // The window repaints and can be closed between pages (at most ten times a second).
+            m_progresso = std::make_unique<TProgressoRelatorio>();
+            m_progresso->Informa = [this](int pFeitas, int pTotal) {
+                StatusBar->showMessage(pTotal > 0 ? QStringLiteral("Processando página %1 de %2").arg(std::min(pFeitas + 1, pTotal)).arg(pTotal)
+                                                  : QStringLiteral("Preparando página %1").arg(pFeitas));
+                QApplication::processEvents();
+            };
+            const TPlanoRelatorio plano = qrcRelatorio.prepara(m_progresso.get());
+            Imprime()(plano, m_progresso.get());
+        } else {
             TfrmGenFormPDFPrev::ShowQRPreview(qrcRelatorio);
+        }
+    } catch (const ERelatorioCancelado &) {
+        // Closed by the user: nothing printed, nothing to say.
     } catch (const TavirError &e) {
         MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
     }
@@ -140,6 +154,11 @@ void TfrmGenRelatorioQR::NavItemVisualizarClick(QObject *Sender)
 
 void TfrmGenRelatorioQR::closeEvent(QCloseEvent *e)
 {
+    if (m_progresso) {
+        m_progresso->Cancelado = true;
+        e->ignore();
+        return;
+    }
     // A parameter row being edited is discarded.
     if (cdsParametros.State() == TDataSetState::dsEdit || cdsParametros.State() == TDataSetState::dsInsert) {
         cdsParametros.Cancel();

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -58,11 +59,17 @@ public:
     void qrcRelatorioAddReports(TRelatorioComposto &pComposto);
     //! Previews (NavItemVisualizar) or prints (NavItemImprimir) the composite, then closes.
     void NavItemVisualizarClick(QObject *Sender) override;
-    //! Prints a prepared report on the program's printer; tests replace it.
-    static std::function<void(const TPlanoRelatorio &)> &Imprime();
+    //! Prints a prepared report on the program's printer, with the window's progress and cancel;
+    //! tests replace it.
+    static std::function<void(const TPlanoRelatorio &, TProgressoRelatorio *)> &Imprime();
 
 protected:
+    //! Closing while a report is prepared or printed cancels it; the window closes when it stops.
     void closeEvent(QCloseEvent *e) override;
+
+private:
+    //! The preparation or printing under way, or null.
+    std::unique_ptr<TProgressoRelatorio> m_progresso;
 };
 
 } // namespace tavir

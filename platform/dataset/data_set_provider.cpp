@@ -228,16 +228,9 @@ QStringList TDataSetProvider::primaryKey(const QString &table)
     const auto it = m_keys.constFind(table);
     if (it != m_keys.constEnd())
         return *it;
-    TParams params;
-    params.CreateParam(QStringLiteral("TABELA")).setAsString(table);
-    QStringList key;
-    runQuery(
-        connection(),
-        QStringLiteral("select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c "
-                       "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
-                       "where c.RDB$RELATION_NAME = :TABELA and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                       "order by s.RDB$FIELD_POSITION"),
-        params, [](const FbRow &) {}, [&](const FbRow &row) { key.append(row.asText(0).trimmed()); });
+    TSQLConnection &con = connection();
+    con.checkConnected();
+    const QStringList key = con.attachment().primaryKeyOf(table);
     m_keys.insert(table, key);
     return key;
 }

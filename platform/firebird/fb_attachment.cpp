@@ -193,6 +193,40 @@ bool FbAttachment::relationExists(const QString &name)
     return found;
 }
 
+QStringList FbAttachment::primaryKeyOf(const QString &table)
+{
+    fb_internal::Session &s = *m_session;
+    const auto it = s.primaryKeys.constFind(table);
+    if (it != s.primaryKeys.constEnd())
+        return *it;
+    const auto read = [&](const QString &where, const std::vector<FbNamedValue> &params) {
+        FbTransactionOptions readOnly;
+        readOnly.readOnly = true;
+        FbTransaction tr(*this, FbTransaction::Scope::Autonomous, readOnly);
+        FbStatement stmt(tr, QStringLiteral("select c.RDB$RELATION_NAME, s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c "
+                                            "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                                            "where c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'%1 "
+                                            "order by c.RDB$RELATION_NAME, s.RDB$FIELD_POSITION")
+                                 .arg(where));
+        for (const auto &[name, value] : params)
+            stmt.setParameter(name, value);
+        FbResultSet rs = stmt.openCursor(tr);
+        while (rs.next())
+            s.primaryKeys[rs.asText(0).trimmed()].append(rs.asText(1).trimmed());
+        rs.close();
+        tr.commit();
+    };
+    if (!s.primaryKeysRead) {
+        read(QString(), {});
+        s.primaryKeysRead = true;
+    } else {
+        // Made after the first read, by another attachment, or without a key.
+        read(QStringLiteral(" and c.RDB$RELATION_NAME = :TABELA"), {{QStringLiteral("TABELA"), FbValue(table)}});
+    }
+    // A table without a key is remembered as such too.
+    return s.primaryKeys[table];
+}
+
 Firebird::IAttachment *FbAttachment::handle() const noexcept
 {
     return m_session->att;

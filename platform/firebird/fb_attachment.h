@@ -81,6 +81,10 @@ public:
     void executeImmediate(const QString &sql);
     //! True when a committed table or view of that name (compared upper-cased) exists.
     bool relationExists(const QString &name);
+    //! The primary key columns of a table (upper-case name as stored), in key order; empty when it
+    //! has none. The keys of every table are read in one query and kept until this attachment
+    //! changes the schema or detaches.
+    QStringList primaryKeyOf(const QString &table);
 
     //! The engine's attachment, for code that talks to the engine directly; null when detached.
     Firebird::IAttachment *handle() const noexcept;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QStringList>
+
 // Helpers shared by the sources of platform/firebird; not part of its interface.
 
 #include "platform/firebird/fb_environment.h"
@@ -57,7 +60,19 @@ struct Session
     std::vector<FbTransaction *> connectionStack;
     //! Insert batches holding rows not yet sent, which go before any other statement.
     std::vector<FbInsertBatch *> batches;
+    //! The primary key columns of the tables, in key order, read once for all tables; cleared
+    //! whenever this attachment changes the schema. Tables missing from the first read are
+    //! asked for one by one.
+    QHash<QString, QStringList> primaryKeys;
+    bool primaryKeysRead = false;
 };
+
+//! The schema may have changed through this attachment: what was read of it is read again.
+inline void schemaChanged(Session &session) noexcept
+{
+    session.primaryKeys.clear();
+    session.primaryKeysRead = false;
+}
 
 //! Sends the rows the session's insert batches still hold.
 void flushBatches(Session &session);

@@ -480,6 +480,7 @@ void FbStatement::prepare(FbTransaction &tr)
                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         const unsigned type = m_stmt->getType(&st);
         m_isQuery = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+        m_isDdl = type == isc_info_sql_stmt_ddl;
         m_described = m_stmt->getInputMetadata(&st);
         const unsigned count = m_described->getCount(&st);
         m_describedPlans.resize(count);
@@ -752,6 +753,8 @@ void FbStatement::execute(FbTransaction &tr)
     requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
     flushBatches(*m_session);
+    if (m_isDdl)
+        schemaChanged(*m_session);
     bind(tr);
     guarded("execute", m_sql, [&] {
         Status &st = *m_status;

@@ -222,6 +222,7 @@ private:
     std::shared_ptr<fb_internal::Session> m_session;
     Firebird::IStatement *m_stmt = nullptr;
     bool m_isQuery = false;
+    bool m_isDdl = false;
     bool m_hasOutput = false;
     std::unique_ptr<fb_internal::Status> m_status;
 

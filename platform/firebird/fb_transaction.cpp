@@ -160,6 +160,7 @@ void FbTransaction::executeImmediate(const QString &sql)
     Firebird::IAttachment *att = requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*m_state);
     flushBatches(*m_session);
+    schemaChanged(*m_session);
     const QByteArray bytes = text::toWin1252(sql);
     guarded("execute", sql, [&] {
         Status st;

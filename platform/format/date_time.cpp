@@ -2,6 +2,7 @@
 
 #include "platform/errors/errors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavir::format {
@@ -125,6 +126,73 @@ QString formatDateTime(TDateTime value)
     decodeTime(value, h, m, s, ms);
     return formatDate(value) + QLatin1Char(' ') + twoDigits(h) + QLatin1Char(':') + twoDigits(m) + QLatin1Char(':')
            + twoDigits(s);
+}
+
+QString formatDateTime(QStringView pFormato, TDateTime value)
+{
+    static const char *const kMeses[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",
+                                         "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
+    static const char *const kDias[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
+                                        "quinta-feira", "sexta-feira", "sábado"};
+    const QDate data = toQDate(value);
+    int hora = 0, minuto = 0, segundo = 0, ms = 0;
+    decodeTime(value, hora, minuto, segundo, ms);
+    const auto numero = [](QString &out, int v, int largura) { out.append(QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0'))); };
+    QString out;
+    bool depoisDeHora = false;
+    for (qsizetype i = 0; i < pFormato.size();) {
+        const QChar c = pFormato[i];
+        if (c == u'"' || c == u'\'') {
+            const qsizetype fim = pFormato.indexOf(c, i + 1);
+            const qsizetype ate = fim < 0 ? pFormato.size() : fim;
+            out.append(pFormato.mid(i + 1, ate - i - 1));
+            i = ate + 1;
+            continue;
+        }
+        const char16_t l = c.toLower().unicode();
+        qsizetype n = 1;
+        while (i + n < pFormato.size() && pFormato[i + n].toLower() == c.toLower())
+            ++n;
+        switch (l) {
+        case u'd':
+            if (n >= 4)
+                out.append(QString::fromUtf8(kDias[data.dayOfWeek() % 7]));
+            else if (n == 3)
+                out.append(QString::fromUtf8(kDias[data.dayOfWeek() % 7]).left(3));
+            else
+                numero(out, data.day(), int(n));
+            break;
+        case u'm':
+            if (depoisDeHora && n <= 2)
+                numero(out, minuto, int(n));
+            else if (n >= 4)
+                out.append(QString::fromUtf8(kMeses[data.month() - 1]));
+            else if (n == 3)
+                out.append(QString::fromUtf8(kMeses[data.month() - 1]).left(3));
+            else
+                numero(out, data.month(), int(n));
+            break;
+        case u'y':
+            if (n <= 2)
+                numero(out, data.year() % 100, 2);
+            else
+                numero(out, data.year(), 4);
+            break;
+        case u'h': numero(out, hora, std::min(int(n), 2)); break;
+        case u'n': numero(out, minuto, std::min(int(n), 2)); break;
+        case u's': numero(out, segundo, std::min(int(n), 2)); break;
+        case u'z': numero(out, ms, n >= 2 ? 3 : 1); break;
+        default:
+            out.append(pFormato.mid(i, n));
+            break;
+        }
+        if (l == u'h')
+            depoisDeHora = true;
+        else if (l != u':' && l != u' ')
+            depoisDeHora = false;
+        i += n;
+    }
+    return out;
 }
 
 QString invalidDateMessage(const QString &text)

@@ -38,6 +38,11 @@ TDateTime fromQDateTime(const QDateTime &dateTime);
 QString formatDate(TDateTime value);
 //! "dd/mm/yyyy hh:nn:ss".
 QString formatDateTime(TDateTime value);
+//! A date and time through a picture, in Portuguese whatever the system says: d, dd day; m, mm
+//! month (minutes right after an hour); mmm "jan", mmmm "janeiro"; ddd "seg", dddd "segunda-feira";
+//! yy, yyyy year; h, hh hour; n, nn minute; s, ss second; z, zzz millisecond; letters in either
+//! case; text in quotes and every other character as it stands ("dd/mmm" of 1/1/2024: "01/jan").
+QString formatDateTime(QStringView pFormato, TDateTime value);
 
 //! The standard message for a date that does not exist.
 QString invalidDateMessage(const QString &text);

@@ -37,13 +37,7 @@ const ColunaCritica kColunas[] = {
 
 } // namespace
 
-QFont fonteCriticas(double pPontos, bool pNegrito)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(pPontos);
-    f.setBold(pNegrito);
-    return f;
-}
+TFonte fonteCriticas(double pPontos, bool pNegrito) { return TFonte{TFace::Proporcional, pPontos, pNegrito}; }
 
 TrptCriticas::TrptCriticas(QWidget *pPai) : TfrmGenRelatorioQR(pPai)
 {
@@ -219,7 +213,7 @@ void TrptCriticas::FormPaint()
 void TrptCriticas::montaRelatorio()
 {
     // Page header: the module, the title, the file and the taxpayer, then the column titles.
-    qrpRelatorio.CabecalhoPagina.AlturaMm = 38;
+    qrpRelatorio.CabecalhoPagina.Altura = 38;
     qrpRelatorio.CabecalhoPagina.Desenha = [this](TDesenhoBanda &d, int) {
         const double w = d.largura();
         d.retangulo(0, 0, w, 30);
@@ -248,7 +242,7 @@ void TrptCriticas::montaRelatorio()
         d.linha(0, 37.5, w, 37.5);
     };
     // One row per critique, the message wrapped in its column.
-    qrpRelatorio.Detalhe.AlturaMm = 9;
+    qrpRelatorio.Detalhe.Altura = 9;
     qrpRelatorio.Detalhe.Desenha = [this](TDesenhoBanda &d, int pLinha) {
         double x = 0;
         for (const ColunaCritica &c : kColunas) {

@@ -3,7 +3,6 @@
 #include "forms/framework/frm_gen_relatorio.h"
 #include "platform/dataset/client_data_set.h"
 
-#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -21,7 +20,7 @@ class TValidadorZET;
 //! layout's version + " - ruf " + the state settings' version.
 QString linhaVersaoCriticas(const QString &pVersaoRegras);
 //! The font of the critique reports' pages.
-QFont fonteCriticas(double pPontos, bool pNegrito = false);
+TFonte fonteCriticas(double pPontos, bool pNegrito = false);
 
 //! The critique report of a validation: the critiques copied into a print dataset (in memory,
 //! never written beside the program), ordered by line, and

@@ -84,7 +84,7 @@ void TrptCriticasExportacao::preparaCabecalho()
 
 void TrptCriticasExportacao::montaRelatorio()
 {
-    qrpRelatorio.CabecalhoPagina.AlturaMm = 38;
+    qrpRelatorio.CabecalhoPagina.Altura = 38;
     qrpRelatorio.CabecalhoPagina.Desenha = [this](TDesenhoBanda &d, int) {
         const double w = d.largura();
         d.retangulo(0, 0, w, 30);
@@ -109,7 +109,7 @@ void TrptCriticasExportacao::montaRelatorio()
         }
         d.linha(0, 37.5, w, 37.5);
     };
-    qrpRelatorio.Detalhe.AlturaMm = 9;
+    qrpRelatorio.Detalhe.Altura = 9;
     qrpRelatorio.Detalhe.Desenha = [this](TDesenhoBanda &d, int pLinha) {
         if (pLinha < 0 || pLinha >= int(m_linhas.size()))
             return;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -23,18 +24,14 @@ namespace {
 
 using test::Caixas;
 
-// n pages of one text each.
+// n pages of one text each: one row fills a page.
 TPlanoRelatorio paginas(int n)
 {
-    TPlanoRelatorio p;
-    p.Titulo = QStringLiteral("Amostra");
-    for (int i = 0; i < n; ++i) {
-        TPaginaRelatorio pg;
-        TDesenhoBanda d(pg, QPointF(10, 10), 190);
-        d.texto(0, 0, 100, 10, QStringLiteral("Conteúdo da página %1").arg(i + 1));
-        p.Paginas.push_back(std::move(pg));
-    }
-    return p;
+    TRelatorio r;
+    r.Titulo = QStringLiteral("Amostra");
+    r.QuantidadeLinhas = n;
+    r.Detalhe = {270, [](TDesenhoBanda &d, int i) { d.texto(0, 0, 100, 10, QStringLiteral("Conteúdo da página %1").arg(i + 1)); }};
+    return r.prepara();
 }
 
 void espera(const std::function<bool()> &pPronto, int pMs = 3000)
@@ -133,6 +130,13 @@ TEST(PreviaRelatorio, SalvarPerguntaAntesDeSobrescrever)
     TfrmGenFormPDFPrev j;
     j.carrega(paginas(3));
     j.show();
+    // What is saved is the PDF shown.
+    QByteArray mostrado;
+    {
+        QFile f(j.ArquivoPdf());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        mostrado = f.readAll();
+    }
     caixas.respostas = {TRespostaMensagem::Nao};
     j.BtnSaveFileClick();
     EXPECT_EQ(caixas.textos, QStringList{QStringLiteral("Arquivo já existe. Deseja sobrescrever o arquivo?")});
@@ -151,7 +155,11 @@ TEST(PreviaRelatorio, SalvarPerguntaAntesDeSobrescrever)
     EXPECT_TRUE(abertos.isEmpty());
     QFile f(arq);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().startsWith("%PDF"));
+    const QByteArray salvo = f.readAll();
+    EXPECT_TRUE(salvo.startsWith("%PDF"));
+    EXPECT_EQ(salvo, mostrado);
+    // Written beside the target and renamed over it: nothing else is left in the folder.
+    EXPECT_EQ(QDir(test::tempDir()).entryList({QStringLiteral("previa.pdf*")}, QDir::Files), QStringList{QStringLiteral("previa.pdf")});
     TfrmGenFormPDFPrev::EscolheArquivo() = [](QWidget *) { return QString(); };
 }
 
@@ -161,7 +169,7 @@ TEST(PreviaRelatorio, TituloEBarraDeStatus)
     TfrmGenFormPDFPrev::Executa() = [&](TfrmGenFormPDFPrev &j) {
         titulos << j.windowTitle();
         status << j.pnlBarraStatus->text();
-        EXPECT_FALSE(j.Plano().Paginas.empty());
+        EXPECT_GT(j.Plano().quantidadePaginas(), 0);
     };
     TRelatorio termo, livro;
     termo.Titulo = QStringLiteral("Termo de Abertura");
@@ -191,7 +199,7 @@ TEST(RelatorioBase, VisualizarImprimirEFechar)
     TfrmGenRelatorio::ImpressoraPrograma() = [&impressora]() -> QPrinter & { return impressora; };
     int previas = 0, impressoes = 0;
     TfrmGenFormPDFPrev::Executa() = [&previas](TfrmGenFormPDFPrev &) { ++previas; };
-    TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &p) {
+    TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &p, TProgressoRelatorio *) {
         ++impressoes;
         EXPECT_EQ(p.Orientacao, QPageLayout::Landscape);
     };
@@ -233,10 +241,36 @@ TEST(RelatorioBase, VisualizarImprimirEFechar)
     EXPECT_NEAR(impressora.pageLayout().pageSize().size(QPageSize::Millimeter).width(), 100, 0.5);
     EXPECT_NEAR(impressora.pageLayout().pageSize().size(QPageSize::Millimeter).height(), 200, 0.5);
     TfrmGenFormPDFPrev::Executa() = [](TfrmGenFormPDFPrev &j) { j.exec(); };
-    TfrmGenRelatorioQR::Imprime() = [](const TPlanoRelatorio &p) { renderizaImpressora(p, TfrmGenRelatorio::ImpressoraPrograma()()); };
+    TfrmGenRelatorioQR::Imprime() = [](const TPlanoRelatorio &p, TProgressoRelatorio *pProgresso) {
+        renderizaImpressora(p, TfrmGenRelatorio::ImpressoraPrograma()(), pProgresso);
+    };
     TfrmGenRelatorio::ImpressoraPrograma() = []() -> QPrinter & {
         static QPrinter p(QPrinter::HighResolution);
         return p;
+    };
+}
+
+TEST(RelatorioBase, FecharDuranteAPreparacaoCancelaENadaImprime)
+{
+    int impressoes = 0;
+    TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &, TProgressoRelatorio *) { ++impressoes; };
+    Caixas caixas;
+    {
+        TfrmGenRelatorioQR r;
+        // A long preparation: a 2,000-digit symbol on each of 400 pages.
+        r.qrpRelatorio.QuantidadeLinhas = 400;
+        r.qrpRelatorio.Detalhe = {270, [](TDesenhoBanda &d, int i) { d.texto(0, 0, 50, 10, QString::number(i)); }};
+        r.qrpRelatorio.Simbolo = [](int p) { return QByteArray(2000, char('0' + p % 10)); };
+        r.show();
+        QTimer::singleShot(0, &r, [&r] { r.close(); });
+        r.NavItemImprimir->trigger();
+        EXPECT_EQ(impressoes, 0);
+        EXPECT_TRUE(caixas.textos.isEmpty()) << caixas.textos.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(r.isVisible());
+        EXPECT_TRUE(r.NavItemImprimir->isEnabled());
+    }
+    TfrmGenRelatorioQR::Imprime() = [](const TPlanoRelatorio &p, TProgressoRelatorio *pProgresso) {
+        renderizaImpressora(p, TfrmGenRelatorio::ImpressoraPrograma()(), pProgresso);
     };
 }
 

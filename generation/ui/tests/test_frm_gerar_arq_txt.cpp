@@ -256,8 +256,8 @@ TEST_F(JanelaExportacao, ImpressaoDasCriticas)
         // By line number: 9 before 10.
         EXPECT_EQ(r.Linhas()[0].Linha, s("9"));
         const TPlanoRelatorio plano = r.qrcRelatorio.prepara();
-        ASSERT_FALSE(plano.Paginas.empty());
-        const QString pagina = plano.Paginas.front().texto();
+        ASSERT_GT(plano.quantidadePaginas(), 0);
+        const QString pagina = plano.textoPagina(0);
         for (const QString &t : {s("TAVIR - EXPORTAÇÃO DE ARQUIVO"), s("CONTRIBUINTE:"), s("RELATÓRIO DE CRÍTICAS"), s("ARQUIVO:"),
                                  s("CNPJ/MF:"), s("INSCRIÇÃO:"), s("PERÍODO: "), s("VERSÃO:"), s("v"), s(" - rgv "), s("REGISTRO"),
                                  s("LINHA"), s("CAMPO"), s("CONTEÚDO LIDO"), s("MENSAGEM"), s("Primeira"), razao, f.EdtArquivo->text()})
@@ -269,8 +269,8 @@ TEST_F(JanelaExportacao, ImpressaoDasCriticas)
     TrptCriticasExportacao::Executa() = [&](TrptCriticasExportacao &r) {
         EXPECT_TRUE(r.Linhas().empty());
         const TPlanoRelatorio plano = r.qrcRelatorio.prepara();
-        ASSERT_EQ(plano.Paginas.size(), 1u);
-        EXPECT_TRUE(plano.Paginas.front().texto().contains(s("MENSAGEM")));
+        ASSERT_EQ(plano.quantidadePaginas(), 1);
+        EXPECT_TRUE(plano.textoPagina(0).contains(s("MENSAGEM")));
     };
     TValidadorZET vazio;
     f.carregaCriticas(vazio, QString());

@@ -368,6 +368,31 @@ TEST_F(FbDatabase, DetachEndsTransactionsAndStatementsSafely)
     EXPECT_FALSE(db.relationExists(QStringLiteral("NAO_EXISTE")));
 }
 
+TEST_F(FbDatabase, PrimaryKeysAreReadOnceAndAgainAfterTheSchemaChanges)
+{
+    db.executeImmediate(QStringLiteral("create table PK_DUAS (B integer not null, A integer not null, C integer, primary key (B, A))"));
+    db.executeImmediate(QStringLiteral("create table PK_NENHUMA (X integer not null)"));
+    EXPECT_EQ(db.primaryKeyOf(QStringLiteral("PK_DUAS")), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_TRUE(db.primaryKeyOf(QStringLiteral("PK_NENHUMA")).isEmpty());
+    EXPECT_TRUE(db.primaryKeyOf(QStringLiteral("NAO_EXISTE")).isEmpty());
+
+    // A table another attachment makes after the first read is still found.
+    {
+        FbAttachment outra;
+        outra.attach(params);
+        outra.executeImmediate(QStringLiteral("create table PK_DE_OUTRA (K integer not null primary key)"));
+    }
+    EXPECT_EQ(db.primaryKeyOf(QStringLiteral("PK_DE_OUTRA")), QStringList{QStringLiteral("K")});
+
+    // A key changed by a prepared DDL statement of this attachment is read again.
+    {
+        FbTransaction tr(db);
+        FbStatement(tr, QStringLiteral("alter table PK_NENHUMA add constraint PK_NENHUMA_X primary key (X)")).execute(tr);
+        tr.commit();
+    }
+    EXPECT_EQ(db.primaryKeyOf(QStringLiteral("PK_NENHUMA")), QStringList{QStringLiteral("X")});
+}
+
 TEST(FbEnvironmentConfig, ProgramFolderConfigurationIsTheOneUsed)
 {
     // Written before the engine is first used in this process.

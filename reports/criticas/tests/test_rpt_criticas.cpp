@@ -83,9 +83,9 @@ TEST_F(RelatorioCriticas, TextosEDadosDoRelatorio)
 
         // The pages: the header texts given, the file, the version line and the columns.
         const TPlanoRelatorio plano = r.qrcRelatorio.prepara();
-        ASSERT_FALSE(plano.Paginas.empty());
+        ASSERT_GT(plano.quantidadePaginas(), 0);
         EXPECT_EQ(plano.Orientacao, QPageLayout::Landscape);
-        const QString pagina = plano.Paginas.front().texto();
+        const QString pagina = plano.textoPagina(0);
         for (const QString &t : {s("TAVIR - VALIDAÇÃO DE ARQUIVO"), s("RELATÓRIO DE CRÍTICAS"), s("ARQUIVO:"), arquivo,
                                  s("CONTRIBUINTE:"), s("Farmácia Popular do Gama Ltda"), s("CNPJ/MF"), s("52.127.646/0001-38"),
                                  s("INSCRIÇÃO ESTADUAL: "), s("04.022.080-0"), s("PERÍODO: 01/03/2024 a 31/03/2024"),
@@ -122,8 +122,8 @@ TEST_F(RelatorioCriticas, SemCriticasAindaImprimeUmaListaVazia)
         EXPECT_EQ(r.cdsRelatorio.RecordCount(), 0);
         EXPECT_TRUE(r.NavItemImprimir->isEnabled());
         const TPlanoRelatorio plano = r.qrcRelatorio.prepara();
-        ASSERT_EQ(plano.Paginas.size(), 1u);
-        EXPECT_TRUE(plano.Paginas.front().texto().contains(s("MENSAGEM")));
+        ASSERT_EQ(plano.quantidadePaginas(), 1);
+        EXPECT_TRUE(plano.textoPagina(0).contains(s("MENSAGEM")));
     };
     apresenta();
 }

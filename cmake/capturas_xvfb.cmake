@@ -1,6 +1,7 @@
-# Runs the kit's capture tests under xvfb-run on the X platform, with TAVIR_CAPTURAS set to the
-# build folder; checks that they ran (none skipped), passed and left their pictures.
-set(imagens caixa_sim_nao.png filtro_grade_lista.png filtro_grade_personalizar.png)
+# Runs a test program's capture tests (*.Captura*) under xvfb-run on the X platform, with
+# TAVIR_CAPTURAS set to the build folder; checks that CASOS of them ran (none skipped), passed and
+# left their pictures IMAGENS (names separated by ",").
+string(REPLACE "," ";" imagens "${IMAGENS}")
 foreach(i IN LISTS imagens)
   file(REMOVE ${PASTA}/${i})
 endforeach()
@@ -15,7 +16,12 @@ message(STATUS "saída:\n${saida}\n${erros}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Os testes de captura terminaram com código ${rc}")
 endif()
-if(saida MATCHES "SKIPPED" OR NOT saida MATCHES "PASSED  \\] 2 tests")
+if(CASOS EQUAL 1)
+  set(esperado "PASSED  \\] 1 test")
+else()
+  set(esperado "PASSED  \\] ${CASOS} tests")
+endif()
+if(saida MATCHES "SKIPPED" OR NOT saida MATCHES "${esperado}")
   message(FATAL_ERROR "Os testes de captura não rodaram todos")
 endif()
 foreach(i IN LISTS imagens)

@@ -1,0 +1,104 @@
+#pragma once
+
+// Real periods for the report tests and benchmarks: an installation and a data folder laid out as
+// the program's, with the test layout's rules and a database of its tables (plus what the
+// program's own layout carries and the test layout lacks), a main data module started over them,
+// record files imported with the headless import, and the generation, transmission and signature
+// rows that put a period's footer in each of its states.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tavir {
+
+class TDM;
+class TDMControleBaseDados;
+struct TPastasPrograma;
+
+namespace fixture {
+
+//! The folders and the started data module (raises std::runtime_error when they cannot be made).
+class TAmbienteImportacao
+{
+public:
+    //! Lays the folders out under pRaiz from the rules folder pPastaRegras (contexto.rgv).
+    TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras);
+    ~TAmbienteImportacao();
+    TAmbienteImportacao(const TAmbienteImportacao &) = delete;
+    TAmbienteImportacao &operator=(const TAmbienteImportacao &) = delete;
+
+    //! Starts the main data module again.
+    void inicia();
+
+    TDM &dm() { return *m_dm; }
+    const TPastasPrograma &pastas() const { return *m_pastas; }
+    QString pastaRegras() const;
+    QString banco() const;
+
+    //! The tables and columns an import writes beyond the test layout's.
+    static QStringList esquemaComplementar();
+
+private:
+    std::unique_ptr<TPastasPrograma> m_pastas;
+    std::unique_ptr<TDMControleBaseDados> m_controle;
+    std::unique_ptr<TDM> m_dm;
+};
+
+//! A generation row of a period.
+struct TGeracaoRodape
+{
+    QDateTime DataHora;
+    QString VersaoRegras;
+    QString VersaoGeracao;
+    QString Recibo;
+    QString Protocolo;
+    QString Obrigatoriedade = QStringLiteral("D");
+};
+
+//! A signature row of a generation.
+struct TAssinaturaRodape
+{
+    QString Cpf;
+    QString Nome;
+    QDateTime DataHora;
+    QString Certificado;
+    QString Hash;
+};
+
+//! The report fixture: the environment above, periods imported from record files, and the rows
+//! of the footer states.
+class TFixtureRelatorios : public TAmbienteImportacao
+{
+public:
+    using TAmbienteImportacao::TAmbienteImportacao;
+
+    //! Imports the record file as a new period and returns its number; raises std::runtime_error
+    //! with the import's error and first critiques when it is not imported.
+    int importa(const QString &pArquivo);
+    //! Imports a record file that the record generator writes into pPasta at about pLinhas lines,
+    //! for the month and year, as a new period; returns its number.
+    int importaGerado(const QString &pPasta, qint64 pLinhas, int pMes = 3, int pAno = 2015, quint64 pSemente = 64);
+    //! Makes the period the open one, as the reports find it (period and identification data).
+    void abre(int pMovimento);
+
+    //! Writes a generation of the period; returns its code.
+    int gravaGeracao(int pMovimento, const TGeracaoRodape &pGeracao);
+    //! Writes the transmission of a generation.
+    void gravaTransmissao(int pGeracao, const QString &pProtocolo, const QDateTime &pDataHora);
+    //! Writes the signature of a generation.
+    void gravaAssinatura(int pGeracao, const TAssinaturaRodape &pAssinatura);
+    //! Removes the period's generations with their transmissions and signatures (never generated).
+    void limpaRodape(int pMovimento);
+
+private:
+    int m_proximaChave = 9000;
+};
+
+//! testdata/relatorios/: the record file of March 2015 the report fixtures import.
+QString arquivoRegistrosMarco2015(const QString &pTestData);
+
+} // namespace fixture
+} // namespace tavir
