@@ -122,4 +122,57 @@ function(tavir_usa_contexto_teste name)
     TAVIR_LAYOUT_TESTE_XML="${TAVIR_LAYOUT_TESTE_XML}")
 endfunction()
 
+#   tavir_versao_quatro_partes(<var> [<version>])
+#     the version (the project's when none is given) in four parts, missing parts 0.
+function(tavir_versao_quatro_partes var)
+  set(versao "${ARGN}")
+  if(versao STREQUAL "")
+    set(versao "${PROJECT_VERSION}")
+  endif()
+  string(REPLACE "." ";" partes "${versao}")
+  list(LENGTH partes n)
+  while(n LESS 4)
+    list(APPEND partes 0)
+    math(EXPR n "${n} + 1")
+  endwhile()
+  list(SUBLIST partes 0 4 partes)
+  list(JOIN partes "." versao)
+  set(${var} "${versao}" PARENT_SCOPE)
+endfunction()
+
+#   tavir_nota_versao(<target> <Application|DLL> [VERSION <version>])
+#     gives the program or library its version information as an ELF note of its own: section
+#     ".note.tavir.versao", owner "TAVIR", type 1, whose text holds one "Name=value" line for each of
+#     FileVersion, FileFunction, CompanyName, FileDescription, LegalCopyright, LegalTrademarks,
+#     ProductName, PrivateBuild, SpecialBuild, PreRelease and Debug (util/file_version_information.h
+#     reads it from any file). The texts are the build's settings when the function is called.
+function(tavir_nota_versao alvo funcao)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "VERSION" "")
+  tavir_versao_quatro_partes(versao ${ARG_VERSION})
+  string(TIMESTAMP copyright "${TAVIR_LEGAL_COPYRIGHT}")
+  set(pre 0)
+  if(TAVIR_PRE_RELEASE)
+    set(pre 1)
+  endif()
+  set(texto "FileVersion=${versao}\nFileFunction=${funcao}\nCompanyName=${TAVIR_COMPANY_NAME}\n")
+  string(APPEND texto "FileDescription=${TAVIR_FILE_DESCRIPTION}\nLegalCopyright=${copyright}\n")
+  string(APPEND texto "LegalTrademarks=${TAVIR_LEGAL_TRADEMARKS}\nProductName=${PROJECT_NAME}\n")
+  string(APPEND texto "PrivateBuild=${TAVIR_PRIVATE_BUILD}\nSpecialBuild=${TAVIR_SPECIAL_BUILD}\n")
+  string(APPEND texto "PreRelease=${pre}\nDebug=$<IF:$<CONFIG:Debug>,1,0>\n")
+  set(pasta ${CMAKE_CURRENT_BINARY_DIR}/nota_versao)
+  set(conteudo ${pasta}/${alvo}.txt)
+  set(fonte ${pasta}/${alvo}.cpp)
+  file(GENERATE OUTPUT ${conteudo} CONTENT "${texto}")
+  # Not loaded into memory (flags ""), so tools may rewrite it whatever its size.
+  file(GENERATE OUTPUT ${fonte} CONTENT
+"// Written by CMake: the version note of ${alvo}.
+asm(\".pushsection .note.tavir.versao,\\\"\\\",%note\\n\"
+    \".balign 4\\n.long 6\\n.long 2f - 1f\\n.long 1\\n.asciz \\\"TAVIR\\\"\\n.balign 4\\n\"
+    \"1:\\n.incbin \\\"${conteudo}\\\"\\n2:\\n.balign 4\\n.popsection\\n\");
+")
+  set_source_files_properties(${fonte} TARGET_DIRECTORY ${alvo} PROPERTIES OBJECT_DEPENDS ${conteudo}
+                              SKIP_UNITY_BUILD_INCLUSION ON GENERATED ON)
+  target_sources(${alvo} PRIVATE ${fonte})
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)

@@ -297,6 +297,8 @@ int comJanela(int argc, char **argv, const QString &captura)
         tavir::TDMConsultasPesquisa consultasPesquisa(dm);
         // Which states issue GNRE guides comes from the state settings, read afresh each time.
         consultasPesquisa.MecanismoGNREUF = [&dm](const QString &uf) { return tavir::mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
+        // Which states take the delivery by web service or by the RUX program, from the same settings.
+        dm.MecanismoTransmissaoUF = [&dm](const QString &uf) { return tavir::mecanismoTransmissao(dm.Pastas(), uf); };
         // Which states take a login and password for their services, from the same settings.
         tavir::TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &uf) {
             try {

@@ -1,51 +1,45 @@
 #include "database/datamodules/configuracao_uf.h"
 
 #include "database/datamodules/dm.h"
-#include "platform/errors/errors.h"
-#include "util/mem_ini_file.h"
-#include "util/string_cipher.h"
-
-#include <QFileInfo>
-#include <QRegularExpression>
+#include "webservices/configuracao_uf.h"
 
 namespace tavir {
 
 namespace {
 
-// Read afresh each time: the update may replace the file while the program runs.
-void leConfiguracao(const TPastasPrograma &pPastas, MemIniFile &pIni)
+const QString kArquivo = QStringLiteral("config_uf.ini");
+
+// Sections are the state codes in upper case.
+std::unique_ptr<TConfiguracaoUF> configuracao(const TPastasPrograma &pPastas, const QString &pUF)
 {
-    const QString arquivo = pPastas.leitura(QStringLiteral("config_uf.ini"));
-    if (!QFileInfo::exists(arquivo))
-        throw EInOutError(QStringLiteral("Arquivo \"config_uf.ini\" não existe,  reinstale o TAVIR!"), arquivo);
-    // Read only: the installation's copy is never written back.
-    static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
-    pIni.SetStrings(lerArquivoDecifrado(arquivo).split(quebra));
+    return TConfiguracaoUF::ObterConfiguracaoUf(pUF.trimmed().toUpper(), pPastas.leitura(kArquivo));
 }
 
 } // namespace
 
 QString versaoConfiguracaoUF(const TPastasPrograma &pPastas)
 {
-    MemIniFile ini;
-    leConfiguracao(pPastas, ini);
-    return ini.ReadString(QStringLiteral("VERSAO"), QStringLiteral("CONFIG_UF"), QString());
+    return configuracao(pPastas, QString())->Versao;
 }
 
 QString mecanismoIdentificacaoGNRE(const TPastasPrograma &pPastas, const QString &pUF)
 {
-    MemIniFile ini;
-    leConfiguracao(pPastas, ini);
-    const QString valor = ini.ReadString(pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO_GNRE"), QStringLiteral("N"));
-    return valor.left(1).toUpper();
+    return configuracao(pPastas, pUF)->MecanismoIdentificacaoGNRE;
 }
 
 QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pUF, const QString &pPadrao)
 {
-    MemIniFile ini;
-    leConfiguracao(pPastas, ini);
-    const QString valor = ini.ReadString(pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO"), pPadrao);
-    return valor.isEmpty() ? pPadrao : valor.left(1).toUpper();
+    if (pPadrao == QLatin1String("N"))
+        return configuracao(pPastas, pUF)->MecanismoIdentificacao;
+    // Another default than the settings' own "N".
+    return lerChaveConfiguracaoUF(pPastas.leitura(kArquivo), pUF.trimmed().toUpper(), QStringLiteral("MECANISMO_IDENTIFICACAO"), pPadrao)
+        .left(1)
+        .toUpper();
+}
+
+QString mecanismoTransmissao(const TPastasPrograma &pPastas, const QString &pUF)
+{
+    return configuracao(pPastas, pUF)->MecanismoTransmissao;
 }
 
 } // namespace tavir

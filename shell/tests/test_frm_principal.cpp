@@ -428,6 +428,18 @@ TEST_F(Janela, MecanismoDeIdentificacaoDaConfiguracaoDoEstado)
         EXPECT_EQ(mecanismoIdentificacao(pastas, QLatin1String(uf)), QLatin1String(mecanismo)) << uf;
 }
 
+TEST_F(Janela, MecanismoDeTransmissaoDaConfiguracaoDoEstadoNoModuloDeDados)
+{
+    const QString arquivo = pastas.instalacao + QStringLiteral("/config_uf.ini");
+    escreveArquivo(arquivo, QByteArrayLiteral("[VERSAO]\r\nCONFIG_UF=1.00\r\n[DV]\r\nMECANISMO_TRANSMISSAO=t\r\n"
+                                              "[BA]\r\nMECANISMO_TRANSMISSAO=W\r\n[PE]\r\nMECANISMO_TRANSMISSAO=\r\n"));
+    cifraArquivo(arquivo);
+    // Absent or empty: by web service.
+    const std::pair<const char *, const char *> casos[] = {{"DV", "T"}, {"dv", "T"}, {"BA", "W"}, {"PE", "W"}, {"AM", "W"}};
+    for (const auto &[uf, mecanismo] : casos)
+        EXPECT_EQ(mecanismoTransmissao(pastas, QLatin1String(uf)), QLatin1String(mecanismo)) << uf;
+}
+
 TEST_F(Janela, MecanismoGNREDaConfiguracaoDoEstado)
 {
     const QString arquivo = pastas.instalacao + QStringLiteral("/config_uf.ini");

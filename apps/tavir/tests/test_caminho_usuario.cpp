@@ -249,6 +249,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     principal.ColecaoFormularios().SetDMFiltro(&combos);
     TDMConsultasPesquisa consultas(dm);
     consultas.MecanismoGNREUF = [&dm](const QString &uf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
+    dm.MecanismoTransmissaoUF = [&dm](const QString &uf) { return mecanismoTransmissao(dm.Pastas(), uf); };
     TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &uf) {
         try {
             return mecanismoIdentificacao(dm.Pastas(), uf);

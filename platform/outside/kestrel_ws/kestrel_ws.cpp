@@ -1,0 +1,203 @@
+#include "platform/outside/kestrel_ws/kestrel_ws.h"
+
+#include "platform/outside/https_client.h"
+#include "platform/outside/outside_settings.h"
+
+#include <QString>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <string>
+
+namespace kestrel {
+
+namespace {
+
+using tavir::HttpsRequest;
+using tavir::HttpsResult;
+
+const QString kSoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+
+enum Arg { Wsdl, Url, Svc, Prt, NsFault, NsException, SpAction, ProxyHost, ProxyPort, ProxyUser, ProxyPassword, Header, Message, ArgCount };
+
+QString falha(int codigo, const QString &msg)
+{
+    QString texto;
+    QXmlStreamWriter w(&texto);
+    w.writeStartDocument(QStringLiteral("1.0"));
+    w.writeStartElement(QStringLiteral("corpo"));
+    w.writeStartElement(QStringLiteral("retorno"));
+    w.writeTextElement(QStringLiteral("cod"), QString::number(codigo));
+    w.writeTextElement(QStringLiteral("msg"), msg);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return texto;
+}
+
+QByteArray envelope(const QString &operacao, const QString &cabecalho, const QString &mensagem)
+{
+    QByteArray corpo;
+    QXmlStreamWriter w(&corpo);
+    w.writeStartDocument(QStringLiteral("1.0"));
+    w.writeNamespace(kSoapNs, QStringLiteral("soap"));
+    w.writeStartElement(kSoapNs, QStringLiteral("Envelope"));
+    w.writeStartElement(kSoapNs, QStringLiteral("Body"));
+    w.writeStartElement(operacao);
+    w.writeTextElement(QStringLiteral("cabecalhoXML"), cabecalho);
+    w.writeTextElement(QStringLiteral("mensagemXML"), mensagem);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return corpo;
+}
+
+// Moves the reader to the next start element below the current one; false at its end.
+bool proximoFilho(QXmlStreamReader &r)
+{
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement())
+            return true;
+        if (r.isEndElement())
+            return false;
+    }
+    return false;
+}
+
+// The result text of a reply envelope, or a failure reply.
+QString leResposta(const QByteArray &resposta, long status)
+{
+    QXmlStreamReader r(resposta);
+    if (!proximoFilho(r) || r.namespaceUri() != kSoapNs || r.name() != QLatin1String("Envelope")) {
+        if (status != 200)
+            return falha(StatusHttp, QStringLiteral("O servidor do serviço respondeu com o status HTTP %1.").arg(status));
+        return falha(RespostaMalformada, QStringLiteral("A resposta do servidor do serviço não é um envelope SOAP válido."));
+    }
+    // The Body, skipping a Header.
+    bool temCorpo = false;
+    while (proximoFilho(r)) {
+        if (r.namespaceUri() == kSoapNs && r.name() == QLatin1String("Body")) {
+            temCorpo = true;
+            break;
+        }
+        r.skipCurrentElement();
+    }
+    if (temCorpo && proximoFilho(r)) {
+        if (r.namespaceUri() == kSoapNs && r.name() == QLatin1String("Fault")) {
+            QString motivo;
+            while (proximoFilho(r)) {
+                if (r.name() == QLatin1String("faultstring"))
+                    motivo = r.readElementText(QXmlStreamReader::IncludeChildElements);
+                else
+                    r.skipCurrentElement();
+            }
+            return falha(FalhaSoap, QStringLiteral("O serviço respondeu com uma falha: %1").arg(motivo.trimmed()));
+        }
+        if (status != 200)
+            return falha(StatusHttp, QStringLiteral("O servidor do serviço respondeu com o status HTTP %1.").arg(status));
+        if (proximoFilho(r)) {
+            const QString texto = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            if (!r.hasError()) {
+                // The rest of the envelope must be well formed too.
+                while (!r.atEnd())
+                    r.readNext();
+                if (!r.hasError())
+                    return texto;
+            }
+        }
+    }
+    if (status != 200)
+        return falha(StatusHttp, QStringLiteral("O servidor do serviço respondeu com o status HTTP %1.").arg(status));
+    return falha(RespostaMalformada, QStringLiteral("A resposta do servidor do serviço não é um envelope SOAP válido."));
+}
+
+QString chamar(const QString &operacao, const char16_t *const *argumentos)
+{
+    QString a[ArgCount];
+    for (int i = 0; i < ArgCount; ++i)
+        a[i] = argumentos[i] ? QString::fromUtf16(argumentos[i]) : QString();
+
+    const QString url = a[Url].trimmed();
+    if (url.isEmpty())
+        return falha(SemEndereco, QStringLiteral("O endereço do serviço da UF não está configurado."));
+
+    HttpsRequest pedido;
+    pedido.url = url;
+    const tavir::OutsideSettings config = tavir::OutsideSettings::read();
+    if (!config.error.isEmpty())
+        return falha(VerificacaoTls, config.error);
+    pedido.transport = config.transport;
+    pedido.proxyHost = a[ProxyHost];
+    pedido.proxyPort = a[ProxyPort].trimmed().toInt();
+    pedido.proxyUser = a[ProxyUser];
+    pedido.proxyPassword = a[ProxyPassword];
+    pedido.headers.append({QByteArrayLiteral("SOAPAction"), '"' + a[SpAction].toUtf8() + '"'});
+    pedido.body = envelope(operacao, a[Header], a[Message]);
+
+    const HttpsResult r = tavir::postHttps(pedido);
+    switch (r.failure) {
+    case HttpsResult::Failure::None:
+        return leResposta(r.body, r.status);
+    case HttpsResult::Failure::NotHttps:
+        return falha(NaoHttps, QStringLiteral("O endereço do serviço não usa conexão segura (https): %1").arg(url));
+    case HttpsResult::Failure::Tls:
+        return falha(VerificacaoTls, QStringLiteral("Não foi possível verificar a conexão segura com o servidor do serviço: %1").arg(r.detail));
+    case HttpsResult::Failure::ClientCertificate:
+        return falha(VerificacaoTls, QStringLiteral("Não foi possível usar o certificado do cliente: %1").arg(r.detail));
+    case HttpsResult::Failure::Timeout:
+        return falha(TempoEsgotado, QStringLiteral("O servidor do serviço não respondeu a tempo: %1").arg(r.detail));
+    case HttpsResult::Failure::Connection:
+        break;
+    }
+    return falha(Conexao, QStringLiteral("Não foi possível conectar ao servidor do serviço: %1").arg(r.detail));
+}
+
+// The reply handed out. Not thread_local: a thread-local object with a destructor would keep the
+// library loaded after the program releases it.
+std::u16string resposta;
+
+const char16_t *devolve(const QString &texto)
+{
+    resposta.assign(reinterpret_cast<const char16_t *>(texto.utf16()), size_t(texto.size()));
+    return resposta.c_str();
+}
+
+const char16_t *indisponivel(const char *operacao)
+{
+    return devolve(falha(OperacaoIndisponivel, QStringLiteral("A operação %1 não é oferecida por esta biblioteca.").arg(QLatin1String(operacao))));
+}
+
+} // namespace
+
+} // namespace kestrel
+
+#define KESTREL_ARGS                                                                                          \
+    const char16_t *a1, const char16_t *a2, const char16_t *a3, const char16_t *a4, const char16_t *a5,      \
+        const char16_t *a6, const char16_t *a7, const char16_t *a8, const char16_t *a9, const char16_t *a10, \
+        const char16_t *a11, const char16_t *a12, const char16_t *a13
+#define KESTREL_LIST {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13}
+#define KESTREL_EXPORT extern "C" __attribute__((visibility("default"))) const char16_t *
+
+#define KESTREL_OPERACAO(nome)                                                 \
+    KESTREL_EXPORT _##nome(KESTREL_ARGS)                                       \
+    {                                                                          \
+        const char16_t *const args[] = KESTREL_LIST;                           \
+        return kestrel::devolve(kestrel::chamar(QStringLiteral(#nome), args)); \
+    }
+#define KESTREL_INDISPONIVEL(nome)                                                           \
+    KESTREL_EXPORT _##nome(KESTREL_ARGS)                                                     \
+    {                                                                                        \
+        const char16_t *const args[] = KESTREL_LIST;                                         \
+        (void)args;                                                                          \
+        return kestrel::indisponivel(#nome);                                                 \
+    }
+
+KESTREL_OPERACAO(autorizarTransmissaoDocumento)
+KESTREL_OPERACAO(transmitirDocumento)
+KESTREL_OPERACAO(consultarDadosCadastrais)
+KESTREL_OPERACAO(obterVersoesTAVIR)
+KESTREL_INDISPONIVEL(identificar)
+KESTREL_INDISPONIVEL(obterPerfil)
+KESTREL_INDISPONIVEL(confirmarRecepcaoDocumento)
