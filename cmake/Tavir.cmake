@@ -176,3 +176,34 @@ asm(\".pushsection .note.tavir.versao,\\\"\\\",%note\\n\"
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)
+
+# tavir_teste_programa_xvfb(<test> PROGRAMA <target> CAPTURA <png> QUEM <text> JANELA <text>
+#                           LABEL <label> TIMEOUT <s> [TELA <WxHxD>] [TEMPO <s>] [MINIMO <bytes>]
+#                           [VERIFICA <script>])
+#   The installed program started under a virtual X server (Debian xvfb) on a fresh data folder,
+#   saving a picture of its window into the build folder (cmake/programa_xvfb.cmake). Registered
+#   only when xvfb-run is found.
+function(tavir_teste_programa_xvfb teste)
+  cmake_parse_arguments(T "" "PROGRAMA;CAPTURA;QUEM;JANELA;LABEL;TIMEOUT;TELA;TEMPO;MINIMO;VERIFICA" "" ${ARGN})
+  find_program(TAVIR_XVFB_RUN xvfb-run)
+  if(NOT TAVIR_XVFB_RUN)
+    message(WARNING "xvfb-run não encontrado: o teste ${teste} não será registrado")
+    return()
+  endif()
+  if(NOT T_TELA)
+    set(T_TELA 1440x900x24)
+  endif()
+  if(NOT T_TEMPO)
+    set(T_TEMPO 90)
+  endif()
+  if(NOT T_MINIMO)
+    set(T_MINIMO 1000)
+  endif()
+  add_test(NAME ${teste}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:${T_PROGRAMA}> -DXVFB_RUN=${TAVIR_XVFB_RUN}
+            -DCAPTURA=${PROJECT_BINARY_DIR}/${T_CAPTURA} -DDADOS=${CMAKE_CURRENT_BINARY_DIR}/dados_xvfb
+            -DTELA=${T_TELA} -DTEMPO=${T_TEMPO} -DMINIMO=${T_MINIMO} "-DQUEM=${T_QUEM}" "-DJANELA=${T_JANELA}"
+            -DVERIFICA=${T_VERIFICA}
+            -P ${PROJECT_SOURCE_DIR}/cmake/programa_xvfb.cmake)
+  set_tests_properties(${teste} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
+endfunction()

@@ -31,17 +31,17 @@ using test::Caixas;
 // n pages, each with its number and a line.
 TPlanoRelatorio paginasNumeradas(int n)
 {
-    TPlanoRelatorio p;
-    p.Titulo = QStringLiteral("Amostra");
-    p.Paginas.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        TPaginaRelatorio pg;
-        TDesenhoBanda d(pg, QPointF(10, 10), 190);
-        d.texto(0, 0, 150, 10, QStringLiteral("Conteúdo da página %1").arg(i + 1));
+    TRelatorio r;
+    r.Titulo = QStringLiteral("Amostra");
+    r.Paginacao = TRelatorio::TPaginacao::LinhasFixas;
+    r.LinhasPorPagina = 1;
+    r.QuantidadeLinhas = n;
+    r.Detalhe.Altura = 14;
+    r.Detalhe.Desenha = [](TDesenhoBanda &d, int pLinha) {
+        d.texto(0, 0, 150, 10, QStringLiteral("Conteúdo da página %1").arg(pLinha + 1));
         d.linha(0, 12, 190, 12);
-        p.Paginas.push_back(std::move(pg));
-    }
-    return p;
+    };
+    return r.prepara();
 }
 
 // The resident memory of the process, in bytes.
@@ -163,7 +163,7 @@ TEST(PreviaPdf, ComposicaoNumSoDocumento)
         EXPECT_TRUE(j.isVisible());
         arquivo = j.ArquivoPdf();
         const int n = j.QuantidadePaginas();
-        EXPECT_EQ(n, int(j.Plano().Paginas.size()));
+        EXPECT_EQ(n, j.Plano().quantidadePaginas());
         EXPECT_GE(n, 4);
         QPdfSearchModel busca;
         busca.setDocument(j.Documento());
