@@ -13,12 +13,6 @@
 
 namespace tavir {
 
-namespace {
-
-QChar primeiro(const QString &pTexto) { return pTexto.isEmpty() ? QChar() : pTexto.front(); }
-
-} // namespace
-
 TFormataNomeCapsula::TFormataNomeCapsula(TDM *pOwner, TContextoZET *pContexto) : fOwner(pOwner), fContexto(pContexto) {}
 
 TFormataNomeCapsula &TFormataNomeCapsula::obtemInstancia(TDM *pOwner, TContextoZET *pContexto)

@@ -108,7 +108,9 @@ TEST(NotaDeVersao, ArquivoSemNotaNaoInformaNenhuma)
         f.close();
         EXPECT_EQ(versaoDe(arquivo), QString()) << c.nome;
     }
-    for (const char *outro : {"/bin/sh", "/usr/lib/x86_64-linux-gnu/libcurl.so.4"})
-        if (QFile::exists(QLatin1String(outro)))
+    for (const char *outro : {"/bin/sh", "/usr/lib/x86_64-linux-gnu/libcurl.so.4"}) {
+        if (QFile::exists(QLatin1String(outro))) {
             EXPECT_EQ(versaoDe(QLatin1String(outro)), QString()) << outro;
+        }
+    }
 }

@@ -350,9 +350,10 @@ TEST_F(Compilador, TheWholeTestLayoutCompilesIntoItsOwnersLists)
             EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorFz), s("Esb(RegCmp{8040.VL_TE_CFOP},RegCmp{8040.VL_CONT})"));
             EXPECT_EQ(campo->ValorUltimoRegistroFz, -1);
         }
-        if (campo->NomeCampo() == QLatin1String("VL_ICMS_ST"))
+        if (campo->NomeCampo() == QLatin1String("VL_ICMS_ST")) {
             EXPECT_EQ(arvore(campo->ExpressionFzs(), campo->ValorUltimoRegistroFz),
                       s("Esb(Esb(RegCmp{8040.VL_CONT},RegCmp{8040.VL_TE_CFOP}),RegCmp{8040.VL_TS_CFOP})"));
+        }
     }
     EXPECT_TRUE(achou);
     const TcaInteracao *q8020 = ctx.RegrasGeracao().getcaRegistro(0)->getInteracao(0);
