@@ -140,6 +140,22 @@ function(tavir_versao_quatro_partes var)
   set(${var} "${versao}" PARENT_SCOPE)
 endfunction()
 
+# The version information our programs report (set here, before any folder, so that every
+# library and program gets the same texts): the version comes from the project's VERSION,
+# always in four parts; the texts and the private and special build marks from these settings.
+option(TAVIR_PRE_RELEASE "Mark the programs as a pre-release build" OFF)
+set(TAVIR_COMPANY_NAME "Projeto TAVIR" CACHE STRING "Company of the programs' version information")
+set(TAVIR_FILE_DESCRIPTION "TAVIR - Escrituração Fiscal Digital" CACHE STRING
+    "Description of the programs' version information")
+set(TAVIR_LEGAL_COPYRIGHT "© %Y Projeto TAVIR" CACHE STRING
+    "Copyright of the programs' version information; %Y is the year of the build")
+set(TAVIR_LEGAL_TRADEMARKS "TAVIR" CACHE STRING
+    "Trademarks of the programs' version information")
+set(TAVIR_PRIVATE_BUILD "" CACHE STRING
+    "Who the build is for when it is a private build; a text marks the programs as a private build")
+set(TAVIR_SPECIAL_BUILD "" CACHE STRING
+    "How the build differs when it is a special build; a text marks the programs as a special build")
+
 #   tavir_nota_versao(<target> <Application|DLL> [VERSION <version>])
 #     gives the program or library its version information as an ELF note of its own: section
 #     ".note.tavir.versao", owner "TAVIR", type 1, whose text holds one "Name=value" line for each of
@@ -175,8 +191,6 @@ asm(\".pushsection .note.tavir.versao,\\\"\\\",%note\\n\"
   target_sources(${alvo} PRIVATE ${fonte})
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)
-
 # tavir_teste_programa_xvfb(<test> PROGRAMA <target> CAPTURA <png> QUEM <text> JANELA <text>
 #                           LABEL <label> TIMEOUT <s> [TELA <WxHxD>] [TEMPO <s>] [MINIMO <bytes>]
 #                           [VERIFICA <script>])
@@ -207,3 +221,5 @@ function(tavir_teste_programa_xvfb teste)
             -P ${PROJECT_SOURCE_DIR}/cmake/programa_xvfb.cmake)
   set_tests_properties(${teste} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)
