@@ -441,6 +441,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         ci.NumMovimento = m;
         ci.sincronizaContadoresTabelasContexto();
         transacao.commitTransaction();
+        progresso(QStringLiteral("Atualizando Movimento"));
 
         // The last writes, with the swap: the period is whole only once they are in.
         const QString ie = ident.InscEstadual;
@@ -472,12 +473,15 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     res.Importado = true;
 
     // The period is complete; what follows only refreshes values derived from it.
+    // Each refresh is followed by a turn of the caller's progress, so a window stays responsive
+    // through them.
     const auto tenta = [&](const std::function<void()> &f) {
         try {
             f();
         } catch (const std::exception &e) {
             res.Avisos << mensagemDe(e);
         }
+        progresso(QStringLiteral("Atualizando Movimento"));
     };
     tenta([&] {
         if (precisaDefinirCFOPs(m_dm, m))
