@@ -94,7 +94,7 @@ std::pair<double, qint64> reinsereLinhas(bench::TAmbienteImportacao &amb, int pM
         FbStatement ins(escrita, QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
         for (const std::vector<FbValue> &v : valores) {
             for (int c = 0; c < colunas.size(); ++c)
-                ins.setParameter(colunas[c], v[std::size_t(c)]);
+                ins.setParameter(int(c), v[std::size_t(c)]);
             ins.execute(escrita);
         }
         segundos += double(t.nsecsElapsed()) / 1e9;
