@@ -128,6 +128,7 @@ void TBaseLivro::Prepara()
     if (m_rodape->FlgMovimentoJaGerado() || m_rodape->FlgMovimentoJaTransmitido()) {
         informa(QStringLiteral("Códigos de barras"), QString(), 0, 0, true);
         GeracaoCdgBarra();
+        m_rodape->setCodBarraFicticio(false);
     }
 
     // Special columns.
@@ -461,7 +462,8 @@ void TBaseLivro::desenhaRodape(TDesenhoBanda &d) const
 {
     const TRodapeRelatorio &r = *m_rodape;
     d.retangulo(0, 0, d.largura(), 81, 6);
-    d.texto(5, 2, 180, 14, m_aviso, Qt::AlignLeft | Qt::AlignVCenter, kTextoNegrito);
+    // A long notice runs past its box rather than being cut.
+    d.texto(5, 2, 180, 14, m_aviso, Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 7, true}, TEstiloTexto{false, false, 0});
     const auto campo = [&](double y, const QString &rotulo, const QString &valor) {
         d.texto(5, y, 76, 14, rotulo, Qt::AlignLeft | Qt::AlignVCenter, kTexto);
         d.texto(81, y, 104, 14, valor, Qt::AlignLeft | Qt::AlignVCenter, kTexto);
