@@ -130,6 +130,27 @@ TEST(JanelaLivro, FalhaNaPreparacaoDeixaImpressaoDesabilitada)
     EXPECT_FALSE(j.NavItemGerarXLS->isVisible());
 }
 
+TEST(JanelaLivro, FecharDuranteAPreparacaoCancela)
+{
+    Respondedor r;
+    TLivroJanela j(nullptr, nullptr);
+    for (int i = 0; i < 100; ++i)
+        j.Entradas.push_back({1.0L});
+    // The user closes the window as soon as the preparation reports its first step.
+    const auto andamento = j.OnAndamento;
+    int passos = 0;
+    j.OnAndamento = [&](const QString &e, const QString &s, int f, int t) {
+        andamento(e, s, f, t);
+        if (++passos == 1)
+            j.close();
+    };
+    mostraEPrepara(j);
+    EXPECT_EQ(passos, 1);
+    EXPECT_FALSE(j.Preparado());
+    EXPECT_FALSE(j.isVisible());
+    EXPECT_TRUE(r.textos.isEmpty());
+}
+
 TEST(JanelaLivro, ExportacaoDaGradeParaPlanilha)
 {
     Respondedor r;
