@@ -223,11 +223,18 @@ bool TRodapeRelatorio::ProcessarDadosFixosRodape(TDM &pDM)
     return true;
 }
 
-std::optional<QString> TRodapeRelatorio::ProcessaCodigoBarra(int p) const
+std::optional<QString> TRodapeRelatorio::ProcessaCodigoBarra(int p) const { return textoSimbolo(fcdsCodBarDados.Localiza(p)); }
+
+std::optional<QString> TRodapeRelatorio::ProcessaCodigoBarraDaOrdem(int n) const
+{
+    const auto &l = fcdsCodBarDados.Linhas();
+    return textoSimbolo(n >= 0 && size_t(n) < l.size() ? &l[size_t(n)].DADOSCOMPACTADOS : nullptr);
+}
+
+std::optional<QString> TRodapeRelatorio::textoSimbolo(const QString *dados) const
 {
     if (fPeriodoRecusado)
         return std::nullopt;
-    const QString *dados = fcdsCodBarDados.Localiza(p);
     if (!dados)
         return std::nullopt;
     if (fCodBarraFicticio) {

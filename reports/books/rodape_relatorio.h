@@ -68,6 +68,9 @@ public:
     //! symbol is not kept); else the placeholder while CodBarraFicticio, the filtered Complemento
     //! when set, or the page's payload.
     std::optional<QString> ProcessaCodigoBarra(int p) const;
+    //! The same for the n-th payload appended (from 0), whatever page number it carries: the books
+    //! show on their n-th page of rows the n-th payload their writer wrote.
+    std::optional<QString> ProcessaCodigoBarraDaOrdem(int n) const;
 
     //! The clock of the "imp" line.
     std::function<QDateTime()> Agora;
@@ -134,6 +137,8 @@ public:
     static constexpr int kTamanhoArquivoPadrao = 0;
 
 private:
+    std::optional<QString> textoSimbolo(const QString *pDados) const;
+
     QString fExercicio;
     QString fPeriodo;
     QString fLivro;
