@@ -170,6 +170,7 @@ void FtpClient::executa(const QString &pOque)
         motivo = txt("usuário ou senha recusados");
         break;
     case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
         motivo = txt("arquivo não encontrado no servidor");
         break;
     case CURLE_OPERATION_TIMEDOUT:
@@ -179,7 +180,8 @@ void FtpClient::executa(const QString &pOque)
         motivo = txt("falha de comunicação");
         break;
     }
-    if (r != CURLE_REMOTE_FILE_NOT_FOUND && r != CURLE_FTP_COULDNT_RETR_FILE)
+    // A file or folder the server lacks leaves the connection usable.
+    if (r != CURLE_REMOTE_FILE_NOT_FOUND && r != CURLE_FTP_COULDNT_RETR_FILE && r != CURLE_REMOTE_ACCESS_DENIED)
         m_connected = false;
     throw EFtpError(txt("Falha ao %1 no servidor FTP %2: %3 (%4).").arg(pOque, m_settings.host, motivo, detalhe));
 }
@@ -212,7 +214,8 @@ qint64 FtpClient::size(const QString &pCaminho)
         if (m_cancelado)
             throw EFtpError(txt("Transferência cancelada."));
         // A file the server does not have has no size; the connection goes on.
-        if (r == CURLE_REMOTE_FILE_NOT_FOUND || r == CURLE_FTP_COULDNT_RETR_FILE || r == CURLE_QUOTE_ERROR)
+        if (r == CURLE_REMOTE_FILE_NOT_FOUND || r == CURLE_FTP_COULDNT_RETR_FILE || r == CURLE_QUOTE_ERROR
+            || r == CURLE_REMOTE_ACCESS_DENIED)
             return -1;
         m_connected = false;
         throw EFtpError(txt("Falha ao consultar o tamanho de %1 no servidor FTP %2: %3.")

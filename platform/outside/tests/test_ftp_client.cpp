@@ -103,6 +103,7 @@ TEST_P(FtpModos, ListaMedeEBaixa)
     EXPECT_TRUE(nomes.contains(QStringLiteral("KELDOR")));
     EXPECT_EQ(cliente.size(QStringLiteral("/KELDOR/KELDOR.zip")), conteudo.size());
     EXPECT_EQ(cliente.size(QStringLiteral("/KELDOR/nada.zip")), -1);
+    EXPECT_EQ(cliente.size(QStringLiteral("/dllGnre/libKestrelGNRE.zip")), -1);
 
     const QString destino = tavir::test::tempDir() + QStringLiteral("/baixado_") + QString::fromLatin1(caso.nome);
     cliente.download(QStringLiteral("/KELDOR/KELDOR.zip"), destino);
@@ -111,6 +112,7 @@ TEST_P(FtpModos, ListaMedeEBaixa)
     EXPECT_THROW(cliente.download(QStringLiteral("/KELDOR/nada.zip"), destino + QStringLiteral(".2")), EFtpError);
     EXPECT_FALSE(QFile::exists(destino + QStringLiteral(".2")));
     EXPECT_FALSE(QFile::exists(destino + QStringLiteral(".2.parcial")));
+    EXPECT_THROW(cliente.download(QStringLiteral("/dllGnre/libKestrelGNRE.zip"), destino + QStringLiteral(".2")), EFtpError);
     // The connection survives a missing file.
     cliente.download(QStringLiteral("versoes.xml"), destino);
     EXPECT_EQ(le(destino), QByteArray("<versoes/>"));
