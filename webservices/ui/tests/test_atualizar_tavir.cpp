@@ -708,3 +708,42 @@ TEST_F(AtualizarTAVIR, SenhasEmNenhumArquivo)
     }
     EXPECT_GT(vistos, 3);
 }
+
+// The version list through the web service (HTTPS to the loopback server), the artefacts by FTP;
+// a reply with an error code fails that state.
+TEST_F(AtualizarTAVIR, ListaPeloWebService)
+{
+    test::ServidorWsTeste ws;
+    ASSERT_GT(ws.porta(), 0);
+    {
+        QFile f(dados() + s("/ServicosExternos.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Conexao]\nArquivoCA=" + test::certificadosTeste().ca.toUtf8() + "\nTempoConexao=5\nTempoTotal=20\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    auto pub = atuais();
+    const QByteArray gnre = elf(s("1.0.2.0"));
+    pub[s("libKestrelGNRE.zip")] = {s("1.0.2.0"), zipa({{"libKestrelGNRE.so", gnre}}), {}};
+    const QString raiz = publica(pub);
+    const QByteArray lista = le(raiz + s("/versoes.xml")).mid(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n").size());
+    // Only the archives are on the FTP server.
+    QFile::remove(raiz + s("/versoes.xml"));
+    ServidorFtpTeste &srv = servidor(raiz);
+    ws.cenario(s("/erro"), s(""), "<corpo><retorno><cod>3</cod><msg>UF sem cadastro</msg></retorno></corpo>");
+    ws.cenario(s("/ws"), s(""), "<corpo><retorno><cod>0</cod><msg/></retorno>" + lista + "</corpo>");
+    const auto secaoWs = [&](const char *uf, const char *caminho) {
+        return secao(s(uf), srv.porta(), "N", "W") + "WEBSERVICE_WSDL=w\r\nWEBSERVICE_URL=" + ws.url(s(caminho)).toUtf8()
+               + "\r\nWEBSERVICE_SVC=s\r\nWEBSERVICE_PRT=p\r\nWEBSERVICE_NSFAULT=f\r\nWEBSERVICE_NSEXCEPTION=e\r\n"
+                 "WEBSERVICE_SOAPACTION=urn:a\r\n";
+    };
+    contribuintes({s("AL"), s("BA")});
+    configura(secaoWs("AL", "/erro") + secaoWs("BA", "/ws"));
+    auto frm = executa();
+    EXPECT_EQ(linhas(s("Consultando versões via WebService...")), 2);
+    EXPECT_EQ(linhas(s("Detalhamento técnico do erro: Erro ao recuperar versões via WebService. Erro: 3 - UF sem cadastro")), 1)
+        << memo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linhas(s("Versões recuperadas com sucesso...")), 1);
+    EXPECT_TRUE(frm->Atualizou);
+    EXPECT_EQ(le(dados() + s("/libKestrelGNRE.so")), gnre);
+}
