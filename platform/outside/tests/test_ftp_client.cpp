@@ -198,3 +198,34 @@ TEST(Ftp, CancelarInterrompeTransferenciaLenta)
     EXPECT_FALSE(QFile::exists(destino));
     EXPECT_THROW(cliente.size(QStringLiteral("grande.zip")), EFtpError);
 }
+
+// Through an HTTP proxy, control and data connections go through CONNECT tunnels with the
+// proxy's credentials.
+TEST(Ftp, PeloProxyComTunel)
+{
+    ServidorFtpTeste::Opcoes o;
+    o.raiz = novaPasta();
+    grava(o.raiz + QStringLiteral("/versoes.xml"), "<versoes/>");
+    ServidorFtpTeste servidor(o);
+    ASSERT_GT(servidor.porta(), 0) << servidor.erro().toStdString();
+    tavir::test::ServidorWsTeste proxy(tavir::test::ServidorWsTeste::Opcoes::proxyCom(QStringLiteral("quem"), QStringLiteral("segredo")));
+    ASSERT_GT(proxy.porta(), 0);
+
+    FtpSettings s = ajustes(o, servidor.porta(), Seguranca::None);
+    s.proxyHost = QStringLiteral("127.0.0.1");
+    s.proxyPort = proxy.porta();
+    s.proxyUser = QStringLiteral("quem");
+    s.proxyPassword = QStringLiteral("segredo");
+    FtpClient cliente(s);
+    cliente.connect();
+    const QString destino = tavir::test::tempDir() + QStringLiteral("/pelo_proxy.xml");
+    cliente.download(QStringLiteral("versoes.xml"), destino);
+    EXPECT_EQ(le(destino), QByteArray("<versoes/>"));
+    const QList<QByteArray> pedidos = proxy.pedidos();
+    ASSERT_FALSE(pedidos.isEmpty());
+    EXPECT_TRUE(pedidos.first().startsWith("CONNECT 127.0.0.1:" + QByteArray::number(servidor.porta()))) << pedidos.first().constData();
+
+    s.proxyPassword = QStringLiteral("errada");
+    FtpClient recusado(s);
+    EXPECT_THROW(recusado.connect(), EFtpError);
+}
