@@ -562,7 +562,8 @@ void TAtualizarTAVIR::CarregaArquivoVersoesViaFTP(const TConfiguracaoUF &pConfig
     // 2
     QDir().mkpath(local(fArquivoVersao->DiretorioLocal));
     memo(txt("Iniciando a transferência do arquivo ") + fArquivoVersao->NomeArquivo + txt("..."));
-    const int total = int(flstArquivo.size());
+    // The version list and the six artefacts: the bar is full at the end of the state.
+    const int total = int(flstArquivo.size()) + 1;
     const int tamanho = fArquivoVersao->TamanhoArquivo;
     naUI([this, total, tamanho] {
         cxProgressBarLstArquivos->setRange(0, total);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QThread>
 #include <QUuid>
 
@@ -746,4 +747,31 @@ TEST_F(AtualizarTAVIR, ListaPeloWebService)
     EXPECT_EQ(linhas(s("Versões recuperadas com sucesso...")), 1);
     EXPECT_TRUE(frm->Atualizou);
     EXPECT_EQ(le(dados() + s("/libKestrelGNRE.so")), gnre);
+}
+
+// After a run with a download the window shows the transfer and full bars (a picture of it is
+// saved where TAVIR_CAPTURA_ATUALIZACAO says, for a look under a real X server).
+TEST_F(AtualizarTAVIR, JanelaDepoisDeUmaVerificacao)
+{
+    contribuintes({s("BA")});
+    auto pub = atuais();
+    QByteArray keldor = elf(s("1.4.0.0"));
+    keldor.append(QByteArray(300000, '\x11'));
+    pub[s("KELDOR.zip")] = {s("1.4.0.0"), zipa({{"KELDOR", keldor}}), {}};
+    ServidorFtpTeste &srv = servidor(publica(pub));
+    configura(secao(s("BA"), srv.porta()));
+    auto frm = executa();
+    EXPECT_EQ(frm->windowTitle(), s("Atualizar TAVIR"));
+    EXPECT_TRUE(frm->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(frm->MemoStatus->isReadOnly());
+    EXPECT_TRUE(frm->lblProgresso->text().startsWith(s("Transferido: "))) << frm->lblProgresso->text().toStdString();
+    EXPECT_TRUE(frm->lblProgresso->text().endsWith(s("/kb.")));
+    EXPECT_EQ(frm->cxProgressBarLstArquivos->value(), frm->cxProgressBarLstArquivos->maximum());
+    EXPECT_EQ(frm->cxProgressBarLstArquivos->maximum(), 7);
+    EXPECT_GT(frm->cxProgressBarArquivo->value(), 300000);
+    const QString captura = qEnvironmentVariable("TAVIR_CAPTURA_ATUALIZACAO");
+    if (!captura.isEmpty()) {
+        caixas.clear();
+        EXPECT_TRUE(frm->grab().save(captura));
+    }
 }
