@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -480,8 +481,12 @@ void TAtualizarTAVIR::ConfiguraCliente(const TConfiguracaoUF &pConfig, FtpClient
     }
     pDono = std::make_unique<FtpClient>(s);
     pCliente = pDono.get();
-    // F: the transfer's progress, posted to the window.
-    pDono->setProgress([this](qint64 pFeito, qint64) {
+    // F: the transfer's progress, posted to the window at most every 100 ms and at the end.
+    auto relogio = std::make_shared<QElapsedTimer>();
+    pDono->setProgress([this, relogio](qint64 pFeito, qint64 pTotal) {
+        if (relogio->isValid() && relogio->elapsed() < 100 && pFeito != pTotal)
+            return;
+        relogio->start();
         postaUI([this, pFeito] {
             if (lblProgresso)
                 lblProgresso->setText(txt("Transferido: ") + QString::number(pFeito / 1024) + txt("/kb."));

@@ -432,25 +432,33 @@ TEST_F(AtualizarTAVIR, EstadosSeguintesCompletamOQueFaltou)
 {
     contribuintes({s("BA"), s("CE"), s("PE")});
     auto semKeldor = atuais();
-    // BA lists a newer KELDOR but has no archive of it; CE's server does not answer.
+    // BA lists a newer KELDOR but has no archive of it; CE's server does not answer. BA and PE
+    // both offer a newer program: it is fetched once, at BA.
     semKeldor[s("KELDOR.zip")] = {s("1.1.0.0"), {}, "0123456789abcdef0123456789abcdef"};
+    const Publicado programaNovo{s("2.0.0.0"), zipa({{"TAVIR", elf(s("2.0.0.0"))}}), {}};
+    semKeldor[s("TAVIR.zip")] = programaNovo;
     ServidorFtpTeste &ba = servidor(publica(semKeldor));
     auto pe = atuais();
     const QByteArray keldor = elf(s("1.1.0.0"));
     pe[s("KELDOR.zip")] = {s("1.1.0.0"), zipa({{"KELDOR", keldor}}), {}};
+    pe[s("TAVIR.zip")] = programaNovo;
     ServidorFtpTeste &srvPe = servidor(publica(pe));
     configura(secao(s("BA"), ba.porta()) + secao(s("CE"), 1) + secao(s("PE"), srvPe.porta()));
     auto frm = executa();
     EXPECT_TRUE(todosResolvidos(*frm));
     EXPECT_TRUE(frm->Atualizou);
     EXPECT_EQ(status(*frm, &TRetornoAtualizacao::KELDOR), TStatusEnvio::stEnviado);
-    EXPECT_EQ(status(*frm, &TRetornoAtualizacao::Aplicacao), TStatusEnvio::stJaAtualizado);
+    EXPECT_EQ(status(*frm, &TRetornoAtualizacao::Aplicacao), TStatusEnvio::stEnviado);
+    EXPECT_EQ(linhas(s("Iniciando a transferência do arquivo TAVIR.zip...")), 1);
+    EXPECT_EQ(le(arquivoPacote(dados())), elf(s("2.0.0.0")));
     EXPECT_EQ(le(dados() + s("/KELDOR")), keldor);
     EXPECT_EQ(linhas(s("O Ftp desta UF não contempla dados do arquivo \"KELDOR.zip\"")), 1) << memo.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(linhas(s("Falha ao tentar verificar versão na UF: CE")), 1);
     EXPECT_EQ(linhas(s("UF: PE")), 1);
     // Only KELDOR was examined at PE: the five settled at BA were not looked at again.
-    EXPECT_EQ(linhas(s("Arquivo \"TAVIR.zip\" Já Atualizado.")), 1);
+    EXPECT_EQ(linhas(s("Arquivo \"regrasValid.zip\" Já Atualizado.")), 1);
+    // KELDOR was tried at BA (no archive there) and fetched at PE.
+    EXPECT_EQ(linhas(s("Iniciando a transferência do arquivo KELDOR.zip...")), 2);
     EXPECT_EQ(caixas, QStringList{s("Sua versão já está atualizada.")});
 }
 
