@@ -29,6 +29,9 @@
 #include "shell/imagem_produto.h"
 #include "util/ao_sair.h"
 #include "util/ini_file.h"
+#include "webservices/ui/frm_atualizar_tavir.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
 
 #include <QApplication>
@@ -841,9 +844,32 @@ void TFrmPrincipal::btnBaixarDadosCadastraisClick()
 
 void TFrmPrincipal::btnVerificarAtualizacaoClick()
 {
-    // The update form is not built yet.
-    TfrmTelaEmConstrucao tela(this);
-    executaModal(tela);
+    TServicosAtualizacao servicos;
+    servicos.consultaUFs = [this](const QString &pSql) {
+        QStringList ufs;
+        FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, pSql);
+        FbResultSet rs = st.openCursor(tr);
+        while (rs.next())
+            ufs << rs.asText(0).trimmed();
+        return ufs;
+    };
+    servicos.arquivoIni = [this] { return m_dm.arquivoIni(); };
+    servicos.constroiIni = [this] { m_dm.ConstroiArquivoIni(); };
+    servicos.versaoRegras = [this] { return m_dm.Contexto() ? m_dm.Contexto()->VersaoXML : QString(); };
+    servicos.versaoConfiguracao = [this] { return versaoConfiguracaoUF(m_dm.Pastas()); };
+    servicos.defineVersaoConfiguracao = [this](const QString &pVersao) { m_dm.ruf = formataRuf(pVersao); };
+    servicos.recarregaContexto = [this] {
+        // An update puts the new file in the data folder, which is read first from now on.
+        m_dm.DiretorioRegras =
+            QFileInfo(m_dm.Pastas().leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath() + QLatin1Char('/');
+        return AtualizarRegras();
+    };
+    TFrmAtualizarTAVIR frm(nullptr, std::move(servicos));
+    executaModal(frm);
+    // The updater waits for this program to end before it swaps it.
+    if (frm.EncerrarPrograma())
+        QTimer::singleShot(0, this, [this] { fecharSemPerguntas(); });
 }
 
 void TFrmPrincipal::actSobreExecute()

@@ -255,8 +255,8 @@ TEST_F(Janela, PerguntaDeAtualizacaoMeioSegundoDepois)
     EXPECT_EQ(caixas[0].texto, QStringLiteral("Deseja verificar se tem atualização de versão?\r\nSe a versão do ")
                                    + dm->FileInfo.ProductName()
                                    + QStringLiteral(" estiver desatualizada e você prosseguir, poderá não conseguir transmitir o seu documento."));
-    // "Sim" ran the update button's handler.
-    EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("frmTelaEmConstrucao")});
+    // "Sim" opened the update check.
+    EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("FrmAtualizarTAVIR")});
 }
 
 // An editor bound to a field, as the data-entry forms have.
