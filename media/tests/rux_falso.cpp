@@ -1,6 +1,6 @@
 // A stand-in RUX media library for the tests. TAVIR_RUX_FALSO holds "UF=result[:message]" pairs
 // separated by ";" (a state not listed answers 0); a result other than 1 writes the output file.
-// Every call appends its sixteen arguments, one per line and a blank line after, to the file
+// Every call appends its sixteen arguments, one per line and a line "--" after, to the file
 // TAVIR_RUX_FALSO_ARGUMENTOS when that is set.
 
 #include <cstdint>
@@ -46,7 +46,7 @@ GerarMidiaRuxEx(const char *a1, const char *a2, const char *a3, const char *a4, 
         if (FILE *f = std::fopen(registro, "ab")) {
             for (const char *a : {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14})
                 std::fprintf(f, "%s\n", a);
-            std::fprintf(f, "%d\n\n", int(tamanho));
+            std::fprintf(f, "%d\n--\n", int(tamanho));
             std::fclose(f);
         }
     }

@@ -27,9 +27,9 @@ protected:
         // The stand-in signer signs the capsules' control data with a certificate of the run.
         const QString cert = tmp(s("certificado.pem")), chave = tmp(s("chave.pem"));
         if (!QFile::exists(cert)) {
-            executa(s("openssl"), {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), chave,
+            ::tavir::test::executa(s("openssl"), {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), chave,
                                    s("-out"), cert, s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")});
-            executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"), s("DER"),
+            ::tavir::test::executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"), s("DER"),
                                    s("-out"), tmp(s("aplicacao.p7b"))});
         }
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(cert));
@@ -86,7 +86,14 @@ protected:
         QDateTime quando;
         TdmGerMidia::gerarMidia(s("TAVIR"), s("1.0"), s("3"), s("2024.1"), s("C"), midia, QString(), tmp(s("aplicacao.p7b")),
                                 documento, QString(), uf + s("012345678_G202403O_DGI"), s("zet"), nome, crc, protocolo,
-                                recibo, quando, {}, s("N"));
+                                recibo, quando,
+                                [](TdmGerMidia &m, QStringList &resumo) {
+                                    TReciboCapsulaTAVIR r;
+                                    r.setValor(TReciboCapsulaTAVIR::Geracao_PROTOCOLO, m.Protocolo());
+                                    r.setValor(TReciboCapsulaTAVIR::Geracao_RECIBO, m.Recibo());
+                                    resumo << r.serialize(m.VersaoSistema(), m.VersaoRegras());
+                                },
+                                s("N"));
         return nome;
     }
 
@@ -161,8 +168,8 @@ TEST_F(GeracaoMidiaRUX, MidiaDoExemploComABibliotecaPropriaLidaDeVolta)
     const QString esperado = pastaRux() + s("032024/SP/DeSTDASP03202400000123456789-05-04-2024_08-09-10.RUX");
     EXPECT_TRUE(QFileInfo::exists(esperado));
     EXPECT_EQ(memo.front(), QString(78, QLatin1Char('-')) + s("INÍCIO") + QString(80, QLatin1Char('-')));
-    EXPECT_EQ(corpo(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: SP"), s("Situação: Midia gerada com sucesso."),
-                                    s("Arquivo gerado: ") + esperado, QString()}));
+    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: SP"), s("Situação: Midia gerada com sucesso."),
+                                    s("Arquivo gerado: ") + esperado, QString()}.join(QLatin1Char('\n')).toStdString()));
     EXPECT_EQ(memo.back(), TGeracaoMidiaRUX::kMsgSucesso);
     EXPECT_EQ(memo.at(memo.size() - 2), QString(80, QLatin1Char('-')) + s("FIM") + QString(82, QLatin1Char('-')));
     ASSERT_EQ(dialogos.size(), 1u);
@@ -177,7 +184,7 @@ TEST_F(GeracaoMidiaRUX, MidiaDoExemploComABibliotecaPropriaLidaDeVolta)
     EXPECT_EQ(leArquivo(extraido), leArquivo(cap));
     EXPECT_FALSE(leArquivo(cap).isEmpty());
     // unzip without the key cannot read it.
-    EXPECT_TRUE(executa(s("unzip"), {s("-P"), s("errada"), s("-p"), esperado}).isEmpty());
+    EXPECT_TRUE(::tavir::test::executa(s("unzip"), {s("-P"), s("errada"), s("-p"), esperado}).isEmpty());
 }
 
 // The stand-in answers 0, 1 with its message, and 2 in three states; a web-service state only
@@ -193,18 +200,19 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     geracao(2, s("SP"), capSp);
     geracao(3, s("RJ"), capRj);
     geracao(4, s("MG"), capMg);
-    qputenv("TAVIR_RUX_FALSO", "SP=0;RJ=1:Cápsula recusada pelo programa RUX;MG=2");
+    // The library's message comes in Windows-1252.
+    qputenv("TAVIR_RUX_FALSO", "SP=0;RJ=1:C\xe1psula recusada pelo programa RUX;MG=2");
     EXPECT_EQ(roda(), TGeracaoMidiaRUX::TFim::ComErros);
     const QString rj = pastaRux() + s("032024/RJ/DeSTDARJ03202400000087654321-05-04-2024_08-09-10.RUX");
     const QString mg = pastaRux() + s("032024/MG/DeSTDAMG03202400623079040081-05-04-2024_08-09-10.RUX");
     const QString sp = pastaRux() + s("032024/SP/DeSTDASP03202400000123456789-05-04-2024_08-09-10.RUX");
     // Rows ordered by state: BA (web service, nothing in the memo), MG, RJ, SP.
-    EXPECT_EQ(corpo(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia gerada com sucesso."),
+    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia gerada com sucesso."),
                                     s("Arquivo gerado: ") + mg,
                                     QString(), s("Validando cápsula TAVIR"), s("UF: RJ"),
                                     s("Situação: Cápsula recusada pelo programa RUX"),
                                     QString(), s("Validando cápsula TAVIR"), s("UF: SP"), s("Situação: Midia gerada com sucesso."),
-                                    s("Arquivo gerado: ") + sp, QString()}));
+                                    s("Arquivo gerado: ") + sp, QString()}.join(QLatin1Char('\n')).toStdString()));
     EXPECT_EQ(memo.back(), TGeracaoMidiaRUX::kMsgErros);
     ASSERT_EQ(dialogos.size(), 1u);
     EXPECT_EQ(dialogos[0], std::make_pair(TTipoMensagem::Erro, TGeracaoMidiaRUX::kMsgErros));
@@ -217,7 +225,7 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     EXPECT_EQ(progresso, (std::vector<std::pair<int, int>>{{0, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
     // The arguments of the MG call, in order.
-    const QStringList chamadas = QString::fromLatin1(leArquivo(argumentos)).split(s("\n\n"), Qt::SkipEmptyParts);
+    const QStringList chamadas = QString::fromLatin1(leArquivo(argumentos)).split(s("\n--\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(chamadas.size(), 3);
     EXPECT_EQ(chamadas[0].split(QLatin1Char('\n')),
               (QStringList{capMg + s(",zip,1;"), mg, QString(), s("CL_PADRAO"), s("STDA"), s("STDA v1"), s("#q%Z?w=t)R"),
@@ -272,11 +280,11 @@ TEST_F(GeracaoMidiaRUX, CasosSemMidia)
     geracao(2, s("MG"), invalida);
     geracao(3, s("RJ"), capsula(s("RJ")));
     EXPECT_EQ(roda(), TGeracaoMidiaRUX::TFim::ComErros);
-    EXPECT_EQ(corpo(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia não gerada. Mídia Inválida."),
+    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia não gerada. Mídia Inválida."),
                                     QString(), s("Validando cápsula TAVIR"), s("UF: RJ"),
                                     s("Situação: Midia não gerada. Inscrição estadual inválida: \"12/../34\"."),
                                     QString(), s("Validando cápsula TAVIR"), s("UF: SP"),
-                                    s("Situação: Midia não gerada. Mídia TAVIR Não encontrada."), QString()}));
+                                    s("Situação: Midia não gerada. Mídia TAVIR Não encontrada."), QString()}.join(QLatin1Char('\n')).toStdString()));
     EXPECT_EQ(erros, 3);
     EXPECT_TRUE(QDir(pastaRux()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     EXPECT_FALSE(leArquivo(argumentos).size());
