@@ -189,7 +189,7 @@ QString semAcentos(const QString &pTexto)
 QStringList TItem::RetornaListaUFs(std::vector<std::unique_ptr<TItem>> &pItens)
 {
     static const char *const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                                       "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+                                       "PB", "PR", "DV", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
     std::vector<std::unique_ptr<TItem>> itens;
     for (const char *uf : kUFs)
         itens.push_back(std::make_unique<TItem>(QLatin1String(uf), nomeEstado(QLatin1String(uf))));

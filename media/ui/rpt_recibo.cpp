@@ -132,7 +132,7 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
     const TFonte titulo{TFace::Proporcional, 9, true};
     const TEstiloTexto linha{false, true, 0};
     const double w = d.largura();
-    const double h = 3.3;
+    const double h = 3.6;
     double y = 0;
 
     // Header: the picture, the state, the fixed titles and the receipt's numbers.
@@ -162,7 +162,7 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
             if (legenda.startsWith(QLatin1String("lbl")))
                 legenda = p.Rotulos.value(legenda);
             const double x = coluna * largura;
-            const double lLegenda = std::min(largura * 0.5, 4 + legenda.size() * 1.25);
+            const double lLegenda = std::min(largura * 0.7, 2 + legenda.size() * 1.4);
             d.texto(x, y, lLegenda, h, legenda, Qt::AlignLeft | Qt::AlignVCenter, negrito, linha);
             d.texto(x + lLegenda, y, largura - lLegenda - 1, h, v(c.Rotulo), Qt::AlignLeft | Qt::AlignVCenter, normal, linha);
             if (++coluna == s.Colunas) {
