@@ -3,6 +3,7 @@
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
+#include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 #include "platform/ui/dialogos.h"
 
@@ -424,8 +425,13 @@ void TrptRecibo::AtribuirValores(const QString &pPathDados, const QString &pPath
     if (!QDir().mkpath(pasta))
         throw EInOutError(QStringLiteral("Não foi possível criar a pasta ") + pasta + QLatin1Char('.'));
     const QString arquivo = pasta + QStringLiteral("/CodBarraDados.cds");
-    if (!QFileInfo::exists(arquivo))
-        QFile::copy(QDir::cleanPath(pPathDados + QStringLiteral("/cdsLimpos/CodBarraDados.cds")), arquivo);
+    if (!QFileInfo::exists(arquivo)) {
+        // The clean copy of the data folder (an update's) wins over the installation's.
+        QString limpo = QDir::cleanPath(pPathDados + QStringLiteral("/cdsLimpos/CodBarraDados.cds"));
+        if (!QFileInfo::exists(limpo))
+            limpo = AppPaths::installDir() + QStringLiteral("/Dados/cdsLimpos/CodBarraDados.cds");
+        QFile::copy(limpo, arquivo);
+    }
     TClientDataSet cdsCodBarDados(QStringLiteral("cdsCodBarDados"));
     cdsCodBarDados.LoadFromFile(arquivo);
 

@@ -37,7 +37,8 @@ public:
     //! Empties every data label.
     void LimparCampos();
     //! Fills the page from the receipt; the barcode-data file of PathDados2 is prepared from the
-    //! clean copy in PathDados + "cdsLimpos" (the file error raises when it cannot be opened).
+    //! clean copy in PathDados + "cdsLimpos", else the installation's "Dados/cdsLimpos" (the file
+    //! error raises when it cannot be opened).
     void AtribuirValores(const QString &pPathDados, const QString &pPathDados2);
     //! True when the receipt prints (its transmission date is filled).
     bool Transmitido() const;

@@ -108,11 +108,11 @@ protected:
         pathDados2 = raiz + s("/dados/Dados/1_032024");
         QDir(pathDados2).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(pathDados + s("cdsLimpos")));
-        TClientDataSet modelo;
-        modelo.FieldDefs().Add(s("CODPAGINA"), TFieldType::ftInteger);
-        modelo.FieldDefs().Add(s("DADOSCOMPACTADOS"), TFieldType::ftString, 4096);
-        modelo.CreateDataSet();
-        modelo.SaveToFile(pathDados + s("cdsLimpos/CodBarraDados.cds"));
+        // The clean copy as the build writes the installation's.
+        QProcess modelo;
+        modelo.start(s(TAVIR_MODELO_COD_BARRAS), {pathDados + s("cdsLimpos/CodBarraDados.cds")});
+        ASSERT_TRUE(modelo.waitForFinished(30000));
+        ASSERT_EQ(modelo.exitCode(), 0);
         exibidas.clear();
         TfrmGenFormPDFPrev::Executa() = [this](TfrmGenFormPDFPrev &j) {
             exibidas.push_back(j.windowTitle());
