@@ -195,6 +195,8 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     substituta(1, s("SP"), s("123456789"));
     substituta(2, s("RJ"), s("87654321"));
     substituta(3, s("MG"), s("0623079040081"));
+    // The own inscription again as a substitute: one row, though the bar counts both pairs.
+    substituta(4, s("BA"), s("123456789"));
     const QString capSp = capsula(s("SP")), capRj = capsula(s("RJ")), capMg = capsula(s("MG")), capBa = capsula(s("BA"));
     geracao(1, s("BA"), capBa);
     geracao(2, s("SP"), capSp);
@@ -222,7 +224,7 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     EXPECT_FALSE(QFileInfo::exists(rj));
     EXPECT_FALSE(QDir(pastaRux() + s("032024/BA")).exists());
     // Every row advances the bar, the web-service one too.
-    EXPECT_EQ(progresso, (std::vector<std::pair<int, int>>{{0, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(progresso, (std::vector<std::pair<int, int>>{{0, 0}, {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}));
 
     // The arguments of the MG call, in order.
     const QStringList chamadas = QString::fromLatin1(leArquivo(argumentos)).split(s("\n--\n"), Qt::SkipEmptyParts);
@@ -264,6 +266,26 @@ TEST_F(GeracaoMidiaRUX, CasosSemMidia)
     EXPECT_TRUE(corpo().filter(s("UF:")).isEmpty());
     EXPECT_EQ(memo.back(), TGeracaoMidiaRUX::kMsgSemUfRux);
     EXPECT_EQ(dialogos.back(), std::make_pair(TTipoMensagem::Aviso, TGeracaoMidiaRUX::kMsgSemUfRux));
+    EXPECT_EQ(progresso, (std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {1, 2}, {2, 2}}));
+
+    // Without the state settings: one error dialog per row, and no medium.
+    const QString config = pastas.dados + s("/config_uf.ini");
+    ASSERT_TRUE(QFile::rename(config, config + s(".fora")));
+    EXPECT_EQ(roda(), TGeracaoMidiaRUX::TFim::SemUfRux);
+    ASSERT_EQ(dialogos.size(), 3u);
+    EXPECT_EQ(dialogos[0], std::make_pair(TTipoMensagem::Erro, s("Erros ao resgatar valor do arquivo config_uf.ini.")));
+    EXPECT_EQ(dialogos[1], dialogos[0]);
+    ASSERT_TRUE(QFile::rename(config + s(".fora"), config));
+
+    // The media folder cannot be made: the dialog, and the run stops before its report.
+    QDir(pastaRux()).removeRecursively();
+    gravaArquivo(pastas.dados + s("/Dados/MidiaRUX"), "um arquivo no lugar da pasta");
+    EXPECT_EQ(roda(), TGeracaoMidiaRUX::TFim::PastaNegada);
+    ASSERT_EQ(dialogos.size(), 1u);
+    EXPECT_EQ(dialogos[0].second, s("Não foi possível criar o diretório em: \r\n") + pastaRux() +
+                                      s("\r\nVerifique se existe permissão para executar este procedimento."));
+    EXPECT_TRUE(memo.isEmpty());
+    QFile::remove(pastas.dados + s("/Dados/MidiaRUX"));
 
     // A missing capsule, an invalid one and an inscription with a path in it, in one run.
     executa({QStringLiteral("delete from GERACAO"), QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS")});
