@@ -53,7 +53,9 @@ struct TGeracaoMidiaRUX::TLinha
     QString IE, UF, LocalGeracao, NomeArquivo;
 };
 
-TGeracaoMidiaRUX::TGeracaoMidiaRUX(TDM &pDM, TAmbienteGeracaoRUX pAmbiente) : m_dm(pDM), m_amb(std::move(pAmbiente)) {}
+TGeracaoMidiaRUX::TGeracaoMidiaRUX(TDM &pDM, TAmbienteGeracaoRUX pAmbiente) : m_dm(pDM), m_amb(std::move(pAmbiente))
+{
+}
 
 TGeracaoMidiaRUX::~TGeracaoMidiaRUX() = default;
 
@@ -81,8 +83,9 @@ bool TGeracaoMidiaRUX::criaPasta(const QString &pPasta, const QString &pBase)
 {
     if (QFileInfo(pPasta).isDir() || QDir().mkpath(pPasta))
         return true;
-    mensagem(TTipoMensagem::Erro, QStringLiteral("Não foi possível criar o diretório em: \r\n") + pBase +
-                                      QStringLiteral("\r\nVerifique se existe permissão para executar este procedimento."));
+    mensagem(TTipoMensagem::Erro,
+             QStringLiteral("Não foi possível criar o diretório em: \r\n") + pBase +
+                 QStringLiteral("\r\nVerifique se existe permissão para executar este procedimento."));
     return false;
 }
 
@@ -203,7 +206,8 @@ bool TGeracaoMidiaRUX::processa(const TLinha &l, const QDate &pInicio, const QSt
     // The inscription and the state name the medium's folder and file: nothing but digits and
     // two letters may get there.
     if (!inscricaoValida(l.IE) || !ufValida(l.UF)) {
-        memo(QStringLiteral("Situação: Midia não gerada. Inscrição estadual inválida: \"") + l.IE + QStringLiteral("\"."));
+        memo(QStringLiteral("Situação: Midia não gerada. Inscrição estadual inválida: \"") + l.IE +
+             QStringLiteral("\"."));
         ++m_erros;
         return true;
     }
@@ -220,7 +224,8 @@ bool TGeracaoMidiaRUX::processa(const TLinha &l, const QDate &pInicio, const QSt
         return true;
     }
     const QDateTime agora = m_amb.Relogio ? m_amb.Relogio() : QDateTime::currentDateTime();
-    const QString pasta = pBase + pInicio.toString(QStringLiteral("MMyyyy")) + QLatin1Char('/') + l.UF + QLatin1Char('/');
+    const QString pasta =
+        pBase + pInicio.toString(QStringLiteral("MMyyyy")) + QLatin1Char('/') + l.UF + QLatin1Char('/');
     if (!criaPasta(pasta, pBase))
         return false;
     const QString saida = pasta + nomeMidia(l.UF, pInicio, l.IE, agora);

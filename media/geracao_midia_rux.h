@@ -43,12 +43,12 @@ class TGeracaoMidiaRUX
 public:
     //! How a run ended.
     enum class TFim {
-        Treinamento,   //!< the period's inscription is a training or test one
-        SemDados,      //!< no generation of the period's inscriptions
-        PastaNegada,   //!< a media folder could not be created
-        SemUfRux,      //!< no state of the rows takes RUX media
-        Sucesso,       //!< media made, no error
-        ComErros,      //!< at least one error
+        Treinamento, //!< the period's inscription is a training or test one
+        SemDados,    //!< no generation of the period's inscriptions
+        PastaNegada, //!< a media folder could not be created
+        SemUfRux,    //!< no state of the rows takes RUX media
+        Sucesso,     //!< media made, no error
+        ComErros,    //!< at least one error
     };
 
     TGeracaoMidiaRUX(TDM &pDM, TAmbienteGeracaoRUX pAmbiente);
@@ -67,7 +67,8 @@ public:
     static QString nomeConfiguracaoChave() { return QStringLiteral("SenhaCapsulaRUX"); }
 
     //! "DeSTDA" + UF + mmyyyy + the inscription in 14 digits + "-" + dd-mm-yyyy_hh-mm-ss + ".RUX".
-    static QString nomeMidia(const QString &pUF, const QDate &pInicioPeriodo, const QString &pIE, const QDateTime &pQuando);
+    static QString nomeMidia(const QString &pUF, const QDate &pInicioPeriodo, const QString &pIE,
+                             const QDateTime &pQuando);
 
     static const QString kMsgTreinamento;
     static const QString kMsgSemDados;

@@ -806,7 +806,8 @@ void TFrmPrincipal::exibeRecibos(double pCodigo)
 {
     TSQLDataSet geracao(QStringLiteral("sqldsGeracaoRecibo"));
     geracao.setSQLConnection(&m_dm.sqlCon);
-    geracao.setCommandText(QStringLiteral("select UF, RECIBO from GERACAO where MOVIMENTO = :MOVIMENTO order by CODIGO_GERACAO"));
+    geracao.setCommandText(
+        QStringLiteral("select UF, RECIBO from GERACAO where MOVIMENTO = :MOVIMENTO order by CODIGO_GERACAO"));
     geracao.ParamByName(QStringLiteral("MOVIMENTO")).setAsInteger(m_dm.MovimentoAberto());
     geracao.Open();
     if (geracao.IsEmpty()) {

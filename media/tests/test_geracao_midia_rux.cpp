@@ -27,10 +27,11 @@ protected:
         // The stand-in signer signs the capsules' control data with a certificate of the run.
         const QString cert = tmp(s("certificado.pem")), chave = tmp(s("chave.pem"));
         if (!QFile::exists(cert)) {
-            ::tavir::test::executa(s("openssl"), {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), chave,
-                                   s("-out"), cert, s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")});
-            ::tavir::test::executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"), s("DER"),
-                                   s("-out"), tmp(s("aplicacao.p7b"))});
+            ::tavir::test::executa(s("openssl"),
+                                   {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"), chave,
+                                    s("-out"), cert, s("-days"), s("2"), s("-subj"), s("/CN=Assinante de Teste")});
+            ::tavir::test::executa(s("openssl"), {s("crl2pkcs7"), s("-nocrl"), s("-certfile"), cert, s("-outform"),
+                                                  s("DER"), s("-out"), tmp(s("aplicacao.p7b"))});
         }
         qputenv("TAVIR_ASSINADOR_FALSO_CERT", QFile::encodeName(cert));
         qputenv("TAVIR_ASSINADOR_FALSO_CHAVE", QFile::encodeName(chave));
@@ -51,10 +52,13 @@ protected:
         ASSERT_GT(m, 0);
         ASSERT_TRUE(motor->AbrirMovimento(m));
         // The period of the example: São Paulo, March 2024, inscription 123456789.
-        executa({QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'SP', T101_IE = '123456789' where T000_MOVIMENTO = %1").arg(m)});
+        executa({QStringLiteral(
+                     "update T101_IDENTIFICACAO set T101_UF = 'SP', T101_IE = '123456789' where T000_MOVIMENTO = %1")
+                     .arg(m)});
         dm->cdsIdentificacaoDM.Close();
-        gravaConfigUf("[SP]\r\nMECANISMO_TRANSMISSAO=T\r\n[RJ]\r\nMECANISMO_TRANSMISSAO=t\r\n[MG]\r\nMECANISMO_TRANSMISSAO=T\r\n"
-                      "[BA]\r\nMECANISMO_TRANSMISSAO=W\r\n[SE]\r\nVERSAO=1\r\n");
+        gravaConfigUf(
+            "[SP]\r\nMECANISMO_TRANSMISSAO=T\r\n[RJ]\r\nMECANISMO_TRANSMISSAO=t\r\n[MG]\r\nMECANISMO_TRANSMISSAO=T\r\n"
+            "[BA]\r\nMECANISMO_TRANSMISSAO=W\r\n[SE]\r\nVERSAO=1\r\n");
         midia = pastas.dados + s("/capsulas");
         QDir().mkpath(midia);
         qunsetenv("TAVIR_RUX_FALSO");
@@ -84,16 +88,16 @@ protected:
         gravaArquivo(documento, textoRegistros());
         QString nome, crc, protocolo, recibo;
         QDateTime quando;
-        TdmGerMidia::gerarMidia(s("TAVIR"), s("1.0"), s("3"), s("2024.1"), s("C"), midia, QString(), tmp(s("aplicacao.p7b")),
-                                documento, QString(), uf + s("012345678_G202403O_DGI"), s("zet"), nome, crc, protocolo,
-                                recibo, quando,
-                                [](TdmGerMidia &m, QStringList &resumo) {
-                                    TReciboCapsulaTAVIR r;
-                                    r.setValor(TReciboCapsulaTAVIR::Geracao_PROTOCOLO, m.Protocolo());
-                                    r.setValor(TReciboCapsulaTAVIR::Geracao_RECIBO, m.Recibo());
-                                    resumo << r.serialize(m.VersaoSistema(), m.VersaoRegras());
-                                },
-                                s("N"));
+        TdmGerMidia::gerarMidia(
+            s("TAVIR"), s("1.0"), s("3"), s("2024.1"), s("C"), midia, QString(), tmp(s("aplicacao.p7b")), documento,
+            QString(), uf + s("012345678_G202403O_DGI"), s("zet"), nome, crc, protocolo, recibo, quando,
+            [](TdmGerMidia &m, QStringList &resumo) {
+                TReciboCapsulaTAVIR r;
+                r.setValor(TReciboCapsulaTAVIR::Geracao_PROTOCOLO, m.Protocolo());
+                r.setValor(TReciboCapsulaTAVIR::Geracao_RECIBO, m.Recibo());
+                resumo << r.serialize(m.VersaoSistema(), m.VersaoRegras());
+            },
+            s("N"));
         return nome;
     }
 
@@ -110,8 +114,9 @@ protected:
 
     void substituta(int seq, const QString &uf, const QString &ie)
     {
-        executa({QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "
-                                "values (%1, %2, '%3', '%4')")
+        executa({QStringLiteral(
+                     "insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "
+                     "values (%1, %2, '%3', '%4')")
                      .arg(m)
                      .arg(seq)
                      .arg(uf, ie)});
@@ -164,12 +169,16 @@ TEST_F(GeracaoMidiaRUX, MidiaDoExemploComABibliotecaPropriaLidaDeVolta)
 {
     const QString cap = capsula(s("SP"));
     geracao(1, s("SP"), cap);
-    ASSERT_EQ(roda(s(TAVIR_GERAR_MIDIA_RUX)), TGeracaoMidiaRUX::TFim::Sucesso) << memo.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(roda(s(TAVIR_GERAR_MIDIA_RUX)), TGeracaoMidiaRUX::TFim::Sucesso)
+        << memo.join(QLatin1Char('\n')).toStdString();
     const QString esperado = pastaRux() + s("032024/SP/DeSTDASP03202400000123456789-05-04-2024_08-09-10.RUX");
     EXPECT_TRUE(QFileInfo::exists(esperado));
     EXPECT_EQ(memo.front(), QString(78, QLatin1Char('-')) + s("INÍCIO") + QString(80, QLatin1Char('-')));
-    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: SP"), s("Situação: Midia gerada com sucesso."),
-                                    s("Arquivo gerado: ") + esperado, QString()}.join(QLatin1Char('\n')).toStdString()));
+    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(),
+              (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: SP"),
+                           s("Situação: Midia gerada com sucesso."), s("Arquivo gerado: ") + esperado, QString()}
+                   .join(QLatin1Char('\n'))
+                   .toStdString()));
     EXPECT_EQ(memo.back(), TGeracaoMidiaRUX::kMsgSucesso);
     EXPECT_EQ(memo.at(memo.size() - 2), QString(80, QLatin1Char('-')) + s("FIM") + QString(82, QLatin1Char('-')));
     ASSERT_EQ(dialogos.size(), 1u);
@@ -197,7 +206,8 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     substituta(3, s("MG"), s("0623079040081"));
     // The own inscription again as a substitute: one row, though the bar counts both pairs.
     substituta(4, s("BA"), s("123456789"));
-    const QString capSp = capsula(s("SP")), capRj = capsula(s("RJ")), capMg = capsula(s("MG")), capBa = capsula(s("BA"));
+    const QString capSp = capsula(s("SP")), capRj = capsula(s("RJ")), capMg = capsula(s("MG")),
+                  capBa = capsula(s("BA"));
     geracao(1, s("BA"), capBa);
     geracao(2, s("SP"), capSp);
     geracao(3, s("RJ"), capRj);
@@ -209,12 +219,14 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     const QString mg = pastaRux() + s("032024/MG/DeSTDAMG03202400623079040081-05-04-2024_08-09-10.RUX");
     const QString sp = pastaRux() + s("032024/SP/DeSTDASP03202400000123456789-05-04-2024_08-09-10.RUX");
     // Rows ordered by state: BA (web service, nothing in the memo), MG, RJ, SP.
-    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia gerada com sucesso."),
-                                    s("Arquivo gerado: ") + mg,
-                                    QString(), s("Validando cápsula TAVIR"), s("UF: RJ"),
-                                    s("Situação: Cápsula recusada pelo programa RUX"),
-                                    QString(), s("Validando cápsula TAVIR"), s("UF: SP"), s("Situação: Midia gerada com sucesso."),
-                                    s("Arquivo gerado: ") + sp, QString()}.join(QLatin1Char('\n')).toStdString()));
+    EXPECT_EQ(
+        corpo().join(QLatin1Char('\n')).toStdString(),
+        (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia gerada com sucesso."),
+                     s("Arquivo gerado: ") + mg, QString(), s("Validando cápsula TAVIR"), s("UF: RJ"),
+                     s("Situação: Cápsula recusada pelo programa RUX"), QString(), s("Validando cápsula TAVIR"),
+                     s("UF: SP"), s("Situação: Midia gerada com sucesso."), s("Arquivo gerado: ") + sp, QString()}
+             .join(QLatin1Char('\n'))
+             .toStdString()));
     EXPECT_EQ(memo.back(), TGeracaoMidiaRUX::kMsgErros);
     ASSERT_EQ(dialogos.size(), 1u);
     EXPECT_EQ(dialogos[0], std::make_pair(TTipoMensagem::Erro, TGeracaoMidiaRUX::kMsgErros));
@@ -229,9 +241,10 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
     // The arguments of the MG call, in order.
     const QStringList chamadas = QString::fromLatin1(leArquivo(argumentos)).split(s("\n--\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(chamadas.size(), 3);
-    EXPECT_EQ(chamadas[0].split(QLatin1Char('\n')),
-              (QStringList{capMg + s(",zip,1;"), mg, QString(), s("CL_PADRAO"), s("STDA"), s("STDA v1"), s("#q%Z?w=t)R"),
-                           s("01"), s("3"), s("1"), s("4"), s("MG"), QString(), s("KR7XP#2mQ9-!&@PLUM"), s("2048")}));
+    EXPECT_EQ(
+        chamadas[0].split(QLatin1Char('\n')),
+        (QStringList{capMg + s(",zip,1;"), mg, QString(), s("CL_PADRAO"), s("STDA"), s("STDA v1"), s("#q%Z?w=t)R"),
+                     s("01"), s("3"), s("1"), s("4"), s("MG"), QString(), s("KR7XP#2mQ9-!&@PLUM"), s("2048")}));
 }
 
 // The cases that make no medium: training inscription, no rows, no RUX state, a missing and an
@@ -239,7 +252,8 @@ TEST_F(GeracaoMidiaRUX, ResultadosDaBibliotecaEEstadoPorWebService)
 TEST_F(GeracaoMidiaRUX, CasosSemMidia)
 {
     // A training inscription: the message, and nothing read further.
-    executa({QStringLiteral("update T101_IDENTIFICACAO set T101_IE = '111111111111' where T000_MOVIMENTO = %1").arg(m)});
+    executa(
+        {QStringLiteral("update T101_IDENTIFICACAO set T101_IE = '111111111111' where T000_MOVIMENTO = %1").arg(m)});
     dm->cdsIdentificacaoDM.Close();
     geracao(1, s("SP"), capsula(s("SP")));
     EXPECT_EQ(roda(), TGeracaoMidiaRUX::TFim::Treinamento);
@@ -302,11 +316,14 @@ TEST_F(GeracaoMidiaRUX, CasosSemMidia)
     geracao(2, s("MG"), invalida);
     geracao(3, s("RJ"), capsula(s("RJ")));
     EXPECT_EQ(roda(), TGeracaoMidiaRUX::TFim::ComErros);
-    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(), (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"), s("Situação: Midia não gerada. Mídia Inválida."),
-                                    QString(), s("Validando cápsula TAVIR"), s("UF: RJ"),
-                                    s("Situação: Midia não gerada. Inscrição estadual inválida: \"12/../34\"."),
-                                    QString(), s("Validando cápsula TAVIR"), s("UF: SP"),
-                                    s("Situação: Midia não gerada. Mídia TAVIR Não encontrada."), QString()}.join(QLatin1Char('\n')).toStdString()));
+    EXPECT_EQ(corpo().join(QLatin1Char('\n')).toStdString(),
+              (QStringList{QString(), s("Validando cápsula TAVIR"), s("UF: MG"),
+                           s("Situação: Midia não gerada. Mídia Inválida."), QString(), s("Validando cápsula TAVIR"),
+                           s("UF: RJ"), s("Situação: Midia não gerada. Inscrição estadual inválida: \"12/../34\"."),
+                           QString(), s("Validando cápsula TAVIR"), s("UF: SP"),
+                           s("Situação: Midia não gerada. Mídia TAVIR Não encontrada."), QString()}
+                   .join(QLatin1Char('\n'))
+                   .toStdString()));
     EXPECT_EQ(erros, 3);
     EXPECT_TRUE(QDir(pastaRux()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     EXPECT_FALSE(leArquivo(argumentos).size());

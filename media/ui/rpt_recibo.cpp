@@ -49,49 +49,106 @@ struct TSecaoPagina
 const std::vector<TSecaoPagina> &secoes()
 {
     static const std::vector<TSecaoPagina> s = {
-        {u"DOCUMENTO", 4,
-         {{u"EXERCÍCIO:", u"lblExercicio"}, {u"PERÍODO:", u"lblPeriodo"}, {u"FINALIDADE:", u"lblFinalidade"},
+        {u"DOCUMENTO",
+         4,
+         {{u"EXERCÍCIO:", u"lblExercicio"},
+          {u"PERÍODO:", u"lblPeriodo"},
+          {u"FINALIDADE:", u"lblFinalidade"},
           {u"CONTEÚDO:", u"lblConteudo"}}},
-        {u"CONTRIBUINTE", 2,
-         {{u"NOME EMPRESARIAL:", u"lblNomeEmpresarial"}, {u"INSCRIÇÃO ESTADUAL:", u"lblInscricaoEstadual"},
-          {u"lblLegendaCnpjCpf", u"lblCnpjCpf"}, {u"INSCRIÇÃO MUNICIPAL:", u"lblInscricaoMunicipal"},
-          {u"INSCRIÇÃO SUFRAMA:", u"lblInscricaoSuframa"}, {u"MUNICÍPIO:", u"lblMunicipio"}, {u"UF:", u"lblUF"},
-          {u"ENDEREÇO:", u"lblEndereco"}, {u"Nº:", u"lblNumero"}, {u"COMPLEMENTO:", u"lblComplemento"},
-          {u"BAIRRO:", u"lblBairro"}, {u"CAIXA POSTAL:", u"lblCaixaPostal"}, {u"CEP:", u"lblCEP"},
-          {u"TELEFONE:", u"lblTelefone"}, {u"FAX:", u"lblFax"}, {u"E-MAIL:", u"lblEmail"}}},
+        {u"CONTRIBUINTE",
+         2,
+         {{u"NOME EMPRESARIAL:", u"lblNomeEmpresarial"},
+          {u"INSCRIÇÃO ESTADUAL:", u"lblInscricaoEstadual"},
+          {u"lblLegendaCnpjCpf", u"lblCnpjCpf"},
+          {u"INSCRIÇÃO MUNICIPAL:", u"lblInscricaoMunicipal"},
+          {u"INSCRIÇÃO SUFRAMA:", u"lblInscricaoSuframa"},
+          {u"MUNICÍPIO:", u"lblMunicipio"},
+          {u"UF:", u"lblUF"},
+          {u"ENDEREÇO:", u"lblEndereco"},
+          {u"Nº:", u"lblNumero"},
+          {u"COMPLEMENTO:", u"lblComplemento"},
+          {u"BAIRRO:", u"lblBairro"},
+          {u"CAIXA POSTAL:", u"lblCaixaPostal"},
+          {u"CEP:", u"lblCEP"},
+          {u"TELEFONE:", u"lblTelefone"},
+          {u"FAX:", u"lblFax"},
+          {u"E-MAIL:", u"lblEmail"}}},
         {u"RESPONSÁVEL", 2, {{u"NOME:", u"lblResponsavelNome"}, {u"CPF:", u"lblResponsavelCPF"}}},
-        {u"CONTABILISTA", 2,
-         {{u"NOME:", u"lblContabilistaNome"}, {u"CRC:", u"lblContabilistaCRC"}, {u"CPF:", u"lblContabilistaCPF"},
-          {u"CNPJ:", u"lblContabilistaCNPJ"}, {u"UF:", u"lblContabilistaUF"},
-          {u"ENDEREÇO:", u"lblContabilistaEndereco"}, {u"Nº:", u"lblContabilistaNumero"},
-          {u"BAIRRO:", u"lblContabilistaBairro"}, {u"COMPLEMENTO:", u"lblContabilistaComplemento"},
-          {u"MUNICÍPIO:", u"lblContabilistaMunicipio"}, {u"TELEFONE:", u"lblContabilistaTelefone"},
-          {u"FAX:", u"lblContabilistaFax"}, {u"CAIXA POSTAL:", u"lblContabilistaCaixaPostal"},
-          {u"CEP:", u"lblContabilistaCEP"}, {u"E-MAIL:", u"lblContabilistaEmail"}}},
-        {u"PERFIL E MARCADORES", 4,
-         {{u"DADOS:", u"lblPerfilDados"}, {u"REGIME DE PAGAMENTO:", u"lblPerfilRegime"},
-          {u"CONTABILIDADE:", u"lblPerfilContabilidade"}, {u"OPERAÇÕES DO ISS:", u"lblPerfilISS"},
-          {u"OPERAÇÕES DO ICMS:", u"lblPerfilICMS"}, {u"OPERAÇÕES DO IPI:", u"lblPerfilIPI"},
-          {u"RI:", u"lblPerfilRI"}, {u"RIDF:", u"lblPerfilRIDF"}, {u"LMC:", u"lblPerfilLMC"}, {u"RV:", u"lblPerfilRV"}}},
-        {u"DOCUMENTO DIGITAL / CONTEÚDO", 7,
-         {{u"RST:", u"lblRST"}, {u"RSP:", u"lblRSP"}, {u"RC:", u"lblRC"}, {u"RE:", u"lblRE"},
-          {u"MR-ECF:", u"lblMRECF"}, {u"GISN:", u"lblGISN"}, {u"GIA:", u"lblGIA"}, {u"LMC:", u"lblLMC"},
-          {u"RV:", u"lblRV"}, {u"RI:", u"lblRI"}, {u"CX:", u"lblCX"}, {u"RIDF:", u"lblRIDF"}, {u"GIDC:", u"lblGIDC"},
+        {u"CONTABILISTA",
+         2,
+         {{u"NOME:", u"lblContabilistaNome"},
+          {u"CRC:", u"lblContabilistaCRC"},
+          {u"CPF:", u"lblContabilistaCPF"},
+          {u"CNPJ:", u"lblContabilistaCNPJ"},
+          {u"UF:", u"lblContabilistaUF"},
+          {u"ENDEREÇO:", u"lblContabilistaEndereco"},
+          {u"Nº:", u"lblContabilistaNumero"},
+          {u"BAIRRO:", u"lblContabilistaBairro"},
+          {u"COMPLEMENTO:", u"lblContabilistaComplemento"},
+          {u"MUNICÍPIO:", u"lblContabilistaMunicipio"},
+          {u"TELEFONE:", u"lblContabilistaTelefone"},
+          {u"FAX:", u"lblContabilistaFax"},
+          {u"CAIXA POSTAL:", u"lblContabilistaCaixaPostal"},
+          {u"CEP:", u"lblContabilistaCEP"},
+          {u"E-MAIL:", u"lblContabilistaEmail"}}},
+        {u"PERFIL E MARCADORES",
+         4,
+         {{u"DADOS:", u"lblPerfilDados"},
+          {u"REGIME DE PAGAMENTO:", u"lblPerfilRegime"},
+          {u"CONTABILIDADE:", u"lblPerfilContabilidade"},
+          {u"OPERAÇÕES DO ISS:", u"lblPerfilISS"},
+          {u"OPERAÇÕES DO ICMS:", u"lblPerfilICMS"},
+          {u"OPERAÇÕES DO IPI:", u"lblPerfilIPI"},
+          {u"RI:", u"lblPerfilRI"},
+          {u"RIDF:", u"lblPerfilRIDF"},
+          {u"LMC:", u"lblPerfilLMC"},
+          {u"RV:", u"lblPerfilRV"}}},
+        {u"DOCUMENTO DIGITAL / CONTEÚDO",
+         7,
+         {{u"RST:", u"lblRST"},
+          {u"RSP:", u"lblRSP"},
+          {u"RC:", u"lblRC"},
+          {u"RE:", u"lblRE"},
+          {u"MR-ECF:", u"lblMRECF"},
+          {u"GISN:", u"lblGISN"},
+          {u"GIA:", u"lblGIA"},
+          {u"LMC:", u"lblLMC"},
+          {u"RV:", u"lblRV"},
+          {u"RI:", u"lblRI"},
+          {u"CX:", u"lblCX"},
+          {u"RIDF:", u"lblRIDF"},
+          {u"GIDC:", u"lblGIDC"},
           {u"DeSTDA:", u"lblDeSTDA"}}},
-        {u"GERAÇÃO", 4,
-         {{u"LEIAUTE:", u"lblLeiaute"}, {u"VERSÃO LEIAUTE:", u"lblVersaoLeiaute"}, {u"BLOCOS:", u"lblBlocos"},
-          {u"LINHAS DO ARQUIVO:", u"lblLinhas"}, {u"SOFTWARE:", u"lblSoftware"},
-          {u"VERSÃO DO SOFTWARE:", u"lblVersaoSoftware"}, {u"VERSÃO DA REGRA:", u"lblVersaoRegra"},
-          {u"RECIBO/PROTOCOLO:", u"lblReciboProtocolo"}, {u"DATA:", u"lblGeracaoData"}, {u"HORA:", u"lblGeracaoHora"}}},
-        {u"TRANSMISSÃO", 5,
-         {{u"ENTREGA:", u"lblEntrega"}, {u"PROTOCOLO:", u"lblTransmissaoProtocolo"}, {u"DATA:", u"lblTransmissaoData"},
-          {u"HORA:", u"lblTransmissaoHora"}, {u"RECEPÇÃO:", u"lblRecepcao"}}},
-        {u"ARQUIVOS ASSOCIADOS", 3,
-         {{u"SOFTWARE:", u"lblAssociadosSoftware"}, {u"CONTEÚDO:", u"lblAssociadosConteudo"},
+        {u"GERAÇÃO",
+         4,
+         {{u"LEIAUTE:", u"lblLeiaute"},
+          {u"VERSÃO LEIAUTE:", u"lblVersaoLeiaute"},
+          {u"BLOCOS:", u"lblBlocos"},
+          {u"LINHAS DO ARQUIVO:", u"lblLinhas"},
+          {u"SOFTWARE:", u"lblSoftware"},
+          {u"VERSÃO DO SOFTWARE:", u"lblVersaoSoftware"},
+          {u"VERSÃO DA REGRA:", u"lblVersaoRegra"},
+          {u"RECIBO/PROTOCOLO:", u"lblReciboProtocolo"},
+          {u"DATA:", u"lblGeracaoData"},
+          {u"HORA:", u"lblGeracaoHora"}}},
+        {u"TRANSMISSÃO",
+         5,
+         {{u"ENTREGA:", u"lblEntrega"},
+          {u"PROTOCOLO:", u"lblTransmissaoProtocolo"},
+          {u"DATA:", u"lblTransmissaoData"},
+          {u"HORA:", u"lblTransmissaoHora"},
+          {u"RECEPÇÃO:", u"lblRecepcao"}}},
+        {u"ARQUIVOS ASSOCIADOS",
+         3,
+         {{u"SOFTWARE:", u"lblAssociadosSoftware"},
+          {u"CONTEÚDO:", u"lblAssociadosConteudo"},
           {u"QUANTIDADE:", u"lblAssociadosQuantidade"}}},
-        {u"ASSINATURA", 2,
-         {{u"lblLegendaAssinatura", u"lblAssinaturaNome"}, {u"CPF:", u"lblAssinaturaCPF"},
-          {u"ASSINADO EM:", u"lblAssinadoEm"}, {u"CERTIFICADO DIGITAL:", u"lblCertificadoDigital"}}},
+        {u"ASSINATURA",
+         2,
+         {{u"lblLegendaAssinatura", u"lblAssinaturaNome"},
+          {u"CPF:", u"lblAssinaturaCPF"},
+          {u"ASSINADO EM:", u"lblAssinadoEm"},
+          {u"CERTIFICADO DIGITAL:", u"lblCertificadoDigital"}}},
     };
     return s;
 }
@@ -99,13 +156,21 @@ const std::vector<TSecaoPagina> &secoes()
 //! Every data label of the page.
 QStringList nomesRotulos()
 {
-    QStringList n = {QStringLiteral("lblEstado"), QStringLiteral("lblRecibo"), QStringLiteral("lblProtocolo"),
-                     QStringLiteral("lblLegendaCnpjCpf"), QStringLiteral("lblLegendaAssinatura"),
-                     QStringLiteral("lblChancelaTitulo"), QStringLiteral("lblChancelaSubtitulo"),
-                     QStringLiteral("lblChancelaGeracao"), QStringLiteral("lblChancelaTransmissao"),
-                     QStringLiteral("lblChancelaRecibo"), QStringLiteral("lblChancelaProtocolo"),
-                     QStringLiteral("lblCodBarrasExercicio"), QStringLiteral("lblCodBarrasPeriodo"),
-                     QStringLiteral("lblCodBarrasRecibo"), QStringLiteral("lblCodBarrasLinha")};
+    QStringList n = {QStringLiteral("lblEstado"),
+                     QStringLiteral("lblRecibo"),
+                     QStringLiteral("lblProtocolo"),
+                     QStringLiteral("lblLegendaCnpjCpf"),
+                     QStringLiteral("lblLegendaAssinatura"),
+                     QStringLiteral("lblChancelaTitulo"),
+                     QStringLiteral("lblChancelaSubtitulo"),
+                     QStringLiteral("lblChancelaGeracao"),
+                     QStringLiteral("lblChancelaTransmissao"),
+                     QStringLiteral("lblChancelaRecibo"),
+                     QStringLiteral("lblChancelaProtocolo"),
+                     QStringLiteral("lblCodBarrasExercicio"),
+                     QStringLiteral("lblCodBarrasPeriodo"),
+                     QStringLiteral("lblCodBarrasRecibo"),
+                     QStringLiteral("lblCodBarrasLinha")};
     for (const TSecaoPagina &s : secoes())
         for (const TCampoPagina &c : s.Campos)
             n.append(QString::fromUtf16(c.Rotulo));
@@ -139,7 +204,8 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
     // Header: the picture, the state, the fixed titles and the receipt's numbers.
     d.retangulo(0, 0, w, 18);
     d.imagem(2, 1.5, 15, 15, TrptRecibo::imagemCabecalho());
-    d.texto(20, 2, 100, 4.5, QStringLiteral("ESTADO: ") + v(u"lblEstado"), Qt::AlignLeft | Qt::AlignVCenter, titulo, linha);
+    d.texto(20, 2, 100, 4.5, QStringLiteral("ESTADO: ") + v(u"lblEstado"), Qt::AlignLeft | Qt::AlignVCenter, titulo,
+            linha);
     d.texto(20, 7, 100, 4, QStringLiteral("VESMARQUE"), Qt::AlignLeft | Qt::AlignVCenter, negrito, linha);
     d.texto(20, 11.5, 100, 4, QStringLiteral("DOCUMENTOS DIGITAIS"), Qt::AlignLeft | Qt::AlignVCenter, negrito, linha);
     d.texto(125, 4, 22, 4, QStringLiteral("RECIBO:"), Qt::AlignLeft | Qt::AlignVCenter, negrito, linha);
@@ -165,7 +231,8 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
             const double x = coluna * largura;
             const double lLegenda = std::min(largura * 0.7, 2 + legenda.size() * 1.4);
             d.texto(x, y, lLegenda, h, legenda, Qt::AlignLeft | Qt::AlignVCenter, negrito, linha);
-            d.texto(x + lLegenda, y, largura - lLegenda - 1, h, v(c.Rotulo), Qt::AlignLeft | Qt::AlignVCenter, normal, linha);
+            d.texto(x + lLegenda, y, largura - lLegenda - 1, h, v(c.Rotulo), Qt::AlignLeft | Qt::AlignVCenter, normal,
+                    linha);
             if (++coluna == s.Colunas) {
                 coluna = 0;
                 y += h;
@@ -193,8 +260,8 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
         d.texto(2, y + 2, 88, 4, v(u"lblChancelaTitulo"), Qt::AlignCenter, negrito, linha);
         d.texto(2, y + 7, 88, 8, v(u"lblChancelaSubtitulo"), Qt::AlignCenter, normal);
         double yc = y + 17;
-        for (const char16_t *n : {u"lblChancelaGeracao", u"lblChancelaTransmissao", u"lblChancelaRecibo",
-                                  u"lblChancelaProtocolo"}) {
+        for (const char16_t *n :
+             {u"lblChancelaGeracao", u"lblChancelaTransmissao", u"lblChancelaRecibo", u"lblChancelaProtocolo"}) {
             d.texto(2, yc, 88, 4, v(n), Qt::AlignCenter, chancela, linha);
             yc += 5;
         }
@@ -203,9 +270,9 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
     const double lb = w - xb;
     d.retangulo(xb, y, lb, altura);
     const std::pair<const char16_t *, const char16_t *> caixa[] = {{u"EXERCÍCIO:", u"lblCodBarrasExercicio"},
-                                                                    {u"PERÍODO  :", u"lblCodBarrasPeriodo"},
-                                                                    {u"RECIBO   :", u"lblCodBarrasRecibo"},
-                                                                    {u"FOLHA    :", nullptr}};
+                                                                   {u"PERÍODO  :", u"lblCodBarrasPeriodo"},
+                                                                   {u"RECIBO   :", u"lblCodBarrasRecibo"},
+                                                                   {u"FOLHA    :", nullptr}};
     const TFonte fixa{TFace::Fixa, 6.5, false};
     double yb = y + 1.5;
     for (const auto &[legenda, rotulo] : caixa) {
@@ -220,8 +287,7 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
 
 } // namespace
 
-const QString TrptRecibo::kMsgNenhumTransmitido =
-    QStringLiteral("Não há recibo de arquivo transmitido para exibir.");
+const QString TrptRecibo::kMsgNenhumTransmitido = QStringLiteral("Não há recibo de arquivo transmitido para exibir.");
 
 TrptRecibo::TrptRecibo()
 {
@@ -328,8 +394,8 @@ void TrptRecibo::AtribuirValores(const QString &pPathDados, const QString &pPath
     set("lblResponsavelCPF", r(R::Responsavel_CPF));
 
     set("lblContabilistaNome", r(R::Contabilista_NOME));
-    set("lblContabilistaCRC", rc.ContabilistaCRCRel.trimmed().isEmpty() ? r(R::Contabilista_CRC)
-                                                                          : rc.ContabilistaCRCRel.trimmed());
+    set("lblContabilistaCRC",
+        rc.ContabilistaCRCRel.trimmed().isEmpty() ? r(R::Contabilista_CRC) : rc.ContabilistaCRCRel.trimmed());
     set("lblContabilistaCPF", r(R::Contabilista_CPF));
     set("lblContabilistaCNPJ", r(R::Contabilista_CNPJ));
     set("lblContabilistaUF", r(R::Contabilista_UF));
@@ -438,16 +504,15 @@ void TrptRecibo::AtribuirValores(const QString &pPathDados, const QString &pPath
     set("lblCodBarrasExercicio", r(R::Documento_EXERCICIO));
     set("lblCodBarrasPeriodo", r(R::Documento_PERIODO));
     set("lblCodBarrasRecibo", reciboProtocolo);
-    TextoCodigoBarras = ger + QLatin1Char('|') + trm + QLatin1Char('|') + recibo + QLatin1Char('|') +
-                        r(R::Transmissao_PROTOCOLO);
+    TextoCodigoBarras =
+        ger + QLatin1Char('|') + trm + QLatin1Char('|') + recibo + QLatin1Char('|') + r(R::Transmissao_PROTOCOLO);
     set("lblCodBarrasLinha", QStringLiteral("c2D PDF-417 vrB; MD5: ") + r(R::Arquivo_Hash));
 
     // The content, the last indicator set winning.
     QString conteudo;
-    const std::pair<R::Campo, const char *> ordem[] = {{R::Conteudo_GISN, "GI-ISS"}, {R::Conteudo_RIDF, "RIDF"},
-                                                        {R::Conteudo_LMC, "LMC"},    {R::Conteudo_RV, "RV"},
-                                                        {R::Conteudo_RI, "RI"},      {R::Conteudo_CX, "CX"},
-                                                        {R::Conteudo_DeSTDA, "DeSTDA"}};
+    const std::pair<R::Campo, const char *> ordem[] = {
+        {R::Conteudo_GISN, "GI-ISS"}, {R::Conteudo_RIDF, "RIDF"}, {R::Conteudo_LMC, "LMC"},      {R::Conteudo_RV, "RV"},
+        {R::Conteudo_RI, "RI"},       {R::Conteudo_CX, "CX"},     {R::Conteudo_DeSTDA, "DeSTDA"}};
     for (const auto &[campo, texto] : ordem)
         if (r(campo) == QLatin1String("Sim"))
             conteudo = QLatin1String(texto);
@@ -527,8 +592,9 @@ void exibeComposto(TRelatorioComposto &pComposite, std::vector<std::unique_ptr<T
 
 } // namespace
 
-void TrptRecibo::ExibirRelatorioRecibo(TRelatorioComposto &pComposite, const std::vector<std::unique_ptr<TItem>> &pRecibos,
-                                       const QString &pPathDados, const QString &pPathDados2)
+void TrptRecibo::ExibirRelatorioRecibo(TRelatorioComposto &pComposite,
+                                       const std::vector<std::unique_ptr<TItem>> &pRecibos, const QString &pPathDados,
+                                       const QString &pPathDados2)
 {
     auto formularios = preparaRecibos(pRecibos, pPathDados, pPathDados2);
     exibeComposto(pComposite, formularios);

@@ -55,8 +55,9 @@ public:
                                                                    const QString &pPathDados2);
     //! Previews every receipt of the list (Chave: destination state, Texto: receipt line) as the
     //! pages of the composite report, A4.
-    static void ExibirRelatorioRecibo(TRelatorioComposto &pComposite, const std::vector<std::unique_ptr<TItem>> &pRecibos,
-                                      const QString &pPathDados, const QString &pPathDados2);
+    static void ExibirRelatorioRecibo(TRelatorioComposto &pComposite,
+                                      const std::vector<std::unique_ptr<TItem>> &pRecibos, const QString &pPathDados,
+                                      const QString &pPathDados2);
     //! The same for one or two lines (the second when pQtdRecibos > 1), without destination states.
     static void ExibirRelatorioRecibo(TRelatorioComposto &pComposite, int pQtdRecibos, const QString &pRecibo01,
                                       const QString &pRecibo02, const QString &pPathDados, const QString &pPathDados2);

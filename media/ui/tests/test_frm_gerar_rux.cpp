@@ -33,13 +33,20 @@ protected:
         m = motor->criarMovimento(novo());
         ASSERT_GT(m, 0);
         ASSERT_TRUE(motor->AbrirMovimento(m));
-        executa({QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'SP' where T000_MOVIMENTO = %1").arg(m),
-                 QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "
-                                "values (%1, 1, 'BA', '123456789')").arg(m),
-                 QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, LOCAL_GERACAO, NOME_ARQUIVO) values "
-                                "(1, %1, 'SP', '%2/', 'ausente.zet')").arg(m).arg(pastas.dados),
-                 QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, LOCAL_GERACAO, NOME_ARQUIVO) values "
-                                "(2, %1, 'BA', '%2/', 'outra.zet')").arg(m).arg(pastas.dados)});
+        executa(
+            {QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'SP' where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral(
+                 "insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "
+                 "values (%1, 1, 'BA', '123456789')")
+                 .arg(m),
+             QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, LOCAL_GERACAO, NOME_ARQUIVO) values "
+                            "(1, %1, 'SP', '%2/', 'ausente.zet')")
+                 .arg(m)
+                 .arg(pastas.dados),
+             QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, LOCAL_GERACAO, NOME_ARQUIVO) values "
+                            "(2, %1, 'BA', '%2/', 'outra.zet')")
+                 .arg(m)
+                 .arg(pastas.dados)});
         dm->cdsIdentificacaoDM.Close();
         const QString config = pastas.dados + s("/config_uf.ini");
         QFile f(config);
@@ -87,7 +94,8 @@ TEST_F(FrmGerarRUX, ExecutaAoMostrarUmaVezEFechaComEsc)
     ASSERT_TRUE(espera([&] { return j->Fim().has_value(); }));
     EXPECT_EQ(*j->Fim(), TGeracaoMidiaRUX::TFim::ComErros);
     const QString memo = j->MemoStatus->toPlainText();
-    EXPECT_TRUE(memo.contains(s("UF: SP\nSituação: Midia não gerada. Mídia TAVIR Não encontrada."))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(s("UF: SP\nSituação: Midia não gerada. Mídia TAVIR Não encontrada.")))
+        << memo.toStdString();
     EXPECT_FALSE(memo.contains(s("UF: BA")));
     EXPECT_TRUE(memo.endsWith(TGeracaoMidiaRUX::kMsgErros));
     EXPECT_EQ(j->cxProgressBar1->maximum(), 2);

@@ -180,14 +180,28 @@ TEST_F(ReciboRelatorio, RotulosPelosDadosDoRecibo)
         };
     };
     const std::vector<Caso> casos = {
-        {"CNPJ, contabilista, estado próprio", [](TReciboCapsulaTAVIR &) {}, "SP",
-         {{"lblLegendaCnpjCpf", "CNPJ:"}, {"lblCnpjCpf", "52.127.646/0001-38"}, {"lblLegendaAssinatura", "CONTABILISTA:"},
-          {"lblAssinaturaNome", "José D'Ávila"}, {"lblAssinaturaCPF", "529.982.247-25"},
-          {"lblInscricaoEstadual", "110042490114"}, {"lblEstado", "SÃO PAULO"}, {"lblFinalidade", "Remessa regular"},
-          {"lblTelefone", "(11)3245-6789"}, {"lblFax", "(11)3245-6790"}, {"lblContabilistaTelefone", "(11)3333-4444"},
-          {"lblContabilistaFax", ""}, {"lblConteudo", ""}, {"lblAssociadosConteudo", "Nenhum"},
-          {"lblReciboProtocolo", "4321/098765"}, {"lblChancelaTitulo", "CHANCELA/CARIMBO E ASSINATURA"}}},
-        {"CPF", [](TReciboCapsulaTAVIR &r) { r.setValor(R::Contribuinte_CNPJ, s("123.456.789-09")); }, "SP",
+        {"CNPJ, contabilista, estado próprio",
+         [](TReciboCapsulaTAVIR &) {},
+         "SP",
+         {{"lblLegendaCnpjCpf", "CNPJ:"},
+          {"lblCnpjCpf", "52.127.646/0001-38"},
+          {"lblLegendaAssinatura", "CONTABILISTA:"},
+          {"lblAssinaturaNome", "José D'Ávila"},
+          {"lblAssinaturaCPF", "529.982.247-25"},
+          {"lblInscricaoEstadual", "110042490114"},
+          {"lblEstado", "SÃO PAULO"},
+          {"lblFinalidade", "Remessa regular"},
+          {"lblTelefone", "(11)3245-6789"},
+          {"lblFax", "(11)3245-6790"},
+          {"lblContabilistaTelefone", "(11)3333-4444"},
+          {"lblContabilistaFax", ""},
+          {"lblConteudo", ""},
+          {"lblAssociadosConteudo", "Nenhum"},
+          {"lblReciboProtocolo", "4321/098765"},
+          {"lblChancelaTitulo", "CHANCELA/CARIMBO E ASSINATURA"}}},
+        {"CPF",
+         [](TReciboCapsulaTAVIR &r) { r.setValor(R::Contribuinte_CNPJ, s("123.456.789-09")); },
+         "SP",
          {{"lblLegendaCnpjCpf", "CPF:"}, {"lblCnpjCpf", "123.456.789-09"}}},
         {"assinado pelo responsável",
          [](TReciboCapsulaTAVIR &r) {
@@ -197,20 +211,29 @@ TEST_F(ReciboRelatorio, RotulosPelosDadosDoRecibo)
              r.setValor(R::AssinaturaResponsavel_CERTIFICADO_DIGITAL, s("EE99"));
          },
          "SP",
-         {{"lblLegendaAssinatura", "RESPONSÁVEL:"}, {"lblAssinaturaNome", "Ana Souza"},
-          {"lblAssinaturaCPF", "123.456.789-09"}, {"lblAssinadoEm", "15/03/2024 11:00:00"},
+         {{"lblLegendaAssinatura", "RESPONSÁVEL:"},
+          {"lblAssinaturaNome", "Ana Souza"},
+          {"lblAssinaturaCPF", "123.456.789-09"},
+          {"lblAssinadoEm", "15/03/2024 11:00:00"},
           {"lblCertificadoDigital", "EE99"}}},
-        {"outro estado: inscrição substituta", [](TReciboCapsulaTAVIR &) {}, "RJ",
+        {"outro estado: inscrição substituta",
+         [](TReciboCapsulaTAVIR &) {},
+         "RJ",
          {{"lblInscricaoEstadual", "77123456"}, {"lblEstado", "RIO DE JANEIRO"}}},
-        {"RV e CX: CX", marca({R::Conteudo_RV, R::Conteudo_CX}), "SP",
+        {"RV e CX: CX",
+         marca({R::Conteudo_RV, R::Conteudo_CX}),
+         "SP",
          {{"lblConteudo", "CX"}, {"lblAssociadosConteudo", "CX"}}},
-        {"GISN, RIDF e LMC: LMC", marca({R::Conteudo_GISN, R::Conteudo_RIDF, R::Conteudo_LMC}), "SP",
+        {"GISN, RIDF e LMC: LMC",
+         marca({R::Conteudo_GISN, R::Conteudo_RIDF, R::Conteudo_LMC}),
+         "SP",
          {{"lblConteudo", "LMC"}}},
         {"GISN só", marca({R::Conteudo_GISN}), "SP", {{"lblConteudo", "GI-ISS"}}},
         {"todos: DeSTDA",
          marca({R::Conteudo_GISN, R::Conteudo_RIDF, R::Conteudo_LMC, R::Conteudo_RV, R::Conteudo_RI, R::Conteudo_CX,
                 R::Conteudo_DeSTDA}),
-         "SP", {{"lblConteudo", "DeSTDA"}}},
+         "SP",
+         {{"lblConteudo", "DeSTDA"}}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -340,8 +363,8 @@ TEST_F(ReciboRelatorio, PaginaDeReferenciaEPdf)
     EXPECT_TRUE(info.contains(QRegularExpression(s("Pages:\\s+1\\b")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(s("Page size:.*\\(A4\\)")))) << info.toStdString();
     const QString texto = executa(s("pdftotext"), {s("-layout"), pdf, s("-")});
-    for (const char *t : {"RECIBO DE ENTREGA DE DOCUMENTOS DIGITAIS", "Farmácia Popular Ltda", "CHANCELA/CARIMBO E ASSINATURA",
-                          "c2D PDF-417 vrB; MD5: 9F86D081884C7D659A2FEAA0C55AD015"})
+    for (const char *t : {"RECIBO DE ENTREGA DE DOCUMENTOS DIGITAIS", "Farmácia Popular Ltda",
+                          "CHANCELA/CARIMBO E ASSINATURA", "c2D PDF-417 vrB; MD5: 9F86D081884C7D659A2FEAA0C55AD015"})
         EXPECT_TRUE(texto.contains(s(t))) << t;
     executa(s("pdftoppm"), {s("-r"), s("50"), s("-png"), pdf, raiz + s("/recibo")});
     const QImage imagem(raiz + s("/recibo-1.png"));
