@@ -370,8 +370,10 @@ void TrptRecibo::AtribuirValores(const QString &pPathDados, const QString &pPath
     set("lblFinalidade", r(R::Documento_DESCRICAO_FINALIDADE));
 
     set("lblNomeEmpresarial", r(R::Contribuinte_NOME_EMPRESARIAL));
-    // In another state the file carries the substitute registration.
-    const bool outraUf = r(R::Contribuinte_UF).toUpper() != rc.UFDestino.trimmed().toUpper();
+    // In another state the file carries the substitute registration; a receipt previewed without
+    // its destination state shows the taxpayer's own.
+    const QString destino = rc.UFDestino.trimmed().toUpper();
+    const bool outraUf = !destino.isEmpty() && r(R::Contribuinte_UF).toUpper() != destino;
     set("lblInscricaoEstadual", outraUf ? r(R::InscricoesSubstitutas_IE) : r(R::Contribuinte_INSCRICAO_ESTADUAL_DV));
     const QString cnpj = r(R::Contribuinte_CNPJ);
     set("lblLegendaCnpjCpf", cnpj.size() < 16 ? QStringLiteral("CPF:") : QStringLiteral("CNPJ:"));

@@ -220,6 +220,8 @@ TEST_F(ReciboRelatorio, RotulosPelosDadosDoRecibo)
          [](TReciboCapsulaTAVIR &) {},
          "RJ",
          {{"lblInscricaoEstadual", "77123456"}, {"lblEstado", "RIO DE JANEIRO"}}},
+        {"sem estado de destino: inscrição própria", [](TReciboCapsulaTAVIR &) {}, "",
+         {{"lblInscricaoEstadual", "110042490114"}, {"lblEstado", ""}}},
         {"RV e CX: CX",
          marca({R::Conteudo_RV, R::Conteudo_CX}),
          "SP",
