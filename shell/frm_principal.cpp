@@ -33,6 +33,9 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
+#include "platform/outside/midia_rux.h"
+#include "media/ui/frm_gerar_rux.h"
+#include "media/ui/rpt_recibo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -387,7 +390,10 @@ void TFrmPrincipal::constroiBotoesForaRibbon()
 {
     for (const BotaoFora &f : kBotoesFora) {
         TRibbonBotao *b = novoBotao(nullptr, QString::fromUtf16(f.nome), QString::fromUtf16(f.caption), f.tag);
-        conectaMenu(b);
+        if (b->objectName() == QLatin1String("btnGerarRUX"))
+            connect(b, &QToolButton::clicked, this, protegido(b, [this] { btnGerarRUXClick(); }));
+        else
+            conectaMenu(b);
     }
     TRibbonBotao *migracao = novoBotao(nullptr, QStringLiteral("btnMigracao"), QStringLiteral("Migração ZET1 - ZET 2012"), 0);
     connect(migracao, &QToolButton::clicked, acao(QStringLiteral("actionMigracao")), &QAction::trigger);
@@ -799,11 +805,12 @@ void TFrmPrincipal::MenuClick(QObject *Sender)
     mov.Locate(QStringLiteral("MOVIMENTO"), FbValue(m_dm.MovimentoAberto()));
 }
 
-void TFrmPrincipal::exibeRecibos(double)
+void TFrmPrincipal::exibeRecibos(double pCodigo)
 {
     TSQLDataSet geracao(QStringLiteral("sqldsGeracaoRecibo"));
     geracao.setSQLConnection(&m_dm.sqlCon);
-    geracao.setCommandText(QStringLiteral("select UF, RECIBO from GERACAO where MOVIMENTO = :MOVIMENTO"));
+    geracao.setCommandText(
+        QStringLiteral("select UF, RECIBO from GERACAO where MOVIMENTO = :MOVIMENTO order by CODIGO_GERACAO"));
     geracao.ParamByName(QStringLiteral("MOVIMENTO")).setAsInteger(m_dm.MovimentoAberto());
     geracao.Open();
     if (geracao.IsEmpty()) {
@@ -811,9 +818,31 @@ void TFrmPrincipal::exibeRecibos(double)
                    TIconeMensagem::Aviso);
         return;
     }
-    // The receipt reports are not built yet: the rows were found, their preview is a placeholder.
-    TfrmTelaEmConstrucao tela(this);
-    executaModal(tela);
+    if (pCodigo != 225) {
+        // The declaration summary is not built yet: the rows were found, its preview is a placeholder.
+        TfrmTelaEmConstrucao tela(this);
+        executaModal(tela);
+        return;
+    }
+    std::vector<std::unique_ptr<TItem>> recibos;
+    for (geracao.First(); !geracao.Eof(); geracao.Next())
+        recibos.push_back(std::make_unique<TItem>(geracao.FieldByName(QStringLiteral("UF")).AsString(),
+                                                  geracao.FieldByName(QStringLiteral("RECIBO")).AsString()));
+    geracao.Close();
+    if (m_dm.PathDados2.trimmed().isEmpty())
+        m_dm.PathDados2 = m_dm.DefinirCaminhoDadosDoMovimento();
+    TRelatorioComposto composto;
+    TrptRecibo::ExibirRelatorioRecibo(composto, recibos, m_dm.PathDados, m_dm.PathDados2);
+}
+
+void TFrmPrincipal::btnGerarRUXClick()
+{
+    if (!TBibliotecaMidiaRux::disponivel()) {
+        MessageBox(this, TFrmGerarRUX::kMsgSemBiblioteca, QStringLiteral("Aviso"), TIconeMensagem::Aviso);
+        return;
+    }
+    TFrmGerarRUX janela(m_dm, {}, this);
+    executaModal(janela);
 }
 
 int TFrmPrincipal::executaModal(QDialog &pDialogo)

@@ -84,6 +84,9 @@ public:
     void btnConfigurarImpressoraClick();
     //! Fetches a taxpayer's registration data and opens the taxpayer registry with it.
     void btnBaixarDadosCadastraisClick();
+    //! "Gerar Midia RUX": the RUX media window, or the message that the installation has no RUX
+    //! library.
+    void btnGerarRUXClick();
     //! Opens the update form.
     void btnVerificarAtualizacaoClick();
     //! The about box.

@@ -1,6 +1,7 @@
 #include "forms/framework/msg_espera.h"
 
 #include "database/datamodules/dm.h"
+#include "util/fiscal_codes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -168,5 +171,36 @@ QString TInputCombo::ExecutaTela(const QString &ACaption, const QString &APrompt
 }
 
 int TInputCombo::executa(QDialog &pDialogo, QComboBox &) { return pDialogo.exec(); }
+
+namespace {
+
+//! A name without its accents, for ordering.
+QString semAcentos(const QString &pTexto)
+{
+    QString out;
+    for (const QChar c : pTexto.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toUpper();
+}
+
+} // namespace
+
+QStringList TItem::RetornaListaUFs(std::vector<std::unique_ptr<TItem>> &pItens)
+{
+    static const char *const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                                       "PB", "PR", "DV", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+    std::vector<std::unique_ptr<TItem>> itens;
+    for (const char *uf : kUFs)
+        itens.push_back(std::make_unique<TItem>(QLatin1String(uf), nomeEstado(QLatin1String(uf))));
+    std::stable_sort(itens.begin(), itens.end(),
+                     [](const auto &a, const auto &b) { return semAcentos(a->Texto) < semAcentos(b->Texto); });
+    QStringList linhas;
+    for (auto &i : itens) {
+        linhas.append(i->Chave + QStringLiteral(" - ") + i->Texto);
+        pItens.push_back(std::move(i));
+    }
+    return linhas;
+}
 
 } // namespace tavir

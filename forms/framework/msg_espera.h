@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -70,6 +71,10 @@ public:
     TItem(const QString &pChave, const QString &pTexto, QObject *pPai = nullptr) : QObject(pPai), Chave(pChave), Texto(pTexto) {}
     QString Chave;
     QString Texto;
+
+    //! The 27 federative units ordered by name, one line "<code> - <name>" each; pItens receives
+    //! the item (code, name) of each line, in the same order (the caller owns them).
+    static QStringList RetornaListaUFs(std::vector<std::unique_ptr<TItem>> &pItens);
 };
 
 //! A modal dialog that lets the user pick one line of a list.

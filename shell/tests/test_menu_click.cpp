@@ -7,6 +7,10 @@
 #include "layout/registro_zet.h"
 #include "platform/ui/ribbon.h"
 #include "shell/menus.h"
+#include "forms/framework/frm_gen_form_pdf_prev.h"
+#include "media/recibo_capsula.h"
+#include "media/ui/frm_gerar_rux.h"
+#include "platform/dataset/client_data_set.h"
 
 #include <QMenu>
 
@@ -211,6 +215,58 @@ TEST_F(Janela, ReciboSemGeracaoAvisa)
         EXPECT_EQ(caixas[0].texto, QStringLiteral("Não foi possível localizar os dados do recibo."));
     }
     EXPECT_TRUE(catalogo->aberturas.empty());
+}
+
+// The receipt entry previews the open period's transmitted receipts, one page each, from the
+// generation rows.
+TEST_F(Janela, ReciboExibeOsRecibosTransmitidosDoPeriodo)
+{
+    abreEMostraComMovimentoAberto();
+    const auto linha = [](const char *recibo, const char *dataTransmissao) {
+        TReciboCapsulaTAVIR r;
+        r.setValor(TReciboCapsulaTAVIR::Contribuinte_UF, QStringLiteral("DF"));
+        r.setValor(TReciboCapsulaTAVIR::Geracao_RECIBO, QLatin1String(recibo));
+        r.setValor(TReciboCapsulaTAVIR::Transmissao_DATA, QLatin1String(dataTransmissao));
+        return r.serialize(QStringLiteral("3.1"), QStringLiteral("2024.1"));
+    };
+    executa({QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, RECIBO) values (1, 1, 'DF', '%1')")
+                 .arg(linha("1111", "16/03/2024")),
+             QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, RECIBO) values (2, 1, 'GO', '%1')")
+                 .arg(linha("2222", "")),
+             QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, RECIBO) values (3, 1, 'GO', '%1')")
+                 .arg(linha("3333", "17/03/2024"))});
+    ASSERT_TRUE(QDir().mkpath(dm->PathDados + QStringLiteral("cdsLimpos")));
+    TClientDataSet modelo;
+    modelo.FieldDefs().Add(QStringLiteral("CODPAGINA"), TFieldType::ftInteger);
+    modelo.CreateDataSet();
+    modelo.SaveToFile(dm->PathDados + QStringLiteral("cdsLimpos/CodBarraDados.cds"));
+    QStringList paginas;
+    TfrmGenFormPDFPrev::Executa() = [&paginas](TfrmGenFormPDFPrev &j) {
+        for (int p = 0; p < j.Plano().quantidadePaginas(); ++p)
+            paginas.append(j.Plano().textoPagina(p));
+    };
+    janela->MenuClick(janela->botao(QStringLiteral("btnRecibo")));
+    TfrmGenFormPDFPrev::Executa() = {};
+    EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_TRUE(paginas[0].contains(QStringLiteral("ESTADO: DISTRITO FEDERAL")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("Recibo 3333/")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("FOLHA    : 2 / 2")));
+    // The period's data folder was asked for and received its barcode-data file.
+    EXPECT_FALSE(dm->PathDados2.trimmed().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dm->PathDados2 + QStringLiteral("/CodBarraDados.cds")));
+}
+
+// Without the RUX library in the installation the button says so and opens nothing.
+TEST_F(Janela, GerarRUXSemBibliotecaAvisa)
+{
+    abreEMostraComMovimentoAberto();
+    ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/RUX/libGerarMidiaRUX.so")));
+    // The button is off the ribbon; its handler is what a click runs.
+    janela->btnGerarRUXClick();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].texto, TFrmGerarRUX::kMsgSemBiblioteca);
+    EXPECT_TRUE(janela->dialogos.isEmpty());
 }
 
 TEST_F(Janela, FecharMovimentoVoltaAoEstadoSemPeriodo)
