@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/certstore/certificate.h"
+#include "platform/certstore/openssl_setup.h"
 #include "signer/atachador.h"
 #include "signer/classes_excecoes_assinatura_digital_servidor.h"
 #include "signer/uteis_verificacao_certificado.h"
