@@ -220,6 +220,8 @@ TEST_F(AuditoriaCertificado, RegistroDeCadaArquivoDeCadeiaIgualAoGolden)
         {"revogado_na_entrega", {QStringLiteral("revogado"), intA, raizA}, revogacao, "revogado"},
         {"revogado_depois_da_entrega", {QStringLiteral("revogado"), intA, raizA}, revogacao - umSegundo, "revogado"},
         {"revogado_fora_da_lista", {QStringLiteral("revogado"), intA, raizA}, agora, "revogado", true},
+        // Two flags at the end entity (expired and revoked) are no single known status.
+        {"expirado_e_revogado", {QStringLiteral("expiradoRevogado"), intA, raizA}, agora, "expiradoRevogado"},
         {"sob_raiz_b", {QStringLiteral("sobB"), QStringLiteral("intB"), QStringLiteral("raizB")}, agora, "sobB"},
         {"sem_raiz", {QStringLiteral("bom"), intA}, agora, "bom"},
         {"so_autoridade", {intA}, agora, "intA"},
@@ -332,6 +334,22 @@ TEST_F(AuditoriaCertificado, ServidorDeListaParadoAbandonadoNoPrazo)
     EXPECT_EQ(http.pedidos() - antes, 1);
     // The older list went first; nothing names a list that was not downloaded.
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("/ListaRevogadosTemp.crl")));
+}
+
+TEST_F(AuditoriaCertificado, CadastrosDoFisco)
+{
+    auto a = auditor(cadeia({QStringLiteral("titularCpf"), QStringLiteral("intA")}, QStringLiteral("cpf")), 0);
+    a->ObterCadastrosFisco();
+    EXPECT_EQ(a->Cert_CPFTitular(), QStringLiteral("52998224725"));
+    EXPECT_EQ(a->Cert_CNPJTitular(), QString());
+    EXPECT_EQ(a->Cert_CPFResp(), QString());
+    auto b = auditor(cadeia({QStringLiteral("intA")}, QStringLiteral("so_intA")), 0);
+    try {
+        b->ObterCadastrosFisco();
+        FAIL() << "cadastros sem titular";
+    } catch (const TavirError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ERRO AO OBTER CADASTROS DO FISCO: Um certificado final não foi encontrado!"));
+    }
 }
 
 TEST_F(AuditoriaCertificado, ArquivoDeCadeiaIlegivel)

@@ -216,8 +216,12 @@ PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &
     comDados(QStringLiteral("cnpjZerado"), QStringLiteral("Empresa CNPJ Zerado"),
              {texto("2.16.76.1.3.3", "00000000000000"), texto("2.16.76.1.3.2", "11222333000181")});
 
-    openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA, "_ca") + QStringLiteral("/ca.cnf"),
-             QStringLiteral("-revoke"), certificado(QStringLiteral("revogado"))});
+    emite(QStringLiteral("expiradoRevogado"), QStringLiteral("Titular Expirado E Revogado"), intA, titular + cdp(intA),
+          QStringLiteral("20200201000000Z"), QStringLiteral("20210101000000Z"));
+
+    for (const char *revogado : {"revogado", "expiradoRevogado"})
+        openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA, "_ca") + QStringLiteral("/ca.cnf"),
+                 QStringLiteral("-revoke"), certificado(QLatin1String(revogado))});
 }
 
 QByteArray PkiTeste::crlVazia(const QString &ca) const

@@ -22,7 +22,8 @@ namespace tavir::test {
 //!  - holders under intA with ICP-Brasil other names in the subject alternative name:
 //!    "titularCpf" (CPF 52998224725), "titularCnpj" (CNPJ 11222333000181, responsible CPF
 //!    11144477735), and "cpfZerado", "cpfIguais", "cpfDigitoErrado", "cnpjZerado", whose number is
-//!    no valid one while a valid CPF lies elsewhere in the entry.
+//!    no valid one while a valid CPF lies elsewhere in the entry;
+//!  - "expiradoRevogado" under intA, expired as "expirado" and in intA's list after "revogado".
 //! Each CA's list is "<base>/<ca>.crl"; `crl()` gives its DER bytes, `crlAdulterada()` the
 //! same with one byte of the signature changed.
 class PkiTeste
