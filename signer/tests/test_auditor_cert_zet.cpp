@@ -221,7 +221,8 @@ TEST_F(AuditoriaCertificado, RegistroDeCadaArquivoDeCadeiaIgualAoGolden)
         {"revogado_depois_da_entrega", {QStringLiteral("revogado"), intA, raizA}, revogacao - umSegundo, "revogado"},
         {"revogado_fora_da_lista", {QStringLiteral("revogado"), intA, raizA}, agora, "revogado", true},
         // Two flags at the end entity (expired and revoked) are no single known status.
-        {"expirado_e_revogado", {QStringLiteral("expiradoRevogado"), intA, raizA}, agora, "expiradoRevogado"},
+        {"expirado_e_revogado", {QStringLiteral("expiradoRevogado"), QStringLiteral("intA2"), raizA}, agora,
+         "expiradoRevogado"},
         {"sob_raiz_b", {QStringLiteral("sobB"), QStringLiteral("intB"), QStringLiteral("raizB")}, agora, "sobB"},
         {"sem_raiz", {QStringLiteral("bom"), intA}, agora, "bom"},
         {"so_autoridade", {intA}, agora, "intA"},

@@ -216,12 +216,14 @@ PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &
     comDados(QStringLiteral("cnpjZerado"), QStringLiteral("Empresa CNPJ Zerado"),
              {texto("2.16.76.1.3.3", "00000000000000"), texto("2.16.76.1.3.2", "11222333000181")});
 
-    emite(QStringLiteral("expiradoRevogado"), QStringLiteral("Titular Expirado E Revogado"), intA, titular + cdp(intA),
+    const QString intA2 = QStringLiteral("intA2");
+    emite(QStringLiteral("expiradoRevogado"), QStringLiteral("Titular Expirado E Revogado"), intA2, titular + cdp(intA2),
           QStringLiteral("20200201000000Z"), QStringLiteral("20210101000000Z"));
 
-    for (const char *revogado : {"revogado", "expiradoRevogado"})
-        openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA, "_ca") + QStringLiteral("/ca.cnf"),
-                 QStringLiteral("-revoke"), certificado(QLatin1String(revogado))});
+    openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA, "_ca") + QStringLiteral("/ca.cnf"),
+             QStringLiteral("-revoke"), certificado(QStringLiteral("revogado"))});
+    openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA2, "_ca") + QStringLiteral("/ca.cnf"),
+             QStringLiteral("-revoke"), certificado(QStringLiteral("expiradoRevogado"))});
 }
 
 QByteArray PkiTeste::crlVazia(const QString &ca) const

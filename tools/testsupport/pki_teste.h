@@ -23,7 +23,7 @@ namespace tavir::test {
 //!    "titularCpf" (CPF 52998224725), "titularCnpj" (CNPJ 11222333000181, responsible CPF
 //!    11144477735), and "cpfZerado", "cpfIguais", "cpfDigitoErrado", "cnpjZerado", whose number is
 //!    no valid one while a valid CPF lies elsewhere in the entry;
-//!  - "expiradoRevogado" under intA, expired as "expirado" and in intA's list after "revogado".
+//!  - "expiradoRevogado" under intA2, expired as "expirado" and the one entry of intA2's list.
 //! Each CA's list is "<base>/<ca>.crl"; `crl()` gives its DER bytes, `crlAdulterada()` the
 //! same with one byte of the signature changed.
 class PkiTeste
