@@ -1,11 +1,16 @@
 #include "signer/atachador.h"
 
 #include "platform/paths/app_paths.h"
+#include "platform/text/win1252.h"
+#include "signer/auditor_cert_zet.h"
+#include "util/mem_ini_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+
+#include <openssl/x509.h>
 
 namespace tavir {
 
@@ -43,6 +48,26 @@ void gravaInteiro(const QString &nome, std::initializer_list<const QByteArray *>
             throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(nome), out.errorString());
     if (!out.commit())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(nome), out.errorString());
+}
+
+void exigeAssinatura(const TAtachador &a, const QByteArray &assinatura)
+{
+    if (assinatura.isEmpty() || a.CodificaLenAssinaturaEmSeisBytes(qint32(qMin<qsizetype>(assinatura.size(), INT_MAX))) == "000000")
+        throw EAssinaturaDeComprimentoZeroException();
+}
+
+//! Writes the second file after the first; when it fails the first goes too.
+void gravaPar(const QString &primeiro, const QByteArray &dados1, const QString &segundo, const QByteArray &dados2)
+{
+    gravaInteiro(primeiro, {&dados1});
+    if (segundo.isEmpty())
+        return;
+    try {
+        gravaInteiro(segundo, {&dados2});
+    } catch (...) {
+        QFile::remove(primeiro);
+        throw;
+    }
 }
 
 } // namespace
@@ -159,6 +184,159 @@ QByteArray TAtachador::DesatacharAssinaturaDoDocumento(QByteArray &Documento) co
     if (Documento.isEmpty())
         throw EDadosComComprimentoZeroException();
     return assinatura;
+}
+
+QString TAtachador::DecodeDateTimeToStr(format::TDateTime Valor) const
+{
+    return textoDataAuditoria(Valor);
+}
+
+void TAtachador::audita(TAuditorCertZet &auditoria, const QString &PathPKCS7) const
+{
+    auditoria.CaminhoArquivoP7b = PathPKCS7;
+    auditoria.CaminhoTemp = AppPaths::privateScratchDir();
+    auditoria.setDataEntrega(DecodeDateTimeToStr(format::fromQDateTime(QDateTime::currentDateTime())));
+    if (m_auditoria)
+        m_auditoria(auditoria);
+    else
+        auditoria.Auditar();
+    // A revoked certificate signs nothing; any other finding is kept in the record and logged.
+    if (auditoria.Cert_AuditErroCodRequisitos() == 4)
+        throw TavirError(auditoria.Cert_AuditErroMsgRequisitos());
+    if (auditoria.Cert_AuditErroCodRequisitos() != 0)
+        qCWarning(lcAtachador).noquote() << "auditoria do certificado" << auditoria.Cert_Serial() << "código"
+                                         << auditoria.Cert_AuditErroCodRequisitos() << auditoria.Cert_AuditErroMsgRequisitos();
+}
+
+QString TAtachador::OidAlgoritmoChave(const Certificate &certificado)
+{
+    ASN1_OBJECT *alg = nullptr;
+    X509_PUBKEY *chave = X509_get_X509_PUBKEY(certificado.x509());
+    char texto[128] = {0};
+    if (!chave || X509_PUBKEY_get0_param(&alg, nullptr, nullptr, nullptr, chave) != 1 || !alg
+        || OBJ_obj2txt(texto, sizeof texto, alg, 1) <= 0)
+        return {};
+    return QString::fromLatin1(texto);
+}
+
+QString TAtachador::NomeAlgoritmoChave(const Certificate &certificado)
+{
+    const QString oid = OidAlgoritmoChave(certificado);
+    if (oid == QLatin1String("1.2.840.113549.1.1.1"))
+        return QStringLiteral("RSA");
+    if (oid == QLatin1String("1.2.840.10045.2.1"))
+        return QStringLiteral("ECC");
+    return oid;
+}
+
+QByteArray TAtachador::CertificadoBase64(const Certificate &certificado)
+{
+    const QByteArray b64 = certificado.toDer().toBase64();
+    QByteArray texto;
+    texto.reserve(b64.size() + b64.size() / 32 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 64)
+        texto += b64.mid(i, 64) + "\r\n";
+    return texto;
+}
+
+QString TAtachador::RegistroAS_DOC(const TAuditorCertZet &auditoria, const QString &OidAlgoritmo,
+                                   format::TDateTime DataHoraAssinatura, const QString &Hash)
+{
+    const format::TDateTime expira = leTextoDataAuditoria(auditoria.Cert_FinValidade());
+    const QStringList pecas = {
+        QStringLiteral("AS_DOC"),
+        auditoria.Cert_ACemissoraSubject(),
+        auditoria.Cert_Serial(),
+        format::formatDateTime(u"ddmmyyyy", expira),
+        format::formatDateTime(u"hhnnss", expira),
+        OidAlgoritmo,
+        format::formatDateTime(u"ddmmyyyy", DataHoraAssinatura),
+        format::formatDateTime(u"hhnnss", DataHoraAssinatura),
+        Hash,
+    };
+    return QLatin1Char('|') + pecas.join(QLatin1Char('|')) + QLatin1Char('|');
+}
+
+QByteArray TAtachador::TextoInformacoes(const TAuditorCertZet &auditoria, const QString &TipoAssinatura,
+                                        const QString &OidAlgoritmo, format::TDateTime DataHoraAssinatura,
+                                        const QString &Hash, bool comCrc, const QString &CRCAnterior,
+                                        const QString &CRCPosterior)
+{
+    const QString secao = QStringLiteral("ASSINADOR");
+    MemIniFile ini;
+    ini.WriteString(secao, QStringLiteral("Thumbprint"), auditoria.Cert_Thumbprint());
+    ini.WriteString(secao, QStringLiteral("NomeAssinante"), auditoria.Cert_SimpleName());
+    ini.WriteString(secao, QStringLiteral("DataHoraAssinatura"), format::formatDateTime(u"dd/mm/yyyy hh:nn:ss", DataHoraAssinatura));
+    ini.WriteString(secao, QStringLiteral("CPF"), auditoria.Cert_CPFTitular());
+    ini.WriteString(secao, QStringLiteral("CNPJ"), auditoria.Cert_CNPJTitular());
+    ini.WriteString(secao, QStringLiteral("CPF_RESP"), auditoria.Cert_CPFResp());
+    ini.WriteString(secao, QStringLiteral("CRC"), QString());
+    ini.WriteString(secao, QStringLiteral("SerieCertificado"), auditoria.Cert_Serial());
+    ini.WriteString(secao, QStringLiteral("HashAssinatura"), Hash);
+    ini.WriteString(secao, QStringLiteral("TipoAssinatura"), TipoAssinatura);
+    ini.WriteString(secao, QStringLiteral("AS_DOC"), RegistroAS_DOC(auditoria, OidAlgoritmo, DataHoraAssinatura, Hash));
+    ini.WriteString(secao, QStringLiteral("ACemissora"), auditoria.Cert_ACemissoraSubject());
+    ini.WriteString(secao, QStringLiteral("DataExpCertificado"), auditoria.Cert_FinValidade());
+    if (comCrc) {
+        ini.WriteString(secao, QStringLiteral("CRCAnterior"), CRCAnterior);
+        ini.WriteString(secao, QStringLiteral("CRCPosterior"), CRCPosterior);
+    }
+    return text::toWin1252(ini.iniText());
+}
+
+void TAtachador::AtacharAssinaturaAoDocumentoZET2ComHash(
+    const QString &ArquivoParaAssinar, const QByteArray &Assinatura, format::TDateTime DataHoraAssinatura,
+    const QString &NomeArquivoTempAssinatura, const QString &NomeArquivoComAssinatura, const QString &NomeArquivoInformacoes,
+    const CertificateRef &Certificado, const QString &PathPKCS7, const QString &CRCAnterior, const QString &CRCPosterior,
+    const QString &HashArquivoParaAssinar) const
+{
+    if (RemoverEspacosExtremos(NomeArquivoComAssinatura).isEmpty())
+        throw TavirError(QStringLiteral("Nome Arquivo Com Assinatura em Branco"));
+    removeSeExiste(NomeArquivoComAssinatura);
+    if (RemoverEspacosExtremos(NomeArquivoTempAssinatura).isEmpty())
+        throw TavirError(QStringLiteral("Nome Arquivo Temporario da Assinatura em Branco"));
+    removeSeExiste(NomeArquivoTempAssinatura);
+    if (!RemoverEspacosExtremos(NomeArquivoInformacoes).isEmpty())
+        removeSeExiste(NomeArquivoInformacoes);
+    exigeAssinatura(*this, Assinatura);
+    if (!Certificado)
+        throw TavirError(QStringLiteral("Certificado do assinante não informado."));
+
+    QByteArray saida = leArquivo(ArquivoParaAssinar);
+    TAuditorCertZet auditoria(m_verificador);
+    audita(auditoria, PathPKCS7);
+    saida += SubstituirQuebrasDeLinha(CertificadoBase64(*Certificado)) + '|' + SubstituirQuebrasDeLinha(Assinatura) + '|';
+    QByteArray informacoes;
+    if (!RemoverEspacosExtremos(NomeArquivoInformacoes).isEmpty())
+        informacoes = TextoInformacoes(auditoria, NomeAlgoritmoChave(*Certificado), OidAlgoritmoChave(*Certificado),
+                                       DataHoraAssinatura, HashArquivoParaAssinar, true, CRCAnterior, CRCPosterior);
+    gravaPar(NomeArquivoComAssinatura, saida,
+             RemoverEspacosExtremos(NomeArquivoInformacoes).isEmpty() ? QString() : NomeArquivoInformacoes, informacoes);
+}
+
+void TAtachador::gravarAssinaturaDocumentoComHash(const QString &, const QByteArray &Assinatura,
+                                                  format::TDateTime DataHoraAssinatura, const QString &NomeArquivoAssinatura,
+                                                  const QString &NomeArquivoInformacoes, const CertificateRef &Certificado,
+                                                  const QString &PathPKCS7, const QString &, const QString &,
+                                                  const QString &HashArquivoParaAssinar) const
+{
+    if (RemoverEspacosExtremos(NomeArquivoAssinatura).isEmpty())
+        throw TavirError(QStringLiteral("Nome Arquivo da Assinatura em Branco"));
+    removeSeExiste(NomeArquivoAssinatura);
+    const bool comInformacoes = !NomeArquivoInformacoes.isEmpty();
+    if (comInformacoes)
+        removeSeExiste(NomeArquivoInformacoes);
+    exigeAssinatura(*this, Assinatura);
+    QByteArray informacoes;
+    if (comInformacoes) {
+        if (!Certificado)
+            throw TavirError(QStringLiteral("Certificado do assinante não informado."));
+        TAuditorCertZet auditoria(m_verificador);
+        audita(auditoria, PathPKCS7);
+        informacoes = TextoInformacoes(auditoria, NomeAlgoritmoChave(*Certificado), OidAlgoritmoChave(*Certificado),
+                                       DataHoraAssinatura, HashArquivoParaAssinar, false, {}, {});
+    }
+    gravaPar(NomeArquivoAssinatura, Assinatura, comInformacoes ? NomeArquivoInformacoes : QString(), informacoes);
 }
 
 bool TAtachador::CarregaArquivo(const QString &NomeArquivo, QByteArray &Dados) const

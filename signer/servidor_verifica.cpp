@@ -1,6 +1,7 @@
 #include "signer/servidor_verifica.h"
 
 #include "platform/certstore/openssl_setup.h"
+#include "platform/text/win1252.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -174,7 +175,19 @@ void TServidorVerifica::VerificarAssinatura(QByteArray &DocumentoAssinado, bool 
     if (desatachada)
         dados.p = BIO_new_mem_buf(conteudo.constData(), int(conteudo.size()));
     // The signers' chains are checked below against the trust anchors, with the signer's rules.
-    if (CMS_verify(cms.p, nullptr, nullptr, dados.p, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+    bool confere = CMS_verify(cms.p, nullptr, nullptr, dados.p, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+    if (!confere && desatachada) {
+        // The signer signs a document's text in its wide form: the UTF-16LE bytes of the text.
+        QByteArray largo;
+        const QString texto = text::fromWin1252(conteudo);
+        largo.reserve(texto.size() * 2);
+        for (QChar c : texto)
+            largo.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        Bio outro{BIO_new_mem_buf(largo.constData(), int(largo.size()))};
+        takeOpenSslErrors();
+        confere = CMS_verify(cms.p, nullptr, nullptr, outro.p, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+    }
+    if (!confere)
         throw ECertStoreError(QStringLiteral("A assinatura não confere com o documento."), takeOpenSslErrors());
 
     Pilha incluidos{CMS_get1_certs(cms.p)};

@@ -1,5 +1,7 @@
 #include "signer/atachador.h"
 
+#include "signer/tests/arquivos_teste.h"
+
 #include "platform/paths/app_paths.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -11,32 +13,8 @@
 #include <gtest/gtest.h>
 
 using namespace tavir;
-
-namespace {
-
-QString pastaDoTeste()
-{
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString pasta = test::tempDir() + QStringLiteral("/atachador_") + QLatin1String(info->name());
-    QDir(pasta).removeRecursively();
-    QDir().mkpath(pasta);
-    return pasta;
-}
-
-void grava(const QString &nome, const QByteArray &dados)
-{
-    QFile f(nome);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(dados), dados.size());
-}
-
-QByteArray le(const QString &nome)
-{
-    QFile f(nome);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-}
-
-} // namespace
+using tavir::test::grava;
+using tavir::test::le;
 
 TEST(Atachador, CampoDeComprimento)
 {
@@ -127,7 +105,7 @@ TEST(Atachador, DesatacharRecusaCabecalhosInvalidos)
 
 TEST(Atachador, ArquivoComNomeEmBrancoGanhaExtensaoAss)
 {
-    const QString pasta = pastaDoTeste();
+    const QString pasta = test::pastaDoTeste("atachador");
     const QString doc = pasta + QStringLiteral("/livro.txt");
     const QByteArray conteudo = "|0000|dados|\r\n|9999|1|\r\n";
     grava(doc, conteudo);
@@ -154,7 +132,7 @@ TEST(Atachador, ArquivoComNomeEmBrancoGanhaExtensaoAss)
 
 TEST(Atachador, FalhaDoArquivoNaoDeixaNada)
 {
-    const QString pasta = pastaDoTeste();
+    const QString pasta = test::pastaDoTeste("atachador");
     const QString doc = pasta + QStringLiteral("/doc.txt");
     grava(doc, "conteudo");
     const TAtachador a;
@@ -187,7 +165,7 @@ TEST(Atachador, FalhaDoArquivoNaoDeixaNada)
 
 TEST(Atachador, NomeDeArquivoEmMemoria)
 {
-    const QString pasta = pastaDoTeste();
+    const QString pasta = test::pastaDoTeste("atachador");
     const QString nome = pasta + QStringLiteral("/assinado.bin");
     grava(nome, "antigo e mais comprido");
     const TAtachador a;
@@ -200,7 +178,7 @@ TEST(Atachador, NomeDeArquivoEmMemoria)
 
 TEST(Atachador, CarregaArquivo)
 {
-    const QString pasta = pastaDoTeste();
+    const QString pasta = test::pastaDoTeste("atachador");
     grava(pasta + QStringLiteral("/a.bin"), QByteArray("\x00\x01\xfe", 3));
     TAtachador a;
     QStringList avisos;

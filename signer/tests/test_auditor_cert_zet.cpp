@@ -2,6 +2,7 @@
 
 #include "platform/paths/app_paths.h"
 #include "signer/tests/ambiente_assinador_teste.h"
+#include "signer/tests/arquivos_teste.h"
 #include "signer/uteis_verificacao_certificado.h"
 
 #include <QElapsedTimer>
@@ -87,28 +88,6 @@ QString despeja(const TAuditorCertZet &a)
 #undef TAVIR_LINHA
 #undef TAVIR_LINHA_NUM
     return t;
-}
-
-::testing::AssertionResult igualAoGolden(const QString &nome, const QString &texto)
-{
-    const QString caminho = test::testData(QStringLiteral("golden/signer/auditoria/") + nome + QStringLiteral(".txt"));
-    const QByteArray bytes = texto.toUtf8();
-    if (qEnvironmentVariableIsSet("TAVIR_GRAVA_GOLDEN")) {
-        QDir().mkpath(QFileInfo(caminho).absolutePath());
-        QFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return ::testing::AssertionFailure() << "cannot write " << caminho.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return ::testing::AssertionFailure() << "missing " << caminho.toStdString()
-                                             << "; record it with: TAVIR_GRAVA_GOLDEN=1 ctest --test-dir build -L signer";
-    const QByteArray gravado = f.readAll();
-    if (gravado != bytes)
-        return ::testing::AssertionFailure() << nome.toStdString() << " differs:\nrecorded:\n"
-                                             << gravado.toStdString() << "\nwritten:\n" << bytes.toStdString();
-    return ::testing::AssertionSuccess();
 }
 
 class AuditoriaCertificado : public ::testing::Test
@@ -274,7 +253,7 @@ TEST_F(AuditoriaCertificado, RegistroDeCadaArquivoDeCadeiaIgualAoGolden)
         QString texto = linhas.join(QLatin1Char('\n'));
         texto.replace(ambiente.base, QStringLiteral("<PASTA>"));
         texto.replace(kidB, QStringLiteral("<ID_RAIZ_B>"));
-        EXPECT_TRUE(igualAoGolden(QLatin1String(c.nome), texto));
+        EXPECT_TRUE(test::igualAoGolden(QStringLiteral("auditoria/") + QLatin1String(c.nome) + QStringLiteral(".txt"), texto.toUtf8()));
     }
 }
 

@@ -1,0 +1,297 @@
+#include "signer/cliente_assinatura.h"
+
+#include "signer/classes_excecoes_assinatura_digital_cliente.h"
+#include "signer/servidor_verifica.h"
+#include "signer/tests/ambiente_assinador_teste.h"
+#include "signer/tests/arquivos_teste.h"
+
+#include "platform/paths/app_paths.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <openssl/cms.h>
+
+using namespace tavir;
+using tavir::test::ambientePki;
+using tavir::test::certificadoDaPki;
+using tavir::test::grava;
+
+namespace {
+
+//! Picks one A1 file of the test PKI, as the certificate dialog would.
+class SeletorTeste : public TSeletorCertificado
+{
+public:
+    SeletorTeste(QString titular, QString arquivo) : m_titular(std::move(titular)), m_arquivo(std::move(arquivo)) {}
+    std::optional<TCertificadoEscolhido> Escolher() override
+    {
+        ++escolhas;
+        if (m_titular.isEmpty())
+            return std::nullopt;
+        return TCertificadoEscolhido{certificadoDaPki(m_titular), m_arquivo};
+    }
+    std::optional<QByteArray> Senha(const TCertificadoEscolhido &) override
+    {
+        ++senhas;
+        return QByteArray("senha-teste");
+    }
+    int escolhas = 0;
+    int senhas = 0;
+
+private:
+    QString m_titular;
+    QString m_arquivo;
+};
+
+//! The signing time of a DER signature; invalid when it has none.
+QDateTime horaDaAssinatura(const QByteArray &der)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
+    CMS_ContentInfo *cms = d2i_CMS_ContentInfo(nullptr, &p, long(der.size()));
+    QDateTime t;
+    if (cms) {
+        CMS_SignerInfo *si = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
+        const int i = si ? CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1) : -1;
+        X509_ATTRIBUTE *attr = i >= 0 ? CMS_signed_get_attr(si, i) : nullptr;
+        ASN1_TYPE *v = attr ? X509_ATTRIBUTE_get0_type(attr, 0) : nullptr;
+        struct tm tm {};
+        if (v && (v->type == V_ASN1_UTCTIME || v->type == V_ASN1_GENERALIZEDTIME)
+            && ASN1_TIME_to_tm(reinterpret_cast<ASN1_TIME *>(v->value.asn1_string), &tm) == 1)
+            t = QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+        CMS_ContentInfo_free(cms);
+    }
+    return t;
+}
+
+class ClienteAssinatura : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ambientePki().http.silencia(false);
+        ambientePki().publicaListas();
+        pasta = ambiente.base + QStringLiteral("/pedido");
+        QDir().mkpath(pasta);
+        pfx = ambientePki().pki->pkcs12(QStringLiteral("bom"), QStringLiteral("senha-teste"), false, {QStringLiteral("intA")});
+    }
+
+    std::unique_ptr<TClienteAssinatura> cliente(SeletorTeste &s) const
+    {
+        auto c = std::make_unique<TClienteAssinatura>(s, ambiente.verificador);
+        c->HierarquiasAceitas = {THierarquias::haICPBrasil};
+        return c;
+    }
+
+    //! Three documents of a request, each with its signature and information file.
+    TArquivosAssinar pedido(int quantos) const
+    {
+        TArquivosAssinar p;
+        p.PKCS7 = pasta + QStringLiteral("/cadeia.p7b");
+        p.QtdArq = quantos;
+        for (int i = 1; i <= quantos; ++i) {
+            TArquivoAssinar a;
+            a.Nome = pasta + QStringLiteral("/doc%1.txt").arg(i);
+            a.Assinatura = pasta + QStringLiteral("/doc%1.sig").arg(i);
+            a.InformacoesAssinatura = pasta + QStringLiteral("/doc%1.ini").arg(i);
+            grava(a.Nome, QByteArray("|0000|documento ") + QByteArray::number(i) + "|\r\n|9999|2|\r\n");
+            p.Arquivos.append(a);
+        }
+        return p;
+    }
+
+    test::AmbienteAssinador ambiente;
+    QString pasta;
+    QString pfx;
+    const QDateTime momento = QDateTime(QDate(2026, 1, 15), QTime(9, 30, 45), Qt::UTC);
+};
+
+} // namespace
+
+TEST_F(ClienteAssinatura, CadeiaDoCertificadoEscolhido)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    auto c = cliente(s);
+    CertificateRef cert;
+    const QString cadeia = pasta + QStringLiteral("/nova/cadeia.p7b");
+    ASSERT_TRUE(c->ObterCertificado(cert, cadeia, QString()));
+    ASSERT_TRUE(cert);
+    EXPECT_EQ(cert->simpleName(), QStringLiteral("Titular Bom"));
+    const QByteArray impresso = test::PkiTeste::openssl(
+        {QStringLiteral("pkcs7"), QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), cadeia, QStringLiteral("-print_certs"),
+         QStringLiteral("-noout")});
+    QStringList sujeitos;
+    for (const QByteArray &l : impresso.split('\n'))
+        if (l.startsWith("subject="))
+            sujeitos << QString::fromUtf8(l).remove(QStringLiteral(" "));
+    EXPECT_EQ(sujeitos, QStringList({QStringLiteral("subject=CN=TitularBom"), QStringLiteral("subject=CN=ACIntermediariaA"),
+                                     QStringLiteral("subject=CN=RaizdeTesteA")}));
+
+    // Nobody chosen: nothing written.
+    SeletorTeste ninguem({}, {});
+    auto n = cliente(ninguem);
+    const QString outra = pasta + QStringLiteral("/outra.p7b");
+    EXPECT_FALSE(n->ObterCertificado(cert, outra, QString()));
+    EXPECT_FALSE(cert);
+    EXPECT_FALSE(QFileInfo::exists(outra));
+}
+
+TEST_F(ClienteAssinatura, DocumentoComComprimentoAceitoPelaVerificacao)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    auto c = cliente(s);
+    CertificateRef cert;
+    ASSERT_TRUE(c->ObterCertificado(cert, pasta + QStringLiteral("/cadeia.p7b"), QString()));
+    const QString doc = pasta + QStringLiteral("/livro.txt");
+    const QByteArray conteudo = "|0000|LIVRO|S\xe3o Paulo|\r\n|9999|2|\r\n";
+    grava(doc, conteudo);
+    QString temp, saida;
+    c->AssinarDocumento(doc, cert, momento, temp, saida);
+    EXPECT_EQ(saida, doc + QStringLiteral(".ASS"));
+    QByteArray assinado = test::le(saida);
+    ASSERT_TRUE(assinado.endsWith(conteudo));
+    TServidorVerifica v(ambiente.verificador);
+    v.HierarquiasAceitas = {THierarquias::haICPBrasil};
+    EXPECT_NO_THROW(v.VerificarAssinatura(assinado, false));
+    EXPECT_EQ(assinado, conteudo);
+    EXPECT_EQ(s.senhas, 1);
+}
+
+TEST_F(ClienteAssinatura, TresDocumentosPeloResumo)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    auto c = cliente(s);
+    const TArquivosAssinar p = pedido(3);
+    CertificateRef cert;
+    ASSERT_TRUE(c->ObterCertificado(cert, p.PKCS7, QString()));
+    c->AssinarHashVariosDocumentos(p, cert, momento);
+    EXPECT_EQ(s.senhas, 1);
+    for (const TArquivoAssinar &a : p.Arquivos) {
+        SCOPED_TRACE(a.Nome.toStdString());
+        const QByteArray texto = test::le(a.Assinatura);
+        ASSERT_FALSE(texto.isEmpty());
+        for (const QByteArray &linha : texto.split('\n'))
+            EXPECT_LE(linha.size(), 65);
+        EXPECT_TRUE(texto.endsWith("\r\n"));
+        const QByteArray der = QByteArray::fromBase64(texto);
+        const QString derArq = a.Assinatura + QStringLiteral(".der");
+        grava(derArq, der);
+        // The content signed: the SHA-512 text in its UTF-16LE form.
+        QFile f(a.Nome);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha512).toHex().toUpper());
+        const QString conteudo = a.Nome + QStringLiteral(".utf16");
+        grava(conteudo, TClienteAssinatura::TextoLargo(hash));
+        EXPECT_NO_THROW(test::PkiTeste::openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
+                                                 QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), derArq,
+                                                 QStringLiteral("-content"), conteudo, QStringLiteral("-CAfile"),
+                                                 ambientePki().pki->certificado(QStringLiteral("raizA")),
+                                                 QStringLiteral("-out"), QStringLiteral("/dev/null")}));
+        EXPECT_EQ(horaDaAssinatura(der), momento);
+        const QByteArray info = test::le(a.InformacoesAssinatura);
+        EXPECT_TRUE(info.contains("HashAssinatura=" + hash.toLatin1())) << info.toStdString();
+        EXPECT_TRUE(info.contains("NomeAssinante=Titular Bom"));
+    }
+}
+
+TEST_F(ClienteAssinatura, PedidoQueFalhaNaoDeixaArquivos)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    auto c = cliente(s);
+    TArquivosAssinar p = pedido(3);
+    CertificateRef cert;
+    ASSERT_TRUE(c->ObterCertificado(cert, p.PKCS7, QString()));
+    QFile::remove(p.Arquivos[2].Nome);  // the third document is gone
+    EXPECT_THROW(c->AssinarHashVariosDocumentos(p, cert, momento), assinatura_cliente::EProblemaAoAssinarDadosException);
+    for (const TArquivoAssinar &a : p.Arquivos) {
+        EXPECT_FALSE(QFileInfo::exists(a.Assinatura)) << a.Assinatura.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(a.InformacoesAssinatura)) << a.InformacoesAssinatura.toStdString();
+    }
+    // No document at all is an error too.
+    p.QtdArq = 0;
+    try {
+        c->AssinarHashVariosDocumentos(p, cert, momento);
+        FAIL() << "pedido vazio assinado";
+    } catch (const assinatura_cliente::EProblemaAoAssinarDadosException &e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("Nenhum documento para assinar."))) << e.message().toStdString();
+    }
+}
+
+TEST_F(ClienteAssinatura, TitularRevogadoNaoAssina)
+{
+    const QString pfxRevogado = ambientePki().pki->pkcs12(QStringLiteral("revogado"), QStringLiteral("senha-teste"), false,
+                                                          {QStringLiteral("intA")});
+    SeletorTeste s(QStringLiteral("revogado"), pfxRevogado);
+    auto c = cliente(s);
+    const TArquivosAssinar p = pedido(1);
+    CertificateRef cert;
+    ASSERT_TRUE(c->ObterCertificado(cert, p.PKCS7, QString()));
+    try {
+        c->AssinarHashVariosDocumentos(p, cert, momento);
+        FAIL() << "certificado revogado assinou";
+    } catch (const assinatura_cliente::EProblemaAoAssinarDadosException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Certificado revogado (TRUST_IS_REVOKED)"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(p.Arquivos[0].Assinatura));
+    EXPECT_FALSE(QFileInfo::exists(p.Arquivos[0].InformacoesAssinatura));
+}
+
+TEST_F(ClienteAssinatura, CertificadoDaAplicacaoSoDaPastaDeRegras)
+{
+    SeletorTeste s({}, {});
+    auto c = cliente(s);
+    CertificateRef cert;
+    const QString cadeia = pasta + QStringLiteral("/app.p7b");
+    try {
+        c->ObterCertificado(cert, cadeia, pfx);
+        FAIL() << "certificado da aplicação fora da pasta de regras";
+    } catch (const assinatura_cliente::EProblemaNaCargaDoCertificadoException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não está na pasta de regras"))) << e.message().toStdString();
+    }
+    // Inside the rules folder but with no password configured.
+    const QString regras = AppPaths::rulesDir();
+    QDir().mkpath(regras);
+    const QString dentro = regras + QStringLiteral("/aplicacao.pfx");
+    QFile::remove(dentro);
+    ASSERT_TRUE(QFile::copy(pfx, dentro));
+    try {
+        c->ObterCertificado(cert, cadeia, dentro);
+        FAIL() << "certificado da aplicação sem senha configurada";
+    } catch (const assinatura_cliente::EProblemaNaCargaDoCertificadoException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("senha do certificado da aplicação não está configurada")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(s.escolhas, 0);
+    EXPECT_FALSE(QFileInfo::exists(cadeia));
+}
+
+TEST(ClienteAssinaturaRotinas, Crc32EDatas)
+{
+    const QString vazio = test::tempDir() + QStringLiteral("/crc_vazio.bin");
+    grava(vazio, {});
+    EXPECT_EQ(TClienteAssinatura::CalcularCRC32Arquivo(vazio), QStringLiteral("00000000"));
+    const QString nove = test::tempDir() + QStringLiteral("/crc_nove.bin");
+    grava(nove, "123456789");
+    EXPECT_EQ(TClienteAssinatura::CalcularCRC32Arquivo(nove), QStringLiteral("CBF43926"));
+    // Larger than one read block.
+    const QString grande = test::tempDir() + QStringLiteral("/crc_grande.bin");
+    grava(grande, QByteArray(70000, 'a'));
+    EXPECT_EQ(TClienteAssinatura::CalcularCRC32Arquivo(grande), QStringLiteral("1229E204"));
+    EXPECT_THROW(TClienteAssinatura::CalcularCRC32Arquivo(test::tempDir() + QStringLiteral("/nao_existe")), EInOutError);
+
+    EXPECT_EQ(TClienteAssinatura::TextoParaDataHora(QStringLiteral("31/12/2030 23:59:58"), 1),
+              QDateTime(QDate(2030, 12, 31), QTime(23, 59, 58)));
+    EXPECT_EQ(TClienteAssinatura::TextoParaDataHora(QStringLiteral("2030-12-31T23:59:58"), 0),
+              QDateTime(QDate(2030, 12, 31), QTime(23, 59, 58)));
+    for (const auto &[texto, tipo] : {std::pair{"31/12/2030", 1}, std::pair{"31/13/2030 00:00:00", 1}, std::pair{"31/12/2030 00:00:00", 2},
+                                      std::pair{"xx/12/2030 00:00:00", 1}}) {
+        SCOPED_TRACE(texto);
+        try {
+            TClienteAssinatura::TextoParaDataHora(QLatin1String(texto), tipo);
+            FAIL() << "data aceita";
+        } catch (const TavirError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Data no formato inválido : ") + QLatin1String(texto));
+        }
+    }
+}
