@@ -191,7 +191,7 @@ QString TAtachador::DecodeDateTimeToStr(format::TDateTime Valor) const
     return textoDataAuditoria(Valor);
 }
 
-void TAtachador::audita(TAuditorCertZet &auditoria, const QString &PathPKCS7) const
+void TAtachador::AuditarCertificado(TAuditorCertZet &auditoria, const QString &PathPKCS7) const
 {
     auditoria.CaminhoArquivoP7b = PathPKCS7;
     auditoria.CaminhoTemp = AppPaths::privateScratchDir();
@@ -304,7 +304,7 @@ void TAtachador::AtacharAssinaturaAoDocumentoZET2ComHash(
 
     QByteArray saida = leArquivo(ArquivoParaAssinar);
     TAuditorCertZet auditoria(m_verificador);
-    audita(auditoria, PathPKCS7);
+    AuditarCertificado(auditoria, PathPKCS7);
     saida += SubstituirQuebrasDeLinha(CertificadoBase64(*Certificado)) + '|' + SubstituirQuebrasDeLinha(Assinatura) + '|';
     QByteArray informacoes;
     if (!RemoverEspacosExtremos(NomeArquivoInformacoes).isEmpty())
@@ -332,7 +332,7 @@ void TAtachador::gravarAssinaturaDocumentoComHash(const QString &, const QByteAr
         if (!Certificado)
             throw TavirError(QStringLiteral("Certificado do assinante não informado."));
         TAuditorCertZet auditoria(m_verificador);
-        audita(auditoria, PathPKCS7);
+        AuditarCertificado(auditoria, PathPKCS7);
         informacoes = TextoInformacoes(auditoria, NomeAlgoritmoChave(*Certificado), OidAlgoritmoChave(*Certificado),
                                        DataHoraAssinatura, HashArquivoParaAssinar, false, {}, {});
     }

@@ -128,8 +128,12 @@ public:
                                        const QString &Hash, bool comCrc, const QString &CRCAnterior,
                                        const QString &CRCPosterior);
 
+    //! The audit step of the information files: the record of the chain file `PathPKCS7` at
+    //! this moment; a revoked certificate raises the audit's message.
+    void AuditarCertificado(TAuditorCertZet &auditoria, const QString &PathPKCS7) const;
+    std::shared_ptr<ChainVerifier> Verificador() const { return m_verificador; }
+
 private:
-    void audita(TAuditorCertZet &auditoria, const QString &PathPKCS7) const;
 
     Aviso m_aviso;
     std::shared_ptr<ChainVerifier> m_verificador;

@@ -4,6 +4,8 @@
 #include "platform/certstore/pkcs12_store.h"
 #include "platform/crc/crc32.h"
 #include "platform/paths/app_paths.h"
+#include "rules/file_csv.h"
+#include "signer/auditor_cert_zet.h"
 #include "signer/carrega_dados.h"
 #include "signer/classes_excecoes_assinatura_digital_cliente.h"
 #include "util/secret_settings.h"
@@ -17,6 +19,8 @@
 #include <openssl/cms.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
+
+#include <unistd.h>
 
 namespace tavir {
 
@@ -266,6 +270,144 @@ void TClienteAssinatura::AssinarHashVariosDocumentos(const TArquivosAssinar &pAr
             QFile::remove(f);
         throw;
     }
+}
+
+QString TClienteAssinatura::CodAssinDoRegistro0005(const QString &arquivo)
+{
+    TFileTextCSV leitor(arquivo, QLatin1Char('|'), 80);
+    while (!leitor.Eof()) {
+        leitor.ReadLn();
+        const QString id = leitor.FieldValue(1);
+        if (id == QLatin1String("0005"))
+            return leitor.FieldValue(3);
+        if (id > QLatin1String("0005"))
+            break;
+    }
+    return {};
+}
+
+QByteArray TClienteAssinatura::RegistroSignatario(const TAuditorCertZet &auditoria, const QString &OidAlgoritmo,
+                                                  const QDateTime &DataHoraAssinatura, const QString &CodAssin, const QString &Crc)
+{
+    bool numero = false;
+    const int cod = CodAssin.trimmed().toInt(&numero);
+    if (!numero)
+        throw EConvertError(QStringLiteral("\"%1\" não é um valor inteiro válido para COD_ASSIN do registro 0005.").arg(CodAssin));
+    const QDateTime expira = TextoParaDataHora(auditoria.Cert_FinValidade().trimmed(), 1);
+    const QDateTime assinado =
+        TextoParaDataHora(DataHoraAssinatura.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), 1);
+    const QStringList campos = {
+        QStringLiteral("9040"),
+        auditoria.Cert_ACemissoraSubject().left(60),
+        auditoria.Cert_Serial(),
+        expira.toString(QStringLiteral("ddMMyyyy")),
+        expira.toString(QStringLiteral("HHmmss")),
+        OidAlgoritmo.left(9),
+        assinado.toString(QStringLiteral("ddMMyyyy")),
+        assinado.toString(QStringLiteral("HHmmss")),
+        auditoria.Cert_SimpleName(),
+        QStringLiteral("%1").arg(cod, 3, 10, QLatin1Char('0')),
+        auditoria.Cert_Thumbprint(),
+        Crc,
+    };
+    return text::toWin1252(QLatin1Char('|') + campos.join(QLatin1Char('|')) + QLatin1Char('|'));
+}
+
+void TClienteAssinatura::AssinarHashDoisDocumentos(const QString &CaminhoArquivoParaAssinar1,
+                                                   const QString &CaminhoArquivoParaAssinar2, const QString &PathPKCS7,
+                                                   const CertificateRef &CertificadoObj, const QDateTime &DataHoraAssinatura,
+                                                   QString &NomeArquivoAssinatura1, QString &NomeArquivoAssinatura2,
+                                                   QString &NomeArquivoComAssinatura1, QString &NomeArquivoComAssinatura2,
+                                                   QString &PrimeiroArqInfoAssinatura, QString &SegundoArqInfoAssinatura,
+                                                   QString &NomeCapsula)
+{
+    const QString &d1 = CaminhoArquivoParaAssinar1;
+    const QString &d2 = CaminhoArquivoParaAssinar2;
+    const QString original = d2 + QStringLiteral(".original");
+    QStringList gravados;
+    bool indiceTrocado = false;
+    try {
+        comoAssinatura([&] {
+            if (!CertificadoObj)
+                throw TavirError(QStringLiteral("Certificado do assinante não informado."));
+            const format::TDateTime momento = format::fromQDateTime(DataHoraAssinatura.toLocalTime());
+            const TCarregaDados carrega;
+            QString h1;
+            carrega.CarregaHashArquivoParaMemoria(d1, THashlAgorithm::haMD5, h1);
+            const QByteArray assinatura1 = Assinar(TextoLargo(h1), DataHoraAssinatura);
+            m_atachador.AtacharAssinaturaAoDocumentoZET2ComHash(d1, assinatura1, momento, NomeArquivoAssinatura1,
+                                                                NomeArquivoComAssinatura1, PrimeiroArqInfoAssinatura,
+                                                                CertificadoObj, PathPKCS7, {}, {}, h1);
+            gravados << NomeArquivoComAssinatura1 << PrimeiroArqInfoAssinatura;
+            if (RemoverEspacosExtremos(NomeArquivoComAssinatura2).isEmpty())
+                return;
+
+            TAuditorCertZet auditoria(m_verificador);
+            m_atachador.AuditarCertificado(auditoria, PathPKCS7);
+            const QString antes = CalcularCRC32Arquivo(d2);
+            const QByteArray linha9040 = RegistroSignatario(auditoria, TAtachador::OidAlgoritmoChave(*CertificadoObj),
+                                                            DataHoraAssinatura, CodAssinDoRegistro0005(d1),
+                                                            CalcularCRC32Arquivo(d1));
+            const QByteArray nome = "|" + text::toWin1252(NomeCapsula) + "|";
+            const QByteArray hash = "|" + h1.toLatin1() + "|";
+
+            // The index is rewritten line by line beside itself; its old bytes stay linked to a
+            // second name until the request is complete.
+            QFile entrada(d2);
+            if (!entrada.open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(d2), entrada.errorString());
+            QSaveFile saida(d2);
+            if (!saida.open(QIODevice::WriteOnly))
+                throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1.").arg(d2), saida.errorString());
+            while (!entrada.atEnd()) {
+                QByteArray linha = entrada.readLine();
+                if (linha.isEmpty() && entrada.error() != QFileDevice::NoError)
+                    throw EInOutError(QStringLiteral("Não foi possível ler o arquivo %1.").arg(d2), entrada.errorString());
+                qsizetype corpo = linha.size();
+                while (corpo > 0 && (linha[corpo - 1] == '\n' || linha[corpo - 1] == '\r'))
+                    --corpo;
+                const QByteArray quebra = linha.mid(corpo);
+                if (linha.startsWith("|9040|")) {
+                    linha = linha9040 + quebra;
+                } else if (linha.startsWith("|9020|")) {
+                    QByteArray texto = linha.left(corpo);
+                    if (const qsizetype i = texto.indexOf("|ARQ_NOME|"); i >= 0)
+                        texto.replace(i, 10, nome);
+                    if (const qsizetype i = texto.indexOf("|ASS_HASH|"); i >= 0)
+                        texto.replace(i, 10, hash);
+                    linha = texto + quebra;
+                }
+                if (saida.write(linha) != linha.size())
+                    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(d2), saida.errorString());
+            }
+            entrada.close();
+            QFile::remove(original);
+            if (::link(QFile::encodeName(d2).constData(), QFile::encodeName(original).constData()) != 0)
+                throw EInOutError(QStringLiteral("Não foi possível preservar o arquivo %1.").arg(d2));
+            if (!saida.commit()) {
+                QFile::remove(original);
+                throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(d2), saida.errorString());
+            }
+            indiceTrocado = true;
+
+            const QString depois = CalcularCRC32Arquivo(d2);
+            QString h2;
+            carrega.CarregaHashArquivoParaMemoria(d2, THashlAgorithm::haSHA512, h2);
+            const QByteArray assinatura2 = Assinar(TextoLargo(h2), DataHoraAssinatura);
+            m_atachador.AtacharAssinaturaAoDocumentoZET2ComHash(d2, assinatura2, momento, NomeArquivoAssinatura2,
+                                                                NomeArquivoComAssinatura2, SegundoArqInfoAssinatura,
+                                                                CertificadoObj, PathPKCS7, antes, depois, h2);
+            gravados << NomeArquivoComAssinatura2 << SegundoArqInfoAssinatura;
+        });
+    } catch (...) {
+        for (const QString &f : gravados)
+            if (!f.trimmed().isEmpty())
+                QFile::remove(f);
+        if (indiceTrocado)
+            ::rename(QFile::encodeName(original).constData(), QFile::encodeName(d2).constData());
+        throw;
+    }
+    QFile::remove(original);
 }
 
 QString TClienteAssinatura::CalcularCRC32Arquivo(const QString &caminho)

@@ -84,6 +84,24 @@ public:
     void AssinarHashVariosDocumentos(const TArquivosAssinar &pArquivos, const CertificateRef &pCertificadoObj,
                                      const QDateTime &pDataHoraAssinatura);
 
+    //! A document and its index, each signed by its digest into a ZET2 signed document with its
+    //! information file; the index first gets the signatory record 9040 and the capsule name and
+    //! digest of the first document in record 9020 (rewritten beside itself, synced and renamed
+    //! over it). With a blank `NomeArquivoComAssinatura2` only the first document is signed. After
+    //! a failure none of the files the call wrote is left and the index has its old bytes.
+    void AssinarHashDoisDocumentos(const QString &CaminhoArquivoParaAssinar1, const QString &CaminhoArquivoParaAssinar2,
+                                   const QString &PathPKCS7, const CertificateRef &CertificadoObj,
+                                   const QDateTime &DataHoraAssinatura, QString &NomeArquivoAssinatura1,
+                                   QString &NomeArquivoAssinatura2, QString &NomeArquivoComAssinatura1,
+                                   QString &NomeArquivoComAssinatura2, QString &PrimeiroArqInfoAssinatura,
+                                   QString &SegundoArqInfoAssinatura, QString &NomeCapsula);
+
+    //! The signatory record 9040 of an audit.
+    static QByteArray RegistroSignatario(const TAuditorCertZet &auditoria, const QString &OidAlgoritmo,
+                                         const QDateTime &DataHoraAssinatura, const QString &CodAssin, const QString &Crc);
+    //! COD_ASSIN of a record file: field 3 of its first record 0005 (empty when none comes first).
+    static QString CodAssinDoRegistro0005(const QString &arquivo);
+
     //! The detached signature of `conteudo` at `momento`, Base64 in 64-character lines ended by CR LF.
     QByteArray Assinar(const QByteArray &conteudo, const QDateTime &momento);
 

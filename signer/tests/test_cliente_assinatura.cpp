@@ -13,6 +13,12 @@
 
 #include <openssl/cms.h>
 
+#include <csignal>
+#include <ctime>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace tavir;
 using tavir::test::ambientePki;
 using tavir::test::certificadoDaPki;
@@ -70,6 +76,9 @@ class ClienteAssinatura : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Signing moments are written in local time: one fixed zone for the references.
+        qputenv("TZ", "America/Sao_Paulo");
+        ::tzset();
         ambientePki().http.silencia(false);
         ambientePki().publicaListas();
         pasta = ambiente.base + QStringLiteral("/pedido");
@@ -264,6 +273,167 @@ TEST_F(ClienteAssinatura, CertificadoDaAplicacaoSoDaPastaDeRegras)
     }
     EXPECT_EQ(s.escolhas, 0);
     EXPECT_FALSE(QFileInfo::exists(cadeia));
+}
+
+namespace {
+
+//! The audit record the two-document tests sign with.
+void auditoriaFixa(TAuditorCertZet &a)
+{
+    a.setCert_ACemissoraSubject(QStringLiteral("CN=AUTORIDADE CERTIFICADORA DE TESTE DO BRASIL DE NOME BEM COMPRIDO, O=ICP-Brasil"));
+    a.setCert_Thumbprint(QStringLiteral("3F1C2B0A9E8D7C6B5A4938271605F4E3D2C1B0A9"));
+    a.setCert_Serial(QStringLiteral("1A2B3C4D5E6F"));
+    a.setCert_SimpleName(QStringLiteral("EMPRESA DE TESTE LTDA:11222333000181"));
+    a.setCert_FinValidade(QStringLiteral("31/12/2026 07:59:58:000"));
+}
+
+//! The lines of a record file whose id is one of `ids`.
+QByteArray linhasDe(const QByteArray &arquivo, const QList<QByteArray> &ids)
+{
+    QByteArray r;
+    for (const QByteArray &l : arquivo.split('\n'))
+        for (const QByteArray &id : ids)
+            if (l.startsWith("|" + id + "|"))
+                r += l + '\n';
+    return r;
+}
+
+} // namespace
+
+TEST_F(ClienteAssinatura, DoisDocumentosComRegistroDoSignatario)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    const QByteArray d1Conteudo = "|0000|LECD|01012024|31012024|\r\n|0001|0|\r\n|0005|CONTADOR|7|X|\r\n|9999|4|\r\n";
+    struct Caso
+    {
+        const char *nome;
+        QByteArray indice;
+    };
+    const Caso casos[] = {
+        {"um_9040", "|0000|INDICE|\r\n|9020|ARQ_NOME|ASS_HASH|ARQ_NOME|\r\n|9040|antigo|\r\n|9999|3|\r\n"},
+        {"sem_9040", "|0000|INDICE|\r\n|9020|ARQ_NOME|ASS_HASH|\r\n|9999|2|\r\n"},
+        {"dois_9040", "|0000|INDICE|\r\n|9040|a|\r\n|9020|X|ARQ_NOME|ASS_HASH|\r\n|9040|b|\r\n|9999|4|"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto cl = cliente(s);
+        cl->Atachador().setAuditoria(auditoriaFixa);
+        const QString base = pasta + QLatin1Char('/') + QLatin1String(c.nome);
+        const QString d1 = base + QStringLiteral("_livro.txt"), d2 = base + QStringLiteral("_indice.txt");
+        grava(d1, d1Conteudo);
+        grava(d2, c.indice);
+        CertificateRef cert;
+        ASSERT_TRUE(cl->ObterCertificado(cert, base + QStringLiteral(".p7b"), QString()));
+        QString a1 = base + QStringLiteral("1.tmp"), a2 = base + QStringLiteral("2.tmp"), s1 = d1 + QStringLiteral(".ass"),
+                s2 = d2 + QStringLiteral(".ass"), i1 = d1 + QStringLiteral(".ini"), i2 = d2 + QStringLiteral(".ini"),
+                capsula = QStringLiteral("CAPSULA_2024.zip");
+        const QString crcAntes = TClienteAssinatura::CalcularCRC32Arquivo(d2);
+        cl->AssinarHashDoisDocumentos(d1, d2, base + QStringLiteral(".p7b"), cert, momento, a1, a2, s1, s2, i1, i2, capsula);
+        const QByteArray novo = test::le(d2);
+        EXPECT_TRUE(test::igualAoGolden(QStringLiteral("assinatura/indice_") + QLatin1String(c.nome) + QStringLiteral(".txt"),
+                                        linhasDe(novo, {"9020", "9040"})));
+        // Every other line as it was.
+        EXPECT_EQ(linhasDe(novo, {"0000", "9999"}), linhasDe(c.indice, {"0000", "9999"}));
+        const QByteArray info2 = test::le(i2);
+        EXPECT_TRUE(info2.contains("CRCAnterior=" + crcAntes.toLatin1() + "\r\n")) << info2.toStdString();
+        EXPECT_TRUE(info2.contains("CRCPosterior=" + TClienteAssinatura::CalcularCRC32Arquivo(d2).toLatin1() + "\r\n"));
+        EXPECT_TRUE(test::le(s2).startsWith(novo));
+        EXPECT_TRUE(test::le(s1).startsWith(d1Conteudo));
+        EXPECT_FALSE(QFileInfo::exists(d2 + QStringLiteral(".original")));
+    }
+}
+
+TEST_F(ClienteAssinatura, DoisDocumentosSemRegistro0005NaoDeixamNada)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    auto cl = cliente(s);
+    const QString d1 = pasta + QStringLiteral("/livro.txt"), d2 = pasta + QStringLiteral("/indice.txt");
+    grava(d1, "|0000|LECD|\r\n|0007|X|\r\n|0005|tarde|9|\r\n");
+    const QByteArray indice = "|0000|INDICE|\r\n|9020|ARQ_NOME|ASS_HASH|\r\n|9040|x|\r\n";
+    grava(d2, indice);
+    CertificateRef cert;
+    ASSERT_TRUE(cl->ObterCertificado(cert, pasta + QStringLiteral("/c.p7b"), QString()));
+    const QStringList antes = QDir(pasta).entryList(QDir::Files, QDir::Name);
+    QString a1 = pasta + QStringLiteral("/1.tmp"), a2 = pasta + QStringLiteral("/2.tmp"), s1 = d1 + QStringLiteral(".ass"),
+            s2 = d2 + QStringLiteral(".ass"), i1 = d1 + QStringLiteral(".ini"), i2 = d2 + QStringLiteral(".ini"), capsula = QStringLiteral("c");
+    EXPECT_THROW(cl->AssinarHashDoisDocumentos(d1, d2, pasta + QStringLiteral("/c.p7b"), cert, momento, a1, a2, s1, s2, i1, i2, capsula),
+                 assinatura_cliente::EProblemaAoAssinarDadosException);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files, QDir::Name), antes);
+    EXPECT_EQ(test::le(d2), indice);
+
+    // A blank second name signs the first document only and leaves the index alone.
+    grava(d1, "|0000|LECD|\r\n|0005|A|1|\r\n");
+    QString vazio = QStringLiteral("  ");
+    cl->AssinarHashDoisDocumentos(d1, d2, pasta + QStringLiteral("/c.p7b"), cert, momento, a1, a2, s1, vazio, i1, i2, capsula);
+    EXPECT_TRUE(QFileInfo::exists(s1));
+    EXPECT_TRUE(QFileInfo::exists(i1));
+    EXPECT_EQ(test::le(d2), indice);
+}
+
+TEST_F(ClienteAssinatura, IndiceInteiroAposKillDuranteAReescrita)
+{
+    SeletorTeste s(QStringLiteral("bom"), pfx);
+    auto cl = cliente(s);
+    cl->Atachador().setAuditoria(auditoriaFixa);
+    const QString d1 = pasta + QStringLiteral("/livro.txt"), d2 = pasta + QStringLiteral("/indice.txt");
+    grava(d1, "|0000|LECD|\r\n|0005|A|1|\r\n|9999|2|\r\n");
+    // An index large enough for its rewrite to take a while.
+    QByteArray indice = "|0000|INDICE|\r\n|9020|ARQ_NOME|ASS_HASH|\r\n|9040|x|\r\n";
+    for (int i = 0; i < 200000; ++i)
+        indice += "|9100|" + QByteArray::number(i) + "|ARQUIVO_DO_INDICE_DE_TESTE.TXT|0123456789ABCDEF|\r\n";
+    grava(d2, indice);
+    CertificateRef cert;
+    ASSERT_TRUE(cl->ObterCertificado(cert, pasta + QStringLiteral("/c.p7b"), QString()));
+    auto assina = [&] {
+        QString a1 = pasta + QStringLiteral("/1.tmp"), a2 = pasta + QStringLiteral("/2.tmp"), s1 = d1 + QStringLiteral(".ass"),
+                s2 = d2 + QStringLiteral(".ass"), i1 = d1 + QStringLiteral(".ini"), i2 = d2 + QStringLiteral(".ini"),
+                capsula = QStringLiteral("c");
+        cl->AssinarHashDoisDocumentos(d1, d2, pasta + QStringLiteral("/c.p7b"), cert, momento, a1, a2, s1, s2, i1, i2, capsula);
+    };
+    assina();
+    const QByteArray novo = test::le(d2);
+    ASSERT_NE(novo, indice);
+    int viuAntigo = 0, viuNovo = 0;
+    for (int atraso = 0; atraso < 120; atraso += 8) {
+        SCOPED_TRACE(atraso);
+        grava(d2, indice);
+        const pid_t filho = ::fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            try {
+                assina();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        ::usleep(useconds_t(atraso * 1000));
+        ::kill(filho, SIGKILL);
+        int estado = 0;
+        ::waitpid(filho, &estado, 0);
+        const QByteArray depois = test::le(d2);
+        EXPECT_TRUE(depois == indice || depois == novo) << "índice com " << depois.size() << " bytes";
+        viuAntigo += depois == indice;
+        viuNovo += depois == novo;
+    }
+    EXPECT_GT(viuAntigo + viuNovo, 0);
+}
+
+TEST_F(ClienteAssinatura, RegistroDoSignatarioCortaAAutoridade)
+{
+    TAuditorCertZet a(ambiente.verificador);
+    auditoriaFixa(a);
+    const QByteArray linha = TClienteAssinatura::RegistroSignatario(a, QStringLiteral("1.2.840.113549.1.1.1"), momento.toLocalTime(),
+                                                                    QStringLiteral("7"), QStringLiteral("00000000"));
+    const QList<QByteArray> campos = linha.split('|');
+    ASSERT_EQ(campos.size(), 14);
+    EXPECT_EQ(campos[2], a.Cert_ACemissoraSubject().left(60).toLatin1());
+    EXPECT_EQ(campos[2].size(), 60);
+    EXPECT_EQ(campos[6], QByteArray("1.2.840.1"));
+    EXPECT_EQ(campos[10], QByteArray("007"));
+    for (const char *ruim : {"", "x", "1a"}) {
+        SCOPED_TRACE(ruim);
+        EXPECT_THROW(TClienteAssinatura::RegistroSignatario(a, {}, momento, QLatin1String(ruim), {}), EConvertError);
+    }
 }
 
 TEST(ClienteAssinaturaRotinas, Crc32EDatas)
