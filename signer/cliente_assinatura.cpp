@@ -67,6 +67,9 @@ void comoAssinatura(F &&passo)
 struct TClienteAssinatura::Chave
 {
     A1Identity identidade;
+    std::unique_ptr<Pkcs11Token> token;
+    QByteArray pin;
+    ~Chave() { OPENSSL_cleanse(pin.data(), size_t(pin.size())); }
 };
 
 TClienteAssinatura::TClienteAssinatura(TSeletorCertificado &seletor, std::shared_ptr<ChainVerifier> verificador)
@@ -95,7 +98,7 @@ void TClienteAssinatura::carregaAplicacao(const QString &caminho)
         throw TavirError(QStringLiteral("A senha do certificado da aplicação não está configurada nesta instalação."));
     auto chave = std::make_unique<Chave>();
     chave->identidade = Pkcs12Store::open(caminho, senha.toUtf8());
-    m_escolhido = TCertificadoEscolhido{chave->identidade.certificate, caminho};
+    m_escolhido = TCertificadoEscolhido{chave->identidade.certificate, caminho, std::nullopt, {}};
     m_verificador->addCandidates(chave->identidade.otherCertificates);
     m_chave = std::move(chave);
     m_aplicacao = true;
@@ -111,6 +114,13 @@ TClienteAssinatura::Chave &TClienteAssinatura::chave()
     if (!senha)
         throw TavirError(QStringLiteral("A senha do certificado não foi informada."));
     auto chave = std::make_unique<Chave>();
+    if (m_escolhido->Token) {
+        chave->token = std::make_unique<Pkcs11Token>(m_escolhido->ModuloPkcs11);
+        chave->pin = *senha;
+        chave->identidade.certificate = m_escolhido->Certificado;
+        m_chave = std::move(chave);
+        return *m_chave;
+    }
     chave->identidade = Pkcs12Store::open(m_escolhido->ArquivoPkcs12, *senha);
     if (!chave->identidade.certificate->sameAs(*m_escolhido->Certificado))
         throw TavirError(QStringLiteral("O arquivo %1 não guarda a chave do certificado escolhido.").arg(m_escolhido->ArquivoPkcs12));
@@ -195,34 +205,38 @@ QByteArray TClienteAssinatura::Assinar(const QByteArray &conteudo, const QDateTi
     Chave &k = chave();
     const CertificateRef &titular = k.identidade.certificate;
     const QList<ChainPosition> cadeia = m_verifica.Uteis().ConstruirCadeia(titular);
-
-    CMS_ContentInfo *cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_DETACHED | CMS_BINARY);
     QByteArray der;
-    BIO *entrada = BIO_new_mem_buf(conteudo.constData(), int(conteudo.size()));
-    ASN1_TIME *quando = ASN1_TIME_set(nullptr, time_t(momento.toSecsSinceEpoch()));
-    bool ok = cms && entrada && quando;
-    CMS_SignerInfo *si = ok ? CMS_add1_signer(cms, titular->x509(), k.identidade.key.get(), EVP_sha256(),
-                                             CMS_PARTIAL | CMS_BINARY)
-                            : nullptr;
-    ok = ok && si && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_signingTime, quando->type, quando, -1) == 1;
-    // The intermediates travel with the signature; the root never does.
-    for (int i = 1; ok && i < cadeia.size(); ++i)
-        if (!cadeia[i].certificate->isSelfIssued())
-            ok = CMS_add1_cert(cms, cadeia[i].certificate->x509()) == 1;
-    ok = ok && CMS_final(cms, entrada, nullptr, CMS_DETACHED | CMS_BINARY) == 1;
-    if (ok) {
-        unsigned char *p = nullptr;
-        const int n = i2d_CMS_ContentInfo(cms, &p);
-        if (n > 0)
-            der = QByteArray(reinterpret_cast<const char *>(p), n);
-        OPENSSL_free(p);
-    }
-    ASN1_TIME_free(quando);
-    BIO_free(entrada);
-    CMS_ContentInfo_free(cms);
-    if (!ok)
-        throw ECertStoreError(QStringLiteral("Não foi possível assinar com o certificado %1.").arg(titular->simpleName()),
-                              takeOpenSslErrors());
+    auto assinaCom = [&](EVP_PKEY *privada) {
+        CMS_ContentInfo *cms = CMS_sign(nullptr, nullptr, nullptr, nullptr, CMS_PARTIAL | CMS_DETACHED | CMS_BINARY);
+        BIO *entrada = BIO_new_mem_buf(conteudo.constData(), int(conteudo.size()));
+        ASN1_TIME *quando = ASN1_TIME_set(nullptr, time_t(momento.toSecsSinceEpoch()));
+        bool ok = cms && entrada && quando && privada;
+        CMS_SignerInfo *si = ok ? CMS_add1_signer(cms, titular->x509(), privada, EVP_sha256(), CMS_PARTIAL | CMS_BINARY)
+                                : nullptr;
+        ok = ok && si && CMS_signed_add1_attr_by_NID(si, NID_pkcs9_signingTime, quando->type, quando, -1) == 1;
+        // The intermediates travel with the signature; the root never does.
+        for (int i = 1; ok && i < cadeia.size(); ++i)
+            if (!cadeia[i].certificate->isSelfIssued())
+                ok = CMS_add1_cert(cms, cadeia[i].certificate->x509()) == 1;
+        ok = ok && CMS_final(cms, entrada, nullptr, CMS_DETACHED | CMS_BINARY) == 1;
+        if (ok) {
+            unsigned char *p = nullptr;
+            const int n = i2d_CMS_ContentInfo(cms, &p);
+            if (n > 0)
+                der = QByteArray(reinterpret_cast<const char *>(p), n);
+            OPENSSL_free(p);
+        }
+        ASN1_TIME_free(quando);
+        BIO_free(entrada);
+        CMS_ContentInfo_free(cms);
+        if (!ok)
+            throw ECertStoreError(QStringLiteral("Não foi possível assinar com o certificado %1.").arg(titular->simpleName()),
+                                  takeOpenSslErrors());
+    };
+    if (k.token)
+        k.token->withPrivateKey(*m_escolhido->Token, k.pin, assinaCom);
+    else
+        assinaCom(k.identidade.key.get());
     if (der.isEmpty())
         throw EAssinaturaDeComprimentoZeroException();
     return base64EmLinhas(der);

@@ -2,6 +2,7 @@
 
 #include "platform/certstore/certificate.h"
 #include "platform/certstore/chain_verifier.h"
+#include "platform/certstore/pkcs11_token.h"
 #include "platform/format/date_time.h"
 #include "signer/atachador.h"
 #include "signer/cliente_verifica.h"
@@ -37,11 +38,14 @@ struct TArquivosAssinar
     QList<TArquivoAssinar> Arquivos;  //!< entry n at index n - 1
 };
 
-//! A certificate the user picked, with where its key is: an A1 (PKCS#12) file.
+//! A certificate the user picked, with where its key is: an A1 (PKCS#12) file, or a token (A3)
+//! reached through a PKCS#11 module.
 struct TCertificadoEscolhido
 {
     CertificateRef Certificado;
     QString ArquivoPkcs12;
+    std::optional<Pkcs11Token::Entry> Token;
+    QString ModuloPkcs11;  //!< empty: the configured module
 };
 
 //! How the client asks the user: the program's certificate dialog implements it; tests pick
@@ -52,7 +56,7 @@ public:
     virtual ~TSeletorCertificado() = default;
     //! The certificate the user picked; none when the user gave up.
     virtual std::optional<TCertificadoEscolhido> Escolher() = 0;
-    //! The password of the certificate's key; none when the user gave up.
+    //! The password of the certificate's A1 file or the PIN of its token; none when the user gave up.
     virtual std::optional<QByteArray> Senha(const TCertificadoEscolhido &escolhido) = 0;
 };
 

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include <libp11.h>
 #include <openssl/cms.h>
+#include <openssl/pem.h>
 
 #include <csignal>
 #include <ctime>
@@ -36,7 +40,7 @@ public:
         ++escolhas;
         if (m_titular.isEmpty())
             return std::nullopt;
-        return TCertificadoEscolhido{certificadoDaPki(m_titular), m_arquivo};
+        return TCertificadoEscolhido{certificadoDaPki(m_titular), m_arquivo, std::nullopt, {}};
     }
     std::optional<QByteArray> Senha(const TCertificadoEscolhido &) override
     {
@@ -86,7 +90,7 @@ protected:
         pfx = ambientePki().pki->pkcs12(QStringLiteral("bom"), QStringLiteral("senha-teste"), false, {QStringLiteral("intA")});
     }
 
-    std::unique_ptr<TClienteAssinatura> cliente(SeletorTeste &s) const
+    std::unique_ptr<TClienteAssinatura> cliente(TSeletorCertificado &s) const
     {
         auto c = std::make_unique<TClienteAssinatura>(s, ambiente.verificador);
         c->HierarquiasAceitas = {THierarquias::haICPBrasil};
@@ -434,6 +438,123 @@ TEST_F(ClienteAssinatura, RegistroDoSignatarioCortaAAutoridade)
         SCOPED_TRACE(ruim);
         EXPECT_THROW(TClienteAssinatura::RegistroSignatario(a, {}, momento, QLatin1String(ruim), {}), EConvertError);
     }
+}
+
+namespace {
+
+const char kModuloSoftHsm[] = "/usr/lib/softhsm/libsofthsm2.so";
+const char kPin[] = "482913";
+
+//! A SoftHSM2 token made in the test's folder with an RSA holder issued by intA, its key only
+//! inside the token.
+class SeletorToken : public TSeletorCertificado
+{
+public:
+    std::optional<TCertificadoEscolhido> Escolher() override
+    {
+        const Pkcs11Token token{QString::fromLatin1(kModuloSoftHsm)};
+        const QList<Pkcs11Token::Entry> lista = token.list();
+        if (lista.isEmpty())
+            return std::nullopt;
+        return TCertificadoEscolhido{lista.first().certificate, {}, lista.first(), QLatin1String(kModuloSoftHsm)};
+    }
+    std::optional<QByteArray> Senha(const TCertificadoEscolhido &) override
+    {
+        ++pins;
+        return QByteArray(kPin);
+    }
+    int pins = 0;
+};
+
+void preparaToken(const QString &pasta)
+{
+    const test::PkiTeste &pki = *ambientePki().pki;
+    QDir().mkpath(pasta + QStringLiteral("/tokens"));
+    const QString conf = pasta + QStringLiteral("/softhsm2.conf");
+    test::grava(conf, "directories.tokendir = " + QFile::encodeName(pasta) + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    qputenv("SOFTHSM2_CONF", QFile::encodeName(conf));
+    QProcess init;
+    init.start(QStringLiteral("softhsm2-util"), {QStringLiteral("--init-token"), QStringLiteral("--free"), QStringLiteral("--label"),
+                                                 QStringLiteral("Token Assinador"), QStringLiteral("--so-pin"), QStringLiteral("10203040"),
+                                                 QStringLiteral("--pin"), QLatin1String(kPin)});
+    ASSERT_TRUE(init.waitForFinished(30000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+
+    const QString chave = pasta + QStringLiteral("/token.key"), pedido = pasta + QStringLiteral("/token.csr"),
+                  cert = pasta + QStringLiteral("/token.pem"), ext = pasta + QStringLiteral("/token.ext");
+    test::PkiTeste::openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("rsa_keygen_bits:2048"), QStringLiteral("-out"), chave});
+    test::PkiTeste::openssl({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-key"), chave, QStringLiteral("-subj"),
+                             QStringLiteral("/CN=Titular do Token A3"), QStringLiteral("-out"), pedido});
+    test::grava(ext, "basicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature, nonRepudiation\n"
+                     "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n");
+    test::PkiTeste::openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), pedido, QStringLiteral("-CA"),
+                             pki.certificado(QStringLiteral("intA")), QStringLiteral("-CAkey"), pki.chave(QStringLiteral("intA")),
+                             QStringLiteral("-set_serial"), QStringLiteral("777"), QStringLiteral("-days"), QStringLiteral("30"),
+                             QStringLiteral("-extfile"), ext, QStringLiteral("-out"), cert});
+
+    PKCS11_CTX *ctx = PKCS11_CTX_new();
+    ASSERT_EQ(PKCS11_CTX_load(ctx, kModuloSoftHsm), 0);
+    PKCS11_SLOT *listaSlots = nullptr;
+    unsigned int n = 0;
+    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &listaSlots, &n), 0);
+    PKCS11_SLOT *slot = PKCS11_find_token(ctx, listaSlots, n);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
+    ASSERT_EQ(PKCS11_login(slot, 0, kPin), 0);
+    FILE *fk = fopen(QFile::encodeName(chave).constData(), "r");
+    EVP_PKEY *pkey = PEM_read_PrivateKey(fk, nullptr, nullptr, nullptr);
+    fclose(fk);
+    FILE *fc = fopen(QFile::encodeName(cert).constData(), "r");
+    X509 *x = PEM_read_X509(fc, nullptr, nullptr, nullptr);
+    fclose(fc);
+    unsigned char id[] = {0x51, 0x02};
+    char rotulo[] = "titular";
+    ASSERT_EQ(PKCS11_store_private_key(slot->token, pkey, rotulo, id, sizeof id), 0);
+    ASSERT_EQ(PKCS11_store_certificate(slot->token, x, rotulo, id, sizeof id, nullptr), 0);
+    EVP_PKEY_free(pkey);
+    X509_free(x);
+    PKCS11_logout(slot);
+    PKCS11_release_all_slots(ctx, listaSlots, n);
+    PKCS11_CTX_unload(ctx);
+    PKCS11_CTX_free(ctx);
+    QFile::remove(chave);
+}
+
+} // namespace
+
+TEST_F(ClienteAssinatura, TresDocumentosComChaveNoToken)
+{
+    preparaToken(ambiente.base + QStringLiteral("/softhsm"));
+    if (HasFatalFailure())
+        return;
+    SeletorToken s;
+    auto c = cliente(s);
+    const TArquivosAssinar p = pedido(3);
+    CertificateRef cert;
+    ASSERT_TRUE(c->ObterCertificado(cert, p.PKCS7, QString()));
+    EXPECT_EQ(cert->simpleName(), QStringLiteral("Titular do Token A3"));
+    c->AssinarHashVariosDocumentos(p, cert, momento);
+    EXPECT_EQ(s.pins, 1);
+    for (const TArquivoAssinar &a : p.Arquivos) {
+        SCOPED_TRACE(a.Nome.toStdString());
+        const QByteArray der = QByteArray::fromBase64(test::le(a.Assinatura));
+        const QString derArq = a.Assinatura + QStringLiteral(".der");
+        grava(derArq, der);
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(test::le(a.Nome), QCryptographicHash::Sha512).toHex().toUpper());
+        const QString conteudo = a.Nome + QStringLiteral(".utf16");
+        grava(conteudo, TClienteAssinatura::TextoLargo(hash));
+        EXPECT_NO_THROW(test::PkiTeste::openssl({QStringLiteral("cms"), QStringLiteral("-verify"), QStringLiteral("-binary"),
+                                                 QStringLiteral("-inform"), QStringLiteral("DER"), QStringLiteral("-in"), derArq,
+                                                 QStringLiteral("-content"), conteudo, QStringLiteral("-CAfile"),
+                                                 ambientePki().pki->certificado(QStringLiteral("raizA")),
+                                                 QStringLiteral("-out"), QStringLiteral("/dev/null")}));
+        EXPECT_EQ(horaDaAssinatura(der), momento);
+        EXPECT_TRUE(test::le(a.InformacoesAssinatura).contains("TipoAssinatura=RSA\r\n"));
+    }
+    const QByteArray impresso = test::PkiTeste::openssl({QStringLiteral("pkcs7"), QStringLiteral("-inform"), QStringLiteral("DER"),
+                                                         QStringLiteral("-in"), p.PKCS7, QStringLiteral("-print_certs"), QStringLiteral("-noout")});
+    EXPECT_EQ(impresso.count("subject="), 3) << impresso.toStdString();
 }
 
 TEST(ClienteAssinaturaRotinas, Crc32EDatas)
