@@ -181,8 +181,6 @@ bool TClienteAssinatura::ObterCertificado(CertificateRef &CertificadoObj, const 
         return true;
     } catch (const EProblemaNaVerificacaoDoCertificadoException &) {
         throw;
-    } catch (const ECaminhoParaArquivoPKCS7Invalido &) {
-        throw;
     } catch (const TavirError &e) {
         throw EProblemaNaCargaDoCertificadoException(e.message());
     }

@@ -6,6 +6,7 @@
 #include "signer/tests/arquivos_teste.h"
 
 #include "platform/paths/app_paths.h"
+#include "util/secret_settings.h"
 
 #include <QCryptographicHash>
 
@@ -277,6 +278,17 @@ TEST_F(ClienteAssinatura, CertificadoDaAplicacaoSoDaPastaDeRegras)
     }
     EXPECT_EQ(s.escolhas, 0);
     EXPECT_FALSE(QFileInfo::exists(cadeia));
+
+    // With the installation's secret set: no dialog, the chain file written, and it signs.
+    test::grava(secretSettingsFile(), "SenhaCertificadoAplicacao=senha-teste\n");
+    QFile::setPermissions(secretSettingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(c->ObterCertificado(cert, cadeia, dentro));
+    EXPECT_EQ(cert->simpleName(), QStringLiteral("Titular Bom"));
+    EXPECT_EQ(s.escolhas, 0);
+    EXPECT_EQ(Certificate::loadAll(cadeia).size(), 3);
+    EXPECT_FALSE(c->Assinar("conteudo", momento).isEmpty());
+    EXPECT_EQ(s.senhas, 0);
+    QFile::remove(secretSettingsFile());
 }
 
 namespace {
