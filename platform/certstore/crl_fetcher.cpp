@@ -135,6 +135,38 @@ CrlFetcher::Result CrlFetcher::fetch(const QString &url, const Certificate &issu
         takeOpenSslErrors();
     }
 
+    QByteArray body;
+    result = transfer(url, issuer, body);
+    if (result.outcome != Outcome::Ok)
+        return result;
+    if (!ensureCacheFolder().isEmpty()) {
+        QSaveFile out(cached);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(body);
+            out.commit();
+        }
+    }
+    return result;
+}
+
+CrlFetcher::Result CrlFetcher::download(const QString &url, const Certificate &issuer, const QString &file) const
+{
+    ensureOpenSslProviders();
+    QByteArray body;
+    Result result = transfer(url, issuer, body);
+    if (result.outcome != Outcome::Ok)
+        return result;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(body) != body.size() || !out.commit())
+        throw ECertStoreError(QStringLiteral("Não foi possível gravar a lista de revogação em %1.").arg(file),
+                              out.errorString());
+    return result;
+}
+
+CrlFetcher::Result CrlFetcher::transfer(const QString &url, const Certificate &issuer, QByteArray &body) const
+{
+    Result result;
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL *curl = curl_easy_init();
@@ -187,15 +219,9 @@ CrlFetcher::Result CrlFetcher::fetch(const QString &url, const Certificate &issu
         qCInfo(lcCrl) << "lista de revogação recusada" << url << why;
         return result;
     }
-    if (!ensureCacheFolder().isEmpty()) {
-        QSaveFile out(cached);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(d.body);
-            out.commit();
-        }
-    }
     result.outcome = Outcome::Ok;
     result.crl = std::move(crl);
+    body = std::move(d.body);
     return result;
 }
 

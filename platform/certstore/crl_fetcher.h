@@ -61,10 +61,17 @@ public:
     //! The list at `url` issued by `issuer`, from the cache when a current copy is there.
     Result fetch(const QString &url, const Certificate &issuer) const;
 
+    //! The list at `url` fetched afresh (the cache is neither read nor written); when it is a
+    //! verified, current list of `issuer`, its bytes as received are saved to `file` (mode 0600,
+    //! replaced whole). `file` is left untouched on any other outcome.
+    Result download(const QString &url, const Certificate &issuer, const QString &file) const;
+
     //! Whether `crl` is a current list signed by and naming `issuer`; the reason in `why`.
     bool accept(X509_CRL *crl, const Certificate &issuer, QString *why) const;
 
 private:
+    //! The transfer and the checks of the answer; its bytes in `body`.
+    Result transfer(const QString &url, const Certificate &issuer, QByteArray &body) const;
     QString cacheFile(const QString &url) const;
     QString ensureCacheFolder() const;
 

@@ -93,8 +93,7 @@ QList<Pkcs11Token::Entry> Pkcs11Token::list() const
     return entries;
 }
 
-QByteArray Pkcs11Token::signDigest(const Entry &entry, const QByteArray &pin, const QByteArray &digest,
-                                   const char *digestName) const
+void Pkcs11Token::withPrivateKey(const Entry &entry, const QByteArray &pin, const std::function<void(EVP_PKEY *)> &use) const
 {
     for (unsigned int i = 0; i < m_ctx->nslots; ++i) {
         PKCS11_SLOT *slot = &m_ctx->slotList[i];
@@ -128,8 +127,29 @@ QByteArray Pkcs11Token::signDigest(const Entry &entry, const QByteArray &pin, co
         }
         // A reference through the module: every operation on it runs inside the token.
         EVP_PKEY *pkey = PKCS11_get_private_key(key);
-        QByteArray signature;
-        EVP_PKEY_CTX *pctx = pkey ? EVP_PKEY_CTX_new(pkey, nullptr) : nullptr;
+        try {
+            if (!pkey)
+                throw ECertStoreError(QStringLiteral("O token %1 não entregou a chave do certificado.").arg(entry.tokenLabel),
+                                      takeOpenSslErrors());
+            use(pkey);
+        } catch (...) {
+            EVP_PKEY_free(pkey);
+            PKCS11_logout(slot);
+            throw;
+        }
+        EVP_PKEY_free(pkey);
+        PKCS11_logout(slot);
+        return;
+    }
+    throw ECertStoreError(QStringLiteral("O token %1 não está presente.").arg(entry.tokenLabel));
+}
+
+QByteArray Pkcs11Token::signDigest(const Entry &entry, const QByteArray &pin, const QByteArray &digest,
+                                   const char *digestName) const
+{
+    QByteArray signature;
+    withPrivateKey(entry, pin, [&](EVP_PKEY *pkey) {
+        EVP_PKEY_CTX *pctx = EVP_PKEY_CTX_new(pkey, nullptr);
         size_t len = 0;
         const EVP_MD *md = EVP_get_digestbyname(digestName);
         bool ok = pctx && md && EVP_PKEY_sign_init(pctx) == 1;
@@ -144,13 +164,10 @@ QByteArray Pkcs11Token::signDigest(const Entry &entry, const QByteArray &pin, co
             signature.resize(qsizetype(len));
         }
         EVP_PKEY_CTX_free(pctx);
-        EVP_PKEY_free(pkey);
-        PKCS11_logout(slot);
         if (!ok)
             throw ECertStoreError(QStringLiteral("O token %1 não assinou os dados.").arg(entry.tokenLabel), takeOpenSslErrors());
-        return signature;
-    }
-    throw ECertStoreError(QStringLiteral("O token %1 não está presente.").arg(entry.tokenLabel));
+    });
+    return signature;
 }
 
 } // namespace tavir

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+#include <openssl/types.h>
+
+#include <functional>
+
 namespace tavir {
 
 //! A3 certificates on tokens and smart cards, through a PKCS#11 module (libp11). Certificates are
@@ -42,6 +46,10 @@ public:
     //! on a wrong PIN, a missing key or a failed signature.
     QByteArray signDigest(const Entry &entry, const QByteArray &pin, const QByteArray &digest,
                           const char *digestName) const;
+    //! Logs in to the entry's token with `pin` and runs `use` with a reference to the key paired
+    //! to the certificate (every operation on it runs inside the token); logs out afterwards.
+    //! Raises as signDigest does.
+    void withPrivateKey(const Entry &entry, const QByteArray &pin, const std::function<void(EVP_PKEY *)> &use) const;
 
 private:
     struct Context;

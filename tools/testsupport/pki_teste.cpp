@@ -183,8 +183,61 @@ PkiTeste::PkiTeste(const QString &pasta, const QString &baseCrl, const QString &
     emite(QStringLiteral("sobIntN"), QStringLiteral("Titular Sob AC Sem Assinatura"), QStringLiteral("intN"),
           titular + cdp(QStringLiteral("intN")));
 
+    // Holders with ICP-Brasil data in their subject alternative names (other names as OCTET
+    // STRING): person data is birth date (8), CPF (11), NIS (11), RG (15) and its issuer (6).
+    auto comDados = [&](const QString &nome, const QString &cn, const QStringList &outrosNomes) {
+        QString san = QStringLiteral("subjectAltName = @san\n[san]\n");
+        for (int i = 0; i < outrosNomes.size(); ++i)
+            san += QStringLiteral("otherName.%1 = %2\n").arg(i + 1).arg(outrosNomes[i]);
+        san += QStringLiteral("email.1 = titular@teste.example\n");
+        emite(nome, cn, intA, titular + cdp(intA) + san);
+    };
+    auto pessoa = [](const char *oid, const char *nascimento, const char *cpf, const char *nis) {
+        return QLatin1String(oid) + QStringLiteral(";FORMAT:ASCII,OCT:") + QLatin1String(nascimento) + QLatin1String(cpf)
+               + QLatin1String(nis) + QStringLiteral("000000001234567SSP-SP");
+    };
+    auto texto = [](const char *oid, const char *valor) {
+        return QStringLiteral("%1;FORMAT:ASCII,OCT:%2").arg(QLatin1String(oid), QLatin1String(valor));
+    };
+    comDados(QStringLiteral("titularCpf"), QStringLiteral("Titular Pessoa Fisica"),
+             {pessoa("2.16.76.1.3.1", "01011980", "52998224725", "12345678900"), texto("2.16.76.1.3.6", "000000000000"),
+              texto("2.16.76.1.3.5", "0000000000000000000")});
+    comDados(QStringLiteral("titularCnpj"), QStringLiteral("Empresa de Teste Ltda"),
+             {pessoa("2.16.76.1.3.4", "15051975", "11144477735", "00000000000"),
+              texto("2.16.76.1.3.2", "RESPONSAVEL DE TESTE"), texto("2.16.76.1.3.3", "11222333000181"),
+              texto("2.16.76.1.3.7", "000000000000")});
+    // A valid CPF in the NIS place: a window search would take it.
+    comDados(QStringLiteral("cpfZerado"), QStringLiteral("Titular CPF Zerado"),
+             {pessoa("2.16.76.1.3.1", "01011980", "00000000000", "52998224725")});
+    comDados(QStringLiteral("cpfIguais"), QStringLiteral("Titular CPF Digitos Iguais"),
+             {pessoa("2.16.76.1.3.1", "01011980", "11111111111", "52998224725")});
+    comDados(QStringLiteral("cpfDigitoErrado"), QStringLiteral("Titular CPF Digito Errado"),
+             {pessoa("2.16.76.1.3.1", "01011980", "52998224726", "52998224725")});
+    comDados(QStringLiteral("cnpjZerado"), QStringLiteral("Empresa CNPJ Zerado"),
+             {texto("2.16.76.1.3.3", "00000000000000"), texto("2.16.76.1.3.2", "11222333000181")});
+
+    const QString intA2 = QStringLiteral("intA2");
+    emite(QStringLiteral("expiradoRevogado"), QStringLiteral("Titular Expirado E Revogado"), intA2, titular + cdp(intA2),
+          QStringLiteral("20200201000000Z"), QStringLiteral("20210101000000Z"));
+
     openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA, "_ca") + QStringLiteral("/ca.cnf"),
              QStringLiteral("-revoke"), certificado(QStringLiteral("revogado"))});
+    openssl({QStringLiteral("ca"), QStringLiteral("-config"), caminho(intA2, "_ca") + QStringLiteral("/ca.cnf"),
+             QStringLiteral("-revoke"), certificado(QStringLiteral("expiradoRevogado"))});
+}
+
+QByteArray PkiTeste::crlVazia(const QString &ca) const
+{
+    const QString dir = caminho(ca, "_ca");
+    QFile f(dir + QStringLiteral("/ca.cnf"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("não foi possível ler a configuração de " + ca.toStdString());
+    QString conf = QString::fromUtf8(f.readAll());
+    conf.replace(QStringLiteral("/index.txt"), QStringLiteral("/index_vazio.txt"));
+    escreve(dir + QStringLiteral("/index_vazio.txt"), {});
+    escreve(dir + QStringLiteral("/ca_vazia.cnf"), conf.toUtf8());
+    return deBase64Pem(openssl({QStringLiteral("ca"), QStringLiteral("-config"), dir + QStringLiteral("/ca_vazia.cnf"),
+                                QStringLiteral("-gencrl")}));
 }
 
 QByteArray PkiTeste::crl(const QString &ca) const

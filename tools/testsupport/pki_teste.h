@@ -19,6 +19,11 @@ namespace tavir::test {
 //!    "caTrue" (basic constraints CA:TRUE), "revogado" (in intA's list), "ultimoSegundo" (valid
 //!    until 31/12/2030 23:59:59 UTC), "urlMorta" (its list at the dead URL);
 //!    "semIntermediaria" under intA2, "sobB" under intB, "sobIntN" under intN.
+//!  - holders under intA with ICP-Brasil other names in the subject alternative name:
+//!    "titularCpf" (CPF 52998224725), "titularCnpj" (CNPJ 11222333000181, responsible CPF
+//!    11144477735), and "cpfZerado", "cpfIguais", "cpfDigitoErrado", "cnpjZerado", whose number is
+//!    no valid one while a valid CPF lies elsewhere in the entry;
+//!  - "expiradoRevogado" under intA2, expired as "expirado" and the one entry of intA2's list.
 //! Each CA's list is "<base>/<ca>.crl"; `crl()` gives its DER bytes, `crlAdulterada()` the
 //! same with one byte of the signature changed.
 class PkiTeste
@@ -35,6 +40,8 @@ public:
     //! The current list of CA `ca` (DER).
     QByteArray crl(const QString &ca) const;
     QByteArray crlAdulterada(const QString &ca) const;
+    //! A current list of CA `ca` that revokes nothing.
+    QByteArray crlVazia(const QString &ca) const;
     //! A PKCS#12 file of holder `nome` with the chain `cadeia`, made with or without -legacy.
     QString pkcs12(const QString &nome, const QString &senha, bool legado, const QStringList &cadeia = {}) const;
     //! A PKCS#7 file (DER, ".p7b") holding the certificates `nomes` in that order.

@@ -96,6 +96,18 @@ void ServidorHttpTeste::atende()
                 break;
             pedido.append(buf, qsizetype(n));
         }
+        if (m_mudo) {
+            if (pedido.startsWith("GET "))
+                ++m_pedidos;
+            // Held open without an answer until the client closes it.
+            while (!m_parar && m_mudo) {
+                pollfd q {c, POLLIN, 0};
+                if (::poll(&q, 1, 50) > 0 && ::recv(c, buf, sizeof buf, 0) <= 0)
+                    break;
+            }
+            ::close(c);
+            continue;
+        }
         const QList<QByteArray> linha = pedido.left(pedido.indexOf("\r\n")).split(' ');
         QByteArray resposta;
         bool achou = false;

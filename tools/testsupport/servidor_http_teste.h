@@ -26,7 +26,10 @@ public:
     QString base() const;
     //! Publishes (or replaces) the answer for `caminho` ("/x.crl").
     void publica(const QString &caminho, const QByteArray &corpo);
-    //! GET requests answered so far.
+    //! While set, requests are read and counted but never answered: the connection is held until
+    //! the client gives up.
+    void silencia(bool mudo) { m_mudo = mudo; }
+    //! GET requests received so far (answered or held).
     int pedidos() const noexcept { return m_pedidos.load(); }
     //! "http://host[:port]" of the last request made to it as a proxy; empty when none was.
     QString ultimoPedidoViaProxy() const;
@@ -37,6 +40,7 @@ private:
     int m_socket = -1;
     int m_porta = 0;
     std::atomic<bool> m_parar{false};
+    std::atomic<bool> m_mudo{false};
     std::atomic<int> m_pedidos{0};
     mutable std::mutex m_mutex;
     std::map<QString, QByteArray> m_respostas;
