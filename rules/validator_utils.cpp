@@ -684,9 +684,10 @@ bool crcValido(const QString &text)
 
 QDomNode obtemAtributoXML(const QDomNode &node, const QString &name)
 {
-    const QString wanted = name.toUpper();
+    // Compared in place: an upper-cased copy of every child's name made the load of a layout
+    // spend most of its time allocating.
     for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling())
-        if (c.nodeName().toUpper() == wanted)
+        if (c.nodeName().compare(name, Qt::CaseInsensitive) == 0)
             return c;
     return QDomNode();
 }

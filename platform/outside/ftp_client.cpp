@@ -240,6 +240,10 @@ void FtpClient::download(const QString &pCaminho, const QString &pDestino)
         executa(txt("baixar %1").arg(pCaminho));
         if (!arquivo.flush())
             throw EFtpError(txt("Não foi possível gravar o arquivo %1: %2").arg(parcial, arquivo.errorString()));
+        // libcurl reports progress on its own clock and may stop short of the last bytes: the
+        // end of a transfer is always reported.
+        if (m_progress)
+            m_progress(arquivo.size(), arquivo.size());
         arquivo.close();
     } catch (...) {
         arquivo.close();
