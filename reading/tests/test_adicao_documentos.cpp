@@ -12,6 +12,11 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/win1252.h"
 #include "reading/adicao_documentos.h"
+#include "reading/entrega_giam.h"
+#include "media/recibo_capsula.h"
+#include "platform/crc/crc32.h"
+#include "platform/paths/app_paths.h"
+#include "platform/zip/zip_archive.h"
 #include "rules/interface_registro.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/gera_registros/gera_registros.h"
@@ -493,6 +498,220 @@ TEST_F(AdicaoDocumentos, ArquivoTextoImportaSoOsBlocosEE8)
     EXPECT_EQ(coluna(s("select T370_NUM_DOC from T370_LANCNF where T000_MOVIMENTO = %1 order by 1").arg(m)),
               (QStringList{s("1"), s("2"), s("201"), s("202")}));
     EXPECT_EQ(coluna(s("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)), notasAntes);
+}
+
+// The capsule's index against the period: the name in another letter case passes, an index
+// without a 9020 of the generation's hash or with other dates or registrations does not, and one
+// that is no record file is refused.
+TEST(CapsulaGiam, IndiceConfereComOPeriodo)
+{
+    const QString zero = s("|0000|LFPD|01032024|31032024|Mercearia Boa Vista Ltda|11222333000181|DF|0734567800146|");
+    QStringList vinte(22);
+    vinte[1] = s("9020");
+    vinte[21] = s("ABCD1234");
+    const QString l9020 = vinte.join(QLatin1Char('|'));
+    const auto confere = [&](const QStringList &linhas, const char *nome = "MERCEARIA BOA VISTA LTDA") {
+        return ConfereIndiceGiam(QStringList{s("|CABECALHO|")} + linhas, s("11222333000181"), s("0734567800146"), s(nome),
+                                 s("01/03/2024"), s("31/03/2024"), s("ABCD1234"));
+    };
+    EXPECT_TRUE(confere({zero, s("|9001|0|"), l9020}));
+    EXPECT_TRUE(confere({zero, l9020}, "mercearia boa vista ltda"));
+    EXPECT_FALSE(confere({zero, s("|9001|0|")})) << "no 9020";
+    EXPECT_FALSE(confere({zero, QString(l9020).replace(s("ABCD1234"), s("ABCD1235"))}));
+    EXPECT_FALSE(confere({QString(zero).replace(s("31032024"), s("30032024")), l9020}));
+    EXPECT_FALSE(confere({QString(zero).replace(s("0734567800146"), s("0734567800147")), l9020}));
+    EXPECT_FALSE(confere({zero, l9020}, "Outra Empresa"));
+    try {
+        confere({s("|C001|0|"), l9020});
+        FAIL() << "an index that is no record file passed";
+    } catch (const TavirError &e) {
+        EXPECT_EQ(e.message(), s("Conteúdo desconhecido. Verifique arquivo informado."));
+    }
+}
+
+//! A zip archive of stored entries, names as given.
+QByteArray zipCru(const std::vector<std::pair<QByteArray, QByteArray>> &entradas)
+{
+    QByteArray out, central;
+    const auto u16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](QByteArray &b, quint32 v) { u16(b, quint16(v & 0xFFFF)); u16(b, quint16(v >> 16)); };
+    for (const auto &[nome, dados] : entradas) {
+        const quint32 crc = crc::ofBytes(dados.constData(), dados.size());
+        const quint32 deslocamento = quint32(out.size());
+        u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, 0); u16(out, 0); u16(out, 0x21);
+        u32(out, crc); u32(out, quint32(dados.size())); u32(out, quint32(dados.size())); u16(out, quint16(nome.size())); u16(out, 0);
+        out += nome;
+        out += dados;
+        u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0); u16(central, 0); u16(central, 0);
+        u16(central, 0x21); u32(central, crc); u32(central, quint32(dados.size())); u32(central, quint32(dados.size()));
+        u16(central, quint16(nome.size())); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0); u32(central, 0);
+        u32(central, deslocamento);
+        central += nome;
+    }
+    const quint32 inicio = quint32(out.size());
+    out += central;
+    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, quint16(entradas.size())); u16(out, quint16(entradas.size()));
+    u32(out, quint32(central.size())); u32(out, inicio); u16(out, 0);
+    return out;
+}
+
+QByteArray indice(const QByteArray &data, const QByteArray &doctype = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doctype +
+           "<Indice><Body><Arquivos><Arquivo><Data>20240301</Data><Protocolo>12</Protocolo><Sequencial>3</Sequencial>"
+           "<IndSistema>PRUMO</IndSistema></Arquivo><Arquivo><Data>" + data + "</Data><Protocolo>42</Protocolo><Sequencial>7</Sequencial>"
+           "<IndSistema>ZET2</IndSistema></Arquivo></Arquivos></Body></Indice>";
+}
+
+// A media archive is unpacked into a private folder of its own; the inner file takes the last
+// index entry's name, kept inside the folder; hostile archives and indexes are refused and leave
+// nothing behind.
+TEST(CapsulaGiam, MidiaZipSeguro)
+{
+    const QString pasta = tempDir() + s("/zips");
+    QDir().mkpath(pasta);
+    const auto grava = [&](const char *nome, const QByteArray &bytes) {
+        const QString a = pasta + QLatin1Char('/') + s(nome);
+        QFile f(a);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return a;
+    };
+    const QDir temporaria(AppPaths::privateScratchDir());
+    const auto sobras = [&] { return temporaria.entryList({s("midiazip-*")}, QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList antes = sobras();
+    QString pastaUsada;
+    {
+        TMidiaZip midia(grava("bom.zip", zipCru({{"INDICE.xml", indice("20240301")}, {"20240301_000042_0007", "conteúdo"}})), QString());
+        pastaUsada = midia.Pasta();
+        EXPECT_EQ(midia.ArquivoLeitura(), QDir(midia.Pasta()).filePath(s("20240301_000042_0007")));
+        EXPECT_EQ(midia.Sistema(), s("ZET2"));
+        EXPECT_EQ(midia.Extensao(), s(".ZET"));
+        EXPECT_TRUE(QFileInfo::exists(midia.ArquivoLeitura()));
+        EXPECT_FALSE(QFileInfo::exists(QDir(midia.Pasta()).filePath(s("INDICE.xml"))));
+        EXPECT_EQ(QFileInfo(midia.Pasta()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    }
+    EXPECT_FALSE(QFileInfo::exists(pastaUsada));
+    {
+        // A name from the index with folders in it stays a name inside the folder.
+        TMidiaZip midia(grava("nome.zip", zipCru({{"INDICE.xml", indice("../../x/evil")}})), QString());
+        EXPECT_EQ(QFileInfo(midia.ArquivoLeitura()).absolutePath(), QFileInfo(midia.Pasta()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(midia.ArquivoLeitura()).fileName(), s("xevil_000042_0007"));
+    }
+    zip::ZipLimits pequeno;
+    pequeno.ratioFloor = 1024;
+    const struct
+    {
+        const char *nome;
+        QByteArray bytes;
+        const char *inicio;
+    } casos[] = {
+        {"pai.zip", zipCru({{"INDICE.xml", indice("1")}, {"../evil", "fora"}}), "Erro extraindo o zip. Mensagem: "},
+        {"absoluto.zip", zipCru({{"INDICE.xml", indice("1")}, {"/tmp/evil", "fora"}}), "Erro extraindo o zip. Mensagem: "},
+        {"colisao.zip", zipCru({{"INDICE.xml", indice("1")}, {"a/x", "1"}, {"b/x", "2"}}), "Erro extraindo o zip. Mensagem: "},
+        {"bomba.zip", {}, "Erro extraindo o zip. Mensagem: "},
+        {"sem_indice.zip", zipCru({{"x", "1"}}), "Midia inválida para este processamento."},
+        {"entidade.zip", zipCru({{"INDICE.xml", indice("&e;", "<!DOCTYPE Indice [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>")}}),
+         "Arquivo Inválido."},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString arquivo;
+        if (QByteArray(c.nome) == "bomba.zip") {
+            const QString zeros = grava("zeros.bin", QByteArray(4 << 20, '\0'));
+            arquivo = pasta + s("/bomba.zip");
+            zip::ZipWriter w(arquivo);
+            w.addFile(zeros, s("INDICE.xml"));
+            w.close();
+        } else {
+            arquivo = grava(c.nome, c.bytes);
+        }
+        try {
+            TMidiaZip midia(arquivo, QString(), pequeno);
+            ADD_FAILURE() << "accepted";
+        } catch (const TavirError &e) {
+            EXPECT_TRUE(e.message().startsWith(s(c.inicio))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(temporaria.filePath(s("evil"))));
+        EXPECT_FALSE(QFileInfo::exists(s("/tmp/evil")));
+    }
+    EXPECT_EQ(sobras(), antes) << "every private folder is removed";
+}
+
+// The delivery rows of a capsule signed only by the accountant and never transmitted: the
+// accountant as signer with the dots of the CPF removed, no transmission row, and rows whose
+// checksums hold, so that the period still opens.
+TEST_F(AdicaoDocumentos, EntregaGiamAssinadaPeloContabilista)
+{
+    using R = TReciboCapsulaTAVIR;
+    const auto linha = [](bool transmitida, const char *dataTransmissao) {
+        R recibo;
+        recibo.setValor(R::Geracao_DATA, s("05/04/2024"));
+        recibo.setValor(R::Geracao_HORA, s("10:11:12"));
+        recibo.setValor(R::Geracao_PROTOCOLO, s("123456"));
+        recibo.setValor(R::Geracao_RECIBO, s("7890"));
+        recibo.setValor(R::AssinaturaContabilista_CONTABILISTA, s("Maria Contadora"));
+        recibo.setValor(R::AssinaturaContabilista_CPF, s("123.456.789-09"));
+        recibo.setValor(R::AssinaturaContabilista_CRC, s("DF-12.345/O"));
+        recibo.setValor(R::AssinaturaContabilista_ASSINADO_EM, s("06/04/2024 08:09:10"));
+        recibo.setValor(R::Contabilista_CNPJ, s("11.222.333/0001-81"));
+        if (transmitida) {
+            recibo.setValor(R::Transmissao_PROTOCOLO, s("PROT"));
+            recibo.setValor(R::Transmissao_DATA, s(dataTransmissao));
+            recibo.setValor(R::Transmissao_HORA, s("12:00:00"));
+        }
+        return recibo.serialize(s("2.0.1"), s("2024.03"));
+    };
+    executa(s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, CODIGO_GERACAO_PAI, HASH_GERACAO) values (5001, %1, 4999, 'FILHA')").arg(m));
+    executa(s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, CODIGO_GERACAO_PAI, HASH_GERACAO) values (5002, %1, 0, 'ABCD1234')").arg(m));
+    QString hash;
+    const int principal = GeracaoPrincipal(dm(), m, &hash);
+    EXPECT_EQ(principal, 5002);
+    EXPECT_EQ(hash, s("ABCD1234"));
+    // The rows of the period's own generation are rewritten with their checksums by the program.
+    executa(s("delete from GERACAO where MOVIMENTO = %1").arg(m));
+    fx().abre(m);
+
+    TDadosEntregaGiam d;
+    d.Linha9995 = linha(false, "");
+    d.CRCArquivoTxt = s("0A1B2C3D");
+    d.CRCCapsula = s("FFEE0011");
+    d.Indice = QStringList{s("|0000|a|"), s("|9020|b|")};
+    d.NomeCapsula = s("caps.zet");
+    d.LocalGeracao = s("C:\\ZET");
+    d.Obrigatoriedade = s("E");
+    d.SerieCertificadoDigital = s("0123ABCD");
+    d.HashAssinatura = s("HASHASS");
+    dm().sqlCon.StartTransaction();
+    GravaDadosEntregaGiam(dm(), d, principal);
+    dm().sqlCon.Commit();
+    EXPECT_EQ(coluna(s("select CODIGO_GERACAO_PAI || ':' || HASH_GERACAO || ':' || RECIBO_MIDIA || ':' || NOME_ARQUIVO || ':' || "
+                       "CRCZIPGERADO || ':' || INDICE || ':' || LOCAL_GERACAO || ':' || DATAHORA_GERACAO from GERACAO where MOVIMENTO = %1")
+                         .arg(m)),
+              QStringList{s("5002:0A1B2C3D:7890:caps.zet:FFEE0011:|0000|a||9020|b|:C:\\ZET\\REMESSA\\:2024-04-05 10:11:12.0000")});
+    EXPECT_EQ(coluna(s("select a.NOME_ASSINANTE || ':' || a.CPF || ':' || a.CNPJ || ':' || a.CRC || ':' || a.DATAHORA_ASSINATURA || ':' || "
+                       "a.TIPO_ASSINATURA from ASSINATURA a join GERACAO g on g.CODIGO_GERACAO = a.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                         .arg(m)),
+              QStringList{s("Maria Contadora:123456789-09:11222333/0001-81:DF-12345/O:2024-04-06 08:09:10.0000:1")});
+    EXPECT_EQ(coluna(s("select count(*) from TRANSMISSAO t join GERACAO g on g.CODIGO_GERACAO = t.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                         .arg(m)),
+              QStringList{s("0")});
+    fx().abre(m);
+    EXPECT_TRUE(dm().VerificaCheckReg(true)) << "the period's generation rows keep their checksums";
+
+    // A transmission date that does not decode takes the clock's.
+    d.Linha9995 = linha(true, "2024-99-01");
+    d.ProtocoloTransmissao = s("12345678901234567890XYZ");
+    d.Agora = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 0)); };
+    dm().sqlCon.StartTransaction();
+    GravaDadosEntregaGiam(dm(), d, principal);
+    dm().sqlCon.Commit();
+    EXPECT_EQ(coluna(s("select t.PROTOCOLO_TRANSMISSAO || ':' || t.DATAHORA_TRANSMISSAO from TRANSMISSAO t join GERACAO g on "
+                       "g.CODIGO_GERACAO = t.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                         .arg(m)),
+              QStringList{s("12345678901234567890:2026-12-17 09:00:00.0000")});
+    fx().abre(m);
+    EXPECT_TRUE(dm().VerificaCheckReg(true));
 }
 
 } // namespace
