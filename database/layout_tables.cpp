@@ -218,6 +218,38 @@ std::vector<LayoutTable> layoutTables(const TTabelas &tabelas)
     return out;
 }
 
+std::vector<SchemaTable> tabelasDocumentosCarregados(const std::vector<LayoutTable> &tabelas)
+{
+    std::vector<LayoutTable> out;
+    const struct
+    {
+        const char *origem, *nome, *apelido;
+    } pares[] = {{"T110_PARTICIPANTE", "TA02_PARTICIPANTE_PRUMO", "TA02"}, {"T115_NATUREZAOPERACAO", "TA03_NATUREZAOPERACAO_PRUMO", "TA03"}};
+    for (const auto &par : pares) {
+        for (const LayoutTable &t : tabelas) {
+            if (t.name.toUpper() != QLatin1String(par.origem))
+                continue;
+            LayoutTable d;
+            d.name = QLatin1String(par.nome);
+            d.alias = QLatin1String(par.apelido);
+            const QString prefixo = t.alias.toUpper() + QLatin1Char('_');
+            for (LayoutColumn c : t.columns) {
+                if (c.name.toUpper().startsWith(prefixo))
+                    c.name = d.alias + c.name.mid(prefixo.size() - 1);
+                if (!t.key.contains(c.name))
+                    c.notNull = false;
+                d.columns.push_back(std::move(c));
+            }
+            d.key = t.key;
+            out.push_back(std::move(d));
+        }
+    }
+    std::vector<SchemaTable> esquema = layoutSchema(out);
+    for (SchemaTable &t : esquema)
+        t.primaryKeyName = QStringLiteral("PK_") + t.name;
+    return esquema;
+}
+
 const std::vector<ColunaDoBanco> &colunasDoBanco()
 {
     // The fuel-station tables as the schema upgrade left them, and the columns the program itself

@@ -20,6 +20,13 @@ class TTabelas;
 //! and T413_BICOBOMBA.
 std::vector<LayoutTable> layoutTables(const TTabelas &tabelas);
 
+//! The loaded-document tables of the documents added from Prumo media files, for a layout whose
+//! tables hold T110_PARTICIPANTE and T115_NATUREZAOPERACAO: TA02_PARTICIPANTE_PRUMO and
+//! TA03_NATUREZAOPERACAO_PRUMO, each with the registry table's columns under its own prefix (the
+//! period and row numbers keep their names) and its key; no required column besides the key. Their
+//! constraints are named after the whole table name, since their aliases may be taken.
+std::vector<SchemaTable> tabelasDocumentosCarregados(const std::vector<LayoutTable> &tabelas);
+
 //! A column of a period table that the current schema holds apart from what the layout's field
 //! gives: the field stored under another name or type, a field the database requires although the
 //! record file may leave it empty, or a column that no record carries.

@@ -9,6 +9,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
 #include "records/base/campo_classe_zet.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
@@ -100,12 +101,26 @@ void TImportaBloco0::PreparaTabelasImportacao(TInterfaceRegistro &pInterfaceRegi
                     PreencheValoresTabela(ir, Entrada(pt));
             };
             (inicio == QLatin1String("0150") ? fIndParamIncrementoPart : fIndParamIncremento0200) = e.IndParamIncremento();
+            if (ExecutandoAdicionar && inicio == QLatin1String("0150")) {
+                if (FExecutandoAdicionarPrumo) {
+                    MontaSqlParticipantePrumo(e);
+                    e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { ProcessaParticipantePrumo(pt, ir); };
+                } else {
+                    e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { ProcessaParticipanteAdicionar(pt, ir); };
+                }
+            }
         } else if (mesmoNome(t, "ProdutoAnterior") || mesmoNome(t, "ProdutoComponente")) {
             MontaSqlInsercao(t, e, true, EntradaPai(t));
             e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { PreencheParametrosFilho(pt, ir); };
             (mesmoNome(t, "ProdutoAnterior") ? fIndParamFk0200_0205 : fIndParamFk0200_0210) = e.IndiceParametro(kSequencial);
         } else if (mesmoNome(t, "NaturezaOperacao") || mesmoNome(t, "Observacao")) {
             MontaSqlInsercao(t, e, true, nullptr);
+            if (ExecutandoAdicionar && mesmoNome(t, "Observacao")) {
+                e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { ProcessaObservacaoAdicionar(pt, ir); };
+            } else if (ExecutandoAdicionar && FExecutandoAdicionarPrumo) {
+                MontaSqlNaturezaOperacaoPrumo(e);
+                e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { ProcessaNaturezaOperacaoPrumo(pt, ir); };
+            }
         }
     }
 }
@@ -135,6 +150,21 @@ void TImportaBloco0::GravaParticipantePendente(TInterfaceRegistro &pInterfaceReg
         return;
     if (!fExiste0175)
         AplicaValoresPadraoRegistro(QStringLiteral("0175"), pInterfaceRegistro);
+    if (ExecutandoAdicionar && FExecutandoAdicionarPrumo) {
+        // A Prumo participant is never written to the registry: a new one goes to the
+        // loaded-document table, a known one nowhere.
+        if (!fExisteNaBase0150) {
+            CopiaParametros(Entrada(*f0150Pendente.tabela), f0150ExistenteNaBase);
+            try {
+                executaPrumo(f0150ExistenteNaBase);
+            } catch (const EDatabaseError &e) {
+                throw EImportacaoRegistro(f0150Pendente.linha, f0150Pendente.id, e.message());
+            }
+        }
+        f0150Pendente = TPendente();
+        fExiste0175 = false;
+        return;
+    }
     // The statement returns the stored key, where the 0180 rows read their parent's key.
     executaPendente(f0150Pendente);
     f0150Pendente = TPendente();
@@ -286,7 +316,9 @@ void TImportaBloco0::trataRegistro(TInterfaceRegistro &ir)
         fExiste0175 = true;
     } else if (id == QLatin1String("0180")) {
         GravaParticipantePendente(ir);
-        ProcessaRegistro(ir);
+        // On the Prumo road no participant is in the registry to relate the row to.
+        if (!(ExecutandoAdicionar && FExecutandoAdicionarPrumo))
+            ProcessaRegistro(ir);
     } else if (id == QLatin1String("0200")) {
         periodoPrimeiro();
         GravaParticipantePendente(ir);

@@ -14,6 +14,7 @@
 
 namespace tavir {
 
+class FbStatement;
 class TClientDataSet;
 class TRegistroDeclarado;
 class TZetReg;
@@ -118,7 +119,57 @@ public:
     //! True once that report holds an inconsistency: no held participant is written any more.
     bool ExibeErrosParticipante = false;
 
+    // The registries of documents added to a period: the incoming codes matched with the
+    // period's and their translations recorded for the document blocks.
+    //! Participant 0150 (and 0175) of an add: a known identity takes its stored code, a new
+    //! participant whose code the period uses gets a free code.
+    void ProcessaParticipanteAdicionar(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    //! Participant of an add from a Prumo media file: a known identity takes its stored code and
+    //! is written nowhere; a new one gets a free code and goes to TA02_PARTICIPANTE_PRUMO.
+    void ProcessaParticipantePrumo(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    //! Nature 0400 from a Prumo media file: a code the period has goes to
+    //! TA03_NATUREZAOPERACAO_PRUMO, a new one to the natures.
+    void ProcessaNaturezaOperacaoPrumo(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    //! Observation 0450 of an add: a code the period or this import has already is renumbered.
+    void ProcessaObservacaoAdicionar(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro);
+    //! The update-or-insert of a new Prumo participant into TA02_PARTICIPANTE_PRUMO, one
+    //! parameter per input parameter of the participant statement.
+    void MontaSqlParticipantePrumo(const TExtTabelaImp &pSqlds);
+    //! The same for natures, into TA03_NATUREZAOPERACAO_PRUMO.
+    void MontaSqlNaturezaOperacaoPrumo(const TExtTabelaImp &pSqlds);
+    //! A statement into one of the loaded-document tables.
+    struct TComandoPrumo
+    {
+        QString Sql;
+        //! The columns, in the order of the source statement's parameters.
+        QStringList Colunas;
+        std::vector<FbValue> Valores;
+        std::unique_ptr<FbStatement> Stmt;
+    };
+    //! The values of the source's parameters into the target's, position by position.
+    static void CopiaParametros(const TExtTabelaImp &pOrigem, TComandoPrumo &pDestino);
+    //! The next observation code of the period: one above its greatest numeric code (non-numeric
+    //! codes count as 0), the observations of this import included.
+    QString ProximoCodigoObservacao();
+    //! The statements into TA02_PARTICIPANTE_PRUMO and TA03_NATUREZAOPERACAO_PRUMO.
+    const TComandoPrumo &ComandoParticipantePrumo() const noexcept { return f0150ExistenteNaBase; }
+    const TComandoPrumo &ComandoNaturezaOperacaoPrumo() const noexcept { return f0400ExistenteNaBase; }
+
 private:
+    //! A free participant code for the period, recorded as used.
+    QString novoCodigoParticipante();
+    //! The period's participant entry of the identity filled into the statement, or null.
+    const TValoresParticipante *entradaParticipante(const TExtTabelaImp &pSqlds) const;
+    //! Records the code-to-CNPJ pair and the translation of a participant known in the period.
+    void traduzParticipanteConhecido(TExtTabelaImp &pSqlds, const QString &pIncoming, const QString &pCodigo);
+    void relataParticipanteRepetido(const TExtTabelaImp &pSqlds, const TValoresParticipante &pEntrada);
+    void executaPrumo(TComandoPrumo &pComando);
+    //! The lookups an add writes into, created when absent.
+    TValoresCadastro &codParticipantes();
+    TValoresCadastro &participantesCNPJ();
+    TValoresCadastro &observacoes();
+    TValoresCadastro &codPart();
+
     //! A held statement: its table and the line and id of the record that began it.
     struct TPendente
     {
@@ -182,6 +233,8 @@ private:
     std::unique_ptr<TValoresCadastro> m_observacoes;
     std::unique_ptr<TValoresCadastro> m_codParticipantes;
     std::unique_ptr<TValoresCadastro> m_participantesCNPJ;
+    TComandoPrumo f0150ExistenteNaBase;
+    TComandoPrumo f0400ExistenteNaBase;
 };
 
 } // namespace tavir

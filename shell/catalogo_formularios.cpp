@@ -146,6 +146,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
+#include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -165,6 +166,12 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
+    // Entries 268, 235, 275 and 287: documents added to the open period.
+    pColecao.registraClasse(QStringLiteral("TFrmImportaBlocoC"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? new TFrmImportaBlocoC(*dm, int(pEntrada.IDFormulario)) : nullptr;
+    });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
 }
