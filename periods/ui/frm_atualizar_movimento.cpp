@@ -34,9 +34,9 @@ namespace tavir {
 
 namespace {
 
-const QString kPergunta = QStringLiteral("já está cadastrado para este período. Deseja atualizá-lo com os dados do período selecionado?");
+const QString amKPergunta = QStringLiteral("já está cadastrado para este período. Deseja atualizá-lo com os dados do período selecionado?");
 
-void mostraItem(QAction *pItem, bool pVisivel)
+void amMostraItem(QAction *pItem, bool pVisivel)
 {
     pItem->setVisible(pVisivel);
     for (QObject *o : pItem->associatedObjects())
@@ -45,7 +45,7 @@ void mostraItem(QAction *pItem, bool pVisivel)
 }
 
 // A text key that tells a null from any text, case ignored.
-void chave(QString &pSaida, const FbRow &pLinha, int pColuna)
+void amChave(QString &pSaida, const FbRow &pLinha, int pColuna)
 {
     if (pLinha.isNull(pColuna))
         pSaida += QChar(0x1);
@@ -55,7 +55,7 @@ void chave(QString &pSaida, const FbRow &pLinha, int pColuna)
 }
 
 // The columns of a table the database has, upper-cased.
-QSet<QString> colunasDe(FbTransaction &tr, const QString &pTabela)
+QSet<QString> amColunasDe(FbTransaction &tr, const QString &pTabela)
 {
     FbStatement s(tr, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = :T"));
     s.setParameter(QStringLiteral("T"), FbValue(pTabela.toUpper()));
@@ -67,7 +67,7 @@ QSet<QString> colunasDe(FbTransaction &tr, const QString &pTabela)
 }
 
 // The listed columns the table has, in the listed order.
-QStringList existentes(const QSet<QString> &pTem, std::initializer_list<const char *> pLista)
+QStringList amExistentes(const QSet<QString> &pTem, std::initializer_list<const char *> pLista)
 {
     QStringList out;
     for (const char *c : pLista)
@@ -76,7 +76,7 @@ QStringList existentes(const QSet<QString> &pTem, std::initializer_list<const ch
     return out;
 }
 
-QString listaParametros(const QStringList &pColunas)
+QString amListaParametros(const QStringList &pColunas)
 {
     QStringList p;
     for (const QString &c : pColunas)
@@ -84,7 +84,7 @@ QString listaParametros(const QStringList &pColunas)
     return p.join(QStringLiteral(", "));
 }
 
-QString atribuicoes(const QStringList &pColunas)
+QString amAtribuicoes(const QStringList &pColunas)
 {
     QStringList p;
     for (const QString &c : pColunas)
@@ -94,7 +94,7 @@ QString atribuicoes(const QStringList &pColunas)
 
 // The period's counter of a table under the name every writer of that table uses: the layout's
 // own spelling when the layout has the table.
-QString nomeContador(const TDM &pDM, int pMovimento, const QString &pTabela)
+QString amNomeContador(const TDM &pDM, int pMovimento, const QString &pTabela)
 {
     if (const TContextoZET *ctx = pDM.Contexto()) {
         const TTabelas &tabelas = ctx->Tabelas();
@@ -105,7 +105,7 @@ QString nomeContador(const TDM &pDM, int pMovimento, const QString &pTabela)
     return trabalho::p7(pMovimento) + pTabela;
 }
 
-int maiorValor(FbTransaction &tr, const QString &pSql, int pMovimento)
+int amMaiorValor(FbTransaction &tr, const QString &pSql, int pMovimento)
 {
     FbStatement s(tr, pSql);
     s.setParameter(QStringLiteral("M"), FbValue(pMovimento));
@@ -173,7 +173,7 @@ TfrmAtualizarMovimento::TfrmAtualizarMovimento(TDM &pDM, QWidget *pPai) : TFrmGe
         }
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavPrimeiro, NavAnterior, NavProximo, NavUltimo})
-        mostraItem(a, false);
+        amMostraItem(a, false);
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     if (Edicao.TshErrosValidacao)
         PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), false);
@@ -423,11 +423,11 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
     // 2: items.
     if (pItens) {
         p.setStatus(QStringLiteral("Atualizando cadastro de item..."));
-        const QSet<QString> tem = colunasDe(tr, QStringLiteral("T112_PRODUTO"));
-        const QStringList copiadas = existentes(tem, {"T112_COD_ITEM", "T112_DESCR_ITEM", "T112_COD_ITEM_ANP", "T112_COD_GEN", "T112_COD_LST"});
-        const QStringList atualizadas = existentes(tem, {"T112_DESCR_ITEM", "T112_COD_GEN", "T112_COD_LST", "T112_COD_ITEM_ANP"});
-        p.setMaximo(maiorValor(tr, QStringLiteral("select count(*) from T112_PRODUTO where T000_MOVIMENTO = :M"), origem));
-        m_ultimoItem = maiorValor(tr, QStringLiteral("select max(T001_SEQUENCIAL) from T112_PRODUTO where T000_MOVIMENTO = :M"), destino);
+        const QSet<QString> tem = amColunasDe(tr, QStringLiteral("T112_PRODUTO"));
+        const QStringList copiadas = amExistentes(tem, {"T112_COD_ITEM", "T112_DESCR_ITEM", "T112_COD_ITEM_ANP", "T112_COD_GEN", "T112_COD_LST"});
+        const QStringList atualizadas = amExistentes(tem, {"T112_DESCR_ITEM", "T112_COD_GEN", "T112_COD_LST", "T112_COD_ITEM_ANP"});
+        p.setMaximo(amMaiorValor(tr, QStringLiteral("select count(*) from T112_PRODUTO where T000_MOVIMENTO = :M"), origem));
+        m_ultimoItem = amMaiorValor(tr, QStringLiteral("select max(T001_SEQUENCIAL) from T112_PRODUTO where T000_MOVIMENTO = :M"), destino);
         QHash<QString, bool> codigos;
         {
             FbStatement s(tr, QStringLiteral("select T112_COD_ITEM from T112_PRODUTO where T000_MOVIMENTO = :M"));
@@ -441,10 +441,10 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
         ler.setParameter(QStringLiteral("M"), mOrigem);
         FbStatement inserir(tr, QStringLiteral("insert into T112_PRODUTO (T000_MOVIMENTO, T001_SEQUENCIAL, T112_DT_INI, T112_DT_FIN, %1) "
                                                "values (:T000_MOVIMENTO, :T001_SEQUENCIAL, :T112_DT_INI, :T112_DT_FIN, %2)")
-                                    .arg(copiadas.join(QStringLiteral(", ")), listaParametros(copiadas)));
+                                    .arg(copiadas.join(QStringLiteral(", ")), amListaParametros(copiadas)));
         FbStatement atualizar(tr, QStringLiteral("update T112_PRODUTO set T112_DT_INI = :T112_DT_INI, T112_DT_FIN = :T112_DT_FIN, %1 "
                                                  "where T000_MOVIMENTO = :T000_MOVIMENTO and T112_COD_ITEM = :T112_COD_ITEM")
-                                      .arg(atribuicoes(atualizadas)));
+                                      .arg(amAtribuicoes(atualizadas)));
         const FbValue ini(inicioMes), fim(fimMes);
         bool algum = false;
         FbResultSet rs = ler.openCursor(tr);
@@ -473,7 +473,7 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
         }
         rs.close();
         if (algum) {
-            const QString contador = nomeContador(m_dm, destino, QStringLiteral("T112_Produto"));
+            const QString contador = amNomeContador(m_dm, destino, QStringLiteral("T112_Produto"));
             gerador.AtualizaID(contador, QStringLiteral("T001_SEQUENCIAL"),
                                qMax(m_ultimoItem, gerador.getID(contador, QStringLiteral("T001_SEQUENCIAL"))));
         }
@@ -483,9 +483,9 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
     if (pParticipantes) {
         p.setStatus(QStringLiteral("Atualizando cadastro de empresa..."));
         p.setPosicao(0);
-        p.setMaximo(maiorValor(tr, QStringLiteral("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = :M"), origem));
-        const QSet<QString> tem = colunasDe(tr, QStringLiteral("T110_PARTICIPANTE"));
-        const QStringList copiadas = existentes(tem, {"T110_NOME", "T110_CNPJ", "T110_CPF", "T110_VAZIO", "T110_UF", "T110_IE", "T110_IE_ST",
+        p.setMaximo(amMaiorValor(tr, QStringLiteral("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = :M"), origem));
+        const QSet<QString> tem = amColunasDe(tr, QStringLiteral("T110_PARTICIPANTE"));
+        const QStringList copiadas = amExistentes(tem, {"T110_NOME", "T110_CNPJ", "T110_CPF", "T110_VAZIO", "T110_UF", "T110_IE", "T110_IE_ST",
                                                       "T110_IM", "T110_SUFRAMA", "T110_END", "T110_NUM", "T110_COMPL", "T110_BAIRRO",
                                                       "T110_FONE", "T110_FAX", "T110_COD_PAIS", "T110_COD_MUN", "T110_CEP", "T110_CEP_CP",
                                                       "T110_CP"});
@@ -505,9 +505,9 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
             FbResultSet rs = s.openCursor(tr);
             while (rs.next()) {
                 QString k;
-                chave(k, rs, 0);
-                chave(k, rs, 1);
-                chave(k, rs, 2);
+                amChave(k, rs, 0);
+                amChave(k, rs, 1);
+                amChave(k, rs, 2);
                 const int seq = rs.asInteger(3);
                 maiorSequencial = qMax(maiorSequencial, seq);
                 if (!existentesDestino.contains(k))
@@ -515,7 +515,7 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
                 codigosDestino.insert(rs.asText(5).trimmed());
             }
         }
-        const QString cSeq = nomeContador(m_dm, destino, QStringLiteral("T110_Participante"));
+        const QString cSeq = amNomeContador(m_dm, destino, QStringLiteral("T110_Participante"));
         const QString cCod = trabalho::p7(destino) + QStringLiteral("_T110_PARTICIPANTE");
         int proxSeq = qMax(maiorSequencial, gerador.getID(cSeq, QStringLiteral("T001_SEQUENCIAL")));
         int proxCod = gerador.getID(cCod, QStringLiteral("T110_COD_PART"));
@@ -524,10 +524,10 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
         ler.setParameter(QStringLiteral("M"), mOrigem);
         FbStatement inserir(tr, QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, %1) "
                                                "values (:T000_MOVIMENTO, :T001_SEQUENCIAL, :T110_COD_PART, %2)")
-                                    .arg(copiadas.join(QStringLiteral(", ")), listaParametros(copiadas)));
+                                    .arg(copiadas.join(QStringLiteral(", ")), amListaParametros(copiadas)));
         FbStatement atualizar(tr, QStringLiteral("update T110_PARTICIPANTE set %1 where T000_MOVIMENTO = :T000_MOVIMENTO and "
                                                  "T001_SEQUENCIAL = :T001_SEQUENCIAL")
-                                      .arg(atribuicoes(copiadas)));
+                                      .arg(amAtribuicoes(copiadas)));
         const int iCNPJ = int(copiadas.indexOf(QStringLiteral("T110_CNPJ"))), iIE = int(copiadas.indexOf(QStringLiteral("T110_IE"))),
                   iCPF = int(copiadas.indexOf(QStringLiteral("T110_CPF")));
         fSimTodos = fNaoTodos = false;
@@ -536,12 +536,12 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
         QString k;
         while (rs.next()) {
             k.clear();
-            chave(k, rs, iCNPJ);
-            chave(k, rs, iIE);
-            chave(k, rs, iCPF);
+            amChave(k, rs, iCNPJ);
+            amChave(k, rs, iIE);
+            amChave(k, rs, iCPF);
             const auto achado = existentesDestino.constFind(k);
             if (achado != existentesDestino.constEnd()) {
-                const QString texto = QStringLiteral("O Participante: \"") + achado->nome.trimmed() + QStringLiteral("\",\r") + kPergunta;
+                const QString texto = QStringLiteral("O Participante: \"") + achado->nome.trimmed() + QStringLiteral("\",\r") + amKPergunta;
                 if (pergunta(texto)) {
                     antes(QStringLiteral("T110_PARTICIPANTE"));
                     for (int c = 0; c < rs.columnCount(); ++c)
@@ -579,10 +579,10 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
     // 4: fiscal benefits with their adjustments, sub-apurações and incentivised items.
     if (pBeneficios) {
         p.setStatus(QStringLiteral("Atualizando benefícios fiscais..."));
-        int ultimo = maiorValor(tr, QStringLiteral("select max(T002_1_INCREMENTO) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = :M "
+        int ultimo = amMaiorValor(tr, QStringLiteral("select max(T002_1_INCREMENTO) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = :M "
                                                    "and T001_SEQUENCIAL = 1"),
                                 destino);
-        p.setMaximo(maiorValor(tr, QStringLiteral("select count(*) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = :M and "
+        p.setMaximo(amMaiorValor(tr, QStringLiteral("select count(*) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = :M and "
                                                   "T001_SEQUENCIAL = 1"),
                                origem));
         QSet<QString> chavesDestino;
@@ -593,16 +593,16 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
             FbResultSet rs = s.openCursor(tr);
             while (rs.next()) {
                 QString k;
-                chave(k, rs, 0);
-                chave(k, rs, 1);
-                chave(k, rs, 2);
+                amChave(k, rs, 0);
+                amChave(k, rs, 1);
+                amChave(k, rs, 2);
                 chavesDestino.insert(k);
             }
         }
         const auto copiaFilhos = [&](const QString &tabela, std::initializer_list<const char *> colunas, const QString &filtroExtra,
                                      const std::vector<std::pair<QString, FbValue>> &extras, int novoIncremento,
                                      const std::function<void(const FbRow &)> &depois) {
-            const QStringList cols = existentes(colunasDe(tr, tabela), colunas);
+            const QStringList cols = amExistentes(amColunasDe(tr, tabela), colunas);
             FbStatement ler(tr, QStringLiteral("select %1 from %2 where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1 and "
                                                "T002_1_INCREMENTO = :I%3 order by T002_2_INCREMENTO")
                                     .arg(cols.join(QStringLiteral(", ")), tabela, filtroExtra));
@@ -611,7 +611,7 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
                 ler.setParameter(n, v);
             FbStatement ins(tr, QStringLiteral("insert into %1 (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, %2) values "
                                                "(:T000_MOVIMENTO, 1, :T002_1_INCREMENTO, %3)")
-                                    .arg(tabela, cols.join(QStringLiteral(", ")), listaParametros(cols)));
+                                    .arg(tabela, cols.join(QStringLiteral(", ")), amListaParametros(cols)));
             FbResultSet rs = ler.openCursor(tr);
             while (rs.next()) {
                 antes(tabela);
@@ -624,7 +624,7 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
                     depois(rs);
             }
         };
-        const QStringList colsBeneficio = existentes(colunasDe(tr, QStringLiteral("T831_QAFBENEFICIOFISCAL")),
+        const QStringList colsBeneficio = amExistentes(amColunasDe(tr, QStringLiteral("T831_QAFBENEFICIOFISCAL")),
                                                      {"T831_IND_BF", "T831_DE_BF", "T831_IND_NAT", "T831_IND_ICMS_MIN", "T831_DT_BF"});
         // Read whole before writing: the children are read per benefit on the same transaction.
         struct Beneficio
@@ -646,16 +646,16 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
                 b.incremento = rs.asInteger(0);
                 for (int c = 1; c < rs.columnCount(); ++c)
                     b.valores.push_back(rs.value(c));
-                chave(b.chave, rs, 1);
-                chave(b.chave, rs, 2);
-                chave(b.chave, rs, 3);
+                amChave(b.chave, rs, 1);
+                amChave(b.chave, rs, 2);
+                amChave(b.chave, rs, 3);
                 b.completo = !rs.isNull(1) && !rs.isNull(2);
                 beneficios.push_back(std::move(b));
             }
         }
         FbStatement insBeneficio(tr, QStringLiteral("insert into T831_QAFBENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, "
                                                     "T002_1_INCREMENTO, %1) values (:T000_MOVIMENTO, 1, :T002_1_INCREMENTO, %2)")
-                                         .arg(colsBeneficio.join(QStringLiteral(", ")), listaParametros(colsBeneficio)));
+                                         .arg(colsBeneficio.join(QStringLiteral(", ")), amListaParametros(colsBeneficio)));
         for (const Beneficio &b : beneficios) {
             // A benefit without indicator or code is not copied; one the destination has is left alone.
             if (!b.completo || chavesDestino.contains(b.chave))
@@ -688,8 +688,8 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
     if (pBombas) {
         p.setStatus(QStringLiteral("Atualizando cadastro de Bombas..."));
         p.setPosicao(0);
-        p.setMaximo(maiorValor(tr, QStringLiteral("select count(*) from T405_CADASTROBOMBA where T000_MOVIMENTO = :M"), origem));
-        const QStringList copiadas = existentes(colunasDe(tr, QStringLiteral("T405_CADASTROBOMBA")),
+        p.setMaximo(amMaiorValor(tr, QStringLiteral("select count(*) from T405_CADASTROBOMBA where T000_MOVIMENTO = :M"), origem));
+        const QStringList copiadas = amExistentes(amColunasDe(tr, QStringLiteral("T405_CADASTROBOMBA")),
                                                 {"T405_BOMBA", "T405_EQP_FAB", "T405_EQP_CNPJ", "T405_EQP_MOD", "T405_IND_BOMB"});
         struct Destino
         {
@@ -705,32 +705,32 @@ void TfrmAtualizarMovimento::atualizaTabelas(bool pItens, bool pParticipantes, b
             FbResultSet rs = s.openCursor(tr);
             while (rs.next()) {
                 QString k;
-                chave(k, rs, 0);
+                amChave(k, rs, 0);
                 maiorSequencial = qMax(maiorSequencial, rs.asInteger(1));
                 if (!existentesDestino.contains(k))
                     existentesDestino.insert(k, Destino{rs.asInteger(1), rs.asText(0)});
             }
         }
-        const QString cSeq = nomeContador(m_dm, destino, QStringLiteral("T405_CadastroBomba"));
+        const QString cSeq = amNomeContador(m_dm, destino, QStringLiteral("T405_CadastroBomba"));
         int proxSeq = qMax(maiorSequencial, gerador.getID(cSeq, QStringLiteral("T001_SEQUENCIAL")));
         FbStatement ler(tr, QStringLiteral("select %1 from T405_CADASTROBOMBA where T000_MOVIMENTO = :M order by T001_SEQUENCIAL")
                                 .arg(copiadas.join(QStringLiteral(", "))));
         ler.setParameter(QStringLiteral("M"), mOrigem);
         FbStatement inserir(tr, QStringLiteral("insert into T405_CADASTROBOMBA (T000_MOVIMENTO, T001_SEQUENCIAL, %1) values "
                                                "(:T000_MOVIMENTO, :T001_SEQUENCIAL, %2)")
-                                    .arg(copiadas.join(QStringLiteral(", ")), listaParametros(copiadas)));
+                                    .arg(copiadas.join(QStringLiteral(", ")), amListaParametros(copiadas)));
         FbStatement atualizar(tr, QStringLiteral("update T405_CADASTROBOMBA set %1 where T000_MOVIMENTO = :T000_MOVIMENTO and "
                                                  "T001_SEQUENCIAL = :T001_SEQUENCIAL")
-                                      .arg(atribuicoes(copiadas)));
+                                      .arg(amAtribuicoes(copiadas)));
         fSimTodos = fNaoTodos = false;
         bool inseriu = false;
         FbResultSet rs = ler.openCursor(tr);
         while (rs.next()) {
             QString k;
-            chave(k, rs, 0);
+            amChave(k, rs, 0);
             const auto achado = existentesDestino.constFind(k);
             if (achado != existentesDestino.constEnd()) {
-                if (pergunta(QStringLiteral("A bomba: \"") + achado->bomba.trimmed() + QStringLiteral("\",\r") + kPergunta)) {
+                if (pergunta(QStringLiteral("A bomba: \"") + achado->bomba.trimmed() + QStringLiteral("\",\r") + amKPergunta)) {
                     antes(QStringLiteral("T405_CADASTROBOMBA"));
                     for (int c = 0; c < rs.columnCount(); ++c)
                         atualizar.setParameter(copiadas[c], rs.value(c));
