@@ -180,6 +180,10 @@ TfrmAtualizarMovimento::TfrmAtualizarMovimento(TDM &pDM, QWidget *pPai) : TFrmGe
     PgcPage->setTabText(PgcPage->indexOf(TshDados), QStringLiteral("Atualizar Tabelas"));
     PgcPage->setCurrentWidget(TshDados);
 
+    m_semTabela.FieldDefs().Add(QStringLiteral("MOVIMENTO"), TFieldType::ftInteger);
+    m_semTabela.CreateDataSet();
+    ligaDataSet(&m_semTabela);
+
     // FormCreate: the progress dialog lives with the form.
     frmProcessa = std::make_unique<TfrmProcessaBackup>(this);
     FAno = FMes = FDia = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/framework/frm_gen_form_man_edit.h"
+#include "platform/dataset/client_data_set.h"
 
 #include <QDate>
 #include <QString>
@@ -70,6 +71,8 @@ protected:
 private:
     void dataDestino();
     TDM &m_dm;
+    //! The form edits no table: a dataset of its own stands for the entry's.
+    TClientDataSet m_semTabela{QStringLiteral("cdsAtualizarMovimento")};
     TDataSetTableModel *m_modelo = nullptr;
     TResumoAtualizacao m_resumo;
     int FAno = 0, FMes = 0, FDia = 0, FDiasMes = 0;
