@@ -327,9 +327,9 @@ void TfrmIdentificacao::showEvent(QShowEvent *e)
     // 1: the lists.
     if (m_combos) {
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtUF")))
-            cmbUF->setLista(l, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"));
+            cmbUF->setLista(l, QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO"));
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtUF1")))
-            cmbContUF->setLista(l, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"));
+            cmbContUF->setLista(l, QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO"));
     }
     reabre();
     // 2: no "Novo" and no "Excluir".
