@@ -215,12 +215,13 @@ int TfrmAtualizarMovimento::preparaListaOrigem(TDM &pDM)
     TClientDataSet &cds = pDM.AtualizarTabelas.cds;
     cds.Close();
     pDM.AtualizarTabelas.sqlds.Close();
-    QString sql = QStringLiteral("select c.IE, c.NOME_EMPR, c.CNPJ, c.CPF, m.PERIODO_FISCAL, m.DATA_INICIAL, m.MOVIMENTO, "
-                                 "m.OBRIGATORIEDADE, case trim(m.OBRIGATORIEDADE)");
+    // The grid's columns in order: inscription, CNPJ, CPF, document, fiscal period, taxpayer.
+    QString sql = QStringLiteral("select c.IE, c.CNPJ, c.CPF, case trim(m.OBRIGATORIEDADE)");
     const QString letras = QStringLiteral("ABDEGIKLMNOP");
     for (QChar c : letras)
         sql += QStringLiteral(" when '%1' then cast(:D%1 as varchar(60))").arg(c);
-    sql += QStringLiteral(" end as DESC_OBRIGATORIEDADE from MOVIMENTO m join CONTRIBUINTE c on c.CONTRIBUINTE = m.CONTRIBUINTE "
+    sql += QStringLiteral(" end as DESC_OBRIGATORIEDADE, m.PERIODO_FISCAL, c.NOME_EMPR, m.DATA_INICIAL, m.MOVIMENTO, m.OBRIGATORIEDADE "
+                          "from MOVIMENTO m join CONTRIBUINTE c on c.CONTRIBUINTE = m.CONTRIBUINTE "
                           "where c.IE = (select i.T101_IE from T101_IDENTIFICACAO i where i.T000_MOVIMENTO = :M) "
                           "and m.PERIODO_FISCAL <> (select a.PERIODO_FISCAL from MOVIMENTO a where a.MOVIMENTO = :M) "
                           "order by m.DATA_INICIAL desc, m.MOVIMENTO");

@@ -13,6 +13,9 @@
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
@@ -305,6 +308,44 @@ TEST_F(Atualizacao, FalhaNaQuinquagesimaLinhaDeixaODestinoComoEstava)
               QStringList{QStringLiteral("1:I5:Antes")});
     EXPECT_EQ(coluna(QStringLiteral("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = %1").arg(destino)).value(0), QStringLiteral("0"));
     EXPECT_EQ(contadores(destino), contadoresAntes);
+}
+
+// Saves the progress dialog while the items go and when the run ends, when the run asks for it
+// (under xvfb-run, with TAVIR_CAPTURAS set to the folder).
+TEST_F(Atualizacao, CapturaDoProgresso)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    QStringList linhas;
+    for (int i = 1; i <= 40; ++i)
+        linhas << QStringLiteral("insert into T112_PRODUTO (T000_MOVIMENTO, T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM) values (%1, %2, 'I%2', 'Item')")
+                      .arg(origem)
+                      .arg(i);
+    executa(linhas);
+    const QDir destino(QString::fromLocal8Bit(pasta));
+    TfrmAtualizarMovimento &f = mostra();
+    f.resize(900, 560);
+    f.cbItens->setChecked(true);
+    f.cbParticipantes->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(destino.filePath(QStringLiteral("atualizar_tabelas.png"))));
+    bool salvo = false;
+    f.AntesDeGravar = [&](const QString &, int linha) {
+        if (linha == 25) {
+            QApplication::processEvents();
+            salvo = f.frmProcessa->grab().save(destino.filePath(QStringLiteral("atualizar_tabelas_progresso.png")));
+        }
+    };
+    TfrmProcessaBackup::ExibeModal() = [&](TfrmProcessaBackup &d) {
+        d.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(destino.filePath(QStringLiteral("atualizar_tabelas_concluida.png"))));
+        mensagemFinal = d.memMensagem->toPlainText();
+    };
+    f.NavItemAtualizarTabelasClick();
+    EXPECT_TRUE(salvo);
+    EXPECT_EQ(mensagemFinal, QStringLiteral("Atualização Concluída!"));
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "platform/ui/editores_dados.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -376,6 +379,26 @@ TEST_F(Troca, ExportacaoSemContabilistaNoPeriodoNaoMexeNoDoCadastro)
     const QStringList antes = linha(QStringLiteral("CONTADOR"), QStringLiteral("CONTRIBUINTE"), 1);
     TfrmIdentificacao::exportaParaContribuinte(*dm, m);
     EXPECT_EQ(linha(QStringLiteral("CONTADOR"), QStringLiteral("CONTRIBUINTE"), 1), antes);
+}
+
+// Saves the identification's pages as the user sees them, when the run asks for it (under
+// xvfb-run, with TAVIR_CAPTURAS set to the folder).
+TEST_F(Troca, CapturaDaIdentificacao)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    TfrmIdentificacao::importaDadosContribuinte(*dm, m);
+    TfrmIdentificacao &f = mostra();
+    f.resize(1000, 720);
+    f.NavItemAlterarClick();
+    const QDir destino(QString::fromLocal8Bit(pasta));
+    for (const auto &[pagina, arquivo] : {std::pair{f.TshDados, "identificacao_dados.png"}, std::pair{f.TshContabilista, "identificacao_contabilista.png"}}) {
+        f.PgcPage->setCurrentWidget(pagina);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(destino.filePath(QLatin1String(arquivo))));
+    }
+    f.NavItemCancelarClick();
 }
 
 } // namespace
