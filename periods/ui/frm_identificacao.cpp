@@ -205,7 +205,6 @@ void TfrmIdentificacao::criaPaginas()
     for (QLineEdit *e : {edtCEP, edtCEP_CP})
         e->setMaxLength(8);
     edtNOME_EMPR->setFocus();
-    connect(edtContNOME, &TDBEdit::selectionChanged, this, [] {});
     edtContNOME->installEventFilter(this);
 
     PgcPage->insertTab(PgcPage->indexOf(TshDados) + 1, TshResponsavel, kResponsavel);
@@ -672,12 +671,16 @@ void TfrmIdentificacao::NavItemConfirmarClick()
     }
     try {
         gravaDataSetsVetor(m_dm.sqlCon, {&m_ident.cds, &k}, false, QStringList());
-    } catch (const TavirError &e) {
+    } catch (const TavirError &) {
         MessageBox(this, QStringLiteral("Ocorreu um erro em Contabilista. Confira os dados antes de salvar o registro"),
                    QStringLiteral("Erro em contabilista"), TIconeMensagem::Erro);
-        // Nothing was written: both rows go back to edit with what was typed.
-        m_ident.cds.CancelUpdates();
-        k.CancelUpdates();
+        // Nothing was written: the rows keep what was typed and go back to edit, the accountant on its page.
+        try {
+            m_ident.cds.Edit();
+            k.IsEmpty() ? k.Append() : k.Edit();
+        } catch (const TavirError &) {
+        }
+        PgcPage->setCurrentWidget(TshContabilista);
         return;
     }
     restauraFiltros();
