@@ -144,7 +144,9 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 #include "forms/entry/frm_mascara.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
+#include "periods/ui/frm_atualizar_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_validar_arquivo.h"
@@ -162,6 +164,17 @@ void registraClassesForms(TColecaoForms &pColecao)
         TColecaoForms *colecao = pEntrada.ColecaoForms();
         TDM *dm = colecao ? colecao->GetDM() : nullptr;
         return dm ? new TfrmContribuinte(*dm, colecao->DMFiltro()) : nullptr;
+    });
+    // Entry 19: the open period's identification; entry 263: the carry-over of registries.
+    pColecao.registraClasse(QStringLiteral("TfrmIdentificacao"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? new TfrmIdentificacao(*dm, colecao->DMFiltro()) : nullptr;
+    });
+    pColecao.registraClasse(QStringLiteral("TfrmAtualizarMovimento"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? new TfrmAtualizarMovimento(*dm) : nullptr;
     });
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
     // Entries 14 (import) and 16 (validate).

@@ -5,8 +5,11 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "periods/menu_movimento.h"
 #include "periods/operacoes_movimento.h"
+#include "periods/ui/frm_atualizar_movimento.h"
+#include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
@@ -237,6 +240,7 @@ TFrmPrincipal::~TFrmPrincipal()
     TAplicacao::setOnException(nullptr);
     AjustaFormDados() = nullptr;
     TfrmMovimento::BarraStatus() = nullptr;
+    TfrmIdentificacao::BarraStatus() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,6 +396,8 @@ void TFrmPrincipal::constroiBotoesForaRibbon()
         TRibbonBotao *b = novoBotao(nullptr, QString::fromUtf16(f.nome), QString::fromUtf16(f.caption), f.tag);
         if (b->objectName() == QLatin1String("btnGerarRUX"))
             connect(b, &QToolButton::clicked, this, protegido(b, [this] { btnGerarRUXClick(); }));
+        else if (b->objectName() == QLatin1String("btnAtualizarTabelas"))
+            connect(b, &QToolButton::clicked, this, protegido(b, [this, b] { btnAtualizarTabelasClick(b); }));
         else
             conectaMenu(b);
     }
@@ -429,6 +435,8 @@ void TFrmPrincipal::FormCreate()
     m_catalogo->AcoplaMenu = [this](QWidget *p) { acoplaPainelMenu(p); };
     m_catalogo->MenuClick = [this](QObject *s) { MenuClick(s); };
     registraClassesForms(*m_catalogo);
+    // The identification writes the open period's description when it is confirmed or imported.
+    TfrmIdentificacao::BarraStatus() = [this](const QString &pPeriodo) { StatusBarPrincipal->setTexto(0, pPeriodo); };
     // The period form writes the open period's description and its signature's state here.
     TfrmMovimento::BarraStatus() = [this](const QString &pPeriodo, const QString &pAssinatura, const QString &pOutro) {
         StatusBarPrincipal->setTexto(0, pPeriodo);
@@ -848,6 +856,35 @@ void TFrmPrincipal::btnGerarRUXClick()
 int TFrmPrincipal::executaModal(QDialog &pDialogo)
 {
     return pDialogo.exec();
+}
+
+void TFrmPrincipal::btnAtualizarTabelasClick(QObject *Sender)
+{
+    const int movimento = m_dm.MovimentoAberto();
+    if (movimento <= 0) {
+        MessageBox(this, QStringLiteral("Para executar esta ação é necessário abrir uma escrituração."), QString(), TIconeMensagem::Informacao);
+        return;
+    }
+    trabalho::TComando cmd(m_dm.sqlCon);
+    if (cmd.existe(QStringLiteral("select 1 from GERACAO g join MOVIMENTO m on m.MOVIMENTO = g.MOVIMENTO join CONTRIBUINTE c on "
+                                  "c.CONTRIBUINTE = m.CONTRIBUINTE where g.MOVIMENTO = :M and g.UF = c.UF"),
+                   {{"M", FbValue(movimento)}})) {
+        MessageBox(this,
+                   QStringLiteral("Este Movimento está bloqueado para edição, você está tentando fazer\ruma alteração em um Movimento que já foi "
+                                  "Gerado e/ou Transmitido.\r\rO desbloqueio para alteração neste movimento irá apagar as\rinformações de Geração "
+                                  "e/ou Transmissão do movimento carregado\rno programa TAVIR, no entanto os dados digitados ou importados\rneste "
+                                  "movimento não serão apagados com o desbloqueio, e as\rinformações de Geração e/ou Transmissão do arquivo "
+                                  "original\rda mídia TAVIR gerada anteriormente não serão afetadas.\r\rPara alterar este movimento deve fechar o "
+                                  "mesmo,\rprocure o movimento que deseja alterar na aba \"Pesquisa\"\rlocalizada no seguinte caminho: \"Iniciar \\ "
+                                  "Abrir Documento\",\rselecione o mesmo e na aba \"Dados\", identificar o botão \"Desbloquear movimento para "
+                                  "alteração\"."),
+                   QString(), TIconeMensagem::Aviso);
+        return;
+    }
+    if (TfrmAtualizarMovimento::preparaListaOrigem(m_dm) > 0)
+        m_catalogo->AbrirForm(263, 0, Sender, this);
+    else
+        MessageBox(this, QStringLiteral("Não existem dados para atualização."), QStringLiteral("Informação"), TIconeMensagem::Informacao);
 }
 
 void TFrmPrincipal::btnConfigurarImpressoraClick()

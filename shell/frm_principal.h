@@ -89,6 +89,10 @@ public:
     void btnGerarRUXClick();
     //! Opens the update form.
     void btnVerificarAtualizacaoClick();
+    //! "Atualizar tabelas": refused without an open period and for a period generated or
+    //! transmitted for the taxpayer's UF; otherwise the list of other periods to copy from and
+    //! the carry-over form, or a message when there is none.
+    void btnAtualizarTabelasClick(QObject *Sender = nullptr);
     //! The about box.
     void actSobreExecute();
     //! Closes the window (which asks first).

@@ -72,6 +72,9 @@ std::vector<Botao> botoes(TBotoesMensagem pBotoes)
         return {sim, nao, {textoRecurso(QStringLiteral("&All")), QMessageBox::YesRole, TRespostaMensagem::Todos},
                 {textoRecurso(QStringLiteral("N&o to All")), QMessageBox::NoRole, TRespostaMensagem::NaoParaTodos},
                 {textoRecurso(QStringLiteral("Yes to &All")), QMessageBox::YesRole, TRespostaMensagem::SimParaTodos}};
+    case TBotoesMensagem::SimNaoParaTodos:
+        return {sim, nao, {textoRecurso(QStringLiteral("N&o to All")), QMessageBox::NoRole, TRespostaMensagem::NaoParaTodos},
+                {textoRecurso(QStringLiteral("Yes to &All")), QMessageBox::YesRole, TRespostaMensagem::SimParaTodos}};
     case TBotoesMensagem::OkCancelar:
         return {{QStringLiteral("OK"), QMessageBox::AcceptRole, TRespostaMensagem::Ok},
                 {QStringLiteral("Cancelar"), QMessageBox::RejectRole, TRespostaMensagem::Cancelar}};

@@ -27,6 +27,7 @@ enum class TBotoesMensagem {
     SimNaoCancelar, //!< "Sim", "Não" and "Cancelar"
     SimNaoTodos,    //!< "Sim", "Não", "&Todos", "Não para todos" and "Sim para todos"
     OkCancelar,     //!< "OK" and "Cancelar"
+    SimNaoParaTodos, //!< "Sim", "Não", "Não para todos" and "Sim para todos"
 };
 
 //! The button the user pressed.

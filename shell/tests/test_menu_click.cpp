@@ -493,5 +493,58 @@ TEST_F(Janela, CaminhoDeMenuPelasTelasAbertas)
               janela->dxRibbon->Aba()->Caption().trimmed() + QStringLiteral("\\Ajustes da apuração do IPI \\ Obrigações do IPI"));
 }
 
+TEST_F(Janela, AtualizarTabelasRecusaSemPeriodoGeradoOuSemOutroPeriodo)
+{
+    abreEMostraComMovimentoAberto();
+    executa({QStringLiteral("update CONTRIBUINTE set IE = '123456789' where CONTRIBUINTE = 1"),
+             QStringLiteral("update MOVIMENTO set PERIODO_FISCAL = '032024', OBRIGATORIEDADE = 'D' where MOVIMENTO = 1"),
+             QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T101_IE) values (1, 1, '123456789')")});
+    TRibbonBotao *botao = janela->botao(QStringLiteral("btnAtualizarTabelas"));
+    ASSERT_NE(botao, nullptr);
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> prepara;
+        QString caixa;
+        bool abre;
+    };
+    const std::vector<Caso> casos = {
+        {"sem período aberto", [this] { dm->ContextoAplicacao()->DadosMovimento().Movimento = -1; },
+         QStringLiteral("Informação: Para executar esta ação é necessário abrir uma escrituração."), false},
+        {"sem outro período", [this] { dm->ContextoAplicacao()->DadosMovimento().Movimento = 1; },
+         QStringLiteral("Informação: Não existem dados para atualização."), false},
+        {"gerado para a UF", [this] { executa({QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF) values (10, 1, 'DF')")}); },
+         QString(), false},
+        {"outro período", [this] {
+             executa({QStringLiteral("delete from GERACAO"),
+                      QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO, PERIODO_FISCAL, OBRIGATORIEDADE) "
+                                     "values (2, 1, 'F', 'N', '022024', 'M')")});
+         },
+         QString(), true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.prepara();
+        limpaCaixas();
+        catalogo->aberturas.clear();
+        janela->btnAtualizarTabelasClick(botao);
+        if (c.abre) {
+            EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(catalogo->aberturas.size(), 1u);
+            EXPECT_EQ(catalogo->aberturas.front().id, 263);
+            EXPECT_EQ(dm->AtualizarTabelas.cds.RecordCount(), 1);
+            EXPECT_EQ(dm->AtualizarTabelas.cds.FieldByName(QStringLiteral("DESC_OBRIGATORIEDADE")).AsString(),
+                      QStringLiteral("Livro de controle - combustíveis"));
+            continue;
+        }
+        EXPECT_TRUE(catalogo->aberturas.empty());
+        ASSERT_EQ(caixas.size(), 1u);
+        if (c.caixa.isEmpty())
+            EXPECT_TRUE(caixas.front().texto.startsWith(QStringLiteral("Este Movimento está bloqueado para edição, você está tentando fazer\r")));
+        else
+            EXPECT_EQ(textosCaixas().front(), c.caixa);
+    }
+}
+
 } // namespace
 } // namespace tavir::test
