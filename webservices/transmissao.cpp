@@ -157,7 +157,10 @@ bool TTransmissao::GravaEntrega(TDM &dm, const TEntrega &e)
     SemAplicar a(ger), b(tra);
     try {
         TReciboCapsulaTAVIR recibo;
-        recibo.unserialize(campo(ger, "RECIBO"));
+        // A generation recorded without a receipt gets one of the delivery alone.
+        const QString gravado = campo(ger, "RECIBO");
+        if (!gravado.trimmed().isEmpty())
+            recibo.unserialize(gravado);
         recibo.setValor(TReciboCapsulaTAVIR::Transmissao_ENTREGA, e.entrega);
         recibo.setValor(TReciboCapsulaTAVIR::Transmissao_PROTOCOLO, e.protocolo);
         recibo.setValor(TReciboCapsulaTAVIR::Transmissao_DATA, e.data);

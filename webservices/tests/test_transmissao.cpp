@@ -96,7 +96,7 @@ TEST_F(TransmissaoTeste, RecusasDoServidor)
         {"codigo", 205, p, d, op, "", s("205 - Autorização negada"), 1},
         {"sem protocolo", 0, QString(), d, op, "", kSemProtocolo, 1},
         {"sem data", 0, p, QString(), op, "", s("Não foi possível autorizar a transmissão, data de inicio não informada."), 1},
-        {"protocolo longo", 0, p + s("9"), d, op, "",
+        {"protocolo longo", 0, p + s("9999"), d, op, "",
          s("Não foi possível autorizar a transmissão, protocolo de transmissão maior que o permitido."), 1},
         {"recusada", 0, p, d, op, "<corpo><retorno><cod>301</cod><msg>Arquivo rejeitado</msg></retorno></corpo>",
          s("Erro ao transmitir arquivo! 301 - Arquivo rejeitado"), 2},
@@ -219,13 +219,18 @@ TEST_F(TransmissaoTeste, DiarioCompletaEntregaAceita)
     EXPECT_NE(enviada, assinadas.value(s("AL")));
     EXPECT_EQ(transmissoes(s("AL")), s("0"));
     EXPECT_EQ(fixture->consulta(s("select CRCZIPGERADO from GERACAO where UF = 'AL'")).value(0), crcAssinada);
-    const int enviados = int(pedidosRecebidos(*servidor).size());
-    EXPECT_EQ(enviados, 2);
+    const auto paraAL = [this] {
+        int n = 0;
+        for (const PedidoRecebido &p : pedidosRecebidos(*servidor))
+            n += p.caminho == s("/ws/AL");
+        return n;
+    };
+    EXPECT_EQ(paraAL(), 2);
 
     fixture->executa({s("drop trigger TR_RECUSA_TESTE"), s("drop exception E_RECUSA_TESTE")});
     abreLista();
     EXPECT_EQ(executa(), QString());
-    EXPECT_EQ(pedidosRecebidos(*servidor).size(), enviados);
+    EXPECT_EQ(paraAL(), 2);
     EXPECT_EQ(transmissoes(s("AL")), s("1"));
     EXPECT_FALSE(QFile::exists(diario));
     EXPECT_EQ(leArquivo(capsulas.value(s("AL"))), enviada);

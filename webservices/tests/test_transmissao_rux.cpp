@@ -66,7 +66,7 @@ protected:
     void versaoPrograma(const char *pVersao)
     {
         const QString programa = pastaRux + s("/RUX"), nota = raiz + s("/nota.bin");
-        QProcess::execute(s("objcopy"), {s("-O"), s("binary"), s("--only-section=.note.tavir.versao"), programa, nota});
+        QProcess::execute(s("objcopy"), {s("--dump-section"), s(".note.tavir.versao=") + nota, programa, raiz + s("/copia_rux")});
         QByteArray bytes = leArquivo(nota);
         ASSERT_TRUE(bytes.contains("FileVersion=5.4.0.0"));
         bytes.replace("FileVersion=5.4.0.0", "FileVersion=" + QByteArray(pVersao));
