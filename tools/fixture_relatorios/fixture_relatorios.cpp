@@ -74,6 +74,12 @@ void TAmbienteImportacao::inicia()
             QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
 }
 
+void TAmbienteImportacao::encerra()
+{
+    m_dm.reset();
+    m_controle.reset();
+}
+
 QString TAmbienteImportacao::pastaRegras() const
 {
     return m_pastas->instalacao + QStringLiteral("/RegrasValidacao");

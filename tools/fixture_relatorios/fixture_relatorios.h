@@ -32,6 +32,8 @@ public:
 
     //! Starts the main data module again.
     void inicia();
+    //! Releases the main data module and its database (the folders stay), until inicia.
+    void encerra();
 
     TDM &dm() { return *m_dm; }
     const TPastasPrograma &pastas() const { return *m_pastas; }

@@ -27,6 +27,18 @@ TDMConsultasPesquisa &TFixtureTransmissao::consultas()
     return *m_consultas;
 }
 
+void TFixtureTransmissao::encerraModulos()
+{
+    m_consultas.reset();
+    encerra();
+}
+
+void TFixtureTransmissao::reiniciaModulos()
+{
+    m_consultas.reset();
+    inicia();
+}
+
 void TFixtureTransmissao::executa(const QStringList &pSql)
 {
     trabalho::TTransacao tr(dm().sqlCon);

@@ -54,6 +54,10 @@ public:
 
     //! The query data module over the started main module.
     TDMConsultasPesquisa &consultas();
+    //! Releases the data modules and the database (another process may open it), and starts
+    //! them again.
+    void encerraModulos();
+    void reiniciaModulos();
 
 private:
     std::unique_ptr<TDMConsultasPesquisa> m_consultas;

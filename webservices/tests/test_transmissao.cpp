@@ -6,6 +6,9 @@
 #include "util/protecao_dados.h"
 #include "webservices/registro_mensagens.h"
 
+#include <QProcess>
+#include <QThread>
+
 using namespace tavir;
 using namespace tavir::test;
 
@@ -236,6 +239,58 @@ TEST_F(TransmissaoTeste, DiarioCompletaEntregaAceita)
     EXPECT_EQ(leArquivo(capsulas.value(s("AL"))), enviada);
     EXPECT_EQ(fixture->consulta(s("select CRCZIPGERADO from GERACAO where UF = 'AL'")).value(0), calculaCRCArquivo(capsulas.value(s("AL"))));
     EXPECT_EQ(linha(s("AL")), s("Já transmitida!|Já transmitida!"));
+}
+
+} // namespace
+
+namespace {
+
+// The run killed with SIGKILL once the server accepted the capsule, while the database is still
+// writing the delivery (a trigger that keeps it busy): the next run records it from the journal.
+TEST_F(TransmissaoTeste, MortaAposAceiteCompletadaNaProxima)
+{
+    preparaPeriodo();
+    autoriza(s("AL"), 0);
+    aceita(s("AL"));
+    fixture->executa({s("create trigger TR_LENTO_TESTE for TRANSMISSAO before insert as declare i integer = 0; "
+                        "begin while (i < 2000000000) do i = i + 1; end")});
+    fixture->encerraModulos();
+
+    QProcess programa;
+    programa.setProcessChannelMode(QProcess::ForwardedChannels);
+    programa.start(s(TAVIR_TRANSMISSAO_INTERROMPIDA), {raiz});
+    ASSERT_TRUE(programa.waitForStarted(10000));
+    const QString diario = raiz + s("/dados/Transmissoes/") + QString::number(geracoes.value(s("AL"))) + s(".diario");
+    for (int i = 0; i < 600 && !QFile::exists(diario) && programa.state() == QProcess::Running; ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(diario));
+    QThread::msleep(300);
+    ASSERT_EQ(programa.state(), QProcess::Running);
+    programa.kill();
+    ASSERT_TRUE(programa.waitForFinished(10000));
+    EXPECT_EQ(programa.exitStatus(), QProcess::CrashExit);
+
+    fixture->reiniciaModulos();
+    fixture->executa({s("drop trigger TR_LENTO_TESTE")});
+    EXPECT_EQ(transmissoes(s("AL")), s("0"));
+    const QByteArray enviada = leArquivo(capsulas.value(s("AL")));
+    EXPECT_NE(enviada, assinadas.value(s("AL")));
+    const int pedidos = int(pedidosRecebidos(*servidor).size());
+    EXPECT_EQ(pedidos, 2);
+
+    abreLista();
+    EXPECT_EQ(executa(), QString());
+    EXPECT_EQ(transmissoes(s("AL")), s("1"));
+    EXPECT_FALSE(QFile::exists(diario));
+    EXPECT_EQ(leArquivo(capsulas.value(s("AL"))), enviada);
+    QString motivo;
+    EXPECT_TRUE(TdmGerMidia::validarCapsulaExterno(capsulas.value(s("AL")), motivo)) << motivo.toStdString();
+    EXPECT_EQ(fixture->consulta(s("select CRCZIPGERADO from GERACAO where UF = 'AL'")).value(0), calculaCRCArquivo(capsulas.value(s("AL"))));
+    EXPECT_EQ(linha(s("AL")), s("Já transmitida!|Já transmitida!"));
+    int paraAL = 0;
+    for (const PedidoRecebido &p : pedidosRecebidos(*servidor))
+        paraAL += p.caminho == s("/ws/AL");
+    EXPECT_EQ(paraAL, 2);
 }
 
 } // namespace
