@@ -13,8 +13,8 @@
 
 namespace tavir::fixture {
 
-TFixtureTransmissao::TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras)
-    : TAmbienteImportacao(pRaiz, pPastaRegras)
+TFixtureTransmissao::TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco)
+    : TAmbienteImportacao(pRaiz, pPastaRegras, pCriaBanco)
 {
 }
 

@@ -37,7 +37,7 @@ struct TPeriodoTransmissao
 class TFixtureTransmissao : public TAmbienteImportacao
 {
 public:
-    TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras);
+    TFixtureTransmissao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco = {});
     ~TFixtureTransmissao();
 
     //! Writes the taxpayer, the period (March 2024), its identification and the substitute

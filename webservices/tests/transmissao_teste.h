@@ -5,6 +5,7 @@
 // loopback server, and readers of the transmission list and of the server's requests.
 
 #include "database/datamodules/dm.h"
+#include "database/tests/banco_vazio_teste.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "media/tests/capsula_teste.h"
 #include "platform/dataset/client_data_set.h"
@@ -99,7 +100,10 @@ protected:
         configura(s("W"), s("W"));
         static int n = 0;
         raiz = tmp(QStringLiteral("periodo_%1").arg(++n));
-        fixture = std::make_unique<fixture::TFixtureTransmissao>(raiz, s(TAVIR_CONTEXTO_RGV_CIFRADO));
+        // The empty database is made once per build and copied.
+        fixture = std::make_unique<fixture::TFixtureTransmissao>(
+            raiz, s(TAVIR_CONTEXTO_RGV_CIFRADO),
+            [](const QString &arquivo, const std::vector<LayoutTable> &tabelas) { criaBancoVazio(arquivo, tabelas); });
     }
 
     void TearDown() override
