@@ -231,11 +231,20 @@ TEST_F(TransmissaoTeste, DiarioCompletaEntregaAceita)
     EXPECT_EQ(paraAL(), 2);
 
     fixture->executa({s("drop trigger TR_RECUSA_TESTE"), s("drop exception E_RECUSA_TESTE")});
+    // A journal whose generation cannot be found is kept.
+    const QString orfao = TTransmissao::pastaDiarios(fixture->dm()) + s("/999.diario");
+    ASSERT_TRUE(QFile::copy(diario, orfao));
+    {
+        QByteArray texto = leArquivo(orfao);
+        texto.replace("CODIGO_GERACAO=" + QByteArray::number(geracoes.value(s("AL"))), "CODIGO_GERACAO=999");
+        gravaArquivo(orfao, texto);
+    }
     abreLista();
     EXPECT_EQ(executa(), QString());
     EXPECT_EQ(paraAL(), 2);
     EXPECT_EQ(transmissoes(s("AL")), s("1"));
     EXPECT_FALSE(QFile::exists(diario));
+    EXPECT_TRUE(QFile::exists(orfao));
     EXPECT_EQ(leArquivo(capsulas.value(s("AL"))), enviada);
     EXPECT_EQ(fixture->consulta(s("select CRCZIPGERADO from GERACAO where UF = 'AL'")).value(0), calculaCRCArquivo(capsulas.value(s("AL"))));
     EXPECT_EQ(linha(s("AL")), s("Já transmitida!|Já transmitida!"));

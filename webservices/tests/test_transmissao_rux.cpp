@@ -181,3 +181,23 @@ TEST_F(TransmissaoRUXTeste, PrimeiraLinhaOkEmMinusculasEComBrancos)
 }
 
 } // namespace
+
+namespace {
+
+// A substitute state of the RUX mechanism: its own registration names the media, and the
+// delivery is recorded on its own generation.
+TEST_F(TransmissaoRUXTeste, SubstitutaPeloRuxRegistradaNaSuaGeracao)
+{
+    configura(s("W"), s("T"));
+    autoriza(s("AL"), 0);
+    aceita(s("AL"));
+    EXPECT_EQ(executa(), QString());
+    EXPECT_EQ(linha(s("AL")), s("Transmissão realizada com sucesso!|Transmissão realizada com sucesso!"));
+    EXPECT_EQ(linha(s("BA")), s("Enviada via RUX|Transmisão pelo RUX Realizada com sucesso."));
+    const QString midiaBA = TTransmissaoRUX::pastaMidias(fixture->dm()) + s("032024/BA/DeSTDABA03202400000012345678-02-04-2024_10-05-07.RUX");
+    EXPECT_TRUE(QFile::exists(midiaBA));
+    EXPECT_EQ(transmissoes(s("BA")), s("1"));
+    EXPECT_EQ(fixture->consulta(s("select CRCZIPGERADO from GERACAO where UF = 'BA'")).value(0), calculaCRCArquivo(midiaBA));
+}
+
+} // namespace
