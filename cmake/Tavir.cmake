@@ -82,7 +82,7 @@ endfunction()
 #   The tests of TAVIR_TESTES_LONGOS get a cost, so a parallel run with no timings of its own yet
 #   (a fresh clone) starts them first instead of leaving them to the end of the run.
 set(TAVIR_TESTES_LONGOS
-  "^(reading[.](ImportacaoArquivo|FormValidarArquivo|IndicadoresContribuinte|CfopDiario|PerfilDoArquivo)|generation|periods[.](FormMovimento|OperacoesMovimento|ExclusaoMovimento|ComandosDoFormulario|SubstituicaoMovimento)|database[.](Interrupcao|EsquemaDoLeiaute|ServidorFirebirdTeste|ControleBase)|media[.](GerMidia|Assinador|DadosAssinatura|CapsulaInterrompida)|datamodules[.]AtualizacaoPeloModulo|layout[.]CarregarContexto|rules[.]ValidadorGolden|calculos|books[.]RodapeRelatorio|forms[.]PreviaPdf|tavir)[.]"
+  "^(reading[.](ImportacaoArquivo|FormValidarArquivo|IndicadoresContribuinte|CfopDiario|PerfilDoArquivo)|generation|periods[.](FormMovimento|OperacoesMovimento|ExclusaoMovimento|ComandosDoFormulario|SubstituicaoMovimento)|database[.](Interrupcao|EsquemaDoLeiaute|ServidorFirebirdTeste|ControleBase)|media[.](GerMidia|Assinador|DadosAssinatura|CapsulaInterrompida)|datamodules[.]AtualizacaoPeloModulo|layout[.]CarregarContexto|rules[.]ValidadorGolden|calculos|books[.]RodapeRelatorio|forms[.]PreviaPdf|webservices[.]Transmissao(RUX)?Teste|tavir)[.]"
   )
 function(tavir_ambiente_testes lista)
   set(valor "${ARGN}")

@@ -19,20 +19,55 @@ Q_LOGGING_CATEGORY(lcRegistro, TAVIR_LOG_CATEGORY)
 
 const QString kInicioChamada = QStringLiteral("==== ");
 
-// An element and its contents, written plainly or escaped inside another text.
+// Where the closing tag of the element opened before `de` starts ("<" or "&lt;", "/", the name,
+// ">" or "&gt;", the name's case ignored), and its length; -1 when there is none.
+qsizetype fechamento(const QString &texto, const QString &nome, qsizetype de, qsizetype &tamanho)
+{
+    const QString barraNome = QLatin1Char('/') + nome;
+    for (qsizetype p = texto.indexOf(barraNome, de, Qt::CaseInsensitive); p >= 0;
+         p = texto.indexOf(barraNome, p + 1, Qt::CaseInsensitive)) {
+        const QStringView antes = QStringView(texto).left(p);
+        const qsizetype inicio = antes.endsWith(QLatin1Char('<'))           ? p - 1
+                                 : antes.endsWith(QLatin1String("&lt;")) ? p - 4
+                                                                         : -1;
+        if (inicio < de)
+            continue;
+        const QStringView depois = QStringView(texto).mid(p + barraNome.size());
+        const qsizetype fim = depois.startsWith(QLatin1Char('>'))           ? 1
+                              : depois.startsWith(QLatin1String("&gt;")) ? 4
+                                                                         : 0;
+        if (fim == 0)
+            continue;
+        tamanho = p + barraNome.size() + fim - inicio;
+        return inicio;
+    }
+    return -1;
+}
+
+// An element and its contents, written plainly or escaped inside another text. Only the tags go
+// through the expression: the contents (a whole capsule in Base64) are searched, never matched.
 QString mascaraElementos(const QString &texto, const QString &nome, bool pTamanho)
 {
-    // Groups: 1 the opening tag, 2 the name, 3 the contents, 4 the closing tag.
-    const QString padrao =
-        QStringLiteral("((?:<|&lt;)((?:[\\w.-]+:)?[\\w.-]*%1[\\w.-]*)(?:\\s[^<>]*?)?(?:>|&gt;))(.*?)((?:<|&lt;)/\\2(?:>|&gt;))").arg(nome);
-    const QRegularExpression er(padrao, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    // Groups: 1 the element's name.
+    const QRegularExpression abre(QStringLiteral("(?:<|&lt;)((?:[\\w.-]+:)?[\\w.-]*%1[\\w.-]*)(?:\\s[^<>]*?)?(?:>|&gt;)").arg(nome),
+                                  QRegularExpression::CaseInsensitiveOption);
     QString saida;
     qsizetype de = 0;
-    for (auto it = er.globalMatch(texto); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        saida += QStringView(texto).mid(de, m.capturedStart(3) - de);
-        saida += pTamanho ? QStringLiteral("[%1 caracteres]").arg(m.capturedLength(3)) : QStringLiteral("****");
-        de = m.capturedEnd(3);
+    qsizetype busca = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = abre.match(texto, busca);
+        if (!m.hasMatch())
+            break;
+        qsizetype tamanho = 0;
+        const qsizetype fim = fechamento(texto, m.captured(1), m.capturedEnd(0), tamanho);
+        if (fim < 0) {
+            busca = m.capturedStart(0) + 1;
+            continue;
+        }
+        saida += QStringView(texto).mid(de, m.capturedEnd(0) - de);
+        saida += pTamanho ? QStringLiteral("[%1 caracteres]").arg(fim - m.capturedEnd(0)) : QStringLiteral("****");
+        de = fim;
+        busca = fim + tamanho;
     }
     saida += QStringView(texto).mid(de);
     return saida;
@@ -47,9 +82,10 @@ QString arquivoRegistroMensagens()
 
 QString mascaraMensagem(const QString &pTexto)
 {
-    QString t = mascaraElementos(pTexto, QStringLiteral("senha"), false);
-    t = mascaraElementos(t, QStringLiteral("password"), false);
-    return mascaraElementos(t, QStringLiteral("arquivoBase64"), true);
+    // The file contents go first: what the other passes read is then small.
+    QString t = mascaraElementos(pTexto, QStringLiteral("arquivoBase64"), true);
+    t = mascaraElementos(t, QStringLiteral("senha"), false);
+    return mascaraElementos(t, QStringLiteral("password"), false);
 }
 
 void registraChamadaWebService(const QString &pOperacao, const QString &pUF, const QString &pUrl,

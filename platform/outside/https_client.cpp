@@ -69,12 +69,19 @@ HttpsResult::Failure failureOf(CURLcode code, const char *message)
     }
 }
 
+// The next part of a body made while it is sent.
+size_t sendPart(char *buffer, size_t size, size_t count, void *source)
+{
+    const auto &f = *static_cast<const std::function<size_t(char *, size_t)> *>(source);
+    return f(buffer, size * count);
+}
+
 } // namespace
 
 long HttpsRequest::totalTimeout() const
 {
     const long rate = transport.bytesPerSecond > 0 ? transport.bytesPerSecond : 1;
-    return transport.totalTimeoutBase + long(body.size() / rate) + 1;
+    return transport.totalTimeoutBase + long((bodySource ? bodySize : body.size()) / rate) + 1;
 }
 
 HttpsResult postHttps(const HttpsRequest &request)
@@ -147,8 +154,14 @@ HttpsResult postHttps(const HttpsRequest &request)
         h.headers = curl_slist_append(h.headers, QByteArray(name + ": " + value).constData());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    if (request.bodySource) {
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, sendPart);
+        curl_easy_setopt(c, CURLOPT_READDATA, &request.bodySource);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodySize));
+    } else {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);
 

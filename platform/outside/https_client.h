@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace tavir {
 
 //! How the connection is made and verified, and how long it may take.
@@ -30,6 +32,10 @@ struct HttpsRequest
 {
     QString url;
     QByteArray body;
+    //! A body made while it is sent, in place of `body` when set: it fills the buffer with at
+    //! most the given bytes and returns how many it wrote (0 at the end); bodySize is its length.
+    std::function<size_t(char *buffer, size_t max)> bodySource;
+    qint64 bodySize = 0;
     QByteArray contentType = QByteArrayLiteral("text/xml; charset=utf-8");
     //! Further request headers (name, value).
     QList<QPair<QByteArray, QByteArray>> headers;

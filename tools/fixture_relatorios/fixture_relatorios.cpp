@@ -19,7 +19,7 @@
 
 namespace tavir::fixture {
 
-TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras)
+TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco)
     : m_pastas(std::make_unique<TPastasPrograma>())
 {
     m_pastas->instalacao = pRaiz + QStringLiteral("/instalacao");
@@ -40,7 +40,10 @@ TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pP
         TContextoZET ctx;
         if (!ctx.carregarContextoTxt(m_pastas->instalacao + QStringLiteral("/RegrasValidacao")))
             throw std::runtime_error("the rules do not load");
-        DatabaseSchema::createEmptyDatabase(modelo, layoutTables(ctx.Tabelas()));
+        if (pCriaBanco)
+            pCriaBanco(modelo, layoutTables(ctx.Tabelas()));
+        else
+            DatabaseSchema::createEmptyDatabase(modelo, layoutTables(ctx.Tabelas()));
     }
     FbAttachment a;
     FbConnectParams p;
@@ -72,6 +75,12 @@ void TAmbienteImportacao::inicia()
     if (TClientDataSet *ident = m_dm->FindClientDataSet(QStringLiteral("cdsIdentificacao")))
         ident->setCommandText(
             QStringLiteral("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
+}
+
+void TAmbienteImportacao::encerra()
+{
+    m_dm.reset();
+    m_controle.reset();
 }
 
 QString TAmbienteImportacao::pastaRegras() const

@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavir {
 
 class TDM;
 class TDMControleBaseDados;
+struct LayoutTable;
 struct TPastasPrograma;
 
 namespace fixture {
@@ -24,14 +27,19 @@ namespace fixture {
 class TAmbienteImportacao
 {
 public:
-    //! Lays the folders out under pRaiz from the rules folder pPastaRegras (contexto.rgv).
-    TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras);
+    //! Makes the empty database of the layout's tables at a path (a test may copy a prepared one).
+    using TCriaBanco = std::function<void(const QString &pArquivo, const std::vector<LayoutTable> &pTabelas)>;
+    //! Lays the folders out under pRaiz from the rules folder pPastaRegras (contexto.rgv); the
+    //! empty database is made with the schema's statements unless pCriaBanco is given.
+    TAmbienteImportacao(const QString &pRaiz, const QString &pPastaRegras, const TCriaBanco &pCriaBanco = {});
     ~TAmbienteImportacao();
     TAmbienteImportacao(const TAmbienteImportacao &) = delete;
     TAmbienteImportacao &operator=(const TAmbienteImportacao &) = delete;
 
     //! Starts the main data module again.
     void inicia();
+    //! Releases the main data module and its database (the folders stay), until inicia.
+    void encerra();
 
     TDM &dm() { return *m_dm; }
     const TPastasPrograma &pastas() const { return *m_pastas; }

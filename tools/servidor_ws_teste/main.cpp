@@ -10,7 +10,9 @@
 // Listens on 127.0.0.1 at a port of the system's choosing and writes "porta <n>" on its output.
 //
 // A scenario is the file <cenarios>/<path without the leading "/", "/" as "_">.cenario: lines
-// "chave=valor" up to a line "---", then the reply text. Keys:
+// "chave=valor" up to a line "---", then the reply text; a file named with "@" + the envelope's
+// operation after the path ("ws_AL@transmitirDocumento.cenario") answers that operation instead.
+// Keys:
 //   soapaction  the SOAPAction expected (a request with another gets status 400)
 //   operacao    the element expected in the envelope's Body (another gets status 400)
 //   status      the HTTP status (200)
@@ -60,11 +62,13 @@ struct Cenario
     bool existe = false;
 };
 
-Cenario leCenario(const QByteArray &caminho)
+Cenario leCenario(const QByteArray &caminho, const QString &operacao = {})
 {
     Cenario c;
     QByteArray nome = caminho.mid(1);
     nome.replace('/', '_');
+    if (!operacao.isEmpty())
+        nome += '@' + operacao.toUtf8();
     QFile f(g_cenarios + QLatin1Char('/') + QString::fromUtf8(nome) + QStringLiteral(".cenario"));
     if (nome.isEmpty() || !f.open(QIODevice::ReadOnly))
         return c;
@@ -175,17 +179,23 @@ private:
         m_respondido = true;
         const QByteArray corpo = m_dados.mid(fim + 4, m_tamanho);
         registra(m_cabecalhos + "\r\n\r\n" + corpo);
+        const QString operacao = lePedido(corpo).operacao;
+        if (!operacao.isEmpty()) {
+            Cenario daOperacao = leCenario(m_caminho, operacao);
+            if (daOperacao.existe)
+                m_cenario = daOperacao;
+        }
         const int atraso = m_cenario.chaves.value("atraso").toInt();
         QTimer::singleShot(atraso, this, [this, corpo] { responde(corpo); });
     }
 
     void responde(const QByteArray &corpo)
     {
+        const Pedido p = lePedido(corpo);
         if (!m_cenario.existe) {
             envia(respostaHttp(404, "sem cenario"));
             return;
         }
-        const Pedido p = lePedido(corpo);
         const QByteArray acao = m_cenario.chaves.value("soapaction");
         if (!acao.isEmpty() && !m_cabecalhos.contains("SOAPAction: \"" + acao + "\"")) {
             envia(respostaHttp(400, "SOAPAction inesperada"));

@@ -7,6 +7,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace kestrel {
@@ -35,23 +37,105 @@ QString falha(int codigo, const QString &msg)
     return texto;
 }
 
-QByteArray envelope(const QString &operacao, const QString &cabecalho, const QString &mensagem)
+// The message's text as the envelope carries it: UTF-8 with "&", "<", ">" and '"' escaped, as the
+// XML writer escapes text.
+void escapa(QStringView parte, QByteArray &saida)
 {
-    QByteArray corpo;
-    QXmlStreamWriter w(&corpo);
-    w.writeStartDocument(QStringLiteral("1.0"));
-    w.writeNamespace(kSoapNs, QStringLiteral("soap"));
-    w.writeStartElement(kSoapNs, QStringLiteral("Envelope"));
-    w.writeStartElement(kSoapNs, QStringLiteral("Body"));
-    w.writeStartElement(operacao);
-    w.writeTextElement(QStringLiteral("cabecalhoXML"), cabecalho);
-    w.writeTextElement(QStringLiteral("mensagemXML"), mensagem);
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndDocument();
-    return corpo;
+    saida.clear();
+    qsizetype de = 0;
+    for (qsizetype i = 0; i < parte.size(); ++i) {
+        const char16_t c = parte[i].unicode();
+        const char *troca = c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'"' ? "&quot;" : nullptr;
+        if (!troca)
+            continue;
+        saida += parte.mid(de, i - de).toUtf8();
+        saida += troca;
+        de = i + 1;
+    }
+    saida += parte.mid(de).toUtf8();
 }
+
+// The envelope, made while it is sent: the part before the message, the message escaped a block
+// at a time, the part after it. The message is never copied whole.
+class Envelope
+{
+public:
+    Envelope(const QString &operacao, const QString &cabecalho, QStringView mensagem) : m_mensagem(mensagem)
+    {
+        const QString marca = QStringLiteral("@@MENSAGEM-KESTREL@@");
+        QByteArray corpo;
+        QXmlStreamWriter w(&corpo);
+        w.writeStartDocument(QStringLiteral("1.0"));
+        w.writeNamespace(kSoapNs, QStringLiteral("soap"));
+        w.writeStartElement(kSoapNs, QStringLiteral("Envelope"));
+        w.writeStartElement(kSoapNs, QStringLiteral("Body"));
+        w.writeStartElement(operacao);
+        w.writeTextElement(QStringLiteral("cabecalhoXML"), cabecalho);
+        w.writeTextElement(QStringLiteral("mensagemXML"), marca);
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndDocument();
+        const qsizetype p = corpo.lastIndexOf(marca.toLatin1());
+        m_antes = corpo.left(p);
+        m_depois = corpo.mid(p + marca.size());
+        // The length, from one pass over the message.
+        m_tamanho = m_antes.size() + m_depois.size();
+        QByteArray parte;
+        for (qsizetype de = 0; de < m_mensagem.size();) {
+            const qsizetype n = bloco(de);
+            escapa(m_mensagem.mid(de, n), parte);
+            m_tamanho += parte.size();
+            de += n;
+        }
+    }
+
+    qint64 tamanho() const { return m_tamanho; }
+
+    //! Fills the buffer with the next bytes; 0 at the end.
+    size_t proximos(char *buffer, size_t max)
+    {
+        while (m_pendente.size() - m_lidos == 0) {
+            m_pendente.clear();
+            m_lidos = 0;
+            if (m_etapa == 0) {
+                m_pendente = m_antes;
+                m_etapa = 1;
+            } else if (m_etapa == 1 && m_posicao < m_mensagem.size()) {
+                const qsizetype n = bloco(m_posicao);
+                escapa(m_mensagem.mid(m_posicao, n), m_pendente);
+                m_posicao += n;
+            } else if (m_etapa == 1) {
+                m_pendente = m_depois;
+                m_etapa = 2;
+            } else {
+                return 0;
+            }
+        }
+        const size_t n = std::min<size_t>(max, size_t(m_pendente.size() - m_lidos));
+        std::memcpy(buffer, m_pendente.constData() + m_lidos, n);
+        m_lidos += qsizetype(n);
+        return n;
+    }
+
+private:
+    //! A block of the message from `de`, never splitting a surrogate pair.
+    qsizetype bloco(qsizetype de) const
+    {
+        qsizetype n = std::min<qsizetype>(kBloco, m_mensagem.size() - de);
+        if (de + n < m_mensagem.size() && m_mensagem[de + n - 1].isHighSurrogate())
+            --n;
+        return n;
+    }
+
+    static constexpr qsizetype kBloco = 1 << 16;
+    QStringView m_mensagem;
+    QByteArray m_antes, m_depois, m_pendente;
+    qsizetype m_lidos = 0;
+    qsizetype m_posicao = 0;
+    int m_etapa = 0;
+    qint64 m_tamanho = 0;
+};
 
 // Moves the reader to the next start element below the current one; false at its end.
 bool proximoFilho(QXmlStreamReader &r)
@@ -115,9 +199,14 @@ QString leResposta(const QByteArray &resposta, long status)
 
 QString chamar(const QString &operacao, const char16_t *const *argumentos)
 {
+    // The message (a whole capsule in Base64 for a transmission) is only looked at, never copied.
     QString a[ArgCount];
     for (int i = 0; i < ArgCount; ++i)
-        a[i] = argumentos[i] ? QString::fromUtf16(argumentos[i]) : QString();
+        if (i != Message)
+            a[i] = argumentos[i] ? QString::fromUtf16(argumentos[i]) : QString();
+    const QStringView mensagem = argumentos[Message]
+                                     ? QStringView(argumentos[Message], qsizetype(std::char_traits<char16_t>::length(argumentos[Message])))
+                                     : QStringView();
 
     const QString url = a[Url].trimmed();
     if (url.isEmpty())
@@ -134,7 +223,9 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
     pedido.proxyUser = a[ProxyUser];
     pedido.proxyPassword = a[ProxyPassword];
     pedido.headers.append({QByteArrayLiteral("SOAPAction"), '"' + a[SpAction].toUtf8() + '"'});
-    pedido.body = envelope(operacao, a[Header], a[Message]);
+    Envelope corpo(operacao, a[Header], mensagem);
+    pedido.bodySize = corpo.tamanho();
+    pedido.bodySource = [&corpo](char *buffer, size_t max) { return corpo.proximos(buffer, max); };
 
     const HttpsResult r = tavir::postHttps(pedido);
     switch (r.failure) {
