@@ -15,6 +15,7 @@
 #include "layout/tabela.h"
 #include "periods/gravacao_p.h"
 #include "periods/perfis_contribuinte.h"
+#include "periods/registros_periodo.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
@@ -36,6 +37,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace tavir {
@@ -440,6 +443,10 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
         ci.NumMovimento = m;
         ci.sincronizaContadoresTabelasContexto();
+        // New participants and natures continue after the greatest codes the file brought.
+        const auto limite = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max())); };
+        registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxCodPar));
+        registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxNatOper));
         transacao.commitTransaction();
 
         // The last writes, with the swap: the period is whole only once they are in.

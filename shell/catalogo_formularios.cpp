@@ -146,6 +146,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
+#include "periods/ui/frm_registros_periodo.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -163,6 +164,9 @@ void registraClassesForms(TColecaoForms &pColecao)
         return dm ? new TfrmContribuinte(*dm, colecao->DMFiltro()) : nullptr;
     });
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
+    // The registries of the open period: natures, accountant, centralised bookkeeping, benefits,
+    // items with their previous codes and components, participants.
+    registraFormsRegistrosPeriodo(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entry 125: the export of the open period.
