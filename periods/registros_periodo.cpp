@@ -3,6 +3,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "database/tabela_auto_incremento.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tavir::registros {
@@ -51,6 +52,25 @@ constexpr TReferencia kParticipante[] = {
     {"T812_QAFLanc", "T812_COD_PART"},
 };
 
+// The column upper-cased when it is a layout column name that the table has in the database.
+QString colunaConferida(trabalho::TComando &pComando, const QString &pTabela, const QString &pColuna)
+{
+    if (pTabela.isEmpty() || trabalho::nomeConferido(pComando, pTabela, pColuna).isEmpty())
+        return {};
+    return pColuna.trimmed().toUpper();
+}
+
+// Whether the column holds text (CHAR, VARCHAR, CSTRING).
+bool colunaDeTexto(trabalho::TComando &pComando, const QString &pTabela, const QString &pColuna)
+{
+    const FbValue tipo = pComando.valor(QStringLiteral("select f.RDB$FIELD_TYPE from RDB$RELATION_FIELDS r join RDB$FIELDS f on "
+                                                       "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE where trim(r.RDB$RELATION_NAME) = :T "
+                                                       "and trim(r.RDB$FIELD_NAME) = :C"),
+                                        {{"T", FbValue(pTabela)}, {"C", FbValue(pColuna)}});
+    const int t = tipo.isNull() ? 0 : tipo.toInt();
+    return t == 14 || t == 37 || t == 40;
+}
+
 } // namespace
 
 std::span<const TReferencia> referenciasNatureza() { return kNatureza; }
@@ -63,14 +83,21 @@ int primeiraReferencia(TSQLConnection &pConexao, std::span<const TReferencia> pP
     trabalho::TComando cmd(pConexao);
     for (std::size_t i = 0; i < pPares.size(); ++i) {
         const QString tabela = trabalho::nomeConferido(cmd, QLatin1String(pPares[i].tabela));
-        const QString coluna = tabela.isEmpty() ? QString()
-                                                : trabalho::nomeConferido(cmd, tabela, QLatin1String(pPares[i].coluna));
+        const QString coluna = colunaConferida(cmd, tabela, QLatin1String(pPares[i].coluna));
         if (coluna.isEmpty())
             continue;
+        // A numeric column can hold only a numeric code.
+        FbValue codigo(pCodigo);
+        if (!colunaDeTexto(cmd, tabela, coluna)) {
+            const std::optional<int> n = codigoNumerico(pCodigo);
+            if (!n)
+                continue;
+            codigo = FbValue(*n);
+        }
         const FbValue n = cmd.valor(QStringLiteral("select count(*) from ") + tabela +
                                         QStringLiteral(" where T000_MOVIMENTO = :MOVIMENTO and ") + coluna +
                                         QStringLiteral(" = :CODIGO"),
-                                    {{"MOVIMENTO", FbValue(pMovimento)}, {"CODIGO", FbValue(pCodigo)}});
+                                    {{"MOVIMENTO", FbValue(pMovimento)}, {"CODIGO", codigo}});
         if (n.toText().toLongLong() > 0)
             return static_cast<int>(i);
     }
@@ -120,7 +147,7 @@ QStringList codigosDoPeriodo(TSQLConnection &pConexao, const QString &pTabela, c
 {
     trabalho::TComando cmd(pConexao);
     const QString tabela = trabalho::nomeConferido(cmd, pTabela);
-    const QString coluna = tabela.isEmpty() ? QString() : trabalho::nomeConferido(cmd, tabela, pColuna);
+    const QString coluna = colunaConferida(cmd, tabela, pColuna);
     QStringList out;
     if (coluna.isEmpty())
         return out;
