@@ -306,8 +306,11 @@ void TFrmParticipante::dbeCEPCPPropertiesValidate() { gravaCEP(dbeCEPCP, "T110_C
 
 bool TFrmParticipante::validaParticipante()
 {
+    // The register's name as its dataset is named in the catalogue ("CdsParticipante").
     const TDataSet *ds = DataSetEditado();
-    const QString nome = ds ? ds->Name().mid(3) : QString();
+    const QString nome = (Configuracoes() && !Configuracoes()->NomeCDS.isEmpty() ? Configuracoes()->NomeCDS
+                                                                                  : ds ? ds->Name() : QString())
+                             .mid(3);
     bool ok = true;
     // The typed text is checked: a postal code with a leading zero is stored as a shorter integer.
     const auto confere = [&](QLineEdit *pEditor, const QString &pRotulo) {
