@@ -117,6 +117,9 @@ void TfrmMenu::adaptaLancamentos(TDM &pDM, int pMovimento)
     const bool entradas = m_classe == QLatin1String("TfrmMenuEsc_Lancamentos_EA");
     static constexpr int kEntradas[] = {34, 166, 169, 170, 171}, kEntradasIncentivo[] = {292, 294, 295, 296, 297};
     static constexpr int kSaidas[] = {40, 183}, kSaidasIncentivo[] = {298, 299};
+    // The lists start whole each time: the profile removes items on every show.
+    for (int n = 1; n <= 12; ++n)
+        recarregaLista(n);
     const bool incentivo = indicadorQAF(pDM, pMovimento) == 2;
     const std::span<const int> codigos = entradas ? std::span<const int>(incentivo ? kEntradasIncentivo : kEntradas)
                                                   : std::span<const int>(incentivo ? kSaidasIncentivo : kSaidas);
