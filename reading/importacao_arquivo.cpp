@@ -37,7 +37,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -443,8 +442,9 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
         ci.NumMovimento = m;
         ci.sincronizaContadoresTabelasContexto();
-        // New participants and natures continue after the greatest codes the file brought.
-        const auto limite = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max())); };
+        // New participants and natures continue after the greatest codes the file brought (a code
+        // beyond the counters' range, such as a CNPJ, counts as 0; the period's own codes count too).
+        const auto limite = [](qint64 v) { return v < 0 || v > std::numeric_limits<int>::max() ? 0 : static_cast<int>(v); };
         registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxCodPar));
         registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxNatOper));
         transacao.commitTransaction();
