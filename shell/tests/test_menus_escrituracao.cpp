@@ -6,7 +6,11 @@
 #include "shell/menus.h"
 #include "shell/tests/janela_teste.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+
+#include <cstdlib>
 
 namespace tavir::test {
 namespace {
@@ -160,6 +164,24 @@ TEST_F(MenusEscrituracao, ItensSemEntradaNaoAbremNada)
     EXPECT_EQ(codigos(*m.Listas[5]), (std::vector<int>{0, 0, 0, 0, 102}));
     EXPECT_EQ(abertos(m, 5), std::vector<double>{102});
     EXPECT_EQ(codigos(*m.Listas[6]).size(), 12u);
+}
+
+// Saves the entries screen docked in the main window, in the build folder, when the run asks for
+// it (under xvfb-run, with TAVIR_CAPTURAS set to the folder).
+TEST_F(MenusEscrituracao, CapturaDeEntradasEAquisicoes)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    periodo(2, 1);
+    janela->resize(1280, 800);
+    janela->show();
+    QApplication::processEvents();
+    TfrmMenu &m = tela(207);
+    QApplication::processEvents();
+    QWidget *painel = m.pnlBackground;
+    ASSERT_TRUE(painel->isVisible());
+    EXPECT_TRUE(painel->grab().save(QDir(QString::fromLocal8Bit(pasta)).filePath(QStringLiteral("menu_entradas_aquisicoes.png"))));
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 #include "platform/ui/editores_dados.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include <cstdlib>
 
 namespace tavir::test {
 namespace {
@@ -534,6 +537,30 @@ TEST_F(Participantes, PeriodoBloqueadoNaoPropoeCodigo)
     ASSERT_EQ(ds().State(), TDataSetState::dsInsert);
     EXPECT_TRUE(campo("T110_COD_PART").AsString().isEmpty());
     EXPECT_EQ(dm->GeradorChaves().getID(registros::contadorParticipante(m), registros::kCampoParticipante), 0);
+    f().NavItemCancelarClick();
+}
+
+// Saves a participant being edited as the user sees it, in the build folder, when the run asks for
+// it (under xvfb-run, with TAVIR_CAPTURAS set to the folder).
+TEST_F(Participantes, CapturaDoParticipante)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    participantes(m, {QStringLiteral("7"), QStringLiteral("8")});
+    abre();
+    f().resize(1000, 720);
+    altera(QStringLiteral("7"));
+    campo("T110_CNPJ").setAsString(QStringLiteral("11222333000181"));
+    campo("T110_IE").setAsString(QStringLiteral("123456789"));
+    campo("T110_END").setAsString(QStringLiteral("Rua Chile"));
+    campo("T110_NUM").setAsString(QStringLiteral("12"));
+    campo("T110_BAIRRO").setAsString(QStringLiteral("Centro"));
+    f().dbeCEP->setText(QStringLiteral("40020000"));
+    f().AlteraEstadoCPF_CNPJ();
+    f().PgcPage->setCurrentWidget(f().TshDados);
+    QApplication::processEvents();
+    EXPECT_TRUE(f().grab().save(QDir(QString::fromLocal8Bit(pasta)).filePath(QStringLiteral("participante.png"))));
     f().NavItemCancelarClick();
 }
 
