@@ -122,11 +122,29 @@ void TfrmNaturezaOperacao::showEvent(QShowEvent *e)
     if (!ds)
         return;
     if (!filtro.isEmpty()) {
+        m_filtroAnterior = ds->Filter();
+        m_filtradoAnterior = ds->Filtered();
+        m_filtrou = true;
         ds->setFilter(filtro);
         ds->setFiltered(true);
     }
     ds->Close();
     ds->Open();
+}
+
+void TfrmNaturezaOperacao::closeEvent(QCloseEvent *e)
+{
+    TFrmGenFormManEdit::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    // The shared dataset and class list are left as the other forms expect them.
+    if (TDataSet *ds = DataSetEditado(); ds && m_filtrou) {
+        ds->setFilter(m_filtroAnterior);
+        ds->setFiltered(m_filtradoAnterior);
+        m_filtrou = false;
+    }
+    if (TMemData *classes = m_apoio.lista("mdtNOPICMSCFOPall"))
+        m_apoio.combos->RetirarFiltroMDataSet(*classes);
 }
 
 void TfrmNaturezaOperacao::NavItemNovoClick()
@@ -369,8 +387,11 @@ void TfrmProduto::showEvent(QShowEvent *e)
 void TfrmProduto::closeEvent(QCloseEvent *e)
 {
     TFrmGenFormManEditOBS::closeEvent(e);
-    if (e->isAccepted() && m_apoio.combos)
-        m_apoio.combos->atualizaComboProduto();
+    if (!e->isAccepted() || !m_apoio.combos)
+        return;
+    m_apoio.combos->atualizaComboProduto();
+    if (TMemData *generos = m_apoio.lista("mdtGeneroItemMercadoriaServico"))
+        m_apoio.combos->RetirarFiltroMDataSet(*generos);
 }
 
 void TfrmProduto::dbeCodGenChange()

@@ -50,10 +50,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     TApoioRegistro m_apoio;
     QString m_codigoAnterior;
+    //! The shared dataset's filter before the form narrowed it to a direction.
+    QString m_filtroAnterior;
+    bool m_filtradoAnterior = false, m_filtrou = false;
 };
 
 //! The period's accountant (record 0100).

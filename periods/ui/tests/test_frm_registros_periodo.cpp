@@ -176,6 +176,30 @@ TEST_F(Naturezas, CodigoUsadoNaoMudaNemSaiDoPeriodo)
               (QStringList{QStringLiteral("5"), QStringLiteral("60")}));
 }
 
+TEST_F(Naturezas, AbertaParaEscolherSoMostraOSentidoDeQuemChama)
+{
+    executa({QStringLiteral("insert into T115_NATUREZAOPERACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T115_COD_NAT, T115_DESCR_NAT, T115_COP) "
+                            "values (%1, 1, '1', 'Venda', 'S01')")
+                 .arg(m),
+             QStringLiteral("insert into T115_NATUREZAOPERACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T115_COD_NAT, T115_DESCR_NAT, T115_COP) "
+                            "values (%1, 2, '2', 'Compra', 'E01')")
+                 .arg(m)});
+    for (const int tag : {1, 2, 0}) {
+        SCOPED_TRACE(tag);
+        auto nova = std::make_unique<TfrmNaturezaOperacao>(*dm, combos.get());
+        nova->setProperty("Tag", tag);
+        TfrmNaturezaOperacao &f = mostra(std::move(nova), entrada(22, "CdsNaturezaOperacao"));
+        QStringList codigos;
+        for (ds().First(); !ds().Eof(); ds().Next())
+            codigos << campo("T115_COD_NAT").AsString();
+        EXPECT_EQ(codigos, tag == 1 ? QStringList{QStringLiteral("1")}
+                           : tag == 2 ? QStringList{QStringLiteral("2")}
+                                      : (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        f.close();
+        EXPECT_FALSE(ds().Filtered()) << "the shared dataset is left unfiltered";
+    }
+}
+
 // --- Items -----------------------------------------------------------------------------------------
 
 class Itens : public FormsRegistros
