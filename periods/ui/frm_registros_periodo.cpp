@@ -12,6 +12,7 @@
 #include "platform/ui/editores_dados.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -267,7 +268,7 @@ bool TfrmContabilista::eventFilter(QObject *o, QEvent *e)
         if (o == dbeCRC)
             dbeCRCExit();
         else if (o == dbeEmail || o == dbeFax)
-            Edicao.OnExitNextPage(Qt::Key_Tab);
+            Edicao.OnExitNextPage(static_cast<QFocusEvent *>(e)->reason() == Qt::TabFocusReason ? 9 : 0);
     }
     return TFrmGenFormManEdit::eventFilter(o, e);
 }
