@@ -3,11 +3,14 @@
 #include "periods/ui/frm_participante.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_manutencao.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "database/tabela_auto_incremento.h"
 #include "forms/framework/colecao_forms.h"
+#include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "periods/registros_periodo.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
@@ -343,7 +346,9 @@ void TFrmParticipante::corrigeSequencialParticipante()
         return;
     const FbValue maior = cmd.valor(QStringLiteral("select max(T001_SEQUENCIAL) from T110_PARTICIPANTE where T000_MOVIMENTO = :M"),
                                     {{"M", FbValue(m)}});
-    const QString contador = registros::contadorSequencialParticipante(m);
+    // The counter the data module draws the table's row numbers from.
+    const TTabela *tabela = m_dm.Contexto() ? m_dm.Contexto()->Tabelas().getTabelaByName(QStringLiteral("PARTICIPANTE")) : nullptr;
+    const QString contador = tabela ? leiaute::contadorPeriodo(m, *tabela) : registros::contadorSequencialParticipante(m);
     TTabelaAutoIncremento &g = m_dm.GeradorChaves();
     registros::elevaContador(g, contador, registros::kCampoSequencial, maior.isNull() ? 0 : maior.toInt());
     ds->FieldByName(registros::kCampoSequencial).setAsInteger(g.NextID(contador, registros::kCampoSequencial));

@@ -473,6 +473,22 @@ TEST_F(Participantes, CodigoUsadoNoPeriodoNaoMudaNemSai)
               QStringList{QStringLiteral("P9")}) << caixas.join(QLatin1Char(';')).toStdString();
 }
 
+TEST_F(Participantes, LinhaQueColideComAChaveDeOutraGanhaONumeroSeguinte)
+{
+    // Written beside the form, without moving the row-number counter.
+    participantes(m, {QStringLiteral("A1"), QStringLiteral("A2")});
+    abre();
+    f().NavItemNovoClick();
+    ASSERT_EQ(ds().State(), TDataSetState::dsInsert);
+    ASSERT_LE(campo("T001_SEQUENCIAL").AsInteger(), 2) << "the new row starts on a number the period already has";
+    campo("T110_NOME").setAsString(QStringLiteral("Transportadora Rio Ltda"));
+    f().NavItemConfirmarClick();
+    ASSERT_EQ(ds().State(), TDataSetState::dsBrowse) << ultimaCaixa().toStdString();
+    EXPECT_EQ(valores(QStringLiteral("select T001_SEQUENCIAL || ':' || T110_COD_PART from T110_PARTICIPANTE where T000_MOVIMENTO = %1 "
+                                     "order by T001_SEQUENCIAL")),
+              (QStringList{QStringLiteral("1:A1"), QStringLiteral("2:A2"), QStringLiteral("3:1")}));
+}
+
 TEST_F(Participantes, PaisUFEMunicipio)
 {
     participantes(m, {QStringLiteral("7")});
