@@ -445,8 +445,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         // New participants and natures continue after the greatest codes the file brought (a code
         // beyond the counters' range, such as a CNPJ, counts as 0; the period's own codes count too).
         const auto limite = [](qint64 v) { return v < 0 || v > std::numeric_limits<int>::max() ? 0 : static_cast<int>(v); };
+        cedeVezSeDemorou();
         registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxCodPar));
+        cedeVezSeDemorou();
         registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxNatOper));
+        cedeVezSeDemorou();
         transacao.commitTransaction();
 
         // The last writes, with the swap: the period is whole only once they are in.
