@@ -239,6 +239,20 @@ TEST_F(Itens, ComponenteDeOutroItemNaoSaiNemMudaDeCodigo)
     f.NavItemCancelarClick();
 }
 
+TEST_F(Itens, ListasDeItensSeguemAConfirmacaoEOFechamento)
+{
+    TfrmProduto &f = abre();
+    novo(f, QStringLiteral("P7"));
+    TClientDataSet &anp = combos->cdsCodANPProd();
+    ASSERT_TRUE(anp.Active());
+    EXPECT_TRUE(anp.Locate(QStringLiteral("T112_COD_ITEM"), FbValue(QStringLiteral("P7"))));
+    novo(f, QStringLiteral("P8"));
+    f.close();
+    TClientDataSet &produtos = combos->cdsProdutos();
+    ASSERT_TRUE(produtos.Active());
+    EXPECT_TRUE(produtos.Locate(QStringLiteral("T112_COD_ITEM"), FbValue(QStringLiteral("P8"))));
+}
+
 TEST_F(Itens, GeneroDiferenteDeServicoLimpaOCodigoDeServico)
 {
     TfrmProduto &f = abre();
@@ -305,6 +319,23 @@ TEST_F(Contabilista, CRCComUFConhecidaEAUFDaCasaAoFechar)
     EXPECT_EQ(ds().State(), TDataSetState::dsBrowse);
     f.close();
     EXPECT_EQ(ufsVisiveis(), QStringList{QStringLiteral("DV")});
+}
+
+TEST_F(FormsRegistros, EscrituracaoCentralizadaMunicipiosDaUF)
+{
+    TfrmEscrituracaoCentralizada &f =
+        mostra(std::make_unique<TfrmEscrituracaoCentralizada>(*dm, combos.get()), entrada(19.03, "cdsEscrituracaoCentralizada"));
+    for (const char *uf : {"BA", "SP"}) {
+        f.dbeUF->setText(QLatin1String(uf));
+        f.dbeUFExit();
+        TMemData *municipios = combos->Lista(QStringLiteral("mdtMunicipio"));
+        QStringList ufs;
+        for (municipios->First(); !municipios->Eof(); municipios->Next())
+            ufs << municipios->FieldByName(QStringLiteral("UF")).AsString();
+        EXPECT_FALSE(ufs.isEmpty()) << uf;
+        EXPECT_EQ(ufs.filter(QLatin1String(uf)).size(), ufs.size()) << uf;
+        EXPECT_EQ(f.dlcMunicipio->count(), ufs.size()) << uf;
+    }
 }
 
 // --- Previous codes and components -----------------------------------------------------------------------
