@@ -1,13 +1,17 @@
 # Runs a test program's capture tests (*.Captura*) under xvfb-run on the X platform, with
 # TAVIR_CAPTURAS set to the build folder; checks that CASOS of them ran (none skipped), passed and
-# left their pictures IMAGENS (names separated by ",").
+# left their pictures IMAGENS (names separated by ","). FILTRO narrows the tests run (one
+# fixture's tests at a time, when its fixture cannot run twice in one process).
+if(NOT DEFINED FILTRO)
+  set(FILTRO "*.Captura*")
+endif()
 string(REPLACE "," ";" imagens "${IMAGENS}")
 foreach(i IN LISTS imagens)
   file(REMOVE ${PASTA}/${i})
 endforeach()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=xcb TAVIR_CAPTURAS=${PASTA}
-          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${PROGRAMA} --gtest_filter=*.Captura*
+          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${PROGRAMA} --gtest_filter=${FILTRO}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE saida
   ERROR_VARIABLE erros

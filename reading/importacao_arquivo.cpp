@@ -15,6 +15,7 @@
 #include "layout/tabela.h"
 #include "periods/gravacao_p.h"
 #include "periods/perfis_contribuinte.h"
+#include "periods/registros_periodo.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
@@ -36,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <limits>
 #include <optional>
 
 namespace tavir {
@@ -440,6 +442,14 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
         ci.NumMovimento = m;
         ci.sincronizaContadoresTabelasContexto();
+        // New participants and natures continue after the greatest codes the file brought (a code
+        // beyond the counters' range, such as a CNPJ, counts as 0; the period's own codes count too).
+        const auto limite = [](qint64 v) { return v < 0 || v > std::numeric_limits<int>::max() ? 0 : static_cast<int>(v); };
+        cedeVezSeDemorou();
+        registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxCodPar));
+        cedeVezSeDemorou();
+        registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxNatOper));
+        cedeVezSeDemorou();
         transacao.commitTransaction();
         progresso(QStringLiteral("Atualizando Movimento"));
 

@@ -148,6 +148,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
+#include "periods/ui/frm_registros_periodo.h"
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
@@ -177,6 +178,9 @@ void registraClassesForms(TColecaoForms &pColecao)
         return dm ? new TfrmAtualizarMovimento(*dm) : nullptr;
     });
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
+    // The registries of the open period: natures, accountant, centralised bookkeeping, benefits,
+    // items with their previous codes and components, participants.
+    registraFormsRegistrosPeriodo(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.

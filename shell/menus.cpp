@@ -3,11 +3,15 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "forms/framework/colecao_forms.h"
+#include "platform/dataset/client_data_set.h"
 #include "platform/ui/ribbon.h"
 #include "shell/frm_config_proxy.h"
 #include "shell/menus_dados.h"
 
 #include <QLabel>
+
+#include <functional>
+#include <span>
 
 namespace tavir {
 
@@ -78,6 +82,89 @@ void TfrmMenu::ExibirItensMenu()
     TfrmGenFormMenu::ExibirItensMenu();
 }
 
+void TfrmMenu::recarregaLista(int pNumero)
+{
+    TListaMenu *l = Listas[pNumero - 1];
+    for (int i = l->count() - 1; i >= 0; --i)
+        l->removeItem(i);
+    for (const menus::Lista &d : menus::kListas)
+        if (d.numero == pNumero && m_classe == QString::fromUtf16(d.tela)) {
+            for (int i = 0; i < d.quantos; ++i)
+                l->adicionaItem(QString::fromUtf16(d.itens[i].caption), d.itens[i].codigo);
+            NavBars[pNumero - 1]->show();
+        }
+}
+
+namespace {
+
+// IND_QAF of the open period's row, with the period dataset positioned on it; 0 when unknown.
+int indicadorQAF(TDM &pDM, int pMovimento)
+{
+    TClientDataSet &mov = pDM.cdsMovimento;
+    if (!mov.Active())
+        mov.Open();
+    if (pMovimento <= 0 || !mov.Locate(QStringLiteral("MOVIMENTO"), FbValue(pMovimento)))
+        return 0;
+    const TField *f = mov.FindField(QStringLiteral("IND_QAF"));
+    return f && !f->IsNull() ? f->AsString().trimmed().toInt() : 0;
+}
+
+} // namespace
+
+void TfrmMenu::adaptaLancamentos(TDM &pDM, int pMovimento)
+{
+    // The own-issue, producer and NF-e entry forms have incentive variants of their own.
+    const bool entradas = m_classe == QLatin1String("TfrmMenuEsc_Lancamentos_EA");
+    static constexpr int kEntradas[] = {34, 166, 169, 170, 171}, kEntradasIncentivo[] = {292, 294, 295, 296, 297};
+    static constexpr int kSaidas[] = {40, 183}, kSaidasIncentivo[] = {298, 299};
+    // The lists start whole each time: the profile removes items on every show.
+    for (int n = 1; n <= 12; ++n)
+        recarregaLista(n);
+    const bool incentivo = indicadorQAF(pDM, pMovimento) == 2;
+    const std::span<const int> codigos = entradas ? std::span<const int>(incentivo ? kEntradasIncentivo : kEntradas)
+                                                  : std::span<const int>(incentivo ? kSaidasIncentivo : kSaidas);
+    TListaMenu *l = Listas[0];
+    for (std::size_t i = 0; i < codigos.size(); ++i)
+        if (l->count() > static_cast<int>(i) + 2)
+            l->item(static_cast<int>(i) + 2)->IndiceEstado = codigos[i];
+}
+
+void TfrmMenu::adaptaInformacoesEconomicas(TDM &pDM, const TDadosMovimento &pMov)
+{
+    constexpr int kIncentivos = 5, kSimples = 7;
+    for (int n = 1; n <= 12; ++n)
+        recarregaLista(n);
+    TClientDataSet &perfil = pDM.cdsPerfil;
+    const bool abriuPerfil = !perfil.Active();
+    const bool abriuMovimento = !pDM.cdsMovimento.Active();
+    if (abriuPerfil)
+        perfil.Open();
+    const int qaf = indicadorQAF(pDM, pMov.Movimento);
+    const TField *bf = perfil.Active() && !perfil.IsEmpty() ? perfil.FindField(QStringLiteral("COD_BF_ICMS")) : nullptr;
+    const int codBF = bf && !bf->IsNull() ? bf->AsString().trimmed().toInt() : -1;
+    const auto mantemSo = [this](int pLista, const std::function<bool(int, const TItemListaMenu &)> &pMantem) {
+        TListaMenu *l = Listas[pLista - 1];
+        for (int i = l->count() - 1; i >= 0; --i)
+            if (!pMantem(i, *l->item(i)))
+                l->removeItem(i);
+    };
+    if (qaf == 0)
+        NavBars[kIncentivos - 1]->hide();
+    else if (codBF == 0 && qaf == 1)
+        mantemSo(kIncentivos, [](int i, const TItemListaMenu &) { return i == 0; });
+    NavBars[kSimples - 1]->setVisible(pMov.Obrigatoriedade != QLatin1Char('E'));
+    if (pMov.ComMovimento != QLatin1Char('0')) {
+        for (int n : {1, 2, 3, 4, 6, 8})
+            NavBars[n - 1]->hide();
+        NavBars[kIncentivos - 1]->show();
+        mantemSo(kIncentivos, [](int, const TItemListaMenu &it) { return it.IndiceEstado == 267; });
+    }
+    if (abriuPerfil)
+        perfil.Close();
+    if (abriuMovimento)
+        pDM.cdsMovimento.Close();
+}
+
 void TfrmMenu::adaptaAoPeriodo()
 {
     if (m_classe == QLatin1String("TfrmMenuTabelas")) {
@@ -92,6 +179,14 @@ void TfrmMenu::adaptaAoPeriodo()
     if (!dm || !dm->ContextoAplicacao())
         return;
     const TDadosMovimento &mov = dm->ContextoAplicacao()->DadosMovimento();
+    if (m_classe == QLatin1String("TfrmMenuEsc_Lancamentos_EA") || m_classe == QLatin1String("TfrmMenuEsc_Lancamentos_SP")) {
+        adaptaLancamentos(*dm, mov.Movimento);
+        return;
+    }
+    if (m_classe == QLatin1String("TfrmMenuEsc_InformacoesEconomicas")) {
+        adaptaInformacoesEconomicas(*dm, mov);
+        return;
+    }
     if (m_classe == QLatin1String("TfrmMenuGuias")) {
         const QChar p = mov.PerfilValidacao;
         if (p == QLatin1Char('f') || p == QLatin1Char('g'))
@@ -129,6 +224,9 @@ void TfrmMenu::itemClicado(TItemListaMenu *pItem)
         proxy.exec();
         return;
     }
+    // Items without an entry of their own (0 and -1) open nothing.
+    if (pItem && pItem->IndiceEstado <= 0)
+        return;
     TfrmGenFormMenu::itemClicado(pItem);
 }
 

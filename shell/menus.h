@@ -5,6 +5,8 @@
 namespace tavir {
 
 class TColecaoForms;
+class TDadosMovimento;
+class TDM;
 
 //! A menu screen filled from its contents by class name; the few screens that follow the open
 //! period adapt their texts each time they show.
@@ -24,6 +26,13 @@ protected:
 
 private:
     void adaptaAoPeriodo();
+    //! The entry and exit screens: the incentive variants of the NF forms when IND_QAF is 2.
+    void adaptaLancamentos(TDM &pDM, int pMovimento);
+    //! The information screen: the incentive list by IND_QAF and the profile's benefit, the
+    //! Simples Nacional group by the obligation, only the benefits when the content is not "0".
+    void adaptaInformacoesEconomicas(TDM &pDM, const TDadosMovimento &pMov);
+    //! Fills list n again from the screen's contents.
+    void recarregaLista(int pNumero);
     QString m_classe;
     bool m_primeiraPintura = true;
 };

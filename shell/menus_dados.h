@@ -16,7 +16,7 @@ struct Lista
     int numero;
     const char16_t *grupo;
     int quantos;
-    Item itens[8];
+    Item itens[12];
 };
 
 struct Tela
@@ -51,6 +51,9 @@ constexpr Tela kTelas[] = {
     {u"TfrmMenuCarregarArqTxt", u"Carregar arquivo-texto"},
     {u"TfrmMenuAjustesApuracaoIPI", u"Ajustes da apuração do IPI"},
     {u"TfrmMenuAjustesApuracaoICMS", u"Ajustes da apuração do ICMS"},
+    {u"TfrmMenuEsc_Lancamentos_EA", u" Entradas e aquisições"},
+    {u"TfrmMenuEsc_Lancamentos_SP", u" Saídas e prestações"},
+    {u"TfrmMenuEsc_InformacoesEconomicas", u" Informações econômico-fiscais"},
 };
 
 constexpr Lista kListas[] = {
@@ -98,6 +101,27 @@ constexpr Lista kListas[] = {
     {u"TfrmMenuCarregarArqTxt", 1, u"Carregar arquivo-texto", 1, {{235, u"DeSTDA"}}},
     {u"TfrmMenuAjustesApuracaoIPI", 1, u"Ajustes da apuração do IPI", 4, {{251, u"Créditos do IPI"}, {253, u"Débitos do IPI"}, {255, u"Saldos do IPI"}, {256, u"Obrigações do IPI"}}},
     {u"TfrmMenuAjustesApuracaoICMS", 1, u"Ajustes da apuração do ICMS", 5, {{257, u"Créditos do ICMS normal"}, {259, u"Débitos do ICMS normal"}, {261, u"Saldos do ICMS normal"}, {278, u"Saldos do ICMS-ST"}, {262, u"Obrigações do ICMS"}}},
+    // The bookkeeping screens by document kind.
+    {u"TfrmMenuEsc_Lancamentos_EA", 1, u"Mercadorias e serviços de empresas", 7, {{35, u"NFS - Nota de Serviços"}, {0, u"NFSe - Nota de Serviços Eletrônica"}, {34, u"NF   - Nota Fiscal (emissão própria)"}, {166, u"NF   - Nota Fiscal (emissão por terceiros)"}, {169, u"NFPR - Nota de Produtor"}, {170, u"NF-e - Nota Fiscal Eletrônica (emissão própria)"}, {171, u"NF-e - Nota Fiscal Eletrônica (emissão por terceiros)"}}},
+    {u"TfrmMenuEsc_Lancamentos_EA", 2, u"Mercadorias de fornecimento contínuo", 5, {{29, u"NFAC - Nota/conta de Fornecimento d’Água"}, {31, u"NFGC - Nota/conta de Fornecimento de Gás"}, {30, u"NFEE - Nota/conta de Fornecimento de Energia"}, {227, u"NF - Nota Fiscal (operações de energia)"}, {233, u"NF-e - Nota Fiscal Eletrônica (operações de energia)"}}},
+    {u"TfrmMenuEsc_Lancamentos_EA", 3, u"Serviços de comunicação", 2, {{32, u"NFSC - Nota Fiscal de Comunicação"}, {33, u"NFST - Nota Fiscal de Telecomunicação"}}},
+    {u"TfrmMenuEsc_Lancamentos_EA", 4, u"Serviço de transporte de bens e pessoas", 1, {{28, u"NFTR - Nota de Serviço de Transporte"}}},
+    {u"TfrmMenuEsc_Lancamentos_EA", 5, u"Serviços de transporte de cargas", 9, {{27, u"NFTF - Nota de Transporte Ferroviário"}, {174, u"CTAR - Conhecimento Aéreo"}, {175, u"CTAQ - Conhecimento Aquaviário (emissão própria)"}, {176, u"CTAQ - Conhecimento Aquaviário (emissão por terceiros)"}, {177, u"CTRC - Conhecimento Rodoviário (emissão própria)"}, {178, u"CTRC - Conhecimento Rodoviário (emissão por terceiros)"}, {179, u"CTFC - Conhecimento Ferroviário"}, {180, u"CTMC - Conhecimento Multimodal"}, {181, u"CT-e - Conhecimento Eletrônico"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 1, u"Mercadorias e serviços para empresas", 4, {{48, u"NFS  - Nota de Serviços"}, {52, u"IF     - Instituições Financeiras"}, {40, u"NF   - Nota Fiscal"}, {183, u"NF-e - Nota Fiscal Eletrônica"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 2, u"Mercadorias de fornecimento contínuo", 5, {{42, u"NFAC - Nota/conta de Fornecimento d’Água"}, {44, u"NFGC - Nota/conta de Fornecimento de Gás"}, {43, u"NFEE  - Nota/conta de Fornecimento de Energia"}, {229, u"NF     - Nota Fiscal (operações de energia)"}, {234, u"NF-e  - Nota Fiscal Eletrônica (operações de energia)"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 3, u"Mercadorias e serviços ao consumidor", 4, {{49, u"NFSS - Nota de Serviços Simplificada"}, {41, u"NFVC - Nota de Venda a Consumidor"}, {47, u"ECF  - Redução Z (CCF)"}, {97, u"Nota Fiscal de Venda a Consumidor, emitida por ECF (CVC)"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 4, u"Serviços de comunicação", 2, {{45, u"NFSC - Nota Fiscal de Comunicação"}, {46, u"NFST - Nota Fiscal de Telecomunicação"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 5, u"Transporte Bens e Pessoas", 1, {{-1, u"NF de Serviço de Transporte (NFTR)"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 6, u"Serviços de transporte de passageiros", 7, {{188, u"BPAQ - Bilhete Aquaviário"}, {189, u"BPF    - Bilhete Ferroviário"}, {190, u"BPR   - Bilhete Rodoviário"}, {187, u"ECF  - Redução Z (CBP)"}, {36, u"RMD  - Resumo de Movimento Diário"}, {191, u"BPNB - Bilhete/Nota de Bagagem"}, {192, u"MV    - Manifesto de Vôo"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 7, u"Serviços de transporte de cargas", 7, {{37, u"NFTF - Nota de Transporte Ferroviário"}, {193, u"CTAR - Conhecimento Aéreo"}, {194, u"CTAQ - Conhecimento Aquaviário"}, {195, u"CTRC - Conhecimento Rodoviário"}, {196, u"CTFC - Conhecimento Ferroviário"}, {197, u"CTMC - Conhecimento Multimodal"}, {198, u"CT-e - Conhecimento Eletrônico"}}},
+    {u"TfrmMenuEsc_Lancamentos_SP", 8, u"Serviço de transporte de bens e pessoas", 1, {{38, u"NFTR - Nota de Serviço de Transporte"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 1, u"Informações do ISS", 5, {{79, u"Documentos registrados"}, {80, u"Cupons registrados"}, {81, u"Operações do ISS"}, {61, u"Totalizações do ISS"}, {85, u"Obrigações do ISS"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 2, u"Informações do ICMS", 9, {{65, u"Documentos registrados"}, {66, u"Cupons registrados"}, {67, u"Operações do ICMS"}, {68, u"Totalizações do ICMS"}, {72, u"Obrigações do ICMS"}, {74, u"Valor adicionado"}, {78, u"Aquisição de bens"}, {75, u"Controle do crédito acumulado"}, {77, u"Consumo continuado"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 3, u"Informações das demonstrações contábeis", 3, {{108, u"Demonstrações"}, {-1, u"Balanço"}, {-1, u"Resultado"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 4, u"Informações das operações interestaduais", 1, {{73, u"Operações interestaduais, por UF"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 5, u"Informações de incentivos fiscais", 6, {{267, u"Benefícios fiscais"}, {76, u"Lançamento da apuração incentivada"}, {199, u"Apuração incentivada"}, {82, u"GIAF - Caldrim indústria"}, {283, u"GIAF - Caldrim importação"}, {284, u"GIAF - Caldrim central de distribuição"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 6, u"Retificação de valor agregado do ICMS", 5, {{0, u"Documentos registrados"}, {0, u"Cupons registrados"}, {0, u"Operações do ICMS"}, {0, u"Totalizações do ICMS"}, {102, u"Valor adicionado"}}},
+    {u"TfrmMenuEsc_InformacoesEconomicas", 7, u"Informações do Simples Nacional", 12, {{90, u"Documentos registrados"}, {91, u"Cupons registrados"}, {92, u"Operações do ISS"}, {-1, u"Operações do ICMS"}, {-1, u"Valores para o PGDAS"}, {-1, u"Movimentação financeira"}, {110, u"Valores a pagar/receber"}, {96, u"Totalizações do ISS"}, {85, u"Obrigações do ISS-RT"}, {99, u"Totalizações do ICMS"}, {71, u"Obrigações do ICMS-ST"}, {303, u"Diferencial de Alíquotas"}}},
 };
 
 } // namespace tavir::menus

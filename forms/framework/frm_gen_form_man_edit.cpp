@@ -618,7 +618,8 @@ bool TRecursosEdicao::ExisteRegistro(const QString &pTabela, const QString &pCam
         return false;
     trabalho::TComando cmd(dm->sqlCon);
     const QString tabela = trabalho::nomeConferido(cmd, pTabela);
-    const QString campo = trabalho::nomeConferido(cmd, pTabela, pCampo);
+    // The check answers the table's name; the column is the one checked.
+    const QString campo = trabalho::nomeConferido(cmd, pTabela, pCampo).isEmpty() ? QString() : pCampo.trimmed().toUpper();
     if (tabela.isEmpty() || campo.isEmpty())
         return false;
     bool ok = false;

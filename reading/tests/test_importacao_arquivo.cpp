@@ -13,6 +13,7 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
+#include "periods/registros_periodo.h"
 #include "periods/substituicao_movimento.h"
 #include "periods/tests/periodo_teste.h"
 #include "reading/despacho_blocos.h"
@@ -260,6 +261,25 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
             contadores << t.NomeCompleto() + QStringLiteral(": maior %1, contador %2").arg(maior, contador);
     }
     EXPECT_TRUE(contadores.isEmpty()) << contadores.join(QLatin1Char('\n')).toStdString();
+
+    // The file's codes are not numbers: no participant counter is stored for them.
+    EXPECT_EQ(dm().GeradorChaves().getID(registros::contadorParticipante(m), registros::kCampoParticipante), 0);
+}
+
+// New participants continue after the greatest numeric code the file brought; a code beyond the
+// counters' range (a CNPJ used as code) does not count.
+TEST_F(ImportacaoArquivo, ContadorDeParticipantesContinuaDepoisDoMaiorCodigoDoArquivo)
+{
+    const QString arquivo = arquivoCompleto(s("codigos.txt"), 5, 3, 150);
+    QStringList linhas = linhasDe(arquivo);
+    for (QString &l : linhas)
+        l.replace(s("PART000001"), s("41")).replace(s("PART000002"), s("11222333000181"));
+    escreve(arquivo, linhas);
+    const TResultadoImportacaoArquivo r = importa(arquivo, {}, nullptr);
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString() << r.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
+    const int m = r.Movimento;
+    ASSERT_EQ(um(QStringLiteral("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = %1 and T110_COD_PART = '41'").arg(m)), s("1"));
+    EXPECT_EQ(dm().GeradorChaves().getID(registros::contadorParticipante(m), registros::kCampoParticipante), 41);
 }
 
 TEST_F(ImportacaoArquivo, SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior)
