@@ -53,6 +53,10 @@ struct TGeracaoMidiaRUX::TLinha
     QString IE, UF, LocalGeracao, NomeArquivo;
 };
 
+QString TGeracaoMidiaRUX::senhaMidia() { return secretSetting(nomeConfiguracaoSenha(), QLatin1String(kSenhaPadrao)); }
+
+QString TGeracaoMidiaRUX::chaveSoftware() { return secretSetting(nomeConfiguracaoChave(), QLatin1String(kChavePadrao)); }
+
 TGeracaoMidiaRUX::TGeracaoMidiaRUX(TDM &pDM, TAmbienteGeracaoRUX pAmbiente) : m_dm(pDM), m_amb(std::move(pAmbiente))
 {
 }
@@ -241,13 +245,13 @@ bool TGeracaoMidiaRUX::processa(const TLinha &l, const QDate &pInicio, const QSt
     a.Cliente = QStringLiteral("CL_PADRAO");
     a.Declaracao = QStringLiteral("STDA");
     a.DeclaracaoLeiaute = QStringLiteral("STDA v1");
-    a.Senha = secretSetting(nomeConfiguracaoSenha(), QLatin1String(kSenhaPadrao));
+    a.Senha = senhaMidia();
     a.Texto2 = QStringLiteral("01");
     a.VersaoMaior = partes.value(0);
     a.VersaoMenor = partes.value(1);
     a.Release = partes.value(2);
     a.UF = l.UF;
-    a.ChaveSoftware = secretSetting(nomeConfiguracaoChave(), QLatin1String(kChavePadrao));
+    a.ChaveSoftware = chaveSoftware();
 
     if (!m_biblioteca)
         m_biblioteca = std::make_unique<TBibliotecaMidiaRux>(m_amb.CaminhoBiblioteca);

@@ -65,6 +65,9 @@ public:
     //! The settings of the secrets file that hold the media password and the software key.
     static QString nomeConfiguracaoSenha() { return QStringLiteral("SenhaMidiaRUX"); }
     static QString nomeConfiguracaoChave() { return QStringLiteral("SenhaCapsulaRUX"); }
+    //! Their values (the library's own when the secrets file holds none).
+    static QString senhaMidia();
+    static QString chaveSoftware();
 
     //! "DeSTDA" + UF + mmyyyy + the inscription in 14 digits + "-" + dd-mm-yyyy_hh-mm-ss + ".RUX".
     static QString nomeMidia(const QString &pUF, const QDate &pInicioPeriodo, const QString &pIE,

@@ -3,18 +3,18 @@
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "media/ger_midia.h"
+#include "media/geracao_midia_rux.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/dataset_routines.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
-#include "platform/outside/shared_library.h"
+#include "platform/outside/midia_rux.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
 #include "util/file_routines.h"
 #include "util/file_version_information.h"
 #include "util/ini_file.h"
-#include "util/secret_settings.h"
 #include "util/text_routines.h"
 #include "webservices/transmissao.h"
 
@@ -31,19 +31,6 @@ namespace tavir {
 namespace {
 
 constexpr int kColunaRux = 200;
-constexpr int kTamanhoBuffer = 2048;
-
-// The media library's export: sixteen arguments, 8-bit texts.
-using GerarMidiaRuxEx = int (*)(const char *, const char *, const char *, const char *, const char *, const char *,
-                                const char *, const char *, const char *, const char *, const char *, const char *,
-                                const char *, const char *, char *, int);
-
-// The media password and the software key: secret settings with the library's values.
-const char kSenhaMidia[] = "SenhaMidiaRUX";
-const char kSenhaMidiaPadrao[] = "#q%Z?w=t)R";
-const char kChaveSoftware[] = "SenhaCapsulaRUX";
-const char kChaveSoftwarePadrao[] = "KR7XP#2mQ9-!&@PLUM";
-
 QString campoRux(const TDataSet &ds, const char *nome)
 {
     const TField *f = ds.FindField(QLatin1String(nome));
@@ -136,35 +123,26 @@ void TTransmissaoRUX::espera(bool pMostrar)
 
 bool TTransmissaoRUX::geraMidia(const QString &pCapsula, const QString &pMidia, const QString &pUF, QString &pMensagem) const
 {
-    SharedLibrary biblioteca;
-    if (!biblioteca.load(bibliotecaMidia(m_dm))) {
-        pMensagem = QStringLiteral("A biblioteca de mídias RUX não está instalada: ") + biblioteca.error();
-        return false;
-    }
-    const auto gera = reinterpret_cast<GerarMidiaRuxEx>(biblioteca.symbol("GerarMidiaRuxEx"));
-    if (!gera) {
-        pMensagem = QStringLiteral("A biblioteca de mídias RUX não oferece GerarMidiaRuxEx.");
+    TBibliotecaMidiaRux biblioteca(bibliotecaMidia(m_dm));
+    if (!biblioteca.carrega()) {
+        pMensagem = QStringLiteral("A biblioteca de mídias RUX não está instalada: ") + biblioteca.erro();
         return false;
     }
     const QStringList versao = m_dm.FileInfo.FileVersion().split(QLatin1Char('.'));
-    const QByteArray entrada = text::toWin1252(QDir::toNativeSeparators(pCapsula) + QStringLiteral(",zip,1;"));
-    const QByteArray saida = text::toWin1252(pMidia);
-    QByteArray senha = text::toWin1252(secretSetting(QLatin1String(kSenhaMidia), QLatin1String(kSenhaMidiaPadrao)));
-    QByteArray chave = text::toWin1252(secretSetting(QLatin1String(kChaveSoftware), QLatin1String(kChaveSoftwarePadrao)));
-    const QByteArray maior = versao.value(0).toLatin1(), menor = versao.value(1).toLatin1(), release = versao.value(2).toLatin1();
-    const QByteArray uf = pUF.toLatin1();
-    QByteArray mensagem(kTamanhoBuffer + 1, '\0');
-    const int r = gera(entrada.constData(), saida.constData(), "", "CL_PADRAO", "STDA", "STDA v1", senha.constData(), "00",
-                       maior.constData(), menor.constData(), release.constData(), uf.constData(), "", chave.constData(),
-                       mensagem.data(), kTamanhoBuffer);
-    senha.fill('\0');
-    chave.fill('\0');
-    mensagem[kTamanhoBuffer] = '\0';
-    if (r == 1) {
-        pMensagem = text::fromWin1252(QByteArrayView(mensagem.constData()));
-        return false;
-    }
-    return true;
+    TArgumentosMidiaRux a;
+    a.ListaEntrada = QDir::toNativeSeparators(pCapsula) + QStringLiteral(",zip,1;");
+    a.ArquivoSaida = pMidia;
+    a.Cliente = QStringLiteral("CL_PADRAO");
+    a.Declaracao = QStringLiteral("STDA");
+    a.DeclaracaoLeiaute = QStringLiteral("STDA v1");
+    a.Senha = TGeracaoMidiaRUX::senhaMidia();
+    a.Texto2 = QStringLiteral("00");
+    a.VersaoMaior = versao.value(0);
+    a.VersaoMenor = versao.value(1);
+    a.Release = versao.value(2);
+    a.UF = pUF;
+    a.ChaveSoftware = TGeracaoMidiaRUX::chaveSoftware();
+    return biblioteca.GerarMidiaRuxEx(a, pMensagem) != 1;
 }
 
 bool TTransmissaoRUX::executaRUX(const QString &pMidia, QString &pMensagem, QString &pRecibo) const

@@ -776,7 +776,9 @@ TEST_F(AtualizarTAVIR, JanelaDepoisDeUmaVerificacao)
     EXPECT_TRUE(frm->lblProgresso->text().endsWith(s("/kb.")));
     EXPECT_EQ(frm->cxProgressBarLstArquivos->value(), frm->cxProgressBarLstArquivos->maximum());
     EXPECT_EQ(frm->cxProgressBarLstArquivos->maximum(), 7);
-    EXPECT_GT(frm->cxProgressBarArquivo->value(), 300000);
+    // The archive's bar ends full: its last bytes are reported whatever libcurl's clock said.
+    EXPECT_GT(frm->cxProgressBarArquivo->maximum(), 1);
+    EXPECT_EQ(frm->cxProgressBarArquivo->value(), frm->cxProgressBarArquivo->maximum());
     const QString captura = qEnvironmentVariable("TAVIR_CAPTURA_ATUALIZACAO");
     if (!captura.isEmpty()) {
         caixas.clear();
