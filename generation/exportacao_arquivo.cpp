@@ -43,13 +43,6 @@ const QString kTituloArquivo = QStringLiteral("Arquivo Gerado");
 // The name a file is written and validated under until the whole run has succeeded.
 QString nomeParcial(const QString &pArquivo) { return pArquivo + QStringLiteral(".parcial"); }
 
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // The scaled value of a record field read as currency; 0 for an empty or unreadable one.
 qint64 moeda(QStringView pTexto)
 {

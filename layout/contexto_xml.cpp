@@ -45,13 +45,6 @@ QString nomeClasse(const std::exception &e)
     return fim < 0 ? texto : texto.mid(fim + 2);
 }
 
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromUtf8(e.what());
-}
-
 void gravaLinhas(const QStringList &linhas, const QString &arquivo)
 {
     gravaArquivoTexto(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), arquivo);

@@ -40,13 +40,6 @@ namespace tavir {
 
 namespace {
 
-QString mensagemDeAd(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 QString tipoDeAd(const std::exception &e)
 {
     if (dynamic_cast<const EImportacaoRegistro *>(&e))
@@ -245,7 +238,7 @@ TIdentificacaoAdicao LeIdentificacaoAdicao(const QString &pArquivo, int pMenu, c
         }
         id.Obrigatoriedade = ultimaObrigatoriedade;
     } catch (const std::exception &e) {
-        throw TavirError(QStringLiteral("Erro na abertura do arquivo\r\nMensagem: ") + mensagemDeAd(e));
+        throw TavirError(QStringLiteral("Erro na abertura do arquivo\r\nMensagem: ") + mensagemDe(e));
     }
     return id;
 }
@@ -447,7 +440,7 @@ void TBaseTempBloco8::PopulaBaseTempBloco8(const TInterfaceRegistro &r, qint64 p
     } catch (const TavirError &) {
         throw;
     } catch (const std::exception &e) {
-        throw TavirError(mensagemDeAd(e));
+        throw TavirError(mensagemDe(e));
     }
 }
 
@@ -772,7 +765,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
         } catch (const std::exception &) {
         }
         res.Valido = false;
-        res.Erro = mensagemDeAd(e);
+        res.Erro = mensagemDe(e);
         return res;
     }
     validador.OnLeuRegistro = {};
@@ -847,7 +840,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
             }
         } catch (const std::exception &e) {
             if (falha.isEmpty())
-                falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + id + QStringLiteral(")\r\n") + mensagemDeAd(e);
+                falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + id + QStringLiteral(")\r\n") + mensagemDe(e);
             throw;
         }
     };
@@ -902,7 +895,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
             pOpcoes.AntesDeConfirmar();
         m_dm.sqlCon.Commit();
     } catch (const std::exception &e) {
-        res.Erro = QStringLiteral("Erro na gravação das informações:") + tipoDeAd(e) + QLatin1Char('(') + mensagemDeAd(e) + QLatin1Char(')');
+        res.Erro = QStringLiteral("Erro na gravação das informações:") + tipoDeAd(e) + QLatin1Char('(') + mensagemDe(e) + QLatin1Char(')');
         try {
             if (m_dm.sqlCon.InTransaction())
                 m_dm.sqlCon.Rollback();

@@ -21,13 +21,6 @@ namespace tavir {
 
 namespace {
 
-QString mensagemEntrega(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // Dots and blanks dropped, a comma made a dot.
 QString semPontos(QString t)
 {
@@ -85,7 +78,7 @@ TMidiaZip::TMidiaZip(const QString &pArquivo, const QString &pSenha, const zip::
             }
             leitor.extractTo(m_pasta);
         } catch (const std::exception &e) {
-            throw TavirError(QStringLiteral("Erro extraindo o zip. Mensagem: ") + mensagemEntrega(e));
+            throw TavirError(QStringLiteral("Erro extraindo o zip. Mensagem: ") + mensagemDe(e));
         }
         const QString indice = QDir(m_pasta).filePath(QStringLiteral("INDICE.xml"));
         QFile f(indice);

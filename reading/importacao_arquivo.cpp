@@ -44,13 +44,6 @@ namespace tavir {
 
 namespace {
 
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // The kind of a failure as the error message names it.
 QString tipoDe(const std::exception &e)
 {

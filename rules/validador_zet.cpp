@@ -1,4 +1,5 @@
 #include "rules/validador_zet.h"
+#include "platform/errors/errors.h"
 
 #include "layout/bloco.h"
 #include "layout/campo_zet.h"
@@ -66,13 +67,6 @@ struct FimLaco
 
 namespace internal {
 
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 EscopoChamador::EscopoChamador(const TValidadorZET &v)
 {
     if (v.m_emLaco)
@@ -80,8 +74,6 @@ EscopoChamador::EscopoChamador(const TValidadorZET &v)
 }
 
 } // namespace internal
-
-using internal::mensagemDe;
 
 // What a run looks up on every line, built once per run: the run-time field of each position of
 // each record type, the allowed record pairs, and which record types are on the stack.

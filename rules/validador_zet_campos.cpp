@@ -33,7 +33,6 @@
 
 namespace tavir {
 
-using internal::mensagemDe;
 using internal::VerificacaoCampo;
 
 namespace {

@@ -25,9 +25,6 @@ class EAbortoValidacao : public EAbort
 {
 };
 
-//! The Portuguese message of a failure (what() for a foreign exception).
-QString mensagemDe(const std::exception &e);
-
 //! The format test of a value by the field's format kind ('9', 'C', 'D', 'T'; others pass).
 bool formatoValido(QChar pTipoFormato, const QString &pFormato, int pDecimal, int pDecimalFormato,
                    const QString &pValor, bool pLeituraCapsula);

@@ -82,13 +82,6 @@ bool temColunas(const TTabela *pTabela, std::initializer_list<const char *> pCol
 
 } // namespace
 
-QString textoDaExcecao(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 QString textoNumeroCampo(long double pValor, int pDecimais)
 {
     if (!(pValor > 0))
@@ -541,7 +534,7 @@ void TcaMotorGeracao::processaInteracoes()
                     fContextoGeracao->ContextoRunTime().limparValoresAgrupador(nome);
             }
         } catch (const std::exception &e) {
-            throw TavirError(QStringLiteral("Erro na interacao %1 do registro \"%2\":\r\n%3").arg(i + 1).arg(regra.IdRegistro(), textoDaExcecao(e)));
+            throw TavirError(QStringLiteral("Erro na interacao %1 do registro \"%2\":\r\n%3").arg(i + 1).arg(regra.IdRegistro(), mensagemDe(e)));
         }
         if (CedeVez)
             CedeVez();
@@ -646,7 +639,7 @@ void TcaMotorGeracao::preencheCampos(TcaInteracao &pInteracao, const QString *pC
                 fChaveRegistro += campo->AsString();
             } catch (const std::exception &e) {
                 throw TavirError(QStringLiteral("Erro ao processar obtemValorCampoChaveInteracao Campo: %1 Agrupador: %2\r\n%3")
-                                     .arg(campo->Nome(), regra->Valor, textoDaExcecao(e)));
+                                     .arg(campo->Nome(), regra->Valor, mensagemDe(e)));
             }
             break;
         }
@@ -730,7 +723,7 @@ void TcaMotorGeracao::importaRegistro()
         default: break;
         }
     } catch (const std::exception &e) {
-        throw TavirError(textoDaExcecao(e) + QLatin1Char('\r') + ir.AsString());
+        throw TavirError(mensagemDe(e) + QLatin1Char('\r') + ir.AsString());
     }
 }
 

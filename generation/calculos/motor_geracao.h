@@ -120,7 +120,4 @@ private:
 //! cut, never rounded, to the field's decimals, written with "," ("2.999" and 0 decimals give "2").
 QString textoNumeroCampo(long double pValor, int pDecimais);
 
-//! The message of an exception: a TavirError's Portuguese text, otherwise what() as local text.
-QString textoDaExcecao(const std::exception &e);
-
 } // namespace tavir

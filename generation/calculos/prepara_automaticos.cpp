@@ -150,7 +150,7 @@ void TPreparaAutomaticos::executaRodada()
         }
     } catch (const std::exception &e) {
         recarregaMovimento();
-        mostra(kErroExcecao + textoDaExcecao(e), false);
+        mostra(kErroExcecao + mensagemDe(e), false);
         fResultado.ExecucaoOk = false;
     }
 }

@@ -9,4 +9,11 @@ TavirError::TavirError(QString message, QString where)
 {
 }
 
+QString mensagemDe(const std::exception &e)
+{
+    if (const auto *t = dynamic_cast<const TavirError *>(&e))
+        return t->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 } // namespace tavir

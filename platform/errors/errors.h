@@ -27,6 +27,9 @@ private:
     QByteArray m_utf8;
 };
 
+//! The Portuguese message of a failure: the message of one of ours, what() of any other.
+QString mensagemDe(const std::exception &e);
+
 //! A text that does not convert to the number, date or Boolean asked for.
 class EConvertError : public TavirError
 {

@@ -37,13 +37,6 @@ namespace tavir {
 
 namespace {
 
-QString mensagemForm(const std::exception &e)
-{
-    if (const auto *t = dynamic_cast<const TavirError *>(&e))
-        return t->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 QString crcArquivo(const QString &pArquivo)
 {
     QFile f(pArquivo);
@@ -170,7 +163,7 @@ TFrmImportaBlocoC::TFrmImportaBlocoC(TDM &pDM, int pMenu, QWidget *pPai) : TFrmG
             try {
                 h();
             } catch (const std::exception &e) {
-                MessageBox(this, mensagemForm(e), QStringLiteral("Erro"), TIconeMensagem::Erro);
+                MessageBox(this, mensagemDe(e), QStringLiteral("Erro"), TIconeMensagem::Erro);
             }
         });
         auto *b = new QToolButton(this);
@@ -294,7 +287,7 @@ bool TFrmImportaBlocoC::ConfereGiamComMidia()
                                  fim.toString(QStringLiteral("dd/MM/yyyy")), hash);
     } catch (const std::exception &e) {
         edtArquivo->setFocus();
-        throw TavirError(QStringLiteral("Erro na abertura do arquivo.\r\nMensagem: ") + mensagemForm(e));
+        throw TavirError(QStringLiteral("Erro na abertura do arquivo.\r\nMensagem: ") + mensagemDe(e));
     }
 }
 
@@ -326,7 +319,7 @@ void TFrmImportaBlocoC::edtArquivoChange()
         if (!conteudo.isEmpty())
             return erroArquivo(conteudo);
     } catch (const std::exception &e) {
-        return erroArquivo(mensagemForm(e));
+        return erroArquivo(mensagemDe(e));
     }
     edtCNPJ->setText(fIdentificacao.CNPJ);
     edtInscEstadual->setText(fIdentificacao.InscEstadual);
