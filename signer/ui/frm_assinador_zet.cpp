@@ -464,7 +464,8 @@ void TfrmAssinadorZET::idtcPoolingRun()
 {
     using clock = std::chrono::steady_clock;
     const auto inicio = clock::now();
-    const auto prazo = inicio + std::chrono::seconds(prazoMaximoSegundos());
+    const int prazoSegundos = prazoMaximoSegundos();
+    const auto prazo = inicio + std::chrono::seconds(prazoSegundos);
     auto proxima = inicio + kPulsacao;
     std::unique_lock lock(m_mutexPulsacao);
     while (!m_pararPulsacao) {
@@ -480,11 +481,10 @@ void TfrmAssinadorZET::idtcPoolingRun()
         }
         const auto agora = clock::now();
         if (agora >= prazo) {
-            if (!m_respondido.exchange(true)) {
+            // The frame is queued whole before the process ends; the socket delivers it.
+            if (!m_respondido.exchange(true))
                 m_link.sendAnswer(QStringLiteral("FALSE\r\nTempo máximo de %1 segundos para a assinatura esgotado.")
-                                      .arg(prazoMaximoSegundos()));
-                m_link.waitForClosed(2000);
-            }
+                                      .arg(prazoSegundos));
             std::_Exit(kPrazoEsgotado);
         }
         if (agora >= proxima) {
