@@ -45,7 +45,7 @@ TfrmAssinarZET::TfrmAssinarZET(QWidget *parent, QString pastaPkcs12, QString mod
     resize(552, 254);
 
     auto *pnlEsquerda = new QWidget(this);
-    pnlEsquerda->setFixedWidth(161);
+    pnlEsquerda->setMinimumWidth(161);
     auto *barra = new QVBoxLayout(pnlEsquerda);
     btnAssinarMovimento = new QPushButton(QStringLiteral("&Autenticar"), pnlEsquerda);
     btnAssinarMovimento->setToolTip(QStringLiteral("Assinar digitalmente o documento"));

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSet>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -160,4 +163,30 @@ TEST_F(FrmAssinarZET, ArquivoETokenNaMesmaLista)
     d->lsbListaCertificadosDblClick();
     EXPECT_TRUE(visto.contains(QStringLiteral("CN=Titular do Token A3"))) << visto.toStdString();
     EXPECT_TRUE(visto.contains(test::certificadoDaPki(QStringLiteral("intA"))->simpleName())) << visto.toStdString();
+}
+
+// Also run under a virtual X server by CTest, which keeps the picture in the build folder.
+TEST_F(FrmAssinarZET, CapturaComArquivoEToken)
+{
+    test::preparaToken(base + QStringLiteral("/softhsm"));
+    if (HasFatalFailure())
+        return;
+    Pkcs12Store(loja).importFile(pfx(QStringLiteral("bom")), "senha-teste");
+    auto d = abre(QLatin1String(test::kModuloSoftHsm));
+    ASSERT_EQ(itens(*d), (QStringList{QStringLiteral("Titular Bom"), QStringLiteral("Titular do Token A3")}));
+    d->lsbListaCertificados->setCurrentRow(0);
+    QApplication::processEvents();
+    const QImage imagem = d->grab().toImage();
+    ASSERT_FALSE(imagem.isNull());
+    EXPECT_GE(imagem.width(), 400);
+    const QByteArray destino = qgetenv("TAVIR_CAPTURA_DIALOGO");
+    const QString arquivo = destino.isEmpty() ? base + QStringLiteral("/captura.png") : QFile::decodeName(destino);
+    ASSERT_TRUE(imagem.save(arquivo));
+    EXPECT_GT(QFileInfo(arquivo).size(), 2000);
+    // The picture has more than the background: the list's texts and the buttons.
+    QSet<QRgb> cores;
+    for (int y = 0; y < imagem.height(); y += 3)
+        for (int x = 0; x < imagem.width(); x += 3)
+            cores.insert(imagem.pixel(x, y));
+    EXPECT_GT(cores.size(), 8);
 }
