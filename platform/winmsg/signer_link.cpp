@@ -220,8 +220,10 @@ bool LinkClient::connectTo(const QString &token, int timeoutMs)
             m_fd = fd;
             return true;
         }
+        const int erro = errno;
         ::close(fd);
-        if (clock.elapsed() >= timeoutMs)
+        // A full backlog is worth another try; a missing socket is not.
+        if ((erro != EAGAIN && erro != EINTR) || clock.elapsed() >= timeoutMs)
             return false;
         ::usleep(50000);
     }
