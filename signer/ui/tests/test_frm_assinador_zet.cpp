@@ -238,6 +238,38 @@ TEST_F(FrmAssinadorZET, ValidarAssinaturaHash)
     EXPECT_FALSE(mensagem.isEmpty());
 }
 
+TEST_F(FrmAssinadorZET, UmDocumentoEDocumentoComIndice)
+{
+    escolhe(QStringLiteral("bom"), {QStringLiteral("intA")});
+    TArquivosAssinar p = pedido(2);
+    p.Sistema.clear();
+    frm->setArqAss(p);
+    QString assinado = pasta + QStringLiteral("/doc1.assinado"), assinatura = pasta + QStringLiteral("/doc1.tmp");
+    test::grava(assinatura, "antiga");
+    Resultado r;
+    frm->AssinarArquivoZET(p.Arquivos[0].Nome, p.PKCS7, QString(), assinado, assinatura, r.ok, r.certificado, r.mensagem);
+    EXPECT_TRUE(r.ok) << r.mensagem.toStdString();
+    EXPECT_EQ(r.mensagem, QStringLiteral("Assinatura realizada com sucesso."));
+    EXPECT_EQ(frm->lblDescProcesso->text(), QStringLiteral("Finalizando assinatura de arquivo ..."));
+    EXPECT_TRUE(test::le(assinado).endsWith(test::le(p.Arquivos[0].Nome)));
+    EXPECT_NE(test::le(assinatura), QByteArray("antiga"));
+
+    // Without a second signed document only the first is signed and the index stays as it was.
+    p.Sistema = QStringLiteral("ZET2");
+    frm->setArqAss(p);
+    const QByteArray indice = test::le(p.Arquivos[1].Nome);
+    QString s1 = pasta + QStringLiteral("/z1.sig"), s2 = pasta + QStringLiteral("/z2.sig"), a1 = pasta + QStringLiteral("/z1.zet"),
+            a2, i1 = pasta + QStringLiteral("/z1.ini"), i2 = pasta + QStringLiteral("/z2.ini"), capsula = QStringLiteral("CAP");
+    r = Resultado{};
+    frm->AssinarDoisArquivoZET(p.Arquivos[0].Nome, p.PKCS7, a1, s1, s2, r.ok, r.certificado, r.mensagem, p.Arquivos[1].Nome, a2, i1,
+                               i2, capsula);
+    EXPECT_TRUE(r.ok) << r.mensagem.toStdString();
+    EXPECT_EQ(frm->lblDescProcesso->text(), QStringLiteral("Finalizando assinatura de arquivo ZET2..."));
+    EXPECT_TRUE(QFile::exists(a1));
+    EXPECT_FALSE(QFile::exists(s2));
+    EXPECT_EQ(test::le(p.Arquivos[1].Nome), indice);
+}
+
 TEST(FrmAssinadorZETRotinas, MensagemFinalEmUmaLinha)
 {
     const struct

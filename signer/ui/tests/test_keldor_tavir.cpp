@@ -6,6 +6,8 @@
 #include "platform/certstore/pkcs12_store.h"
 #include "signer/cliente_assinatura.h"
 #include "signer/tests/arquivos_teste.h"
+#include "signer/tests/pedido_teste.h"
+#include "signer/ui/tests/keldor_teste.h"
 #include "signer/tests/token_teste.h"
 #include "tools/gera_registros/gera_registros.h"
 
@@ -203,4 +205,25 @@ TEST_F(KeldorTavir, AssinadorMortoDuranteAAssinatura)
         EXPECT_NO_THROW(test::PkiTeste::openssl({QStringLiteral("pkcs7"), QStringLiteral("-inform"), QStringLiteral("DER"),
                                                  QStringLiteral("-in"), cadeia, QStringLiteral("-noout")}));
     }
+}
+
+// A final message of several lines (the chain check's) reaches the program as one line.
+TEST_F(KeldorTavir, MensagemDeVariasLinhasChegaEmUmaLinha)
+{
+    Pkcs12Store().importFile(ambientePki().pki->pkcs12(QStringLiteral("caTrue"), QStringLiteral("senha-a1"), false), "senha-a1");
+    const QString nome = test::certificadoDaPki(QStringLiteral("caTrue"))->simpleName();
+    escolhe(nome.toUtf8().constData(), "senha-a1");
+    const QString doc = arquivos(1).first().section(QLatin1Char('|'), 0, 0);
+    const QString pedido = pasta + QStringLiteral("/ParametroAssinador.INI");
+    const QString check = test::gravaPedido(pedido, {{"ASSINADOR", "SISTEMA", QStringLiteral("TAVIR")},
+                                                     {"ASSINADOR", "PKCS7", pasta + QStringLiteral("/a.p7b")},
+                                                     {"ASSINADOR", "QTD_ARQUIVOS_ASSINAR", QStringLiteral("1")},
+                                                     {"ARQ01", "ARQUIVO_ASSINAR", doc},
+                                                     {"ARQ01", "ARQUIVO_ASSINATURA", doc + QStringLiteral(".sig")}});
+    const test::RodadaKeldor r = test::rodaKeldor(programa, {QStringLiteral("0"), QStringLiteral("@"), pedido, check},
+                                                  QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(r.respostas.size(), 1) << r.erros.toStdString();
+    EXPECT_EQ(r.respostas.first(), QStringLiteral("FALSE\r\nERRO :A cadeia do certificado: ") + nome +
+                                       QStringLiteral(" não contém um certificado final válido!"));
+    EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".sig")));
 }
