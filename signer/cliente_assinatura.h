@@ -28,14 +28,32 @@ struct TArquivoAssinar
     QString Capsula;                //!< the capsule name
 };
 
-//! What a signing request names: the chain file, the application-certificate selector and the
-//! documents (entries 1 to 30).
+//! What the program asks the signer for.
+enum class TTipoChamada { tcAssinar, tcExtrairCertificadoBase64, tcValidarAssinaturaHash };
+
+//! A signing request: the call type, the asking system, the chain file, the application-certificate
+//! selector and the documents (entries 1 to 30).
 struct TArquivosAssinar
 {
+    //! The most entries a request holds.
+    static constexpr int kMaxArquivos = 30;
+
+    TTipoChamada TipoChamada = TTipoChamada::tcAssinar;
+    QString Sistema;  //!< upper-case
     QString PKCS7;
     QString PFXAPP;
     int QtdArq = 0;
     QList<TArquivoAssinar> Arquivos;  //!< entry n at index n - 1
+
+    //! Reads the enciphered request file `pIni`, whose check text must be `pIniHash`. Raises
+    //! "Arquivo de configuração corrompido" on another check text, the same with a full stop when
+    //! the file cannot be read, and refuses more entries than the request holds.
+    static TArquivosAssinar Create(const QString &pIni, const QString &pIniHash);
+    //! The first problem that keeps the request from running; empty when it is usable.
+    QString validaArquivos() const;
+    //! Entry `index` (from 1); an empty entry outside the request.
+    TArquivoAssinar getArqAss(int index) const;
+    void setArqAss(int index, const TArquivoAssinar &value);
 };
 
 //! A certificate the user picked, with where its key is: an A1 (PKCS#12) file, or a token (A3)

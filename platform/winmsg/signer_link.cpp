@@ -9,7 +9,16 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tavir::winmsg {
@@ -185,29 +194,61 @@ LinkClient::~LinkClient()
 
 bool LinkClient::connectTo(const QString &token, int timeoutMs)
 {
-    const QString path = linkPath(token);
-    if (path.isEmpty())
+    close();
+    const QByteArray path = QFile::encodeName(linkPath(token));
+    sockaddr_un addr{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof addr.sun_path)
         return false;
-    m_socket = std::make_unique<QLocalSocket>();
-    m_socket->connectToServer(path);
-    return m_socket->waitForConnected(timeoutMs);
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0) {
+            // Only a server of this user is spoken to.
+            ucred cred{};
+            socklen_t size = sizeof cred;
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || cred.uid != ::geteuid()) {
+                qCWarning(lcLink) << "servidor do link de outro usuário recusado";
+                ::close(fd);
+                return false;
+            }
+            std::lock_guard lock(m_mutex);
+            m_fd = fd;
+            return true;
+        }
+        const int erro = errno;
+        ::close(fd);
+        // A full backlog is worth another try; a missing socket is not.
+        if ((erro != EAGAIN && erro != EINTR) || clock.elapsed() >= timeoutMs)
+            return false;
+        ::usleep(50000);
+    }
 }
 
 bool LinkClient::send(char kind, const QByteArray &payload)
 {
-    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState)
-        return false;
     QByteArray frame;
     frame.append(kind);
     const quint32 n = quint32(payload.size());
     for (int i = 0; i < 4; ++i)
         frame.append(char((n >> (8 * i)) & 0xFF));
     frame.append(payload);
-    if (m_socket->write(frame) != frame.size())
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0)
         return false;
-    while (m_socket->bytesToWrite() > 0)
-        if (!m_socket->waitForBytesWritten(5000))
+    qsizetype sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t w = ::send(m_fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
             return false;
+        sent += w;
+    }
     return true;
 }
 
@@ -224,16 +265,54 @@ bool LinkClient::sendAnswer(const QString &text)
 
 bool LinkClient::waitForClosed(int timeoutMs)
 {
-    if (!m_socket || m_socket->state() == QLocalSocket::UnconnectedState)
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_fd;
+    }
+    if (fd < 0)
         return true;
-    return m_socket->waitForDisconnected(timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int left = int(std::max<qint64>(0, timeoutMs - clock.elapsed()));
+        const int r = ::poll(&p, 1, left);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        if (peerClosed())
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+    }
+}
+
+bool LinkClient::peerClosed()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0)
+        return true;
+    char buffer[256];
+    for (;;) {
+        const ssize_t r = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (r == 0)
+            return true;
+        if (r > 0)
+            continue;  // the program sends nothing; whatever came is dropped
+        if (errno == EINTR)
+            continue;
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
 }
 
 void LinkClient::close()
 {
-    if (m_socket) {
-        m_socket->abort();
-        m_socket.reset();
+    std::lock_guard lock(m_mutex);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QLocalServer;
@@ -64,7 +65,8 @@ private:
     std::vector<Peer> m_peers;
 };
 
-//! The signer's end.
+//! The signer's end. Its frames may be sent from any thread (the heartbeat runs on its own); each
+//! frame goes out whole.
 class LinkClient
 {
 public:
@@ -73,18 +75,22 @@ public:
     LinkClient(const LinkClient &) = delete;
     LinkClient &operator=(const LinkClient &) = delete;
 
-    //! Connects to the program's link named by the token (32 hexadecimal digits).
+    //! Connects to the program's link named by the token (32 hexadecimal digits); false when there
+    //! is none or when the socket's server runs as another user.
     bool connectTo(const QString &token, int timeoutMs = 5000);
     bool sendHeartbeat();
     //! Sends the answer: the verdict, CR LF, the message and any further lines, as UTF-16 text.
     bool sendAnswer(const QString &text);
     //! Waits until the program closes the connection; true when it did.
     bool waitForClosed(int timeoutMs);
+    //! The program closed the connection (or it was never made); does not wait.
+    bool peerClosed();
     void close();
 
 private:
     bool send(char kind, const QByteArray &payload);
-    std::unique_ptr<QLocalSocket> m_socket;
+    std::mutex m_mutex;
+    int m_fd = -1;
 };
 
 //! The socket path of a token in this user's private folder; empty for a token that is not 32

@@ -9,7 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using tavir::winmsg::LinkClient;
 using tavir::winmsg::linkPath;
@@ -130,6 +139,48 @@ TEST(SignerLink, AMalformedFrameDropsThePeer)
     raw.write(QByteArray("\x07\x00\x00\x00\x00", 5));
     raw.waitForBytesWritten(5000);
     EXPECT_TRUE(pumpUntil([&] { return lost; }));
+}
+
+// A socket under a link's name whose server runs as another user is not spoken to. Making such a
+// server needs the right to change user, so the case runs only as root.
+TEST(SignerLink, AServerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "só como root é possível montar um servidor de outro usuário";
+    const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QByteArray path = QFile::encodeName(linkPath(token));
+    ASSERT_FALSE(path.isEmpty());
+    ::unlink(path.constData());
+    int pronto[2];
+    ASSERT_EQ(::pipe(pronto), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        // Bound as this user in the private folder, then listening as "nobody": the peer
+        // credentials are those of the listen call.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(1);
+        const char c = 'x';
+        if (::write(pronto[1], &c, 1) != 1)
+            ::_exit(1);
+        ::sleep(10);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(pronto[0], &c, 1), 1);
+    LinkClient client;
+    EXPECT_FALSE(client.connectTo(token, 1000));
+    EXPECT_FALSE(client.sendHeartbeat());
+    ::kill(filho, SIGKILL);
+    ::waitpid(filho, nullptr, 0);
+    ::close(pronto[0]);
+    ::close(pronto[1]);
+    ::unlink(path.constData());
 }
 
 } // namespace
