@@ -146,6 +146,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
+#include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -165,6 +166,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
+    // Entry 291: the record files of the earlier system's media archives.
+    pColecao.registraClasse(QStringLiteral("TFrmExtrairArquivoTexto"), [](TConfigForm &) -> QWidget * { return new TFrmExtrairArquivoTexto; });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
 }

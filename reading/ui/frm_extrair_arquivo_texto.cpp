@@ -241,6 +241,8 @@ TFrmExtrairArquivoTexto::TFrmExtrairArquivoTexto(TDM *pDM, QWidget *pPai) : TFrm
     tvwArquivos->setHorizontalHeaderLabels({QString(), s("Arquivo"), s("Nome do contribuinte"), s("Status"), s("Data / Hora")});
     tvwArquivos->setColumnHidden(caNome, true);
     tvwArquivos->horizontalHeader()->setSectionResizeMode(caNomeArquivo, QHeaderView::Stretch);
+    for (int c : {int(caSituacao), int(caDataHora)})
+        tvwArquivos->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     tvwArquivos->horizontalHeader()->setSectionsMovable(false);
     tvwArquivos->verticalHeader()->hide();
     pintaSelecao(tvwArquivos);
@@ -329,8 +331,13 @@ TFrmExtrairArquivoTexto::TFrmExtrairArquivoTexto(TDM *pDM, QWidget *pPai) : TFrm
         }
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavItemExportarExcell, NavItemExportarCSV, NavPrimeiro,
-                       NavAnterior, NavProximo, NavUltimo})
+                       NavAnterior, NavProximo, NavUltimo}) {
         a->setVisible(false);
+        // A tool button only greys out for an action that is not visible.
+        for (QObject *o : a->associatedObjects())
+            if (auto *b = qobject_cast<QToolButton *>(o))
+                b->hide();
+    }
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     PgcPage->setCurrentWidget(TshDados);
 

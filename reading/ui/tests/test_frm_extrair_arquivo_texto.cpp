@@ -33,6 +33,7 @@
 #include <zip.h>
 
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -637,6 +638,79 @@ TEST_F(ExtrairArquivoTexto, CaminhoDigitado)
         EXPECT_EQ(f.tvwArquivos->rowCount(), c.linhas);
         EXPECT_FALSE(f.Ocupado());
     }
+}
+
+TEST_F(ExtrairArquivoTexto, ContagensDoBloco9DeRemessaGrande)
+{
+    // A body that ends before four fifths of the file: a jump there would pass over the first
+    // counts of block 9, where the obligation is read.
+    const auto texto = [](const char *primeiraContagem) {
+        QString t = s("|0000|LFPD|01012009|31012009|EMPRESA TESTE|11222333000181|SP|123.456|3550308|IM77|x|x|x|0|30|\r\n"
+                      "|0030|1|0|2|1|1|1|1|1|\r\n");
+        for (int i = 0; i < 400; ++i)
+            t += s("|C100|0|1|PARTICIPANTE%1|55|00|001|%2|CHAVE|01012009|\r\n").arg(i, 5, 10, QLatin1Char('0')).arg(i);
+        t += s("|9001|0|\r\n|9900|") + s(primeiraContagem) + s("|1|\r\n");
+        for (int i = 0; i < 800; ++i)
+            t += s("|9900|C100|%1|\r\n").arg(i);
+        return t + s("|9990|803|\r\n|9999|1205|\r\n");
+    };
+    struct Caso
+    {
+        const char *contagem;
+        int linhas;
+    };
+    for (const Caso c : {Caso{"0000", 1}, Caso{"", 0}}) {
+        SCOPED_TRACE(c.contagem);
+        const QString t = texto(c.contagem);
+        ASSERT_GT(t.size(), 25000);
+        ASSERT_LT(t.indexOf(s("|9001|")), t.size() * 4 / 5);
+        QDir(arquivos).removeRecursively();
+        QDir().mkpath(arquivos);
+        arquivo(s("a.zip"), {{s("D"), s("1"), s("1"), s("LA-ICMS")}}, {capsula(s("A"), s("t.txt"), t)});
+        F &f = abreNaPasta();
+        EXPECT_EQ(f.tvwArquivosCap->rowCount(), c.linhas);
+        form.reset();
+    }
+}
+
+TEST_F(ExtrairArquivoTexto, TipoDeMidiaPelaEntrada)
+{
+    catalogo.AdicionarForm(std::make_unique<TConfigForm>(&catalogo, 282.0)).NomeCDS = s("CdsContribuinte");
+    for (const auto &[entrada, zet, prumo] : {std::tuple{291.0, true, false}, std::tuple{282.0, false, true}}) {
+        SCOPED_TRACE(entrada);
+        form = std::make_unique<F>(dm.get());
+        form->setConfiguracoes(catalogo.ResgataForm(entrada));
+        form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->fLerArquivoZet, zet);
+        EXPECT_EQ(form->fLerArquivoPrumo, prumo);
+        form.reset();
+    }
+}
+
+TEST_F(ExtrairArquivoTexto, UmSoArquivoZip)
+{
+    const QString zip = arquivo(s("a.zip"), {{s("D"), s("1"), s("1"), s("LA-ICMS")}, {s("D"), s("2"), s("1"), s("LA-ICMS")}},
+                                {capsula(s("A")), capsula(s("B"))});
+    F &f = abreNaPasta();
+    f.edtArquivo->setText(zip);
+    f.TimerAtivarChange->stop();
+    f.NavItemCarregarDados->trigger();
+    ASSERT_EQ(f.tvwArquivos->rowCount(), 1);
+    EXPECT_TRUE(marcada(f.tvwArquivos, 0));
+    EXPECT_EQ(celula(f.tvwArquivos, 0, F::caDataHora), QString());
+    // The list is sized by the first load; the archive's tick alone selects no capsule.
+    EXPECT_EQ(f.MatrizSelecao(), (std::vector<std::vector<bool>>{{}}));
+    f.TimerAtivarSelecionarBackupTimer();
+    EXPECT_EQ(f.MatrizSelecao(), (std::vector<std::vector<bool>>{{false, false, false}}));
+    EXPECT_EQ(f.tvwArquivosCap->rowCount(), 2);
+
+    // Anything else empties both grids.
+    f.edtArquivo->setText(raiz + s("/nada.txt"));
+    f.TimerAtivarChange->stop();
+    f.NavItemCarregarDados->trigger();
+    EXPECT_EQ(f.tvwArquivos->rowCount(), 0);
+    EXPECT_EQ(f.tvwArquivosCap->rowCount(), 0);
 }
 
 // Both grids with capsules listed, as the user sees them (under xvfb-run, with TAVIR_CAPTURAS).
