@@ -150,6 +150,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_movimento.h"
 #include "periods/ui/frm_registros_periodo.h"
 #include "reading/ui/frm_importa_bloco_c.h"
+#include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -189,6 +190,8 @@ void registraClassesForms(TColecaoForms &pColecao)
         TDM *dm = colecao ? colecao->GetDM() : nullptr;
         return dm ? new TFrmImportaBlocoC(*dm, int(pEntrada.IDFormulario)) : nullptr;
     });
+    // Entry 291: the record files of the earlier system's media archives.
+    pColecao.registraClasse(QStringLiteral("TFrmExtrairArquivoTexto"), [](TConfigForm &) -> QWidget * { return new TFrmExtrairArquivoTexto; });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
 }

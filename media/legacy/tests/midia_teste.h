@@ -90,6 +90,8 @@ public:
     QString linhaControle =
         QStringLiteral("|I|TAVIR   |V|3|1|2009/03/15 10:20:30|1|0|0|UNIDADE|Recep|2009/03/16 09:00:00|0|"
                        "                   |PROT|0|caps.zip|codigo|assoc|TAVIR|");
+    //! The capsule's own name the index header records (columns 201 on).
+    QString nomeCapsulaIndice = QStringLiteral("CAPSULA.ZIP");
     //! Added to the protocol's last digit (0: the digits the inner archive's CRC gives).
     int desvioProtocolo = 0;
 
@@ -130,7 +132,7 @@ public:
         poe(121, QStringLiteral("RECEPCIONISTA"));
         poe(160, QStringLiteral("R"));
         poe(200, QStringLiteral("T"));
-        poe(201, QStringLiteral("CAPSULA.ZIP"));
+        poe(201, nomeCapsulaIndice);
         gravaBytes(
             partes + QStringLiteral("Remessa.Ind"),
             text::toWin1252((QStringList{cab} + linhasIndice).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
