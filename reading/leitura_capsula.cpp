@@ -251,7 +251,21 @@ TResultadoLeituraCapsula TLeituraCapsula::Executa(const TOpcoesLeituraCapsula &p
                     c0030 = campos(l);
             }
         }
-        // The taxpayer's profile letters as the capsule's 0030 gives them.
+        // The taxpayer's profile letters as the capsule's 0030 gives them (in its summary, else
+        // in block 0 of its record text).
+        if (c0030.isEmpty()) {
+            QFile f(texto);
+            if (f.open(QIODevice::ReadOnly))
+                while (!f.atEnd()) {
+                    const QByteArray l = f.readLine();
+                    if (l.startsWith("|0030|")) {
+                        c0030 = campos(QString::fromLatin1(l.trimmed()));
+                        break;
+                    }
+                    if (l.startsWith("|0990|"))
+                        break;
+                }
+        }
         const auto numero = [](const QString &t) {
             bool ok = false;
             const int v = t.trimmed().toInt(&ok);
