@@ -147,6 +147,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
+#include "reading/ui/frm_ler_arquivo_tavir.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -165,6 +166,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TfrmMovimento"), [](TConfigForm &) -> QWidget * { return new TfrmMovimento; });
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
+    // Entry 274: delivered capsules read back.
+    pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
 }
