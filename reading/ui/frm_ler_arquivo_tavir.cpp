@@ -33,6 +33,19 @@ namespace {
 
 const QColor kLinhaPar(255, 255, 221);
 
+// The box layout that holds the widget, searched from the form's layout down.
+QBoxLayout *layoutDoWidget(QLayout *pLayout, QWidget *pWidget)
+{
+    if (!pLayout || !pWidget)
+        return nullptr;
+    if (pLayout->indexOf(pWidget) >= 0)
+        return qobject_cast<QBoxLayout *>(pLayout);
+    for (int i = 0; i < pLayout->count(); ++i)
+        if (QBoxLayout *l = layoutDoWidget(pLayout->itemAt(i)->layout(), pWidget))
+            return l;
+    return nullptr;
+}
+
 void bombeiaLer()
 {
     if (QCoreApplication::instance())
@@ -279,13 +292,13 @@ TFrmLerArquivoTAVIR::TFrmLerArquivoTAVIR(QWidget *pPai) : TFrmGenFormMan(pPai)
     bl->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bl->setMinimumWidth(140);
     lg->addWidget(bl);
-    if (GrpEdicao) {
-        if (auto *l = qobject_cast<QBoxLayout *>(GrpEdicao->parentWidget() ? GrpEdicao->parentWidget()->layout() : nullptr))
-            l->insertWidget(l->indexOf(GrpEdicao), GrpAcao);
-    }
+    if (QBoxLayout *l = layoutDoWidget(layout(), GrpEdicao))
+        l->insertWidget(l->indexOf(GrpEdicao), GrpAcao);
     for (QToolButton *g : {GrpEdicao, GrpOrdemFiltro})
-        if (g)
+        if (g) {
+            g->setChecked(false);
             g->hide();
+        }
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavItemExportarExcell, NavItemExportarCSV, NavPrimeiro,
                        NavAnterior, NavProximo, NavUltimo})
@@ -537,6 +550,7 @@ void TFrmLerArquivoTAVIR::NavItemLerClick()
         } else if (r.Cancelado) {
             l.FlgCancelado = true;
             l.Status = QStringLiteral("Operação cancelada pelo usuário");
+            lblProcessando->setText(l.Status);
             ++cancelados;
         } else {
             l.FlgErro = true;

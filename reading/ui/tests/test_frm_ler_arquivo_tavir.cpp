@@ -204,7 +204,7 @@ TEST_F(FormLerArquivoTAVIR, CoresDasCelulas)
     }
 }
 
-TEST_F(FormLerArquivoTAVIR, LeituraComLinhaLidaFalhaECancelada)
+TEST_F(FormLerArquivoTAVIR, CapturaDaLeituraComLinhaLidaFalhaECancelada)
 {
     const QString boa = capsulaDe(registros(10, 31), s("outubro"));
     const QString outra = tmp(s("form_capsulas/outubro_copia.tavir"));
@@ -242,11 +242,15 @@ TEST_F(FormLerArquivoTAVIR, LeituraComLinhaLidaFalhaECancelada)
               QStringList{s("S")});
 
     // The grid as the user sees it, when asked for (a screenshot under a virtual X server).
-    if (const QByteArray destino = qgetenv("TAVIR_CAPTURA_LER_TAVIR"); !destino.isEmpty()) {
+    if (const QByteArray pasta = qgetenv("TAVIR_CAPTURAS"); !pasta.isEmpty()) {
+        const QString destino = QString::fromLocal8Bit(pasta) + s("/ler_arquivo_tavir.png");
+        form->resize(2000, 620);
         form->tvwArquivos->resizeColumnsToContents();
+        form->tvwArquivos->setColumnWidth(TModeloRemessas::Status, 330);
         form->tvwArquivos->setCurrentIndex({});
+        form->tvwArquivos->scrollTo(form->Modelo->index(0, 0));
         QApplication::processEvents();
-        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(destino)));
+        EXPECT_TRUE(form->grab().save(destino));
     }
 
     // A second run reads only the selected rows again; an unselected row says so.
