@@ -212,6 +212,84 @@ TRemessaCapsula LeRemessaCapsula(const QString &pCapsula, const QString &pEntreg
     return r;
 }
 
+void TLeituraCapsula::GravaDadosEntrega(FbTransaction &tr, int pMovimento, const QString &pLinhaRecibo, const QStringList &pIndice,
+                                        int pCodigoGeracaoPai, const QString &pCopia, const QString &pArquivoCopiado,
+                                        const TRemessaCapsula &pRemessa, const std::function<QDateTime()> &pAgora)
+{
+    using namespace capsula_p;
+    internal::Gravacao g(tr, {});
+    Recibo recibo;
+    recibo.unserialize(pLinhaRecibo);
+    const auto v = [&](Recibo::Campo c) { return recibo.valor(c); };
+    const QString crc = calculaCRCArquivo(pArquivoCopiado);
+    const int geracao = m_dm.GeradorChaves().NextID(QStringLiteral("GERACAO"), QStringLiteral("CODIGO_GERACAO"));
+    const QDateTime gerado = momento(v(Recibo::Geracao_DATA), v(Recibo::Geracao_HORA));
+    QString versao = v(Recibo::Geracao_VERSAO_DO_SOFTWARE);
+    versao.remove(QLatin1Char('.'));
+    g.insere(QStringLiteral("GERACAO"),
+             {{QStringLiteral("CODIGO_GERACAO"), geracao},
+              {QStringLiteral("MOVIMENTO"), pMovimento},
+              {QStringLiteral("CODIGO_GERACAO_PAI"), pCodigoGeracaoPai},
+              {QStringLiteral("DATAHORA_GERACAO"), momentoOuNulo(gerado)},
+              {QStringLiteral("LOCAL_GERACAO"), QFileInfo(pCopia).absolutePath()},
+              {QStringLiteral("HASH_GERACAO"), crc},
+              {QStringLiteral("OBRIGATORIEDADE"), pRemessa.Obrigatoriedade},
+              {QStringLiteral("PROTOCOLO_MIDIA"), v(Recibo::Geracao_PROTOCOLO)},
+              {QStringLiteral("RECIBO_MIDIA"), v(Recibo::Geracao_RECIBO)},
+              {QStringLiteral("NOME_SOFTWARE"), m_dm.SiglaSistema},
+              {QStringLiteral("VERSAO_GERACAO"), versao},
+              {QStringLiteral("VERSAO_REGRAS_VALIDACAO"), v(Recibo::Geracao_VERSAO_DA_REGRA)},
+              {QStringLiteral("INDICE"), pIndice.join(QStringLiteral("\r\n"))},
+              {QStringLiteral("RECIBO"), pLinhaRecibo},
+              {QStringLiteral("CRCZIPGERADO"), crc},
+              {QStringLiteral("NOME_ARQUIVO"), QFileInfo(pRemessa.Arquivo).fileName()},
+              {QStringLiteral("UF"), pRemessa.UF}});
+    // Over every column, once all are set.
+    internal::carimbaCheckReg(m_dm, tr, QStringLiteral("GERACAO"), QStringLiteral("CODIGO_GERACAO"), geracao);
+
+    const QString responsavel = v(Recibo::AssinaturaResponsavel_RESPONSAVEL).trimmed();
+    const QString contabilista = v(Recibo::AssinaturaContabilista_CONTABILISTA).trimmed();
+    if (!responsavel.isEmpty() || !contabilista.isEmpty()) {
+        const int assinatura = m_dm.GeradorChaves().NextID(QStringLiteral("ASSINATURA"), QStringLiteral("ASSINATURA"));
+        const bool peloResponsavel = !responsavel.isEmpty();
+        // The signing moment "dd/mm/yyyy hh:nn:ss".
+        const QString em = v(peloResponsavel ? Recibo::AssinaturaResponsavel_ASSINADO_EM : Recibo::AssinaturaContabilista_ASSINADO_EM);
+        internal::Colunas c{{QStringLiteral("ASSINATURA"), assinatura}, {QStringLiteral("CODIGO_GERACAO"), geracao}};
+        if (peloResponsavel) {
+            c.push_back({QStringLiteral("NOME_ASSINANTE"), v(Recibo::AssinaturaResponsavel_RESPONSAVEL)});
+            c.push_back({QStringLiteral("CNPJ"), limpaNumero(v(Recibo::AssinaturaResponsavel_CGC))});
+            c.push_back({QStringLiteral("CPF_RESPONSAVEL"), limpaNumero(v(Recibo::AssinaturaResponsavel_CPF))});
+        } else {
+            c.push_back({QStringLiteral("NOME_ASSINANTE"), v(Recibo::AssinaturaContabilista_CONTABILISTA)});
+            c.push_back({QStringLiteral("CPF"), limpaNumero(v(Recibo::AssinaturaContabilista_CPF))});
+        }
+        c.push_back({QStringLiteral("DATAHORA_ASSINATURA"), momentoOuNulo(momento(em.left(10), em.mid(11, 8)))});
+        c.push_back({QStringLiteral("CRC"), limpaNumero(v(Recibo::Contabilista_CRC))});
+        c.push_back({QStringLiteral("SERIE_CERTIFICADO_DIGITAL"),
+                     v(peloResponsavel ? Recibo::AssinaturaResponsavel_SERIE_CERTIFICADO_DIGITAL
+                                       : Recibo::AssinaturaContabilista_SERIE_CERTIFICADO_DIGITAL)});
+        c.push_back({QStringLiteral("HASH_ASSINATURA"), pRemessa.HashArquivo});
+        c.push_back({QStringLiteral("TIPO_ASSINATURA"), 1});
+        c.push_back({QStringLiteral("CERTIFICADO_DIGITAL"), v(Recibo::AssinaturaResponsavel_CERTIFICADO_DIGITAL)});
+        g.insere(QStringLiteral("ASSINATURA"), c);
+        internal::carimbaCheckReg(m_dm, tr, QStringLiteral("ASSINATURA"), QStringLiteral("ASSINATURA"), assinatura);
+    }
+
+    const QString protocolo = v(Recibo::Transmissao_PROTOCOLO).trimmed();
+    if (!protocolo.isEmpty()) {
+        QDateTime quando = momento(v(Recibo::Transmissao_DATA), v(Recibo::Transmissao_HORA));
+        if (!quando.isValid())
+            quando = pAgora ? pAgora() : QDateTime::currentDateTime();
+        const int transmissao = m_dm.GeradorChaves().NextID(QStringLiteral("TRANSMISSAO"), QStringLiteral("CODIGO_TRANSMISSAO"));
+        g.insere(QStringLiteral("TRANSMISSAO"), {{QStringLiteral("CODIGO_TRANSMISSAO"), transmissao},
+                                                 {QStringLiteral("CODIGO_GERACAO"), geracao},
+                                                 {QStringLiteral("DATAHORA_TRANSMISSAO"), quando},
+                                                 {QStringLiteral("PROTOCOLO_TRANSMISSAO"), v(Recibo::Transmissao_PROTOCOLO)},
+                                                 {QStringLiteral("PROTOCOLO_NETROVA"), QString()}});
+        internal::carimbaCheckReg(m_dm, tr, QStringLiteral("TRANSMISSAO"), QStringLiteral("CODIGO_TRANSMISSAO"), transmissao);
+    }
+}
+
 TResultadoLeituraCapsula TLeituraCapsula::Executa(const TOpcoesLeituraCapsula &pOpcoes)
 {
     using namespace capsula_p;
@@ -309,76 +387,7 @@ TResultadoLeituraCapsula TLeituraCapsula::Executa(const TOpcoesLeituraCapsula &p
                 throw EInOutError(QStringLiteral("Não foi possível copiar a cápsula para %1.").arg(alvo));
         }
 
-        Recibo recibo;
-        recibo.unserialize(linhaRecibo);
-        const auto v = [&](Recibo::Campo c) { return recibo.valor(c); };
-        const QString crc = calculaCRCArquivo(capsula);
-        const int geracao = m_dm.GeradorChaves().NextID(QStringLiteral("GERACAO"), QStringLiteral("CODIGO_GERACAO"));
-        const QDateTime gerado = momento(v(Recibo::Geracao_DATA), v(Recibo::Geracao_HORA));
-        QString versao = v(Recibo::Geracao_VERSAO_DO_SOFTWARE);
-        versao.remove(QLatin1Char('.'));
-        g.insere(QStringLiteral("GERACAO"),
-                 {{QStringLiteral("CODIGO_GERACAO"), geracao},
-                  {QStringLiteral("MOVIMENTO"), m},
-                  {QStringLiteral("CODIGO_GERACAO_PAI"), 0},
-                  {QStringLiteral("DATAHORA_GERACAO"), momentoOuNulo(gerado)},
-                  {QStringLiteral("LOCAL_GERACAO"), QFileInfo(alvo).absolutePath()},
-                  {QStringLiteral("HASH_GERACAO"), crc},
-                  {QStringLiteral("OBRIGATORIEDADE"), row.Obrigatoriedade},
-                  {QStringLiteral("PROTOCOLO_MIDIA"), v(Recibo::Geracao_PROTOCOLO)},
-                  {QStringLiteral("RECIBO_MIDIA"), v(Recibo::Geracao_RECIBO)},
-                  {QStringLiteral("NOME_SOFTWARE"), m_dm.SiglaSistema},
-                  {QStringLiteral("VERSAO_GERACAO"), versao},
-                  {QStringLiteral("VERSAO_REGRAS_VALIDACAO"), v(Recibo::Geracao_VERSAO_DA_REGRA)},
-                  {QStringLiteral("INDICE"), indice.join(QStringLiteral("\r\n"))},
-                  {QStringLiteral("RECIBO"), linhaRecibo},
-                  {QStringLiteral("CRCZIPGERADO"), crc},
-                  {QStringLiteral("NOME_ARQUIVO"), QFileInfo(capsula).fileName()},
-                  {QStringLiteral("UF"), row.UF}});
-        // Over every column, once all are set.
-        internal::carimbaCheckReg(m_dm, tr, QStringLiteral("GERACAO"), QStringLiteral("CODIGO_GERACAO"), geracao);
-
-        const QString responsavel = v(Recibo::AssinaturaResponsavel_RESPONSAVEL).trimmed();
-        const QString contabilista = v(Recibo::AssinaturaContabilista_CONTABILISTA).trimmed();
-        if (!responsavel.isEmpty() || !contabilista.isEmpty()) {
-            const int assinatura = m_dm.GeradorChaves().NextID(QStringLiteral("ASSINATURA"), QStringLiteral("ASSINATURA"));
-            const bool peloResponsavel = !responsavel.isEmpty();
-            // The signing moment "dd/mm/yyyy hh:nn:ss".
-            const QString em = v(peloResponsavel ? Recibo::AssinaturaResponsavel_ASSINADO_EM : Recibo::AssinaturaContabilista_ASSINADO_EM);
-            internal::Colunas c{{QStringLiteral("ASSINATURA"), assinatura}, {QStringLiteral("CODIGO_GERACAO"), geracao}};
-            if (peloResponsavel) {
-                c.push_back({QStringLiteral("NOME_ASSINANTE"), v(Recibo::AssinaturaResponsavel_RESPONSAVEL)});
-                c.push_back({QStringLiteral("CNPJ"), limpaNumero(v(Recibo::AssinaturaResponsavel_CGC))});
-                c.push_back({QStringLiteral("CPF_RESPONSAVEL"), limpaNumero(v(Recibo::AssinaturaResponsavel_CPF))});
-            } else {
-                c.push_back({QStringLiteral("NOME_ASSINANTE"), v(Recibo::AssinaturaContabilista_CONTABILISTA)});
-                c.push_back({QStringLiteral("CPF"), limpaNumero(v(Recibo::AssinaturaContabilista_CPF))});
-            }
-            c.push_back({QStringLiteral("DATAHORA_ASSINATURA"), momentoOuNulo(momento(em.left(10), em.mid(11, 8)))});
-            c.push_back({QStringLiteral("CRC"), limpaNumero(v(Recibo::Contabilista_CRC))});
-            c.push_back({QStringLiteral("SERIE_CERTIFICADO_DIGITAL"),
-                         v(peloResponsavel ? Recibo::AssinaturaResponsavel_SERIE_CERTIFICADO_DIGITAL
-                                           : Recibo::AssinaturaContabilista_SERIE_CERTIFICADO_DIGITAL)});
-            c.push_back({QStringLiteral("HASH_ASSINATURA"), row.HashArquivo});
-            c.push_back({QStringLiteral("TIPO_ASSINATURA"), 1});
-            c.push_back({QStringLiteral("CERTIFICADO_DIGITAL"), v(Recibo::AssinaturaResponsavel_CERTIFICADO_DIGITAL)});
-            g.insere(QStringLiteral("ASSINATURA"), c);
-            internal::carimbaCheckReg(m_dm, tr, QStringLiteral("ASSINATURA"), QStringLiteral("ASSINATURA"), assinatura);
-        }
-
-        const QString protocolo = v(Recibo::Transmissao_PROTOCOLO).trimmed();
-        if (!protocolo.isEmpty()) {
-            QDateTime quando = momento(v(Recibo::Transmissao_DATA), v(Recibo::Transmissao_HORA));
-            if (!quando.isValid())
-                quando = pOpcoes.Agora ? pOpcoes.Agora() : QDateTime::currentDateTime();
-            const int transmissao = m_dm.GeradorChaves().NextID(QStringLiteral("TRANSMISSAO"), QStringLiteral("CODIGO_TRANSMISSAO"));
-            g.insere(QStringLiteral("TRANSMISSAO"), {{QStringLiteral("CODIGO_TRANSMISSAO"), transmissao},
-                                                     {QStringLiteral("CODIGO_GERACAO"), geracao},
-                                                     {QStringLiteral("DATAHORA_TRANSMISSAO"), quando},
-                                                     {QStringLiteral("PROTOCOLO_TRANSMISSAO"), v(Recibo::Transmissao_PROTOCOLO)},
-                                                     {QStringLiteral("PROTOCOLO_NETROVA"), QString()}});
-            internal::carimbaCheckReg(m_dm, tr, QStringLiteral("TRANSMISSAO"), QStringLiteral("CODIGO_TRANSMISSAO"), transmissao);
-        }
+        GravaDadosEntrega(tr, m, linhaRecibo, indice, 0, alvo, copiar ? parcial : capsula, row, pOpcoes.Agora);
     };
 
     TOpcoesImportacaoArquivo o;

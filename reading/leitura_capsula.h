@@ -10,6 +10,7 @@
 
 namespace tavir {
 
+class FbTransaction;
 class TDM;
 class TDMCombos;
 
@@ -82,6 +83,15 @@ public:
     explicit TLeituraCapsula(TDM &pDM) : m_dm(pDM) {}
 
     TResultadoLeituraCapsula Executa(const TOpcoesLeituraCapsula &pOpcoes);
+
+    //! The delivery rows of period pMovimento in the caller's transaction: the generation row
+    //! (its checksum over every column, computed last), the signature row when the receipt names
+    //! a signer and the transmission row when it carries a protocol (a moment that does not
+    //! convert takes pAgora's, or now). pCopia is where the capsule is kept, pArquivoCopiado the
+    //! file with its bytes now.
+    void GravaDadosEntrega(FbTransaction &pTransacao, int pMovimento, const QString &pLinhaRecibo, const QStringList &pIndice,
+                           int pCodigoGeracaoPai, const QString &pCopia, const QString &pArquivoCopiado,
+                           const TRemessaCapsula &pRemessa, const std::function<QDateTime()> &pAgora);
 
 private:
     TDM &m_dm;

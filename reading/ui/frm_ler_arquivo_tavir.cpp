@@ -406,7 +406,8 @@ void TFrmLerArquivoTAVIR::AddRemessa(const QString &pArquivo, const QString &pDi
             pastaRux = std::make_unique<QTemporaryDir>(AppPaths::privateScratchDir() + QStringLiteral("/rux-XXXXXX"));
             if (!pastaRux->isValid())
                 throw EInOutError(QStringLiteral("Não foi possível criar a pasta de trabalho da mídia."));
-            d->ExtrairCapsulaTAVIR(pArquivo, pastaRux->path(), capsula, true);
+            // Unpacked below the private folder, which the unpacking's emptying leaves as it is.
+            d->ExtrairCapsulaTAVIR(pArquivo, pastaRux->filePath(QStringLiteral("midia")), capsula, true);
             entrega = QStringLiteral("RUX");
         }
         TColecaoForms *colecao = Configuracoes() ? Configuracoes()->ColecaoForms() : nullptr;

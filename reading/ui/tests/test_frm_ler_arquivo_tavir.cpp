@@ -7,6 +7,7 @@
 #include "media/tests/capsula_teste.h"
 #include "periods/tests/periodo_teste.h"
 #include "platform/ui/dialogos.h"
+#include "platform/zip/zip_archive.h"
 #include "reading/ui/frm_ler_arquivo_tavir.h"
 #include "tools/gera_registros/gera_registros.h"
 
@@ -263,6 +264,47 @@ TEST_F(FormLerArquivoTAVIR, CapturaDaLeituraComLinhaLidaFalhaECancelada)
     EXPECT_TRUE(ls[0].FlgImportado) << ls[0].Status.toStdString();
     ASSERT_FALSE(caixas.isEmpty());
     EXPECT_EQ(caixas.last().toStdString(), "Processo realizado com sucesso!");
+}
+
+TEST_F(FormLerArquivoTAVIR, MidiaRuxNumaPastaPropriaAteSerLidaOuOFormFechar)
+{
+    // A RUX media: the capsule as "<nome>.tavir" in a zip under the traditional cipher.
+    const QString cap = capsulaDe(registros(12, 41), s("dezembro"));
+    const auto rux = [&](const char *nome) {
+        const QString arquivo = tmp(s("form_capsulas/") + s(nome));
+        QFile::remove(arquivo);
+        zip::ZipWriter z(arquivo);
+        z.setPassword(s("KR7XP#2mQ9-!&@PLUM"));
+        z.addFile(cap, s("dezembro.tavir"));
+        z.close();
+        return arquivo;
+    };
+    const QString primeira = rux("primeira.rux"), segunda = rux("segunda.RUX");
+    form->edtArquivo->setText(primeira);
+    form->edtArquivo->setText(segunda);
+    ASSERT_EQ(form->Modelo->rowCount(), 2) << caixas.join(QLatin1Char('\n')).toStdString();
+    const QString pasta1 = form->Modelo->Linhas[0].DirTemp, pasta2 = form->Modelo->Linhas[1].DirTemp;
+    ASSERT_FALSE(pasta1.isEmpty());
+    EXPECT_NE(pasta1, pasta2) << "one folder per media";
+    EXPECT_TRUE(form->Modelo->Linhas[0].Remessa.Arquivo.startsWith(pasta1 + QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(pasta1).isDir());
+    EXPECT_EQ(QFile(pasta1).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    // The same media again is refused.
+    caixas.clear();
+    form->edtArquivo->setText(primeira);
+    EXPECT_EQ(caixas, QStringList{s("Erro na abertura do arquivo.\r\nMensagem: Essa remessa já foi selecionada.")});
+
+    // Only the first is read: its folder goes; the other stays until the form closes.
+    form->Modelo->Linhas[1].Selecionado = false;
+    form->grupoMovimento->button(1)->setChecked(true);
+    form->NavItemLerClick();
+    EXPECT_TRUE(form->Modelo->Linhas[0].FlgImportado) << form->Modelo->Linhas[0].Status.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pasta1));
+    EXPECT_TRUE(QFileInfo(pasta2).isDir());
+    EXPECT_EQ(ambiente->coluna(QStringLiteral("select NOME_ARQUIVO from GERACAO where MOVIMENTO = %1").arg(form->Modelo->Linhas[0].CodMovimento)),
+              QStringList{s("dezembro.tavir")});
+    form->close();
+    EXPECT_FALSE(QFileInfo::exists(pasta2));
 }
 
 } // namespace
