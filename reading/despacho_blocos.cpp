@@ -198,8 +198,9 @@ void TDespachoBlocos::LeuRegistro(TInterfaceRegistro &r, qint64 pLinha)
     if (ProcessaBlocoAtual) {
         bool fimBloco = false;
         const TRegistroZET *reg = r.RegistroZET();
-        const bool daObrigacao = reg && reg->Obrigatoriedades.contains(Obrigatoriedade);
-        if (daObrigacao && id != QLatin1String("G610") && id != QLatin1String("G615")) {
+        const bool daObrigacao = !FiltraObrigatoriedade || (reg && reg->Obrigatoriedades.contains(Obrigatoriedade) &&
+                                                            id != QLatin1String("G610") && id != QLatin1String("G615"));
+        if (daObrigacao) {
             m_contexto.setLinhaArquivo(pLinha);
             ProcessaBlocoAtual(r, m_contexto, fimBloco);
         } else {

@@ -56,6 +56,10 @@ public:
     //! The obligation letter of the run: a record is imported when its obligations hold it
     //! (none until the run sets it: nothing is imported).
     QChar Obrigatoriedade;
+    //! False when every record of an open block is imported, whatever its obligations (a
+    //! delivered capsule holds only records of its obligation); nothing is then listed as not
+    //! incorporated.
+    bool FiltraObrigatoriedade = true;
     //! The handler of the block being read; null before the first block and between blocks.
     TProcessaRegistroBloco ProcessaBlocoAtual = nullptr;
     //! Record ids read but not handed to an importer, each preceded by " , ".

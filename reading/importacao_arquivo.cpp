@@ -316,7 +316,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     b0.setDataModule(&m_dm);
     b0.setControleDB(m_dm.ControleBaseDados);
     b0.setContexto(m_dm.Contexto());
-    b0.setExecutandoLerCapsula(false);
+    b0.setExecutandoLerCapsula(pOpcoes.LeituraCapsula);
     b0.setEditarContribuinte(editarContribuinte);
     b0.setPerfilContribuinte(pOpcoes.PerfilContribuinte);
     b0.setPerfilMovimento(resultante.left(1));
@@ -340,6 +340,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     int contribuinteDoMovimento = 0;
     QString falha;
     despacho.Obrigatoriedade = obrigatoriedade.front();
+    despacho.FiltraObrigatoriedade = !pOpcoes.LeituraCapsula;
     validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
         cedeVez();
         if (!ir || validador.QtdErrosValidacao() > 0)
@@ -466,7 +467,10 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             if (!codBf.isNull() && codBf.toInt() == 0 && !mov[1].second.isNull() && !mov[2].second.isNull())
                 motor.IncluirQAF(g, m, mov[1].second.toDate(), mov[2].second.toDate(), mov[3].second.isNull() ? QString() : mov[3].second.toText());
             AtualizaIndicadoresContribuinte(m_dm, tr, m, despacho.Reg0030, atualizarContribuinte, ie);
-            tr.execute(QStringLiteral("update T101_IDENTIFICACAO set T101_IND_ED = 1 where T000_MOVIMENTO = :M"), {{QStringLiteral("M"), m}});
+            if (!pOpcoes.LeituraCapsula)
+                tr.execute(QStringLiteral("update T101_IDENTIFICACAO set T101_IND_ED = 1 where T000_MOVIMENTO = :M"), {{QStringLiteral("M"), m}});
+            if (pOpcoes.UltimasGravacoes)
+                pOpcoes.UltimasGravacoes(tr, m, despacho);
         });
     } catch (const std::exception &e) {
         descarta(e);
@@ -500,7 +504,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     tenta([&] { motor.AtualizaSaldoCredorPeriodoAnterior(m); });
     tenta([&] { m_dm.AtualizarDadosG620(m); });
     // The automatic calculations run again before the next form that needs them.
-    tenta([&] { TDadosMovimento::AtualizaCalculoAutomatico(m_dm, m, QLatin1Char('S')); });
+    // A period read from a capsule is delivered as it is: its calculations stay off.
+    tenta([&] { TDadosMovimento::AtualizaCalculoAutomatico(m_dm, m, pOpcoes.LeituraCapsula ? QLatin1Char('N') : QLatin1Char('S')); });
     // The data module shows what the database now holds.
     tenta([&] {
         for (TClientDataSet *cds : {&m_dm.cdsMovimento, &m_dm.cdsContribuinte}) {

@@ -11,8 +11,10 @@
 
 namespace tavir {
 
+class FbTransaction;
 class TCriticasZET;
 class TDM;
+class TDespachoBlocos;
 class TInterfaceRegistro;
 
 //! Where the validator stands in the file: about once a second, and at the start (0 bytes) and
@@ -60,6 +62,12 @@ struct TOpcoesImportacaoArquivo
     //! Validates only (validation kind "E"): the records are noted for a delivery of the file
     //! (entry and exit items, incentive programme) and nothing is written.
     bool SoValidar = false;
+    //! Reads back the record file of a delivered capsule: block 0 in capsule mode, every record of
+    //! an open block imported, the period left with its automatic calculations off ("N").
+    bool LeituraCapsula = false;
+    //! Called inside the transaction that completes the new period, after its own last writes,
+    //! with the period and what the import pass read; what it raises undoes the whole import.
+    std::function<void(FbTransaction &pTransacao, int pMovimento, const TDespachoBlocos &pDespacho)> UltimasGravacoes;
 };
 
 //! How an import ended.

@@ -152,6 +152,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "reading/ui/frm_validar_arquivo.h"
+#include "reading/ui/frm_ler_arquivo_tavir.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -192,6 +193,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     });
     // Entry 291: the record files of the earlier system's media archives.
     pColecao.registraClasse(QStringLiteral("TFrmExtrairArquivoTexto"), [](TConfigForm &) -> QWidget * { return new TFrmExtrairArquivoTexto; });
+    // Entry 274: delivered capsules read back.
+    pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
 }

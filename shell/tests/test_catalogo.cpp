@@ -105,11 +105,11 @@ TEST_F(Janela, AbrirFormSemPeriodoAvisaENaoAbre)
     EXPECT_EQ(caixas[0].icone, TIconeMensagem::Informacao);
     EXPECT_TRUE(catalogo->telas.isEmpty());
 
-    // An entry that needs no period opens (its form is not built: the placeholder).
+    // An entry that needs no period opens: the read-capsule form.
     limpaCaixas();
     catalogo->AbrirForm(274, 0, nullptr, janela.get());
     EXPECT_TRUE(caixas.empty());
-    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
+    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Ler Arquivo TAVIR")});
 }
 
 TEST_F(Janela, PeriodoBloqueadoRecusaOQuePedeDesbloqueado)

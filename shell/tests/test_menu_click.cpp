@@ -197,9 +197,14 @@ TEST_F(Janela, CodigosDeMenuERedirecionamentos)
     TItemListaMenu semEntrada(QStringLiteral("?"), 9999);
     janela->MenuClick(&semEntrada);
     EXPECT_TRUE(catalogo->telas.isEmpty());
+    TItemListaMenu contabilista(QStringLiteral("Contabilista"), 1.02);
+    janela->MenuClick(&contabilista);
+    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
+    // The read-capsule form is built.
+    catalogo->telas.clear();
     TItemListaMenu lerArquivo(QStringLiteral("Ler arquivo-TAVIR"), 274);
     janela->MenuClick(&lerArquivo);
-    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
+    EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Ler Arquivo TAVIR")});
 }
 
 TEST_F(Janela, ReciboSemGeracaoAvisa)
