@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -455,22 +456,34 @@ TEST_F(LivroEntrada, ConsultasNaoCrescemComAsNotas)
 {
     auto l = livro();
     l->Prepara();
-    const int poucas = l->Entrada().QuantidadeConsultas(), linhas = l->Entrada().linhas().RecordCount();
+    const auto documentos = [](TLivroEntradaSemJanela &b) {
+        const auto &v = b.Entrada().linhas().Linhas;
+        return std::count_if(v.begin(), v.end(), [](const TLinhaEntrada &e) { return e.Tipo == tipo_linha::Dado; });
+    };
+    const int poucas = l->Entrada().QuantidadeConsultas();
+    const auto linhas = documentos(*l);
     EXPECT_EQ(poucas, 4);
     // A thousand notes more, each with its partial value.
-    const QString m = QString::number(ambiente->movimento);
-    ambiente->executaSql(QStringLiteral("execute block as declare i integer = 0; begin while (i < 1000) do begin "
-                                        "insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, "
-                                        "T370_COD_PART, T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_VL_CONT) "
-                                        "values (%1, 70000 + :i, 0, 1, 'ENT_A', '55', 0, '1', 5000 + :i, '2015-03-15', 1.00); "
-                                        "insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP) "
-                                        "values (%1, 70000 + :i, 1, 1102); i = i + 1; end end")
-                             .arg(m));
+    {
+        TDM &d = dm();
+        trabalho::TTransacao tr(d.sqlCon);
+        trabalho::TComando notas(d.sqlCon), parciais(d.sqlCon);
+        for (int i = 0; i < 1000; ++i) {
+            notas.executa(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                                         "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_VL_CONT) "
+                                         "values (:M, :S, 0, 1, 'ENT_A', '55', 0, '1', :N, '2015-03-15', 1.00)"),
+                          {{"M", ambiente->movimento}, {"S", 70000 + i}, {"N", 5000 + i}});
+            parciais.executa(QStringLiteral("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP) "
+                                            "values (:M, :S, 1, 1102)"),
+                             {{"M", ambiente->movimento}, {"S", 70000 + i}});
+        }
+        tr.confirma();
+    }
     auto muitas = livro();
     muitas->Prepara();
     removeNotasDe(5000);
     EXPECT_EQ(muitas->Entrada().QuantidadeConsultas(), poucas);
-    EXPECT_GE(muitas->Entrada().linhas().RecordCount(), linhas + 1000);
+    EXPECT_EQ(documentos(*muitas), linhas + 1000);
 }
 
 TEST_F(LivroEntrada, SimboloDeCadaPaginaCarregaAsSuasLinhas)
