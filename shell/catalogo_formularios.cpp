@@ -147,6 +147,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
+#include "reports/books/ui/rpt_livro_entrada.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -167,6 +168,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
+    // Entry 114: the book of entries.
+    registraLivrosEntrada(pColecao);
 }
 
 } // namespace tavir

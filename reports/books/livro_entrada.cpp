@@ -7,6 +7,8 @@
 #include "reports/books/gerador_cod_barras.h"
 #include "util/text_routines.h"
 
+#include <QSet>
+
 namespace tavir {
 
 namespace {
@@ -67,6 +69,21 @@ const TCelulaEsq kEsquerdas[] = {
 };
 
 QString aparado(const FbRow &r, int c) { return r.isNull(c) ? QString() : tiraEspacos(r.asText(c)); }
+
+//! One copy of each text the rows repeat (participants, species, series, codes): a row shares
+//! it instead of holding its own, so the rows of a large period stay small.
+class TTextosRepetidos
+{
+public:
+    QString operator()(const QString &pTexto)
+    {
+        const auto it = m_textos.constFind(pTexto);
+        return it != m_textos.constEnd() ? *it : *m_textos.insert(pTexto);
+    }
+
+private:
+    QSet<QString> m_textos;
+};
 
 } // namespace
 
@@ -293,6 +310,8 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
     }
 
     TLinhas &l = *m_linhas;
+    TTextosRepetidos repetido;
+    const auto texto = [&repetido](const FbRow &r, int c) { return r.isNull(c) ? QString() : repetido(r.asText(c)); };
     quint32 usados = 0;
     qint32 sequencial = 0;
     const auto valor = [&](TLinhaEntrada &e, const FbRow &r, int c, int v) {
@@ -312,10 +331,10 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
     const QString participante =
         QStringLiteral("p.T110_NOME, p.T110_CNPJ, p.T110_IE, p.T110_UF, ");
     const auto participanteDe = [&](TLinhaEntrada &e, const FbRow &r) {
-        e.Nome_Emp = r.isNull(0) ? QString() : r.asText(0);
-        e.CNPJ = aparado(r, 1);
-        e.Insc_Estadual = aparado(r, 2);
-        e.UF = aparado(r, 3);
+        e.Nome_Emp = texto(r, 0);
+        e.CNPJ = repetido(aparado(r, 1));
+        e.Insc_Estadual = repetido(aparado(r, 2));
+        e.UF = repetido(aparado(r, 3));
     };
     const auto juncao = [](const char *t) {
         return QStringLiteral(" left join T110_PARTICIPANTE p on p.T000_MOVIMENTO = d.T000_MOVIMENTO and p.T110_COD_PART = d.%1_COD_PART ")
@@ -342,13 +361,13 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
             comum(e);
             participanteDe(e, r);
             e.Data_Entrada = r.asDate(4);
-            e.Especie = r.isNull(5) ? QString() : r.asText(5);
-            e.Serie_Subserie = aparado(r, 6);
+            e.Especie = texto(r, 5);
+            e.Serie_Subserie = repetido(aparado(r, 6));
             e.Num_Documento = r.asInteger(7);
             e.Data_Emissao = r.asDate(8);
-            e.Lanc_Contabil = r.isNull(9) ? QString() : r.asText(9);
-            e.Fiscal = r.isNull(10) ? QString() : r.asText(10);
-            e.OBSS = r.isNull(11) ? QString() : r.asText(11);
+            e.Lanc_Contabil = texto(r, 9);
+            e.Fiscal = texto(r, 10);
+            e.OBSS = texto(r, 11);
             e.Ind_Emit = r.asInteger(12);
             valor(e, r, 13, vContabil);
             valor(e, r, 14, vBase);
@@ -391,13 +410,13 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
                 comum(e);
                 participanteDe(e, r);
                 e.Data_Entrada = r.asDate(4);
-                e.Especie = r.isNull(5) ? QString() : r.asText(5);
-                e.Serie_Subserie = SerieSubserie(r.isNull(6) ? QString() : r.asText(6), r.asInteger(7));
+                e.Especie = texto(r, 5);
+                e.Serie_Subserie = repetido(SerieSubserie(r.isNull(6) ? QString() : r.asText(6), r.asInteger(7)));
                 e.Num_Documento = r.asInteger(8);
                 e.Data_Emissao = r.asDate(9);
-                e.Lanc_Contabil = r.isNull(10) ? QString() : r.asText(10);
-                e.Fiscal = r.isNull(11) ? QString() : r.asText(11);
-                e.OBSS = r.isNull(12) ? QString() : r.asText(12);
+                e.Lanc_Contabil = texto(r, 10);
+                e.Fiscal = texto(r, 11);
+                e.OBSS = texto(r, 12);
                 e.Ind_Emit = r.asInteger(13);
                 valor(e, r, 14, vContabil);
                 valor(e, r, 15, vBase);
