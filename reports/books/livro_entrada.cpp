@@ -341,9 +341,38 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
             .arg(QLatin1String(t));
     };
 
-    // Notes of goods, with their participant and whether they have partial values, in one pass.
+    // Which documents enter the book: of the period, entries, not of the situations left out,
+    // and for notes only those with partial values.
+    const QString filtroNotas =
+        QStringLiteral("d.T000_MOVIMENTO = :MOVIMENTO and d.T370_IND_OPER = 0 and coalesce(d.T370_COD_SIT, 0) not in ") +
+        QLatin1String(kSituacoesFora) +
+        QStringLiteral(" and exists (select 1 from T371_LANCNFVALORPARCIAL v where v.T000_MOVIMENTO = d.T000_MOVIMENTO "
+                       "and v.T001_SEQUENCIAL = d.T001_SEQUENCIAL)");
+    const auto filtroServico = [](const char *t) {
+        return QStringLiteral("d.T000_MOVIMENTO = :MOVIMENTO and d.%1_IND_OPER = 0 and coalesce(d.%1_COD_SIT, 0) not in ")
+                   .arg(QLatin1String(t)) +
+               QLatin1String(kSituacoesFora);
+    };
+    // How many there are, so the rows are reserved once and the progress knows its end.
+    int total = 0;
+    consultas.percorre(QStringLiteral("select (select count(*) from T370_LANCNF d where ") + filtroNotas +
+                           QStringLiteral("), (select count(*) from T380_LANCSERVTRANSP d where ") + filtroServico("T380") +
+                           QStringLiteral("), (select count(*) from T378_LANCNFFORNECIMENTO d where ") + filtroServico("T378") +
+                           QStringLiteral(") from RDB$DATABASE"),
+                       {{"MOVIMENTO", mov}}, [&](const FbRow &r) { total = r.asInteger(0) + r.asInteger(1) + r.asInteger(2); });
+    l.Reserve(total + m_livro.LinhasPorPagina + 2);
     int feitas = 0;
-    m_livro.OnAndamento ? m_livro.OnAndamento(QStringLiteral("Notas Fiscais"), QString(), 0, 0) : void();
+    const auto andamento = [&](const QString &pEtapa, bool pSempre) {
+        if (!pSempre && (feitas & 1023) != 0)
+            return;
+        if (m_livro.OnAndamento)
+            m_livro.OnAndamento(pEtapa, QStringLiteral("Processando registro : %1").arg(feitas), feitas, total);
+        if (m_livro.Cancelado && m_livro.Cancelado())
+            throw ERelatorioCancelado();
+    };
+
+    // Notes of goods, with their participant and whether they have partial values, in one pass.
+    andamento(QStringLiteral("Notas Fiscais"), true);
     consultas.percorre(
         QStringLiteral("select ") + participante +
             QStringLiteral("d.T370_DT_DOC, d.T370_COD_MOD, d.T370_SER, d.T370_NUM_DOC, d.T370_DT_EMIS, d.T370_NUM_LCTO, d.T370_COP, "
@@ -351,11 +380,8 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
                            "d.T370_VL_AT, d.T370_VL_ISNT_ICMS, d.T370_VL_OUT_ICMS, d.T370_VL_BC_IPI, d.T370_VL_IPI, d.T370_VL_ISNT_IPI, "
                            "d.T370_VL_OUT_IPI from T370_LANCNF d") +
             juncao("T370") +
-            QStringLiteral("where d.T000_MOVIMENTO = :MOVIMENTO and d.T370_IND_OPER = 0 and coalesce(d.T370_COD_SIT, 0) not in ") +
-            QLatin1String(kSituacoesFora) +
-            QStringLiteral(" and exists (select 1 from T371_LANCNFVALORPARCIAL v where v.T000_MOVIMENTO = d.T000_MOVIMENTO "
-                           "and v.T001_SEQUENCIAL = d.T001_SEQUENCIAL) "
-                           "order by d.T370_COD_PART, d.T370_DT_DOC, d.T370_COD_MOD, d.T370_SER, d.T370_NUM_DOC, d.T001_SEQUENCIAL"),
+            QStringLiteral("where ") + filtroNotas +
+            QStringLiteral(" order by d.T370_COD_PART, d.T370_DT_DOC, d.T370_COD_MOD, d.T370_SER, d.T370_NUM_DOC, d.T001_SEQUENCIAL"),
         {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
             TLinhaEntrada &e = l.Append();
             comum(e);
@@ -384,15 +410,13 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
             valor(e, r, 23, vIpiOutras);
             usados |= e.Preenchidos;
             ++feitas;
-            if (m_livro.OnAndamento && (feitas & 1023) == 0)
-                m_livro.OnAndamento(QStringLiteral("Item Entrada"), QStringLiteral("Processando registro : %1").arg(feitas), feitas, 0);
+            andamento(QStringLiteral("Item Entrada"), false);
         });
 
     // Transport and supply documents.
     const auto servicos = [&](const char *t, bool aliquota, const QString &etapa) {
         const QString p = QLatin1String(t);
-        if (m_livro.OnAndamento)
-            m_livro.OnAndamento(etapa, QString(), 0, 0);
+        andamento(etapa, true);
         consultas.percorre(
             QStringLiteral("select ") + participante +
                 QStringLiteral("d.%1_DT_DOC, d.%1_COD_MOD, d.%1_SER, d.%1_SUB, d.%1_NUM_DOC, d.%1_DT_EMIS, d.%1_NUM_LCTO, d.%1_COP, "
@@ -401,8 +425,7 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
                     .arg(p, aliquota ? QStringLiteral("d.T380_ALIQ_ICMS") : QStringLiteral("cast(null as integer)"),
                          aliquota ? QStringLiteral("T380_LANCSERVTRANSP") : QStringLiteral("T378_LANCNFFORNECIMENTO")) +
                 juncao(t) +
-                QStringLiteral("where d.T000_MOVIMENTO = :MOVIMENTO and d.%1_IND_OPER = 0 and coalesce(d.%1_COD_SIT, 0) not in ").arg(p) +
-                QLatin1String(kSituacoesFora) +
+                QStringLiteral("where ") + filtroServico(t) +
                 (aliquota ? QStringLiteral(" order by d.%1_DT_DOC, d.%1_SER, d.%1_NUM_DOC, d.T380_CFOP").arg(p)
                           : QStringLiteral(" order by d.%1_DT_DOC, d.%1_SER, d.%1_NUM_DOC").arg(p)),
             {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
@@ -426,6 +449,8 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
                 if (aliquota)
                     e.Aliquota = m_livro.VerificaCentavos(centavosDaColuna(r, 19));
                 usados |= e.Preenchidos;
+                ++feitas;
+                andamento(etapa, false);
             });
     };
     servicos("T380", true, QStringLiteral("Serviço de Transporte"));

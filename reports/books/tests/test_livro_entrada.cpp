@@ -462,7 +462,7 @@ TEST_F(LivroEntrada, ConsultasNaoCrescemComAsNotas)
     };
     const int poucas = l->Entrada().QuantidadeConsultas();
     const auto linhas = documentos(*l);
-    EXPECT_EQ(poucas, 4);
+    EXPECT_EQ(poucas, 5);
     // A thousand notes more, each with its partial value.
     {
         TDM &d = dm();
