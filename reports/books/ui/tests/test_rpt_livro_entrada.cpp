@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,17 @@ TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
     }
     fx.abre(movimento);
     int previas = 0, paginas = 0;
+    QImage imagem;
     TfrmGenFormPDFPrev::Executa() = [&](TfrmGenFormPDFPrev &p) {
         ++previas;
         paginas = p.Plano().quantidadePaginas();
+        // The preview as the user sees it.
+        p.resize(1000, 700);
+        p.show();
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        imagem = p.grab().toImage();
+        p.close();
     };
     TrptLivroEntrada j(&fx.dm(), nullptr);
     EXPECT_EQ(j.windowTitle(), QStringLiteral("Livro Registro de Entrada"));
@@ -56,6 +65,16 @@ TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
     j.NavItemVisualizar->trigger();
     EXPECT_EQ(previas, 1);
     EXPECT_EQ(paginas, 4);
+    ASSERT_FALSE(imagem.isNull());
+    // The picture of the preview has content: more than one colour.
+    const QRgb primeiro = imagem.pixel(0, 0);
+    bool varia = false;
+    for (int y = 0; y < imagem.height() && !varia; y += 7)
+        for (int x = 0; x < imagem.width() && !varia; x += 7)
+            varia = imagem.pixel(x, y) != primeiro;
+    EXPECT_TRUE(varia);
+    if (const QByteArray destino = qgetenv("TAVIR_CAPTURA_PREVIA"); !destino.isEmpty())
+        imagem.save(QString::fromLocal8Bit(destino));
     EXPECT_FALSE(j.isVisible());
     TfrmGenFormPDFPrev::Executa() = [](TfrmGenFormPDFPrev &p) { p.exec(); };
 }
