@@ -326,10 +326,8 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
         e.Nome_Contribuinte = m_nome;
         e.CNPJ_MF = m_documento;
     };
-    // Columns 0-4 of every query: the participant's name, CNPJ, registration and state, and
-    // whether it is the taxpayer itself.
-    const QString participante =
-        QStringLiteral("p.T110_NOME, p.T110_CNPJ, p.T110_IE, p.T110_UF, ");
+    // Columns 0-3 of every document query: the participant's name, CNPJ, registration and state.
+    const QString participante = QStringLiteral("p.T110_NOME, p.T110_CNPJ, p.T110_IE, p.T110_UF, ");
     const auto participanteDe = [&](TLinhaEntrada &e, const FbRow &r) {
         e.Nome_Emp = texto(r, 0);
         e.CNPJ = repetido(aparado(r, 1));
