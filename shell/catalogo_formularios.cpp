@@ -153,6 +153,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "reading/ui/frm_ler_arquivo_tavir.h"
+#include "reports/books/ui/rpt_livro_entrada.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 
@@ -197,6 +198,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
+    // Entry 114: the book of entries.
+    registraLivrosEntrada(pColecao);
 }
 
 } // namespace tavir

@@ -317,8 +317,8 @@ QString TBaseLivro::textoCelula(int pPosicao, const TCelulaLivro &pCelula) const
     }
     }
     if (pCelula.LimpaZerado && (t == QLatin1String("0,00") || t == QLatin1String("0")))
-        return {};
-    return t;
+        t.clear();
+    return pCelula.Ajuste ? pCelula.Ajuste(pPosicao, t) : t;
 }
 
 QString TBaseLivro::textoMaisLargo(const TCelulaLivro &pCelula) const
@@ -423,7 +423,9 @@ void TBaseLivro::desenhaCabecalho(TDesenhoBanda &d, bool pDireito) const
     const double w = d.largura();
     d.retangulo(0, 0, w, 80, 6);
     d.texto(8, 3, w - 16, 15, pDireito ? TituloDir : TituloEsq, Qt::AlignLeft | Qt::AlignVCenter, kTextoNegrito);
-    if (!m_ordem.empty()) {
+    if (CabecalhoContribuinte) {
+        CabecalhoContribuinte(d, pDireito);
+    } else if (!m_ordem.empty()) {
         const int primeira = m_ordem.front();
         const TLinhaLivro &l = m_linhas->Linha(primeira);
         QString ie = l.Insc_Estadual;

@@ -56,6 +56,8 @@ struct TCelulaLivro
     //! Empties the cell when it prints "0,00" or "0".
     bool LimpaZerado = false;
     TFonte Fonte{TFace::Fixa, 8, false};
+    //! What the book makes of the cell's text at a print position (after the rules above), or none.
+    std::function<QString(int pPosicao, const QString &pTexto)> Ajuste;
 };
 
 //! The amount picture a book's cell takes when its format is not given.
@@ -91,6 +93,8 @@ public:
 
     // --- What the book's bands print -------------------------------------------------------------
     QString TituloEsq = QStringLiteral("LIVRO REGISTRO"), TituloDir = QStringLiteral("LIVRO REGISTRO");
+    //! The taxpayer lines of the header bands (y 19 to 47) in place of the common ones, or none.
+    std::function<void(TDesenhoBanda &, bool pDireito)> CabecalhoContribuinte;
     //! Column headings in the header bands, below the taxpayer lines (from y 62).
     std::function<void(TDesenhoBanda &)> TitulosCamposEsq, TitulosCamposDir;
     //! The cells of the left and right halves of a row (kinds 1 and 9) and of a total row.

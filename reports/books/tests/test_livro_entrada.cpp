@@ -1,0 +1,516 @@
+// The book of entries over a real period of the report fixture with the entry documents each
+// case needs: what its pages print (read back from the PDF), the month total against the printed
+// lines, the symbols of its pages and the number of queries it runs.
+
+#include "reports/books/livro_entrada.h"
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "reports/books/rodape_relatorio.h"
+#include "reports/engine/relatorio.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace tavir::test {
+namespace {
+
+QString executa(const QString &pPrograma, const QStringList &pArgs)
+{
+    QProcess p;
+    p.start(pPrograma, pArgs);
+    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString textoPdf(const QString &pPdf, int pPagina)
+{
+    const QString k = QString::number(pPagina);
+    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
+}
+
+//! The words of a page with their boxes (pdftotext -bbox).
+struct TPalavra
+{
+    double x1, y1, x2;
+    QString texto;
+};
+std::vector<TPalavra> palavrasPdf(const QString &pPdf, int pPagina)
+{
+    const QString k = QString::number(pPagina);
+    const QString html = executa(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    std::vector<TPalavra> out;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    return out;
+}
+
+std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
+{
+    const QString base = tempDir() + QStringLiteral("/entrada_pagina_%1").arg(pPagina);
+    const QString k = QString::number(pPagina);
+    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), k,
+                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    QImage img(base + QStringLiteral(".png"));
+    EXPECT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints dicas;
+    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
+    dicas.setTryHarder(true);
+    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
+    std::vector<QByteArray> lidos;
+    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
+        if (r.isValid())
+            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+    return lidos;
+}
+
+//! Cents of a printed amount ("1.234,56", "-5,00").
+qint64 centavos(const QString &pTexto)
+{
+    QString t = pTexto;
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return qRound64(t.toDouble() * 100);
+}
+
+const QString kCnpjProprio = QStringLiteral("77449828000156");
+const QString kIeProprio = QStringLiteral("284712809");
+
+class AmbienteEntrada
+{
+public:
+    void prepara()
+    {
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/entradas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture->abre(movimento);
+        combos = std::make_unique<TDMCombos>(&fixture->dm());
+        combos->DataModuleCreate();
+        for (const auto &[lista, codigo, campo, texto] :
+             {std::tuple{"mdtEspeciesDocumentosFiscaisIcms", "55", "COMPLEMENTO", "NF-e"},
+              std::tuple{"mdtNOPICMSCFOPEntradas", "SV20", "CLASSE", "COMPRA P/ COMERCIALIZ"}}) {
+            TMemData *l = combos->Lista(QLatin1String(lista));
+            if (!l)
+                continue;
+            l->Append();
+            l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(codigo));
+            l->FieldByName(QLatin1String(campo)).setAsString(QLatin1String(texto));
+            l->Post();
+        }
+        insereDocumentos();
+    }
+    void encerra()
+    {
+        combos.reset();
+        fixture.reset();
+    }
+
+    void executaSql(const QString &pSql, trabalho::Parametros pParametros = {})
+    {
+        TDM &dm = fixture->dm();
+        trabalho::TTransacao tr(dm.sqlCon);
+        trabalho::TComando(dm.sqlCon).executa(pSql, pParametros);
+        tr.confirma();
+    }
+
+    void participante(const char *pCodigo, const QString &pCnpj, const QString &pIe, const char *pUf)
+    {
+        executaSql(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_CNPJ, "
+                                  "T110_IE, T110_UF) values (:M, :S, :C, :N, :CNPJ, :IE, :UF)"),
+                   {{"M", movimento}, {"S", ++sequencial}, {"C", QString::fromLatin1(pCodigo)},
+                    {"N", QStringLiteral("PARTICIPANTE %1").arg(QLatin1String(pCodigo))}, {"CNPJ", pCnpj}, {"IE", pIe},
+                    {"UF", QString::fromLatin1(pUf)}});
+    }
+
+    //! An entry note; values in cents (null: not given).
+    struct TNota
+    {
+        const char *Participante = "ENT_A";
+        int Situacao = 0;
+        int Numero = 0;
+        QDate Data = QDate(2015, 3, 10);
+        QDate Emissao = QDate(2015, 3, 9);
+        FbValue Contabil{}, Base{}, Icms{}, St{}, Antecipacao{}, Isentas{}, Ipi{};
+        bool ComParciais = true;
+    };
+    static FbValue v(qint64 c) { return FbValue::numeric(c, 2); }
+    void nota(const TNota &n)
+    {
+        const int s = ++sequencial;
+        executaSql(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                                  "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COP, T370_NUM_LCTO, "
+                                  "T370_VL_CONT, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, T370_VL_AT, T370_VL_ISNT_ICMS, T370_VL_IPI) "
+                                  "values (:M, :S, 0, 1, :P, '55', :SIT, '1', :N, :E, :D, 'SV20', 'L1', :VC, :BC, :IC, :ST, :AT, :IS, :IPI)"),
+                   {{"M", movimento}, {"S", s}, {"P", QString::fromLatin1(n.Participante)}, {"SIT", n.Situacao}, {"N", n.Numero},
+                    {"E", n.Emissao.isValid() ? FbValue(n.Emissao) : FbValue()}, {"D", n.Data}, {"VC", n.Contabil}, {"BC", n.Base},
+                    {"IC", n.Icms}, {"ST", n.St}, {"AT", n.Antecipacao}, {"IS", n.Isentas}, {"IPI", n.Ipi}});
+        if (n.ComParciais)
+            executaSql(QStringLiteral("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP) "
+                                      "values (:M, :S, 1, 1102)"),
+                       {{"M", movimento}, {"S", s}});
+    }
+    void servico(const char *pTabela, int pNumero, const FbValue &pSerie, const FbValue &pSub, qint64 pContabil, int pSituacao = 0)
+    {
+        const QString t = QString::fromLatin1(pTabela);
+        const QString nome = t == QLatin1String("T380") ? QStringLiteral("T380_LANCSERVTRANSP") : QStringLiteral("T378_LANCNFFORNECIMENTO");
+        executaSql(QStringLiteral("insert into %2 (T000_MOVIMENTO, T001_SEQUENCIAL, %1_IND_OPER, %1_IND_EMIT, %1_COD_PART, %1_COD_MOD, "
+                                  "%1_COD_SIT, %1_SER, %1_SUB, %1_NUM_DOC, %1_DT_EMIS, %1_DT_DOC, %1_VL_CONT, %1_VL_BC_ICMS, %1_VL_ICMS) "
+                                  "values (:M, :S, 0, 1, 'ENT_A', '57', :SIT, :SER, :SUB, :N, :D, :D, :VC, :VC, :IC)")
+                       .arg(t, nome),
+                   {{"M", movimento}, {"S", ++sequencial}, {"SIT", pSituacao}, {"SER", pSerie}, {"SUB", pSub}, {"N", pNumero},
+                    {"D", QDate(2015, 3, 20)}, {"VC", v(pContabil)}, {"IC", v(pContabil / 10)}});
+    }
+
+    void insereDocumentos()
+    {
+        participante("ENT_A", QStringLiteral("11222333000181"), QStringLiteral("123456789"), "MS");
+        participante("ENT_PROPRIO", kCnpjProprio, kIeProprio, "MS");
+        participante("ENT_OUTRA_IE", kCnpjProprio, QStringLiteral("999999999"), "MS");
+        participante("ENT_SEM_IE", QStringLiteral("44555666000199"), QStringLiteral("ISENTO"), "SP");
+        // Substitution by another issuer, by the taxpayer itself and by the taxpayer's CNPJ with another registration.
+        nota({.Numero = 101, .Emissao = QDate(), .Contabil = v(100000), .Base = v(100000), .Icms = v(17000), .St = v(5000), .Antecipacao = v(0)});
+        nota({.Participante = "ENT_PROPRIO", .Numero = 102, .Emissao = QDate(1901, 1, 1), .Contabil = v(20000), .St = v(3000)});
+        nota({.Participante = "ENT_OUTRA_IE", .Numero = 103, .Contabil = v(30000), .St = v(2000)});
+        // Left out: situation 90, and a note without partial values.
+        nota({.Situacao = 90, .Numero = 104, .Contabil = v(777777)});
+        nota({.Numero = 105, .Contabil = v(888888), .ComParciais = false});
+        // Two lines of one document (two situations of it): the second is a continuation with a
+        // zero accounting value.
+        nota({.Numero = 106, .Data = QDate(2015, 3, 12), .Contabil = v(40000), .Base = v(40000)});
+        nota({.Situacao = 1, .Numero = 106, .Data = QDate(2015, 3, 12), .Contabil = v(0), .Base = v(12345)});
+        nota({.Participante = "ENT_SEM_IE", .Numero = 107, .Contabil = v(5000), .Isentas = v(5000)});
+        // Series rule of transport and supply documents.
+        servico("T380", 201, FbValue(QStringLiteral("1")), FbValue(2), 10000);
+        servico("T380", 202, FbValue(QStringLiteral("")), FbValue(2), 20000);
+        servico("T380", 203, FbValue(QStringLiteral("1")), FbValue(0), 30000);
+        servico("T380", 204, FbValue(QStringLiteral("1")), FbValue(0), 999999, 90);
+        servico("T378", 301, FbValue(QStringLiteral("A")), FbValue(), 5555);
+    }
+
+    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
+    std::unique_ptr<TDMCombos> combos;
+    int movimento = 0;
+    int sequencial = 50000;
+};
+
+struct TDocumento
+{
+    TRelatorio Livro;
+    TRelatorioComposto Composto;
+    TPlanoRelatorio Plano;
+    QString Pdf;
+};
+
+class LivroEntrada : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ambiente = AmbienteCompartilhado<AmbienteEntrada>::obtem(); }
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        ASSERT_NE(ambiente->movimento, 0);
+        fx().limpaRodape(ambiente->movimento);
+    }
+    static fixture::TFixtureRelatorios &fx() { return *ambiente->fixture; }
+    static TDM &dm() { return fx().dm(); }
+
+    std::unique_ptr<TLivroEntradaSemJanela> livro() { return std::make_unique<TLivroEntradaSemJanela>(&dm(), ambiente->combos.get()); }
+
+    std::unique_ptr<TDocumento> documento(TLivroEntradaSemJanela &pLivro, const QString &pPdf)
+    {
+        auto d = std::make_unique<TDocumento>();
+        pLivro.Prepara();
+        pLivro.montaRelatorio(d->Livro);
+        d->Livro.Titulo = QStringLiteral("Livro Registro de Entrada");
+        TDocumento *p = d.get();
+        d->Composto.OnAddReports = [&pLivro, p](TRelatorioComposto &c) { pLivro.compoe(c, p->Livro); };
+        d->Plano = d->Composto.prepara();
+        d->Pdf = tempDir() + QLatin1Char('/') + pPdf;
+        renderizaPDF(d->Plano, d->Pdf);
+        return d;
+    }
+
+    void gera()
+    {
+        fixture::TGeracaoRodape g;
+        g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+        g.VersaoRegras = QStringLiteral("3.94");
+        g.VersaoGeracao = QStringLiteral("10110");
+        g.Recibo = QStringLiteral("1234");
+        g.Protocolo = QStringLiteral("567890");
+        g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+        fx().gravaGeracao(ambiente->movimento, g);
+    }
+
+    static void removeNotasDe(int pNumero)
+    {
+        const QString m = QString::number(ambiente->movimento);
+        ambiente->executaSql(QStringLiteral("delete from T371_LANCNFVALORPARCIAL v where v.T000_MOVIMENTO = %1 and exists (select 1 from "
+                                            "T370_LANCNF n where n.T000_MOVIMENTO = v.T000_MOVIMENTO and n.T001_SEQUENCIAL = "
+                                            "v.T001_SEQUENCIAL and n.T370_NUM_DOC >= %2)")
+                                 .arg(m)
+                                 .arg(pNumero));
+        ambiente->executaSql(QStringLiteral("delete from T370_LANCNF where T000_MOVIMENTO = %1 and T370_NUM_DOC >= %2").arg(m).arg(pNumero));
+    }
+
+    //! The line of a page's text that holds the text.
+    static QString linhaCom(const QString &pTexto, const QString &pTrecho)
+    {
+        for (const QString &l : pTexto.split(QLatin1Char('\n')))
+            if (l.contains(pTrecho))
+                return l;
+        return {};
+    }
+
+    static inline AmbienteEntrada *ambiente = nullptr;
+};
+
+TEST_F(LivroEntrada, LinhasDosDocumentos)
+{
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas.pdf"));
+    // Opening term, one left and one right page, closing term.
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    const QString esq = textoPdf(d->Pdf, 2), dir = textoPdf(d->Pdf, 3);
+    // Situation 90 and the note without partial values are not printed.
+    for (const char *fora : {"000.000.104", "000.000.105", "000.000.204"})
+        EXPECT_FALSE(esq.contains(QLatin1String(fora))) << fora;
+    EXPECT_FALSE(dir.contains(QStringLiteral("7.777,77")));
+    EXPECT_FALSE(dir.contains(QStringLiteral("8.888,88")));
+    EXPECT_FALSE(dir.contains(QStringLiteral("9.999,99")));
+    // Series of the transport and supply documents.
+    struct Caso
+    {
+        const char *numero, *serie;
+    } const series[] = {{"000.000.201", " 1/2 "}, {"000.000.202", " 2 "}, {"000.000.203", " 1 "}, {"000.000.301", " A "}};
+    for (const Caso &c : series) {
+        SCOPED_TRACE(c.numero);
+        const QString linha = linhaCom(esq, QLatin1String(c.numero));
+        ASSERT_FALSE(linha.isEmpty());
+        EXPECT_TRUE(linha.contains(QLatin1String(c.serie))) << linha.toStdString();
+    }
+    // The continuation prints ditto marks for the date and the number.
+    const QString primeira = linhaCom(esq, QStringLiteral("000.000.106"));
+    ASSERT_FALSE(primeira.isEmpty());
+    EXPECT_TRUE(primeira.contains(QStringLiteral("12/03/15")));
+    const QStringList linhas = esq.split(QLatin1Char('\n'));
+    const int i = int(linhas.indexOf(primeira));
+    ASSERT_GE(i, 0);
+    ASSERT_LT(i + 1, linhas.size());
+    EXPECT_EQ(linhas[i + 1].count(QLatin1Char('"')), 2) << linhas[i + 1].toStdString();
+    EXPECT_FALSE(linhas[i + 1].contains(QStringLiteral("000.000.106")));
+    EXPECT_FALSE(linhas[i + 1].contains(QStringLiteral("12/03/15")));
+    // Lookups, the zero emission date blank and 01/01/1901 printed, the ISENTO registration blank.
+    EXPECT_TRUE(primeira.contains(QStringLiteral("NF-e")));
+    EXPECT_TRUE(primeira.contains(QStringLiteral("COMPRA P/ COMERCIALIZ")));
+    EXPECT_TRUE(primeira.contains(QStringLiteral("11.222.333/0001-81")));
+    EXPECT_EQ(linhaCom(esq, QStringLiteral("000.000.101")).count(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d\\d"))), 1);
+    EXPECT_TRUE(linhaCom(esq, QStringLiteral("000.000.102")).contains(QStringLiteral("01/01/01")));
+    const QString isento = linhaCom(esq, QStringLiteral("000.000.107"));
+    EXPECT_FALSE(isento.contains(QStringLiteral("ISENTO")));
+    EXPECT_TRUE(isento.contains(QStringLiteral("44.555.666/0001-99")));
+    EXPECT_TRUE(esq.contains(QStringLiteral("TOTAL DO MÊS")));
+    // The header: the taxpayer and its registration.
+    EXPECT_TRUE(esq.contains(QStringLiteral("NOME EMPRESARIAL:")));
+    EXPECT_TRUE(esq.contains(QStringLiteral("2847128-09")));
+    EXPECT_TRUE(esq.contains(QStringLiteral("77.449.828/0001-56")));
+}
+
+// The right page's words by line, each amount placed in the column whose right edge it ends at.
+struct TColunasValores
+{
+    std::vector<double> bordas;                 // right edges of the total line's amounts
+    std::vector<std::map<int, qint64>> linhas;  // amounts of each data line by column
+    std::map<int, qint64> total;
+};
+
+TColunasValores colunasDaPagina(const QString &pPdf, int pPagina)
+{
+    static const QRegularExpression valor(QStringLiteral("^-?[0-9.]+,\\d\\d$"));
+    std::map<int, std::vector<TPalavra>> porLinha;
+    for (const TPalavra &p : palavrasPdf(pPdf, pPagina))
+        if (valor.match(p.texto).hasMatch())
+            porLinha[qRound(p.y1)].push_back(p);
+    TColunasValores c;
+    if (porLinha.empty())
+        return c;
+    // The total is the last line of amounts; its amounts give the used columns.
+    std::vector<TPalavra> &total = std::prev(porLinha.end())->second;
+    for (const TPalavra &p : total)
+        c.bordas.push_back(p.x2);
+    const auto coluna = [&c](double x2) {
+        for (size_t k = 0; k < c.bordas.size(); ++k)
+            if (std::abs(c.bordas[k] - x2) < 2.0)
+                return int(k);
+        return -1;
+    };
+    for (const TPalavra &p : total)
+        c.total[coluna(p.x2)] = centavos(p.texto);
+    porLinha.erase(std::prev(porLinha.end()));
+    for (const auto &[y, palavras] : porLinha) {
+        std::map<int, qint64> m;
+        for (const TPalavra &p : palavras)
+            m[coluna(p.x2)] += centavos(p.texto);
+        c.linhas.push_back(m);
+    }
+    return c;
+}
+
+TEST_F(LivroEntrada, TotalDoMesIgualASomaDasLinhasImpressas)
+{
+    for (const bool milhar : {false, true}) {
+        SCOPED_TRACE(milhar ? "valores divididos por mil" : "valores inteiros");
+        if (milhar)
+            ambiente->nota({.Numero = 900, .Data = QDate(2015, 3, 31), .Contabil = AmbienteEntrada::v(12345678901), .Base = AmbienteEntrada::v(55555)});
+        auto l = livro();
+        auto d = documento(*l, milhar ? QStringLiteral("entradas_mil.pdf") : QStringLiteral("entradas_total.pdf"));
+        EXPECT_EQ(l->FlagDividir, milhar);
+        const TColunasValores c = colunasDaPagina(d->Pdf, 3);
+        ASSERT_FALSE(c.total.empty());
+        EXPECT_EQ(c.total.count(-1), 0u) << "every amount of the total sits in a column";
+        for (const auto &[k, soma] : c.total) {
+            SCOPED_TRACE(k);
+            qint64 s = 0;
+            for (const auto &m : c.linhas) {
+                EXPECT_EQ(m.count(-1), 0u) << "an amount outside the total's columns";
+                if (auto it = m.find(k); it != m.end())
+                    s += it->second;
+            }
+            EXPECT_EQ(s, soma);
+        }
+        if (milhar) {
+            EXPECT_TRUE(d->Plano.quantidadePaginas() == 4);
+            removeNotasDe(900);
+        } else {
+            // Columns used: accounting, base, credit, source, entry, advance (zeros), exempt;
+            // no document filled "other" or any IPI column.
+            EXPECT_EQ(c.total.size(), 7u);
+            const QString total = linhaCom(textoPdf(d->Pdf, 3), QStringLiteral("2.605,55"));
+            EXPECT_FALSE(total.isEmpty());
+            EXPECT_TRUE(total.contains(QStringLiteral(" 0,00 "))) << total.toStdString();
+            // Substitution: 50,00 + 20,00 from other issuers, 30,00 on the entry.
+            EXPECT_TRUE(total.contains(QStringLiteral(" 70,00 "))) << total.toStdString();
+            EXPECT_TRUE(total.contains(QStringLiteral(" 30,00 "))) << total.toStdString();
+        }
+    }
+}
+
+TEST_F(LivroEntrada, RotuloDoImposto)
+{
+    struct Caso
+    {
+        char obrigatoriedade, ipi, icms;
+        const char *rotulo;
+    } const casos[] = {
+        {'I', '0', '0', "Simples Nacional"}, {'I', '1', '1', "Simples Nacional"}, {'D', '0', '0', "ICMS/IPI"},
+        {'D', '0', '1', "IPI"},              {'D', '1', '0', "ICMS"},             {'D', '1', '1', ""},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(TLivroEntrada::DescricaoTipoImposto(QLatin1Char(c.obrigatoriedade), QLatin1Char(c.ipi), QLatin1Char(c.icms)),
+                  QString::fromLatin1(c.rotulo))
+            << c.obrigatoriedade << c.ipi << c.icms;
+    // Obligation 'I' prints its label in the headers of both pages.
+    QChar &obrigatoriedade = dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade;
+    const QChar antes = obrigatoriedade;
+    obrigatoriedade = QLatin1Char('I');
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas_simples.pdf"));
+    obrigatoriedade = antes;
+    EXPECT_TRUE(textoPdf(d->Pdf, 2).contains(QStringLiteral("Simples Nacional")));
+    EXPECT_TRUE(textoPdf(d->Pdf, 3).contains(QStringLiteral("Simples Nacional")));
+}
+
+TEST_F(LivroEntrada, SerieDosServicos)
+{
+    struct Caso
+    {
+        const char *serie;
+        int sub;
+        const char *texto;
+    } const casos[] = {{"1", 2, "1/2"}, {"", 2, "2"}, {"1", 0, "1"}, {" 1 ", 0, "1"}, {"", 0, ""}, {"A", 15, "A/15"}};
+    for (const Caso &c : casos)
+        EXPECT_EQ(TLivroEntrada::SerieSubserie(QString::fromLatin1(c.serie), c.sub), QString::fromLatin1(c.texto)) << c.serie << c.sub;
+}
+
+TEST_F(LivroEntrada, ConsultasNaoCrescemComAsNotas)
+{
+    auto l = livro();
+    l->Prepara();
+    const auto documentos = [](TLivroEntradaSemJanela &b) {
+        const auto &v = b.Entrada().linhas().Linhas;
+        return std::count_if(v.begin(), v.end(), [](const TLinhaEntrada &e) { return e.Tipo == tipo_linha::Dado; });
+    };
+    const int poucas = l->Entrada().QuantidadeConsultas();
+    const auto linhas = documentos(*l);
+    EXPECT_EQ(poucas, 5);
+    // A thousand notes more, each with its partial value.
+    {
+        TDM &d = dm();
+        trabalho::TTransacao tr(d.sqlCon);
+        trabalho::TComando notas(d.sqlCon), parciais(d.sqlCon);
+        for (int i = 0; i < 1000; ++i) {
+            notas.executa(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                                         "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_VL_CONT) "
+                                         "values (:M, :S, 0, 1, 'ENT_A', '55', 0, '1', :N, '2015-03-15', 1.00)"),
+                          {{"M", ambiente->movimento}, {"S", 70000 + i}, {"N", 5000 + i}});
+            parciais.executa(QStringLiteral("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP) "
+                                            "values (:M, :S, 1, 1102)"),
+                             {{"M", ambiente->movimento}, {"S", 70000 + i}});
+        }
+        tr.confirma();
+    }
+    auto muitas = livro();
+    muitas->Prepara();
+    removeNotasDe(5000);
+    EXPECT_EQ(muitas->Entrada().QuantidadeConsultas(), poucas);
+    EXPECT_EQ(documentos(*muitas), linhas + 1000);
+}
+
+TEST_F(LivroEntrada, SimboloDeCadaPaginaCarregaAsSuasLinhas)
+{
+    gera();
+    // Enough notes for two sheets.
+    for (int k = 0; k < 30; ++k)
+        ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = AmbienteEntrada::v(1000 + k)});
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas_simbolos.pdf"));
+    removeNotasDe(1000);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 6);
+    for (int p = 1; p <= 4; ++p) {
+        SCOPED_TRACE(p);
+        const QByteArray carga = d->Plano.simboloPagina(p);
+        ASSERT_FALSE(carga.isEmpty());
+        const std::vector<QByteArray> lidos = simbolosDaPagina(d->Pdf, p + 1);
+        ASSERT_EQ(lidos.size(), 1u);
+        EXPECT_EQ(lidos[0], carga);
+    }
+    // The left page's payload carries the issuers' registrations of its rows and no other page's.
+    const QString texto1 = textoPdf(d->Pdf, 2), texto3 = textoPdf(d->Pdf, 4);
+    const QString carga1 = QString::fromLatin1(d->Plano.simboloPagina(1)), carga3 = QString::fromLatin1(d->Plano.simboloPagina(3));
+    EXPECT_EQ(texto1.contains(QStringLiteral("44.555.666/0001-99")), carga1.contains(QStringLiteral("44555666000199")));
+    EXPECT_EQ(texto3.contains(QStringLiteral("44.555.666/0001-99")), carga3.contains(QStringLiteral("44555666000199")));
+    EXPECT_NE(carga1, carga3);
+}
+
+} // namespace
+} // namespace tavir::test
