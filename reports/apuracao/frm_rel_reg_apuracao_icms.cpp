@@ -278,7 +278,7 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
         d.texto(kXValores + i * kLarguraValor, 11, kLarguraValor - 2, 20, m_folha.TitulosValores[size_t(i)].join(QLatin1Char('\n')), kDireita,
                 kCorpoNegrito, TEstiloTexto{true, true, 0});
     for (double x : {kXCfop, kXNat, kXValores})
-        d.linha(x, 0, x, topoGrupo(3));
+        d.linha(x, 0, x, kTopoGrupos);
 
     const auto valores = [&](double y, const QString &pParte) {
         for (int i = 0; i < 5; ++i)
@@ -292,6 +292,10 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
         // The group's origin, read upwards.
         d.texto(kXOrigem, topo, kXCfop - kXOrigem, 11 * kAlturaLinha, m_folha.Origens[size_t(g - 1)], Qt::AlignCenter, kCorpoNegrito,
                 TEstiloTexto{true, true, 90});
+        // The CFOP and description columns run over the nine CFOP lines; the amounts' over all.
+        d.linha(kXCfop, topo, kXCfop, topo + 11 * kAlturaLinha);
+        d.linha(kXNat, topo, kXNat, topo + 9 * kAlturaLinha);
+        d.linha(kXValores, topo, kXValores, topo + 11 * kAlturaLinha);
         for (int k = 1; k <= 9; ++k) {
             const double y = topo + (k - 1) * kAlturaLinha;
             const QString n = parte + QString::number(k);
@@ -313,7 +317,7 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
     valores(yGeral + 1, QStringLiteral("TotGeral"));
 
     // The apuração block in two halves.
-    const double yBloco = yGeral + kAlturaLinha + 8, meio = 480, largura = w - meio - 10;
+    const double yBloco = yGeral + kAlturaLinha + 8, meio = 490, largura = w - meio - 10;
     const double larguraEsquerda = meio - 10;
     d.retangulo(0, yBloco, w, kTopoRodape - yBloco - 6);
     d.linha(meio, yBloco, meio, kTopoRodape - 6);
@@ -324,9 +328,9 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
         }
         for (const TLinhaBlocoApuracao &l : pLinhas) {
             if (!l.Legenda.isEmpty()) {
-                d.texto(x + 4, y, lw - 130, kAlturaLinha + 1, l.Legenda, kEsquerda, kCorpo, kUmaLinha);
-                d.texto(x + lw - 126, y, 10, kAlturaLinha + 1, l.Sinal, Qt::AlignCenter, kCorpo, kUmaLinha);
-                d.texto(x + lw - 112, y, 110, kAlturaLinha + 1, rotulo(rotuloApuracao(l.Linha, l.Coluna)), kDireita, kCorpo, kUmaLinha);
+                d.texto(x + 4, y, lw - 96, kAlturaLinha + 1, l.Legenda, kEsquerda, kCorpo, kUmaLinha);
+                d.texto(x + lw - 92, y, 8, kAlturaLinha + 1, l.Sinal, Qt::AlignCenter, kCorpo, kUmaLinha);
+                d.texto(x + lw - 84, y, 82, kAlturaLinha + 1, rotulo(rotuloApuracao(l.Linha, l.Coluna)), kDireita, kCorpo, kUmaLinha);
             }
             y += kAlturaLinha + 1;
         }

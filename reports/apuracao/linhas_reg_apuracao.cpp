@@ -57,8 +57,15 @@ qint64 TLinhasRegApuracao::Inteiro(int i, int c) const
 
 void TLinhasRegApuracao::setTexto(int i, int c, const QString &v)
 {
-    if (const QString *t = TextoRef(i, c))
-        *const_cast<QString *>(t) = v;
+    TLinhaRegApuracao &l = Linhas[size_t(i)];
+    switch (c) {
+    case 2: l.Nome_Contribuinte = v; break;
+    case 3: l.Insc_Estadual = v; break;
+    case 4: l.CNPJ_MF = v; break;
+    case 6: l.Cfop = v; break;
+    case 8: l.Nat = v; break;
+    default: break;
+    }
 }
 
 void TLinhasRegApuracao::setInteiro(int i, int c, qint64 v)

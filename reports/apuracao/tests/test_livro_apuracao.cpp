@@ -497,6 +497,21 @@ TEST_F(LivroApuracao, PeriodoVazioImprimeQuatroFolhasDeZeros)
     }
 }
 
+TEST_F(LivroApuracao, EmpateNaNonaPosicaoSegueOCfop)
+{
+    // Ten CFOPs of equal accounting value, written from the highest code down: the nine lowest
+    // codes get rows, the highest goes to the other codes, whatever order the rows were written in.
+    periodo();
+    for (int c = 7110; c >= 7101; --c)
+        cfop(c, "5.00", "1.00");
+    auto d = documento();
+    const TLinhasRegApuracao &s = d->Livro->livro.RelLivroRegSaiAqui();
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(s.Linhas[size_t(22 + k)].Cfop, QString::number(7101 + k));
+    EXPECT_EQ(s.valor(31, QStringLiteral("ValContCdg")), 500);
+    EXPECT_EQ(s.valor(31, QStringLiteral("BaseCalcCdg")), 100);
+}
+
 TEST_F(LivroApuracao, ModoMilharSobreAsDuasFolhasEOsTermos)
 {
     struct Caso
