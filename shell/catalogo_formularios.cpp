@@ -150,6 +150,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_movimento.h"
 #include "periods/ui/frm_registros_periodo.h"
 #include "reading/ui/frm_importa_bloco_c.h"
+#include "reports/apuracao/ui/rpt_livro_apuracao.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -191,6 +192,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
+    // Entry 112: the ICMS apuração book.
+    registraLivro<TrptLivroApuracao>(pColecao, QStringLiteral("TrptLivroApuracao"));
 }
 
 } // namespace tavir
