@@ -497,6 +497,31 @@ TEST_F(LivroApuracao, PeriodoVazioImprimeQuatroFolhasDeZeros)
     }
 }
 
+TEST_F(LivroApuracao, InscricaoDoCabecalhoMascaradaSoParaDV)
+{
+    const auto valor = [](const char *pColuna) {
+        return trabalho::TComando(dm().sqlCon)
+            .valor(QStringLiteral("select %1 from T101_IDENTIFICACAO where T000_MOVIMENTO = :M").arg(QLatin1String(pColuna)), {{"M", FbValue(movimento())}})
+            .toText();
+    };
+    const QString uf = valor("T101_UF"), ie = valor("T101_IE").trimmed();
+    ASSERT_EQ(ie.size(), 9);
+    struct Caso
+    {
+        const char *uf;
+        QString impressa;
+    } const casos[] = {{"DV", ie.left(7) + QLatin1Char('-') + ie.right(2)}, {"dv ", ie.left(7) + QLatin1Char('-') + ie.right(2)}, {"MS", ie}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.uf);
+        sql(QStringLiteral("update T101_IDENTIFICACAO set T101_UF = '%1' where T000_MOVIMENTO = %2").arg(QLatin1String(k.uf)).arg(movimento()));
+        auto d = documento();
+        EXPECT_EQ(d->Livro->livro.frmEntradas()->InscricaoEstadual(), k.impressa);
+        EXPECT_EQ(d->Livro->livro.frmSaidas()->InscricaoEstadual(), k.impressa);
+        EXPECT_EQ(d->Livro->livro.frmEntradas()->RotuloDocumento(), QStringLiteral("CNPJ:"));
+    }
+    sql(QStringLiteral("update T101_IDENTIFICACAO set T101_UF = '%1' where T000_MOVIMENTO = %2").arg(uf).arg(movimento()));
+}
+
 TEST_F(LivroApuracao, EmpateNaNonaPosicaoSegueOCfop)
 {
     // Ten CFOPs of equal accounting value, written from the highest code down: the nine lowest
