@@ -28,13 +28,19 @@ constexpr double kAlturaLinha = 11;
 constexpr double kTopoGrupos = 34;
 constexpr double kTopoRodape = 545;
 
-double topoGrupo(int g) { return kTopoGrupos + g * 11 * kAlturaLinha; }
+double topoGrupo(int g)
+{
+    return kTopoGrupos + g * 11 * kAlturaLinha;
+}
 
 } // namespace
 
 const QString TfrmRelRegApuracaoICMS::kDemaisCodigos = QStringLiteral("DEMAIS CÓDIGOS FISCAIS DE OPERAÇÃO E PRESTAÇÃO");
 
-QString TfrmRelRegApuracaoICMS::formataValor(qint64 pCentavos) { return format::formatCentavos(u"#,##0.00", pCentavos); }
+QString TfrmRelRegApuracaoICMS::formataValor(qint64 pCentavos)
+{
+    return format::formatCentavos(u"#,##0.00", pCentavos);
+}
 
 QString TfrmRelRegApuracaoICMS::rotuloApuracao(int pLinha, const QString &pColuna)
 {
@@ -47,9 +53,10 @@ QString TfrmRelRegApuracaoICMS::grupo(int pGrupo)
     return g[std::clamp(pGrupo, 1, 3) - 1];
 }
 
-TfrmRelRegApuracaoICMS::TfrmRelRegApuracaoICMS(TLivroApuracaoICMS &pLivro, TLinhasRegApuracao &pLinhas, const TLeiauteRegApuracao &pLeiaute,
-                                               TFolhaRegApuracao pFolha)
-    : m_livro(pLivro), m_linhas(pLinhas), m_leiaute(pLeiaute), m_folha(std::move(pFolha)), m_rodape(std::make_unique<TRodapeRelatorio>())
+TfrmRelRegApuracaoICMS::TfrmRelRegApuracaoICMS(TLivroApuracaoICMS &pLivro, TLinhasRegApuracao &pLinhas,
+                                               const TLeiauteRegApuracao &pLeiaute, TFolhaRegApuracao pFolha)
+    : m_livro(pLivro), m_linhas(pLinhas), m_leiaute(pLeiaute), m_folha(std::move(pFolha)),
+      m_rodape(std::make_unique<TRodapeRelatorio>())
 {
     PreencheRelatorio(m_linhas);
     LimpaLinhasZeradas();
@@ -95,18 +102,19 @@ void TfrmRelRegApuracaoICMS::PreencheRelatorio(TLinhasRegApuracao &pLinhas)
         const int movimento = dm->ContextoAplicacao()->DadosMovimento().Movimento;
         bool primeira = true;
         trabalho::TComando(dm->sqlCon)
-            .linhas(QStringLiteral("select T101_NOME_EMPR, T101_IE, T101_UF, T101_CNPJ, T101_CPF from T101_IDENTIFICACAO "
-                                   "where T000_MOVIMENTO = :MOVIMENTO"),
-                    {{"MOVIMENTO", FbValue(movimento)}}, [&](const TDataSet &d) {
-                        if (!primeira)
-                            return;
-                        primeira = false;
-                        m_nome = d.FieldByName(QStringLiteral("T101_NOME_EMPR")).AsString();
-                        ie = d.FieldByName(QStringLiteral("T101_IE")).AsString();
-                        uf = d.FieldByName(QStringLiteral("T101_UF")).AsString();
-                        cnpj = d.FieldByName(QStringLiteral("T101_CNPJ")).AsString();
-                        cpf = d.FieldByName(QStringLiteral("T101_CPF")).AsString();
-                    });
+            .linhas(
+                QStringLiteral("select T101_NOME_EMPR, T101_IE, T101_UF, T101_CNPJ, T101_CPF from T101_IDENTIFICACAO "
+                               "where T000_MOVIMENTO = :MOVIMENTO"),
+                {{"MOVIMENTO", FbValue(movimento)}}, [&](const TDataSet &d) {
+                    if (!primeira)
+                        return;
+                    primeira = false;
+                    m_nome = d.FieldByName(QStringLiteral("T101_NOME_EMPR")).AsString();
+                    ie = d.FieldByName(QStringLiteral("T101_IE")).AsString();
+                    uf = d.FieldByName(QStringLiteral("T101_UF")).AsString();
+                    cnpj = d.FieldByName(QStringLiteral("T101_CNPJ")).AsString();
+                    cpf = d.FieldByName(QStringLiteral("T101_CPF")).AsString();
+                });
     }
     m_ie = tiraEspacos(uf).toUpper() == QLatin1String("DV") ? format::formatMaskText(u"9999999-99;0; ", ie) : ie;
     if (!tiraEspacos(cnpj).isEmpty()) {
@@ -119,13 +127,15 @@ void TfrmRelRegApuracaoICMS::PreencheRelatorio(TLinhasRegApuracao &pLinhas)
         m_rotuloDocumento = QStringLiteral("CNPJ:");
         m_documento.clear();
     }
-    m_rotulos.insert(QStringLiteral("qrlValoresExpr"), m_livro.Base().FlagDividir ? TBaseLivro::kValoresDivididos : QString());
+    m_rotulos.insert(QStringLiteral("qrlValoresExpr"),
+                     m_livro.Base().FlagDividir ? TBaseLivro::kValoresDivididos : QString());
 
     const QStringList cinco = m_leiaute.cinco();
     const auto preenche = [&](int pLinha, const QString &pParte, const QString &pSufixo) {
         const QStringList colunas = m_leiaute.cinco(pSufixo);
         for (int i = 0; i < 5; ++i)
-            m_rotulos.insert(QStringLiteral("qr_") + cinco[i] + pParte, formataValor(pLinhas.valor(pLinha, colunas[i])));
+            m_rotulos.insert(QStringLiteral("qr_") + cinco[i] + pParte,
+                             formataValor(pLinhas.valor(pLinha, colunas[i])));
     };
     int g = 1, k = 1, finais = 0;
     for (int i = 0; i < pLinhas.RecordCount(); ++i) {
@@ -216,16 +226,20 @@ void TfrmRelRegApuracaoICMS::CarregaTotaisAjustes()
     // The code lists are constants of this routine; only the period is a parameter.
     QString sql = QStringLiteral("select count(*) TotalAjustes");
     for (const TContagem &c : contagens)
-        sql += QStringLiteral(", sum(case when T386_COD_AJ in (%1) then 1 else 0 end) %2").arg(QLatin1String(c.Codigos), QLatin1String(c.Nome));
+        sql += QStringLiteral(", sum(case when T386_COD_AJ in (%1) then 1 else 0 end) %2")
+                   .arg(QLatin1String(c.Codigos), QLatin1String(c.Nome));
     sql += QStringLiteral(" from T386_ICMSAJUSTEAPURACAO where T000_MOVIMENTO = :MOVIMENTO");
     trabalho::TComando cmd(dm->sqlCon);
     cmd.linhas(sql, {{"MOVIMENTO", FbValue(movimento)}}, [&](const TDataSet &d) {
-        m_rotulos.insert(QStringLiteral("qrlTotalAjustes"), QString::number(d.FieldByName(QStringLiteral("TotalAjustes")).AsInteger()));
+        m_rotulos.insert(QStringLiteral("qrlTotalAjustes"),
+                         QString::number(d.FieldByName(QStringLiteral("TotalAjustes")).AsInteger()));
         for (const TContagem &c : contagens)
-            m_rotulos.insert(QStringLiteral("qrl") + QLatin1String(c.Nome), QString::number(d.FieldByName(QLatin1String(c.Nome)).AsInteger()));
+            m_rotulos.insert(QStringLiteral("qrl") + QLatin1String(c.Nome),
+                             QString::number(d.FieldByName(QLatin1String(c.Nome)).AsInteger()));
     });
-    const FbValue obs = cmd.valor(QStringLiteral("select count(*) from T116_OBSERVACAO where T000_MOVIMENTO = :MOVIMENTO"),
-                                  {{"MOVIMENTO", FbValue(movimento)}});
+    const FbValue obs =
+        cmd.valor(QStringLiteral("select count(*) from T116_OBSERVACAO where T000_MOVIMENTO = :MOVIMENTO"),
+                  {{"MOVIMENTO", FbValue(movimento)}});
     m_rotulos.insert(QStringLiteral("qrlTotalObs"), QString::number(obs.isNull() ? 0 : obs.toInt64()));
 }
 
@@ -271,27 +285,30 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
     d.retangulo(0, 0, w, 32);
     d.texto(kXOrigem, 0, kXCfop - kXOrigem, 32, m_folha.ColunaOrigem, Qt::AlignCenter, kCorpoNegrito, kLivre);
     d.texto(kXCfop, 0, kXNat - kXCfop, 32, QStringLiteral("CFOP"), Qt::AlignCenter, kCorpoNegrito, kUmaLinha);
-    d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito, kUmaLinha);
-    d.texto(kXValores, 1, 5 * kLarguraValor, 10, QStringLiteral("ICMS - VALORES FISCAIS"), Qt::AlignCenter, kCorpoNegrito, kUmaLinha);
+    d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito,
+            kUmaLinha);
+    d.texto(kXValores, 1, 5 * kLarguraValor, 10, QStringLiteral("ICMS - VALORES FISCAIS"), Qt::AlignCenter,
+            kCorpoNegrito, kUmaLinha);
     d.linha(kXValores, 11, w, 11);
     for (int i = 0; i < 5; ++i)
-        d.texto(kXValores + i * kLarguraValor, 11, kLarguraValor - 2, 20, m_folha.TitulosValores[size_t(i)].join(QLatin1Char('\n')), kDireita,
-                kCorpoNegrito, TEstiloTexto{true, true, 0});
+        d.texto(kXValores + i * kLarguraValor, 11, kLarguraValor - 2, 20,
+                m_folha.TitulosValores[size_t(i)].join(QLatin1Char('\n')), kDireita, kCorpoNegrito,
+                TEstiloTexto{true, true, 0});
     for (double x : {kXCfop, kXNat, kXValores})
         d.linha(x, 0, x, kTopoGrupos);
 
     const auto valores = [&](double y, const QString &pParte) {
         for (int i = 0; i < 5; ++i)
-            d.texto(kXValores + i * kLarguraValor, y, kLarguraValor - 2, kAlturaLinha, rotulo(QStringLiteral("qr_") + cinco[i] + pParte),
-                    kDireita, kCorpo, kUmaLinha);
+            d.texto(kXValores + i * kLarguraValor, y, kLarguraValor - 2, kAlturaLinha,
+                    rotulo(QStringLiteral("qr_") + cinco[i] + pParte), kDireita, kCorpo, kUmaLinha);
     };
     for (int g = 1; g <= 3; ++g) {
         const double topo = topoGrupo(g - 1);
         const QString parte = grupo(g);
         d.retangulo(0, topo, w, 11 * kAlturaLinha);
         // The group's origin, read upwards.
-        d.texto(kXOrigem, topo, kXCfop - kXOrigem, 11 * kAlturaLinha, m_folha.Origens[size_t(g - 1)], Qt::AlignCenter, kCorpoNegrito,
-                TEstiloTexto{true, true, 90});
+        d.texto(kXOrigem, topo, kXCfop - kXOrigem, 11 * kAlturaLinha, m_folha.Origens[size_t(g - 1)], Qt::AlignCenter,
+                kCorpoNegrito, TEstiloTexto{true, true, 90});
         // The CFOP and description columns run over the nine CFOP lines; the amounts' over all.
         d.linha(kXCfop, topo, kXCfop, topo + 11 * kAlturaLinha);
         d.linha(kXNat, topo, kXNat, topo + 9 * kAlturaLinha);
@@ -299,21 +316,26 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
         for (int k = 1; k <= 9; ++k) {
             const double y = topo + (k - 1) * kAlturaLinha;
             const QString n = parte + QString::number(k);
-            d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter, kCorpo, kUmaLinha);
-            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qr_Nat") + n), kEsquerda, kCorpo, kUmaLinha);
+            d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter,
+                    kCorpo, kUmaLinha);
+            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qr_Nat") + n), kEsquerda,
+                    kCorpo, kUmaLinha);
             valores(y, n);
         }
         const double yOutros = topo + 9 * kAlturaLinha, yTotal = topo + 10 * kAlturaLinha;
         d.linha(kXCfop, yOutros, w, yOutros);
-        d.texto(kXCfop + 3, yOutros, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlOutros%1").arg(g)), kEsquerda, kCorpo, kUmaLinha);
+        d.texto(kXCfop + 3, yOutros, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlOutros%1").arg(g)),
+                kEsquerda, kCorpo, kUmaLinha);
         valores(yOutros, parte + QStringLiteral("Cdg"));
         d.linha(kXCfop, yTotal, w, yTotal);
-        d.texto(kXCfop + 3, yTotal, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlTotal%1").arg(g)), kEsquerda, kCorpoNegrito, kUmaLinha);
+        d.texto(kXCfop + 3, yTotal, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlTotal%1").arg(g)),
+                kEsquerda, kCorpoNegrito, kUmaLinha);
         valores(yTotal, parte + QStringLiteral("Tot"));
     }
     const double yGeral = topoGrupo(3) + 2;
     d.retangulo(0, yGeral, w, kAlturaLinha + 2);
-    d.texto(kXCfop + 3, yGeral + 1, kXValores - kXCfop - 6, kAlturaLinha, m_folha.Total, kEsquerda, kCorpoNegrito, kUmaLinha);
+    d.texto(kXCfop + 3, yGeral + 1, kXValores - kXCfop - 6, kAlturaLinha, m_folha.Total, kEsquerda, kCorpoNegrito,
+            kUmaLinha);
     valores(yGeral + 1, QStringLiteral("TotGeral"));
 
     // The apuração block in two halves.
@@ -321,7 +343,8 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
     const double larguraEsquerda = meio - 10;
     d.retangulo(0, yBloco, w, kTopoRodape - yBloco - 6);
     d.linha(meio, yBloco, meio, kTopoRodape - 6);
-    const auto bloco = [&](double x, double lw, double y, const QString &pTitulo, const std::vector<TLinhaBlocoApuracao> &pLinhas) {
+    const auto bloco = [&](double x, double lw, double y, const QString &pTitulo,
+                           const std::vector<TLinhaBlocoApuracao> &pLinhas) {
         if (!pTitulo.isEmpty()) {
             d.texto(x + 4, y, lw - 8, kAlturaLinha + 1, pTitulo, kEsquerda, kCorpoNegrito, kUmaLinha);
             y += kAlturaLinha + 1;
@@ -330,7 +353,8 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
             if (!l.Legenda.isEmpty()) {
                 d.texto(x + 4, y, lw - 96, kAlturaLinha + 1, l.Legenda, kEsquerda, kCorpo, kUmaLinha);
                 d.texto(x + lw - 92, y, 8, kAlturaLinha + 1, l.Sinal, Qt::AlignCenter, kCorpo, kUmaLinha);
-                d.texto(x + lw - 84, y, 82, kAlturaLinha + 1, rotulo(rotuloApuracao(l.Linha, l.Coluna)), kDireita, kCorpo, kUmaLinha);
+                d.texto(x + lw - 84, y, 82, kAlturaLinha + 1, rotulo(rotuloApuracao(l.Linha, l.Coluna)), kDireita,
+                        kCorpo, kUmaLinha);
             }
             y += kAlturaLinha + 1;
         }
@@ -342,17 +366,20 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
     if (m_folha.ContaAjustes) {
         y += 4;
         const auto n = [&](const char *c) { return rotulo(QStringLiteral("qrl") + QLatin1String(c)); };
+        d.texto(
+            4, y, larguraEsquerda - 8, kAlturaLinha + 1,
+            QStringLiteral("- LANÇAMENTOS DE AJUSTE: %1 OUTROS DÉBITOS, %2 ESTORNOS DE CRÉDITO, %3 OUTROS CRÉDITOS,")
+                .arg(n("OutrosDebitos"), n("EstornoCreditos"), n("OutrosCreditos")),
+            kEsquerda, kCorpo, kLivre);
+        y += kAlturaLinha + 1;
         d.texto(4, y, larguraEsquerda - 8, kAlturaLinha + 1,
-                QStringLiteral("- LANÇAMENTOS DE AJUSTE: %1 OUTROS DÉBITOS, %2 ESTORNOS DE CRÉDITO, %3 OUTROS CRÉDITOS,")
-                    .arg(n("OutrosDebitos"), n("EstornoCreditos"), n("OutrosCreditos")),
+                QStringLiteral("  %1 ESTORNOS DE DÉBITOS E  %2 DEDUÇÕES.").arg(n("EstornoDebitos"), n("Deducoes")),
                 kEsquerda, kCorpo, kLivre);
         y += kAlturaLinha + 1;
-        d.texto(4, y, larguraEsquerda - 8, kAlturaLinha + 1,
-                QStringLiteral("  %1 ESTORNOS DE DÉBITOS E  %2 DEDUÇÕES.").arg(n("EstornoDebitos"), n("Deducoes")), kEsquerda, kCorpo, kLivre);
-        y += kAlturaLinha + 1;
         d.texto(4, y, larguraEsquerda - 8, kAlturaLinha * 2 + 2,
-                QStringLiteral("- OBS.: HÁ %1 OBSERVAÇÕES NOS LANÇAMENTOS DE AJUSTE DA APURAÇÃO DO ICMS").arg(n("TotalObs")), kEsquerda, kCorpo,
-                TEstiloTexto{true, false, 0});
+                QStringLiteral("- OBS.: HÁ %1 OBSERVAÇÕES NOS LANÇAMENTOS DE AJUSTE DA APURAÇÃO DO ICMS")
+                    .arg(n("TotalObs")),
+                kEsquerda, kCorpo, TEstiloTexto{true, false, 0});
     }
     desenhaRodape(d, kTopoRodape);
 }
@@ -361,7 +388,8 @@ void TfrmRelRegApuracaoICMS::desenhaRodape(TDesenhoBanda &d, double y0) const
 {
     const TRodapeRelatorio &r = *m_rodape;
     d.retangulo(0, y0, d.largura(), 81, 6);
-    d.texto(5, y0 + 2, 180, 14, rotulo(QStringLiteral("qrlValoresExpr")), kEsquerda, TFonte{TFace::Fixa, 7, true}, kLivre);
+    d.texto(5, y0 + 2, 180, 14, rotulo(QStringLiteral("qrlValoresExpr")), kEsquerda, TFonte{TFace::Fixa, 7, true},
+            kLivre);
     const auto campo = [&](double y, const QString &rotulo, const QString &valor) {
         d.texto(5, y0 + y, 76, 14, rotulo, kEsquerda, kCabecalho, kUmaLinha);
         d.texto(81, y0 + y, 104, 14, valor, kEsquerda, kCabecalho, kUmaLinha);
@@ -381,7 +409,8 @@ void TfrmRelRegApuracaoICMS::desenhaRodape(TDesenhoBanda &d, double y0) const
             topos[i] = topos[i + 2];
     const QString *linhas[] = {&r.Linha01(), &r.Linha02(), &r.Linha03(), &r.Linha04(), &r.Linha05()};
     for (int i = 0; i < 5; ++i)
-        d.texto(d.largura() - 405, y0 + topos[i], 400, 14, *linhas[i], kDireita, TFonte{TFace::Fixa, 7, true}, kUmaLinha);
+        d.texto(d.largura() - 405, y0 + topos[i], 400, 14, *linhas[i], kDireita, TFonte{TFace::Fixa, 7, true},
+                kUmaLinha);
 }
 
 // ---- the two sheets -----------------------------------------------------------------------------
@@ -393,30 +422,49 @@ TFolhaRegApuracao TfrmRelRegApuracaoICMSEnt::folha()
     f.Operacao = QStringLiteral("ENTRADAS E AQUISIÇÕES");
     f.ColunaOrigem = QStringLiteral("ORIGEM");
     f.Origens = {QStringLiteral("DO ESTADO"), QStringLiteral("DE OUTROS ESTADOS"), QStringLiteral("DO EXTERIOR")};
-    f.TitulosValores = {QStringList{QStringLiteral("VALOR CONTÁBIL")}, QStringList{QStringLiteral("BASE DE"), QStringLiteral("CÁLCULO")},
+    f.TitulosValores = {QStringList{QStringLiteral("VALOR CONTÁBIL")},
+                        QStringList{QStringLiteral("BASE DE"), QStringLiteral("CÁLCULO")},
                         QStringList{QStringLiteral("ICMS"), QStringLiteral("CREDITADO")},
-                        QStringList{QStringLiteral("ISENTAS/"), QStringLiteral("Ñ-TRIBUTADAS")}, QStringList{QStringLiteral("OUTRAS")}};
-    f.Subtotais = {QStringLiteral("ENTRADAS E AQUISIÇÕES DO ESTADO - SUBTOTAL"), QStringLiteral("ENTRADAS E AQUISIÇÕES DE OUTROS ESTADOS - SUBTOTAL"),
+                        QStringList{QStringLiteral("ISENTAS/"), QStringLiteral("Ñ-TRIBUTADAS")},
+                        QStringList{QStringLiteral("OUTRAS")}};
+    f.Subtotais = {QStringLiteral("ENTRADAS E AQUISIÇÕES DO ESTADO - SUBTOTAL"),
+                   QStringLiteral("ENTRADAS E AQUISIÇÕES DE OUTROS ESTADOS - SUBTOTAL"),
                    QStringLiteral("ENTRADAS E AQUISIÇÕES DO EXTERIOR - SUBTOTAL")};
     f.Total = QStringLiteral("ENTRADAS E AQUISIÇÕES - TOTAL");
     f.Folha = QStringLiteral("2/4");
     f.TituloEsquerdo = QStringLiteral("CRÉDITO DO IMPOSTO");
-    f.LinhasEsquerdas = {{QStringLiteral("01- CRÉDITO DO ICMS DAS ENTRADAS E AQUISIÇÕES"), 0, QStringLiteral("CredICMSEntAqui"), {}},
-                         {QStringLiteral("02- CRÉDITO DO ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA PELAS ENTRADAS"), 0, QStringLiteral("CredICMSEntrada"), {}},
-                         {QStringLiteral("03- CRÉDITO DO ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA NA FONTE"), 0, QStringLiteral("CredICMSFonte"), {}},
-                         {QStringLiteral("04- CRÉDITO DO ICMS DA ANTECIPAÇÃO TRIBUTÁRIA NAS ENTRADAS"), 0, QStringLiteral("CredOutros"), {}},
-                         {QStringLiteral("05- OUTROS CRÉDITOS"), 0, QStringLiteral("DebEstornos"), {}},
-                         {QStringLiteral("06- ESTORNOS DE DÉBITO"), 0, QStringLiteral("CredSaldo"), {}},
-                         {QStringLiteral("07- SALDO CREDOR DO PERÍODO ANTERIOR"), 0, QStringLiteral("CredTot"), {}}};
+    f.LinhasEsquerdas = {
+        {QStringLiteral("01- CRÉDITO DO ICMS DAS ENTRADAS E AQUISIÇÕES"), 0, QStringLiteral("CredICMSEntAqui"), {}},
+        {QStringLiteral("02- CRÉDITO DO ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA PELAS ENTRADAS"),
+         0,
+         QStringLiteral("CredICMSEntrada"),
+         {}},
+        {QStringLiteral("03- CRÉDITO DO ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA NA FONTE"),
+         0,
+         QStringLiteral("CredICMSFonte"),
+         {}},
+        {QStringLiteral("04- CRÉDITO DO ICMS DA ANTECIPAÇÃO TRIBUTÁRIA NAS ENTRADAS"),
+         0,
+         QStringLiteral("CredOutros"),
+         {}},
+        {QStringLiteral("05- OUTROS CRÉDITOS"), 0, QStringLiteral("DebEstornos"), {}},
+        {QStringLiteral("06- ESTORNOS DE DÉBITO"), 0, QStringLiteral("CredSaldo"), {}},
+        {QStringLiteral("07- SALDO CREDOR DO PERÍODO ANTERIOR"), 0, QStringLiteral("CredTot"), {}}};
     // Line 08 level with line 01, then the debits.
-    f.LinhasDireitas = {{QStringLiteral("08- VALOR TOTAL DOS CRÉDITOS (01 + 02 + 03 +  04 + 05 + 06 + 07)"), 0, QStringLiteral("IcmsCredTotGeral"), {}}};
+    f.LinhasDireitas = {{QStringLiteral("08- VALOR TOTAL DOS CRÉDITOS (01 + 02 + 03 +  04 + 05 + 06 + 07)"),
+                         0,
+                         QStringLiteral("IcmsCredTotGeral"),
+                         {}}};
     f.TituloDireito2 = QStringLiteral("DÉBITO DO IMPOSTO");
-    f.LinhasDireitas2 = {{QStringLiteral("09- DÉBITO DO ICMS DAS SAÍDAS E PRESTAÇÕES"), 1, QStringLiteral("DebICMSSaiPrest"), {}},
-                         {QStringLiteral("10- OUTROS DÉBITOS"), 1, QStringLiteral("DebOutros"), {}},
-                         {QStringLiteral("11- ESTORNOS DE CRÉDITO"), 1, QStringLiteral("CredEstornos"), {}},
-                         {QStringLiteral("12- VALOR TOTAL DOS DÉBITOS (09 + 10 + 11)"), 1, QStringLiteral("DebTot"), {}}};
+    f.LinhasDireitas2 = {
+        {QStringLiteral("09- DÉBITO DO ICMS DAS SAÍDAS E PRESTAÇÕES"), 1, QStringLiteral("DebICMSSaiPrest"), {}},
+        {QStringLiteral("10- OUTROS DÉBITOS"), 1, QStringLiteral("DebOutros"), {}},
+        {QStringLiteral("11- ESTORNOS DE CRÉDITO"), 1, QStringLiteral("CredEstornos"), {}},
+        {QStringLiteral("12- VALOR TOTAL DOS DÉBITOS (09 + 10 + 11)"), 1, QStringLiteral("DebTot"), {}}};
     f.CamposPayload = &TGeradorCodBarras::CamposRegEntAqui();
-    f.Escritor = [](TGeradorCodBarras &g, const TVisaoLinhas &v, TRodapeRelatorio &r) { g.GeraCodigoDeBarrasRelRegEntAqui(0, v, r); };
+    f.Escritor = [](TGeradorCodBarras &g, const TVisaoLinhas &v, TRodapeRelatorio &r) {
+        g.GeraCodigoDeBarrasRelRegEntAqui(0, v, r);
+    };
     return f;
 }
 
@@ -431,31 +479,43 @@ TFolhaRegApuracao TfrmRelRegApuracaoICMSSai::folha()
     f.Caption = QStringLiteral("Livro Registro de Apuração do ICMS - das Saídas e Prestações");
     f.Operacao = QStringLiteral("SAÍDAS E PRESTAÇÕES");
     f.ColunaOrigem = QStringLiteral("DESTINO");
-    f.Origens = {QStringLiteral("PARA O ESTADO"), QStringLiteral("PARA OUTROS ESTADOS"), QStringLiteral("PARA O EXTERIOR")};
-    f.TitulosValores = {QStringList{QStringLiteral("VALOR"), QStringLiteral("CONTÁBIL")}, QStringList{QStringLiteral("BASE DE"), QStringLiteral("CÁLCULO")},
+    f.Origens = {QStringLiteral("PARA O ESTADO"), QStringLiteral("PARA OUTROS ESTADOS"),
+                 QStringLiteral("PARA O EXTERIOR")};
+    f.TitulosValores = {QStringList{QStringLiteral("VALOR"), QStringLiteral("CONTÁBIL")},
+                        QStringList{QStringLiteral("BASE DE"), QStringLiteral("CÁLCULO")},
                         QStringList{QStringLiteral("ICMS"), QStringLiteral("DEBITADO")},
-                        QStringList{QStringLiteral("ISENTAS /"), QStringLiteral("Ñ-TRIBUTADAS")}, QStringList{QStringLiteral("OUTRAS")}};
-    f.Subtotais = {QStringLiteral("SAÍDAS E PRESTAÇÕES PARA O ESTADO - SUBTOTAL"), QStringLiteral("SAÍDAS E PRESTAÇÕES PARA OUTROS ESTADOS - SUBTOTAL"),
+                        QStringList{QStringLiteral("ISENTAS /"), QStringLiteral("Ñ-TRIBUTADAS")},
+                        QStringList{QStringLiteral("OUTRAS")}};
+    f.Subtotais = {QStringLiteral("SAÍDAS E PRESTAÇÕES PARA O ESTADO - SUBTOTAL"),
+                   QStringLiteral("SAÍDAS E PRESTAÇÕES PARA OUTROS ESTADOS - SUBTOTAL"),
                    QStringLiteral("SAÍDAS E PRESTAÇÕES PARA O EXTERIOR - SUBTOTAL")};
     f.Total = QStringLiteral("SAÍDAS E PRESTAÇÕES - TOTAL");
     f.Folha = QStringLiteral("3/4");
     f.TituloEsquerdo = QStringLiteral("SALDOS DA APURAÇÃO");
-    f.LinhasEsquerdas = {{QStringLiteral("13- SALDO CREDOR A TRANSPORTAR PARA O PERÍODO SEGUINTE (08 - 12)"), 0, QStringLiteral("SaldoCredor"), {}},
-                         {QStringLiteral("14- SALDO DEVEDOR (12 - 08)"), 0, QStringLiteral("SaldoDevedor"), {}},
-                         {QStringLiteral("15- VALOR DAS DEDUÇÕES"), 0, QStringLiteral("Deducoes"), {}},
-                         {QStringLiteral("16- ICMS NORMAL A RECOLHER (14 - 15)"), 0, QStringLiteral("IcmsRecolher"), {}}};
+    f.LinhasEsquerdas = {
+        {QStringLiteral("13- SALDO CREDOR A TRANSPORTAR PARA O PERÍODO SEGUINTE (08 - 12)"),
+         0,
+         QStringLiteral("SaldoCredor"),
+         {}},
+        {QStringLiteral("14- SALDO DEVEDOR (12 - 08)"), 0, QStringLiteral("SaldoDevedor"), {}},
+        {QStringLiteral("15- VALOR DAS DEDUÇÕES"), 0, QStringLiteral("Deducoes"), {}},
+        {QStringLiteral("16- ICMS NORMAL A RECOLHER (14 - 15)"), 0, QStringLiteral("IcmsRecolher"), {}}};
     f.TituloDireito = QStringLiteral("OBRIGAÇÕES DO ICMS A RECOLHER");
     const QString mais = QStringLiteral("+");
-    f.LinhasDireitas = {{QStringLiteral("ICMS NORMAL A RECOLHER"), 0, QStringLiteral("IcmsRecolher"), mais},
-                        {QStringLiteral("ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA PELAS ENTRADAS"), 1, QStringLiteral("IcmsSubsEnt"), mais},
-                        {QStringLiteral("ICMS DA ANTECIPAÇÃO TRIBUTÁRIA NAS ENTRADAS"), 1, QStringLiteral("IcmsSubsSai"), mais},
-                        {QStringLiteral("ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA NAS SAÍDAS PARA O ESTADO"), 1, QStringLiteral("CredSubTot"), mais},
-                        {QStringLiteral("ICMS DA IMPORTAÇÃO"), 1, QStringLiteral("IcmsImport"), mais},
-                        {QStringLiteral("ICMS - OUTRAS OBRIGAÇÕES (999)"), 1, QStringLiteral("OutrasObrig"), mais},
-                        {QStringLiteral("TOTAL"), 1, QStringLiteral("ObrigRecTot"), QStringLiteral("=")}};
+    f.LinhasDireitas = {
+        {QStringLiteral("ICMS NORMAL A RECOLHER"), 0, QStringLiteral("IcmsRecolher"), mais},
+        {QStringLiteral("ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA PELAS ENTRADAS"), 1, QStringLiteral("IcmsSubsEnt"), mais},
+        {QStringLiteral("ICMS DA ANTECIPAÇÃO TRIBUTÁRIA NAS ENTRADAS"), 1, QStringLiteral("IcmsSubsSai"), mais},
+        {QStringLiteral("ICMS DA SUBSTITUIÇÃO TRIBUTÁRIA NAS SAÍDAS PARA O ESTADO"), 1, QStringLiteral("CredSubTot"),
+         mais},
+        {QStringLiteral("ICMS DA IMPORTAÇÃO"), 1, QStringLiteral("IcmsImport"), mais},
+        {QStringLiteral("ICMS - OUTRAS OBRIGAÇÕES (999)"), 1, QStringLiteral("OutrasObrig"), mais},
+        {QStringLiteral("TOTAL"), 1, QStringLiteral("ObrigRecTot"), QStringLiteral("=")}};
     f.ContaAjustes = true;
     f.CamposPayload = &TGeradorCodBarras::CamposRegSaiAqui();
-    f.Escritor = [](TGeradorCodBarras &g, const TVisaoLinhas &v, TRodapeRelatorio &r) { g.GeraCodigoDeBarrasRelRegSaiAqui(0, v, r); };
+    f.Escritor = [](TGeradorCodBarras &g, const TVisaoLinhas &v, TRodapeRelatorio &r) {
+        g.GeraCodigoDeBarrasRelRegSaiAqui(0, v, r);
+    };
     return f;
 }
 

@@ -38,14 +38,14 @@ struct TLinhaBlocoApuracao
 struct TFolhaRegApuracao
 {
     QString Caption;
-    QString Operacao;       // "ENTRADAS E AQUISIÇÕES"
-    QString ColunaOrigem;   // "ORIGEM"
+    QString Operacao;     // "ENTRADAS E AQUISIÇÕES"
+    QString ColunaOrigem; // "ORIGEM"
     std::array<QString, 3> Origens;
     //! The five amount headings, one or two lines each.
     std::array<QStringList, 5> TitulosValores;
     std::array<QString, 3> Subtotais;
     QString Total;
-    QString Folha;          // "2/4"
+    QString Folha; // "2/4"
     //! Left and right halves of the apuração block: a bold title, then its lines (a line with an
     //! empty caption leaves its place blank; a second title may follow inside the list).
     QString TituloEsquerdo, TituloDireito, TituloDireito2;

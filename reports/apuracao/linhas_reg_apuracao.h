@@ -39,7 +39,10 @@ public:
     TLinhaRegApuracao &Append();
     //! The amount column of that name; a missing one raises EDatabaseError naming it.
     int indiceValor(const QString &pNome) const;
-    qint64 valor(int pLinha, const QString &pNome) const { return Linhas[size_t(pLinha)].Valores[size_t(indiceValor(pNome))]; }
+    qint64 valor(int pLinha, const QString &pNome) const
+    {
+        return Linhas[size_t(pLinha)].Valores[size_t(indiceValor(pNome))];
+    }
     //! The rows in the order of the index on Qualifica, Cfop, Linha.
     std::vector<qint32> ordemIndice() const;
 

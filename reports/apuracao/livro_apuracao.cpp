@@ -18,7 +18,10 @@ namespace tavir {
 namespace {
 
 //! A summed or stored amount in cents, cut to two decimals; null is zero.
-qint64 centavos(const TField &f) { return f.IsNull() ? 0 : f.AsCurrency().scaled / (Currency::kScale / 100); }
+qint64 centavos(const TField &f)
+{
+    return f.IsNull() ? 0 : f.AsCurrency().scaled / (Currency::kScale / 100);
+}
 
 std::vector<std::pair<QString, QString>> linhasApuracao(std::initializer_list<std::pair<const char *, int>> pLinhas)
 {
@@ -60,7 +63,8 @@ const TLeiauteRegApuracao &TLeiauteRegApuracao::Entradas()
         {QStringLiteral("ValCont"), QStringLiteral("BaseCalc"), QStringLiteral("IcmsCred"), QStringLiteral("IcmsFont"),
          QStringLiteral("IcmsEnt"), QStringLiteral("Isenta"), QStringLiteral("Outras")},
         {QLatin1Char('1'), QLatin1Char('2'), QLatin1Char('3')},
-        {QStringLiteral("Entradas Internas"), QStringLiteral("Entradas Interestaduais"), QStringLiteral("Entradas Exterior")},
+        {QStringLiteral("Entradas Internas"), QStringLiteral("Entradas Interestaduais"),
+         QStringLiteral("Entradas Exterior")},
         {1, 2, 3, 4},
         {linhasApuracao({{"CredICMSEntAqui", 1},
                          {"CredICMSEntrada", 2},
@@ -83,7 +87,11 @@ const TLeiauteRegApuracao &TLeiauteRegApuracao::Saidas()
         {QLatin1Char('5'), QLatin1Char('6'), QLatin1Char('7')},
         {QStringLiteral("Saídas Internas"), QStringLiteral("Saídas Interestaduais"), QStringLiteral("Saídas Exterior")},
         {5, 6, 7, 8},
-        {linhasApuracao({{"SaldoCredor", 13}, {"SaldoDevedor", 14}, {"Deducoes", 15}, {"IcmsRecolher", 16}, {"IcmsSaRecolher", 16}}),
+        {linhasApuracao({{"SaldoCredor", 13},
+                         {"SaldoDevedor", 14},
+                         {"Deducoes", 15},
+                         {"IcmsRecolher", 16},
+                         {"IcmsSaRecolher", 16}}),
          linhasApuracao({{"IcmsSubsEnt", 17},
                          {"IcmsSubsSai", 18},
                          {"CredSubTot", 19},
@@ -224,20 +232,25 @@ void TLivroApuracaoICMS::gera(TLinhasRegApuracao &pLinhas, const TLeiauteRegApur
         if (!m_temPeriodo)
             return v;
         trabalho::TComando(m_dm->sqlCon)
-            .linhas(QStringLiteral("select T385_VL_CONT, T385_VL_OP_ISS, T385_VL_BC_ICMS, T385_VL_ICMS, T385_VL_ICMS_ST, "
-                                   "T385_VL_ST_FNT, T385_VL_ST_ENT, T385_VL_AT, T385_VL_ISNT_ICMS, T385_VL_OUT_ICMS "
-                                   "from T385_ICMSVALORENTRADASAIDA where T000_MOVIMENTO = :MOVIMENTO and "
-                                   "T001_SEQUENCIAL = :SEQUENCIAL and T385_IND_TOT = :INDICADOR"),
-                    {{"MOVIMENTO", FbValue(movimento)}, {"SEQUENCIAL", FbValue(m_sequencialApuracao)}, {"INDICADOR", FbValue(pIndicador)}},
-                    [&](const TDataSet &d) {
-                        for (const char *c : {"T385_VL_CONT", "T385_VL_OP_ISS", "T385_VL_BC_ICMS", "T385_VL_ICMS", "T385_VL_ICMS_ST",
-                                              "T385_VL_ST_FNT", "T385_VL_ST_ENT", "T385_VL_AT", "T385_VL_ISNT_ICMS", "T385_VL_OUT_ICMS"})
-                            if (centavos(d.FieldByName(QLatin1String(c))) != 0)
-                                m_vazio = false;
-                        int i = 0;
-                        for (const char *c : {"T385_VL_CONT", "T385_VL_BC_ICMS", "T385_VL_ICMS", "T385_VL_ISNT_ICMS", "T385_VL_OUT_ICMS"})
-                            v[size_t(i++)] = m_base.VerificaCentavos(centavos(d.FieldByName(QLatin1String(c))));
-                    });
+            .linhas(
+                QStringLiteral("select T385_VL_CONT, T385_VL_OP_ISS, T385_VL_BC_ICMS, T385_VL_ICMS, T385_VL_ICMS_ST, "
+                               "T385_VL_ST_FNT, T385_VL_ST_ENT, T385_VL_AT, T385_VL_ISNT_ICMS, T385_VL_OUT_ICMS "
+                               "from T385_ICMSVALORENTRADASAIDA where T000_MOVIMENTO = :MOVIMENTO and "
+                               "T001_SEQUENCIAL = :SEQUENCIAL and T385_IND_TOT = :INDICADOR"),
+                {{"MOVIMENTO", FbValue(movimento)},
+                 {"SEQUENCIAL", FbValue(m_sequencialApuracao)},
+                 {"INDICADOR", FbValue(pIndicador)}},
+                [&](const TDataSet &d) {
+                    for (const char *c :
+                         {"T385_VL_CONT", "T385_VL_OP_ISS", "T385_VL_BC_ICMS", "T385_VL_ICMS", "T385_VL_ICMS_ST",
+                          "T385_VL_ST_FNT", "T385_VL_ST_ENT", "T385_VL_AT", "T385_VL_ISNT_ICMS", "T385_VL_OUT_ICMS"})
+                        if (centavos(d.FieldByName(QLatin1String(c))) != 0)
+                            m_vazio = false;
+                    int i = 0;
+                    for (const char *c :
+                         {"T385_VL_CONT", "T385_VL_BC_ICMS", "T385_VL_ICMS", "T385_VL_ISNT_ICMS", "T385_VL_OUT_ICMS"})
+                        v[size_t(i++)] = m_base.VerificaCentavos(centavos(d.FieldByName(QLatin1String(c))));
+                });
         return v;
     };
 
@@ -248,17 +261,21 @@ void TLivroApuracaoICMS::gera(TLinhasRegApuracao &pLinhas, const TLeiauteRegApur
         if (m_temPeriodo) {
             // Summed by CFOP, the largest accounting value first; equal values by ascending CFOP.
             trabalho::TComando(m_dm->sqlCon)
-                .linhas(QStringLiteral("select T384_CFOP, sum(T384_VL_CONT) VL_CONT, sum(T384_VL_BC_ICMS) VL_BC_ICMS, "
-                                       "sum(T384_VL_ICMS) VL_ICMS, sum(T384_VL_ICMS_ST) VL_ICMS_ST, sum(T384_VL_ISNT_ICMS) VL_ISNT_ICMS, "
-                                       "sum(T384_VL_OP_ISS) VL_OP_ISS, sum(T384_VL_OUT_ICMS) VL_OUT_ICMS from T384_ICMSVALORCFOP "
-                                       "where T000_MOVIMENTO = :MOVIMENTO and T001_SEQUENCIAL = :SEQUENCIAL and "
-                                       "substring(cast(T384_CFOP as varchar(20)) from 1 for 1) = :INICFOP "
-                                       "group by T384_CFOP order by 2 desc, 1"),
+                .linhas(QStringLiteral(
+                            "select T384_CFOP, sum(T384_VL_CONT) VL_CONT, sum(T384_VL_BC_ICMS) VL_BC_ICMS, "
+                            "sum(T384_VL_ICMS) VL_ICMS, sum(T384_VL_ICMS_ST) VL_ICMS_ST, sum(T384_VL_ISNT_ICMS) "
+                            "VL_ISNT_ICMS, "
+                            "sum(T384_VL_OP_ISS) VL_OP_ISS, sum(T384_VL_OUT_ICMS) VL_OUT_ICMS from T384_ICMSVALORCFOP "
+                            "where T000_MOVIMENTO = :MOVIMENTO and T001_SEQUENCIAL = :SEQUENCIAL and "
+                            "substring(cast(T384_CFOP as varchar(20)) from 1 for 1) = :INICFOP "
+                            "group by T384_CFOP order by 2 desc, 1"),
                         {{"MOVIMENTO", FbValue(movimento)},
                          {"SEQUENCIAL", FbValue(m_sequencialApuracao)},
                          {"INICFOP", FbValue(QString(pLeiaute.Digitos[size_t(g)]))}},
                         [&](const TDataSet &d) {
                             m_vazio = false;
+                            informa(pLeiaute.Status[size_t(g)],
+                                    QStringLiteral("Processando registro : %1").arg(numero + 1));
                             const std::array<qint64, 5> v{centavos(d.FieldByName(QStringLiteral("VL_CONT"))),
                                                           centavos(d.FieldByName(QStringLiteral("VL_BC_ICMS"))),
                                                           centavos(d.FieldByName(QStringLiteral("VL_ICMS"))),
@@ -311,10 +328,12 @@ void TLivroApuracaoICMS::gera(TLinhasRegApuracao &pLinhas, const TLeiauteRegApur
             .linhas(QStringLiteral("select %1T388_VL_99 from T388_ICMSAPURACAO where T000_MOVIMENTO = :MOVIMENTO and "
                                    "T001_SEQUENCIAL = :SEQUENCIAL")
                         .arg(colunas),
-                    {{"MOVIMENTO", FbValue(movimento)}, {"SEQUENCIAL", FbValue(m_sequencialApuracao)}}, [&](const TDataSet &d) {
+                    {{"MOVIMENTO", FbValue(movimento)}, {"SEQUENCIAL", FbValue(m_sequencialApuracao)}},
+                    [&](const TDataSet &d) {
                         for (int i = 1; i <= 23; ++i) {
-                            const qint64 v = centavos(d.FieldByName(i <= 22 ? QStringLiteral("T388_VL_%1").arg(i, 2, 10, QLatin1Char('0'))
-                                                                            : QStringLiteral("T388_VL_99")));
+                            const qint64 v = centavos(
+                                d.FieldByName(i <= 22 ? QStringLiteral("T388_VL_%1").arg(i, 2, 10, QLatin1Char('0'))
+                                                      : QStringLiteral("T388_VL_99")));
                             if (v != 0)
                                 m_vazio = false;
                             apuracao[size_t(i - 1)] = v;
@@ -324,7 +343,8 @@ void TLivroApuracaoICMS::gera(TLinhasRegApuracao &pLinhas, const TLeiauteRegApur
     for (const auto &linha : pLeiaute.LinhasApuracao) {
         TLinhaRegApuracao &l = nova(9, kCfopAlfa);
         for (const auto &[coluna, origem] : linha)
-            l.Valores[size_t(pLinhas.indiceValor(coluna))] = m_base.VerificaCentavos(apuracao[size_t(origem.right(2).toInt() - 1)]);
+            l.Valores[size_t(pLinhas.indiceValor(coluna))] =
+                m_base.VerificaCentavos(apuracao[size_t(origem.right(2).toInt() - 1)]);
     }
 
     // The rows in the order of their index, which the sheets and the payload read.

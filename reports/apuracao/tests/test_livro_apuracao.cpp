@@ -35,7 +35,10 @@ namespace {
 class TLivroApuracaoTeste final : public TBaseLivro
 {
 public:
-    TLivroApuracaoTeste(TDM *pDM, TDMCombos *pCombos) : TBaseLivro(pDM, pCombos), livro(*this, pDM, pCombos) { livro.configuraBase(); }
+    TLivroApuracaoTeste(TDM *pDM, TDMCombos *pCombos) : TBaseLivro(pDM, pCombos), livro(*this, pDM, pCombos)
+    {
+        livro.configuraBase();
+    }
     TLivroApuracaoICMS livro;
     void Geracao(QString &Campo, QString &Valor, QString &Indice) override { livro.Geracao(Campo, Valor, Indice); }
     void GeracaoCdgBarra() override {}
@@ -55,22 +58,25 @@ QString executa(const QString &pPrograma, const QStringList &pArgs)
 QString textoPdf(const QString &pPdf, int pPagina)
 {
     const QString k = QString::number(pPagina);
-    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
+    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k,
+                                                 QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
 }
 
 std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
 {
     const QString base = tempDir() + QStringLiteral("/apuracao_pagina_%1").arg(pPagina);
     const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    executa(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"),
+             QStringLiteral("-f"), k, QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
     QImage img(base + QStringLiteral(".png"));
     EXPECT_FALSE(img.isNull());
     img = img.convertToFormat(QImage::Format_Grayscale8);
     ZXing::DecodeHints dicas;
     dicas.setFormats(ZXing::BarcodeFormat::PDF417);
     dicas.setTryHarder(true);
-    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
+    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
+                                 int(img.bytesPerLine()));
     std::vector<QByteArray> lidos;
     for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
         if (r.isValid())
@@ -78,14 +84,18 @@ std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
     return lidos;
 }
 
-QString semEspacos(QString s) { return s.remove(QRegularExpression(QStringLiteral("\\s+"))); }
+QString semEspacos(QString s)
+{
+    return s.remove(QRegularExpression(QStringLiteral("\\s+")));
+}
 
 class AmbienteApuracao
 {
 public:
     void prepara()
     {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/apuracao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/apuracao"),
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
         movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
@@ -114,14 +124,38 @@ struct TCfop
 // group 2, none in group 3. Exits: 10 CFOPs in group 6, the tenth with accounting value 0 and a
 // base of 50,00.
 const std::vector<TCfop> kCfops = {
-    {1101, {"100.00"}}, {1102, {"1200.00"}}, {1103, {"300.00"}}, {1104, {"1100.00"}}, {1105, {"500.00", "300.00", "200.00"}},
-    {1106, {"200.00"}}, {1107, {"900.00"}},  {1108, {"800.00"}}, {1109, {"700.00"}},  {1110, {"600.00"}},
-    {1111, {"1300.00"}}, {1112, {"50.00"}},
-    {2101, {"11.00"}}, {2102, {"12.00"}}, {2103, {"13.00"}}, {2104, {"14.00"}}, {2105, {"15.00"}}, {2106, {"16.00"}}, {2107, {"17.00"}},
-    {2108, {"18.00"}}, {2109, {"19.00"}},
+    {1101, {"100.00"}},
+    {1102, {"1200.00"}},
+    {1103, {"300.00"}},
+    {1104, {"1100.00"}},
+    {1105, {"500.00", "300.00", "200.00"}},
+    {1106, {"200.00"}},
+    {1107, {"900.00"}},
+    {1108, {"800.00"}},
+    {1109, {"700.00"}},
+    {1110, {"600.00"}},
+    {1111, {"1300.00"}},
+    {1112, {"50.00"}},
+    {2101, {"11.00"}},
+    {2102, {"12.00"}},
+    {2103, {"13.00"}},
+    {2104, {"14.00"}},
+    {2105, {"15.00"}},
+    {2106, {"16.00"}},
+    {2107, {"17.00"}},
+    {2108, {"18.00"}},
+    {2109, {"19.00"}},
     {5101, {"1000.00"}},
-    {6101, {"10.00"}}, {6102, {"20.00"}}, {6103, {"30.00"}}, {6104, {"40.00"}}, {6105, {"50.00"}}, {6106, {"60.00"}}, {6107, {"70.00"}},
-    {6108, {"80.00"}}, {6109, {"90.00"}}, {6110, {"0.00"}, "50.00"},
+    {6101, {"10.00"}},
+    {6102, {"20.00"}},
+    {6103, {"30.00"}},
+    {6104, {"40.00"}},
+    {6105, {"50.00"}},
+    {6106, {"60.00"}},
+    {6107, {"70.00"}},
+    {6108, {"80.00"}},
+    {6109, {"90.00"}},
+    {6110, {"0.00"}, "50.00"},
 };
 
 class LivroApuracao : public ::testing::Test
@@ -151,7 +185,8 @@ protected:
     static bool temColuna(const QString &pTabela, const QString &pColuna)
     {
         return trabalho::TComando(dm().sqlCon)
-            .existe(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T and trim(RDB$FIELD_NAME) = :C"),
+            .existe(QStringLiteral(
+                        "select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T and trim(RDB$FIELD_NAME) = :C"),
                     {{"T", FbValue(pTabela)}, {"C", FbValue(pColuna)}});
     }
 
@@ -167,39 +202,43 @@ protected:
                 pValores << QString::number(coluna == QLatin1String("T001_SEQUENCIAL") ? kSequencial : ++m_contador);
             }
         }
-        sql(QStringLiteral("insert into %1 (%2) values (%3)").arg(pTabela, pColunas.join(QLatin1Char(',')), pValores.join(QLatin1Char(','))));
+        sql(QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(pTabela, pColunas.join(QLatin1Char(',')), pValores.join(QLatin1Char(','))));
     }
 
     void limpa()
     {
-        for (const char *t : {"T386_ICMSAJUSTEAPURACAO", "T388_ICMSAPURACAO", "T385_ICMSVALORENTRADASAIDA", "T384_ICMSVALORCFOP",
-                              "T382_ICMSPERIODOAPURACAO", "T116_OBSERVACAO"})
+        for (const char *t : {"T386_ICMSAJUSTEAPURACAO", "T388_ICMSAPURACAO", "T385_ICMSVALORENTRADASAIDA",
+                              "T384_ICMSVALORCFOP", "T382_ICMSPERIODOAPURACAO", "T116_OBSERVACAO"})
             sql(QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(movimento()));
     }
 
     //! The apuração period alone.
     void periodo()
     {
-        insere(QStringLiteral("T382_ICMSPERIODOAPURACAO"), {QStringLiteral("T382_DT_INI"), QStringLiteral("T382_DT_FIN")},
+        insere(QStringLiteral("T382_ICMSPERIODOAPURACAO"),
+               {QStringLiteral("T382_DT_INI"), QStringLiteral("T382_DT_FIN")},
                {QStringLiteral("'2015-03-01'"), QStringLiteral("'2015-03-31'")});
     }
 
     void cfop(int pCodigo, const char *pContabil, const char *pBase, int pImune = 0)
     {
         insere(QStringLiteral("T384_ICMSVALORCFOP"),
-               {QStringLiteral("T384_CFOP"), QStringLiteral("T384_IND_IMUN"), QStringLiteral("T384_VL_CONT"), QStringLiteral("T384_VL_BC_ICMS"),
-                QStringLiteral("T384_VL_ICMS"), QStringLiteral("T384_VL_ISNT_ICMS"), QStringLiteral("T384_VL_OUT_ICMS")},
-               {QString::number(pCodigo), QString::number(pImune), QLatin1String(pContabil), QLatin1String(pBase), QStringLiteral("1.00"),
-                QStringLiteral("2.00"), QStringLiteral("3.00")});
+               {QStringLiteral("T384_CFOP"), QStringLiteral("T384_IND_IMUN"), QStringLiteral("T384_VL_CONT"),
+                QStringLiteral("T384_VL_BC_ICMS"), QStringLiteral("T384_VL_ICMS"), QStringLiteral("T384_VL_ISNT_ICMS"),
+                QStringLiteral("T384_VL_OUT_ICMS")},
+               {QString::number(pCodigo), QString::number(pImune), QLatin1String(pContabil), QLatin1String(pBase),
+                QStringLiteral("1.00"), QStringLiteral("2.00"), QStringLiteral("3.00")});
     }
 
     void total(int pIndicador, const char *pContabil)
     {
         insere(QStringLiteral("T385_ICMSVALORENTRADASAIDA"),
-               {QStringLiteral("T385_IND_TOT"), QStringLiteral("T385_VL_CONT"), QStringLiteral("T385_VL_BC_ICMS"), QStringLiteral("T385_VL_ICMS"),
-                QStringLiteral("T385_VL_ISNT_ICMS"), QStringLiteral("T385_VL_OUT_ICMS")},
-               {QString::number(pIndicador), QLatin1String(pContabil), QStringLiteral("4.00"), QStringLiteral("5.00"), QStringLiteral("6.00"),
-                QStringLiteral("7.00")});
+               {QStringLiteral("T385_IND_TOT"), QStringLiteral("T385_VL_CONT"), QStringLiteral("T385_VL_BC_ICMS"),
+                QStringLiteral("T385_VL_ICMS"), QStringLiteral("T385_VL_ISNT_ICMS"),
+                QStringLiteral("T385_VL_OUT_ICMS")},
+               {QString::number(pIndicador), QLatin1String(pContabil), QStringLiteral("4.00"), QStringLiteral("5.00"),
+                QStringLiteral("6.00"), QStringLiteral("7.00")});
     }
 
     //! Line n of the apuração holds n,0n (line 16: 16,16).
@@ -220,14 +259,17 @@ protected:
         for (const TCfop &c : kCfops)
             for (size_t i = 0; i < c.Contabil.size(); ++i)
                 cfop(c.Codigo, c.Contabil[i], c.Base, int(i));
-        for (const auto &[indicador, valor] : std::vector<std::pair<int, const char *>>{{1, "9350.00"}, {2, "135.00"}, {4, "9485.00"}, {5, "1000.00"}, {8, "1450.00"}})
+        for (const auto &[indicador, valor] : std::vector<std::pair<int, const char *>>{
+                 {1, "9350.00"}, {2, "135.00"}, {4, "9485.00"}, {5, "1000.00"}, {8, "1450.00"}})
             total(indicador, valor);
         apuracao();
         for (int codigo : {300, 301, 400, 100, 101, 199, 200, 500, 599, 999, 750})
-            insere(QStringLiteral("T386_ICMSAJUSTEAPURACAO"), {QStringLiteral("T386_COD_AJ"), QStringLiteral("T386_VL_AJ")},
+            insere(QStringLiteral("T386_ICMSAJUSTEAPURACAO"),
+                   {QStringLiteral("T386_COD_AJ"), QStringLiteral("T386_VL_AJ")},
                    {QString::number(codigo), QStringLiteral("1.00")});
         for (int i = 1; i <= 3; ++i)
-            insere(QStringLiteral("T116_OBSERVACAO"), {QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T116_COD_INF_OBS"), QStringLiteral("T116_TXT")},
+            insere(QStringLiteral("T116_OBSERVACAO"),
+                   {QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T116_COD_INF_OBS"), QStringLiteral("T116_TXT")},
                    {QString::number(i), QStringLiteral("'OBS%1'").arg(i), QStringLiteral("'TEXTO'")});
     }
 
@@ -245,7 +287,8 @@ protected:
                 continue;
             l->Append();
             l->FieldByName(QStringLiteral("CFOP")).setAsInteger(c.Codigo);
-            l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QStringLiteral("operação de teste %1").arg(c.Codigo));
+            l->FieldByName(QStringLiteral("DESCRICAO"))
+                .setAsString(QStringLiteral("operação de teste %1").arg(c.Codigo));
             l->Post();
         }
     }
@@ -253,7 +296,9 @@ protected:
     static QString descricao(int pCodigo)
     {
         TMemData *l = ambiente->combos->Lista(QStringLiteral("mdtCFOP"));
-        return l->Locate(QStringLiteral("CFOP"), FbValue(pCodigo)) ? l->FieldByName(QStringLiteral("DESCRICAO")).AsString().toUpper() : QString();
+        return l->Locate(QStringLiteral("CFOP"), FbValue(pCodigo))
+                   ? l->FieldByName(QStringLiteral("DESCRICAO")).AsString().toUpper()
+                   : QString();
     }
 
     int gera()
@@ -321,8 +366,8 @@ TEST_F(LivroApuracao, GruposDeCfopTotaisELinhasDaApuracao)
     // Group 1: the nine largest in ascending code, the other three summed into other codes.
     const auto g1 = grupo(e, 1);
     const std::vector<std::pair<const char *, qint64>> nove = {{"1102", 120000}, {"1103", 30000}, {"1104", 110000},
-                                                                {"1105", 100000}, {"1107", 90000}, {"1108", 80000},
-                                                                {"1109", 70000},  {"1110", 60000}, {"1111", 130000}};
+                                                               {"1105", 100000}, {"1107", 90000}, {"1108", 80000},
+                                                               {"1109", 70000},  {"1110", 60000}, {"1111", 130000}};
     for (int k = 0; k < 9; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(g1[size_t(k)]->Qualifica, 1);
@@ -413,14 +458,15 @@ TEST_F(LivroApuracao, FolhasImprimemLinhasCfopsEContagens)
     EXPECT_EQ(sai.rotulo(QStringLiteral("qrlTotal3")), QString());
     EXPECT_EQ(sai.rotulo(QStringLiteral("qr_ValContExtTot")), QString());
     // Adjustment counts and every observation of the period.
-    const std::map<const char *, const char *> contagens = {{"qrlOutrosDebitos", "2"}, {"qrlEstornoCreditos", "1"}, {"qrlOutrosCreditos", "3"},
-                                                            {"qrlEstornoDebitos", "1"}, {"qrlDeducoes", "2"},       {"qrlTotalAjustes", "11"},
-                                                            {"qrlTotalObs", "3"}};
+    const std::map<const char *, const char *> contagens = {
+        {"qrlOutrosDebitos", "2"}, {"qrlEstornoCreditos", "1"}, {"qrlOutrosCreditos", "3"}, {"qrlEstornoDebitos", "1"},
+        {"qrlDeducoes", "2"},      {"qrlTotalAjustes", "11"},   {"qrlTotalObs", "3"}};
     for (const auto &[rotulo, valor] : contagens)
         EXPECT_EQ(sai.rotulo(QLatin1String(rotulo)), QLatin1String(valor)) << rotulo;
 
     // The PDF: sheets 1/4 to 4/4, the closing term's sheet count, the lines where they print.
-    const QStringList folhas = {QStringLiteral("1/4"), QStringLiteral("2/4"), QStringLiteral("3/4"), QStringLiteral("4/4")};
+    const QStringList folhas = {QStringLiteral("1/4"), QStringLiteral("2/4"), QStringLiteral("3/4"),
+                                QStringLiteral("4/4")};
     for (int p = 1; p <= 4; ++p)
         EXPECT_TRUE(textoPdf(d->Pdf, p).contains(folhas[p - 1])) << p;
     EXPECT_TRUE(semEspacos(textoPdf(d->Pdf, 4)).contains(QStringLiteral("CONTÉM4FOLHAS")));
@@ -469,7 +515,8 @@ TEST_F(LivroApuracao, SimboloDeCadaFolhaEhACargaDoSeuEscritor)
     }
     // The entries' second group's other codes follow its ninth CFOP's amounts: all zeros here,
     // the first group's (350,00) after the first group's nine rows.
-    const QString carga = d->Livro->livro.frmEntradas()->RodapeRelatorio().cdsCodBarDados().Linhas()[0].DADOSCOMPACTADOS;
+    const QString carga =
+        d->Livro->livro.frmEntradas()->RodapeRelatorio().cdsCodBarDados().Linhas()[0].DADOSCOMPACTADOS;
     EXPECT_EQ(carga.mid(81 + 9 * 70, 10), QStringLiteral("0000035000"));
 }
 
@@ -481,7 +528,8 @@ TEST_F(LivroApuracao, PeriodoVazioImprimeQuatroFolhasDeZeros)
         limpa();
         if (comPeriodo) {
             periodo();
-            insere(QStringLiteral("T385_ICMSVALORENTRADASAIDA"), {QStringLiteral("T385_IND_TOT"), QStringLiteral("T385_VL_CONT"), QStringLiteral("T385_VL_ICMS")},
+            insere(QStringLiteral("T385_ICMSVALORENTRADASAIDA"),
+                   {QStringLiteral("T385_IND_TOT"), QStringLiteral("T385_VL_CONT"), QStringLiteral("T385_VL_ICMS")},
                    {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")});
         }
         auto d = documento(QStringLiteral("apuracao_vazio_%1.pdf").arg(comPeriodo));
@@ -492,7 +540,8 @@ TEST_F(LivroApuracao, PeriodoVazioImprimeQuatroFolhasDeZeros)
             EXPECT_TRUE(textoPdf(d->Pdf, p).contains(TLivroApuracaoICMS::kSemConteudo)) << p;
         const TfrmRelRegApuracaoICMS &ent = *d->Livro->livro.frmEntradas();
         EXPECT_EQ(ent.rotulo(QStringLiteral("qr_ValContTotGeral")), QStringLiteral("0,00"));
-        EXPECT_EQ(ent.rotulo(TfrmRelRegApuracaoICMS::rotuloApuracao(0, QStringLiteral("CredICMSEntAqui"))), QStringLiteral("0,00"));
+        EXPECT_EQ(ent.rotulo(TfrmRelRegApuracaoICMS::rotuloApuracao(0, QStringLiteral("CredICMSEntAqui"))),
+                  QStringLiteral("0,00"));
         EXPECT_EQ(ent.rotulo(QStringLiteral("qr_CfopEst1")), QString());
     }
 }
@@ -501,7 +550,9 @@ TEST_F(LivroApuracao, InscricaoDoCabecalhoMascaradaSoParaDV)
 {
     const auto valor = [](const char *pColuna) {
         return trabalho::TComando(dm().sqlCon)
-            .valor(QStringLiteral("select %1 from T101_IDENTIFICACAO where T000_MOVIMENTO = :M").arg(QLatin1String(pColuna)), {{"M", FbValue(movimento())}})
+            .valor(QStringLiteral("select %1 from T101_IDENTIFICACAO where T000_MOVIMENTO = :M")
+                       .arg(QLatin1String(pColuna)),
+                   {{"M", FbValue(movimento())}})
             .toText();
     };
     const QString uf = valor("T101_UF"), ie = valor("T101_IE").trimmed();
@@ -510,16 +561,22 @@ TEST_F(LivroApuracao, InscricaoDoCabecalhoMascaradaSoParaDV)
     {
         const char *uf;
         QString impressa;
-    } const casos[] = {{"DV", ie.left(7) + QLatin1Char('-') + ie.right(2)}, {"dv ", ie.left(7) + QLatin1Char('-') + ie.right(2)}, {"MS", ie}};
+    } const casos[] = {{"DV", ie.left(7) + QLatin1Char('-') + ie.right(2)},
+                       {"dv ", ie.left(7) + QLatin1Char('-') + ie.right(2)},
+                       {"MS", ie}};
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.uf);
-        sql(QStringLiteral("update T101_IDENTIFICACAO set T101_UF = '%1' where T000_MOVIMENTO = %2").arg(QLatin1String(k.uf)).arg(movimento()));
+        sql(QStringLiteral("update T101_IDENTIFICACAO set T101_UF = '%1' where T000_MOVIMENTO = %2")
+                .arg(QLatin1String(k.uf))
+                .arg(movimento()));
         auto d = documento();
         EXPECT_EQ(d->Livro->livro.frmEntradas()->InscricaoEstadual(), k.impressa);
         EXPECT_EQ(d->Livro->livro.frmSaidas()->InscricaoEstadual(), k.impressa);
         EXPECT_EQ(d->Livro->livro.frmEntradas()->RotuloDocumento(), QStringLiteral("CNPJ:"));
     }
-    sql(QStringLiteral("update T101_IDENTIFICACAO set T101_UF = '%1' where T000_MOVIMENTO = %2").arg(uf).arg(movimento()));
+    sql(QStringLiteral("update T101_IDENTIFICACAO set T101_UF = '%1' where T000_MOVIMENTO = %2")
+            .arg(uf)
+            .arg(movimento()));
 }
 
 TEST_F(LivroApuracao, EmpateNaNonaPosicaoSegueOCfop)

@@ -13,8 +13,14 @@ TrptLivroApuracao::TrptLivroApuracao(TDM *pDM, TDMCombos *pCombos, QWidget *pPai
 
 TrptLivroApuracao::~TrptLivroApuracao() = default;
 
-void TrptLivroApuracao::montaRelatorio(TRelatorio &pRelatorio) { pRelatorio.Titulo = TLivroApuracaoICMS::kTitulo; }
+void TrptLivroApuracao::montaRelatorio(TRelatorio &pRelatorio)
+{
+    pRelatorio.Titulo = TLivroApuracaoICMS::kTitulo;
+}
 
-void TrptLivroApuracao::compoe(TRelatorioComposto &pComposto, TRelatorio &) { m_livro.compoe(pComposto); }
+void TrptLivroApuracao::compoe(TRelatorioComposto &pComposto, TRelatorio &)
+{
+    m_livro.compoe(pComposto);
+}
 
 } // namespace tavir

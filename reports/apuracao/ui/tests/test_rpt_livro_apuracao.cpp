@@ -20,7 +20,8 @@ namespace {
 
 TEST(JanelaLivroApuracao, ImprimeAsQuatroFolhasUmaVezEFecha)
 {
-    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/apuracao_janela"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+    fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/apuracao_janela"),
+                                   QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
     const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
     fx.abre(movimento);
     TDMCombos combos(&fx.dm());
@@ -28,9 +29,11 @@ TEST(JanelaLivroApuracao, ImprimeAsQuatroFolhasUmaVezEFecha)
     {
         trabalho::TTransacao tr(fx.dm().sqlCon);
         trabalho::TComando(fx.dm().sqlCon)
-            .executa(QStringLiteral("insert into T382_ICMSPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T382_DT_INI, T382_DT_FIN) "
-                                    "values (:M, 1, '2015-03-01', '2015-03-31')"),
-                     {{"M", FbValue(movimento)}});
+            .executa(
+                QStringLiteral(
+                    "insert into T382_ICMSPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T382_DT_INI, T382_DT_FIN) "
+                    "values (:M, 1, '2015-03-01', '2015-03-31')"),
+                {{"M", FbValue(movimento)}});
         tr.confirma();
     }
     QStringList mensagens;
