@@ -149,10 +149,11 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "periods/ui/frm_registros_periodo.h"
-#include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_extrair_arquivo_texto.h"
-#include "reading/ui/frm_validar_arquivo.h"
+#include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_ler_arquivo_tavir.h"
+#include "reading/ui/frm_validar_arquivo.h"
+#include "reports/apuracao/ui/rpt_livro_apuracao.h"
 #include "reports/books/ui/rpt_livro_entrada.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -200,6 +201,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
     // Entry 114: the book of entries.
     registraLivrosEntrada(pColecao);
+    // Entry 112: the ICMS apuração book.
+    registraLivro<TrptLivroApuracao>(pColecao, QStringLiteral("TrptLivroApuracao"));
 }
 
 } // namespace tavir

@@ -157,10 +157,12 @@ public:
     TrptEncerramentoLivroFiscal *rptEncerramentoLivroFiscal() const noexcept { return m_encerramento.get(); }
 
     // --- The book's report -----------------------------------------------------------------------
-    //! Lays the book's bands and rows into the report (A4 landscape, pixels, the page rule).
-    void montaRelatorio(TRelatorio &pRelatorio);
-    //! Opening term, the book (left margin 20 mm), closing term, with their sheet labels.
-    void compoe(TRelatorioComposto &pComposto, TRelatorio &pLivro);
+    //! Lays the book's bands and rows into the report (A4 landscape, pixels, the page rule). A
+    //! book of fixed sheets lays out its own.
+    virtual void montaRelatorio(TRelatorio &pRelatorio);
+    //! Opening term, the book (left margin 20 mm), closing term, with their sheet labels. A book
+    //! of fixed sheets composes its own.
+    virtual void compoe(TRelatorioComposto &pComposto, TRelatorio &pLivro);
 
     //! What a cell prints for the row at that print position.
     QString textoCelula(int pPosicao, const TCelulaLivro &pCelula) const;
