@@ -1,4 +1,5 @@
 #include "reports/apuracao/ui/rpt_mapa_resumo.h"
+#include "reports/apuracao/ui/rpt_mapa_resumo_operacoes.h"
 
 namespace tavir {
 
@@ -8,6 +9,12 @@ TrptMapaResumo::TrptMapaResumo(TDM *pDM, TDMCombos *pCombos, QWidget *pPai)
     setWindowTitle(QStringLiteral(" Mapa-resumo de ECF"));
 }
 
-void registraMapasResumo(TColecaoForms &pColecao) { registraLivro<TrptMapaResumo>(pColecao, QStringLiteral("TrptMapaResumo")); }
+void registraMapasResumo(TColecaoForms &pColecao)
+{
+    registraLivro<TrptMapaResumo>(pColecao, QStringLiteral("TrptMapaResumo"));
+    pColecao.registraClasse(QStringLiteral("TrptMapaResumoOperacoes"), [&pColecao](TConfigForm &) -> QWidget * {
+        return new TrptMapaResumoOperacoes(pColecao.GetDM(), pColecao.DMFiltro());
+    });
+}
 
 } // namespace tavir
