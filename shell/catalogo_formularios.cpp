@@ -150,6 +150,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_movimento.h"
 #include "periods/ui/frm_registros_periodo.h"
 #include "reading/ui/frm_importa_bloco_c.h"
+#include "reports/apuracao/ui/rpt_mapa_resumo.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -159,6 +160,7 @@ namespace tavir {
 void registraClassesForms(TColecaoForms &pColecao)
 {
     registraMenus(pColecao);
+    registraMapasResumo(pColecao);
     pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
     pColecao.registraClasse(QStringLiteral("TfrmMascara"), [](TConfigForm &) -> QWidget * { return new TfrmMascara; });
     pColecao.registraClasse(QStringLiteral("TfrmContribuinte"), [](TConfigForm &pEntrada) -> QWidget * {
