@@ -154,6 +154,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reading/ui/frm_ler_arquivo_tavir.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "reports/apuracao/ui/rpt_livro_apuracao.h"
+#include "reports/apuracao/ui/rpt_mapa_resumo.h"
 #include "reports/books/ui/rpt_livro_entrada.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -163,6 +164,7 @@ namespace tavir {
 void registraClassesForms(TColecaoForms &pColecao)
 {
     registraMenus(pColecao);
+    registraMapasResumo(pColecao);
     pColecao.registraClasse(QStringLiteral("TfrmFaq"), [](TConfigForm &) -> QWidget * { return new TfrmFaq; });
     pColecao.registraClasse(QStringLiteral("TfrmMascara"), [](TConfigForm &) -> QWidget * { return new TfrmMascara; });
     pColecao.registraClasse(QStringLiteral("TfrmContribuinte"), [](TConfigForm &pEntrada) -> QWidget * {

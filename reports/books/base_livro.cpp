@@ -153,6 +153,10 @@ void TBaseLivro::criaTermos()
     m_encerramento->qrlNomeLivro = NomeLivro;
     m_encerramento->Sumario = tiraEspacos(NomeLivro) == QLatin1String("OBS");
     m_encerramento->qrlValoresExpr = m_aviso;
+    for (TTermoLivroFiscal *t : {static_cast<TTermoLivroFiscal *>(m_abertura.get()), static_cast<TTermoLivroFiscal *>(m_encerramento.get())})
+        t->qrlLivroLbl = RotuloLivroTermo;
+    m_abertura->qrlTitulo = TituloTermoAbertura;
+    m_encerramento->qrlTitulo = TituloTermoEncerramento;
 }
 
 void TBaseLivro::divideMil()
@@ -198,6 +202,17 @@ void TBaseLivro::calculaTotais()
     }
 }
 
+namespace {
+//! The text a filler or closing row carries in its column (a date as dd/mm/yyyy).
+void marca(TLinhasImpressao &l, int pLinha, int pColuna, const QString &pValor)
+{
+    if (l.TipoColuna(pColuna) == TTipoColuna::Data)
+        l.setData(pLinha, pColuna, QDate::fromString(pValor, QStringLiteral("dd/MM/yyyy")));
+    else
+        l.setTexto(pLinha, pColuna, pValor);
+}
+} // namespace
+
 void TBaseLivro::completaPagina(const QString &pCampo, const QString &pValor)
 {
     TLinhasImpressao &l = *m_linhas;
@@ -221,7 +236,7 @@ void TBaseLivro::completaPagina(const QString &pCampo, const QString &pValor)
         f.Insc_Estadual = ie;
         f.CNPJ_MF = cnpj;
         if (coluna >= 0)
-            l.setTexto(l.RecordCount() - 1, coluna, pValor);
+            marca(l, l.RecordCount() - 1, coluna, pValor);
         informa(QStringLiteral("Registros complementares"), QStringLiteral("Processando registro : %1").arg(s), k, porPagina - r);
     }
 }
@@ -235,7 +250,7 @@ void TBaseLivro::acrescentaEncerramento(const QString &pCampo, const QString &pV
     f.Sequencial = s + 1;
     f.Tipo = tipo_linha::Encerramento;
     if (!pCampo.isEmpty())
-        l.setTexto(l.RecordCount() - 1, l.ColunaExigida(pCampo), pValor);
+        marca(l, l.RecordCount() - 1, l.ColunaExigida(pCampo), pValor);
     informa(QStringLiteral("Registros complementares auxiliares"), QStringLiteral("Processando registro : %1").arg(s + 1), 0, 0);
 }
 
@@ -317,6 +332,8 @@ QString TBaseLivro::textoCelula(int pPosicao, const TCelulaLivro &pCelula) const
     }
     }
     if (pCelula.LimpaZerado && (t == QLatin1String("0,00") || t == QLatin1String("0")))
+        t.clear();
+    else if (pCelula.LimpaZerado && pCelula.Formato == TFormatoCelula::Inteiro && m_linhas->Inteiro(linha, c) == 0)
         t.clear();
     return pCelula.Ajuste ? pCelula.Ajuste(pPosicao, t) : t;
 }
@@ -472,7 +489,7 @@ void TBaseLivro::desenhaRodape(TDesenhoBanda &d) const
     };
     campo(21, QStringLiteral("EXERCÍCIO:"), r.Exercicio());
     campo(35, QStringLiteral("PERÍODO:"), r.Periodo());
-    campo(49, QStringLiteral("LIVRO:"), r.Livro());
+    campo(49, RotuloLivro, r.Livro());
     campo(63, QStringLiteral("FOLHA   :"), rotuloFolha(paginaLivro(d)));
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
         d.simbolo(187, 7, 561, 62);

@@ -53,7 +53,7 @@ struct TCelulaLivro
     int Tamanho = 0;
     //! Empties the cell on a filler row.
     bool LimpaEmBranco = true;
-    //! Empties the cell when it prints "0,00" or "0".
+    //! Empties the cell when it prints "0,00" or "0", and an integer cell holding 0.
     bool LimpaZerado = false;
     TFonte Fonte{TFace::Fixa, 8, false};
     //! What the book makes of the cell's text at a print position (after the rules above), or none.
@@ -88,6 +88,10 @@ public:
     bool CompletaUltimaPagina = true;
     QString NomeLivro, ModeloLivro, TipoRelatorio;
     bool TemAbertura = false;
+    //! The book label of the page footers and of the terms, and the terms' titles (empty: the
+    //! terms' own).
+    QString RotuloLivro = QStringLiteral("LIVRO:"), RotuloLivroTermo = QStringLiteral("LIVRO    :");
+    QString TituloTermoAbertura, TituloTermoEncerramento;
     //! The columns whose mask follows the row's value (ResgataMascara).
     QStringList CamposEspeciais;
 
@@ -103,7 +107,7 @@ public:
     // --- What a book supplies --------------------------------------------------------------------
     //! Appends the book's rows (kind 1 and totals, Sequencial from 1, amounts through
     //! VerificaFloat); answers the column and text every filler and the closing row carry (empty
-    //! Campo: none) and the print order's columns (empty: the order of appending).
+    //! Campo: none; a date column reads the text as dd/mm/yyyy) and the print order's columns (empty: the order of appending).
     virtual void Geracao(QString &Campo, QString &Valor, QString &Indice) = 0;
     //! Writes one payload per page of rows, in page order (left then right), into the footer's
     //! list through the book's writer, reading the rows in print order (visao). Called only for a

@@ -172,7 +172,9 @@ void TTermoLivroFiscal::desenha(TDesenhoBanda &d) const
     d.imagem((w - 80) / 2, 30 + dy, 80, 85, brasao());
     centro(121, QStringLiteral("ESTADO DE DRAVONIA"));
     centro(146, QStringLiteral("VESMARQUE"));
-    centro(177, m_abertura ? QStringLiteral("TERMO DE ABERTURA DE LIVRO FISCAL") : QStringLiteral("TERMO DE ENCERRAMENTO DE LIVRO FISCAL"));
+    centro(177, !qrlTitulo.isEmpty() ? qrlTitulo
+                : m_abertura ? QStringLiteral("TERMO DE ABERTURA DE LIVRO FISCAL")
+                             : QStringLiteral("TERMO DE ENCERRAMENTO DE LIVRO FISCAL"));
     d.texto((w - 945) / 2, 228 + dy, 945, 58, Declaracao(), Qt::AlignCenter, kNegrito);
     const auto linha = [&](double y, const QString &rotulo, const QString &valor, bool negrito = false) {
         d.texto(60, y + dy, 190, 17, rotulo, Qt::AlignLeft | Qt::AlignVCenter, kCorpo);
@@ -203,7 +205,7 @@ void TTermoLivroFiscal::desenha(TDesenhoBanda &d) const
     };
     campo(y0 + 15, QStringLiteral("EXERCÍCIO:"), m_rodape->Exercicio());
     campo(y0 + 29, QStringLiteral("PERÍODO  :"), m_rodape->Periodo());
-    campo(y0 + 43, QStringLiteral("LIVRO    :"), m_rodape->Livro());
+    campo(y0 + 43, qrlLivroLbl, m_rodape->Livro());
     campo(y0 + 57, QStringLiteral("FOLHA    :"), qrFolha);
     if (m_rodape->ShowqimPDF() || m_rodape->ShowbcodRelatorio())
         d.simbolo(240, y0 + 4, 559, 62);

@@ -36,6 +36,8 @@ public:
 
     // --- Labels the book fills -------------------------------------------------------------------
     QString qrlNomeLivro, qrlModelo, qrFolha, qrlValoresExpr;
+    //! The footer's book label and the term's title (empty: the book's).
+    QString qrlLivroLbl = QStringLiteral("LIVRO    :"), qrlTitulo;
     //! The closing term of the observations book prints as a summary band.
     bool Sumario = false;
 

@@ -1,0 +1,427 @@
+// The summary map of operations over a real period: six parts between the terms, fillers to full
+// sheets, totals, dashes and headings by kind and direction, one sheet numbering and one run of
+// payload pages across the parts, the thousand mode and the notices.
+
+#include "reports/apuracao/mapa_resumo_operacoes.h"
+#include "reports/books/gerador_cod_barras.h"
+#include "reports/books/termo_livro_fiscal.h"
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "reports/engine/relatorio.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tavir::test {
+namespace {
+
+QString executa(const QString &pPrograma, const QStringList &pArgs)
+{
+    QProcess p;
+    p.start(pPrograma, pArgs);
+    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString textoPdf(const QString &pPdf, int pPagina)
+{
+    const QString k = QString::number(pPagina);
+    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
+}
+
+std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
+{
+    const QString base = tempDir() + QStringLiteral("/mapa_pagina_%1").arg(pPagina);
+    const QString k = QString::number(pPagina);
+    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), k,
+                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    QImage img(base + QStringLiteral(".png"));
+    EXPECT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints dicas;
+    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
+    dicas.setTryHarder(true);
+    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
+    std::vector<QByteArray> lidos;
+    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
+        if (r.isValid())
+            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+    return lidos;
+}
+
+QString folhaDaPagina(const QString &pTexto)
+{
+    return QRegularExpression(QStringLiteral("FOLHA\\s*:\\s*(\\d+/\\d+)")).match(pTexto).captured(1);
+}
+
+
+class AmbienteMapaOperacoes
+{
+public:
+    void prepara()
+    {
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/mapas_operacoes"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        fixture->abre(movimento);
+        combos = std::make_unique<TDMCombos>(&fixture->dm());
+        combos->DataModuleCreate();
+        for (const auto &[lista, codigo, nome] : {std::tuple{"mdtNOPICMSCFOPEntradas", "CP01", "COMPRAS PARA COMERCIALIZAÇÃO"},
+                                                  std::tuple{"mdtNOPICMSCFOPSaidas", "VD01", "VENDAS DE MERCADORIAS"}}) {
+            TMemData *l = combos->Lista(QLatin1String(lista));
+            if (!l)
+                continue;
+            l->Append();
+            l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(codigo));
+            l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QString::fromUtf8(nome));
+            l->Post();
+        }
+    }
+    void encerra()
+    {
+        combos.reset();
+        fixture.reset();
+    }
+    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
+    std::unique_ptr<TDMCombos> combos;
+    int movimento = 0;
+};
+
+struct TDocumento
+{
+    TRelatorioComposto Composto;
+    TPlanoRelatorio Plano;
+    QString Pdf;
+};
+
+//! A summary line: kind, direction, day, operation code and amounts (every amount the same).
+struct TLinhaResumo
+{
+    int resumo;
+    int operacao;
+    int dia;
+    QString cop;
+    qint64 valor = 1000;
+};
+
+class MapaResumoOperacoes : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ambiente = AmbienteCompartilhado<AmbienteMapaOperacoes>::obtem(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        fx().limpaRodape(ambiente->movimento);
+        executaSql(QStringLiteral("delete from T383_ICMSMAPARESUMO where T000_MOVIMENTO = :M"), {{"M", ambiente->movimento}});
+        if (!trabalho::TComando(dm().sqlCon).existe(QStringLiteral("select 1 from T382_ICMSPERIODOAPURACAO where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900"),
+                                                    {{"M", ambiente->movimento}}))
+            executaSql(QStringLiteral("insert into T382_ICMSPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL) values (:M, 900)"), {{"M", ambiente->movimento}});
+        m_incremento = 0;
+    }
+
+    static fixture::TFixtureRelatorios &fx() { return *ambiente->fixture; }
+    static TDM &dm() { return fx().dm(); }
+
+    void executaSql(const QString &pSql, trabalho::Parametros pParametros)
+    {
+        trabalho::TTransacao tr(dm().sqlCon);
+        trabalho::TComando(dm().sqlCon).executa(pSql, pParametros);
+        tr.confirma();
+    }
+
+    void linha(const TLinhaResumo &l)
+    {
+        const FbNumeric v{l.valor, 2};
+        executaSql(QStringLiteral("insert into T383_ICMSMAPARESUMO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T383_IND_MRO, T383_IND_OPER, "
+                                  "T383_DT_DOC, T383_COP, T383_QTD_LCTO, T383_VL_CONT, T383_VL_OP_ISS, T383_VL_BC_ICMS, T383_VL_ICMS, "
+                                  "T383_VL_ST_FNT, T383_VL_ST_ENT, T383_VL_ST_UF, T383_VL_ST_OE, T383_VL_AT, T383_VL_IPI) values (:M, 900, :K, "
+                                  ":MRO, :OPER, :DT, :COP, 2, :V, :V, :V, :V, :FNT, :ENT, :UF, :OE, :AT, :V)"),
+                   {{"M", ambiente->movimento}, {"K", ++m_incremento}, {"MRO", l.resumo}, {"OPER", l.operacao}, {"DT", QDate(2015, 3, l.dia)},
+                    {"COP", l.cop}, {"V", v}, {"FNT", FbNumeric{101, 2}}, {"ENT", FbNumeric{202, 2}},
+                    {"UF", FbNumeric{303, 2}}, {"OE", FbNumeric{404, 2}}, {"AT", FbNumeric{505, 2}}});
+    }
+    void linhas(int n, int pResumo, int pOperacao, qint64 pValor = 1000)
+    {
+        for (int i = 0; i < n; ++i)
+            linha({pResumo, pOperacao, 1 + i % 28, QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), pValor + i});
+    }
+
+    std::unique_ptr<TMapaResumoOperacoes> mapa() { return std::make_unique<TMapaResumoOperacoes>(&dm(), ambiente->combos.get()); }
+
+    std::unique_ptr<TDocumento> documento(TMapaResumoOperacoes &pMapa, const QString &pPdf = {})
+    {
+        auto d = std::make_unique<TDocumento>();
+        pMapa.Prepara();
+        d->Composto.OnAddReports = [&pMapa](TRelatorioComposto &c) { pMapa.compoe(c); };
+        d->Plano = d->Composto.prepara();
+        if (!pPdf.isEmpty()) {
+            d->Pdf = tempDir() + QLatin1Char('/') + pPdf;
+            renderizaPDF(d->Plano, d->Pdf);
+        }
+        return d;
+    }
+
+    int gera()
+    {
+        fixture::TGeracaoRodape g;
+        g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+        g.VersaoRegras = QStringLiteral("3.94");
+        g.VersaoGeracao = QStringLiteral("10110");
+        g.Recibo = QStringLiteral("1234");
+        g.Protocolo = QStringLiteral("567890");
+        g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+        return fx().gravaGeracao(ambiente->movimento, g);
+    }
+
+    static inline AmbienteMapaOperacoes *ambiente = nullptr;
+    int m_incremento = 0;
+};
+
+// Part, kind and direction in the member table's order.
+constexpr int kResumo[6] = {2, 2, 1, 1, 0, 0};
+constexpr int kOperacao[6] = {0, 1, 0, 1, 0, 1};
+
+TEST(MapaResumoOperacoesMembros, PartesELimites)
+{
+    for (int p = 0; p < 6; ++p) {
+        const TMembroMapaResumoOperacoes &m = kPartesMapaResumoOperacoes[size_t(p)];
+        EXPECT_EQ(m.Parte, p + 1);
+        EXPECT_EQ(int(m.Resumo), kResumo[p]);
+        EXPECT_EQ(m.Operacao, kOperacao[p]);
+    }
+    EXPECT_EQ(kLimitesMapaResumoOperacoes, (std::array<int, 12>{0, 69, 206, 291, 373, 455, 536, 625, 715, 810, 892, 972}));
+    EXPECT_EQ(TMapaResumoOperacoes::DescricaoTipoImposto(QLatin1Char('I')), QStringLiteral("Simples Nacional"));
+    EXPECT_EQ(TMapaResumoOperacoes::DescricaoTipoImposto(QLatin1Char('D')), QStringLiteral("ICMS/IPI"));
+}
+
+TEST_F(MapaResumoOperacoes, PeriodoSemLinhas)
+{
+    auto m = mapa();
+    auto d = documento(*m, QStringLiteral("mro_vazio.pdf"));
+    EXPECT_TRUE(m->FlagRelatorioVazio);
+    EXPECT_EQ(m->TotalFolhas(), 8);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 8);
+    const char *subtitulos[] = {"RESUMO DIÁRIO", "RESUMO DIÁRIO", "RESUMO POR OPERAÇÃO", "RESUMO POR OPERAÇÃO", "RESUMO DIÁRIO POR OPERAÇÃO",
+                                "RESUMO DIÁRIO POR OPERAÇÃO"};
+    for (int p = 1; p <= 8; ++p) {
+        SCOPED_TRACE(p);
+        const QString t = textoPdf(d->Pdf, p);
+        EXPECT_TRUE(t.contains(TMapaResumoOperacoes::kSemConteudo));
+        EXPECT_EQ(folhaDaPagina(t), QStringLiteral("%1/8").arg(p));
+        if (p > 1 && p < 8) {
+            EXPECT_TRUE(t.contains(QStringLiteral("MAPA-RESUMO DE OPERAÇÕES")));
+            EXPECT_TRUE(t.contains(QString::fromUtf8(subtitulos[p - 2])));
+            EXPECT_TRUE(t.contains(QStringLiteral("NOME EMPRESARIAL:")));
+            EXPECT_FALSE(t.contains(QStringLiteral("TOTAL")));
+        }
+    }
+    EXPECT_TRUE(textoPdf(d->Pdf, 1).contains(QStringLiteral("TERMO DE ABERTURA DE MAPA FISCAL")));
+    const QString fim = textoPdf(d->Pdf, 8);
+    EXPECT_TRUE(fim.contains(QStringLiteral("TERMO DE ENCERRAMENTO DE MAPA FISCAL")));
+    EXPECT_TRUE(fim.contains(QStringLiteral("CONTÉM 8 FOLHAS"))) << fim.toStdString();
+    for (int p = 1; p <= 6; ++p)
+        EXPECT_EQ(m->Parte(p).cdsImpressao.RecordCount(), 28);
+}
+
+TEST_F(MapaResumoOperacoes, LinhasTotaisEComplementares)
+{
+    struct Caso
+    {
+        int linhas, folhas, complementares;
+    } const casos[] = {{1, 1, 26}, {27, 1, 0}, {28, 2, 27}, {56, 3, 27}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.linhas);
+        SetUp();
+        linhas(k.linhas, 2, 0);
+        auto m = mapa();
+        m->Prepara();
+        const TParteMapaResumoOperacoes &p = m->Parte(1);
+        EXPECT_EQ(p.Folhas(), k.folhas);
+        EXPECT_EQ(m->TotalFolhas(), 2 + k.folhas + 5);
+        const auto &l = p.cdsImpressao.Linhas;
+        ASSERT_EQ(int(l.size()), k.folhas * 28);
+        const TLinhaMapaResumoOperacoes &t = l[size_t(k.linhas)];
+        EXPECT_EQ(t.Tipo, tipo_mapa_operacoes::Total);
+        EXPECT_EQ(t.Sequencial, k.linhas + 1);
+        qint64 soma = 0;
+        for (int i = 0; i < k.linhas; ++i) {
+            EXPECT_EQ(l[size_t(i)].Tipo, tipo_mapa_operacoes::Dado);
+            EXPECT_GE(l[size_t(i)].DT_DOC, i > 0 ? l[size_t(i - 1)].DT_DOC : QDate(2015, 3, 1));
+            soma += l[size_t(i)].VL_CONT;
+        }
+        EXPECT_EQ(t.VL_CONT, soma);
+        EXPECT_EQ(t.QTD_LCTO, 2 * k.linhas);
+        EXPECT_EQ(t.VL_ST_FNT, 101 * k.linhas);
+        int complementares = 0;
+        for (const auto &x : l)
+            complementares += x.Tipo == tipo_mapa_operacoes::Complementar;
+        EXPECT_EQ(complementares, k.complementares);
+        EXPECT_FALSE(m->FlagRelatorioVazio);
+        EXPECT_EQ(m->AvisoValores(), QString());
+    }
+}
+
+TEST_F(MapaResumoOperacoes, TracosTitulosEOperacoesPorParte)
+{
+    for (int p = 0; p < 6; ++p)
+        linha({kResumo[p], kOperacao[p], 3, kOperacao[p] ? QStringLiteral("VD01") : QStringLiteral("CP01"), 1000});
+    auto m = mapa();
+    auto d = documento(*m, QStringLiteral("mro_partes.pdf"));
+    struct Caso
+    {
+        int parte;
+        const char *col1, *col2, *col8, *col9, *col10, *total1, *tit7, *tit10;
+    } const casos[] = {
+        {1, "03/03/2015", "-", "1,01", "2,02", "5,05", "TOTAL", "ICMS CREDITADO", "ANTECIPAÇÃO"},
+        {2, "03/03/2015", "-", "3,03", "4,04", "-", "TOTAL", "ICMS DEBITADO", "-"},
+        {3, "-", "COMPRAS PARA COMERCIALIZAÇÃO", "1,01", "2,02", "5,05", "TOTAL", "ICMS CREDITADO", "ANTECIPAÇÃO"},
+        {4, "-", "VENDAS DE MERCADORIAS", "3,03", "4,04", "-", "TOTAL", "ICMS DEBITADO", "-"},
+        {5, "03/03/2015", "COMPRAS PARA COMERCIALIZAÇÃO", "1,01", "2,02", "5,05", "TOTAL", "ICMS CREDITADO", "ANTECIPAÇÃO"},
+        {6, "03/03/2015", "VENDAS DE MERCADORIAS", "3,03", "4,04", "-", "TOTAL", "ICMS DEBITADO", "-"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.parte);
+        const TParteMapaResumoOperacoes &p = m->Parte(k.parte);
+        EXPECT_EQ(p.textoCelula(0, 1), QString::fromUtf8(k.col1));
+        EXPECT_EQ(p.textoCelula(0, 2), QString::fromUtf8(k.col2));
+        EXPECT_EQ(p.textoCelula(0, 4), QStringLiteral("10,00"));
+        EXPECT_EQ(p.textoCelula(0, 8), QString::fromUtf8(k.col8));
+        EXPECT_EQ(p.textoCelula(0, 9), QString::fromUtf8(k.col9));
+        EXPECT_EQ(p.textoCelula(0, 10), QString::fromUtf8(k.col10));
+        // The totals row: "TOTAL" first, no description, the advance dash kept on exits.
+        EXPECT_EQ(p.textoCelula(1, 1), QString::fromUtf8(k.total1));
+        EXPECT_EQ(p.textoCelula(1, 2), p.Membro.ComOperacao() ? QString() : QStringLiteral("-"));
+        EXPECT_EQ(p.textoCelula(1, 10), QString::fromUtf8(k.col10));
+        // Fillers print nothing.
+        for (int c = 1; c <= 11; ++c)
+            EXPECT_EQ(p.textoCelula(2, c), QString());
+        EXPECT_EQ(p.titulo(7).second, QString::fromUtf8(k.tit7));
+        EXPECT_EQ(p.titulo(10).second, QString::fromUtf8(k.tit10));
+        const QString t = textoPdf(d->Pdf, k.parte + 1);
+        EXPECT_TRUE(t.contains(QString::fromUtf8(k.tit7)));
+        EXPECT_TRUE(t.contains(QStringLiteral("SUBSTITUIÇÃO")));
+        if (p.Membro.ComOperacao()) {
+            EXPECT_TRUE(t.contains(QString::fromUtf8(k.col2)));
+        }
+    }
+    // An operation missing from the list prints an empty description.
+    SetUp();
+    linha({1, 0, 3, QStringLiteral("XX99"), 1000});
+    auto m2 = mapa();
+    m2->Prepara();
+    EXPECT_EQ(m2->Parte(3).textoCelula(0, 2), QString());
+}
+
+TEST_F(MapaResumoOperacoes, PaginasDeCargaContinuamEntreAsPartes)
+{
+    // Parts 1 and 2 take two sheets each: part 3 numbers its payloads from 5.
+    linhas(30, 2, 0);
+    linhas(30, 2, 1);
+    linhas(3, 1, 0);
+    gera();
+    auto m = mapa();
+    auto d = documento(*m, QStringLiteral("mro_cargas.pdf"));
+    EXPECT_EQ(m->Parte(3).Deslocamento, 4);
+    const TCodBarDados &c3 = m->Parte(3).RodapeRelatorio().cdsCodBarDados();
+    ASSERT_EQ(c3.RecordCount(), 1);
+    EXPECT_EQ(c3.Linhas()[0].CODPAGINA, 5);
+    ASSERT_EQ(m->Parte(2).RodapeRelatorio().cdsCodBarDados().RecordCount(), 2);
+    EXPECT_EQ(m->Parte(2).RodapeRelatorio().cdsCodBarDados().Linhas()[0].CODPAGINA, 3);
+    EXPECT_EQ(m->TotalFolhas(), 10);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 10);
+    // Document page 6 (opening term, four sheets of parts 1 and 2) shows part 3's payload.
+    EXPECT_EQ(folhaDaPagina(textoPdf(d->Pdf, 6)), QStringLiteral("6/10"));
+    const QByteArray esperado = d->Plano.simboloPagina(5);
+    ASSERT_FALSE(esperado.isEmpty());
+    EXPECT_TRUE(esperado.contains(TGeradorCodBarras::Fmt(qint64(1000), 10, 2).toLatin1()));
+    const std::vector<QByteArray> lidos = simbolosDaPagina(d->Pdf, 6);
+    ASSERT_EQ(lidos.size(), 1u);
+    EXPECT_EQ(lidos[0], esperado);
+    // Every page has its own symbol.
+    for (int p = 1; p < 10; ++p)
+        EXPECT_NE(d->Plano.simboloPagina(p), d->Plano.simboloPagina(p - 1)) << p;
+}
+
+TEST_F(MapaResumoOperacoes, ModoMilhar)
+{
+    struct Caso
+    {
+        qint64 valor;
+        bool divide;
+    } const casos[] = {{9999999999, false}, {10000000000, true}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.valor);
+        SetUp();
+        linha({2, 0, 2, QStringLiteral("CP01"), 1000});
+        linha({0, 1, 4, QStringLiteral("VD01"), k.valor});
+        linha({2, 1, 5, QStringLiteral("VD01"), 10129});
+        linha({2, 1, 6, QStringLiteral("VD01"), 10129});
+        gera();
+        auto m = mapa();
+        auto d = documento(*m, QStringLiteral("mro_milhar.pdf"));
+        EXPECT_EQ(m->FlagDividirRel, k.divide);
+        const TParteMapaResumoOperacoes &p6 = m->Parte(6);
+        const auto &l = p6.cdsImpressao.Linhas;
+        EXPECT_EQ(l[0].VL_CONT, k.divide ? k.valor / 1000 : k.valor);
+        EXPECT_EQ(l[1].Tipo, tipo_mapa_operacoes::Total);
+        EXPECT_EQ(l[1].VL_CONT, l[0].VL_CONT);
+        // The totals row adds what its lines print: 101,29 twice divided is 0,10 twice.
+        const auto &l2 = m->Parte(2).cdsImpressao.Linhas;
+        EXPECT_EQ(l2[0].VL_CONT, k.divide ? 10 : 10129);
+        EXPECT_EQ(l2[2].VL_CONT, l2[0].VL_CONT + l2[1].VL_CONT);
+        EXPECT_EQ(m->Parte(1).cdsImpressao.Linhas[0].VL_CONT, k.divide ? 1 : 1000);
+        // The symbols hold the undivided amount.
+        EXPECT_TRUE(d->Plano.simboloPagina(6).contains(TGeradorCodBarras::Fmt(k.valor, 10, 2).toLatin1()));
+        const QString aviso = k.divide ? TMapaResumoOperacoes::kValoresDivididos : QString();
+        for (int p = 1; p <= 8; ++p) {
+            const QString t = textoPdf(d->Pdf, p);
+            EXPECT_EQ(t.contains(TMapaResumoOperacoes::kValoresDivididos), k.divide) << p;
+        }
+        EXPECT_EQ(m->rptAberturaLivroFiscal()->qrlValoresExpr, aviso);
+        EXPECT_EQ(m->rptEncerramentoLivroFiscal()->qrlValoresExpr, aviso);
+    }
+}
+
+TEST_F(MapaResumoOperacoes, RotuloDoSimplesNacional)
+{
+    TDadosMovimento &mov = dm().ContextoAplicacao()->DadosMovimento();
+    const QChar antes = mov.Obrigatoriedade;
+    mov.Obrigatoriedade = QLatin1Char('I');
+    auto m = mapa();
+    auto d = documento(*m, QStringLiteral("mro_simples.pdf"));
+    mov.Obrigatoriedade = antes;
+    for (int p = 2; p <= 7; ++p) {
+        const QString t = textoPdf(d->Pdf, p);
+        EXPECT_TRUE(t.contains(QStringLiteral("Simples Nacional"))) << p;
+        EXPECT_FALSE(t.contains(QStringLiteral("ICMS/IPI"))) << p;
+    }
+}
+
+TEST_F(MapaResumoOperacoes, CancelarNaoImprimeNada)
+{
+    linhas(5, 2, 1);
+    auto m = mapa();
+    int vezes = 0;
+    m->Cancelado = [&vezes] { return ++vezes > 3; };
+    EXPECT_THROW(m->Prepara(), ERelatorioCancelado);
+    EXPECT_FALSE(m->Preparado());
+    TRelatorioComposto c;
+    EXPECT_THROW(m->compoe(c), ERelatorio);
+}
+
+} // namespace
+} // namespace tavir::test

@@ -1,0 +1,91 @@
+#include "reports/apuracao/ui/rpt_mapa_resumo_operacoes.h"
+
+#include "platform/errors/errors.h"
+#include "platform/ui/dialogos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavir {
+
+TrptMapaResumoOperacoes::TrptMapaResumoOperacoes(TDM *pDM, TDMCombos *pCombos, QWidget *pPai) : TfrmGenRelatorioQR(pPai), Mapa(pDM, pCombos)
+{
+    setWindowTitle(QStringLiteral("Mapa-resumo de Operações"));
+    qrcRelatorio.Titulo = QStringLiteral("Mapa-resumo de Operações");
+    auto *l = qobject_cast<QVBoxLayout *>(TshDados->layout());
+    lblAguarde = new QLabel(QStringLiteral("Aguarde processando:"), TshDados);
+    lblDataSet = new QLabel(TshDados);
+    prbResgate = new QProgressBar(TshDados);
+    prbResgate->setRange(0, 0);
+    if (l) {
+        l->insertWidget(0, lblAguarde);
+        l->insertWidget(1, lblDataSet);
+        l->insertWidget(2, prbResgate);
+    }
+    NavItemVisualizar->setEnabled(false);
+    NavItemImprimir->setEnabled(false);
+    qrcRelatorio.OnAddReports = [this](TRelatorioComposto &c) { Mapa.compoe(c); };
+    Mapa.OnAndamento = [this](const QString &pEtapa, const QString &pStatus, int pFeitas, int pTotal) {
+        lblDataSet->setText(pEtapa);
+        StatusBar->showMessage(pStatus);
+        prbResgate->setRange(0, std::max(0, pTotal));
+        prbResgate->setValue(std::min(pFeitas, std::max(0, pTotal)));
+        QApplication::processEvents();
+    };
+    Mapa.Cancelado = [this] { return m_cancelar; };
+}
+
+TrptMapaResumoOperacoes::~TrptMapaResumoOperacoes() { qrcRelatorio.OnAddReports = nullptr; }
+
+void TrptMapaResumoOperacoes::showEvent(QShowEvent *e)
+{
+    TfrmGenRelatorioQR::showEvent(e);
+    if (!m_pintou)
+        QTimer::singleShot(0, this, [this] { FormPaint(); });
+}
+
+void TrptMapaResumoOperacoes::closeEvent(QCloseEvent *e)
+{
+    if (m_preparando) {
+        m_cancelar = true;
+        e->ignore();
+        return;
+    }
+    TfrmGenRelatorioQR::closeEvent(e);
+}
+
+void TrptMapaResumoOperacoes::FormPaint()
+{
+    if (m_pintou)
+        return;
+    m_pintou = true;
+    m_preparando = true;
+    bool cancelado = false;
+    try {
+        Mapa.Prepara();
+        lblAguarde->setText(QStringLiteral("Processamento realizado com sucesso"));
+        lblDataSet->setText(QStringLiteral("Selecione a opção desejada"));
+        StatusBar->showMessage(QStringLiteral("Visualizar ou Imprimir?"));
+        prbResgate->setRange(0, 1);
+        prbResgate->setValue(0);
+        NavItemVisualizar->setEnabled(true);
+        NavItemImprimir->setEnabled(true);
+    } catch (const ERelatorioCancelado &) {
+        cancelado = true;
+    } catch (const EAbort &) {
+        // The footer has told the user why the period cannot be printed.
+    } catch (const TavirError &e) {
+        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+    }
+    m_preparando = false;
+    if (cancelado)
+        close();
+}
+
+} // namespace tavir
