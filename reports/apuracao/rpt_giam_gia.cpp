@@ -54,9 +54,10 @@ void TrptGiamGia::preenche(int pIndOper)
                                "T521.T521_VL_BC_ICMS_C_UF, T521.T521_VL_BC_ICMS_NC_UF, T521.T521_VL_OUT_ICMS_UF, T521.T521_VL_ICMS_PETR_UF, "
                                "T521.T521_VL_ICMS_EEL_UF, T521.T521_VL_ICMS_ST_OUT_UF, T521.T521_VL_ICMS_ST_UF "
                                "from T520_GIEFICMSINTERESTADUALES T520 join T521_GIEFICMSINTERESTADUALUF T521 on "
-                               "(T521.T000_MOVIMENTO = T520.T000_MOVIMENTO) and (T521.T001_SEQUENCIAL = T520.T001_SEQUENCIAL) "
+                               "(T521.T000_MOVIMENTO = T520.T000_MOVIMENTO) and (T521.T001_SEQUENCIAL = T520.T001_SEQUENCIAL) and "
+                               "(T521.T002_1_INCREMENTO = T520.T002_1_INCREMENTO) "
                                "where (T520.T000_MOVIMENTO = :Movimento) and (T520.T520_IND_OPER = :Ind_OPER) "
-                               "order by T520.T001_SEQUENCIAL, T521.T002_1_INCREMENTO"),
+                               "order by T520.T001_SEQUENCIAL, T520.T002_1_INCREMENTO, T521.T002_2_INCREMENTO"),
                 {{"Movimento", FbValue(movimento())}, {"Ind_OPER", FbValue(pIndOper)}}, [&](const TDataSet &ds) {
                     m_execucao.FlagRelatorioVazio = false;
                     const QString uf = ds.FieldByName(QStringLiteral("T521_UF")).AsString();

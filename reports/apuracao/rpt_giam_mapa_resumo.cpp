@@ -167,7 +167,7 @@ void TrptGiamMapaResumo::preenche(int pMro, int pOper)
     trabalho::TComando(m_dm.sqlCon)
         .linhas(QStringLiteral("select T000_MOVIMENTO, T001_SEQUENCIAL, T504_IND_MRO, T504_IND_OPER, T504_DT_DOC, T504_COP, "
                                "T504_QTD_LCTO, T504_VL_CONT from T504_GIEFMAPARESUMO where (T000_MOVIMENTO = :Movimento) and "
-                               "(T504_IND_MRO = :Ind_MRO) and (T504_IND_OPER = :Ind_OPER) order by T001_SEQUENCIAL"),
+                               "(T504_IND_MRO = :Ind_MRO) and (T504_IND_OPER = :Ind_OPER) order by T001_SEQUENCIAL, T002_1_INCREMENTO"),
                 {{"Movimento", FbValue(movimento())}, {"Ind_MRO", FbValue(pMro)}, {"Ind_OPER", FbValue(pOper)}},
                 [&](const TDataSet &ds) {
                     m_execucao.FlagRelatorioVazio = false;

@@ -143,7 +143,7 @@ void TrptGiamQz::Geracao()
         cmd.linhas(QStringLiteral("select T516_IND_TOT, T516_VL_CONT, T516_VL_OP_ISS, T516_VL_BC_ICMS, T516_VL_ICMS, T516_VL_ICMS_ST, "
                                   "T516_VL_ST_FNT, T516_VL_ST_ENT, T516_VL_ST_UF, T516_VL_ST_OE, T516_VL_AT, T516_VL_ISNT_ICMS, "
                                   "T516_VL_OUT_ICMS from T516_GIEFICMSTOTALENTRADASAIDA where (T000_MOVIMENTO = :Movimento) and "
-                                  "(T516_IND_TOT = :Ind) order by T001_SEQUENCIAL"),
+                                  "(T516_IND_TOT = :Ind) order by T001_SEQUENCIAL, T002_1_INCREMENTO"),
                    {{"Movimento", mov}, {"Ind", FbValue(ind)}}, [&](const TDataSet &ds) {
                        m_execucao.FlagRelatorioVazio = false;
                        if (ind != 2 && linhas > 0)
@@ -164,7 +164,7 @@ void TrptGiamQz::Geracao()
                               "T519_VL_06, T519_VL_07, T519_VL_08, T519_VL_09, T519_VL_10, T519_VL_11, T519_VL_12, T519_VL_13, "
                               "T519_VL_14, T519_VL_15, T519_VL_16, T519_VL_17, T519_VL_18, T519_VL_19, T519_VL_20, T519_VL_21, "
                               "T519_VL_22, T519_VL_99 from T519_GIEFICMSSALDOAPURACAO where (T000_MOVIMENTO = :Movimento) "
-                              "order by T001_SEQUENCIAL"),
+                              "order by T001_SEQUENCIAL, T002_1_INCREMENTO"),
                {{"Movimento", mov}}, [&](const TDataSet &ds) {
                    if (!std::exchange(primeira, false))
                        return;
