@@ -1,5 +1,6 @@
 #include "reports/apuracao/rpt_giam_mapa_resumo.h"
 
+#include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/dataset/field.h"
 #include "platform/format/money.h"

@@ -1,5 +1,6 @@
 #include "reports/apuracao/rpt_giam_qz.h"
 
+#include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/dataset/field.h"
 #include "platform/format/date_time.h"

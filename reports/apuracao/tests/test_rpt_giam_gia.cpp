@@ -11,6 +11,25 @@ namespace {
 
 using C = TLinhaGiamGia::TCampo;
 
+//! The warnings the sheets write to the program's log while it lives.
+class TLogGiam
+{
+public:
+    TLogGiam()
+    {
+        s_linhas.clear();
+        m_anterior = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &c, const QString &m) {
+            if (t == QtWarningMsg && c.category && QLatin1String(c.category) == QLatin1String("tavir.reports_apuracao"))
+                s_linhas << m;
+        });
+    }
+    ~TLogGiam() { qInstallMessageHandler(m_anterior); }
+    static inline QStringList s_linhas;
+
+private:
+    QtMessageHandler m_anterior;
+};
+
 class GiaGiam : public SheetGiam
 {
 protected:
@@ -105,16 +124,18 @@ TEST_F(GiaGiam, DroppedAndReplacedRecordsAreLogged)
     const TChaveSuspensa chave(*this, QStringLiteral("AK_T520"));
     cabecalho(2, 0);
     uf(2, QStringLiteral("RJ"), {2'00, 0, 0, 0, 0, 0, 0, 0, 0});
+    TLogGiam log;
     TrptGiamGia g(dm(), execucao);
     g.Geracao();
+    EXPECT_EQ(TLogGiam::s_linhas, g.Descartes());
     EXPECT_EQ(linha(g, 0, "RJ").Valores[C::ValorContabil], 2'00);
     EXPECT_EQ(linha(g, 0, "MG").Valores[C::ValorContabil], 0);
     for (const TLinhaGiamGia &l : g.cdsRelGiamGia)
         EXPECT_NE(l.Valores[C::ValorContabil], 555'55);
-    const QString log = g.Descartes().join(QLatin1Char('\n'));
-    EXPECT_EQ(g.Descartes().size(), 3) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("\"DV\"")) && log.contains(QStringLiteral("\"mg\"")) && log.contains(QStringLiteral("\"RJ\" substituída")))
-        << log.toStdString();
+    const QString texto = g.Descartes().join(QLatin1Char('\n'));
+    EXPECT_EQ(g.Descartes().size(), 3) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\"DV\"")) && texto.contains(QStringLiteral("\"mg\"")) && texto.contains(QStringLiteral("\"RJ\" substituída")))
+        << texto.toStdString();
 }
 
 TEST_F(GiaGiam, TheSymbolHoldsEveryPrintedLineOnceEvenWhenDrawnTwice)
