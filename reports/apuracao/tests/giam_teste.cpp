@@ -1,0 +1,181 @@
+#include "reports/apuracao/tests/giam_teste.h"
+
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "platform/dataset/sql_data_set.h"
+#include "reports/engine/relatorio.h"
+#include "tools/testsupport/test_support.h"
+#include "util/text_routines.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <ZXing/ReadBarcode.h>
+
+namespace tavir::test {
+
+namespace {
+QString executa(const QString &pPrograma, const QStringList &pArgs)
+{
+    QProcess p;
+    p.start(pPrograma, pArgs);
+    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+void AmbienteGiam::prepara()
+{
+    fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/giam"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+    movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+    fixture->abre(movimento);
+}
+
+void SheetGiam::SetUpTestSuite() { ambiente = AmbienteCompartilhado<AmbienteGiam>::obtem(); }
+
+void SheetGiam::SetUp()
+{
+    ASSERT_NE(ambiente, nullptr);
+    ASSERT_NE(ambiente->movimento, 0);
+    ambiente->fixture->limpaRodape(movimento());
+    for (const char *t : {"T504_GIEFMAPARESUMO", "T516_GIEFICMSTOTALENTRADASAIDA", "T519_GIEFICMSSALDOAPURACAO", "T521_GIEFICMSINTERESTADUALUF",
+                          "T520_GIEFICMSINTERESTADUALES", "T108_CONTABILISTA"})
+        executaSql(QStringLiteral("delete from %1 where T000_MOVIMENTO = :M").arg(QLatin1String(t)), {{"M", FbValue(movimento())}});
+}
+
+SheetGiam::TChaveSuspensa::TChaveSuspensa(SheetGiam &pTeste, QString pIndice) : m_teste(pTeste), m_indice(std::move(pIndice))
+{
+    m_teste.executaSql(QStringLiteral("alter index %1 inactive").arg(m_indice), {});
+}
+
+SheetGiam::TChaveSuspensa::~TChaveSuspensa()
+{
+    m_teste.SetUp();
+    m_teste.executaSql(QStringLiteral("alter index %1 active").arg(m_indice), {});
+}
+
+void SheetGiam::executaSql(const QString &pSql, std::initializer_list<std::pair<const char *, FbValue>> pParametros)
+{
+    trabalho::TTransacao tr(dm().sqlCon);
+    trabalho::TComando(dm().sqlCon).executa(pSql, pParametros);
+    tr.confirma();
+}
+
+void SheetGiam::insere(const QString &pTabela, TValores pValores, TValores pMais)
+{
+    QStringList colunas;
+    trabalho::TComando(dm().sqlCon)
+        .linhas(QStringLiteral("select trim(RDB$FIELD_NAME) as N from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T"), {{"T", FbValue(pTabela)}},
+                [&](const TDataSet &ds) { colunas << ds.FieldByName(QStringLiteral("N")).AsString(); });
+    ASSERT_FALSE(colunas.isEmpty()) << pTabela.toStdString();
+    for (auto &m : pMais)
+        pValores.push_back(std::move(m));
+    const auto tem = [&](const QString &c) {
+        for (const auto &[n, v] : pValores)
+            if (n == c)
+                return true;
+        return false;
+    };
+    pValores.emplace_back(QStringLiteral("T000_MOVIMENTO"), FbValue(movimento()));
+    if (colunas.contains(QStringLiteral("T001_SEQUENCIAL")) && !tem(QStringLiteral("T001_SEQUENCIAL"))) {
+        // The rows hang from the period's identification row.
+        const FbValue seq = trabalho::TComando(dm().sqlCon)
+                                .valor(QStringLiteral("select min(T001_SEQUENCIAL) from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"),
+                                       {{"M", FbValue(movimento())}});
+        pValores.emplace_back(QStringLiteral("T001_SEQUENCIAL"), seq);
+    }
+    for (const QString &c : colunas)
+        if (c.endsWith(QStringLiteral("_INCREMENTO")) && !tem(c))
+            pValores.emplace_back(c, FbValue(++m_sequencial));
+    QStringList nomes, marcas;
+    for (const auto &[n, v] : pValores) {
+        nomes << n;
+        marcas << QLatin1Char(':') + n;
+    }
+    trabalho::TTransacao tr(dm().sqlCon);
+    TSQLDataSet ds;
+    ds.setSQLConnection(&dm().sqlCon);
+    ds.setCommandText(QStringLiteral("insert into %1 (%2) values (%3)").arg(pTabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+    for (const auto &[n, v] : pValores)
+        ds.ParamByName(n).setValue(v);
+    ds.ExecSQL();
+    tr.confirma();
+}
+
+void SheetGiam::gera(bool pTransmitida, const QString &pCpfAssinante)
+{
+    fixture::TGeracaoRodape g;
+    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+    g.VersaoRegras = QStringLiteral("3.94");
+    g.VersaoGeracao = QStringLiteral("10110");
+    g.Recibo = QStringLiteral("1234");
+    g.Protocolo = QStringLiteral("567890");
+    // The monthly form's footer reads the generation of obligation "E".
+    g.Obrigatoriedade = QStringLiteral("E");
+    const int codigo = ambiente->fixture->gravaGeracao(movimento(), g);
+    if (!pTransmitida)
+        return;
+    ambiente->fixture->gravaTransmissao(codigo, QStringLiteral("12345678 123456 1234"), QDateTime(QDate(2015, 4, 11), QTime(9, 0, 0)));
+    fixture::TAssinaturaRodape a;
+    a.Cpf = pCpfAssinante;
+    a.Nome = QStringLiteral("FULANO DE TAL");
+    a.DataHora = QDateTime(QDate(2015, 4, 11), QTime(8, 45, 0));
+    a.Certificado = QStringLiteral("CN=FULANO DE TAL");
+    a.Hash = QStringLiteral("ABCDEF0123456789");
+    ambiente->fixture->gravaAssinatura(codigo, a);
+}
+
+QString SheetGiam::imprime(TSubRelatorioGiam &pFolha, const QString &pNome)
+{
+    TRelatorioComposto composto;
+    composto.OnAddReports = [&pFolha](TRelatorioComposto &c) {
+        c.Relatorios.clear();
+        pFolha.compoe(c);
+    };
+    const TPlanoRelatorio plano = composto.prepara();
+    const QString pdf = tempDir() + QLatin1Char('/') + pNome;
+    renderizaPDF(plano, pdf);
+    return pdf;
+}
+
+QString SheetGiam::textoPdf(const QString &pPdf, int pPagina)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (pPagina > 0)
+        args << QStringLiteral("-f") << QString::number(pPagina) << QStringLiteral("-l") << QString::number(pPagina);
+    args << pPdf << QStringLiteral("-");
+    return executa(QStringLiteral("pdftotext"), args);
+}
+
+int SheetGiam::paginasPdf(const QString &pPdf)
+{
+    const QString info = executa(QStringLiteral("pdfinfo"), {pPdf});
+    return QRegularExpression(QStringLiteral("Pages:\\s*(\\d+)")).match(info).captured(1).toInt();
+}
+
+std::vector<QByteArray> SheetGiam::simbolosDaPagina(const QString &pPdf, int pPagina)
+{
+    static int n = 0;
+    const QString base = tempDir() + QStringLiteral("/giam_pagina_%1").arg(++n);
+    const QString k = QString::number(pPagina);
+    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), k,
+                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    QImage img(base + QStringLiteral(".png"));
+    EXPECT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints dicas;
+    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
+    dicas.setTryHarder(true);
+    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
+    std::vector<QByteArray> lidos;
+    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
+        if (r.isValid())
+            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+    return lidos;
+}
+
+QString SheetGiam::filtrado(const QString &pTexto) { return somenteAlfanumericos(pTexto); }
+
+} // namespace tavir::test
