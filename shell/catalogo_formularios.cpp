@@ -153,6 +153,8 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
+#include "webservices/ui/frm_transmissao.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
 
 namespace tavir {
 
@@ -188,6 +190,12 @@ void registraClassesForms(TColecaoForms &pColecao)
         TColecaoForms *colecao = pEntrada.ColecaoForms();
         TDM *dm = colecao ? colecao->GetDM() : nullptr;
         return dm ? new TFrmImportaBlocoC(*dm, int(pEntrada.IDFormulario)) : nullptr;
+    });
+    // Entry 18: the delivery of the open period.
+    pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm && DMConsultasPesquisa ? new TFrmTransmissao(*dm, *DMConsultasPesquisa) : nullptr;
     });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });

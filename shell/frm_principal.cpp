@@ -33,6 +33,7 @@
 #include "util/ao_sair.h"
 #include "util/ini_file.h"
 #include "webservices/ui/frm_atualizar_tavir.h"
+#include "webservices/ui/frm_transmissao.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
@@ -231,6 +232,14 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     m_catalogo->ObterCaminhoMenu = [this](double id) { return obterCaminhoMenu(id); };
     constroiRibbon();
     constroiBotoesForaRibbon();
+    // The transmission window's update check and its receipts after a delivery.
+    TFrmTransmissao::ServicosAtualizacao() = [this] { return servicosAtualizacao(); };
+    TFrmTransmissao::ImprimirRecibo() = [this] {
+        if (auto *recibo = findChild<QToolButton *>(QStringLiteral("btnRecibo"))) {
+            recibo->setEnabled(true);
+            recibo->click();
+        }
+    };
     FormCreate();
     TimerAplicarCor->start();
 }
@@ -241,6 +250,8 @@ TFrmPrincipal::~TFrmPrincipal()
     AjustaFormDados() = nullptr;
     TfrmMovimento::BarraStatus() = nullptr;
     TfrmIdentificacao::BarraStatus() = nullptr;
+    TFrmTransmissao::ServicosAtualizacao() = nullptr;
+    TFrmTransmissao::ImprimirRecibo() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -908,7 +919,7 @@ void TFrmPrincipal::btnBaixarDadosCadastraisClick()
     executaModal(tela);
 }
 
-void TFrmPrincipal::btnVerificarAtualizacaoClick()
+TServicosAtualizacao TFrmPrincipal::servicosAtualizacao()
 {
     TServicosAtualizacao servicos;
     servicos.consultaUFs = [this](const QString &pSql) {
@@ -931,6 +942,12 @@ void TFrmPrincipal::btnVerificarAtualizacaoClick()
             QFileInfo(m_dm.Pastas().leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath() + QLatin1Char('/');
         return AtualizarRegras();
     };
+    return servicos;
+}
+
+void TFrmPrincipal::btnVerificarAtualizacaoClick()
+{
+    TServicosAtualizacao servicos = servicosAtualizacao();
     TFrmAtualizarTAVIR frm(nullptr, std::move(servicos));
     executaModal(frm);
     // The updater waits for this program to end before it swaps it.

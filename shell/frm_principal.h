@@ -20,6 +20,7 @@ class QTimer;
 namespace tavir {
 
 class TAcao;
+struct TServicosAtualizacao;
 class TAppKeyEvent;
 class TBarraStatus;
 class TDM;
@@ -89,6 +90,8 @@ public:
     void btnGerarRUXClick();
     //! Opens the update form.
     void btnVerificarAtualizacaoClick();
+    //! What the update check uses of this program (the database, the settings, the context).
+    TServicosAtualizacao servicosAtualizacao();
     //! "Atualizar tabelas": refused without an open period and for a period generated or
     //! transmitted for the taxpayer's UF; otherwise the list of other periods to copy from and
     //! the carry-over form, or a message when there is none.
