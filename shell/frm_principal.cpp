@@ -34,6 +34,9 @@
 #include "util/ini_file.h"
 #include "webservices/ui/frm_atualizar_tavir.h"
 #include "webservices/ui/frm_transmissao.h"
+#include "webservices/ui/frm_wizard_baixar_dados_cadastrais.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "webservices/mensagens_webservice.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
@@ -912,11 +915,51 @@ QPrinter &TFrmPrincipal::Impressora()
     return *m_impressora;
 }
 
+TDadosCadastraisBaixados TFrmPrincipal::dadosBaixados(const QString &pRetornoXML, const QString &pUF)
+{
+    TRetornoObterDadosCadastraisXML retorno;
+    retorno.Contribuinte->pUf = pUF;
+    retorno.carregaXML(pRetornoXML);
+    TDadosCadastraisBaixados d;
+    const auto texto = [](std::vector<std::pair<QString, FbValue>> &pLista, const char *pColuna, const QString &pValor) {
+        if (!pValor.trimmed().isEmpty())
+            pLista.emplace_back(QLatin1String(pColuna), FbValue(pValor.trimmed()));
+    };
+    const TDadosCadastraisContribuinteXML &c = *retorno.Contribuinte;
+    for (const auto &[coluna, valor] : std::initializer_list<std::pair<const char *, const QString *>>{
+             {"NOME_EMPR", &c.pNomeEmpr}, {"FANTASIA", &c.pFantasia}, {"CNPJ", &c.pCnpj}, {"CPF", &c.pCpf}, {"UF", &c.pUf},
+             {"IE", &c.pIe}, {"COD_MUN", &c.pCodMunIbge}, {"IM", &c.pIm}, {"SUFRAMA", &c.pSuframa}, {"PAIS", &c.pPais},
+             {"NOME_RESP", &c.pNomeResp}, {"CPF_RESP", &c.pCpfResp}, {"CEP", &c.pCep}, {"ENDE", &c.pEnd}, {"NUM", &c.pNum},
+             {"COMPL", &c.pCompl}, {"BAIRRO", &c.pBairro}, {"CEP_CP", &c.pCepCp}, {"CP", &c.pCp}, {"FONE", &c.pFone},
+             {"FAX", &c.pFax}, {"EMAIL", &c.pEmail}})
+        texto(d.Contribuinte, coluna, *valor);
+    if (c.pCodAssin != 0)
+        d.Contribuinte.emplace_back(QStringLiteral("COD_ASSIN"), FbValue(c.pCodAssin));
+    const TDadosCadastraisContabilistaXML &k = *retorno.Contabilista;
+    for (const auto &[coluna, valor] : std::initializer_list<std::pair<const char *, const QString *>>{
+             {"NOME", &k.pNome}, {"CNPJ", &k.pCnpj}, {"CPF", &k.pCpf}, {"CRC", &k.pCrc}, {"CEP", &k.pCep}, {"ENDERECO", &k.pEnd},
+             {"NUM", &k.pNum}, {"COMPL", &k.pCompl}, {"BAIRRO", &k.pBairro}, {"UF", &k.pUf}, {"COD_MUN", &k.pCodMunIbge},
+             {"CEP_CP", &k.pCepCp}, {"CP", &k.pCp}, {"FONE", &k.pFone}, {"FAX", &k.pFax}, {"EMAIL", &k.pEmail}})
+        texto(d.Contador, coluna, *valor);
+    return d;
+}
+
 void TFrmPrincipal::btnBaixarDadosCadastraisClick()
 {
-    // The registration-data wizard is not built yet; without its reply nothing more opens.
-    TfrmTelaEmConstrucao tela(this);
-    executaModal(tela);
+    TfrmWizardBaixarDadosCadastrais wizard(m_dm, this);
+    executaModal(wizard);
+    if (wizard.flgWizardCancelado || wizard.flgErroNaConsulta || wizard.retornoDadosCadastraisXML.isEmpty())
+        return;
+    const TDadosCadastraisBaixados dados = dadosBaixados(wizard.retornoDadosCadastraisXML, wizard.UFContribuinte);
+    // The register opens modally: it takes the new taxpayer once it is shown.
+    QTimer::singleShot(0, this, [dados] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *cadastro = qobject_cast<TfrmContribuinte *>(w); cadastro && cadastro->isVisible()) {
+                cadastro->preencheDadosBaixados(dados);
+                return;
+            }
+    });
+    m_catalogo->AbrirForm(204, 0, findChild<QToolButton *>(QStringLiteral("btnContribuintes")), this);
 }
 
 TServicosAtualizacao TFrmPrincipal::servicosAtualizacao()
