@@ -7,6 +7,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/msg_espera.h"
 #include "media/assinador.h"
+#include "media/ger_midia.h"
 #include "platform/errors/errors.h"
 #include "rules/inscricao_estadual.h"
 #include "util/fiscal_codes.h"
@@ -120,11 +121,8 @@ TfrmWizardBaixarDadosCadastrais::TfrmWizardBaixarDadosCadastrais(TDM &pDM, QWidg
     connect(edtLogin, &QLineEdit::textEdited, this, [this] { edtLoginSenhaChange(); });
     connect(edtSenha, &QLineEdit::textEdited, this, [this] { edtLoginSenhaChange(); });
 
-    Assinar = [](const QString &pTexto) {
-        TdmAssinador::liberaInstancia();
-        TdmAssinador *assinador = TdmAssinador::obtemInstancia(QStringLiteral("TAVIR"));
-        return assinador ? assinador->assinarString(pTexto) : QString();
-    };
+    // A fresh signing client each time, configured as the capsules' one.
+    Assinar = [](const QString &pTexto) { return TdmGerMidia::novoAssinador(QStringLiteral("TAVIR")).assinarString(pTexto); };
 }
 
 TfrmWizardBaixarDadosCadastrais::~TfrmWizardBaixarDadosCadastrais() = default;
