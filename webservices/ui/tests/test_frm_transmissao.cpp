@@ -335,4 +335,28 @@ TEST_F(FrmTransmissaoTeste, VerificacaoDeAtualizacaoPeloWebService)
     EXPECT_EQ(recibos, 1);
 }
 
+// The window after a delivery, saved where TAVIR_CAPTURAS says (the build folder under xvfb-run),
+// else in the test's folder.
+TEST_F(FrmTransmissaoTeste, CapturaJanela)
+{
+    fixture::TPeriodoTransmissao p;
+    p.loginSubstituta = s("login.ba");
+    periodoPronto(p);
+    autoriza(s("AL"), 0);
+    aceita(s("AL"));
+    autoriza(s("BA"), 0, s("PBA2024040500000001"));
+    aceita(s("BA"));
+    auto f = abre();
+    f->resize(1000, 640);
+    f->NavItemIniciarProcessamento->trigger();
+    QApplication::processEvents();
+    const QString pasta = qEnvironmentVariable("TAVIR_CAPTURAS", test::tempDir());
+    const QString arquivo = pasta + s("/frm_transmissao.png");
+    const QImage imagem = f->grab().toImage();
+    ASSERT_FALSE(imagem.isNull());
+    EXPECT_GE(imagem.width(), 1000);
+    EXPECT_TRUE(imagem.save(arquivo));
+    EXPECT_EQ(recibos, 1);
+}
+
 } // namespace

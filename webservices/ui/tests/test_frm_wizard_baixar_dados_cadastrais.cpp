@@ -294,4 +294,24 @@ TEST_F(WizardTeste, ConsultaRecusadaVoltarECancelar)
     EXPECT_TRUE(w->flgWizardCancelado);
 }
 
+// The login page, saved where TAVIR_CAPTURAS says (the build folder under xvfb-run), else in the
+// test's folder.
+TEST_F(WizardTeste, CapturaJanela)
+{
+    auto w = abre();
+    escolhe(*w, s("AL"));
+    digita(w->edtIE, s("240000048"));
+    w->btProximo->click();
+    ASSERT_EQ(w->passoAtual(), 1);
+    digita(w->edtLogin, s("contador.al"));
+    digita(w->edtSenha, s("segredo"));
+    QApplication::processEvents();
+    const QString arquivo = qEnvironmentVariable("TAVIR_CAPTURAS", test::tempDir()) + s("/wizard_baixar_dados_cadastrais.png");
+    const QImage imagem = w->grab().toImage();
+    ASSERT_FALSE(imagem.isNull());
+    EXPECT_TRUE(imagem.save(arquivo));
+    respostaCancelar = TRespostaMensagem::Sim;
+    w->btCancelar->click();
+}
+
 } // namespace
