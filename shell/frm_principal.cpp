@@ -915,6 +915,34 @@ QPrinter &TFrmPrincipal::Impressora()
     return *m_impressora;
 }
 
+namespace {
+
+//! Runs a call once, right after the widget was first shown (its own show handling done).
+class TAoMostrar : public QObject
+{
+public:
+    TAoMostrar(QWidget *pAlvo, std::function<void()> pChamada) : QObject(pAlvo), m_chamada(std::move(pChamada))
+    {
+        pAlvo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *pObjeto, QEvent *pEvento) override
+    {
+        if (pEvento->type() == QEvent::Show) {
+            pObjeto->removeEventFilter(this);
+            QTimer::singleShot(0, pObjeto, [chamada = m_chamada] { chamada(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_chamada;
+};
+
+} // namespace
+
 TDadosCadastraisBaixados TFrmPrincipal::dadosBaixados(const QString &pRetornoXML, const QString &pUF)
 {
     TRetornoObterDadosCadastraisXML retorno;
@@ -952,14 +980,16 @@ void TFrmPrincipal::btnBaixarDadosCadastraisClick()
         return;
     const TDadosCadastraisBaixados dados = dadosBaixados(wizard.retornoDadosCadastraisXML, wizard.UFContribuinte);
     // The register opens modally: it takes the new taxpayer once it is shown.
-    QTimer::singleShot(0, this, [dados] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *cadastro = qobject_cast<TfrmContribuinte *>(w); cadastro && cadastro->isVisible()) {
-                cadastro->preencheDadosBaixados(dados);
-                return;
-            }
-    });
-    m_catalogo->AbrirForm(204, 0, findChild<QToolButton *>(QStringLiteral("btnContribuintes")), this);
+    QObject *botao = findChild<QToolButton *>(QStringLiteral("btnContribuintes"));
+    TConfigForm *entrada = m_catalogo->PreparaAbrirForm(1, botao);
+    if (!entrada || !entrada->Form)
+        return;
+    auto *cadastro = qobject_cast<TfrmContribuinte *>(entrada->Form.data());
+    if (!cadastro)
+        return;
+    auto *aoMostrar = new TAoMostrar(cadastro, [cadastro, dados] { cadastro->preencheDadosBaixados(dados); });
+    Q_UNUSED(aoMostrar);
+    m_catalogo->AbrirForm(1, 0, botao, this);
 }
 
 TServicosAtualizacao TFrmPrincipal::servicosAtualizacao()
