@@ -498,6 +498,14 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
                 escreveSituacoesIniciais();
             }
             marcaTodas(ftTxt("Erro de transmissão!"), e.message());
+        } catch (const std::exception &e) {
+            TfrmMsgEsperaContextoValidacao::HideMsgEspera();
+            TClientDataSet &lista = m_consultas.cdsTransmissao;
+            if (lista.Active()) {
+                lista.First();
+                escreveSituacoesIniciais();
+            }
+            marcaTodas(ftTxt("Erro de transmissão!"), QString::fromLocal8Bit(e.what()));
         }
     }();
     limpeza();

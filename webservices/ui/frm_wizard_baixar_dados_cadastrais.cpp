@@ -9,6 +9,7 @@
 #include "media/assinador.h"
 #include "media/ger_midia.h"
 #include "platform/errors/errors.h"
+#include "platform/ui/dialogos.h"
 #include "rules/inscricao_estadual.h"
 #include "util/fiscal_codes.h"
 #include "webservices/configuracao_uf.h"
@@ -234,8 +235,17 @@ void TfrmWizardBaixarDadosCadastrais::avanca(int pPasso)
     pilhaPassos.push_back(passoAtual());
     mostraPasso(pPasso);
     ocultaAviso(pPasso);
-    if (pPasso == qtdPassos() - 1)
+    if (pPasso != qtdPassos() - 1)
+        return;
+    try {
         baixaDadosCadastrais();
+    } catch (const TavirError &e) {
+        // A library or mapping failure: its message, and only back or cancel from here.
+        flgErroNaConsulta = true;
+        btAnterior->setEnabled(true);
+        btProximo->setEnabled(false);
+        MessageBox(this, e.message(), QString(), TIconeMensagem::Erro);
+    }
 }
 
 void TfrmWizardBaixarDadosCadastrais::btProximoClick()

@@ -294,6 +294,25 @@ TEST_F(WizardTeste, ConsultaRecusadaVoltarECancelar)
     EXPECT_TRUE(w->flgWizardCancelado);
 }
 
+// The service failing: its message, the wizard on its last page with only back or cancel.
+TEST_F(WizardTeste, FalhaDoServico)
+{
+    configuraCadastro(s("N"));
+    servidor->cenario(s("/ws/AL@consultarDadosCadastrais"), s("operacao=consultarDadosCadastrais\nstatus=500\nmodo=bruto"), "erro interno");
+    auto w = abre();
+    escolhe(*w, s("AL"));
+    digita(w->edtIE, s("240000048"));
+    w->btProximo->click();
+    EXPECT_EQ(w->passoAtual(), 3);
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_TRUE(caixas[0].startsWith(s("995 - "))) << caixas[0].toStdString();
+    EXPECT_TRUE(w->flgErroNaConsulta);
+    EXPECT_TRUE(w->btAnterior->isEnabled());
+    EXPECT_FALSE(w->btProximo->isEnabled());
+    w->btAnterior->click();
+    EXPECT_EQ(w->passoAtual(), 0);
+}
+
 // The login page, saved where TAVIR_CAPTURAS says (the build folder under xvfb-run), else in the
 // test's folder.
 TEST_F(WizardTeste, CapturaJanela)
