@@ -195,7 +195,15 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
         TColecaoForms *colecao = pEntrada.ColecaoForms();
         TDM *dm = colecao ? colecao->GetDM() : nullptr;
-        return dm && DMConsultasPesquisa ? new TFrmTransmissao(*dm, *DMConsultasPesquisa) : nullptr;
+        if (!dm)
+            return nullptr;
+        // The program's query module, or one of the form's own.
+        std::unique_ptr<TDMConsultasPesquisa> proprias;
+        if (!DMConsultasPesquisa)
+            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
+        auto *f = new TFrmTransmissao(*dm, proprias ? *proprias : *DMConsultasPesquisa);
+        f->adotaConsultas(std::move(proprias));
+        return f;
     });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });

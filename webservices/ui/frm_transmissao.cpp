@@ -153,6 +153,7 @@ TFrmTransmissao::TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWi
 
     // The document.
     auto *doc = new QGroupBox(ftTxt("Documento"), TshDados);
+    doc->setObjectName(QStringLiteral("GrpDocumento"));
     auto *f = new QFormLayout(doc);
     const auto rotulo = [&](const char *nome, const QString &titulo, QLabel **pCaption = nullptr) {
         auto *v = new QLabel(doc);
@@ -182,6 +183,7 @@ TFrmTransmissao::TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWi
     m_dtsTransmissao.setDataSet(&m_consultas.cdsTransmissao);
     m_modelo = new TDataSetTableModel(&m_dtsTransmissao, grdUF);
     grdUF->setModel(m_modelo);
+    grdUF->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grdUF->horizontalHeader()->setStretchLastSection(true);
     l->addWidget(grdUF, 1);
 
@@ -230,6 +232,11 @@ TFrmTransmissao::TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWi
 }
 
 TFrmTransmissao::~TFrmTransmissao() = default;
+
+void TFrmTransmissao::adotaConsultas(std::unique_ptr<TDMConsultasPesquisa> pConsultas)
+{
+    m_consultasProprias = std::move(pConsultas);
+}
 
 std::unique_ptr<TConfiguracaoUF> TFrmTransmissao::configuracao(const QString &pUF) const
 {
@@ -358,6 +365,9 @@ void TFrmTransmissao::FormShow()
     // 3
     lblMidia->hide();
     atualizaItensCriticas();
+    // The document's labels are read only: shown as such, not greyed with the edit controls.
+    for (auto *g : TshDados->findChildren<QGroupBox *>())
+        g->setEnabled(true);
 }
 
 void TFrmTransmissao::atualizaItensCriticas()

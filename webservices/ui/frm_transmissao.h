@@ -72,6 +72,8 @@ public:
 
     void FormShow();
     void NavItemIniciarProcessamentoClick();
+    //! Keeps a query module made for this form (when the program has none) for its lifetime.
+    void adotaConsultas(std::unique_ptr<TDMConsultasPesquisa> pConsultas);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -86,6 +88,8 @@ private:
     bool verificaAtualizacaoPadrao();
     std::unique_ptr<TConfiguracaoUF> configuracao(const QString &pUF) const;
 
+    //! First: released after everything that reads it.
+    std::unique_ptr<TDMConsultasPesquisa> m_consultasProprias;
     TDM &m_dm;
     TDMConsultasPesquisa &m_consultas;
     TDataSource m_dtsTransmissao;

@@ -294,23 +294,47 @@ TEST_F(WizardTeste, ConsultaRecusadaVoltarECancelar)
     EXPECT_TRUE(w->flgWizardCancelado);
 }
 
-// The service failing: its message, the wizard on its last page with only back or cancel.
+// The service failing: the library's code in the three-line warning; a reply that does not map:
+// its message. Either way only back or cancel.
 TEST_F(WizardTeste, FalhaDoServico)
 {
     configuraCadastro(s("N"));
-    servidor->cenario(s("/ws/AL@consultarDadosCadastrais"), s("operacao=consultarDadosCadastrais\nstatus=500\nmodo=bruto"), "erro interno");
-    auto w = abre();
-    escolhe(*w, s("AL"));
-    digita(w->edtIE, s("240000048"));
-    w->btProximo->click();
-    EXPECT_EQ(w->passoAtual(), 3);
-    ASSERT_EQ(caixas.size(), 1);
-    EXPECT_TRUE(caixas[0].startsWith(s("995 - "))) << caixas[0].toStdString();
-    EXPECT_TRUE(w->flgErroNaConsulta);
-    EXPECT_TRUE(w->btAnterior->isEnabled());
-    EXPECT_FALSE(w->btProximo->isEnabled());
-    w->btAnterior->click();
-    EXPECT_EQ(w->passoAtual(), 0);
+    struct Caso
+    {
+        const char *nome;
+        QString chaves;
+        QByteArray resposta;
+        QString aviso, caixa;
+    };
+    const QList<Caso> casos = {
+        {"http 500", s("operacao=consultarDadosCadastrais\nstatus=500\nmodo=bruto"), "erro interno",
+         s("Erro ao tentar baixar os dados cadastrais \rCódigo do erro: 995\rErro: O servidor do serviço respondeu com o status HTTP 500."),
+         QString()},
+        {"código ilegível", s("operacao=consultarDadosCadastrais"), "<corpo><retorno><cod>x</cod><msg/></retorno></corpo>", QString(),
+         s("x")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        caixas.clear();
+        servidor->cenario(s("/ws/AL@consultarDadosCadastrais"), c.chaves, c.resposta);
+        auto w = abre();
+        escolhe(*w, s("AL"));
+        digita(w->edtIE, s("240000048"));
+        w->btProximo->click();
+        EXPECT_EQ(w->passoAtual(), 3);
+        EXPECT_EQ(avisoVisivel(w->stAviso4), c.aviso);
+        if (c.caixa.isEmpty()) {
+            EXPECT_TRUE(caixas.isEmpty());
+        } else {
+            ASSERT_EQ(caixas.size(), 1);
+            EXPECT_TRUE(caixas[0].contains(c.caixa)) << caixas[0].toStdString();
+        }
+        EXPECT_TRUE(w->flgErroNaConsulta);
+        EXPECT_TRUE(w->btAnterior->isEnabled());
+        EXPECT_FALSE(w->btProximo->isEnabled());
+        w->btAnterior->click();
+        EXPECT_EQ(w->passoAtual(), 0);
+    }
 }
 
 // The login page, saved where TAVIR_CAPTURAS says (the build folder under xvfb-run), else in the
