@@ -158,6 +158,8 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reports/books/ui/rpt_livro_entrada.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
+#include "webservices/ui/frm_transmissao.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
 
 namespace tavir {
 
@@ -199,6 +201,20 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmExtrairArquivoTexto"), [](TConfigForm &) -> QWidget * { return new TFrmExtrairArquivoTexto; });
     // Entry 274: delivered capsules read back.
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
+    // Entry 18: the delivery of the open period.
+    pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        if (!dm)
+            return nullptr;
+        // The program's query module, or one of the form's own.
+        std::unique_ptr<TDMConsultasPesquisa> proprias;
+        if (!DMConsultasPesquisa)
+            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
+        auto *f = new TFrmTransmissao(*dm, proprias ? *proprias : *DMConsultasPesquisa);
+        f->adotaConsultas(std::move(proprias));
+        return f;
+    });
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
     // Entry 114: the book of entries.

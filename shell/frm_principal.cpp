@@ -33,6 +33,10 @@
 #include "util/ao_sair.h"
 #include "util/ini_file.h"
 #include "webservices/ui/frm_atualizar_tavir.h"
+#include "webservices/ui/frm_transmissao.h"
+#include "webservices/ui/frm_wizard_baixar_dados_cadastrais.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "webservices/mensagens_webservice.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
@@ -231,6 +235,14 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     m_catalogo->ObterCaminhoMenu = [this](double id) { return obterCaminhoMenu(id); };
     constroiRibbon();
     constroiBotoesForaRibbon();
+    // The transmission window's update check and its receipts after a delivery.
+    TFrmTransmissao::ServicosAtualizacao() = [this] { return servicosAtualizacao(); };
+    TFrmTransmissao::ImprimirRecibo() = [this] {
+        if (auto *recibo = findChild<QToolButton *>(QStringLiteral("btnRecibo"))) {
+            recibo->setEnabled(true);
+            recibo->click();
+        }
+    };
     FormCreate();
     TimerAplicarCor->start();
 }
@@ -241,6 +253,8 @@ TFrmPrincipal::~TFrmPrincipal()
     AjustaFormDados() = nullptr;
     TfrmMovimento::BarraStatus() = nullptr;
     TfrmIdentificacao::BarraStatus() = nullptr;
+    TFrmTransmissao::ServicosAtualizacao() = nullptr;
+    TFrmTransmissao::ImprimirRecibo() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -901,14 +915,84 @@ QPrinter &TFrmPrincipal::Impressora()
     return *m_impressora;
 }
 
-void TFrmPrincipal::btnBaixarDadosCadastraisClick()
+namespace {
+
+//! Runs a call once, right after the widget was first shown (its own show handling done).
+class TAoMostrar : public QObject
 {
-    // The registration-data wizard is not built yet; without its reply nothing more opens.
-    TfrmTelaEmConstrucao tela(this);
-    executaModal(tela);
+public:
+    TAoMostrar(QWidget *pAlvo, std::function<void()> pChamada) : QObject(pAlvo), m_chamada(std::move(pChamada))
+    {
+        pAlvo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *pObjeto, QEvent *pEvento) override
+    {
+        if (pEvento->type() == QEvent::Show) {
+            pObjeto->removeEventFilter(this);
+            QTimer::singleShot(0, pObjeto, [chamada = m_chamada] { chamada(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_chamada;
+};
+
+} // namespace
+
+TDadosCadastraisBaixados TFrmPrincipal::dadosBaixados(const QString &pRetornoXML, const QString &pUF)
+{
+    TRetornoObterDadosCadastraisXML retorno;
+    retorno.Contribuinte->pUf = pUF;
+    retorno.carregaXML(pRetornoXML);
+    TDadosCadastraisBaixados d;
+    const auto texto = [](std::vector<std::pair<QString, FbValue>> &pLista, const char *pColuna, const QString &pValor) {
+        if (!pValor.trimmed().isEmpty())
+            pLista.emplace_back(QLatin1String(pColuna), FbValue(pValor.trimmed()));
+    };
+    const TDadosCadastraisContribuinteXML &c = *retorno.Contribuinte;
+    for (const auto &[coluna, valor] : std::initializer_list<std::pair<const char *, const QString *>>{
+             {"NOME_EMPR", &c.pNomeEmpr}, {"FANTASIA", &c.pFantasia}, {"CNPJ", &c.pCnpj}, {"CPF", &c.pCpf}, {"UF", &c.pUf},
+             {"IE", &c.pIe}, {"COD_MUN", &c.pCodMunIbge}, {"IM", &c.pIm}, {"SUFRAMA", &c.pSuframa}, {"PAIS", &c.pPais},
+             {"NOME_RESP", &c.pNomeResp}, {"CPF_RESP", &c.pCpfResp}, {"CEP", &c.pCep}, {"ENDE", &c.pEnd}, {"NUM", &c.pNum},
+             {"COMPL", &c.pCompl}, {"BAIRRO", &c.pBairro}, {"CEP_CP", &c.pCepCp}, {"CP", &c.pCp}, {"FONE", &c.pFone},
+             {"FAX", &c.pFax}, {"EMAIL", &c.pEmail}})
+        texto(d.Contribuinte, coluna, *valor);
+    if (c.pCodAssin != 0)
+        d.Contribuinte.emplace_back(QStringLiteral("COD_ASSIN"), FbValue(c.pCodAssin));
+    const TDadosCadastraisContabilistaXML &k = *retorno.Contabilista;
+    for (const auto &[coluna, valor] : std::initializer_list<std::pair<const char *, const QString *>>{
+             {"NOME", &k.pNome}, {"CNPJ", &k.pCnpj}, {"CPF", &k.pCpf}, {"CRC", &k.pCrc}, {"CEP", &k.pCep}, {"ENDERECO", &k.pEnd},
+             {"NUM", &k.pNum}, {"COMPL", &k.pCompl}, {"BAIRRO", &k.pBairro}, {"UF", &k.pUf}, {"COD_MUN", &k.pCodMunIbge},
+             {"CEP_CP", &k.pCepCp}, {"CP", &k.pCp}, {"FONE", &k.pFone}, {"FAX", &k.pFax}, {"EMAIL", &k.pEmail}})
+        texto(d.Contador, coluna, *valor);
+    return d;
 }
 
-void TFrmPrincipal::btnVerificarAtualizacaoClick()
+void TFrmPrincipal::btnBaixarDadosCadastraisClick()
+{
+    TfrmWizardBaixarDadosCadastrais wizard(m_dm, this);
+    executaModal(wizard);
+    if (wizard.flgWizardCancelado || wizard.flgErroNaConsulta || wizard.retornoDadosCadastraisXML.isEmpty())
+        return;
+    const TDadosCadastraisBaixados dados = dadosBaixados(wizard.retornoDadosCadastraisXML, wizard.UFContribuinte);
+    // The register opens modally: it takes the new taxpayer once it is shown.
+    QObject *botao = findChild<QToolButton *>(QStringLiteral("btnContribuintes"));
+    TConfigForm *entrada = m_catalogo->PreparaAbrirForm(1, botao);
+    if (!entrada || !entrada->Form)
+        return;
+    auto *cadastro = qobject_cast<TfrmContribuinte *>(entrada->Form.data());
+    if (!cadastro)
+        return;
+    auto *aoMostrar = new TAoMostrar(cadastro, [cadastro, dados] { cadastro->preencheDadosBaixados(dados); });
+    Q_UNUSED(aoMostrar);
+    m_catalogo->AbrirForm(1, 0, botao, this);
+}
+
+TServicosAtualizacao TFrmPrincipal::servicosAtualizacao()
 {
     TServicosAtualizacao servicos;
     servicos.consultaUFs = [this](const QString &pSql) {
@@ -931,6 +1015,12 @@ void TFrmPrincipal::btnVerificarAtualizacaoClick()
             QFileInfo(m_dm.Pastas().leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath() + QLatin1Char('/');
         return AtualizarRegras();
     };
+    return servicos;
+}
+
+void TFrmPrincipal::btnVerificarAtualizacaoClick()
+{
+    TServicosAtualizacao servicos = servicosAtualizacao();
     TFrmAtualizarTAVIR frm(nullptr, std::move(servicos));
     executaModal(frm);
     // The updater waits for this program to end before it swaps it.

@@ -20,6 +20,8 @@ class QTimer;
 namespace tavir {
 
 class TAcao;
+struct TServicosAtualizacao;
+struct TDadosCadastraisBaixados;
 class TAppKeyEvent;
 class TBarraStatus;
 class TDM;
@@ -89,6 +91,11 @@ public:
     void btnGerarRUXClick();
     //! Opens the update form.
     void btnVerificarAtualizacaoClick();
+    //! What the update check uses of this program (the database, the settings, the context).
+    TServicosAtualizacao servicosAtualizacao();
+    //! The taxpayer and accountant parts of a registration-data reply by the register's columns
+    //! (blank values left out); the taxpayer's state is pUF unless the reply names one.
+    static TDadosCadastraisBaixados dadosBaixados(const QString &pRetornoXML, const QString &pUF);
     //! "Atualizar tabelas": refused without an open period and for a period generated or
     //! transmitted for the taxpayer's UF; otherwise the list of other periods to copy from and
     //! the carry-over form, or a message when there is none.

@@ -10,6 +10,7 @@
 #include "shell/frm_principal.h"
 #include "util/string_cipher.h"
 
+#include <functional>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -40,11 +41,15 @@ public:
     }
     std::vector<Abertura> aberturas;
     QStringList telas;
+    //! Called with each form in place of running it.
+    std::function<void(QWidget &)> aoExecutar;
 
 protected:
     int executa(QWidget &pForm) override
     {
         telas.append(pForm.windowTitle());
+        if (aoExecutar)
+            aoExecutar(pForm);
         return 0;
     }
 };
@@ -56,11 +61,15 @@ public:
     JanelaGravada(TDM &dm, std::unique_ptr<CatalogoGravado> c) : TFrmPrincipal(dm, std::move(c)) {}
     QStringList dialogos;
     QSize tela{1440, 900};
+    //! Called with each modal dialog in place of running it.
+    std::function<void(QDialog &)> aoExecutarModal;
 
 protected:
     int executaModal(QDialog &d) override
     {
         dialogos.append(d.objectName());
+        if (aoExecutarModal)
+            aoExecutarModal(d);
         return 0;
     }
     QSize tamanhoTela() const override { return tela; }

@@ -14,6 +14,8 @@
 #include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_sobre.h"
 #include "shell/frm_splash.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "webservices/ui/frm_wizard_baixar_dados_cadastrais.h"
 #include "util/ini_file.h"
 
 #include <QCloseEvent>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 #include <QTimer>
 
 namespace tavir::test {
@@ -460,6 +463,56 @@ TEST_F(Janela, MecanismoGNREDaConfiguracaoDoEstado)
     } catch (const EInOutError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Arquivo \"config_uf.ini\" não existe,  reinstale o TAVIR!"));
     }
+}
+
+// "Baixar dados cadastrais": the assistant's reply opens the taxpayer register with a new taxpayer
+// filled from it; a cancelled assistant or a refused query opens nothing.
+TEST_F(Janela, DadosCadastraisBaixadosAbremOCadastro)
+{
+    abreEMostra();
+    struct Caso
+    {
+        const char *nome;
+        bool cancelado, erro;
+    };
+    const QString resposta = QStringLiteral(
+        "<corpo><retorno><cod>0</cod><msg>OK</msg></retorno><contribuinte><nomeEmpr>Mercearia Boa Vista Ltda</nomeEmpr>"
+        "<cnpj>11222333000181</cnpj><ie>240000048</ie></contribuinte>"
+        "<contabilista><nome>Escritório Contábil</nome><crc>AL-123</crc></contabilista></corpo>");
+    QStringList preenchidos;
+    catalogo->aoExecutar = [&](QWidget &f) {
+        f.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (qobject_cast<TfrmContribuinte *>(&f)) {
+            const auto v = [this](const char *c) { return dm->cdsContribuinte.FieldByName(QLatin1String(c)).AsString(); };
+            preenchidos << v("NOME_EMPR") + QLatin1Char('|') + v("IE") + QLatin1Char('|') + v("CNPJ") + QLatin1Char('|') + v("UF") +
+                               QLatin1Char('|') + dm->cdsContador.FieldByName(QStringLiteral("NOME")).AsString();
+            if (dm->cdsContribuinte.State() == TDataSetState::dsInsert)
+                dm->cdsContribuinte.Cancel();
+            if (dm->cdsContador.State() != TDataSetState::dsBrowse)
+                dm->cdsContador.Cancel();
+        }
+        f.close();
+    };
+    for (const Caso &c : {Caso{"cancelado", true, false}, Caso{"recusado", false, true}, Caso{"baixado", false, false}}) {
+        SCOPED_TRACE(c.nome);
+        catalogo->aberturas.clear();
+        janela->aoExecutarModal = [&](QDialog &d) {
+            auto *w = qobject_cast<TfrmWizardBaixarDadosCadastrais *>(&d);
+            ASSERT_NE(w, nullptr);
+            w->UFContribuinte = QStringLiteral("AL");
+            w->retornoDadosCadastraisXML = resposta;
+            w->flgWizardCancelado = c.cancelado;
+            w->flgErroNaConsulta = c.erro;
+        };
+        janela->findChild<QToolButton *>(QStringLiteral("btnBaixarDadosCadastrais"))->click();
+        const bool abre = !c.cancelado && !c.erro;
+        const std::vector<Abertura> esperadas = abre ? std::vector<Abertura>{{1, 0}} : std::vector<Abertura>{};
+        EXPECT_EQ(catalogo->aberturas, esperadas) << textosCaixas().join(QStringLiteral(" / ")).toStdString();
+    }
+    EXPECT_EQ(janela->dialogos.last(), QStringLiteral("frmWizardBaixarDadosCadastrais"));
+    EXPECT_EQ(preenchidos, QStringList{QStringLiteral("Mercearia Boa Vista Ltda|240000048|11222333000181|AL|Escritório Contábil")});
 }
 
 } // namespace

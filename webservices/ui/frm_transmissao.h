@@ -1,0 +1,105 @@
+#pragma once
+
+#include "forms/framework/frm_gen_form_man_edit.h"
+#include "webservices/ui/atualizar_tavir.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QStatusBar;
+class QTableView;
+
+namespace tavir {
+
+class TArquivosGerados;
+class TConfiguracaoUF;
+class TDM;
+class TDMConsultasPesquisa;
+class TDataSetTableModel;
+
+//! "Encerrar \ Transmitir": the states the open period goes to, each with its status, and the
+//! delivery run: the stored checksums, the training registration, the own generation, the update
+//! check, the transmission of every state and the receipts.
+class TFrmTransmissao : public TFrmGenFormManEdit
+{
+    Q_OBJECT
+public:
+    TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWidget *pPai = nullptr);
+    ~TFrmTransmissao() override;
+
+    //! Opened by the validation form after a file was validated and generated: the labels come
+    //! from the arguments (the period as MM/YYYY), the generated files are used while it is shown.
+    //! The arguments after pFinalidade's predecessors play no part.
+    static bool transmitirArquivoValidado(TArquivosGerados *pArquivosGerados, const QString &pUF, const QString &pCNPJ,
+                                          const QString &pIE, const QString &pPeriodo, const QString &pNomeEmpresa,
+                                          const QString &pCaldrim, const QString &pItemEntrada, const QString &pItemSaida,
+                                          const QString &pPerfilContribuinte, const QString &pPerfilResultante,
+                                          const QString &pObrigatoriedade, const QString &pFinalidade);
+    //! True when a substitute state of the open period already has a generation with a
+    //! transmission.
+    static bool ExisteUfSubJahTransmitida(TDM &pDM);
+
+    //! The update check's services the main window gives (its database, settings and context).
+    static std::function<TServicosAtualizacao()> &ServicosAtualizacao();
+    //! The main window's "&Recibo": enabled and run after a delivery.
+    static std::function<void()> &ImprimirRecibo();
+
+    //! The initial status of a row from its state's mechanism: the text, or empty when the row
+    //! keeps the list's own.
+    static QString situacaoInicial(const QString &pMecanismo, bool pTransmitida);
+
+    // The window's parts.
+    QTableView *grdUF = nullptr;
+    QLabel *lblNomeEmpresa = nullptr, *lblCaptionCNPJ = nullptr, *lblCNPJ = nullptr, *lblIE = nullptr, *lblPeriodo = nullptr,
+           *lblDocumentos = nullptr, *lblFinalidade = nullptr, *lblConteudo = nullptr, *lblUF = nullptr;
+    QLabel *lblMidia = nullptr;
+    QLabel *lblEstagio = nullptr, *imgEstagioOk = nullptr, *imgEstagioErro = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QAction *NavItemIniciarProcessamento = nullptr, *NavItemImprimirCriticas = nullptr, *NavItemExportarExcel = nullptr,
+            *NavItemExportarCSVCriticas = nullptr;
+
+    //! The update check: true when it succeeded. By default the update window, opened modally
+    //! with this form as owner.
+    std::function<bool()> VerificaAtualizacao;
+    //! The state login asked during the run; by default the login dialog.
+    std::function<int(QString &pLogin, QString &pSenha, const QString &pUF)> InformaLogin;
+    //! The export's critique list (rows, and the three hand-overs); none: the items stay hidden.
+    std::function<int()> QtdCriticas;
+    std::function<void(QObject *pSender)> ImprimirCriticas, ExportarCriticasExcel, ExportarCriticasCSV;
+
+    void FormShow();
+    void NavItemIniciarProcessamentoClick();
+    //! Keeps a query module made for this form (when the program has none) for its lifetime.
+    void adotaConsultas(std::unique_ptr<TDMConsultasPesquisa> pConsultas);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void escreveSituacoesIniciais();
+    void marcaTodas(const QString &pSituacao, const QString &pObservacao);
+    void preencheRotulos();
+    void status(const QString &pTexto);
+    void limpeza();
+    void atualizaItensCriticas();
+    bool verificaAtualizacaoPadrao();
+    std::unique_ptr<TConfiguracaoUF> configuracao(const QString &pUF) const;
+
+    //! First: released after everything that reads it.
+    std::unique_ptr<TDMConsultasPesquisa> m_consultasProprias;
+    TDM &m_dm;
+    TDMConsultasPesquisa &m_consultas;
+    TDataSource m_dtsTransmissao;
+    TDataSetTableModel *m_modelo = nullptr;
+    //! The form edits no table: a dataset of its own stands for the entry's.
+    TClientDataSet m_semTabela{QStringLiteral("cdsFrmTransmissao")};
+    std::unique_ptr<TConfiguracaoUF> m_configOrigem;
+    TArquivosGerados *m_arquivosGerados = nullptr;
+    //! Opened through transmitirArquivoValidado: the labels were filled by the caller.
+    bool m_pelaValidacao = false;
+};
+
+} // namespace tavir
