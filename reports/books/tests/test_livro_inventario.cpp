@@ -371,6 +371,9 @@ TEST_F(LivroInventario, PlanoDeFolhas)
     // Terms 2, by date 1, by owner 1, type 0: 2 sheets, type 9: 1.
     EXPECT_EQ(l.TotalFolhas(), 7);
     EXPECT_EQ(l.RotuloFolha(3), QStringLiteral("3/7"));
+    // The items in one query, the three subtotals, the headers by date and the owner section:
+    // the count does not grow with the items or their types.
+    EXPECT_EQ(l.QuantidadeConsultas, 6);
 }
 
 TEST(CelulasInventario, Mascaras)
