@@ -335,8 +335,10 @@ void TLivroInventario::geraPosse(TConsultasLivro &c, int pMovimento, const QHash
     TLinhaInventarioPosse &t = SecaoPosse.emplace_back();
     t.Tipo = tipo_inventario::Total;
     t.Sequencial = int(SecaoPosse.size());
-    // The group lines take the place of fillers, so the section still fills its page.
-    for (int n = kLinhasPorPagina - r % kLinhasPorPagina - indicadores; (r % kLinhasPorPagina != 0 || r == 0) && n > 0; --n) {
+    // The group lines take the place of fillers, so the section still fills its page; without
+    // participant lines the total line alone takes one.
+    const int livres = kLinhasPorPagina - r % kLinhasPorPagina - (r == 0 ? 1 : indicadores);
+    for (int n = livres; (r % kLinhasPorPagina != 0 || r == 0) && n > 0; --n) {
         TLinhaInventarioPosse &f = SecaoPosse.emplace_back();
         f.Tipo = tipo_inventario::Complementar;
         f.Sequencial = int(SecaoPosse.size());

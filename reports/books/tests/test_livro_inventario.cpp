@@ -317,10 +317,16 @@ TEST_F(LivroInventario, SecaoPorDataAgrupaECompletaCadaGrupo)
 
 TEST_F(LivroInventario, SecaoPorProprietarioPossuidor)
 {
-    // (possession indicators of five lines each, participant rows, fillers)
-    for (const auto &[posses, fillers] : {std::pair{std::vector<int>{0}, 23}, std::pair{std::vector<int>{2, 1}, 17}}) {
+    // (possession indicators of five lines each, fillers); with no indicator of 0 to 2 the total
+    // line and 28 fillers make the one page.
+    for (const auto &[posses, fillers] :
+         {std::pair{std::vector<int>{0}, 23}, std::pair{std::vector<int>{2, 1}, 17}, std::pair{std::vector<int>{}, 28}}) {
         SetUp();
         std::vector<TItem> lista;
+        if (posses.empty()) {
+            cabecalho(1, 0);
+            lista.push_back({.Posse = 5});
+        }
         int n = 0;
         for (int p : posses)
             for (int i = 0; i < 5; ++i) {
@@ -353,7 +359,11 @@ TEST_F(LivroInventario, SecaoPorProprietarioPossuidor)
         for (size_t i = 1; i < size_t(r); ++i)
             EXPECT_LE(s[i - 1].IndPosse, s[i].IndPosse);
         const auto ultimoGrupo = std::find_if(s.rbegin(), s.rend(), [](const TLinhaInventarioPosse &p) { return p.Grupo; });
-        EXPECT_EQ(l.DataTotalPosse, ultimoGrupo->DataInventario.toString(QStringLiteral("dd/MM/yyyy")));
+        if (ultimoGrupo != s.rend()) {
+            EXPECT_EQ(l.DataTotalPosse, ultimoGrupo->DataInventario.toString(QStringLiteral("dd/MM/yyyy")));
+        } else {
+            EXPECT_TRUE(l.DataTotalPosse.isEmpty());
+        }
         for (const TLinhaInventarioPosse &p : s)
             if (p.Nome == QLatin1String("JOAO DEPOSITARIO")) {
                 EXPECT_EQ(celulaCnpjCpf(p.CnpjCpf), QStringLiteral("123.456.789-09"));
