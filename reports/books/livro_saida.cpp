@@ -62,8 +62,8 @@ struct TCelulaEsq
 };
 const TCelulaEsq kEsquerdas[] = {
     {"Especie", 2, 34, "", "ESP"},
-    {"Serie_Subserie", 38, 34, "SÉR/", "SUB"},
-    {"Num_Documento", 74, 84, "", "NÚMERO"},
+    {"Serie_Subserie", 38, 30, "SÉR/", "SUB"},
+    {"Num_Documento", 70, 90, "", "NÚMERO"},
     {"Data_Emissao", 160, 46, "DATA DA", "EMISSÃO"},
     {"Nome_Emp", 210, 250, "", "NOME EMPRESARIAL"},
     {"CNPJ", 462, 104, "", "CNPJ/CPF"},
@@ -275,7 +275,9 @@ void TLivroSaida::configuraCelulas()
             if (v == vBase)
                 return t;
             if (v == vContabil)
-                return Continuacao(p) && (l.Valor_Contabil > -50 && l.Valor_Contabil < 50) ? QString() : t;
+                // A zero value of a continuation row prints blank; any other value prints, so that
+                // the month total stays the sum of the printed lines in thousand mode too.
+                return Continuacao(p) && l.Valor_Contabil == 0 ? QString() : t;
             return regraComum(p, t);
         };
     }
