@@ -272,13 +272,11 @@ void TLivroSaida::configuraCelulas()
             const TLinhaSaida &l = linhaNaPosicao(p);
             if (!(l.Preenchidos & (1u << v)))
                 return QString();
-            if (v == vBase)
-                return t;
+            // The values of a continuation row print (a zero accounting value excepted), so that
+            // the month total is the sum of the printed lines.
             if (v == vContabil)
-                // A zero value of a continuation row prints blank; any other value prints, so that
-                // the month total stays the sum of the printed lines in thousand mode too.
                 return Continuacao(p) && l.Valor_Contabil == 0 ? QString() : t;
-            return regraComum(p, t);
+            return t;
         };
     }
     const double xObs = kValorEsquerda + int(kValores) * kValorPasso;
@@ -591,22 +589,24 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
     m_aliquotas = ListaAliquotas(std::move(parciais));
 
     // The maps' lines, each with its partial bases grouped by the rate list, in one pass.
-    TLinhaSaida *mapa = nullptr;
+    // The open map by its append position (the rows may move while they grow).
+    int mapa = -1;
     qint32 mapaAtual = 0;
     std::array<qint64, 4> somas{};
     const QString outras = QStringLiteral("OUT.%");
     const auto fechaMapa = [&]() {
-        if (!mapa)
+        if (mapa < 0)
             return;
+        TLinhaSaida &e = l.Linhas[size_t(mapa)];
         for (size_t i = 0; i < somas.size(); ++i) {
             if (somas[i] == 0)
                 continue;
-            mapa->Base_Calc += m_livro.VerificaCentavos(somas[i]);
-            mapa->Preenchidos |= 1u << vBase;
-            mapa->Aliquota = i < 3 && i < size_t(m_aliquotas.size()) ? m_aliquotas[qsizetype(i)] : i < 3 ? QString() : outras;
+            e.Base_Calc += m_livro.VerificaCentavos(somas[i]);
+            e.Preenchidos |= 1u << vBase;
+            e.Aliquota = i < 3 && i < size_t(m_aliquotas.size()) ? m_aliquotas[qsizetype(i)] : i < 3 ? QString() : outras;
         }
-        fim(*mapa);
-        mapa = nullptr;
+        fim(e);
+        mapa = -1;
     };
     consultas.percorre(
         QStringLiteral("select m.T001_SEQUENCIAL, m.T376_NUM_MR, m.T376_DT_DOC, m.T376_COP, m.T376_VL_CONT, m.T376_VL_ICMS, "
@@ -616,7 +616,7 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
                        "order by m.T376_DT_DOC, m.T001_SEQUENCIAL, v.T377_CFOP, v.T377_ALIQ_ICMS"),
         {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
             const qint32 seq = r.asInteger(0);
-            if (!mapa || seq != mapaAtual) {
+            if (mapa < 0 || seq != mapaAtual) {
                 fechaMapa();
                 mapaAtual = seq;
                 somas.fill(0);
@@ -630,7 +630,7 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
                 valor(e, r, 4, vContabil);
                 valor(e, r, 5, vDebito);
                 valor(e, r, 6, vIsentas);
-                mapa = &e;
+                mapa = l.RecordCount() - 1;
                 ++feitas;
                 andamento(QStringLiteral("Mapa Resumo"), false);
             }

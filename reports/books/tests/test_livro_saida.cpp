@@ -125,6 +125,9 @@ public:
         // Two lines of one communication note: the second prints its values.
         nota({.Modelo = "22", .Numero = 506, .Data = QDate(2015, 3, 12), .Contabil = v(30000), .Icms = v(2222)});
         nota({.Modelo = "22", .Situacao = 1, .Numero = 506, .Data = QDate(2015, 3, 12), .Contabil = v(10000), .Icms = v(3333)});
+        // Two lines of one note of goods: the second keeps its base, recipient and lookups only.
+        nota({.Numero = 507, .Data = QDate(2015, 3, 13), .Contabil = v(60000), .Icms = v(1234)});
+        nota({.Situacao = 1, .Numero = 507, .Data = QDate(2015, 3, 13), .Contabil = v(0), .Base = v(5555), .Icms = v(4444)});
         // Consumer sales 1 to 50 of series 1, subseries 3.
         executaSql(QStringLiteral("insert into T372_LANCNFVC (T000_MOVIMENTO, T001_SEQUENCIAL, T372_COD_MOD, T372_SER, T372_SUB, "
                                   "T372_NUM_DOC_INI, T372_NUM_DOC_FIN, T372_DT_DOC, T372_VL_CONT, T372_VL_BC_ICMS, T372_VL_ICMS) "
@@ -133,6 +136,7 @@ public:
         // The rate list [17,00] and a map with two bases at 17,00 and one at 25,00.
         mapa(1, 1, {{150000, 1700}});
         mapa(0, 7, {{100000, 1700}, {50000, 1700}, {30000, 2500}});
+        mapa(0, 8, {{100000, 1700}, {50000, 1700}});
     }
 
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
@@ -277,6 +281,20 @@ TEST_F(LivroSaida, LinhasDosDocumentos)
     EXPECT_TRUE(dir.contains(QStringLiteral("33,33")));
     EXPECT_TRUE(dir.contains(QStringLiteral("100,00")));
 
+    // The note of goods' second line: ditto marks, the recipient's documents, the operation and
+    // its values; its name and its zero accounting value blank.
+    const auto j = linhas.indexOf(linhasCom(esq, QStringLiteral("000.000.507")).value(0));
+    ASSERT_GE(j, 0);
+    ASSERT_LT(j + 1, linhas.size());
+    const QString segunda = linhas[j + 1];
+    EXPECT_EQ(segunda.count(QLatin1Char('"')), 2) << segunda.toStdString();
+    EXPECT_TRUE(segunda.contains(QStringLiteral("11.222.333/0001-81"))) << segunda.toStdString();
+    EXPECT_TRUE(segunda.contains(QStringLiteral("123456789"))) << segunda.toStdString();
+    EXPECT_TRUE(segunda.contains(QStringLiteral("VENDA DE MERCADORIA"))) << segunda.toStdString();
+    EXPECT_FALSE(segunda.contains(QStringLiteral("DESTINATARIO"))) << segunda.toStdString();
+    EXPECT_TRUE(dir.contains(QStringLiteral("55,55")));
+    EXPECT_TRUE(dir.contains(QStringLiteral("44,44")));
+
     // The map: the two bases at 17,00 summed, the one at 25,00 outside the list.
     const TLinhaSaida *mapa = linhaDe(*l, QStringLiteral("07"));
     ASSERT_NE(mapa, nullptr);
@@ -286,6 +304,11 @@ TEST_F(LivroSaida, LinhasDosDocumentos)
     EXPECT_EQ(mapa->Base_Calc, 180000);
     EXPECT_EQ(mapa->Aliquota, QStringLiteral("OUT.%"));
     EXPECT_TRUE(dir.contains(QStringLiteral("1.800,00")));
+    const TLinhaSaida *dezessete = linhaDe(*l, QStringLiteral("08"));
+    ASSERT_NE(dezessete, nullptr);
+    EXPECT_EQ(dezessete->Base_Calc, 150000);
+    EXPECT_EQ(dezessete->Aliquota, QStringLiteral("17,00"));
+    EXPECT_TRUE(dir.contains(QStringLiteral("1.500,00")));
 }
 
 TEST_F(LivroSaida, SemMapaTotalizadorTodasAsBasesNoQuartoGrupo)
@@ -300,6 +323,10 @@ TEST_F(LivroSaida, SemMapaTotalizadorTodasAsBasesNoQuartoGrupo)
     ASSERT_NE(mapa, nullptr);
     EXPECT_EQ(mapa->Base_Calc, 180000);
     EXPECT_EQ(mapa->Aliquota, QStringLiteral("OUT.%"));
+    const TLinhaSaida *dezessete = linhaDe(*l, QStringLiteral("08"));
+    ASSERT_NE(dezessete, nullptr);
+    EXPECT_EQ(dezessete->Base_Calc, 150000);
+    EXPECT_EQ(dezessete->Aliquota, QStringLiteral("OUT.%"));
 }
 
 TEST_F(LivroSaida, TotalDoMesIgualASomaDasLinhasImpressas)
