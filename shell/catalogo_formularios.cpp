@@ -156,6 +156,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reports/apuracao/ui/rpt_livro_apuracao.h"
 #include "reports/apuracao/ui/rpt_mapa_resumo.h"
 #include "reports/books/ui/rpt_livro_entrada.h"
+#include "reports/books/ui/rpt_livro_saida.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 #include "webservices/ui/frm_transmissao.h"
@@ -219,6 +220,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
     // Entry 114: the book of entries.
     registraLivrosEntrada(pColecao);
+    // Entry 116: the book of exits.
+    registraLivrosSaida(pColecao);
     // Entry 112: the ICMS apuração book.
     registraLivro<TrptLivroApuracao>(pColecao, QStringLiteral("TrptLivroApuracao"));
 }

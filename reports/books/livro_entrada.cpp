@@ -4,6 +4,7 @@
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "platform/firebird/fb_statement.h"
+#include "platform/format/mask_text.h"
 #include "reports/books/gerador_cod_barras.h"
 #include "util/text_routines.h"
 

@@ -1,0 +1,126 @@
+#pragma once
+
+// What the tests of the legal books read back from a book's PDF: page texts, words with their
+// boxes, the page symbols decoded from a 200 dpi image, and the amounts of a right page by column.
+
+#include "tools/testsupport/test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <vector>
+
+namespace tavir::test {
+
+inline QString executa(const QString &pPrograma, const QStringList &pArgs)
+{
+    QProcess p;
+    p.start(pPrograma, pArgs);
+    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString textoPdf(const QString &pPdf, int pPagina)
+{
+    const QString k = QString::number(pPagina);
+    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
+}
+
+//! The words of a page with their boxes (pdftotext -bbox).
+struct TPalavra
+{
+    double x1, y1, x2;
+    QString texto;
+};
+inline std::vector<TPalavra> palavrasPdf(const QString &pPdf, int pPagina)
+{
+    const QString k = QString::number(pPagina);
+    const QString html = executa(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    std::vector<TPalavra> out;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    return out;
+}
+
+inline std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
+{
+    const QString base = tempDir() + QStringLiteral("/livro_pagina_%1").arg(pPagina);
+    const QString k = QString::number(pPagina);
+    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), k,
+                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    QImage img(base + QStringLiteral(".png"));
+    EXPECT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints dicas;
+    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
+    dicas.setTryHarder(true);
+    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
+    std::vector<QByteArray> lidos;
+    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
+        if (r.isValid())
+            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+    return lidos;
+}
+
+//! Cents of a printed amount ("1.234,56", "-5,00").
+inline qint64 centavos(const QString &pTexto)
+{
+    QString t = pTexto;
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return qRound64(t.toDouble() * 100);
+}
+
+// The right page's words by line, each amount placed in the column whose right edge it ends at.
+struct TColunasValores
+{
+    std::vector<double> bordas;                 // right edges of the total line's amounts
+    std::vector<std::map<int, qint64>> linhas;  // amounts of each data line by column
+    std::map<int, qint64> total;
+};
+
+inline TColunasValores colunasDaPagina(const QString &pPdf, int pPagina)
+{
+    static const QRegularExpression valor(QStringLiteral("^-?[0-9.]+,\\d\\d$"));
+    std::map<int, std::vector<TPalavra>> porLinha;
+    for (const TPalavra &p : palavrasPdf(pPdf, pPagina))
+        if (valor.match(p.texto).hasMatch())
+            porLinha[qRound(p.y1)].push_back(p);
+    TColunasValores c;
+    if (porLinha.empty())
+        return c;
+    // The total is the last line of amounts; its amounts give the used columns.
+    std::vector<TPalavra> &total = std::prev(porLinha.end())->second;
+    for (const TPalavra &p : total)
+        c.bordas.push_back(p.x2);
+    const auto coluna = [&c](double x2) {
+        for (size_t k = 0; k < c.bordas.size(); ++k)
+            if (std::abs(c.bordas[k] - x2) < 2.0)
+                return int(k);
+        return -1;
+    };
+    for (const TPalavra &p : total)
+        c.total[coluna(p.x2)] = centavos(p.texto);
+    porLinha.erase(std::prev(porLinha.end()));
+    for (const auto &[y, palavras] : porLinha) {
+        std::map<int, qint64> m;
+        for (const TPalavra &p : palavras)
+            m[coluna(p.x2)] += centavos(p.texto);
+        c.linhas.push_back(m);
+    }
+    return c;
+}
+
+} // namespace tavir::test
