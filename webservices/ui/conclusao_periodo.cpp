@@ -1,0 +1,195 @@
+#include "webservices/ui/conclusao_periodo.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "generation/ui/frm_gerar_arq_txt.h"
+#include "layout/contexto_zet.h"
+#include "media/assinador.h"
+#include "media/ger_midia.h"
+#include "platform/errors/errors.h"
+#include "platform/ui/dialogos.h"
+#include "util/checksum.h"
+#include "util/file_version_information.h"
+#include "util/text_routines.h"
+#include "webservices/ui/registro_geracao.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace tavir {
+
+TConclusaoPeriodo::TConclusaoPeriodo(TDM &pDM, TDMConsultasPesquisa &pConsultas) : m_dm(pDM), m_consultas(pConsultas) {}
+
+void TConclusaoPeriodo::estagio(int pEstagio, bool pOk, const QString &pTexto)
+{
+    status(pTexto);
+    if (OnEstagio)
+        OnEstagio(pEstagio, pOk, pTexto);
+}
+
+void TConclusaoPeriodo::status(const QString &pTexto)
+{
+    if (OnStatus)
+        OnStatus(pTexto);
+}
+
+void TConclusaoPeriodo::espera(const QString &pTexto)
+{
+    if (OnEspera)
+        OnEspera(pTexto);
+}
+
+void TConclusaoPeriodo::limpeza(const QString &pCertificado)
+{
+    espera(QStringLiteral("Finalizando processo..."));
+    if (!pCertificado.isEmpty())
+        QFile::remove(pCertificado);
+    for (int i = 0; i < m_arquivos.Count(); ++i) {
+        const TArquivoGerado &a = *m_arquivos.getItem(i);
+        for (const QString &f : {a.NomeArqTxt(), a.NomeArqAssinado(), a.NomeArqAssinatura(), a.NomeArqInfInd()})
+            if (!f.isEmpty())
+                QFile::remove(f);
+    }
+    QFile::remove(m_dm.Pastas().dados + QStringLiteral("/Temp/ParametroAssinador.INI"));
+    m_dm.FlgGerandoMidia = false;
+}
+
+QString TConclusaoPeriodo::pastaMidiaPadrao() const
+{
+    trabalho::TComando cmd(m_dm.sqlCon);
+    QString ie, periodo;
+    cmd.linhas(QStringLiteral("select i.T101_IE, m.DATA_INICIAL from MOVIMENTO m left join T101_IDENTIFICACAO i "
+                              "on i.T000_MOVIMENTO = m.MOVIMENTO where m.MOVIMENTO = :M"),
+               {{"M", FbValue(m_dm.MovimentoAberto())}}, [&](const TDataSet &ds) {
+                   ie = somenteAlfanumericos(ds.FieldByName(QStringLiteral("T101_IE")).AsString().trimmed());
+                   const TField &d = ds.FieldByName(QStringLiteral("DATA_INICIAL"));
+                   periodo = d.IsNull() ? QString() : d.Value().toDate().toString(QStringLiteral("yyyyMM"));
+               });
+    return m_dm.Pastas().dados + QStringLiteral("/MidiaTAVIR/") + ie + QLatin1Char('/') + periodo;
+}
+
+bool TConclusaoPeriodo::executa()
+{
+    espera(QStringLiteral("Iniciando processamento..."));
+    m_parametros = {};
+    if (!preencheParametrosAssinatura(m_dm, m_consultas, m_parametros)) {
+        limpeza(QString());
+        return false;
+    }
+    if (m_parametros.TEmIESubstituta && m_parametros.FiltroUF.trimmed().isEmpty() &&
+        MessageBox(nullptr, QStringLiteral("Apenas o movimento de origem será assinado.\rDeseja assinar?"),
+                   QStringLiteral("Confirmação de Assinatura"), TIconeMensagem::Pergunta,
+                   TBotoesMensagem::SimNao) != TRespostaMensagem::Sim) {
+        estagio(1, false, QStringLiteral("Processo interrompido pelo usuário."));
+        return false;
+    }
+    if (m_exportacaoFalhou) {
+        TFrmGerarArqTXT::gerarArquivoParte2();
+        m_exportacaoFalhou = false;
+    }
+    for (int i = 0; i < m_arquivos.Count(); ++i) {
+        const TArquivoGerado &a = *m_arquivos.getItem(i);
+        for (const QString &f : {a.NomeArqAssinado(), a.NomeArqInfInd(), a.NomeArqTxt()})
+            if (!f.isEmpty())
+                QFile::remove(f);
+    }
+    m_dm.FlgGerandoMidia = true;
+    QString certificado;
+    const auto fim = [&](bool pOk) {
+        limpeza(certificado);
+        return pOk;
+    };
+    espera(QStringLiteral("Gerando arquivo texto..."));
+    if (!m_dm.VerificaCheckReg(false)) {
+        MessageBox(nullptr,
+                   QStringLiteral("ATENÇÃO\r\n\r\nOs dados deste Movimento estão corrompidos, entre em contato com o "
+                                  "Administrador do sistema."),
+                   QStringLiteral("Atenção"), TIconeMensagem::Erro);
+        return fim(false);
+    }
+
+    status(QStringLiteral("Iniciando Geração do arquivo Texto..."));
+    m_arquivos.Clear();
+    trabalho::TComando cmd(m_dm.sqlCon);
+    const QString obrigacao = cmd.valor(QStringLiteral("select OBRIGATORIEDADE from MOVIMENTO where MOVIMENTO = :M"),
+                                        {{"M", FbValue(m_dm.MovimentoAberto())}})
+                                  .toText()
+                                  .trimmed();
+    const bool giam = obrigacao == QLatin1String("B") || obrigacao == QLatin1String("D") || obrigacao == QLatin1String("G") ||
+                      obrigacao == QLatin1String("I");
+    if (!TFrmGerarArqTXT::gerarArquivoParte1(&m_arquivos, false, giam, QString(), GrupoGeracao, AbaErros,
+                                             m_parametros.ApenasOrigem, m_parametros.FiltroUF)) {
+        m_exportacaoFalhou = true;
+        estagio(0, false,
+                QStringLiteral("Erro na geração do arquivo. Utilize a funcionalidade 'Complementos\\Exportar' para "
+                               "detalhes sobre o erro."));
+        status(QStringLiteral("Não é possível prosseguir devido a erros na Exportação do arquivo."));
+        return fim(false);
+    }
+    TFrmGerarArqTXT::gerarArquivoParte2();
+    estagio(0, true, QStringLiteral("Arquivo texto gerado com sucesso"));
+    status(QStringLiteral("Geração do arquivo texto realizada com sucesso."));
+
+    espera(QStringLiteral("Assinando o arquivo..."));
+    TChecksum checksum;
+    registraResumosTexto(m_arquivos, checksum);
+    bool assinar = assinaSemPerguntar(m_parametros);
+    if (!assinar) {
+        switch (MessageBox(nullptr, QStringLiteral("Deseja assinar com certificado digital?"),
+                           QStringLiteral("Confirmação de Autenticação"), TIconeMensagem::Pergunta,
+                           TBotoesMensagem::SimNaoCancelar)) {
+        case TRespostaMensagem::Sim:
+            assinar = true;
+            break;
+        case TRespostaMensagem::Nao:
+            break;
+        default:
+            estagio(1, false, QStringLiteral("Processo interrompido pelo usuário."));
+            return fim(false);
+        }
+    }
+    std::vector<TDadosAssinaturaArquivo> assinaturas;
+    if (assinar) {
+        if (!m_arquivos.assinarArquivos(SiglaSistema, certificado)) {
+            estagio(1, false, TdmGerMidia::assinadorAtual(SiglaSistema).MensagemFinal());
+            return fim(false);
+        }
+        if (!textosInalterados(m_arquivos, checksum)) {
+            estagio(1, false, QStringLiteral("Falha no processo de Assinatura. Arquivo corrompido"));
+            return fim(false);
+        }
+        status(QStringLiteral("Arquivo assinado com sucesso."));
+        // Building the capsules removes the information files: their data are taken now.
+        for (int i = 0; i < m_arquivos.Count(); ++i)
+            assinaturas.push_back(leDadosAssinatura(m_arquivos.getItem(i)->NomeArqInfInd()));
+    }
+
+    espera(QStringLiteral("Gerando mídia..."));
+    TFileVersionInformation versao;
+    versao.GetInfo(QCoreApplication::applicationFilePath());
+    const QStringList numeros = versao.FileVersion().split(QLatin1Char('.'));
+    const QString versaoRegras = m_dm.Contexto() ? m_dm.Contexto()->VersaoXML : QString();
+    const QString pasta = PastaMidia.isEmpty() ? pastaMidiaPadrao() : PastaMidia;
+    try {
+        QDir().mkpath(pasta);
+        if (!m_arquivos.gerarMidias(SiglaSistema, numeros.value(0), numeros.value(1), versaoRegras, certificado, pasta))
+            throw TavirError(QStringLiteral("Erro na geração da mídia para transmissão"));
+    } catch (const TavirError &e) {
+        estagio(2, false, e.message());
+        return fim(false);
+    }
+    estagio(1, true, QStringLiteral("Mídia para transmissão gerada com sucesso."));
+
+    QString erro;
+    if (!gravaGeracoes(m_dm, m_arquivos, assinar ? &assinaturas : nullptr,
+                       {SiglaSistema, versao.FileVersion(), versaoRegras}, erro)) {
+        MessageBox(nullptr, erro, QString(), TIconeMensagem::Erro);
+        estagio(2, false, QStringLiteral("Erro na atualização dos dados da geração."));
+        return fim(false);
+    }
+    return fim(true);
+}
+
+} // namespace tavir
