@@ -5,6 +5,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "util/text_routines.h"
 
 namespace tavir {
 
@@ -49,6 +50,11 @@ qint64 centavosDaColuna(const FbRow &pLinha, int pColuna)
     if (!pLinha.asNumeric(pColuna).rescale(2, c))
         throw EDatabaseError(QStringLiteral("Valor fora do intervalo na coluna %1.").arg(pLinha.columnName(pColuna)));
     return c;
+}
+
+QString aparado(const FbRow &pLinha, int pColuna)
+{
+    return pLinha.isNull(pColuna) ? QString() : tiraEspacos(pLinha.asText(pColuna));
 }
 
 } // namespace tavir

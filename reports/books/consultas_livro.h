@@ -2,6 +2,7 @@
 
 #include "platform/firebird/fb_value.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -46,5 +47,23 @@ private:
 
 //! The cents of an amount column (two decimals or fewer); 0 for null.
 qint64 centavosDaColuna(const FbRow &pLinha, int pColuna);
+
+//! The text of a column without its surrounding blanks; empty for null.
+QString aparado(const FbRow &pLinha, int pColuna);
+
+//! One copy of each text the rows repeat (participants, species, series, codes): a row shares
+//! it instead of holding its own, so the rows of a large period stay small.
+class TTextosRepetidos
+{
+public:
+    QString operator()(const QString &pTexto)
+    {
+        const auto it = m_textos.constFind(pTexto);
+        return it != m_textos.constEnd() ? *it : *m_textos.insert(pTexto);
+    }
+
+private:
+    QSet<QString> m_textos;
+};
 
 } // namespace tavir

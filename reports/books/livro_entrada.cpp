@@ -69,23 +69,6 @@ const TCelulaEsq kEsquerdas[] = {
     {"Fiscal", 772, 170, "OPERAÇÃO", "FISCAL"},
 };
 
-QString aparado(const FbRow &r, int c) { return r.isNull(c) ? QString() : tiraEspacos(r.asText(c)); }
-
-//! One copy of each text the rows repeat (participants, species, series, codes): a row shares
-//! it instead of holding its own, so the rows of a large period stay small.
-class TTextosRepetidos
-{
-public:
-    QString operator()(const QString &pTexto)
-    {
-        const auto it = m_textos.constFind(pTexto);
-        return it != m_textos.constEnd() ? *it : *m_textos.insert(pTexto);
-    }
-
-private:
-    QSet<QString> m_textos;
-};
-
 } // namespace
 
 const QString TLivroEntrada::kIndice =

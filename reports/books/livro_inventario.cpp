@@ -15,8 +15,6 @@ namespace {
 
 constexpr qint64 kLimiteCentavos = 9999999999; // 99,999,999.99
 
-QString aparado(const FbRow &r, int c) { return r.isNull(c) ? QString() : tiraEspacos(r.asText(c)); }
-
 QString inscricao(const QString &pIe)
 {
     return pIe.isEmpty() ? QString() : format::formatMaskText(QStringLiteral("9999999-99;0;"), pIe);

@@ -73,22 +73,6 @@ const TCelulaEsq kEsquerdas[] = {
     {"Fiscal", 768, 174, "OPERAÇÃO", "FISCAL"},
 };
 
-QString aparado(const FbRow &r, int c) { return r.isNull(c) ? QString() : tiraEspacos(r.asText(c)); }
-
-//! One copy of each text the rows repeat: a row shares it instead of holding its own.
-class TTextosRepetidos
-{
-public:
-    QString operator()(const QString &pTexto)
-    {
-        const auto it = m_textos.constFind(pTexto);
-        return it != m_textos.constEnd() ? *it : *m_textos.insert(pTexto);
-    }
-
-private:
-    QSet<QString> m_textos;
-};
-
 //! The digits of a number in groups of three ("000.000.123").
 QString agrupado(qint64 pNumero, int pDigitos)
 {
