@@ -2,6 +2,7 @@
 // amounts, the goods-acquisition origins, the accumulated credit and its symbol.
 
 #include "reports/apuracao/folhas_giam.h"
+#include "reports/apuracao/identificacao_giam.h"
 #include "reports/apuracao/rpt_giam_blocos.h"
 #include "reports/engine/relatorio.h"
 #include "tools/testsupport/test_support.h"
@@ -269,7 +270,11 @@ TEST_F(BlocosGiam, CreditRowUsesAndTheEmptyFlag)
 TEST_F(BlocosGiam, TheCreditSymbolCarriesTheHandedText)
 {
     gera(false);
-    const QString texto = QStringLiteral("2015-03 Razão/Social: 12.345.678/0001-90");
+    identificacao_giam::TCampos linha;
+    for (const QString &c : identificacao_giam::camposCodigoDeBarras())
+        linha.insert(c, c.left(3) + QStringLiteral("/1"));
+    linha.insert(QStringLiteral("CNPJ_MF"), QStringLiteral("12345678000195"));
+    const QString texto = identificacao_giam::MontaTextoCodigoDeBarras(linha);
     TrptGiamCreditoAcumulado k(dm(), execucao);
     k.Geracao();
     k.AtribuirTextoCodigoDeBarras(texto);
