@@ -236,8 +236,9 @@ void TDM::update_CheckReg()
         for (TClientDataSet *cds : {&cdsMovimento, &cdsGerM, &cdsAssM, &cdsTraM, &cdsWork})
             suspende(*cds);
         reabre(cdsMovimento);
-        if (!cdsContribuinte.Active())
-            cdsContribuinte.Open();
+        // Each period's state comes from its taxpayer: a list opened earlier may not hold a
+        // taxpayer added since, whose generations would then keep their old checksums.
+        reabre(cdsContribuinte);
         for (cdsMovimento.First(); !cdsMovimento.Eof(); cdsMovimento.Next()) {
             cdsMovimento.Edit();
             cdsMovimento.FieldByName(QStringLiteral("CHECKREG")).setAsString(calcCheck(cdsMovimento));

@@ -193,3 +193,33 @@ TEST_F(AtualizacaoPeloModulo, AnItemThatFailsInCodeIsNotRecordedAndRunsAgainAtTh
     EXPECT_EQ(coluna(QStringLiteral("select coalesce(T101_IND_GEF, -1) from T101_IDENTIFICACAO order by T000_MOVIMENTO")),
               nomes({u"-1", u"1", u"8"}));
 }
+
+TEST_F(AtualizacaoPeloModulo, StampingReadsTheTaxpayersAfreshWhenTheirListWasAlreadyOpen)
+{
+    base100();
+    ASSERT_TRUE(inicia()) << (mensagens.empty() ? "" : mensagens.back().second.toStdString());
+    // The taxpayers' list is open (as the main window keeps it) before a taxpayer is added.
+    dm->cdsContribuinte.Close();
+    dm->cdsContribuinte.Open();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, IE, UF) values (4, 'Recém Chegado ME', '100000001', 'GO')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, PERIODO_FISCAL, DATA_INICIAL, DATA_FINAL, STATUS, "
+                            "MOVIMENTO_BLOQUEADO, COMMOVIMENTO, OBRIGATORIEDADE, CONTRIBUINTE_SUBSTITUTO_NA_UF) "
+                            "values (4, 4, '032014', '2014-03-01', '2014-03-31', 'F', 'S', '1', 'D', 'N')"),
+             QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF) values (11, 4, 'GO')"),
+             QStringLiteral("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO) values (21, 11)"),
+             QStringLiteral("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, PROTOCOLO_TRANSMISSAO) "
+                            "values (31, 11, '22345678901234567890')")});
+
+    dm->update_CheckReg();
+
+    // The new period's generation, signature and transmission carry their checksums.
+    dm->cdsGerM.Close();
+    dm->cdsGerM.ParamByName(QStringLiteral("movimento")).setAsInteger(4);
+    dm->cdsGerM.ParamByName(QStringLiteral("UF")).setAsString(QStringLiteral("GO"));
+    checksumsValidos(dm->cdsGerM);
+    for (TClientDataSet *cds : {&dm->cdsAssM, &dm->cdsTraM}) {
+        cds->Close();
+        cds->ParamByName(QStringLiteral("codigo_geracao")).setAsInteger(11);
+        checksumsValidos(*cds);
+    }
+}
