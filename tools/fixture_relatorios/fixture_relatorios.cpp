@@ -5,6 +5,7 @@
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "database/layout_tables.h"
+#include "database/tests/banco_vazio_teste.h"
 #include "layout/contexto_zet.h"
 #include "periods/tests/tabelas_motor_teste.h"
 #include "platform/dataset/client_data_set.h"
@@ -36,28 +37,37 @@ TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pP
         bibliotecas.write("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n");
     bibliotecas.close();
     const QString modelo = m_pastas->instalacao + QStringLiteral("/Dados/Banco_Vazio.fdb");
-    {
-        TContextoZET ctx;
-        if (!ctx.carregarContextoTxt(m_pastas->instalacao + QStringLiteral("/RegrasValidacao")))
-            throw std::runtime_error("the rules do not load");
+    TContextoZET ctx;
+    if (!ctx.carregarContextoTxt(m_pastas->instalacao + QStringLiteral("/RegrasValidacao")))
+        throw std::runtime_error("the rules do not load");
+    const std::vector<LayoutTable> tabelas = layoutTables(ctx.Tabelas());
+    // The template: the layout's empty database with what the import writes besides.
+    const auto faz = [&](const QString &pArquivo) {
         if (pCriaBanco)
-            pCriaBanco(modelo, layoutTables(ctx.Tabelas()));
+            pCriaBanco(pArquivo, tabelas);
         else
-            DatabaseSchema::createEmptyDatabase(modelo, layoutTables(ctx.Tabelas()));
-    }
-    FbAttachment a;
-    FbConnectParams p;
-    p.database = modelo;
-    p.userName = QStringLiteral("SYSDBA");
-    a.attach(p);
-    for (const QString &c : esquemaComplementar()) {
-        try {
-            a.executeImmediate(c);
-        } catch (const std::exception &) {
-            // The test layout has that table or column already.
+            DatabaseSchema::createEmptyDatabase(pArquivo, tabelas);
+        FbAttachment a;
+        FbConnectParams p;
+        p.database = pArquivo;
+        p.userName = QStringLiteral("SYSDBA");
+        a.attach(p);
+        for (const QString &c : esquemaComplementar()) {
+            try {
+                a.executeImmediate(c);
+            } catch (const std::exception &) {
+                // The test layout has that table or column already.
+            }
         }
-    }
-    a.detach();
+        a.detach();
+    };
+    if (pCriaBanco)
+        faz(modelo);
+    else
+        // Made once per build and copied where the tests keep their databases (a creation runs
+        // the whole schema script); made anew where they do not, as for the benchmarks.
+        test::copiaBancoGuardado(modelo, QStringLiteral("base dos relatórios"),
+                                 DatabaseSchema::creationScript(tabelas) + esquemaComplementar(), faz);
     inicia();
 }
 
