@@ -1,4 +1,6 @@
 #include "platform/dataset/data_set_file_p.h"
+#include "platform/dataset/data_set_file_writer.h"
+#include "platform/dataset/query_p.h"
 
 #include "platform/crc/crc32.h"
 #include "platform/errors/errors.h"
@@ -8,6 +10,7 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <type_traits>
 
 namespace tavir::dataset_internal {
 
@@ -98,82 +101,27 @@ QString where(const QString &name, const QIODevice &device)
     throw EInOutError(QStringLiteral("O arquivo de dados \"%1\" está danificado: %2.").arg(source, what), source);
 }
 
-void writeBytes(QDataStream &out, const QByteArray &bytes)
-{
-    out << quint32(bytes.size());
-    out.writeRawData(bytes.constData(), int(bytes.size()));
-}
 
 } // namespace
 
 void writeDataSetFile(QIODevice &device, const std::vector<TFieldDef> &fields,
                       const std::vector<const std::vector<FbValue> *> &rows, const QString &name)
 {
-    QByteArray data;
-    {
-        QDataStream out(&data, QIODevice::WriteOnly);
-        out.setByteOrder(QDataStream::BigEndian);
-        out.writeRawData(kMagic, sizeof kMagic);
-        out << kDataSetFileVersion << quint32(fields.size());
-        std::vector<Tag> tags;
-        for (const TFieldDef &f : fields) {
-            const quint8 code = codeOf(f.DataType);
-            if (code == 0)
-                throw EInOutError(QStringLiteral("O campo '%1' de %2 tem um tipo que não pode ser gravado em arquivo.")
-                                      .arg(f.Name, name),
-                                  name);
-            writeBytes(out, f.Name.toUtf8());
-            out << code << qint32(f.Size) << qint32(f.Precision) << quint8(f.Required ? 1 : 0);
-            tags.push_back(tagFor(f));
-        }
-        out << quint64(rows.size());
-        for (const std::vector<FbValue> *row : rows) {
-            for (size_t i = 0; i < fields.size(); ++i) {
-                const FbValue &v = (*row)[i];
-                if (v.isNull()) {
-                    out << quint8(tagNull);
-                    continue;
-                }
-                switch (tags[i]) {
-                case tagInteger: out << quint8(tagInteger) << qint64(v.toInt64()); break;
-                case tagNumeric: {
-                    const FbNumeric n = v.toNumeric();
-                    out << quint8(tagNumeric) << qint64(n.unscaled) << qint8(n.decimals);
-                    break;
-                }
-                case tagDouble: {
-                    const double d = v.toDouble();
-                    quint64 bits = 0;
-                    std::memcpy(&bits, &d, sizeof bits);
-                    out << quint8(tagDouble) << bits;
-                    break;
-                }
-                case tagText:
-                    out << quint8(tagText);
-                    writeBytes(out, v.toText().toUtf8());
-                    break;
-                case tagBytes:
-                    out << quint8(tagBytes);
-                    writeBytes(out, v.toBytes());
-                    break;
-                case tagDate: out << quint8(tagDate) << qint64(v.toDate().toJulianDay()); break;
-                case tagTime: out << quint8(tagTime) << qint32(v.toTime().msecsSinceStartOfDay()); break;
-                case tagTimestamp: {
-                    const QDateTime dt = v.toDateTime();
-                    out << quint8(tagTimestamp) << qint64(dt.date().toJulianDay()) << qint32(dt.time().msecsSinceStartOfDay());
-                    break;
-                }
-                case tagBoolean: out << quint8(tagBoolean) << quint8(v.toBool() ? 1 : 0); break;
-                case tagNull: out << quint8(tagNull); break;
-                }
-            }
-        }
-        out << quint32(crc::ofBytes(data.constData(), data.size()));
+    TDataSetFileWriter writer(fields, quint64(rows.size()), name);
+    const auto flush = [&] {
+        const QByteArray part = writer.take();
+        if (device.write(part) != part.size())
+            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo de dados \"%1\": %2.")
+                                  .arg(where(name, device), device.errorString()),
+                              name);
+    };
+    for (const std::vector<FbValue> *row : rows) {
+        writer.addRow(*row);
+        if (writer.pending().size() >= (qsizetype(1) << 20))
+            flush();
     }
-    if (device.write(data) != data.size())
-        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo de dados \"%1\": %2.")
-                              .arg(where(name, device), device.errorString()),
-                          name);
+    writer.finish();
+    flush();
 }
 
 DataSetFileContents readDataSetFile(QIODevice &device, const QString &name)
@@ -344,3 +292,169 @@ DataSetFileContents readDataSetFile(QIODevice &device, const QString &name)
 }
 
 } // namespace tavir::dataset_internal
+
+namespace tavir {
+
+using namespace dataset_internal;
+
+namespace {
+
+// Appends big-endian numbers and raw bytes to a part of the file.
+class Saida
+{
+public:
+    explicit Saida(QByteArray &bytes) : m_bytes(bytes) {}
+    template <class T>
+    void numero(T v)
+    {
+        char b[sizeof(T)];
+        auto u = static_cast<std::make_unsigned_t<T>>(v);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            b[sizeof(T) - 1 - i] = char((u >> (8 * i)) & 0xff);
+        m_bytes.append(b, qsizetype(sizeof(T)));
+    }
+    void bytes(const QByteArray &b)
+    {
+        numero(quint32(b.size()));
+        m_bytes.append(b);
+    }
+    void raw(const char *p, qsizetype n) { m_bytes.append(p, n); }
+
+private:
+    QByteArray &m_bytes;
+};
+
+} // namespace
+
+TDataSetFileWriter::TDataSetFileWriter(std::vector<TFieldDef> fields, quint64 rowCount, QString name)
+    : m_fields(std::move(fields)), m_rowCount(rowCount), m_name(std::move(name))
+{
+    Saida out(m_pending);
+    out.raw(kMagic, sizeof kMagic);
+    out.numero(kDataSetFileVersion);
+    out.numero(quint32(m_fields.size()));
+    for (const TFieldDef &f : m_fields) {
+        const quint8 code = codeOf(f.DataType);
+        if (code == 0)
+            throw EInOutError(
+                QStringLiteral("O campo '%1' de %2 tem um tipo que não pode ser gravado em arquivo.").arg(f.Name, m_name),
+                m_name);
+        out.bytes(f.Name.toUtf8());
+        out.numero(code);
+        out.numero(qint32(f.Size));
+        out.numero(qint32(f.Precision));
+        out.numero(quint8(f.Required ? 1 : 0));
+        m_tags.push_back(tagFor(f));
+    }
+    out.numero(quint64(m_rowCount));
+}
+
+TDataSetFileWriter::~TDataSetFileWriter() = default;
+
+void TDataSetFileWriter::addRow(const std::vector<FbValue> &values)
+{
+    if (m_finished || m_written >= m_rowCount)
+        throw EInOutError(QStringLiteral("O arquivo de dados \"%1\" recebeu mais linhas que as %2 anunciadas.")
+                              .arg(m_name)
+                              .arg(m_rowCount),
+                          m_name);
+    if (values.size() != m_fields.size())
+        throw EInOutError(QStringLiteral("Uma linha do arquivo de dados \"%1\" tem %2 valores para %3 campos.")
+                              .arg(m_name)
+                              .arg(values.size())
+                              .arg(m_fields.size()),
+                          m_name);
+    Saida out(m_pending);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const FbValue &v = values[i];
+        if (v.isNull()) {
+            out.numero(quint8(tagNull));
+            continue;
+        }
+        switch (Tag(m_tags[i])) {
+        case tagInteger:
+            out.numero(quint8(tagInteger));
+            out.numero(qint64(v.toInt64()));
+            break;
+        case tagNumeric: {
+            const FbNumeric n = v.toNumeric();
+            out.numero(quint8(tagNumeric));
+            out.numero(qint64(n.unscaled));
+            out.numero(qint8(n.decimals));
+            break;
+        }
+        case tagDouble: {
+            const double d = v.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            out.numero(quint8(tagDouble));
+            out.numero(bits);
+            break;
+        }
+        case tagText:
+            out.numero(quint8(tagText));
+            out.bytes(v.toText().toUtf8());
+            break;
+        case tagBytes:
+            out.numero(quint8(tagBytes));
+            out.bytes(v.toBytes());
+            break;
+        case tagDate:
+            out.numero(quint8(tagDate));
+            out.numero(qint64(v.toDate().toJulianDay()));
+            break;
+        case tagTime:
+            out.numero(quint8(tagTime));
+            out.numero(qint32(v.toTime().msecsSinceStartOfDay()));
+            break;
+        case tagTimestamp: {
+            const QDateTime dt = v.toDateTime();
+            out.numero(quint8(tagTimestamp));
+            out.numero(qint64(dt.date().toJulianDay()));
+            out.numero(qint32(dt.time().msecsSinceStartOfDay()));
+            break;
+        }
+        case tagBoolean:
+            out.numero(quint8(tagBoolean));
+            out.numero(quint8(v.toBool() ? 1 : 0));
+            break;
+        case tagNull: out.numero(quint8(tagNull)); break;
+        }
+    }
+    ++m_written;
+}
+
+void TDataSetFileWriter::finish()
+{
+    if (m_finished)
+        return;
+    if (m_written != m_rowCount)
+        throw EInOutError(QStringLiteral("O arquivo de dados \"%1\" recebeu %2 das %3 linhas anunciadas.")
+                              .arg(m_name)
+                              .arg(m_written)
+                              .arg(m_rowCount),
+                          m_name);
+    m_crc = crc::ofBytes(m_pending.constData(), m_pending.size(), m_crc);
+    Saida(m_pending).numero(quint32(m_crc));
+    m_finished = true;
+}
+
+QByteArray TDataSetFileWriter::take()
+{
+    // The checksum covers every byte before it: what is handed over is counted first.
+    if (!m_finished)
+        m_crc = crc::ofBytes(m_pending.constData(), m_pending.size(), m_crc);
+    QByteArray part;
+    part.swap(m_pending);
+    return part;
+}
+
+TFieldDef fieldDefForColumn(const FbColumnInfo &column, const QString &table)
+{
+    TFieldDef def = fieldDefFor(column);
+    if (!table.isEmpty() && column.relation == table)
+        def.Required = !column.nullable;
+    return def;
+}
+
+} // namespace tavir

@@ -4,6 +4,7 @@
 #include "platform/firebird/fb_error.h"
 #include "tools/testsupport/print_qt.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_file_writer.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/filter_expression.h"
 #include "platform/errors/errors.h"
@@ -786,6 +787,55 @@ TEST(DataSetFile, RoundTripKeepsEveryKindNullsAndDecimalsExactly)
     back.setRecNo(2);
     EXPECT_FALSE(back.FieldByName(QStringLiteral("TEXTO")).IsNull());
     EXPECT_TRUE(back.FieldByName(QStringLiteral("MEMO")).IsNull());
+}
+
+TEST(DataSetFile, WrittenRowByRowInPartsIsTheFileTheDatasetSaves)
+{
+    TClientDataSet ds(QStringLiteral("cdsTipos"));
+    defineAllKinds(ds);
+    ds.FieldDefs().Items(0).Required = true;
+    ds.CreateDataSet();
+    for (int i = 0; i < 500; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QStringLiteral("linha %1").arg(i));
+        ds.FieldByName(QStringLiteral("MEMO")).setAsString(i % 3 ? QStringLiteral("ação %1").arg(i) : QString());
+        if (i % 5)
+            ds.FieldByName(QStringLiteral("DECIMAL")).setAsBCD(FbNumeric{qint64(i) * 1001 - 7000, 2});
+        ds.FieldByName(QStringLiteral("REAL")).setAsFloat(i / 3.0);
+        ds.FieldByName(QStringLiteral("SELO")).setValue(FbValue::timestamp(QDate(2024, 3, 1 + i % 28), QTime(i % 24, 5, 0, i % 1000)));
+        ds.Post();
+    }
+    QBuffer inteiro;
+    inteiro.open(QIODevice::WriteOnly);
+    ds.SaveToStream(inteiro);
+
+    std::vector<TFieldDef> defs;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        defs.push_back(ds.Fields(i).Def());
+    TDataSetFileWriter w(defs, quint64(ds.RecordCount()), QStringLiteral("cdsTipos"));
+    QByteArray partes;
+    int tomadas = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        std::vector<FbValue> linha;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            linha.push_back(ds.Fields(i).Value());
+        w.addRow(linha);
+        if (ds.RecNo() % 37 == 0) {
+            partes += w.take();
+            ++tomadas;
+        }
+    }
+    EXPECT_THROW(w.addRow(std::vector<FbValue>(size_t(ds.FieldCount()))), EInOutError);
+    w.finish();
+    partes += w.take();
+    EXPECT_GT(tomadas, 10);
+    EXPECT_EQ(partes, inteiro.data());
+
+    // A file that gets fewer rows than it announced is not finished.
+    TDataSetFileWriter curto(defs, 2, QStringLiteral("cdsCurto"));
+    curto.addRow(std::vector<FbValue>(defs.size()));
+    EXPECT_THROW(curto.finish(), EInOutError);
+    EXPECT_FALSE(curto.finished());
 }
 
 TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
