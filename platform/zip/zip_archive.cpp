@@ -183,6 +183,107 @@ struct FileSource
     }
 };
 
+//! A libzip source over a stream of ours. Its size is not known before it is read; a failure of
+//! the stream is kept to be raised once libzip gives up.
+struct StreamSource
+{
+    std::shared_ptr<ZipStream> stream;
+    time_t mtime;
+    QString *failure;
+    bool opened = false;
+    zip_error_t error;
+
+    zip_int64_t fail(const char *what)
+    {
+        if (failure->isEmpty())
+            *failure = QString::fromUtf8(what);
+        zip_error_set(&error, ZIP_ER_READ, 0);
+        return -1;
+    }
+
+    template <class F>
+    zip_int64_t guarded(F &&f)
+    {
+        try {
+            return f();
+        } catch (const TavirError &e) {
+            if (failure->isEmpty())
+                *failure = e.message();
+            zip_error_set(&error, ZIP_ER_READ, 0);
+            return -1;
+        } catch (const std::exception &e) {
+            return fail(e.what());
+        }
+    }
+
+    static zip_int64_t callback(void *state, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto *self = static_cast<StreamSource *>(state);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            return self->guarded([&] {
+                self->stream->open();
+                self->opened = true;
+                return zip_int64_t(0);
+            });
+        case ZIP_SOURCE_READ:
+            return self->guarded([&] {
+                return zip_int64_t(self->stream->read(static_cast<char *>(data), qint64(qMin<zip_uint64_t>(len, 1u << 30))));
+            });
+        case ZIP_SOURCE_CLOSE:
+            if (self->opened) {
+                self->opened = false;
+                return self->guarded([&] {
+                    self->stream->close();
+                    return zip_int64_t(0);
+                });
+            }
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &self->error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->mtime = self->mtime;
+            st->comp_method = ZIP_CM_STORE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->valid = ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, len);
+        case ZIP_SOURCE_FREE:
+            if (self->opened) {
+                try {
+                    self->stream->close();
+                } catch (...) {
+                }
+            }
+            zip_error_fini(&self->error);
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    static zip_source_t *create(zip_t *za, std::shared_ptr<ZipStream> stream, time_t mtime, QString *failure)
+    {
+        auto *self = new StreamSource{std::move(stream), mtime, failure, false, {}};
+        zip_error_init(&self->error);
+        zip_source_t *src = zip_source_function(za, &StreamSource::callback, self);
+        if (!src) {
+            zip_error_fini(&self->error);
+            delete self;
+        }
+        return src;
+    }
+};
+
 } // namespace
 
 ZipLimits ZipLimits::fromSettings(QSettings &settings)
@@ -219,9 +320,8 @@ void ZipWriter::setPassword(const QString &password)
     m_password = text::toWin1252(password);
 }
 
-void ZipWriter::addFile(const QString &sourcePath, const QString &entryName)
+void ZipWriter::checkName(const QString &name) const
 {
-    const QString name = entryName.isEmpty() ? QFileInfo(sourcePath).fileName() : entryName;
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         throw EZipError(QStringLiteral("Nome inválido para uma entrada do arquivo compactado %1: %2")
@@ -230,7 +330,19 @@ void ZipWriter::addFile(const QString &sourcePath, const QString &entryName)
         if (item.name.compare(name, Qt::CaseInsensitive) == 0)
             throw EZipError(
                 QStringLiteral("O arquivo compactado %1 já contém a entrada %2").arg(nativeName(m_path), name));
-    m_items.push_back({sourcePath, name});
+}
+
+void ZipWriter::addFile(const QString &sourcePath, const QString &entryName)
+{
+    const QString name = entryName.isEmpty() ? QFileInfo(sourcePath).fileName() : entryName;
+    checkName(name);
+    m_items.push_back({sourcePath, name, nullptr});
+}
+
+void ZipWriter::addStream(const QString &entryName, std::unique_ptr<ZipStream> stream)
+{
+    checkName(entryName);
+    m_items.push_back({QString(), entryName, std::shared_ptr<ZipStream>(std::move(stream))});
 }
 
 void ZipWriter::close()
@@ -248,14 +360,23 @@ void ZipWriter::close()
         throw EZipError(message);
     };
     const time_t mtime = time_t(m_clock().toSecsSinceEpoch());
+    // What a stream raised while libzip read it.
+    QString streamFailure;
     for (const Item &item : m_items) {
-        QFile probe(item.source);
-        if (!QFileInfo(item.source).isFile() || !probe.open(QIODevice::ReadOnly))
-            abandon(QStringLiteral("Não foi possível ler o arquivo %1 para compactá-lo").arg(nativeName(item.source)));
-        probe.close();
-        zip_source_t *src = FileSource::create(za, item.source, mtime);
-        if (!src)
-            abandon(QStringLiteral("Não foi possível ler o arquivo %1 para compactá-lo").arg(nativeName(item.source)));
+        zip_source_t *src = nullptr;
+        if (item.stream) {
+            src = StreamSource::create(za, item.stream, mtime, &streamFailure);
+            if (!src)
+                abandon(cannot);
+        } else {
+            QFile probe(item.source);
+            if (!QFileInfo(item.source).isFile() || !probe.open(QIODevice::ReadOnly))
+                abandon(QStringLiteral("Não foi possível ler o arquivo %1 para compactá-lo").arg(nativeName(item.source)));
+            probe.close();
+            src = FileSource::create(za, item.source, mtime);
+            if (!src)
+                abandon(QStringLiteral("Não foi possível ler o arquivo %1 para compactá-lo").arg(nativeName(item.source)));
+        }
         const zip_int64_t idx = zip_file_add(za, item.name.toUtf8().constData(), src, ZIP_FL_ENC_GUESS);
         if (idx < 0) {
             zip_source_free(src);
@@ -279,7 +400,8 @@ void ZipWriter::close()
         return;
     }
     if (zip_close(za) < 0)
-        abandon(cannot + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za)));
+        abandon(cannot + QStringLiteral(": ") +
+                (streamFailure.isEmpty() ? QString::fromUtf8(zip_strerror(za)) : streamFailure));
 }
 
 // --- Reading --------------------------------------------------------------------------------

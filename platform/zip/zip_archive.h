@@ -43,6 +43,21 @@ struct ZipLimits
 //! Gives the modification time stored for every entry written.
 using Clock = std::function<QDateTime()>;
 
+//! Gives an entry's bytes while the archive is written. Entries are written in the order they
+//! were added, each read once from its start to its end.
+class ZipStream
+{
+public:
+    virtual ~ZipStream() = default;
+    //! Called before the first read.
+    virtual void open() = 0;
+    //! Puts up to `max` of the next bytes at `data` and returns how many; 0 at the end. May
+    //! raise: the archive is then not written and close() raises with that message.
+    virtual qint64 read(char *data, qint64 max) = 0;
+    //! Called after the last read, also after a failure.
+    virtual void close() {}
+};
+
 class ZipWriter
 {
 public:
@@ -57,6 +72,8 @@ public:
     void setPassword(const QString &password);
     //! Adds the file as the next entry, under its own name or under `entryName`, a bare name.
     void addFile(const QString &sourcePath, const QString &entryName = {});
+    //! Adds an entry whose bytes the stream gives while close() writes the archive.
+    void addStream(const QString &entryName, std::unique_ptr<ZipStream> stream);
     //! Writes the archive; an existing file stays whole until the new one is complete. On failure
     //! nothing is left at the path and EZipError is raised.
     void close();
@@ -66,7 +83,9 @@ private:
     {
         QString source;
         QString name;
+        std::shared_ptr<ZipStream> stream;
     };
+    void checkName(const QString &name) const;
     QString m_path;
     Clock m_clock;
     QByteArray m_password;

@@ -1,4 +1,5 @@
 #include "platform/zip/zip_archive.h"
+#include "platform/errors/errors.h"
 
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -256,6 +257,92 @@ TEST(ZipWriter, TraditionalCipherOpensInUnzip)
 }
 
 // --- Reading ----------------------------------------------------------------------------------
+
+namespace {
+
+// Gives `total` bytes of a scrambled counter in parts of at most `part` bytes; raises at read number `failAt`.
+class CounterStream : public tavir::zip::ZipStream
+{
+public:
+    CounterStream(qint64 total, qint64 part, int failAt, int *opens, int *closes)
+        : m_total(total), m_part(part), m_failAt(failAt), m_opens(opens), m_closes(closes)
+    {
+    }
+    void open() override
+    {
+        ++*m_opens;
+        m_pos = 0;
+    }
+    qint64 read(char *data, qint64 max) override
+    {
+        if (++m_reads == m_failAt)
+            throw tavir::TavirError(QStringLiteral("falha de leitura da tabela"));
+        const qint64 n = qMin(qMin(max, m_part), m_total - m_pos);
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = byteAt(m_pos + i);
+        m_pos += n;
+        return n;
+    }
+    void close() override { ++*m_closes; }
+
+    static QByteArray expected(qint64 total)
+    {
+        QByteArray b(total, Qt::Uninitialized);
+        for (qint64 i = 0; i < total; ++i)
+            b[i] = byteAt(i);
+        return b;
+    }
+    // Bytes that do not compress much, the same at each position whatever the parts.
+    static char byteAt(qint64 i) { return char((quint64(i) * 2654435761u >> 13) & 0xff); }
+
+private:
+    qint64 m_total, m_part, m_pos = 0;
+    int m_failAt, m_reads = 0;
+    int *m_opens, *m_closes;
+};
+
+} // namespace
+
+TEST(ZipWriter, StreamedEntriesAreReadOnceInOrderAndReadBackWhole)
+{
+    const QString archive = path(QStringLiteral("fluxo/dados.zip"));
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    writeFile(path(QStringLiteral("fluxo/pequeno.txt")), "arquivo comum");
+    int opens = 0, closes = 0;
+    ZipWriter w(archive);
+    w.addStream(QStringLiteral("Grande.cds"), std::make_unique<CounterStream>(3 * 1024 * 1024 + 17, 70000, -1, &opens, &closes));
+    w.addFile(path(QStringLiteral("fluxo/pequeno.txt")));
+    w.addStream(QStringLiteral("Vazio.cds"), std::make_unique<CounterStream>(0, 10, -1, &opens, &closes));
+    EXPECT_THROW(w.addStream(QStringLiteral("grande.CDS"), std::make_unique<CounterStream>(1, 1, -1, &opens, &closes)), EZipError);
+    w.close();
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(closes, 2);
+    ZipReader r(archive);
+    EXPECT_EQ(r.entryNames(), (QStringList{QStringLiteral("Grande.cds"), QStringLiteral("pequeno.txt"), QStringLiteral("Vazio.cds")}));
+    EXPECT_EQ(r.readEntry(QStringLiteral("grande.cds")), CounterStream::expected(3 * 1024 * 1024 + 17));
+    EXPECT_EQ(r.readEntry(QStringLiteral("Vazio.cds")), QByteArray());
+    EXPECT_EQ(r.readEntry(QStringLiteral("pequeno.txt")), QByteArray("arquivo comum"));
+}
+
+TEST(ZipWriter, AStreamThatFailsLeavesTheEarlierArchiveAsItWas)
+{
+    const QString archive = path(QStringLiteral("falha/dados.zip"));
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    writeFile(archive, "o arquivo de antes");
+    int opens = 0, closes = 0;
+    ZipWriter w(archive);
+    w.addStream(QStringLiteral("A.cds"), std::make_unique<CounterStream>(500000, 1000, -1, &opens, &closes));
+    w.addStream(QStringLiteral("B.cds"), std::make_unique<CounterStream>(500000, 1000, 40, &opens, &closes));
+    try {
+        w.close();
+        FAIL() << "no error";
+    } catch (const EZipError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("falha de leitura da tabela"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(opens, closes);
+    EXPECT_EQ(readFile(archive), QByteArray("o arquivo de antes"));
+    EXPECT_EQ(QDir(QFileInfo(archive).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("dados.zip")});
+}
 
 TEST(ZipReader, ExtractsMatchingEntriesUnderTheirNewNamesAndReplacesOldFiles)
 {
