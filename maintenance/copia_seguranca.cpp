@@ -1,0 +1,428 @@
+#include "maintenance/copia_seguranca.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/layout_tables.h"
+#include "generation/formata_nome_capsula.h"
+#include "layout/contexto_zet.h"
+#include "platform/dataset/data_set_file_writer.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/zip/zip_archive.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tavir {
+
+namespace {
+
+const QString kParcial = QStringLiteral(".parcial");
+
+//! The values the entries' queries take.
+struct TValoresPeriodo
+{
+    int Movimento = -1;
+    int Contribuinte = -1;
+    QString PeriodoFiscal;
+};
+
+void ligaParametros(FbStatement &st, const TValoresPeriodo &v)
+{
+    if (st.hasParameter(QStringLiteral("M")))
+        st.setParameter(QStringLiteral("M"), FbValue(v.Movimento));
+    if (st.hasParameter(QStringLiteral("C")))
+        st.setParameter(QStringLiteral("C"), FbValue(v.Contribuinte));
+    if (st.hasParameter(QStringLiteral("P")))
+        st.setParameter(QStringLiteral("P"), FbValue(trabalho::p7(v.Movimento)));
+    if (st.hasParameter(QStringLiteral("PF")))
+        st.setParameter(QStringLiteral("PF"), FbValue(v.PeriodoFiscal));
+}
+
+//! The rows of one entry as the program's dataset file, read in the backup's snapshot and
+//! encoded as the archive asks for its bytes.
+class TFluxoTabela : public zip::ZipStream
+{
+public:
+    //! `pAoAbrir` runs as the entry starts, `pAoAvancar` every 1,024 rows, `pAoConcluir` once the
+    //! entry's last byte was read.
+    TFluxoTabela(FbTransaction &pTr, TEntradaCopia pEntrada, const TValoresPeriodo &pValores,
+                 std::function<void()> pAoAbrir = {}, std::function<void()> pAoAvancar = {},
+                 std::function<void()> pAoConcluir = {})
+        : m_tr(pTr), m_entrada(std::move(pEntrada)), m_valores(pValores), m_aoAbrir(std::move(pAoAbrir)),
+          m_aoAvancar(std::move(pAoAvancar)), m_aoConcluir(std::move(pAoConcluir))
+    {
+    }
+
+    void open() override
+    {
+        if (m_aoAbrir)
+            m_aoAbrir();
+        // The row count comes first in the file; the snapshot gives the same rows to both queries.
+        quint64 linhas = 0;
+        {
+            FbStatement conta(m_tr, QStringLiteral("select count(*) from (") + m_entrada.Sql + QLatin1Char(')'));
+            ligaParametros(conta, m_valores);
+            FbResultSet rs = conta.openCursor(m_tr);
+            if (rs.next())
+                linhas = quint64(rs.value(0).toInt64());
+        }
+        m_consulta = std::make_unique<FbStatement>(m_tr, m_entrada.Sql);
+        ligaParametros(*m_consulta, m_valores);
+        m_cursor = m_consulta->openCursor(m_tr);
+        std::vector<TFieldDef> campos;
+        for (int i = 0; i < m_cursor.columnCount(); ++i)
+            campos.push_back(fieldDefForColumn(m_cursor.columnInfo(i), m_entrada.Tabela));
+        m_valoresLinha.assign(campos.size(), FbValue());
+        m_escritor = std::make_unique<TDataSetFileWriter>(std::move(campos), linhas, m_entrada.Nome);
+        m_lidos = 0;
+    }
+
+    qint64 read(char *data, qint64 max) override
+    {
+        QByteArray &pendente = m_escritor->pending();
+        while (pendente.size() - m_lidos < max && !m_escritor->finished()) {
+            if (m_lidos > 0) {
+                pendente.remove(0, m_lidos);
+                m_lidos = 0;
+            }
+            if (!m_cursor.next()) {
+                m_cursor.close();
+                m_escritor->finish();
+                break;
+            }
+            for (size_t i = 0; i < m_valoresLinha.size(); ++i)
+                m_valoresLinha[i] = m_cursor.value(int(i));
+            m_escritor->addRow(m_valoresLinha);
+            if (m_aoAvancar && (m_escritor->rowsWritten() & 1023) == 0)
+                m_aoAvancar();
+        }
+        const qint64 n = qMin<qint64>(max, pendente.size() - m_lidos);
+        std::memcpy(data, pendente.constData() + m_lidos, size_t(n));
+        m_lidos += n;
+        return n;
+    }
+
+    void close() override
+    {
+        const bool concluido = m_escritor && m_escritor->finished() && m_lidos == m_escritor->pending().size();
+        m_cursor.close();
+        m_consulta.reset();
+        m_escritor.reset();
+        if (concluido && m_aoConcluir)
+            m_aoConcluir();
+    }
+
+private:
+    FbTransaction &m_tr;
+    TEntradaCopia m_entrada;
+    TValoresPeriodo m_valores;
+    std::function<void()> m_aoAbrir;
+    std::function<void()> m_aoAvancar;
+    std::function<void()> m_aoConcluir;
+    std::unique_ptr<FbStatement> m_consulta;
+    FbResultSet m_cursor;
+    std::unique_ptr<TDataSetFileWriter> m_escritor;
+    std::vector<FbValue> m_valoresLinha;
+    qsizetype m_lidos = 0;
+};
+
+QString textoErro()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+//! Flushes a finished file to the disk.
+void sincroniza(const QString &pArquivo)
+{
+    const int fd = ::open(QFile::encodeName(pArquivo).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString motivo = textoErro();
+        if (fd >= 0)
+            ::close(fd);
+        throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\" no disco: %2").arg(QDir::toNativeSeparators(pArquivo), motivo));
+    }
+    ::close(fd);
+}
+
+//! Removes what a backup that was stopped half way left in the folder.
+void removeSobras(const QString &pPasta)
+{
+    const QDir pasta(pPasta);
+    for (const QString &nome : pasta.entryList({QStringLiteral("*.bkp") + kParcial + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        QFile::remove(pasta.filePath(nome));
+}
+
+} // namespace
+
+TDMCopiaSeguranca::TDMCopiaSeguranca(TDM &pDM) : m_dm(pDM) {}
+
+TDMCopiaSeguranca::~TDMCopiaSeguranca() = default;
+
+const QStringList &TDMCopiaSeguranca::EtapasInternas()
+{
+    static const QStringList etapas = {
+        QStringLiteral("MOVIMENTO"),   QStringLiteral("CONTROLEVERSAO"), QStringLiteral("CONTROLEAUTOINCREMENTO"),
+        QStringLiteral("GERACAO"),     QStringLiteral("LOTE"),           QStringLiteral("GUIA"),
+        QStringLiteral("MOTIVOREJEICAO"), QStringLiteral("TRANSMISSAO"), QStringLiteral("ASSINATURA"),
+        QStringLiteral("CFOPDIARIO"),  QStringLiteral("CONTRIBUINTE"),   QStringLiteral("PERFIL"),
+        QStringLiteral("CONTADOR"),    QStringLiteral("Inscrições Substitutas"),
+    };
+    return etapas;
+}
+
+std::vector<TEntradaCopia> TDMCopiaSeguranca::Entradas() const
+{
+    const QString geracoes = QStringLiteral("(select g.CODIGO_GERACAO from GERACAO g where g.MOVIMENTO = :M)");
+    std::vector<TEntradaCopia> e = {
+        {QStringLiteral("Movimento.cds"), QStringLiteral("MOVIMENTO"), QStringLiteral("select * from MOVIMENTO where MOVIMENTO = :M")},
+        {QStringLiteral("ControleVersao.cds"), QStringLiteral("CONTROLEVERSAO"), QStringLiteral("select * from CONTROLEVERSAO")},
+        // The period's own counters: its seven digits followed by the table's name, so that
+        // period 123 does not take those of period 10000123.
+        {QStringLiteral("ControleAutoIncremento.cds"), QStringLiteral("CONTROLEAUTOINCREMENTO"),
+         QStringLiteral("select * from CONTROLEAUTOINCREMENTO where TABELA starting with :P and "
+                        "(char_length(TABELA) = 7 or substring(TABELA from 8 for 1) not between '0' and '9')")},
+        {QStringLiteral("Geracao.cds"), QStringLiteral("GERACAO"), QStringLiteral("select * from GERACAO where MOVIMENTO = :M")},
+        {QStringLiteral("Lote.cds"), QStringLiteral("LOTE"), QStringLiteral("select * from LOTE where MOVIMENTO = :M")},
+        {QStringLiteral("Guia.cds"), QStringLiteral("GUIA"), QStringLiteral("select * from GUIA where MOVIMENTO = :M")},
+        {QStringLiteral("MotivoRejeicao.cds"), QStringLiteral("MOTIVOREJEICAO"),
+         QStringLiteral("select * from MOTIVOREJEICAO where MOVIMENTO = :M")},
+        {QStringLiteral("Transmissao.cds"), QStringLiteral("TRANSMISSAO"),
+         QStringLiteral("select * from TRANSMISSAO where CODIGO_GERACAO in ") + geracoes},
+        {QStringLiteral("Assinatura.cds"), QStringLiteral("ASSINATURA"),
+         QStringLiteral("select * from ASSINATURA where CODIGO_GERACAO in ") + geracoes},
+        {QStringLiteral("CFOPDiario.cds"), QStringLiteral("CFOPDIARIO"), QStringLiteral("select * from CFOPDIARIO where T000_MOVIMENTO = :M")},
+        {QStringLiteral("Contribuinte.cds"), QStringLiteral("CONTRIBUINTE"),
+         QStringLiteral("select * from CONTRIBUINTE where CONTRIBUINTE = :C")},
+        {QStringLiteral("Perfil.cds"), QStringLiteral("PERFIL"),
+         QStringLiteral("select * from PERFIL where CONTRIBUINTE = :C and "
+                        "lpad(extract(month from DATA_INICIAL), 2, '0') || extract(year from DATA_INICIAL) = :PF")},
+        {QStringLiteral("Contador.cds"), QStringLiteral("CONTADOR"), QStringLiteral("select * from CONTADOR where CONTRIBUINTE = :C")},
+        {QStringLiteral("InsSubstitutas.cds"), QStringLiteral("INSCRICOESSUBSTITUTAS"),
+         QStringLiteral("select * from INSCRICOESSUBSTITUTAS where CONTRIBUINTE = :C")},
+    };
+    const TContextoZET *ctx = m_dm.Contexto();
+    if (!ctx)
+        throw EDatabaseError(QStringLiteral("As regras de validação não estão carregadas."), QStringLiteral("TDMCopiaSeguranca"));
+    for (const LayoutTable &t : layoutTables(ctx->Tabelas())) {
+        // Layout names passed the layout's name check before they became tables.
+        const QString nome = t.name.mid(t.alias.size() + 1);
+        e.push_back({nome + QStringLiteral(".cds"), t.name,
+                     QStringLiteral("select * from %1 where T000_MOVIMENTO = :M").arg(t.name)});
+    }
+    return e;
+}
+
+QString TDMCopiaSeguranca::PastaModelos() const
+{
+    return QDir::cleanPath(m_dm.Pastas().dados + QStringLiteral("/Dados/cdsLimpos/AtoCotepe"));
+}
+
+void TDMCopiaSeguranca::DoAcompanhaBackup(const QString &etapa, int min, int max, int progresso)
+{
+    if (OnAcompanhaBackup)
+        OnAcompanhaBackup(*this, etapa, min, max, progresso);
+}
+
+bool TDMCopiaSeguranca::DiretorioTemConteudo(const QString &Path)
+{
+    const QDir pasta(Path);
+    return pasta.exists() && !pasta.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+}
+
+bool TDMCopiaSeguranca::pergunta(const QString &pTexto) const
+{
+    // Without anyone to answer, an archive is never replaced.
+    if (Pergunta)
+        return Pergunta(pTexto);
+    return m_dm.OnPergunta ? m_dm.OnPergunta(pTexto) : false;
+}
+
+void TDMCopiaSeguranca::verificaParada()
+{
+    if (!m_dm.parou)
+        return;
+    if (m_dm.OnMensagem)
+        m_dm.OnMensagem(TTipoMensagem::Informacao, QStringLiteral("Após a realização desse registro o processo será parado."));
+    m_dm.parou = false;
+}
+
+void TDMCopiaSeguranca::CriarCdsLimpos()
+{
+    const QString pasta = PastaModelos();
+    if (!QDir().mkpath(pasta))
+        throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(pasta)));
+    FbTransactionOptions op;
+    op.isolation = FbTransactionOptions::Isolation::Snapshot;
+    op.readOnly = true;
+    FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+    // No period has the number -1: every query gives its fields and no row, but the version's.
+    const TValoresPeriodo nenhum;
+    const std::vector<TEntradaCopia> entradas = Entradas();
+    for (size_t i = 0; i < entradas.size(); ++i) {
+        if (i >= size_t(EtapasInternas().size()))
+            verificaParada();
+        TFluxoTabela fluxo(tr, entradas[i], nenhum);
+        QSaveFile arquivo(QDir(pasta).filePath(entradas[i].Nome));
+        if (!arquivo.open(QIODevice::WriteOnly))
+            throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), arquivo.errorString()));
+        fluxo.open();
+        QByteArray parte(1 << 16, Qt::Uninitialized);
+        for (qint64 n; (n = fluxo.read(parte.data(), parte.size())) > 0;)
+            if (arquivo.write(parte.constData(), n) != n)
+                throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), arquivo.errorString()));
+        fluxo.close();
+        if (!arquivo.commit())
+            throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), arquivo.errorString()));
+    }
+    tr.commit();
+}
+
+bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, const QString &Path, QString &NomeArqBackup,
+                                   QString &pMsg, bool sobrescrever)
+{
+    posicao = 0;
+    DoAcompanhaBackup(QStringLiteral("Criando cópia de segurança das tabelas internas..."), 0, 14, 0);
+    const QString pasta = QDir::cleanPath(Path);
+    QString arquivoFinal;
+    try {
+        FbTransactionOptions op;
+        op.isolation = FbTransactionOptions::Isolation::Snapshot;
+        op.readOnly = true;
+        FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+
+        // The period as stored: nothing is opened, so nothing of it changes.
+        TValoresPeriodo valores;
+        valores.Movimento = codMov;
+        valores.PeriodoFiscal = PeriodoMovimento;
+        QString obrigatoriedade;
+        {
+            FbStatement st(tr, QStringLiteral("select CONTRIBUINTE, OBRIGATORIEDADE from MOVIMENTO where MOVIMENTO = :M"));
+            st.setParameter(QStringLiteral("M"), FbValue(codMov));
+            FbResultSet rs = st.openCursor(tr);
+            if (!rs.next())
+                throw EDatabaseError(QStringLiteral("O movimento %1 não foi encontrado.").arg(codMov), QStringLiteral("TDMCopiaSeguranca"));
+            valores.Contribuinte = int(rs.value(0).toInt64());
+            obrigatoriedade = rs.value(1).toText();
+        }
+        const std::vector<TEntradaCopia> entradas = Entradas();
+
+        TFormataNomeCapsula nomes(&m_dm, m_dm.Contexto());
+        nomes.Relogio = Relogio;
+        const QString nome = nomes.getNomeArquivoTexto(codMov, obrigatoriedade);
+        arquivoFinal = pasta + QLatin1Char('/') + nome + QStringLiteral(".bkp");
+        if (!sobrescrever && QFileInfo::exists(arquivoFinal) &&
+            !pergunta(QStringLiteral("já existe uma arquivo com o mesmo nome em:\r") + QDir::toNativeSeparators(pasta) +
+                           QLatin1Char('/') + nome + QStringLiteral("\r") + QStringLiteral("Deseja substituir?"))) {
+            pMsg = QStringLiteral("Operação cancelada pelo usuário");
+            return false;
+        }
+
+        // Room for the archive: rows of a period compress to a few dozen bytes each.
+        qint64 linhas = 0;
+        for (const TEntradaCopia &e : entradas) {
+            FbStatement conta(tr, QStringLiteral("select count(*) from (") + e.Sql + QLatin1Char(')'));
+            ligaParametros(conta, valores);
+            FbResultSet rs = conta.openCursor(tr);
+            if (rs.next())
+                linhas += rs.value(0).toInt64();
+        }
+        const qint64 necessario = (qint64(1) << 20) + linhas * 64;
+        const QStorageInfo disco(pasta);
+        if (disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < necessario) {
+            pMsg = QStringLiteral("Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB "
+                                  "e há %3 MB livres.")
+                       .arg(QDir::toNativeSeparators(pasta))
+                       .arg((necessario + (1 << 20) - 1) >> 20)
+                       .arg(disco.bytesAvailable() >> 20);
+            return false;
+        }
+
+        removeSobras(pasta);
+        NomeArqBackup = pasta + QLatin1Char('/') + nome;
+        const QString parcial = arquivoFinal + kParcial;
+        zip::ZipWriter zip(parcial, Relogio);
+        const int internas = int(EtapasInternas().size());
+        const int tabelas = int(entradas.size()) - internas;
+        QElapsedTimer relogioProgresso;
+        relogioProgresso.start();
+        for (int i = 0; i < int(entradas.size()); ++i) {
+            const TEntradaCopia &e = entradas[size_t(i)];
+            const auto inicia = [this, nome = e.Nome] {
+                if (AoIniciarEntrada)
+                    AoIniciarEntrada(nome);
+            };
+            if (i < internas) {
+                const QString etapa = i + 1 < internas
+                                          ? QStringLiteral("Criando cópia de ") + EtapasInternas()[i] + QStringLiteral("...")
+                                          : QStringLiteral("Criando cópia de Inscrições Substitutas...");
+                zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(tr, e, valores, inicia, std::function<void()>(), [this, etapa] {
+                                  ++posicao;
+                                  DoAcompanhaBackup(etapa, 0, 14, posicao);
+                              }));
+                continue;
+            }
+            const int k = i - internas;
+            const int maximo = qMax(0, tabelas - 1);
+            const QString etapa = QStringLiteral("Criando cópia de ") + e.Tabela + QStringLiteral("...");
+            const auto abre = [this, inicia, etapa, k, maximo, &relogioProgresso] {
+                verificaParada();
+                inicia();
+                DoAcompanhaBackup(etapa, 0, maximo, k);
+                relogioProgresso.restart();
+            };
+            // Long tables keep the window turning.
+            const auto avanca = [this, etapa, k, maximo, &relogioProgresso] {
+                if (relogioProgresso.elapsed() >= 100) {
+                    relogioProgresso.restart();
+                    DoAcompanhaBackup(etapa, 0, maximo, k);
+                }
+            };
+            zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(tr, e, valores, abre, avanca));
+        }
+        try {
+            zip.close();
+            sincroniza(parcial);
+        } catch (const TavirError &erro) {
+            QFile::remove(parcial);
+            pMsg = QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(arquivoFinal) + QStringLiteral(") \r") +
+                   QStringLiteral("Mensagem (") + erro.message() + QLatin1Char(')');
+            return false;
+        }
+        tr.commit();
+        // rename() replaces an archive of the same name in one step.
+        if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(arquivoFinal).constData()) != 0) {
+            const QString motivo = textoErro();
+            QFile::remove(parcial);
+            pMsg = QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(arquivoFinal) + QStringLiteral(") \r") +
+                   QStringLiteral("Mensagem (") + motivo + QLatin1Char(')');
+            return false;
+        }
+        sincroniza(pasta);
+        return true;
+    } catch (const TavirError &erro) {
+        if (pMsg.isEmpty())
+            pMsg = erro.message();
+        return false;
+    } catch (const std::exception &erro) {
+        if (pMsg.isEmpty())
+            pMsg = QString::fromLocal8Bit(erro.what());
+        return false;
+    }
+}
+
+} // namespace tavir

@@ -1,0 +1,427 @@
+// Backups of a real period imported from a record file, with the rows around it that a backup
+// takes or leaves: the archive's entries and their rows, the database left as it was, the
+// archive of the same minute, failures that keep the earlier archive, and the templates.
+
+#include "maintenance/copia_seguranca.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/zip/zip_archive.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tavir::test {
+namespace {
+
+QString s(const char *p) { return QString::fromUtf8(p); }
+
+using Valores = std::vector<std::pair<const char *, FbValue>>;
+
+//! Every row of a query as texts, a row a line ("|" between values, "∅" for null).
+QStringList linhas(FbAttachment &a, const QString &sql, const Valores &parametros = {})
+{
+    FbTransactionOptions op;
+    op.readOnly = true;
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous, op);
+    FbStatement st(tr, sql);
+    // Values of names the statement does not use are left out.
+    for (const auto &[nome, valor] : parametros)
+        if (st.hasParameter(QString::fromLatin1(nome)))
+            st.setParameter(QString::fromLatin1(nome), valor);
+    FbResultSet rs = st.openCursor(tr);
+    QStringList out;
+    while (rs.next()) {
+        QStringList l;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            l.append(rs.isNull(i) ? s("∅") : rs.value(i).toText());
+        out.append(l.join(QLatin1Char('|')));
+    }
+    tr.commit();
+    return out;
+}
+
+//! The rows of an archive's entry as the same texts.
+QStringList linhasDaEntrada(zip::ZipReader &r, const QString &entrada, QStringList *campos = nullptr)
+{
+    QBuffer b;
+    b.setData(r.readEntry(entrada));
+    b.open(QIODevice::ReadOnly);
+    TClientDataSet cds(QStringLiteral("cdsEntrada"));
+    cds.LoadFromStream(b);
+    if (campos) {
+        campos->clear();
+        for (int i = 0; i < cds.FieldCount(); ++i)
+            campos->append(cds.Fields(i).FieldName());
+    }
+    QStringList out;
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+        QStringList l;
+        for (int i = 0; i < cds.FieldCount(); ++i)
+            l.append(cds.Fields(i).IsNull() ? s("∅") : cds.Fields(i).Value().toText());
+        out.append(l.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+class CopiaSeguranca : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/copia"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        copia = std::make_unique<TDMCopiaSeguranca>(fixture->dm());
+        copia->Relogio = [] { return QDateTime(QDate(2026, 12, 17), QTime(10, 30, 15)); };
+        copia->Pergunta = [this](const QString &p) {
+            perguntas.append(p);
+            return resposta;
+        };
+        destino = tempDir() + s("/destino");
+        ASSERT_TRUE(QDir().mkpath(destino));
+        contribuinte = coluna(s("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = :M")).value(0).toInt();
+    }
+    void TearDown() override
+    {
+        copia.reset();
+        fixture.reset();
+    }
+
+    void executa(const QString &pSql, trabalho::Parametros pParametros = {})
+    {
+        TDM &dm = fixture->dm();
+        trabalho::TTransacao tr(dm.sqlCon);
+        trabalho::TComando(dm.sqlCon).executa(pSql, pParametros);
+        tr.confirma();
+    }
+    //! Runs a statement with the period (:M) and its taxpayer (:C) where it names them.
+    void noPeriodo(const QString &pSql)
+    {
+        FbTransaction tr(fixture->dm().sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, pSql);
+        if (st.hasParameter(s("M")))
+            st.setParameter(s("M"), FbValue(movimento));
+        if (st.hasParameter(s("C")))
+            st.setParameter(s("C"), FbValue(contribuinte));
+        st.execute(tr);
+        tr.commit();
+    }
+    QStringList coluna(const QString &pSql)
+    {
+        return linhas(fixture->dm().sqlCon.attachment(), pSql, {{"M", FbValue(movimento)}});
+    }
+
+    //! The rows around the period: two generations with their signatures and a transmission, a
+    //! batch with a text result, the daily CFOP, the taxpayer's profiles of this and another
+    //! month, its accountant and registration in another state, and counters of this period and
+    //! of one whose number ends in this one's.
+    void rodeiaOPeriodo()
+    {
+        noPeriodo(s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, OBRIGATORIEDADE, DATAHORA_GERACAO, HASH_GERACAO) "
+                  "values (801, :M, 'DV', 'D', '2015-04-02 09:15:30', 'ABCDEF12')"));
+        noPeriodo(s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, OBRIGATORIEDADE, CODIGO_GERACAO_PAI) values (802, :M, 'DV', 'E', 801)"));
+        noPeriodo(s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF, NOME_ASSINANTE) values (811, 801, '12345678909', 'Ana Signatária')"));
+        noPeriodo(s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF) values (812, 802, '98765432100')"));
+        noPeriodo(s("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, PROTOCOLO_TRANSMISSAO) values (821, 801, '12345678901234567890')"));
+        noPeriodo(s("insert into LOTE (CODIGO_LOTE, MOVIMENTO, NUMERO_RECIBO, RESULTADO) values (831, :M, 4711, 'resultado do lote\ncom duas linhas')"));
+        noPeriodo(s("insert into CFOPDIARIO (T000_MOVIMENTO, T001_SEQUENCIAL, DATA, CFOP_ECF) values (:M, 999, '2015-03-01', 5102)"));
+        noPeriodo(s("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL) values (841, :C, 'a', '2015-03-01', '2015-03-31')"));
+        noPeriodo(s("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL) values (842, :C, 'b', '2015-04-01', '2015-04-30')"));
+        noPeriodo(s("insert into CONTADOR (CONTRIBUINTE, NOME, CRC) values (:C, 'Contadora Exemplo', 'DV-012345/O-1')"));
+        noPeriodo(s("insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (:C, 'SP', '110042490114')"));
+        const QString proprio = trabalho::p7(movimento) + s("T900_CONTAGEM");
+        const QString outro = s("1") + trabalho::p7(movimento) + s("T900_CONTAGEM");
+        executa(s("update or insert into CONTROLEAUTOINCREMENTO (TABELA, CAMPO, VALOR) values (:T, 'T001_SEQUENCIAL', 77) matching (TABELA, CAMPO)"),
+                {{"T", FbValue(proprio)}});
+        executa(s("update or insert into CONTROLEAUTOINCREMENTO (TABELA, CAMPO, VALOR) values (:T, 'T001_SEQUENCIAL', 99) matching (TABELA, CAMPO)"),
+                {{"T", FbValue(outro)}});
+    }
+
+    //! Every row of every table of the database.
+    QMap<QString, QStringList> todasAsLinhas()
+    {
+        FbAttachment &a = fixture->dm().sqlCon.attachment();
+        QMap<QString, QStringList> out;
+        for (const QString &t : linhas(a, s("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+                                            "and rdb$view_blr is null order by 1"))) {
+            QStringList l = linhas(a, s("select * from \"%1\"").arg(t));
+            l.sort();
+            out.insert(t, l);
+        }
+        return out;
+    }
+
+    QString criaCopia(bool pSobrescrever = false, QString *pMsg = nullptr, bool *pOk = nullptr)
+    {
+        QString nome, msg;
+        const bool ok = copia->CriarCopia(movimento, s("032015"), destino, nome, msg, pSobrescrever);
+        if (pMsg)
+            *pMsg = msg;
+        if (pOk)
+            *pOk = ok;
+        else
+            EXPECT_TRUE(ok) << msg.toStdString();
+        return nome;
+    }
+
+    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
+    std::unique_ptr<TDMCopiaSeguranca> copia;
+    int movimento = 0;
+    int contribuinte = 0;
+    QString destino;
+    QStringList perguntas;
+    bool resposta = false;
+};
+
+TEST_F(CopiaSeguranca, OArquivoTemAsEntradasNaOrdemComAsLinhasDoPeriodo)
+{
+    rodeiaOPeriodo();
+    std::vector<std::tuple<QString, int, int, int>> progresso;
+    copia->OnAcompanhaBackup = [&](TDMCopiaSeguranca &, const QString &etapa, int min, int max, int pos) {
+        if (progresso.empty() || std::get<0>(progresso.back()) != etapa)
+            progresso.emplace_back(etapa, min, max, pos);
+    };
+    const QString nome = criaCopia();
+    ASSERT_FALSE(nome.isEmpty());
+    EXPECT_TRUE(nome.startsWith(destino + QLatin1Char('/')));
+    const QString arquivo = nome + s(".bkp");
+    // The archive alone is left in the folder.
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+
+    // Opened with libzip's consistency check.
+    zip::ZipReader r(arquivo);
+    const std::vector<TEntradaCopia> entradas = copia->Entradas();
+    QStringList esperadas;
+    for (const TEntradaCopia &e : entradas)
+        esperadas.append(e.Nome);
+    ASSERT_GT(entradas.size(), 14u + 20u);
+    EXPECT_EQ(r.entryNames(), esperadas);
+    EXPECT_EQ(esperadas.mid(0, 14),
+              (QStringList{s("Movimento.cds"), s("ControleVersao.cds"), s("ControleAutoIncremento.cds"), s("Geracao.cds"), s("Lote.cds"),
+                           s("Guia.cds"), s("MotivoRejeicao.cds"), s("Transmissao.cds"), s("Assinatura.cds"), s("CFOPDiario.cds"),
+                           s("Contribuinte.cds"), s("Perfil.cds"), s("Contador.cds"), s("InsSubstitutas.cds")}));
+    EXPECT_TRUE(esperadas.contains(s("IDENTIFICACAO.cds")));
+    EXPECT_TRUE(esperadas.contains(s("PARTICIPANTE.cds")));
+
+    // Every entry holds the rows of its query, field by field, with the table's columns.
+    FbAttachment &a = fixture->dm().sqlCon.attachment();
+    const Valores valores{{"M", FbValue(movimento)}, {"C", FbValue(contribuinte)},
+                                       {"P", FbValue(trabalho::p7(movimento))}, {"PF", FbValue(s("032015"))}};
+    int comLinhas = 0;
+    for (const TEntradaCopia &e : entradas) {
+        SCOPED_TRACE(e.Nome.toStdString());
+        QStringList campos;
+        const QStringList noArquivo = linhasDaEntrada(r, e.Nome, &campos);
+        QStringList noBanco = linhas(a, e.Sql, valores);
+        EXPECT_EQ(noArquivo, noBanco);
+        EXPECT_EQ(campos, linhas(a, s("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = :T "
+                                      "order by rdb$field_position"),
+                                 {{"T", FbValue(e.Tabela)}}));
+        comLinhas += noArquivo.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(comLinhas, 20);
+
+    // What each internal entry holds, and what it leaves out.
+    EXPECT_EQ(linhasDaEntrada(r, s("Movimento.cds")).size(), 1);
+    EXPECT_EQ(linhasDaEntrada(r, s("Geracao.cds")).size(), 2);
+    EXPECT_EQ(linhasDaEntrada(r, s("Assinatura.cds")).size(), 2);
+    EXPECT_EQ(linhasDaEntrada(r, s("Transmissao.cds")).size(), 1);
+    EXPECT_EQ(linhasDaEntrada(r, s("Lote.cds")).size(), 1);
+    EXPECT_TRUE(linhasDaEntrada(r, s("Lote.cds")).value(0).contains(s("resultado do lote\ncom duas linhas")));
+    // The taxpayer's profiles of the period's month only.
+    const QStringList perfis = linhasDaEntrada(r, s("Perfil.cds"));
+    EXPECT_EQ(perfis.filter(QRegularExpression(s("^841\\|"))).size(), 1) << perfis.join(s("; ")).toStdString();
+    EXPECT_TRUE(perfis.filter(QRegularExpression(s("^842\\|"))).isEmpty()) << perfis.join(s("; ")).toStdString();
+    for (const QString &p : perfis)
+        EXPECT_TRUE(p.contains(s("|2015-03-01"))) << p.toStdString();
+    const QStringList contadores = linhasDaEntrada(r, s("ControleAutoIncremento.cds"));
+    ASSERT_FALSE(contadores.isEmpty());
+    for (const QString &c : contadores)
+        EXPECT_TRUE(QRegularExpression(s("^") + trabalho::p7(movimento) + s("[^0-9]")).match(c).hasMatch()) << c.toStdString();
+    EXPECT_EQ(contadores.filter(s("T900_CONTAGEM|T001_SEQUENCIAL|77")).size(), 1) << contadores.join(s("; ")).toStdString();
+    EXPECT_TRUE(contadores.filter(s("|99")).isEmpty()) << contadores.join(s("; ")).toStdString();
+
+    // The progress: fourteen internal steps, then one per layout table.
+    ASSERT_GT(progresso.size(), 15u);
+    EXPECT_EQ(progresso[0], std::make_tuple(s("Criando cópia de segurança das tabelas internas..."), 0, 14, 0));
+    EXPECT_EQ(progresso[1], std::make_tuple(s("Criando cópia de MOVIMENTO..."), 0, 14, 1));
+    EXPECT_EQ(progresso[14], std::make_tuple(s("Criando cópia de Inscrições Substitutas..."), 0, 14, 14));
+    EXPECT_EQ(std::get<0>(progresso[15]), s("Criando cópia de ") + entradas[14].Tabela + s("..."));
+    EXPECT_EQ(std::get<2>(progresso.back()), int(entradas.size()) - 15);
+}
+
+TEST_F(CopiaSeguranca, UmPeriodoSemGeracaoTemTransmissaoEAssinaturaVazias)
+{
+    // Signatures and transmissions of another period's generation stay out.
+    executa(s("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, PERIODO_FISCAL, STATUS, MOVIMENTO_BLOQUEADO) values (9001, :C, '042015', 'F', 'N')"),
+            {{"C", FbValue(contribuinte)}});
+    executa(s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF) values (901, 9001, 'DV')"));
+    executa(s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO) values (911, 901)"));
+    executa(s("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO) values (921, 901)"));
+    for (int vez = 0; vez < 2; ++vez) {
+        const QString nome = criaCopia(true);
+        zip::ZipReader r(nome + s(".bkp"));
+        QStringList campos;
+        EXPECT_TRUE(linhasDaEntrada(r, s("Transmissao.cds"), &campos).isEmpty());
+        EXPECT_TRUE(campos.contains(s("PROTOCOLO_TRANSMISSAO")));
+        EXPECT_TRUE(linhasDaEntrada(r, s("Assinatura.cds")).isEmpty());
+        EXPECT_TRUE(linhasDaEntrada(r, s("Geracao.cds")).isEmpty());
+    }
+}
+
+TEST_F(CopiaSeguranca, ACopiaNaoMudaNadaNoBanco)
+{
+    rodeiaOPeriodo();
+    fixture->abre(movimento);
+    const QMap<QString, QStringList> antes = todasAsLinhas();
+    const int aberto = fixture->dm().MovimentoAberto();
+    criaCopia();
+    const QMap<QString, QStringList> depois = todasAsLinhas();
+    ASSERT_EQ(antes.keys(), depois.keys());
+    for (const QString &t : antes.keys())
+        EXPECT_EQ(antes[t], depois[t]) << t.toStdString();
+    EXPECT_EQ(fixture->dm().MovimentoAberto(), aberto);
+}
+
+TEST_F(CopiaSeguranca, OArquivoDoMesmoMinutoSoESubstituidoComPermissao)
+{
+    const QString nome = criaCopia();
+    const QString arquivo = nome + s(".bkp");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray primeiro = f.readAll();
+    f.close();
+
+    // Not replaced: the user said No.
+    resposta = false;
+    QString msg;
+    bool ok = true;
+    criaCopia(false, &msg, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(msg, s("Operação cancelada pelo usuário"));
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_EQ(perguntas[0], s("já existe uma arquivo com o mesmo nome em:\r") + QDir::toNativeSeparators(nome) + s("\rDeseja substituir?"));
+
+    // Replaced when the user agrees, and without a question when told to overwrite.
+    executa(s("update T110_PARTICIPANTE set T110_NOME = 'NOME NOVO' where T000_MOVIMENTO = :M"), {{"M", FbValue(movimento)}});
+    resposta = true;
+    criaCopia(false);
+    EXPECT_EQ(perguntas.size(), 2);
+    criaCopia(true);
+    EXPECT_EQ(perguntas.size(), 2);
+    zip::ZipReader r(arquivo);
+    EXPECT_TRUE(linhasDaEntrada(r, s("PARTICIPANTE.cds")).join(QLatin1Char('\n')).contains(s("NOME NOVO")));
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+    EXPECT_NE(primeiro.size(), 0);
+}
+
+TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
+{
+    const QString nome = criaCopia();
+    const QString arquivo = nome + s(".bkp");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    // A backup killed half way left its partial archive behind.
+    const QString sobra = destino + s("/outro_periodo.bkp.parcial.Ab12Cd");
+    {
+        QFile lixo(sobra);
+        ASSERT_TRUE(lixo.open(QIODevice::WriteOnly));
+        lixo.write("PK\x03\x04 pela metade");
+    }
+
+    const QString ultima = copia->Entradas().back().Nome;
+    copia->AoIniciarEntrada = [&](const QString &e) {
+        if (e == ultima)
+            throw EInOutError(s("Não há espaço livre no dispositivo"));
+    };
+    QString msg;
+    bool ok = true;
+    criaCopia(true, &msg, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(msg.startsWith(s("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(arquivo) + s(") \rMensagem ("))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(s("Não há espaço livre no dispositivo"))) << msg.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    f.close();
+    // Neither the leftover nor a partial archive of this backup stays.
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+}
+
+TEST_F(CopiaSeguranca, UmPeriodoQueNaoExisteOuUmaPastaQueNaoExisteFalhamComAMensagem)
+{
+    QString nome, msg;
+    EXPECT_FALSE(copia->CriarCopia(424242, s("032015"), destino, nome, msg, true));
+    EXPECT_TRUE(msg.contains(s("424242"))) << msg.toStdString();
+    msg.clear();
+    EXPECT_FALSE(copia->CriarCopia(movimento, s("032015"), destino + s("/nao/existe"), nome, msg, true));
+    EXPECT_TRUE(msg.startsWith(s("Erro na compactação: "))) << msg.toStdString();
+}
+
+TEST_F(CopiaSeguranca, OPedidoDeParadaAvisaUmaVezEACopiaSegue)
+{
+    QStringList avisos;
+    fixture->dm().OnMensagem = [&](TTipoMensagem, const QString &t) { avisos.append(t); };
+    fixture->dm().parou = true;
+    criaCopia();
+    EXPECT_EQ(avisos, QStringList{s("Após a realização desse registro o processo será parado.")});
+    EXPECT_FALSE(fixture->dm().parou);
+}
+
+TEST_F(CopiaSeguranca, OsModelosTemOsCamposDoBancoESemLinhas)
+{
+    rodeiaOPeriodo();
+    copia->CriarCdsLimpos();
+    const QDir pasta(copia->PastaModelos());
+    EXPECT_TRUE(pasta.path().endsWith(s("/dados/Dados/cdsLimpos/AtoCotepe"))) << pasta.path().toStdString();
+    const QString nome = criaCopia();
+    zip::ZipReader r(nome + s(".bkp"));
+    const std::vector<TEntradaCopia> entradas = copia->Entradas();
+    QStringList arquivos = pasta.entryList(QDir::Files);
+    arquivos.sort();
+    EXPECT_EQ(arquivos.size(), int(entradas.size()));
+    for (const TEntradaCopia &e : entradas) {
+        SCOPED_TRACE(e.Nome.toStdString());
+        TClientDataSet modelo(QStringLiteral("cdsModelo"));
+        modelo.LoadFromFile(pasta.filePath(e.Nome));
+        QStringList camposModelo;
+        for (int i = 0; i < modelo.FieldCount(); ++i)
+            camposModelo.append(modelo.Fields(i).FieldName());
+        QStringList camposArquivo;
+        linhasDaEntrada(r, e.Nome, &camposArquivo);
+        EXPECT_EQ(camposModelo, camposArquivo);
+        EXPECT_EQ(modelo.RecordCount(), e.Nome == s("ControleVersao.cds") ? 1 : 0);
+    }
+}
+
+TEST(DiretorioTemConteudo, SoUmaPastaComAlgoDentro)
+{
+    const QString raiz = tempDir() + s("/conteudo");
+    QDir().mkpath(raiz + s("/vazia"));
+    QDir().mkpath(raiz + s("/com_oculto"));
+    QDir().mkpath(raiz + s("/com_pasta/sub"));
+    QFile(raiz + s("/com_oculto/.x")).open(QIODevice::WriteOnly);
+    const std::pair<const char *, bool> casos[] = {
+        {"/vazia", false}, {"/nao_existe", false}, {"/com_oculto", true}, {"/com_pasta", true}};
+    for (const auto &[pasta, esperado] : casos)
+        EXPECT_EQ(TDMCopiaSeguranca::DiretorioTemConteudo(raiz + QString::fromLatin1(pasta)), esperado) << pasta;
+}
+
+} // namespace
+} // namespace tavir::test
