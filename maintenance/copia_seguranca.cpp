@@ -169,9 +169,21 @@ void removeSobras(const QString &pPasta)
 
 } // namespace
 
+namespace {
+TDMCopiaSeguranca *g_instancia = nullptr;
+}
+
 TDMCopiaSeguranca::TDMCopiaSeguranca(TDM &pDM) : m_dm(pDM) {}
 
-TDMCopiaSeguranca::~TDMCopiaSeguranca() = default;
+TDMCopiaSeguranca::~TDMCopiaSeguranca()
+{
+    if (g_instancia == this)
+        g_instancia = nullptr;
+}
+
+TDMCopiaSeguranca *TDMCopiaSeguranca::Instancia() { return g_instancia; }
+
+void TDMCopiaSeguranca::defineInstancia(TDMCopiaSeguranca *pCopia) { g_instancia = pCopia; }
 
 const QStringList &TDMCopiaSeguranca::EtapasInternas()
 {

@@ -40,6 +40,11 @@ public:
     TDMCopiaSeguranca(const TDMCopiaSeguranca &) = delete;
     TDMCopiaSeguranca &operator=(const TDMCopiaSeguranca &) = delete;
 
+    //! The program's instance, which the program block makes after the main data module (null
+    //! until then, and in the tests that make their own).
+    static TDMCopiaSeguranca *Instancia();
+    static void defineInstancia(TDMCopiaSeguranca *pCopia);
+
     TAcompanhaBackup OnAcompanhaBackup;
     //! The clock of the archives' names; the system clock when empty.
     std::function<QDateTime()> Relogio;

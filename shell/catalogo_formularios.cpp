@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/frm_mascara.h"
+#include "maintenance/ui/frm_copia_seguranca.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_atualizar_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
@@ -202,6 +203,7 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmExtrairArquivoTexto"), [](TConfigForm &) -> QWidget * { return new TFrmExtrairArquivoTexto; });
     // Entry 274: delivered capsules read back.
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
+    pColecao.registraClasse(QStringLiteral("TFrmCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmCopiaSeguranca; });
     // Entry 18: the delivery of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
         TColecaoForms *colecao = pEntrada.ColecaoForms();

@@ -22,6 +22,7 @@
 #include "platform/ui/traduz_recursos.h"
 #include "records/base/classe_registro.h"
 #include "database/datamodules/configuracao_uf.h"
+#include "maintenance/copia_seguranca.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "shell/frm_principal.h"
 #include "shell/frm_splash.h"
@@ -283,6 +284,10 @@ int comJanela(int argc, char **argv, const QString &captura)
         tavir::frmSplash = nullptr;
         return 1;
     }
+
+    // The backup module serves the backup and restore windows for the whole run.
+    tavir::TDMCopiaSeguranca copiaSeguranca(dm);
+    tavir::TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
 
     // The database engine took SIGTERM for itself as it started.
     sinal.reinstala();
