@@ -149,6 +149,13 @@ constexpr double kCaractere = 1.70;
 constexpr double kLinha = 4.6;
 constexpr double kAlturaCabecalho = 24, kAlturaRodape = 30;
 
+TDM &dmExigido(TDM *pDM)
+{
+    if (!pDM)
+        throw ERelatorio(QStringLiteral("A guia precisa do módulo de dados do período."));
+    return *pDM;
+}
+
 } // namespace guia_giam
 using namespace guia_giam;
 
@@ -166,7 +173,7 @@ int TGuiaGIAM::largura(const QString &pCampo)
 }
 
 TGuiaGIAM::TGuiaGIAM(TBaseLivro &pLivro, TDM *pDM, TDMCombos *pCombos, std::function<QDate()> pRelogio)
-    : m_livro(pLivro), m_dm(pDM), m_combos(pCombos), m_folhas(*pDM, std::move(pRelogio))
+    : m_livro(pLivro), m_dm(pDM), m_combos(pCombos), m_folhas(dmExigido(pDM), std::move(pRelogio))
 {
     m_livro.NomeCDS = QStringLiteral("\\RelGiamIdentificacao.cds");
     m_livro.Obrigatoriedade = QStringLiteral("E");
@@ -210,8 +217,6 @@ void TGuiaGIAM::Geracao(QString &Campo, QString &Valor, QString &Indice)
     Mes = Ano = 0;
     m_preparadas = false;
     m_linhas->Clear();
-    if (!m_dm)
-        return;
     TDM &dm = *m_dm;
     const int movimento = dm.MovimentoAberto();
     const trabalho::Parametros periodo{{"Movimento", FbValue(movimento)}};

@@ -50,6 +50,7 @@ public:
     static int largura(const QString &pCampo);
 
     //! Gives the base its settings; pRelogio dates the incentive decrees (today when empty).
+    //! Raises ERelatorio without a data module.
     TGuiaGIAM(TBaseLivro &pLivro, TDM *pDM, TDMCombos *pCombos, std::function<QDate()> pRelogio = {});
 
     //! The identification rows, their markers and symbol text, then the six sheets prepared once
