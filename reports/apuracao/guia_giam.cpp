@@ -503,7 +503,7 @@ void TGuiaGIAM::desenhaCabecalho(TDesenhoBanda &d) const
     d.texto(23, 13, 80, 5, QStringLiteral("INFORMAÇÕES ECONÔMICO-FISCAIS"), kEsquerda, kNegrito, kUmaLinha);
     const QString *linhas[] = {&r.Linha01(), &r.Linha02(), &r.Linha03(), &r.Linha04(), &r.Linha05()};
     for (int i = 0; i < 5; ++i)
-        d.texto(w - 92, 1.5 + i * 3.7, 90, 3.7, *linhas[i], Qt::AlignRight | Qt::AlignVCenter, TFonte{TFace::Fixa, 6, false}, kUmaLinha);
+        d.texto(w - 92, 1.5 + i * 3.7, 90, 3.7, *linhas[i], Qt::AlignRight | Qt::AlignVCenter, TFonte{TFace::Fixa, 7, false}, kUmaLinha);
 }
 
 double TGuiaGIAM::desenhaDetalhe(TDesenhoBanda *d, int pLinha) const
