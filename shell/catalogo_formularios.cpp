@@ -154,6 +154,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_ler_arquivo_tavir.h"
 #include "reading/ui/frm_validar_arquivo.h"
+#include "reports/apuracao/ui/rpt_giam.h"
 #include "reports/apuracao/ui/rpt_livro_apuracao.h"
 #include "reports/apuracao/ui/rpt_mapa_resumo.h"
 #include "reports/books/ui/rpt_livro_entrada.h"
@@ -226,6 +227,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraLivrosSaida(pColecao);
     // Entry 112: the ICMS apuração book.
     registraLivro<TrptLivroApuracao>(pColecao, QStringLiteral("TrptLivroApuracao"));
+    // Entry 121: the state's monthly form.
+    registraGuiaGiam(pColecao);
 }
 
 } // namespace tavir

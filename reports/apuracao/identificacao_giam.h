@@ -22,7 +22,7 @@ QString MontaTextoCodigoDeBarras(const TCampos &pLinha);
 //! the previous row's text for a code outside its table.
 struct TRotulos
 {
-    QString qrlCom_Movimento, qrlGuia_Subst = QStringLiteral("retificador"), qrlDados, qrlEscrituracao, qrlContabilidade, qrlISS;
+    QString qrlCom_Movimento = QStringLiteral("com apuração"), qrlGuia_Subst = QStringLiteral("retificador"), qrlDados, qrlEscrituracao, qrlContabilidade, qrlISS;
     //! ICMS, IPI, ST, RI, RIDF, RUDF, LCM, RV.
     QStringList Perfis = QStringList(8, QString());
     //! RE, MR-ECF, RS, RAICMS, GIAM, GIAF, GIA.

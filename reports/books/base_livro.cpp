@@ -87,7 +87,8 @@ void TBaseLivro::Prepara()
     m_rodape = std::make_unique<TRodapeRelatorio>();
     m_rodape->Limpar();
     if (m_dm) {
-        m_rodape->setObrigatoriedade(QString(m_dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade));
+        m_rodape->setObrigatoriedade(Obrigatoriedade.isEmpty() ? QString(m_dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade)
+                                                               : Obrigatoriedade);
         if (!m_rodape->ProcessarDadosFixosRodape(*m_dm))
             throw EAbort();
     }

@@ -87,6 +87,8 @@ public:
     bool LivroMultiPaginas = true;
     bool CompletaUltimaPagina = true;
     QString NomeLivro, ModeloLivro, TipoRelatorio;
+    //! The obligation whose generation the footer reads; empty: the open period's.
+    QString Obrigatoriedade;
     bool TemAbertura = false;
     //! The book label of the page footers and of the terms, and the terms' titles (empty: the
     //! terms' own).

@@ -46,6 +46,9 @@ protected:
     //! Inserts a row of the period into the table; T001_SEQUENCIAL and the increment columns take
     //! the next numbers unless given.
     void insere(const QString &pTabela, TValores pValores, TValores pMais = {});
+    //! Inserts a record after the records it hangs from (its foreign keys): a key column the
+    //! values do not give takes the parent's first row of the period, made empty when missing.
+    void registro(const QString &pTabela, TValores pValores = {});
     //! The database keeps one row per key of a record (its unique index pIndice); a period read
     //! from elsewhere may hold more. Lifts the index for the test and puts it back.
     class TChaveSuspensa
@@ -75,6 +78,7 @@ protected:
 
 private:
     int m_sequencial = 1000;
+    static inline QStringList s_pais;
 };
 
 } // namespace tavir::test

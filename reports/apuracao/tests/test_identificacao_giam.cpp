@@ -25,6 +25,13 @@ TEST(IdentificacaoGiam, FinalityCodesPrintTheirTextsAndOthersKeepTheDesignText)
     aplicaRotulos(r, {{QStringLiteral("Documento_Substituto"), QStringLiteral("1")}});
     aplicaRotulos(r, {{QStringLiteral("Documento_Substituto"), QStringLiteral("4")}});
     EXPECT_EQ(r.qrlGuia_Subst, QStringLiteral("SUBSTITUTO"));
+    // The content label likewise starts from its design text.
+    const std::pair<const char *, const char *> conteudos[] = {{"0", "COM MOVIMENTO"}, {"1", "(NÃO)"}, {"", "com apuração"}};
+    for (const auto &[codigo, texto] : conteudos) {
+        TRotulos c;
+        aplicaRotulos(c, {{QStringLiteral("Com_Movimento"), QLatin1String(codigo)}});
+        EXPECT_EQ(c.qrlCom_Movimento, QString::fromUtf8(texto)) << codigo;
+    }
 }
 
 TEST(IdentificacaoGiam, IssOnePrintsBlankWhileTheOtherProfilesPrintNao)

@@ -18,66 +18,6 @@ namespace {
 class BlocosGiam : public SheetGiam
 {
 protected:
-    //! Inserts a record after the records it hangs from (its foreign keys): a key column the
-    //! values do not give takes the parent's first row of the period, made empty when missing.
-    void registro(const QString &pTabela, TValores pValores = {})
-    {
-        std::vector<std::pair<QString, QString>> fks; // constraint, parent
-        trabalho::TComando(dm().sqlCon)
-            .linhas(QStringLiteral("select trim(c.RDB$CONSTRAINT_NAME) as C, trim(p.RDB$RELATION_NAME) as PAI from RDB$RELATION_CONSTRAINTS c "
-                                   "join RDB$REF_CONSTRAINTS r on r.RDB$CONSTRAINT_NAME = c.RDB$CONSTRAINT_NAME "
-                                   "join RDB$RELATION_CONSTRAINTS p on p.RDB$CONSTRAINT_NAME = r.RDB$CONST_NAME_UQ "
-                                   "where c.RDB$RELATION_NAME = :T and c.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"),
-                    {{"T", FbValue(pTabela)}},
-                    [&](const TDataSet &ds) { fks.emplace_back(ds.FieldByName(QStringLiteral("C")).AsString(), ds.FieldByName(QStringLiteral("PAI")).AsString()); });
-        const auto dado = [&](const QString &c) {
-            for (const auto &[n, v] : pValores)
-                if (n == c)
-                    return true;
-            return false;
-        };
-        for (const auto &[fk, pai] : fks) {
-            if (pai == QLatin1String("T101_IDENTIFICACAO") || pai == pTabela)
-                continue;
-            QStringList faltam;
-            bool incrementoNaChave = false;
-            trabalho::TComando(dm().sqlCon)
-                .linhas(QStringLiteral("select trim(s.RDB$FIELD_NAME) as F from RDB$RELATION_CONSTRAINTS c join RDB$INDEX_SEGMENTS s on "
-                                       "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where c.RDB$CONSTRAINT_NAME = :C order by s.RDB$FIELD_POSITION"),
-                        {{"C", FbValue(fk)}}, [&](const TDataSet &ds) {
-                            const QString f = ds.FieldByName(QStringLiteral("F")).AsString();
-                            incrementoNaChave |= f.endsWith(QStringLiteral("_INCREMENTO"));
-                            if (f.endsWith(QStringLiteral("_INCREMENTO")) && !dado(f))
-                                faltam << f;
-                        });
-            if (incrementoNaChave && faltam.isEmpty())
-                continue; // the test names the parent row itself
-            // Names come from the database's own catalogue.
-            const QString sel = QStringLiteral("select %1 from %2 where T000_MOVIMENTO = :M")
-                                    .arg(faltam.isEmpty() ? QStringLiteral("T000_MOVIMENTO") : faltam.join(QLatin1Char(',')), pai);
-            if (!trabalho::TComando(dm().sqlCon).existe(sel, {{"M", FbValue(movimento())}})) {
-                registro(pai);
-                if (!s_pais.contains(pai))
-                    s_pais << pai;
-            }
-            bool primeira = true;
-            trabalho::TComando(dm().sqlCon).linhas(sel, {{"M", FbValue(movimento())}}, [&](const TDataSet &ds) {
-                if (!primeira)
-                    return;
-                primeira = false;
-                for (const QString &f : faltam)
-                    pValores.emplace_back(f, FbValue(ds.FieldByName(f).AsInteger()));
-            });
-        }
-        insere(pTabela, std::move(pValores));
-    }
-    void SetUp() override
-    {
-        SheetGiam::SetUp();
-        // The parent records this fixture made (the period has none of its own).
-        for (qsizetype i = s_pais.size() - 1; i >= 0; --i)
-            executaSql(QStringLiteral("delete from %1 where T000_MOVIMENTO = :M").arg(s_pais[i]), {{"M", FbValue(movimento())}});
-    }
     //! A benefit of group pGrupo numbered pInc.
     void beneficio(int pInc, int pGrupo, const QString &pDecreto, const QString &pIcmsMin)
     {
@@ -96,9 +36,6 @@ protected:
         registro(QLatin1String(pTabela), {{QLatin1String(pColuna), centavos(pCentavos)}});
     }
     static QDate em2016() { return QDate(2016, 5, 10); }
-
-private:
-    static inline QStringList s_pais;
 };
 
 TEST_F(BlocosGiam, AnEmptyPeriodPrintsCaptionsZerosAndFourOrigins)
