@@ -1,5 +1,7 @@
 #include "platform/dataset/client_data_set.h"
 
+#include "platform/dataset/data_packet.h"
+
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/data_set_file_p.h"
@@ -357,6 +359,25 @@ void TClientDataSet::SaveToStream(QIODevice &device)
 void TClientDataSet::LoadFromStream(QIODevice &device)
 {
     auto contents = std::make_unique<DataSetFileContents>(readDataSetFile(device, Name()));
+    Close();
+    m_loading = std::move(contents);
+    try {
+        Open();
+    } catch (...) {
+        m_loading.reset();
+        throw;
+    }
+    m_loading.reset();
+}
+
+void TClientDataSet::LoadFromDataPacketFile(const QString &fileName)
+{
+    TDataPacket packet = readDataPacketFile(fileName);
+    auto contents = std::make_unique<DataSetFileContents>();
+    contents->fields.reserve(packet.Fields.size());
+    for (const TDataPacketField &f : packet.Fields)
+        contents->fields.push_back(f.Def);
+    contents->rows = std::move(packet.Rows);
     Close();
     m_loading = std::move(contents);
     try {

@@ -103,6 +103,11 @@ public:
     void SaveToStream(QIODevice &device);
     //! LoadFromFile from an open device.
     void LoadFromStream(QIODevice &device);
+    //! Reads a file the older platform's client datasets saved (data_packet.h): the dataset opens
+    //! on its fields and rows, read-only in origin but editable in memory, with an empty change
+    //! log. Raises EInOutError, naming the file, for any other file, a cut-off or damaged one and
+    //! a field of a type it does not read.
+    void LoadFromDataPacketFile(const QString &fileName);
 
 protected:
     //! Reads the rows from the file being loaded, the field definitions or the provider.

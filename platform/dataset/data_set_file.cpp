@@ -449,6 +449,15 @@ QByteArray TDataSetFileWriter::take()
     return part;
 }
 
+void TDataSetFileWriter::consume(qsizetype count)
+{
+    count = qBound<qsizetype>(0, count, m_pending.size());
+    // After finish() the checksum is in the pending bytes already.
+    if (!m_finished)
+        m_crc = crc::ofBytes(m_pending.constData(), count, m_crc);
+    m_pending.remove(0, count);
+}
+
 TFieldDef fieldDefForColumn(const FbColumnInfo &column, const QString &table)
 {
     TFieldDef def = fieldDefFor(column);

@@ -36,6 +36,9 @@ public:
     QByteArray &pending() noexcept { return m_pending; }
     //! Hands the pending bytes over and starts a new part.
     QByteArray take();
+    //! Drops the first `count` pending bytes, which the caller read from pending() and handed
+    //! over; they count in the checksum as the bytes of take() do.
+    void consume(qsizetype count);
 
     bool finished() const noexcept { return m_finished; }
     quint64 rowsWritten() const noexcept { return m_written; }

@@ -320,6 +320,13 @@ void ZipWriter::setPassword(const QString &password)
     m_password = text::toWin1252(password);
 }
 
+void ZipWriter::setCompressionLevel(int level)
+{
+    if (level < 1 || level > 9)
+        throw EZipError(QStringLiteral("Nível de compressão inválido: %1").arg(level));
+    m_level = level;
+}
+
 void ZipWriter::checkName(const QString &name) const
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
@@ -385,7 +392,7 @@ void ZipWriter::close()
         const zip_uint64_t i = zip_uint64_t(idx);
         // Fixed time and attributes: the archive depends only on the files' contents and names.
         if (zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(0100644) << 16) < 0 ||
-            zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 0) < 0)
+            zip_set_file_compression(za, i, ZIP_CM_DEFLATE, zip_uint32_t(m_level)) < 0)
             abandon(cannot);
         if (!m_password.isEmpty() && zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, m_password.constData()) < 0)
             abandon(cannot + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za)));
@@ -467,6 +474,7 @@ ZipReader::ZipReader(QString archivePath, ZipLimits limits)
         if (!decoded || zip_stat_index(m_zip->za, zip_uint64_t(i), 0, &st) < 0)
             fail(QStringLiteral("está danificado (entrada %1 ilegível)").arg(i + 1));
         const QString name = QString::fromUtf8(decoded);
+        m_paths << name;
         const auto unsafe = [&](const QString &why) {
             QString shownName = name;
             shownName.replace(QChar(0), QLatin1Char('?'));
@@ -566,8 +574,10 @@ qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const c
             const zip_int64_t got = zip_fread(zf, buffer.data(), kChunk);
             if (got < 0) {
                 const int code = zip_error_code_zip(zip_file_get_error(zf));
-                if (entry.encrypted &&
-                    (code == ZIP_ER_CRC || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_COMPRESSED_DATA))
+                // The traditional cipher checks a password by one byte, so one wrong password in
+                // 256 gets through and decrypts noise: for an enciphered entry a failure of its
+                // data is a wrong password.
+                if (entry.encrypted)
                     throw EZipError(wrongPassword);
                 fail(QStringLiteral("tem a entrada \"%1\" danificada (%2)").arg(entry.name, zipErrorText(code)));
             }
@@ -575,6 +585,8 @@ qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const c
                 break;
             written += got;
             // The bytes are counted as they come: an entry may not hold more than its header says.
+            if (written > entry.size && entry.encrypted)
+                throw EZipError(wrongPassword);
             if (written > entry.size)
                 fail(QStringLiteral("tem a entrada \"%1\" maior do que o tamanho declarado").arg(entry.name));
             sink(buffer.data(), got);
@@ -584,6 +596,8 @@ qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const c
         throw;
     }
     zip_fclose(zf);
+    if (written != entry.size && entry.encrypted)
+        throw EZipError(wrongPassword);
     if (written != entry.size)
         fail(QStringLiteral("tem a entrada \"%1\" danificada (tamanho diferente do declarado)").arg(entry.name));
     return written;

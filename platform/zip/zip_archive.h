@@ -70,6 +70,9 @@ public:
     //! Entries are enciphered with the traditional PKWARE cipher under this password (Windows-1252
     //! bytes); an empty password writes them plain.
     void setPassword(const QString &password);
+    //! The deflate level of the entries, 1 (fastest) to 9 (smallest); libzip's own (the
+    //! smallest) until set.
+    void setCompressionLevel(int level);
     //! Adds the file as the next entry, under its own name or under `entryName`, a bare name.
     void addFile(const QString &sourcePath, const QString &entryName = {});
     //! Adds an entry whose bytes the stream gives while close() writes the archive.
@@ -89,6 +92,7 @@ private:
     QString m_path;
     Clock m_clock;
     QByteArray m_password;
+    int m_level = 0;
     std::vector<Item> m_items;
 };
 
@@ -109,6 +113,8 @@ public:
     void setPassword(const QString &password);
     //! The bare names of the file entries, in archive order.
     QStringList entryNames() const;
+    //! Every entry's name as stored, folders and folder parts included, in archive order.
+    QStringList entryPaths() const { return m_paths; }
     //! The bytes of one entry, its name compared without regard to case.
     QByteArray readEntry(const QString &name);
     //! Unpacks the entries whose names match one of the masks ("*" and "?" wildcards, case
@@ -128,6 +134,7 @@ private:
     QByteArray m_password;
     std::unique_ptr<Handle> m_zip;
     std::vector<Entry> m_entries;
+    QStringList m_paths;
 };
 
 } // namespace tavir::zip

@@ -1,10 +1,17 @@
 // Client datasets over real database files: fields from the engine, changes written with
 // bound parameters, refused rows, several datasets in one transaction, the shared routines.
 
+#include "platform/dataset/data_set_file_writer.h"
 #include "platform/dataset/dataset_routines.h"
 #include "platform/dataset/tests/banco_dataset.h"
 
 #include "platform/firebird/fb_error.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace tavir;
 
@@ -530,6 +537,154 @@ TEST_F(DataSetBanco, LocalizaRegistroUsesTheIndexUnlessAValueIsNull)
     EXPECT_EQ(cdsNota.IndexFieldNames(), QStringLiteral("T000_MOVIMENTO;T370_COD_MOD"));
     EXPECT_EQ(cdsNota.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(), 2);
     EXPECT_FALSE(localizaRegistro(cdsNota, QStringLiteral("T000_MOVIMENTO"), FbValue(7)));
+}
+
+// Every kind of column the program's tables use, and a few more, written row by row into a dataset
+// file straight from the engine's cursor and read back: the same fields and the same values.
+TEST_F(DataSetBanco, EveryColumnKindRoundTripsThroughADataSetFileWrittenFromACursor)
+{
+    const qint64 maior = std::numeric_limits<qint64>::max();
+    const qint64 menor = std::numeric_limits<qint64>::min();
+    QByteArray bytes;
+    for (int i = 0; i < 512; ++i)
+        bytes.append(char(i & 0xff));
+    struct Coluna
+    {
+        const char *nome;
+        const char *tipo;
+        TFieldType campo;
+        int tamanho;
+        int precisao;
+        FbValue alto; // the largest value, or a long or accented one
+        FbValue baixo; // the smallest value, or an empty one
+    };
+    const Coluna colunas[] = {
+        {"C_SMALL", "smallint", TFieldType::ftSmallint, 0, 0, FbValue(32767), FbValue(-32768)},
+        {"C_INT", "integer", TFieldType::ftInteger, 0, 0, FbValue(2147483647), FbValue(qint64(-2147483647) - 1)},
+        {"C_BIG", "bigint", TFieldType::ftLargeint, 0, 0, FbValue(maior), FbValue(menor)},
+        {"C_N1", "numeric(1)", TFieldType::ftSmallint, 0, 0, FbValue(9), FbValue(-9)},
+        {"C_N6", "numeric(6)", TFieldType::ftInteger, 0, 0, FbValue(999999), FbValue(-999999)},
+        {"C_N10", "numeric(10)", TFieldType::ftLargeint, 0, 0, FbValue(qint64(9999999999)), FbValue(qint64(-9999999999))},
+        {"C_N4_3", "numeric(4,3)", TFieldType::ftFMTBcd, 3, 4, FbValue::numeric(32767, 3), FbValue::numeric(-32768, 3)},
+        {"C_N9_5", "numeric(9,5)", TFieldType::ftFMTBcd, 5, 9, FbValue::numeric(2147483647, 5), FbValue::numeric(-1, 5)},
+        {"C_N13_2", "numeric(13,2)", TFieldType::ftFMTBcd, 2, 18, FbValue::numeric(9999999999999, 2), FbValue::numeric(-1, 2)},
+        {"C_N15_2", "numeric(15,2)", TFieldType::ftFMTBcd, 2, 18, FbValue::numeric(999999999999999, 2),
+         FbValue::numeric(-999999999999999, 2)},
+        {"C_N18_4", "numeric(18,4)", TFieldType::ftFMTBcd, 4, 18, FbValue::numeric(maior, 4), FbValue::numeric(menor, 4)},
+        {"C_DEC", "decimal(18,6)", TFieldType::ftFMTBcd, 6, 18, FbValue::numeric(123456789012345678, 6), FbValue::numeric(0, 6)},
+        {"C_VC", "varchar(40)", TFieldType::ftString, 40, 0, FbValue(u"Ação É ü ç ñ ¿ © ½ Ø € — “x”"), FbValue(QString())},
+        {"C_VC256", "varchar(256)", TFieldType::ftString, 256, 0, FbValue(QString(256, QChar(u'ã'))),
+         FbValue(u"  espaços à direita  ")},
+        {"C_CH", "char(5)", TFieldType::ftString, 5, 0, FbValue(u"Ãé"), FbValue(u" ")},
+        {"C_DT", "date", TFieldType::ftDate, 0, 0, FbValue(QDate(9999, 12, 31)), FbValue(QDate(1, 1, 1))},
+        {"C_HR", "time", TFieldType::ftTime, 0, 0, FbValue(QTime(23, 59, 59, 999)), FbValue(QTime(0, 0))},
+        {"C_TS", "timestamp", TFieldType::ftDateTime, 0, 0, FbValue::timestamp(QDate(9999, 12, 31), QTime(23, 59, 59, 999)),
+         FbValue::timestamp(QDate(1, 1, 1), QTime(0, 0))},
+        {"C_MEMO", "blob sub_type text", TFieldType::ftMemo, 0, 0,
+         FbValue(QStringLiteral("linha 1\r\nlinha 2 — não\n") + QString(70000, QChar(u'ç'))), FbValue(QString())},
+        {"C_BLOB", "blob sub_type 0", TFieldType::ftBlob, 0, 0, FbValue(bytes), FbValue(QByteArray())},
+        {"C_DBL", "double precision", TFieldType::ftFloat, 0, 0, FbValue(std::numeric_limits<double>::max()),
+         FbValue(-std::numeric_limits<double>::denorm_min())},
+    };
+    QString ddlTabela = QStringLiteral("create table TIPOS (ID integer not null primary key");
+    QString insere = QStringLiteral("insert into TIPOS (ID");
+    QString valores = QStringLiteral(") values (:ID");
+    for (const Coluna &c : colunas) {
+        ddlTabela += QStringLiteral(", %1 %2").arg(QLatin1String(c.nome), QLatin1String(c.tipo));
+        insere += QStringLiteral(", %1").arg(QLatin1String(c.nome));
+        valores += QStringLiteral(", :%1").arg(QLatin1String(c.nome));
+    }
+    ddl(ddlTabela + QLatin1Char(')'));
+    {
+        FbTransaction tr(con.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, insere + valores + QLatin1Char(')'));
+        // Row 1 the high values, row 2 the low ones, row 3 nulls.
+        for (int linha = 1; linha <= 3; ++linha) {
+            st.setParameter(QStringLiteral("ID"), FbValue(linha));
+            for (const Coluna &c : colunas)
+                st.setParameter(QLatin1String(c.nome), linha == 1 ? c.alto : linha == 2 ? c.baixo : FbValue());
+            st.execute(tr);
+        }
+        tr.commit();
+    }
+
+    // The file as the backup writes it: fields from the cursor's columns, then the rows.
+    std::vector<std::vector<FbValue>> doBanco;
+    QByteArray arquivo;
+    {
+        FbTransaction tr(con.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, QStringLiteral("select * from TIPOS order by ID"));
+        FbResultSet rs = st.openCursor(tr);
+        std::vector<TFieldDef> campos;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            campos.push_back(fieldDefForColumn(rs.columnInfo(i), QStringLiteral("TIPOS")));
+        TDataSetFileWriter w(campos, 3, QStringLiteral("TIPOS"));
+        while (rs.next()) {
+            std::vector<FbValue> linha;
+            for (int i = 0; i < rs.columnCount(); ++i)
+                linha.push_back(rs.value(i));
+            w.addRow(linha);
+            arquivo += w.take();
+            doBanco.push_back(std::move(linha));
+        }
+        w.finish();
+        arquivo += w.take();
+        tr.commit();
+    }
+    ASSERT_EQ(doBanco.size(), 3u);
+    // The engine gives back what was written: a char column padded to its length.
+    const auto posicao = [&](const char *nome) {
+        return size_t(std::find_if(std::begin(colunas), std::end(colunas), [&](const Coluna &c) { return qstrcmp(c.nome, nome) == 0; }) -
+                      std::begin(colunas)) + 1;
+    };
+    EXPECT_TRUE(doBanco[0][posicao("C_CH")] == FbValue(u"Ãé   ")) << doBanco[0][posicao("C_CH")].toText().toStdString();
+
+    QBuffer b(&arquivo);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    TClientDataSet volta(QStringLiteral("cdsTipos"));
+    volta.LoadFromStream(b);
+    ASSERT_EQ(volta.FieldCount(), int(std::size(colunas)) + 1);
+    ASSERT_EQ(volta.RecordCount(), 3);
+    EXPECT_EQ(volta.Fields(0).DataType(), TFieldType::ftInteger);
+    EXPECT_TRUE(volta.Fields(0).Required());
+    for (size_t i = 0; i < std::size(colunas); ++i) {
+        const Coluna &c = colunas[i];
+        SCOPED_TRACE(c.nome);
+        const TField &f = volta.Fields(int(i) + 1);
+        EXPECT_EQ(f.FieldName(), QLatin1String(c.nome));
+        EXPECT_EQ(f.DataType(), c.campo);
+        EXPECT_EQ(f.Size(), c.tamanho);
+        if (c.campo == TFieldType::ftFMTBcd) {
+            EXPECT_EQ(f.Precision(), c.precisao);
+        }
+        EXPECT_FALSE(f.Required());
+    }
+    int linha = 0;
+    for (volta.First(); !volta.Eof(); volta.Next(), ++linha) {
+        for (int i = 0; i < volta.FieldCount(); ++i) {
+            SCOPED_TRACE(QStringLiteral("linha %1, %2").arg(linha + 1).arg(volta.Fields(i).FieldName()).toStdString());
+            const FbValue &banco = doBanco[size_t(linha)][size_t(i)];
+            const FbValue lido = volta.Fields(i).Value();
+            ASSERT_EQ(banco.isNull(), linha == 2 && i > 0);
+            EXPECT_EQ(lido.type(), banco.type());
+            EXPECT_TRUE(lido == banco) << lido.toText().left(80).toStdString() << " / " << banco.toText().left(80).toStdString();
+            if (banco.type() == FbValue::Type::Numeric) {
+                EXPECT_EQ(lido.toNumeric().decimals, banco.toNumeric().decimals);
+                EXPECT_EQ(lido.toNumeric().unscaled, banco.toNumeric().unscaled);
+            }
+            if (banco.type() == FbValue::Type::Double) {
+                EXPECT_EQ(std::signbit(lido.toDouble()), std::signbit(banco.toDouble()));
+            }
+        }
+    }
+    // Each value is what was inserted (a char column padded to its length).
+    for (size_t i = 0; i < std::size(colunas); ++i) {
+        SCOPED_TRACE(colunas[i].nome);
+        if (colunas[i].campo == TFieldType::ftString && QLatin1String(colunas[i].tipo).startsWith(QLatin1String("char")))
+            continue;
+        EXPECT_TRUE(doBanco[0][i + 1] == colunas[i].alto) << doBanco[0][i + 1].toText().left(80).toStdString();
+        EXPECT_TRUE(doBanco[1][i + 1] == colunas[i].baixo) << doBanco[1][i + 1].toText().left(80).toStdString();
+    }
 }
 
 TEST(CopiaFormatos, EachKindTakesItsOwnSettings)

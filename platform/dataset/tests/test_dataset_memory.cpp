@@ -838,6 +838,55 @@ TEST(DataSetFile, WrittenRowByRowInPartsIsTheFileTheDatasetSaves)
     EXPECT_FALSE(curto.finished());
 }
 
+// A reader that takes the pending bytes in pieces of its own size, as an archive entry does,
+// gets the same file, its checksum included.
+TEST(DataSetFile, PendingBytesConsumedInPiecesAreTheFileTheDatasetSaves)
+{
+    TClientDataSet ds(QStringLiteral("cdsTipos"));
+    defineAllKinds(ds);
+    ds.CreateDataSet();
+    for (int i = 0; i < 300; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QStringLiteral("linha %1").arg(i));
+        ds.FieldByName(QStringLiteral("MEMO")).setAsString(QString(i % 7 == 0 ? 20000 : i, QChar(u'ç')));
+        ds.Post();
+    }
+    QBuffer inteiro;
+    inteiro.open(QIODevice::WriteOnly);
+    ds.SaveToStream(inteiro);
+    std::vector<TFieldDef> defs;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        defs.push_back(ds.Fields(i).Def());
+
+    for (const qsizetype pedaco : {qsizetype(1), qsizetype(4096), qsizetype(65536)}) {
+        SCOPED_TRACE(pedaco);
+        TDataSetFileWriter w(defs, quint64(ds.RecordCount()), QStringLiteral("cdsTipos"));
+        QByteArray lido;
+        const auto le = [&] {
+            while (w.pending().size() >= pedaco || (w.finished() && !w.pending().isEmpty())) {
+                const qsizetype n = qMin(pedaco, w.pending().size());
+                lido.append(w.pending().constData(), n);
+                w.consume(n);
+            }
+        };
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::vector<FbValue> linha;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                linha.push_back(ds.Fields(i).Value());
+            w.addRow(linha);
+            le();
+        }
+        w.finish();
+        le();
+        EXPECT_EQ(lido, inteiro.data());
+        QBuffer b(&lido);
+        b.open(QIODevice::ReadOnly);
+        TClientDataSet volta(QStringLiteral("cdsVolta"));
+        volta.LoadFromStream(b);
+        EXPECT_EQ(volta.RecordCount(), 300);
+    }
+}
+
 TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
 {
     TClientDataSet ds(QStringLiteral("cdsX"));

@@ -3,6 +3,7 @@
 
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/zip_bruto.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,87 +46,8 @@ QDateTime fixedTime()
     return QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30));
 }
 
-// --- A zip writer of our own for archives libzip would refuse to write -------------------------
-
-struct RawEntry
-{
-    QByteArray name;
-    QByteArray data;
-    bool deflate = false;
-    quint32 mode = 0100644;
-    qint64 declaredSize = -1; //!< the uncompressed size the headers claim; -1 = the true one
-};
-
-void put16(QByteArray &b, quint32 v)
-{
-    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &b, quint32 v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-QByteArray deflateRaw(const QByteArray &data)
-{
-    z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
-
-QByteArray rawZip(const std::vector<RawEntry> &entries)
-{
-    QByteArray body, central;
-    for (const RawEntry &e : entries) {
-        const QByteArray stored = e.deflate ? deflateRaw(e.data) : e.data;
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
-        const quint32 size = quint32(e.declaredSize >= 0 ? e.declaredSize : e.data.size());
-        const quint32 offset = quint32(body.size());
-        const auto common = [&](QByteArray &b) {
-            put16(b, 20); // version needed
-            put16(b, 0);  // flags
-            put16(b, e.deflate ? 8 : 0);
-            put16(b, 0x5000); // 10:00:00
-            put16(b, 0x586F); // 2024-03-15
-            put32(b, crc);
-            put32(b, quint32(stored.size()));
-            put32(b, size);
-            put16(b, quint32(e.name.size()));
-            put16(b, 0); // extra
-        };
-        put32(body, 0x04034b50);
-        common(body);
-        body.append(e.name).append(stored);
-        put32(central, 0x02014b50);
-        put16(central, (3 << 8) | 20); // made by Unix
-        common(central);
-        put16(central, 0); // comment
-        put16(central, 0); // disk
-        put16(central, 0); // internal attributes
-        put32(central, e.mode << 16);
-        put32(central, offset);
-        central.append(e.name);
-    }
-    QByteArray zip = body + central;
-    put32(zip, 0x06054b50);
-    put16(zip, 0);
-    put16(zip, 0);
-    put16(zip, quint32(entries.size()));
-    put16(zip, quint32(entries.size()));
-    put32(zip, quint32(central.size()));
-    put32(zip, quint32(body.size()));
-    put16(zip, 0);
-    return zip;
-}
+using tavir::test::RawEntry;
+using tavir::test::rawZip;
 
 QStringList everythingIn(const QString &folder)
 {
@@ -240,6 +162,32 @@ TEST(ZipWriter, PasswordUsesTheTraditionalCipher)
     EXPECT_TRUE(everythingIn(target).isEmpty());
     reader.setPassword(QStringLiteral("senhação"));
     EXPECT_EQ(QString::fromUtf8(reader.readEntry(QStringLiteral("remessa.txt"))), QStringLiteral("conteúdo sigiloso"));
+}
+
+// The cipher's one-byte check lets about one wrong password in 256 through to the data: every one
+// of many wrong passwords is still told as a wrong password, never as damage.
+TEST(ZipReader, EveryWrongPasswordIsToldAsSuch)
+{
+    const QString file = path(QStringLiteral("muitas/Remessa.Txt"));
+    writeFile(file, QByteArray("linha do arquivo de remessa\r\n").repeated(200));
+    const QString archive = path(QStringLiteral("muitas.zip"));
+    ZipWriter writer(archive, fixedTime);
+    writer.setPassword(QStringLiteral("correta"));
+    writer.addFile(file);
+    writer.close();
+    ZipReader reader(archive);
+    int outrasMensagens = 0;
+    for (int i = 0; i < 2000; ++i) {
+        reader.setPassword(QStringLiteral("errada%1").arg(i));
+        try {
+            reader.readEntry(QStringLiteral("Remessa.Txt"));
+            ADD_FAILURE() << "read with the wrong password " << i;
+        } catch (const EZipError &e) {
+            if (!e.message().startsWith(QStringLiteral("Senha incorreta para o arquivo compactado")))
+                ++outrasMensagens;
+        }
+    }
+    EXPECT_EQ(outrasMensagens, 0);
 }
 
 TEST(ZipWriter, TraditionalCipherOpensInUnzip)
