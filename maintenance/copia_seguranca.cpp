@@ -11,6 +11,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/zip/zip_archive.h"
+#include "util/ini_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +31,9 @@
 namespace tavir {
 
 namespace {
+
+const QString kSecaoCopias = QStringLiteral("Backup");
+const QString kChaveDiretorioCopias = QStringLiteral("DirDadosRestauraCopiaSeguranca");
 
 const QString kParcial = QStringLiteral(".parcial");
 
@@ -60,11 +64,13 @@ class TFluxoTabela : public zip::ZipStream
 public:
     //! `pAoAbrir` runs as the entry starts, `pAoAvancar` every 1,024 rows, `pAoConcluir` once the
     //! entry's last byte was read.
+    //! `pLinhas` is the entry's row count when the caller already took it in the same snapshot
+    //! (negative: counted here).
     TFluxoTabela(FbTransaction &pTr, TEntradaCopia pEntrada, const TValoresPeriodo &pValores,
                  std::function<void()> pAoAbrir = {}, std::function<void()> pAoAvancar = {},
-                 std::function<void()> pAoConcluir = {})
+                 std::function<void()> pAoConcluir = {}, qint64 pLinhas = -1)
         : m_tr(pTr), m_entrada(std::move(pEntrada)), m_valores(pValores), m_aoAbrir(std::move(pAoAbrir)),
-          m_aoAvancar(std::move(pAoAvancar)), m_aoConcluir(std::move(pAoConcluir))
+          m_aoAvancar(std::move(pAoAvancar)), m_aoConcluir(std::move(pAoConcluir)), m_linhasContadas(pLinhas)
     {
     }
 
@@ -73,8 +79,8 @@ public:
         if (m_aoAbrir)
             m_aoAbrir();
         // The row count comes first in the file; the snapshot gives the same rows to both queries.
-        quint64 linhas = 0;
-        {
+        quint64 linhas = m_linhasContadas >= 0 ? quint64(m_linhasContadas) : 0;
+        if (m_linhasContadas < 0) {
             FbStatement conta(m_tr, QStringLiteral("select count(*) from (") + m_entrada.Sql + QLatin1Char(')'));
             ligaParametros(conta, m_valores);
             FbResultSet rs = conta.openCursor(m_tr);
@@ -97,7 +103,9 @@ public:
         QByteArray &pendente = m_escritor->pending();
         while (pendente.size() - m_lidos < max && !m_escritor->finished()) {
             if (m_lidos > 0) {
-                pendente.remove(0, m_lidos);
+                // What was handed over leaves the buffer through the writer, which counts it in the
+                // file's checksum.
+                m_escritor->consume(m_lidos);
                 m_lidos = 0;
             }
             if (!m_cursor.next()) {
@@ -138,6 +146,7 @@ private:
     FbResultSet m_cursor;
     std::unique_ptr<TDataSetFileWriter> m_escritor;
     std::vector<FbValue> m_valoresLinha;
+    qint64 m_linhasContadas;
     qsizetype m_lidos = 0;
 };
 
@@ -250,6 +259,26 @@ void TDMCopiaSeguranca::DoAcompanhaBackup(const QString &etapa, int min, int max
         OnAcompanhaBackup(*this, etapa, min, max, progresso);
 }
 
+QString TDMCopiaSeguranca::DiretorioCopias(TDM &pDM)
+{
+    QString pasta = pDM.Pastas().dados + QStringLiteral("/Backup");
+    try {
+        if (!QFileInfo::exists(pDM.arquivoIni()))
+            pDM.ConstroiArquivoIni();
+        pasta = TIniFile(pDM.arquivoIni()).ReadString(kSecaoCopias, kChaveDiretorioCopias, pasta);
+    } catch (const TavirError &) {
+        // The default serves.
+    }
+    return pasta.trimmed();
+}
+
+void TDMCopiaSeguranca::GravaDiretorioCopias(TDM &pDM, const QString &pPasta)
+{
+    if (!QFileInfo::exists(pDM.arquivoIni()))
+        pDM.ConstroiArquivoIni();
+    TIniFile(pDM.arquivoIni()).WriteString(kSecaoCopias, kChaveDiretorioCopias, QDir::fromNativeSeparators(pPasta));
+}
+
 bool TDMCopiaSeguranca::DiretorioTemConteudo(const QString &Path)
 {
     const QDir pasta(Path);
@@ -345,13 +374,16 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         }
 
         // Room for the archive: rows of a period compress to a few dozen bytes each.
+        // The snapshot gives these counts to the entries' own queries, which write them first.
         qint64 linhas = 0;
+        std::vector<qint64> contagens;
+        contagens.reserve(entradas.size());
         for (const TEntradaCopia &e : entradas) {
             FbStatement conta(tr, QStringLiteral("select count(*) from (") + e.Sql + QLatin1Char(')'));
             ligaParametros(conta, valores);
             FbResultSet rs = conta.openCursor(tr);
-            if (rs.next())
-                linhas += rs.value(0).toInt64();
+            contagens.push_back(rs.next() ? rs.value(0).toInt64() : 0);
+            linhas += contagens.back();
         }
         const qint64 necessario = (qint64(1) << 20) + linhas * 64;
         const QStorageInfo disco(pasta);
@@ -368,6 +400,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         NomeArqBackup = pasta + QLatin1Char('/') + nome;
         const QString parcial = arquivoFinal + kParcial;
         zip::ZipWriter zip(parcial, Relogio);
+        zip.setCompressionLevel(6);
         const int internas = int(EtapasInternas().size());
         const int tabelas = int(entradas.size()) - internas;
         QElapsedTimer relogioProgresso;
@@ -382,10 +415,13 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                 const QString etapa = i + 1 < internas
                                           ? QStringLiteral("Criando cópia de ") + EtapasInternas()[i] + QStringLiteral("...")
                                           : QStringLiteral("Criando cópia de Inscrições Substitutas...");
-                zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(tr, e, valores, inicia, std::function<void()>(), [this, etapa] {
-                                  ++posicao;
-                                  DoAcompanhaBackup(etapa, 0, 14, posicao);
-                              }));
+                zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(
+                                          tr, e, valores, inicia, std::function<void()>(),
+                                          [this, etapa] {
+                                              ++posicao;
+                                              DoAcompanhaBackup(etapa, 0, 14, posicao);
+                                          },
+                                          contagens[size_t(i)]));
                 continue;
             }
             const int k = i - internas;
@@ -404,7 +440,8 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                     DoAcompanhaBackup(etapa, 0, maximo, k);
                 }
             };
-            zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(tr, e, valores, abre, avanca));
+            zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(tr, e, valores, abre, avanca, std::function<void()>(),
+                                                                 contagens[size_t(i)]));
         }
         try {
             zip.close();

@@ -11,11 +11,20 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavir {
 
 class TDM;
+
+//! Who and what an archive holds, as the restore window shows it.
+struct TIdentificacaoCopia
+{
+    QString CNPJ, NomeEmpresarial, InscEstadual, InscMunicipal;
+    QDate DataInicial, DataFinal;
+    int Versao = 0, Release = 0;
+};
 
 //! One entry of a backup archive: its name and the query of its rows. `Parametros` names the
 //! values the query takes (":M" the period, ":C" its taxpayer, ":P" the counters' prefix, ":PF"
@@ -53,6 +62,9 @@ public:
     //! Called as each entry of an archive starts to be written, with its name (a failure raised
     //! here fails the archive as a failure of the disk would).
     std::function<void(const QString &pEntrada)> AoIniciarEntrada;
+    //! Fills the data folder of a restored period once it is made (the windows copy the empty
+    //! report datasets into it without overwriting); a failure raised here fails the restore.
+    std::function<void(const QString &pPasta)> PreparaPastaMovimento;
 
     //! The progress counter of the running operation.
     int posicao = 0;
@@ -70,8 +82,69 @@ public:
     bool CriarCopia(int codMov, const QString &PeriodoMovimento, const QString &Path, QString &NomeArqBackup,
                     QString &pMsg, bool sobrescrever);
 
+    // --- Restore -------------------------------------------------------------------------------
+    //! The outcomes of RestaurarCopia.
+    enum TResultadoRestauracao {
+        rrRestaurado = 0,
+        rrFalha = 1,
+        rrContribuinteAtualizado = 2,
+        rrRestauradoSemContribuinte = 3,
+        rrCancelado = 4,
+        rrOutraObrigatoriedade = 5,
+    };
+    //! Called before each table of a restore is written, with its name ("CONTRIBUINTE" for the
+    //! taxpayer's update); a failure raised here fails that table as a failure of the database
+    //! would.
+    std::function<void(const QString &pTabela)> AoGravarTabela;
+    //! The period the last restore wrote (0 when none) and its taxpayer.
+    int CodMovimentoNovo = 0;
+    int CodContribuinteNovo = 0;
+    //! Set by AjustaBackupVersaoAtual for the archives of the versions that keep key counters.
+    bool FlagControleAutoIncremento = false;
+
+    //! Loads the archive at Path as a period under new keys: the result code (0 to 5) with its text
+    //! in pMsg. The two pairs of flags answer the questions about an existing period and an
+    //! existing taxpayer (both false: the user is asked). The period is written whole or not at
+    //! all: it stays marked incomplete until its last row is in, and the period it replaces and the
+    //! taxpayer's rows change only in the transaction that completes it; a failure leaves the
+    //! database as it was and is written to Backup/Erros.log. The archive is only read.
+    int RestaurarCopia(const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
+                       bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
+    //! Sets every key counter of period pMovimento's layout tables to at least the greatest key
+    //! stored, in the connection's open transaction (or one of its own).
+    void PreencheAutoIncremento(int pMovimento);
+    //! The restore's error log.
+    QString ArquivoLogErros() const;
+
+    // --- Admission and upgrade -----------------------------------------------------------------
+    //! Decides whether the archive of data version versaoBackup.releaseBackup may be restored here
+    //! and gives the archive to restore: Caminho itself when it is of the current version, else a
+    //! working copy brought up to it in the private scratch folder (Caminho is only read). Raises
+    //! TavirError with the reason otherwise.
+    QString AjustaBackupVersaoAtual(int versaoBackup, int releaseBackup, const QString &Caminho);
+    //! False when the archive cannot be read whole or when a stored CHECKREG of the period's rows
+    //! differs from the one computed (the reason in pMotivo).
+    bool verificaCheckRegBkp(const QString &arqBkp, QString *pMotivo = nullptr);
+    //! The archive's data version (VERSAO x 1000 + RELEASEVERSAO of ControleVersao.cds) after its
+    //! admission. Raises TavirError when the archive is refused or has no version row.
+    int VersaoDoArquivo(const QString &arqBkp, int *pVersao = nullptr, int *pRelease = nullptr);
+    //! The identification and data version of an archive after its admission; raises TavirError
+    //! when the archive is refused or lacks its period, identification or version row.
+    TIdentificacaoCopia IdentificacaoDoArquivo(const QString &arqBkp);
+    //! The database's data version.
+    int VersaoAtual(int *pVersao = nullptr, int *pRelease = nullptr);
+    //! The entry names an archive may hold: the internal tables and the current layout's tables.
+    QStringList NomesAceitos() const;
+    //! The working copy of an upgraded archive (in the private scratch folder).
+    QString ArquivoTrabalho() const;
+
     //! Raises OnAcompanhaBackup when assigned.
     void DoAcompanhaBackup(const QString &etapa, int min, int max, int progresso);
+    //! The folder the backup and restore windows start from: [Backup] DirDadosRestauraCopiaSeguranca
+    //! of TAVIR.ini, by default the data folder's Backup (also when the settings cannot be read).
+    static QString DiretorioCopias(TDM &pDM);
+    //! Keeps the folder for the next show of either window; raises when it cannot be written.
+    static void GravaDiretorioCopias(TDM &pDM, const QString &pPasta);
     //! True when the folder holds any entry (false when it does not exist).
     static bool DiretorioTemConteudo(const QString &Path);
 
@@ -82,6 +155,13 @@ public:
     static const QStringList &EtapasInternas();
 
 private:
+    struct TConteudo;
+    //! Reads and checks the whole archive: the entries' names, sizes, zip checksums and dataset
+    //! files; raises TavirError naming the entry refused.
+    std::unique_ptr<TConteudo> leArquivo(const QString &pArquivo);
+    int restaura(TConteudo &c, const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
+                 bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
+    void registraErro(const QString &pCds, const QString &pLinha, const QString &pErro);
     //! Shows the stop notice and clears the program's stop request, when it is set.
     void verificaParada();
     bool pergunta(const QString &pTexto) const;

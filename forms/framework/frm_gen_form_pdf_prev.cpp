@@ -140,6 +140,8 @@ TfrmGenFormPDFPrev::TfrmGenFormPDFPrev(QWidget *pPai) : QDialog(pPai)
     auto *rodape = new QHBoxLayout;
     raiz->addLayout(rodape);
     pnlBarraStatus = new QLabel(this);
+    // A long status does not widen the window.
+    pnlBarraStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stPagina = new QLabel(this);
     rodape->addWidget(pnlBarraStatus, 1);
     rodape->addWidget(stPagina);
@@ -189,6 +191,12 @@ TfrmGenFormPDFPrev::TfrmGenFormPDFPrev(QWidget *pPai) : QDialog(pPai)
 std::function<void(TfrmGenFormPDFPrev &)> &TfrmGenFormPDFPrev::Executa()
 {
     static std::function<void(TfrmGenFormPDFPrev &)> f = [](TfrmGenFormPDFPrev &j) { j.exec(); };
+    return f;
+}
+
+TfrmGenFormPDFPrev::TGravaPrevia &TfrmGenFormPDFPrev::GravaPrevia()
+{
+    static TGravaPrevia f;
     return f;
 }
 
@@ -571,6 +579,18 @@ void TfrmGenFormPDFPrev::BtnSaveFileClick()
         !Pergunta(this, QStringLiteral("Arquivo já existe. Deseja sobrescrever o arquivo?"), QApplication::applicationDisplayName()))
         return;
     const bool abrir = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
+    // The report being shown may write the file itself (its own export of the pages shown).
+    if (GravaPrevia()) {
+        std::vector<int> paginas;
+        for (int i = 1; i <= QuantidadePaginas(); ++i)
+            paginas.push_back(i);
+        bool tratado = false;
+        GravaPrevia()(arq, paginas, abrir, tratado, m_plano);
+        if (tratado) {
+            close();
+            return;
+        }
+    }
     // The shown PDF is copied beside the target and renamed over it: an old file stays whole
     // until the new one is complete.
     QFile entrada(origem);
@@ -618,7 +638,13 @@ void TfrmGenFormPDFPrev::UpdateButton()
 
 void TfrmGenFormPDFPrev::UpdateStatusBar()
 {
-    pnlBarraStatus->setText(statusCompartilhado());
+    // What the preparation found (a page whose symbol does not encode) stays in view after the
+    // period's text.
+    QString status = statusCompartilhado();
+    if (!m_plano.Avisos.isEmpty())
+        status += (status.isEmpty() ? QString() : QStringLiteral(" - ")) + m_plano.Avisos.join(QLatin1Char(' '));
+    pnlBarraStatus->setText(status);
+    pnlBarraStatus->setToolTip(m_plano.Avisos.join(QLatin1Char('\n')));
     stPagina->setText(QStringLiteral("Página %1 de %2").arg(m_pagina).arg(QuantidadePaginas()));
     edZoom->setText(formataZoom(m_zoom));
     BtnZoomIn->setEnabled(QuantidadePaginas() > 0 && edZoom->text() != QLatin1String("1"));

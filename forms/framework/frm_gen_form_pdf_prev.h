@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,12 @@ public:
     static const QString &textoBarraStatus();
     //! Shows the window modally; tests replace it.
     static std::function<void(TfrmGenFormPDFPrev &)> &Executa();
+    //! The save hook of the report being previewed: the chosen file, the pages (from 1), whether
+    //! to open it afterwards, a handled flag and the prepared report shown; left unhandled (or
+    //! unset), the shown PDF is copied to the file.
+    using TGravaPrevia = std::function<void(const QString &pArquivo, const std::vector<int> &pPaginas, bool pVisualizar,
+                                            bool &pTratado, const TPlanoRelatorio &pPlano)>;
+    static TGravaPrevia &GravaPrevia();
     //! The file to save to; empty when cancelled. Tests replace it.
     static std::function<QString(QWidget *)> &EscolheArquivo();
     //! Opens a saved file in the system's viewer; tests replace it.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -100,6 +101,31 @@ TfrmGenRelatorioQR::TfrmGenRelatorioQR(QWidget *pPai) : TfrmGenRelatorio(pPai)
 }
 
 TfrmGenRelatorioQR::~TfrmGenRelatorioQR() { qrcRelatorio.OnAddReports = nullptr; }
+
+void TfrmGenRelatorioQR::criaPainelAguarde()
+{
+    lblAguarde = new QLabel(QStringLiteral("Aguarde processando:"), TshDados);
+    lblDataSet = new QLabel(TshDados);
+    prbResgate = new QProgressBar(TshDados);
+    prbResgate->setRange(0, 0);
+    if (auto *l = qobject_cast<QVBoxLayout *>(TshDados->layout())) {
+        l->insertWidget(0, lblAguarde);
+        l->insertWidget(1, lblDataSet);
+        l->insertWidget(2, prbResgate);
+    }
+}
+
+void TfrmGenRelatorioQR::mostraAndamento(const QString &pEtapa, const QString &pStatus, int pFeitas, int pTotal)
+{
+    if (lblDataSet)
+        lblDataSet->setText(pEtapa);
+    StatusBar->showMessage(pStatus);
+    if (prbResgate) {
+        prbResgate->setRange(0, std::max(0, pTotal));
+        prbResgate->setValue(std::min(pFeitas, std::max(0, pTotal)));
+    }
+    QApplication::processEvents();
+}
 
 std::function<void(const TPlanoRelatorio &, TProgressoRelatorio *)> &TfrmGenRelatorioQR::Imprime()
 {

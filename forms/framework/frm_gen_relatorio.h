@@ -11,6 +11,7 @@
 class QAction;
 class QLabel;
 class QPrinter;
+class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 
@@ -55,6 +56,11 @@ public:
     TClientDataSet cdsParametros{QStringLiteral("cdsParametros")};
     TClientDataSet cdsCodBarDados{QStringLiteral("cdsCodBarDados")};
 
+    //! The wait panel of the windows that prepare their report as they show: "Aguarde
+    //! processando:", the step and the bar (null until criaPainelAguarde).
+    QLabel *lblAguarde = nullptr, *lblDataSet = nullptr;
+    QProgressBar *prbResgate = nullptr;
+
     //! The composite's list becomes exactly qrpRelatorio.
     void qrcRelatorioAddReports(TRelatorioComposto &pComposto);
     //! Previews (NavItemVisualizar) or prints (NavItemImprimir) the composite, then closes.
@@ -64,6 +70,11 @@ public:
     static std::function<void(const TPlanoRelatorio &, TProgressoRelatorio *)> &Imprime();
 
 protected:
+    //! Puts the wait panel at the top of the data page, its bar turning until mostraAndamento.
+    void criaPainelAguarde();
+    //! The preparation's progress in the wait panel and the status bar; the events turn.
+    void mostraAndamento(const QString &pEtapa, const QString &pStatus, int pFeitas, int pTotal);
+
     //! Closing while a report is prepared or printed cancels it; the window closes when it stops.
     void closeEvent(QCloseEvent *e) override;
 

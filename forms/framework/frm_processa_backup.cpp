@@ -3,12 +3,17 @@
 #include "forms/framework/frm_processa_backup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -18,64 +23,137 @@ namespace tavir {
 TfrmProcessaBackup::TfrmProcessaBackup(QWidget *pPai) : QDialog(pPai)
 {
     setObjectName(QStringLiteral("frmProcessaBackup"));
+    setWindowTitle(QStringLiteral("Compactar / Descompactar Dados"));
+    // Fixed border with the system menu only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(false);
-    resize(460, 200);
+    setFixedSize(508, 214);
     auto *l = new QVBoxLayout(this);
-    pgcPaginas = new QStackedWidget(this);
-    tshProgresso = new QWidget(pgcPaginas);
-    auto *lp = new QVBoxLayout(tshProgresso);
-    lblStatus = new QLabel(tshProgresso);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    pbProgresso = new QProgressBar(tshProgresso);
-    pbProgresso->setObjectName(QStringLiteral("pbProgresso"));
-    pbProgresso->setRange(0, 0);
-    pbProgresso->setValue(0);
-    lp->addWidget(lblStatus);
-    lp->addWidget(pbProgresso);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    // The pages change from the code only: no tabs.
+    pcGeral = new QStackedWidget(this);
+    pcGeral->setObjectName(QStringLiteral("pcGeral"));
+    tsPrincipal = new QWidget(pcGeral);
+    tsPrincipal->setObjectName(QStringLiteral("tsPrincipal"));
+    auto *lp = new QVBoxLayout(tsPrincipal);
+    auto *topo = new QHBoxLayout;
+    auto *textos = new QVBoxLayout;
+    lblAguarde = new QLabel(QStringLiteral("Aguarde processando..."), tsPrincipal);
+    lblAguarde->setObjectName(QStringLiteral("lblAguarde"));
+    QFont grande = lblAguarde->font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.6);
+    grande.setBold(true);
+    lblAguarde->setFont(grande);
+    lblDataSet = new QLabel(QStringLiteral("DataSet"), tsPrincipal);
+    lblDataSet->setObjectName(QStringLiteral("lblDataSet"));
+    textos->addWidget(lblAguarde);
+    textos->addWidget(lblDataSet);
+    topo->addLayout(textos, 1);
+    AnimateGlass = new QLabel(tsPrincipal);
+    AnimateGlass->setObjectName(QStringLiteral("AnimateGlass"));
+    AnimateGlass->setFixedSize(32, 32);
+    AnimateGlass->setAlignment(Qt::AlignCenter);
+    QFont ampulheta = AnimateGlass->font();
+    ampulheta.setPixelSize(24);
+    AnimateGlass->setFont(ampulheta);
+    AnimateGlass->setVisible(false);
+    topo->addWidget(AnimateGlass, 0, Qt::AlignTop);
+    lp->addLayout(topo);
     lp->addStretch();
-    tshMensagem = new QWidget(pgcPaginas);
-    auto *lm = new QVBoxLayout(tshMensagem);
-    memMensagem = new QPlainTextEdit(tshMensagem);
-    memMensagem->setObjectName(QStringLiteral("memMensagem"));
-    memMensagem->setReadOnly(true);
-    lm->addWidget(memMensagem);
-    pgcPaginas->addWidget(tshProgresso);
-    pgcPaginas->addWidget(tshMensagem);
-    l->addWidget(pgcPaginas);
-    auto *lb = new QHBoxLayout;
+    prbResgate = new QProgressBar(tsPrincipal);
+    prbResgate->setObjectName(QStringLiteral("prbResgate"));
+    prbResgate->setRange(0, 0);
+    prbResgate->setValue(0);
+    lp->addWidget(prbResgate);
+
+    tsMensagem = new QWidget(pcGeral);
+    tsMensagem->setObjectName(QStringLiteral("tsMensagem"));
+    auto *lm = new QVBoxLayout(tsMensagem);
+    reMensagem = new QTextEdit(tsMensagem);
+    reMensagem->setObjectName(QStringLiteral("reMensagem"));
+    reMensagem->setReadOnly(true);
+    lm->addWidget(reMensagem);
+    pcGeral->addWidget(tsPrincipal);
+    pcGeral->addWidget(tsMensagem);
+    l->addWidget(pcGeral, 1);
+
+    auto *painel = new QWidget(this);
+    painel->setObjectName(QStringLiteral("pnlBotoes"));
+    auto *lb = new QHBoxLayout(painel);
     lb->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK = new QPushButton(QStringLiteral("&Fechar"), painel);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setEnabled(false);
     lb->addWidget(btnOK);
-    l->addLayout(lb);
+    l->addWidget(painel);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    l->addWidget(StatusBar);
+
+    m_ampulheta = new QTimer(this);
+    m_ampulheta->setInterval(250);
+    connect(m_ampulheta, &QTimer::timeout, this, [this] {
+        static const QString quadros[] = {QStringLiteral("\u231B"), QStringLiteral("\u23F3")};
+        m_quadro = (m_quadro + 1) % 2;
+        AnimateGlass->setText(quadros[m_quadro]);
+    });
+    connect(pcGeral, &QStackedWidget::currentChanged, this, [this] { pcGeralChange(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+
+    // Centred on the screen.
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+    FormCreate();
 }
+
+void TfrmProcessaBackup::FormCreate()
+{
+    reMensagem->clear();
+    pcGeral->setCurrentWidget(tsPrincipal);
+    btnOK->setEnabled(false);
+    setLigarAmpulheta(false);
+}
+
+void TfrmProcessaBackup::setLigarAmpulheta(bool pLigar)
+{
+    FLigarAmpulheta = pLigar;
+    if (pLigar) {
+        AnimateGlass->setText(QStringLiteral("\u231B"));
+        m_ampulheta->start();
+    } else {
+        m_ampulheta->stop();
+    }
+    AnimateGlass->setVisible(pLigar);
+}
+
+void TfrmProcessaBackup::pcGeralChange() { btnOK->setEnabled(pcGeral->currentWidget() == tsMensagem); }
 
 void TfrmProcessaBackup::setCaption(const QString &pCaption) { setWindowTitle(pCaption); }
 
 void TfrmProcessaBackup::setStatus(const QString &pTexto)
 {
-    lblStatus->setText(pTexto);
+    lblDataSet->setText(pTexto);
     QApplication::processEvents();
 }
 
-QString TfrmProcessaBackup::status() const { return lblStatus->text(); }
+QString TfrmProcessaBackup::status() const { return lblDataSet->text(); }
 
-void TfrmProcessaBackup::setMaximo(int pMaximo) { pbProgresso->setRange(0, qMax(0, pMaximo)); }
+void TfrmProcessaBackup::setMaximo(int pMaximo) { prbResgate->setRange(0, qMax(0, pMaximo)); }
 
-void TfrmProcessaBackup::setPosicao(int pPosicao) { pbProgresso->setValue(pPosicao); }
+void TfrmProcessaBackup::setPosicao(int pPosicao) { prbResgate->setValue(pPosicao); }
 
 void TfrmProcessaBackup::avanca()
 {
-    if (pbProgresso->value() < pbProgresso->maximum())
-        pbProgresso->setValue(pbProgresso->value() + 1);
+    if (prbResgate->value() < prbResgate->maximum())
+        prbResgate->setValue(prbResgate->value() + 1);
 }
 
 void TfrmProcessaBackup::mostraProgresso()
 {
-    btnOK->setEnabled(false);
-    pgcPaginas->setCurrentWidget(tshProgresso);
+    pcGeral->setCurrentWidget(tsPrincipal);
+    pcGeralChange();
     setModal(false);
     show();
     QApplication::processEvents();
@@ -83,9 +161,11 @@ void TfrmProcessaBackup::mostraProgresso()
 
 void TfrmProcessaBackup::mostraMensagem(const QString &pTexto)
 {
-    memMensagem->setPlainText(pTexto);
-    pgcPaginas->setCurrentWidget(tshMensagem);
-    btnOK->setEnabled(true);
+    StatusBar->clearMessage();
+    pcGeral->setCurrentWidget(tsMensagem);
+    pcGeralChange();
+    prbResgate->setValue(0);
+    reMensagem->setPlainText(pTexto);
 }
 
 std::function<void(TfrmProcessaBackup &)> &TfrmProcessaBackup::ExibeModal()
@@ -106,9 +186,26 @@ void TfrmProcessaBackup::exibeModal()
 
 void TfrmProcessaBackup::btnOKClick()
 {
-    if (isModal() && result() == 0 && testAttribute(Qt::WA_WState_Visible))
+    // A modal dialog closes with OK; a dialog shown without a loop just hides.
+    if (isModal() && isVisible())
         accept();
+    else
+        setResult(QDialog::Accepted);
+    pcGeral->setCurrentWidget(tsPrincipal);
+    pcGeralChange();
     hide();
+}
+
+void TfrmProcessaBackup::done(int pResultado)
+{
+    setLigarAmpulheta(false);
+    QDialog::done(pResultado);
+}
+
+void TfrmProcessaBackup::closeEvent(QCloseEvent *e)
+{
+    setLigarAmpulheta(false);
+    QDialog::closeEvent(e);
 }
 
 } // namespace tavir

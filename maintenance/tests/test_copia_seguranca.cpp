@@ -4,6 +4,7 @@
 
 #include "maintenance/copia_seguranca.h"
 
+#include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/dataset/client_data_set.h"
@@ -20,11 +21,15 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace tavir::test {
 namespace {
@@ -76,6 +81,28 @@ QStringList linhasDaEntrada(zip::ZipReader &r, const QString &entrada, QStringLi
             l.append(cds.Fields(i).IsNull() ? s("∅") : cds.Fields(i).Value().toText());
         out.append(l.join(QLatin1Char('|')));
     }
+    return out;
+}
+
+//! Every row of a query as the engine's values.
+std::vector<std::vector<FbValue>> valores(FbAttachment &a, const QString &sql, const Valores &parametros = {})
+{
+    FbTransactionOptions op;
+    op.readOnly = true;
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous, op);
+    FbStatement st(tr, sql);
+    for (const auto &[nome, valor] : parametros)
+        if (st.hasParameter(QString::fromLatin1(nome)))
+            st.setParameter(QString::fromLatin1(nome), valor);
+    FbResultSet rs = st.openCursor(tr);
+    std::vector<std::vector<FbValue>> out;
+    while (rs.next()) {
+        std::vector<FbValue> l;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            l.push_back(rs.value(i));
+        out.push_back(std::move(l));
+    }
+    tr.commit();
     return out;
 }
 
@@ -218,6 +245,25 @@ TEST_F(CopiaSeguranca, OArquivoTemAsEntradasNaOrdemComAsLinhasDoPeriodo)
     EXPECT_TRUE(esperadas.contains(s("IDENTIFICACAO.cds")));
     EXPECT_TRUE(esperadas.contains(s("PARTICIPANTE.cds")));
 
+    // Every entry is deflated at the normal level: the central directory's flags carry no
+    // "maximum" or "fast" bit (libzip's own default is the slow maximum).
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.readAll();
+        const auto le16 = [&](qsizetype o) { return int(quint8(b[o])) | int(quint8(b[o + 1])) << 8; };
+        int vistas = 0;
+        for (qsizetype o = b.indexOf("PK\x01\x02"); o >= 0 && o + 46 <= b.size(); o = b.indexOf("PK\x01\x02", o + 4)) {
+            const QString entrada = QString::fromUtf8(b.mid(o + 46, le16(o + 28)));
+            if (!esperadas.contains(entrada))
+                continue;
+            ++vistas;
+            EXPECT_EQ(le16(o + 10), 8) << entrada.toStdString();
+            EXPECT_EQ(le16(o + 8) & 0x6, 0) << entrada.toStdString();
+        }
+        EXPECT_EQ(vistas, esperadas.size());
+    }
+
     // Every entry holds the rows of its query, field by field, with the table's columns.
     FbAttachment &a = fixture->dm().sqlCon.attachment();
     const Valores valores{{"M", FbValue(movimento)}, {"C", FbValue(contribuinte)},
@@ -265,6 +311,206 @@ TEST_F(CopiaSeguranca, OArquivoTemAsEntradasNaOrdemComAsLinhasDoPeriodo)
     EXPECT_EQ(std::get<2>(progresso.back()), int(entradas.size()) - 15);
 }
 
+// One kind of column of the archive's tables: its type, sub-type and scale as the engine stores them.
+struct TTipoColuna
+{
+    int tipo = 0;
+    int subtipo = 0;
+    int escala = 0;
+    auto operator<=>(const TTipoColuna &) const = default;
+};
+
+//! A value at the edge of what a column of the kind holds (precision digits, length characters).
+FbValue amostra(const TTipoColuna &k, int precisao, int comprimento)
+{
+    const auto noves = [](int digitos) {
+        qint64 v = 0;
+        for (int i = 0; i < digitos; ++i)
+            v = v * 10 + 9;
+        return v;
+    };
+    const auto texto = [](int n) {
+        const QString base = s("Ébano ação ü ç ñ € — ¿ © ½ Ø ");
+        QString t;
+        while (t.size() < n)
+            t += base;
+        return t.left(n);
+    };
+    switch (k.tipo) {
+    case 7: // smallint
+    case 8: // integer
+    case 16: { // bigint
+        const int armazenados = k.tipo == 7 ? 4 : k.tipo == 8 ? 9 : 18;
+        const qint64 v = -noves(precisao > 0 ? qMin(precisao, armazenados) : armazenados);
+        return k.escala < 0 ? FbValue::numeric(v, -k.escala) : FbValue(v);
+    }
+    case 14: // char
+    case 37: // varchar
+        return FbValue(texto(comprimento));
+    case 12: return FbValue(QDate(2099, 12, 31));
+    case 13: return FbValue(QTime(23, 59, 59, 999));
+    case 35: return FbValue::timestamp(QDate(2099, 12, 31), QTime(23, 59, 59, 999));
+    case 261:
+        if (k.subtipo == 1)
+            return FbValue(s("primeira linha\r\nsegunda — não\n") + texto(40000));
+        else {
+            QByteArray b;
+            for (int i = 0; i < 1024; ++i)
+                b.append(char(i & 0xff));
+            return FbValue(b);
+        }
+    case 27: return FbValue(0.1 + 0.2);
+    case 10: return FbValue(0.5);
+    default: return FbValue();
+    }
+}
+
+TEST_F(CopiaSeguranca, CadaTipoDeColunaDasTabelasVoltaDaEntradaComOMesmoValor)
+{
+    rodeiaOPeriodo();
+    FbAttachment &a = fixture->dm().sqlCon.attachment();
+    const std::vector<TEntradaCopia> entradas = copia->Entradas();
+    const Valores parametros{{"M", FbValue(movimento)}, {"C", FbValue(contribuinte)},
+                             {"P", FbValue(trabalho::p7(movimento))}, {"PF", FbValue(s("032015"))}};
+
+    // Each kind of column the archive's tables use gets a value at its edge in one row of the
+    // period, in the first column of that kind outside keys, indexes and the entry's filter whose
+    // table has such a row; the period's and taxpayer's own rows, which name the archive, only
+    // take the kinds no other table has.
+    struct TAmostra
+    {
+        size_t entrada;
+        QString coluna;
+        FbValue valor;
+    };
+    std::map<TTipoColuna, std::optional<TAmostra>> tipos;
+    for (int passo = 0; passo < 2; ++passo)
+    for (size_t i = 0; i < entradas.size(); ++i) {
+        const TEntradaCopia &e = entradas[i];
+        const bool proprias = e.Tabela == s("MOVIMENTO") || e.Tabela == s("CONTRIBUINTE");
+        if (proprias != (passo == 1))
+            continue;
+        const int onde = e.Sql.indexOf(s(" where "));
+        const auto colunas = valores(
+            a,
+            s("select trim(rf.rdb$field_name), f.rdb$field_type, coalesce(f.rdb$field_sub_type, 0), coalesce(f.rdb$field_scale, 0), "
+              "coalesce(f.rdb$field_precision, 0), coalesce(f.rdb$character_length, 0), "
+              "(select count(*) from rdb$index_segments g join rdb$indices x on x.rdb$index_name = g.rdb$index_name "
+              "  where x.rdb$relation_name = rf.rdb$relation_name and g.rdb$field_name = rf.rdb$field_name) "
+              "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+              "where rf.rdb$relation_name = :T order by rf.rdb$field_position"),
+            {{"T", FbValue(e.Tabela)}});
+        for (const std::vector<FbValue> &c : colunas) {
+            const TTipoColuna k{int(c[1].toInt64()), c[1].toInt64() == 261 ? int(c[2].toInt64()) : 0, int(c[3].toInt64())};
+            std::optional<TAmostra> &escolhida = tipos[k];
+            const QString coluna = c[0].toText();
+            if (escolhida || c[6].toInt64() > 0 || onde < 0 || e.Sql.mid(onde).contains(coluna))
+                continue;
+            const FbValue v = amostra(k, int(c[4].toInt64()), int(c[5].toInt64()));
+            if (v.isNull())
+                continue;
+            try {
+                FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+                FbStatement st(tr, s("update %1 set %2 = :V where rdb$db_key = (select first 1 rdb$db_key from %1%3)")
+                                       .arg(e.Tabela, coluna, e.Sql.mid(onde)));
+                st.setParameter(s("V"), v);
+                for (const auto &[nome, valor] : parametros)
+                    if (st.hasParameter(QString::fromLatin1(nome)))
+                        st.setParameter(QString::fromLatin1(nome), valor);
+                st.execute(tr);
+                const bool mudou = st.rowsAffected() == 1;
+                tr.commit();
+                if (mudou)
+                    escolhida = TAmostra{i, coluna, v};
+            } catch (const TavirError &) {
+                // A check of the table refuses the value: the next column of the kind takes it.
+            }
+        }
+    }
+    QStringList semAmostra;
+    for (const auto &[k, escolhida] : tipos)
+        if (!escolhida)
+            semAmostra.append(s("%1/%2/%3").arg(k.tipo).arg(k.subtipo).arg(k.escala));
+    EXPECT_EQ(semAmostra, QStringList{});
+    EXPECT_GE(tipos.size(), 8u);
+
+    const QString nome = criaCopia();
+    zip::ZipReader r(nome + s(".bkp"));
+    for (const auto &[k, escolhida] : tipos) {
+        if (!escolhida)
+            continue;
+        const TEntradaCopia &e = entradas[escolhida->entrada];
+        SCOPED_TRACE((e.Nome + s(" ") + escolhida->coluna).toStdString());
+        QBuffer b;
+        b.setData(r.readEntry(e.Nome));
+        b.open(QIODevice::ReadOnly);
+        TClientDataSet cds(QStringLiteral("cdsEntrada"));
+        cds.LoadFromStream(b);
+        const TField &campo = cds.FieldByName(escolhida->coluna);
+        if (k.escala < 0) {
+            EXPECT_EQ(campo.DataType(), TFieldType::ftFMTBcd);
+            EXPECT_EQ(campo.Size(), -k.escala);
+        }
+        // Every row and field of the entry is the database's value, of the same type.
+        const auto noBanco = valores(a, e.Sql, parametros);
+        ASSERT_EQ(cds.RecordCount(), int(noBanco.size()));
+        int achados = 0;
+        size_t linha = 0;
+        for (cds.First(); !cds.Eof(); cds.Next(), ++linha) {
+            ASSERT_EQ(cds.FieldCount(), int(noBanco[linha].size()));
+            for (int i = 0; i < cds.FieldCount(); ++i) {
+                const FbValue lido = cds.Fields(i).Value();
+                const FbValue &banco = noBanco[linha][size_t(i)];
+                EXPECT_EQ(lido.type(), banco.type()) << cds.Fields(i).FieldName().toStdString();
+                EXPECT_TRUE(lido == banco) << cds.Fields(i).FieldName().toStdString() << ": " << lido.toText().left(60).toStdString()
+                                           << " / " << banco.toText().left(60).toStdString();
+                if (banco.type() == FbValue::Type::Numeric) {
+                    EXPECT_EQ(lido.toNumeric().decimals, banco.toNumeric().decimals) << cds.Fields(i).FieldName().toStdString();
+                }
+            }
+            const FbValue lido = campo.Value();
+            // A char column comes back padded to its length.
+            achados += (lido == escolhida->valor || (lido.type() == FbValue::Type::Text &&
+                                                      lido.toText().trimmed() == escolhida->valor.toText().trimmed()))
+                           ? 1
+                           : 0;
+        }
+        EXPECT_EQ(achados, 1);
+    }
+}
+
+TEST_F(CopiaSeguranca, UmaTabelaDeMuitasLinhasVoltaInteiraDaEntrada)
+{
+    // The participants of the period doubled until they take many reads of the archive.
+    FbAttachment &a = fixture->dm().sqlCon.attachment();
+    const QString tabela = s("T110_PARTICIPANTE");
+    QStringList colunas = linhas(a, s("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = :T "
+                                      "order by rdb$field_position"),
+                                 {{"T", FbValue(tabela)}});
+    ASSERT_TRUE(colunas.contains(s("T001_SEQUENCIAL")));
+    QStringList origem = colunas;
+    origem[origem.indexOf(s("T001_SEQUENCIAL"))] = s("T001_SEQUENCIAL + :D");
+    // The participant's code is unique in its period.
+    ASSERT_TRUE(colunas.contains(s("T110_COD_PART")));
+    origem[origem.indexOf(s("T110_COD_PART"))] = s("'P' || (T001_SEQUENCIAL + cast(:D as integer))");
+    int total = coluna(s("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = :M")).value(0).toInt();
+    ASSERT_GT(total, 0);
+    while (total < 20000) {
+        const int d = coluna(s("select max(T001_SEQUENCIAL) from T110_PARTICIPANTE where T000_MOVIMENTO = :M")).value(0).toInt() + 1;
+        executa(s("insert into %1 (%2) select %3 from %1 where T000_MOVIMENTO = :M")
+                    .arg(tabela, colunas.join(s(", ")), origem.join(s(", "))),
+                {{"M", FbValue(movimento)}, {"D", FbValue(d)}});
+        total *= 2;
+    }
+    const QString nome = criaCopia();
+    zip::ZipReader r(nome + s(".bkp"));
+    const QByteArray bruto = r.readEntry(s("PARTICIPANTE.cds"));
+    EXPECT_GT(bruto.size(), 1 << 20);
+    const QStringList noArquivo = linhasDaEntrada(r, s("PARTICIPANTE.cds"));
+    EXPECT_EQ(noArquivo.size(), total);
+    EXPECT_EQ(noArquivo, linhas(a, s("select * from T110_PARTICIPANTE where T000_MOVIMENTO = :M"), {{"M", FbValue(movimento)}}));
+}
+
 TEST_F(CopiaSeguranca, UmPeriodoSemGeracaoTemTransmissaoEAssinaturaVazias)
 {
     // Signatures and transmissions of another period's generation stay out.
@@ -296,6 +542,35 @@ TEST_F(CopiaSeguranca, ACopiaNaoMudaNadaNoBanco)
     for (const QString &t : antes.keys())
         EXPECT_EQ(antes[t], depois[t]) << t.toStdString();
     EXPECT_EQ(fixture->dm().MovimentoAberto(), aberto);
+}
+
+TEST_F(CopiaSeguranca, ACopiaDeOutroPeriodoNaoOAbreEODeixaComoEstava)
+{
+    const int outro = fixture->importaGerado(tempDir(), 80, 2, 2016);
+    ASSERT_NE(outro, movimento);
+    fixture->abre(movimento);
+    const TDadosIdentificacao &ident = fixture->dm().ContextoAplicacao()->DadosIdentificacao();
+    const auto identificacaoAberta = [&] { return std::make_pair(ident.Movimento, ident.IE); };
+    const auto aberta = identificacaoAberta();
+    ASSERT_EQ(aberta.first, movimento);
+    const QMap<QString, QStringList> antes = todasAsLinhas();
+
+    QString nome, msg;
+    ASSERT_TRUE(copia->CriarCopia(outro, s("022016"), destino, nome, msg, true)) << msg.toStdString();
+    // The archive holds the other period, while this one stays the open one.
+    zip::ZipReader r(nome + s(".bkp"));
+    QStringList campos;
+    const QStringList movimentos = linhasDaEntrada(r, s("Movimento.cds"), &campos);
+    ASSERT_EQ(movimentos.size(), 1);
+    EXPECT_EQ(movimentos[0].section(QLatin1Char('|'), int(campos.indexOf(s("MOVIMENTO"))), int(campos.indexOf(s("MOVIMENTO")))),
+              QString::number(outro));
+    EXPECT_FALSE(linhasDaEntrada(r, s("IDENTIFICACAO.cds")).isEmpty());
+    EXPECT_EQ(fixture->dm().MovimentoAberto(), movimento);
+    EXPECT_EQ(identificacaoAberta(), aberta);
+    const QMap<QString, QStringList> depois = todasAsLinhas();
+    ASSERT_EQ(antes.keys(), depois.keys());
+    for (const QString &t : antes.keys())
+        EXPECT_EQ(antes[t], depois[t]) << t.toStdString();
 }
 
 TEST_F(CopiaSeguranca, OArquivoDoMesmoMinutoSoESubstituidoComPermissao)
@@ -362,6 +637,54 @@ TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
     f.close();
     // Neither the leftover nor a partial archive of this backup stays.
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+}
+
+TEST_F(CopiaSeguranca, UmProcessoMortoNoMeioDaCopiaMantemOArquivoAnteriorEASobraSaiNaProxima)
+{
+    const QString nome = criaCopia();
+    const QString arquivo = nome + s(".bkp");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray antes = f.readAll();
+    f.close();
+    ASSERT_FALSE(antes.isEmpty());
+    const QString ultima = copia->Entradas().back().Nome;
+
+    // Another program backs the same period up into the same folder and name, and is killed
+    // while its last entry starts.
+    copia.reset();
+    fixture->encerra();
+    QProcess filho;
+    const TPastasPrograma &p = fixture->pastas();
+    filho.start(s(TAVIR_COPIA_SEGURANCA_INTERROMPIDA),
+                {p.instalacao, p.dados, p.pastaTrava, QString::number(movimento), s("032015"), destino, ultima});
+    ASSERT_TRUE(filho.waitForStarted(30000));
+    QByteArray saida;
+    while (!saida.contains("copiando") && filho.state() == QProcess::Running)
+        if (filho.waitForReadyRead(120000))
+            saida += filho.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("copiando " + ultima.toUtf8())) << saida.constData() << filho.readAllStandardError().constData();
+    // The entries before it are being written beside the archive, not over it.
+    const QStringList sobras = QDir(destino).entryList({s("*.bkp.parcial*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(sobras.size(), 1) << sobras.join(s(", ")).toStdString();
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(30000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+
+    fixture->inicia();
+    copia = std::make_unique<TDMCopiaSeguranca>(fixture->dm());
+    copia->Relogio = [] { return QDateTime(QDate(2026, 12, 17), QTime(10, 30, 15)); };
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
+    f.close();
+    EXPECT_EQ(QDir(destino).entryList({s("*.bkp.parcial*")}, QDir::Files | QDir::Hidden), sobras);
+
+    // The next backup clears what the killed one left and writes the archive whole.
+    EXPECT_EQ(criaCopia(true), nome);
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+    zip::ZipReader r(arquivo);
+    EXPECT_EQ(r.entryNames().size(), int(copia->Entradas().size()));
+    EXPECT_EQ(linhasDaEntrada(r, s("Movimento.cds")).size(), 1);
 }
 
 TEST_F(CopiaSeguranca, UmPeriodoQueNaoExisteOuUmaPastaQueNaoExisteFalhamComAMensagem)

@@ -7,7 +7,6 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/ui/dialogos.h"
-#include "util/ini_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,8 +30,6 @@ namespace tavir {
 
 namespace {
 
-const QString kSecao = QStringLiteral("Backup");
-const QString kChave = QStringLiteral("DirDadosRestauraCopiaSeguranca");
 const QString kSucesso = QStringLiteral("Cópia de segurança realizada com sucesso");
 const QString kCancelado = QStringLiteral("Operação cancelada pelo usuário");
 
@@ -129,23 +126,6 @@ QVariant TModeloPeriodosCopia::data(const QModelIndex &i, int role) const
     return {};
 }
 
-bool TModeloPeriodosCopia::setData(const QModelIndex &i, const QVariant &v, int role)
-{
-    if (!i.isValid() || i.column() != Marca || role != Qt::CheckStateRole || i.row() >= int(Linhas.size()))
-        return false;
-    Linhas[size_t(i.row())].Marca = v.toInt() == Qt::Checked;
-    mudou(i.row());
-    return true;
-}
-
-Qt::ItemFlags TModeloPeriodosCopia::flags(const QModelIndex &i) const
-{
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (i.column() == Marca)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
 QVariant TModeloPeriodosCopia::headerData(int s, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
@@ -154,18 +134,6 @@ QVariant TModeloPeriodosCopia::headerData(int s, Qt::Orientation o, int role) co
                                           "Documento", "Finalidade do Documento", "Conteúdo do Documento", "Assinado",
                                           "Transmitido", "Possui Guia", "Status"};
     return s >= 0 && s < kQtdColunas ? QString::fromUtf8(titulos[s]) : QVariant();
-}
-
-void TModeloPeriodosCopia::troca(std::vector<TPeriodoCopia> pLinhas)
-{
-    beginResetModel();
-    Linhas = std::move(pLinhas);
-    endResetModel();
-}
-
-void TModeloPeriodosCopia::mudou(int pLinha)
-{
-    emit dataChanged(index(pLinha, 0), index(pLinha, kQtdColunas - 1));
 }
 
 bool TModeloPeriodosCopia::statusSemErro(const QString &pStat)
@@ -309,15 +277,7 @@ void TFrmCopiaSeguranca::showEvent(QShowEvent *e)
     } catch (const TavirError &erro) {
         MessageBox(this, erro.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
     }
-    QString pasta = d->Pastas().dados + QStringLiteral("/Backup");
-    try {
-        if (!QFileInfo::exists(d->arquivoIni()))
-            d->ConstroiArquivoIni();
-        pasta = TIniFile(d->arquivoIni()).ReadString(kSecao, kChave, pasta);
-    } catch (const TavirError &) {
-        // The default serves.
-    }
-    pasta = pasta.trimmed();
+    QString pasta = TDMCopiaSeguranca::DiretorioCopias(*d);
     if (!QFileInfo(pasta).isDir() && !QDir().mkpath(pasta)) {
         MessageBox(this,
                    QStringLiteral("Não foi possível criar o diretório de backup em:\r\n") + pasta + QStringLiteral("\r\n") +
@@ -341,9 +301,7 @@ void TFrmCopiaSeguranca::closeEvent(QCloseEvent *e)
     }
     if (TDM *d = modulo()) {
         try {
-            if (!QFileInfo::exists(d->arquivoIni()))
-                d->ConstroiArquivoIni();
-            TIniFile(d->arquivoIni()).WriteString(kSecao, kChave, QDir::fromNativeSeparators(edtDiretorio->text()));
+            TDMCopiaSeguranca::GravaDiretorioCopias(*d, edtDiretorio->text());
         } catch (const TavirError &) {
             MessageBox(this,
                        QStringLiteral("Erro ao tentar salvar o caminho padrão da restauração de cópias de segurança no arquivo de "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/framework/frm_gen_form_man.h"
+#include "maintenance/ui/modelo_lista_marcada.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -34,7 +35,7 @@ struct TPeriodoCopia
 };
 
 //! The periods' grid: the selection column, the identification and the status.
-class TModeloPeriodosCopia : public QAbstractTableModel
+class TModeloPeriodosCopia : public TModeloListaMarcada<TPeriodoCopia>
 {
     Q_OBJECT
 public:
@@ -42,17 +43,11 @@ public:
         Marca, PeriodoFiscal, Contribuinte, CNPJ, CPF, IE, Documento, Finalidade, Conteudo, Assinado, Transmitido, PossuiGuia, Status,
         kQtdColunas
     };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TModeloPeriodosCopia(QObject *pPai = nullptr) : TModeloListaMarcada(&TPeriodoCopia::Marca, kQtdColunas, pPai) {}
 
-    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(Linhas.size()); }
-    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : kQtdColunas; }
     QVariant data(const QModelIndex &i, int role) const override;
-    bool setData(const QModelIndex &i, const QVariant &v, int role) override;
-    Qt::ItemFlags flags(const QModelIndex &i) const override;
     QVariant headerData(int s, Qt::Orientation o, int role) const override;
 
-    void troca(std::vector<TPeriodoCopia> pLinhas);
-    void mudou(int pLinha);
 
     //! The background of a row: light yellow on every other row, red where the status tells of
     //! a failure.
@@ -60,7 +55,6 @@ public:
     //! True for the statuses that tell of no failure.
     static bool statusSemErro(const QString &pStat);
 
-    std::vector<TPeriodoCopia> Linhas;
 };
 
 //! The backup window of catalogue entry 252: the user picks a target folder and marks periods,

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTest>
 
@@ -197,6 +198,51 @@ TEST_F(JanelaCopiaSeguranca, DoisPeriodosMarcadosUmFalhaEOsStatusDizemPorque)
     form->Modelo->Linhas[size_t(b)].Marca = false;
     form->NavItemNovoClick();
     EXPECT_EQ(celula(a, TModeloPeriodosCopia::Status), s("Operação cancelada pelo usuário"));
+    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Cópia(s) de segurança finalizado com sucesso."));
+}
+
+TEST_F(JanelaCopiaSeguranca, ALinhaDizCriandoCopiaEOProgressoSegueAsEntradas)
+{
+    abre();
+    const int a = linhaDe(movimento), b = linhaDe(9001);
+    form->Modelo->Linhas[size_t(a)].Marca = true;
+    // What the window shows as entries start: the row's status, its colour, the step and the bar.
+    struct Visto
+    {
+        QString entrada, stat, etapa;
+        int valor, maximo;
+        bool erro, ocupado;
+    };
+    std::vector<Visto> vistos;
+    const QString ultima = copia->Entradas().back().Nome;
+    copia->AoIniciarEntrada = [&](const QString &e) {
+        if (e == s("Movimento.cds") || e == s("Contador.cds") || e == ultima)
+            vistos.push_back({e, celula(a, TModeloPeriodosCopia::Status), form->lblMensagem->text(), form->Barra->value(),
+                              form->Barra->maximum(), !TModeloPeriodosCopia::statusSemErro(celula(a, TModeloPeriodosCopia::Status)),
+                              !form->NavItemNovo->isEnabled()});
+    };
+    form->NavItemNovoClick();
+    ASSERT_EQ(vistos.size(), 3u);
+    for (const Visto &v : vistos) {
+        SCOPED_TRACE(v.entrada.toStdString());
+        EXPECT_EQ(v.stat, s("Criando cópia..."));
+        EXPECT_FALSE(v.erro);
+        EXPECT_TRUE(v.ocupado);
+    }
+    EXPECT_EQ(vistos[0].etapa, s("Criando cópia de segurança das tabelas internas..."));
+    EXPECT_EQ(vistos[0].maximo, 14);
+    EXPECT_EQ(vistos[0].valor, 0);
+    // An entry starts with the step of the one before it on the screen.
+    EXPECT_EQ(vistos[1].etapa, s("Criando cópia de PERFIL..."));
+    EXPECT_EQ(vistos[1].valor, 12);
+    const std::vector<TEntradaCopia> entradas = copia->Entradas();
+    EXPECT_EQ(vistos[2].etapa, s("Criando cópia de ") + entradas[entradas.size() - 2].Tabela + s("..."));
+    EXPECT_EQ(vistos[2].maximo, int(entradas.size()) - 15);
+    EXPECT_EQ(vistos[2].valor, vistos[2].maximo - 1);
+    // Afterwards: the outcome, the other row not selected, the window free again.
+    EXPECT_TRUE(celula(a, TModeloPeriodosCopia::Status).startsWith(s("Cópia de segurança realizada com sucesso em ")));
+    EXPECT_EQ(celula(b, TModeloPeriodosCopia::Status), s("Não selecionado"));
+    EXPECT_TRUE(form->NavItemNovo->isEnabled());
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Cópia(s) de segurança finalizado com sucesso."));
 }
 

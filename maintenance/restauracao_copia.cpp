@@ -1,0 +1,1030 @@
+// Restoring a backup archive: its admission (every entry read straight from the zip and checked,
+// nothing unpacked), the upgrade of an archive of an older data version into a working copy, and
+// the restore under new keys, written as an incomplete period that the completing transaction
+// makes whole together with the taxpayer's rows and the removal of the period it replaces.
+
+#include "maintenance/copia_seguranca.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_controle_base_dados.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/layout_tables.h"
+#include "database/tabela_auto_incremento.h"
+#include "layout/contexto_zet.h"
+#include "periods/substituicao_movimento.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/paths/app_paths.h"
+#include "platform/zip/zip_archive.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSettings>
+
+#include <cxxabi.h>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <typeinfo>
+
+namespace tavir {
+
+namespace {
+
+constexpr qint64 kTetoEntradaPadrao = qint64(2) << 30;
+
+//! The error's class name without its namespace, as the messages show it.
+QString nomeClasse(const std::exception &e)
+{
+    const char *bruto = typeid(e).name();
+    int estado = 0;
+    char *legivel = abi::__cxa_demangle(bruto, nullptr, nullptr, &estado);
+    QString nome = QString::fromLatin1(estado == 0 && legivel ? legivel : bruto);
+    std::free(legivel);
+    const qsizetype p = nome.lastIndexOf(QStringLiteral("::"));
+    return p >= 0 ? nome.mid(p + 2) : nome;
+}
+
+
+//! An entry's bytes handed to the archive writer.
+class TFluxoBytes : public zip::ZipStream
+{
+public:
+    explicit TFluxoBytes(QByteArray pBytes) : m_bytes(std::move(pBytes)) {}
+    void open() override { m_pos = 0; }
+    qint64 read(char *data, qint64 max) override
+    {
+        const qint64 n = qMin<qint64>(max, m_bytes.size() - m_pos);
+        std::memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+//! The columns of a table as the database holds them.
+QStringList colunasDe(FbTransaction &tr, const QString &pTabela)
+{
+    FbStatement st(tr, QStringLiteral("select * from %1 where 1 = 0").arg(pTabela));
+    FbResultSet rs = st.openCursor(tr);
+    QStringList out;
+    for (int i = 0; i < rs.columnCount(); ++i)
+        out << rs.columnInfo(i).name.toUpper();
+    rs.close();
+    return out;
+}
+
+//! The current row of a dataset as the log shows it.
+QString linhaDoLog(const TDataSet &ds)
+{
+    QString l = QStringLiteral("Linha: |");
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        l += QLatin1Char(' ') + ds.Fields(i).FieldName() + QStringLiteral(" : ") + ds.Fields(i).AsString() + QStringLiteral(" |");
+    return l;
+}
+
+void defineCampo(TDataSet &ds, const char *pCampo, const FbValue &pValor)
+{
+    if (TField *f = ds.FindField(QString::fromLatin1(pCampo)))
+        f->setValue(pValor);
+}
+
+void recalculaCheck(TDataSet &ds)
+{
+    if (TField *f = ds.FindField(QStringLiteral("CHECKREG")))
+        f->setAsString(TDM::calcCheck(ds));
+}
+
+//! Writes the current row of `ds` into a table, column by column by name: inserts, or with
+//! `pChaves` updates the row of those key columns or inserts it when absent.
+class TGravadorTabela
+{
+public:
+    //! `pColunaExigida`: a column of the table that the row lacks fails the row (else null).
+    TGravadorTabela(FbTransaction &tr, const QString &pTabela, const QStringList &pChaves = {}, bool pColunaExigida = false)
+        : m_tr(tr), m_exigida(pColunaExigida), m_colunas(colunasDe(tr, pTabela))
+    {
+        QStringList params;
+        for (int i = 0; i < m_colunas.size(); ++i)
+            params << QStringLiteral(":P%1").arg(i);
+        QString sql = (pChaves.isEmpty() ? QStringLiteral("insert into ") : QStringLiteral("update or insert into ")) + pTabela +
+                      QStringLiteral(" (") + m_colunas.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                      params.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!pChaves.isEmpty())
+            sql += QStringLiteral(" matching (") + pChaves.join(QStringLiteral(", ")) + QLatin1Char(')');
+        m_st = std::make_unique<FbStatement>(tr, sql);
+    }
+
+    //! `pValor` may replace a column's value (T000_MOVIMENTO...).
+    void grava(const TDataSet &ds, const std::function<bool(const QString &, FbValue &)> &pValor = {})
+    {
+        for (int i = 0; i < m_colunas.size(); ++i) {
+            const QString &c = m_colunas[i];
+            FbValue v;
+            const TField *f = ds.FindField(c);
+            if (!f && m_exigida && !(pValor && pValor(c, v)))
+                throw TavirError(QStringLiteral("A coluna %1 não está na cópia de segurança.").arg(c));
+            if (f && !f->IsNull())
+                v = f->Value();
+            if (pValor)
+                pValor(c, v);
+            m_st->setParameter(i, v);
+        }
+        m_st->execute(m_tr);
+    }
+
+private:
+    FbTransaction &m_tr;
+    bool m_exigida;
+    QStringList m_colunas;
+    std::unique_ptr<FbStatement> m_st;
+};
+
+const QString kSemVersao = QString::fromUtf8("A cópia de segurança não tem a versão dos dados (ControleVersao.cds sem linha).");
+
+} // namespace
+
+// --- The archive read whole ------------------------------------------------------------------
+
+struct TDMCopiaSeguranca::TConteudo
+{
+    //! The tables in archive order, under the names as stored.
+    std::vector<std::pair<QString, std::unique_ptr<TClientDataSet>>> tabelas;
+
+    TClientDataSet *tabela(const QString &pNome) const
+    {
+        for (const auto &[n, cds] : tabelas)
+            if (n.compare(pNome, Qt::CaseInsensitive) == 0)
+                return cds.get();
+        return nullptr;
+    }
+    TClientDataSet &exige(const QString &pNome) const
+    {
+        if (TClientDataSet *c = tabela(pNome))
+            return *c;
+        throw TavirError(QStringLiteral("A cópia de segurança não contém a entrada \"%1\".").arg(pNome));
+    }
+    void substitui(const QString &pNome, std::unique_ptr<TClientDataSet> pNovo)
+    {
+        for (auto &[n, cds] : tabelas)
+            if (n.compare(pNome, Qt::CaseInsensitive) == 0) {
+                cds = std::move(pNovo);
+                return;
+            }
+        tabelas.emplace_back(pNome, std::move(pNovo));
+    }
+};
+
+QStringList TDMCopiaSeguranca::NomesAceitos() const
+{
+    QStringList out;
+    for (const TEntradaCopia &e : Entradas())
+        out << e.Nome;
+    return out;
+}
+
+QString TDMCopiaSeguranca::ArquivoLogErros() const
+{
+    return QDir::cleanPath(m_dm.Pastas().dados + QStringLiteral("/Backup/Erros.log"));
+}
+
+QString TDMCopiaSeguranca::ArquivoTrabalho() const
+{
+    return AppPaths::privateScratchDir() + QStringLiteral("/Restauracao/BackupTemp.bkp");
+}
+
+std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const QString &pArquivo)
+{
+    // Backups come from outside: the entry cap holds (counted as each entry inflates), but the
+    // program's own tables compress far beyond any fixed ratio, so the ratio is not asked.
+    zip::ZipLimits limites;
+    {
+        QSettings ini(m_dm.arquivoIni(), QSettings::IniFormat);
+        const qint64 teto = ini.value(QStringLiteral("Backup/TamanhoMaximoEntrada"), kTetoEntradaPadrao).toLongLong();
+        limites.maxEntrySize = teto > 0 ? teto : kTetoEntradaPadrao;
+    }
+    // The whole archive is read into memory: the cap also bounds it all.
+    limites.maxTotalSize = limites.maxEntrySize;
+    limites.maxRatio = std::numeric_limits<qint64>::max();
+    zip::ZipReader leitor(pArquivo, limites);
+    for (const QString &p : leitor.entryPaths())
+        if (p.contains(QLatin1Char('/')))
+            throw zip::EZipError(QStringLiteral("A cópia de segurança contém a entrada \"%1\" dentro de uma pasta.").arg(p));
+    const QStringList aceitos = NomesAceitos();
+    auto conteudo = std::make_unique<TConteudo>();
+    const QStringList nomes = leitor.entryNames();
+    for (const QString &n : nomes)
+        if (!aceitos.contains(n, Qt::CaseInsensitive))
+            throw zip::EZipError(QStringLiteral("A cópia de segurança contém a entrada \"%1\", que não é uma tabela desta versão do programa.").arg(n));
+    for (const QString &n : nomes) {
+        QBuffer b;
+        b.setData(leitor.readEntry(n));
+        b.open(QIODevice::ReadOnly);
+        auto cds = std::make_unique<TClientDataSet>(QStringLiteral("cds") + QFileInfo(n).completeBaseName());
+        try {
+            cds->LoadFromStream(b);
+        } catch (const TavirError &e) {
+            throw zip::EZipError(QStringLiteral("A entrada \"%1\" da cópia de segurança está danificada: %2").arg(n, e.message()));
+        }
+        conteudo->tabelas.emplace_back(n, std::move(cds));
+    }
+    for (const char *n : {"Movimento.cds", "ControleVersao.cds", "Contribuinte.cds"})
+        conteudo->exige(QString::fromLatin1(n));
+    return conteudo;
+}
+
+// --- Versions ----------------------------------------------------------------------------------
+
+int TDMCopiaSeguranca::VersaoAtual(int *pVersao, int *pRelease)
+{
+    FbTransactionOptions op;
+    op.readOnly = true;
+    FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+    FbStatement st(tr, QStringLiteral("select VERSAO, RELEASEVERSAO from CONTROLEVERSAO order by ID"));
+    FbResultSet rs = st.openCursor(tr);
+    if (!rs.next())
+        throw EDatabaseError(QStringLiteral("A base de dados não tem a versão dos dados."), QStringLiteral("TDMCopiaSeguranca"));
+    const int v = int(rs.value(0).toInt64()), r = int(rs.value(1).toInt64());
+    rs.close();
+    tr.commit();
+    if (pVersao)
+        *pVersao = v;
+    if (pRelease)
+        *pRelease = r;
+    return v * 1000 + r;
+}
+
+namespace {
+int versaoDe(TClientDataSet &cv, int *pVersao, int *pRelease)
+{
+    cv.First();
+    if (cv.Eof() || !cv.FindField(QStringLiteral("VERSAO")) || !cv.FindField(QStringLiteral("RELEASEVERSAO")) ||
+        cv.FieldByName(QStringLiteral("VERSAO")).IsNull() || cv.FieldByName(QStringLiteral("RELEASEVERSAO")).IsNull())
+        throw TavirError(kSemVersao);
+    const int v = cv.FieldByName(QStringLiteral("VERSAO")).AsInteger();
+    const int r = cv.FieldByName(QStringLiteral("RELEASEVERSAO")).AsInteger();
+    if (pVersao)
+        *pVersao = v;
+    if (pRelease)
+        *pRelease = r;
+    return v * 1000 + r;
+}
+} // namespace
+
+int TDMCopiaSeguranca::VersaoDoArquivo(const QString &arqBkp, int *pVersao, int *pRelease)
+{
+    const std::unique_ptr<TConteudo> c = leArquivo(arqBkp);
+    return versaoDe(c->exige(QStringLiteral("ControleVersao.cds")), pVersao, pRelease);
+}
+
+TIdentificacaoCopia TDMCopiaSeguranca::IdentificacaoDoArquivo(const QString &arqBkp)
+{
+    const std::unique_ptr<TConteudo> c = leArquivo(arqBkp);
+    TIdentificacaoCopia id;
+    versaoDe(c->exige(QStringLiteral("ControleVersao.cds")), &id.Versao, &id.Release);
+    TClientDataSet &mov = c->exige(QStringLiteral("Movimento.cds"));
+    TClientDataSet &ident = c->exige(QStringLiteral("IDENTIFICACAO.cds"));
+    mov.First();
+    ident.First();
+    if (mov.Eof() || ident.Eof())
+        throw TavirError(QStringLiteral("A cópia de segurança não contém o movimento e sua identificação."));
+    const auto texto = [](TDataSet &ds, const char *campo) {
+        const TField *f = ds.FindField(QString::fromLatin1(campo));
+        return f ? f->AsString() : QString();
+    };
+    const auto data = [](TDataSet &ds, const char *campo) {
+        const TField *f = ds.FindField(QString::fromLatin1(campo));
+        return f && !f->IsNull() ? f->Value().toDate() : QDate();
+    };
+    id.CNPJ = texto(mov, "CNPJ_MF");
+    id.DataInicial = data(mov, "DATA_INICIAL");
+    id.DataFinal = data(mov, "DATA_FINAL");
+    id.NomeEmpresarial = texto(ident, "T101_NOME_EMPR");
+    id.InscEstadual = texto(ident, "T101_IE");
+    id.InscMunicipal = texto(ident, "T101_IM");
+    return id;
+}
+
+bool TDMCopiaSeguranca::verificaCheckRegBkp(const QString &arqBkp, QString *pMotivo)
+{
+    // An archive that cannot be read whole is no archive whose rows are intact.
+    std::unique_ptr<TConteudo> c;
+    try {
+        c = leArquivo(arqBkp);
+    } catch (const TavirError &e) {
+        if (pMotivo)
+            *pMotivo = e.message();
+        return false;
+    }
+    for (const char *n : {"Movimento.cds", "Contribuinte.cds", "Geracao.cds", "Lote.cds", "Guia.cds", "MotivoRejeicao.cds",
+                          "Transmissao.cds", "Assinatura.cds", "Perfil.cds"}) {
+        TClientDataSet *cds = c->tabela(QString::fromLatin1(n));
+        if (!cds || !cds->FindField(QStringLiteral("CHECKREG")))
+            continue;
+        for (cds->First(); !cds->Eof(); cds->Next())
+            if (cds->FieldByName(QStringLiteral("CHECKREG")).AsString() != TDM::calcCheck(*cds)) {
+                if (pMotivo)
+                    *pMotivo = QStringLiteral("A linha %1 de %2 não confere com seu CHECKREG.").arg(cds->RecNo()).arg(QString::fromLatin1(n));
+                return false;
+            }
+    }
+    return true;
+}
+
+namespace {
+
+//! One re-cast of an older table into the current template: by name, then the pairs of the
+//! mapping (source, target; an empty source: no source), then the defaults (target, value).
+void transfereDados(TClientDataSet &pAntigo, TClientDataSet &pNovo, const QString &pMapeamento, const QString &pPadroes)
+{
+    const QStringList mapa = pMapeamento.trimmed().isEmpty() ? QStringList() : pMapeamento.split(QLatin1Char('|'));
+    const QStringList padroes = pPadroes.isEmpty() ? QStringList() : pPadroes.split(QLatin1Char('|'));
+    for (pAntigo.First(); !pAntigo.Eof(); pAntigo.Next()) {
+        pNovo.Append();
+        for (int i = 0; i < pAntigo.FieldCount(); ++i)
+            if (TField *f = pNovo.FindField(pAntigo.Fields(i).FieldName()))
+                f->setValue(pAntigo.Fields(i).IsNull() ? FbValue() : pAntigo.Fields(i).Value());
+        for (int i = 0; i + 1 < mapa.size(); i += 2) {
+            const QString origem = mapa[i], destino = mapa[i + 1];
+            TField *alvo = pNovo.FindField(destino);
+            if (!alvo)
+                continue;
+            try {
+                const TField *fonte = origem.isEmpty() ? nullptr : pAntigo.FindField(origem);
+                if (fonte && !fonte->IsNull()) {
+                    alvo->setValue(fonte->Value());
+                    continue;
+                }
+                alvo->setValue(FbValue());
+                for (int k = 0; k + 1 < padroes.size(); k += 2)
+                    if (padroes[k] == destino) {
+                        // "Nulo" stands for no value, never for a participant of that code.
+                        if (padroes[k + 1] != QLatin1String("Nulo"))
+                            alvo->setAsString(padroes[k + 1]);
+                        break;
+                    }
+            } catch (const TavirError &) {
+                // A value the current column cannot take leaves it as it stands.
+            }
+        }
+        try {
+            pNovo.Post();
+        } catch (...) {
+            pNovo.Cancel();
+            throw;
+        }
+    }
+}
+
+struct TRecast
+{
+    const char *tabela, *mapeamento, *padroes;
+};
+
+const TRecast kRecasts1006[] = {
+    {"CadastroBomba", "T405_EQP_CNPJ|T405_COD_PART", ""},
+    {"CombustivelMovimentacao", "T410_DT_MOV|T410_DT_MOV|T410_VL_UNIT|T410_VL_UNIT||T410_VOL_DISP_TOT||T410_VL_ACUM_MES",
+     "T410_DT_MOV|0|T410_VL_UNIT|0|T410_VOL_DISP_TOT|0|T410_VL_ACUM_MES|0"},
+    {"TanqueMovimentacao", "T407_VOL_FECH|T407_VOL_FECH||T407_VOL_DISP_TANQUE||T407_ESTQ_FIN_TANQUE",
+     "T407_VOL_FECH|0|T407_VOL_DISP_TANQUE|0|T407_ESTQ_FIN_TANQUE|0"},
+    {"TanqueEntrada", "T411_CNPJ|T411_COD_PART|T411_UF|T411_VAZIO1|T411_IE|T411_VAZIO2|T411_DT_DOC|T411_DT_EMIS", "T411_COD_PART|Nulo"},
+    {"Encerrante", "|T408_VOL_BICO", "T408_VOL_BICO|0"},
+    {"CombustivelMovimentacao", "|T410_COD_INF_OBS", ""},
+    {"Combustivel", "T406_COD_INF_OBS|T406_VAZIO1", ""},
+};
+
+const TRecast kRecasts1009[] = {{"Lote", "", ""}, {"Guia", "", ""}, {"MOTIVOREJEICAO", "", ""}};
+
+} // namespace
+
+QString TDMCopiaSeguranca::AjustaBackupVersaoAtual(int versaoBackup, int releaseBackup, const QString &Caminho)
+{
+    FlagControleAutoIncremento = false;
+    int cv = 0, cr = 0;
+    const int cur = VersaoAtual(&cv, &cr);
+    const TControleCriacaoDados &criacao = m_dm.DMControleBaseDados().ControleBaseDados.ControleCriacao();
+    const int min = criacao.VersaoMinima * 1000 + criacao.ReleaseVersaoMinima;
+    const int c = versaoBackup * 1000 + releaseBackup;
+    FlagControleAutoIncremento = c >= 1000 && c <= 1015;
+    const QString foraDaFaixa = QStringLiteral("Erro nos ajustes de versão: \rArquivo fora da faixa de atualização \rVersão Backup: ") +
+                                QString::number(versaoBackup) + QLatin1Char('.') + QString::number(releaseBackup) + QStringLiteral("\r") +
+                                QStringLiteral(" Versão Mínima: ") + QString::number(criacao.VersaoMinima) + QLatin1Char('.') +
+                                QString::number(criacao.ReleaseVersaoMinima) + QStringLiteral("\r") + QStringLiteral(" Versão Máxima: ") +
+                                QString::number(cv) + QLatin1Char('.') + QString::number(cr);
+
+    if (m_dm.SiglaSistema.toUpper() == QLatin1String("TAVIR") && c >= 1015 && !verificaCheckRegBkp(Caminho))
+        throw TavirError(QStringLiteral("Erro ao tentar restaurar backup, os dados estão corrompidos,\rentre em contato com o administrador do sistema."));
+    if (cur == c)
+        return Caminho;
+    DoAcompanhaBackup(QStringLiteral("Ajustando cópia de versões anteriores..."), 0, qMax(0, cur - c), 0);
+    if (c < min || cur < c)
+        throw TavirError(foraDaFaixa);
+
+    std::unique_ptr<TConteudo> conteudo;
+    try {
+        conteudo = leArquivo(Caminho);
+    } catch (const TavirError &e) {
+        throw TavirError(QStringLiteral("Erro na Descompactação do Arquivo: \rArquivo (") + QDir::toNativeSeparators(Caminho) +
+                         QStringLiteral(") \r") + QStringLiteral("Mensagem (") + e.message() + QLatin1Char(')'));
+    }
+    if (versaoDe(conteudo->exige(QStringLiteral("ControleVersao.cds")), nullptr, nullptr) != c)
+        throw TavirError(QStringLiteral("A versão da cópia de segurança não confere com a informada."));
+
+    // The templates of the current tables.
+    if (!QFileInfo::exists(QDir(PastaModelos()).filePath(QStringLiteral("ControleVersao.cds"))))
+        CriarCdsLimpos();
+    const QDir modelos(PastaModelos());
+    const auto modelo = [&](const QString &pNome) {
+        TClientDataSet vazio(QStringLiteral("cds") + pNome);
+        vazio.LoadFromFile(modelos.filePath(pNome + QStringLiteral(".cds")));
+        // The copy only carries the rows: what the database requires, the restore checks there.
+        auto cds = std::make_unique<TClientDataSet>(QStringLiteral("cds") + pNome);
+        for (int i = 0; i < vazio.FieldCount(); ++i) {
+            const TFieldDef &d = vazio.Fields(i).Def();
+            cds->FieldDefs().Add(d.Name, d.DataType, d.Size, false).Precision = d.Precision;
+        }
+        cds->CreateDataSet();
+        return cds;
+    };
+    const QStringList nomesModelo = NomesAceitos();
+    const auto alinha = [&] {
+        std::erase_if(conteudo->tabelas, [&](const auto &t) { return !nomesModelo.contains(t.first, Qt::CaseInsensitive); });
+        for (const QString &n : nomesModelo)
+            if (!conteudo->tabela(n))
+                conteudo->substitui(n, modelo(QFileInfo(n).completeBaseName()));
+    };
+    const auto recast = [&](const TRecast &r) {
+        const QString nome = QString::fromLatin1(r.tabela) + QStringLiteral(".cds");
+        TClientDataSet *antigo = conteudo->tabela(nome);
+        if (!antigo)
+            return;
+        QString nomeModelo;
+        for (const QString &n : nomesModelo)
+            if (n.compare(nome, Qt::CaseInsensitive) == 0)
+                nomeModelo = QFileInfo(n).completeBaseName();
+        if (nomeModelo.isEmpty())
+            return;
+        std::unique_ptr<TClientDataSet> novo = modelo(nomeModelo);
+        transfereDados(*antigo, *novo, QString::fromLatin1(r.mapeamento), QString::fromLatin1(r.padroes));
+        conteudo->substitui(nome, std::move(novo));
+    };
+
+    int rodando = c, conta = 0;
+    for (int i = min; i <= cur; ++i) {
+        verificaParada();
+        if (i != rodando)
+            continue;
+        const QString primeiro = QString::number(c).left(1);
+        DoAcompanhaBackup(i == cur ? QStringLiteral("Finalizando ajustes da versão da cópia de segurança...")
+                                   : QStringLiteral("Ajustando cópia de segurança da versão ") + primeiro + QLatin1Char('.') +
+                                         QString::number(i).mid(1) + QStringLiteral(" para a versão ") + primeiro + QLatin1Char('.') +
+                                         QString::number(cur).mid(1) + QStringLiteral("..."),
+                          0, cur - c, conta);
+        ++conta;
+        // Steps versao1000 to versao1012; 1010 to 1012 moved no column of an archive's tables.
+        if (i < 1000 || i > 1012)
+            continue;
+        try {
+            alinha();
+            if (i == 1006)
+                for (const TRecast &r : kRecasts1006)
+                    recast(r);
+            if (i == 1009)
+                for (const TRecast &r : kRecasts1009)
+                    recast(r);
+            TClientDataSet &versao = conteudo->exige(QStringLiteral("ControleVersao.cds"));
+            versao.First();
+            versao.Edit();
+            versao.FieldByName(QStringLiteral("VERSAO")).setAsInteger((i + 1) / 1000);
+            versao.FieldByName(QStringLiteral("RELEASEVERSAO")).setAsInteger((i + 1) % 1000);
+            versao.Post();
+        } catch (const TavirError &e) {
+            throw TavirError(QStringLiteral("Erro nos ajustes de versão: \rArquivo (versao%1) \r").arg(i) + QStringLiteral("Mensagem (") +
+                             e.message() + QLatin1Char(')'));
+        }
+        ++rodando;
+    }
+    // A copy that does not reach this version is not restored as if it did.
+    if (rodando != cur)
+        throw TavirError(foraDaFaixa);
+
+    const QString destino = ArquivoTrabalho();
+    QDir().mkpath(QFileInfo(destino).path());
+    try {
+        zip::ZipWriter escritor(destino, Relogio);
+        for (const auto &[n, cds] : conteudo->tabelas) {
+            QBuffer b;
+            b.open(QIODevice::WriteOnly);
+            cds->SaveToStream(b);
+            escritor.addStream(n, std::make_unique<TFluxoBytes>(b.data()));
+        }
+        escritor.close();
+    } catch (const TavirError &e) {
+        throw TavirError(QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(destino) + QStringLiteral(") \r") +
+                         QStringLiteral("Mensagem (") + e.message() + QLatin1Char(')'));
+    }
+    return destino;
+}
+
+// --- The restore -------------------------------------------------------------------------------
+
+void TDMCopiaSeguranca::registraErro(const QString &pCds, const QString &pLinha, const QString &pErro)
+{
+    const QString arquivo = ArquivoLogErros();
+    QDir().mkpath(QFileInfo(arquivo).path());
+    QFile f(arquivo);
+    // Rows carry the taxpayer's CPF: the log is the user's alone.
+    const bool novo = !f.exists();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    if (novo)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString t = QStringLiteral("Data / Hora: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) +
+                QStringLiteral("\r\n");
+    if (!pCds.isEmpty())
+        t += QStringLiteral("Nome do CDS: ") + pCds + QStringLiteral("\r\n") + pLinha + QStringLiteral("\r\n");
+    else
+        t += QStringLiteral("Nome do CDS de Origem: ") + pLinha + QStringLiteral("\r\nNome do CDS de Destino não identificado!\r\n");
+    t += QStringLiteral("Erro: ") + pErro + QStringLiteral("\r\n\r\n");
+    f.write(t.toUtf8());
+}
+
+void TDMCopiaSeguranca::PreencheAutoIncremento(int pMovimento)
+{
+    trabalho::TTransacao transacao(m_dm.sqlCon);
+    trabalho::TComando cmd(m_dm.sqlCon);
+    const TContextoZET *ctx = m_dm.Contexto();
+    if (!ctx)
+        return;
+    for (const LayoutTable &t : layoutTables(ctx->Tabelas())) {
+        verificaParada();
+        QStringList chaves;
+        if (t.parent.isEmpty() && t.key.contains(QStringLiteral("T001_SEQUENCIAL")))
+            chaves << QStringLiteral("T001_SEQUENCIAL");
+        if (!t.key.isEmpty() && t.key.last().startsWith(QStringLiteral("T002_")))
+            chaves << t.key.last();
+        for (const QString &k : chaves) {
+            const FbValue maior = cmd.valor(QStringLiteral("select max(%1) from %2 where T000_MOVIMENTO = :M").arg(k, t.name),
+                                            {{"M", FbValue(pMovimento)}});
+            if (maior.isNull() || maior.toInt64() <= 0)
+                continue;
+            const QString contador = trabalho::p7(pMovimento) + t.name;
+            cmd.executa(QStringLiteral("update or insert into CONTROLEAUTOINCREMENTO (TABELA, CAMPO, VALOR) values (:T, :C, "
+                                       "maxvalue(:V, coalesce((select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T2 "
+                                       "and CAMPO = :C2), 0))) matching (TABELA, CAMPO)"),
+                        {{"T", FbValue(contador)}, {"C", FbValue(k)}, {"V", FbValue(maior.toInt64())},
+                         {"T2", FbValue(contador)}, {"C2", FbValue(k)}});
+        }
+    }
+    transacao.confirma();
+}
+
+int TDMCopiaSeguranca::RestaurarCopia(const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
+                                      bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte)
+{
+    CodMovimentoNovo = 0;
+    posicao = 1;
+    DoAcompanhaBackup(QStringLiteral("Descompactando arquivos..."), 0, 1, 0);
+    std::unique_ptr<TConteudo> c;
+    try {
+        c = leArquivo(Path);
+    } catch (const TavirError &e) {
+        pMsg = QStringLiteral("Erro na Descompactação do Arquivo: \rArquivo (") + QDir::toNativeSeparators(Path) + QStringLiteral(") \r") +
+               QStringLiteral("Mensagem (") + e.message() + QLatin1Char(')');
+        // A refused archive leaves nothing behind: its message is its status.
+        return rrFalha;
+    }
+    return restaura(*c, Path, pMsg, SobrescreverMovimento, AtualizarContribuinte, NaoSobrescreverMovimento, NaoAtualizarContribuinte);
+}
+
+int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
+                                bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte)
+{
+    const auto erroAcesso = [&](const std::exception &e) {
+        QString texto = mensagemDe(e);
+        if (texto.contains(QStringLiteral("Insufficient memory for this operation.")))
+            texto = QStringLiteral("Memória insuficiente para esta operação.");
+        pMsg = QStringLiteral("Erro no Acesso dos dados de Backup: \rMensagem (") + texto + QStringLiteral(") ") + nomeClasse(e);
+    };
+
+    // The period and taxpayer of the archive.
+    QString periodo, obrigatoriedade, ie, comMovimento;
+    int existente = 0, contribuinteExistente = 0;
+    bool bloqueado = false, atualiza = true;
+    TClientDataSet *mov = nullptr, *contrib = nullptr;
+    try {
+        mov = &c.exige(QStringLiteral("Movimento.cds"));
+        contrib = &c.exige(QStringLiteral("Contribuinte.cds"));
+        mov->First();
+        contrib->First();
+        if (mov->Eof() || contrib->Eof())
+            throw TavirError(QStringLiteral("A cópia de segurança não contém o movimento e seu contribuinte."));
+        if (mov->FieldByName(QStringLiteral("OBRIGATORIEDADE")).AsString().trimmed() != QLatin1String("S")) {
+            pMsg = QStringLiteral("Esse backup não pertence ao TAVIR (não restaurado)");
+            return rrOutraObrigatoriedade;
+        }
+        periodo = mov->FieldByName(QStringLiteral("PERIODO_FISCAL")).AsString();
+        obrigatoriedade = mov->FieldByName(QStringLiteral("OBRIGATORIEDADE")).AsString();
+        comMovimento = mov->FindField(QStringLiteral("COMMOVIMENTO")) ? mov->FieldByName(QStringLiteral("COMMOVIMENTO")).AsString() : QString();
+        bloqueado = mov->FieldByName(QStringLiteral("MOVIMENTO_BLOQUEADO")).AsString() == QLatin1String("S");
+        TClientDataSet *ident = c.tabela(QStringLiteral("IDENTIFICACAO.cds"));
+        if (!ident || (ident->First(), ident->Eof()))
+            throw TavirError(QStringLiteral("A cópia de segurança não contém a identificação do movimento."));
+        ie = ident->FieldByName(QStringLiteral("T101_IE")).AsString();
+
+        trabalho::TComando cmd(m_dm.sqlCon);
+        QString nomeEmpr;
+        cmd.linhas(QStringLiteral("select CONTRIBUINTE, NOME_EMPR from CONTRIBUINTE where upper(IE) = upper(:IE) order by CONTRIBUINTE"),
+                   {{"IE", FbValue(ie)}}, [&](const TDataSet &ds) {
+                       if (contribuinteExistente == 0) {
+                           contribuinteExistente = ds.Fields(0).AsInteger();
+                           nomeEmpr = ds.Fields(1).AsString();
+                       }
+                   });
+        if (contribuinteExistente > 0)
+            atualiza = AtualizarContribuinte ? true
+                       : NaoAtualizarContribuinte
+                           ? false
+                           : pergunta(QStringLiteral("O Contribuinte: \"") + nomeEmpr +
+                                      QStringLiteral("\" já existe na tabela de Contribuintes cadastrados do aplicativo.") +
+                                      QStringLiteral("\r") + QStringLiteral("Deseja atualizar seus dados?"));
+        const FbValue e = cmd.valor(QStringLiteral("select MV.MOVIMENTO from MOVIMENTO MV inner join T101_IDENTIFICACAO IDEN on "
+                                                   "IDEN.T000_MOVIMENTO = MV.MOVIMENTO where MV.PERIODO_FISCAL = :Periodo and "
+                                                   "IDEN.T101_IE = :Inscricao and MV.OBRIGATORIEDADE = :Obrigatoriedade and "
+                                                   "not exists (select 1 from MOVIMENTOPENDENTE P where P.MOVIMENTO = MV.MOVIMENTO)"),
+                                    {{"Periodo", FbValue(periodo)}, {"Inscricao", FbValue(ie)}, {"Obrigatoriedade", FbValue(obrigatoriedade)}});
+        existente = e.isNull() ? 0 : int(e.toInt64());
+    } catch (const std::exception &e) {
+        erroAcesso(e);
+        registraErro(QString(), QFileInfo(Path).fileName(), pMsg);
+        return rrFalha;
+    }
+    const QString q = QStringLiteral("\"");
+    if (existente > 0 && (NaoSobrescreverMovimento ||
+                          (!SobrescreverMovimento &&
+                           !pergunta(QStringLiteral("A T E N Ç Ã O\r\rJá existe na base do TAVIR um movimento  deste mesmo período para\r"
+                                                    "este contribuinte, o processo de ") +
+                                     q + QStringLiteral("Restaurar cópia de segurança") + q +
+                                     QStringLiteral("\rsubstitui   as  informações  deste   movimento,   caso   queira\rresguardar "
+                                                    "estas informações para posterior recuperação cancele\r") +
+                                     q + QStringLiteral("Restaurar cópia de segurança") + q +
+                                     QStringLiteral(", faça  uma cópia de segurança do\rmovimento  em  questão  e  retorne  para a "
+                                                    "função de ") +
+                                     q + QStringLiteral("Restaurar\rcópia de segurança") + q +
+                                     QStringLiteral(".\r\rDeseja substituir o movimento atual?\r"))))) {
+        if (contribuinteExistente > 0 && atualiza) {
+            // The update the user chose is made, so that the answer says what happened.
+            try {
+                CodContribuinteNovo = contribuinteExistente;
+                FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+                if (AoGravarTabela)
+                    AoGravarTabela(QStringLiteral("CONTRIBUINTE"));
+                contrib->First();
+                contrib->Edit();
+                defineCampo(*contrib, "CONTRIBUINTE", contribuinteExistente);
+                recalculaCheck(*contrib);
+                contrib->Post();
+                TGravadorTabela(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")}).grava(*contrib);
+                tr.commit();
+            } catch (const std::exception &e) {
+                erroAcesso(e);
+                registraErro(contrib->Name(), linhaDoLog(*contrib), mensagemDe(e));
+                return rrFalha;
+            }
+            pMsg = QStringLiteral("Dados do contribuinte atualizados");
+            return rrContribuinteAtualizado;
+        }
+        pMsg = QStringLiteral("Operação cancelada pelo usuário.");
+        return rrCancelado;
+    }
+
+    TSubstituicaoMovimento substituicao(m_dm);
+    int m = 0;
+    try {
+        m = substituicao.iniciaMovimentoNovo(existente);
+    } catch (const std::exception &e) {
+        erroAcesso(e);
+        registraErro(QString(), QFileInfo(Path).fileName(), pMsg);
+        return rrFalha;
+    }
+    CodMovimentoNovo = m;
+
+    TTabelaAutoIncremento &chaves = m_dm.GeradorChaves();
+    struct TReserva
+    {
+        QString tabela, campo;
+        int primeiro = 0, quantos = 0;
+    };
+    std::vector<TReserva> reservas;
+    const auto reserva = [&](const QString &pTabela, const QString &pCampo, int pQuantos) {
+        if (pQuantos <= 0)
+            return 0;
+        const int p = chaves.ReservaIDs(pTabela, pCampo, pQuantos);
+        reservas.push_back({pTabela, pCampo, p, pQuantos});
+        return p;
+    };
+    QString falhaTabela;
+    TDataSet *emGravacao = nullptr;
+    bool falhouTabela = false;
+    try {
+        const bool novoContribuinte = contribuinteExistente == 0;
+        CodContribuinteNovo = novoContribuinte ? reserva(QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE"), 1)
+                                               : contribuinteExistente;
+        const int C = CodContribuinteNovo;
+        posicao = 0;
+        const auto etapa = [&](const QString &pTabela, TDataSet *pCds) {
+            emGravacao = pCds;
+            ++posicao;
+            DoAcompanhaBackup(QStringLiteral("Restaurando dados de ") + pTabela + QStringLiteral("..."), 0, 13, posicao);
+            if (AoGravarTabela)
+                AoGravarTabela(pTabela);
+        };
+        DoAcompanhaBackup(QStringLiteral("Restaurando cópia de segurança das tabelas internas..."), 0, 10, 0);
+        {
+            FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+            const auto linhas = [&](TClientDataSet &ds, const std::function<void()> &pLinha) {
+                for (ds.First(); !ds.Eof(); ds.Next()) {
+                    verificaParada();
+                    ds.Edit();
+                    pLinha();
+                    recalculaCheck(ds);
+                    ds.Post();
+                }
+            };
+
+            // The period's own counters, under its new number.
+            if (TClientDataSet *ca = c.tabela(QStringLiteral("ControleAutoIncremento.cds"))) {
+                etapa(QStringLiteral("CONTROLEAUTOINCREMENTO"), ca);
+                TGravadorTabela g(tr, QStringLiteral("CONTROLEAUTOINCREMENTO"), {QStringLiteral("TABELA"), QStringLiteral("CAMPO")});
+                for (ca->First(); !ca->Eof(); ca->Next()) {
+                    ca->Edit();
+                    TField &t = ca->FieldByName(QStringLiteral("TABELA"));
+                    t.setAsString(trabalho::p7(m) + t.AsString().mid(7));
+                    ca->Post();
+                    g.grava(*ca);
+                }
+            }
+
+            etapa(QStringLiteral("MOVIMENTO"), mov);
+            bool possuiGIAM = false;
+            for (mov->First(); !mov->Eof(); mov->Next()) {
+                if (bloqueado ? mov->FieldByName(QStringLiteral("OBRIGATORIEDADE")).AsString() == QLatin1String("E")
+                              : (mov->FindField(QStringLiteral("POSSUI_INFO_GIAM")) &&
+                                 mov->FieldByName(QStringLiteral("POSSUI_INFO_GIAM")).AsString() == QLatin1String("S")))
+                    possuiGIAM = true;
+            }
+            {
+                TGravadorTabela g(tr, QStringLiteral("MOVIMENTO"));
+                linhas(*mov, [&] {
+                    defineCampo(*mov, "MOVIMENTO", m);
+                    defineCampo(*mov, "STATUS", QStringLiteral("F"));
+                    defineCampo(*mov, "POSSUI_INFO_GIAM", possuiGIAM ? QStringLiteral("S") : QStringLiteral("N"));
+                    if (mov->FieldByName(QStringLiteral("MOVIMENTO_BLOQUEADO")).AsString() == QLatin1String("N"))
+                        defineCampo(*mov, "EXEC_CA", QStringLiteral("S"));
+                    defineCampo(*mov, "CONTRIBUINTE", C);
+                });
+                mov->First();
+                g.grava(*mov);
+            }
+
+            // Generations: every old code mapped to its new one, the parents included.
+            QHash<qint64, int> geracoes;
+            if (TClientDataSet *ge = c.tabela(QStringLiteral("Geracao.cds"))) {
+                etapa(QStringLiteral("GERACAO"), ge);
+                int proximo = reserva(QStringLiteral("GERACAO"), QStringLiteral("CODIGO_GERACAO"), ge->RecordCount());
+                for (ge->First(); !ge->Eof(); ge->Next())
+                    geracoes.insert(ge->FieldByName(QStringLiteral("CODIGO_GERACAO")).AsLargeInt(), proximo++);
+                TGravadorTabela g(tr, QStringLiteral("GERACAO"));
+                linhas(*ge, [&] {
+                    TField &cod = ge->FieldByName(QStringLiteral("CODIGO_GERACAO"));
+                    cod.setValue(geracoes.value(cod.AsLargeInt()));
+                    defineCampo(*ge, "MOVIMENTO", m);
+                    if (TField *pai = ge->FindField(QStringLiteral("CODIGO_GERACAO_PAI")); pai && !pai->IsNull()) {
+                        const auto it = geracoes.constFind(pai->AsLargeInt());
+                        pai->setValue(it == geracoes.cend() ? FbValue() : FbValue(*it));
+                    }
+                });
+                for (ge->First(); !ge->Eof(); ge->Next())
+                    g.grava(*ge);
+            }
+            for (const char *t : {"Lote", "Guia", "MotivoRejeicao"}) {
+                TClientDataSet *ds = c.tabela(QString::fromLatin1(t) + QStringLiteral(".cds"));
+                if (!ds)
+                    continue;
+                const QString tabela = QString::fromLatin1(t).toUpper();
+                etapa(tabela, ds);
+                TGravadorTabela g(tr, tabela);
+                linhas(*ds, [&] { defineCampo(*ds, "MOVIMENTO", m); });
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    g.grava(*ds);
+            }
+            for (const auto &[t, chave] : {std::pair{"Assinatura", "ASSINATURA"}, std::pair{"Transmissao", "CODIGO_TRANSMISSAO"}}) {
+                TClientDataSet *ds = c.tabela(QString::fromLatin1(t) + QStringLiteral(".cds"));
+                if (!ds || ds->RecordCount() == 0)
+                    continue;
+                const QString tabela = QString::fromLatin1(t).toUpper();
+                etapa(tabela, ds);
+                int proximo = reserva(tabela, QString::fromLatin1(chave), ds->RecordCount());
+                TGravadorTabela g(tr, tabela);
+                linhas(*ds, [&] {
+                    ds->FieldByName(QString::fromLatin1(chave)).setValue(proximo++);
+                    TField &ger = ds->FieldByName(QStringLiteral("CODIGO_GERACAO"));
+                    const auto it = geracoes.constFind(ger.AsLargeInt());
+                    if (it == geracoes.cend())
+                        throw TavirError(QStringLiteral("A linha de %1 refere-se à geração %2, que não está na cópia de segurança.")
+                                             .arg(tabela, ger.AsString()));
+                    ger.setValue(*it);
+                });
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    g.grava(*ds);
+            }
+            if (TClientDataSet *ds = c.tabela(QStringLiteral("CFOPDiario.cds"))) {
+                etapa(QStringLiteral("CFOPDIARIO"), ds);
+                TGravadorTabela g(tr, QStringLiteral("CFOPDIARIO"));
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    g.grava(*ds, [&](const QString &col, FbValue &v) {
+                        if (col != QLatin1String("T000_MOVIMENTO"))
+                            return false;
+                        v = FbValue(m);
+                        return true;
+                    });
+            }
+
+            // The layout's tables; a table that fails is logged and the others still tried.
+            emGravacao = nullptr;
+            const std::vector<TEntradaCopia> entradas = Entradas();
+            const int internas = int(EtapasInternas().size());
+            const int nTabelas = int(entradas.size()) - internas;
+            posicao = 0;
+            for (int i = internas; i < int(entradas.size()); ++i) {
+                const TEntradaCopia &e = entradas[size_t(i)];
+                const QString nome = QFileInfo(e.Nome).completeBaseName();
+                if (nome == QLatin1String("ItemDocumento"))
+                    continue;
+                TClientDataSet *ds = c.tabela(e.Nome);
+                ++posicao;
+                DoAcompanhaBackup(QStringLiteral("Restaurando dados de ") + e.Tabela + QStringLiteral("..."), 0, nTabelas, posicao);
+                try {
+                    if (AoGravarTabela)
+                        AoGravarTabela(e.Tabela);
+                    if (!ds || ds->RecordCount() == 0)
+                        continue;
+                    TGravadorTabela g(tr, e.Tabela, {}, true);
+                    QElapsedTimer relogio;
+                    relogio.start();
+                    for (ds->First(); !ds->Eof(); ds->Next()) {
+                        verificaParada();
+                        // Long tables keep the window turning.
+                        if (relogio.elapsed() >= 100) {
+                            relogio.restart();
+                            DoAcompanhaBackup(QStringLiteral("Restaurando dados de ") + e.Tabela + QStringLiteral("..."), 0, nTabelas, posicao);
+                        }
+                        g.grava(*ds, [&](const QString &col, FbValue &v) {
+                            if (col == QLatin1String("T000_MOVIMENTO")) {
+                                v = FbValue(m);
+                                return true;
+                            }
+                            if (col == QLatin1String("T829_UNID") && !v.isNull() && v.toText().trimmed().isEmpty())
+                                v = FbValue(QStringLiteral("0"));
+                            else if (col == QLatin1String("T814_IND_AP") && !v.isNull() && v.toText() == QLatin1String("-1"))
+                                v = FbValue(1);
+                            return false;
+                        });
+                    }
+                } catch (const std::exception &erro) {
+                    falhouTabela = true;
+                    registraErro(QStringLiteral("cds") + nome, !ds || ds->Eof() ? QStringLiteral("Linha: |") : linhaDoLog(*ds), mensagemDe(erro));
+                }
+            }
+            if (falhouTabela)
+                throw TavirError(falhaTabela = QStringLiteral("Erro na restauração de dados; mais detalhes no log de erros: ") +
+                                               QDir::toNativeSeparators(ArquivoLogErros()));
+            // Every counter at least the greatest key, whether the archive brought counters or not.
+            PreencheAutoIncremento(m);
+            tr.commit();
+        }
+        if (!bloqueado) {
+            m_dm.ExcluiDadosG610(m);
+            m_dm.AtualizarDadosG620(m);
+        }
+        const QString pastaMovimento = m_dm.PastaDoMovimento(m, periodo);
+        QDir().mkpath(pastaMovimento);
+        if (PreparaPastaMovimento)
+            PreparaPastaMovimento(pastaMovimento);
+
+        // The taxpayer's rows, its profile and the swap: all in the completing transaction.
+        QString ufOrigem;
+        substituicao.concluiMovimentoNovo(m, [&](FbTransaction &tr) {
+            if (atualiza) {
+                etapa(QStringLiteral("CONTRIBUINTE"), contrib);
+                TGravadorTabela g(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")});
+                for (contrib->First(); !contrib->Eof(); contrib->Next()) {
+                    contrib->Edit();
+                    defineCampo(*contrib, "CONTRIBUINTE", C);
+                    recalculaCheck(*contrib);
+                    contrib->Post();
+                    if (TField *uf = contrib->FindField(QStringLiteral("UF")); uf && ufOrigem.isEmpty())
+                        ufOrigem = uf->AsString();
+                    g.grava(*contrib);
+                }
+                if (TClientDataSet *ds = c.tabela(QStringLiteral("Contador.cds"))) {
+                    etapa(QStringLiteral("CONTADOR"), ds);
+                    TGravadorTabela gc(tr, QStringLiteral("CONTADOR"), {QStringLiteral("CONTRIBUINTE")});
+                    for (ds->First(); !ds->Eof(); ds->Next()) {
+                        ds->Edit();
+                        defineCampo(*ds, "CONTRIBUINTE", C);
+                        ds->Post();
+                        gc.grava(*ds);
+                    }
+                }
+                if (TClientDataSet *ds = c.tabela(QStringLiteral("InsSubstitutas.cds"))) {
+                    etapa(QStringLiteral("Inscrições Substitutas"), ds);
+                    TGravadorTabela gi(tr, QStringLiteral("INSCRICOESSUBSTITUTAS"), {QStringLiteral("CONTRIBUINTE"), QStringLiteral("UF")});
+                    for (ds->First(); !ds->Eof(); ds->Next()) {
+                        ds->Edit();
+                        defineCampo(*ds, "CONTRIBUINTE", C);
+                        ds->Post();
+                        gi.grava(*ds);
+                    }
+                }
+            }
+            if (TClientDataSet *ds = c.tabela(QStringLiteral("Perfil.cds"))) {
+                etapa(QStringLiteral("PERFIL"), ds);
+                TGravadorTabela gp(tr, QStringLiteral("PERFIL"), {QStringLiteral("CODIGO_PERFIL")});
+                // The month's profiles of the taxpayer take the archive's rows in order; the rest
+                // are added.
+                std::vector<int> existentes;
+                if (!novoContribuinte) {
+                    FbStatement st(tr, QStringLiteral("select CODIGO_PERFIL from PERFIL where CONTRIBUINTE = :C and "
+                                                      "lpad(extract(month from DATA_INICIAL), 2, '0') || extract(year from DATA_INICIAL) = :PF "
+                                                      "order by CODIGO_PERFIL"));
+                    st.setParameter(QStringLiteral("C"), FbValue(C));
+                    st.setParameter(QStringLiteral("PF"), FbValue(periodo));
+                    FbResultSet rs = st.openCursor(tr);
+                    while (rs.next())
+                        existentes.push_back(int(rs.value(0).toInt64()));
+                    rs.close();
+                }
+                size_t k = 0;
+                for (ds->First(); !ds->Eof(); ds->Next()) {
+                    int codigo = k < existentes.size() ? existentes[k] : 0;
+                    ++k;
+                    if (codigo == 0)
+                        codigo = reserva(QStringLiteral("PERFIL"), QStringLiteral("CODIGO_PERFIL"), 1);
+                    ds->Edit();
+                    defineCampo(*ds, "CODIGO_PERFIL", codigo);
+                    defineCampo(*ds, "CONTRIBUINTE", C);
+                    recalculaCheck(*ds);
+                    ds->Post();
+                    gp.grava(*ds);
+                }
+            }
+            if (!bloqueado) {
+                DoAcompanhaBackup(QStringLiteral("Finalizando Processamento..."), 0, 1, 1);
+                m_dm.AtualizarIND_GEF(m, comMovimento, obrigatoriedade.isEmpty() ? QChar() : obrigatoriedade.front());
+                m_dm.AtualizarPerfilIndicadorSTDA(m);
+            }
+            // The period's and taxpayer's CPF go, in this same transaction, read afresh.
+            m_dm.cdsMovimento.Close();
+            m_dm.cdsContribuinte.Close();
+            m_dm.update_CPF_TAVIR(m, C, bloqueado);
+            m_dm.cdsMovimento.Close();
+            m_dm.cdsContribuinte.Close();
+        });
+        if (!ufOrigem.isEmpty())
+            m_dm.AtualizarUFOrigemTavirIni(ufOrigem);
+    } catch (const std::exception &e) {
+        if (falhaTabela.isEmpty()) {
+            erroAcesso(e);
+            registraErro(emGravacao ? emGravacao->Name() : QString(),
+                         emGravacao ? (emGravacao->Eof() ? QStringLiteral("Linha: |") : linhaDoLog(*emGravacao)) : QFileInfo(Path).fileName(),
+                         mensagemDe(e));
+        } else
+            pMsg = falhaTabela;
+        try {
+            substituicao.descartaMovimentoNovo(m);
+            for (auto it = reservas.rbegin(); it != reservas.rend(); ++it)
+                chaves.DevolveIDs(it->tabela, it->campo, it->primeiro + it->quantos - 1, it->primeiro - 1);
+        } catch (const std::exception &) {
+            // The mark stays: the next start removes the period.
+        }
+        CodMovimentoNovo = 0;
+        return rrFalha;
+    }
+    pMsg = QStringLiteral("Restaurado com sucesso");
+    return atualiza ? rrRestaurado : rrRestauradoSemContribuinte;
+}
+
+} // namespace tavir

@@ -1,0 +1,848 @@
+// Restores of real archives that the backup writes at test time from an imported period, into
+// an empty installation and over periods that exist: the new keys and their links, the counters,
+// the questions' answers, failures that leave the database as it was, hostile and damaged
+// archives, and the archives of other data versions.
+
+#include "maintenance/copia_seguranca.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/layout_tables.h"
+#include "layout/contexto_zet.h"
+#include "periods/substituicao_movimento.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "platform/paths/app_paths.h"
+#include "platform/zip/zip_archive.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/test_support.h"
+#include "tools/testsupport/zip_bruto.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
+
+namespace tavir::test {
+namespace {
+
+QString s(const char *p) { return QString::fromUtf8(p); }
+
+using Valores = std::vector<std::pair<const char *, FbValue>>;
+
+QStringList consulta(TDM &dm, const QString &sql, const Valores &parametros = {})
+{
+    FbTransactionOptions op;
+    op.readOnly = true;
+    FbTransaction tr(dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+    FbStatement st(tr, sql);
+    for (const auto &[nome, valor] : parametros)
+        if (st.hasParameter(QString::fromLatin1(nome)))
+            st.setParameter(QString::fromLatin1(nome), valor);
+    FbResultSet rs = st.openCursor(tr);
+    QStringList out;
+    while (rs.next()) {
+        QStringList l;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            l.append(rs.isNull(i) ? s("∅") : rs.value(i).toText());
+        out.append(l.join(QLatin1Char('|')));
+    }
+    tr.commit();
+    return out;
+}
+
+void executa(TDM &dm, const QString &sql, const Valores &parametros = {})
+{
+    FbTransaction tr(dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+    FbStatement st(tr, sql);
+    for (const auto &[nome, valor] : parametros)
+        if (st.hasParameter(QString::fromLatin1(nome)))
+            st.setParameter(QString::fromLatin1(nome), valor);
+    st.execute(tr);
+    tr.commit();
+}
+
+//! Every row of every table.
+QMap<QString, QStringList> todasAsLinhas(TDM &dm)
+{
+    QMap<QString, QStringList> out;
+    for (const QString &t : consulta(dm, s("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+                                          "and rdb$view_blr is null order by 1"))) {
+        QStringList l = consulta(dm, s("select * from \"%1\"").arg(t));
+        l.sort();
+        out.insert(t, l);
+    }
+    return out;
+}
+
+//! Every file under a folder, with its size.
+QStringList listagem(const QString &pPasta)
+{
+    QStringList out;
+    QDirIterator it(pPasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath().mid(pPasta.size()) + QLatin1Char(' ') + QString::number(it.fileInfo().isDir() ? 0 : it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+struct TEntrada
+{
+    QString nome;
+    QByteArray bytes;
+};
+
+std::vector<TEntrada> entradas(const QString &pArquivo)
+{
+    zip::ZipLimits l;
+    l.maxRatio = std::numeric_limits<qint64>::max();
+    zip::ZipReader r(pArquivo, l);
+    std::vector<TEntrada> out;
+    for (const QString &n : r.entryNames())
+        out.push_back({n, r.readEntry(n)});
+    return out;
+}
+
+std::unique_ptr<TClientDataSet> carrega(const QByteArray &pBytes, const QString &pNome = s("cds"))
+{
+    QBuffer b;
+    b.setData(pBytes);
+    b.open(QIODevice::ReadOnly);
+    auto cds = std::make_unique<TClientDataSet>(pNome);
+    cds->LoadFromStream(b);
+    return cds;
+}
+
+QByteArray salva(TClientDataSet &cds)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    cds.SaveToStream(b);
+    return b.data();
+}
+
+//! Writes an archive of the entries through the program's own writer.
+void gravaArquivo(const QString &pArquivo, const std::vector<TEntrada> &pEntradas)
+{
+    QFile::remove(pArquivo);
+    zip::ZipWriter w(pArquivo);
+    struct Fluxo : zip::ZipStream
+    {
+        QByteArray b;
+        qint64 p = 0;
+        void open() override { p = 0; }
+        qint64 read(char *d, qint64 max) override
+        {
+            const qint64 n = qMin<qint64>(max, b.size() - p);
+            memcpy(d, b.constData() + p, size_t(n));
+            p += n;
+            return n;
+        }
+    };
+    for (const TEntrada &e : pEntradas) {
+        auto f = std::make_unique<Fluxo>();
+        f->b = e.bytes;
+        w.addStream(e.nome, std::move(f));
+    }
+    w.close();
+}
+
+//! A copy of the archive whose tables pass through pMuda (name, dataset) first.
+QString reescrito(const QString &pOrigem, const QString &pDestino, const std::function<void(const QString &, TClientDataSet &)> &pMuda)
+{
+    std::vector<TEntrada> es = entradas(pOrigem);
+    for (TEntrada &e : es) {
+        std::unique_ptr<TClientDataSet> cds = carrega(e.bytes);
+        pMuda(e.nome, *cds);
+        e.bytes = salva(*cds);
+    }
+    gravaArquivo(pDestino, es);
+    return pDestino;
+}
+
+//! Sets the archive's data version and makes every checked row's CHECKREG agree with it.
+void defineVersao(const QString &pNome, TClientDataSet &cds, int pVersao, bool pRecalcula = true)
+{
+    if (pNome.compare(s("ControleVersao.cds"), Qt::CaseInsensitive) == 0) {
+        cds.First();
+        cds.Edit();
+        cds.FieldByName(s("VERSAO")).setAsInteger(pVersao / 1000);
+        cds.FieldByName(s("RELEASEVERSAO")).setAsInteger(pVersao % 1000);
+        cds.Post();
+    }
+    if (pRecalcula && cds.FindField(s("CHECKREG")))
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            cds.Edit();
+            cds.FieldByName(s("CHECKREG")).setAsString(TDM::calcCheck(cds));
+            cds.Post();
+        }
+}
+
+class Restauracao : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        origem = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/origem"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        movimento = origem->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        contribuinte = consulta(origem->dm(), s("select CONTRIBUINTE from MOVIMENTO where MOVIMENTO = :M"), {{"M", movimento}}).value(0).toInt();
+        rodeiaOPeriodo();
+        copiaOrigem = std::make_unique<TDMCopiaSeguranca>(origem->dm());
+        pastaArquivos = tempDir() + s("/arquivos");
+        QDir().mkpath(pastaArquivos);
+        QString nome, msg;
+        ASSERT_TRUE(copiaOrigem->CriarCopia(movimento, s("032015"), pastaArquivos, nome, msg, true)) << msg.toStdString();
+        arquivo = nome + s(".bkp");
+
+        destino = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/destino"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        copia = std::make_unique<TDMCopiaSeguranca>(destino->dm());
+        copia->Pergunta = [this](const QString &p) {
+            perguntas << p;
+            return resposta;
+        };
+    }
+    void TearDown() override
+    {
+        copia.reset();
+        copiaOrigem.reset();
+        destino.reset();
+        origem.reset();
+    }
+
+    //! Inserts a row of a layout table with its ancestors, every required column filled.
+    void insereNaCadeia(const QString &pTabela, const QMap<QString, FbValue> &pValores)
+    {
+        TDM &dm = origem->dm();
+        std::vector<LayoutTable> tabelas = layoutTables(dm.Contexto()->Tabelas());
+        std::vector<const LayoutTable *> cadeia;
+        for (QString t = pTabela; !t.isEmpty();) {
+            const auto it = std::find_if(tabelas.begin(), tabelas.end(), [&](const LayoutTable &x) { return x.name == t; });
+            ASSERT_NE(it, tabelas.end()) << t.toStdString();
+            cadeia.insert(cadeia.begin(), &*it);
+            t = it->parent;
+        }
+        for (const LayoutTable *t : cadeia) {
+            QStringList cols, params;
+            Valores vals;
+            const QStringList obrigatorias = consulta(dm, s("select trim(f.rdb$field_name) || '|' || fl.rdb$field_type from rdb$relation_fields f "
+                                                            "join rdb$fields fl on fl.rdb$field_name = f.rdb$field_source "
+                                                            "where f.rdb$relation_name = :T and f.rdb$null_flag = 1"),
+                                                      {{"T", t->name}});
+            static std::vector<QByteArray> nomes;
+            for (const QString &o : obrigatorias) {
+                const QString c = o.section(QLatin1Char('|'), 0, 0);
+                const int tipo = o.section(QLatin1Char('|'), 1, 1).toInt();
+                FbValue v;
+                if (c == QLatin1String("T000_MOVIMENTO"))
+                    v = FbValue(movimento);
+                else if (t->key.contains(c))
+                    v = FbValue(1);
+                else if (t == cadeia.back() && pValores.contains(c))
+                    v = pValores.value(c);
+                else
+                    v = (tipo == 14 || tipo == 37) ? FbValue(s("X")) : tipo == 12 ? FbValue(s("2015-03-01")) : FbValue(1);
+                cols << c;
+                params << s(":P%1").arg(cols.size());
+                nomes.push_back(s("P%1").arg(cols.size()).toLatin1());
+                vals.emplace_back(nomes.back().constData(), v);
+            }
+            if (t == cadeia.back())
+                for (auto it = pValores.begin(); it != pValores.end(); ++it)
+                    if (!cols.contains(it.key())) {
+                        cols << it.key();
+                        params << s(":P%1").arg(cols.size());
+                        nomes.push_back(s("P%1").arg(cols.size()).toLatin1());
+                        vals.emplace_back(nomes.back().constData(), it.value());
+                    }
+            QStringList onde;
+            for (const QString &k : t->key)
+                onde << (k == QLatin1String("T000_MOVIMENTO") ? s("%1 = %2").arg(k).arg(movimento) : s("%1 = 1").arg(k));
+            executa(dm, s("insert into %1 (%2) select %3 from rdb$database where not exists (select 1 from %1 where %4)")
+                            .arg(t->name, cols.join(s(", ")), params.join(s(", ")), onde.join(s(" and "))),
+                    vals);
+        }
+    }
+
+    //! Two generations (D, and E whose parent is D), three signatures over them, a transmission,
+    //! a profile of the month, the accountant, a registration in another state, a counter of the
+    //! period, and the two values the restore rewrites.
+    void rodeiaOPeriodo()
+    {
+        TDM &dm = origem->dm();
+        const Valores mc{{"M", movimento}, {"C", contribuinte}};
+        executa(dm, s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, OBRIGATORIEDADE) values (905, :M, 'DV', 'E')"), mc);
+        executa(dm, s("update GERACAO set CODIGO_GERACAO_PAI = null where CODIGO_GERACAO = 905"));
+        executa(dm, s("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, OBRIGATORIEDADE) values (901, :M, 'DV', 'D')"), mc);
+        executa(dm, s("update GERACAO set CODIGO_GERACAO_PAI = 901 where CODIGO_GERACAO = 905"));
+        // The E row comes first in the archive: its parent must not depend on the order.
+        executa(dm, s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF) values (911, 905, '11111111111')"));
+        executa(dm, s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF) values (912, 901, '22222222222')"));
+        executa(dm, s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF) values (913, 901, '33333333333')"));
+        executa(dm, s("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, PROTOCOLO_TRANSMISSAO) values (921, 905, 'P905')"));
+        executa(dm, s("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL) values (941, :C, 'A', '2015-03-01', '2015-03-31')"), mc);
+        executa(dm, s("update or insert into CONTADOR (CONTRIBUINTE, NOME, CRC) values (:C, 'Contadora Exemplo', 'DV-012345/O-1') matching (CONTRIBUINTE)"), mc);
+        executa(dm, s("insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (:C, 'SP', '110042490114')"), mc);
+        executa(dm, s("update or insert into CONTROLEAUTOINCREMENTO (TABELA, CAMPO, VALOR) values (:T, 'T001_SEQUENCIAL', 77) matching (TABELA, CAMPO)"),
+                {{"T", trabalho::p7(movimento) + s("T900_CONTAGEM")}});
+        insereNaCadeia(s("T829_QAFITEMINCENTIVADO"), {{s("T829_UNID"), FbValue(s("  "))}, {s("T829_COD_ITEM"), FbValue(s("ITEM1"))}});
+        insereNaCadeia(s("T814_QAFLANCITEM"), {{s("T814_IND_AP"), FbValue(-1)}});
+    }
+
+    int restaura(const QString &pArquivo, QString *pMsg = nullptr, bool sobrescreve = true, bool atualiza = true, bool naoSobrescreve = false,
+                 bool naoAtualiza = false)
+    {
+        QString msg;
+        const int r = copia->RestaurarCopia(pArquivo, msg, sobrescreve, atualiza, naoSobrescreve, naoAtualiza);
+        if (pMsg)
+            *pMsg = msg;
+        return r;
+    }
+    QStringList noDestino(const QString &sql, const Valores &p = {}) { return consulta(destino->dm(), sql, p); }
+
+    std::unique_ptr<fixture::TFixtureRelatorios> origem, destino;
+    std::unique_ptr<TDMCopiaSeguranca> copiaOrigem, copia;
+    int movimento = 0, contribuinte = 0;
+    QString pastaArquivos, arquivo;
+    QStringList perguntas;
+    bool resposta = false;
+};
+
+TEST_F(Restauracao, NumaInstalacaoVaziaTudoGanhaChavesNovasComOsVinculosMantidos)
+{
+    ASSERT_TRUE(noDestino(s("select * from CONTRIBUINTE")).isEmpty());
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    EXPECT_EQ(msg, s("Restaurado com sucesso"));
+    EXPECT_TRUE(perguntas.isEmpty());
+    const int m = copia->CodMovimentoNovo, c = copia->CodContribuinteNovo;
+    ASSERT_GT(m, 0);
+    const Valores mc{{"M", m}, {"C", c}};
+
+    // The taxpayer and the profile, under the keys the counters gave.
+    const QString ie = consulta(origem->dm(), s("select IE from CONTRIBUINTE where CONTRIBUINTE = :C"), {{"C", contribuinte}}).value(0);
+    EXPECT_EQ(noDestino(s("select IE from CONTRIBUINTE where CONTRIBUINTE = :C"), mc), QStringList{ie});
+    EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'CONTRIBUINTE'")).value(0).toInt(), c);
+    EXPECT_EQ(noDestino(s("select count(*) from PERFIL where CONTRIBUINTE = :C and PERFIL = 'A'"), mc), QStringList{s("1")});
+    EXPECT_EQ(noDestino(s("select CONTRIBUINTE, CRC from CONTADOR"), mc), QStringList{s("%1|DV-012345/O-1").arg(c)});
+    EXPECT_EQ(noDestino(s("select CONTRIBUINTE, UF, IE_ST from INSCRICOESSUBSTITUTAS"), mc), QStringList{s("%1|SP|110042490114").arg(c)});
+    EXPECT_EQ(noDestino(s("select CONTRIBUINTE, STATUS from MOVIMENTO where MOVIMENTO = :M"), mc), QStringList{s("%1|F").arg(c)});
+    EXPECT_TRUE(noDestino(s("select * from MOVIMENTOPENDENTE")).isEmpty());
+
+    // E's parent is D's new code; every signature and transmission follows its generation.
+    const QStringList ger = noDestino(s("select OBRIGATORIEDADE, CODIGO_GERACAO, coalesce(CODIGO_GERACAO_PAI, 0) from GERACAO where MOVIMENTO = :M "
+                                        "order by OBRIGATORIEDADE"),
+                                      mc);
+    ASSERT_EQ(ger.size(), 2);
+    const QString d = ger[0].section(QLatin1Char('|'), 1, 1), e = ger[1].section(QLatin1Char('|'), 1, 1);
+    EXPECT_NE(d, s("901"));
+    EXPECT_EQ(ger[1].section(QLatin1Char('|'), 2, 2), d);
+    EXPECT_EQ(noDestino(s("select CPF, CODIGO_GERACAO from ASSINATURA order by CPF")),
+              (QStringList{s("11111111111|") + e, s("22222222222|") + d, s("33333333333|") + d}));
+    EXPECT_EQ(noDestino(s("select PROTOCOLO_TRANSMISSAO, CODIGO_GERACAO from TRANSMISSAO")), QStringList{s("P905|") + e});
+
+    // The rewritten values, and every row of every layout table under the new number.
+    EXPECT_EQ(noDestino(s("select T829_UNID from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = :M"), mc), QStringList{s("0")});
+    EXPECT_EQ(noDestino(s("select T814_IND_AP from T814_QAFLANCITEM where T000_MOVIMENTO = :M"), mc), QStringList{s("1")});
+    for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(noDestino(s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), mc),
+                  consulta(origem->dm(), s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", movimento}}));
+        // Every counter at least its table's greatest key.
+        for (const QString &k : t.key) {
+            if (k == QLatin1String("T000_MOVIMENTO") || (k == QLatin1String("T001_SEQUENCIAL") && !t.parent.isEmpty()) || k != t.key.last())
+                continue;
+            const int maior = noDestino(s("select coalesce(max(%1), 0) from %2 where T000_MOVIMENTO = :M").arg(k, t.name), mc).value(0).toInt();
+            if (maior == 0)
+                continue;
+            const int contador = noDestino(s("select coalesce(max(VALOR), 0) from CONTROLEAUTOINCREMENTO where TABELA = :T and CAMPO = :C"),
+                                           {{"T", trabalho::p7(m) + t.name}, {"C", k}})
+                                     .value(0)
+                                     .toInt();
+            EXPECT_GE(contador, maior) << k.toStdString();
+        }
+    }
+    EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m) + s("T900_CONTAGEM")}}),
+              QStringList{s("77")});
+
+    // Again: the taxpayer is found by its IE, and the period is replaced under a new number with
+    // its counters re-prefixed.
+    const QStringList perfis = noDestino(s("select count(*) from PERFIL"));
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const int m2 = copia->CodMovimentoNovo;
+    EXPECT_NE(m2, m);
+    EXPECT_EQ(copia->CodContribuinteNovo, c);
+    EXPECT_EQ(noDestino(s("select MOVIMENTO from MOVIMENTO")), QStringList{QString::number(m2)});
+    EXPECT_EQ(noDestino(s("select count(*) from CONTRIBUINTE")), QStringList{s("1")});
+    EXPECT_EQ(noDestino(s("select count(*) from PERFIL")), perfis);
+    EXPECT_EQ(noDestino(s("select count(*) from CONTROLEAUTOINCREMENTO where TABELA starting with :P"), {{"P", trabalho::p7(m)}}),
+              QStringList{s("0")});
+    EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m2) + s("T900_CONTAGEM")}}),
+              QStringList{s("77")});
+    EXPECT_EQ(noDestino(s("select count(*) from GERACAO")), QStringList{s("2")});
+}
+
+TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
+{
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const int m = copia->CodMovimentoNovo;
+    // The archive's taxpayer under another name, to see whether it was written.
+    const QString outro = reescrito(arquivo, pastaArquivos + s("/outro_nome.bkp"), [](const QString &n, TClientDataSet &cds) {
+        if (n == QLatin1String("Contribuinte.cds")) {
+            cds.First();
+            cds.Edit();
+            cds.FieldByName(s("NOME_EMPR")).setAsString(s("Nome Novo Ltda"));
+            cds.Post();
+        }
+    });
+    const auto nome = [&] { return noDestino(s("select NOME_EMPR from CONTRIBUINTE")).value(0); };
+    const QString nomeAntes = nome();
+
+    struct Caso
+    {
+        const char *nome;
+        bool sobrescreve, atualiza, naoSobrescreve, naoAtualiza, resposta;
+        int codigo;
+        const char *msg;
+        bool periodoMantido, nomeNovo;
+        int perguntas;
+    };
+    const Caso casos[] = {
+        {"não para os dois", false, false, true, true, false, 4, "Operação cancelada pelo usuário.", true, false, 0},
+        {"perguntado, não", false, false, false, false, false, 4, "Operação cancelada pelo usuário.", true, false, 2},
+        // Declined with the update chosen: the update is made, so code 2 says what happened.
+        {"período não, contribuinte sim", false, true, true, false, false, 2, "Dados do contribuinte atualizados", true, true, 0},
+        {"período sim, contribuinte não", true, false, false, true, false, 3, "Restaurado com sucesso", false, false, 0},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        executa(destino->dm(), s("update CONTRIBUINTE set NOME_EMPR = :N"), {{"N", nomeAntes}});
+        const QString antes = noDestino(s("select MOVIMENTO from MOVIMENTO")).value(0);
+        perguntas.clear();
+        resposta = k.resposta;
+        QString texto;
+        const int r = copia->RestaurarCopia(outro, texto, k.sobrescreve, k.atualiza, k.naoSobrescreve, k.naoAtualiza);
+        EXPECT_EQ(r, k.codigo) << texto.toStdString();
+        EXPECT_EQ(texto, s(k.msg));
+        EXPECT_EQ(perguntas.size(), k.perguntas);
+        EXPECT_EQ(noDestino(s("select MOVIMENTO from MOVIMENTO")).value(0) == antes, k.periodoMantido);
+        EXPECT_EQ(nome(), k.nomeNovo ? s("Nome Novo Ltda") : nomeAntes);
+        EXPECT_EQ(noDestino(s("select count(*) from MOVIMENTO")), QStringList{s("1")});
+    }
+    Q_UNUSED(m);
+}
+
+TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
+{
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const int antigo = copia->CodMovimentoNovo;
+    const auto antes = todasAsLinhas(destino->dm());
+    copia.reset();
+    destino->encerra();
+
+    QProcess filho;
+    const TPastasPrograma &p = destino->pastas();
+    filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo});
+    ASSERT_TRUE(filho.waitForStarted(30000));
+    // It says when the period's rows are committed and the completing transaction is open.
+    QByteArray saida;
+    while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+        if (filho.waitForReadyRead(60000))
+            saida += filho.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
+    const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
+    ASSERT_GT(m, antigo);
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(30000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+
+    destino->inicia();
+    EXPECT_EQ(noDestino(s("select count(*) from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", m}}), QStringList{s("1")});
+    EXPECT_EQ(noDestino(s("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE")), QStringList{s("%1|I").arg(m)});
+    EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
+    EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 1);
+    auto depois = todasAsLinhas(destino->dm());
+    // Keys the killed process drew for its new rows are not handed out again; all else is as before.
+    const auto semChavesGerais = [](QStringList l) {
+        l.removeIf([](const QString &c) {
+            return c.startsWith(s("GERACAO|")) || c.startsWith(s("ASSINATURA|")) || c.startsWith(s("TRANSMISSAO|"));
+        });
+        return l;
+    };
+    auto esperado = antes;
+    esperado[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(esperado.value(s("CONTROLEAUTOINCREMENTO")));
+    depois[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(depois.value(s("CONTROLEAUTOINCREMENTO")));
+    for (auto it = esperado.begin(); it != esperado.end(); ++it)
+        EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destino->dm().PastaDoMovimento(m, s("032015"))));
+}
+
+TEST_F(Restauracao, OutraObrigatoriedadeDaCodigo5ENadaEscreve)
+{
+    const QString outro = reescrito(arquivo, pastaArquivos + s("/obrigatoriedade.bkp"), [](const QString &n, TClientDataSet &cds) {
+        if (n == QLatin1String("Movimento.cds")) {
+            cds.First();
+            cds.Edit();
+            cds.FieldByName(s("OBRIGATORIEDADE")).setAsString(s("G"));
+            cds.Post();
+        }
+    });
+    const auto antes = todasAsLinhas(destino->dm());
+    const QStringList arquivos = listagem(destino->pastas().dados);
+    QString msg;
+    EXPECT_EQ(restaura(outro, &msg), 5);
+    EXPECT_EQ(msg, s("Esse backup não pertence ao TAVIR (não restaurado)"));
+    EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
+    EXPECT_EQ(listagem(destino->pastas().dados), arquivos);
+}
+
+TEST_F(Restauracao, UmaFalhaDeixaOBancoComoEstavaEVaiParaOLog)
+{
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    // The replacement has a new name for the taxpayer, so an update that went through would show.
+    const QString outro = reescrito(arquivo, pastaArquivos + s("/outro.bkp"), [](const QString &n, TClientDataSet &cds) {
+        if (n == QLatin1String("Contribuinte.cds")) {
+            cds.First();
+            cds.Edit();
+            cds.FieldByName(s("NOME_EMPR")).setAsString(s("Nome Novo Ltda"));
+            cds.Post();
+        }
+    });
+    const std::vector<LayoutTable> tabelas = layoutTables(destino->dm().Contexto()->Tabelas());
+    const QString ultima = tabelas.back().name;
+    for (const QString &alvo : {ultima, s("CONTRIBUINTE"), s("GERACAO")}) {
+        SCOPED_TRACE(alvo.toStdString());
+        QFile::remove(copia->ArquivoLogErros());
+        const auto antes = todasAsLinhas(destino->dm());
+        copia->AoGravarTabela = [&](const QString &t) {
+            if (t == alvo)
+                throw EDatabaseError(s("falha provocada em ") + t, s("teste"));
+        };
+        EXPECT_EQ(restaura(outro, &msg), 1);
+        copia->AoGravarTabela = {};
+        EXPECT_TRUE(alvo == ultima ? msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))
+                                   : msg.startsWith(s("Erro no Acesso dos dados de Backup: \rMensagem (falha provocada em ")))
+            << msg.toStdString();
+        const auto depois = todasAsLinhas(destino->dm());
+        for (auto it = antes.begin(); it != antes.end(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(copia->CodMovimentoNovo, 0);
+
+        QFile log(copia->ArquivoLogErros());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(texto.startsWith(s("Data / Hora: "))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(s("\r\nErro: falha provocada em ") + alvo + s("\r\n\r\n"))) << texto.toStdString();
+        if (alvo == s("CONTRIBUINTE")) {
+            EXPECT_TRUE(texto.contains(s("Nome do CDS: cdsContribuinte\r\nLinha: | ")) && texto.contains(s(" NOME_EMPR : Nome Novo Ltda |")))
+                << texto.toStdString();
+        }
+        EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions());
+    }
+}
+
+TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
+{
+    const std::vector<TEntrada> boas = entradas(arquivo);
+    const auto com = [&](std::vector<RawEntry> extras, const std::function<void(std::vector<RawEntry> &)> &muda = {}) {
+        std::vector<RawEntry> r;
+        for (const TEntrada &e : boas)
+            r.push_back({e.nome.toUtf8(), e.bytes, true});
+        if (muda)
+            muda(r);
+        r.insert(r.end(), extras.begin(), extras.end());
+        return rawZip(r);
+    };
+    const auto entradaDe = [](std::vector<RawEntry> &r, const char *nome) -> RawEntry & {
+        for (RawEntry &e : r)
+            if (e.name == nome)
+                return e;
+        throw std::runtime_error(nome);
+    };
+    struct Caso
+    {
+        const char *nome;
+        QByteArray bytes;
+        const char *mensagem;
+        qint64 teto = 0;
+    };
+    const std::vector<Caso> casos = {
+        {"pasta acima", com({{"../x.cds", "x"}}), "\"../x.cds\" (\"..\")"},
+        {"caminho absoluto", com({{"/abs.cds", "x"}}), "\"/abs.cds\" (caminho absoluto)"},
+        {"barra invertida", com({{"a\\b.cds", "x"}}), "(barra invertida)"},
+        {"numa pasta", com({{"pasta/x.cds", "x"}}), "\"pasta/x.cds\" dentro de uma pasta"},
+        {"link simbólico", com({{"link.cds", "/etc/passwd", false, 0120777}}), "link simbólico \"link.cds\""},
+        {"repetida em outra caixa", com({{"MOVIMENTO.CDS", "x"}}), "\"MOVIMENTO.CDS\" mais de uma vez"},
+        {"nome estranho", com({{"outra.cds", "x"}}), "\"outra.cds\", que não é uma tabela"},
+        {"cifrada", com({}, [&](auto &r) { entradaDe(r, "Lote.cds").encrypted = true; }), "exige senha para a entrada \"Lote.cds\""},
+        {"byte trocado", QByteArray(), "\"Movimento.cds\" danificada"},
+        {"soma da tabela",
+         com({}, [&](auto &r) {
+             RawEntry &e = entradaDe(r, "Geracao.cds");
+             e.data[e.data.size() / 2] = char(e.data[e.data.size() / 2] ^ 0x55);
+         }),
+         "A entrada \"Geracao.cds\" da cópia de segurança está danificada"},
+        {"sem Movimento.cds", com({}, [](auto &r) { std::erase_if(r, [](const RawEntry &e) { return e.name == "Movimento.cds"; }); }),
+         "não contém a entrada \"Movimento.cds\""},
+        {"acima do teto", com({}), "maior do que o limite de 200 bytes", 200},
+    };
+    const auto antes = todasAsLinhas(destino->dm());
+    const QStringList dados = listagem(destino->pastas().dados);
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        QByteArray bytes = k.bytes;
+        if (QByteArray(k.nome) == "byte trocado") {
+            // A byte of the compressed Movimento.cds, the writer's first entry, in the real archive.
+            QFile real(arquivo);
+            ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+            bytes = real.readAll();
+            ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+            const auto u16 = [&](int p) { return int(quint8(bytes[p])) | int(quint8(bytes[p + 1])) << 8; };
+            const int inicio = 30 + u16(26) + u16(28);
+            bytes[inicio + 12] = char(bytes[inicio + 12] ^ 0x20);
+        }
+        const QString hostil = tempDir() + s("/hostis/hostil.bkp");
+        QDir().mkpath(QFileInfo(hostil).path());
+        QFile f(hostil);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        {
+            QSettings ini(destino->dm().arquivoIni(), QSettings::IniFormat);
+            if (k.teto)
+                ini.setValue(s("Backup/TamanhoMaximoEntrada"), k.teto);
+            else
+                ini.remove(s("Backup/TamanhoMaximoEntrada"));
+        }
+        QString msg;
+        EXPECT_EQ(restaura(hostil, &msg), 1);
+        EXPECT_TRUE(msg.startsWith(s("Erro na Descompactação do Arquivo: \rArquivo (")) && msg.contains(s(k.mensagem))) << msg.toStdString();
+        EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
+        EXPECT_EQ(listagem(QFileInfo(hostil).path()), QStringList{s("/hostil.bkp %1").arg(bytes.size())});
+        QStringList agora = listagem(destino->pastas().dados);
+        agora.removeIf([](const QString &l) { return l.startsWith(s("/TAVIR.ini")); });
+        QStringList esperado = dados;
+        esperado.removeIf([](const QString &l) { return l.startsWith(s("/TAVIR.ini")); });
+        EXPECT_EQ(agora, esperado);
+    }
+}
+
+TEST_F(Restauracao, VersoesForaDaFaixaOuCorrompidasSaoRecusadas)
+{
+    const QString faixa = s("Erro nos ajustes de versão: \rArquivo fora da faixa de atualização \rVersão Backup: %1\r Versão Mínima: 1.0\r"
+                            " Versão Máxima: 1.13");
+    const QString corrompido = s("Erro ao tentar restaurar backup, os dados estão corrompidos,\rentre em contato com o administrador do sistema.");
+    struct Caso
+    {
+        const char *nome;
+        int versao;
+        bool adultera;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"abaixo da mínima", 999, false, faixa.arg(s("0.999"))},
+        {"acima da atual", 1016, false, faixa.arg(s("1.16"))},
+        {"1015 íntegra, mais nova", 1015, false, faixa.arg(s("1.15"))},
+        {"1015 com CHECKREG adulterado", 1015, true, corrompido},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QString a = reescrito(arquivo, pastaArquivos + s("/v%1.bkp").arg(k.versao), [&](const QString &n, TClientDataSet &cds) {
+            defineVersao(n, cds, k.versao);
+            if (k.adultera && n == QLatin1String("Movimento.cds")) {
+                cds.First();
+                cds.Edit();
+                cds.FieldByName(s("COMMOVIMENTO")).setAsString(cds.FieldByName(s("COMMOVIMENTO")).AsString() == s("1") ? s("0") : s("1"));
+                cds.Post();
+            }
+        });
+        int v = 0, r = 0;
+        ASSERT_EQ(copia->VersaoDoArquivo(a, &v, &r), k.versao);
+        try {
+            copia->AjustaBackupVersaoAtual(v, r, a);
+            ADD_FAILURE() << "admitido";
+        } catch (const TavirError &e) {
+            EXPECT_EQ(e.message(), k.mensagem);
+        }
+    }
+
+    // Rows that cannot be checked are no proof of intact rows.
+    const QString sem = pastaArquivos + s("/sem_movimento.bkp");
+    std::vector<TEntrada> es = entradas(arquivo);
+    std::erase_if(es, [](const TEntrada &e) { return e.nome == QLatin1String("Movimento.cds"); });
+    gravaArquivo(sem, es);
+    QString motivo;
+    EXPECT_FALSE(copia->verificaCheckRegBkp(sem, &motivo));
+    EXPECT_TRUE(motivo.contains(s("Movimento.cds"))) << motivo.toStdString();
+}
+
+TEST_F(Restauracao, AVersaoAtualERestauradaSemCopiaDeTrabalho)
+{
+    QFile::remove(copia->ArquivoTrabalho());
+    int v = 0, r = 0;
+    ASSERT_EQ(copia->VersaoDoArquivo(arquivo, &v, &r), 1013);
+    EXPECT_EQ(copia->AjustaBackupVersaoAtual(v, r, arquivo), arquivo);
+    EXPECT_TRUE(copia->FlagControleAutoIncremento);
+    EXPECT_FALSE(QFileInfo::exists(copia->ArquivoTrabalho()));
+}
+
+//! A fuel table as an archive of version 1.05 had it: the current template under the old names.
+std::unique_ptr<TClientDataSet> tabelaAntiga(const QString &pModelo, const QMap<QString, QString> &pRenomeia, const QStringList &pSem,
+                                             const std::vector<QMap<QString, FbValue>> &pLinhas)
+{
+    QFile f(pModelo);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pModelo.toStdString();
+    std::unique_ptr<TClientDataSet> modelo = carrega(f.readAll());
+    auto out = std::make_unique<TClientDataSet>(s("cdsAntiga"));
+    for (int i = 0; i < modelo->FieldCount(); ++i) {
+        const TFieldDef &d = modelo->Fields(i).Def();
+        if (pSem.contains(d.Name))
+            continue;
+        TFieldDef &n = out->FieldDefs().Add(pRenomeia.value(d.Name, d.Name), d.DataType, d.Size, false);
+        n.Precision = d.Precision;
+    }
+    out->CreateDataSet();
+    for (const auto &l : pLinhas) {
+        out->Append();
+        for (auto it = l.begin(); it != l.end(); ++it)
+            out->FieldByName(it.key()).setValue(it.value());
+        // The keys and required texts and dates the row does not name.
+        for (int i = 0; i < modelo->FieldCount(); ++i) {
+            const TFieldDef &d = modelo->Fields(i).Def();
+            TField *campo = out->FindField(d.Name);
+            if (!campo || !d.Required || !campo->IsNull() || d.Name == QLatin1String("T411_CNPJ"))
+                continue;
+            if (d.DataType == TFieldType::ftString)
+                campo->setAsString(s("X"));
+            else if (d.DataType == TFieldType::ftDate || d.DataType == TFieldType::ftDateTime || d.DataType == TFieldType::ftTimeStamp)
+                campo->setValue(QDate(2015, 3, 1));
+            else if (d.Name.startsWith(QLatin1String("T00")))
+                campo->setValue(1);
+        }
+        out->Post();
+    }
+    return out;
+}
+
+TEST_F(Restauracao, UmArquivo1005ChegaAVersaoAtualComAsConversoesDosCombustiveis)
+{
+    copia->CriarCdsLimpos();
+    const QDir modelos(copia->PastaModelos());
+    const auto mod = [&](const char *n) { return modelos.filePath(QString::fromLatin1(n)); };
+    std::vector<TEntrada> es = entradas(arquivo);
+    const auto poe = [&](const QString &nome, TClientDataSet &cds) {
+        for (TEntrada &e : es)
+            if (e.nome == nome)
+                e.bytes = salva(cds);
+    };
+    for (TEntrada &e : es) {
+        std::unique_ptr<TClientDataSet> cds = carrega(e.bytes);
+        defineVersao(e.nome, *cds, 1005, false);
+        e.bytes = salva(*cds);
+    }
+    const FbValue M(movimento);
+    poe(s("CADASTROBOMBA.cds"), *tabelaAntiga(mod("CADASTROBOMBA.cds"), {{s("T405_COD_PART"), s("T405_EQP_CNPJ")}}, {},
+                                              {{{s("T000_MOVIMENTO"), M}, {s("T001_SEQUENCIAL"), 1}, {s("T405_BOMBA"), s("B1")},
+                                                {s("T405_EQP_FAB"), s("Fab")}, {s("T405_EQP_CNPJ"), s("11222333000181")}}}));
+    poe(s("COMBUSTIVELMOVIMENTACAO.cds"),
+        *tabelaAntiga(mod("COMBUSTIVELMOVIMENTACAO.cds"), {}, {s("T410_VOL_DISP_TOT"), s("T410_VL_ACUM_MES"), s("T410_COD_INF_OBS")},
+                      {{{s("T000_MOVIMENTO"), M}, {s("T001_SEQUENCIAL"), 1}, {s("T410_IND_TOT"), 1}, {s("T410_DT_MOV"), QDate(2015, 3, 2)}}}));
+    poe(s("TANQUEMOVIMENTACAO.cds"), *tabelaAntiga(mod("TANQUEMOVIMENTACAO.cds"), {}, {s("T407_VOL_DISP_TANQUE"), s("T407_ESTQ_FIN_TANQUE")},
+                                                   {{{s("T000_MOVIMENTO"), M}, {s("T407_TANQUE"), s("T1")}}}));
+    poe(s("TANQUEENTRADA.cds"),
+        *tabelaAntiga(mod("TANQUEENTRADA.cds"),
+                      {{s("T411_COD_PART"), s("T411_CNPJ")}, {s("T411_VAZIO1"), s("T411_UF")}, {s("T411_VAZIO2"), s("T411_IE")},
+                       {s("T411_DT_EMIS"), s("T411_DT_DOC")}},
+                      {}, {{{s("T000_MOVIMENTO"), M}, {s("T411_CNPJ"), s("11222333000181")}, {s("T411_UF"), s("SP")}}, {{s("T000_MOVIMENTO"), M}}}));
+    poe(s("ENCERRANTE.cds"), *tabelaAntiga(mod("ENCERRANTE.cds"), {}, {s("T408_VOL_BICO")}, {{{s("T000_MOVIMENTO"), M}, {s("T408_BOMBA"), s("B1")}}}));
+    const QString antigo = pastaArquivos + s("/v1005.bkp");
+    gravaArquivo(antigo, es);
+    QFile fa(antigo);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    const QByteArray bytesAntes = fa.readAll();
+    fa.close();
+
+    int v = 0, r = 0;
+    ASSERT_EQ(copia->VersaoDoArquivo(antigo, &v, &r), 1005);
+    std::vector<QString> etapas;
+    copia->OnAcompanhaBackup = [&](TDMCopiaSeguranca &, const QString &etapa, int, int, int) { etapas.push_back(etapa); };
+    const QString trabalho = copia->AjustaBackupVersaoAtual(v, r, antigo);
+    copia->OnAcompanhaBackup = {};
+    EXPECT_EQ(trabalho, copia->ArquivoTrabalho());
+    EXPECT_TRUE(trabalho.startsWith(AppPaths::privateScratchDir()));
+    EXPECT_NE(std::find(etapas.begin(), etapas.end(), s("Ajustando cópia de segurança da versão 1.005 para a versão 1.013...")), etapas.end());
+    EXPECT_EQ(etapas.back(), s("Finalizando ajustes da versão da cópia de segurança..."));
+    EXPECT_EQ(copia->VersaoDoArquivo(trabalho), 1013);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll(), bytesAntes);
+
+    std::map<QString, std::unique_ptr<TClientDataSet>> novas;
+    for (const TEntrada &e : entradas(trabalho))
+        novas[e.nome] = carrega(e.bytes);
+    const auto valor = [&](const char *tabela, int linha, const char *campo) {
+        TClientDataSet &c = *novas.at(QString::fromLatin1(tabela));
+        c.First();
+        for (int i = 0; i < linha; ++i)
+            c.Next();
+        const TField *f = c.FindField(QString::fromLatin1(campo));
+        return !f ? s("(sem coluna)") : f->IsNull() ? s("∅") : f->AsString();
+    };
+    struct Esperado
+    {
+        const char *tabela;
+        int linha;
+        const char *campo, *valor;
+    };
+    const Esperado esperados[] = {
+        {"CADASTROBOMBA.cds", 0, "T405_COD_PART", "11222333000181"},
+        {"CADASTROBOMBA.cds", 0, "T405_EQP_CNPJ", "(sem coluna)"},
+        {"COMBUSTIVELMOVIMENTACAO.cds", 0, "T410_VL_UNIT", "0"},
+        {"COMBUSTIVELMOVIMENTACAO.cds", 0, "T410_VOL_DISP_TOT", "0"},
+        {"COMBUSTIVELMOVIMENTACAO.cds", 0, "T410_VL_ACUM_MES", "0"},
+        {"COMBUSTIVELMOVIMENTACAO.cds", 0, "T410_DT_MOV", "02/03/2015"},
+        {"COMBUSTIVELMOVIMENTACAO.cds", 0, "T410_COD_INF_OBS", "∅"},
+        {"TANQUEMOVIMENTACAO.cds", 0, "T407_VOL_FECH", "0"},
+        {"TANQUEMOVIMENTACAO.cds", 0, "T407_ESTQ_FIN_TANQUE", "0"},
+        {"TANQUEENTRADA.cds", 0, "T411_COD_PART", "11222333000181"},
+        {"TANQUEENTRADA.cds", 0, "T411_VAZIO1", "SP"},
+        // No participant of the code "Nulo": no value.
+        {"TANQUEENTRADA.cds", 1, "T411_COD_PART", "∅"},
+        {"ENCERRANTE.cds", 0, "T408_VOL_BICO", "0"},
+    };
+    for (const Esperado &e : esperados)
+        EXPECT_EQ(valor(e.tabela, e.linha, e.campo), s(e.valor)) << e.tabela << " " << e.campo;
+}
+
+TEST_F(Restauracao, UmArquivoAntigoSemCombustiveisERestauradoNaVersaoAtual)
+{
+    const QString antigo = reescrito(arquivo, pastaArquivos + s("/v1003.bkp"), [](const QString &n, TClientDataSet &cds) { defineVersao(n, cds, 1003, false); });
+    int v = 0, r = 0;
+    ASSERT_EQ(copia->VersaoDoArquivo(antigo, &v, &r), 1003);
+    const QString trabalho = copia->AjustaBackupVersaoAtual(v, r, antigo);
+    EXPECT_EQ(copia->VersaoDoArquivo(trabalho), 1013);
+    QString msg;
+    ASSERT_EQ(restaura(trabalho, &msg), 0) << msg.toStdString();
+    EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA")), QStringList{s("3")});
+}
+
+} // namespace
+} // namespace tavir::test
