@@ -80,6 +80,9 @@ struct TMedida
     double segundos = 0;
     double picoMb = 0;
     int consultas = 0;
+    int cargas = 0;
+    //! Seconds of the book's preparation (queries, rows, order, payloads) and of the page plan.
+    double preparo = 0, plano = 0;
 };
 
 TMedida mede(const QString &pPasta, int pNotas)
@@ -87,14 +90,16 @@ TMedida mede(const QString &pPasta, int pNotas)
     fixture::TFixtureRelatorios fx(pPasta + QStringLiteral("/n%1").arg(pNotas), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
     const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(QStringLiteral(TAVIR_TESTDATA)));
     escreveNotas(fx.dm(), movimento, pNotas);
+    fx.abre(movimento);
+    // A generated period: every page carries its payload's symbol.
     fixture::TGeracaoRodape g;
     g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
     g.VersaoRegras = QStringLiteral("3.94");
     g.VersaoGeracao = QStringLiteral("10110");
     g.Recibo = QStringLiteral("1234");
     g.Protocolo = QStringLiteral("567890");
+    g.Obrigatoriedade = QString(fx.dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
     fx.gravaGeracao(movimento, g);
-    fx.abre(movimento);
 
     malloc_trim(0);
     bench::zeraPico();
@@ -105,22 +110,27 @@ TMedida mede(const QString &pPasta, int pNotas)
     {
         TLivroEntradaSemJanela livro(&fx.dm(), nullptr);
         livro.Prepara();
+        m.preparo = double(t.nsecsElapsed()) / 1e9;
         TRelatorio r;
         livro.montaRelatorio(r);
         r.Titulo = QStringLiteral("Livro Registro de Entrada");
         TRelatorioComposto c;
         c.OnAddReports = [&](TRelatorioComposto &k) { livro.compoe(k, r); };
         const TPlanoRelatorio plano = c.prepara();
+        m.plano = double(t.nsecsElapsed()) / 1e9 - m.preparo;
         const QString pdf = pPasta + QStringLiteral("/entradas_%1.pdf").arg(pNotas);
         renderizaPDF(plano, pdf);
         m.paginas = plano.quantidadePaginas();
         m.consultas = livro.Entrada().QuantidadeConsultas();
+        m.cargas = livro.RodapedoRelatorio().cdsCodBarDados().RecordCount();
         QFile::remove(pdf);
     }
     m.segundos = double(t.nsecsElapsed()) / 1e9;
     m.picoMb = double(bench::picoKb()) / 1024.0;
-    std::printf("%d notas: %d páginas em %.2f s (%.0f páginas/s); pico de memória %.1f MB (%.1f MB acima do início); %d consultas\n",
-                pNotas, m.paginas, m.segundos, m.paginas / m.segundos, m.picoMb, (m.picoMb * 1024.0 - double(base)) / 1024.0, m.consultas);
+    std::printf("%d notas: %d páginas em %.2f s (%.0f páginas/s); pico de memória %.1f MB (%.1f MB acima do início); %d consultas; %d páginas com símbolo\n",
+                pNotas, m.paginas, m.segundos, m.paginas / m.segundos, m.picoMb, (m.picoMb * 1024.0 - double(base)) / 1024.0, m.consultas, m.cargas);
+    std::printf("  preparo do livro %.2f s, plano das páginas %.2f s, desenho do PDF %.2f s\n", m.preparo, m.plano,
+                m.segundos - m.preparo - m.plano);
     std::fflush(stdout);
     return m;
 }

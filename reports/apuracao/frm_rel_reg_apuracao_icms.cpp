@@ -387,17 +387,21 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
 void TfrmRelRegApuracaoICMS::desenhaRodape(TDesenhoBanda &d, double y0) const
 {
     const TRodapeRelatorio &r = *m_rodape;
+    desenhaRodapeApuracao(d, y0, r, {rotulo(QStringLiteral("qrlValoresExpr")), r.Exercicio(), r.Periodo(), r.Livro(), m_folha.Folha});
+}
+
+void desenhaRodapeApuracao(TDesenhoBanda &d, double y0, const TRodapeRelatorio &r, const TTextosRodapeApuracao &t)
+{
     d.retangulo(0, y0, d.largura(), 81, 6);
-    d.texto(5, y0 + 2, 180, 14, rotulo(QStringLiteral("qrlValoresExpr")), kEsquerda, TFonte{TFace::Fixa, 7, true},
-            kLivre);
+    d.texto(5, y0 + 2, 180, 14, t.Aviso, kEsquerda, TFonte{TFace::Fixa, 7, true}, kLivre);
     const auto campo = [&](double y, const QString &rotulo, const QString &valor) {
         d.texto(5, y0 + y, 76, 14, rotulo, kEsquerda, kCabecalho, kUmaLinha);
         d.texto(81, y0 + y, 104, 14, valor, kEsquerda, kCabecalho, kUmaLinha);
     };
-    campo(21, QStringLiteral("EXERCÍCIO:"), r.Exercicio());
-    campo(35, QStringLiteral("PERÍODO  :"), r.Periodo());
-    campo(49, QStringLiteral("LIVRO    :"), r.Livro());
-    campo(63, QStringLiteral("FOLHA    :"), m_folha.Folha);
+    campo(21, QStringLiteral("EXERCÍCIO:"), t.Exercicio);
+    campo(35, QStringLiteral("PERÍODO  :"), t.Periodo);
+    campo(49, QStringLiteral("LIVRO    :"), t.Livro);
+    campo(63, QStringLiteral("FOLHA    :"), t.Folha);
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
         d.simbolo(187, y0 + 7, 561, 62);
     d.texto(189, y0 + 67, 560, 12, r.Hash(), kEsquerda, TFonte{TFace::Fixa, 6, false});

@@ -57,6 +57,16 @@ struct TFolhaRegApuracao
     std::function<void(TGeradorCodBarras &, const TVisaoLinhas &, TRodapeRelatorio &)> Escritor;
 };
 
+//! The texts of an apuração sheet's footer.
+struct TTextosRodapeApuracao
+{
+    QString Aviso, Exercicio, Periodo, Livro, Folha;
+};
+//! The footer of an apuração sheet at y0 (81 pixels high): the value note, exercise, period,
+//! book and sheet, the page's symbol with its hash line, the no-fiscal-value notice and the five
+//! footer lines.
+void desenhaRodapeApuracao(TDesenhoBanda &d, double y0, const TRodapeRelatorio &r, const TTextosRodapeApuracao &t);
+
 class TfrmRelRegApuracaoICMS
 {
 public:

@@ -16,7 +16,7 @@ namespace {
 const TFonte kTexto{TFace::Fixa, 8, false};
 const TFonte kTextoNegrito{TFace::Fixa, 8, true};
 const TFonte kLinhasRodape{TFace::Fixa, 7, true};
-//! The highest amount printed as it is: 99,999,999.99.
+//! The widest amount printed as it is: 99,999,999.99 either way.
 constexpr qint64 kLimiteCentavos = 9999999999;
 
 } // namespace
@@ -46,7 +46,8 @@ TRodapeRelatorio &TBaseLivro::RodapedoRelatorio() const
 
 qint64 TBaseLivro::VerificaCentavos(qint64 pCentavos)
 {
-    if (pCentavos > kLimiteCentavos)
+    // A large debit overflows its column as a large credit does.
+    if (pCentavos > kLimiteCentavos || pCentavos < -kLimiteCentavos)
         FlagDividir = true;
     return pCentavos;
 }
@@ -79,6 +80,7 @@ void TBaseLivro::Prepara()
     FlagDividir = false;
     RelatorioSemDados = false;
     m_ordem.clear();
+    AvisosPreparacao.clear();
     m_relogio.invalidate();
     QString Campo, Valor, Indice;
 
@@ -376,7 +378,7 @@ QString TBaseLivro::rotuloFolha(int pPaginaLivro) const
 {
     const int folha = m_multiPaginas ? (pPaginaLivro - 1) / 2 + 1 : pPaginaLivro;
     const int total = m_multiPaginas ? m_totalPaginas / 2 : m_totalPaginas;
-    return QStringLiteral("%1/%2").arg(folha + 1).arg(total + 2);
+    return QStringLiteral("%1/%2").arg(folha + 1).arg(total + 2 + FolhasAnexas);
 }
 
 void TBaseLivro::montaRelatorio(TRelatorio &r)
@@ -394,9 +396,9 @@ void TBaseLivro::montaRelatorio(TRelatorio &r)
         --impressas;
     r.QuantidadeLinhas = impressas;
     // The header alternates with the page of the book: odd pages left, even pages right.
-    r.CabecalhoPagina = {84, [this](TDesenhoBanda &d, int) { desenhaCabecalho(d, paginaLivro(d) % 2 == 0); }};
+    r.CabecalhoPagina = {AlturaCabecalho, [this](TDesenhoBanda &d, int) { desenhaCabecalho(d, paginaLivro(d) % 2 == 0); }};
     r.CabecalhoDireito = LivroMultiPaginas ? r.CabecalhoPagina : TRelatorio::TBanda{};
-    r.Detalhe = {17, [this](TDesenhoBanda &d, int i) { desenhaDetalhe(d, i); }};
+    r.Detalhe = {AlturaDetalhe, [this](TDesenhoBanda &d, int i) { desenhaDetalhe(d, i); }};
     r.DetalheDireito = LivroMultiPaginas ? r.Detalhe : TRelatorio::TBanda{};
     r.RodapePagina = {83, [this](TDesenhoBanda &d, int) { desenhaRodape(d); }};
     r.CaixaSimbolo = QSizeF(561, 62);
@@ -410,7 +412,7 @@ void TBaseLivro::montaRelatorio(TRelatorio &r)
 void TBaseLivro::compoe(TRelatorioComposto &pComposto, TRelatorio &pLivro)
 {
     pComposto.Relatorios.clear();
-    const int a = (m_multiPaginas ? m_totalPaginas / 2 : m_totalPaginas) + 2;
+    const int a = (m_multiPaginas ? m_totalPaginas / 2 : m_totalPaginas) + 2 + FolhasAnexas;
     if (TemAbertura && m_abertura) {
         m_abertura->qrFolha = QStringLiteral("1/%1").arg(a);
         m_abertura->TitleBand1BeforePrint();
@@ -439,7 +441,7 @@ void TBaseLivro::compoe(TRelatorioComposto &pComposto, TRelatorio &pLivro)
 void TBaseLivro::desenhaCabecalho(TDesenhoBanda &d, bool pDireito) const
 {
     const double w = d.largura();
-    d.retangulo(0, 0, w, 80, 6);
+    d.retangulo(0, 0, w, AlturaCabecalho - 4, 6);
     d.texto(8, 3, w - 16, 15, pDireito ? TituloDir : TituloEsq, Qt::AlignLeft | Qt::AlignVCenter, kTextoNegrito);
     if (CabecalhoContribuinte) {
         CabecalhoContribuinte(d, pDireito);
@@ -475,23 +477,24 @@ void TBaseLivro::desenhaDetalhe(TDesenhoBanda &d, int pPosicao) const
     const bool total = tipo != tipo_linha::Dado && tipo != tipo_linha::Complementar;
     const std::vector<TCelulaLivro> &celulas = direito ? (total ? CelulasDirTotal : CelulasDir) : (total ? CelulasEsqTotal : CelulasEsq);
     for (const TCelulaLivro &c : celulas)
-        d.texto(c.Esquerda, 0, c.Largura, 17, textoCelula(pPosicao, c), c.Alinhamento, c.Fonte, TEstiloTexto{false, true, 0});
+        d.texto(c.Esquerda, c.Topo, c.Largura, c.Altura > 0 ? c.Altura : AlturaDetalhe, textoCelula(pPosicao, c), c.Alinhamento, c.Fonte, c.Estilo);
 }
 
-void TBaseLivro::desenhaRodape(TDesenhoBanda &d) const
+void TBaseLivro::desenhaRodape(TDesenhoBanda &d) const { desenhaRodapeLivro(d, *m_rodape, m_aviso, RotuloLivro, rotuloFolha(paginaLivro(d))); }
+
+void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &r, const QString &pAviso, const QString &pRotuloLivro, const QString &pFolha)
 {
-    const TRodapeRelatorio &r = *m_rodape;
     d.retangulo(0, 0, d.largura(), 81, 6);
     // A long notice runs past its box rather than being cut.
-    d.texto(5, 2, 180, 14, m_aviso, Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 7, true}, TEstiloTexto{false, false, 0});
+    d.texto(5, 2, 180, 14, pAviso, Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 7, true}, TEstiloTexto{false, false, 0});
     const auto campo = [&](double y, const QString &rotulo, const QString &valor) {
         d.texto(5, y, 76, 14, rotulo, Qt::AlignLeft | Qt::AlignVCenter, kTexto);
         d.texto(81, y, 104, 14, valor, Qt::AlignLeft | Qt::AlignVCenter, kTexto);
     };
     campo(21, QStringLiteral("EXERCÍCIO:"), r.Exercicio());
     campo(35, QStringLiteral("PERÍODO:"), r.Periodo());
-    campo(49, RotuloLivro, r.Livro());
-    campo(63, QStringLiteral("FOLHA   :"), rotuloFolha(paginaLivro(d)));
+    campo(49, pRotuloLivro, r.Livro());
+    campo(63, QStringLiteral("FOLHA   :"), pFolha);
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
         d.simbolo(187, 7, 561, 62);
     d.texto(189, 67, 560, 12, r.Hash(), Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 6, false});

@@ -46,6 +46,9 @@ struct TCelulaLivro
     //! Pixels from the band's left, and the box's width.
     double Esquerda = 0;
     double Largura = 0;
+    //! Pixels from the band's top, and the box's height (0: the band's).
+    double Topo = 0;
+    double Altura = 0;
     TFormatoCelula Formato = TFormatoCelula::Texto;
     QString Padrao;
     Qt::Alignment Alinhamento = Qt::AlignLeft | Qt::AlignVCenter;
@@ -56,9 +59,24 @@ struct TCelulaLivro
     //! Empties the cell when it prints "0,00" or "0", and an integer cell holding 0.
     bool LimpaZerado = false;
     TFonte Fonte{TFace::Fixa, 8, false};
+    //! One line, cut at the box, unless the book wraps the cell.
+    TEstiloTexto Estilo{false, true, 0};
     //! What the book makes of the cell's text at a print position (after the rules above), or none.
     std::function<QString(int pPosicao, const QString &pTexto)> Ajuste;
 };
+
+//! A book with nothing to print: the window shows the message and closes.
+class ESemDadosLivro : public ERelatorio
+{
+public:
+    using ERelatorio::ERelatorio;
+};
+
+//! The footer band of a book's page (83 pixels): the values notice, exercise, period, book and
+//! sheet, the page's symbol (none without payload), the digest, the no-fiscal-value notice when
+//! the period's footer asks for it and the five authentication lines.
+void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &pRodape, const QString &pAviso, const QString &pRotuloLivro,
+                        const QString &pFolha);
 
 //! The amount picture a book's cell takes when its format is not given.
 inline const QString kFormatoValorLivro = QStringLiteral("###,###,##0.00");
@@ -96,8 +114,13 @@ public:
     QString TituloTermoAbertura, TituloTermoEncerramento;
     //! The columns whose mask follows the row's value (ResgataMascara).
     QStringList CamposEspeciais;
+    //! Sheets of the parts a book composes between its pages and the closing term (a list
+    //! printed after the book); they count in the sheet labels of the book and the terms.
+    int FolhasAnexas = 0;
 
     // --- What the book's bands print -------------------------------------------------------------
+    //! Heights of the header band and of a row, in pixels.
+    double AlturaCabecalho = 84, AlturaDetalhe = 17;
     QString TituloEsq = QStringLiteral("LIVRO REGISTRO"), TituloDir = QStringLiteral("LIVRO REGISTRO");
     //! The taxpayer lines of the header bands (y 19 to 47) in place of the common ones, or none.
     std::function<void(TDesenhoBanda &, bool pDireito)> CabecalhoContribuinte;
@@ -131,7 +154,8 @@ public:
     //! The rows in print order through a writer's field list.
     TVisaoImpressao visao(const QStringList &pCampos) const { return TVisaoImpressao(cdsImpressao(), m_ordem, pCampos); }
 
-    //! The amount cut to cents; above 99,999,999.99 (once cut) it switches the thousand mode on.
+    //! The amount cut to cents; beyond 99,999,999.99 either way (once cut) it switches the thousand
+    //! mode on.
     qint64 VerificaFloat(long double pValor);
     //! The same for an amount already in cents.
     qint64 VerificaCentavos(qint64 pCentavos);
@@ -159,6 +183,9 @@ public:
     bool TemRodape() const noexcept { return bool(m_rodape); }
     //! The notice of the pages and terms (qrlValoresExpr).
     const QString &AvisoValores() const noexcept { return m_aviso; }
+    //! What the preparation tells the user before the first page (empty: nothing); the book
+    //! fills it in Geracao.
+    QStringList AvisosPreparacao;
     TrptAberturaLivroFiscal *rptAberturaLivroFiscal() const noexcept { return m_abertura.get(); }
     TrptEncerramentoLivroFiscal *rptEncerramentoLivroFiscal() const noexcept { return m_encerramento.get(); }
 

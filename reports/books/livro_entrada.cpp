@@ -14,29 +14,10 @@ namespace tavir {
 
 namespace {
 
+using namespace livro;
 using TLinhas = TLinhasLivro<TLinhaEntrada>;
 
-const TFonte kCelula{TFace::Fixa, 7, false};
-const TFonte kCelulaNegrito{TFace::Fixa, 7, true};
-const TFonte kTitulo{TFace::Fixa, 8, true};
-const TFonte kRotulo{TFace::Fixa, 8, false};
-const TFonte kCabecalhoColuna{TFace::Fixa, 6, true};
-constexpr Qt::Alignment kDireita = Qt::AlignRight | Qt::AlignVCenter;
-constexpr Qt::Alignment kEsquerda = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kCentro = Qt::AlignHCenter | Qt::AlignVCenter;
-
-//! The situations (cancelled, denied, unused numbers…) a document with which stays out of the book.
-constexpr const char *kSituacoesFora = "(80, 81, 90, 91, 95, 99)";
-
-struct TColunaValor
-{
-    const char *Nome;
-    qint64 TLinhaEntrada::*Membro;
-    const char *Titulo1;
-    const char *Titulo2;
-};
-
-const std::array<TColunaValor, TLivroEntrada::kValores> kColunasValor{{
+const std::array<TColunaValor<TLinhaEntrada>, TLivroEntrada::kValores> kColunasValor{{
     {"Valor_Contabil", &TLinhaEntrada::Valor_Contabil, "VALOR", "CONTÁBIL"},
     {"Base_Calc", &TLinhaEntrada::Base_Calc, "BASE DE", "CÁLCULO"},
     {"ICMS_Cred", &TLinhaEntrada::ICMS_Cred, "ICMS", "CREDITADO"},
@@ -54,13 +35,7 @@ const std::array<TColunaValor, TLivroEntrada::kValores> kColunasValor{{
 //! Left and width of a value column of the right page.
 constexpr double kValorEsquerda = 2, kValorPasso = 73, kValorLargura = 71;
 
-struct TCelulaEsq
-{
-    const char *Coluna;
-    double Esquerda, Largura;
-    const char *Titulo1, *Titulo2;
-};
-const TCelulaEsq kEsquerdas[] = {
+const TColunaEsq kEsquerdas[] = {
     {"Data_Entrada", 2, 46, "DATA DA", "ENTRADA"},   {"Especie", 50, 40, "", "ESP"},
     {"Serie_Subserie", 92, 30, "SÉR/", "SUB"},      {"Num_Documento", 124, 64, "", "NÚMERO"},
     {"Data_Emissao", 190, 46, "DATA DA", "EMISSÃO"}, {"Nome_Emp", 240, 246, "", "NOME EMPRESARIAL"},
@@ -74,16 +49,11 @@ const TCelulaEsq kEsquerdas[] = {
 const QString TLivroEntrada::kIndice =
     QStringLiteral("Tipo;Data_Entrada;Ind_Emit;UF;cnpj;Insc_Estadual;Especie;Serie_SubSerie;Num_Documento");
 const QString TLivroEntrada::kSimplesNacional = QStringLiteral("Simples Nacional");
+const QString TLivroEntrada::kSemPeriodo = QStringLiteral("O livro de entradas precisa do período aberto.");
 
-TLivroEntrada::TLivroEntrada(TBaseLivro &pLivro) : m_livro(pLivro)
+namespace {
+std::vector<TLinhas::TColuna> colunasEntrada()
 {
-    m_livro.TipoRelatorio = QStringLiteral("Livro");
-    m_livro.NomeCDS = QStringLiteral("\\RelLivroEntrada.cds");
-    m_livro.NomeLivro = QStringLiteral("LIVRO REGISTRO DE ENTRADAS(RE)");
-    m_livro.ModeloLivro = QStringLiteral("MODELO 1");
-    m_livro.TemAbertura = true;
-    m_livro.TituloEsq = m_livro.TituloDir = QStringLiteral("REGISTRO DE ENTRADAS");
-    m_livro.CamposEspeciais = {QStringLiteral("CNPJ")};
     std::vector<TLinhas::TColuna> colunas{
         TLinhas::data("Data_Entrada", &TLinhaEntrada::Data_Entrada), TLinhas::texto("Especie", &TLinhaEntrada::Especie),
         TLinhas::texto("Serie_Subserie", &TLinhaEntrada::Serie_Subserie), TLinhas::inteiro("Num_Documento", &TLinhaEntrada::Num_Documento),
@@ -92,20 +62,25 @@ TLivroEntrada::TLivroEntrada(TBaseLivro &pLivro) : m_livro(pLivro)
         TLinhas::texto("Lanc_Contabil", &TLinhaEntrada::Lanc_Contabil), TLinhas::texto("Fiscal", &TLinhaEntrada::Fiscal),
         TLinhas::texto("OBSS", &TLinhaEntrada::OBSS), TLinhas::inteiro("Ind_Emit", &TLinhaEntrada::Ind_Emit),
         TLinhas::valor("Aliquota", &TLinhaEntrada::Aliquota)};
-    for (const TColunaValor &v : kColunasValor)
+    for (const auto &v : kColunasValor)
         colunas.push_back(TLinhas::valor(v.Nome, v.Membro));
-    auto linhas = std::make_unique<TLinhas>(std::move(colunas));
-    m_linhas = linhas.get();
-    m_livro.defineLinhas(std::move(linhas));
+    return colunas;
+}
+} // namespace
+
+TLivroEntrada::TLivroEntrada(TBaseLivro &pLivro) : TParteLivro(pLivro, colunasEntrada())
+{
+    m_livro.TipoRelatorio = QStringLiteral("Livro");
+    m_livro.NomeCDS = QStringLiteral("\\RelLivroEntrada.cds");
+    m_livro.NomeLivro = QStringLiteral("LIVRO REGISTRO DE ENTRADAS(RE)");
+    m_livro.ModeloLivro = QStringLiteral("MODELO 1");
+    m_livro.TemAbertura = true;
+    m_livro.TituloEsq = m_livro.TituloDir = QStringLiteral("REGISTRO DE ENTRADAS");
+    m_livro.CamposEspeciais = {QStringLiteral("CNPJ")};
     configuraCelulas();
     m_livro.CabecalhoContribuinte = [this](TDesenhoBanda &d, bool pDireito) { cabecalho(d, pDireito); };
     m_livro.TitulosCamposEsq = [this](TDesenhoBanda &d) { titulos(d, false); };
     m_livro.TitulosCamposDir = [this](TDesenhoBanda &d) { titulos(d, true); };
-}
-
-const TLinhaEntrada &TLivroEntrada::linhaNaPosicao(int pPosicao) const
-{
-    return m_linhas->Linhas[size_t(m_livro.Ordem()[size_t(pPosicao)])];
 }
 
 bool TLivroEntrada::Continuacao(int pPosicao) const
@@ -119,19 +94,6 @@ bool TLivroEntrada::Continuacao(int pPosicao) const
 
 void TLivroEntrada::configuraCelulas()
 {
-    const auto celula = [](const char *coluna, double esquerda, double largura, TFormatoCelula formato, QString padrao,
-                           Qt::Alignment alinhamento, int tamanho) {
-        TCelulaLivro c;
-        c.Coluna = QString::fromLatin1(coluna);
-        c.Esquerda = esquerda;
-        c.Largura = largura;
-        c.Formato = formato;
-        c.Padrao = std::move(padrao);
-        c.Alinhamento = alinhamento;
-        c.Tamanho = tamanho;
-        c.Fonte = kCelula;
-        return c;
-    };
     std::vector<TCelulaLivro> &esq = m_livro.CelulasEsq;
     esq.clear();
     const auto &k = kEsquerdas;
@@ -181,34 +143,23 @@ void TLivroEntrada::configuraCelulas()
 
 void TLivroEntrada::cabecalho(TDesenhoBanda &d, bool) const
 {
-    const double w = d.largura();
-    d.texto(0, 3, w, 15, m_imposto, kCentro, kTitulo);
-    d.texto(w - 260, 3, 252, 15, QStringLiteral("ENTRADAS E AQUISIÇÕES"), kDireita, kTitulo);
-    d.texto(8, 19, 130, 13, QStringLiteral("NOME EMPRESARIAL:"), kEsquerda, kRotulo);
-    d.texto(140, 19, w - 150, 13, m_nome, kEsquerda, kTitulo);
-    d.texto(8, 33, 180, 13, QStringLiteral("INSCRIÇÃO ESTADUAL (DV):"), kEsquerda, kRotulo);
-    d.texto(190, 33, 150, 13, m_ie, kEsquerda, kTitulo);
-    d.texto(360, 33, 45, 13, m_rotuloDocumento, kEsquerda, kRotulo);
-    d.texto(405, 33, 200, 13, m_documento, kEsquerda, kTitulo);
+    m_contribuinte.desenha(d, m_imposto, QStringLiteral("ENTRADAS E AQUISIÇÕES"));
 }
 
 void TLivroEntrada::titulos(TDesenhoBanda &d, bool pDireito) const
 {
-    const TEstiloTexto semQuebra{false, true, 0};
+    const TEstiloTexto semQuebra = kSemQuebra;
     if (!pDireito) {
         d.texto(2, 50, 186, 10, QStringLiteral("DOCUMENTO FISCAL"), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(240, 50, 460, 10, QStringLiteral("EMITENTE"), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(702, 50, 240, 10, QStringLiteral("CODIFICAÇÃO"), kCentro, kCabecalhoColuna, semQuebra);
-        for (const TCelulaEsq &c : kEsquerdas) {
-            d.texto(c.Esquerda, 60, c.Largura, 10, QString::fromUtf8(c.Titulo1), kCentro, kCabecalhoColuna, semQuebra);
-            d.texto(c.Esquerda, 70, c.Largura, 10, QString::fromUtf8(c.Titulo2), kCentro, kCabecalhoColuna, semQuebra);
-        }
+        titulosColunas(d, kEsquerdas);
         return;
     }
     d.texto(kValorEsquerda + kValorPasso, 50, 7 * kValorPasso, 10, QStringLiteral("ICMS - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
     d.texto(kValorEsquerda + 8 * kValorPasso, 50, 4 * kValorPasso, 10, QStringLiteral("IPI - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
     for (int v = 0; v < kValores; ++v) {
-        const TColunaValor &c = kColunasValor[size_t(v)];
+        const auto &c = kColunasValor[size_t(v)];
         const double x = kValorEsquerda + v * kValorPasso;
         d.texto(x, 60, kValorLargura, 10, QString::fromUtf8(c.Titulo1), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(x, 70, kValorLargura, 10, QString::fromUtf8(c.Titulo2), kCentro, kCabecalhoColuna, semQuebra);
@@ -243,22 +194,8 @@ void TLivroEntrada::carregaTabelas(TDMCombos *pCombos)
 {
     m_especies.clear();
     m_operacoes.clear();
-    if (!pCombos)
-        return;
-    const auto carrega = [pCombos](const char *lista, const char *campo, QHash<QString, QString> &destino) {
-        TMemData *l = pCombos->Lista(QLatin1String(lista));
-        if (!l)
-            return;
-        pCombos->RetirarFiltroMDataSet(*l);
-        TField *codigo = l->FindField(QStringLiteral("CODIGOALFA")), *texto = l->FindField(QLatin1String(campo));
-        if (!codigo || !texto)
-            return;
-        for (l->First(); !l->Eof(); l->Next())
-            if (!destino.contains(codigo->AsString()))
-                destino.insert(codigo->AsString(), texto->AsString());
-    };
-    carrega("mdtEspeciesDocumentosFiscaisIcms", "COMPLEMENTO", m_especies);
-    carrega("mdtNOPICMSCFOPEntradas", "CLASSE", m_operacoes);
+    carregaTabela(pCombos, "mdtEspeciesDocumentosFiscaisIcms", "COMPLEMENTO", m_especies);
+    carregaTabela(pCombos, "mdtNOPICMSCFOPEntradas", "CLASSE", m_operacoes);
 }
 
 void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString &Valor, QString &Indice)
@@ -271,27 +208,8 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
     m_imposto = DescricaoTipoImposto(pDM.ContextoAplicacao()->DadosMovimento().Obrigatoriedade, ident.IND_IPI, ident.IND_ICMS);
 
     // The taxpayer.
-    QString cnpj, cpf;
-    m_nome.clear();
-    m_ie.clear();
-    consultas.percorre(QStringLiteral("select first 1 T101_NOME_EMPR, T101_IE, T101_CNPJ, T101_CPF from T101_IDENTIFICACAO "
-                                      "where T000_MOVIMENTO = :MOVIMENTO"),
-                       {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
-                           m_nome = aparado(r, 0);
-                           m_ie = aparado(r, 1);
-                           cnpj = aparado(r, 2);
-                           cpf = aparado(r, 3);
-                       });
-    const QString ieContribuinte = m_ie;
-    if (!m_ie.isEmpty())
-        m_ie = format::formatMaskText(QStringLiteral("9999999-99;0; "), m_ie);
-    if (cnpj.isEmpty() && !cpf.isEmpty()) {
-        m_rotuloDocumento = QStringLiteral("CPF:");
-        m_documento = format::formatMaskText(QStringLiteral("999.999.999\\-99;0; "), cpf);
-    } else {
-        m_rotuloDocumento = QStringLiteral("CNPJ:");
-        m_documento = cnpj.isEmpty() ? QString() : format::formatMaskText(QStringLiteral("99.999.999/9999-99;0; "), cnpj);
-    }
+    m_contribuinte.carrega(consultas, mov);
+    const QString &cnpj = m_contribuinte.Cnpj, &ieContribuinte = m_contribuinte.IE;
 
     TLinhas &l = *m_linhas;
     TTextosRepetidos repetido;
@@ -304,24 +222,15 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
         e.*kColunasValor[size_t(v)].Membro = m_livro.VerificaCentavos(centavosDaColuna(r, c));
         e.Preenchidos |= 1u << v;
     };
-    const auto comum = [&](TLinhaEntrada &e) {
-        e.Tipo = tipo_linha::Dado;
-        e.Sequencial = ++sequencial;
-        e.Nome_Contribuinte = m_nome;
-        e.CNPJ_MF = m_documento;
-    };
     // Columns 0-3 of every document query: the participant's name, CNPJ, registration and state.
-    const QString participante = QStringLiteral("p.T110_NOME, p.T110_CNPJ, p.T110_IE, p.T110_UF, ");
+    const QString participante = colunasParticipante();
     const auto participanteDe = [&](TLinhaEntrada &e, const FbRow &r) {
         e.Nome_Emp = texto(r, 0);
         e.CNPJ = repetido(aparado(r, 1));
         e.Insc_Estadual = repetido(aparado(r, 2));
         e.UF = repetido(aparado(r, 3));
     };
-    const auto juncao = [](const char *t) {
-        return QStringLiteral(" left join T110_PARTICIPANTE p on p.T000_MOVIMENTO = d.T000_MOVIMENTO and p.T110_COD_PART = d.%1_COD_PART ")
-            .arg(QLatin1String(t));
-    };
+    const auto juncao = juncaoParticipante;
 
     // Which documents enter the book: of the period, entries, not of the situations left out,
     // and for notes only those with partial values.
@@ -365,8 +274,7 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
             QStringLiteral("where ") + filtroNotas +
             QStringLiteral(" order by d.T370_COD_PART, d.T370_DT_DOC, d.T370_COD_MOD, d.T370_SER, d.T370_NUM_DOC, d.T001_SEQUENCIAL"),
         {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
-            TLinhaEntrada &e = l.Append();
-            comum(e);
+            TLinhaEntrada &e = novaLinha(sequencial);
             participanteDe(e, r);
             e.Data_Entrada = r.asDate(4);
             e.Especie = texto(r, 5);
@@ -411,8 +319,7 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
                 (aliquota ? QStringLiteral(" order by d.%1_DT_DOC, d.%1_SER, d.%1_NUM_DOC, d.T380_CFOP").arg(p)
                           : QStringLiteral(" order by d.%1_DT_DOC, d.%1_SER, d.%1_NUM_DOC").arg(p)),
             {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
-                TLinhaEntrada &e = l.Append();
-                comum(e);
+                TLinhaEntrada &e = novaLinha(sequencial);
                 participanteDe(e, r);
                 e.Data_Entrada = r.asDate(4);
                 e.Especie = texto(r, 5);
@@ -439,17 +346,7 @@ void TLivroEntrada::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QStrin
     servicos("T378", false, QStringLiteral("Serviço de Telecomunicação"));
 
     // The month total: the base sums the printed lines; the columns no document filled stay blank.
-    const int documentos = l.RecordCount();
-    if (documentos > 0) {
-        TLinhaEntrada &t = l.Append();
-        t.Tipo = 2;
-        t.Sequencial = ++sequencial;
-        t.Nome_Contribuinte = m_nome;
-        t.CNPJ_MF = m_documento;
-        t.SomaInicio = 0;
-        t.SomaQuantidade = documentos;
-        t.Preenchidos = usados;
-    }
+    acrescentaTotalDoMes(sequencial, usados);
     m_consultas = consultas.Quantidade();
     Campo.clear();
     Valor.clear();

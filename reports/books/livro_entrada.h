@@ -1,15 +1,11 @@
 #pragma once
 
-#include "reports/books/base_livro.h"
-#include "reports/books/consultas_livro.h"
+#include "reports/books/livro_registro.h"
 
 #include <QDate>
 #include <QHash>
 #include <QString>
 
-#include <array>
-#include <memory>
-#include <utility>
 
 // The book of entries (model 1): one line for every entry note of goods, transport document and
 // supply document of the period, sorted by entry date, the issuer on the left page and the
@@ -32,7 +28,7 @@ struct TLinhaEntrada : TLinhaLivro
 
 //! What the book of entries adds to the book base; a book (with or without its window) holds
 //! one and forwards its generation and payloads to it.
-class TLivroEntrada
+class TLivroEntrada : public TParteLivro<TLinhaEntrada>
 {
 public:
     //! The printed value columns, in page order.
@@ -42,6 +38,7 @@ public:
     };
     static const QString kIndice;
     static const QString kSimplesNacional; // "Simples Nacional"
+    static const QString kSemPeriodo;
 
     //! Gives pLivro the book's settings, rows, cells and header.
     explicit TLivroEntrada(TBaseLivro &pLivro);
@@ -55,9 +52,6 @@ public:
     //! The series text of a transport or supply document.
     static QString SerieSubserie(const QString &pSerie, int pSubserie);
 
-    TLinhasLivro<TLinhaEntrada> &linhas() const { return *m_linhas; }
-    //! Queries of the last generation.
-    int QuantidadeConsultas() const noexcept { return m_consultas; }
     //! True when the row at a print position repeats the key of the row printed before it.
     bool Continuacao(int pPosicao) const;
     const QString &TipoImposto() const noexcept { return m_imposto; }
@@ -67,39 +61,18 @@ private:
     void cabecalho(TDesenhoBanda &d, bool pDireito) const;
     void titulos(TDesenhoBanda &d, bool pDireito) const;
     void carregaTabelas(TDMCombos *pCombos);
-    const TLinhaEntrada &linhaNaPosicao(int pPosicao) const;
 
-    TBaseLivro &m_livro;
-    TLinhasLivro<TLinhaEntrada> *m_linhas = nullptr;
-    QString m_nome, m_ie, m_documento, m_rotuloDocumento, m_imposto;
+    QString m_imposto;
     QHash<QString, QString> m_especies, m_operacoes;
-    int m_consultas = 0;
 };
-
-} // namespace tavir
-
-namespace tavir {
 
 //! A book of entries over a book base (TBaseLivro, or the book window).
 template <class TBase>
-class TComLivroEntrada : public TBase
+class TComLivroEntrada : public TComLivro<TLivroEntrada, TBase>
 {
 public:
-    template <class... A>
-    explicit TComLivroEntrada(A &&...pArgs) : TBase(std::forward<A>(pArgs)...), m_entrada(*this)
-    {
-    }
-    TLivroEntrada &Entrada() noexcept { return m_entrada; }
-    void Geracao(QString &Campo, QString &Valor, QString &Indice) override
-    {
-        if (!this->m_dm)
-            throw ERelatorio(QStringLiteral("O livro de entradas precisa do período aberto."));
-        m_entrada.Geracao(*this->m_dm, this->m_combos, Campo, Valor, Indice);
-    }
-    void GeracaoCdgBarra() override { m_entrada.GeracaoCdgBarra(); }
-
-private:
-    TLivroEntrada m_entrada;
+    using TComLivro<TLivroEntrada, TBase>::TComLivro;
+    TLivroEntrada &Entrada() noexcept { return this->Parte(); }
 };
 
 //! The book of entries without a window (headless printing, tests, benchmarks).

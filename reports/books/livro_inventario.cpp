@@ -9,6 +9,8 @@
 #include "reports/books/consultas_livro.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 namespace {
@@ -380,7 +382,13 @@ void TLivroInventario::somaTotais()
 
 int TLivroInventario::FolhasData() const { return paginas(SecaoData.size()); }
 
-int TLivroInventario::FolhasPosse() const { return paginas(SecaoPosse.size()); }
+int TLivroInventario::FolhasPosse() const
+{
+    std::size_t linhas = SecaoPosse.size();
+    for (const TLinhaInventarioPosse &l : SecaoPosse)
+        linhas += l.Grupo ? 1 : 0;
+    return int((linhas + kLinhasPaginaPosse - 1) / kLinhasPaginaPosse);
+}
 
 int TLivroInventario::FolhasSecao(int pIndice) const
 {

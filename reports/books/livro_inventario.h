@@ -77,6 +77,9 @@ class TLivroInventario
 {
 public:
     static constexpr int kLinhasPorPagina = 29;
+    //! Printed lines of a page of the section by owner and holder: its 29 rows and the group line
+    //! that takes the place of a filler.
+    static constexpr int kLinhasPaginaPosse = 30;
     static constexpr int kTipos = 8;
     //! Item-type codes in section order.
     static constexpr std::array<int, kTipos> kCodigosTipo{0, 1, 2, 3, 4, 5, 8, 9};
@@ -115,6 +118,7 @@ public:
 
     // --- The page plan --------------------------------------------------------------------------
     int FolhasData() const;
+    //! Pages of the section by owner and holder as printed: its rows and group lines, 30 a page.
     int FolhasPosse() const;
     //! Sheets of one analytic section (a left and right page a sheet).
     int FolhasSecao(int pIndice) const;

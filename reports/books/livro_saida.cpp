@@ -16,29 +16,10 @@ namespace tavir {
 
 namespace {
 
+using namespace livro;
 using TLinhas = TLinhasLivro<TLinhaSaida>;
 
-const TFonte kCelula{TFace::Fixa, 7, false};
-const TFonte kCelulaNegrito{TFace::Fixa, 7, true};
-const TFonte kTitulo{TFace::Fixa, 8, true};
-const TFonte kRotulo{TFace::Fixa, 8, false};
-const TFonte kCabecalhoColuna{TFace::Fixa, 6, true};
-constexpr Qt::Alignment kDireita = Qt::AlignRight | Qt::AlignVCenter;
-constexpr Qt::Alignment kEsquerda = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kCentro = Qt::AlignHCenter | Qt::AlignVCenter;
-
-//! The situations (cancelled, denied, unused numbers…) a document with which stays out of the book.
-constexpr const char *kSituacoesFora = "(80, 81, 90, 91, 95, 99)";
-
-struct TColunaValor
-{
-    const char *Nome;
-    qint64 TLinhaSaida::*Membro;
-    const char *Titulo1;
-    const char *Titulo2;
-};
-
-const std::array<TColunaValor, TLivroSaida::kValores> kColunasValor{{
+const std::array<TColunaValor<TLinhaSaida>, TLivroSaida::kValores> kColunasValor{{
     {"Valor_Contabil", &TLinhaSaida::Valor_Contabil, "VALOR", "CONTÁBIL"},
     {"Base_Calc", &TLinhaSaida::Base_Calc, "BASE DE", "CÁLCULO"},
     {"ICMS_Deb", &TLinhaSaida::ICMS_Deb, "ICMS", "DEBITADO"},
@@ -54,13 +35,7 @@ const std::array<TColunaValor, TLivroSaida::kValores> kColunasValor{{
 
 constexpr double kValorEsquerda = 2, kValorPasso = 78, kValorLargura = 76;
 
-struct TCelulaEsq
-{
-    const char *Coluna;
-    double Esquerda, Largura;
-    const char *Titulo1, *Titulo2;
-};
-const TCelulaEsq kEsquerdas[] = {
+const TColunaEsq kEsquerdas[] = {
     {"Especie", 2, 34, "", "ESP"},
     {"Serie_Subserie", 38, 30, "SÉR/", "SUB"},
     {"Num_Documento", 70, 90, "", "NÚMERO"},
@@ -96,6 +71,7 @@ qint64 numeroDaColuna(const FbRow &r, int c)
 
 const QString TLivroSaida::kIndice =
     QStringLiteral("Tipo;Data_Emissao;UF;cnpj;Insc_Estadual;Especie;Serie_SubSerie;COD_CONS;Num_Documento");
+const QString TLivroSaida::kSemPeriodo = QStringLiteral("O livro de saídas precisa do período aberto.");
 
 QString TLivroSaida::NumeroDocumento(qint64 pNumero) { return agrupado(pNumero, 9); }
 
@@ -139,7 +115,23 @@ QStringList TLivroSaida::ListaAliquotas(std::vector<std::pair<qint64, qint64>> p
     return l;
 }
 
-TLivroSaida::TLivroSaida(TBaseLivro &pLivro) : m_livro(pLivro)
+namespace {
+std::vector<TLinhas::TColuna> colunasSaida()
+{
+    std::vector<TLinhas::TColuna> colunas{
+        TLinhas::texto("Especie", &TLinhaSaida::Especie), TLinhas::texto("Serie_Subserie", &TLinhaSaida::Serie_Subserie),
+        TLinhas::texto("Num_Documento", &TLinhaSaida::Num_Documento), TLinhas::data("Data_Emissao", &TLinhaSaida::Data_Emissao),
+        TLinhas::texto("Nome_Emp", &TLinhaSaida::Nome_Emp), TLinhas::texto("CNPJ", &TLinhaSaida::CNPJ),
+        TLinhas::texto("UF", &TLinhaSaida::UF), TLinhas::texto("Lanc_Contabil", &TLinhaSaida::Lanc_Contabil),
+        TLinhas::texto("Fiscal", &TLinhaSaida::Fiscal), TLinhas::texto("OBSS", &TLinhaSaida::OBSS),
+        TLinhas::texto("Aliquota", &TLinhaSaida::Aliquota), TLinhas::inteiro("Cod_Cons", &TLinhaSaida::Cod_Cons)};
+    for (const auto &v : kColunasValor)
+        colunas.push_back(TLinhas::valor(v.Nome, v.Membro));
+    return colunas;
+}
+} // namespace
+
+TLivroSaida::TLivroSaida(TBaseLivro &pLivro) : TParteLivro(pLivro, colunasSaida())
 {
     m_livro.TipoRelatorio = QStringLiteral("Livro");
     m_livro.NomeCDS = QStringLiteral("\\RelLivroSaida.cds");
@@ -148,27 +140,10 @@ TLivroSaida::TLivroSaida(TBaseLivro &pLivro) : m_livro(pLivro)
     m_livro.TemAbertura = true;
     m_livro.TituloEsq = m_livro.TituloDir = QStringLiteral("REGISTRO DE SAÍDAS");
     m_livro.CamposEspeciais = {QStringLiteral("CNPJ")};
-    std::vector<TLinhas::TColuna> colunas{
-        TLinhas::texto("Especie", &TLinhaSaida::Especie), TLinhas::texto("Serie_Subserie", &TLinhaSaida::Serie_Subserie),
-        TLinhas::texto("Num_Documento", &TLinhaSaida::Num_Documento), TLinhas::data("Data_Emissao", &TLinhaSaida::Data_Emissao),
-        TLinhas::texto("Nome_Emp", &TLinhaSaida::Nome_Emp), TLinhas::texto("CNPJ", &TLinhaSaida::CNPJ),
-        TLinhas::texto("UF", &TLinhaSaida::UF), TLinhas::texto("Lanc_Contabil", &TLinhaSaida::Lanc_Contabil),
-        TLinhas::texto("Fiscal", &TLinhaSaida::Fiscal), TLinhas::texto("OBSS", &TLinhaSaida::OBSS),
-        TLinhas::texto("Aliquota", &TLinhaSaida::Aliquota), TLinhas::inteiro("Cod_Cons", &TLinhaSaida::Cod_Cons)};
-    for (const TColunaValor &v : kColunasValor)
-        colunas.push_back(TLinhas::valor(v.Nome, v.Membro));
-    auto linhas = std::make_unique<TLinhas>(std::move(colunas));
-    m_linhas = linhas.get();
-    m_livro.defineLinhas(std::move(linhas));
     configuraCelulas();
     m_livro.CabecalhoContribuinte = [this](TDesenhoBanda &d, bool) { cabecalho(d); };
     m_livro.TitulosCamposEsq = [this](TDesenhoBanda &d) { titulos(d, false); };
     m_livro.TitulosCamposDir = [this](TDesenhoBanda &d) { titulos(d, true); };
-}
-
-const TLinhaSaida &TLivroSaida::linhaNaPosicao(int pPosicao) const
-{
-    return m_linhas->Linhas[size_t(m_livro.Ordem()[size_t(pPosicao)])];
 }
 
 bool TLivroSaida::Continuacao(int pPosicao) const
@@ -190,19 +165,6 @@ QString TLivroSaida::regraComum(int pPosicao, const QString &pTexto) const
 
 void TLivroSaida::configuraCelulas()
 {
-    const auto celula = [](const char *coluna, double esquerda, double largura, TFormatoCelula formato, QString padrao,
-                           Qt::Alignment alinhamento, int tamanho) {
-        TCelulaLivro c;
-        c.Coluna = QString::fromLatin1(coluna);
-        c.Esquerda = esquerda;
-        c.Largura = largura;
-        c.Formato = formato;
-        c.Padrao = std::move(padrao);
-        c.Alinhamento = alinhamento;
-        c.Tamanho = tamanho;
-        c.Fonte = kCelula;
-        return c;
-    };
     const auto comum = [this](int p, const QString &t) { return regraComum(p, t); };
     std::vector<TCelulaLivro> &esq = m_livro.CelulasEsq;
     esq.clear();
@@ -290,35 +252,24 @@ void TLivroSaida::configuraCelulas()
 
 void TLivroSaida::cabecalho(TDesenhoBanda &d) const
 {
-    const double w = d.largura();
-    d.texto(0, 3, w, 15, QStringLiteral("ICMS/IPI"), kCentro, kTitulo);
-    d.texto(w - 260, 3, 252, 15, QStringLiteral("SAÍDAS E PRESTAÇÕES"), kDireita, kTitulo);
-    d.texto(8, 19, 130, 13, QStringLiteral("NOME EMPRESARIAL:"), kEsquerda, kRotulo);
-    d.texto(140, 19, w - 150, 13, m_nome, kEsquerda, kTitulo);
-    d.texto(8, 33, 180, 13, QStringLiteral("INSCRIÇÃO ESTADUAL (DV):"), kEsquerda, kRotulo);
-    d.texto(190, 33, 150, 13, m_ie, kEsquerda, kTitulo);
-    d.texto(360, 33, 45, 13, m_rotuloDocumento, kEsquerda, kRotulo);
-    d.texto(405, 33, 200, 13, m_documento, kEsquerda, kTitulo);
+    m_contribuinte.desenha(d, QStringLiteral("ICMS/IPI"), QStringLiteral("SAÍDAS E PRESTAÇÕES"));
 }
 
 void TLivroSaida::titulos(TDesenhoBanda &d, bool pDireito) const
 {
-    const TEstiloTexto semQuebra{false, true, 0};
+    const TEstiloTexto semQuebra = kSemQuebra;
     if (!pDireito) {
         d.texto(2, 50, 204, 10, QStringLiteral("DOCUMENTO FISCAL"), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(210, 50, 470, 10, QStringLiteral("DESTINATÁRIO"), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(684, 50, 258, 10, QStringLiteral("CODIFICAÇÃO"), kCentro, kCabecalhoColuna, semQuebra);
-        for (const TCelulaEsq &c : kEsquerdas) {
-            d.texto(c.Esquerda, 60, c.Largura, 10, QString::fromUtf8(c.Titulo1), kCentro, kCabecalhoColuna, semQuebra);
-            d.texto(c.Esquerda, 70, c.Largura, 10, QString::fromUtf8(c.Titulo2), kCentro, kCabecalhoColuna, semQuebra);
-        }
+        titulosColunas(d, kEsquerdas);
         return;
     }
     d.texto(kValorEsquerda, 40, 7 * kValorPasso, 10, QStringLiteral("ICMS - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
     d.texto(kValorEsquerda + 7 * kValorPasso, 40, 4 * kValorPasso, 10, QStringLiteral("IPI - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
     d.texto(kValorEsquerda + 3 * kValorPasso, 50, 2 * kValorPasso, 10, QStringLiteral("ICMS SUBSTITUÍDO"), kCentro, kCabecalhoColuna, semQuebra);
     for (int v = 0; v < kValores; ++v) {
-        const TColunaValor &c = kColunasValor[size_t(v)];
+        const auto &c = kColunasValor[size_t(v)];
         const double x = kValorEsquerda + v * kValorPasso;
         d.texto(x, 60, kValorLargura, 10, QString::fromUtf8(c.Titulo1), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(x, 70, kValorLargura, 10, QString::fromUtf8(c.Titulo2), kCentro, kCabecalhoColuna, semQuebra);
@@ -330,22 +281,8 @@ void TLivroSaida::carregaTabelas(TDMCombos *pCombos)
 {
     m_especies.clear();
     m_operacoes.clear();
-    if (!pCombos)
-        return;
-    const auto carrega = [pCombos](const char *lista, const char *campo, QHash<QString, QString> &destino) {
-        TMemData *l = pCombos->Lista(QLatin1String(lista));
-        if (!l)
-            return;
-        pCombos->RetirarFiltroMDataSet(*l);
-        TField *codigo = l->FindField(QStringLiteral("CODIGOALFA")), *texto = l->FindField(QLatin1String(campo));
-        if (!codigo || !texto)
-            return;
-        for (l->First(); !l->Eof(); l->Next())
-            if (!destino.contains(codigo->AsString()))
-                destino.insert(codigo->AsString(), texto->AsString());
-    };
-    carrega("mdtEspeciesDocumentosFiscaisIcms", "COMPLEMENTO", m_especies);
-    carrega("mdtNOPICMSCFOPSaidas", "CLASSE", m_operacoes);
+    carregaTabela(pCombos, "mdtEspeciesDocumentosFiscaisIcms", "COMPLEMENTO", m_especies);
+    carregaTabela(pCombos, "mdtNOPICMSCFOPSaidas", "CLASSE", m_operacoes);
 }
 
 void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString &Valor, QString &Indice)
@@ -355,26 +292,7 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
     carregaTabelas(pCombos);
 
     // The taxpayer.
-    QString cnpj, cpf;
-    m_nome.clear();
-    m_ie.clear();
-    consultas.percorre(QStringLiteral("select first 1 T101_NOME_EMPR, T101_IE, T101_CNPJ, T101_CPF from T101_IDENTIFICACAO "
-                                      "where T000_MOVIMENTO = :MOVIMENTO"),
-                       {{"MOVIMENTO", mov}}, [&](const FbRow &r) {
-                           m_nome = aparado(r, 0);
-                           m_ie = aparado(r, 1);
-                           cnpj = aparado(r, 2);
-                           cpf = aparado(r, 3);
-                       });
-    if (!m_ie.isEmpty())
-        m_ie = format::formatMaskText(QStringLiteral("9999999-99;0; "), m_ie);
-    if (cnpj.isEmpty() && !cpf.isEmpty()) {
-        m_rotuloDocumento = QStringLiteral("CPF:");
-        m_documento = format::formatMaskText(QStringLiteral("999.999.999\\-99;0; "), cpf);
-    } else {
-        m_rotuloDocumento = QStringLiteral("CNPJ:");
-        m_documento = cnpj.isEmpty() ? QString() : format::formatMaskText(QStringLiteral("99.999.999/9999-99;0; "), cnpj);
-    }
+    m_contribuinte.carrega(consultas, mov);
 
     TLinhas &l = *m_linhas;
     TTextosRepetidos repetido;
@@ -388,14 +306,7 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
         e.*kColunasValor[size_t(v)].Membro = m_livro.VerificaCentavos(centavosDaColuna(r, c));
         e.Preenchidos |= 1u << v;
     };
-    const auto nova = [&]() -> TLinhaSaida & {
-        TLinhaSaida &e = l.Append();
-        e.Tipo = tipo_linha::Dado;
-        e.Sequencial = ++sequencial;
-        e.Nome_Contribuinte = m_nome;
-        e.CNPJ_MF = m_documento;
-        return e;
-    };
+    const auto nova = [&]() -> TLinhaSaida & { return novaLinha(sequencial); };
     const auto fim = [&](TLinhaSaida &e) { usados |= e.Preenchidos; };
     const auto serieSub = [&](const FbRow &r, int cSerie, int cSub) {
         QString s = aparado(r, cSerie);
@@ -404,17 +315,14 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
         return repetido(s);
     };
     // Columns 0-3 of the queries with a recipient.
-    const QString participante = QStringLiteral("p.T110_NOME, p.T110_CNPJ, p.T110_IE, p.T110_UF, ");
+    const QString participante = colunasParticipante();
     const auto participanteDe = [&](TLinhaSaida &e, const FbRow &r) {
         e.Nome_Emp = texto(r, 0);
         e.CNPJ = repetido(aparado(r, 1));
         e.Insc_Estadual = repetido(aparado(r, 2));
         e.UF = repetido(aparado(r, 3));
     };
-    const auto juncao = [](const char *t) {
-        return QStringLiteral(" left join T110_PARTICIPANTE p on p.T000_MOVIMENTO = d.T000_MOVIMENTO and p.T110_COD_PART = d.%1_COD_PART ")
-            .arg(QLatin1String(t));
-    };
+    const auto juncao = juncaoParticipante;
     const auto filtroSaidas = [](const char *t) {
         return QStringLiteral("d.T000_MOVIMENTO = :MOVIMENTO and d.%1_IND_OPER = 1 and coalesce(d.%1_COD_SIT, 0) not in ")
                    .arg(QLatin1String(t)) +
@@ -627,17 +535,7 @@ void TLivroSaida::Geracao(TDM &pDM, TDMCombos *pCombos, QString &Campo, QString 
 
     // The month total: the base sums the printed lines; the columns no document filled stay blank.
     andamento(QStringLiteral("Totais"), true);
-    const int documentos = l.RecordCount();
-    if (documentos > 0) {
-        TLinhaSaida &t = l.Append();
-        t.Tipo = 2;
-        t.Sequencial = ++sequencial;
-        t.Nome_Contribuinte = m_nome;
-        t.CNPJ_MF = m_documento;
-        t.SomaInicio = 0;
-        t.SomaQuantidade = documentos;
-        t.Preenchidos = usados;
-    }
+    acrescentaTotalDoMes(sequencial, usados);
     m_consultas = consultas.Quantidade();
     Campo.clear();
     Valor.clear();

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "reports/books/base_livro.h"
-#include "reports/books/consultas_livro.h"
+#include "reports/books/livro_registro.h"
 
 #include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <array>
-#include <memory>
-#include <utility>
 
 // The book of exits (model 2): one line for every exit note of goods, consumer-sale range,
 // transport document, supply document, ticket range and summary map of the period, sorted by
@@ -33,7 +29,7 @@ struct TLinhaSaida : TLinhaLivro
 
 //! What the book of exits adds to the book base; a book (with or without its window) holds one
 //! and forwards its generation and payloads to it.
-class TLivroSaida
+class TLivroSaida : public TParteLivro<TLinhaSaida>
 {
 public:
     //! The printed value columns, in page order.
@@ -41,6 +37,7 @@ public:
         vContabil, vBase, vDebito, vEstado, vOutrosEstados, vIsentas, vOutras, vIpiBase, vIpiDebito, vIpiIsentas, vIpiOutras, kValores
     };
     static const QString kIndice;
+    static const QString kSemPeriodo;
 
     explicit TLivroSaida(TBaseLivro &pLivro);
 
@@ -62,8 +59,6 @@ public:
     //! "0,00" when there is none.
     static QStringList ListaAliquotas(std::vector<std::pair<qint64, qint64>> pParciais);
 
-    TLinhasLivro<TLinhaSaida> &linhas() const { return *m_linhas; }
-    int QuantidadeConsultas() const noexcept { return m_consultas; }
     const QStringList &Aliquotas() const noexcept { return m_aliquotas; }
     //! True when the row at a print position repeats the key of the row printed before it.
     bool Continuacao(int pPosicao) const;
@@ -73,38 +68,20 @@ private:
     void cabecalho(TDesenhoBanda &d) const;
     void titulos(TDesenhoBanda &d, bool pDireito) const;
     void carregaTabelas(TDMCombos *pCombos);
-    const TLinhaSaida &linhaNaPosicao(int pPosicao) const;
     //! The common cell rule: a continuation row prints blank unless its species is "21" or "22".
     QString regraComum(int pPosicao, const QString &pTexto) const;
 
-    TBaseLivro &m_livro;
-    TLinhasLivro<TLinhaSaida> *m_linhas = nullptr;
-    QString m_nome, m_ie, m_documento, m_rotuloDocumento;
     QHash<QString, QString> m_especies, m_operacoes;
     QStringList m_aliquotas;
-    int m_consultas = 0;
 };
 
 //! A book of exits over a book base (TBaseLivro, or the book window).
 template <class TBase>
-class TComLivroSaida : public TBase
+class TComLivroSaida : public TComLivro<TLivroSaida, TBase>
 {
 public:
-    template <class... A>
-    explicit TComLivroSaida(A &&...pArgs) : TBase(std::forward<A>(pArgs)...), m_saida(*this)
-    {
-    }
-    TLivroSaida &Saida() noexcept { return m_saida; }
-    void Geracao(QString &Campo, QString &Valor, QString &Indice) override
-    {
-        if (!this->m_dm)
-            throw ERelatorio(QStringLiteral("O livro de saídas precisa do período aberto."));
-        m_saida.Geracao(*this->m_dm, this->m_combos, Campo, Valor, Indice);
-    }
-    void GeracaoCdgBarra() override { m_saida.GeracaoCdgBarra(); }
-
-private:
-    TLivroSaida m_saida;
+    using TComLivro<TLivroSaida, TBase>::TComLivro;
+    TLivroSaida &Saida() noexcept { return this->Parte(); }
 };
 
 //! The book of exits without a window (headless printing, tests, benchmarks).

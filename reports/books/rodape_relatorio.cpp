@@ -26,6 +26,19 @@ const QString TRodapeRelatorio::kMensagemTransmissaoCorrompida = QStringLiteral(
     "Este movimento apresentou corrupção nos dados de transmissão.\rO relatório não pode ser impresso. Para imprimir "
     "este movimento\rsem informações de geração\re transmissão é preciso desbloqueá-lo");
 
+QString textoSimboloFicticio(const std::function<int()> &pAleatorio)
+{
+    static const QString kTexto = QStringLiteral("TEXTO TEXTO TEXTO TEXTO TEXTO TEXTO TEXTO TEXTO ").repeated(4);
+    QString t;
+    for (int grupo = 0; grupo < 3; ++grupo) {
+        for (int i = 0; i < 3; ++i)
+            t += QString::number(pAleatorio());
+        if (grupo < 2)
+            t += kTexto;
+    }
+    return t;
+}
+
 const QString *TCodBarDados::Localiza(int CODPAGINA) const
 {
     const auto it =
@@ -237,17 +250,8 @@ std::optional<QString> TRodapeRelatorio::textoSimbolo(const QString *dados) cons
         return std::nullopt;
     if (!dados)
         return std::nullopt;
-    if (fCodBarraFicticio) {
-        static const QString kTexto = QStringLiteral("TEXTO TEXTO TEXTO TEXTO TEXTO TEXTO TEXTO TEXTO ").repeated(4);
-        QString t;
-        for (int grupo = 0; grupo < 3; ++grupo) {
-            for (int i = 0; i < 3; ++i)
-                t += QString::number(Aleatorio());
-            if (grupo < 2)
-                t += kTexto;
-        }
-        return t;
-    }
+    if (fCodBarraFicticio)
+        return textoSimboloFicticio(Aleatorio);
     if (!fComplemento.isEmpty())
         return somenteAlfanumericos(fComplemento);
     return *dados;

@@ -19,6 +19,10 @@ namespace tavir {
 
 class TDM;
 
+//! The placeholder text of a symbol: three random numbers from 0 to 999, four times the filler
+//! text, three numbers, the texts again, three numbers, joined without separators.
+QString textoSimboloFicticio(const std::function<int()> &pAleatorio);
+
 //! The page payloads of one report, in memory: page number (CODPAGINA) and text
 //! (DADOSCOMPACTADOS), in the order they were appended.
 class TCodBarDados

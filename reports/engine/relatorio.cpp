@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -88,6 +89,50 @@ QFont fonteQt(const TFonte &pFonte)
     f.setKerning(false);
     return f;
 }
+
+} // namespace
+
+QString ajustaTextoCaixa(const QString &pTexto, double w, double h, const TFonte &pFonte, bool *pCortado)
+{
+    registraFontesRelatorio();
+    // Measured at the resolution the documents are drawn at, where the glyphs keep their design widths.
+    constexpr double kDpi = 600;
+    constexpr double kEscala = kDpi / 96;
+    static const QImage tela = [] {
+        QImage i(4, 4, QImage::Format_RGB32);
+        i.setDotsPerMeterX(qRound(kDpi / kMmPorPolegada * 1000));
+        i.setDotsPerMeterY(qRound(kDpi / kMmPorPolegada * 1000));
+        return i;
+    }();
+    const QFontMetricsF m(fonteQt(pFonte), &tela);
+    const QRectF caixa(0, 0, w * kEscala, 1e7);
+    const auto cabe = [&](const QString &t) {
+        const QRectF r = m.boundingRect(caixa, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, t);
+        return r.height() <= h * kEscala && r.width() <= caixa.width();
+    };
+    if (pCortado)
+        *pCortado = false;
+    if (pTexto.isEmpty() || cabe(pTexto))
+        return pTexto;
+    if (pCortado)
+        *pCortado = true;
+    const QString reticencias = QStringLiteral("…");
+    const auto inicio = [&](qsizetype n) {
+        QString t = pTexto.left(n);
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+        return t + reticencias;
+    };
+    // The longest beginning that fits with the ellipsis.
+    qsizetype dentro = 0, fora = pTexto.size();
+    while (fora - dentro > 1) {
+        const qsizetype meio = (dentro + fora) / 2;
+        (cabe(inicio(meio)) ? dentro : fora) = meio;
+    }
+    return inicio(dentro);
+}
+
+namespace {
 
 // ---- registry -------------------------------------------------------------------------------
 
@@ -277,6 +322,15 @@ int TDesenhoBanda::pagina() const noexcept { return m_pagina + 1; }
 int TDesenhoBanda::totalPaginas() const noexcept { return m_plano.quantidadePaginas(); }
 int TDesenhoBanda::folha() const noexcept { return m_plano.m_paginas[size_t(m_pagina)].Folha; }
 int TDesenhoBanda::totalFolhas() const noexcept { return m_plano.m_folhas; }
+
+int TDesenhoBanda::primeiraLinhaPagina() const noexcept
+{
+    const internal::TPaginaPlano &p = m_plano.m_paginas[size_t(m_pagina)];
+    for (std::uint32_t t = p.PrimeiroTrecho; t < p.PrimeiroTrecho + p.Trechos; ++t)
+        if (m_plano.m_trechos[t].Linhas > 0)
+            return m_plano.m_trechos[t].PrimeiraLinha;
+    return -1;
+}
 TLado TDesenhoBanda::lado() const noexcept { return m_plano.m_paginas[size_t(m_pagina)].Lado; }
 
 QString TDesenhoBanda::resolve(const QString &pTexto) const
@@ -628,27 +682,44 @@ void TPlanoRelatorio::desenhaPagina(QPainter &pPintor, int pPagina, double pPixe
 
 void renderizaPDF(const TPlanoRelatorio &pPlano, const QString &pArquivo, TProgressoRelatorio *pProgresso)
 {
+    renderizaPDF(pPlano, pArquivo, {}, pProgresso);
+}
+
+void renderizaPDF(const TPlanoRelatorio &pPlano, const QString &pArquivo, const std::vector<int> &pPaginas,
+                  TProgressoRelatorio *pProgresso)
+{
+    std::vector<int> paginas;
+    if (pPaginas.empty()) {
+        for (int i = 0; i < pPlano.quantidadePaginas(); ++i)
+            paginas.push_back(i);
+    } else {
+        for (int i : pPaginas)
+            if (i >= 0 && i < pPlano.quantidadePaginas())
+                paginas.push_back(i);
+    }
+    if (paginas.empty())
+        throw ERelatorio(QStringLiteral("Nenhuma página do relatório foi pedida."));
     registraFontesRelatorio();
     QFile f(pArquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(pArquivo, f.errorString()));
     constexpr int kDpi = 600;
     Andamento andamento(pProgresso);
-    const int n = pPlano.quantidadePaginas();
+    const int n = int(paginas.size());
     try {
         QPdfWriter w(&f);
         w.setTitle(pPlano.Titulo);
         w.setCreator(QStringLiteral("TAVIR"));
         w.setResolution(kDpi);
-        w.setPageLayout(layoutA4(pPlano.orientacaoPagina(0) == QPageLayout::Landscape));
+        w.setPageLayout(layoutA4(pPlano.orientacaoPagina(paginas[0]) == QPageLayout::Landscape));
         QPainter p(&w);
-        for (int i = 0; i < n; ++i) {
-            andamento.passo(i, n);
-            if (i > 0) {
-                w.setPageLayout(layoutA4(pPlano.orientacaoPagina(i) == QPageLayout::Landscape));
+        for (int k = 0; k < n; ++k) {
+            andamento.passo(k, n);
+            if (k > 0) {
+                w.setPageLayout(layoutA4(pPlano.orientacaoPagina(paginas[size_t(k)]) == QPageLayout::Landscape));
                 w.newPage();
             }
-            pPlano.desenhaPagina(p, i, kDpi / kMmPorPolegada);
+            pPlano.desenhaPagina(p, paginas[size_t(k)], kDpi / kMmPorPolegada);
         }
         p.end();
     } catch (...) {

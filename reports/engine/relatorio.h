@@ -113,6 +113,9 @@ public:
     double largura() const noexcept { return m_largura; }
     //! The row this band draws, or -1 for headers and footers.
     int linhaAtual() const noexcept { return m_linha; }
+    //! The first row of the page (of its first segment with rows), or -1 when it has none: what
+    //! a header shows of the rows below it.
+    int primeiraLinhaPagina() const noexcept;
     //! The page's number across the document, from 1, and the document's page count.
     int pagina() const noexcept;
     int totalPaginas() const noexcept;
@@ -261,6 +264,10 @@ private:
 //! Writes the plan as a PDF, page by page, fonts embedded as subsets; raises EInOutError when
 //! the file cannot be written and ERelatorioCancelado (the file removed) when cancelled.
 void renderizaPDF(const TPlanoRelatorio &pPlano, const QString &pArquivo, TProgressoRelatorio *pProgresso = nullptr);
+//! The same for the pages listed (0-based, in the order given; pages outside the plan are
+//! skipped; an empty list is every page); raises ERelatorio when no page is left.
+void renderizaPDF(const TPlanoRelatorio &pPlano, const QString &pArquivo, const std::vector<int> &pPaginas,
+                  TProgressoRelatorio *pProgresso = nullptr);
 //! Prints every page on A4 in each page's orientation, with the same drawing.
 void renderizaImpressora(const TPlanoRelatorio &pPlano, QPrinter &pImpressora, TProgressoRelatorio *pProgresso = nullptr);
 //! One page (0-based) as a white image at that resolution.
@@ -270,6 +277,11 @@ QImage renderizaImagem(const TPlanoRelatorio &pPlano, int pPagina, double pDpi);
 void definePastaFontesRelatorio(const QString &pPasta);
 //! Registers the report fonts once; raises ERelatorio naming a missing font file.
 void registraFontesRelatorio();
+
+//! What of a text prints in a box of w × h report pixels (1/96 inch) with line breaks at word
+//! boundaries and at line feeds: the whole text when it fits, else the longest beginning of it
+//! that fits followed by "…". pCortado, when given, says whether the text was cut.
+QString ajustaTextoCaixa(const QString &pTexto, double w, double h, const TFonte &pFonte, bool *pCortado = nullptr);
 
 //! A report the program offers under a menu code: it prepares its document.
 using TFabricaRelatorio = std::function<TPlanoRelatorio(TProgressoRelatorio *)>;

@@ -1,10 +1,13 @@
 #include "reports/engine/simbolo_pdf417.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,14 +82,87 @@ void desenhaPDF417(QPainter &pPintor, const QRectF &pCaixa, const QByteArray &pD
 {
     bool ok = false;
     Simbolo s = codifica(pDados, pColunas, ok, nullptr);
-    if (!ok || ZBarcode_Buffer_Vector(s.get(), 0) >= ZINT_ERROR || !s->vector || s->vector->width <= 0 || s->vector->height <= 0)
+    if (!ok || s->rows <= 0 || s->width <= 0)
         return;
-    const double sx = pCaixa.width() / s->vector->width;
-    const double sy = pCaixa.height() / s->vector->height;
+    // The bars come from the module matrix: zint's vector output takes tens of milliseconds a
+    // symbol, many times the encoding. Each row's runs of dark modules become one rectangle, and
+    // a run that repeats the one above it lengthens that rectangle.
+    const int linhas = s->rows, largura = s->width;
+    std::vector<double> alturas(size_t(linhas), 0.0);
+    double fixas = 0;
+    int semAltura = 0;
+    for (int r = 0; r < linhas; ++r) {
+        alturas[size_t(r)] = s->row_height[r] > 0 ? double(s->row_height[r]) : 0.0;
+        fixas += alturas[size_t(r)];
+        semAltura += s->row_height[r] > 0 ? 0 : 1;
+    }
+    // The rows without a height of their own share what the symbol's height leaves (PDF417 rows
+    // are 3 modules high).
+    if (semAltura > 0) {
+        const double resto = double(s->height) - fixas;
+        const double h = resto > 0 ? resto / semAltura : 3.0;
+        for (double &a : alturas)
+            if (a == 0)
+                a = h;
+    }
+    double total = 0;
+    for (double a : alturas)
+        total += a;
+    // Rows of one height (PDF417's own): the matrix as a one-bit picture, a module a pixel and a
+    // row a line, stretched to the box without smoothing; light modules stay transparent. A PDF
+    // takes it as one small stencil instead of thousands of rectangles.
+    if (std::all_of(alturas.begin(), alturas.end(), [&alturas](double a) { return a == alturas.front(); })) {
+        QImage imagem(largura, linhas, QImage::Format_MonoLSB);
+        imagem.setColorTable({qRgba(255, 255, 255, 0), qRgba(0, 0, 0, 255)});
+        const int bytes = (largura + 7) / 8;
+        for (int r = 0; r < linhas; ++r) {
+            uchar *linha = imagem.scanLine(r);
+            std::memcpy(linha, s->encoded_data[r], size_t(bytes));
+            // The bits past the last module are light.
+            if (largura % 8 != 0)
+                linha[bytes - 1] &= uchar((1u << (largura % 8)) - 1u);
+        }
+        pPintor.save();
+        pPintor.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        pPintor.drawImage(pCaixa, imagem);
+        pPintor.restore();
+        return;
+    }
+    const double sx = pCaixa.width() / largura;
+    const double sy = pCaixa.height() / total;
+    const auto escuro = [&s](int r, int c) { return (s->encoded_data[r][c >> 3] >> (c & 7)) & 1; };
     std::vector<QRectF> barras;
-    for (const zint_vector_rect *r = s->vector->rectangles; r; r = r->next)
-        if (r->colour == -1)
-            barras.emplace_back(pCaixa.x() + r->x * sx, pCaixa.y() + r->y * sy, r->width * sx, r->height * sy);
+    // For each column where a run of the previous row started: its rectangle and the run's length.
+    std::vector<int> aberta(size_t(largura), -1), comprimento(size_t(largura), 0);
+    std::vector<int> novaAberta(size_t(largura), -1), novoComprimento(size_t(largura), 0);
+    double y = pCaixa.y();
+    for (int r = 0; r < linhas; ++r) {
+        const double h = alturas[size_t(r)] * sy;
+        std::fill(novaAberta.begin(), novaAberta.end(), -1);
+        for (int c = 0; c < largura;) {
+            if (!escuro(r, c)) {
+                ++c;
+                continue;
+            }
+            int fim = c + 1;
+            while (fim < largura && escuro(r, fim))
+                ++fim;
+            const int n = fim - c;
+            int i = aberta[size_t(c)];
+            if (i >= 0 && comprimento[size_t(c)] == n) {
+                barras[size_t(i)].setBottom(y + h);
+            } else {
+                i = int(barras.size());
+                barras.emplace_back(pCaixa.x() + c * sx, y, n * sx, h);
+            }
+            novaAberta[size_t(c)] = i;
+            novoComprimento[size_t(c)] = n;
+            c = fim;
+        }
+        aberta.swap(novaAberta);
+        comprimento.swap(novoComprimento);
+        y += h;
+    }
     pPintor.save();
     pPintor.setPen(Qt::NoPen);
     pPintor.setBrush(Qt::black);

@@ -18,25 +18,12 @@ TrptMapaResumoOperacoes::TrptMapaResumoOperacoes(TDM *pDM, TDMCombos *pCombos, Q
 {
     setWindowTitle(QStringLiteral("Mapa-resumo de Operações"));
     qrcRelatorio.Titulo = QStringLiteral("Mapa-resumo de Operações");
-    auto *l = qobject_cast<QVBoxLayout *>(TshDados->layout());
-    lblAguarde = new QLabel(QStringLiteral("Aguarde processando:"), TshDados);
-    lblDataSet = new QLabel(TshDados);
-    prbResgate = new QProgressBar(TshDados);
-    prbResgate->setRange(0, 0);
-    if (l) {
-        l->insertWidget(0, lblAguarde);
-        l->insertWidget(1, lblDataSet);
-        l->insertWidget(2, prbResgate);
-    }
+    criaPainelAguarde();
     NavItemVisualizar->setEnabled(false);
     NavItemImprimir->setEnabled(false);
     qrcRelatorio.OnAddReports = [this](TRelatorioComposto &c) { Mapa.compoe(c); };
     Mapa.OnAndamento = [this](const QString &pEtapa, const QString &pStatus, int pFeitas, int pTotal) {
-        lblDataSet->setText(pEtapa);
-        StatusBar->showMessage(pStatus);
-        prbResgate->setRange(0, std::max(0, pTotal));
-        prbResgate->setValue(std::min(pFeitas, std::max(0, pTotal)));
-        QApplication::processEvents();
+        mostraAndamento(pEtapa, pStatus, pFeitas, pTotal);
     };
     Mapa.Cancelado = [this] { return m_cancelar; };
 }

@@ -22,8 +22,6 @@ public:
     TrptMapaResumoOperacoes(TDM *pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
     ~TrptMapaResumoOperacoes() override;
 
-    QLabel *lblAguarde = nullptr, *lblDataSet = nullptr;
-    QProgressBar *prbResgate = nullptr;
     TMapaResumoOperacoes Mapa;
 
     //! The preparation, at the first show only.

@@ -4,6 +4,10 @@
 
 #include "reports/books/livro_inventario.h"
 
+#include "reports/books/impressao_inventario.h"
+#include "reports/books/rodape_relatorio.h"
+#include "reports/books/tests/pdf_livro_teste.h"
+
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
@@ -384,6 +388,313 @@ TEST_F(LivroInventario, PlanoDeFolhas)
     // The items in one query, the three subtotals, the headers by date and the owner section:
     // the count does not grow with the items or their types.
     EXPECT_EQ(l.QuantidadeConsultas, 6);
+}
+
+// ---- the printed book ------------------------------------------------------------------------------
+
+//! The book prepared, laid out and composed; the page texts from its plan.
+struct TDocumentoInventario
+{
+    std::unique_ptr<TLivroInventarioSemJanela> Livro;
+    TRelatorio Vazio;
+    TRelatorioComposto Composto;
+    TPlanoRelatorio Plano;
+    QStringList Paginas;
+    const TLivroInventario &Dados() const { return Livro->Inventario().Dados; }
+    //! Pages holding the text.
+    std::vector<int> paginasCom(const QString &pTexto) const
+    {
+        std::vector<int> out;
+        for (int p = 0; p < Paginas.size(); ++p)
+            if (Paginas[p].contains(pTexto))
+                out.push_back(p);
+        return out;
+    }
+};
+
+class LivroInventarioImpresso : public LivroInventario
+{
+protected:
+    void SetUp() override
+    {
+        LivroInventario::SetUp();
+        ambiente->fixture->limpaRodape(ambiente->movimento);
+    }
+    static std::unique_ptr<TDocumentoInventario> imprime(const QString &pPdf = QString())
+    {
+        auto d = std::make_unique<TDocumentoInventario>();
+        d->Livro = std::make_unique<TLivroInventarioSemJanela>(&ambiente->fixture->dm(), ambiente->combos.get());
+        d->Livro->Prepara();
+        d->Livro->montaRelatorio(d->Vazio);
+        TDocumentoInventario *p = d.get();
+        d->Composto.OnAddReports = [p](TRelatorioComposto &c) { p->Livro->compoe(c, p->Vazio); };
+        d->Plano = d->Composto.prepara();
+        for (int i = 0; i < d->Plano.quantidadePaginas(); ++i)
+            d->Paginas << d->Plano.textoPagina(i);
+        if (!pPdf.isEmpty())
+            renderizaPDF(d->Plano, tempDir() + QLatin1Char('/') + pPdf);
+        return d;
+    }
+    static QString rotulo(int k, int n) { return QStringLiteral("\n%1/%2\n").arg(k).arg(n); }
+};
+
+TEST_F(LivroInventarioImpresso, ComposicaoFolhasERotulos)
+{
+    struct Caso
+    {
+        std::vector<int> tipos;
+        std::vector<const char *> itens;  // the "ITEM:" of each analytic section
+    };
+    const std::vector<Caso> casos{{{0, 0}, {"ITEM: Mercadoria"}}, {{9, 1}, {"ITEM: Matéria-prima (MP)", "ITEM: Outros"}}};
+    for (const Caso &k : casos) {
+        SetUp();
+        cabecalho(1, 0);
+        std::vector<TItem> lista;
+        for (int t : k.tipos)
+            lista.push_back({.Tipo = t});
+        itens(lista);
+        auto d = imprime();
+        const int secoes = int(k.itens.size());
+        // Opening term, the two sections, a left and a right page per analytic sheet, closing term.
+        ASSERT_EQ(d->Plano.quantidadePaginas(), 3 + 2 * secoes + 1);
+        const int n = 2 + 2 + secoes;
+        EXPECT_EQ(d->Plano.quantidadeFolhas(), n);
+        EXPECT_EQ(d->Dados().TotalFolhas(), n);
+        EXPECT_EQ(ambiente->fixture->dm().RelTotPag, n);
+        const QStringList &pg = d->Paginas;
+        EXPECT_TRUE(pg[0].contains(QStringLiteral("LIVRO REGISTRO DE INVENTARIO(RI), MODELO 07")));
+        EXPECT_TRUE(pg[0].contains(rotulo(1, n)));
+        EXPECT_TRUE(pg[1].contains(QStringLiteral("ESTOQUE POR DATA")));
+        EXPECT_TRUE(pg[1].contains(rotulo(2, n)));
+        EXPECT_TRUE(pg[2].contains(QStringLiteral("ESTOQUE POR PROPRIETÁRIO x POSSUIDOR")));
+        EXPECT_TRUE(pg[2].contains(rotulo(3, n)));
+        for (int s = 0; s < secoes; ++s) {
+            const QString &esq = pg[3 + 2 * s], &dir = pg[4 + 2 * s];
+            EXPECT_TRUE(esq.contains(QStringLiteral("INVENTÁRIO ANALÍTICO")));
+            EXPECT_TRUE(esq.contains(QString::fromUtf8(k.itens[size_t(s)]))) << k.itens[size_t(s)];
+            EXPECT_TRUE(dir.contains(QStringLiteral("TRIBUTOS NÃO-CUMULATIVOS")));
+            // A left page and its right page are one sheet.
+            EXPECT_TRUE(esq.contains(rotulo(4 + s, n)));
+            EXPECT_TRUE(dir.contains(rotulo(4 + s, n)));
+        }
+        // The totals block only after the last section.
+        EXPECT_EQ(d->paginasCom(QStringLiteral("TOTAL DO ESTOQUE EM 31/12/2014")), std::vector<int>{1 + 2 * secoes});
+        EXPECT_EQ(d->paginasCom(QStringLiteral("SUBTOTAL POR NCM")), std::vector<int>{1 + 2 * secoes});
+        const QString &fim = pg.back();
+        EXPECT_TRUE(fim.contains(QStringLiteral("ESTE LIVRO REGISTRO DE INVENTARIO(RI), MODELO 07, CONTÉM %1 FOLHAS NUMERADAS AUTOMATICAMENTE.").arg(n)));
+        EXPECT_TRUE(fim.contains(rotulo(n, n)));
+        // No page payloads: the book's pages have no symbol, and the notice follows the period.
+        for (int p = 1; p + 1 < d->Plano.quantidadePaginas(); ++p) {
+            EXPECT_TRUE(d->Plano.simboloPagina(p).isEmpty()) << p;
+            EXPECT_TRUE(pg[p].contains(QStringLiteral("RASCUNHO SEM VALOR FISCAL:"))) << p;
+            EXPECT_FALSE(pg[p].contains(TLivroInventario::kValoresDivididos)) << p;
+        }
+    }
+}
+
+TEST_F(LivroInventarioImpresso, PaginasIntermediariasDasSecoesTemCabecalhoERotulo)
+{
+    // Two date groups (0 and 2), 29 owner lines under two indicators (two printed pages: 29 rows,
+    // the total and two group lines), 30 items of type 0 (two sheets) and 3 of type 1 (the last
+    // section).
+    cabecalho(1, 2, QDate(2014, 6, 30));
+    std::vector<TItem> lista;
+    for (int h = 2; h <= 15; ++h) {
+        cabecalho(h, 0, QDate(2014, 12, h));
+        for (const char *part : {"INV_PJ", "INV_PF"})
+            lista.push_back({.Posse = h <= 8 ? 0 : 1, .Participante = part, .Valor = 100, .Cabecalho = h});
+    }
+    lista.push_back({.Valor = 2, .Cabecalho = 1});
+    lista.push_back({.Valor = 0, .Cabecalho = 1});
+    for (int i = 0; i < 3; ++i)
+        lista.push_back({.Tipo = 1, .Valor = 500});
+    itens(lista);
+    auto d = imprime(QStringLiteral("inventario_paginas.pdf"));
+    const TLivroInventario &l = d->Dados();
+    ASSERT_EQ(l.FolhasData(), 2);
+    ASSERT_EQ(l.FolhasPosse(), 2);
+    ASSERT_EQ(l.FolhasSecao(0), 2);
+    ASSERT_EQ(l.FolhasSecao(1), 1);
+    const int n = 2 + 2 + 2 + 2 + 1;
+    ASSERT_EQ(d->Plano.quantidadeFolhas(), n);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 1 + 2 + 2 + 4 + 2 + 1);
+    const QStringList &pg = d->Paginas;
+    // Each date group on its page with its header.
+    EXPECT_TRUE(pg[1].contains(TLivroInventario::DescricaoIndDt(0)));
+    EXPECT_TRUE(pg[2].contains(TLivroInventario::DescricaoIndDt(2)));
+    EXPECT_FALSE(pg[1].contains(TLivroInventario::DescricaoIndDt(2)));
+    for (int p : {3, 4}) {
+        EXPECT_TRUE(pg[p].contains(QStringLiteral("ESTOQUE POR PROPRIETÁRIO x POSSUIDOR"))) << p;
+        EXPECT_TRUE(pg[p].contains(QStringLiteral("NOME EMPRESARIAL"))) << p;
+    }
+    // "TOTAL EM": the date of the last group line (indicator 1 from 09/12) and the sum of the
+    // lines (28 of 1,00 and the own goods' line of 15,02).
+    EXPECT_EQ(d->paginasCom(QStringLiteral("TOTAL EM ")), std::vector<int>{4});
+    EXPECT_TRUE(pg[4].contains(QStringLiteral("\nTOTAL EM 09/12/2014\n43,02\n"))) << pg[4].toStdString();
+    EXPECT_TRUE(pg[3].contains(QStringLiteral("\nJOAO DEPOSITARIO\n123.456.789-09\n")));
+    EXPECT_EQ(d->paginasCom(QStringLiteral("Item de propriedade do informante em posse de terceiros")).front(), 3);
+    // The sheet of every page, the intermediate ones included.
+    const std::vector<int> folhas{1, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9};
+    for (int p = 0; p < int(folhas.size()); ++p)
+        EXPECT_TRUE(pg[p].contains(rotulo(folhas[size_t(p)], n))) << "página " << p + 1;
+    // The second sheet of type 0 keeps its header.
+    EXPECT_TRUE(pg[7].contains(QStringLiteral("ITEM: Mercadoria")));
+    EXPECT_TRUE(pg[8].contains(QStringLiteral("TRIBUTOS NÃO-CUMULATIVOS")));
+    // The PDF reads back the same: the closing sentence and a label of an intermediate page.
+    EXPECT_TRUE(textoPdf(tempDir() + QStringLiteral("/inventario_paginas.pdf"), 12).contains(QStringLiteral("CONTÉM 9 FOLHAS")));
+    const QString segunda = textoPdf(tempDir() + QStringLiteral("/inventario_paginas.pdf"), 8);
+    EXPECT_TRUE(segunda.contains(QStringLiteral("FOLHA    :      7/9"))) << segunda.toStdString();
+    EXPECT_TRUE(segunda.contains(QStringLiteral("INVENTÁRIO ANALÍTICO")));
+}
+
+TEST_F(LivroInventarioImpresso, CelulasSubtotaisETotalGeral)
+{
+    cabecalho(1, 0);
+    itens({{.Posse = 2, .Participante = "INV_PF", .Valor = 100, .Icms = 30},
+           {.Posse = 1, .Participante = "INV_PJ", .Ncm = QStringLiteral("0"), .Valor = -12345},
+           {.Produto = QStringLiteral("SEMCADASTRO"), .Ncm = QStringLiteral("12345678"), .Valor = 250},
+           {.Tipo = 7, .Valor = 4400}});
+    auto d = imprime(QStringLiteral("inventario_celulas.pdf"));
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 6);
+    const QString pdf = tempDir() + QStringLiteral("/inventario_celulas.pdf");
+    const QString esq = textoPdf(pdf, 4), dir = textoPdf(pdf, 5);
+    const auto linhaCom = [](const QString &t, const QString &trecho) {
+        for (const QString &l : t.split(QLatin1Char('\n')))
+            if (l.simplified().contains(trecho))
+                return l.simplified();
+        return QString();
+    };
+    // A CPF by its own mask, a CNPJ by its own, the NCM masked and blank for "0".
+    EXPECT_TRUE(linhaCom(esq, QStringLiteral("123.456.789-09")).contains(QStringLiteral("8471.30.12")));
+    const QString pj = linhaCom(esq, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_FALSE(pj.isEmpty());
+    EXPECT_TRUE(pj.startsWith(QStringLiteral("INV"))) << pj.toStdString();
+    // The item without product: its code, no description.
+    const QString semProduto = linhaCom(esq, QStringLiteral("SEMCADASTRO"));
+    EXPECT_FALSE(semProduto.contains(QStringLiteral("PRODUTO")));
+    EXPECT_TRUE(semProduto.startsWith(QStringLiteral("1234.56.78 SEMCADASTRO")));
+    // Subtotals: an NCM outside the lookup without description, "0" blank, types 6 and 7 only here.
+    EXPECT_EQ(linhaCom(esq, QStringLiteral("SUBTOTAL POR NCM : 8471")), QStringLiteral("SUBTOTAL POR NCM : 8471.30.12 MAQUINAS PORTATEIS"));
+    EXPECT_EQ(linhaCom(esq, QStringLiteral("SUBTOTAL POR NCM : 1234")), QStringLiteral("SUBTOTAL POR NCM : 1234.56.78"));
+    EXPECT_EQ(d->Paginas[3].count(QStringLiteral("SUBTOTAL POR NCM")), 3);
+    EXPECT_TRUE(d->Paginas[3].contains(QStringLiteral("SUBTOTAL POR POSSE : Item de propriedade de terceiros em posse do informante")));
+    EXPECT_TRUE(d->Paginas[3].contains(QStringLiteral("SUBTOTAL POR ITEM  : \n")));
+    // The type 7 item only in its item-type subtotal (and in the NCM and possession ones).
+    EXPECT_EQ(dir.count(QStringLiteral("44,00")), 1);
+    EXPECT_EQ(linhaCom(dir, QStringLiteral("45,00")), QStringLiteral("- - - 45,00 - - - - - -"));
+    // The first subtotal line follows the last item line, and blank totals lines fill the page.
+    const QStringList linhas = esq.split(QLatin1Char('\n'));
+    int ultimoItem = -1, primeiroSubtotal = -1;
+    for (int i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].contains(QStringLiteral("SEMCADASTRO")) || linhas[i].contains(QStringLiteral("PRODUTO")))
+            ultimoItem = i;
+        if (primeiroSubtotal < 0 && linhas[i].contains(QStringLiteral("SUBTOTAL")))
+            primeiroSubtotal = i;
+    }
+    EXPECT_EQ(primeiroSubtotal, ultimoItem + 1) << esq.toStdString();
+    EXPECT_EQ(d->Dados().FolhasSecao(0), 1);
+    // The grand total is the sum of the printed item lines (the own goods without participant
+    // included), negative as it is; a zero tax prints "0,00".
+    const QString total = linhaCom(dir, QStringLiteral("-119,95 0,30"));
+    EXPECT_EQ(total, QStringLiteral("- - - -119,95 0,30 0,00 0,00 0,00 0,00 -")) << dir.toStdString();
+    EXPECT_EQ(d->Dados().Totais.Item, 100 - 12345 + 250);
+}
+
+TEST_F(LivroInventarioImpresso, ModoMilEmTodasAsPaginasETermos)
+{
+    cabecalho(1, 0, QDate(2014, 12, 31), 123456789);
+    itens({{.Valor = 12345678, .Unitario = 10000000000}, {.Posse = 1, .Participante = "INV_PJ", .Valor = 999999}});
+    auto d = imprime();
+    ASSERT_TRUE(ambiente->fixture->dm().FlagDividirRel);
+    ASSERT_EQ(d->Paginas.size(), 6);
+    for (int p = 0; p < d->Paginas.size(); ++p)
+        EXPECT_TRUE(d->Paginas[p].contains(QStringLiteral("\nValores divididos por mil\n"))) << p;
+    EXPECT_TRUE(d->Paginas[1].contains(QStringLiteral("\n1.234,56\n")));
+    EXPECT_TRUE(d->Paginas[2].contains(QStringLiteral("\n9,99\n")));
+    EXPECT_TRUE(d->Paginas[4].contains(QStringLiteral("\n100.000,00\n")));
+    EXPECT_TRUE(d->Paginas[4].contains(QStringLiteral("\n123,45\n")));
+    EXPECT_TRUE(d->Paginas[4].contains(QStringLiteral("\n133,44\n")));
+}
+
+TEST_F(LivroInventarioImpresso, PeriodoTransmitidoSemAvisoDeRascunho)
+{
+    cabecalho(1, 0);
+    itens({{}});
+    fixture::TGeracaoRodape g;
+    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+    g.VersaoRegras = QStringLiteral("3.94");
+    g.VersaoGeracao = QStringLiteral("10110");
+    g.Recibo = QStringLiteral("1234");
+    g.Protocolo = QStringLiteral("567890");
+    g.Obrigatoriedade = QString(ambiente->fixture->dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+    ambiente->fixture->gravaTransmissao(ambiente->fixture->gravaGeracao(ambiente->movimento, g), QStringLiteral("12345678.123456.1234"),
+                                        QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
+    auto d = imprime();
+    ASSERT_EQ(d->Paginas.size(), 6);
+    EXPECT_TRUE(d->paginasCom(QStringLiteral("RASCUNHO")).empty());
+    // Still no payload on the book's pages.
+    for (int p = 1; p < 5; ++p)
+        EXPECT_TRUE(d->Plano.simboloPagina(p).isEmpty()) << p;
+    ambiente->fixture->limpaRodape(ambiente->movimento);
+}
+
+TEST_F(LivroInventarioImpresso, ContribuintePorCpf)
+{
+    cabecalho(1, 0);
+    itens({{}});
+    QString cnpj;
+    FbValue cpf;
+    {
+        TDM &dm = ambiente->fixture->dm();
+        trabalho::TComando(dm.sqlCon).linhas(QStringLiteral("select T101_CNPJ, T101_CPF from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"),
+                                             {{"M", ambiente->movimento}}, [&](const TDataSet &d) {
+                                                 cnpj = d.FieldByName(QStringLiteral("T101_CNPJ")).AsString();
+                                                 const TField &c = d.FieldByName(QStringLiteral("T101_CPF"));
+                                                 cpf = c.IsNull() ? FbValue() : FbValue(c.AsString());
+                                             });
+    }
+    ASSERT_FALSE(cnpj.isEmpty());
+    ambiente->executa(QStringLiteral("update T101_IDENTIFICACAO set T101_CNPJ = '', T101_CPF = '12345678909' where T000_MOVIMENTO = :M"),
+                      {{"M", ambiente->movimento}});
+    auto d = imprime();
+    ambiente->executa(QStringLiteral("update T101_IDENTIFICACAO set T101_CNPJ = :C, T101_CPF = :P where T000_MOVIMENTO = :M"),
+                      {{"M", ambiente->movimento}, {"C", cnpj}, {"P", cpf}});
+    ASSERT_EQ(d->Paginas.size(), 6);
+    // The two first sections show an empty CNPJ; the analytic ones the CPF.
+    for (int p : {1, 2})
+        EXPECT_TRUE(d->Paginas[p].contains(QStringLiteral("\nCNPJ:\n\n"))) << p;
+    for (int p : {3, 4})
+        EXPECT_TRUE(d->Paginas[p].contains(QStringLiteral("\nCPF:\n123.456.789-09\n"))) << p;
+    EXPECT_TRUE(ambiente->fixture->dm().FlagRelatorioCriado);
+}
+
+TEST_F(LivroInventarioImpresso, SemCabecalhoDeDataValidaASecaoPorDataFicaDeFora)
+{
+    // The only header has a date indicator outside 0 to 3: no section by date, and the sheets
+    // still agree with the plan.
+    cabecalho(1, 7);
+    itens({{}});
+    auto d = imprime();
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 5);
+    EXPECT_EQ(d->Plano.quantidadeFolhas(), 4);
+    EXPECT_EQ(d->Dados().TotalFolhas(), 4);
+    EXPECT_TRUE(d->paginasCom(QStringLiteral("ESTOQUE POR DATA")).empty());
+    EXPECT_EQ(d->paginasCom(QStringLiteral("ESTOQUE POR PROPRIETÁRIO x POSSUIDOR")), std::vector<int>{1});
+    EXPECT_TRUE(d->Paginas[4].contains(QStringLiteral("CONTÉM 4 FOLHAS")));
+}
+
+TEST_F(LivroInventarioImpresso, SemItensNaoHaLivro)
+{
+    cabecalho(1, 0);
+    itens({{.Tipo = 6}});
+    TLivroInventarioSemJanela l(&ambiente->fixture->dm(), ambiente->combos.get());
+    try {
+        l.Prepara();
+        FAIL() << "sem itens o livro não se prepara";
+    } catch (const ESemDadosLivro &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não existem dados para impressão."));
+    }
+    EXPECT_FALSE(l.Preparado());
 }
 
 TEST(CelulasInventario, Mascaras)

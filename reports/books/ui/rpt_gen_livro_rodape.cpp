@@ -52,19 +52,11 @@ struct TrptGenLivroRodape::TPlanilha
 TrptGenLivroRodape::TrptGenLivroRodape(TDM *pDM, TDMCombos *pCombos, QWidget *pPai) : TfrmGenRelatorioQR(pPai), TBaseLivro(pDM, pCombos)
 {
     setWindowTitle(QStringLiteral("Livro fiscal"));
-    auto *l = qobject_cast<QVBoxLayout *>(TshDados->layout());
-    lblAguarde = new QLabel(QStringLiteral("Aguarde processando:"), TshDados);
-    lblDataSet = new QLabel(TshDados);
-    prbResgate = new QProgressBar(TshDados);
-    prbResgate->setRange(0, 0);
+    criaPainelAguarde();
     dbgPesquisa = new QTableView(TshDados);
     dbgPesquisa->hide();
-    if (l) {
-        l->insertWidget(0, lblAguarde);
-        l->insertWidget(1, lblDataSet);
-        l->insertWidget(2, prbResgate);
+    if (auto *l = qobject_cast<QVBoxLayout *>(TshDados->layout()))
         l->insertWidget(3, dbgPesquisa);
-    }
     // Nothing to do until the book is prepared.
     NavItemVisualizar->setEnabled(false);
     NavItemImprimir->setEnabled(false);
@@ -72,11 +64,7 @@ TrptGenLivroRodape::TrptGenLivroRodape(TDM *pDM, TDMCombos *pCombos, QWidget *pP
     connect(NavItemGerarXLS, &QAction::triggered, this, [this] { NavItemGerarXLSClick(); });
     qrcRelatorio.OnAddReports = [this](TRelatorioComposto &c) { compoe(c, qrpRelatorio); };
     OnAndamento = [this](const QString &pEtapa, const QString &pStatus, int pFeitas, int pTotal) {
-        lblDataSet->setText(pEtapa);
-        StatusBar->showMessage(pStatus);
-        prbResgate->setRange(0, std::max(0, pTotal));
-        prbResgate->setValue(std::min(pFeitas, std::max(0, pTotal)));
-        QApplication::processEvents();
+        mostraAndamento(pEtapa, pStatus, pFeitas, pTotal);
     };
     Cancelado = [this] { return m_cancelar; };
 }
@@ -128,6 +116,7 @@ void TrptGenLivroRodape::FormPaint()
     }
     m_preparando = true;
     bool cancelado = false;
+    QString semDados;
     try {
         Prepara();
         if (qrpRelatorio.Titulo.isEmpty())
@@ -140,8 +129,13 @@ void TrptGenLivroRodape::FormPaint()
         prbResgate->setValue(0);
         NavItemVisualizar->setEnabled(true);
         NavItemImprimir->setEnabled(true);
+        // What the user must know before the first page.
+        if (!AvisosPreparacao.isEmpty())
+            MessageBox(this, AvisosPreparacao.join(QLatin1Char('\n')), QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
     } catch (const ERelatorioCancelado &) {
         cancelado = true;
+    } catch (const ESemDadosLivro &e) {
+        semDados = e.message();
     } catch (const EAbort &) {
         // The footer has told the user why the period cannot be printed.
     } catch (const TavirError &e) {
@@ -150,7 +144,10 @@ void TrptGenLivroRodape::FormPaint()
     }
     m_preparando = false;
     NavItemFechar->setEnabled(true);
-    if (cancelado)
+    // A book with nothing to print says so and the window closes.
+    if (!semDados.isEmpty())
+        MessageBox(this, semDados, QApplication::applicationDisplayName(), TIconeMensagem::Informacao);
+    if (cancelado || !semDados.isEmpty())
         close();
 }
 
@@ -171,13 +168,18 @@ void TrptGenLivroRodape::NavItemGerarXLSClick()
     if (QFileInfo(arquivo).suffix().isEmpty())
         arquivo += QStringLiteral(".xlsx");
     const bool ver = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
+    GeraPlanilha(arquivo, ver);
+}
+
+bool TrptGenLivroRodape::GeraPlanilha(const QString &arquivo, bool ver)
+{
     TPlanilha p;
     p.Titulo = windowTitle();
     p.Livro = workbook_new(QFile::encodeName(arquivo).constData());
     if (!p.Livro) {
         MessageBox(this, QStringLiteral("Não foi possível criar o arquivo %1").arg(arquivo), QApplication::applicationDisplayName(),
                    TIconeMensagem::Erro);
-        return;
+        return false;
     }
     p.Borda = workbook_add_format(p.Livro);
     format_set_border(p.Borda, LXW_BORDER_THIN);
@@ -198,10 +200,11 @@ void TrptGenLivroRodape::NavItemGerarXLSClick()
         falha = QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(arquivo, QString::fromUtf8(lxw_strerror(p.Erro != LXW_NO_ERROR ? p.Erro : fim)));
     if (!falha.isEmpty()) {
         MessageBox(this, falha, QApplication::applicationDisplayName(), TIconeMensagem::Erro);
-        return;
+        return false;
     }
     if (ver)
         AbreArquivo()(arquivo);
+    return true;
 }
 
 void TrptGenLivroRodape::ExportaPesquisaExcel(QTableView &pGrade, int &r)

@@ -25,18 +25,19 @@ public:
     TrptGenLivroRodape(TDM *pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
     ~TrptGenLivroRodape() override;
 
-    QLabel *lblAguarde = nullptr, *lblDataSet = nullptr;
-    QProgressBar *prbResgate = nullptr;
     //! The search grid of the spreadsheet export (no book binds it).
     QTableView *dbgPesquisa = nullptr;
 
     //! The preparation, at the first show only; a failure shows "Erro na rotina de Form Paint."
     //! and leaves Visualizar and Imprimir disabled.
-    void FormPaint();
+    virtual void FormPaint();
     void NavItemVisualizarClick(QObject *Sender) override;
 
     //! "Gerar XLS": the search grid into an .xlsx workbook.
     void NavItemGerarXLSClick();
+    //! The search grid into that .xlsx workbook, opened afterwards when asked; false (after saying
+    //! why) when it could not be written.
+    bool GeraPlanilha(const QString &arquivo, bool ver);
     //! Writes the grid's titles at row r and its rows after them, a new sheet every 65,000 rows.
     virtual void ExportaPesquisaExcel(QTableView &pGrade, int &r);
     //! The name of a new sheet: every ":" of the proposed name becomes "-".

@@ -189,6 +189,29 @@ TEST(Relatorio, DocumentoDeTesteFolhasNasPaginasEspelhadas)
     EXPECT_TRUE(textoPdf(pdf, 8).contains(QStringLiteral("TERMO DE ENCERRAMENTO DE LIVRO FISCAL")));
 }
 
+// A header knows the first row of its page: on both pages of a facing pair, after another report,
+// and -1 on a page without rows.
+TEST(Relatorio, CabecalhoConheceAPrimeiraLinhaDaPagina)
+{
+    const auto cabecalho = [](TDesenhoBanda &d, int) { d.texto(0, 0, 100, 8, QStringLiteral("primeira %1").arg(d.primeiraLinhaPagina())); };
+    TRelatorio capa;
+    capa.CabecalhoPrimeiraPagina = {20, cabecalho};
+    TRelatorio r;
+    r.Paginacao = TRelatorio::TPaginacao::LinhasFixas;
+    r.LinhasPorPagina = 10;
+    r.PaginasEspelhadas = true;
+    r.QuantidadeLinhas = 25;
+    r.CabecalhoPagina = r.CabecalhoDireito = {10, cabecalho};
+    r.Detalhe = r.DetalheDireito = {5, [](TDesenhoBanda &d, int i) { d.texto(0, 0, 50, 5, QString::number(i)); }};
+    TRelatorioComposto c;
+    c.Relatorios = {&capa, &r};
+    const TPlanoRelatorio p = c.prepara();
+    ASSERT_EQ(p.quantidadePaginas(), 7);
+    const int esperadas[] = {-1, 0, 0, 10, 10, 20, 20};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_TRUE(p.textoPagina(k).startsWith(QStringLiteral("primeira %1\n").arg(esperadas[k]))) << k << p.textoPagina(k).toStdString();
+}
+
 TEST(Relatorio, MesmoTextoDesenhadoDuasVezesENaImpressora)
 {
     test::TDocumentoDemo d(60);
