@@ -1,0 +1,74 @@
+#include "forms/entry/forms_lancamento.h"
+
+#include "forms/entry/frm_apuracao_visoes.h"
+#include "forms/entry/frm_icms_apuracao_man.h"
+#include "forms/entry/frm_icms_apuracao_man_obrig.h"
+#include "forms/entry/frm_icms_dialogos_apuracao.h"
+#include "forms/entry/frm_ipi_apuracao_man.h"
+#include "forms/entry/frm_iss.h"
+#include "forms/entry/frm_lanc_bilhete.h"
+#include "forms/entry/frm_lanc_cf_reducao_z.h"
+#include "forms/entry/frm_lanc_nf.h"
+#include "forms/entry/frm_lanc_nf_fornecimento.h"
+#include "forms/entry/frm_lanc_nf_fornecimento_vl_parc.h"
+#include "forms/entry/frm_lanc_nf_valor_parcial.h"
+#include "forms/entry/frm_lanc_nfvc.h"
+#include "forms/entry/frm_lanc_serv_transp.h"
+#include "forms/entry/frm_observacoes.h"
+#include "forms/framework/colecao_forms.h"
+
+#include <functional>
+#include <utility>
+
+namespace tavir {
+
+void registraFormsLancamento(TColecaoForms &pColecao)
+{
+    using TFabrica = std::function<QWidget *(TDM &, TDMCombos *)>;
+    const std::pair<const char *, TFabrica> formas[] = {
+        {"TfrmLancNF_Entrada", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNF_Entrada(d, c); }},
+        {"TfrmLancNF_Saida", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNF_Saida(d, c); }},
+        {"TfrmLancNfValorParcial_Entrada", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNfValorParcial_Entrada(d, c); }},
+        {"TfrmLancNfValorParcial_Saida", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNfValorParcial_Saida(d, c); }},
+        {"TfrmLancNFFornecimento_Entrada", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFFornecimento_Entrada(d, c); }},
+        {"TfrmLancNFFornecimento_Saida", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFFornecimento_Saida(d, c); }},
+        {"TfrmLancNFFornecimentoVlParc_Entrada",
+         [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFFornecimentoVlParc_Entrada(d, c); }},
+        {"TfrmLancNFFornecimentoVlParc_Saida",
+         [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFFornecimentoVlParc_Saida(d, c); }},
+        {"TfrmLancServTransp_Entrada", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancServTransp_Entrada(d, c); }},
+        {"TfrmLancServTransp_Saida", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancServTransp_Saida(d, c); }},
+        {"TfrmLancBilhete", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancBilhete(d, c); }},
+        {"TfrmLancNfvc", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNfvc(d, c); }},
+        {"TfrmLancNfvcValorParcial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNfvcValorParcial(d, c); }},
+        {"TfrmLancCFReducaoZ", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancCFReducaoZ(d, c); }},
+        {"TfrmLancCFReducaoZVlParcial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancCFReducaoZVlParcial(d, c); }},
+        {"TfrmLancNFSEntrada", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFSEntrada(d, c); }},
+        {"TfrmLancNFSSaida", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFSSaida(d, c); }},
+        {"TfrmLancNFSS", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFSS(d, c); }},
+        {"TfrmLancCFSReducaoZ", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancCFSReducaoZ(d, c); }},
+        {"TfrmLancMRS", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancMRS(d, c); }},
+        {"TfrmISSLancamentoDiario", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmISSLancamentoDiario(d, c); }},
+        {"TfrmISSTotalAquisicoes", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmISSTotalAquisicoes(d, c); }},
+        {"TfrmISSSaldoApurado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmISSSaldoApurado(d, c); }},
+        {"TfrmISSObrigacaoRecFilial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmISSObrigacaoRecFilial(d, c); }},
+        {"TFrmISSRegistroContrato", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmISSRegistroContrato(d, c); }},
+        {"TFrmObservacoes", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacoes(d, c); }},
+        // The ICMS and IPI apurações.
+        {"TfrmICMSApuracaoMan", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSApuracaoMan(d, c); }},
+        {"TfrmICMSApuracaoManObrig", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSApuracaoManObrig(d, c); }},
+        {"TfrmIPIApuracaoMan", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmIPIApuracaoMan(d, c); }},
+        {"TfrmICMSAjusteApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSAjusteApuracao(d, c); }},
+        {"TfrmICMSObrigacaoRecolher", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSObrigacaoRecolher(d, c); }},
+        {"TfrmICMSApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSApuracao(d, c); }},
+        {"TfrmIPIApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmIPIApuracao(d, c); }},
+    };
+    for (const auto &[classe, fabrica] : formas)
+        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
+            TColecaoForms *colecao = pEntrada.ColecaoForms();
+            TDM *dm = colecao ? colecao->GetDM() : nullptr;
+            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
+        });
+}
+
+} // namespace tavir

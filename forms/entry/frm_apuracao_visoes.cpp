@@ -1,0 +1,147 @@
+#include "forms/entry/frm_apuracao_visoes.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "forms/framework/colecao_forms.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tavir {
+
+TfrmApuracaoVisao::TfrmApuracaoVisao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
+    : TFrmGenFormManEditOBS(pPai), Padrao(*this, pDM, pCombos)
+{
+    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
+    auto *pnl = new QWidget(TshDados);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->addWidget(pnl, 1);
+    connect(Itens.PgcFilhos, &QTabWidget::currentChanged, this, [this] { PgcFilhosPageChanging(); });
+}
+
+void TfrmApuracaoVisao::showEvent(QShowEvent *e)
+{
+    if (!m_mostrado)
+        if (TDataSet *p = periodoApuracao()) {
+            p->Close();
+            p->Open();
+        }
+    TFrmGenFormManEditOBS::showEvent(e);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    PgcFilhosPageChanging();
+}
+
+void TfrmApuracaoVisao::paintEvent(QPaintEvent *e)
+{
+    if (m_primPaint) {
+        m_primPaint = false;
+        if (!TPadraoLancamento::calculosAutomaticosOk(Configuracoes())) {
+            m_falhou = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    TFrmGenFormManEditOBS::paintEvent(e);
+    travaNavegacao();
+}
+
+void TfrmApuracaoVisao::travaNavegacao()
+{
+    for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemPesquisar})
+        if (a && a->isEnabled())
+            a->setEnabled(false);
+}
+
+void TfrmApuracaoVisao::dtsGenericoStateChange()
+{
+    TFrmGenFormManEditOBS::dtsGenericoStateChange();
+    travaNavegacao();
+}
+
+void TfrmApuracaoVisao::PgcFilhosPageChanging()
+{
+    TDataSet *ds = ajustes();
+    if (!ds)
+        return;
+    const QString filtro = filtroDaAba(Itens.PgcFilhos->currentIndex());
+    ds->setFiltered(false);
+    ds->setFilter(filtro);
+    ds->setFiltered(!filtro.isEmpty());
+}
+
+// --- ICMS --------------------------------------------------------------------------------------
+
+TfrmICMSApuracao::TfrmICMSApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TfrmApuracaoVisao(pDM, pCombos, pPai)
+{
+    setObjectName(QStringLiteral("frmICMSApuracao"));
+    setWindowTitle(QStringLiteral("Saldos Apurado do ICMS"));
+    resize(980, 680);
+}
+
+void TfrmICMSApuracao::showEvent(QShowEvent *e)
+{
+    if (TDataSet *o = dataSetDoModulo(QStringLiteral("cdsICMSObrigacaoRecolher")))
+        o->setFiltered(false);
+    for (const char *l : {"mdtAjusteApuracaoICMS", "mdtUF", "mdtObrigacaoRecolher"})
+        if (TMemData *m = Padrao.lista(QLatin1String(l)))
+            m->LimparFiltroProgramado();
+    TfrmApuracaoVisao::showEvent(e);
+}
+
+QString TfrmICMSApuracao::filtroDaAba(int pIndice) const
+{
+    switch (pIndice) {
+    case 0:
+        return QStringLiteral("(T386_COD_AJ >= 0 AND T386_COD_AJ <= 41) OR (T386_COD_AJ >= 100 AND T386_COD_AJ <= 299) OR "
+                              "T386_COD_AJ = 600 OR T386_COD_AJ = 602 OR T386_COD_AJ = 603 OR T386_COD_AJ = 605");
+    case 1:
+        return QStringLiteral("(T386_COD_AJ >= 50 AND T386_COD_AJ <= 61) OR (T386_COD_AJ >= 300 AND T386_COD_AJ <= 499) OR "
+                              "T386_COD_AJ = 601 OR T386_COD_AJ = 604");
+    case 2:
+        return QStringLiteral("(T386_COD_AJ >= 500 AND T386_COD_AJ <= 599) OR (T386_COD_AJ >= 750 AND T386_COD_AJ <= 799)");
+    default:
+        return {};
+    }
+}
+
+TDataSet *TfrmICMSApuracao::ajustes() const { return dataSetDoModulo(QStringLiteral("cdsICMSAjusteApuracao")); }
+
+TDataSet *TfrmICMSApuracao::periodoApuracao() const { return dataSetDoModulo(QStringLiteral("cdsIcmsPeriodoApuracao")); }
+
+void TfrmICMSApuracao::AtivaModoGrade(int pItem, QTableView *pView)
+{
+    // The first four grids load every row, so they can group and total them.
+    if (pView)
+        pView->setProperty("ModoGrade", pItem > 4);
+}
+
+// --- IPI ---------------------------------------------------------------------------------------
+
+TfrmIPIApuracao::TfrmIPIApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TfrmApuracaoVisao(pDM, pCombos, pPai)
+{
+    setObjectName(QStringLiteral("frmIPIApuracao"));
+    setWindowTitle(QStringLiteral("Apuração do IPI"));
+    resize(980, 680);
+}
+
+QString TfrmIPIApuracao::filtroDaAba(int pIndice) const
+{
+    switch (pIndice) {
+    case 0:
+        return QStringLiteral(" (T394_COD_AJ = 001 or T394_COD_AJ = 002 OR T394_COD_AJ = 010 OR T394_COD_AJ = 011 OR T394_COD_AJ = 012 OR "
+                              "T394_COD_AJ = 013 OR T394_COD_AJ = 019 OR T394_COD_AJ = 098 OR T394_COD_AJ = 099)");
+    case 1:
+        return QStringLiteral(" (T394_COD_AJ = 101 OR T394_COD_AJ = 102 or T394_COD_AJ = 103 or T394_COD_AJ = 199 ) ");
+    default:
+        return {};
+    }
+}
+
+TDataSet *TfrmIPIApuracao::ajustes() const { return dataSetDoModulo(QStringLiteral("cdsIPIApuracaoAjuste")); }
+
+TDataSet *TfrmIPIApuracao::periodoApuracao() const { return dataSetDoModulo(QStringLiteral("cdsIPIPeriodoApuracao")); }
+
+} // namespace tavir

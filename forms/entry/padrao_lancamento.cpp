@@ -1,0 +1,418 @@
+#include "forms/entry/padrao_lancamento.h"
+
+#include "forms/entry/calculos/calculos_documentos.h"
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "forms/framework/colecao_forms.h"
+#include "forms/framework/frm_gen_form_man.h"
+#include "platform/ui/dialogos.h"
+#include "platform/ui/editores_dados.h"
+#include "platform/ui/mascara_edicao.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_table_model.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QHeaderView>
+#include <QTableView>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace tavir {
+
+namespace {
+
+// Runs a function when the Delete key is pressed in the watched widget.
+class TTeclaDelete : public QObject
+{
+public:
+    TTeclaDelete(QObject *pDono, std::function<void()> pAcao) : QObject(pDono), m_acao(std::move(pAcao)) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete) {
+            m_acao();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_acao;
+};
+
+bool emEdicao(const TDataSet *ds)
+{
+    return ds && ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+void mostra(QLineEdit *pCaixa, const QString &pTexto, const QString &pMascara = {})
+{
+    if (!pCaixa)
+        return;
+    pCaixa->setInputMask(pMascara.isEmpty() ? QString() : converteMascara(pMascara).inputMask);
+    pCaixa->setText(pTexto);
+}
+
+} // namespace
+
+TPadraoLancamento::TPadraoLancamento(TFrmGenFormMan &pForm, TDM &pDM, TDMCombos *pCombos)
+    : m_form(pForm), m_dm(pDM), m_combos(pCombos)
+{
+}
+
+TMemData *TPadraoLancamento::lista(const QString &pNome) const { return m_combos ? m_combos->Lista(pNome) : nullptr; }
+
+bool TPadraoLancamento::ligaLookup(TDBLookupComboBox *pCombo, const QString &pDefinicao) const
+{
+    const TDefinicaoLookup *d = m_combos ? m_combos->LookUp(pDefinicao) : nullptr;
+    TMemData *l = d ? lista(d->Lista) : nullptr;
+    if (!pCombo || !l)
+        return false;
+    pCombo->setLista(l, d->CampoChave, d->CampoExibido);
+    return true;
+}
+
+void TPadraoLancamento::registraLista(const QString &pNome) { m_restricoes.registra(lista(pNome)); }
+
+double TPadraoLancamento::codigoMenu() const
+{
+    const TConfigForm *cfg = m_form.Configuracoes();
+    return cfg ? cfg->IDFormulario : 0;
+}
+
+bool TPadraoLancamento::codigo(int pCodigo) const { return codigoMenu() == double(pCodigo); }
+
+bool TPadraoLancamento::codigoFilho(double pCodigo) const { return lancamento::mesmoCodigo(codigoMenu(), pCodigo); }
+
+TField *TPadraoLancamento::campo(const QString &pNome) const
+{
+    TDataSet *ds = m_form.DataSetEditado();
+    return ds && ds->Active() ? ds->FindField(pNome) : nullptr;
+}
+
+QString TPadraoLancamento::texto(const QString &pNome) const
+{
+    const TField *f = campo(pNome);
+    return f && !f->IsNull() ? f->AsString().trimmed() : QString();
+}
+
+bool TPadraoLancamento::editando() const { return emEdicao(m_form.DataSetEditado()); }
+
+void TPadraoLancamento::AtualizarDadosParticipantes(const QString &pCodigo, const TCaixasParticipante &pCaixas)
+{
+    const QString codigo = pCodigo.trimmed();
+    QString nome, cnpj, cpf, ie, uf;
+    if (!codigo.isEmpty() && codigo != QLatin1String("0")) {
+        ++m_consultas;
+        trabalho::TComando cmd(m_dm.sqlCon);
+        cmd.linhas(QStringLiteral("SELECT T110_NOME, T110_CNPJ, T110_CPF, T110_IE, T110_UF FROM T110_PARTICIPANTE "
+                                  "WHERE T110_COD_PART = :COD_PART AND T000_MOVIMENTO = :MOVIMENTO"),
+                   {{"COD_PART", FbValue(codigo)}, {"MOVIMENTO", FbValue(m_dm.MovimentoAberto())}}, [&](const TDataSet &ds) {
+                       const auto t = [&ds](const char *c) {
+                           const TField &f = ds.FieldByName(QLatin1String(c));
+                           return f.IsNull() ? QString() : f.AsString().trimmed();
+                       };
+                       nome = t("T110_NOME");
+                       cnpj = t("T110_CNPJ");
+                       cpf = t("T110_CPF");
+                       ie = t("T110_IE");
+                       uf = t("T110_UF");
+                   });
+    }
+    mostra(pCaixas.txtNome, nome);
+    mostra(pCaixas.txtCNPJ, cnpj);
+    mostra(pCaixas.txtCPF, cpf, cpf.isEmpty() ? QString() : kMascaraCPF);
+    mostra(pCaixas.txtIE, ie, uf.toUpper() == QLatin1String("DV") && !ie.isEmpty() ? kMascaraIEDV : QString());
+    mostra(pCaixas.txtUF, uf);
+}
+
+void TPadraoLancamento::AtualizarDescricaoNatureza(const QString &pCodigo, QLineEdit *pCaixa)
+{
+    const QString codigo = pCodigo.trimmed();
+    QString descricao;
+    if (!codigo.isEmpty() && codigo != QLatin1String("0")) {
+        ++m_consultas;
+        trabalho::TComando cmd(m_dm.sqlCon);
+        const FbValue v = cmd.valor(QStringLiteral("SELECT T115_DESCR_NAT FROM T115_NATUREZAOPERACAO "
+                                                   "WHERE T115_COD_NAT = :COD_NAT AND T000_MOVIMENTO = :MOVIMENTO"),
+                                    {{"COD_NAT", FbValue(codigo)}, {"MOVIMENTO", FbValue(m_dm.MovimentoAberto())}});
+        descricao = v.isNull() ? QString() : v.toText().trimmed();
+    }
+    mostra(pCaixa, descricao);
+}
+
+void TPadraoLancamento::AtualizarDescricaoMunicipio(const QString &pCodigo, QLineEdit *pCaixa, const QString &pLista)
+{
+    QString descricao;
+    bool ok = false;
+    const int codigo = pCodigo.trimmed().toInt(&ok);
+    TMemData *l = lista(pLista);
+    if (ok && l && l->Active()) {
+        // Looked up in every row: a restriction of the list does not hide a stored code.
+        const lancamento::TSituacaoLista antes = lancamento::TSituacaoLista::de(*l);
+        l->DisableControls();
+        l->LimparFiltroProgramado();
+        if (l->Locate(QStringLiteral("CODMUNICIPIO"), FbValue(codigo)))
+            descricao = l->FieldByName(QStringLiteral("DESCRICAO")).AsString();
+        antes.aplica(*l);
+        l->EnableControls();
+    }
+    mostra(pCaixa, descricao);
+}
+
+void TPadraoLancamento::pintaCaixas(std::initializer_list<QLineEdit *> pCaixas, const QWidget *pModelo)
+{
+    const QPalette &m = pModelo ? pModelo->palette() : QPalette();
+    const QColor fundo = m.color(QPalette::Disabled, QPalette::Base), letra = m.color(QPalette::Disabled, QPalette::Text);
+    for (QLineEdit *c : pCaixas) {
+        if (!c)
+            continue;
+        c->setReadOnly(true);
+        c->setFocusPolicy(Qt::NoFocus);
+        QPalette p = c->palette();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            p.setColor(g, QPalette::Base, fundo);
+            p.setColor(g, QPalette::Text, letra);
+        }
+        c->setPalette(p);
+    }
+}
+
+namespace {
+
+// The dataset model under the grid's proxies (they keep the columns as they are).
+TDataSetTableModel *modeloDados(QAbstractItemModel *pModelo)
+{
+    while (auto *px = qobject_cast<QAbstractProxyModel *>(pModelo))
+        pModelo = px->sourceModel();
+    return qobject_cast<TDataSetTableModel *>(pModelo);
+}
+
+void aplicaColunas(QTableView *pGrade, const QStringList &pCampos)
+{
+    TDataSetTableModel *m = modeloDados(pGrade->model());
+    if (!m)
+        return;
+    QHeaderView *h = pGrade->horizontalHeader();
+    const int n = pGrade->model()->columnCount();
+    for (int c = 0; c < n; ++c) {
+        const TField *f = m->fieldAt(c);
+        pGrade->setColumnHidden(c, !f || !pCampos.contains(f->FieldName(), Qt::CaseInsensitive));
+    }
+    int destino = 0;
+    for (const QString &nome : pCampos)
+        for (int c = 0; c < n; ++c) {
+            const TField *f = m->fieldAt(c);
+            if (f && f->FieldName().compare(nome, Qt::CaseInsensitive) == 0) {
+                h->moveSection(h->visualIndex(c), destino++);
+                break;
+            }
+        }
+}
+
+} // namespace
+
+void TPadraoLancamento::mostraColunas(QTableView *pGrade, const QStringList &pCampos)
+{
+    if (!pGrade || !pGrade->model())
+        return;
+    aplicaColunas(pGrade, pCampos);
+    QAbstractItemModel *m = pGrade->model();
+    auto reaplica = [pGrade, pCampos] { aplicaColunas(pGrade, pCampos); };
+    QObject::connect(m, &QAbstractItemModel::modelReset, pGrade, reaplica);
+    QObject::connect(m, &QAbstractItemModel::columnsInserted, pGrade, reaplica);
+    QObject::connect(m, &QAbstractItemModel::columnsRemoved, pGrade, reaplica);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, pGrade, reaplica);
+}
+
+void TPadraoLancamento::AtualizarCOP(TDataSet &pDocumento, TDataSet *pFilhos, const QString &pCampoCOP, const QString &pCampoNatureza,
+                                     const QString &pCampoCFOP)
+{
+    if (!emEdicao(&pDocumento))
+        return;
+    TField &cop = pDocumento.FieldByName(pCampoCOP);
+    TField &natureza = pDocumento.FieldByName(pCampoNatureza);
+    if (!pFilhos || !pFilhos->Active() || pFilhos->IsEmpty()) {
+        cop.Clear();
+        natureza.Clear();
+        return;
+    }
+    // The first child row in the order the rows were typed (a row inserted before the current
+    // one is still a later row).
+    pFilhos->First();
+    if (const TField *inc = pFilhos->FindField(QStringLiteral("T002_1_INCREMENTO"))) {
+        TBookmark primeira = pFilhos->GetBookmark();
+        qint64 menor = inc->IsNull() ? 0 : inc->AsLargeInt();
+        for (pFilhos->Next(); !pFilhos->Eof(); pFilhos->Next())
+            if (!inc->IsNull() && inc->AsLargeInt() < menor) {
+                menor = inc->AsLargeInt();
+                primeira = pFilhos->GetBookmark();
+            }
+        pFilhos->GotoBookmark(primeira);
+    }
+    const TField &cfop = pFilhos->FieldByName(pCampoCFOP);
+    TMemData *cfops = lista(QStringLiteral("mdtCFOP"));
+    const std::optional<QString> novo = cfops && !cfop.IsNull() ? lancamento::copDoCFOP(*cfops, cfop.AsString()) : std::nullopt;
+    const QString antes = cop.IsNull() ? QString() : cop.AsString();
+    if (!novo || novo->trimmed().isEmpty()) {
+        // A CFOP the list does not know has no operation: the save then asks for a valid one.
+        cop.Clear();
+        natureza.Clear();
+        return;
+    }
+    cop.setAsString(*novo);
+    if (antes != cop.AsString())
+        natureza.Clear();
+}
+
+QDate TPadraoLancamento::inicioPeriodo() const
+{
+    const TContextoAplicacao *ctx = m_dm.ContextoAplicacao();
+    return ctx ? ctx->DadosMovimento().Data_Inicial : QDate();
+}
+
+std::optional<int> TPadraoLancamento::indPetrPeriodo() const
+{
+    trabalho::TComando cmd(m_dm.sqlCon);
+    const FbValue v = cmd.valor(QStringLiteral("SELECT IND_PETR FROM MOVIMENTO WHERE MOVIMENTO = :MOVIMENTO"),
+                                {{"MOVIMENTO", FbValue(m_dm.MovimentoAberto())}});
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int n = v.toText().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+bool TPadraoLancamento::aplicaCFOPDiario(const QDate &pData, const QString &pCampo, const QDate &pPrimeiroDia)
+{
+    TField *f = editando() ? campo(pCampo) : nullptr;
+    if (!f)
+        return false;
+    TClientDataSet &diario = m_dm.cdsCFOPDiario;
+    try {
+        diario.Close();
+        diario.Open();
+    } catch (const TavirError &) {
+        return false;
+    }
+    const std::optional<int> cfop = lancamento::cfopDiario(diario, pData, lancamento::colunaCFOPDiario(codigoMenu()), pPrimeiroDia);
+    if (!cfop)
+        return false;
+    f->setAsInteger(*cfop);
+    return true;
+}
+
+bool TPadraoLancamento::calculosAutomaticosOk(const TConfigForm *pConfig)
+{
+    TColecaoForms *c = pConfig ? pConfig->ColecaoForms() : nullptr;
+    return !c || !c->ExecutaCalculosAutomaticos || c->ExecutaCalculosAutomaticos();
+}
+
+bool TPadraoLancamento::confirmaApuracao(TDataSet *pPeriodo, const std::function<bool()> &pConfirma)
+{
+    TSQLConnection &con = m_dm.sqlCon;
+    const bool propria = !con.InTransaction();
+    if (propria)
+        con.StartTransaction();
+    try {
+        if (!pConfirma()) {
+            if (propria)
+                con.Rollback();
+            return false;
+        }
+        if (pPeriodo && (pPeriodo->State() == TDataSetState::dsEdit || pPeriodo->State() == TDataSetState::dsInsert)) {
+            pPeriodo->Post();
+            if (auto *cds = dynamic_cast<TClientDataSet *>(pPeriodo); cds && cds->ChangeCount() > 0)
+                cds->ApplyUpdates(0);
+        }
+        m_dm.DesbloquearGIAF(m_dm.MovimentoAberto());
+        if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao())
+            ctx->DadosMovimento().setExecutaCalculoAutomatico(QChar(u'S'));
+        if (propria)
+            con.Commit();
+        return true;
+    } catch (...) {
+        if (propria && con.InTransaction())
+            con.Rollback();
+        throw;
+    }
+}
+
+bool TPadraoLancamento::perguntaSemValoresParciais()
+{
+    static const QString texto = QStringLiteral(
+        "É necessário inserir pelo menos um registro em Valores Parciais antes de salvar.\r Deseja inserir um registro em Valores "
+        "Parciais agora?");
+    return MessageBox(&m_form, texto, QStringLiteral("Não é possível salvar"), TIconeMensagem::Aviso, TBotoesMensagem::SimNao) ==
+           TRespostaMensagem::Sim;
+}
+
+bool TPadraoLancamento::escolheChave(double pRegistro, int pTipoOp, const QString &pCampoChave, QString &pValor, QStringList *pFiltro)
+{
+    TConfigForm *cfg = m_form.Configuracoes();
+    TColecaoForms *col = cfg ? cfg->ColecaoForms() : nullptr;
+    if (!col)
+        return false;
+    QVariant valor;
+    if (!col->AbrirFormCopiaChave(pRegistro, &m_form, pCampoChave, valor, pTipoOp, pFiltro))
+        return false;
+    pValor = valor.toString();
+    return true;
+}
+
+void TPadraoLancamento::ligaSeletor(TDBEdit *pEditor, double pRegistro, int pTipoOp, const QString &pCampoChave,
+                                    std::function<QStringList()> pFiltro, std::function<void()> pDepois)
+{
+    QAction *botao = pEditor->addAction(QIcon(), QLineEdit::TrailingPosition);
+    botao->setObjectName(pEditor->objectName() + QStringLiteral("Botao"));
+    botao->setText(QStringLiteral("..."));
+    QObject::connect(botao, &QAction::triggered, pEditor, [this, pEditor, pRegistro, pTipoOp, pCampoChave, pFiltro, pDepois] {
+        QStringList filtro = pFiltro ? pFiltro() : QStringList();
+        QString valor;
+        if (!escolheChave(pRegistro, pTipoOp, pCampoChave, valor, pFiltro ? &filtro : nullptr))
+            return;
+        if (TField *f = editando() ? campo(pEditor->DataField()) : nullptr) {
+            f->setAsString(valor);
+            pEditor->setProperty("chaveEscolhida", true);
+        }
+        if (pDepois)
+            pDepois();
+    });
+}
+
+void TPadraoLancamento::ligaTeclaDelete(TDBEdit *pEditor, std::function<void()> pDepois)
+{
+    pEditor->installEventFilter(new TTeclaDelete(pEditor, [this, pEditor, pDepois] {
+        if (TField *f = editando() ? campo(pEditor->DataField()) : nullptr)
+            f->Clear();
+        if (pDepois)
+            pDepois();
+    }));
+}
+
+void TPadraoLancamento::ligaChaveDigitada(TDBEdit *pEditor)
+{
+    QObject::connect(pEditor, &QLineEdit::editingFinished, pEditor, [this, pEditor] {
+        if (pEditor->property("chaveEscolhida").toBool()) {
+            pEditor->setProperty("chaveEscolhida", false);
+            return;
+        }
+        TField *f = editando() ? campo(pEditor->DataField()) : nullptr;
+        if (!f)
+            return;
+        const QString t = pEditor->text().trimmed();
+        if (t.isEmpty())
+            f->Clear();
+        else if (f->AsString() != t)
+            f->setAsString(t);
+    });
+}
+
+} // namespace tavir

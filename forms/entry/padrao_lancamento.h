@@ -1,0 +1,145 @@
+#pragma once
+
+// What every ledger entry form does the same way: the registry data shown beside a key, the
+// operation of a CFOP, the key pickers of the registries, the Delete key and the typed keys of
+// the key editors, the choice by menu code and the shared lookup lists it restricts and puts
+// back as it found them.
+
+#include "forms/entry/calculos/calculos_lancamento.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QTableView;
+class QWidget;
+
+namespace tavir {
+
+class TDataSet;
+class TDBEdit;
+class TConfigForm;
+class TDBLookupComboBox;
+class TDM;
+class TDMCombos;
+class TField;
+class TFrmGenFormMan;
+class TMemData;
+
+//! The read-only boxes of a document's participant.
+struct TCaixasParticipante
+{
+    QLineEdit *txtNome = nullptr, *txtCNPJ = nullptr, *txtCPF = nullptr, *txtIE = nullptr, *txtUF = nullptr;
+};
+
+//! The shared steps of an entry form, over the form, the main data module and the lookup lists.
+class TPadraoLancamento
+{
+public:
+    //! The CPF box's format and the IE box's mask for the home state.
+    static inline const QString kMascaraCPF = QStringLiteral("999.999.999\\-99;0");
+    static inline const QString kMascaraIEDV = QStringLiteral("9999999-99;0; ");
+
+    TPadraoLancamento(TFrmGenFormMan &pForm, TDM &pDM, TDMCombos *pCombos);
+
+    TDM &dm() const noexcept { return m_dm; }
+    TDMCombos *combos() const noexcept { return m_combos; }
+    //! A lookup list by name, or null.
+    TMemData *lista(const QString &pNome) const;
+    //! Binds a lookup combo to its editor definition ("LookUpCFOP"); false when there is none.
+    bool ligaLookup(TDBLookupComboBox *pCombo, const QString &pDefinicao) const;
+
+    // --- Shared lists ----------------------------------------------------------------------------
+    //! Records a list the form will restrict, as it is now (at the form's creation).
+    void registraLista(const QString &pNome);
+    //! Puts the recorded lists back as they were (when the form goes).
+    void restauraListas() { m_restricoes.restaura(); }
+
+    // --- Menu code -------------------------------------------------------------------------------
+    //! The menu code the form was opened with; 0 without an entry.
+    double codigoMenu() const;
+    //! True when the form was opened with that whole code.
+    bool codigo(int pCodigo) const;
+    //! True when the form was opened with that child code (within 0.0001).
+    bool codigoFilho(double pCodigo) const;
+
+    // --- Companion display fields ----------------------------------------------------------------
+    //! Fills the five boxes with the participant of the open period; a code empty or "0" empties
+    //! them without asking the database.
+    void AtualizarDadosParticipantes(const QString &pCodigo, const TCaixasParticipante &pCaixas);
+    //! Fills the box with the description of the nature of operation of the open period.
+    void AtualizarDescricaoNatureza(const QString &pCodigo, QLineEdit *pCaixa);
+    //! Fills the box with the municipality's description from the municipality list.
+    void AtualizarDescricaoMunicipio(const QString &pCodigo, QLineEdit *pCaixa, const QString &pLista = QStringLiteral("mdtMunicipio1"));
+    //! The registry queries run so far (participants and natures).
+    int ConsultasCadastro() const noexcept { return m_consultas; }
+    //! The boxes read like the locked fields: the disabled text and background of pModelo.
+    static void pintaCaixas(std::initializer_list<QLineEdit *> pCaixas, const QWidget *pModelo);
+    //! The grid shows only the named fields, in that order; kept when its rows are reloaded.
+    static void mostraColunas(QTableView *pGrade, const QStringList &pCampos);
+
+    // --- Operation --------------------------------------------------------------------------------
+    //! The document's operation from its first child row's CFOP, looked up in the whole CFOP
+    //! list; none when the document has no child row or the list does not know the CFOP; a
+    //! changed operation empties the nature. Only while the document is edited.
+    void AtualizarCOP(TDataSet &pDocumento, TDataSet *pFilhos, const QString &pCampoCOP, const QString &pCampoNatureza,
+                      const QString &pCampoCFOP);
+
+    // --- Period ---------------------------------------------------------------------------------
+    //! The open period's first day; invalid without an open period.
+    QDate inicioPeriodo() const;
+    //! The open period's fuel indicator (IND_PETR of its row); none when it has none.
+    std::optional<int> indPetrPeriodo() const;
+
+    //! The daily CFOP (column of the menu code, lancamento::colunaCFOPDiario) of pData into the
+    //! edited dataset's field pCampo, the daily table read again; with pPrimeiroDia valid a date
+    //! without row takes that day's. A date without CFOP leaves the field as it was; false then.
+    bool aplicaCFOPDiario(const QDate &pData, const QString &pCampo, const QDate &pPrimeiroDia = {});
+
+    // --- Save -------------------------------------------------------------------------------------
+    //! The question of a document saved without partial value; true when the user answers Yes
+    //! (the form then shows its first tab and starts a partial value).
+    bool perguntaSemValoresParciais();
+
+    // --- Apurações ---------------------------------------------------------------------------------
+    //! The automatic calculations of pConfig's catalogue, run on an apuração form's first paint;
+    //! false when they ran and gave up (the form then closes). True without a catalogue or hook.
+    static bool calculosAutomaticosOk(const TConfigForm *pConfig);
+    //! The save of an apuração as one write: pConfirma (the form's own save of its header), the
+    //! period-apuração row pPeriodo when edited, the incentive marks and the calculation flag. A
+    //! refused step rolls back what the transaction it opened holds.
+    bool confirmaApuracao(TDataSet *pPeriodo, const std::function<bool()> &pConfirma);
+
+    // --- Key editors ------------------------------------------------------------------------------
+    //! Opens registry pRegistro as a key picker; true (the key in pValor) when one was picked.
+    bool escolheChave(double pRegistro, int pTipoOp, const QString &pCampoChave, QString &pValor, QStringList *pFiltro = nullptr);
+    //! Gives a key editor its picker button: the key picked is stored in the editor's field (the
+    //! dataset being edited), then pDepois runs. pFiltro gives the filter list when set.
+    void ligaSeletor(TDBEdit *pEditor, double pRegistro, int pTipoOp, const QString &pCampoChave,
+                     std::function<QStringList()> pFiltro = {}, std::function<void()> pDepois = {});
+    //! Delete in a key editor empties its field (when edited), then pDepois empties the boxes.
+    void ligaTeclaDelete(TDBEdit *pEditor, std::function<void()> pDepois);
+    //! A typed key is stored trimmed when the editor is left; a key the picker just stored is
+    //! left as it came.
+    void ligaChaveDigitada(TDBEdit *pEditor);
+
+    //! The field of the edited dataset, or null.
+    TField *campo(const QString &pNome) const;
+    //! The trimmed text of a field of the edited dataset; empty when it is null or missing.
+    QString texto(const QString &pNome) const;
+    //! The edited dataset is in edit or insert state.
+    bool editando() const;
+
+private:
+    TFrmGenFormMan &m_form;
+    TDM &m_dm;
+    TDMCombos *m_combos;
+    lancamento::TRestricoesListas m_restricoes;
+    int m_consultas = 0;
+};
+
+} // namespace tavir
