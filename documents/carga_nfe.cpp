@@ -1,0 +1,97 @@
+#include "documents/carga_nfe.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "documents/gravador_nfe.h"
+#include "documents/leitor_nfe.h"
+#include "platform/dataset/field.h"
+#include "platform/errors/errors.h"
+
+#include <QFile>
+#include <QSet>
+
+namespace tavir::documents {
+
+TCargaNFe::TCargaNFe(TDM &pDM, const TDMCombos *pCombos) : m_dm(pDM), m_combos(pCombos) {}
+
+QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFinal)
+{
+    const auto progresso = [&](int pLinha, const QString &pTexto) {
+        if (OnProgresso)
+            OnProgresso(pLinha, pTexto);
+    };
+    TGravadorNFe gravador(m_dm, m_combos, QDateTime::currentDateTime());
+    gravador.AntesDeGravar = AntesDeGravar;
+    m_relatorio = gravador.ArquivoRelatorio();
+    progresso(-1, QStringLiteral("Preparando para iniciar o processamento"));
+
+    const int movimento = m_dm.MovimentoAberto();
+    IdentificacaoContribuinte contribuinte;
+    QSet<QString> produtos;
+    {
+        trabalho::TComando cmd(m_dm.sqlCon);
+        cmd.linhas(QStringLiteral("SELECT T101_CNPJ, T101_CPF, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"),
+                   {{"M", FbValue(movimento)}}, [&](const TDataSet &ds) {
+                       contribuinte.CNPJ = ds.FieldByName(QStringLiteral("T101_CNPJ")).AsString();
+                       contribuinte.CPF = ds.FieldByName(QStringLiteral("T101_CPF")).AsString();
+                       contribuinte.IE = ds.FieldByName(QStringLiteral("T101_IE")).AsString();
+                   });
+        cmd.linhas(QStringLiteral("SELECT T112_COD_ITEM FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(movimento)}},
+                   [&](const TDataSet &ds) { produtos.insert(ds.FieldByName(QStringLiteral("T112_COD_ITEM")).AsString()); });
+    }
+
+    ArvoreXml xml;
+    TA_ArquivoNFe doc;
+    std::vector<ProdutoNovo> novos;
+    for (size_t i = 0; i < pLinhas.size(); ++i) {
+        ArquivoCarga &linha = pLinhas[i];
+        const int n = static_cast<int>(i);
+        const QString numero = QStringLiteral("Arquivo número %1: ").arg(n + 1);
+        linha.situacao = QStringLiteral("Analisando...");
+        progresso(n, QString());
+        if (!linha.selecionado) {
+            linha.situacao = QStringLiteral("Não selecionado.");
+            continue;
+        }
+        QFile f(linha.caminho);
+        if (!f.open(QIODevice::ReadOnly) || !xml.carregar(f.readAll())) {
+            linha.situacao = kMsgXmlInvalido;
+            continue;
+        }
+        linha.situacao = QStringLiteral("Validando...");
+        progresso(n, numero + QStringLiteral("Validando..."));
+        const QString recusa = verificaAceitacao(xml, contribuinte);
+        if (!recusa.isEmpty()) {
+            linha.situacao = recusa;
+            continue;
+        }
+        linha.situacao = QStringLiteral("Adicionando...");
+        progresso(n, numero + QStringLiteral("Adicionando..."));
+        novos.clear();
+        QString status;
+        QString erro = lerArquivoNFe(xml, doc, produtos, novos);
+        if (erro.isEmpty())
+            erro = gravador.Grava(doc, novos, status);
+        if (!erro.isEmpty()) {
+            linha.situacao = QStringLiteral("Erro: Não foi possível adicionar a nota (%1)").arg(erro);
+            continue;
+        }
+        for (const ProdutoNovo &p : novos)
+            produtos.insert(p.codigo);
+        linha.situacao = status;
+        progresso(n, numero + QStringLiteral("Concluído com sucesso"));
+    }
+    doc.Clear();
+
+    try {
+        TGravadorNFe::FinalizaCarga(m_dm);
+    } catch (const TavirError &e) {
+        pErroFinal = QStringLiteral("Erro ao atualizar dados | detalhes:") + e.message();
+    }
+    progresso(-1, QString());
+    if (QFile::exists(m_relatorio))
+        return QStringLiteral("Processo concluído com alguns erros.\r\nMais detalhes no relatório gerado em:\r\n") + m_relatorio;
+    return QStringLiteral("Processo concluído.");
+}
+
+} // namespace tavir::documents

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// A loading run of NF-e files into the open period: each checked file read, checked against the
+// taxpayer and stored, its row's status telling how it went; the end of the run after the last.
+
+namespace tavir {
+class TDM;
+class TDMCombos;
+} // namespace tavir
+
+namespace tavir::documents {
+
+inline const QString kMsgAguardando = QStringLiteral("Aguardando");
+
+//! One file of the run's list.
+struct ArquivoCarga
+{
+    QString caminho;
+    bool selecionado = true;
+    QString situacao = kMsgAguardando;
+};
+
+class TCargaNFe
+{
+public:
+    TCargaNFe(TDM &pDM, const TDMCombos *pCombos);
+
+    //! Told before each step with the row (0-based) and the progress text ("Arquivo número 1:
+    //! Validando..."); the form repaints there.
+    std::function<void(int pLinha, const QString &pTexto)> OnProgresso;
+    //! Handed to each run's writer (tests).
+    std::function<void(const QString &pTabela)> AntesDeGravar;
+
+    //! Runs over the rows, setting their statuses, then ends the run. The closing message for the
+    //! user: "Processo concluído." or the one naming the duplicate report. pErroFinal receives the
+    //! failure of the end-of-run updates, if any.
+    QString Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFinal);
+
+    //! The duplicate report of the last run.
+    const QString &ArquivoRelatorio() const noexcept { return m_relatorio; }
+
+private:
+    TDM &m_dm;
+    const TDMCombos *m_combos;
+    QString m_relatorio;
+};
+
+} // namespace tavir::documents

@@ -1,0 +1,404 @@
+// NF-e documents stored into a period imported from a generated record file, through a started
+// main data module: the document, its items, participant, nature and products; a second load in
+// place; a failure that leaves nothing of its document; the end of a loading run.
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "documents/carga_nfe.h"
+#include "documents/gravador_nfe.h"
+#include "documents/leitor_nfe.h"
+#include "platform/dataset/field.h"
+#include "platform/firebird/fb_error.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/nfe_teste.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tavir::test {
+namespace {
+
+using namespace tavir::documents;
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+const QString kCnpjContribuinte = cnpjTeste(s("041112220001"));
+const QString kIeContribuinte = ieTeste(s("0412345"));
+const QString kCnpjCliente = cnpjTeste(s("071234560001"));
+const QString kIeCliente = ieTeste(s("0798765"));
+const QString kCnpjFornecedor = cnpjTeste(s("112223330001"));
+
+class AmbienteGravacao
+{
+public:
+    void prepara()
+    {
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/gravacao"),
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        QDir().mkpath(tempDir() + s("/gravacao_arquivo"));
+        movimento = fixture->importaGerado(tempDir() + s("/gravacao_arquivo"), 60);
+        fixture->abre(movimento);
+        combos = std::make_unique<TDMCombos>(&fixture->dm());
+        combos->CarregarTabelasAuxiliares();
+    }
+    void encerra()
+    {
+        combos.reset();
+        fixture.reset();
+    }
+    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
+    std::unique_ptr<TDMCombos> combos;
+    int movimento = 0;
+};
+
+class GravadorNFe : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ambiente = AmbienteCompartilhado<AmbienteGravacao>::obtem(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        ambiente->fixture->abre(ambiente->movimento);
+        // Each case starts from the period without loaded documents.
+        trabalho::TTransacao t(dm().sqlCon);
+        for (const char *tabela : {"T309_DOCNFITEM", "T301_DOCNF"})
+            cmd().executa(s("DELETE FROM %1 WHERE T000_MOVIMENTO = :M").arg(QString::fromLatin1(tabela)), {{"M", m()}});
+        t.confirma();
+    }
+
+    static TDM &dm() { return ambiente->fixture->dm(); }
+    static FbValue m() { return FbValue(ambiente->movimento); }
+    trabalho::TComando &cmd()
+    {
+        if (!comando)
+            comando = std::make_unique<trabalho::TComando>(dm().sqlCon);
+        return *comando;
+    }
+    int conta(const char *pSql) { return cmd().valor(QString::fromUtf8(pSql), {{"M", m()}}).toInt(); }
+    QString valor(const QString &pSql) { return cmd().valor(pSql, {{"M", m()}}).toText(); }
+
+    //! Reads and stores one note; the error text, with the status in status.
+    QString carrega(const NFeTeste &pNota, TGravadorNFe &pGravador)
+    {
+        ArvoreXml x;
+        EXPECT_TRUE(x.carregar(escreveNFeTeste(pNota)));
+        TA_ArquivoNFe doc;
+        std::vector<ProdutoNovo> novos;
+        QSet<QString> produtos;
+        cmd().linhas(s("SELECT T112_COD_ITEM FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M"), {{"M", m()}},
+                     [&](const TDataSet &ds) { produtos.insert(ds.FieldByName(s("T112_COD_ITEM")).AsString()); });
+        const QString erro = lerArquivoNFe(x, doc, produtos, novos);
+        if (!erro.isEmpty())
+            return erro;
+        status.clear();
+        return pGravador.Grava(doc, novos, status);
+    }
+
+    //! An exit of the taxpayer to a client: a discount as large as the value, a Simples Nacional
+    //! item with IPI, and a third item.
+    static NFeTeste saida()
+    {
+        NFeTeste n;
+        n.nNF = 5501;
+        n.emitente.cnpj = kCnpjContribuinte;
+        n.emitente.ie = kIeContribuinte;
+        n.destinatario.cnpj = kCnpjCliente;
+        n.destinatario.ie = kIeCliente;
+        n.destinatario.nome = s("CLIENTE RIO NEGRO LTDA");
+        ItemNFeTeste a;
+        a.codigo = s("NFE-A");
+        a.vDesc = s("100.00");
+        a.orig = 1;
+        a.cst = s("60");
+        ItemNFeTeste b;
+        b.codigo = s("NFE-B");
+        b.icms = ItemNFeTeste::Icms::ICMSSN102;
+        b.ipi = ItemNFeTeste::Ipi::Trib;
+        b.unidade = s("  ");
+        ItemNFeTeste c;
+        c.codigo = s("NFE-C");
+        c.vDesc = s("0.01");
+        c.vProd = s("10.00");
+        n.itens = {a, b, c};
+        return n;
+    }
+
+    static inline AmbienteGravacao *ambiente = nullptr;
+    std::unique_ptr<trabalho::TComando> comando;
+    QString status;
+};
+
+TEST_F(GravadorNFe, DocumentoItensECadastrosDaNota)
+{
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime(QDate(2015, 3, 2), QTime(8, 0)));
+    const int participantes = conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M");
+    const int naturezas = conta("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M");
+    const int produtos = conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M");
+    NFeTeste n = saida();
+    n.saiEnt = s("2015-03-02T08:00:00-04:00");
+    ASSERT_EQ(carrega(n, g), QString());
+    EXPECT_EQ(status, kMsgAdicionado);
+
+    const QString doc = s("SELECT %1 FROM T301_DOCNF WHERE T000_MOVIMENTO = :M");
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 1);
+    EXPECT_EQ(valor(doc.arg(s("T301_CHV_NFE"))), chaveAcessoTeste(n));
+    EXPECT_EQ(valor(doc.arg(s("T301_IND_OPER"))), s("1"));
+    EXPECT_EQ(valor(doc.arg(s("T301_IND_EMIT"))), s("0"));
+    EXPECT_EQ(valor(doc.arg(s("T301_COD_SIT"))), s("0"));
+    EXPECT_EQ(valor(doc.arg(s("T301_SER"))), s("1"));
+    EXPECT_EQ(valor(doc.arg(s("T301_NUM_DOC"))), s("5501"));
+    EXPECT_TRUE(cmd().valor(doc.arg(s("T301_DT_EMIS")), {{"M", m()}}).isNull()) << "an exit has no issue date";
+    EXPECT_EQ(cmd().valor(doc.arg(s("T301_DT_DOC")), {{"M", m()}}).toDate(), QDate(2015, 3, 2));
+    EXPECT_TRUE(cmd().valor(doc.arg(s("T301_IND_CONV")), {{"M", m()}}).isNull());
+    const QString codPart = valor(doc.arg(s("T301_COD_PART")));
+    EXPECT_TRUE(codPart.startsWith(kCnpjCliente)) << codPart.toStdString();
+    EXPECT_EQ(cmd().valor(s("SELECT T110_IE FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND T110_COD_PART = :C"),
+                          {{"M", m()}, {"C", FbValue(codPart)}}).toText(),
+              kIeCliente);
+
+    struct Item
+    {
+        int numero;
+        const char *vlItem;
+        const char *cst;
+        const char *unidade;
+        const char *aliqIpi;
+    };
+    const Item itens[] = {{1, "0", "160", "UN", nullptr}, {2, "100", nullptr, "0", "10"}, {3, "9.99", "000", "UN", nullptr}};
+    for (const Item &i : itens) {
+        const QString item = s("SELECT %1 FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T309_NUM_ITEM = ") + QString::number(i.numero);
+        EXPECT_DOUBLE_EQ(valor(item.arg(s("T309_VL_ITEM"))).toDouble(), QString::fromLatin1(i.vlItem).toDouble()) << i.numero;
+        const FbValue cst = cmd().valor(item.arg(s("T309_CST")), {{"M", m()}});
+        EXPECT_EQ(cst.isNull() ? QString() : cst.toText(), QString::fromLatin1(i.cst ? i.cst : "")) << i.numero;
+        EXPECT_EQ(valor(item.arg(s("T309_UNID"))), QString::fromLatin1(i.unidade)) << i.numero;
+        const FbValue ipi = cmd().valor(item.arg(s("T309_ALIQ_IPI")), {{"M", m()}});
+        if (i.aliqIpi)
+            EXPECT_DOUBLE_EQ(ipi.toText().toDouble(), QString::fromLatin1(i.aliqIpi).toDouble()) << i.numero;
+        else
+            EXPECT_TRUE(ipi.isNull()) << i.numero;
+        EXPECT_TRUE(cmd().valor(item.arg(s("T309_IND_AP")), {{"M", m()}}).isNull()) << i.numero;
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), participantes + 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M"), produtos + 3);
+    const int naturezasDepois = conta("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M");
+    EXPECT_LE(naturezasDepois, naturezas + 1);
+    EXPECT_EQ(valor(s("SELECT T112_DESCR_ITEM FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'")),
+              s("PRODUTO DE TESTE"));
+
+    // The same file again: updated in place, nothing registered twice.
+    const QString sequencial = valor(doc.arg(s("T001_SEQUENCIAL")));
+    ASSERT_EQ(carrega(n, g), QString());
+    EXPECT_EQ(status, kMsgAtualizado);
+    EXPECT_EQ(valor(doc.arg(s("T001_SEQUENCIAL"))), sequencial);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"), 3);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), participantes + 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M"), produtos + 3);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M"), naturezasDepois);
+
+    // A reload with fewer items keeps the document and drops the items it lacks.
+    n.itens.pop_back();
+    ASSERT_EQ(carrega(n, g), QString());
+    EXPECT_EQ(status, kMsgAtualizado);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T309_NUM_ITEM = 3"), 0);
+}
+
+TEST_F(GravadorNFe, ParticipanteDeCadaForma)
+{
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime::currentDateTime());
+    struct Caso
+    {
+        const char *nome;
+        QString cnpj;
+        QString ie;
+        int nNF;
+    };
+    // One number from two suppliers, a supplier exempt of IE and one without IE: entries of the taxpayer.
+    const Caso casos[] = {
+        {"fornecedor com IE", kCnpjFornecedor, ieTeste(s("0511111")), 700},
+        {"outro fornecedor, mesmo número", cnpjTeste(s("223334440001")), ieTeste(s("0522222")), 700},
+        {"fornecedor ISENTO", cnpjTeste(s("334445550001")), s("ISENTO"), 701},
+        {"fornecedor sem IE", cnpjTeste(s("445556660001")), QString(), 702},
+    };
+    for (const Caso &c : casos) {
+        NFeTeste n;
+        n.tpNF = 0;
+        n.nNF = c.nNF;
+        n.natOp = s("COMPRA");
+        n.emitente.cnpj = c.cnpj;
+        n.emitente.ie = c.ie;
+        n.destinatario.cnpj = kCnpjContribuinte;
+        n.destinatario.ie = kIeContribuinte;
+        n.itens[0].cfop = s("5102");
+        const int antes = conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M");
+        for (int vez = 0; vez < 2; ++vez) {
+            ASSERT_EQ(carrega(n, g), QString()) << c.nome;
+            EXPECT_EQ(status, vez == 0 ? kMsgAdicionado : kMsgAtualizado) << c.nome;
+        }
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), antes + 1) << c.nome;
+        const FbValue ie = cmd().valor(s("SELECT T110_IE FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND T110_CNPJ = :C"),
+                                       {{"M", m()}, {"C", FbValue(c.cnpj)}});
+        EXPECT_EQ(ie.isNull() ? QString() : ie.toText(), c.ie == u"ISENTO" ? QString() : c.ie) << c.nome;
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = 700"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 4);
+
+    // An addressee of an exit without name and country: the message names both columns.
+    NFeTeste semNome = saida();
+    semNome.destinatario.cnpj = cnpjTeste(s("556667770001"));
+    QByteArray xml = escreveNFeTeste(semNome);
+    xml.replace("<xNome>CLIENTE RIO NEGRO LTDA</xNome>", "");
+    ArvoreXml x;
+    ASSERT_TRUE(x.carregar(xml.replace("<cPais>1058</cPais><xPais>BRASIL</xPais><fone>9232345678</fone></enderDest>",
+                                       "<xPais>BRASIL</xPais><fone>9232345678</fone></enderDest>")));
+    TA_ArquivoNFe doc;
+    std::vector<ProdutoNovo> novos;
+    ASSERT_EQ(lerArquivoNFe(x, doc, {}, novos), QString());
+    ASSERT_FALSE(doc.E_Destinatario->CodPais.has_value());
+    EXPECT_EQ(g.Grava(doc, novos, status),
+              s("Erro na gravação do 0150 - Os campos obrigatórios T110_NOME, T110_COD_PAIS precisam ser preenchido no arquivo"));
+}
+
+TEST_F(GravadorNFe, FalhaNumItemNaoDeixaNadaDoDocumento)
+{
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime::currentDateTime());
+    const int participantes = conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M");
+    const int produtos = conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M");
+    NFeTeste n = saida();
+    n.destinatario.cnpj = cnpjTeste(s("667778880001"));
+    n.itens[0].codigo = s("NFE-FALHA");
+    int itens = 0;
+    g.AntesDeGravar = [&](const QString &pTabela) {
+        if (pTabela == u"T309_DOCNFITEM" && ++itens == 2)
+            throw EDatabaseError(s("falha de teste no segundo item"));
+    };
+    EXPECT_EQ(carrega(n, g), s("Erro na gravação do C300 - falha de teste no segundo item"));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), participantes);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M"), produtos);
+
+    // The next file of the run loads.
+    g.AntesDeGravar = nullptr;
+    ASSERT_EQ(carrega(n, g), QString());
+    EXPECT_EQ(status, kMsgAdicionado);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"), 3);
+}
+
+TEST_F(GravadorNFe, FimDaCargaMarcaDocumentosProdutosEReclassificacao)
+{
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime::currentDateTime());
+    ASSERT_EQ(carrega(saida(), g), QString());
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("UPDATE T112_PRODUTO SET T112_UNID = NULL WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'"), {{"M", m()}});
+        cmd().executa(s("UPDATE T112_PRODUTO SET T112_UNID = '  ' WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-B'"), {{"M", m()}});
+        t.confirma();
+    }
+    dm().ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'N'));
+    TGravadorNFe::FinalizaCarga(dm());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS DISTINCT FROM 'S'"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND (T112_UNID IS NULL OR TRIM(T112_UNID) = '')"), 0);
+    EXPECT_EQ(valor(s("SELECT T112_UNID FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-B'")), s("0"));
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+
+    // A run that loads nothing still does all three.
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("UPDATE T301_DOCNF SET T301_IND_CONV = NULL WHERE T000_MOVIMENTO = :M"), {{"M", m()}});
+        t.confirma();
+    }
+    dm().ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'N'));
+    TGravadorNFe::FinalizaCarga(dm());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV = 'S'"), 1);
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+}
+
+// A run over a list of files: each gets its status, a failed one does not stop the others, and
+// the file name plays no part in telling a cancellation.
+TEST_F(GravadorNFe, CargaDeUmaListaDeArquivos)
+{
+    QString cnpj, cpf, ie;
+    cmd().linhas(s("SELECT T101_CNPJ, T101_CPF, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", m()}},
+                 [&](const TDataSet &ds) {
+                     cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+                     cpf = ds.FieldByName(s("T101_CPF")).AsString();
+                     ie = ds.FieldByName(s("T101_IE")).AsString();
+                 });
+    ASSERT_FALSE(cnpj.isEmpty());
+    const QString pasta = tempDir() + s("/carga_lista");
+    QDir().mkpath(pasta);
+    const auto grava = [&](const char *pNome, const QByteArray &pConteudo) {
+        const QString caminho = pasta + QLatin1Char('/') + QString::fromLatin1(pNome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pConteudo);
+        return caminho;
+    };
+    NFeTeste saidaPropria = saida();
+    saidaPropria.emitente.cnpj = cnpj;
+    saidaPropria.emitente.ie = ie;
+    NFeTeste entradaPropria = saidaPropria;
+    entradaPropria.tpNF = 0;
+    entradaPropria.nNF = 9100;
+    std::swap(entradaPropria.emitente, entradaPropria.destinatario);
+    NFeTeste outraIe = saidaPropria;
+    outraIe.nNF = 9200;
+    outraIe.emitente.ie = ieTeste(s("0599999"));
+    NFeTeste semTotal = saidaPropria;
+    semTotal.nNF = 9300;
+    semTotal.omitir = s("total");
+    QFile cancelamento(testData(s("nfe/cancelamento.xml")));
+    ASSERT_TRUE(cancelamento.open(QIODevice::ReadOnly));
+
+    struct Caso
+    {
+        const char *arquivo;
+        QByteArray conteudo;
+        bool selecionado;
+        QString situacao;
+    };
+    const Caso casos[] = {
+        {"saida.xml", escreveNFeTeste(saidaPropria), true, kMsgAdicionado},
+        {"cancelada.xml", escreveNFeTeste(entradaPropria), true, kMsgAdicionado},
+        {"evento.xml", cancelamento.readAll(), true, kMsgCancelamento},
+        {"outra_ie.xml", escreveNFeTeste(outraIe), true, kMsgSaidaNaoEmitente},
+        {"quebrada.xml", QByteArrayLiteral("<nfeProc><NFe>"), true, kMsgXmlInvalido},
+        {"sem_total.xml", escreveNFeTeste(semTotal), true,
+         s("Erro: Não foi possível adicionar a nota (Arquivo não contém grupo \"total\")")},
+        {"nao_marcada.xml", escreveNFeTeste(saidaPropria), false, s("Não selecionado.")},
+        {"saida_de_novo.xml", escreveNFeTeste(saidaPropria), true, kMsgAtualizado},
+    };
+    std::vector<ArquivoCarga> linhas;
+    for (const Caso &c : casos)
+        linhas.push_back(ArquivoCarga{grava(c.arquivo, c.conteudo), c.selecionado});
+    dm().ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'N'));
+    TCargaNFe carga(dm(), ambiente->combos.get());
+    QStringList textos;
+    carga.OnProgresso = [&](int, const QString &pTexto) {
+        if (!pTexto.isEmpty())
+            textos << pTexto;
+    };
+    QString erroFinal;
+    EXPECT_EQ(carga.Executa(linhas, erroFinal), s("Processo concluído."));
+    EXPECT_EQ(erroFinal, QString());
+    for (size_t i = 0; i < linhas.size(); ++i)
+        EXPECT_EQ(linhas[i].situacao, casos[i].situacao) << casos[i].arquivo;
+    EXPECT_TRUE(textos.contains(s("Arquivo número 2: Concluído com sucesso")));
+    EXPECT_TRUE(textos.contains(s("Arquivo número 4: Validando...")));
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV = 'S'"), 2);
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+}
+
+} // namespace
+} // namespace tavir::test

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "forms/framework/frm_gen_form_man.h"
+
+#include <QString>
+
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QTreeView;
+class QTreeWidget;
+
+namespace tavir {
+
+//! The NF-e loading form of catalogue entry 285: the user points it at an NF-e file or a folder,
+//! the XML files found are listed with a check box each, and "&Adicionar" loads every checked one
+//! into the open period's pending documents, each row showing its outcome.
+class TFrmLerArquivoNFe : public TFrmGenFormMan
+{
+    Q_OBJECT
+public:
+    explicit TFrmLerArquivoNFe(QWidget *pPai = nullptr);
+    ~TFrmLerArquivoNFe() override;
+
+    QComboBox *cmbSelecionarArquivos;
+    QGroupBox *grbUnidade;
+    QComboBox *dcbRestaurar;
+    QTreeView *flbRestaurar;
+    QTreeWidget *tvwArquivos;
+    QProgressBar *pbSituacao;
+    QLabel *lblProcessando;
+    QTimer *TimerAtivarChange;
+    QAction *NavItemAdicionar;
+
+    //! The last path used, from TAVIR.ini of the data folder ([AdicaoNFe] DirDadosNFe).
+    static QString caminhoPadrao();
+
+    //! The timer's tick: applies the typed path.
+    void TimerAtivarChangeTimer();
+    //! The list from a file or folder path.
+    void preencheLista(const QString &pCaminho);
+    //! A drive chosen: probed, then the folder tree moves to its root.
+    void dcbRestaurarChange(int pIndice);
+    //! The check-box header: every row unchecked, then every row checked, alternately.
+    void tvwArquivosSelecionadoHeaderClick();
+    //! "&Adicionar": the loading run over the checked rows.
+    void NavItemNovoClick() override;
+    //! The text shown at the end of the last run.
+    const QString &MensagemFinal() const noexcept { return fMensagemFinal; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QFileSystemModel *fPastas;
+    bool fSelecionarTodos = false;
+    bool fNoTimer = false;
+    int fUltimaUnidade = 0;
+    QString fMensagemFinal;
+};
+
+} // namespace tavir

@@ -1,0 +1,273 @@
+#include "documents/ui/frm_ler_arquivo_nfe.h"
+#include "documents/ui/frm_reclassifica_indicadores_giaf.h"
+#include "database/datamodules/contexto_aplicacao.h"
+#include "documents/reclassifica_indicadores.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "forms/framework/colecao_forms.h"
+#include "platform/dataset/field.h"
+#include "platform/paths/app_paths.h"
+#include "platform/ui/dialogos.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/nfe_teste.h"
+#include "tools/testsupport/test_support.h"
+#include "util/ini_file.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace tavir::test {
+namespace {
+
+using tavir::test::NFeTeste;
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+void criaArquivo(const QString &pCaminho)
+{
+    QFile f(pCaminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<nfeProc/>");
+}
+
+class AmbienteForm
+{
+public:
+    void prepara()
+    {
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_nfe"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        QDir().mkpath(tempDir() + s("/form_nfe_arquivo"));
+        movimento = fixture->importaGerado(tempDir() + s("/form_nfe_arquivo"), 60);
+        fixture->abre(movimento);
+        // The review screens' hand-adjustment mark, which the program's layout has and the test layout lacks.
+        trabalho::TComando cmd(fixture->dm().sqlCon);
+        if (trabalho::nomeConferido(cmd, s("T309_DOCNFITEM"), s("T309_IND_CONV")).isEmpty()) {
+            trabalho::TTransacao t(fixture->dm().sqlCon);
+            cmd.executa(s("ALTER TABLE T309_DOCNFITEM ADD T309_IND_CONV VARCHAR(1)"));
+            t.confirma();
+        }
+        combos = std::make_unique<TDMCombos>(&fixture->dm());
+        combos->CarregarTabelasAuxiliares();
+    }
+    void encerra()
+    {
+        combos.reset();
+        fixture.reset();
+    }
+    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
+    std::unique_ptr<TDMCombos> combos;
+    int movimento = 0;
+};
+
+// The form as catalogue entry 285 opens it, over a started data module with an open period; every
+// message box answered and kept.
+class FormLerArquivoNFe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ambiente = AmbienteCompartilhado<AmbienteForm>::obtem();
+        ASSERT_NE(ambiente, nullptr);
+        anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
+            caixas << p.texto;
+            return TRespostaMensagem::Ok;
+        });
+        catalogo.SetDM(&ambiente->fixture->dm());
+        catalogo.SetDMFiltro(ambiente->combos.get());
+        TConfigForm &e = catalogo.AdicionarForm(std::make_unique<TConfigForm>(&catalogo, 285));
+        e.NomeCDS = s("CdsContribuinte");
+        e.ExigeMovimentoAberto = false;
+        e.CriticaMovimentoBloqueado = false;
+    }
+    void TearDown() override { setRespondedorMensagens(anterior); }
+
+    std::unique_ptr<TFrmLerArquivoNFe> abre()
+    {
+        auto form = std::make_unique<TFrmLerArquivoNFe>();
+        form->setConfiguracoes(catalogo.ResgataForm(285));
+        form->resize(1000, 600);
+        form->show();
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    AmbienteForm *ambiente = nullptr;
+    TColecaoForms catalogo;
+    TRespondedorMensagens anterior;
+    QStringList caixas;
+};
+
+//! Types the path and lets the 600 ms timer apply it.
+void digita(TFrmLerArquivoNFe &pForm, const QString &pCaminho)
+{
+    pForm.cmbSelecionarArquivos->setEditText(pCaminho);
+    EXPECT_TRUE(pForm.TimerAtivarChange->isActive());
+    EXPECT_EQ(pForm.TimerAtivarChange->interval(), 600);
+    QElapsedTimer relogio;
+    relogio.start();
+    while (pForm.TimerAtivarChange->isActive() && relogio.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(pForm.TimerAtivarChange->isActive());
+}
+
+TEST_F(FormLerArquivoNFe, ListaPeloCaminho)
+{
+    const QString pasta = tempDir() + s("/nfe_pasta");
+    QDir().mkpath(pasta);
+    for (int i = 0; i < 120; ++i)
+        criaArquivo(pasta + s("/nota_%1.xml").arg(i, 3, 10, QChar(u'0')));
+    criaArquivo(pasta + s("/leiame.txt"));
+    auto f = abre();
+    TFrmLerArquivoNFe &form = *f;
+
+    struct Caso
+    {
+        const char *nome;
+        QString caminho;
+        int linhas;
+        const char *titulo;
+    };
+    const Caso casos[] = {
+        {"pasta de 120 notas", pasta, 120, " Unidade "},
+        {"arquivo .txt", pasta + s("/leiame.txt"), 0, " Unidade "},
+        {"uma nota", pasta + s("/nota_007.xml"), 1, " Unidade "},
+        {"caminho de rede", s("//servidor/compartilhado/nfe"), 0, " Caminho de Rede "},
+        {"caminho inexistente", pasta + s("/nao_existe"), 0, " Caminho Não Detectado "},
+    };
+    for (const Caso &c : casos) {
+        digita(form, c.caminho);
+        EXPECT_EQ(form.grbUnidade->title(), s(c.titulo)) << c.nome;
+        ASSERT_EQ(form.tvwArquivos->topLevelItemCount(), c.linhas) << c.nome;
+        EXPECT_EQ(form.NavItemAdicionar->isEnabled(), c.linhas > 0) << c.nome;
+        for (int i = 0; i < c.linhas; ++i) {
+            const QTreeWidgetItem *linha = form.tvwArquivos->topLevelItem(i);
+            EXPECT_EQ(linha->checkState(0), Qt::Checked) << c.nome;
+            EXPECT_EQ(linha->text(2), s("Aguardando")) << c.nome;
+            EXPECT_TRUE(linha->text(1).endsWith(s(".xml"))) << c.nome;
+        }
+    }
+    EXPECT_EQ(form.tvwArquivos->topLevelItem(0) ? 1 : 0, 0);
+    EXPECT_FALSE(form.grbUnidade->isEnabled());
+
+    // The header unchecks every row first, then checks them all.
+    digita(form, pasta);
+    ASSERT_EQ(form.tvwArquivos->topLevelItemCount(), 120);
+    form.tvwArquivosSelecionadoHeaderClick();
+    EXPECT_EQ(form.tvwArquivos->headerItem()->text(0), s("[    ]"));
+    EXPECT_EQ(form.tvwArquivos->topLevelItem(119)->checkState(0), Qt::Unchecked);
+    form.tvwArquivosSelecionadoHeaderClick();
+    EXPECT_EQ(form.tvwArquivos->headerItem()->text(0), s("[ X ]"));
+    EXPECT_EQ(form.tvwArquivos->topLevelItem(0)->checkState(0), Qt::Checked);
+}
+
+TEST_F(FormLerArquivoNFe, CaminhoGuardadoNoTavirIni)
+{
+    const QString pasta = tempDir() + s("/nfe_guardada");
+    QDir().mkpath(pasta);
+    const QString ini = AppPaths::userDataDir() + s("/TAVIR.ini");
+    QFile::remove(ini);
+    {
+        auto f = abre();
+        TFrmLerArquivoNFe &form = *f;
+        EXPECT_TRUE(QFile::exists(ini)) << "made on show";
+        EXPECT_EQ(form.cmbSelecionarArquivos->currentText(), AppPaths::userDataDir() + s("/Dados"));
+        digita(form, pasta);
+        form.close();
+    }
+    EXPECT_EQ(TIniFile(ini).ReadString(s("AdicaoNFe"), s("DirDadosNFe"), QString()), pasta);
+    auto outra = abre();
+    EXPECT_EQ(outra->cmbSelecionarArquivos->currentText(), pasta);
+    outra->close();
+}
+
+// "&Adicionar" over a folder: the taxpayer's exit loads, another company's note is refused, each
+// row shows its status and the run ends with its box.
+TEST_F(FormLerArquivoNFe, CargaPeloFormulario)
+{
+    TDM &dm = ambiente->fixture->dm();
+    QString cnpj, ie;
+    trabalho::TComando cmd(dm.sqlCon);
+    cmd.linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(ambiente->movimento)}},
+               [&](const TDataSet &ds) {
+                   cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+                   ie = ds.FieldByName(s("T101_IE")).AsString();
+               });
+    const QString pasta = tempDir() + s("/nfe_carga_form");
+    QDir().mkpath(pasta);
+    NFeTeste propria;
+    propria.nNF = 8801;
+    propria.emitente.cnpj = cnpj;
+    propria.emitente.ie = ie;
+    propria.destinatario.cnpj = cnpjTeste(s("071234560001"));
+    propria.destinatario.ie = ieTeste(s("0798765"));
+    NFeTeste alheia = propria;
+    alheia.emitente.cnpj = cnpjTeste(s("112223330001"));
+    for (const auto &[nome, nota] : {std::pair{"a_propria.xml", propria}, std::pair{"b_alheia.xml", alheia}}) {
+        QFile f(pasta + QLatin1Char('/') + QString::fromLatin1(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(escreveNFeTeste(nota));
+    }
+    auto form = abre();
+    digita(*form, pasta);
+    ASSERT_EQ(form->tvwArquivos->topLevelItemCount(), 2);
+    form->tvwArquivos->sortItems(1, Qt::AscendingOrder);
+    caixas.clear();
+    form->NavItemAdicionar->trigger();
+    EXPECT_EQ(form->tvwArquivos->topLevelItem(0)->text(2), s("Adicionado com sucesso"));
+    EXPECT_EQ(form->tvwArquivos->topLevelItem(1)->text(2), s("Erro: Nota de saída, mas o contribuite não é o emitente."));
+    EXPECT_EQ(form->MensagemFinal(), s("Processo concluído."));
+    EXPECT_TRUE(caixas.contains(s("Processo concluído."))) << caixas.join(u'|').toStdString();
+    EXPECT_TRUE(form->NavItemAdicionar->isEnabled());
+    EXPECT_EQ(cmd.valor(s("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = 8801"),
+                        {{"M", FbValue(ambiente->movimento)}}).toInt(),
+              1);
+    form->close();
+}
+
+// The reclassification window works by itself, refuses to be closed before it is done, and is
+// not shown when the period has nothing to reclassify.
+TEST_F(FormLerArquivoNFe, JanelaDeReclassificacao)
+{
+    TDM &dm = ambiente->fixture->dm();
+    TDadosMovimento &movimento = dm.ContextoAplicacao()->DadosMovimento();
+    movimento.setExecutaReclassificacao(QChar(u'N'));
+    documents::ReclassificaIndAp = true;
+    EXPECT_TRUE(TFrmReclassificaIndicadoresGIAF::ReclassificaIndicadoresGIAF(dm));
+    EXPECT_FALSE(documents::ReclassificaIndAp);
+
+    movimento.setExecutaReclassificacao(QChar(u'S'));
+    documents::ReclassificaIndAp = true;
+    documents::ReclassificaIndEsp = true;
+    TFrmReclassificaIndicadoresGIAF janela(dm);
+    bool visivelAposFechar = false;
+    QTimer::singleShot(300, &janela, [&] {
+        janela.close();
+        janela.reject();
+        visivelAposFechar = janela.isVisible();
+    });
+    janela.exec();
+    EXPECT_TRUE(visivelAposFechar) << "closed before its run";
+    EXPECT_EQ(janela.windowTitle(), s("Indicador de apuração"));
+    EXPECT_TRUE(janela.flgFechar);
+    EXPECT_TRUE(janela.Resultado());
+    EXPECT_EQ(janela.pgBar->value(), janela.pgBar->maximum());
+    EXPECT_EQ(movimento.ExecutaReclassificacao(), QChar(u'N'));
+    EXPECT_FALSE(documents::ReclassificaIndAp);
+    EXPECT_FALSE(documents::ReclassificaIndEsp);
+}
+
+} // namespace
+} // namespace tavir::test
