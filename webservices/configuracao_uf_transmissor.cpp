@@ -9,9 +9,8 @@
 
 namespace tavir {
 
-std::unique_ptr<TInterfaceTransmissor> TConfiguracaoUF::ObterConfigIntefaceTransmisssao(const TConfiguracaoUF &pConfiguracaoUF)
+TConfigProxy configProxyUsuario()
 {
-    auto interface = std::make_unique<TInterfaceTransmissor>();
     const std::unique_ptr<TConfiguracoesProxy> proxy = TConfiguracoesProxy::ObterConfiguracoes();
     TConfigProxy config;
     if (proxy->UtilizarServidorProxy()) {
@@ -23,6 +22,13 @@ std::unique_ptr<TInterfaceTransmissor> TConfiguracaoUF::ObterConfigIntefaceTrans
             config.Senha = senha;
         }
     }
+    return config;
+}
+
+std::unique_ptr<TInterfaceTransmissor> TConfiguracaoUF::ObterConfigIntefaceTransmisssao(const TConfiguracaoUF &pConfiguracaoUF)
+{
+    auto interface = std::make_unique<TInterfaceTransmissor>();
+    const TConfigProxy config = configProxyUsuario();
     interface->setConfigProxy(config);
     interface->PathDLL = TInterfaceTransmissor::caminhoBiblioteca();
     interface->ConfigUFs().addConfigUF(pConfiguracaoUF.Uf, pConfiguracaoUF.WebServiceWSDL, pConfiguracaoUF.WebServiceURL,

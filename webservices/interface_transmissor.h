@@ -63,6 +63,10 @@ public:
     QString Senha;
 };
 
+//! The proxy of the user's settings (TConfiguracoesProxy) as the outside libraries take it: none
+//! unless the proxy is on; the user and password only when both are filled.
+TConfigProxy configProxyUsuario();
+
 //! The program's side of the transmission library: one state's coordinates and the proxy, one
 //! call of an export of the library per operation. The library is loaded from PathDLL (an absolute
 //! path) for the call and released after it; a missing library, export or state raises

@@ -41,6 +41,7 @@ OutsideSettings OutsideSettings::read()
     s.totalTimeoutBase = number(ini, "TempoTotal", s.totalTimeoutBase);
     s.bytesPerSecond = number(ini, "BytesPorSegundo", s.bytesPerSecond);
     ini.endGroup();
+    settings.gnreUrl = text(ini, QStringLiteral("GNRE/Endereco")).trimmed();
 
     // The client certificate is the user's own: only the data folder's copy names it.
     const QString userCopy = AppPaths::userDataDir() + QLatin1Char('/') + fileName();

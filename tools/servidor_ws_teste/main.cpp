@@ -12,6 +12,8 @@
 // A scenario is the file <cenarios>/<path without the leading "/", "/" as "_">.cenario: lines
 // "chave=valor" up to a line "---", then the reply text; a file named with "@" + the envelope's
 // operation after the path ("ws_AL@transmitirDocumento.cenario") answers that operation instead.
+// A scenario may change from one request to the next: the n-th request (counted from 1) of a
+// scenario is answered by "<name>#<n>.cenario" when that file exists ("gnre@consultar#2.cenario").
 // Keys:
 //   soapaction  the SOAPAction expected (a request with another gets status 400)
 //   operacao    the element expected in the envelope's Body (another gets status 400)
@@ -19,7 +21,8 @@
 //   atraso      milliseconds to wait before answering
 //   cortar      the connection is dropped once this many bytes of the request arrived
 //   modo        envelope: the reply text wrapped in a reply envelope (the default);
-//               bruto: the reply text as it is; malformado: an envelope cut short;
+//               bruto: the reply text as it is; corpo: the reply text as the Body's XML;
+//               malformado: an envelope cut short;
 //               eco: a reply whose msg is the request's header and message as received
 //   local       a Location header (for redirects)
 // Every request is written to <registro>/<n>.txt: the request line, the headers, an empty line
@@ -29,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -60,15 +64,37 @@ struct Cenario
     QMap<QByteArray, QByteArray> chaves;
     QByteArray resposta;
     bool existe = false;
+    //! The file's name without ".cenario".
+    QByteArray nome;
 };
+
+QHash<QByteArray, int> g_vezes;
+
+Cenario leArquivoCenario(const QByteArray &nome);
 
 Cenario leCenario(const QByteArray &caminho, const QString &operacao = {})
 {
-    Cenario c;
     QByteArray nome = caminho.mid(1);
     nome.replace('/', '_');
     if (!operacao.isEmpty())
         nome += '@' + operacao.toUtf8();
+    return leArquivoCenario(nome);
+}
+
+// The scenario of this request: the one of its turn when there is one.
+Cenario daVez(const Cenario &c)
+{
+    if (!c.existe)
+        return c;
+    const int vez = ++g_vezes[c.nome];
+    Cenario proprio = leArquivoCenario(c.nome + '#' + QByteArray::number(vez));
+    return proprio.existe ? proprio : c;
+}
+
+Cenario leArquivoCenario(const QByteArray &nome)
+{
+    Cenario c;
+    c.nome = nome;
     QFile f(g_cenarios + QLatin1Char('/') + QString::fromUtf8(nome) + QStringLiteral(".cenario"));
     if (nome.isEmpty() || !f.open(QIODevice::ReadOnly))
         return c;
@@ -185,6 +211,7 @@ private:
             if (daOperacao.existe)
                 m_cenario = daOperacao;
         }
+        m_cenario = daVez(m_cenario);
         const int atraso = m_cenario.chaves.value("atraso").toInt();
         QTimer::singleShot(atraso, this, [this, corpo] { responde(corpo); });
     }
@@ -213,6 +240,9 @@ private:
         QByteArray saida;
         if (modo == "bruto")
             saida = m_cenario.resposta;
+        else if (modo == "corpo")
+            saida = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                    "<soap:Body>" + m_cenario.resposta.trimmed() + "</soap:Body></soap:Envelope>";
         else if (modo == "malformado")
             saida = envelopeResposta(p.operacao, QString::fromUtf8(m_cenario.resposta)).left(120);
         else if (modo == "eco")

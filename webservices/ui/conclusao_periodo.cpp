@@ -1,5 +1,6 @@
 #include "webservices/ui/conclusao_periodo.h"
 
+#include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/trabalho_sql.h"
@@ -10,6 +11,7 @@
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 #include "util/checksum.h"
+#include "util/file_routines.h"
 #include "util/file_version_information.h"
 #include "util/text_routines.h"
 #include "webservices/ui/registro_geracao.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tavir {
 
@@ -70,6 +73,14 @@ QString TConclusaoPeriodo::pastaMidiaPadrao() const
     return m_dm.Pastas().dados + QStringLiteral("/MidiaTAVIR/") + ie + QLatin1Char('/') + periodo;
 }
 
+void TConclusaoPeriodo::liberaExportacao()
+{
+    if (!m_exportacaoFalhou)
+        return;
+    TFrmGerarArqTXT::gerarArquivoParte2();
+    m_exportacaoFalhou = false;
+}
+
 bool TConclusaoPeriodo::executa()
 {
     espera(QStringLiteral("Iniciando processamento..."));
@@ -85,16 +96,22 @@ bool TConclusaoPeriodo::executa()
         estagio(1, false, QStringLiteral("Processo interrompido pelo usuário."));
         return false;
     }
-    if (m_exportacaoFalhou) {
-        TFrmGerarArqTXT::gerarArquivoParte2();
-        m_exportacaoFalhou = false;
-    }
+    liberaExportacao();
+    // The previous run's work: its files and the request's leftovers beside the first signed one.
     for (int i = 0; i < m_arquivos.Count(); ++i) {
         const TArquivoGerado &a = *m_arquivos.getItem(i);
         for (const QString &f : {a.NomeArqAssinado(), a.NomeArqInfInd(), a.NomeArqTxt()})
             if (!f.isEmpty())
                 QFile::remove(f);
     }
+    if (m_arquivos.Count() > 0 && !m_arquivos.getItem(0)->NomeArqAssinado().isEmpty()) {
+        const QDir pastaAssinado = QFileInfo(m_arquivos.getItem(0)->NomeArqAssinado()).absoluteDir();
+        for (const char *f : {"Remessa.ind", "Remessa.Zip", "Remessa.Log", "Remessa.Ctl"})
+            QFile::remove(pastaAssinado.filePath(QLatin1String(f)));
+    }
+    m_assinadoEm.clear();
+    if (OnInicio)
+        OnInicio();
     m_dm.FlgGerandoMidia = true;
     QString certificado;
     const auto fim = [&](bool pOk) {
@@ -180,6 +197,12 @@ bool TConclusaoPeriodo::executa()
         estagio(2, false, e.message());
         return fim(false);
     }
+    // The delivery checks each capsule against the CRC-32 of its whole file (the media code
+    // gives the inner document's).
+    for (int i = 0; i < m_arquivos.Count(); ++i) {
+        TArquivoGerado &a = *m_arquivos.getItem(i);
+        a.setCrcZipGerado(calculaCRCArquivo(a.NomeArqCapsula()));
+    }
     estagio(1, true, QStringLiteral("Mídia para transmissão gerada com sucesso."));
 
     QString erro;
@@ -189,6 +212,10 @@ bool TConclusaoPeriodo::executa()
         estagio(2, false, QStringLiteral("Erro na atualização dos dados da geração."));
         return fim(false);
     }
+    if (assinar && !assinaturas.empty())
+        m_assinadoEm = assinaturas.back().DataHoraAssinatura.trimmed();
+    if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao())
+        ctx->DadosMovimento().atualizaDados(m_dm.MovimentoAberto());
     return fim(true);
 }
 

@@ -29,6 +29,9 @@ public:
     std::function<void(int pEstagio, bool pOk, const QString &pTexto)> OnEstagio;
     //! The status bar and the wait message.
     std::function<void(const QString &)> OnStatus, OnEspera;
+    //! The run goes past the questions: the previous run's work is removed (the form hides its
+    //! stage indicators).
+    std::function<void()> OnInicio;
     //! Where the export draws its progress and lists its critiques (none: its own window).
     QGroupBox *GrupoGeracao = nullptr;
     QWidget *AbaErros = nullptr;
@@ -44,6 +47,10 @@ public:
     bool ExportacaoFalhou() const { return m_exportacaoFalhou; }
     TArquivosGerados &Arquivos() { return m_arquivos; }
     const TParametrosAssinatura &Parametros() const { return m_parametros; }
+    //! The signing time of the last recorded signature of a successful run; empty when unsigned.
+    const QString &AssinadoEm() const { return m_assinadoEm; }
+    //! Lets the export release the work of its failed run (the form does it when it closes).
+    void liberaExportacao();
 
 private:
     void estagio(int pEstagio, bool pOk, const QString &pTexto);
@@ -57,6 +64,7 @@ private:
     TArquivosGerados m_arquivos;
     TParametrosAssinatura m_parametros;
     bool m_exportacaoFalhou = false;
+    QString m_assinadoEm;
 };
 
 } // namespace tavir

@@ -152,27 +152,8 @@ TFrmTransmissao::TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWi
     l->addWidget(grupo);
 
     // The document.
-    auto *doc = new QGroupBox(ftTxt("Documento"), TshDados);
-    doc->setObjectName(QStringLiteral("GrpDocumento"));
-    auto *f = new QFormLayout(doc);
-    const auto rotulo = [&](const char *nome, const QString &titulo, QLabel **pCaption = nullptr) {
-        auto *v = new QLabel(doc);
-        v->setObjectName(QLatin1String(nome));
-        auto *c = new QLabel(titulo, doc);
-        if (pCaption)
-            *pCaption = c;
-        f->addRow(c, v);
-        return v;
-    };
-    lblNomeEmpresa = rotulo("lblNomeEmpresa", ftTxt("Nome Empresarial :"));
-    lblCNPJ = rotulo("lblCNPJ", ftTxt("CNPJ/MF :"), &lblCaptionCNPJ);
-    lblIE = rotulo("lblIE", ftTxt("Inscrição Estadual :"));
-    lblPeriodo = rotulo("lblPeriodo", ftTxt("Período Fiscal :"));
-    lblDocumentos = rotulo("lblDocumentos", ftTxt("Documentos :"));
-    lblFinalidade = rotulo("lblFinalidade", ftTxt("Finalidade do documento :"));
-    lblConteudo = rotulo("lblConteudo", ftTxt("Conteúdo do documento :"));
-    lblUF = rotulo("lblUF", ftTxt("UF:"));
-    l->addWidget(doc);
+    Documento = std::make_unique<TQuadroDocumento>(TshDados);
+    l->addWidget(Documento->grupo);
 
     // The states.
     grdUF = new QTableView(TshDados);
@@ -294,27 +275,74 @@ void TFrmTransmissao::marcaTodas(const QString &pSituacao, const QString &pObser
     NavItemIniciarProcessamento->setEnabled(true);
 }
 
-void TFrmTransmissao::preencheRotulos()
+TQuadroDocumento::TQuadroDocumento(QWidget *pPai)
 {
-    const int movimento = m_dm.MovimentoAberto();
-    trabalho::TComando cmd(m_dm.sqlCon);
+    grupo = new QGroupBox(ftTxt("Documento"), pPai);
+    grupo->setObjectName(QStringLiteral("GrpDocumento"));
+    auto *f = new QFormLayout(grupo);
+    const auto rotulo = [&](const char *nome, const QString &titulo, QLabel **pCaption = nullptr) {
+        auto *v = new QLabel(grupo);
+        v->setObjectName(QLatin1String(nome));
+        auto *c = new QLabel(titulo, grupo);
+        if (pCaption)
+            *pCaption = c;
+        f->addRow(c, v);
+        return v;
+    };
+    lblNomeEmpresa = rotulo("lblNomeEmpresa", ftTxt("Nome Empresarial :"));
+    lblCNPJ = rotulo("lblCNPJ", ftTxt("CNPJ/MF :"), &lblCaptionCNPJ);
+    lblIE = rotulo("lblIE", ftTxt("Inscrição Estadual :"));
+    lblPeriodo = rotulo("lblPeriodo", ftTxt("Período Fiscal :"));
+    lblDocumentos = rotulo("lblDocumentos", ftTxt("Documentos :"));
+    lblFinalidade = rotulo("lblFinalidade", ftTxt("Finalidade do documento :"));
+    lblConteudo = rotulo("lblConteudo", ftTxt("Conteúdo do documento :"));
+    lblUF = rotulo("lblUF", ftTxt("UF:"));
+}
+
+void TQuadroDocumento::preenche(const TRotulosDocumento &r) const
+{
+    lblNomeEmpresa->setText(r.NomeEmpresa);
+    lblCaptionCNPJ->setText(r.CaptionCNPJ);
+    lblCNPJ->setText(r.CNPJ);
+    lblIE->setText(r.IE);
+    lblUF->setText(r.UF);
+    lblPeriodo->setText(r.Periodo);
+    lblDocumentos->setText(r.Documentos);
+    lblFinalidade->setText(r.Finalidade);
+    lblConteudo->setText(r.Conteudo);
+}
+
+TRotulosDocumento rotulosDocumento(TDM &pDM)
+{
+    TRotulosDocumento r;
+    r.Documentos = ftTxt("DeSTDA");
+    trabalho::TComando cmd(pDM.sqlCon);
     cmd.linhas(QStringLiteral("select i.T101_NOME_EMPR, i.T101_CNPJ, i.T101_CPF, i.T101_IE, i.T101_UF, m.DATA_INICIAL, "
                               "m.DOCUMENTO_SUBSTITUTO, m.COMMOVIMENTO from MOVIMENTO m left join T101_IDENTIFICACAO i "
                               "on i.T000_MOVIMENTO = m.MOVIMENTO where m.MOVIMENTO = :M"),
-               {{"M", FbValue(movimento)}}, [this](const TDataSet &ds) {
+               {{"M", FbValue(pDM.MovimentoAberto())}}, [&r](const TDataSet &ds) {
                    const auto v = [&ds](const char *c) { return ds.FieldByName(QLatin1String(c)).AsString().trimmed(); };
-                   lblNomeEmpresa->setText(v("T101_NOME_EMPR"));
+                   r.NomeEmpresa = v("T101_NOME_EMPR");
                    const QString cnpj = v("T101_CNPJ");
-                   lblCaptionCNPJ->setText(cnpj.isEmpty() ? ftTxt("CPF/MF :") : ftTxt("CNPJ/MF :"));
-                   lblCNPJ->setText(cnpj.isEmpty() ? v("T101_CPF") : cnpj);
-                   lblIE->setText(v("T101_IE"));
-                   lblUF->setText(v("T101_UF"));
+                   r.CaptionCNPJ = cnpj.isEmpty() ? ftTxt("CPF/MF :") : ftTxt("CNPJ/MF :");
+                   r.CNPJ = cnpj.isEmpty() ? v("T101_CPF") : cnpj;
+                   r.IE = v("T101_IE");
+                   r.UF = v("T101_UF");
                    const TField &inicio = ds.FieldByName(QStringLiteral("DATA_INICIAL"));
-                   lblPeriodo->setText(inicio.IsNull() ? QString() : inicio.Value().toDate().toString(QStringLiteral("MM/yyyy")));
-                   lblFinalidade->setText(ftFinalidade(v("DOCUMENTO_SUBSTITUTO")));
-                   lblConteudo->setText(ftConteudo(v("COMMOVIMENTO")));
+                   if (!inicio.IsNull()) {
+                       r.Periodo = inicio.Value().toDate().toString(QStringLiteral("MM/yyyy"));
+                       r.PeriodoMidia = inicio.Value().toDate().toString(QStringLiteral("yyyyMM"));
+                   }
+                   r.Finalidade = ftFinalidade(v("DOCUMENTO_SUBSTITUTO"));
+                   r.Conteudo = ftConteudo(v("COMMOVIMENTO"));
                });
-    lblDocumentos->setText(ftTxt("DeSTDA"));
+    return r;
+}
+
+void TFrmTransmissao::preencheRotulos()
+{
+    const TRotulosDocumento r = rotulosDocumento(m_dm);
+    Documento->preenche(r);
 }
 
 void TFrmTransmissao::FormShow()
@@ -418,7 +446,7 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
     lblMidia->hide();
     for (QWidget *w : {static_cast<QWidget *>(imgEstagioOk), static_cast<QWidget *>(imgEstagioErro), static_cast<QWidget *>(lblEstagio)})
         w->hide();
-    lblIE->setText(ftApenasLetrasEDigitos(lblIE->text()));
+    Documento->lblIE->setText(ftApenasLetrasEDigitos(Documento->lblIE->text()));
     status(ftTxt("Iniciando processamento."));
     [&] {
         try {
@@ -545,19 +573,19 @@ bool TFrmTransmissao::transmitirArquivoValidado(TArquivosGerados *pArquivosGerad
     frm.m_pelaValidacao = true;
     frm.m_arquivosGerados = pArquivosGerados;
     frm.m_configOrigem = frm.configuracao(pUF);
-    frm.lblCNPJ->setText(pCNPJ);
-    frm.lblIE->setText(pIE);
+    frm.Documento->lblCNPJ->setText(pCNPJ);
+    frm.Documento->lblIE->setText(pIE);
     // MM/YYYY kept as YYYYMM.
     const QString periodo = pPeriodo.trimmed();
-    frm.lblPeriodo->setText(periodo.size() == 7 ? periodo.mid(3, 4) + periodo.left(2) : periodo);
-    frm.lblNomeEmpresa->setText(pNomeEmpresa);
-    frm.lblUF->setText(pUF);
-    frm.lblDocumentos->setText(ftTxt("DeSTDA"));
+    frm.Documento->lblPeriodo->setText(periodo.size() == 7 ? periodo.mid(3, 4) + periodo.left(2) : periodo);
+    frm.Documento->lblNomeEmpresa->setText(pNomeEmpresa);
+    frm.Documento->lblUF->setText(pUF);
+    frm.Documento->lblDocumentos->setText(ftTxt("DeSTDA"));
     trabalho::TComando cmd(DM->sqlCon);
     cmd.linhas(QStringLiteral("select DOCUMENTO_SUBSTITUTO, COMMOVIMENTO from MOVIMENTO where MOVIMENTO = :M"),
                {{"M", FbValue(DM->MovimentoAberto())}}, [&frm](const TDataSet &ds) {
-                   frm.lblFinalidade->setText(ftFinalidade(ds.FieldByName(QStringLiteral("DOCUMENTO_SUBSTITUTO")).AsString()));
-                   frm.lblConteudo->setText(ftConteudo(ds.FieldByName(QStringLiteral("COMMOVIMENTO")).AsString()));
+                   frm.Documento->lblFinalidade->setText(ftFinalidade(ds.FieldByName(QStringLiteral("DOCUMENTO_SUBSTITUTO")).AsString()));
+                   frm.Documento->lblConteudo->setText(ftConteudo(ds.FieldByName(QStringLiteral("COMMOVIMENTO")).AsString()));
                });
     frm.setWindowModality(Qt::ApplicationModal);
     frm.show();

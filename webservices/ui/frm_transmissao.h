@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QGroupBox;
 class QLabel;
 class QStatusBar;
 class QTableView;
@@ -19,6 +20,27 @@ class TConfiguracaoUF;
 class TDM;
 class TDMConsultasPesquisa;
 class TDataSetTableModel;
+
+//! The document labels of the open period as the delivery and conclusion windows show them.
+struct TRotulosDocumento
+{
+    QString NomeEmpresa, CaptionCNPJ, CNPJ, IE, UF, Documentos, Finalidade, Conteudo;
+    //! MM/YYYY, and YYYYMM for the media folder.
+    QString Periodo, PeriodoMidia;
+};
+TRotulosDocumento rotulosDocumento(TDM &pDM);
+
+//! The "Documento" group of those windows: a caption and a value label a line.
+struct TQuadroDocumento
+{
+    QGroupBox *grupo = nullptr;
+    QLabel *lblNomeEmpresa = nullptr, *lblCaptionCNPJ = nullptr, *lblCNPJ = nullptr, *lblIE = nullptr, *lblPeriodo = nullptr,
+           *lblDocumentos = nullptr, *lblFinalidade = nullptr, *lblConteudo = nullptr, *lblUF = nullptr;
+
+    //! Builds the group on pPai.
+    explicit TQuadroDocumento(QWidget *pPai);
+    void preenche(const TRotulosDocumento &pRotulos) const;
+};
 
 //! "Encerrar \ Transmitir": the states the open period goes to, each with its status, and the
 //! delivery run: the stored checksums, the training registration, the own generation, the update
@@ -53,8 +75,7 @@ public:
 
     // The window's parts.
     QTableView *grdUF = nullptr;
-    QLabel *lblNomeEmpresa = nullptr, *lblCaptionCNPJ = nullptr, *lblCNPJ = nullptr, *lblIE = nullptr, *lblPeriodo = nullptr,
-           *lblDocumentos = nullptr, *lblFinalidade = nullptr, *lblConteudo = nullptr, *lblUF = nullptr;
+    std::unique_ptr<TQuadroDocumento> Documento;
     QLabel *lblMidia = nullptr;
     QLabel *lblEstagio = nullptr, *imgEstagioOk = nullptr, *imgEstagioErro = nullptr;
     QStatusBar *StatusBar = nullptr;

@@ -553,9 +553,12 @@ TEST_F(AtualizarTAVIR, ArquivoComCaminhoPerigosoERecusado)
         const char *nome;
         std::vector<Entrada> entradas;
     };
+    // Names of this process alone, so that nothing else on the machine answers for them.
+    const QByteArray fora = "x_tavir_fora_" + QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray absoluto = "/tmp/x_tavir_teste_" + QByteArray::number(QCoreApplication::applicationPid());
     const std::vector<Caso> casos = {
-        {"..", {{"KELDOR", elf(s("1.3.0.0"))}, {"../../x", "fora"}}},
-        {"absoluto", {{"KELDOR", elf(s("1.3.0.0"))}, {"/tmp/x_tavir_teste", "fora"}}},
+        {"..", {{"KELDOR", elf(s("1.3.0.0"))}, {"../../" + fora, "fora"}}},
+        {"absoluto", {{"KELDOR", elf(s("1.3.0.0"))}, {absoluto, "fora"}}},
         {"link", {{"KELDOR", "/etc/passwd", true}}},
         {"outro nome", {{"KELDOR.bin", elf(s("1.3.0.0"))}}},
     };
@@ -572,9 +575,9 @@ TEST_F(AtualizarTAVIR, ArquivoComCaminhoPerigosoERecusado)
         EXPECT_EQ(linhas(s("Erro ao descompactar o arquivo \"KELDOR.zip\"")), 1);
         EXPECT_NE(status(*frm, &TRetornoAtualizacao::KELDOR), TStatusEnvio::stEnviado);
         EXPECT_EQ(le(dados() + s("/KELDOR")), antes);
-        EXPECT_FALSE(QFile::exists(dados() + s("/x")));
-        EXPECT_FALSE(QFile::exists(QFileInfo(dados()).absolutePath() + s("/x")));
-        EXPECT_FALSE(QFile::exists(s("/tmp/x_tavir_teste")));
+        EXPECT_FALSE(QFile::exists(dados() + QLatin1Char('/') + QString::fromLatin1(fora)));
+        EXPECT_FALSE(QFile::exists(QFileInfo(dados()).absolutePath() + QLatin1Char('/') + QString::fromLatin1(fora)));
+        EXPECT_FALSE(QFile::exists(QString::fromLatin1(absoluto)));
         EXPECT_FALSE(QFile::exists(dados() + s("/Temp/novo_KELDOR/KELDOR")));
     }
 }

@@ -1,0 +1,590 @@
+// The conclusion window over real periods, offscreen: the states grid and "Reassinar", the
+// notice and labels, the export's critiques and their items; and whole runs signed by the real
+// signer (the three answers to the signing question, identification "C", substitute states with
+// one of them delivered), a signer that changes a text file, a second run, the database refusing
+// a signature row.
+
+#include "webservices/ui/tests/conclusao_teste.h"
+
+#include "database/tests/linhas_banco.h"
+#include "util/file_routines.h"
+#include "util/text_routines.h"
+#include "media/ui/rpt_recibo.h"
+#include "reports/engine/relatorio.h"
+#include "webservices/ui/conclusao_periodo.h"
+#include "webservices/ui/frm_transmissao.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTableView>
+
+#include <csignal>
+
+#include <unistd.h>
+
+using namespace tavir;
+using namespace tavir::test;
+
+namespace {
+
+class FrmAssinatura : public ConclusaoTeste
+{
+protected:
+    //! The grid's column titles.
+    static QStringList colunas(const TFrmAssinatura &f)
+    {
+        QStringList l;
+        const QHeaderView *h = f.grdUF->horizontalHeader();
+        for (int v = 0; v < f.grdUF->model()->columnCount(); ++v)
+            l << f.grdUF->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+        return l;
+    }
+    //! The cell of "Reassinar" (the first column shown) in a row.
+    static QModelIndex reassinar(const TFrmAssinatura &f, int linha)
+    {
+        return f.grdUF->model()->index(linha, f.grdUF->horizontalHeader()->logicalIndex(0));
+    }
+    static Qt::CheckState marca(const TFrmAssinatura &f, int linha)
+    {
+        return Qt::CheckState(f.grdUF->model()->data(reassinar(f, linha), Qt::CheckStateRole).toInt());
+    }
+    static void clica(TFrmAssinatura &f, int linha, Qt::CheckState estado)
+    {
+        f.grdUF->model()->setData(reassinar(f, linha), estado, Qt::CheckStateRole);
+    }
+};
+
+TEST(FrmAssinaturaIndice, RegistrosDoIndice)
+{
+    for (const char *id : {"0000", "B470", "E300", "H020"})
+        EXPECT_TRUE(TFrmAssinatura::registroEhDoIndice(QString::fromLatin1(id))) << id;
+    EXPECT_FALSE(TFrmAssinatura::registroEhDoIndice(QStringLiteral("C100")));
+}
+
+// No substitute state delivered: the grid shows the states alone, the notice its five steps, the
+// labels the period; no stage and no media folder before a run.
+TEST_F(FrmAssinatura, GradeRotulosEAvisoAntesDeUmaExecucao)
+{
+    fixture->periodo({});
+    auto f = abre();
+    EXPECT_EQ(colunas(*f), (QStringList{s("UF"), s("IE")}));
+    EXPECT_EQ(f->grdUF->model()->rowCount(), 2);
+    EXPECT_EQ(f->lblAviso->text(), textoAvisoConclusao(s("TAVIR"), false));
+    EXPECT_TRUE(f->lblAviso->text().contains(s("\n\r5. Compactar o arquivo com uma segunda camada de criptografia.")));
+    const QStringList rotulos = {f->Documento->lblNomeEmpresa->text(), f->Documento->lblCaptionCNPJ->text(), f->Documento->lblCNPJ->text(), f->Documento->lblIE->text(),
+                                 f->Documento->lblPeriodo->text(), f->Documento->lblDocumentos->text(), f->Documento->lblFinalidade->text(),
+                                 f->Documento->lblConteudo->text(), f->Documento->lblUF->text(), f->PeriodoMidia};
+    EXPECT_EQ(rotulos, (QStringList{s("Farmácia Popular Ltda"), s("CNPJ/MF :"), s("52127646000138"), s("240000048"), s("03/2024"),
+                                    s("DeSTDA"), s("Original"), s("Com dados informados"), s("AL"), s("202403")}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(estagio(*f, i), QString()) << i;
+    EXPECT_TRUE(f->lblMidia->isHidden());
+    EXPECT_FALSE(f->NavItemIniciarProcessamento->isVisible() && !f->NavItemIniciarProcessamento->isEnabled());
+    for (QAction *a : {f->NavItemImprimirCriticas, f->NavItemExportarExcel, f->NavItemExportarCSVCriticas})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+}
+
+// A delivered substitute state: "Reassinar" and the two times shown; the own row stays ticked,
+// the delivered state is written again only when ticked; transmissions of the current
+// generation leave out the first step of the notice.
+TEST_F(FrmAssinatura, ReassinarComSubstitutaTransmitida)
+{
+    fixture->periodo({});
+    fixture->executa({s("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = 1")});
+    const int ba = fixture->geracao(1, s("BA"), 0, gera(true, s("DeSTDA_BA")), QString());
+    fixture->executa({QStringLiteral("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, DATAHORA_TRANSMISSAO, "
+                                     "PROTOCOLO_TRANSMISSAO) values (1, %1, '2024-04-05 08:10:11', 'P1')")
+                          .arg(ba)});
+    TDM &dm = fixture->dm();
+    dm.cdsTraM.Close();
+    dm.cdsTraM.ParamByName(s("codigo_geracao")).setAsInteger(ba);
+    dm.cdsTraM.Open();
+    configuraEstados(secaoUF(s("AL"), "L") + secaoUF(s("BA"), "C"));
+    auto f = abre();
+    EXPECT_EQ(colunas(*f), (QStringList{s("Reassinar"), s("UF"), s("IE"), s("Data Geração"), s("Data Transmissão")}));
+    EXPECT_EQ(f->lblAviso->text(), textoAvisoConclusao(s("TAVIR"), true));
+    EXPECT_TRUE(f->lblAviso->text().startsWith(s("O TAVIR vai iniciar a conclusão do(s) documento(s) acima, o que consiste em:\n\r1. "
+                                                 "Assinar digitalmente o arquivo;")));
+    ASSERT_EQ(f->grdUF->model()->rowCount(), 2);
+    EXPECT_EQ(marca(*f, 0), Qt::Checked);
+    EXPECT_EQ(marca(*f, 1), Qt::Unchecked);
+    EXPECT_TRUE(f->grdUF->model()->flags(reassinar(*f, 0)) & Qt::ItemIsUserCheckable);
+    clica(*f, 0, Qt::Unchecked);
+    EXPECT_EQ(marca(*f, 0), Qt::Checked);
+    TParametrosAssinatura p;
+    ASSERT_TRUE(preencheParametrosAssinatura(dm, fixture->consultas(), p));
+    EXPECT_EQ(p.FiltroUF, s("T121_UF = 'AL'"));
+    clica(*f, 1, Qt::Checked);
+    EXPECT_EQ(marca(*f, 1), Qt::Checked);
+    ASSERT_TRUE(preencheParametrosAssinatura(dm, fixture->consultas(), p));
+    EXPECT_EQ(p.FiltroUF, s("T121_UF = 'AL' OR T121_UF = 'BA'"));
+    clica(*f, 1, Qt::Unchecked);
+    EXPECT_EQ(marca(*f, 1), Qt::Unchecked);
+}
+
+// The export's critiques: stage 0's text, the errors tab shown with the critique items handing
+// over to the export's list, nothing recorded, no loose file; closing the window releases the
+// export's work.
+TEST_F(FrmAssinatura, CriticasDaExportacao)
+{
+    fixture->periodo({});
+    fixture->executa({s("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = 1")});
+    configuraEstados(secaoUF(s("AL"), "L") + secaoUF(s("BA"), "C"));
+    abrePeriodo(1);
+    carimba();
+    auto f = abre();
+    f->NavItemIniciarProcessamentoClick();
+    EXPECT_EQ(estagio(*f, 0), s("erro|Erro na geração do arquivo. Utilize a funcionalidade 'Complementos\\Exportar' para detalhes "
+                                "sobre o erro."));
+    EXPECT_EQ(estagio(*f, 1), QString());
+    EXPECT_EQ(f->StatusBar->currentMessage(), s("Não é possível prosseguir devido a erros na Exportação do arquivo."));
+    EXPECT_TRUE(caixas.contains(s("Há críticas nos dados deste documento que impedem a sua assinatura.\r\nUtilize a funcionalidade "
+                                  "'Complementos\\Exportar' para detalhes sobre o erro.")));
+    EXPECT_EQ(caixas.last(), s("Processo finalizado!"));
+    EXPECT_EQ(f->PgcPage->currentWidget(), f->Edicao.TshErrosValidacao);
+    EXPECT_GT(f->QtdCriticas(), 0);
+    ASSERT_NE(TFrmGerarArqTXT::FormAutomatico(), nullptr);
+    EXPECT_TRUE(f->Edicao.TshErrosValidacao->isAncestorOf(TFrmGerarArqTXT::FormAutomatico()->GrpCriticas));
+    for (QAction *a : {f->NavItemImprimirCriticas, f->NavItemExportarExcel, f->NavItemExportarCSVCriticas})
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(f->NavItemIniciarProcessamento->isVisible());
+    // The spreadsheet item writes the export's critiques.
+    const QString planilha = tmp(s("criticas_conclusao.xlsx"));
+    QFile::remove(planilha);
+    const auto escolhe = TFrmGenFormMan::EscolheArquivo();
+    TFrmGenFormMan::EscolheArquivo() = [planilha](QWidget *, const QString &, const QString &, const QString &) { return planilha; };
+    f->NavItemExportarExcel->trigger();
+    TFrmGenFormMan::EscolheArquivo() = escolhe;
+    EXPECT_TRUE(QFile::exists(planilha));
+    // Back on the data page only the start item.
+    f->PgcPage->setCurrentWidget(f->TshDados);
+    EXPECT_TRUE(f->NavItemIniciarProcessamento->isVisible() && f->NavItemIniciarProcessamento->isEnabled());
+    EXPECT_FALSE(f->NavItemImprimirCriticas->isVisible());
+
+    EXPECT_EQ(um(s("select count(*) from GERACAO")), s("0"));
+    EXPECT_EQ(um(s("select coalesce(MOVIMENTO_BLOQUEADO, 'N') from MOVIMENTO where MOVIMENTO = 1")), s("N"));
+    EXPECT_TRUE(sobras().isEmpty()) << sobras().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(atualizacoesPrincipal, 1);
+    EXPECT_FALSE(f->Concluiu());
+    EXPECT_TRUE(f->isVisible());
+    f->close();
+    EXPECT_EQ(TFrmGerarArqTXT::FormAutomatico(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class FrmAssinaturaAssinada : public ConclusaoAssinadaTeste
+{
+protected:
+    void TearDown() override
+    {
+        qputenv("TAVIR_ASSINADOR_FALSO_MODO", "assina");
+        qunsetenv("TAVIR_ASSINADOR_FALSO_CPF");
+        qunsetenv("TAVIR_ASSINADOR_FALSO_CPF_RESP");
+        ConclusaoAssinadaTeste::TearDown();
+    }
+    //! One run in a new window; true when it concluded the period (and closed the window).
+    bool conclui()
+    {
+        janela = abre();
+        janela->NavItemIniciarProcessamentoClick();
+        QApplication::processEvents();
+        EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo finalizado!"));
+        return janela->Concluiu();
+    }
+    //! The period's generation rows in chain order: "UF|has a parent|code".
+    struct Geracao
+    {
+        QString uf;
+        int codigo = 0, pai = 0;
+        QString hash, crcZip, local, nome;
+    };
+    std::vector<Geracao> geracoes(int m)
+    {
+        std::vector<Geracao> g;
+        const QStringList linhas = fixture->consulta(
+            QStringLiteral("select trim(UF) || '|' || CODIGO_GERACAO || '|' || CODIGO_GERACAO_PAI || '|' || coalesce(HASH_GERACAO, '') "
+                           "|| '|' || coalesce(CRCZIPGERADO, '') || '|' || LOCAL_GERACAO || '|' || NOME_ARQUIVO from GERACAO "
+                           "where MOVIMENTO = %1 order by CODIGO_GERACAO")
+                .arg(m));
+        for (const QString &l : linhas) {
+            const QStringList c = l.split(QLatin1Char('|'));
+            g.push_back({c[0], c[1].toInt(), c[2].toInt(), c[3], c[4], c[5], c[6]});
+        }
+        return g;
+    }
+    //! Each recorded row matches its generated file: the text's CRC-32 taken before signing, the
+    //! capsule's CRC-32 as the media code computes it, the capsule in the period's media folder.
+    void confereGeracoes(int m, const QStringList &ufs)
+    {
+        const std::vector<Geracao> g = geracoes(m);
+        TArquivosGerados &arquivos = janela->Conclusao().Arquivos();
+        ASSERT_EQ(arquivos.Count(), ufs.size());
+        const QString pasta = fixture->dm().Pastas().dados + s("/MidiaTAVIR/") + somenteAlfanumericos(ieOrigem) + s("/202203");
+        for (int i = 0; i < arquivos.Count(); ++i) {
+            const TArquivoGerado &a = *arquivos.getItem(i);
+            SCOPED_TRACE(a.UF().toStdString());
+            EXPECT_EQ(a.UF(), ufs[i]);
+            const auto it = std::find_if(g.begin(), g.end(), [&](const Geracao &x) { return x.codigo == a.CodigoGeracao(); });
+            ASSERT_NE(it, g.end());
+            EXPECT_EQ(it->uf, ufs[i]);
+            EXPECT_EQ(it->pai, i == 0 ? 0 : arquivos.getItem(i - 1)->CodigoGeracao());
+            EXPECT_EQ(it->hash, a.CRCArqTxt());
+            EXPECT_EQ(it->hash.size(), 8);
+            const QString capsula = QDir(it->local).filePath(it->nome);
+            EXPECT_EQ(QFileInfo(capsula).absolutePath(), QFileInfo(pasta).absoluteFilePath());
+            ASSERT_TRUE(QFile::exists(capsula)) << capsula.toStdString();
+            EXPECT_EQ(it->crcZip, calculaCRCArquivo(capsula));
+        }
+    }
+    void confereConcluido(int m)
+    {
+        EXPECT_EQ(um(QStringLiteral("select MOVIMENTO_BLOQUEADO from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("S"));
+        EXPECT_TRUE(fixture->dm().ContextoAplicacao()->DadosMovimento().MovimentoBloqueado);
+        EXPECT_TRUE(sobras().isEmpty()) << sobras().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(fixture->dm().VerificaCheckReg(true));
+    }
+    void confereNadaGravado(int m)
+    {
+        EXPECT_EQ(um(QStringLiteral("select count(*) from GERACAO where MOVIMENTO = %1").arg(m)), s("0"));
+        EXPECT_EQ(um(s("select count(*) from ASSINATURA")), s("0"));
+        EXPECT_EQ(um(QStringLiteral("select coalesce(MOVIMENTO_BLOQUEADO, 'N') from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("N"));
+        EXPECT_FALSE(fixture->dm().FlgGerandoMidia);
+        EXPECT_TRUE(sobras().isEmpty()) << sobras().join(QLatin1Char(' ')).toStdString();
+    }
+    //! The period's responsible person (the signer must be that person or the accountant).
+    void responsavel(int m, const char *cpf)
+    {
+        fixture->executa({QStringLiteral("update T101_IDENTIFICACAO set T101_CPF_RESP = '%1' where T000_MOVIMENTO = %2")
+                              .arg(QLatin1String(cpf))
+                              .arg(m)});
+        abrePeriodo(m);
+        carimba();
+    }
+    //! The period open again for another run.
+    void reabre(int m)
+    {
+        fixture->executa({QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m)});
+        abrePeriodo(m);
+        carimba();
+    }
+
+    //! Every row of every table but the key counters (taken outside the run's transaction),
+    //! read through an attachment of its own.
+    QStringList linhasDoBanco()
+    {
+        FbAttachment a;
+        FbConnectParams p;
+        p.database = fixture->banco();
+        p.userName = s("SYSDBA");
+        a.attach(p);
+        QStringList l = todasAsLinhasDoBanco(a);
+        l.removeIf([](const QString &linha) { return linha.startsWith(QLatin1String("CONTROLEAUTOINCREMENTO|")); });
+        return l;
+    }
+
+    std::unique_ptr<TFrmAssinatura> janela;
+};
+
+// A period without substitute registrations, identification "L": the question; "Não" gives the
+// capsule and its generation row without a signature, the period locked, the window closed.
+TEST_F(FrmAssinaturaAssinada, SemAssinaturaQuandoORespondeNao)
+{
+    const int m = periodoExportavel();
+    mecanismo("L");
+    respostaAssinatura = TRespostaMensagem::Nao;
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(perguntasAssinatura, 1);
+    EXPECT_EQ(estagio(*janela, 0), s("ok|Arquivo texto gerado com sucesso"));
+    EXPECT_EQ(estagio(*janela, 1), s("ok|Mídia para transmissão gerada com sucesso."));
+    EXPECT_EQ(estagio(*janela, 2), QString());
+    EXPECT_EQ(janela->lblMidia->text(), s("Os arquivos TAVIR são gravados em: ") + fixture->dm().Pastas().dados + s("/MidiaTAVIR"));
+    EXPECT_FALSE(janela->isVisible());
+    confereGeracoes(m, {ufOrigem});
+    EXPECT_EQ(um(s("select count(*) from ASSINATURA")), s("0"));
+    EXPECT_EQ(capsulas(m).size(), 1);
+    confereConcluido(m);
+    EXPECT_EQ(atualizacoesPrincipal, 1);
+    EXPECT_TRUE(painelAssinatura.isEmpty());
+}
+
+// "Sim": KELDOR signs with the holder's PKCS#12 file; the signature row carries the signer's
+// name, time, CNPJ and the company type, and the main window's panel its time.
+TEST_F(FrmAssinaturaAssinada, AssinadaQuandoORespondeSim)
+{
+    instalaKeldor("titularCnpj");
+    const int m = periodoExportavel();
+    responsavel(m, "11144477735");
+    mecanismo("L");
+    respostaAssinatura = TRespostaMensagem::Sim;
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 1).toStdString()
+                           << estagio(*janela, 2).toStdString();
+    EXPECT_EQ(perguntasAssinatura, 1);
+    confereGeracoes(m, {ufOrigem});
+    const QStringList a = fixture->consulta(
+        s("select a.NOME_ASSINANTE || '|' || coalesce(a.CNPJ, '') || '|' || coalesce(a.CPF_RESPONSAVEL, '') || '|' || "
+          "a.TIPO_ASSINATURA || '|' || (case when a.DATAHORA_ASSINATURA is null then 'sem hora' else 'com hora' end) || '|' || "
+          "(case when g.CODIGO_GERACAO is null then 'solta' else 'da geração' end) from ASSINATURA a left join GERACAO g on "
+          "g.CODIGO_GERACAO = a.CODIGO_GERACAO"));
+    EXPECT_EQ(a, QStringList{titularCertificado + s("|11222333000181|11144477735|2|com hora|da geração")});
+    EXPECT_TRUE(painelAssinatura.startsWith(s("Assinado: "))) << painelAssinatura.toStdString();
+    EXPECT_GT(painelAssinatura.size(), 12);
+    confereConcluido(m);
+}
+
+// "Cancelar": stage 1 says so and nothing is recorded; the window stays open.
+TEST_F(FrmAssinaturaAssinada, CanceladaNadaGrava)
+{
+    const int m = periodoExportavel();
+    mecanismo("L");
+    respostaAssinatura = TRespostaMensagem::Cancelar;
+    EXPECT_FALSE(conclui());
+    EXPECT_EQ(estagio(*janela, 0), s("ok|Arquivo texto gerado com sucesso"));
+    EXPECT_EQ(estagio(*janela, 1), s("erro|Processo interrompido pelo usuário."));
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_TRUE(janela->lblMidia->isHidden());
+    confereNadaGravado(m);
+    EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
+}
+
+// Identification "C": never asked, always signed (a holder with a CPF: the person type).
+TEST_F(FrmAssinaturaAssinada, CertificadoDigitalNuncaPergunta)
+{
+    instalaKeldor("titularCpf");
+    const int m = periodoExportavel();
+    responsavel(m, "52998224725");
+    mecanismo("c");
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 1).toStdString()
+                           << estagio(*janela, 2).toStdString();
+    EXPECT_EQ(perguntasAssinatura, 0);
+    EXPECT_EQ(fixture->consulta(s("select trim(CPF) || '|' || coalesce(CNPJ, '') || '|' || TIPO_ASSINATURA from ASSINATURA")),
+              QStringList{s("52998224725||1")});
+    confereConcluido(m);
+}
+
+// Two substitute states: signed without asking, one generation row per state in a chain. With
+// BA then delivered, a second run writes the own state and SP again and leaves BA's rows as they
+// were; ticked to sign again, BA's generation is replaced with its delivery (the database drops
+// a replaced generation's transmissions with it: the new capsule is the one to deliver).
+TEST_F(FrmAssinaturaAssinada, SubstitutasComUmaJaTransmitida)
+{
+    const int m = periodoExportavel({{s("SP"), s("110042490114")}, {s("BA"), s("123456789")}});
+    mecanismo("L", {s("SP"), s("BA")});
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 0).toStdString();
+    EXPECT_EQ(perguntasAssinatura, 0);
+    confereGeracoes(m, {ufOrigem, s("BA"), s("SP")});
+    EXPECT_EQ(um(s("select count(*) from ASSINATURA")), s("3"));
+    confereConcluido(m);
+
+    int codigoBA = 0;
+    for (const Geracao &g : geracoes(m))
+        if (g.uf == QLatin1String("BA"))
+            codigoBA = g.codigo;
+    fixture->executa({QStringLiteral("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, DATAHORA_TRANSMISSAO, "
+                                     "PROTOCOLO_TRANSMISSAO) values (1, %1, '2022-04-05 08:10:11', 'P1')")
+                          .arg(codigoBA)});
+    reabre(m);
+    const QString antesBA = fixture->consulta(QStringLiteral("select CODIGO_GERACAO || '|' || HASH_GERACAO || '|' || CHECKREG "
+                                                             "from GERACAO where CODIGO_GERACAO = %1")
+                                                  .arg(codigoBA))
+                                .value(0);
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString();
+    confereGeracoes(m, {ufOrigem, s("SP")});
+    EXPECT_EQ(geracoes(m).size(), 3u);
+    EXPECT_EQ(fixture->consulta(QStringLiteral("select CODIGO_GERACAO || '|' || HASH_GERACAO || '|' || CHECKREG from GERACAO "
+                                               "where CODIGO_GERACAO = %1")
+                                    .arg(codigoBA))
+                  .value(0),
+              antesBA);
+    EXPECT_EQ(um(s("select count(*) from TRANSMISSAO")), s("1"));
+    EXPECT_EQ(um(s("select count(*) from ASSINATURA")), s("3"));
+    confereConcluido(m);
+
+    // BA ticked to sign again.
+    reabre(m);
+    janela = abre();
+    TClientDataSet &lista = fixture->consultas().cdsMovimentoSubstituto;
+    ASSERT_TRUE(lista.Locate(s("T121_UF"), FbValue(s("BA"))));
+    lista.Edit();
+    lista.FieldByName(s("CHECKASSINAR")).setAsString(s("S"));
+    lista.Post();
+    janela->NavItemIniciarProcessamentoClick();
+    ASSERT_TRUE(janela->Concluiu()) << caixas.join(QLatin1Char('\n')).toStdString();
+    confereGeracoes(m, {ufOrigem, s("BA"), s("SP")});
+    EXPECT_EQ(geracoes(m).size(), 3u);
+    EXPECT_EQ(um(QStringLiteral("select count(*) from GERACAO where CODIGO_GERACAO = %1").arg(codigoBA)), s("0"));
+    EXPECT_EQ(um(s("select count(*) from TRANSMISSAO")), s("0"));
+    confereConcluido(m);
+}
+
+// A signer that changes a text file between the two checksums: the run fails, nothing is
+// recorded, the period stays open. The next run first removes the request's leftovers beside the
+// first signed file, then concludes with KELDOR.
+TEST_F(FrmAssinaturaAssinada, ArquivoAlteradoNaAssinatura)
+{
+    const int m = periodoExportavel();
+    mecanismo("C");
+    assinadorFalso("altera-texto");
+    EXPECT_FALSE(conclui());
+    EXPECT_EQ(estagio(*janela, 1), s("erro|Falha no processo de Assinatura. Arquivo corrompido"));
+    EXPECT_EQ(estagio(*janela, 2), QString());
+    confereNadaGravado(m);
+    EXPECT_TRUE(janela->isVisible());
+
+    ASSERT_GT(janela->Conclusao().Arquivos().Count(), 0);
+    const QDir pastaAssinado = QFileInfo(janela->Conclusao().Arquivos().getItem(0)->NomeArqAssinado()).absoluteDir();
+    for (const char *f : {"Remessa.ind", "Remessa.Zip", "Remessa.Log", "Remessa.Ctl"})
+        gravaArquivo(pastaAssinado.filePath(QLatin1String(f)), "anterior");
+    instalaKeldor();
+    TdmAssinador::liberaInstancia();
+    janela->NavItemIniciarProcessamentoClick();
+    EXPECT_TRUE(janela->Concluiu()) << caixas.join(QLatin1Char('\n')).toStdString();
+    for (const char *f : {"Remessa.ind", "Remessa.Zip", "Remessa.Log", "Remessa.Ctl"})
+        EXPECT_FALSE(QFile::exists(pastaAssinado.filePath(QLatin1String(f)))) << f;
+    confereGeracoes(m, {ufOrigem});
+    confereConcluido(m);
+}
+
+// The database refusing a signature row (the responsible's CPF longer than its column) after an
+// earlier run concluded the period: the box names the table with the database's message,
+// stage 2 says the recording failed, and every row of every table is as it was before the run
+// (the earlier generation and signature rows too); the capsules stay, no loose file is left.
+TEST_F(FrmAssinaturaAssinada, AssinaturaRecusadaPeloBancoNadaMuda)
+{
+    const int m = periodoExportavel({{s("SP"), s("110042490114")}});
+    responsavel(m, "11144477735");
+    mecanismo("C", {s("SP")});
+    assinadorFalso("assina");
+    qputenv("TAVIR_ASSINADOR_FALSO_CPF", "11144477735");
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 1).toStdString()
+                           << estagio(*janela, 2).toStdString();
+    ASSERT_EQ(um(s("select count(*) from ASSINATURA")), s("2"));
+    reabre(m);
+    const QStringList antes = linhasDoBanco();
+    ASSERT_FALSE(antes.isEmpty());
+
+    qputenv("TAVIR_ASSINADOR_FALSO_CPF_RESP", QByteArray(200, '9'));
+    caixas.clear();
+    EXPECT_FALSE(conclui());
+    const QString prefixo = s("Falha na criação do registro na tabela \"ASSINATURA\".\r\nErro: ");
+    const auto caixa = std::find_if(caixas.begin(), caixas.end(), [&](const QString &c) { return c.startsWith(prefixo); });
+    ASSERT_NE(caixa, caixas.end()) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(caixa->size(), prefixo.size());
+    EXPECT_EQ(estagio(*janela, 1), s("ok|Mídia para transmissão gerada com sucesso."));
+    EXPECT_EQ(estagio(*janela, 2), s("erro|Erro na atualização dos dados da geração."));
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(linhasDoBanco(), antes);
+    EXPECT_FALSE(fixture->dm().ContextoAplicacao()->DadosMovimento().MovimentoBloqueado);
+    EXPECT_FALSE(fixture->dm().FlgGerandoMidia);
+    EXPECT_EQ(capsulas(m).size(), 2);
+    EXPECT_TRUE(sobras().isEmpty()) << sobras().join(QLatin1Char(' ')).toStdString();
+}
+
+// The main road under a virtual X server: a period concluded in this window, then delivered
+// with the delivery window to the loopback server; both windows saved as they are after their
+// runs, the receipt of the delivery written as its report's PDF.
+TEST_F(FrmAssinaturaAssinada, CapturaGeraETransmite)
+{
+    const int m = periodoExportavel();
+    configuraEstados("[" + ufOrigem.toUtf8() + "]\r\nMECANISMO_TRANSMISSAO=W\r\nMECANISMO_IDENTIFICACAO=C\r\nWEBSERVICE_WSDL=desc\r\n"
+                     "WEBSERVICE_URL=" + servidor->url(s("/ws/") + ufOrigem).toUtf8() + "\r\nWEBSERVICE_SOAPACTION=urn:tavir\r\n");
+    const QString pasta = qEnvironmentVariable("TAVIR_CAPTURAS", tempDir());
+    QImage geracao;
+    janela = abre();
+    janela->resize(1000, 700);
+    aoFinalizar = [&] { geracao = janela->grab().toImage(); };
+    janela->NavItemIniciarProcessamentoClick();
+    aoFinalizar = nullptr;
+    ASSERT_TRUE(janela->Concluiu()) << caixas.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(geracao.isNull());
+    EXPECT_TRUE(geracao.save(pasta + s("/frm_assinatura.png")));
+    confereConcluido(m);
+
+    // The delivery of the recorded capsule.
+    autoriza(ufOrigem, 0);
+    aceita(ufOrigem);
+    const QString dadosRecibo = raiz + s("/recibo/Dados/");
+    QDir().mkpath(dadosRecibo + s("cdsLimpos"));
+    QProcess modelo;
+    modelo.start(s(TAVIR_MODELO_COD_BARRAS), {dadosRecibo + s("cdsLimpos/CodBarraDados.cds")});
+    ASSERT_TRUE(modelo.waitForFinished(30000));
+    ASSERT_EQ(modelo.exitCode(), 0);
+    const QString pdf = pasta + s("/recibo_conclusao.pdf");
+    QFile::remove(pdf);
+    int paginas = 0;
+    TFrmTransmissao::ImprimirRecibo() = [&] {
+        std::vector<std::unique_ptr<TItem>> recibos;
+        for (const QString &l : fixture->consulta(QStringLiteral("select UF || '|' || RECIBO from GERACAO where MOVIMENTO = %1 "
+                                                                 "order by CODIGO_GERACAO")
+                                                      .arg(m)))
+            recibos.push_back(std::make_unique<TItem>(l.section(QLatin1Char('|'), 0, 0), l.section(QLatin1Char('|'), 1)));
+        const auto formularios = TrptRecibo::preparaRecibos(recibos, dadosRecibo, dadosRecibo + s("1_032022"));
+        for (const auto &f : formularios) {
+            const TPlanoRelatorio plano = f->QR.prepara();
+            paginas += plano.quantidadePaginas();
+            renderizaPDF(plano, pdf);
+        }
+    };
+    fixture->consultas().cdsTransmissao.Close();
+    TFrmTransmissao t(fixture->dm(), fixture->consultas());
+    t.VerificaAtualizacao = [] { return true; };
+    t.resize(1000, 640);
+    t.show();
+    QApplication::processEvents();
+    t.NavItemIniciarProcessamento->trigger();
+    QApplication::processEvents();
+    TFrmTransmissao::ImprimirRecibo() = nullptr;
+    const QImage transmissao = t.grab().toImage();
+    ASSERT_FALSE(transmissao.isNull());
+    EXPECT_TRUE(transmissao.save(pasta + s("/frm_transmissao_conclusao.png")));
+    EXPECT_EQ(um(s("select count(*) from TRANSMISSAO")), s("1")) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(paginas, 1);
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+// The program killed with SIGKILL while it builds the capsules (the signing done): the next
+// start finds the period open without generation rows, and a new run concludes it without
+// leaving files of its own.
+TEST_F(FrmAssinaturaAssinada, MortaDuranteAsCapsulas)
+{
+    const int m = periodoExportavel();
+    mecanismo("C");
+    assinadorFalso("assina");
+    qputenv("TAVIR_ASSINADOR_FALSO_PASSO_MS", "300");
+    // The database is the other program's while it runs.
+    consulta.reset();
+    TUtilValidacao::RegistrarContextoAplicacao(nullptr);
+    fixture->encerraModulos();
+    QProcess filho;
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filho.start(s(TAVIR_CONCLUSAO_INTERROMPIDA), {raiz, QString::number(m)});
+    ASSERT_TRUE(filho.waitForStarted());
+    QByteArray saida;
+    while (!saida.contains("midia") && filho.waitForReadyRead(90000))
+        saida += filho.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("midia")) << saida.constData();
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(10000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+    qunsetenv("TAVIR_ASSINADOR_FALSO_PASSO_MS");
+    qputenv("TAVIR_ASSINADOR_FALSO_MODO", "assina");
+
+    fixture->reiniciaModulos();
+    EXPECT_EQ(um(QStringLiteral("select count(*) from GERACAO where MOVIMENTO = %1").arg(m)), s("0"));
+    EXPECT_EQ(um(QStringLiteral("select coalesce(MOVIMENTO_BLOQUEADO, 'N') from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("N"));
+    const QStringList doMorto = sobras();
+    abrePeriodo(m);
+    EXPECT_TRUE(fixture->dm().VerificaCheckReg(false));
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 1).toStdString()
+                           << estagio(*janela, 2).toStdString();
+    confereGeracoes(m, {ufOrigem});
+    EXPECT_EQ(um(QStringLiteral("select MOVIMENTO_BLOQUEADO from MOVIMENTO where MOVIMENTO = %1").arg(m)), s("S"));
+    for (const QString &f : sobras())
+        EXPECT_TRUE(doMorto.contains(f)) << f.toStdString();
+}
+
+} // namespace
