@@ -142,25 +142,36 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 } // namespace tavir
 
+#include "forms/entry/forms_lancamento.h"
 #include "forms/entry/frm_mascara.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
+#include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_atualizar_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "periods/ui/frm_registros_periodo.h"
+#include "documents/ui/frm_ler_arquivo_nfe.h"
 #include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_ler_arquivo_tavir.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "reports/apuracao/ui/rpt_giam.h"
+#include "reports/apuracao/ui/rpt_ipi_livro_apuracao.h"
 #include "reports/apuracao/ui/rpt_livro_apuracao.h"
 #include "reports/apuracao/ui/rpt_mapa_resumo.h"
 #include "reports/books/ui/rpt_livro_entrada.h"
+#include "reports/books/ui/rpt_livro_observacao.h"
+#include "reports/books/ui/rpt_livro_inventario.h"
 #include "reports/books/ui/rpt_livro_saida.h"
+#include "reports/books/ui/rpt_livro_combustiveis.h"
+#include "reports/books/ui/rpt_registro_impressao.h"
+#include "reports/books/ui/rpt_registro_veiculos.h"
+#include "reports/books/ui/rpt_termo_apresentacao.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
+#include "webservices/ui/frm_assinatura.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 
@@ -192,6 +203,9 @@ void registraClassesForms(TColecaoForms &pColecao)
     // The registries of the open period: natures, accountant, centralised bookkeeping, benefits,
     // items with their previous codes and components, participants.
     registraFormsRegistrosPeriodo(pColecao);
+    // Entries 34, 166, 169, 170, 171, 40 and 183 with their partial values, and 23: the fiscal
+    // notes of the ledgers and the observations.
+    registraFormsLancamento(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.
@@ -204,7 +218,22 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmExtrairArquivoTexto"), [](TConfigForm &) -> QWidget * { return new TFrmExtrairArquivoTexto; });
     // Entry 274: delivered capsules read back.
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
+    pColecao.registraClasse(QStringLiteral("TFrmLerArquivoNFe"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoNFe; });
+    // Entry 17: the conclusion of the open period.
+    pColecao.registraClasse(QStringLiteral("TFrmAssinatura"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        if (!dm)
+            return nullptr;
+        std::unique_ptr<TDMConsultasPesquisa> proprias;
+        if (!DMConsultasPesquisa)
+            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
+        auto *f = new TFrmAssinatura(*dm, proprias ? *proprias : *DMConsultasPesquisa);
+        f->adotaConsultas(std::move(proprias));
+        return f;
+    });
     pColecao.registraClasse(QStringLiteral("TFrmCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmCopiaSeguranca; });
+    pColecao.registraClasse(QStringLiteral("TFrmRestauraCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmRestauraCopiaSeguranca; });
     // Entry 18: the delivery of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
         TColecaoForms *colecao = pEntrada.ColecaoForms();
@@ -223,10 +252,24 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
     // Entry 114: the book of entries.
     registraLivrosEntrada(pColecao);
+    // Entry 115: the inventory book.
+    registraLivrosInventario(pColecao);
     // Entry 116: the book of exits.
     registraLivrosSaida(pColecao);
+    // Entry 122: the book of observations.
+    registraLivrosObservacao(pColecao);
+    // Entry 88: the register of printing of fiscal documents.
+    registraRegistroImpressao(pColecao);
+    // Entry 118: the vehicle register.
+    registraRegistroVeiculos(pColecao);
+    // Entry 117: the fuel movement book.
+    registraLivroCombustiveis(pColecao);
     // Entry 112: the ICMS apuração book.
     registraLivro<TrptLivroApuracao>(pColecao, QStringLiteral("TrptLivroApuracao"));
+    // Entries 89, 123 and 203: the term of presentation.
+    registraTermoApresentacao(pColecao);
+    // Entry 113: the IPI apuração book.
+    registraLivroApuracaoIPI(pColecao);
     // Entry 121: the state's monthly form.
     registraGuiaGiam(pColecao);
 }

@@ -1,6 +1,7 @@
 #include "shell/frm_principal.h"
 
 #include "database/datamodules/dm.h"
+#include "generation/ui/frm_prepara_automaticos.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
@@ -33,6 +34,7 @@
 #include "util/ao_sair.h"
 #include "util/ini_file.h"
 #include "webservices/ui/frm_atualizar_tavir.h"
+#include "webservices/ui/frm_assinatura.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "webservices/ui/frm_wizard_baixar_dados_cadastrais.h"
 #include "periods/ui/frm_contribuinte.h"
@@ -43,6 +45,7 @@
 #include "platform/outside/midia_rux.h"
 #include "media/ui/frm_gerar_rux.h"
 #include "media/ui/rpt_recibo.h"
+#include "reports/books/ui/rpt_recibo_assinatura.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -233,6 +236,9 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     TAplicacao::setOnException([this](QObject *s, const std::exception &e) { ApplicationEvents1Exception(s, e); });
     AjustaFormDados() = [this] { return std::optional<TAreaFormDados>(AjustaForm(TTipoForm::tfFormDados)); };
     m_catalogo->ObterCaminhoMenu = [this](double id) { return obterCaminhoMenu(id); };
+    // The entries that ask for it open only after the pending automatic calculations ran.
+    if (!m_catalogo->ExecutaCalculosAutomaticos)
+        m_catalogo->ExecutaCalculosAutomaticos = [this] { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(m_dm, false, false, false); };
     constroiRibbon();
     constroiBotoesForaRibbon();
     // The transmission window's update check and its receipts after a delivery.
@@ -242,6 +248,12 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
             recibo->setEnabled(true);
             recibo->click();
         }
+    };
+    // The conclusion window: the buttons after a run and the signature's panel.
+    TFrmAssinatura::AtualizaJanelaPrincipal() = [this] { AtualizarMenuPeloMovimento(m_dm.MovimentoAberto() > 0); };
+    TFrmAssinatura::BarraStatusAssinatura() = [this](const QString &pTexto) {
+        StatusBarPrincipal->setTexto(1, pTexto);
+        StatusBarPrincipal->setVisivel(1, !pTexto.isEmpty());
     };
     FormCreate();
     TimerAplicarCor->start();
@@ -255,6 +267,8 @@ TFrmPrincipal::~TFrmPrincipal()
     TfrmIdentificacao::BarraStatus() = nullptr;
     TFrmTransmissao::ServicosAtualizacao() = nullptr;
     TFrmTransmissao::ImprimirRecibo() = nullptr;
+    TFrmAssinatura::AtualizaJanelaPrincipal() = nullptr;
+    TFrmAssinatura::BarraStatusAssinatura() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -840,12 +854,6 @@ void TFrmPrincipal::exibeRecibos(double pCodigo)
                    TIconeMensagem::Aviso);
         return;
     }
-    if (pCodigo != 225) {
-        // The declaration summary is not built yet: the rows were found, its preview is a placeholder.
-        TfrmTelaEmConstrucao tela(this);
-        executaModal(tela);
-        return;
-    }
     std::vector<std::unique_ptr<TItem>> recibos;
     for (geracao.First(); !geracao.Eof(); geracao.Next())
         recibos.push_back(std::make_unique<TItem>(geracao.FieldByName(QStringLiteral("UF")).AsString(),
@@ -854,7 +862,11 @@ void TFrmPrincipal::exibeRecibos(double pCodigo)
     if (m_dm.PathDados2.trimmed().isEmpty())
         m_dm.PathDados2 = m_dm.DefinirCaminhoDadosDoMovimento();
     TRelatorioComposto composto;
-    TrptRecibo::ExibirRelatorioRecibo(composto, recibos, m_dm.PathDados, m_dm.PathDados2);
+    // 305: the declaration summary of every generated document; 225: the delivery receipts.
+    if (pCodigo == 305)
+        TrptReciboAssinatura::ExibirRelatorioRecibo(composto, recibos, m_dm.PathDados, m_dm.PathDados2);
+    else
+        TrptRecibo::ExibirRelatorioRecibo(composto, recibos, m_dm.PathDados, m_dm.PathDados2);
 }
 
 void TFrmPrincipal::btnGerarRUXClick()

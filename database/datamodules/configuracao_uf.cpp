@@ -42,4 +42,10 @@ QString mecanismoTransmissao(const TPastasPrograma &pPastas, const QString &pUF)
     return configuracao(pPastas, pUF)->MecanismoTransmissao;
 }
 
+QString sitioAdministracaoTributaria(const TPastasPrograma &pPastas)
+{
+    return lerChaveConfiguracaoUF(pPastas.leitura(kArquivo), QStringLiteral("GERAL"), QStringLiteral("SITIO_ADMINISTRACAO_TRIBUTARIA"), QString())
+        .trimmed();
+}
+
 } // namespace tavir

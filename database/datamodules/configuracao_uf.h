@@ -26,5 +26,8 @@ QString mecanismoIdentificacao(const TPastasPrograma &pPastas, const QString &pU
 //! character upper-cased ("W" web service, "T" the RUX program, "N" waived); "W" when absent.
 //! Raises EInOutError as above. The main data module's MecanismoTransmissaoUF.
 QString mecanismoTransmissao(const TPastasPrograma &pPastas, const QString &pUF);
+//! The tax authority's web address the printed term of presentation names: key
+//! SITIO_ADMINISTRACAO_TRIBUTARIA of section GERAL, empty when absent. Raises EInOutError as above.
+QString sitioAdministracaoTributaria(const TPastasPrograma &pPastas);
 
 } // namespace tavir

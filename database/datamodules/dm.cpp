@@ -118,6 +118,8 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas)
                   query("select ATUAL, CADMANUAL, CAMPO, CLASSTYPE, DISPLAYFORMAT, EDITFORMAT, EDITMASK, ESPECIAL, ORDEM, "
                         "PRECISAO, TABELA, TAMANHO  from MASCARA"),
                   false, false);
+    // The base's work dataset is found by its name too (catalogue entries name it).
+    m_componentes.push_back(&cdsWork);
     configuraTrio(Work1, QString(), true, false);
     configuraTrio(Aux, QString(), true, false);
     configuraTrio(Aux2, QString(), true, false);

@@ -288,9 +288,9 @@ TFrmGerarArqTXT::~TFrmGerarArqTXT()
 {
     QObject::disconnect(EdtArquivo, nullptr, this, nullptr);
     // The boxes a hosted run moved into the caller's controls go with the form.
-    for (QWidget *w : {static_cast<QWidget *>(GrpSituacao), static_cast<QWidget *>(GrpCriticas)})
+    for (const QPointer<QWidget> &w : m_hospedados)
         if (w && !isAncestorOf(w))
-            delete w;
+            delete w.data();
     if (g_formAutomatico == this)
         g_formAutomatico = nullptr;
 }
@@ -547,7 +547,9 @@ bool TFrmGerarArqTXT::gerarArquivoParte1(TArquivosGerados *pArquivosGerados, boo
 {
     Q_UNUSED(pGIAM);
     delete g_formAutomatico;
-    auto *f = new TFrmGerarArqTXT(QApplication::activeWindow());
+    // A hosted run belongs to the caller's window: the active one may be a passing wait message,
+    // whose closing would take the export's critiques with it.
+    auto *f = new TFrmGerarArqTXT(pGroupBoxGeracao ? pGroupBoxGeracao->window() : QApplication::activeWindow());
     g_formAutomatico = f;
     f->fGerarCalculoAutomatico = pGerarCalculoAutomatico;
     f->fExecutandoMigracao = !pGerarCalculoAutomatico && pPasta == QLatin1String("Migracao");
@@ -566,9 +568,11 @@ bool TFrmGerarArqTXT::gerarArquivoParte1(TArquivosGerados *pArquivosGerados, boo
     // Hosted: the progress box and the critique panel move into the caller's controls.
     if (auto *l = pGroupBoxGeracao->layout() ? pGroupBoxGeracao->layout() : new QVBoxLayout(pGroupBoxGeracao))
         l->addWidget(f->GrpSituacao);
+    f->m_hospedados[0] = f->GrpSituacao;
     if (pTabSheetGeracao) {
         auto *l = pTabSheetGeracao->layout() ? pTabSheetGeracao->layout() : new QVBoxLayout(pTabSheetGeracao);
         l->addWidget(f->GrpCriticas);
+        f->m_hospedados[1] = f->GrpCriticas;
     }
     f->EdtArquivo->setText(f->m_exportacao->nomeArquivoPrincipal(pasta));
     arquivoExportado = f->EdtArquivo->text();

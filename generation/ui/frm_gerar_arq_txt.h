@@ -4,6 +4,7 @@
 #include "generation/exportacao_arquivo.h"
 #include "reading/ui/painel_criticas.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -130,6 +131,8 @@ private:
     TValidadorZET *m_validadorCriticas = nullptr;
     TDetalheCritica m_detalhe;
     bool m_mostrado = false;
+    //! The boxes a hosted run moved into the caller's controls (gone when those went first).
+    std::array<QPointer<QWidget>, 2> m_hospedados;
 };
 
 } // namespace tavir

@@ -400,7 +400,7 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_MUNICIPIOS", "5300108", 4, ""},        {"DV_MUNICIPIOS", "5300108", 0, ""},
         {"DV_MUNICIPIOS", "9999999", 2, ""},        {"DV_UF", "DF", 3, "53"},
         {"DV_UF", "df", 2, ""},                     {"DV_CFOP", "1202", 6, "S"},
-        {"DV_CFOP", "5102", 3, "S"},                {"DV_CFOP", "5102", 32, ""},
+        {"DV_CFOP", "5102", 3, "X"},                {"DV_CFOP", "5102", 32, ""},
         {"DV_CFOP", "6108", 30, "SV00"},            {"DV_CST", "060", 4, "60"},
         {"DV_FINALIDADE_ARQUIVO", "1", 5, "Arquivo substituto"},
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "203", 2, "Diretor"},

@@ -11,6 +11,7 @@
 //   intruso           links, lets another process connect and answer "TRUE", then reports
 //                     whether that process was turned away
 //   adultera          changes the request file before reading it
+//   altera-texto      signs, then appends a line to the first file it signed
 // TAVIR_ASSINADOR_FALSO_CPF and _CPF_RESP, when set, go into the signature-information files.
 // TAVIR_ASSINADOR_FALSO_CERT and _CHAVE name the PEM certificate and key, _VEREDITO replaces the
 // verdict "TRUE" of a success, and _COPIA names a file that receives the request's path and text.
@@ -200,6 +201,11 @@ int main(int argc, char **argv)
             link.sendHeartbeat();
         }
         ok = ok && writeCertificate(pkcs7);
+        if (mode == u"altera-texto" && !toSign.isEmpty()) {
+            QFile f(toSign.first());
+            if (f.open(QIODevice::Append))
+                f.write("|9999|0|\r\n");
+        }
     } else if (kind == u"VALIDARASSINATURAHASH") {
         ok = verify(validar, assinatura);
     } else {

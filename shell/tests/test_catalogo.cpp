@@ -7,6 +7,7 @@
 #include "forms/framework/msg_espera.h"
 #include "layout/registro_zet.h"
 #include "platform/ui/ribbon.h"
+#include "reports/apuracao/ui/rpt_ipi_livro_apuracao.h"
 #include "shell/catalogo_formularios.h"
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
@@ -136,6 +137,61 @@ TEST_F(Janela, PeriodoBloqueadoRecusaOQuePedeDesbloqueado)
     catalogo->AbrirForm(18, 0, nullptr, janela.get());
     EXPECT_TRUE(caixas.empty());
     EXPECT_EQ(catalogo->telas.size(), 2);
+}
+
+TEST_F(Janela, Entrada113AbreOLivroDaApuracaoDoIPIDepoisDosCalculos)
+{
+    abre();
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 4;
+    limpaCaixas();
+    QStringList passos;
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *livro = qobject_cast<TrptIPILivroApuracao *>(&w);
+        passos << (livro ? QStringLiteral("livro") : QString::fromLatin1(w.metaObject()->className()));
+        if (livro) {
+            EXPECT_TRUE(livro->windowState() & Qt::WindowMaximized);
+        }
+    };
+    // The automatic calculations run first; when they give up, the book does not open.
+    for (bool calcula : {true, false}) {
+        SCOPED_TRACE(calcula);
+        passos.clear();
+        catalogo->telas.clear();
+        catalogo->ExecutaCalculosAutomaticos = [&] {
+            passos << QStringLiteral("cálculos");
+            return calcula;
+        };
+        catalogo->AbrirForm(113, 0, nullptr, janela.get());
+        EXPECT_EQ(passos, calcula ? QStringList({QStringLiteral("cálculos"), QStringLiteral("livro")})
+                                  : QStringList{QStringLiteral("cálculos")});
+        EXPECT_EQ(catalogo->telas,
+                  calcula ? QStringList{QStringLiteral("IPI - Livro Registro de Apuração")} : QStringList());
+    }
+    EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+    const TConfigForm *e = catalogo->ResgataForm(113);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->FormClass, QStringLiteral("TrptIPILivroApuracao"));
+    EXPECT_EQ(e->NomeCDS, QStringLiteral("cdsIPIPeriodoApuracao"));
+    EXPECT_TRUE(e->ExecCalculosAutomaticosAntesAbrir);
+}
+
+// The main window gives its catalogue the program's automatic calculations, which the entries
+// that ask for them run before opening: over this fixture's period (whose records do not
+// validate) they run, say why they gave up and keep the entry closed; still pending after.
+TEST_F(Janela, AJanelaDaAoCatalogoOsCalculosAutomaticos)
+{
+    abre();
+    ASSERT_TRUE(bool(catalogo->ExecutaCalculosAutomaticos));
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 4;
+    dm->ContextoAplicacao()->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('S'));
+    limpaCaixas();
+    EXPECT_FALSE(catalogo->ExecutaCalculosAutomaticos());
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QLatin1Char('S'));
+    EXPECT_TRUE(textosCaixas().join(QLatin1Char('\n')).contains(QStringLiteral("Há inconsistências nos dados para geração dos cálculos automáticos")))
+        << textosCaixas().join(QLatin1Char('\n')).toStdString();
+    catalogo->telas.clear();
+    catalogo->AbrirForm(113, 0, nullptr, janela.get());
+    EXPECT_TRUE(catalogo->telas.isEmpty()) << catalogo->telas.join(QLatin1Char(',')).toStdString();
 }
 
 //! The menu screen docked by the catalogue for entry pId.

@@ -9,8 +9,10 @@
 #include "shell/menus.h"
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "media/recibo_capsula.h"
+#include "reports/books/ui/rpt_termo_apresentacao.h"
 #include "media/ui/frm_gerar_rux.h"
 #include "platform/dataset/client_data_set.h"
+#include "webservices/ui/frm_assinatura.h"
 
 #include <QMenu>
 
@@ -262,6 +264,109 @@ TEST_F(Janela, ReciboExibeOsRecibosTransmitidosDoPeriodo)
     EXPECT_TRUE(QFileInfo::exists(dm->PathDados2 + QStringLiteral("/CodBarraDados.cds")));
 }
 
+// Menu code 305 previews the declaration summary: one page per generation row of the open
+// period, transmitted or not, each with its own state of destination.
+TEST_F(Janela, ResumoDaDeclaracaoUmaPaginaPorGeracao)
+{
+    abreEMostraComMovimentoAberto();
+    const auto linha = [](const char *uf, const char *recibo, const char *dataTransmissao) {
+        TReciboCapsulaTAVIR r;
+        r.setValor(TReciboCapsulaTAVIR::Contribuinte_UF, QLatin1String(uf));
+        r.setValor(TReciboCapsulaTAVIR::Contribuinte_INSCRICAO_ESTADUAL_DV, QStringLiteral("0734567890012"));
+        r.setValor(TReciboCapsulaTAVIR::InscricoesSubstitutas_IE, QStringLiteral("109876543"));
+        r.setValor(TReciboCapsulaTAVIR::Geracao_RECIBO, QLatin1String(recibo));
+        r.setValor(TReciboCapsulaTAVIR::Transmissao_DATA, QLatin1String(dataTransmissao));
+        return r.serialize(QStringLiteral("3.1"), QStringLiteral("2024.1"));
+    };
+    executa({QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, RECIBO) values (1, 1, 'DF', '%1')")
+                 .arg(linha("DF", "1111", "16/03/2024")),
+             QStringLiteral("insert into GERACAO (CODIGO_GERACAO, MOVIMENTO, UF, RECIBO) values (2, 1, 'GO', '%1')")
+                 .arg(linha("DF", "2222", ""))});
+    ASSERT_TRUE(QDir().mkpath(dm->PathDados + QStringLiteral("cdsLimpos")));
+    TClientDataSet modelo;
+    modelo.FieldDefs().Add(QStringLiteral("CODPAGINA"), TFieldType::ftInteger);
+    modelo.CreateDataSet();
+    modelo.SaveToFile(dm->PathDados + QStringLiteral("cdsLimpos/CodBarraDados.cds"));
+    QStringList paginas;
+    QString titulo;
+    TfrmGenFormPDFPrev::Executa() = [&paginas, &titulo](TfrmGenFormPDFPrev &j) {
+        titulo = j.windowTitle();
+        for (int p = 0; p < j.Plano().quantidadePaginas(); ++p)
+            paginas.append(j.Plano().textoPagina(p));
+    };
+    janela->MenuClick(janela->botao(QStringLiteral("btnReciboAssinatura")));
+    TfrmGenFormPDFPrev::Executa() = {};
+    EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(janela->dialogos.isEmpty()) << janela->dialogos.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_EQ(titulo, QStringLiteral("Visualização do relatório: Resumo da Declaração"));
+    EXPECT_TRUE(paginas[0].contains(QStringLiteral("ESTADO: DISTRITO FEDERAL")));
+    EXPECT_TRUE(paginas[0].contains(QStringLiteral("\nINSCRIÇÃO ESTADUAL:\n0734567890012\n")));
+    EXPECT_TRUE(paginas[0].contains(QStringLiteral("\nFOLHA    :\n1 / 2\n")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("ESTADO: GOIÁS")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("\nINSCRIÇÃO ESTADUAL:\n109876543\n")));
+    EXPECT_TRUE(paginas[1].contains(QStringLiteral("\nFOLHA    :\n2 / 2\n")));
+    EXPECT_TRUE(QFileInfo::exists(dm->PathDados2 + QStringLiteral("/CodBarraDados.cds")));
+}
+
+// Entries 89, 123 and 203 open the term of presentation of the open period; its Visualizar
+// previews and its Imprimir prints the two pages, and the window closes by itself.
+TEST_F(Janela, TermoDeApresentacaoPelasTresEntradas)
+{
+    abreEMostraComMovimentoAberto();
+    executa({QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T101_NOME_EMPR, T101_IE, T101_CNPJ, T101_UF, "
+                            "T101_DT_INI, T101_DT_FIN) values (1, 1, 'Atacado Sol', '0734567890012', '77449828000156', 'DF', '2024-03-01', "
+                            "'2024-03-31')")});
+    struct Caso
+    {
+        double codigo;
+        bool imprimir;
+    } const casos[] = {{89, false}, {123, true}, {203, false}};
+    const auto imprimeAnterior = TfrmGenRelatorioQR::Imprime();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        catalogo->telas.clear();
+        limpaCaixas();
+        QString pagina;
+        QStringList saida;
+        int previas = 0, impressas = 0;
+        bool fechou = false;
+        TfrmGenFormPDFPrev::Executa() = [&](TfrmGenFormPDFPrev &j) {
+            ++previas;
+            for (int p = 0; p < j.Plano().quantidadePaginas(); ++p)
+                saida.append(j.Plano().textoPagina(p));
+        };
+        TfrmGenRelatorioQR::Imprime() = [&](const TPlanoRelatorio &p, TProgressoRelatorio *) {
+            ++impressas;
+            for (int k = 0; k < p.quantidadePaginas(); ++k)
+                saida.append(p.textoPagina(k));
+        };
+        catalogo->aoExecutar = [&](QWidget &f) {
+            auto *t = qobject_cast<TrptTermoApresentacao *>(&f);
+            ASSERT_NE(t, nullptr);
+            pagina = t->qrcRelatorio.prepara().textoPagina(0);
+            t->show();
+            QCoreApplication::processEvents();
+            (c.imprimir ? t->NavItemImprimir : t->NavItemVisualizar)->trigger();
+            fechou = !t->isVisible() && t->NavItemVisualizar->isEnabled() && t->NavItemImprimir->isEnabled();
+        };
+        catalogo->AbrirForm(c.codigo, 0, nullptr, janela.get());
+        catalogo->aoExecutar = {};
+        TfrmGenFormPDFPrev::Executa() = {};
+        TfrmGenRelatorioQR::Imprime() = imprimeAnterior;
+        EXPECT_TRUE(caixas.empty()) << textosCaixas().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Termo de apresentação")});
+        EXPECT_TRUE(pagina.contains(QStringLiteral("\nNOME EMPRESARIAL:\nAtacado Sol\n"))) << pagina.toStdString();
+        EXPECT_TRUE(pagina.contains(QStringLiteral("\nCNPJ:\n77.449.828/0001-56\n")));
+        EXPECT_EQ(previas, c.imprimir ? 0 : 1);
+        EXPECT_EQ(impressas, c.imprimir ? 1 : 0);
+        ASSERT_EQ(saida.size(), 2);
+        EXPECT_EQ(saida[0], pagina);
+        EXPECT_TRUE(saida[1].startsWith(QStringLiteral("VESMARQUE\nTERMO DE ORIENTAÇÃO\n"))) << saida[1].toStdString();
+        EXPECT_TRUE(fechou);
+    }
+}
+
 // Without the RUX library in the installation the button says so and opens nothing.
 TEST_F(Janela, GerarRUXSemBibliotecaAvisa)
 {
@@ -352,6 +457,34 @@ TEST_F(Janela, AFitaSegueOEstadoDoPeriodoAbertoEFechado)
         EXPECT_FALSE(habilitado(n)) << n;
     EXPECT_EQ(menuAbrir->text(), QStringLiteral("&Abrir"));
     EXPECT_EQ(menuAbrir->toolTip(), QStringLiteral("Abrir documento"));
+}
+
+// The conclusion window's hand-overs: after a run the ribbon follows the period (open: "Assinar";
+// locked: "Transmitir"), and the signing time goes to the second status panel.
+TEST_F(Janela, ConclusaoAtualizaAFitaEOPainelDaAssinatura)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO, OBRIGATORIEDADE) "
+                            "values (4, 1, 'A', 'N', 'S')")});
+    abreEMostra();
+    dm->ContextoAplicacao()->DadosMovimento().Movimento = 4;
+    dm->ContextoAplicacao()->DadosMovimento().MovimentoBloqueado = false;
+    ASSERT_TRUE(TFrmAssinatura::AtualizaJanelaPrincipal());
+    TFrmAssinatura::AtualizaJanelaPrincipal()();
+    EXPECT_TRUE(janela->acao(QStringLiteral("actAcoes_Assinar"))->isEnabled());
+    EXPECT_FALSE(janela->botao(QStringLiteral("btnTransmitir"))->isEnabled());
+    // The run locked it.
+    executa({QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'S' where MOVIMENTO = 4")});
+    dm->ContextoAplicacao()->DadosMovimento().MovimentoBloqueado = true;
+    TFrmAssinatura::AtualizaJanelaPrincipal()();
+    EXPECT_FALSE(janela->acao(QStringLiteral("actAcoes_Assinar"))->isEnabled());
+    EXPECT_TRUE(janela->botao(QStringLiteral("btnTransmitir"))->isEnabled());
+    ASSERT_TRUE(TFrmAssinatura::BarraStatusAssinatura());
+    TFrmAssinatura::BarraStatusAssinatura()(QStringLiteral("Assinado: 05/04/2022 10:11:12"));
+    EXPECT_EQ(janela->StatusBarPrincipal->Texto(1), QStringLiteral("Assinado: 05/04/2022 10:11:12"));
+    EXPECT_TRUE(janela->StatusBarPrincipal->Visivel(1));
 }
 
 TEST_F(Janela, VoltarTiraUmPainelPorVezETrocarDeAbaTiraTodos)

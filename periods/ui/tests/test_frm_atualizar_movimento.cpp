@@ -46,7 +46,7 @@ protected:
             }
             return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Sim;
         });
-        TfrmProcessaBackup::ExibeModal() = [this](TfrmProcessaBackup &d) { mensagemFinal = d.memMensagem->toPlainText(); };
+        TfrmProcessaBackup::ExibeModal() = [this](TfrmProcessaBackup &d) { mensagemFinal = d.reMensagem->toPlainText(); };
     }
     void TearDown() override
     {
@@ -341,7 +341,7 @@ TEST_F(Atualizacao, CapturaDoProgresso)
         d.show();
         QApplication::processEvents();
         EXPECT_TRUE(d.grab().save(destino.filePath(QStringLiteral("atualizar_tabelas_concluida.png"))));
-        mensagemFinal = d.memMensagem->toPlainText();
+        mensagemFinal = d.reMensagem->toPlainText();
     };
     f.NavItemAtualizarTabelasClick();
     EXPECT_TRUE(salvo);
