@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <typeinfo>
 
 namespace tavir {
@@ -621,7 +623,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
 
     // The period and taxpayer of the archive.
     QString periodo, obrigatoriedade, ie, comMovimento;
-    int existente = 0, contribuinteExistente = 0;
+    int existente = 0, contribuinteExistente = 0, movimentoArquivo = 0;
     bool bloqueado = false, atualiza = true;
     TClientDataSet *mov = nullptr, *contrib = nullptr;
     try {
@@ -639,6 +641,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         obrigatoriedade = mov->FieldByName(QStringLiteral("OBRIGATORIEDADE")).AsString();
         comMovimento = mov->FindField(QStringLiteral("COMMOVIMENTO")) ? mov->FieldByName(QStringLiteral("COMMOVIMENTO")).AsString() : QString();
         bloqueado = mov->FieldByName(QStringLiteral("MOVIMENTO_BLOQUEADO")).AsString() == QLatin1String("S");
+        if (const TField *f = mov->FindField(QStringLiteral("MOVIMENTO")); f && !f->IsNull())
+            movimentoArquivo = f->AsInteger();
         TClientDataSet *ident = c.tabela(QStringLiteral("IDENTIFICACAO.cds"));
         if (!ident || (ident->First(), ident->Eof()))
             throw TavirError(QStringLiteral("A cópia de segurança não contém a identificação do movimento."));
@@ -711,10 +715,22 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
     }
 
     TSubstituicaoMovimento substituicao(m_dm);
+    // Over the period of the archive's own number the number is kept: the old period cannot make
+    // way before the new one is whole, so the whole restore is then one transaction that deletes
+    // it first and writes the new period in its place. Over another one the new period takes a
+    // new number, marked incomplete until the completing transaction takes the old one away.
+    const bool mesmoNumero = existente > 0 && existente == movimentoArquivo;
+    std::optional<FbTransaction> unica;
     int m = 0;
     try {
-        m = substituicao.iniciaMovimentoNovo(existente);
+        if (mesmoNumero) {
+            unica.emplace(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+            substituicao.substituiNoComando(*unica, existente);
+            m = existente;
+        } else
+            m = substituicao.iniciaMovimentoNovo(existente);
     } catch (const std::exception &e) {
+        unica.reset();
         erroAcesso(e);
         registraErro(QString(), QFileInfo(Path).fileName(), pMsg);
         return rrFalha;
@@ -735,7 +751,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         reservas.push_back({pTabela, pCampo, p, pQuantos});
         return p;
     };
-    QString falhaTabela;
+    QString falhaTabela, pastaNova;
     TDataSet *emGravacao = nullptr;
     bool falhouTabela = false;
     try {
@@ -753,7 +769,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         };
         DoAcompanhaBackup(QStringLiteral("Restaurando cópia de segurança das tabelas internas..."), 0, 10, 0);
         {
-            FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+            std::optional<FbTransaction> propria;
+            FbTransaction &tr = unica ? *unica : propria.emplace(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
             const auto linhas = [&](TClientDataSet &ds, const std::function<void()> &pLinha) {
                 for (ds.First(); !ds.Eof(); ds.Next()) {
                     verificaParada();
@@ -913,20 +930,27 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                                                QDir::toNativeSeparators(ArquivoLogErros()));
             // Every counter at least the greatest key, whether the archive brought counters or not.
             PreencheAutoIncremento(m);
-            tr.commit();
+            if (propria)
+                propria->commit();
         }
         if (!bloqueado) {
             m_dm.ExcluiDadosG610(m);
             m_dm.AtualizarDadosG620(m);
         }
+        // Under the kept number the old period's folder stays until the commit: the new one is
+        // made in the private scratch folder and takes its place after.
         const QString pastaMovimento = m_dm.PastaDoMovimento(m, periodo);
-        QDir().mkpath(pastaMovimento);
+        pastaNova = mesmoNumero ? AppPaths::privateScratchDir() + QStringLiteral("/Restauracao/PastaMovimento") : pastaMovimento;
+        if (mesmoNumero && QFileInfo::exists(pastaNova))
+            QDir(pastaNova).removeRecursively();
+        if (!QDir().mkpath(pastaNova))
+            throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(pastaNova)), pastaNova);
         if (PreparaPastaMovimento)
-            PreparaPastaMovimento(pastaMovimento);
+            PreparaPastaMovimento(pastaNova);
 
         // The taxpayer's rows, its profile and the swap: all in the completing transaction.
         QString ufOrigem;
-        substituicao.concluiMovimentoNovo(m, [&](FbTransaction &tr) {
+        const auto ultimasGravacoes = [&](FbTransaction &tr) {
             if (atualiza) {
                 etapa(QStringLiteral("CONTRIBUINTE"), contrib);
                 TGravadorTabela g(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")});
@@ -1002,9 +1026,38 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             m_dm.update_CPF_TAVIR(m, C, bloqueado);
             m_dm.cdsMovimento.Close();
             m_dm.cdsContribuinte.Close();
-        });
-        if (!ufOrigem.isEmpty())
-            m_dm.AtualizarUFOrigemTavirIni(ufOrigem);
+        };
+        if (unica) {
+            ultimasGravacoes(*unica);
+            unica->commit();
+            unica.reset();
+            if (QFileInfo::exists(pastaMovimento))
+                QDir(pastaMovimento).removeRecursively();
+            // The period is restored: a folder that cannot be moved (another disk) is copied.
+            if (!QDir().rename(pastaNova, pastaMovimento)) {
+                QDir().mkpath(pastaMovimento);
+                QDirIterator it(pastaNova, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString origem = it.next();
+                    const QString alvo = pastaMovimento + origem.mid(pastaNova.size());
+                    QDir().mkpath(QFileInfo(alvo).path());
+                    if (!QFile::copy(origem, alvo))
+                        qWarning("%s", qPrintable(QStringLiteral("Arquivo %1 da pasta do movimento não copiado.").arg(alvo)));
+                }
+                QDir(pastaNova).removeRecursively();
+            }
+            m_dm.cdsMovimento.Close();
+            m_dm.Movimento.sqlds.Close();
+        } else
+            substituicao.concluiMovimentoNovo(m, ultimasGravacoes);
+        // The period is restored: a setting that cannot be written does not undo it.
+        if (!ufOrigem.isEmpty()) {
+            try {
+                m_dm.AtualizarUFOrigemTavirIni(ufOrigem);
+            } catch (const std::exception &e) {
+                qWarning("%s", qPrintable(mensagemDe(e)));
+            }
+        }
     } catch (const std::exception &e) {
         if (falhaTabela.isEmpty()) {
             erroAcesso(e);
@@ -1014,7 +1067,15 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         } else
             pMsg = falhaTabela;
         try {
-            substituicao.descartaMovimentoNovo(m);
+            if (unica) {
+                // Nothing of the restore was committed: the old period is as it was.
+                unica.reset();
+                if (!pastaNova.isEmpty() && QFileInfo::exists(pastaNova))
+                    QDir(pastaNova).removeRecursively();
+                m_dm.cdsMovimento.Close();
+                m_dm.cdsContribuinte.Close();
+            } else
+                substituicao.descartaMovimentoNovo(m);
             for (auto it = reservas.rbegin(); it != reservas.rend(); ++it)
                 chaves.DevolveIDs(it->tabela, it->campo, it->primeiro + it->quantos - 1, it->primeiro - 1);
         } catch (const std::exception &) {

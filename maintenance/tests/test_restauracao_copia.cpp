@@ -315,6 +315,27 @@ protected:
     }
     QStringList noDestino(const QString &sql, const Valores &p = {}) { return consulta(destino->dm(), sql, p); }
 
+    //! A copy of the archive whose period row has the number pNumero (the number a restore over an
+    //! existing period compares) and, when given, another name for the taxpayer.
+    QString comNumero(int pNumero, const QString &pNomeEmpr = {})
+    {
+        return reescrito(arquivo, pastaArquivos + s("/numero%1%2.bkp").arg(pNumero).arg(pNomeEmpr.isEmpty() ? s("") : s("_nome")),
+                         [&](const QString &n, TClientDataSet &cds) {
+                             if (n == QLatin1String("Movimento.cds")) {
+                                 cds.First();
+                                 cds.Edit();
+                                 cds.FieldByName(s("MOVIMENTO")).setAsInteger(pNumero);
+                                 cds.Post();
+                             }
+                             if (n == QLatin1String("Contribuinte.cds") && !pNomeEmpr.isEmpty()) {
+                                 cds.First();
+                                 cds.Edit();
+                                 cds.FieldByName(s("NOME_EMPR")).setAsString(pNomeEmpr);
+                                 cds.Post();
+                             }
+                         });
+    }
+
     std::unique_ptr<fixture::TFixtureRelatorios> origem, destino;
     std::unique_ptr<TDMCopiaSeguranca> copiaOrigem, copia;
     int movimento = 0, contribuinte = 0;
@@ -380,10 +401,10 @@ TEST_F(Restauracao, NumaInstalacaoVaziaTudoGanhaChavesNovasComOsVinculosMantidos
     EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m) + s("T900_CONTAGEM")}}),
               QStringList{s("77")});
 
-    // Again: the taxpayer is found by its IE, and the period is replaced under a new number with
-    // its counters re-prefixed.
+    // Again, from an archive of a period of another number: the taxpayer is found by its IE, and
+    // the period is replaced under a new number with its counters re-prefixed.
     const QStringList perfis = noDestino(s("select count(*) from PERFIL"));
-    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    ASSERT_EQ(restaura(comNumero(m + 100), &msg), 0) << msg.toStdString();
     const int m2 = copia->CodMovimentoNovo;
     EXPECT_NE(m2, m);
     EXPECT_EQ(copia->CodContribuinteNovo, c);
@@ -397,20 +418,66 @@ TEST_F(Restauracao, NumaInstalacaoVaziaTudoGanhaChavesNovasComOsVinculosMantidos
     EXPECT_EQ(noDestino(s("select count(*) from GERACAO")), QStringList{s("2")});
 }
 
+TEST_F(Restauracao, SobreOPeriodoDoMesmoNumeroONumeroFica)
+{
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const int m = copia->CodMovimentoNovo;
+    const QString pasta = destino->dm().PastaDoMovimento(m, s("032015"));
+    {
+        // A file of the old period's folder, which must not outlive it.
+        QFile velho(pasta + s("/velho.cds"));
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+    }
+    copia->PreparaPastaMovimento = [](const QString &pPasta) {
+        QFile f(pPasta + s("/modelo.cds"));
+        if (!f.open(QIODevice::WriteOnly))
+            throw TavirError(s("pasta"));
+    };
+    // The old period's rows are told from the new ones by a row only the old one has.
+    executa(destino->dm(), s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF) select 99001, min(CODIGO_GERACAO), '99999999999' "
+                             "from GERACAO where MOVIMENTO = :M"),
+            {{"M", m}});
+    const QStringList contadorMovimento = noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'MOVIMENTO'"));
+
+    ASSERT_EQ(restaura(comNumero(m), &msg), 0) << msg.toStdString();
+    EXPECT_EQ(msg, s("Restaurado com sucesso"));
+    EXPECT_EQ(copia->CodMovimentoNovo, m);
+    const Valores mm{{"M", m}};
+    EXPECT_EQ(noDestino(s("select MOVIMENTO, STATUS from MOVIMENTO")), QStringList{s("%1|F").arg(m)});
+    EXPECT_TRUE(noDestino(s("select * from MOVIMENTOPENDENTE")).isEmpty());
+    // No number was drawn for it.
+    EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'MOVIMENTO'")), contadorMovimento);
+    // The old rows went with the old period, the new ones under the number, linked as before.
+    EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA where CPF = '99999999999'")), QStringList{s("0")});
+    EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA")), QStringList{s("3")});
+    const QStringList ger = noDestino(s("select OBRIGATORIEDADE, CODIGO_GERACAO, coalesce(CODIGO_GERACAO_PAI, 0) from GERACAO where MOVIMENTO = :M "
+                                        "order by OBRIGATORIEDADE"),
+                                      mm);
+    ASSERT_EQ(ger.size(), 2);
+    EXPECT_EQ(ger[1].section(QLatin1Char('|'), 2, 2), ger[0].section(QLatin1Char('|'), 1, 1));
+    EXPECT_EQ(noDestino(s("select count(*) from GERACAO")), QStringList{s("2")});
+    for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(noDestino(s("select count(*) from %1").arg(t.name)),
+                  consulta(origem->dm(), s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", movimento}}));
+    }
+    EXPECT_EQ(noDestino(s("select TABELA, VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m) + s("T900_CONTAGEM")}}),
+              QStringList{trabalho::p7(m) + s("T900_CONTAGEM|77")});
+    EXPECT_EQ(noDestino(s("select count(*) from CONTRIBUINTE")), QStringList{s("1")});
+    // The folder is the new period's.
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList{s("modelo.cds")});
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::privateScratchDir() + s("/Restauracao/PastaMovimento")));
+}
+
 TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
 {
     QString msg;
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
     const int m = copia->CodMovimentoNovo;
-    // The archive's taxpayer under another name, to see whether it was written.
-    const QString outro = reescrito(arquivo, pastaArquivos + s("/outro_nome.bkp"), [](const QString &n, TClientDataSet &cds) {
-        if (n == QLatin1String("Contribuinte.cds")) {
-            cds.First();
-            cds.Edit();
-            cds.FieldByName(s("NOME_EMPR")).setAsString(s("Nome Novo Ltda"));
-            cds.Post();
-        }
-    });
+    // The archive's taxpayer under another name, to see whether it was written, and its period
+    // of another number, so that a replaced period shows by its new number.
+    const QString outro = comNumero(m + 100, s("Nome Novo Ltda"));
     const auto nome = [&] { return noDestino(s("select NOME_EMPR from CONTRIBUINTE")).value(0); };
     const QString nomeAntes = nome();
 
@@ -453,45 +520,68 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
     QString msg;
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
     const int antigo = copia->CodMovimentoNovo;
+    const QString pastaAntiga = destino->dm().PastaDoMovimento(antigo, s("032015"));
+    ASSERT_TRUE(QFileInfo::exists(pastaAntiga));
+    // Over another number the new period is written beside the old one, marked; over the same
+    // number the whole restore is one transaction that never committed.
+    struct Caso
+    {
+        const char *nome;
+        QString arquivo;
+        bool mesmoNumero;
+    };
+    const Caso casos[] = {{"outro número", comNumero(antigo + 100), false}, {"mesmo número", comNumero(antigo), true}};
     const auto antes = todasAsLinhas(destino->dm());
     copia.reset();
-    destino->encerra();
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        destino->encerra();
+        QProcess filho;
+        const TPastasPrograma &p = destino->pastas();
+        filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, k.arquivo});
+        ASSERT_TRUE(filho.waitForStarted(30000));
+        // It says when the period's rows are written and the completing transaction is open.
+        QByteArray saida;
+        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+            if (filho.waitForReadyRead(60000))
+                saida += filho.readAllStandardOutput();
+        ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
+        const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
+        if (k.mesmoNumero)
+            ASSERT_EQ(m, antigo);
+        else
+            ASSERT_GT(m, antigo);
+        ::kill(pid_t(filho.processId()), SIGKILL);
+        ASSERT_TRUE(filho.waitForFinished(30000));
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 
-    QProcess filho;
-    const TPastasPrograma &p = destino->pastas();
-    filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo});
-    ASSERT_TRUE(filho.waitForStarted(30000));
-    // It says when the period's rows are committed and the completing transaction is open.
-    QByteArray saida;
-    while (!saida.contains("gravando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(60000))
-            saida += filho.readAllStandardOutput();
-    ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
-    const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
-    ASSERT_GT(m, antigo);
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    ASSERT_TRUE(filho.waitForFinished(30000));
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
-
-    destino->inicia();
-    EXPECT_EQ(noDestino(s("select count(*) from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", m}}), QStringList{s("1")});
-    EXPECT_EQ(noDestino(s("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE")), QStringList{s("%1|I").arg(m)});
-    EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
-    EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 1);
-    auto depois = todasAsLinhas(destino->dm());
-    // Keys the killed process drew for its new rows are not handed out again; all else is as before.
-    const auto semChavesGerais = [](QStringList l) {
-        l.removeIf([](const QString &c) {
-            return c.startsWith(s("GERACAO|")) || c.startsWith(s("ASSINATURA|")) || c.startsWith(s("TRANSMISSAO|"));
-        });
-        return l;
-    };
-    auto esperado = antes;
-    esperado[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(esperado.value(s("CONTROLEAUTOINCREMENTO")));
-    depois[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(depois.value(s("CONTROLEAUTOINCREMENTO")));
-    for (auto it = esperado.begin(); it != esperado.end(); ++it)
-        EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(destino->dm().PastaDoMovimento(m, s("032015"))));
+        destino->inicia();
+        EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
+        if (k.mesmoNumero) {
+            // Nothing of it was committed: there is nothing to remove.
+            EXPECT_TRUE(noDestino(s("select * from MOVIMENTOPENDENTE")).isEmpty());
+            EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 0);
+        } else {
+            EXPECT_EQ(noDestino(s("select count(*) from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", m}}), QStringList{s("1")});
+            EXPECT_EQ(noDestino(s("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE")), QStringList{s("%1|I").arg(m)});
+            EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 1);
+            EXPECT_FALSE(QFileInfo::exists(destino->dm().PastaDoMovimento(m, s("032015"))));
+        }
+        auto depois = todasAsLinhas(destino->dm());
+        // Keys the killed process drew for its new rows are not handed out again; all else is as before.
+        const auto semChavesGerais = [](QStringList l) {
+            l.removeIf([](const QString &c) {
+                return c.startsWith(s("GERACAO|")) || c.startsWith(s("ASSINATURA|")) || c.startsWith(s("TRANSMISSAO|"));
+            });
+            return l;
+        };
+        auto esperado = antes;
+        esperado[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(esperado.value(s("CONTROLEAUTOINCREMENTO")));
+        depois[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(depois.value(s("CONTROLEAUTOINCREMENTO")));
+        for (auto it = esperado.begin(); it != esperado.end(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(pastaAntiga));
+    }
 }
 
 TEST_F(Restauracao, OutraObrigatoriedadeDaCodigo5ENadaEscreve)
@@ -517,46 +607,53 @@ TEST_F(Restauracao, UmaFalhaDeixaOBancoComoEstavaEVaiParaOLog)
 {
     QString msg;
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
-    // The replacement has a new name for the taxpayer, so an update that went through would show.
-    const QString outro = reescrito(arquivo, pastaArquivos + s("/outro.bkp"), [](const QString &n, TClientDataSet &cds) {
-        if (n == QLatin1String("Contribuinte.cds")) {
-            cds.First();
-            cds.Edit();
-            cds.FieldByName(s("NOME_EMPR")).setAsString(s("Nome Novo Ltda"));
-            cds.Post();
-        }
-    });
+    const int m = copia->CodMovimentoNovo;
+    // The replacement has a new name for the taxpayer, so an update that went through would show;
+    // over the period of its own number (one transaction) and over another one (the marked period).
+    const std::pair<const char *, QString> substitutos[] = {{"mesmo número", comNumero(m, s("Nome Novo Ltda"))},
+                                                            {"outro número", comNumero(m + 100, s("Nome Novo Ltda"))}};
+    copia->PreparaPastaMovimento = [](const QString &pPasta) {
+        QFile f(pPasta + s("/modelo.cds"));
+        if (!f.open(QIODevice::WriteOnly))
+            throw TavirError(s("pasta"));
+    };
     const std::vector<LayoutTable> tabelas = layoutTables(destino->dm().Contexto()->Tabelas());
     const QString ultima = tabelas.back().name;
-    for (const QString &alvo : {ultima, s("CONTRIBUINTE"), s("GERACAO")}) {
-        SCOPED_TRACE(alvo.toStdString());
-        QFile::remove(copia->ArquivoLogErros());
-        const auto antes = todasAsLinhas(destino->dm());
-        copia->AoGravarTabela = [&](const QString &t) {
-            if (t == alvo)
-                throw EDatabaseError(s("falha provocada em ") + t, s("teste"));
-        };
-        EXPECT_EQ(restaura(outro, &msg), 1);
-        copia->AoGravarTabela = {};
-        EXPECT_TRUE(alvo == ultima ? msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))
-                                   : msg.startsWith(s("Erro no Acesso dos dados de Backup: \rMensagem (falha provocada em ")))
-            << msg.toStdString();
-        const auto depois = todasAsLinhas(destino->dm());
-        for (auto it = antes.begin(); it != antes.end(); ++it)
-            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(copia->CodMovimentoNovo, 0);
+    for (const auto &[caso, outro] : substitutos) {
+        for (const QString &alvo : {ultima, s("CONTRIBUINTE"), s("GERACAO")}) {
+            SCOPED_TRACE(std::string(caso) + " / " + alvo.toStdString());
+            QFile::remove(copia->ArquivoLogErros());
+            const auto antes = todasAsLinhas(destino->dm());
+            const QStringList pastas = listagem(destino->pastas().dados + s("/Dados"));
+            copia->AoGravarTabela = [&](const QString &t) {
+                if (t == alvo)
+                    throw EDatabaseError(s("falha provocada em ") + t, s("teste"));
+            };
+            EXPECT_EQ(restaura(outro, &msg), 1);
+            copia->AoGravarTabela = {};
+            EXPECT_TRUE(alvo == ultima ? msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))
+                                       : msg.startsWith(s("Erro no Acesso dos dados de Backup: \rMensagem (falha provocada em ")))
+                << msg.toStdString();
+            const auto depois = todasAsLinhas(destino->dm());
+            for (auto it = antes.begin(); it != antes.end(); ++it)
+                EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(copia->CodMovimentoNovo, 0);
+            // The old period's folder as it was, and no folder of the new one anywhere.
+            EXPECT_EQ(listagem(destino->pastas().dados + s("/Dados")), pastas);
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::privateScratchDir() + s("/Restauracao/PastaMovimento")));
 
-        QFile log(copia->ArquivoLogErros());
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QString texto = QString::fromUtf8(log.readAll());
-        EXPECT_TRUE(texto.startsWith(s("Data / Hora: "))) << texto.toStdString();
-        EXPECT_TRUE(texto.contains(s("\r\nErro: falha provocada em ") + alvo + s("\r\n\r\n"))) << texto.toStdString();
-        if (alvo == s("CONTRIBUINTE")) {
-            EXPECT_TRUE(texto.contains(s("Nome do CDS: cdsContribuinte\r\nLinha: | ")) && texto.contains(s(" NOME_EMPR : Nome Novo Ltda |")))
-                << texto.toStdString();
+            QFile log(copia->ArquivoLogErros());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            const QString texto = QString::fromUtf8(log.readAll());
+            EXPECT_TRUE(texto.startsWith(s("Data / Hora: "))) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(s("\r\nErro: falha provocada em ") + alvo + s("\r\n\r\n"))) << texto.toStdString();
+            if (alvo == s("CONTRIBUINTE")) {
+                EXPECT_TRUE(texto.contains(s("Nome do CDS: cdsContribuinte\r\nLinha: | ")) && texto.contains(s(" NOME_EMPR : Nome Novo Ltda |")))
+                    << texto.toStdString();
+            }
+            EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                      QFileDevice::Permissions());
         }
-        EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-                  QFileDevice::Permissions());
     }
 }
 
@@ -604,6 +701,15 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         {"sem Movimento.cds", com({}, [](auto &r) { std::erase_if(r, [](const RawEntry &e) { return e.name == "Movimento.cds"; }); }),
          "não contém a entrada \"Movimento.cds\""},
         {"acima do teto", com({}), "maior do que o limite de 200 bytes", 200},
+        // Within the cap by its headers, past it as it inflates: counted while decompressing.
+        {"infla além do declarado",
+         com({}, [&](auto &r) {
+             RawEntry &e = entradaDe(r, "Lote.cds");
+             e.data = QByteArray(8 << 20, 'A');
+             e.deflate = true;
+             e.declaredSize = 100;
+         }),
+         "\"Lote.cds\" maior do que o tamanho declarado", 4 << 20},
     };
     const auto antes = todasAsLinhas(destino->dm());
     const QStringList dados = listagem(destino->pastas().dados);
@@ -677,12 +783,21 @@ TEST_F(Restauracao, VersoesForaDaFaixaOuCorrompidasSaoRecusadas)
         });
         int v = 0, r = 0;
         ASSERT_EQ(copia->VersaoDoArquivo(a, &v, &r), k.versao);
+        const auto antes = todasAsLinhas(destino->dm());
+        const QStringList arquivos = listagem(tempDir());
         try {
             copia->AjustaBackupVersaoAtual(v, r, a);
             ADD_FAILURE() << "admitido";
         } catch (const TavirError &e) {
             EXPECT_EQ(e.message(), k.mensagem);
         }
+        // Refused: nothing written, no file made outside the private scratch folder.
+        EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
+        const QString rascunho = AppPaths::privateScratchDir().mid(tempDir().size());
+        QStringList agora = listagem(tempDir()), esperado = arquivos;
+        for (QStringList *l : {&agora, &esperado})
+            l->removeIf([&](const QString &x) { return x.startsWith(rascunho) || x.contains(s("TAVIR.ini")); });
+        EXPECT_EQ(agora, esperado);
     }
 
     // Rows that cannot be checked are no proof of intact rows.
@@ -703,6 +818,35 @@ TEST_F(Restauracao, AVersaoAtualERestauradaSemCopiaDeTrabalho)
     EXPECT_EQ(copia->AjustaBackupVersaoAtual(v, r, arquivo), arquivo);
     EXPECT_TRUE(copia->FlagControleAutoIncremento);
     EXPECT_FALSE(QFileInfo::exists(copia->ArquivoTrabalho()));
+
+    // Below 1015 no checksum is asked: a row whose CHECKREG does not agree is admitted as it
+    // stands and restored unchanged, and the archive is only read.
+    const QString adulterado = reescrito(arquivo, pastaArquivos + s("/v1013_adulterado.bkp"), [](const QString &n, TClientDataSet &cds) {
+        if (n == QLatin1String("Movimento.cds")) {
+            cds.First();
+            cds.Edit();
+            cds.FieldByName(s("COMMOVIMENTO")).setAsString(cds.FieldByName(s("COMMOVIMENTO")).AsString() == s("1") ? s("0") : s("1"));
+            cds.Post();
+        }
+    });
+    QString motivo;
+    ASSERT_FALSE(copia->verificaCheckRegBkp(adulterado, &motivo));
+    QFile fa(adulterado);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fa.readAll();
+    fa.close();
+    ASSERT_EQ(copia->AjustaBackupVersaoAtual(v, r, adulterado), adulterado);
+    EXPECT_FALSE(QFileInfo::exists(copia->ArquivoTrabalho()));
+    QString msg;
+    ASSERT_EQ(restaura(adulterado, &msg), 0) << msg.toStdString();
+    const int m = copia->CodMovimentoNovo;
+    for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(noDestino(s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", m}}),
+                  consulta(origem->dm(), s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", movimento}}));
+    }
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll(), bytes);
 }
 
 //! A fuel table as an archive of version 1.05 had it: the current template under the old names.
