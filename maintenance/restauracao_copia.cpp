@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QSettings>
 
+#include <algorithm>
 #include <cxxabi.h>
 #include <cstring>
 #include <limits>
@@ -675,6 +676,42 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         registraErro(QString(), QFileInfo(Path).fileName(), pMsg);
         return rrFalha;
     }
+    // The archive's taxpayer rows under the taxpayer's number: the taxpayer (its state offered as
+    // the origin state), its accountant and its registrations in other states.
+    const auto gravaContribuinte = [&](FbTransaction &tr, int pC, const std::function<void(const QString &, TDataSet *)> &pEtapa,
+                                       QString &pUF) {
+        pEtapa(QStringLiteral("CONTRIBUINTE"), contrib);
+        TGravadorTabela g(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")});
+        for (contrib->First(); !contrib->Eof(); contrib->Next()) {
+            contrib->Edit();
+            defineCampo(*contrib, "CONTRIBUINTE", pC);
+            recalculaCheck(*contrib);
+            contrib->Post();
+            if (TField *uf = contrib->FindField(QStringLiteral("UF")); uf && pUF.isEmpty())
+                pUF = uf->AsString();
+            g.grava(*contrib);
+        }
+        if (TClientDataSet *ds = c.tabela(QStringLiteral("Contador.cds"))) {
+            pEtapa(QStringLiteral("CONTADOR"), ds);
+            TGravadorTabela gc(tr, QStringLiteral("CONTADOR"), {QStringLiteral("CONTRIBUINTE")});
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                ds->Edit();
+                defineCampo(*ds, "CONTRIBUINTE", pC);
+                ds->Post();
+                gc.grava(*ds);
+            }
+        }
+        if (TClientDataSet *ds = c.tabela(QStringLiteral("InsSubstitutas.cds"))) {
+            pEtapa(QStringLiteral("Inscrições Substitutas"), ds);
+            TGravadorTabela gi(tr, QStringLiteral("INSCRICOESSUBSTITUTAS"), {QStringLiteral("CONTRIBUINTE"), QStringLiteral("UF")});
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                ds->Edit();
+                defineCampo(*ds, "CONTRIBUINTE", pC);
+                ds->Post();
+                gi.grava(*ds);
+            }
+        }
+    };
     const QString q = QStringLiteral("\"");
     if (existente > 0 && (NaoSobrescreverMovimento ||
                           (!SobrescreverMovimento &&
@@ -690,22 +727,30 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                                      QStringLiteral(".\r\rDeseja substituir o movimento atual?\r"))))) {
         if (contribuinteExistente > 0 && atualiza) {
             // The update the user chose is made, so that the answer says what happened.
+            TDataSet *atual = contrib;
+            QString uf;
             try {
                 CodContribuinteNovo = contribuinteExistente;
                 FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
-                if (AoGravarTabela)
-                    AoGravarTabela(QStringLiteral("CONTRIBUINTE"));
-                contrib->First();
-                contrib->Edit();
-                defineCampo(*contrib, "CONTRIBUINTE", contribuinteExistente);
-                recalculaCheck(*contrib);
-                contrib->Post();
-                TGravadorTabela(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")}).grava(*contrib);
+                gravaContribuinte(tr, contribuinteExistente,
+                                  [&](const QString &pTabela, TDataSet *pCds) {
+                                      atual = pCds;
+                                      if (AoGravarTabela)
+                                          AoGravarTabela(pTabela);
+                                  },
+                                  uf);
                 tr.commit();
             } catch (const std::exception &e) {
                 erroAcesso(e);
-                registraErro(contrib->Name(), linhaDoLog(*contrib), mensagemDe(e));
+                registraErro(atual->Name(), atual->Eof() ? QStringLiteral("Linha: |") : linhaDoLog(*atual), mensagemDe(e));
                 return rrFalha;
+            }
+            if (!uf.isEmpty()) {
+                try {
+                    m_dm.AtualizarUFOrigemTavirIni(uf);
+                } catch (const std::exception &e) {
+                    qWarning("%s", qPrintable(mensagemDe(e)));
+                }
             }
             pMsg = QStringLiteral("Dados do contribuinte atualizados");
             return rrContribuinteAtualizado;
@@ -786,6 +831,11 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 etapa(QStringLiteral("CONTROLEAUTOINCREMENTO"), ca);
                 TGravadorTabela g(tr, QStringLiteral("CONTROLEAUTOINCREMENTO"), {QStringLiteral("TABELA"), QStringLiteral("CAMPO")});
                 for (ca->First(); !ca->Eof(); ca->Next()) {
+                    // Only a period's counter (seven digits and a table's name) is the period's.
+                    const QString antiga = ca->FieldByName(QStringLiteral("TABELA")).AsString();
+                    const auto digito = [](QChar x) { return x >= QLatin1Char('0') && x <= QLatin1Char('9'); };
+                    if (antiga.size() <= 7 || !std::all_of(antiga.begin(), antiga.begin() + 7, digito) || digito(antiga.at(7)))
+                        continue;
                     ca->Edit();
                     TField &t = ca->FieldByName(QStringLiteral("TABELA"));
                     t.setAsString(trabalho::p7(m) + t.AsString().mid(7));
@@ -951,39 +1001,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         // The taxpayer's rows, its profile and the swap: all in the completing transaction.
         QString ufOrigem;
         const auto ultimasGravacoes = [&](FbTransaction &tr) {
-            if (atualiza) {
-                etapa(QStringLiteral("CONTRIBUINTE"), contrib);
-                TGravadorTabela g(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")});
-                for (contrib->First(); !contrib->Eof(); contrib->Next()) {
-                    contrib->Edit();
-                    defineCampo(*contrib, "CONTRIBUINTE", C);
-                    recalculaCheck(*contrib);
-                    contrib->Post();
-                    if (TField *uf = contrib->FindField(QStringLiteral("UF")); uf && ufOrigem.isEmpty())
-                        ufOrigem = uf->AsString();
-                    g.grava(*contrib);
-                }
-                if (TClientDataSet *ds = c.tabela(QStringLiteral("Contador.cds"))) {
-                    etapa(QStringLiteral("CONTADOR"), ds);
-                    TGravadorTabela gc(tr, QStringLiteral("CONTADOR"), {QStringLiteral("CONTRIBUINTE")});
-                    for (ds->First(); !ds->Eof(); ds->Next()) {
-                        ds->Edit();
-                        defineCampo(*ds, "CONTRIBUINTE", C);
-                        ds->Post();
-                        gc.grava(*ds);
-                    }
-                }
-                if (TClientDataSet *ds = c.tabela(QStringLiteral("InsSubstitutas.cds"))) {
-                    etapa(QStringLiteral("Inscrições Substitutas"), ds);
-                    TGravadorTabela gi(tr, QStringLiteral("INSCRICOESSUBSTITUTAS"), {QStringLiteral("CONTRIBUINTE"), QStringLiteral("UF")});
-                    for (ds->First(); !ds->Eof(); ds->Next()) {
-                        ds->Edit();
-                        defineCampo(*ds, "CONTRIBUINTE", C);
-                        ds->Post();
-                        gi.grava(*ds);
-                    }
-                }
-            }
+            if (atualiza)
+                gravaContribuinte(tr, C, etapa, ufOrigem);
             if (TClientDataSet *ds = c.tabela(QStringLiteral("Perfil.cds"))) {
                 etapa(QStringLiteral("PERFIL"), ds);
                 TGravadorTabela gp(tr, QStringLiteral("PERFIL"), {QStringLiteral("CODIGO_PERFIL")});

@@ -476,10 +476,20 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
     const int m = copia->CodMovimentoNovo;
     // The archive's taxpayer under another name, to see whether it was written, and its period
-    // of another number, so that a replaced period shows by its new number.
-    const QString outro = comNumero(m + 100, s("Nome Novo Ltda"));
+    // of another number, so that a replaced period shows by its new number; its accountant
+    // renamed too, as part of the taxpayer's data.
+    const QString outro = reescrito(comNumero(m + 100, s("Nome Novo Ltda")), pastaArquivos + s("/outro_contador.bkp"),
+                                    [](const QString &n, TClientDataSet &cds) {
+                                        if (n == QLatin1String("Contador.cds")) {
+                                            cds.First();
+                                            cds.Edit();
+                                            cds.FieldByName(s("NOME")).setAsString(s("Contadora Nova"));
+                                            cds.Post();
+                                        }
+                                    });
     const auto nome = [&] { return noDestino(s("select NOME_EMPR from CONTRIBUINTE")).value(0); };
-    const QString nomeAntes = nome();
+    const auto contador = [&] { return noDestino(s("select NOME from CONTADOR")).value(0); };
+    const QString nomeAntes = nome(), contadorAntes = contador();
 
     struct Caso
     {
@@ -500,6 +510,7 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
         executa(destino->dm(), s("update CONTRIBUINTE set NOME_EMPR = :N"), {{"N", nomeAntes}});
+        executa(destino->dm(), s("update CONTADOR set NOME = :N"), {{"N", contadorAntes}});
         const QString antes = noDestino(s("select MOVIMENTO from MOVIMENTO")).value(0);
         perguntas.clear();
         resposta = k.resposta;
@@ -510,6 +521,7 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
         EXPECT_EQ(perguntas.size(), k.perguntas);
         EXPECT_EQ(noDestino(s("select MOVIMENTO from MOVIMENTO")).value(0) == antes, k.periodoMantido);
         EXPECT_EQ(nome(), k.nomeNovo ? s("Nome Novo Ltda") : nomeAntes);
+        EXPECT_EQ(contador(), k.nomeNovo ? s("Contadora Nova") : contadorAntes);
         EXPECT_EQ(noDestino(s("select count(*) from MOVIMENTO")), QStringList{s("1")});
     }
     Q_UNUSED(m);
