@@ -13,6 +13,7 @@
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
@@ -154,6 +155,59 @@ private:
     QStringList m_colunas;
     std::unique_ptr<FbStatement> m_st;
 };
+
+//! The columns of a table's primary key, in order.
+QStringList chavePrimaria(FbTransaction &tr, const QString &pTabela)
+{
+    FbStatement st(tr, QStringLiteral("select trim(S.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS C join RDB$INDEX_SEGMENTS S on "
+                                      "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME where C.RDB$RELATION_NAME = :T and "
+                                      "C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by S.RDB$FIELD_POSITION"));
+    st.setParameter(QStringLiteral("T"), FbValue(pTabela));
+    FbResultSet rs = st.openCursor(tr);
+    QStringList out;
+    while (rs.next())
+        out << rs.value(0).toText().trimmed();
+    rs.close();
+    return out;
+}
+
+//! Stamps CHECKREG on the rows of pTabela where pOnde holds (its parameter ":V" is pValor), each
+//! computed over the row as the database holds it, the columns in the database's order, as the
+//! program verifies it: an archive's columns may come in another order.
+void carimbaLinhas(TDM &dm, FbTransaction &tr, const QString &pTabela, const QString &pOnde, const FbValue &pValor)
+{
+    if (!colunasDe(tr, pTabela).contains(QStringLiteral("CHECKREG")))
+        return;
+    const QStringList chave = chavePrimaria(tr, pTabela);
+    if (chave.isEmpty())
+        throw EDatabaseError(QStringLiteral("A tabela %1 não tem chave primária.").arg(pTabela), QStringLiteral("TDMCopiaSeguranca"));
+    std::vector<std::pair<QString, std::vector<FbValue>>> linhas;
+    {
+        // Read on the main connection, inside the restore's transaction.
+        TSQLDataSet ds(QStringLiteral("cds") + pTabela);
+        ds.setSQLConnection(&dm.sqlCon);
+        ds.setCommandText(QStringLiteral("select * from %1 where %2").arg(pTabela, pOnde));
+        ds.ParamByName(QStringLiteral("V")).setValue(pValor);
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::vector<FbValue> k;
+            for (const QString &c : chave)
+                k.push_back(ds.FieldByName(c).Value());
+            linhas.emplace_back(TDM::calcCheck(ds), std::move(k));
+        }
+        ds.Close();
+    }
+    QStringList onde;
+    for (int i = 0; i < chave.size(); ++i)
+        onde << QStringLiteral("%1 = :K%2").arg(chave[i]).arg(i);
+    FbStatement st(tr, QStringLiteral("update %1 set CHECKREG = :C where %2").arg(pTabela, onde.join(QStringLiteral(" and "))));
+    for (const auto &[check, k] : linhas) {
+        st.setParameter(QStringLiteral("C"), FbValue(check));
+        for (int i = 0; i < chave.size(); ++i)
+            st.setParameter(QStringLiteral("K%1").arg(i), k[size_t(i)]);
+        st.execute(tr);
+    }
+}
 
 const QString kSemVersao = QString::fromUtf8("A cópia de segurança não tem a versão dos dados (ControleVersao.cds sem linha).");
 
@@ -711,6 +765,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 gi.grava(*ds);
             }
         }
+        carimbaLinhas(m_dm, tr, QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE = :V"), FbValue(pC));
     };
     const QString q = QStringLiteral("\"");
     if (existente > 0 && (NaoSobrescreverMovimento ||
@@ -978,6 +1033,12 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             if (falhouTabela)
                 throw TavirError(falhaTabela = QStringLiteral("Erro na restauração de dados; mais detalhes no log de erros: ") +
                                                QDir::toNativeSeparators(ArquivoLogErros()));
+            // The checksums of the period's own rows, as stored.
+            for (const char *t : {"MOVIMENTO", "GERACAO", "LOTE", "GUIA", "MOTIVOREJEICAO"})
+                carimbaLinhas(m_dm, tr, QString::fromLatin1(t), QStringLiteral("MOVIMENTO = :V"), FbValue(m));
+            for (const char *t : {"ASSINATURA", "TRANSMISSAO"})
+                carimbaLinhas(m_dm, tr, QString::fromLatin1(t),
+                              QStringLiteral("CODIGO_GERACAO in (select CODIGO_GERACAO from GERACAO where MOVIMENTO = :V)"), FbValue(m));
             // Every counter at least the greatest key, whether the archive brought counters or not.
             PreencheAutoIncremento(m);
             if (propria)
@@ -1032,6 +1093,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     recalculaCheck(*ds);
                     ds->Post();
                     gp.grava(*ds);
+                    carimbaLinhas(m_dm, tr, QStringLiteral("PERFIL"), QStringLiteral("CODIGO_PERFIL = :V"), FbValue(codigo));
                 }
             }
             if (!bloqueado) {

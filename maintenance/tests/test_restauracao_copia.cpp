@@ -470,6 +470,112 @@ TEST_F(Restauracao, SobreOPeriodoDoMesmoNumeroONumeroFica)
     EXPECT_FALSE(QFileInfo::exists(AppPaths::privateScratchDir() + s("/Restauracao/PastaMovimento")));
 }
 
+//! The dataset with the columns pColunas gives from its own, the rows copied by name.
+std::unique_ptr<TClientDataSet> comColunas(TClientDataSet &pOrigem, const std::function<QStringList(QStringList)> &pColunas)
+{
+    QStringList nomes;
+    for (int i = 0; i < pOrigem.FieldCount(); ++i)
+        nomes << pOrigem.Fields(i).FieldName();
+    const QStringList novas = pColunas(nomes);
+    auto out = std::make_unique<TClientDataSet>(pOrigem.Name());
+    for (const QString &n : novas) {
+        const TFieldDef &d = pOrigem.FieldByName(n).Def();
+        out->FieldDefs().Add(d.Name, d.DataType, d.Size, false).Precision = d.Precision;
+    }
+    out->CreateDataSet();
+    for (pOrigem.First(); !pOrigem.Eof(); pOrigem.Next()) {
+        out->Append();
+        for (const QString &n : novas) {
+            const TField &f = pOrigem.FieldByName(n);
+            out->FieldByName(n).setValue(f.IsNull() ? FbValue() : f.Value());
+        }
+        out->Post();
+    }
+    return out;
+}
+
+//! True when the period's rows and its taxpayer's pass the program's checksum verification.
+bool checksumsConferem(TDM &dm, int pMovimento)
+{
+    dm.cdsMovimento.Close();
+    dm.Movimento.sqlds.Close();
+    dm.cdsMovimento.Open();
+    if (!dm.cdsMovimento.Locate(s("MOVIMENTO"), FbValue(pMovimento)))
+        return false;
+    const bool ok = dm.VerificaCheckReg(true);
+    dm.cdsMovimento.Close();
+    dm.cdsContribuinte.Close();
+    return ok;
+}
+
+TEST_F(Restauracao, AsColunasSaoLidasPeloNomeEUmaColunaAusenteFalhaATabela)
+{
+    QString msg, entradaT829;
+    for (const TEntradaCopia &e : copia->Entradas())
+        if (e.Tabela == QLatin1String("T829_QAFITEMINCENTIVADO"))
+            entradaT829 = e.Nome;
+    ASSERT_FALSE(entradaT829.isEmpty());
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    EXPECT_TRUE(checksumsConferem(destino->dm(), copia->CodMovimentoNovo));
+    const auto retrato = [&](int m) {
+        const Valores mm{{"M", m}};
+        return QStringList{noDestino(s("select PERIODO_FISCAL, OBRIGATORIEDADE, STATUS, CNPJ_MF from MOVIMENTO where MOVIMENTO = :M"), mm).join(s(";")),
+                           noDestino(s("select IE, NOME_EMPR, UF from CONTRIBUINTE")).join(s(";")),
+                           noDestino(s("select OBRIGATORIEDADE, UF from GERACAO where MOVIMENTO = :M order by 1"), mm).join(s(";")),
+                           noDestino(s("select A.CPF, G.OBRIGATORIEDADE from ASSINATURA A join GERACAO G on G.CODIGO_GERACAO = A.CODIGO_GERACAO "
+                                       "where G.MOVIMENTO = :M order by 1"),
+                                     mm)
+                               .join(s(";")),
+                           noDestino(s("select PERFIL, DATA_INICIAL, DATA_FINAL from PERFIL order by 1")).join(s(";")),
+                           noDestino(s("select T829_COD_ITEM, T829_UNID from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = :M"), mm).join(s(";"))};
+    };
+    const QStringList esperado = retrato(copia->CodMovimentoNovo);
+
+    // Every table with its columns the other way round.
+    const QString invertido = reescrito(arquivo, pastaArquivos + s("/invertido.bkp"), [](const QString &, TClientDataSet &cds) {
+        std::unique_ptr<TClientDataSet> novo = comColunas(cds, [](QStringList l) {
+            std::reverse(l.begin(), l.end());
+            return l;
+        });
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        novo->SaveToStream(b);
+        b.close();
+        b.open(QIODevice::ReadOnly);
+        cds.LoadFromStream(b);
+    });
+    ASSERT_EQ(restaura(invertido, &msg), 0) << msg.toStdString();
+    EXPECT_EQ(retrato(copia->CodMovimentoNovo), esperado);
+    EXPECT_TRUE(checksumsConferem(destino->dm(), copia->CodMovimentoNovo));
+
+    // A layout table whose rows lack a column of the current table fails, is logged, and
+    // nothing of the restore stays.
+    const QString semColuna = reescrito(arquivo, pastaArquivos + s("/sem_coluna.bkp"), [&](const QString &n, TClientDataSet &cds) {
+        if (n != entradaT829)
+            return;
+        std::unique_ptr<TClientDataSet> novo = comColunas(cds, [](QStringList l) {
+            l.removeAll(s("T829_COD_ITEM"));
+            return l;
+        });
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        novo->SaveToStream(b);
+        b.close();
+        b.open(QIODevice::ReadOnly);
+        cds.LoadFromStream(b);
+    });
+    QFile::remove(copia->ArquivoLogErros());
+    const auto antes = todasAsLinhas(destino->dm());
+    EXPECT_EQ(restaura(semColuna, &msg), 1);
+    EXPECT_TRUE(msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))) << msg.toStdString();
+    EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
+    QFile log(copia->ArquivoLogErros());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains(s("Nome do CDS: cds") + QFileInfo(entradaT829).completeBaseName() + s("\r\nLinha: | "))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(s("Erro: A coluna T829_COD_ITEM não está na cópia de segurança."))) << texto.toStdString();
+}
+
 TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
 {
     QString msg;
