@@ -831,6 +831,14 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
     };
     const auto antes = todasAsLinhas(destino->dm());
     const QStringList dados = listagem(destino->pastas().dados);
+    // Every file of the test's folders but the private scratch folder's and the settings.
+    const QString rascunho = AppPaths::privateScratchDir().mid(tempDir().size());
+    const auto tudo = [&] {
+        QStringList l = listagem(tempDir());
+        l.removeIf([&](const QString &x) { return x.startsWith(rascunho) || x.contains(s("TAVIR.ini")) || x.startsWith(s("/hostis")); });
+        return l;
+    };
+    const QStringList todos = tudo();
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
         QByteArray bytes = k.bytes;
@@ -867,6 +875,7 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         QStringList esperado = dados;
         esperado.removeIf([](const QString &l) { return l.startsWith(s("/TAVIR.ini")); });
         EXPECT_EQ(agora, esperado);
+        EXPECT_EQ(tudo(), todos);
     }
 }
 
