@@ -144,6 +144,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 #include "forms/entry/forms_lancamento.h"
 #include "forms/entry/frm_mascara.h"
+#include "forms/entry/frm_totalizacoes.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
@@ -206,6 +207,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     // Entries 34, 166, 169, 170, 171, 40 and 183 with their partial values, and 23: the fiscal
     // notes of the ledgers and the observations.
     registraFormsLancamento(pColecao);
+    // Entries 53, 63, 55, 57, 58, 87 and 83: what the apurações were computed from.
+    registraFormsTotalizacao(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.

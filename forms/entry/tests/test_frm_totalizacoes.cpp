@@ -1,0 +1,216 @@
+// The views of what the apurações were computed from, over a period holding summary-map rows,
+// values by CFOP and origin or destination, and ledger documents: the closing when the
+// calculations fail, the side each row is listed on, and documents of equal listed values.
+
+#include "forms/entry/frm_totalizacoes.h"
+#include "forms/entry/tests/lancamentos_teste.h"
+
+#include <QTreeView>
+
+namespace tavir::test {
+namespace {
+
+class Totalizacoes : public Lancamentos
+{
+protected:
+    void SetUp() override
+    {
+        Lancamentos::SetUp();
+        if (HasFatalFailure())
+            return;
+        catalogo.ExecutaCalculosAutomaticos = [this] { return calculosOk; };
+        QStringList sql{QStringLiteral("update or insert into T382_ICMSPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1) "
+                                       "matching (T000_MOVIMENTO, T001_SEQUENCIAL)")
+                            .arg(m),
+                        QStringLiteral("update or insert into T390_IPIPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1) "
+                                       "matching (T000_MOVIMENTO, T001_SEQUENCIAL)")
+                            .arg(m)};
+        for (const char *t : {"T383_ICMSMAPARESUMO", "T384_ICMSVALORCFOP", "T385_ICMSVALORENTRADASAIDA", "T392_IPIVALORCFOP",
+                              "T393_IPITOTALENTRADASAIDA", "T370_LANCNF", "T378_LANCNFFORNECIMENTO", "T380_LANCSERVTRANSP",
+                              "T372_LANCNFVC", "T376_LANCMR", "T381_LANCBILHETE", "T374_LANCCFREDUCAOZ"})
+            sql << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(m);
+        int inc = 0;
+        const auto linha = [&](const char *pTabela, const char *pCampos, const QString &pValores) {
+            sql << QStringLiteral("insert into %1 (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, %2) values (%3, 1, %4, %5)")
+                       .arg(QLatin1String(pTabela), QLatin1String(pCampos))
+                       .arg(m)
+                       .arg(++inc)
+                       .arg(pValores);
+        };
+        // Summary map: two entries of one kind, one exit.
+        linha("T383_ICMSMAPARESUMO", "T383_IND_MRO, T383_IND_OPER, T383_COP, T383_VL_CONT", QStringLiteral("0, 0, 'EA10', 100"));
+        linha("T383_ICMSMAPARESUMO", "T383_IND_MRO, T383_IND_OPER, T383_COP, T383_VL_CONT", QStringLiteral("0, 0, 'EC10', 50"));
+        linha("T383_ICMSMAPARESUMO", "T383_IND_MRO, T383_IND_OPER, T383_COP, T383_VL_CONT", QStringLiteral("1, 1, 'SV10', 70"));
+        // Values by CFOP, around the border of 5000; totals around the border of 5.
+        for (int cfop : {1102, 4999, 5000, 5102})
+            linha("T384_ICMSVALORCFOP", "T384_CFOP, T384_VL_CONT", QString::number(cfop) + QStringLiteral(", 10"));
+        for (int tot : {1, 4, 5, 6})
+            linha("T385_ICMSVALORENTRADASAIDA", "T385_IND_TOT, T385_VL_CONT", QString::number(tot) + QStringLiteral(", 20"));
+        for (int cfop : {2102, 5000})
+            linha("T392_IPIVALORCFOP", "T392_CFOP, T392_VL_CONT", QString::number(cfop) + QStringLiteral(", 30"));
+        for (int tot : {4, 5})
+            linha("T393_IPITOTALENTRADASAIDA", "T393_IND_TOT, T393_VL_CONT", QString::number(tot) + QStringLiteral(", 40"));
+        executa(sql);
+    }
+
+    //! The values of a field over the rows of a dataset, in order.
+    static QStringList valoresDe(TDataSet &ds, const char *pCampo)
+    {
+        QStringList r;
+        ds.First();
+        while (!ds.Eof()) {
+            r << ds.FieldByName(QLatin1String(pCampo)).AsString();
+            ds.Next();
+        }
+        ds.First();
+        return r;
+    }
+
+    bool calculosOk = true;
+};
+
+TEST_F(Totalizacoes, FechamNoPrimeiroPaintQuandoOsCalculosFalham)
+{
+    calculosOk = false;
+    for (double codigo : {53.0, 55.0, 58.0}) {
+        SCOPED_TRACE(codigo);
+        catalogo.roteiros.push_back([](QWidget &w) {
+            auto *f = dynamic_cast<TfrmTotalizacao *>(&w);
+            ASSERT_NE(f, nullptr) << w.metaObject()->className();
+            f->repaint();
+            QApplication::processEvents();
+            EXPECT_TRUE(f->CalculosFalharam());
+            EXPECT_FALSE(f->isVisible());
+        });
+        catalogo.AbrirForm(codigo, 0, nullptr, nullptr);
+        EXPECT_TRUE(catalogo.roteiros.empty());
+    }
+    // The entry lists run no calculation.
+    abre<TfrmLancamentoICMSIPI>(87, [&](TfrmLancamentoICMSIPI &f) {
+        f.repaint();
+        QApplication::processEvents();
+        EXPECT_FALSE(f.CalculosFalharam());
+        EXPECT_TRUE(f.isVisible());
+    });
+}
+
+TEST_F(Totalizacoes, MapaResumoSeparaEntradasESaidasEmGrupos)
+{
+    abre<TfrmICMSMapaResumo>(53, [&](TfrmICMSMapaResumo &f) {
+        f.repaint();
+        QApplication::processEvents();
+        ASSERT_FALSE(f.CalculosFalharam());
+        ASSERT_NE(f.GrdEntradas, nullptr);
+        EXPECT_EQ(valoresDe(f.cdsEntradas.cds, "T383_VL_CONT").size(), 2);
+        EXPECT_EQ(valoresDe(*f.DataSetEditado(), "T383_IND_OPER"), QStringList{QStringLiteral("1")});
+        // Entries: one side, one kind, both rows; the footer sums them.
+        TModeloAgrupado &e = *f.GrdEntradas->Modelo;
+        ASSERT_EQ(e.rowCount(), 1);
+        ASSERT_EQ(e.rowCount(e.index(0, 0)), 1);
+        EXPECT_EQ(e.linhasDados(e.index(0, 0, e.index(0, 0))), 2);
+        EXPECT_DOUBLE_EQ(e.somaRodape(f.GrdEntradas->colunaDoCampo(QStringLiteral("T383_VL_CONT"))), 150);
+        EXPECT_DOUBLE_EQ(f.GrdSaidas->Modelo->somaRodape(f.GrdSaidas->colunaDoCampo(QStringLiteral("T383_VL_CONT"))), 70);
+        EXPECT_TRUE(f.GrdEntradas->tudoExpandido());
+        EXPECT_FALSE(f.GrdEntradas->campoVisivel(QStringLiteral("T383_IND_MRO")));
+        EXPECT_FALSE(f.GrdSaidas->campoVisivel(QStringLiteral("T383_VL_AT")));
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+        EXPECT_FALSE(f.NavItemAlterar->isEnabled());
+        EXPECT_FALSE(f.NavItemExcluir->isEnabled());
+    });
+    // The shared dataset gets its filter back.
+    TDataSet *mr = dm->FindComponent(QStringLiteral("cdsICMSMapaResumo"));
+    ASSERT_NE(mr, nullptr);
+    EXPECT_FALSE(mr->Filtered());
+}
+
+TEST_F(Totalizacoes, CFOP5000EIndicador5SaoSaidas)
+{
+    abre<TfrmICMSValorCFOP>(55, [&](TfrmICMSValorCFOP &f) {
+        f.repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(valoresDe(f.cdsEntradasCFOP.cds, "T384_CFOP"), (QStringList{QStringLiteral("1102"), QStringLiteral("4999")}));
+        EXPECT_EQ(valoresDe(*f.DataSetEditado(), "T384_CFOP"), (QStringList{QStringLiteral("5000"), QStringLiteral("5102")}));
+        EXPECT_EQ(valoresDe(f.cdsEntradasTOT.cds, "T385_IND_TOT"), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+        EXPECT_EQ(valoresDe(f.cdsSaidasTOT.cds, "T385_IND_TOT"), (QStringList{QStringLiteral("5"), QStringLiteral("6")}));
+        EXPECT_EQ(f.GrdSaidasCFOP->Modelo->rowCount(), 2); // one group per CFOP
+        EXPECT_FALSE(f.GrdSaidasTOT->campoVisivel(QStringLiteral("T385_VL_ST_UF")));
+        // An ICMS grid collapses on a filter change.
+        TFiltroColuna f10;
+        f10.condicoes.push_back({TOperadorFiltro::Igual, 10.0, std::nullopt});
+        f.GrdSaidasCFOP->Filtro->setFiltroColuna(f.GrdSaidasCFOP->colunaDoCampo(QStringLiteral("T384_VL_CONT")), f10);
+        EXPECT_TRUE(f.GrdSaidasCFOP->tudoRecolhido());
+    });
+    abre<TfrmIPIValorCFOP>(58, [&](TfrmIPIValorCFOP &f) {
+        f.repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(valoresDe(f.cdsEntradasCFOP.cds, "T392_CFOP"), QStringList{QStringLiteral("2102")});
+        EXPECT_EQ(valoresDe(*f.DataSetEditado(), "T392_CFOP"), QStringList{QStringLiteral("5000")});
+        EXPECT_EQ(valoresDe(f.cdsEntradasTOT.cds, "T393_IND_TOT"), QStringList{QStringLiteral("4")});
+        EXPECT_EQ(valoresDe(f.cdsSaidasTOT.cds, "T393_IND_TOT"), QStringList{QStringLiteral("5")});
+        // An IPI grid expands on a filter change.
+        f.GrdSaidasCFOP->recolheTudo();
+        TFiltroColuna f30;
+        f30.condicoes.push_back({TOperadorFiltro::Igual, 30.0, std::nullopt});
+        f.GrdSaidasCFOP->Filtro->setFiltroColuna(f.GrdSaidasCFOP->colunaDoCampo(QStringLiteral("T392_VL_CONT")), f30);
+        EXPECT_TRUE(f.GrdSaidasCFOP->tudoExpandido());
+    });
+}
+
+TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
+{
+    // A second code of the same distributor: its notes list as the first code's.
+    executa({QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_CNPJ, "
+                            "T110_IE, T110_UF) values (%1, 3, '3', 'Distribuidora Irmãos Araújo S.A.', '11444777000161', '123456789', "
+                            "'DV')")
+                 .arg(m)});
+    const auto nota = [&](int seq, int oper, const char *part, const char *num, const char *valor) {
+        executa({QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                                "T370_COD_MOD, T370_SER, T370_NUM_DOC, T370_VL_CONT, T370_VL_ICMS) values (%1, %2, %3, 1, '%4', '01', '1', "
+                                "%5, %6, 1)")
+                     .arg(m)
+                     .arg(seq)
+                     .arg(oper)
+                     .arg(QLatin1String(part), QLatin1String(num), QLatin1String(valor))});
+    };
+    nota(1, 0, "1", "10", "100");
+    nota(2, 0, "3", "10", "100"); // the same listed values
+    nota(3, 1, "1", "20", "300");
+    executa({QStringLiteral("insert into T378_LANCNFFORNECIMENTO (T000_MOVIMENTO, T001_SEQUENCIAL, T378_IND_OPER, T378_IND_EMIT, "
+                            "T378_COD_PART, T378_COD_MOD, T378_SUB, T378_NUM_DOC, T378_VL_CONT) values (%1, 1, 0, 1, 'O''BRIEN', '06', 2, "
+                            "30, 40)")
+                 .arg(m),
+             QStringLiteral("insert into T380_LANCSERVTRANSP (T000_MOVIMENTO, T001_SEQUENCIAL, T380_IND_OPER, T380_IND_EMIT, "
+                            "T380_COD_PART, T380_COD_MOD, T380_NUM_DOC, T380_VL_CONT) values (%1, 1, 1, 0, '1', '07', 40, 5)")
+                 .arg(m),
+             QStringLiteral("insert into T376_LANCMR (T000_MOVIMENTO, T001_SEQUENCIAL, T376_IND_TOT, T376_COD_MOD, T376_NUM_MR, "
+                            "T376_VL_CONT, T376_VL_ST) values (%1, 1, 0, '01', 7, 11, 3)")
+                 .arg(m),
+             QStringLiteral("insert into T376_LANCMR (T000_MOVIMENTO, T001_SEQUENCIAL, T376_IND_TOT, T376_COD_MOD, T376_NUM_MR, "
+                            "T376_VL_CONT) values (%1, 2, 1, '01', 8, 1000)")
+                 .arg(m)});
+    abre<TfrmLancamentoICMSIPI>(87, [&](TfrmLancamentoICMSIPI &f) {
+        f.repaint();
+        QApplication::processEvents();
+        ASSERT_NE(f.GrdEntradas, nullptr);
+        TClientDataSet &e = f.cdsEntradas.cds;
+        EXPECT_EQ(e.RecordCount(), 3);
+        EXPECT_EQ(valoresDe(e, "T370_NUM_DOC").count(QStringLiteral("10")), 2);
+        EXPECT_DOUBLE_EQ(f.GrdEntradas->Modelo->somaRodape(f.GrdEntradas->colunaDoCampo(QStringLiteral("T370_VL_CONT"))), 240);
+        EXPECT_EQ(f.GrdEntradas->Modelo->rowCount(), 3);
+        // The supply note's participant and sub-series; the UF of the participant.
+        EXPECT_TRUE(valoresDe(e, "T110_UF").contains(QStringLiteral("MG")));
+        EXPECT_TRUE(valoresDe(e, "T370_SUB").contains(QStringLiteral("2")));
+        // Exits: the note, the transport document and the summary map of the whole day only, its
+        // ST value among the other values, the UF of the home state.
+        TClientDataSet &s = f.cdsSaidas.cds;
+        EXPECT_EQ(s.RecordCount(), 3);
+        EXPECT_DOUBLE_EQ(f.GrdSaidas->Modelo->somaRodape(f.GrdSaidas->colunaDoCampo(QStringLiteral("T370_VL_CONT"))), 316);
+        ASSERT_TRUE(s.Locate(QStringLiteral("T370_NUM_DOC"), FbValue(QStringLiteral("7"))));
+        EXPECT_DOUBLE_EQ(s.FieldByName(QStringLiteral("T370_VL_OUT_ICMS")).AsFloat(), 3);
+        EXPECT_EQ(s.FieldByName(QStringLiteral("T110_UF")).AsString(), QStringLiteral("DV"));
+        EXPECT_EQ(f.cdsReducaoZ.cds.RecordCount(), 0);
+    });
+}
+
+} // namespace
+} // namespace tavir::test
