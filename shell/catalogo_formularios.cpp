@@ -144,6 +144,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 #include "forms/entry/forms_lancamento.h"
 #include "forms/entry/frm_mascara.h"
+#include "forms/entry/frm_cfop_diario.h"
 #include "forms/entry/frm_totalizacoes.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
@@ -209,6 +210,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraFormsLancamento(pColecao);
     // Entries 53, 63, 55, 57, 58, 87 and 83: what the apurações were computed from.
     registraFormsTotalizacao(pColecao);
+    // Entry 212: the daily preponderant CFOPs.
+    registraFormCFOPDiario(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.

@@ -2,7 +2,9 @@
 // values by CFOP and origin or destination, and ledger documents: the closing when the
 // calculations fail, the side each row is listed on, and documents of equal listed values.
 
+#include "forms/entry/frm_cfop_diario.h"
 #include "forms/entry/frm_totalizacoes.h"
+#include "platform/ui/editores_dados.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 
 #include <QTreeView>
@@ -210,6 +212,80 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
         EXPECT_EQ(s.FieldByName(QStringLiteral("T110_UF")).AsString(), QStringLiteral("DV"));
         EXPECT_EQ(f.cdsReducaoZ.cds.RecordCount(), 0);
     });
+}
+
+class CFOPDiario : public Lancamentos
+{
+protected:
+    void SetUp() override
+    {
+        Lancamentos::SetUp();
+        if (HasFatalFailure())
+            return;
+        executa({QStringLiteral("delete from CFOPDIARIO where T000_MOVIMENTO = %1").arg(m),
+                 QStringLiteral("insert into CFOPDIARIO (T000_MOVIMENTO, T001_SEQUENCIAL, DATA, CFOP_ECF, CFOP_NFVC, CFOP_BILHETE) "
+                                "values (%1, 1, '2026-01-01', 5102, 5102, 5357)")
+                     .arg(m)});
+        preencheLista(*combos, "mdtCFOP_Prepoderante_ReducaoZdeECF", "CFOP",
+                      {{"0", "Nenhum"}, {"1102", "Compra"}, {"5102", "Venda"}, {"5405", "Venda ST"}, {"6102", "Venda fora"}, {"6357", "Transp."}});
+        // The days as the period's reading leaves them.
+        dm->cdsCFOPDiario.Close();
+        dm->cdsCFOPDiario.Open();
+    }
+    //! The CFOPs the list shows, in order.
+    QStringList cfopsVisiveis()
+    {
+        TMemData *l = combos->Lista(QStringLiteral("mdtCFOP_Prepoderante_ReducaoZdeECF"));
+        QStringList r;
+        l->First();
+        while (!l->Eof()) {
+            r << l->FieldByName(QStringLiteral("CFOP")).AsString().trimmed();
+            l->Next();
+        }
+        l->First();
+        return r;
+    }
+};
+
+TEST_F(CFOPDiario, NovaLinhaComZerosDataFixaEListaDoECFRestrita)
+{
+    const QStringList todos = cfopsVisiveis();
+    ASSERT_TRUE(todos.contains(QStringLiteral("1102")));
+    abre<TfrmCFOPDiario>(212, [&](TfrmCFOPDiario &f) {
+        f.repaint();
+        QApplication::processEvents();
+        TDataSet &ds = *f.DataSetEditado();
+        // Opened with a new row started: its three CFOPs are 0 and its date may be typed.
+        if (ds.State() != TDataSetState::dsInsert)
+            f.NavItemNovoClick();
+        ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
+        for (const char *c : {"CFOP_ECF", "CFOP_NFVC", "CFOP_BILHETE"})
+            EXPECT_EQ(ds.FieldByName(QLatin1String(c)).AsString(), QStringLiteral("0")) << c;
+        EXPECT_TRUE(f.dbdData->isEnabled());
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+        EXPECT_FALSE(f.NavItemExcluir->isEnabled());
+        // Only 0 and the nine CFOPs of a Z reduction while the form is open.
+        const QStringList restritos = cfopsVisiveis();
+        EXPECT_LT(restritos.size(), todos.size());
+        for (const QString &c : {QStringLiteral("0"), QStringLiteral("5102"), QStringLiteral("5405"), QStringLiteral("6357")})
+            EXPECT_TRUE(restritos.contains(c)) << c.toStdString();
+        for (const QString &c : restritos)
+            EXPECT_TRUE(TfrmCFOPDiario::cfopsECF().contains(c.toInt())) << c.toStdString();
+        f.NavItemCancelarClick();
+        ASSERT_TRUE(ds.Locate(QStringLiteral("T001_SEQUENCIAL"), FbValue(1)));
+        f.NavItemAlterarClick();
+        ASSERT_EQ(ds.State(), TDataSetState::dsEdit);
+        // The date of an existing row cannot change.
+        EXPECT_FALSE(f.dbdData->isEnabled());
+        ds.FieldByName(QStringLiteral("CFOP_NFVC")).setAsString(QStringLiteral("5405"));
+        EXPECT_TRUE(f.ValidaRegistroEmEdicao());
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    // The day keeps the CFOP confirmed (the daily table is written with the period's data).
+    ASSERT_TRUE(dm->cdsCFOPDiario.Locate(QStringLiteral("T001_SEQUENCIAL"), FbValue(1)));
+    EXPECT_EQ(dm->cdsCFOPDiario.FieldByName(QStringLiteral("CFOP_NFVC")).AsString(), QStringLiteral("5405"));
+    EXPECT_EQ(cfopsVisiveis(), todos);
 }
 
 } // namespace
