@@ -145,6 +145,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "forms/entry/forms_lancamento.h"
 #include "forms/entry/frm_mascara.h"
 #include "forms/entry/frm_cfop_diario.h"
+#include "forms/entry/frm_gief.h"
 #include "forms/entry/frm_totalizacoes.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
@@ -212,6 +213,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraFormsTotalizacao(pColecao);
     // Entry 212: the daily preponderant CFOPs.
     registraFormCFOPDiario(pColecao);
+    // Entries 65 to 100 of the GIEF tables.
+    registraFormsGIEF(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.

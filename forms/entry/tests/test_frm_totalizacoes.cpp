@@ -3,6 +3,7 @@
 // calculations fail, the side each row is listed on, and documents of equal listed values.
 
 #include "forms/entry/frm_cfop_diario.h"
+#include "forms/entry/frm_gief.h"
 #include "forms/entry/frm_totalizacoes.h"
 #include "platform/ui/editores_dados.h"
 #include "forms/entry/tests/lancamentos_teste.h"
@@ -286,6 +287,182 @@ TEST_F(CFOPDiario, NovaLinhaComZerosDataFixaEListaDoECFRestrita)
     ASSERT_TRUE(dm->cdsCFOPDiario.Locate(QStringLiteral("T001_SEQUENCIAL"), FbValue(1)));
     EXPECT_EQ(dm->cdsCFOPDiario.FieldByName(QStringLiteral("CFOP_NFVC")).AsString(), QStringLiteral("5405"));
     EXPECT_EQ(cfopsVisiveis(), todos);
+}
+
+class GIEF : public Lancamentos
+{
+protected:
+    void SetUp() override
+    {
+        Lancamentos::SetUp();
+        if (HasFatalFailure())
+            return;
+        catalogo.ExecutaCalculosAutomaticos = [this] { return calculosOk; };
+        QStringList sql;
+        for (const char *t : {"T502_GIEFDOCUMENTO", "T504_GIEFMAPARESUMO", "T517_GIEFICMSTOTALAJUAPURACAO", "T520_GIEFICMSINTERESTADUALES",
+                              "T521_GIEFICMSINTERESTADUALUF", "T516_GIEFICMSTOTALENTRADASAIDA"})
+            sql << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(m);
+        int inc = 0;
+        const auto linha = [&](const char *pTabela, const char *pCampos, const char *pValores) {
+            sql << QStringLiteral("insert into %1 (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, %2) values (%3, 1, %4, %5)")
+                       .arg(QLatin1String(pTabela), QLatin1String(pCampos))
+                       .arg(m)
+                       .arg(++inc)
+                       .arg(QLatin1String(pValores));
+        };
+        const char *doc = "T502_IND_OPER, T502_IND_EMIT, T502_COD_MOD, T502_SER, T502_SUB, T502_VL_CONT";
+        linha("T502_GIEFDOCUMENTO", doc, "0, 0, '01', '1', '2', 10");
+        linha("T502_GIEFDOCUMENTO", doc, "0, 1, '01', '1', '2', 20");
+        linha("T502_GIEFDOCUMENTO", doc, "0, 1, '55', 'U', null, 30");
+        linha("T502_GIEFDOCUMENTO", doc, "1, 0, '01', '3', '4', 40");
+        for (const char *v : {"30", "550", "599", "600", "760"})
+            linha("T517_GIEFICMSTOTALAJUAPURACAO", "T517_COD_AJ, T517_VL_AJ", (std::string(v) + ", 1").c_str());
+        for (const char *v : {"4", "5"})
+            linha("T516_GIEFICMSTOTALENTRADASAIDA", "T516_IND_TOT, T516_VL_CONT", (std::string(v) + ", 1").c_str());
+        linha("T504_GIEFMAPARESUMO", "T504_IND_MRO, T504_IND_OPER, T504_COP, T504_VL_CONT", "0, 1, 'SV10', 5");
+        executa(sql);
+    }
+    static QStringList colunasVisiveis(TGradeAgrupada &g) { return g.cabecalhos(); }
+    bool calculosOk = true;
+};
+
+TEST_F(GIEF, CalculosQueFalhamFechamSoAsQueOsFazem)
+{
+    calculosOk = false;
+    const struct
+    {
+        double codigo;
+        bool fecha;
+    } casos[] = {{65, true}, {66, true}, {67, true}, {72, true}, {73, true}, {68, false}, {100, false}, {71, false}, {84, false}, {85, false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        bool viu = false;
+        catalogo.roteiros.push_back([&](QWidget &w) {
+            auto *f = dynamic_cast<TfrmTotalizacao *>(&w);
+            ASSERT_NE(f, nullptr) << w.metaObject()->className();
+            viu = true;
+            f->repaint();
+            QApplication::processEvents();
+            EXPECT_EQ(f->CalculosFalharam(), c.fecha);
+            EXPECT_EQ(f->isVisible(), !c.fecha);
+        });
+        catalogo.AbrirForm(c.codigo, 0, nullptr, nullptr);
+        EXPECT_TRUE(viu);
+        catalogo.roteiros.clear();
+    }
+}
+
+TEST_F(GIEF, DocumentosPropriosETerceirosComSerieESubserieJuntas)
+{
+    abre<TfrmGIEFDocumento>(65, [&](TfrmGIEFDocumento &f) {
+        f.repaint();
+        QApplication::processEvents();
+        ASSERT_NE(f.GrdProprias, nullptr);
+        // Two grids on the entries tab.
+        EXPECT_EQ(f.GrdProprias->parentWidget(), f.Abas->widget(0));
+        EXPECT_EQ(f.GrdTerceiros->parentWidget(), f.Abas->widget(0));
+        EXPECT_EQ(f.cdsProprias.cds.RecordCount(), 1);
+        EXPECT_EQ(f.cdsTerceiros.cds.RecordCount(), 2);
+        EXPECT_EQ(f.cdsSaidas.cds.RecordCount(), 1);
+        EXPECT_EQ(f.cdsProprias.cds.FindField(QStringLiteral("T502_SER_SUB")), nullptr);
+        QStringList juntas;
+        for (TClientDataSet *c : {&f.cdsTerceiros.cds, &f.cdsSaidas.cds}) {
+            c->First();
+            while (!c->Eof()) {
+                juntas << c->FieldByName(QStringLiteral("T502_SER_SUB")).AsString();
+                c->Next();
+            }
+        }
+        EXPECT_EQ(juntas, (QStringList{QStringLiteral("1/2"), QStringLiteral("U"), QStringLiteral("3/4")}));
+        EXPECT_TRUE(f.GrdProprias->campoVisivel(QStringLiteral("T502_SER")));
+        EXPECT_FALSE(f.GrdTerceiros->campoVisivel(QStringLiteral("T502_SER")));
+        // 65: no ISS-RT anywhere, no ICMS-AT among exits.
+        EXPECT_FALSE(f.GrdProprias->campoVisivel(QStringLiteral("T502_VL_RT_ISS")));
+        EXPECT_TRUE(f.GrdProprias->campoVisivel(QStringLiteral("T502_VL_AT")));
+        EXPECT_FALSE(f.GrdSaidas->campoVisivel(QStringLiteral("T502_VL_AT")));
+        EXPECT_DOUBLE_EQ(f.GrdTerceiros->Modelo->somaRodape(f.GrdTerceiros->colunaDoCampo(QStringLiteral("T502_VL_CONT"))), 50);
+        EXPECT_EQ(f.GrdTerceiros->Modelo->rowCount(), 2); // by model
+    });
+}
+
+TEST_F(GIEF, MapaResumoDoISSSoSaidasSemICMS)
+{
+    abre<TfrmGIEFMapaResumo>(81, [&](TfrmGIEFMapaResumo &f) {
+        f.repaint();
+        QApplication::processEvents();
+        ASSERT_NE(f.GrdSaidas, nullptr);
+        EXPECT_FALSE(f.Abas->isTabVisible(0));
+        EXPECT_TRUE(f.Abas->isTabVisible(1));
+        for (const char *c : {"T504_VL_ICMS", "T504_VL_ICMS_ST", "T504_VL_ST_UF", "T504_VL_ST_OE", "T504_VL_ST_FNT", "T504_VL_ST_ENT", "T504_VL_AT"})
+            EXPECT_FALSE(f.GrdSaidas->campoVisivel(QLatin1String(c))) << c;
+        EXPECT_TRUE(f.GrdSaidas->campoVisivel(QStringLiteral("T504_VL_ISS")));
+        EXPECT_EQ(f.GrdSaidas->Modelo->linhasDados(), 1);
+    });
+    abre<TfrmGIEFMapaResumo>(67, [&](TfrmGIEFMapaResumo &f) {
+        f.repaint();
+        QApplication::processEvents();
+        EXPECT_TRUE(f.Abas->isTabVisible(0));
+        EXPECT_FALSE(f.GrdSaidas->campoVisivel(QStringLiteral("T504_VL_ISS")));
+        EXPECT_TRUE(f.GrdSaidas->campoVisivel(QStringLiteral("T504_VL_ICMS")));
+    });
+}
+
+TEST_F(GIEF, DeducoesSoDe500A599ETotal4EntreEntradas)
+{
+    abre<TfrmGIEFICMSSaldoApuracao>(72, [&](TfrmGIEFICMSSaldoApuracao &f) {
+        f.repaint();
+        QApplication::processEvents();
+        const auto codigos = [&] {
+            QStringList r;
+            TClientDataSet &c = f.sqlTotalAjuApuracao.cds;
+            c.First();
+            while (!c.Eof()) {
+                r << c.FieldByName(QStringLiteral("T517_COD_AJ")).AsString();
+                c.Next();
+            }
+            return r;
+        };
+        f.Abas->setCurrentIndex(4);
+        EXPECT_EQ(codigos(), (QStringList{QStringLiteral("550"), QStringLiteral("599")}));
+        EXPECT_EQ(f.GrdAjustes->parentWidget(), f.Abas->widget(4));
+        f.Abas->setCurrentIndex(1);
+        EXPECT_EQ(codigos(), QStringList{QStringLiteral("30")});
+        f.Abas->setCurrentIndex(3);
+        EXPECT_EQ(codigos(), QStringList{QStringLiteral("760")});
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+    });
+    abre<TfrmGIEFICMSTotalEntradaSaida>(100, [&](TfrmGIEFICMSTotalEntradaSaida &f) {
+        f.repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(f.cdsEntradas.cds.RecordCount(), 1);
+        EXPECT_EQ(f.cdsEntradas.cds.FieldByName(QStringLiteral("T516_IND_TOT")).AsString(), QStringLiteral("4"));
+        EXPECT_EQ(f.DataSetEditado()->RecordCount(), 1);
+        EXPECT_EQ(f.DataSetEditado()->FieldByName(QStringLiteral("T516_IND_TOT")).AsString(), QStringLiteral("5"));
+    });
+}
+
+TEST_F(GIEF, InterestadualEscondeICMSATNaSaida)
+{
+    executa({QStringLiteral("insert into T520_GIEFICMSINTERESTADUALES (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T520_IND_OPER, "
+                            "T520_VL_CONT_C) values (%1, 1, 1, 0, 10)")
+                 .arg(m),
+             QStringLiteral("insert into T520_GIEFICMSINTERESTADUALES (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T520_IND_OPER, "
+                            "T520_VL_CONT_C) values (%1, 1, 2, 1, 20)")
+                 .arg(m)});
+    abre<TfrmGIEFICMSInterEstadualES>(73, [&](TfrmGIEFICMSInterEstadualES &f) {
+        f.repaint();
+        QApplication::processEvents();
+        ASSERT_NE(f.GrdUF, nullptr);
+        ASSERT_EQ(f.DataSetEditado()->RecordCount(), 1);
+        EXPECT_TRUE(f.GrdUF->campoVisivel(QStringLiteral("T521_VL_AT_UF")));
+        f.Abas->setCurrentIndex(1);
+        ASSERT_EQ(f.DataSetEditado()->RecordCount(), 1);
+        EXPECT_EQ(f.DataSetEditado()->FieldByName(QStringLiteral("T520_IND_OPER")).AsString(), QStringLiteral("1"));
+        EXPECT_FALSE(f.GrdUF->campoVisivel(QStringLiteral("T521_VL_AT_UF")));
+        EXPECT_TRUE(f.Abas->widget(1)->isAncestorOf(f.GrdUF));
+        f.Abas->setCurrentIndex(0);
+        EXPECT_TRUE(f.GrdUF->campoVisivel(QStringLiteral("T521_VL_AT_UF")));
+    });
 }
 
 } // namespace
