@@ -146,6 +146,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "forms/entry/frm_mascara.h"
 #include "forms/entry/frm_cfop_diario.h"
 #include "forms/entry/frm_gief.h"
+#include "forms/entry/frm_lancamentos_stda.h"
 #include "forms/entry/frm_totalizacoes.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
@@ -215,6 +216,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     registraFormCFOPDiario(pColecao);
     // Entries 65 to 100 of the GIEF tables.
     registraFormsGIEF(pColecao);
+    // Entry 303: the DeSTDA declaration.
+    registraFormLancamentosSTDA(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.
