@@ -499,6 +499,8 @@ TEST_F(FrmGerarGNRETeste, CapturaJanela)
     marca(sg("SE"));
     form->NavItemGerarArquivo->trigger();
     marca(sg("BA"));
+    // The focus away from the sky-blue row, so that it shows.
+    form->grdGuias->setCurrentItem(itemGuia(sg("SE")));
     form->resize(1100, 760);
     QApplication::processEvents();
     const QString pasta = qEnvironmentVariable("TAVIR_CAPTURAS", test::tempDir());
