@@ -5,6 +5,7 @@
 #include "webservices/tests/guias_gnre_teste.h"
 
 #include "platform/errors/errors.h"
+#include "periods/menu_movimento.h"
 #include "webservices/gnre/controlador_gnre.h"
 
 namespace tavir::test {
@@ -422,6 +423,18 @@ TEST_F(GuiasGNRE, MotivosECsv)
                  "Farmácia Popular Ltda;1;BA;c14_dataVencimento;3 - Data vencida;\r\n"
                  "Farmácia Popular Ltda;1;BA;c06_valorPrincipal;12 - Valor inválido;\r\n"));
     EXPECT_TRUE(guias().motivos(1, 7).empty());
+}
+
+// The ribbon's "Gerar GNRE" follows whether the period has a state to which a guide can go.
+TEST_F(GuiasGNRE, BotaoDaFitaSegueOsEstados)
+{
+    guias().carrega();
+    EXPECT_FALSE(fatosMenuMovimento(dm(), true).GnrePermitida);
+    substituta(1, sg("BA"), sg("20"));
+    EXPECT_TRUE(fatosMenuMovimento(dm(), true).GnrePermitida);
+    semGuia = {sg("BA")};
+    configuracao();
+    EXPECT_FALSE(fatosMenuMovimento(dm(), true).GnrePermitida);
 }
 
 TEST_F(GuiasGNRE, PortaisSoHttps)
