@@ -150,10 +150,11 @@ QString TGuiasGNRE::avisoSemCNPJ()
 void TGuiasGNRE::carrega()
 {
     const int movimento = m_dm.MovimentoAberto();
-    if (!m_consultas.MecanismoGNREUF)
-        m_consultas.MecanismoGNREUF = [this](const QString &uf) {
+    if (!m_consultas.MecanismoGNREUF && Configuracao)
+        // A copy of the settings' reader: the query module may outlive this object.
+        m_consultas.MecanismoGNREUF = [leitor = Configuracao](const QString &uf) {
             try {
-                const std::unique_ptr<TConfiguracaoUF> c = configuracao(uf);
+                const std::unique_ptr<TConfiguracaoUF> c = leitor(uf);
                 return c ? c->MecanismoIdentificacaoGNRE : QString();
             } catch (const TavirError &) {
                 return QString();
