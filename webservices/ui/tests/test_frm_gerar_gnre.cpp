@@ -351,6 +351,26 @@ TEST_F(FrmGerarGNRETeste, CancelarParaOTimer)
     EXPECT_EQ(valor(sg("select CODIGO_SITUACAORECEPCAO from LOTE")), sg("100"));
 }
 
+// A consultation that fails stops the timer after one message, instead of one every tick.
+TEST_F(FrmGerarGNRETeste, FalhaDaConsultaParaOTimer)
+{
+    substituta(1, sg("BA"), sg("20"));
+    abre();
+    marca(sg("BA"));
+    form->NavItemGerarArquivo->trigger();
+    servidor->cenario(sg("/gnre@processar"), sg("modo=corpo"), retornoLote(sg("100"), sg("Lote recebido com sucesso")));
+    servidor->cenario(sg("/gnre@consultar"), sg("status=500\nmodo=bruto"), "falhou");
+    form->TimerConsultaGNRE.setInterval(10);
+    form->NavItemTransmitir->trigger();
+    ASSERT_TRUE(form->TimerConsultaGNRE.isActive());
+    esperaTimer();
+    QTest::qWait(100);
+    ASSERT_EQ(caixas.size(), 1) << caixas.join(sg("\n")).toStdString();
+    EXPECT_TRUE(caixas[0].startsWith(sg("Falha no processo: Erro ao consultar lote. "))) << caixas[0].toStdString();
+    EXPECT_EQ(TfrmMsgEsperaContextoValidacao::Instancia(), nullptr);
+    EXPECT_TRUE(form->NavItemTransmitir->isEnabled());
+}
+
 TEST_F(FrmGerarGNRETeste, BaixarGuia)
 {
     lote(1, 402, 1234567890);
