@@ -238,6 +238,7 @@ void TfrmIPIApuracaoMan::PgcFilhosChange()
     TMemData *l = Padrao.lista(kIpiListaAjustes);
     if (aba >= 1 && aba <= 5) {
         const TAbaAjusteIPI &a = abasAjusteIPI()[size_t(aba - 1)];
+        TConfigDialogoAjusteIPI::instancia().TituloAjuste = a.TituloAjuste;
         if (l && l->Active()) {
             l->LimparFiltroProgramado();
             l->setProgramado(true);
