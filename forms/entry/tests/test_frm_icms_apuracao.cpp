@@ -284,9 +284,18 @@ TEST_F(ObrigacoesICMS, STEntradasLimitadoAoVL17EReceitaDeOutrasObrigacoes)
             poe(ds, "T387_COD_OR", QStringLiteral("850"));
             d.dbeCOD_ORExit();
             EXPECT_EQ(valor(ds, "T387_COD_REC"), QStringLiteral("0990"));
+            TMemData &receitas = *d.Padrao.lista(QStringLiteral("mdtDVCodigoReceita"));
+            const auto oferecidas = [&] {
+                QStringList out;
+                for (receitas.First(); !receitas.Eof(); receitas.Next())
+                    out << receitas.FieldByName(QStringLiteral("CODIGOALFA")).AsString();
+                return out;
+            };
+            EXPECT_EQ(oferecidas(), QStringList{QStringLiteral("0990")});
             poe(ds, "T387_COD_OR", QStringLiteral("811"));
             d.dbeCOD_ORExit();
             EXPECT_EQ(valor(ds, "T387_COD_REC"), QStringLiteral("nulo"));
+            EXPECT_EQ(oferecidas(), (QStringList{QStringLiteral("0094"), QStringLiteral("0728")}));
             d.NavItemCancelarClick();
         });
         f.BtnNovo01Click();
