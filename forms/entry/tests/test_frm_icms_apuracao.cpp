@@ -10,11 +10,9 @@
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "generation/ui/frm_prepara_automaticos.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 
-#include <cstdlib>
 
 namespace tavir::test {
 namespace {
@@ -698,44 +696,6 @@ TEST_F(ApuracaoIPI, DialogosDoAjusteEDaObrigacao)
     EXPECT_EQ(valores(QStringLiteral("select T396_VL_005 || '/' || T396_VL_006 || '/' || T396_VL_016 || '/' || coalesce(T396_VL_017, -1) "
                                      "from T396_IPIAPURACAO where T000_MOVIMENTO = %1")),
               QStringList{QStringLiteral("30.00/130.00/40.00/-1.00")});
-}
-
-// The three apuração forms with their rows as the user sees them, saved into the build folder
-// when the run asks for it (under xvfb-run, with TAVIR_CAPTURAS set to the folder).
-class CapturaApuracoes : public ApuracaoIPI
-{
-};
-
-TEST_F(CapturaApuracoes, CapturaDasApuracoesComLinhas)
-{
-    const char *pasta = std::getenv("TAVIR_CAPTURAS");
-    if (!pasta)
-        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
-    executa({QStringLiteral("delete from T387_ICMSOBRIGACAORECOLHER where T000_MOVIMENTO = %1").arg(m),
-             QStringLiteral("insert into T387_ICMSOBRIGACAORECOLHER (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T387_UF_OR, "
-                            "T387_COD_OR, T387_COD_REC, T387_VL_ICMS_REC, T387_PER_REF) values (%1, 1, 1, 'DV', 850, '0990', 120, '012024')")
-                 .arg(m),
-             QStringLiteral("insert into T387_ICMSOBRIGACAORECOLHER (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T387_UF_OR, "
-                            "T387_COD_OR, T387_COD_REC, T387_VL_ICMS_REC, T387_PER_REF) values (%1, 1, 2, 'DV', 811, '0094', 35.5, '012024')")
-                 .arg(m),
-             QStringLiteral("insert into T394_IPIAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T394_COD_AJ, "
-                            "T394_VL_AJ, T394_DESCR_AJ) values (%1, 1, 2, 103, 12.5, 'Ressarcimento do trimestre')")
-                 .arg(m)});
-    const auto grava = [&](QWidget &w, int aba, const char *nome, int linhas) {
-        auto &f = dynamic_cast<TFrmGenFormManEditOBS &>(w);
-        f.resize(1100, 760);
-        f.Itens.PgcFilhos->setCurrentIndex(aba);
-        QApplication::processEvents();
-        const TDataSource &fonte = f.Itens.dtsItem[size_t(aba)];
-        EXPECT_EQ(fonte.DataSet() ? fonte.DataSet()->RecordCount() : 0, linhas) << nome;
-        EXPECT_TRUE(f.grab().save(QDir(QString::fromLocal8Bit(pasta)).filePath(QLatin1String(nome))));
-    };
-    catalogo.roteiros.push_back([&](QWidget &w) { grava(w, 6, "apuracao_icms.png", 2); });
-    catalogo.AbrirForm(231, 0, nullptr, nullptr);
-    catalogo.roteiros.push_back([&](QWidget &w) { grava(w, 5, "apuracao_icms_obrigacoes.png", 2); });
-    catalogo.AbrirForm(262, 0, nullptr, nullptr);
-    catalogo.roteiros.push_back([&](QWidget &w) { grava(w, 3, "apuracao_ipi.png", 2); });
-    catalogo.AbrirForm(232, 0, nullptr, nullptr);
 }
 
 } // namespace
