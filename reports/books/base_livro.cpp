@@ -46,8 +46,8 @@ TRodapeRelatorio &TBaseLivro::RodapedoRelatorio() const
 
 qint64 TBaseLivro::VerificaCentavos(qint64 pCentavos)
 {
-    // Only an amount above the limit switches the mode on; a debit, however large, divides nothing.
-    if (pCentavos > kLimiteCentavos)
+    // A large debit overflows its column as a large credit does.
+    if (pCentavos > kLimiteCentavos || pCentavos < -kLimiteCentavos)
         FlagDividir = true;
     return pCentavos;
 }

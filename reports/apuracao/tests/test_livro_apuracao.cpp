@@ -604,7 +604,7 @@ TEST_F(LivroApuracao, ModoMilharSobreAsDuasFolhasEOsTermos)
     } const casos[] = {
         {"100.000.000,00", "100000000.00", true},
         {"99.999.999,99", "99999999.99", false},
-        {"negativo", "-500000000.00", false},
+        {"negativo", "-500000000.00", true},
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
