@@ -4,19 +4,19 @@
 // file; the period's GI-ICMS capsule added to the blocked period, which then opens from the
 // period list.
 
+#include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
-#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "forms/framework/colecao_forms.h"
 #include "media/legacy/tests/midia_teste.h"
 #include "media/recibo_capsula.h"
 #include "periods/operacoes_movimento.h"
 #include "periods/ui/frm_movimento.h"
-#include "util/secret_settings.h"
-#include "database/datamodules/tests/ambiente_compartilhado.h"
-#include "forms/framework/colecao_forms.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
 #include "reading/tests/arquivo_adicao_teste.h"
 #include "reading/ui/frm_importa_bloco_c.h"
@@ -25,6 +25,8 @@
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+#include "util/ini_file.h"
+#include "util/secret_settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -361,6 +363,36 @@ TEST_F(FormAdicao, PerfilDoContribuinteDoArquivoTextoEDaMidia)
         EXPECT_TRUE(f->FlagsPerfil().Iss);
         EXPECT_FALSE(f->FlagsPerfil().IcmsMais);
     }
+    // An inscription with no stored profile, with the portal warning on: Cancel leaves the action
+    // disabled, OK goes on to the environment's profile.
+    {
+        TIniFile(dm().arquivoIni()).WriteString(s("Parametros"), s("MensagemPerfil"), s("S"));
+        QStringList outra = bloco(QLatin1Char('0'), true) + bloco(QLatin1Char('G')) + QStringList{s("|8001|1|DV|"), s("|8990|2|")};
+        outra[0].replace(s("|040220800|"), s("|040220819|"));
+        const QString semPerfil = pasta + s("/sem_perfil.txt");
+        gravaArquivo(semPerfil, outra);
+        QStringList avisos;
+        bool prossegue = false;
+        const auto antes = setRespondedorDialogoCheck([&](const TPedidoDialogoCheck &p, bool &marcado) {
+            avisos << p.mensagem;
+            marcado = false;
+            return prossegue ? int(mrOk) : int(mrCancel);
+        });
+        auto f = abreForm(modo_adicao::Giam);
+        escolhe(*f, semPerfil);
+        ASSERT_EQ(avisos.size(), 1) << caixas.join(' ').toStdString();
+        EXPECT_TRUE(avisos[0].startsWith(s("O ZET irá buscar o perfil cadastral do contribuinte")));
+        EXPECT_FALSE(f->NavItemValidar->isEnabled());
+        prossegue = true;
+        escolhe(*f, QString());
+        escolhe(*f, semPerfil);
+        EXPECT_EQ(avisos.size(), 2);
+        EXPECT_EQ(f->PerfilContribuinte(), s("h"));
+        EXPECT_TRUE(f->NavItemValidar->isEnabled());
+        setRespondedorDialogoCheck(antes);
+        TIniFile(dm().arquivoIni()).WriteString(s("Parametros"), s("MensagemPerfil"), s("N"));
+    }
+
     // The stored profiles as they were, with their checksums.
     for (const QString &p : perfis)
         executa({s("update PERFIL set PERFIL = '%1' where CODIGO_PERFIL = %2").arg(p.section(QLatin1Char('='), 1), p.section(QLatin1Char('='), 0, 0))});
