@@ -484,10 +484,11 @@ void TGravadorNFe::relataDuplicado(const QString &pRegistro, const QString &pMen
     QDir().mkpath(QFileInfo(caminho).absolutePath());
     QFile f(caminho);
     const bool novo = !f.exists();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The report names the parties: made readable by the user only, before anything is written.
+    const QFileDevice::Permissions soDono = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, soDono))
         return;
-    // The report names the parties: readable by the user only.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.setPermissions(soDono); // an earlier copy of other mode
     QStringList linhas;
     if (novo) {
         linhas << QString(53, u'-') + QStringLiteral("Análise das notas que não foram adicionadas por duplicidade do índice")
@@ -504,20 +505,28 @@ void TGravadorNFe::relataDuplicado(const QString &pRegistro, const QString &pMen
     f.write(text::toWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
-void TGravadorNFe::FinalizaCarga(TDM &pDM)
+QString TGravadorNFe::FinalizaCarga(TDM &pDM)
 {
     const int m = pDM.MovimentoAberto();
     TComando cmd(pDM.sqlCon);
-    {
+    QString erro;
+    try {
         TTransacao t(pDM.sqlCon);
         cmd.executa(QStringLiteral("UPDATE T301_DOCNF SET T301_IND_CONV = 'S' WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS NULL"),
                     {{"M", FbValue(m)}});
+        t.confirma();
+    } catch (const TavirError &e) {
+        erro = QStringLiteral("Erro ao atualizar dados | detalhes:") + e.message();
+    }
+    {
+        TTransacao t(pDM.sqlCon);
         cmd.executa(QStringLiteral("UPDATE T112_PRODUTO SET T112_UNID = '0' WHERE T000_MOVIMENTO = :M AND "
                                    "(T112_UNID IS NULL OR TRIM(T112_UNID) = '')"),
                     {{"M", FbValue(m)}});
         t.confirma();
     }
     pDM.ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'S'));
+    return erro;
 }
 
 } // namespace tavir::documents

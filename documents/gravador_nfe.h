@@ -45,8 +45,10 @@ public:
     std::function<void(const QString &pTabela)> AntesDeGravar;
 
     //! The end of a loading run on the open period: documents without status become "S",
-    //! products without unit get "0", and the reclassification is asked for.
-    static void FinalizaCarga(TDM &pDM);
+    //! products without unit get "0", and the reclassification is asked for. A failure of the
+    //! first is answered as its message ("Erro ao atualizar dados | detalhes:...") and the rest
+    //! goes on; a failure of the units raises, and the reclassification is not asked for.
+    static QString FinalizaCarga(TDM &pDM);
 
 private:
     QString gravaParticipante(const TA_ArquivoNFe &pDoc, QString &pCodigo);
