@@ -7,6 +7,7 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "documents/carga_nfe.h"
+#include "documents/gravador_nfe.h"
 #include "documents/leitor_nfe.h"
 #include "platform/dataset/field.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
