@@ -106,8 +106,10 @@ public:
     //! in pMsg. The two pairs of flags answer the questions about an existing period and an
     //! existing taxpayer (both false: the user is asked). The period is written whole or not at
     //! all: it stays marked incomplete until its last row is in, and the period it replaces and the
-    //! taxpayer's rows change only in the transaction that completes it; a failure leaves the
-    //! database as it was and is written to Backup/Erros.log. The archive is only read.
+    //! taxpayer's rows change only in the transaction that completes it. Over the period of the
+    //! archive's own number it keeps that number, the whole restore then being that one
+    //! transaction. A failure leaves the database as it was and is written to Backup/Erros.log.
+    //! The archive is only read.
     int RestaurarCopia(const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                        bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
     //! Sets every key counter of period pMovimento's layout tables to at least the greatest key

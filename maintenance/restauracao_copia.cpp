@@ -13,6 +13,7 @@
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
@@ -24,16 +25,19 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 
+#include <algorithm>
 #include <cxxabi.h>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <typeinfo>
 
 namespace tavir {
@@ -151,6 +155,59 @@ private:
     QStringList m_colunas;
     std::unique_ptr<FbStatement> m_st;
 };
+
+//! The columns of a table's primary key, in order.
+QStringList chavePrimaria(FbTransaction &tr, const QString &pTabela)
+{
+    FbStatement st(tr, QStringLiteral("select trim(S.RDB$FIELD_NAME) from RDB$RELATION_CONSTRAINTS C join RDB$INDEX_SEGMENTS S on "
+                                      "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME where C.RDB$RELATION_NAME = :T and "
+                                      "C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' order by S.RDB$FIELD_POSITION"));
+    st.setParameter(QStringLiteral("T"), FbValue(pTabela));
+    FbResultSet rs = st.openCursor(tr);
+    QStringList out;
+    while (rs.next())
+        out << rs.value(0).toText().trimmed();
+    rs.close();
+    return out;
+}
+
+//! Stamps CHECKREG on the rows of pTabela where pOnde holds (its parameter ":V" is pValor), each
+//! computed over the row as the database holds it, the columns in the database's order, as the
+//! program verifies it: an archive's columns may come in another order.
+void carimbaLinhas(TDM &dm, FbTransaction &tr, const QString &pTabela, const QString &pOnde, const FbValue &pValor)
+{
+    if (!colunasDe(tr, pTabela).contains(QStringLiteral("CHECKREG")))
+        return;
+    const QStringList chave = chavePrimaria(tr, pTabela);
+    if (chave.isEmpty())
+        throw EDatabaseError(QStringLiteral("A tabela %1 não tem chave primária.").arg(pTabela), QStringLiteral("TDMCopiaSeguranca"));
+    std::vector<std::pair<QString, std::vector<FbValue>>> linhas;
+    {
+        // Read on the main connection, inside the restore's transaction.
+        TSQLDataSet ds(QStringLiteral("cds") + pTabela);
+        ds.setSQLConnection(&dm.sqlCon);
+        ds.setCommandText(QStringLiteral("select * from %1 where %2").arg(pTabela, pOnde));
+        ds.ParamByName(QStringLiteral("V")).setValue(pValor);
+        ds.Open();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::vector<FbValue> k;
+            for (const QString &c : chave)
+                k.push_back(ds.FieldByName(c).Value());
+            linhas.emplace_back(TDM::calcCheck(ds), std::move(k));
+        }
+        ds.Close();
+    }
+    QStringList onde;
+    for (int i = 0; i < chave.size(); ++i)
+        onde << QStringLiteral("%1 = :K%2").arg(chave[i]).arg(i);
+    FbStatement st(tr, QStringLiteral("update %1 set CHECKREG = :C where %2").arg(pTabela, onde.join(QStringLiteral(" and "))));
+    for (const auto &[check, k] : linhas) {
+        st.setParameter(QStringLiteral("C"), FbValue(check));
+        for (int i = 0; i < chave.size(); ++i)
+            st.setParameter(QStringLiteral("K%1").arg(i), k[size_t(i)]);
+        st.execute(tr);
+    }
+}
 
 const QString kSemVersao = QString::fromUtf8("A cópia de segurança não tem a versão dos dados (ControleVersao.cds sem linha).");
 
@@ -621,7 +678,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
 
     // The period and taxpayer of the archive.
     QString periodo, obrigatoriedade, ie, comMovimento;
-    int existente = 0, contribuinteExistente = 0;
+    int existente = 0, contribuinteExistente = 0, movimentoArquivo = 0;
     bool bloqueado = false, atualiza = true;
     TClientDataSet *mov = nullptr, *contrib = nullptr;
     try {
@@ -639,6 +696,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         obrigatoriedade = mov->FieldByName(QStringLiteral("OBRIGATORIEDADE")).AsString();
         comMovimento = mov->FindField(QStringLiteral("COMMOVIMENTO")) ? mov->FieldByName(QStringLiteral("COMMOVIMENTO")).AsString() : QString();
         bloqueado = mov->FieldByName(QStringLiteral("MOVIMENTO_BLOQUEADO")).AsString() == QLatin1String("S");
+        if (const TField *f = mov->FindField(QStringLiteral("MOVIMENTO")); f && !f->IsNull())
+            movimentoArquivo = f->AsInteger();
         TClientDataSet *ident = c.tabela(QStringLiteral("IDENTIFICACAO.cds"));
         if (!ident || (ident->First(), ident->Eof()))
             throw TavirError(QStringLiteral("A cópia de segurança não contém a identificação do movimento."));
@@ -671,6 +730,43 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         registraErro(QString(), QFileInfo(Path).fileName(), pMsg);
         return rrFalha;
     }
+    // The archive's taxpayer rows under the taxpayer's number: the taxpayer (its state offered as
+    // the origin state), its accountant and its registrations in other states.
+    const auto gravaContribuinte = [&](FbTransaction &tr, int pC, const std::function<void(const QString &, TDataSet *)> &pEtapa,
+                                       QString &pUF) {
+        pEtapa(QStringLiteral("CONTRIBUINTE"), contrib);
+        TGravadorTabela g(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")});
+        for (contrib->First(); !contrib->Eof(); contrib->Next()) {
+            contrib->Edit();
+            defineCampo(*contrib, "CONTRIBUINTE", pC);
+            recalculaCheck(*contrib);
+            contrib->Post();
+            if (TField *uf = contrib->FindField(QStringLiteral("UF")); uf && pUF.isEmpty())
+                pUF = uf->AsString();
+            g.grava(*contrib);
+        }
+        if (TClientDataSet *ds = c.tabela(QStringLiteral("Contador.cds"))) {
+            pEtapa(QStringLiteral("CONTADOR"), ds);
+            TGravadorTabela gc(tr, QStringLiteral("CONTADOR"), {QStringLiteral("CONTRIBUINTE")});
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                ds->Edit();
+                defineCampo(*ds, "CONTRIBUINTE", pC);
+                ds->Post();
+                gc.grava(*ds);
+            }
+        }
+        if (TClientDataSet *ds = c.tabela(QStringLiteral("InsSubstitutas.cds"))) {
+            pEtapa(QStringLiteral("Inscrições Substitutas"), ds);
+            TGravadorTabela gi(tr, QStringLiteral("INSCRICOESSUBSTITUTAS"), {QStringLiteral("CONTRIBUINTE"), QStringLiteral("UF")});
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                ds->Edit();
+                defineCampo(*ds, "CONTRIBUINTE", pC);
+                ds->Post();
+                gi.grava(*ds);
+            }
+        }
+        carimbaLinhas(m_dm, tr, QStringLiteral("CONTRIBUINTE"), QStringLiteral("CONTRIBUINTE = :V"), FbValue(pC));
+    };
     const QString q = QStringLiteral("\"");
     if (existente > 0 && (NaoSobrescreverMovimento ||
                           (!SobrescreverMovimento &&
@@ -686,22 +782,30 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                                      QStringLiteral(".\r\rDeseja substituir o movimento atual?\r"))))) {
         if (contribuinteExistente > 0 && atualiza) {
             // The update the user chose is made, so that the answer says what happened.
+            TDataSet *atual = contrib;
+            QString uf;
             try {
                 CodContribuinteNovo = contribuinteExistente;
                 FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
-                if (AoGravarTabela)
-                    AoGravarTabela(QStringLiteral("CONTRIBUINTE"));
-                contrib->First();
-                contrib->Edit();
-                defineCampo(*contrib, "CONTRIBUINTE", contribuinteExistente);
-                recalculaCheck(*contrib);
-                contrib->Post();
-                TGravadorTabela(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")}).grava(*contrib);
+                gravaContribuinte(tr, contribuinteExistente,
+                                  [&](const QString &pTabela, TDataSet *pCds) {
+                                      atual = pCds;
+                                      if (AoGravarTabela)
+                                          AoGravarTabela(pTabela);
+                                  },
+                                  uf);
                 tr.commit();
             } catch (const std::exception &e) {
                 erroAcesso(e);
-                registraErro(contrib->Name(), linhaDoLog(*contrib), mensagemDe(e));
+                registraErro(atual->Name(), atual->Eof() ? QStringLiteral("Linha: |") : linhaDoLog(*atual), mensagemDe(e));
                 return rrFalha;
+            }
+            if (!uf.isEmpty()) {
+                try {
+                    m_dm.AtualizarUFOrigemTavirIni(uf);
+                } catch (const std::exception &e) {
+                    qWarning("%s", qPrintable(mensagemDe(e)));
+                }
             }
             pMsg = QStringLiteral("Dados do contribuinte atualizados");
             return rrContribuinteAtualizado;
@@ -711,10 +815,22 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
     }
 
     TSubstituicaoMovimento substituicao(m_dm);
+    // Over the period of the archive's own number the number is kept: the old period cannot make
+    // way before the new one is whole, so the whole restore is then one transaction that deletes
+    // it first and writes the new period in its place. Over another one the new period takes a
+    // new number, marked incomplete until the completing transaction takes the old one away.
+    const bool mesmoNumero = existente > 0 && existente == movimentoArquivo;
+    std::optional<FbTransaction> unica;
     int m = 0;
     try {
-        m = substituicao.iniciaMovimentoNovo(existente);
+        if (mesmoNumero) {
+            unica.emplace(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+            substituicao.substituiNoComando(*unica, existente);
+            m = existente;
+        } else
+            m = substituicao.iniciaMovimentoNovo(existente);
     } catch (const std::exception &e) {
+        unica.reset();
         erroAcesso(e);
         registraErro(QString(), QFileInfo(Path).fileName(), pMsg);
         return rrFalha;
@@ -735,7 +851,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         reservas.push_back({pTabela, pCampo, p, pQuantos});
         return p;
     };
-    QString falhaTabela;
+    QString falhaTabela, pastaNova;
     TDataSet *emGravacao = nullptr;
     bool falhouTabela = false;
     try {
@@ -753,7 +869,8 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         };
         DoAcompanhaBackup(QStringLiteral("Restaurando cópia de segurança das tabelas internas..."), 0, 10, 0);
         {
-            FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+            std::optional<FbTransaction> propria;
+            FbTransaction &tr = unica ? *unica : propria.emplace(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
             const auto linhas = [&](TClientDataSet &ds, const std::function<void()> &pLinha) {
                 for (ds.First(); !ds.Eof(); ds.Next()) {
                     verificaParada();
@@ -769,6 +886,11 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 etapa(QStringLiteral("CONTROLEAUTOINCREMENTO"), ca);
                 TGravadorTabela g(tr, QStringLiteral("CONTROLEAUTOINCREMENTO"), {QStringLiteral("TABELA"), QStringLiteral("CAMPO")});
                 for (ca->First(); !ca->Eof(); ca->Next()) {
+                    // Only a period's counter (seven digits and a table's name) is the period's.
+                    const QString antiga = ca->FieldByName(QStringLiteral("TABELA")).AsString();
+                    const auto digito = [](QChar x) { return x >= QLatin1Char('0') && x <= QLatin1Char('9'); };
+                    if (antiga.size() <= 7 || !std::all_of(antiga.begin(), antiga.begin() + 7, digito) || digito(antiga.at(7)))
+                        continue;
                     ca->Edit();
                     TField &t = ca->FieldByName(QStringLiteral("TABELA"));
                     t.setAsString(trabalho::p7(m) + t.AsString().mid(7));
@@ -911,55 +1033,37 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             if (falhouTabela)
                 throw TavirError(falhaTabela = QStringLiteral("Erro na restauração de dados; mais detalhes no log de erros: ") +
                                                QDir::toNativeSeparators(ArquivoLogErros()));
+            // The checksums of the period's own rows, as stored.
+            for (const char *t : {"MOVIMENTO", "GERACAO", "LOTE", "GUIA", "MOTIVOREJEICAO"})
+                carimbaLinhas(m_dm, tr, QString::fromLatin1(t), QStringLiteral("MOVIMENTO = :V"), FbValue(m));
+            for (const char *t : {"ASSINATURA", "TRANSMISSAO"})
+                carimbaLinhas(m_dm, tr, QString::fromLatin1(t),
+                              QStringLiteral("CODIGO_GERACAO in (select CODIGO_GERACAO from GERACAO where MOVIMENTO = :V)"), FbValue(m));
             // Every counter at least the greatest key, whether the archive brought counters or not.
             PreencheAutoIncremento(m);
-            tr.commit();
+            if (propria)
+                propria->commit();
         }
         if (!bloqueado) {
             m_dm.ExcluiDadosG610(m);
             m_dm.AtualizarDadosG620(m);
         }
+        // Under the kept number the old period's folder stays until the commit: the new one is
+        // made in the private scratch folder and takes its place after.
         const QString pastaMovimento = m_dm.PastaDoMovimento(m, periodo);
-        QDir().mkpath(pastaMovimento);
+        pastaNova = mesmoNumero ? AppPaths::privateScratchDir() + QStringLiteral("/Restauracao/PastaMovimento") : pastaMovimento;
+        if (mesmoNumero && QFileInfo::exists(pastaNova))
+            QDir(pastaNova).removeRecursively();
+        if (!QDir().mkpath(pastaNova))
+            throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(pastaNova)), pastaNova);
         if (PreparaPastaMovimento)
-            PreparaPastaMovimento(pastaMovimento);
+            PreparaPastaMovimento(pastaNova);
 
         // The taxpayer's rows, its profile and the swap: all in the completing transaction.
         QString ufOrigem;
-        substituicao.concluiMovimentoNovo(m, [&](FbTransaction &tr) {
-            if (atualiza) {
-                etapa(QStringLiteral("CONTRIBUINTE"), contrib);
-                TGravadorTabela g(tr, QStringLiteral("CONTRIBUINTE"), {QStringLiteral("CONTRIBUINTE")});
-                for (contrib->First(); !contrib->Eof(); contrib->Next()) {
-                    contrib->Edit();
-                    defineCampo(*contrib, "CONTRIBUINTE", C);
-                    recalculaCheck(*contrib);
-                    contrib->Post();
-                    if (TField *uf = contrib->FindField(QStringLiteral("UF")); uf && ufOrigem.isEmpty())
-                        ufOrigem = uf->AsString();
-                    g.grava(*contrib);
-                }
-                if (TClientDataSet *ds = c.tabela(QStringLiteral("Contador.cds"))) {
-                    etapa(QStringLiteral("CONTADOR"), ds);
-                    TGravadorTabela gc(tr, QStringLiteral("CONTADOR"), {QStringLiteral("CONTRIBUINTE")});
-                    for (ds->First(); !ds->Eof(); ds->Next()) {
-                        ds->Edit();
-                        defineCampo(*ds, "CONTRIBUINTE", C);
-                        ds->Post();
-                        gc.grava(*ds);
-                    }
-                }
-                if (TClientDataSet *ds = c.tabela(QStringLiteral("InsSubstitutas.cds"))) {
-                    etapa(QStringLiteral("Inscrições Substitutas"), ds);
-                    TGravadorTabela gi(tr, QStringLiteral("INSCRICOESSUBSTITUTAS"), {QStringLiteral("CONTRIBUINTE"), QStringLiteral("UF")});
-                    for (ds->First(); !ds->Eof(); ds->Next()) {
-                        ds->Edit();
-                        defineCampo(*ds, "CONTRIBUINTE", C);
-                        ds->Post();
-                        gi.grava(*ds);
-                    }
-                }
-            }
+        const auto ultimasGravacoes = [&](FbTransaction &tr) {
+            if (atualiza)
+                gravaContribuinte(tr, C, etapa, ufOrigem);
             if (TClientDataSet *ds = c.tabela(QStringLiteral("Perfil.cds"))) {
                 etapa(QStringLiteral("PERFIL"), ds);
                 TGravadorTabela gp(tr, QStringLiteral("PERFIL"), {QStringLiteral("CODIGO_PERFIL")});
@@ -989,6 +1093,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     recalculaCheck(*ds);
                     ds->Post();
                     gp.grava(*ds);
+                    carimbaLinhas(m_dm, tr, QStringLiteral("PERFIL"), QStringLiteral("CODIGO_PERFIL = :V"), FbValue(codigo));
                 }
             }
             if (!bloqueado) {
@@ -1002,9 +1107,38 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             m_dm.update_CPF_TAVIR(m, C, bloqueado);
             m_dm.cdsMovimento.Close();
             m_dm.cdsContribuinte.Close();
-        });
-        if (!ufOrigem.isEmpty())
-            m_dm.AtualizarUFOrigemTavirIni(ufOrigem);
+        };
+        if (unica) {
+            ultimasGravacoes(*unica);
+            unica->commit();
+            unica.reset();
+            if (QFileInfo::exists(pastaMovimento))
+                QDir(pastaMovimento).removeRecursively();
+            // The period is restored: a folder that cannot be moved (another disk) is copied.
+            if (!QDir().rename(pastaNova, pastaMovimento)) {
+                QDir().mkpath(pastaMovimento);
+                QDirIterator it(pastaNova, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString origem = it.next();
+                    const QString alvo = pastaMovimento + origem.mid(pastaNova.size());
+                    QDir().mkpath(QFileInfo(alvo).path());
+                    if (!QFile::copy(origem, alvo))
+                        qWarning("%s", qPrintable(QStringLiteral("Arquivo %1 da pasta do movimento não copiado.").arg(alvo)));
+                }
+                QDir(pastaNova).removeRecursively();
+            }
+            m_dm.cdsMovimento.Close();
+            m_dm.Movimento.sqlds.Close();
+        } else
+            substituicao.concluiMovimentoNovo(m, ultimasGravacoes);
+        // The period is restored: a setting that cannot be written does not undo it.
+        if (!ufOrigem.isEmpty()) {
+            try {
+                m_dm.AtualizarUFOrigemTavirIni(ufOrigem);
+            } catch (const std::exception &e) {
+                qWarning("%s", qPrintable(mensagemDe(e)));
+            }
+        }
     } catch (const std::exception &e) {
         if (falhaTabela.isEmpty()) {
             erroAcesso(e);
@@ -1014,7 +1148,15 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         } else
             pMsg = falhaTabela;
         try {
-            substituicao.descartaMovimentoNovo(m);
+            if (unica) {
+                // Nothing of the restore was committed: the old period is as it was.
+                unica.reset();
+                if (!pastaNova.isEmpty() && QFileInfo::exists(pastaNova))
+                    QDir(pastaNova).removeRecursively();
+                m_dm.cdsMovimento.Close();
+                m_dm.cdsContribuinte.Close();
+            } else
+                substituicao.descartaMovimentoNovo(m);
             for (auto it = reservas.rbegin(); it != reservas.rend(); ++it)
                 chaves.DevolveIDs(it->tabela, it->campo, it->primeiro + it->quantos - 1, it->primeiro - 1);
         } catch (const std::exception &) {

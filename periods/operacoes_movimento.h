@@ -162,6 +162,9 @@ public:
     static const QStringList &tabelasDoMotor();
 
 private:
+    // A replacement under the same number deletes the old period in the caller's transaction.
+    friend class TSubstituicaoMovimento;
+
     int criaMovimento(const TNovoMovimento &pDados, int pSubstituido);
     //! Deletes the period's rows, daily CFOPs, row and counters in the caller's transaction.
     void excluiNoComando(internal::Gravacao &g, int pMovimento);

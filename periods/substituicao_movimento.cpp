@@ -206,6 +206,17 @@ bool TSubstituicaoMovimento::concluiMovimentoNovo(int pMovimento, const std::fun
     }
 }
 
+void TSubstituicaoMovimento::substituiNoComando(FbTransaction &pTransacao, int pSubstituido)
+{
+    Gravacao g(pTransacao, {});
+    if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pSubstituido}}))
+        throw TavirError(QStringLiteral("O movimento %1 a substituir não existe.").arg(pSubstituido));
+    if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where MOVIMENTO = :M or MOVIMENTO_SUBSTITUIDO = :S"),
+                 {{QStringLiteral("M"), pSubstituido}, {QStringLiteral("S"), pSubstituido}}))
+        throw TavirError(QStringLiteral("O movimento %1 já está sendo substituído ou excluído.").arg(pSubstituido));
+    m_motor.excluiNoComando(g, pSubstituido);
+}
+
 bool TSubstituicaoMovimento::excluiSubstituido(int pMovimento)
 {
     m_motor.excluirMovimento(pMovimento, false);

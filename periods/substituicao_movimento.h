@@ -40,6 +40,13 @@ public:
     //! its deletion failed (it stays marked and is finished at the next start). The import's own
     //! transaction must be committed before.
     bool concluiMovimentoNovo(int pMovimento, const std::function<void(FbTransaction &)> &pUltimasGravacoes = {});
+    //! The new period takes the number of the period it replaces, in one transaction of the
+    //! caller's (on the main connection): every row, daily CFOP and counter of pSubstituido is
+    //! deleted in pTransacao, in which the caller then writes the new period under that number.
+    //! Committing it replaces the period at once; a rollback, or a program that dies before the
+    //! commit, leaves it as it was, so no mark is needed. The data folder is the caller's. Raises
+    //! TavirError when the period does not exist or is being replaced or deleted.
+    void substituiNoComando(FbTransaction &pTransacao, int pSubstituido);
     //! Removes an incomplete period with every row, counter and folder it has, the taxpayer the
     //! import created (when no other period uses it) and the key counters put back where nobody
     //! drew after the import; the mark goes last, so a removal that stops is resumed. False when

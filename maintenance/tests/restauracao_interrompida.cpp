@@ -1,5 +1,5 @@
 // Starts the main data module over the given folders and restores the archive over the period
-// it replaces; once the period's rows are committed and the completing transaction is open, it
+// it replaces; once the period's rows are written and the completing transaction is open, it
 // prints "gravando <number>" and waits there until it is killed.
 // Arguments: installation folder, data folder, lock folder, the archive.
 

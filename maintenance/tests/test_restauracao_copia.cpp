@@ -315,6 +315,27 @@ protected:
     }
     QStringList noDestino(const QString &sql, const Valores &p = {}) { return consulta(destino->dm(), sql, p); }
 
+    //! A copy of the archive whose period row has the number pNumero (the number a restore over an
+    //! existing period compares) and, when given, another name for the taxpayer.
+    QString comNumero(int pNumero, const QString &pNomeEmpr = {})
+    {
+        return reescrito(arquivo, pastaArquivos + s("/numero%1%2.bkp").arg(pNumero).arg(pNomeEmpr.isEmpty() ? s("") : s("_nome")),
+                         [&](const QString &n, TClientDataSet &cds) {
+                             if (n == QLatin1String("Movimento.cds")) {
+                                 cds.First();
+                                 cds.Edit();
+                                 cds.FieldByName(s("MOVIMENTO")).setAsInteger(pNumero);
+                                 cds.Post();
+                             }
+                             if (n == QLatin1String("Contribuinte.cds") && !pNomeEmpr.isEmpty()) {
+                                 cds.First();
+                                 cds.Edit();
+                                 cds.FieldByName(s("NOME_EMPR")).setAsString(pNomeEmpr);
+                                 cds.Post();
+                             }
+                         });
+    }
+
     std::unique_ptr<fixture::TFixtureRelatorios> origem, destino;
     std::unique_ptr<TDMCopiaSeguranca> copiaOrigem, copia;
     int movimento = 0, contribuinte = 0;
@@ -380,10 +401,10 @@ TEST_F(Restauracao, NumaInstalacaoVaziaTudoGanhaChavesNovasComOsVinculosMantidos
     EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m) + s("T900_CONTAGEM")}}),
               QStringList{s("77")});
 
-    // Again: the taxpayer is found by its IE, and the period is replaced under a new number with
-    // its counters re-prefixed.
+    // Again, from an archive of a period of another number: the taxpayer is found by its IE, and
+    // the period is replaced under a new number with its counters re-prefixed.
     const QStringList perfis = noDestino(s("select count(*) from PERFIL"));
-    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    ASSERT_EQ(restaura(comNumero(m + 100), &msg), 0) << msg.toStdString();
     const int m2 = copia->CodMovimentoNovo;
     EXPECT_NE(m2, m);
     EXPECT_EQ(copia->CodContribuinteNovo, c);
@@ -397,22 +418,184 @@ TEST_F(Restauracao, NumaInstalacaoVaziaTudoGanhaChavesNovasComOsVinculosMantidos
     EXPECT_EQ(noDestino(s("select count(*) from GERACAO")), QStringList{s("2")});
 }
 
+TEST_F(Restauracao, SobreOPeriodoDoMesmoNumeroONumeroFica)
+{
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const int m = copia->CodMovimentoNovo;
+    const QString pasta = destino->dm().PastaDoMovimento(m, s("032015"));
+    {
+        // A file of the old period's folder, which must not outlive it.
+        QFile velho(pasta + s("/velho.cds"));
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+    }
+    copia->PreparaPastaMovimento = [](const QString &pPasta) {
+        QFile f(pPasta + s("/modelo.cds"));
+        if (!f.open(QIODevice::WriteOnly))
+            throw TavirError(s("pasta"));
+    };
+    // The old period's rows are told from the new ones by a row only the old one has.
+    executa(destino->dm(), s("insert into ASSINATURA (ASSINATURA, CODIGO_GERACAO, CPF) select 99001, min(CODIGO_GERACAO), '99999999999' "
+                             "from GERACAO where MOVIMENTO = :M"),
+            {{"M", m}});
+    const QStringList contadorMovimento = noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'MOVIMENTO'"));
+
+    ASSERT_EQ(restaura(comNumero(m), &msg), 0) << msg.toStdString();
+    EXPECT_EQ(msg, s("Restaurado com sucesso"));
+    EXPECT_EQ(copia->CodMovimentoNovo, m);
+    const Valores mm{{"M", m}};
+    EXPECT_EQ(noDestino(s("select MOVIMENTO, STATUS from MOVIMENTO")), QStringList{s("%1|F").arg(m)});
+    EXPECT_TRUE(noDestino(s("select * from MOVIMENTOPENDENTE")).isEmpty());
+    // No number was drawn for it.
+    EXPECT_EQ(noDestino(s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'MOVIMENTO'")), contadorMovimento);
+    // The old rows went with the old period, the new ones under the number, linked as before.
+    EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA where CPF = '99999999999'")), QStringList{s("0")});
+    EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA")), QStringList{s("3")});
+    const QStringList ger = noDestino(s("select OBRIGATORIEDADE, CODIGO_GERACAO, coalesce(CODIGO_GERACAO_PAI, 0) from GERACAO where MOVIMENTO = :M "
+                                        "order by OBRIGATORIEDADE"),
+                                      mm);
+    ASSERT_EQ(ger.size(), 2);
+    EXPECT_EQ(ger[1].section(QLatin1Char('|'), 2, 2), ger[0].section(QLatin1Char('|'), 1, 1));
+    EXPECT_EQ(noDestino(s("select count(*) from GERACAO")), QStringList{s("2")});
+    for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(noDestino(s("select count(*) from %1").arg(t.name)),
+                  consulta(origem->dm(), s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", movimento}}));
+    }
+    EXPECT_EQ(noDestino(s("select TABELA, VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T"), {{"T", trabalho::p7(m) + s("T900_CONTAGEM")}}),
+              QStringList{trabalho::p7(m) + s("T900_CONTAGEM|77")});
+    EXPECT_EQ(noDestino(s("select count(*) from CONTRIBUINTE")), QStringList{s("1")});
+    // The folder is the new period's.
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList{s("modelo.cds")});
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::privateScratchDir() + s("/Restauracao/PastaMovimento")));
+}
+
+//! The dataset with the columns pColunas gives from its own, the rows copied by name.
+std::unique_ptr<TClientDataSet> comColunas(TClientDataSet &pOrigem, const std::function<QStringList(QStringList)> &pColunas)
+{
+    QStringList nomes;
+    for (int i = 0; i < pOrigem.FieldCount(); ++i)
+        nomes << pOrigem.Fields(i).FieldName();
+    const QStringList novas = pColunas(nomes);
+    auto out = std::make_unique<TClientDataSet>(pOrigem.Name());
+    for (const QString &n : novas) {
+        const TFieldDef &d = pOrigem.FieldByName(n).Def();
+        out->FieldDefs().Add(d.Name, d.DataType, d.Size, false).Precision = d.Precision;
+    }
+    out->CreateDataSet();
+    for (pOrigem.First(); !pOrigem.Eof(); pOrigem.Next()) {
+        out->Append();
+        for (const QString &n : novas) {
+            const TField &f = pOrigem.FieldByName(n);
+            out->FieldByName(n).setValue(f.IsNull() ? FbValue() : f.Value());
+        }
+        out->Post();
+    }
+    return out;
+}
+
+//! True when the period's rows and its taxpayer's pass the program's checksum verification.
+bool checksumsConferem(TDM &dm, int pMovimento)
+{
+    dm.cdsMovimento.Close();
+    dm.Movimento.sqlds.Close();
+    dm.cdsMovimento.Open();
+    if (!dm.cdsMovimento.Locate(s("MOVIMENTO"), FbValue(pMovimento)))
+        return false;
+    const bool ok = dm.VerificaCheckReg(true);
+    dm.cdsMovimento.Close();
+    dm.cdsContribuinte.Close();
+    return ok;
+}
+
+TEST_F(Restauracao, AsColunasSaoLidasPeloNomeEUmaColunaAusenteFalhaATabela)
+{
+    QString msg, entradaT829;
+    for (const TEntradaCopia &e : copia->Entradas())
+        if (e.Tabela == QLatin1String("T829_QAFITEMINCENTIVADO"))
+            entradaT829 = e.Nome;
+    ASSERT_FALSE(entradaT829.isEmpty());
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    EXPECT_TRUE(checksumsConferem(destino->dm(), copia->CodMovimentoNovo));
+    const auto retrato = [&](int m) {
+        const Valores mm{{"M", m}};
+        return QStringList{noDestino(s("select PERIODO_FISCAL, OBRIGATORIEDADE, STATUS, CNPJ_MF from MOVIMENTO where MOVIMENTO = :M"), mm).join(s(";")),
+                           noDestino(s("select IE, NOME_EMPR, UF from CONTRIBUINTE")).join(s(";")),
+                           noDestino(s("select OBRIGATORIEDADE, UF from GERACAO where MOVIMENTO = :M order by 1"), mm).join(s(";")),
+                           noDestino(s("select A.CPF, G.OBRIGATORIEDADE from ASSINATURA A join GERACAO G on G.CODIGO_GERACAO = A.CODIGO_GERACAO "
+                                       "where G.MOVIMENTO = :M order by 1"),
+                                     mm)
+                               .join(s(";")),
+                           noDestino(s("select PERFIL, DATA_INICIAL, DATA_FINAL from PERFIL order by 1")).join(s(";")),
+                           noDestino(s("select T829_COD_ITEM, T829_UNID from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = :M"), mm).join(s(";"))};
+    };
+    const QStringList esperado = retrato(copia->CodMovimentoNovo);
+
+    // Every table with its columns the other way round.
+    const QString invertido = reescrito(arquivo, pastaArquivos + s("/invertido.bkp"), [](const QString &, TClientDataSet &cds) {
+        std::unique_ptr<TClientDataSet> novo = comColunas(cds, [](QStringList l) {
+            std::reverse(l.begin(), l.end());
+            return l;
+        });
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        novo->SaveToStream(b);
+        b.close();
+        b.open(QIODevice::ReadOnly);
+        cds.LoadFromStream(b);
+    });
+    ASSERT_EQ(restaura(invertido, &msg), 0) << msg.toStdString();
+    EXPECT_EQ(retrato(copia->CodMovimentoNovo), esperado);
+    EXPECT_TRUE(checksumsConferem(destino->dm(), copia->CodMovimentoNovo));
+
+    // A layout table whose rows lack a column of the current table fails, is logged, and
+    // nothing of the restore stays.
+    const QString semColuna = reescrito(arquivo, pastaArquivos + s("/sem_coluna.bkp"), [&](const QString &n, TClientDataSet &cds) {
+        if (n != entradaT829)
+            return;
+        std::unique_ptr<TClientDataSet> novo = comColunas(cds, [](QStringList l) {
+            l.removeAll(s("T829_COD_ITEM"));
+            return l;
+        });
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        novo->SaveToStream(b);
+        b.close();
+        b.open(QIODevice::ReadOnly);
+        cds.LoadFromStream(b);
+    });
+    QFile::remove(copia->ArquivoLogErros());
+    const auto antes = todasAsLinhas(destino->dm());
+    EXPECT_EQ(restaura(semColuna, &msg), 1);
+    EXPECT_TRUE(msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))) << msg.toStdString();
+    EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
+    QFile log(copia->ArquivoLogErros());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains(s("Nome do CDS: cds") + QFileInfo(entradaT829).completeBaseName() + s("\r\nLinha: | "))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(s("Erro: A coluna T829_COD_ITEM não está na cópia de segurança."))) << texto.toStdString();
+}
+
 TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
 {
     QString msg;
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
     const int m = copia->CodMovimentoNovo;
-    // The archive's taxpayer under another name, to see whether it was written.
-    const QString outro = reescrito(arquivo, pastaArquivos + s("/outro_nome.bkp"), [](const QString &n, TClientDataSet &cds) {
-        if (n == QLatin1String("Contribuinte.cds")) {
-            cds.First();
-            cds.Edit();
-            cds.FieldByName(s("NOME_EMPR")).setAsString(s("Nome Novo Ltda"));
-            cds.Post();
-        }
-    });
+    // The archive's taxpayer under another name, to see whether it was written, and its period
+    // of another number, so that a replaced period shows by its new number; its accountant
+    // renamed too, as part of the taxpayer's data.
+    const QString outro = reescrito(comNumero(m + 100, s("Nome Novo Ltda")), pastaArquivos + s("/outro_contador.bkp"),
+                                    [](const QString &n, TClientDataSet &cds) {
+                                        if (n == QLatin1String("Contador.cds")) {
+                                            cds.First();
+                                            cds.Edit();
+                                            cds.FieldByName(s("NOME")).setAsString(s("Contadora Nova"));
+                                            cds.Post();
+                                        }
+                                    });
     const auto nome = [&] { return noDestino(s("select NOME_EMPR from CONTRIBUINTE")).value(0); };
-    const QString nomeAntes = nome();
+    const auto contador = [&] { return noDestino(s("select NOME from CONTADOR")).value(0); };
+    const QString nomeAntes = nome(), contadorAntes = contador();
 
     struct Caso
     {
@@ -433,6 +616,7 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
         executa(destino->dm(), s("update CONTRIBUINTE set NOME_EMPR = :N"), {{"N", nomeAntes}});
+        executa(destino->dm(), s("update CONTADOR set NOME = :N"), {{"N", contadorAntes}});
         const QString antes = noDestino(s("select MOVIMENTO from MOVIMENTO")).value(0);
         perguntas.clear();
         resposta = k.resposta;
@@ -443,6 +627,7 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
         EXPECT_EQ(perguntas.size(), k.perguntas);
         EXPECT_EQ(noDestino(s("select MOVIMENTO from MOVIMENTO")).value(0) == antes, k.periodoMantido);
         EXPECT_EQ(nome(), k.nomeNovo ? s("Nome Novo Ltda") : nomeAntes);
+        EXPECT_EQ(contador(), k.nomeNovo ? s("Contadora Nova") : contadorAntes);
         EXPECT_EQ(noDestino(s("select count(*) from MOVIMENTO")), QStringList{s("1")});
     }
     Q_UNUSED(m);
@@ -453,45 +638,68 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
     QString msg;
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
     const int antigo = copia->CodMovimentoNovo;
+    const QString pastaAntiga = destino->dm().PastaDoMovimento(antigo, s("032015"));
+    ASSERT_TRUE(QFileInfo::exists(pastaAntiga));
+    // Over another number the new period is written beside the old one, marked; over the same
+    // number the whole restore is one transaction that never committed.
+    struct Caso
+    {
+        const char *nome;
+        QString arquivo;
+        bool mesmoNumero;
+    };
+    const Caso casos[] = {{"outro número", comNumero(antigo + 100), false}, {"mesmo número", comNumero(antigo), true}};
     const auto antes = todasAsLinhas(destino->dm());
     copia.reset();
-    destino->encerra();
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        destino->encerra();
+        QProcess filho;
+        const TPastasPrograma &p = destino->pastas();
+        filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, k.arquivo});
+        ASSERT_TRUE(filho.waitForStarted(30000));
+        // It says when the period's rows are written and the completing transaction is open.
+        QByteArray saida;
+        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+            if (filho.waitForReadyRead(60000))
+                saida += filho.readAllStandardOutput();
+        ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
+        const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
+        if (k.mesmoNumero)
+            ASSERT_EQ(m, antigo);
+        else
+            ASSERT_GT(m, antigo);
+        ::kill(pid_t(filho.processId()), SIGKILL);
+        ASSERT_TRUE(filho.waitForFinished(30000));
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 
-    QProcess filho;
-    const TPastasPrograma &p = destino->pastas();
-    filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo});
-    ASSERT_TRUE(filho.waitForStarted(30000));
-    // It says when the period's rows are committed and the completing transaction is open.
-    QByteArray saida;
-    while (!saida.contains("gravando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(60000))
-            saida += filho.readAllStandardOutput();
-    ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
-    const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
-    ASSERT_GT(m, antigo);
-    ::kill(pid_t(filho.processId()), SIGKILL);
-    ASSERT_TRUE(filho.waitForFinished(30000));
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
-
-    destino->inicia();
-    EXPECT_EQ(noDestino(s("select count(*) from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", m}}), QStringList{s("1")});
-    EXPECT_EQ(noDestino(s("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE")), QStringList{s("%1|I").arg(m)});
-    EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
-    EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 1);
-    auto depois = todasAsLinhas(destino->dm());
-    // Keys the killed process drew for its new rows are not handed out again; all else is as before.
-    const auto semChavesGerais = [](QStringList l) {
-        l.removeIf([](const QString &c) {
-            return c.startsWith(s("GERACAO|")) || c.startsWith(s("ASSINATURA|")) || c.startsWith(s("TRANSMISSAO|"));
-        });
-        return l;
-    };
-    auto esperado = antes;
-    esperado[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(esperado.value(s("CONTROLEAUTOINCREMENTO")));
-    depois[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(depois.value(s("CONTROLEAUTOINCREMENTO")));
-    for (auto it = esperado.begin(); it != esperado.end(); ++it)
-        EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(destino->dm().PastaDoMovimento(m, s("032015"))));
+        destino->inicia();
+        EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
+        if (k.mesmoNumero) {
+            // Nothing of it was committed: there is nothing to remove.
+            EXPECT_TRUE(noDestino(s("select * from MOVIMENTOPENDENTE")).isEmpty());
+            EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 0);
+        } else {
+            EXPECT_EQ(noDestino(s("select count(*) from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", m}}), QStringList{s("1")});
+            EXPECT_EQ(noDestino(s("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE")), QStringList{s("%1|I").arg(m)});
+            EXPECT_EQ(TSubstituicaoMovimento(destino->dm()).retomaPendencias(), 1);
+            EXPECT_FALSE(QFileInfo::exists(destino->dm().PastaDoMovimento(m, s("032015"))));
+        }
+        auto depois = todasAsLinhas(destino->dm());
+        // Keys the killed process drew for its new rows are not handed out again; all else is as before.
+        const auto semChavesGerais = [](QStringList l) {
+            l.removeIf([](const QString &c) {
+                return c.startsWith(s("GERACAO|")) || c.startsWith(s("ASSINATURA|")) || c.startsWith(s("TRANSMISSAO|"));
+            });
+            return l;
+        };
+        auto esperado = antes;
+        esperado[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(esperado.value(s("CONTROLEAUTOINCREMENTO")));
+        depois[s("CONTROLEAUTOINCREMENTO")] = semChavesGerais(depois.value(s("CONTROLEAUTOINCREMENTO")));
+        for (auto it = esperado.begin(); it != esperado.end(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(pastaAntiga));
+    }
 }
 
 TEST_F(Restauracao, OutraObrigatoriedadeDaCodigo5ENadaEscreve)
@@ -517,46 +725,53 @@ TEST_F(Restauracao, UmaFalhaDeixaOBancoComoEstavaEVaiParaOLog)
 {
     QString msg;
     ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
-    // The replacement has a new name for the taxpayer, so an update that went through would show.
-    const QString outro = reescrito(arquivo, pastaArquivos + s("/outro.bkp"), [](const QString &n, TClientDataSet &cds) {
-        if (n == QLatin1String("Contribuinte.cds")) {
-            cds.First();
-            cds.Edit();
-            cds.FieldByName(s("NOME_EMPR")).setAsString(s("Nome Novo Ltda"));
-            cds.Post();
-        }
-    });
+    const int m = copia->CodMovimentoNovo;
+    // The replacement has a new name for the taxpayer, so an update that went through would show;
+    // over the period of its own number (one transaction) and over another one (the marked period).
+    const std::pair<const char *, QString> substitutos[] = {{"mesmo número", comNumero(m, s("Nome Novo Ltda"))},
+                                                            {"outro número", comNumero(m + 100, s("Nome Novo Ltda"))}};
+    copia->PreparaPastaMovimento = [](const QString &pPasta) {
+        QFile f(pPasta + s("/modelo.cds"));
+        if (!f.open(QIODevice::WriteOnly))
+            throw TavirError(s("pasta"));
+    };
     const std::vector<LayoutTable> tabelas = layoutTables(destino->dm().Contexto()->Tabelas());
     const QString ultima = tabelas.back().name;
-    for (const QString &alvo : {ultima, s("CONTRIBUINTE"), s("GERACAO")}) {
-        SCOPED_TRACE(alvo.toStdString());
-        QFile::remove(copia->ArquivoLogErros());
-        const auto antes = todasAsLinhas(destino->dm());
-        copia->AoGravarTabela = [&](const QString &t) {
-            if (t == alvo)
-                throw EDatabaseError(s("falha provocada em ") + t, s("teste"));
-        };
-        EXPECT_EQ(restaura(outro, &msg), 1);
-        copia->AoGravarTabela = {};
-        EXPECT_TRUE(alvo == ultima ? msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))
-                                   : msg.startsWith(s("Erro no Acesso dos dados de Backup: \rMensagem (falha provocada em ")))
-            << msg.toStdString();
-        const auto depois = todasAsLinhas(destino->dm());
-        for (auto it = antes.begin(); it != antes.end(); ++it)
-            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(copia->CodMovimentoNovo, 0);
+    for (const auto &[caso, outro] : substitutos) {
+        for (const QString &alvo : {ultima, s("CONTRIBUINTE"), s("GERACAO")}) {
+            SCOPED_TRACE(std::string(caso) + " / " + alvo.toStdString());
+            QFile::remove(copia->ArquivoLogErros());
+            const auto antes = todasAsLinhas(destino->dm());
+            const QStringList pastas = listagem(destino->pastas().dados + s("/Dados"));
+            copia->AoGravarTabela = [&](const QString &t) {
+                if (t == alvo)
+                    throw EDatabaseError(s("falha provocada em ") + t, s("teste"));
+            };
+            EXPECT_EQ(restaura(outro, &msg), 1);
+            copia->AoGravarTabela = {};
+            EXPECT_TRUE(alvo == ultima ? msg.startsWith(s("Erro na restauração de dados; mais detalhes no log de erros: "))
+                                       : msg.startsWith(s("Erro no Acesso dos dados de Backup: \rMensagem (falha provocada em ")))
+                << msg.toStdString();
+            const auto depois = todasAsLinhas(destino->dm());
+            for (auto it = antes.begin(); it != antes.end(); ++it)
+                EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(copia->CodMovimentoNovo, 0);
+            // The old period's folder as it was, and no folder of the new one anywhere.
+            EXPECT_EQ(listagem(destino->pastas().dados + s("/Dados")), pastas);
+            EXPECT_FALSE(QFileInfo::exists(AppPaths::privateScratchDir() + s("/Restauracao/PastaMovimento")));
 
-        QFile log(copia->ArquivoLogErros());
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QString texto = QString::fromUtf8(log.readAll());
-        EXPECT_TRUE(texto.startsWith(s("Data / Hora: "))) << texto.toStdString();
-        EXPECT_TRUE(texto.contains(s("\r\nErro: falha provocada em ") + alvo + s("\r\n\r\n"))) << texto.toStdString();
-        if (alvo == s("CONTRIBUINTE")) {
-            EXPECT_TRUE(texto.contains(s("Nome do CDS: cdsContribuinte\r\nLinha: | ")) && texto.contains(s(" NOME_EMPR : Nome Novo Ltda |")))
-                << texto.toStdString();
+            QFile log(copia->ArquivoLogErros());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            const QString texto = QString::fromUtf8(log.readAll());
+            EXPECT_TRUE(texto.startsWith(s("Data / Hora: "))) << texto.toStdString();
+            EXPECT_TRUE(texto.contains(s("\r\nErro: falha provocada em ") + alvo + s("\r\n\r\n"))) << texto.toStdString();
+            if (alvo == s("CONTRIBUINTE")) {
+                EXPECT_TRUE(texto.contains(s("Nome do CDS: cdsContribuinte\r\nLinha: | ")) && texto.contains(s(" NOME_EMPR : Nome Novo Ltda |")))
+                    << texto.toStdString();
+            }
+            EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                      QFileDevice::Permissions());
         }
-        EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-                  QFileDevice::Permissions());
     }
 }
 
@@ -604,9 +819,26 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         {"sem Movimento.cds", com({}, [](auto &r) { std::erase_if(r, [](const RawEntry &e) { return e.name == "Movimento.cds"; }); }),
          "não contém a entrada \"Movimento.cds\""},
         {"acima do teto", com({}), "maior do que o limite de 200 bytes", 200},
+        // Within the cap by its headers, past it as it inflates: counted while decompressing.
+        {"infla além do declarado",
+         com({}, [&](auto &r) {
+             RawEntry &e = entradaDe(r, "Lote.cds");
+             e.data = QByteArray(8 << 20, 'A');
+             e.deflate = true;
+             e.declaredSize = 100;
+         }),
+         "\"Lote.cds\" maior do que o tamanho declarado", 4 << 20},
     };
     const auto antes = todasAsLinhas(destino->dm());
     const QStringList dados = listagem(destino->pastas().dados);
+    // Every file of the test's folders but the private scratch folder's and the settings.
+    const QString rascunho = AppPaths::privateScratchDir().mid(tempDir().size());
+    const auto tudo = [&] {
+        QStringList l = listagem(tempDir());
+        l.removeIf([&](const QString &x) { return x.startsWith(rascunho) || x.contains(s("TAVIR.ini")) || x.startsWith(s("/hostis")); });
+        return l;
+    };
+    const QStringList todos = tudo();
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
         QByteArray bytes = k.bytes;
@@ -643,6 +875,7 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         QStringList esperado = dados;
         esperado.removeIf([](const QString &l) { return l.startsWith(s("/TAVIR.ini")); });
         EXPECT_EQ(agora, esperado);
+        EXPECT_EQ(tudo(), todos);
     }
 }
 
@@ -677,12 +910,21 @@ TEST_F(Restauracao, VersoesForaDaFaixaOuCorrompidasSaoRecusadas)
         });
         int v = 0, r = 0;
         ASSERT_EQ(copia->VersaoDoArquivo(a, &v, &r), k.versao);
+        const auto antes = todasAsLinhas(destino->dm());
+        const QStringList arquivos = listagem(tempDir());
         try {
             copia->AjustaBackupVersaoAtual(v, r, a);
             ADD_FAILURE() << "admitido";
         } catch (const TavirError &e) {
             EXPECT_EQ(e.message(), k.mensagem);
         }
+        // Refused: nothing written, no file made outside the private scratch folder.
+        EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
+        const QString rascunho = AppPaths::privateScratchDir().mid(tempDir().size());
+        QStringList agora = listagem(tempDir()), esperado = arquivos;
+        for (QStringList *l : {&agora, &esperado})
+            l->removeIf([&](const QString &x) { return x.startsWith(rascunho) || x.contains(s("TAVIR.ini")); });
+        EXPECT_EQ(agora, esperado);
     }
 
     // Rows that cannot be checked are no proof of intact rows.
@@ -703,6 +945,35 @@ TEST_F(Restauracao, AVersaoAtualERestauradaSemCopiaDeTrabalho)
     EXPECT_EQ(copia->AjustaBackupVersaoAtual(v, r, arquivo), arquivo);
     EXPECT_TRUE(copia->FlagControleAutoIncremento);
     EXPECT_FALSE(QFileInfo::exists(copia->ArquivoTrabalho()));
+
+    // Below 1015 no checksum is asked: a row whose CHECKREG does not agree is admitted as it
+    // stands and restored unchanged, and the archive is only read.
+    const QString adulterado = reescrito(arquivo, pastaArquivos + s("/v1013_adulterado.bkp"), [](const QString &n, TClientDataSet &cds) {
+        if (n == QLatin1String("Movimento.cds")) {
+            cds.First();
+            cds.Edit();
+            cds.FieldByName(s("COMMOVIMENTO")).setAsString(cds.FieldByName(s("COMMOVIMENTO")).AsString() == s("1") ? s("0") : s("1"));
+            cds.Post();
+        }
+    });
+    QString motivo;
+    ASSERT_FALSE(copia->verificaCheckRegBkp(adulterado, &motivo));
+    QFile fa(adulterado);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fa.readAll();
+    fa.close();
+    ASSERT_EQ(copia->AjustaBackupVersaoAtual(v, r, adulterado), adulterado);
+    EXPECT_FALSE(QFileInfo::exists(copia->ArquivoTrabalho()));
+    QString msg;
+    ASSERT_EQ(restaura(adulterado, &msg), 0) << msg.toStdString();
+    const int m = copia->CodMovimentoNovo;
+    for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas())) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(noDestino(s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", m}}),
+                  consulta(origem->dm(), s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", movimento}}));
+    }
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll(), bytes);
 }
 
 //! A fuel table as an archive of version 1.05 had it: the current template under the old names.

@@ -5,6 +5,7 @@
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
+#include "platform/ui/cursor_sobreposto.h"
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
@@ -547,36 +548,13 @@ std::vector<std::unique_ptr<TrptRecibo>> TrptRecibo::preparaRecibos(const std::v
 
 namespace {
 
-//! The default arrow during a preview, the cursor in use put back afterwards.
-class TCursorPadrao
-{
-public:
-    TCursorPadrao()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-            m_ativo = true;
-        }
-    }
-    ~TCursorPadrao()
-    {
-        if (m_ativo)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TCursorPadrao(const TCursorPadrao &) = delete;
-    TCursorPadrao &operator=(const TCursorPadrao &) = delete;
-
-private:
-    bool m_ativo = false;
-};
-
 void exibeComposto(TRelatorioComposto &pComposite, std::vector<std::unique_ptr<TrptRecibo>> &pFormularios)
 {
     if (pFormularios.empty()) {
         MessageBox(nullptr, TrptRecibo::kMsgNenhumTransmitido, QString(), TIconeMensagem::Informacao);
         return;
     }
-    const TCursorPadrao cursor;
+    const TCursorSobreposto cursor;
     pComposite.Titulo = pFormularios.front()->QR.Titulo;
     pComposite.Relatorios.clear();
     for (auto &f : pFormularios) {
@@ -621,7 +599,7 @@ void TrptRecibo::ExibirRelatorio(const QString &pDados, const QString &pPathDado
         return;
     }
     f.AtribuirValores(pPathDados, pPathDados2);
-    const TCursorPadrao cursor;
+    const TCursorSobreposto cursor;
     TfrmGenFormPDFPrev::ShowQRPreview(f.QR);
 }
 

@@ -13,6 +13,8 @@
 #include "reports/books/termo_livro_fiscal.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 const std::array<TMembroMapaResumoOperacoes, 6> kPartesMapaResumoOperacoes = {{
@@ -265,55 +267,79 @@ QString TParteMapaResumoOperacoes::textoCelula(int pLinha, int c) const
 
 void TParteMapaResumoOperacoes::montaRelatorio()
 {
-    TRelatorio &r = qrpRelatorio;
-    r = TRelatorio{};
-    r.Titulo = QString::fromUtf16(Membro.SubTitulo);
-    r.Orientacao = QPageLayout::Landscape;
-    r.Unidade = TUnidade::Pixel;
-    r.MargensMm = QMarginsF(15, 18, 25, 17);
-    r.Paginacao = TRelatorio::TPaginacao::LinhasFixas;
-    r.LinhasPorPagina = LimiteLinhas;
-    r.QuantidadeLinhas = cdsImpressao.RecordCount();
-    r.CabecalhoPagina = {85, [this](TDesenhoBanda &d, int) { desenhaCabecalho(d); }};
-    r.Detalhe = {17, [this](TDesenhoBanda &d, int i) { desenhaDetalhe(d, i); }};
-    r.RodapePagina = {100, [this](TDesenhoBanda &d, int) { desenhaRodape(d); }};
-    r.CaixaSimbolo = QSizeF(560, 62);
-    // The opening term is the document's first page: page p shows payload page p - 1.
-    r.Simbolo = [this](int p) {
-        const std::optional<QString> s = m_rodape->ProcessaCodigoBarra(p - 1);
-        return s ? s->toLatin1() : QByteArray();
+    // pPrimeira: the first row the report prints; pDesce: how far the header's contents move down.
+    const auto monta = [this](TRelatorio &r, int pPrimeira, int pLinhas, int pAltura, double pDesce) {
+        r = TRelatorio{};
+        r.Titulo = QString::fromUtf16(Membro.SubTitulo);
+        r.Orientacao = QPageLayout::Landscape;
+        r.Unidade = TUnidade::Pixel;
+        // The taller header takes its extra height from the bottom margin, so that the sheet
+        // keeps its 28 rows and its footer.
+        r.MargensMm = QMarginsF(15, 18, 25, 17 - (pAltura - AlturaCabecalho) * r.mmPorUnidade());
+        r.Paginacao = TRelatorio::TPaginacao::LinhasFixas;
+        r.LinhasPorPagina = LimiteLinhas;
+        r.QuantidadeLinhas = pLinhas;
+        r.CabecalhoPagina = {double(pAltura), [this, pDesce](TDesenhoBanda &d, int) { desenhaCabecalho(d, pDesce); }};
+        r.Detalhe = {17, [this, pPrimeira](TDesenhoBanda &d, int i) { desenhaDetalhe(d, pPrimeira + i); }};
+        r.RodapePagina = {100, [this](TDesenhoBanda &d, int) { desenhaRodape(d); }};
+        r.CaixaSimbolo = QSizeF(560, 62);
+        // The opening term is the document's first page: page p shows payload page p - 1.
+        r.Simbolo = [this](int p) {
+            const std::optional<QString> s = m_rodape->ProcessaCodigoBarra(p - 1);
+            return s ? s->toLatin1() : QByteArray();
+        };
     };
+    const int n = cdsImpressao.RecordCount();
+    if (ComPrimeiraFolha()) {
+        const int primeira = std::min(n, LimiteLinhas);
+        monta(qrpPrimeiraFolha, 0, primeira, AlturaCabecalhoPrimeiraFolha, DeslocamentoPrimeiraFolha);
+        monta(qrpRelatorio, primeira, n - primeira, AlturaCabecalho, 0);
+    } else {
+        qrpPrimeiraFolha = TRelatorio{};
+        monta(qrpRelatorio, 0, n, AlturaCabecalho, 0);
+    }
 }
 
-void TParteMapaResumoOperacoes::desenhaCabecalho(TDesenhoBanda &d) const
+std::vector<TRelatorio *> TParteMapaResumoOperacoes::Relatorios()
+{
+    if (!ComPrimeiraFolha())
+        return {&qrpRelatorio};
+    // The rows are padded to full sheets: the rest prints only when there is a second sheet.
+    if (qrpRelatorio.QuantidadeLinhas > 0)
+        return {&qrpPrimeiraFolha, &qrpRelatorio};
+    return {&qrpPrimeiraFolha};
+}
+
+void TParteMapaResumoOperacoes::desenhaCabecalho(TDesenhoBanda &d, double pDesce) const
 {
     const double w = d.largura();
-    d.retangulo(0, 0, w, 84, 6);
+    const double y = pDesce;
+    d.retangulo(0, y, w, 84, 6);
     const Qt::Alignment esq = Qt::AlignLeft | Qt::AlignVCenter;
-    d.texto(6, 3, 300, 16, QStringLiteral("MAPA-RESUMO DE OPERAÇÕES"), esq, kTituloMapa);
-    d.texto(310, 3, 150, 16, m_doc.Imposto(), esq, kTituloMapa);
-    d.texto(470, 3, 130, 16, QStringLiteral("NOME EMPRESARIAL:"), esq, kRotulo);
-    d.texto(600, 3, w - 606, 16, m_doc.NOME_EMPR, esq, kTituloMapa);
-    d.texto(6, 20, 460, 16, QString::fromUtf16(Membro.SubTitulo), esq, kTituloMapa);
-    d.texto(470, 20, 200, 16, QStringLiteral("INSCRIÇÃO ESTADUAL (DV) : "), esq, kRotulo);
-    d.texto(670, 20, 110, 16, m_doc.IE, esq, kTituloMapa);
-    d.texto(780, 20, 45, 16, m_doc.RotuloDocumento, esq, kRotulo);
-    d.texto(825, 20, w - 830, 16, m_doc.Documento, esq, kTituloMapa);
-    d.linha(0, 40, w, 40);
+    d.texto(6, y + 3, 300, 16, QStringLiteral("MAPA-RESUMO DE OPERAÇÕES"), esq, kTituloMapa);
+    d.texto(310, y + 3, 150, 16, m_doc.Imposto(), esq, kTituloMapa);
+    d.texto(470, y + 3, 130, 16, QStringLiteral("NOME EMPRESARIAL:"), esq, kRotulo);
+    d.texto(600, y + 3, w - 606, 16, m_doc.NOME_EMPR, esq, kTituloMapa);
+    d.texto(6, y + 20, 460, 16, QString::fromUtf16(Membro.SubTitulo), esq, kTituloMapa);
+    d.texto(470, y + 20, 200, 16, QStringLiteral("INSCRIÇÃO ESTADUAL (DV) : "), esq, kRotulo);
+    d.texto(670, y + 20, 110, 16, m_doc.IE, esq, kTituloMapa);
+    d.texto(780, y + 20, 45, 16, m_doc.RotuloDocumento, esq, kRotulo);
+    d.texto(825, y + 20, w - 830, 16, m_doc.Documento, esq, kTituloMapa);
+    d.linha(0, y + 40, w, y + 40);
     const auto &x = kLimitesMapaResumoOperacoes;
     for (int c = 1; c <= 11; ++c) {
         const auto [cima, baixo] = titulo(c);
         const double a = x[size_t(c - 1)], b = x[size_t(c)];
         if (c == 8) {
             // "SUBSTITUIÇÃO" centred and underlined over columns 8 and 9.
-            d.texto(x[7], 42, x[9] - x[7], 20, cima, Qt::AlignCenter, kColuna);
-            d.linha(x[7] + 4, 61, x[9] - 4, 61);
+            d.texto(x[7], y + 42, x[9] - x[7], 20, cima, Qt::AlignCenter, kColuna);
+            d.linha(x[7] + 4, y + 61, x[9] - 4, y + 61);
         } else if (!cima.isEmpty()) {
-            d.texto(a, 42, b - a, 20, cima, Qt::AlignCenter, kColuna);
+            d.texto(a, y + 42, b - a, 20, cima, Qt::AlignCenter, kColuna);
         }
-        d.texto(a, 62, b - a, 20, baixo, Qt::AlignCenter, kColuna);
+        d.texto(a, y + 62, b - a, 20, baixo, Qt::AlignCenter, kColuna);
         if (c > 1)
-            d.linha(a, c == 9 ? 62 : 40, a, 84);
+            d.linha(a, y + (c == 9 ? 62 : 40), a, y + 84);
     }
 }
 
@@ -471,10 +497,11 @@ void TMapaResumoOperacoes::compoe(TRelatorioComposto &pComposto)
     m_abertura->TitleBand1BeforePrint();
     m_abertura->qrpRelatorio.Composto = &pComposto;
     pComposto.Relatorios.push_back(&m_abertura->qrpRelatorio);
-    for (auto &p : m_partes) {
-        p->qrpRelatorio.Composto = &pComposto;
-        pComposto.Relatorios.push_back(&p->qrpRelatorio);
-    }
+    for (auto &p : m_partes)
+        for (TRelatorio *r : p->Relatorios()) {
+            r->Composto = &pComposto;
+            pComposto.Relatorios.push_back(r);
+        }
     m_encerramento->TitleBand1BeforePrint();
     TRelatorio &e = m_encerramento->qrpRelatorio;
     if (e.RodapeUltimaPagina.ativa())

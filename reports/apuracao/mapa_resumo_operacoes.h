@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The summary map of operations: six parts (daily, by operation and daily by operation; entries,
 // then exits) of the period's summary-map lines in one eleven-column grid, between an opening
@@ -82,6 +83,18 @@ public:
     int Deslocamento = 0;
     TRodapeRelatorio &RodapeRelatorio() const { return *m_rodape; }
     TRelatorio qrpRelatorio;
+    //! Part 1's first sheet: its header is 115 units high, the 85-unit header's contents 30
+    //! units lower. Its 28 rows and its footer keep the sheet, so the footer of that sheet ends 30
+    //! units into the bottom margin; qrpRelatorio then prints the rows after the first sheet.
+    TRelatorio qrpPrimeiraFolha;
+    //! Height of the header band on part 1's first sheet, and how far its contents move down.
+    static constexpr int AlturaCabecalhoPrimeiraFolha = 115;
+    static constexpr int DeslocamentoPrimeiraFolha = 30;
+    static constexpr int AlturaCabecalho = 85;
+    //! Whether this part opens with the taller header (part 1).
+    bool ComPrimeiraFolha() const noexcept { return Membro.Parte == 1; }
+    //! The reports that print the part, in order.
+    std::vector<TRelatorio *> Relatorios();
 
     //! Rows (data, totals, fillers to a multiple of 28), footer and payloads.
     void Prepara();
@@ -99,7 +112,7 @@ public:
 private:
     void CarregarDadosImpressao();
     void GerarCodigoBarras();
-    void desenhaCabecalho(TDesenhoBanda &d) const;
+    void desenhaCabecalho(TDesenhoBanda &d, double pDesce) const;
     void desenhaDetalhe(TDesenhoBanda &d, int pLinha) const;
     void desenhaRodape(TDesenhoBanda &d) const;
 

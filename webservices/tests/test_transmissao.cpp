@@ -3,10 +3,12 @@
 
 #include "webservices/tests/transmissao_teste.h"
 
+#include "platform/zip/zip_archive.h"
 #include "util/protecao_dados.h"
 #include "webservices/registro_mensagens.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 using namespace tavir;
@@ -248,6 +250,160 @@ TEST_F(TransmissaoTeste, DiarioCompletaEntregaAceita)
     EXPECT_EQ(leArquivo(capsulas.value(s("AL"))), enviada);
     EXPECT_EQ(fixture->consulta(s("select CRCZIPGERADO from GERACAO where UF = 'AL'")).value(0), calculaCRCArquivo(capsulas.value(s("AL"))));
     EXPECT_EQ(linha(s("AL")), s("Já transmitida!|Já transmitida!"));
+}
+
+// The capsule failing to take its transmission data (the signer refusing the transmission
+// control, a capsule that lacks a part): the state fails like any step, nothing is sent, the signed
+// capsule stays as it was and no copy is left; an origin failure ends the run, a substitute
+// state's failure leaves the next state alone.
+TEST_F(TransmissaoTeste, DadosDaTransmissaoNaoIncluidosNadaEnviado)
+{
+    struct Caso
+    {
+        const char *nome;
+        //! The state whose capsule fails.
+        QString uf;
+        //! The signer refuses (else the capsule lacks controle.zip).
+        bool assinadorRecusa;
+        QString observacao;
+    };
+    // The signer's refusal as the signing client reports it (capitals A to Z only).
+    const QString recusa = s("CERTIFICADO NãO SELECIONADO PELO USUáRIO");
+    const QList<Caso> casos = {
+        {"origem, assinador recusa", s("AL"), true, recusa},
+        {"origem, cápsula sem controle", s("AL"), false, s("não contém controle.zip")},
+        {"substituta, assinador recusa", s("BA"), true, recusa},
+    };
+    const auto voltaAssinador = qScopeGuard([] { qputenv("TAVIR_ASSINADOR_FALSO_MODO", "assina"); });
+    bool primeiro = true;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (!primeiro) {
+            TearDown();
+            SetUp();
+        }
+        primeiro = false;
+        qputenv("TAVIR_ASSINADOR_FALSO_MODO", "assina");
+        preparaPeriodo();
+        substitutaExtra(s("SE"), s("271234567"));
+        autoriza(s("AL"), 0);
+        aceita(s("AL"));
+        autoriza(s("BA"), 0, s("PBA2024040500000001"));
+        aceita(s("BA"));
+        autoriza(s("SE"), 0, s("PSE2024040500000001"));
+        aceita(s("SE"));
+        if (!c.assinadorRecusa) {
+            // The capsule rebuilt without its control part; the generation records its CRC, so
+            // that it passes the checks before the authorisation.
+            const QString capsula = capsulas.value(c.uf);
+            const QString partes = tmp(s("partes"));
+            QDir(partes).removeRecursively();
+            zip::ZipReader(capsula).extractTo(partes);
+            QFile::remove(capsula);
+            {
+                zip::ZipWriter w(capsula);
+                w.addFile(partes + s("/documento.zip"), s("documento.zip"));
+                w.addFile(partes + s("/resumo.txt"), s("resumo.txt"));
+                w.close();
+            }
+            ASSERT_EQ(entradas(capsula), (QStringList{s("documento.zip"), s("resumo.txt")}));
+            assinadas[c.uf] = leArquivo(capsula);
+            fixture->executa({s("update GERACAO set CRCZIPGERADO = '%1' where CODIGO_GERACAO = %2")
+                                  .arg(calculaCRCArquivo(capsula))
+                                  .arg(geracoes.value(c.uf))});
+            abreLista();
+        }
+        // The signer refuses only the failing state's transmission control.
+        const QString inicio = c.uf == s("AL") ? s("Transferindo para UF: AL") : s("Iniciando transferência da UF: ") + c.uf;
+        aoStatus = [&](const QString &texto) {
+            if (c.assinadorRecusa)
+                qputenv("TAVIR_ASSINADOR_FALSO_MODO", texto == inicio ? "recusa" : "assina");
+        };
+
+        const QString erro = executa();
+        aoStatus = {};
+        const QString l = linha(c.uf);
+        EXPECT_TRUE(l.startsWith(s("Erro de transmissão!|"))) << l.toStdString();
+        EXPECT_TRUE(l.contains(c.observacao)) << l.toStdString();
+        EXPECT_EQ(leArquivo(capsulas.value(c.uf)), assinadas.value(c.uf));
+        EXPECT_FALSE(QFile::exists(copia(c.uf)));
+        EXPECT_EQ(transmissoes(c.uf), s("0"));
+        EXPECT_FALSE(QFile::exists(TTransmissao::pastaDiarios(fixture->dm()) +
+                                   QStringLiteral("/%1.diario").arg(geracoes.value(c.uf))));
+        // The authorisation went out, the capsule did not.
+        QStringList operacoes;
+        for (const PedidoRecebido &p : pedidosRecebidos(*servidor))
+            if (p.caminho == s("/ws/") + c.uf)
+                operacoes << p.operacao;
+        EXPECT_EQ(operacoes, QStringList{s("autorizarTransmissaoDocumento")});
+        if (c.uf == s("AL")) {
+            EXPECT_TRUE(erro.contains(c.observacao)) << erro.toStdString();
+            EXPECT_EQ(linha(s("BA")), s("PENDENTE|"));
+            EXPECT_EQ(linha(s("SE")), s("PENDENTE|"));
+        } else {
+            EXPECT_EQ(erro, QString());
+            for (const QString &uf : {s("AL"), s("SE")}) {
+                EXPECT_EQ(linha(uf), s("Transmissão realizada com sucesso!|Transmissão realizada com sucesso!")) << uf.toStdString();
+                EXPECT_EQ(transmissoes(uf), s("1")) << uf.toStdString();
+            }
+        }
+    }
+}
+
+// The generation row gone while its capsule was on its way: the accepted delivery is reported
+// with its protocol, the capsule stays as sent and the journal keeps the delivery; the next run
+// keeps the journal and sends nothing again.
+TEST_F(TransmissaoTeste, GeracaoApagadaDuranteAEntrega)
+{
+    preparaPeriodo();
+    autoriza(s("AL"), 0);
+    aceita(s("AL"));
+    autoriza(s("BA"), 0, s("PBA2024040500000001"));
+    aceita(s("BA"));
+    const int geracao = geracoes.value(s("AL"));
+    aoStatus = [&](const QString &texto) {
+        if (texto == s("Transferindo para UF: AL"))
+            fixture->executa({s("delete from ASSINATURA where CODIGO_GERACAO = %1").arg(geracao),
+                              s("delete from GERACAO where CODIGO_GERACAO = %1").arg(geracao)});
+    };
+
+    const QString aceitaSemGeracao = s("Transmissão aceita com o protocolo P20240405000012345678, mas a geração não foi "
+                                       "encontrada para registrá-la.");
+    EXPECT_EQ(executa(), aceitaSemGeracao);
+    aoStatus = {};
+    EXPECT_EQ(fixture->consulta(s("select count(*) from GERACAO where CODIGO_GERACAO = %1").arg(geracao)).value(0), s("0"));
+    EXPECT_EQ(linha(s("AL")), s("Erro de transmissão!|") + aceitaSemGeracao);
+    EXPECT_EQ(linha(s("BA")), s("PENDENTE|"));
+    EXPECT_EQ(fixture->consulta(s("select count(*) from TRANSMISSAO")).value(0), s("0"));
+    // The capsule as sent, with its transmission data; no copy of the signed one is left.
+    const QString capsula = capsulas.value(s("AL"));
+    const QByteArray enviada = leArquivo(capsula);
+    EXPECT_NE(enviada, assinadas.value(s("AL")));
+    EXPECT_TRUE(entradas(capsula).contains(s("controle_transmissao.zip")));
+    QString motivo;
+    EXPECT_TRUE(TdmGerMidia::validarCapsulaExterno(capsula, motivo)) << motivo.toStdString();
+    EXPECT_FALSE(QFile::exists(copia(s("AL"))));
+    const QString diario = TTransmissao::pastaDiarios(fixture->dm()) + QStringLiteral("/%1.diario").arg(geracao);
+    const QByteArray textoDiario = leArquivo(diario);
+    EXPECT_TRUE(textoDiario.contains("PROTOCOLO=P20240405000012345678\n")) << textoDiario.constData();
+    EXPECT_TRUE(textoDiario.contains("CRCZIPGERADO=" + calculaCRCArquivo(capsula).toUtf8() + '\n')) << textoDiario.constData();
+    EXPECT_TRUE(textoDiario.contains("ENTREGA=TAVIR\n"));
+    const auto paraAL = [this] {
+        int n = 0;
+        for (const PedidoRecebido &p : pedidosRecebidos(*servidor))
+            n += p.caminho == s("/ws/AL");
+        return n;
+    };
+    EXPECT_EQ(paraAL(), 2);
+    EXPECT_EQ(pedidosRecebidos(*servidor).size(), 2);
+
+    // The next run finds no generation to send: the journal stays and nothing goes out.
+    abreLista();
+    EXPECT_EQ(executa(), s("Erro ao preparar transmissão. Dados da geração não encontrados!"));
+    EXPECT_EQ(leArquivo(diario), textoDiario);
+    EXPECT_EQ(leArquivo(capsula), enviada);
+    EXPECT_EQ(pedidosRecebidos(*servidor).size(), 2);
+    EXPECT_EQ(fixture->consulta(s("select count(*) from TRANSMISSAO")).value(0), s("0"));
 }
 
 } // namespace

@@ -211,6 +211,10 @@ protected:
         TTransmissaoRUX rux(fixture->dm(), fixture->consultas());
         rux.Relogio = [] { return QDateTime(QDate(2024, 4, 2), QTime(10, 5, 7)); };
         t.TransmissaoRUX = &rux;
+        t.OnStatus = [this](const QString &texto) {
+            if (aoStatus)
+                aoStatus(texto);
+        };
         t.OnInformaLogin = [this](QString &login, QString &senha, const QString &uf) {
             dialogos << uf;
             login = loginDigitado;
@@ -245,6 +249,8 @@ protected:
     QString loginDigitado = s("contador.ba");
     QString senhaDigitada = s("s3nh@-digitada");
     int respostaDialogo = 1;
+    //! Called with each progress text of the run (a test acts between its steps).
+    std::function<void(const QString &)> aoStatus;
 };
 
 } // namespace tavir::test

@@ -305,18 +305,45 @@ TEST_F(JanelaRestauracao, OPeriodoRestauradoRecebeOsModelosDosRelatorios)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(nome);
     }
-    const QDir dados(fixture->dm().Pastas().dados + s("/Dados"));
-    const QStringList antes = dados.entryList({s("*_201503")}, QDir::Dirs);
+    // Over its own period the number stays: the folder of that number is the new period's, the
+    // old one's files gone with it.
+    const QString pastaAntiga = fixture->dm().PastaDoMovimento(movimento, s("032015"));
+    ASSERT_TRUE(QDir().mkpath(pastaAntiga));
+    {
+        QFile velho(pastaAntiga + s("/velho.cds"));
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+    }
     abre(original);
     simParaTodos();
     form->NavItemRestaurarBackups->trigger();
     ASSERT_EQ(form->Modelo->Linhas[0].Status, s("Restaurado com sucesso"));
+    EXPECT_EQ(copia->CodMovimentoNovo, movimento);
+    EXPECT_EQ(QDir(pastaAntiga).entryList(QDir::Files), (QStringList{s("CodBarraDados.cds"), s("RelLivroTeste.cds")}));
+
+    // Over a period of another number the new period's folder is a new one, with the same files.
+    const QDir dados(fixture->dm().Pastas().dados + s("/Dados"));
+    const QStringList antes = dados.entryList({s("*_201503")}, QDir::Dirs);
+    const QString outro = pasta + s("/outro_numero.bkp");
+    reescreve(original, outro, [&](const QString &e, TClientDataSet &cds) {
+        if (e == QLatin1String("Movimento.cds")) {
+            cds.First();
+            cds.Edit();
+            cds.FieldByName(s("MOVIMENTO")).setAsInteger(movimento + 100);
+            cds.Post();
+        }
+    });
+    abre(outro);
+    simParaTodos();
+    form->NavItemRestaurarBackups->trigger();
+    ASSERT_EQ(form->Modelo->Linhas[0].Status, s("Restaurado com sucesso"));
+    EXPECT_NE(copia->CodMovimentoNovo, movimento);
     QStringList novas = dados.entryList({s("*_201503")}, QDir::Dirs);
     for (const QString &a : antes)
         novas.removeAll(a);
     ASSERT_EQ(novas.size(), 1) << novas.join(s(", ")).toStdString();
     const QDir pastaNova(dados.filePath(novas[0]));
     EXPECT_EQ(pastaNova.entryList(QDir::Files), (QStringList{s("CodBarraDados.cds"), s("RelLivroTeste.cds")}));
+    EXPECT_FALSE(QFileInfo::exists(pastaAntiga));
 }
 
 TEST_F(JanelaRestauracao, CapturaDepoisDeUmaRestauracao)

@@ -16,13 +16,20 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextItem>
 
 #include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 
 namespace tavir::test {
@@ -68,6 +75,123 @@ QString folhaDaPagina(const QString &pTexto)
     return QRegularExpression(QStringLiteral("FOLHA\\s*:\\s*(\\d+/\\d+)")).match(pTexto).captured(1);
 }
 
+
+//! What a page draws, as drawn through a painter: texts at their baselines, lines and frames, in
+//! millimetres from the paper's top left corner.
+class GravadorPaginaMro final : public QPaintDevice
+{
+public:
+    static constexpr double kPxPorMm = 10;
+    struct TTextoDesenhado
+    {
+        QString Texto;
+        QPointF Mm;
+    };
+    std::vector<TTextoDesenhado> Textos;
+    std::vector<QLineF> Linhas;
+    std::vector<QRectF> Caixas;
+
+    explicit GravadorPaginaMro(const TPlanoRelatorio &pPlano, int pPagina) : m_motor(*this)
+    {
+        QPainter p(this);
+        pPlano.desenhaPagina(p, pPagina, kPxPorMm);
+    }
+    QPaintEngine *paintEngine() const override { return &m_motor; }
+
+    //! The baselines (mm from the top) of a text, in drawing order.
+    std::vector<double> topos(const QString &pTexto) const
+    {
+        std::vector<double> y;
+        for (const TTextoDesenhado &t : Textos)
+            if (t.Texto == pTexto)
+                y.push_back(t.Mm.y());
+        return y;
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 2970;
+        case PdmHeight: return 2100;
+        case PdmWidthMM: return 297;
+        case PdmHeightMM: return 210;
+        case PdmNumColors: return 256;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 254;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Motor final : public QPaintEngine
+    {
+    public:
+        explicit Motor(GravadorPaginaMro &g) : QPaintEngine(QPaintEngine::AllFeatures), m_g(g) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        Type type() const override { return QPaintEngine::User; }
+        void drawTextItem(const QPointF &p, const QTextItem &t) override { m_g.Textos.push_back({t.text(), p / kPxPorMm}); }
+        void drawLines(const QLineF *l, int n) override
+        {
+            for (int i = 0; i < n; ++i)
+                m_g.Linhas.emplace_back(l[i].p1() / kPxPorMm, l[i].p2() / kPxPorMm);
+        }
+        void drawRects(const QRectF *r, int n) override
+        {
+            for (int i = 0; i < n; ++i)
+                m_g.Caixas.emplace_back(r[i].topLeft() / kPxPorMm, r[i].size() / kPxPorMm);
+        }
+        void drawPath(const QPainterPath &p) override
+        {
+            const QRectF r = p.boundingRect();
+            m_g.Caixas.emplace_back(r.topLeft() / kPxPorMm, r.size() / kPxPorMm);
+        }
+
+    private:
+        GravadorPaginaMro &m_g;
+    };
+    mutable Motor m_motor;
+};
+
+//! Millimetres of one unit of the grid (1/96 inch).
+constexpr double kMmPorUnidadeMro = 25.4 / 96;
+
+//! Where the vertical strokes cross the row of pixels pYUnidades units below the top margin of
+//! 18 mm, in units from the left margin of 15 mm: the centre of each run of dark pixels.
+std::vector<double> tracosVerticais(const QImage &pPagina, double pYUnidades)
+{
+    const double pxPorMm = pPagina.width() / 297.0;
+    const int y = int(std::lround((18 + pYUnidades * kMmPorUnidadeMro) * pxPorMm));
+    std::vector<double> x;
+    int inicio = -1;
+    for (int i = 0; i <= pPagina.width(); ++i) {
+        const bool escuro = i < pPagina.width() && qGray(pPagina.pixel(i, y)) < 128;
+        if (escuro && inicio < 0)
+            inicio = i;
+        if (!escuro && inicio >= 0) {
+            x.push_back(((inicio + i - 1) / 2.0 / pxPorMm - 15) / kMmPorUnidadeMro);
+            inicio = -1;
+        }
+    }
+    return x;
+}
+
+void esperaPosicoes(const std::vector<double> &pVistas, const std::vector<double> &pEsperadas)
+{
+    ASSERT_EQ(pVistas.size(), pEsperadas.size()) << ::testing::PrintToString(pVistas);
+    for (size_t i = 0; i < pVistas.size(); ++i)
+        EXPECT_NEAR(pVistas[i], pEsperadas[i], 1.0) << i;
+}
 
 class AmbienteMapaOperacoes
 {
@@ -237,6 +361,118 @@ TEST_F(MapaResumoOperacoes, PeriodoSemLinhas)
         EXPECT_EQ(m->Parte(p).cdsImpressao.RecordCount(), 28);
 }
 
+TEST_F(MapaResumoOperacoes, CabecalhoMaisAltoNaPrimeiraFolhaDaParte1)
+{
+    // Part 1 takes two sheets; parts 2 to 6 one each.
+    linhas(30, 2, 0);
+    auto m = mapa();
+    auto d = documento(*m);
+    ASSERT_EQ(m->TotalFolhas(), 9);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 9);
+    const double u = kMmPorUnidadeMro;
+    struct Caso
+    {
+        int pagina;           // 0-based page of the document
+        double desce;         // how far the header's contents sit below the top margin, in units
+        double cabecalho;     // the header band's height, in units
+        const char *subtitulo;
+        const char *folha;
+        bool total;
+    } const casos[] = {
+        {1, 30, 115, "ENTRADAS E AQUISIÇÕES: RESUMO DIÁRIO", "2/9", false},
+        {2, 0, 85, "ENTRADAS E AQUISIÇÕES: RESUMO DIÁRIO", "3/9", true},
+        {3, 0, 85, "SAÍDAS E PRESTAÇÕES: RESUMO DIÁRIO", "4/9", false},
+    };
+    std::map<int, double> titulo, rotuloFolha;
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.pagina);
+        const GravadorPaginaMro g(d->Plano, k.pagina);
+        // The header prints once, with its frame k.desce units below the top margin.
+        const std::vector<double> t = g.topos(QStringLiteral("MAPA-RESUMO DE OPERAÇÕES"));
+        ASSERT_EQ(t.size(), 1u);
+        titulo[k.pagina] = t[0];
+        EXPECT_EQ(g.topos(QString::fromUtf8(k.subtitulo)).size(), 1u);
+        EXPECT_EQ(g.topos(QStringLiteral("NOME EMPRESARIAL:")).size(), 1u);
+        const std::vector<double> f = g.topos(QStringLiteral("FOLHA    :"));
+        ASSERT_EQ(f.size(), 1u);
+        rotuloFolha[k.pagina] = f[0];
+        std::vector<QRectF> quadro, linhasGrade, rodape;
+        for (const QRectF &c : g.Caixas) {
+            if (c.width() < 250)
+                continue;
+            if (std::abs(c.height() - 84 * u) < 0.2)
+                quadro.push_back(c);
+            else if (std::abs(c.height() - 17 * u) < 0.2)
+                linhasGrade.push_back(c);
+            else if (std::abs(c.height() - 100 * u) < 0.2)
+                rodape.push_back(c);
+        }
+        ASSERT_EQ(quadro.size(), 1u);
+        EXPECT_NEAR(quadro[0].top(), 18 + k.desce * u, 0.1);
+        EXPECT_NEAR(quadro[0].left(), 15, 0.1);
+        // 28 rows under the header band, then the footer right below them.
+        ASSERT_EQ(linhasGrade.size(), 28u);
+        EXPECT_NEAR(linhasGrade.front().top(), 18 + k.cabecalho * u, 0.1);
+        EXPECT_NEAR(linhasGrade.back().bottom(), 18 + (k.cabecalho + 28 * 17) * u, 0.1);
+        ASSERT_EQ(rodape.size(), 1u);
+        EXPECT_NEAR(rodape[0].top(), linhasGrade.back().bottom(), 0.2);
+        EXPECT_LE(rodape[0].bottom(), 210 - 9);
+        const QString texto = d->Plano.textoPagina(k.pagina);
+        EXPECT_EQ(folhaDaPagina(texto), QString::fromLatin1(k.folha));
+        EXPECT_EQ(texto.contains(QStringLiteral("TOTAL")), k.total);
+    }
+    // Every content of the first sheet's header sits 30 units lower; later sheets and parts
+    // print the 85-unit header at the top margin.
+    EXPECT_NEAR(titulo[1] - titulo[2], 30 * u, 0.05);
+    EXPECT_NEAR(titulo[2], titulo[3], 0.01);
+    EXPECT_NEAR(rotuloFolha[1] - rotuloFolha[2], 30 * u, 0.05);
+    EXPECT_NEAR(rotuloFolha[2], rotuloFolha[3], 0.01);
+    // The first sheet holds rows 1 to 28 and the second goes on with rows 29 and 30 and the
+    // totals row: the dates printed in the first column.
+    const QRegularExpression data(QStringLiteral("^\\d\\d/03/2015$"));
+    for (const auto &[pagina, datas] : {std::pair{1, 28}, std::pair{2, 2}}) {
+        const GravadorPaginaMro g(d->Plano, pagina);
+        int n = 0;
+        for (const auto &t : g.Textos)
+            n += t.Mm.x() < 15 + 69 * u && data.match(t.Texto).hasMatch();
+        EXPECT_EQ(n, datas) << pagina;
+    }
+    EXPECT_TRUE(d->Plano.textoPagina(2).contains(m->Parte(1).textoCelula(30, 4))) << "totals row on the second sheet";
+}
+
+TEST_F(MapaResumoOperacoes, SeparadoresDasColunasNaPaginaDesenhada)
+{
+    auto m = mapa();
+    auto d = documento(*m);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 8);
+    // The column limits, in units from the band's left edge, with the frame at both ends.
+    const std::vector<double> todos = {0, 69, 206, 291, 373, 455, 536, 625, 715, 810, 892, 972};
+    // Under "SUBSTITUIÇÃO" (the upper heading row) columns 8 and 9 share one cell.
+    std::vector<double> semSubstituicao = todos;
+    semSubstituicao.erase(semSubstituicao.begin() + 8);
+    struct Caso
+    {
+        int pagina;
+        double desce, cabecalho;
+    } const casos[] = {{1, 30, 115}, {2, 0, 85}, {6, 0, 85}};
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.pagina);
+        const QImage img = renderizaImagem(d->Plano, k.pagina, 254);
+        {
+            SCOPED_TRACE("upper heading row");
+            esperaPosicoes(tracosVerticais(img, k.desce + 43), semSubstituicao);
+        }
+        {
+            SCOPED_TRACE("lower heading row");
+            esperaPosicoes(tracosVerticais(img, k.desce + 79), todos);
+        }
+        for (int linha : {0, 13, 27}) {
+            SCOPED_TRACE(linha);
+            esperaPosicoes(tracosVerticais(img, k.cabecalho + linha * 17 + 8.5), todos);
+        }
+    }
+}
+
 TEST_F(MapaResumoOperacoes, LinhasTotaisEComplementares)
 {
     struct Caso
@@ -358,18 +594,27 @@ TEST_F(MapaResumoOperacoes, PaginasDeCargaContinuamEntreAsPartes)
 
 TEST_F(MapaResumoOperacoes, ModoMilhar)
 {
+    // saida: the amount of part 2's two lines; impresso and total: what its line and its totals
+    // row print. 10.129,00 divided is 10,129: cut, it prints 10,12 (rounded it would be 10,13),
+    // and the total adds the printed lines (20,24), not the divided sum (20,25).
     struct Caso
     {
         qint64 valor;
         bool divide;
-    } const casos[] = {{9999999999, false}, {10000000000, true}};
+        qint64 saida;
+        const char *impresso, *total;
+    } const casos[] = {{9999999999, false, 10129, "101,29", "202,58"},
+                       {10000000000, true, 10129, "0,10", "0,20"},
+                       {10000000000, true, 1012900, "10,12", "20,24"},
+                       {9999999999, false, 1012900, "10.129,00", "20.258,00"}};
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.valor);
+        SCOPED_TRACE(k.saida);
         SetUp();
         linha({2, 0, 2, QStringLiteral("CP01"), 1000});
         linha({0, 1, 4, QStringLiteral("VD01"), k.valor});
-        linha({2, 1, 5, QStringLiteral("VD01"), 10129});
-        linha({2, 1, 6, QStringLiteral("VD01"), 10129});
+        linha({2, 1, 5, QStringLiteral("VD01"), k.saida});
+        linha({2, 1, 6, QStringLiteral("VD01"), k.saida});
         gera();
         auto m = mapa();
         auto d = documento(*m, QStringLiteral("mro_milhar.pdf"));
@@ -379,13 +624,23 @@ TEST_F(MapaResumoOperacoes, ModoMilhar)
         EXPECT_EQ(l[0].VL_CONT, k.divide ? k.valor / 1000 : k.valor);
         EXPECT_EQ(l[1].Tipo, tipo_mapa_operacoes::Total);
         EXPECT_EQ(l[1].VL_CONT, l[0].VL_CONT);
-        // The totals row adds what its lines print: 101,29 twice divided is 0,10 twice.
-        const auto &l2 = m->Parte(2).cdsImpressao.Linhas;
-        EXPECT_EQ(l2[0].VL_CONT, k.divide ? 10 : 10129);
+        // The totals row adds what its lines print.
+        const TParteMapaResumoOperacoes &p2 = m->Parte(2);
+        const auto &l2 = p2.cdsImpressao.Linhas;
+        EXPECT_EQ(l2[0].VL_CONT, k.divide ? k.saida / 1000 : k.saida);
         EXPECT_EQ(l2[2].VL_CONT, l2[0].VL_CONT + l2[1].VL_CONT);
+        for (int c : {4, 5, 6, 7, 11}) {
+            EXPECT_EQ(p2.textoCelula(0, c).toStdString(), k.impresso) << c;
+            EXPECT_EQ(p2.textoCelula(2, c).toStdString(), k.total) << c;
+        }
+        // Part 2 is the document's third page: its lines and total print so.
+        const QString pagina = textoPdf(d->Pdf, 3);
+        EXPECT_TRUE(pagina.contains(QString::fromUtf8(k.impresso))) << pagina.toStdString();
+        EXPECT_TRUE(pagina.contains(QString::fromUtf8(k.total))) << pagina.toStdString();
         EXPECT_EQ(m->Parte(1).cdsImpressao.Linhas[0].VL_CONT, k.divide ? 1 : 1000);
-        // The symbols hold the undivided amount.
+        // The symbols hold the undivided amounts.
         EXPECT_TRUE(d->Plano.simboloPagina(6).contains(TGeradorCodBarras::Fmt(k.valor, 10, 2).toLatin1()));
+        EXPECT_TRUE(d->Plano.simboloPagina(2).contains(TGeradorCodBarras::Fmt(k.saida, 10, 2).toLatin1()));
         const QString aviso = k.divide ? TMapaResumoOperacoes::kValoresDivididos : QString();
         for (int p = 1; p <= 8; ++p) {
             const QString t = textoPdf(d->Pdf, p);

@@ -6,6 +6,7 @@
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
+#include "platform/ui/cursor_sobreposto.h"
 #include "util/text_routines.h"
 
 #include <QApplication>
@@ -205,29 +206,6 @@ void desenhaPagina(TDesenhoBanda &d, const QMap<QString, QString> &v)
     d.simbolo(xs, y + 2, w - xs - 3, 25);
     d.texto(xs, y + 28, w - xs - 3, kLinha, v.value(QStringLiteral("lblCodBarra")), Qt::AlignLeft | Qt::AlignVCenter, valorNegrito, umaLinha);
 }
-
-//! The default arrow during the call, the cursor in use put back afterwards.
-class TCursorPadrao
-{
-public:
-    TCursorPadrao()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-            m_ativo = true;
-        }
-    }
-    ~TCursorPadrao()
-    {
-        if (m_ativo)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TCursorPadrao(const TCursorPadrao &) = delete;
-    TCursorPadrao &operator=(const TCursorPadrao &) = delete;
-
-private:
-    bool m_ativo = false;
-};
 
 } // namespace
 
@@ -468,7 +446,7 @@ void TrptReciboAssinatura::ExibirRelatorioRecibo(TRelatorioComposto &pComposite,
 {
     if (pRecibos.empty())
         return;
-    const TCursorPadrao cursor;
+    const TCursorSobreposto cursor;
     g_composite = &pComposite;
     g_pathDados = pPathDados;
     g_pathDados2 = pPathDados2;
