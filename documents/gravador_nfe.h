@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Stores a read NF-e document as a pending document of the open period: its participant, nature
@@ -30,6 +31,7 @@ public:
     //! then the CFOP's class is its first digit and the description the generic one). pInicio is
     //! the run's start, which names the duplicate report and the new participants' codes.
     TGravadorNFe(TDM &pDM, const TDMCombos *pCombos, const QDateTime &pInicio);
+    ~TGravadorNFe();
 
     //! Stores the document; the error text, empty on success, with pStatus "Adicionado com sucesso"
     //! or "Atualizado com sucesso".
@@ -64,6 +66,9 @@ private:
     const TDMCombos *m_combos;
     QDateTime m_inicio;
     int m_movimento = -1;
+    //! The run's statements, each prepared once for its text and run again with new values.
+    struct Preparados;
+    std::unique_ptr<Preparados> m_preparados;
 };
 
 } // namespace tavir::documents
