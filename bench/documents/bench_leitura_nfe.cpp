@@ -10,6 +10,7 @@
 #include "documents/gravador_nfe.h"
 #include "documents/leitor_nfe.h"
 #include "platform/dataset/field.h"
+#include "platform/firebird/fb_environment.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/nfe_teste.h"
 
@@ -150,7 +151,10 @@ int main(int argc, char **argv)
         std::printf("arquivos carregados: %d de %d, %.0f arquivos/s (%.1f s); no período %d documentos e %d itens; %s%s\n",
                     carregados, kArquivos, kArquivos / segundosCarga, segundosCarga, documentos, itens, qPrintable(fim),
                     qPrintable(erroFinal));
-        std::printf("meta de carga: 100 arquivos/s (%s)\n", kArquivos / segundosCarga >= 100 ? "atingida" : "não atingida");
+        // One transaction per document: with forced writes every commit waits for the disk.
+        std::printf("meta de carga: 100 arquivos/s (%s), escrita forçada %s (TAVIR_ESCRITA_FORCADA)\n",
+                    kArquivos / segundosCarga >= 100 ? "atingida" : "não atingida",
+                    tavir::FbEnvironment::forcedWrites() ? "ligada" : "desligada");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
