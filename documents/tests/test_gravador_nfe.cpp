@@ -347,6 +347,29 @@ TEST_F(GravadorNFe, FimDaCargaMarcaDocumentosProdutosEReclassificacao)
     EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS NULL"), 1);
     EXPECT_EQ(valor(s("SELECT T112_UNID FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'")), s("0"));
     EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+
+    // A loading run whose only file is refused ends the same way.
+    const QString arquivo = tempDir() + s("/fim_carga_recusada.xml");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<nfeProc><protNFe/></nfeProc>");
+    }
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("UPDATE T112_PRODUTO SET T112_UNID = ' ' WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'"), {{"M", m()}});
+        t.confirma();
+    }
+    dm().ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'N'));
+    std::vector<ArquivoCarga> recusada{ArquivoCarga{arquivo}};
+    TCargaNFe carga(dm(), ambiente->combos.get());
+    QString erroFinal;
+    EXPECT_EQ(carga.Executa(recusada, erroFinal), s("Processo concluído."));
+    EXPECT_EQ(recusada[0].situacao, s("Mídia inválida para este processamento"));
+    EXPECT_EQ(erroFinal, QString());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS NULL"), 0);
+    EXPECT_EQ(valor(s("SELECT T112_UNID FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'")), s("0"));
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
 }
 
 // Duplicates a unique index refuses, the document's or an item's, go into the run's report: made
