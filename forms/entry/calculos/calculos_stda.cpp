@@ -114,8 +114,16 @@ void criaPivo(TClientDataSet &pPivo, bool pST)
     for (int t = 0; t < kTipos; ++t)
         pPivo.FieldDefs().Add(pST ? colunaST(t) : colunaDA(t), TFieldType::ftCurrency);
     pPivo.CreateDataSet();
-    for (int t = 0; t < kTipos; ++t)
-        pPivo.FieldByName(pST ? colunaST(t) : colunaDA(t)).setDisplayFormat(QStringLiteral(",0.00"));
+    static const char *const kTiposST[] = {"ICMS ST Operações Subsequentes", "ICMS ST Operações Antecedentes",
+                                           "ICMS ST Operações Concomitantes - Transp.", "ICMS ST Ref. a Combustíveis"};
+    static const char *const kTiposDA[] = {"Ativo Fixo", "Uso e Consumo", "Com Encerramento", "Sem Encerramento"};
+    for (int t = 0; t < kTipos; ++t) {
+        TField &f = pPivo.FieldByName(pST ? colunaST(t) : colunaDA(t));
+        f.setDisplayFormat(QStringLiteral(",0.00"));
+        f.setDisplayLabel(QString::fromUtf8(pST ? kTiposST[t] : kTiposDA[t]));
+    }
+    if (pST)
+        pPivo.FieldByName(QStringLiteral("T545_UF")).setDisplayLabel(QStringLiteral("UF"));
 }
 
 void esvazia(TDataSet &pDs)

@@ -4,11 +4,15 @@
 
 #include "forms/entry/frm_cfop_diario.h"
 #include "forms/entry/frm_gief.h"
+#include "forms/entry/frm_lancamentos_stda.h"
 #include "forms/entry/frm_totalizacoes.h"
 #include "platform/ui/editores_dados.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 
+#include <QDir>
 #include <QTreeView>
+
+#include <cstdlib>
 
 namespace tavir::test {
 namespace {
@@ -212,6 +216,59 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
         EXPECT_DOUBLE_EQ(s.FieldByName(QStringLiteral("T370_VL_OUT_ICMS")).AsFloat(), 3);
         EXPECT_EQ(s.FieldByName(QStringLiteral("T110_UF")).AsString(), QStringLiteral("DV"));
         EXPECT_EQ(f.cdsReducaoZ.cds.RecordCount(), 0);
+    });
+}
+
+TEST_F(Totalizacoes, CapturaDasTotalizacoes)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    const QDir dir(QString::fromLocal8Bit(pasta));
+    QStringList sql;
+    for (const char *t : {"T502_GIEFDOCUMENTO", "T545_GIEFSTDASTUF", "TA02_GIEFSTDASTTOTALUF", "T544_GIEFSTDAST"})
+        sql << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(m);
+    int inc = 0;
+    for (const char *v : {"0, 0, '01', '1', '2', 1500", "0, 1, '01', '1', '2', 250.5", "0, 1, '55', 'U', null, 980", "1, 0, '01', '3', '4', 4000"})
+        sql << QStringLiteral("insert into T502_GIEFDOCUMENTO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T502_IND_OPER, T502_IND_EMIT, "
+                              "T502_COD_MOD, T502_SER, T502_SUB, T502_VL_CONT) values (%1, 1, %2, %3)")
+                   .arg(m)
+                   .arg(++inc)
+                   .arg(QLatin1String(v));
+    sql << QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_VL_TOT_ST_DEC) values (%1, 1, 1250)").arg(m);
+    inc = 0;
+    for (const char *v : {"'SP', 0, 1000", "'SP', 3, 200", "'MG', 1, 50"})
+        sql << QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
+                              "T545_VL_TOT_DEC_ST) values (%1, 1, %2, %3)")
+                   .arg(m)
+                   .arg(++inc)
+                   .arg(QLatin1String(v));
+    executa(sql);
+    for (const char *d : {"cdsGIEFSTDAST", "cdsGIEFSTDASTUF", "cdsGIEFSTDASTTotalUF"})
+        if (TDataSet *ds = dm->FindComponent(QLatin1String(d)); ds && ds->Active()) {
+            ds->Close();
+            ds->Open();
+        }
+    const auto grava = [&](QWidget &f, const char *arquivo) {
+        f.resize(1000, 620);
+        f.repaint();
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(dir.filePath(QLatin1String(arquivo)))) << arquivo;
+    };
+    abre<TfrmICMSMapaResumo>(53, [&](TfrmICMSMapaResumo &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.cdsEntradas.cds.RecordCount(), 2);
+        grava(f, "totalizacao_mapa_resumo.png");
+    });
+    abre<TfrmGIEFDocumento>(65, [&](TfrmGIEFDocumento &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.cdsTerceiros.cds.RecordCount(), 2);
+        grava(f, "gief_documentos.png");
+    });
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.cdsSTSubstTrib.RecordCount(), 2);
+        grava(f, "destda.png");
     });
 }
 
