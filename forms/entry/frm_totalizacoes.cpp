@@ -5,7 +5,13 @@
 #include "forms/framework/colecao_forms.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/dataset_routines.h"
+#include "platform/errors/errors.h"
+#include "platform/text/win1252.h"
 #include "platform/ui/cursor_sobreposto.h"
+
+#include <xlsxwriter.h>
+
+#include <QFile>
 
 #include <QAction>
 #include <QBoxLayout>
@@ -169,6 +175,84 @@ void TfrmTotalizacao::dtsGenericoStateChange()
 {
     TFrmGenFormManEditOBS::dtsGenericoStateChange();
     travaNavegacao();
+}
+
+TGradeAgrupada *TfrmTotalizacao::gradeAtiva() const
+{
+    for (TGradeAgrupada *g : m_grades)
+        if (g->isVisibleTo(const_cast<TfrmTotalizacao *>(this)))
+            return g;
+    return m_grades.empty() ? nullptr : m_grades.front();
+}
+
+namespace {
+
+QString campoCsvGrade(const QString &t)
+{
+    // A text that holds the separator, a quote or a line break is quoted so the columns stay.
+    if (!t.contains(QLatin1Char(';')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n')) &&
+        !t.contains(QLatin1Char('\r')))
+        return t;
+    QString q = t;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+void TfrmTotalizacao::exportaCSV(const QString &pArquivo)
+{
+    TGradeAgrupada *g = gradeAtiva();
+    if (!g) {
+        TFrmGenFormManEditOBS::exportaCSV(pArquivo);
+        return;
+    }
+    QFile f(pArquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1: %2").arg(pArquivo, f.errorString()));
+    const auto escreve = [&](const QStringList &pCampos) {
+        QString linha;
+        for (const QString &c : pCampos)
+            linha += campoCsvGrade(c) + QLatin1Char(';');
+        f.write(text::toWin1252(linha) + "\r\n");
+    };
+    escreve(g->cabecalhos());
+    for (const QStringList &l : g->linhasExportacao())
+        escreve(l);
+    if (!f.flush() || f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(pArquivo, f.errorString()));
+}
+
+void TfrmTotalizacao::exportaXlsx(const QString &pArquivo)
+{
+    TGradeAgrupada *g = gradeAtiva();
+    if (!g) {
+        TFrmGenFormManEditOBS::exportaXlsx(pArquivo);
+        return;
+    }
+    lxw_workbook *wb = workbook_new(QFile::encodeName(pArquivo).constData());
+    if (!wb)
+        throw EInOutError(QStringLiteral("Não foi possível criar o arquivo %1").arg(pArquivo));
+    const QStringList cab = g->cabecalhos();
+    const auto folha = [&] {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+        for (int i = 0; i < cab.size(); ++i)
+            worksheet_write_string(ws, 0, lxw_col_t(i), cab[i].toUtf8().constData(), nullptr);
+        return ws;
+    };
+    lxw_worksheet *ws = folha();
+    int linha = 0;
+    for (const QStringList &l : g->linhasExportacao()) {
+        if (++linha > 65000) {
+            ws = folha();
+            linha = 1;
+        }
+        for (int i = 0; i < l.size(); ++i)
+            if (!l[i].isEmpty())
+                worksheet_write_string(ws, lxw_row_t(linha), lxw_col_t(i), l[i].toUtf8().constData(), nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo %1").arg(pArquivo));
 }
 
 // --- Summary map ---------------------------------------------------------------------------------

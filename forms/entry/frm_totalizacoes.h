@@ -47,6 +47,12 @@ public:
     //! The grids of the form, in the order they were made.
     const std::vector<TGradeAgrupada *> &grades() const noexcept { return m_grades; }
     void dtsGenericoStateChange() override;
+    //! The grid the user sees (the first grid shown; the first grid when none is).
+    TGradeAgrupada *gradeAtiva() const;
+    //! The export of the grid the user sees, as the framework writes its grids: its visible
+    //! columns, its group rows and data rows as listed with every group expanded, the footer.
+    void exportaCSV(const QString &pArquivo) override;
+    void exportaXlsx(const QString &pArquivo) override;
 
 protected:
     //! A grouped grid over pDataSet in pPai: grouped by pGrupos, the value fields summed, the

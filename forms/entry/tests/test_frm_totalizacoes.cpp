@@ -10,6 +10,8 @@
 #include "forms/entry/tests/lancamentos_teste.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTreeView>
 
 #include <cstdlib>
@@ -216,6 +218,26 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
         EXPECT_DOUBLE_EQ(s.FieldByName(QStringLiteral("T370_VL_OUT_ICMS")).AsFloat(), 3);
         EXPECT_EQ(s.FieldByName(QStringLiteral("T110_UF")).AsString(), QStringLiteral("DV"));
         EXPECT_EQ(f.cdsReducaoZ.cds.RecordCount(), 0);
+        // The entries grid exported as the framework writes a grid: both notes, the footer.
+        f.Abas->setCurrentIndex(0);
+        const QString csv = QDir(QDir::tempPath()).filePath(QStringLiteral("entradas_%1.csv").arg(QCoreApplication::applicationPid()));
+        f.exportaCSV(csv);
+        QFile arq(csv);
+        ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = arq.readAll().split('\n');
+        arq.close();
+        QFile::remove(csv);
+        ASSERT_GE(linhas.size(), 5);
+        EXPECT_TRUE(linhas[0].startsWith("T370_COD_SIT;")) << linhas[0].constData();
+        int notas10 = 0;
+        for (const QByteArray &l : linhas)
+            notas10 += l.contains(";10;") ? 1 : 0;
+        EXPECT_EQ(notas10, 2);
+        EXPECT_TRUE(linhas[linhas.size() - 2].contains("240,00")) << linhas[linhas.size() - 2].constData();
+        const QString xlsx = QDir(QDir::tempPath()).filePath(QStringLiteral("entradas_%1.xlsx").arg(QCoreApplication::applicationPid()));
+        f.exportaXlsx(xlsx);
+        EXPECT_GT(QFileInfo(xlsx).size(), 1000);
+        QFile::remove(xlsx);
     });
 }
 
