@@ -5,6 +5,7 @@
 #include "forms/entry/frm_icms_apuracao_man_obrig.h"
 #include "forms/entry/frm_icms_dialogos_apuracao.h"
 #include "forms/entry/frm_ipi_apuracao_man.h"
+#include "forms/entry/frm_inventario.h"
 #include "forms/entry/frm_iss.h"
 #include "forms/entry/frm_lanc_bilhete.h"
 #include "forms/entry/frm_lanc_cf_reducao_z.h"
@@ -15,6 +16,7 @@
 #include "forms/entry/frm_lanc_nfvc.h"
 #include "forms/entry/frm_lanc_serv_transp.h"
 #include "forms/entry/frm_observacoes.h"
+#include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
 #include <functional>
@@ -62,6 +64,13 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmICMSObrigacaoRecolher", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSObrigacaoRecolher(d, c); }},
         {"TfrmICMSApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSApuracao(d, c); }},
         {"TfrmIPIApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmIPIApuracao(d, c); }},
+        // The inventory, the key pickers and the taxpayer's profiles.
+        {"TFrmInventario", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmInventario(d, c); }},
+        {"TfrmInventarioDetalhe", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmInventarioDetalhe(d, c); }},
+        {"TfrmUFsMunicipios", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmUFsMunicipios(d, c); }},
+        {"TfrmNCM", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmNCM(d, c); }},
+        {"TFrmIdentificacaoPerfil", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIdentificacaoPerfil(d, c); }},
+        {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
         pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
