@@ -14,6 +14,14 @@ namespace tavir {
 
 namespace {
 
+//! The page's box layout, created when it has none.
+QBoxLayout *caixaDaPagina(QWidget *pPagina)
+{
+    if (auto *c = qobject_cast<QBoxLayout *>(pPagina->layout()))
+        return c;
+    return new QVBoxLayout(pPagina);
+}
+
 bool perfilEmEdicao(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
 
 } // namespace
@@ -32,7 +40,7 @@ TfrmUFsMunicipios::TfrmUFsMunicipios(TDM &pDM, TDMCombos *pCombos, QWidget *pPai
     entrada::editor(p, f, TPosicao{1, 0}, QStringLiteral("Código Município"), QStringLiteral("dbeCODMUNICIPIO"),
                     QStringLiteral("CODMUNICIPIO"));
     entrada::editor(p, f, TPosicao{2, 0}, QStringLiteral("Município"), QStringLiteral("dbeDESCRICAO"), QStringLiteral("DESCRICAO"), TTipoEditor::mascara, 3);
-    static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
+    caixaDaPagina(TshDados)->addStretch(1);
     // The form works on the shared list, never on the catalogue's dataset (which the framework
     // would close and reopen).
     if (TMemData *lista = Padrao.lista(QStringLiteral("mdtMunicipio1")))
@@ -95,7 +103,7 @@ TfrmNCM::TfrmNCM(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenFormManEd
     entrada::editor(p, f, TPosicao{0, 0}, QStringLiteral("Código"), QStringLiteral("dbeCODIGOALFA"), QStringLiteral("CODIGOALFA"));
     entrada::editor(p, f, TPosicao{1, 0}, QStringLiteral("Descrição"), QStringLiteral("dbeDESCRICAO"), QStringLiteral("DESCRICAO"),
                     TTipoEditor::mascara, 3);
-    static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
+    caixaDaPagina(TshDados)->addStretch(1);
     if (TMemData *lista = Padrao.lista(QStringLiteral("mdtNCM")))
         ligaDataSet(lista);
     FDeixarCDSAberto = true;
@@ -141,7 +149,7 @@ TFrmIdentificacaoPerfil::TFrmIdentificacaoPerfil(TDM &pDM, TDMCombos *pCombos, Q
     TDataSource *f = &DtsGenerico;
     auto *grupo = new QGroupBox(QStringLiteral("Perfil do Arquivo"), TshDados);
     grupo->setObjectName(QStringLiteral("grpPerfilArquivo"));
-    static_cast<QBoxLayout *>(TshDados->layout())->insertWidget(0, grupo);
+    caixaDaPagina(TshDados)->insertWidget(0, grupo);
     new QVBoxLayout(grupo);
     struct Campo
     {
@@ -208,7 +216,7 @@ TFrmPerfilContribuinte::TFrmPerfilContribuinte(TDM &pDM, TDMCombos *pCombos, QWi
     ident->setObjectName(QStringLiteral("grpIdentificacao"));
     auto *perfil = new QGroupBox(QStringLiteral("Perfil"), TshDados);
     perfil->setObjectName(QStringLiteral("grpPerfil"));
-    auto *caixa = static_cast<QBoxLayout *>(TshDados->layout());
+    auto *caixa = caixaDaPagina(TshDados);
     caixa->insertWidget(0, ident);
     caixa->insertWidget(1, perfil);
     caixa->addStretch(1);
