@@ -16,6 +16,7 @@
 #include "forms/entry/frm_lanc_nfvc.h"
 #include "forms/entry/frm_lanc_serv_transp.h"
 #include "forms/entry/frm_observacoes.h"
+#include "forms/entry/frm_quadros.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -70,6 +71,12 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmUFsMunicipios", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmUFsMunicipios(d, c); }},
         {"TfrmNCM", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmNCM(d, c); }},
         {"TFrmIdentificacaoPerfil", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIdentificacaoPerfil(d, c); }},
+        // The quadros of the monthly form.
+        {"TfrmQABAquisicaoBem", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQABAquisicaoBem(d, c); }},
+        {"TfrmQCCCreditoAcumulado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumulado(d, c); }},
+        {"TfrmQCCCreditoAcumuladoPer", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoPer(d, c); }},
+        {"TfrmQCCCreditoAcumuladoUtiliz", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoUtiliz(d, c); }},
+        {"TfrmQCCCreditoAcumuladoCompDb", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoCompDb(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)

@@ -1,0 +1,154 @@
+// The quadro forms over an open period of a real database, offscreen: the accumulated-credit
+// balances after a credit of the period, the refusal of a negative remaining credit, the kind of a
+// utilisation with compensations, the inscription mask, and the acquisition quadro's header
+// deleted with its last row and created again with the period's dates.
+
+#include "forms/entry/calculos/calculos_quadros.h"
+#include "forms/entry/frm_quadros.h"
+#include "forms/entry/tests/lancamentos_teste.h"
+
+#include <QPushButton>
+
+namespace tavir::test {
+namespace {
+
+class Quadros : public Lancamentos
+{
+protected:
+    QString um(const QString &sql) { return valores(sql).value(0); }
+};
+
+TEST_F(Quadros, CreditoDoPeriodoRecalculaOsSaldos)
+{
+    bool rodou = false;
+    abre<TfrmQCCCreditoAcumulado>(75, [&](TfrmQCCCreditoAcumulado &f) {
+        rodou = true;
+        TDataSet &ds = *f.DataSetEditado();
+        if (ds.IsEmpty())
+            f.NavItemNovoClick();
+        else
+            f.NavItemAlterarClick();
+        ASSERT_TRUE(ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert) << caixas.join(QLatin1Char(10)).toStdString();
+        for (TDBEdit *e : {f.dbeVL_REM, f.dbeVL_ACUM, f.dbeVL_PU, f.dbeVL_TUT, f.dbeVL_SLD})
+            EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        poe(ds, "T807_VL_REM", QStringLiteral("10"));
+        poe(ds, "T807_VL_TUT", QStringLiteral("30"));
+        f.Itens.PgcFilhos->setCurrentIndex(0);
+        depois<TfrmQCCCreditoAcumuladoPer>([&](TfrmQCCCreditoAcumuladoPer &p) {
+            TDataSet &c = *p.DataSetEditado();
+            ASSERT_EQ(c.State(), TDataSetState::dsInsert);
+            poe(c, "T808_NUM_PROC", QStringLiteral("123"));
+            poe(c, "T808_IND_PROC", QStringLiteral("0"));
+            poe(c, "T808_VL_CA_EX", QStringLiteral("100"));
+            poe(c, "T808_VL_CA_OS", QStringLiteral("50"));
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(c.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char(10)).toStdString();
+        });
+        f.Itens.BtnNovo[0]->click();
+        EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_ACUM"))), 15000);
+        EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_PU"))), 16000);
+        EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_SLD"))), 13000);
+
+        // A remaining credit below zero is refused and the row stays as typed.
+        poe(ds, "T807_VL_SLD", QStringLiteral("-0,01"));
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(ultimaCaixa().endsWith(quadros::kMsgCreditoInsuficiente)) << ultimaCaixa().toStdString();
+        EXPECT_TRUE(ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert);
+        EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_SLD"))), -1);
+
+        // Back to the computed balance: saved with its header.
+        poe(ds, "T807_VL_SLD", QStringLiteral("130"));
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char(10)).toStdString();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(um(QStringLiteral("select T807_VL_ACUM || '|' || T807_VL_PU || '|' || T807_VL_SLD from T807_QCCCREDITOACUMULADO "
+                                "where T000_MOVIMENTO = %1")),
+              QStringLiteral("150.00|160.00|130.00"));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T805_QCC where T000_MOVIMENTO = %1")), QStringLiteral("1"));
+    EXPECT_EQ(um(QStringLiteral("select T808_VL_CA_EX || '|' || T808_VL_CA_OS from T808_QCCCREDITOACUMULADOPER where T000_MOVIMENTO = %1")),
+              QStringLiteral("100.00|50.00"));
+}
+
+TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
+{
+    preencheLista(*combos, "mdtDVCodigoReceita", "CODIGOALFA", {{"0086", "ICMS comunicação"}, {"9999", "Outra receita"}});
+    bool rodou = false;
+    abre<TfrmQCCCreditoAcumulado>(75, [&](TfrmQCCCreditoAcumulado &f) {
+        TDataSet &ds = *f.DataSetEditado();
+        if (ds.IsEmpty())
+            f.NavItemNovoClick();
+        else
+            f.NavItemAlterarClick();
+        f.Itens.PgcFilhos->setCurrentIndex(1);
+        depois<TfrmQCCCreditoAcumuladoUtiliz>([&](TfrmQCCCreditoAcumuladoUtiliz &u) {
+            rodou = true;
+            TDataSet &ut = *u.DataSetEditado();
+            ASSERT_EQ(ut.State(), TDataSetState::dsInsert);
+            // The inscription is edited as seven digits, a hyphen and two digits.
+            EXPECT_EQ(ut.FieldByName(QStringLiteral("T809_IE")).EditMask(), QStringLiteral("9999999-99;0; "));
+            poe(ut, "T809_IND_UT", QStringLiteral("2"));
+            EXPECT_TRUE(u.Itens.BtnNovo[0]->isEnabled());
+            poe(ut, "T809_VL_UT", QStringLiteral("5"));
+            depois<TfrmQCCCreditoAcumuladoCompDb>([&](TfrmQCCCreditoAcumuladoCompDb &c) {
+                TDataSet &cd = *c.DataSetEditado();
+                EXPECT_EQ(cd.FieldByName(QStringLiteral("T810_IE")).EditMask(), QStringLiteral("9999999-99;0; "));
+                poe(cd, "T810_IND_CD", QStringLiteral("0"));
+                poe(cd, "T810_COD_REC", QStringLiteral("0086"));
+                poe(cd, "T810_VL_DEB", QStringLiteral("5"));
+                c.NavItemConfirmarClick();
+                EXPECT_EQ(cd.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char(10)).toStdString();
+            });
+            u.Itens.BtnNovo[0]->click();
+            ASSERT_EQ(u.Itens.dtsItem[0].DataSet()->RecordCount(), 1);
+            // With a compensation the kind cannot become "Imputação de crédito".
+            poe(ut, "T809_IND_UT", QStringLiteral("3"));
+            EXPECT_FALSE(u.Itens.BtnNovo[0]->isEnabled());
+            caixas.clear();
+            EXPECT_FALSE(u.ValidaRegistroEmEdicao());
+            EXPECT_TRUE(ultimaCaixa().endsWith(quadros::kMsgTipoUtilizacaoComCompensacao)) << ultimaCaixa().toStdString();
+            // Without one it can.
+            TDataSet &comp = *u.Itens.dtsItem[0].DataSet();
+            comp.First();
+            comp.Delete();
+            caixas.clear();
+            u.ValidaRegistroEmEdicao();
+            EXPECT_FALSE(ultimaCaixa().endsWith(quadros::kMsgTipoUtilizacaoComCompensacao)) << ultimaCaixa().toStdString();
+            u.NavItemCancelarClick();
+        });
+        f.Itens.BtnNovo[1]->click();
+        f.NavItemCancelarClick();
+    });
+    EXPECT_TRUE(rodou);
+}
+
+TEST_F(Quadros, UltimaAquisicaoLevaOCabecalhoENovoORecria)
+{
+    const auto linha = [&](TfrmQABAquisicaoBem &f, const char *origem) {
+        f.NavItemNovoClick();
+        TDataSet &ds = *f.DataSetEditado();
+        ASSERT_EQ(ds.State(), TDataSetState::dsInsert) << caixas.join(QLatin1Char(10)).toStdString();
+        poe(ds, "T806_IND_ORIG", QLatin1String(origem));
+        poe(ds, "T806_VL_EEL", QStringLiteral("10"));
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char(10)).toStdString();
+    };
+    abre<TfrmQABAquisicaoBem>(78, [&](TfrmQABAquisicaoBem &f) { linha(f, "0"); });
+    EXPECT_EQ(um(QStringLiteral("select T827_IND_QAB || '|' || T827_DT_INI || '|' || T827_DT_FIN from T827_QAB where T000_MOVIMENTO = %1")),
+              QStringLiteral("0|2024-03-01|2024-03-31"));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T806_QABAQUISICAOBEM where T000_MOVIMENTO = %1")), QStringLiteral("1"));
+    abre<TfrmQABAquisicaoBem>(78, [&](TfrmQABAquisicaoBem &f) {
+        ASSERT_FALSE(f.DataSetEditado()->IsEmpty());
+        f.NavItemExcluirClick();
+        EXPECT_TRUE(f.DataSetEditado()->IsEmpty()) << caixas.join(QLatin1Char(10)).toStdString();
+    });
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T806_QABAQUISICAOBEM where T000_MOVIMENTO = %1")), QStringLiteral("0"));
+    EXPECT_EQ(um(QStringLiteral("select count(*) from T827_QAB where T000_MOVIMENTO = %1")), QStringLiteral("0"));
+    abre<TfrmQABAquisicaoBem>(78, [&](TfrmQABAquisicaoBem &f) { linha(f, "3"); });
+    EXPECT_EQ(um(QStringLiteral("select T827_DT_INI || '|' || T827_DT_FIN from T827_QAB where T000_MOVIMENTO = %1")),
+              QStringLiteral("2024-03-01|2024-03-31"));
+}
+
+} // namespace
+} // namespace tavir::test
