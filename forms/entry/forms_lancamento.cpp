@@ -77,6 +77,21 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmQCCCreditoAcumuladoPer", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoPer(d, c); }},
         {"TfrmQCCCreditoAcumuladoUtiliz", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoUtiliz(d, c); }},
         {"TfrmQCCCreditoAcumuladoCompDb", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoCompDb(d, c); }},
+        {"TfrmQVA", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQVA(d, c); }},
+        {"TfrmQVADetalhamentoMunicipio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQVADetalhamentoMunicipio(d, c); }},
+        {"TfrmQVAAjusteValorCFOP",
+         [](TDM &d, TDMCombos *c) -> QWidget * {
+             return new TfrmQVAFilho(d, c, QStringLiteral("Ajustes de Valores Por CFOP"),
+                                     {{"T802_IND_CFOP", "Indicador"}, {"T802_CFOP", "CFOP"}, {"T802_VL_CONT", "Vl. contábil"},
+                                      {"T802_VL_OP_ISS", "Vl. oper. ISS"}, {"T802_VL_ICMS_ST", "ICMS-ST"},
+                                      {"T802_VL_TE_CFOP", "Vl. entradas"}, {"T802_VL_TS_CFOP", "Vl. saídas"}});
+         }},
+        {"TfrmQVAValorAdicionado",
+         [](TDM &d, TDMCombos *c) -> QWidget * {
+             return new TfrmQVAFilho(d, c, QStringLiteral("Cálculo do Valor Adicionado"),
+                                     {{"T804_VL_AD", "Vl. adicionado"}, {"T804_VL_TE", "Vl. entradas"}, {"T804_VL_TS", "Vl. saídas"}});
+         }},
+        {"TFrmQVCValor", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQVCValor(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)

@@ -555,3 +555,275 @@ void TfrmQCCCreditoAcumuladoCompDb::closeEvent(QCloseEvent *e)
 }
 
 } // namespace tavir
+
+namespace tavir {
+
+namespace {
+
+//! Runs the automatic calculations of the form's catalogue; false when they gave up.
+bool calculosDoQuadro(const TConfigForm *pConfig) { return TPadraoLancamento::calculosAutomaticosOk(pConfig); }
+
+} // namespace
+
+// --- QVA -------------------------------------------------------------------------------------------
+
+TfrmQVA::TfrmQVA(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenFormManEditOBS(pPai), Padrao(*this, pDM, pCombos)
+{
+    setObjectName(QStringLiteral("frmQVA"));
+    setWindowTitle(QStringLiteral("Valor Adicionado"));
+    resize(960, 640);
+    // The detail tab's buttons follow the current detail row.
+    auto &dts = Itens.dtsItem[0];
+    auto estado = dts.OnStateChange;
+    auto dados = dts.OnDataChange;
+    dts.OnStateChange = [this, estado](TDataSource &s) {
+        if (estado)
+            estado(s);
+        ajustaBotoesDetalhe();
+    };
+    dts.OnDataChange = [this, dados](TDataSource &s, TField *f) {
+        if (dados)
+            dados(s, f);
+        ajustaBotoesDetalhe();
+    };
+}
+
+TfrmQVA::~TfrmQVA()
+{
+    Itens.dtsItem[0].OnStateChange = nullptr;
+    Itens.dtsItem[0].OnDataChange = nullptr;
+}
+
+void TfrmQVA::ajustaBotoesDetalhe()
+{
+    TDataSet *det = Itens.dtsItem[0].DataSet();
+    const TDataSet *cab = DataSetEditado();
+    const TField *tipo = det && det->Active() && !det->IsEmpty() ? det->FindField(QStringLiteral("T803_IND_DET")) : nullptr;
+    const bool digitado = tipo && !tipo->IsNull() && quadros::detalheDigitado(tipo->AsInteger());
+    const bool editando = quadroEmEdicao(cab);
+    for (QPushButton *b : {Itens.BtnAlterar[0], Itens.BtnExcluir[0], Itens.BtnDetalha[0]})
+        if (b)
+            b->setEnabled(editando && digitado);
+    // The adjustment and value-added tabs are views.
+    for (int i = 1; i < TRecursosItensObs::kItens; ++i)
+        for (QPushButton *b : {Itens.BtnNovo[size_t(i)], Itens.BtnAlterar[size_t(i)], Itens.BtnExcluir[size_t(i)]})
+            if (b)
+                b->setEnabled(false);
+}
+
+void TfrmQVA::NavItemAlterarClick()
+{
+    TFrmGenFormManEditOBS::NavItemAlterarClick();
+    ajustaBotoesDetalhe();
+}
+
+void TfrmQVA::liberaTipos()
+{
+    if (TMemData *tipos = Padrao.lista(TfrmQVADetalhamentoMunicipio::kListaTipos))
+        tipos->LimparFiltroProgramado();
+}
+
+void TfrmQVA::NavItemCancelarClick()
+{
+    TFrmGenFormManEditOBS::NavItemCancelarClick();
+    liberaTipos();
+}
+
+void TfrmQVA::NavItemConfirmarClick()
+{
+    TFrmGenFormManEditOBS::NavItemConfirmarClick();
+    liberaTipos();
+}
+
+void TfrmQVA::closeEvent(QCloseEvent *e)
+{
+    TFrmGenFormManEditOBS::closeEvent(e);
+    if (e->isAccepted())
+        liberaTipos();
+}
+
+void TfrmQVA::dtsGenericoStateChange()
+{
+    TFrmGenFormManEditOBS::dtsGenericoStateChange();
+    ajustaBotoesDetalhe();
+}
+
+void TfrmQVA::showEvent(QShowEvent *e)
+{
+    const bool primeira = !m_mostrado;
+    TFrmGenFormManEditOBS::showEvent(e);
+    if (!primeira || EstadoDataSet() == 9)
+        return;
+    m_mostrado = true;
+    // The header is only edited.
+    flgNovo = flgExcluir = flgPesquisar = false;
+    NavItemNovo->setEnabled(false);
+    NavItemExcluir->setEnabled(false);
+    NavItemPesquisar->setEnabled(false);
+    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
+                                     {QStringLiteral("T803_IND_OPER"), QStringLiteral("T803_IND_TOT"), QStringLiteral("T803_IND_DET"),
+                                      QStringLiteral("T803_COD_MUN"), QStringLiteral("T803_VL_CONT_MUN"), QStringLiteral("T803_VL_AD_MUN")});
+    ajustaBotoesDetalhe();
+}
+
+void TfrmQVA::paintEvent(QPaintEvent *e)
+{
+    TFrmGenFormManEditOBS::paintEvent(e);
+    if (m_pintado)
+        return;
+    m_pintado = true;
+    if (!calculosDoQuadro(Configuracoes()))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+// --- QVA detail --------------------------------------------------------------------------------------
+
+TfrmQVADetalhamentoMunicipio::TfrmQVADetalhamentoMunicipio(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
+    : TFrmGenFormManEdit(pPai), Padrao(*this, pDM, pCombos)
+{
+    using entrada::TPosicao;
+    setObjectName(QStringLiteral("frmQVADetalhamentoMunicipio"));
+    setWindowTitle(QStringLiteral("Detalhamento Por Município das Operações e Prestações"));
+    resize(900, 520);
+    TDataSource *f = &DtsGenerico;
+    QWidget *p = TshDados;
+    const auto ed = [&](int l, int c, const char *r, const char *s) {
+        return entrada::editor(p, f, TPosicao{l, c}, QString::fromUtf8(r), QStringLiteral("dbe") + QLatin1String(s),
+                               QStringLiteral("T803_") + QLatin1String(s));
+    };
+    ed(0, 0, "Operação", "IND_OPER");
+    ed(0, 1, "Totalização", "IND_TOT");
+    ed(1, 0, "Detalhamento", "IND_DET");
+    dlcIND_DET = entrada::lookup(p, f, TPosicao{1, 1}, QString(), QStringLiteral("dlcIND_DET"), QStringLiteral("T803_IND_DET"), 3);
+    ed(2, 0, "Município", "COD_MUN");
+    dlcCOD_MUN = entrada::lookup(p, f, TPosicao{2, 1}, QString(), QStringLiteral("dlcCOD_MUN"), QStringLiteral("T803_COD_MUN"), 3);
+    ed(3, 0, "Vl. contábil", "VL_CONT_MUN");
+    ed(3, 1, "Vl. oper. ISS", "VL_OP_ISS_MUN");
+    ed(3, 2, "ICMS-ST", "VL_ICMS_ST_MUN");
+    ed(4, 0, "Vl. entradas", "VL_TE_MUN");
+    ed(4, 1, "Vl. saídas", "VL_TS_MUN");
+    ed(4, 2, "Vl. adicionado", "VL_AD_MUN");
+    caixaQuadro(TshDados)->addStretch(1);
+    Padrao.ligaLookup(dlcIND_DET, QStringLiteral("LookUpQVADetalhamentoMunicipio_IND_DET"));
+    Padrao.ligaLookup(dlcCOD_MUN, QStringLiteral("LookUpMunicipio1"));
+    Padrao.registraLista(kListaTipos);
+}
+
+TfrmQVADetalhamentoMunicipio::~TfrmQVADetalhamentoMunicipio() { Padrao.restauraListas(); }
+
+void TfrmQVADetalhamentoMunicipio::showEvent(QShowEvent *e)
+{
+    if (!m_mostrado) {
+        // Only the kinds the user types; every municipality.
+        if (TMemData *tipos = Padrao.lista(kListaTipos)) {
+            tipos->LimparFiltroProgramado();
+            tipos->setProgramado(true);
+            const QStringList digitados = quadros::tiposDetalheDigitados();
+            for (tipos->First(); !tipos->Eof(); tipos->Next())
+                if (digitados.contains(tipos->FieldByName(QStringLiteral("CODIGO")).AsString().trimmed()))
+                    tipos->AdicionaRegistro(tipos->RecIdCorrente());
+            tipos->setFiltered(true);
+            tipos->First();
+            Padrao.ligaLookup(dlcIND_DET, QStringLiteral("LookUpQVADetalhamentoMunicipio_IND_DET"));
+        }
+        if (TMemData *mun = Padrao.lista(QStringLiteral("mdtMunicipio1"))) {
+            mun->LimparFiltroProgramado();
+            Padrao.ligaLookup(dlcCOD_MUN, QStringLiteral("LookUpMunicipio1"));
+        }
+    }
+    m_mostrado = true;
+    TFrmGenFormManEdit::showEvent(e);
+}
+
+void TfrmQVADetalhamentoMunicipio::closeEvent(QCloseEvent *e)
+{
+    TFrmGenFormManEdit::closeEvent(e);
+    // The quadro's grid shows the texts of every kind again.
+    if (e->isAccepted())
+        Padrao.restauraListas();
+}
+
+// --- QVA plain child forms ---------------------------------------------------------------------------
+
+TfrmQVAFilho::TfrmQVAFilho(TDM &pDM, TDMCombos *pCombos, const QString &pTitulo, std::initializer_list<TCampoQuadro> pCampos, QWidget *pPai)
+    : TFrmGenFormManEdit(pPai), Padrao(*this, pDM, pCombos)
+{
+    setWindowTitle(pTitulo);
+    resize(820, 420);
+    int i = 0;
+    for (const TCampoQuadro &c : pCampos) {
+        const QString campo = QLatin1String(c.campo);
+        entrada::editor(TshDados, &DtsGenerico, entrada::TPosicao{i / 3, i % 3}, QString::fromUtf8(c.rotulo),
+                        QStringLiteral("dbe") + campo.mid(campo.indexOf(QLatin1Char('_')) + 1), campo);
+        ++i;
+    }
+    caixaQuadro(TshDados)->addStretch(1);
+}
+
+TfrmQVAFilho::~TfrmQVAFilho() = default;
+
+// --- QVC -------------------------------------------------------------------------------------------
+
+TFrmQVCValor::TFrmQVCValor(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenFormManEdit(pPai), Padrao(*this, pDM, pCombos)
+{
+    using entrada::TPosicao;
+    setObjectName(QStringLiteral("FrmQVCValor"));
+    setWindowTitle(QStringLiteral("Quadro de Valores por Tipo de Consumo"));
+    resize(960, 560);
+    TDataSource *f = &DtsGenerico;
+    QWidget *p = TshDados;
+    const std::pair<const char *, const char *> campos[] = {
+        {"IND_CC", "Consumo (tipo)"},       {"COD_CONS", "Classe consumo"}, {"VL_CONT", "Vl. contábil"},
+        {"VL_OP_ISS", "Vl. oper. ISS"},     {"VL_ICMS_ST", "ICMS-ST"},      {"VL_BC_ICMS", "ICMS base cálc."},
+        {"VL_ICMS", "ICMS"},                {"VL_ISNT_ICMS", "ICMS isn/ñ. trib."}, {"VL_OUT_ICMS", "ICMS outras"}};
+    int i = 0;
+    for (const auto &[c, r] : campos) {
+        entrada::editor(p, f, TPosicao{i / 3, i % 3}, QString::fromUtf8(r), QStringLiteral("dbe") + QLatin1String(c),
+                        QStringLiteral("T826_") + QLatin1String(c));
+        ++i;
+    }
+    caixaQuadro(TshDados)->addStretch(1);
+    // A view.
+    flgNovo = flgAlterar = flgExcluir = flgPesquisar = false;
+}
+
+TFrmQVCValor::~TFrmQVCValor() = default;
+
+void TFrmQVCValor::showEvent(QShowEvent *e)
+{
+    const bool primeira = !m_mostrado;
+    if (primeira && !m_calculado) {
+        m_calculado = true;
+        FecharAposPintar = !calculosDoQuadro(Configuracoes());
+        if (TDataSet *qvc = Padrao.dm().FindComponent(QStringLiteral("cdsQVC")); qvc && !qvc->Active())
+            qvc->Open();
+    }
+    TFrmGenFormManEdit::showEvent(e);
+    if (!primeira || EstadoDataSet() == 9)
+        return;
+    m_mostrado = true;
+    for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemPesquisar})
+        a->setEnabled(false);
+    if (TDataSet *ds = DataSetEditado()) {
+        ds->setFilter(QStringLiteral(" t000_MOVIMENTO = ") + QString::number(Padrao.dm().MovimentoAberto()));
+        ds->setFiltered(true);
+    }
+}
+
+void TFrmQVCValor::paintEvent(QPaintEvent *e)
+{
+    TFrmGenFormManEdit::paintEvent(e);
+    if (FecharAposPintar) {
+        FecharAposPintar = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void TFrmQVCValor::closeEvent(QCloseEvent *e)
+{
+    if (TDataSet *qvc = Padrao.dm().FindComponent(QStringLiteral("cdsQVC")); qvc && qvc->Active())
+        qvc->Close();
+    TFrmGenFormManEdit::closeEvent(e);
+}
+
+} // namespace tavir

@@ -9,6 +9,13 @@
 
 namespace tavir {
 
+//! A field and its caption.
+struct TCampoQuadro
+{
+    const char *campo;
+    const char *rotulo;
+};
+
 class TDBEdit;
 class TDBLookupComboBox;
 
@@ -162,5 +169,95 @@ protected:
 
 //! The "_IE" fields of a dataset edited as seven digits, a hyphen and two digits.
 void aplicaMascaraIE(TDataSet *pDataSet);
+
+} // namespace tavir
+
+namespace tavir {
+
+//! The value-added quadro (QVA) of the period: its header is only edited, and of its detail by
+//! municipality only the kinds the user types (5, 6, 7 and 9) are changed, deleted or detailed.
+//! The automatic calculations run at its first paint; the form closes when they give up.
+class TfrmQVA : public TFrmGenFormManEditOBS
+{
+    Q_OBJECT
+public:
+    TfrmQVA(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
+    ~TfrmQVA() override;
+
+    TPadraoLancamento Padrao;
+
+    //! The detail tab's Alterar, Excluir and Detalhar follow the current row's kind.
+    void ajustaBotoesDetalhe();
+    void NavItemAlterarClick() override;
+    void NavItemCancelarClick() override;
+    void NavItemConfirmarClick() override;
+    void dtsGenericoStateChange() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    //! The detail-kind list whole again, so that the grid names every kind (the filters the
+    //! framework puts back after an edit may hold the detail form's restriction).
+    void liberaTipos();
+    bool m_mostrado = false, m_pintado = false;
+};
+
+//! One detail row by municipality of the value-added quadro, among the kinds the user types.
+class TfrmQVADetalhamentoMunicipio : public TFrmGenFormManEdit
+{
+    Q_OBJECT
+public:
+    TfrmQVADetalhamentoMunicipio(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
+    ~TfrmQVADetalhamentoMunicipio() override;
+
+    TPadraoLancamento Padrao;
+    TDBLookupComboBox *dlcIND_DET, *dlcCOD_MUN;
+
+    //! The detail-kind list the form offers.
+    static inline const QString kListaTipos = QStringLiteral("mdtQVADetalhamentoMunicipio_IND_DET");
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    bool m_mostrado = false;
+};
+
+//! A plain child form of the value-added quadro over the named fields.
+class TfrmQVAFilho : public TFrmGenFormManEdit
+{
+    Q_OBJECT
+public:
+    TfrmQVAFilho(TDM &pDM, TDMCombos *pCombos, const QString &pTitulo, std::initializer_list<TCampoQuadro> pCampos,
+                 QWidget *pPai = nullptr);
+    ~TfrmQVAFilho() override;
+    TPadraoLancamento Padrao;
+};
+
+//! The consumption values (quadro QVC) of the period, a view: the automatic calculations run
+//! first, and the form closes after its first paint when they give up.
+class TFrmQVCValor : public TFrmGenFormManEdit
+{
+    Q_OBJECT
+public:
+    TFrmQVCValor(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
+    ~TFrmQVCValor() override;
+
+    TPadraoLancamento Padrao;
+    //! The calculations gave up: the form closes after its first paint.
+    bool FecharAposPintar = false;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    bool m_mostrado = false, m_calculado = false;
+};
 
 } // namespace tavir

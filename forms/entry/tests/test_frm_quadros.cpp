@@ -152,3 +152,91 @@ TEST_F(Quadros, UltimaAquisicaoLevaOCabecalhoENovoORecria)
 
 } // namespace
 } // namespace tavir::test
+
+namespace tavir::test {
+namespace {
+
+class QuadroValorAdicionado : public Quadros
+{
+protected:
+    void SetUp() override
+    {
+        Quadros::SetUp();
+        executa({QStringLiteral("insert into T801_QVA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T801_IND_QVA, T801_DT_INI, "
+                                "T801_DT_FIN) values (%1, 1, 1, 0, '2024-03-01', '2024-03-31')")
+                     .arg(m),
+                 QStringLiteral("insert into T803_QVADETALHAMENTOMUNICIPIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T803_IND_TOT, T803_IND_OPER, T803_IND_DET, T803_COD_MUN, T803_VL_CONT_MUN) "
+                                "values (%1, 1, 1, 1, 0, 1, 3, 2927408, 100.00)")
+                     .arg(m),
+                 QStringLiteral("insert into T803_QVADETALHAMENTOMUNICIPIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T803_IND_TOT, T803_IND_OPER, T803_IND_DET, T803_COD_MUN, T803_VL_CONT_MUN) "
+                                "values (%1, 1, 1, 2, 0, 1, 9, 2927408, 50.00)")
+                     .arg(m)});
+        catalogo.ExecutaCalculosAutomaticos = [this] {
+            ++calculos;
+            return calculosOk;
+        };
+    }
+    int calculos = 0;
+    bool calculosOk = true;
+};
+
+TEST_F(QuadroValorAdicionado, SoOsTiposDigitadosSeAlteram)
+{
+    bool rodou = false;
+    abre<TfrmQVA>(74, [&](TfrmQVA &f) {
+        rodou = true;
+        EXPECT_EQ(calculos, 1);
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+        EXPECT_FALSE(f.NavItemExcluir->isEnabled());
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        TDataSet &det = *f.Itens.dtsItem[0].DataSet();
+        ASSERT_EQ(det.RecordCount(), 2);
+        const struct
+        {
+            int tipo;
+            bool muda;
+        } casos[] = {{3, false}, {9, true}};
+        for (const auto &c : casos) {
+            ASSERT_TRUE(det.Locate(QStringLiteral("T803_IND_DET"), FbValue(c.tipo))) << c.tipo;
+            EXPECT_EQ(f.Itens.BtnAlterar[0]->isEnabled(), c.muda) << c.tipo;
+            EXPECT_EQ(f.Itens.BtnExcluir[0]->isEnabled(), c.muda) << c.tipo;
+            EXPECT_EQ(f.Itens.BtnDetalha[0]->isEnabled(), c.muda) << c.tipo;
+        }
+        // The detail form offers only the kinds the user types.
+        depois<TfrmQVADetalhamentoMunicipio>([&](TfrmQVADetalhamentoMunicipio &d) {
+            QStringList tipos;
+            for (int i = 0; i < d.dlcIND_DET->count(); ++i)
+                tipos << d.dlcIND_DET->itemData(i).toString();
+            EXPECT_EQ(tipos, quadros::tiposDetalheDigitados());
+            d.NavItemCancelarClick();
+        });
+        f.Itens.BtnAlterar[0]->click();
+        f.NavItemCancelarClick();
+    });
+    EXPECT_TRUE(rodou);
+    // The kind list is whole again for the quadro's grid.
+    EXPECT_GT(combos->Lista(TfrmQVADetalhamentoMunicipio::kListaTipos)->RecordCount(), 4);
+}
+
+TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
+{
+    calculosOk = false;
+    for (double codigo : {74.0, 77.0}) {
+        SCOPED_TRACE(codigo);
+        bool visivelDepois = true;
+        catalogo.roteiros.push_back([&](QWidget &w) {
+            for (int i = 0; i < 20 && w.isVisible(); ++i)
+                QApplication::processEvents();
+            visivelDepois = w.isVisible();
+        });
+        catalogo.AbrirForm(codigo, 0, nullptr, nullptr);
+        EXPECT_FALSE(visivelDepois);
+    }
+    EXPECT_EQ(calculos, 2);
+}
+
+} // namespace
+} // namespace tavir::test
