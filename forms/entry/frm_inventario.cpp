@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -20,6 +21,15 @@ QString c551(const char *s) { return QStringLiteral("T551_") + QLatin1String(s);
 QString c552(const char *s) { return QStringLiteral("T552_") + QLatin1String(s); }
 
 bool inventarioEmEdicao(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
+
+//! The child tabs' place on the data page, below the fields.
+void painelFilhosInventario(QWidget *pPagina)
+{
+    auto *caixa = qobject_cast<QBoxLayout *>(pPagina->layout()) ? static_cast<QBoxLayout *>(pPagina->layout()) : new QVBoxLayout(pPagina);
+    auto *pnl = new QWidget(pPagina);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->addWidget(pnl, 1);
+}
 
 void erroInventario(QWidget *pPai, const QString &pTexto)
 {
@@ -61,6 +71,7 @@ TFrmInventario::TFrmInventario(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TF
     btnImportarProdutos->setObjectName(QStringLiteral("btnImportarProdutos"));
     entrada::poe(p, TPosicao{3, 3}, QString(), btnImportarProdutos);
     connect(btnImportarProdutos, &QPushButton::clicked, this, [this] { btnImportarProdutosClick(); });
+    painelFilhosInventario(TshDados);
     Padrao.ligaLookup(dlcIND_DT, QStringLiteral("LookUpIndInventario"));
     if (pCombos)
         pCombos->atualizaComboParticipante();

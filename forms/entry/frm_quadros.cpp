@@ -25,6 +25,15 @@ QBoxLayout *caixaQuadro(QWidget *pPagina)
     return new QVBoxLayout(pPagina);
 }
 
+//! The child tabs' place on the data page, below the fields.
+void painelFilhosQuadro(QWidget *pPagina)
+{
+    auto *caixa = qobject_cast<QBoxLayout *>(pPagina->layout()) ? static_cast<QBoxLayout *>(pPagina->layout()) : new QVBoxLayout(pPagina);
+    auto *pnl = new QWidget(pPagina);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->addWidget(pnl, 1);
+}
+
 void gravaPendentes(TDataSet *ds)
 {
     if (auto *cds = dynamic_cast<TClientDataSet *>(ds); cds && cds->ChangeCount() > 0)
@@ -240,6 +249,7 @@ TfrmQCCCreditoAcumulado::TfrmQCCCreditoAcumulado(TDM &pDM, TDMCombos *pCombos, Q
     dbeVL_PU = ed(0, 2, "Créd. acumulado disponível", "VL_PU");
     dbeVL_TUT = ed(1, 0, "Créd. acumulado utilizado", "VL_TUT");
     dbeVL_SLD = ed(1, 1, "Créd. acumulado restante", "VL_SLD");
+    painelFilhosQuadro(TshDados);
     Cabecalho.Arvore = {QStringLiteral("cdsQCCCreditoAcumulado"), QStringLiteral("cdsQCCCreditoAcumuladoPer"),
                         QStringLiteral("cdsQCCCreditoAcumuladoUtiliz"), QStringLiteral("cdsQCCCreditoAcumuladoCompDB")};
 }
@@ -454,6 +464,7 @@ TfrmQCCCreditoAcumuladoUtiliz::TfrmQCCCreditoAcumuladoUtiliz(TDM &pDM, TDMCombos
     dbeIE = ed(1, 0, "IE", "IE");
     dbeVL_UT = ed(1, 1, "Vl. utilizado", "VL_UT");
     dbeCOMENT = ed(2, 0, "Comentário", "COMENT", 4);
+    painelFilhosQuadro(TshDados);
     Padrao.ligaLookup(dlcIND_UT, QStringLiteral("LookUpInd_UtilizacaoCredito"));
 }
 
@@ -572,6 +583,8 @@ TfrmQVA::TfrmQVA(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenFormManEd
     setObjectName(QStringLiteral("frmQVA"));
     setWindowTitle(QStringLiteral("Valor Adicionado"));
     resize(960, 640);
+    // The header's fields are not shown: only its three child tabs.
+    painelFilhosQuadro(TshDados);
     // The detail tab's buttons follow the current detail row.
     auto &dts = Itens.dtsItem[0];
     auto estado = dts.OnStateChange;

@@ -22,6 +22,15 @@ QBoxLayout *caixaDaPagina(QWidget *pPagina)
     return new QVBoxLayout(pPagina);
 }
 
+//! The child tabs' place on the data page, below the fields.
+void painelFilhosPerfil(QWidget *pPagina)
+{
+    auto *caixa = qobject_cast<QBoxLayout *>(pPagina->layout()) ? static_cast<QBoxLayout *>(pPagina->layout()) : new QVBoxLayout(pPagina);
+    auto *pnl = new QWidget(pPagina);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->addWidget(pnl, 1);
+}
+
 bool perfilEmEdicao(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
 
 } // namespace
@@ -179,6 +188,7 @@ TFrmIdentificacaoPerfil::TFrmIdentificacaoPerfil(TDM &pDM, TDMCombos *pCombos, Q
         Padrao.ligaLookup(l, QLatin1String(c.lookup));
         ++linha;
     }
+    painelFilhosPerfil(TshDados);
 }
 
 TFrmIdentificacaoPerfil::~TFrmIdentificacaoPerfil() = default;

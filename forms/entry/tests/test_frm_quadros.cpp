@@ -4,10 +4,14 @@
 // deleted with its last row and created again with the period's dates.
 
 #include "forms/entry/calculos/calculos_quadros.h"
+#include "forms/entry/frm_inventario.h"
 #include "forms/entry/frm_quadros.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 
+#include <QDir>
 #include <QPushButton>
+
+#include <cstdlib>
 
 namespace tavir::test {
 namespace {
@@ -236,6 +240,56 @@ TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
         EXPECT_FALSE(visivelDepois);
     }
     EXPECT_EQ(calculos, 2);
+}
+
+//! The inventory, accumulated-credit and value-added forms with rows, saved as pictures under a
+//! virtual X server when the run asks for them.
+class CapturaQuadros : public QuadroValorAdicionado
+{
+};
+
+TEST_F(CapturaQuadros, CapturaDoInventarioCreditoEValorAdicionado)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('P');
+    int seq = valores(QStringLiteral("select min(T001_SEQUENCIAL) from T551_INVENTARIO where T000_MOVIMENTO = %1")).value(0).toInt();
+    if (seq == 0) {
+        seq = 1;
+        executa({QStringLiteral("insert into T551_INVENTARIO (T000_MOVIMENTO, T001_SEQUENCIAL, T551_IND_DT, T551_DT_INV) values (%1, 1, 0, "
+                                "'2024-03-31')")
+                     .arg(m)});
+    }
+    const char *itens[][3] = {{"PAO01", "120.00", "12.00"}, {"LEITE02", "80.50", "null"}, {"CAFE03", "45.25", "4.52"}};
+    int n = 0;
+    for (const auto &i : itens)
+        executa({QStringLiteral("insert into T552_INVENTARIODETALHE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T552_IND_ITEM, "
+                                "T552_IND_POSSE, T552_COD_ITEM, T552_UNID, T552_QTD, T552_VL_UNIT, T552_VL_ITEM, T552_VL_ICMS_REC_I) "
+                                "values (%1, %2, %3, 0, 0, '%4', 'UN', 1, %5, %5, %6)")
+                     .arg(m)
+                     .arg(seq)
+                     .arg(++n)
+                     .arg(QLatin1String(i[0]), QLatin1String(i[1]), QLatin1String(i[2]))});
+    const auto grava = [pasta](TFrmGenFormMan &f, const char *nome) {
+        f.resize(1100, 760);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(QDir(QString::fromLocal8Bit(pasta)).filePath(QLatin1String(nome))));
+    };
+    abre<TFrmInventario>(103, [&](TFrmInventario &f) {
+        f.NavItemAlterarClick();
+        f.NavItemConfirmarClick();
+        ASSERT_EQ(f.itens()->RecordCount(), 3);
+        grava(f, "inventario.png");
+    });
+    abre<TfrmQCCCreditoAcumulado>(75, [&](TfrmQCCCreditoAcumulado &f) {
+        ASSERT_FALSE(f.DataSetEditado()->IsEmpty());
+        grava(f, "credito_acumulado.png");
+    });
+    abre<TfrmQVA>(74, [&](TfrmQVA &f) {
+        ASSERT_EQ(f.Itens.dtsItem[0].DataSet()->RecordCount(), 2);
+        grava(f, "valor_adicionado.png");
+    });
 }
 
 } // namespace
