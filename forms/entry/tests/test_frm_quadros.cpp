@@ -282,6 +282,8 @@ TEST_F(CapturaQuadros, CapturaDoInventarioCreditoEValorAdicionado)
         ASSERT_EQ(f.itens()->RecordCount(), 3);
         grava(f, "inventario.png");
     });
+    // The quadros belong to the ICMS form's periods.
+    dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('D');
     abre<TfrmQCCCreditoAcumulado>(75, [&](TfrmQCCCreditoAcumulado &f) {
         ASSERT_FALSE(f.DataSetEditado()->IsEmpty());
         grava(f, "credito_acumulado.png");
