@@ -23,6 +23,7 @@
 #include "platform/ui/ribbon.h"
 #include "platform/ui/tela_em_construcao.h"
 #include "rules/interface_registro.h"
+#include "forms/entry/frm_inventario.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_menu.h"
 #include "forms/framework/msg_espera.h"
@@ -239,6 +240,9 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     // The entries that ask for it open only after the pending automatic calculations ran.
     if (!m_catalogo->ExecutaCalculosAutomaticos)
         m_catalogo->ExecutaCalculosAutomaticos = [this] { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(m_dm, false, false, false); };
+    // The inventory's items changed: its part of the calculations, forced.
+    if (!TFrmInventario::CalculosInventario())
+        TFrmInventario::CalculosInventario() = [](TDM &pDM) { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(pDM, true, false, true); };
     constroiRibbon();
     constroiBotoesForaRibbon();
     // The transmission window's update check and its receipts after a delivery.

@@ -6,6 +6,7 @@
 #include "forms/entry/frm_icms_dialogos_apuracao.h"
 #include "forms/entry/frm_ipi_apuracao_man.h"
 #include "forms/entry/frm_ipi_dialogos_apuracao.h"
+#include "forms/entry/frm_inventario.h"
 #include "forms/entry/frm_iss.h"
 #include "forms/entry/frm_lanc_bilhete.h"
 #include "forms/entry/frm_lanc_cf_reducao_z.h"
@@ -16,6 +17,8 @@
 #include "forms/entry/frm_lanc_nfvc.h"
 #include "forms/entry/frm_lanc_serv_transp.h"
 #include "forms/entry/frm_observacoes.h"
+#include "forms/entry/frm_quadros.h"
+#include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
 #include <functional>
@@ -65,6 +68,34 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmIPIApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmIPIApuracao(d, c); }},
         {"TFrmIPIApuracaoAjuste", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIPIApuracaoAjuste(d, c); }},
         {"TFrmIPIObrigacoesRecolher", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIPIObrigacoesRecolher(d, c); }},
+        // The inventory, the key pickers and the taxpayer's profiles.
+        {"TFrmInventario", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmInventario(d, c); }},
+        {"TfrmInventarioDetalhe", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmInventarioDetalhe(d, c); }},
+        {"TfrmUFsMunicipios", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmUFsMunicipios(d, c); }},
+        {"TfrmNCM", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmNCM(d, c); }},
+        {"TFrmIdentificacaoPerfil", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIdentificacaoPerfil(d, c); }},
+        // The quadros of the monthly form.
+        {"TfrmQABAquisicaoBem", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQABAquisicaoBem(d, c); }},
+        {"TfrmQCCCreditoAcumulado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumulado(d, c); }},
+        {"TfrmQCCCreditoAcumuladoPer", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoPer(d, c); }},
+        {"TfrmQCCCreditoAcumuladoUtiliz", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoUtiliz(d, c); }},
+        {"TfrmQCCCreditoAcumuladoCompDb", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQCCCreditoAcumuladoCompDb(d, c); }},
+        {"TfrmQVA", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQVA(d, c); }},
+        {"TfrmQVADetalhamentoMunicipio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQVADetalhamentoMunicipio(d, c); }},
+        {"TfrmQVAAjusteValorCFOP",
+         [](TDM &d, TDMCombos *c) -> QWidget * {
+             return new TfrmQVAFilho(d, c, QStringLiteral("Ajustes de Valores Por CFOP"),
+                                     {{"T802_IND_CFOP", "Indicador"}, {"T802_CFOP", "CFOP"}, {"T802_VL_CONT", "Vl. contábil"},
+                                      {"T802_VL_OP_ISS", "Vl. oper. ISS"}, {"T802_VL_ICMS_ST", "ICMS-ST"},
+                                      {"T802_VL_TE_CFOP", "Vl. entradas"}, {"T802_VL_TS_CFOP", "Vl. saídas"}});
+         }},
+        {"TfrmQVAValorAdicionado",
+         [](TDM &d, TDMCombos *c) -> QWidget * {
+             return new TfrmQVAFilho(d, c, QStringLiteral("Cálculo do Valor Adicionado"),
+                                     {{"T804_VL_AD", "Vl. adicionado"}, {"T804_VL_TE", "Vl. entradas"}, {"T804_VL_TS", "Vl. saídas"}});
+         }},
+        {"TFrmQVCValor", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQVCValor(d, c); }},
+        {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
         pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {

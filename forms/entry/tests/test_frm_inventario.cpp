@@ -1,0 +1,201 @@
+// The inventory forms over an open period of a real database, offscreen: the product import
+// asked first and written as one, the header totals added from the items on confirm, the item's
+// non-cumulative recoverable value, and the inventory calculations after a save that changed items.
+
+#include "forms/entry/calculos/calculos_quadros.h"
+#include "forms/entry/frm_inventario.h"
+#include "forms/entry/tests/lancamentos_teste.h"
+
+#include <QPushButton>
+
+namespace tavir::test {
+namespace {
+
+class Inventarios : public Lancamentos
+{
+protected:
+    void SetUp() override
+    {
+        Lancamentos::SetUp();
+        // A period that keeps the inventory book.
+        dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('P');
+        seq = um(QStringLiteral("select min(T001_SEQUENCIAL) from T551_INVENTARIO where T000_MOVIMENTO = %1").arg(m)).toInt();
+        if (seq == 0) {
+            seq = 1;
+            executa({QStringLiteral("insert into T551_INVENTARIO (T000_MOVIMENTO, T001_SEQUENCIAL, T551_IND_DT, T551_DT_INV) "
+                                    "values (%1, 1, 0, '2024-03-31')")
+                         .arg(m)});
+        }
+        calculos = 0;
+        TFrmInventario::CalculosInventario() = [this](TDM &) {
+            ++calculos;
+            return true;
+        };
+        TFrmInventario::AntesDoProduto() = {};
+    }
+    void TearDown() override
+    {
+        TFrmInventario::CalculosInventario() = {};
+        TFrmInventario::AntesDoProduto() = {};
+        Lancamentos::TearDown();
+    }
+    QString um(const QString &sql) { return coluna(sql).value(0); }
+    void item(int n, const char *codigo, const char *valor, const char *icms = "null", const char *pis = "null")
+    {
+        executa({QStringLiteral("insert into T552_INVENTARIODETALHE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T552_IND_ITEM, "
+                                "T552_IND_POSSE, T552_COD_ITEM, T552_QTD, T552_VL_UNIT, T552_VL_ITEM, T552_VL_ICMS_REC_I, "
+                                "T552_VL_PIS_REC_I) values (%1, %2, %3, 4, 1, '%4', 1, %5, %5, %6, %7)")
+                     .arg(m)
+                     .arg(seq)
+                     .arg(n)
+                     .arg(QLatin1String(codigo), QLatin1String(valor), QLatin1String(icms), QLatin1String(pis))});
+    }
+    void produtos()
+    {
+        int s = 0;
+        for (const char *p : {"PAO01", "LEITE02", "CAFE03"})
+            executa({QStringLiteral("insert into T112_PRODUTO (T000_MOVIMENTO, T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM) "
+                                    "values (%1, %2, '%3', 'Produto %3')")
+                         .arg(m)
+                         .arg(++s)
+                         .arg(QLatin1String(p))});
+    }
+    QStringList itens()
+    {
+        return valores(QStringLiteral("select T002_1_INCREMENTO || '|' || T552_COD_ITEM || '|' || T552_IND_POSSE || '|' || T552_IND_ITEM || "
+                                      "'|' || T552_VL_ITEM from T552_INVENTARIODETALHE where T000_MOVIMENTO = %1 order by 1"));
+    }
+    QString totais()
+    {
+        return valores(QStringLiteral("select coalesce(T551_VL_ESTQ, -1) || '|' || coalesce(T551_VL_ICMS_REC, -1) || '|' || "
+                                      "coalesce(T551_VL_IPI_REC, -1) || '|' || coalesce(T551_VL_PIS_REC, -1) || '|' || "
+                                      "coalesce(T551_VL_COFINS_REC, -1) || '|' || coalesce(T551_VL_TRIB_NC, -1) || '|' || "
+                                      "coalesce(T551_VL_ESTQ_NC, -1) from T551_INVENTARIO where T000_MOVIMENTO = %1"))
+            .value(0);
+    }
+    int seq = 0;
+    int calculos = 0;
+};
+
+TEST_F(Inventarios, ImportaSoComSimEComoUmaGravacao)
+{
+    for (int i = 1; i <= 5; ++i)
+        item(i, qPrintable(QStringLiteral("ANTIGO%1").arg(i)), "10.00");
+    produtos();
+    const QStringList antes = itens();
+    const QString totaisAntes = totais();
+    ASSERT_EQ(antes.size(), 5);
+    abre<TFrmInventario>(103, [&](TFrmInventario &f) {
+        ASSERT_TRUE(f.btnImportarProdutos->isEnabled());
+        // "Não" and a closed question (Esc, the close box) change nothing.
+        for (TRespostaMensagem r : {TRespostaMensagem::Nao, TRespostaMensagem::Cancelar}) {
+            caixas.clear();
+            respostas = {r};
+            f.btnImportarProdutosClick();
+            EXPECT_EQ(caixas.size(), 1);
+            EXPECT_EQ(itens(), antes);
+        }
+        // A failure at the second product leaves items and header as they were.
+        TFrmInventario::AntesDoProduto() = [](int n) {
+            if (n == 2)
+                throw EDatabaseError(QStringLiteral("falha provocada"));
+        };
+        caixas.clear();
+        respostas = {TRespostaMensagem::Sim};
+        f.btnImportarProdutosClick();
+        EXPECT_TRUE(ultimaCaixa().endsWith(quadros::kMsgErroImportarProduto + QStringLiteral("falha provocada"))) << ultimaCaixa().toStdString();
+        EXPECT_EQ(itens(), antes);
+        EXPECT_EQ(totais(), totaisAntes);
+        TFrmInventario::AntesDoProduto() = {};
+
+        respostas = {TRespostaMensagem::Sim};
+        f.btnImportarProdutosClick();
+        EXPECT_TRUE(ultimaCaixa().endsWith(quadros::kMsgImportacaoConcluida)) << ultimaCaixa().toStdString();
+        const QStringList depois = itens();
+        ASSERT_EQ(depois.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QStringList c = depois[i].split(QLatin1Char('|'));
+            EXPECT_EQ(c[0], QString::number(i + 1));
+            EXPECT_EQ(c[2], QStringLiteral("0"));
+            EXPECT_EQ(c[3], QStringLiteral("0"));
+            EXPECT_EQ(c[4].toDouble(), 0.0);
+        }
+        for (const QString &t : totais().split(QLatin1Char('|')))
+            EXPECT_EQ(t.toDouble(), 0.0) << totais().toStdString();
+        // The form shows the new items.
+        TDataSet *it = f.itens();
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->RecordCount(), 3);
+    });
+}
+
+TEST_F(Inventarios, ConfirmarSomaOsItensNoCabecalho)
+{
+    item(1, "A1", "100.00", "10.00");
+    item(2, "A2", "50.00");
+    abre<TFrmInventario>(103, [&](TFrmInventario &f) {
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    const QStringList t = totais().split(QLatin1Char('|'));
+    ASSERT_EQ(t.size(), 7) << totais().toStdString();
+    EXPECT_EQ(t[0].toDouble(), 150.0);
+    EXPECT_EQ(t[1].toDouble(), 10.0);
+    for (int i : {2, 3, 4})
+        EXPECT_EQ(t[i].toDouble(), -1.0) << i; // empty
+    EXPECT_EQ(t[6].toDouble(), 140.0);
+    // No item change: no calculation.
+    EXPECT_EQ(calculos, 0);
+}
+
+TEST_F(Inventarios, ItemDerivaORecuperavelECabecalhoRodaOsCalculosUmaVez)
+{
+    abre<TFrmInventario>(103, [&](TFrmInventario &f) {
+        f.NavItemAlterarClick();
+        const auto novoItem = [&](const char *codigo, const char *valor, const char *pis) {
+            depois<TfrmInventarioDetalhe>([=, this](TfrmInventarioDetalhe &d) {
+                TDataSet &ds = *d.DataSetEditado();
+                ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
+                EXPECT_FALSE(d.dbeVL_TRIB_NC_I->isEnabled());
+                poe(ds, "T552_IND_POSSE", QStringLiteral("0"));
+                poe(ds, "T552_IND_ITEM", QStringLiteral("0"));
+                poe(ds, "T552_COD_ITEM", QLatin1String(codigo));
+                poe(ds, "T552_UNID", QStringLiteral("UN"));
+                poe(ds, "T552_QTD", QStringLiteral("1"));
+                poe(ds, "T552_VL_UNIT", QLatin1String(valor));
+                poe(ds, "T552_VL_ITEM", QLatin1String(valor));
+                if (pis)
+                    poe(ds, "T552_VL_PIS_REC_I", QLatin1String(pis));
+                d.NavItemConfirmarClick();
+                EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+            });
+            f.Itens.BtnNovo[0]->click();
+        };
+        novoItem("P1", "20", "2,50");
+        novoItem("P2", "30", nullptr);
+        EXPECT_TRUE(caixas.isEmpty()) << caixas.join(QLatin1Char(10)).toStdString();
+        EXPECT_EQ(catalogo.abertas.size(), 3) << catalogo.abertas.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(f.itens()->RecordCount(), 2);
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(calculos, 1);
+        // Saving again without item changes runs nothing.
+        f.NavItemAlterarClick();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(calculos, 1);
+    });
+    EXPECT_EQ(valores(QStringLiteral("select T552_COD_ITEM || '=' || coalesce(T552_VL_TRIB_NC_I, -1) from T552_INVENTARIODETALHE "
+                                     "where T000_MOVIMENTO = %1 order by T552_COD_ITEM")),
+              (QStringList{QStringLiteral("P1=2.50"), QStringLiteral("P2=-1.00")}));
+    const QStringList t = totais().split(QLatin1Char('|'));
+    ASSERT_EQ(t.size(), 7) << totais().toStdString();
+    EXPECT_EQ(t[0].toDouble(), 50.0);
+    EXPECT_EQ(t[3].toDouble(), 2.5);
+    EXPECT_EQ(t[5].toDouble(), 2.5);
+    EXPECT_EQ(t[6].toDouble(), 47.5);
+}
+
+} // namespace
+} // namespace tavir::test

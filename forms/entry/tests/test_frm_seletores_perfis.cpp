@@ -1,0 +1,133 @@
+// The municipality and NCM pickers and the taxpayer's profile forms over an open period of a real
+// database, offscreen: every UF listed and the list left open, the code's text handed back, the
+// NCM picker on its first row for an unknown code, the read-only registration profiles and the
+// identification row that is never added or deleted.
+
+#include "forms/entry/frm_seletores_perfis.h"
+#include "forms/entry/tests/lancamentos_teste.h"
+
+#include <QAction>
+
+namespace tavir::test {
+namespace {
+
+class Seletores : public Lancamentos
+{
+protected:
+    void SetUp() override
+    {
+        Lancamentos::SetUp();
+        TMemData *mun = combos->Lista(QStringLiteral("mdtMunicipio1"));
+        ASSERT_NE(mun, nullptr);
+        mun->abre();
+        const struct
+        {
+            int codigo;
+            const char *nome, *uf;
+        } municipios[] = {{5399999, "Vila Teste", "DV"}};
+        for (const auto &c : municipios)
+            mun->adiciona({{&mun->FieldByName(QStringLiteral("CODMUNICIPIO")), FbValue(c.codigo)},
+                           {&mun->FieldByName(QStringLiteral("DESCRICAO")), FbValue(QString::fromUtf8(c.nome))},
+                           {&mun->FieldByName(QStringLiteral("UF")), FbValue(QLatin1String(c.uf))}});
+        preencheLista(*combos, "mdtNCM", "CODIGOALFA",
+                      {{"01012100", "Cavalos reprodutores de raça pura"}, {"84713012", "Computadores portáteis"}});
+    }
+};
+
+TEST_F(Seletores, MunicipiosListaTodasAsUFsEDevolveOCodigo)
+{
+    TMemData &mun = *combos->Lista(QStringLiteral("mdtMunicipio1"));
+    const int todas = mun.RecordCount();
+    // Another form restricted the list to one UF.
+    combos->FiltrarCodigoMDataSet(mun, QStringLiteral("UF"), QStringLiteral("DV"));
+    ASSERT_LT(mun.RecordCount(), todas);
+    for (mun.First(); !mun.Eof(); mun.Next())
+        ASSERT_EQ(mun.FieldByName(QStringLiteral("UF")).AsString(), QStringLiteral("DV"));
+    catalogo.roteiros.push_back([&](QWidget &w) {
+        auto *f = dynamic_cast<TfrmUFsMunicipios *>(&w);
+        ASSERT_NE(f, nullptr) << w.metaObject()->className();
+        EXPECT_EQ(f->DataSetEditado(), &mun);
+        EXPECT_EQ(mun.RecordCount(), todas);
+        EXPECT_FALSE(f->NavItemSelecionar->isEnabled());
+        EXPECT_FALSE(f->NavItemPesquisar->isEnabled());
+        ASSERT_TRUE(mun.Locate(QStringLiteral("DESCRICAO"), FbValue(QStringLiteral("Vila Teste"))));
+        f->NavItemCopiarChaveClick();
+    });
+    QVariant valor;
+    EXPECT_TRUE(catalogo.AbrirFormCopiaChave(300, nullptr, QStringLiteral("CODMUNICIPIO"), valor, 2));
+    EXPECT_EQ(valor.toString(), QStringLiteral("5399999"));
+    // The shared list stays open with its rows for the other forms' lookups.
+    EXPECT_TRUE(mun.Active());
+    EXPECT_EQ(mun.RecordCount(), todas);
+
+    // Returning without a key also leaves it open.
+    catalogo.roteiros.push_back([&](QWidget &w) { dynamic_cast<TfrmUFsMunicipios &>(w).NavItemRetornarClick(); });
+    QVariant nenhum;
+    catalogo.AbrirFormCopiaChave(300, nullptr, QStringLiteral("CODMUNICIPIO"), nenhum, 2);
+    EXPECT_TRUE(mun.Active());
+    EXPECT_EQ(mun.RecordCount(), todas);
+}
+
+TEST_F(Seletores, NCMAbreNoCodigoDadoOuNaPrimeiraLinha)
+{
+    const struct
+    {
+        const char *codigo, *esperado;
+    } casos[] = {{"84713012", "84713012"}, {"00000000", "01012100"}, {" 84713012 ", "84713012"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        TfrmNCM::CodigoInicial() = QLatin1String(c.codigo);
+        bool rodou = false;
+        abre<TfrmNCM>(289, [&](TfrmNCM &f) {
+            rodou = true;
+            TDataSet *ds = f.DataSetEditado();
+            ASSERT_NE(ds, nullptr);
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed(), QLatin1String(c.esperado));
+            EXPECT_FALSE(f.NavItemNovo->isEnabled());
+            EXPECT_FALSE(f.flgAlterar);
+            EXPECT_FALSE(f.flgExcluir);
+        });
+        EXPECT_TRUE(rodou);
+        EXPECT_TRUE(combos->Lista(QStringLiteral("mdtNCM"))->Active());
+    }
+    TfrmNCM::CodigoInicial().clear();
+}
+
+TEST_F(Seletores, PerfisCadastraisSaoSoLeitura)
+{
+    bool rodou = false;
+    abre<TFrmPerfilContribuinte>(1.01, [&](TFrmPerfilContribuinte &f) {
+        rodou = true;
+        TDataSet *ds = f.DataSetEditado();
+        ASSERT_NE(ds, nullptr);
+        ASSERT_TRUE(ds->Active());
+        ASSERT_FALSE(ds->IsEmpty());
+        ds->Edit();
+        EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+        for (QAction *a : {f.NavItemNovo, f.NavItemAlterar, f.NavItemExcluir, f.NavItemConfirmar, f.NavItemCancelar, f.NavItemRefresh})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_EQ(f.txtCNPJ->text(), QStringLiteral("11222333000181"));
+    });
+    EXPECT_TRUE(rodou);
+}
+
+TEST_F(Seletores, IdentificacaoNaoTemNovoNemExcluir)
+{
+    bool rodou = false;
+    abre<TFrmIdentificacaoPerfil>(164, [&](TFrmIdentificacaoPerfil &f) {
+        rodou = true;
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+        EXPECT_FALSE(f.NavItemExcluir->isEnabled());
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+        EXPECT_FALSE(f.NavItemExcluir->isEnabled());
+        f.NavItemCancelarClick();
+        EXPECT_FALSE(f.NavItemNovo->isEnabled());
+        EXPECT_FALSE(f.NavItemExcluir->isEnabled());
+    });
+    EXPECT_TRUE(rodou);
+}
+
+} // namespace
+} // namespace tavir::test
