@@ -620,5 +620,29 @@ TEST_F(MigracaoZET, TemporarioDeixadoPorOutraExecucaoESubstituido)
     EXPECT_EQ(linhas(temporario(), s("select count(*) from MOVIMENTO")), QStringList{s("1")});
 }
 
+TEST_F(MigracaoZET, KillNoMeioDaExecucaoNaoTocaOBancoDoUsuario)
+{
+    escrevePasta();
+    const QString usuario = pastas.dados + s("/TAVIR.fdb");
+    const QStringList antes = todasAsLinhas(usuario);
+    const QString marca = raiz + s("/parado");
+    QProcess p;
+    p.start(s(TAVIR_MIGRACAO_INTERROMPIDA), {pastas.instalacao, pastas.dados, zet->pasta(), marca});
+    ASSERT_TRUE(p.waitForStarted());
+    for (int i = 0; i < 600 && !QFileInfo::exists(marca) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(marca)) << p.readAllStandardError().toStdString();
+    p.kill(); // SIGKILL: no clean-up of any kind
+    p.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(temporario()));
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from MOVIMENTO")), QStringList{s("1")});
+    EXPECT_EQ(todasAsLinhas(usuario), antes);
+
+    // The next run starts from a fresh copy in its place.
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_EQ(linhas(temporario(), s("select MOVIMENTO, CONTRIBUINTE from MOVIMENTO")), QStringList{s("1|1")});
+    EXPECT_EQ(todasAsLinhas(usuario), antes);
+}
+
 } // namespace
 } // namespace tavir::test
