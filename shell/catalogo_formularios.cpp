@@ -149,6 +149,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "forms/entry/frm_lancamentos_stda.h"
 #include "forms/entry/frm_totalizacoes.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
+#include "maintenance/ui/frm_migracao_zet.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "periods/ui/frm_atualizar_movimento.h"
@@ -247,6 +248,7 @@ void registraClassesForms(TColecaoForms &pColecao)
     });
     pColecao.registraClasse(QStringLiteral("TFrmCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmCopiaSeguranca; });
     pColecao.registraClasse(QStringLiteral("TFrmRestauraCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmRestauraCopiaSeguranca; });
+    pColecao.registraClasse(QStringLiteral("TfrmMigracaoZET"), [](TConfigForm &) -> QWidget * { return new TfrmMigracaoZET; });
     // Entry 18: the delivery of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
         TColecaoForms *colecao = pEntrada.ColecaoForms();

@@ -242,6 +242,12 @@ std::vector<CampoPacote> camposDaTabela(const QString &tabela)
                 t("E_MAIL_CONT", 60)};
     if (tabela == QLatin1String("Inventario"))
         return {data(QStringLiteral("DATA_INVENTARIO"))};
+    if (tabela == QLatin1String("Empresa"))
+        return {t("CNPJ", 14), t("INSC_ESTADUAL", 14), t("Razao_Social", 60), t("UF", 2)};
+    if (tabela == QLatin1String("Produto"))
+        return {t("CODIGO", 14), t("DESCRICAO", 60)};
+    if (tabela == QLatin1String("CupomFiscal"))
+        return {inteiro(QStringLiteral("Sequencial")), real(QStringLiteral("ISSQN"))};
     const auto n = [](const char *nome) { return real(QString::fromLatin1(nome)); };
     const auto d = [](const char *nome) { return data(QString::fromLatin1(nome)); };
     const auto i = [](const char *nome) { return inteiro(QString::fromLatin1(nome)); };

@@ -1,0 +1,169 @@
+#pragma once
+
+// The migration of one taxpayer period kept by the older ZET system (a folder of data-packet
+// files) into a temporary database of its own: the taxpayer and period lists of the older folder,
+// the checks before a run, the steps that write the taxpayer, the period, its identification and
+// its participants, the closing updates, the inconsistency log and the clean-up that follows
+// every run. The program's own database and connection are never touched: the run works on a
+// connection of its own over the temporary file, which it deletes at the end.
+
+#include "maintenance/conversoes_migracao.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/dataset/sql_connection.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavir {
+
+class FbValue;
+struct TPastasPrograma;
+
+//! True when a process of this user runs the executable `pExecutavel` (case ignored): its
+//! executable's file name, or the file name of its first or second argument (a Windows program
+//! run by a compatibility layer shows there, with either kind of folder separator).
+bool ProcessoEmExecucao(const QString &pExecutavel);
+
+//! The answer of MensagemEscolha.
+enum class TEscolhaMigracao { Sim, Nao, Cancelar };
+
+//! The dialogs, the program's period and the hooks a migration run uses; the window gives its
+//! own, a test its answers.
+struct TAmbienteMigracao
+{
+    //! A message box.
+    std::function<void(const QString &pTexto)> Mensagem;
+    //! A yes/no question with a caption; empty answers no.
+    std::function<bool(const QString &pTexto, const QString &pTitulo)> Pergunta;
+    //! The three-button choice: text and the captions of Yes, No and Cancel; empty answers Cancel.
+    std::function<TEscolhaMigracao(const QString &pTexto, const QString &pSim, const QString &pNao,
+                                   const QString &pCancelar)>
+        MensagemEscolha;
+    //! The warning sound before a message or a question.
+    std::function<void()> EmiteAviso;
+    //! Progress of the step in course: its text, position and maximum; also where the window
+    //! processes a click on "Cance&lar".
+    std::function<void(const QString &pTexto, int pPosicao, int pMaximo)> Progresso;
+    //! The time shown so far ("hh:nn:ss" of the start, elapsed, end; the end empty while running).
+    std::function<void(const QString &pInicio, const QString &pGasto, const QString &pFim)> Tempo;
+    //! The period open in the program (0 or less: none) and its closing.
+    std::function<int()> MovimentoAberto;
+    std::function<bool()> FecharMovimento;
+    //! True when a process of that executable name runs; empty: the processes of this user.
+    std::function<bool(const QString &pExecutavel)> ProcessoEmExecucao;
+    //! Called before each step with its name; what it raises ends the run as a step's failure.
+    std::function<void(const QString &pPasso)> AntesDoPasso;
+    //! The export of the migrated period, called over the temporary database once the closing
+    //! updates are done: returns the full path of the record file written (empty: none kept).
+    //! Without it no record file is written.
+    std::function<QString(TSQLConnection &pConexao, int pMovimento)> Exportacao;
+    //! The report of a log of more than one line: the log, the file it was saved to.
+    std::function<void(const QStringList &pLog, const QString &pArquivo)> Relatorio;
+};
+
+class TMigracaoZET
+{
+public:
+    //! Over the program's folders (not owned): the temporary database and the report lie in
+    //! Migracao of the data folder. `pCriaModelo` builds a missing empty database template.
+    TMigracaoZET(const TPastasPrograma &pPastas, std::function<void(const QString &)> pCriaModelo);
+    ~TMigracaoZET();
+
+    TAmbienteMigracao Ambiente;
+    //! Keeps the temporary database after a run (for the tests' dumps).
+    bool ManterBancoTemporario = false;
+
+    // --- the older folder's lists -------------------------------------------------------------
+    //! "&Carregar Dados": loads Contribuintes.cds and Movimento.cds of the folder. False, with
+    //! nothing said, when the folder is blank, missing or has no Contribuintes.cds; false after the
+    //! message "Erro ao carregar clientdataset de contribuintes!" when a list cannot be read.
+    bool CarregaDados(const QString &pPasta);
+    //! "&Limpar": closes both lists and forgets the folder.
+    void Limpar();
+    //! The period list follows the current taxpayer (call after moving cdsContribuintes).
+    void SegueContribuinte();
+    //! True when "&Limpar" is to be enabled: the loaded period list has a row.
+    bool PodeLimpar() const;
+    //! TAVIR.ini [Migracao] DirDadosZET1: the folder last loaded; the home folder by default.
+    QString DiretorioGravado() const;
+
+    // --- the run ------------------------------------------------------------------------------
+    //! "&Migrar Dados" for the current taxpayer and period. True when the run got to the end with
+    //! its final message.
+    bool Migrar();
+    //! "Cance&lar": the run stops at its next test.
+    void Cancelar() { CancelarMigracao = true; }
+    //! The final message of the last run (empty when none was shown).
+    const QString &MensagemFinal() const noexcept { return m_mensagemFinal; }
+    //! The inconsistency file of the last run (empty when none was saved).
+    const QString &ArquivoInconsistencias() const noexcept { return m_arquivoInconsistencias; }
+    //! Migracao/ZET2_temp.FDB of the data folder.
+    QString ArquivoTemporario() const;
+    //! The record file kept by the export (empty: none).
+    QString ArquivoTextoGerado;
+
+    // --- the steps (public for the tests, which run them over their own connection) ----------
+    void MigraContribuinte();
+    void MigraMovimento();
+    void MigraIdentificacao();
+    void InsereParticipantesGenericos();
+    QString ObtemCodigoParticipante(const QString &pInscricao, const QString &pCNPJ, const QString &pCFOP,
+                                    const QString &pModelo, const QString &pTipoDocumento, const QString &pData,
+                                    const QString &pNumero, const QString &pSituacao, const QString &pUF);
+    //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
+    void AtualizacoesFinais();
+    //! The connection the steps use (attached to the temporary database during a run).
+    TSQLConnection SQLConnection;
+
+    // --- state ---------------------------------------------------------------------------------
+    QString DiretorioDeTrabalho;
+    QString PeriodoFiscal;
+    QString DataInicial, DataFinal;
+    int Contribuinte = 0;
+    int Movimento = 0;
+    bool EstaMigrandoInventario = false;
+    bool CancelarMigracao = false;
+    bool MensagemProcessamento = false;
+    bool possueOperacaoInvalida = false;
+    QStringList strProblemas;
+
+    TClientDataSet cdsContribuintes;
+    TClientDataSet cdsMovimentos;
+    TClientDataSet cdsIdentificacao;
+    TClientDataSet cdsEmpresa;
+    TClientDataSet cdsInventario;
+    TClientDataSet cdsEntrada, cdsSaida, cdsCupomFiscal, cdsProduto;
+
+    //! The folder of the selected period: DiretorioDeTrabalho/<IE>_<PeriodoFiscal>.
+    QString PastaDoPeriodo() const;
+    //! The current time of day and the elapsed time of the run, "hh:nn:ss".
+    QString TempoGasto() const;
+
+private:
+    void executa(const QString &pSql, const std::vector<std::pair<QString, FbValue>> &pParametros = {});
+    int ultimo(const QString &pSql, const std::vector<std::pair<QString, FbValue>> &pParametros = {});
+    void progresso(const QString &pTexto, int pPosicao, int pMaximo);
+    void mensagem(const QString &pTexto);
+    void passo(const QString &pNome, const std::function<void()> &pPasso);
+    void limpeza(bool pRedirecionou);
+    void fechaTabelasOrigem();
+    bool contemLinha(TClientDataSet &pTabela, const QString &pFiltro);
+    QString nomeParticipante(bool pEncontrado);
+    //! The older municipality table, read at its first use in a run.
+    TTabelaMunicipioZET1 &municipios();
+
+    const TPastasPrograma &m_pastas;
+    std::function<void(const QString &)> m_criaModelo;
+    std::unique_ptr<TTabelaMunicipioZET1> m_municipios;
+    QElapsedTimer m_relogio;
+    QString m_inicio;
+    QString m_mensagemFinal;
+    QString m_arquivoInconsistencias;
+};
+
+} // namespace tavir

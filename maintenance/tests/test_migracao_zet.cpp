@@ -1,0 +1,648 @@
+// Migration runs over older data folders the fixture writer builds and real temporary databases:
+// the lists, the checks before a run, the rows of the first steps, the participants, the log and
+// its report, and what a cancelled or failed run leaves behind.
+
+#include "maintenance/migracao_zet.h"
+
+#include "database/datamodules/dm.h"
+#include "database/layout_tables.h"
+#include "database/tests/banco_vazio_teste.h"
+#include "layout/contexto_zet.h"
+#include "maintenance/conversoes_migracao.h"
+#include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
+#include "tools/gera_dados_zet1/gera_dados_zet1.h"
+#include "tools/testsupport/print_qt.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tavir::test {
+namespace {
+
+using zet1::LinhaNomeada;
+using zet1::TPastaZET1;
+
+QString s(const char *p) { return QString::fromUtf8(p); }
+
+const TContextoZET &contexto()
+{
+    static const std::unique_ptr<TContextoZET> ctx = [] {
+        auto c = std::make_unique<TContextoZET>();
+        if (!c->carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO)))
+            throw std::runtime_error("the test layout does not load");
+        return c;
+    }();
+    return *ctx;
+}
+
+const std::vector<LayoutTable> &tabelasDoLeiaute()
+{
+    static const std::vector<LayoutTable> tabelas = layoutTables(contexto().Tabelas());
+    return tabelas;
+}
+
+//! Every row of a query as texts ("∅" for null), a row a line.
+QStringList linhas(const QString &arquivo, const QString &sql)
+{
+    FbAttachment a;
+    FbConnectParams p;
+    p.database = arquivo;
+    p.userName = QStringLiteral("SYSDBA");
+    a.attach(p);
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    FbStatement st(tr, sql);
+    FbResultSet rs = st.openCursor(tr);
+    QStringList out;
+    while (rs.next()) {
+        QStringList l;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            l.append(rs.isNull(i) ? s("∅") : rs.value(i).toText());
+        out.append(l.join(QLatin1Char('|')));
+    }
+    rs.close();
+    tr.commit();
+    return out;
+}
+
+//! Every row of every table of a database, table by table.
+QStringList todasAsLinhas(const QString &arquivo)
+{
+    QStringList out;
+    for (const QString &t : linhas(arquivo, s("select trim(rdb$relation_name) from rdb$relations where "
+                                                 "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null order by 1")))
+        out << s("== ") + t << linhas(arquivo, s("select * from ") + t);
+    return out;
+}
+
+const QString kIE = s("07300100012345");   // older DV registration, municipality "001"
+const QString kCNPJ = s("11222333000181");
+
+class MigracaoZET : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        raiz = tempDir() + QLatin1Char('/') +
+               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(raiz).removeRecursively();
+        pastas.instalacao = raiz + s("/instalacao");
+        pastas.dados = raiz + s("/dados");
+        ASSERT_TRUE(QDir().mkpath(pastas.instalacao + s("/Dados")));
+        ASSERT_TRUE(QDir().mkpath(pastas.dados));
+        criaBancoVazio(pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), tabelasDoLeiaute());
+        // The user's own database, which no run may touch.
+        criaBancoVazio(pastas.dados + s("/TAVIR.fdb"), tabelasDoLeiaute());
+        {
+            TClientDataSet cds;
+            cds.FieldDefs().Add(s("CODMUNICIPIO"), TFieldType::ftString, 3);
+            cds.FieldDefs().Add(s("CODMUNICIPIO2"), TFieldType::ftInteger);
+            cds.CreateDataSet();
+            cds.Append();
+            cds.FieldByName(s("CODMUNICIPIO")).setAsString(s("001"));
+            cds.FieldByName(s("CODMUNICIPIO2")).setAsInteger(5300108);
+            cds.Post();
+            cds.SaveToFile(pastas.instalacao + s("/Dados/MunicipioZET1.cds"));
+        }
+        zet = std::make_unique<TPastaZET1>(raiz + s("/ZET1"));
+        migracao = std::make_unique<TMigracaoZET>(pastas, [](const QString &a) { criaBancoVazio(a, tabelasDoLeiaute()); });
+        auto &amb = migracao->Ambiente;
+        amb.Mensagem = [this](const QString &m) { mensagens.append(m); };
+        amb.Pergunta = [this](const QString &p, const QString &) {
+            perguntas.append(p);
+            return resposta;
+        };
+        amb.MensagemEscolha = [this](const QString &, const QString &, const QString &, const QString &) {
+            ++escolhas;
+            return escolha;
+        };
+        amb.ProcessoEmExecucao = [](const QString &) { return false; };
+        amb.MovimentoAberto = [this] { return aberto; };
+        amb.FecharMovimento = [this] {
+            aberto = 0;
+            return true;
+        };
+        amb.Relatorio = [this](const QStringList &log, const QString &arquivo) {
+            relatorios.append(arquivo);
+            logRelatorio = log;
+        };
+    }
+
+    //! An older folder with one DV taxpayer and its period (March 2005), a second taxpayer without
+    //! a period, and the period's tables.
+    void escrevePasta(const LinhaNomeada &extraContribuinte = {}, const LinhaNomeada &extraMovimento = {},
+                      const std::vector<LinhaNomeada> &identificacao = {})
+    {
+        LinhaNomeada c = {{s("Insc_Estadual"), kIE},
+                          {s("CNPJ_MF"), kCNPJ},
+                          {s("Nome_Contribuinte"), s("Padaria Pão Quente")},
+                          {s("Municipio"), s("Brasília")},
+                          {s("UF"), s("DV")},
+                          {s("Nome_Responsavel"), s("Maria Souza")},
+                          {s("CPF_Responsavel"), s("12345678909")},
+                          {s("CEP"), s("70000000")},
+                          {s("Logradouro"), s("Quadra 1")},
+                          {s("Numero"), s("10")},
+                          {s("Complemento"), s("Bloco A sala 101 fundos")},
+                          {s("Bairro"), s("Asa Sul")},
+                          {s("CaixaPostal"), s("123")},
+                          {s("Telefone"), s("6133334444")},
+                          {s("Fax"), s("6133335555")},
+                          {s("Email_Responsavel"), s("maria@padaria.com")},
+                          {s("Caldrim"), s("S")}};
+        for (const auto &e : extraContribuinte)
+            for (auto &v : c)
+                if (v.first == e.first)
+                    v.second = e.second;
+        zet->gravaTabela(s("Contribuintes"), {c, {{s("Insc_Estadual"), s("07399900000001")},
+                                                  {s("Nome_Contribuinte"), s("Outro")}}});
+        LinhaNomeada m = {{s("INSCRICAOESTADUAL"), kIE},
+                          {s("DATA_INICIAL"), FbValue(QDate(2005, 3, 1))},
+                          {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))},
+                          {s("Periodo_Fiscal"), s("032005")},
+                          {s("ARQUIVOMAG"), s("N")},
+                          {s("DOCUMENTOSUBSTITUTO"), s("N")},
+                          {s("COMMOVIMENTO"), s("S")},
+                          {s("CNPJ_MF"), kCNPJ},
+                          {s("SALDO_CREDOR_ANTERIOR"), FbValue::numeric(15075, 2)},
+                          {s("PERIODO_FISCAL_ANTERIOR"), s("022005")}};
+        for (const auto &e : extraMovimento)
+            for (auto &v : m)
+                if (v.first == e.first)
+                    v.second = e.second;
+        zet->gravaTabela(s("Movimento"), {m});
+        const std::vector<LinhaNomeada> ident =
+            !identificacao.empty()
+                ? identificacao
+                : std::vector<LinhaNomeada>{{{s("NOME_CONTRIBUINTE"), s("Padaria Pão Quente Ltda")},
+                                             {s("CNPJ_MF"), kCNPJ},
+                                             {s("UF"), s("DV")},
+                                             {s("INSC_ESTADUAL"), kIE},
+                                             {s("DATA_INICIAL"), FbValue(QDate(2005, 3, 1))},
+                                             {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))},
+                                             {s("DOCUMENTO_SUBSTITUTO"), s("N")},
+                                             {s("NOME_RESP"), s("Maria Souza")},
+                                             {s("CPF_RESP"), s("12345678909")},
+                                             {s("CEP"), s("70000000")},
+                                             {s("LOGRADOURO"), s("Quadra 1")},
+                                             {s("NUMERO"), s("10")},
+                                             {s("COMPLEMENTO"), s("Bloco A sala 101 fundos")},
+                                             {s("BAIRRO"), s("Asa Sul")},
+                                             {s("CAIXA_POSTAL"), s("123")},
+                                             {s("TELEFONE"), s("6133334444")},
+                                             {s("FAX"), s("6133335555")},
+                                             {s("E_MAIL_RESP"), s("maria@padaria.com")},
+                                             {s("NOME_CONT"), s("João Contador")},
+                                             {s("CPF_CONT"), s("98765432100")},
+                                             {s("CRC_CONTADOR"), s("DF-12345")},
+                                             {s("CAIXA_POSTAL_CONT"), s("456")},
+                                             {s("TELEFONE1"), s("6132221111")},
+                                             {s("FAX_CONT"), s("6132222222")},
+                                             {s("E_MAIL_CONT"), s("joao@contas.com")}}};
+        periodo(s("Identificacao"), ident);
+        periodo(s("Empresa"), {{{s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")},
+                                {s("Razao_Social"), s("Moinho | Central")}, {s("UF"), s("DV")}},
+                               {{s("CNPJ"), kCNPJ}, {s("INSC_ESTADUAL"), kIE}, {s("Razao_Social"), s("Nome do cadastro")},
+                                {s("UF"), s("DV")}},
+                               {{s("CNPJ"), s("55444333000122")}, {s("INSC_ESTADUAL"), s("1234567")},
+                                {s("Razao_Social"), s("Fornecedor SP")}, {s("UF"), s("SP")}}});
+        periodo(s("Inventario"), inventario);
+        periodo(s("Produto"), {});
+        periodo(s("Entrada"), {});
+        periodo(s("Saida"), {});
+        periodo(s("CupomFiscal"), {});
+    }
+
+    void periodo(const QString &tabela, const std::vector<LinhaNomeada> &linhas)
+    {
+        zet->gravaTabelaDoPeriodo(kIE, s("200503"), tabela, linhas);
+    }
+
+    QString temporario() const { return pastas.dados + s("/Migracao/ZET2_temp.FDB"); }
+
+    //! Runs over the kept temporary database and returns it.
+    bool migraMantendo()
+    {
+        migracao->ManterBancoTemporario = true;
+        EXPECT_TRUE(migracao->CarregaDados(zet->pasta()));
+        return migracao->Migrar();
+    }
+
+    QString raiz;
+    TPastasPrograma pastas;
+    std::unique_ptr<TPastaZET1> zet;
+    std::unique_ptr<TMigracaoZET> migracao;
+    QStringList mensagens, perguntas, relatorios, logRelatorio;
+    bool resposta = true;
+    int escolhas = 0;
+    TEscolhaMigracao escolha = TEscolhaMigracao::Nao;
+    int aberto = 0;
+    std::vector<LinhaNomeada> inventario;
+};
+
+TEST_F(MigracaoZET, CarregarDadosSemContribuintesNadaFazENadaDiz)
+{
+    ASSERT_TRUE(QDir().mkpath(raiz + s("/vazia")));
+    EXPECT_FALSE(migracao->CarregaDados(raiz + s("/vazia")));
+    EXPECT_FALSE(migracao->CarregaDados(raiz + s("/nao_existe")));
+    EXPECT_FALSE(migracao->CarregaDados(s("  ")));
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_FALSE(migracao->cdsContribuintes.Active());
+    EXPECT_TRUE(migracao->DiretorioDeTrabalho.isEmpty());
+    EXPECT_EQ(migracao->DiretorioGravado(), QDir::homePath());
+}
+
+TEST_F(MigracaoZET, ListasSeguemOContribuinteELimparSoComPeriodo)
+{
+    // The first taxpayer without a period: an empty grid, "&Limpar" disabled.
+    zet->gravaTabela(s("Contribuintes"), {{{s("Insc_Estadual"), s("07399900000001")}, {s("Nome_Contribuinte"), s("Sem período")}},
+                                          {{s("Insc_Estadual"), kIE}, {s("Nome_Contribuinte"), s("Com período")}}});
+    zet->gravaTabela(s("Movimento"), {{{s("INSCRICAOESTADUAL"), kIE}, {s("Periodo_Fiscal"), s("032005")}},
+                                      {{s("INSCRICAOESTADUAL"), s("0730' or '1'='1")}, {s("Periodo_Fiscal"), s("042005")}}});
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_TRUE(migracao->cdsMovimentos.IsEmpty());
+    EXPECT_FALSE(migracao->PodeLimpar());
+    EXPECT_EQ(migracao->DiretorioGravado(), zet->pasta());
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_EQ(mensagens, QStringList{s("Não existe movimento para este contribuinte!")});
+
+    migracao->cdsContribuintes.Next();
+    migracao->SegueContribuinte();
+    EXPECT_EQ(migracao->cdsMovimentos.RecordCount(), 1);
+    EXPECT_TRUE(migracao->PodeLimpar());
+
+    migracao->Limpar();
+    EXPECT_FALSE(migracao->cdsContribuintes.Active());
+    EXPECT_FALSE(migracao->PodeLimpar());
+    EXPECT_TRUE(migracao->DiretorioDeTrabalho.isEmpty());
+}
+
+TEST_F(MigracaoZET, IdentificacaoVaziaRecusadaAntesDeQualquerBancoOuArquivo)
+{
+    escrevePasta({}, {}, {});
+    periodo(s("Identificacao"), {});
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    aberto = 7;
+    const QStringList antes = todasAsLinhas(pastas.dados + s("/TAVIR.fdb"));
+    EXPECT_FALSE(migracao->Migrar());
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_TRUE(mensagens[0].startsWith(s("O procedimento de migração não será realizado porque está faltando informações de identificação\r\n")));
+    EXPECT_TRUE(perguntas.isEmpty()) << "asked before the refusal";
+    EXPECT_EQ(aberto, 7);
+    EXPECT_FALSE(QFileInfo::exists(pastas.dados + s("/Migracao")));
+    EXPECT_EQ(todasAsLinhas(pastas.dados + s("/TAVIR.fdb")), antes);
+}
+
+TEST_F(MigracaoZET, MovimentoAbertoERespostaNaoDeixaOAberto)
+{
+    escrevePasta();
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    aberto = 5;
+    resposta = false;
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_EQ(perguntas, QStringList{s("O movimento atual será fechado. Deseja continuar ?")});
+    EXPECT_EQ(aberto, 5);
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporario()));
+
+    // Yes closes it and the run goes on.
+    resposta = true;
+    perguntas.clear();
+    EXPECT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_TRUE(migracao->Migrar());
+    EXPECT_EQ(aberto, 0);
+}
+
+TEST_F(MigracaoZET, ProgramaAntigoEmExecucaoEmOutraCaixaPergunta)
+{
+    // A copy of a harmless program under the older program's name in other letters.
+    const QString falso = raiz + s("/bin/zet.EXE");
+    ASSERT_TRUE(QDir().mkpath(raiz + s("/bin")));
+    ASSERT_TRUE(QFile::copy(s("/bin/sleep"), falso));
+    QProcess p;
+    p.start(falso, {s("30")});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_TRUE(ProcessoEmExecucao(s("ZET.exe")));
+
+    escrevePasta();
+    migracao->Ambiente.ProcessoEmExecucao = {};
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    resposta = false;
+    EXPECT_FALSE(migracao->Migrar());
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_TRUE(perguntas[0].startsWith(s("Para o perfeito funcionamento da migração, recomenda-se que o movimento \n\rdo ZET v.1")));
+    EXPECT_TRUE(perguntas[0].endsWith(s("Confirma a migração dos registros para Padaria Pão Quente?")));
+    EXPECT_TRUE(mensagens.isEmpty());
+    p.kill();
+    p.waitForFinished();
+
+    // Under a compatibility layer the older program is named by the arguments, with Windows
+    // separators.
+    EXPECT_FALSE(ProcessoEmExecucao(s("Zet.exe")));
+    QProcess q;
+    q.start(s("/bin/bash"), {s("-c"), s("exec -a 'C:\\ZET\\Zet.Exe' sleep 30")});
+    ASSERT_TRUE(q.waitForStarted());
+    bool achou = false;
+    for (int i = 0; i < 40 && !achou; ++i) {
+        achou = ProcessoEmExecucao(s("ZET.exe"));
+        if (!achou)
+            QThread::msleep(50);
+    }
+    EXPECT_TRUE(achou);
+    q.kill();
+    q.waitForFinished();
+}
+
+TEST_F(MigracaoZET, PrimeirosPassosGravamAsLinhasEsperadas)
+{
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    const QString ie = ConverteInscricaoEstadual(kIE);
+    EXPECT_EQ(linhas(t, s("select CONTRIBUINTE, NOME_EMPR, CNPJ, UF, IE, PAIS, NOME_RESP, CPF_RESP, CEP, ENDE, NUM, COMPL, "
+                          "BAIRRO, CP, FONE, FAX, EMAIL, COD_MUN from CONTRIBUINTE")),
+              QStringList{s("1|Padaria Pão Quente|11222333000181|DV|") + ie +
+                          s("|Brasil|Maria Souza|12345678909|70000000|Quadra 1|10|Bloco A sala 10|Asa Sul|123|33334444|"
+                            "33335555|maria@padaria.com|5300108")});
+    EXPECT_EQ(linhas(t, s("select CONTRIBUINTE, NOME, COD_ASSIN, CPF, CRC, UF, COMPL, CEP_CP, CP, FONE, FAX, EMAIL from CONTADOR")),
+              QStringList{s("1|João Contador|900|98765432100|DF-12345|DV| |456|456|6132221111|6132222222|joao@contas.com")});
+    EXPECT_EQ(linhas(t, s("select MOVIMENTO, CONTRIBUINTE, DATA_INICIAL, DATA_FINAL, PERIODO_FISCAL, ARQUIVO_MAG, STATUS, "
+                          "DOCUMENTO_SUBSTITUTO, COMMOVIMENTO, CNPJ_MF, SALDO_CREDOR_ANTERIOR, PERIODO_FISCAL_ANTERIOR, "
+                          "PERFIL_ORIGINAL, PERFIL_RESULTANTE, OBRIGATORIEDADE from MOVIMENTO")),
+              QStringList{s("1|1|2005-03-01|2005-03-31|032005|N|F|N|0|11222333000181|150.750000|022005|A|A|D")});
+    EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T101_LFPD, T101_DT_INI, T101_DT_FIN, T101_NOME_EMPR, "
+                          "T101_CNPJ, T101_CPF, T101_UF, T101_IE, T101_COD_MUN, T101_COD_VER, T101_COD_FIN, T101_COD_CTD, "
+                          "T101_CEP, T101_CP, T101_COMPL, T101_FONE, T101_FAX, T101_IND_ARQ, T101_PRF_ISS, T101_PRF_ICMS, "
+                          "T101_IND_ISS, T101_IND_ICMS, T101_IND_IPI, T101_PRF_RI, T101_IND_RI, T101_IND_GEF, "
+                          "T101_COD_VER_LC from T101_IDENTIFICACAO")),
+              QStringList{s("1|1|LFPD|2005-03-01|2005-03-31|PADARIA PÃO QUENTE LTDA|11222333000181||DV|") + ie +
+                          s("|5300108|2000|0|20|70000000|123|Bloco A sala 10|33334444|33335555|5|9|2|1|0|1|0|∅|1|1.00")});
+    EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T107_COD_BF_ICMS from T107_BENEFICIOFISCAL")),
+              QStringList{s("1|1|DV001")});
+    EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T108_NOME, T108_COD_ASSIN, T108_CPF, T108_CRC, T108_UF, "
+                          "T108_CP, T108_FONE, T108_FAX, T108_EMAIL from T108_CONTABILISTA")),
+              QStringList{s("1|1|João Contador|900|98765432100|DF-12345|DV|456|32221111|32222222|joao@contas.com")});
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_COD_PAIS, T110_CNPJ, T110_CPF, T110_UF, "
+                          "T110_IE, T110_COD_MUN from T110_PARTICIPANTE order by T001_SEQUENCIAL")),
+              (QStringList{s("0|0|PARTICIPANTE (OPERACÕES PARA O ESTADO)|1058|||DV||9999999"),
+                           s("1|1|PARTICIPANTE (OPERACÕES PARA OUTRO ESTADO)|1058|||DF||9999999"),
+                           s("2|2|PARTICIPANTE (OPERACÕES DO EXTERIOR)|0|||EX||9999999"),
+                           s("3|3|PARTICIPANTE (OPERAÇÃO CANCELADA)|1058|||DV||5300108")}));
+    EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
+}
+
+TEST_F(MigracaoZET, VariantesDoContribuinteEDoPeriodo)
+{
+    // Another state, an 11-character CNPJ, no incentive, COMMOVIMENTO other than "S", zero dates.
+    escrevePasta({{s("UF"), s("GO")}, {s("Caldrim"), s("N")}},
+                 {{s("COMMOVIMENTO"), s("N")}, {s("DATA_INICIAL"), FbValue(QDate(1899, 12, 30))}},
+                 {{{s("CNPJ_MF"), s("12345678909")}, {s("UF"), s("GO")}, {s("INSC_ESTADUAL"), s(" 1234567 ")},
+                   {s("DATA_INICIAL"), FbValue(QDate(1899, 12, 30))}, {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))},
+                   {s("TELEFONE"), s("6")}}});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select UF, IE from CONTRIBUINTE")), QStringList{s("GO|") + kIE});
+    EXPECT_EQ(linhas(t, s("select DATA_INICIAL, COMMOVIMENTO from MOVIMENTO")), QStringList{s("∅|1")});
+    EXPECT_EQ(linhas(t, s("select T101_DT_INI, T101_CNPJ, T101_CPF, T101_IE, T101_FONE from T101_IDENTIFICACAO")),
+              QStringList{s("∅||12345678909|1234567|")});
+    EXPECT_TRUE(linhas(t, s("select * from T107_BENEFICIOFISCAL")).isEmpty());
+    EXPECT_EQ(escolhas, 0) << "no inventory, no question";
+}
+
+TEST_F(MigracaoZET, CaminhoDoInventario)
+{
+    struct Caso
+    {
+        QDate data;
+        const char *indRI;
+    };
+    for (const Caso &c : {Caso{QDate(2004, 12, 31), "1"}, Caso{QDate(2005, 3, 31), "0"}}) {
+        SCOPED_TRACE(c.data.toString().toStdString());
+        inventario = {{{s("DATA_INVENTARIO"), FbValue(c.data)}}};
+        escrevePasta();
+        escolha = TEscolhaMigracao::Sim;
+        ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+        const QString t = temporario();
+        const QString d = c.data.toString(s("yyyy-MM-dd"));
+        EXPECT_EQ(linhas(t, s("select DATA_INICIAL, DATA_FINAL, OBRIGATORIEDADE from MOVIMENTO")),
+                  QStringList{d + QLatin1Char('|') + d + s("|P")});
+        EXPECT_EQ(linhas(t, s("select T101_DT_INI, T101_DT_FIN, T101_IND_RI, T101_IND_ARQ, T101_IND_GEF, T101_COD_CTD from "
+                              "T101_IDENTIFICACAO")),
+                  QStringList{d + QLatin1Char('|') + d + QLatin1Char('|') + s(c.indRI) + s("|6|9|21")});
+        EXPECT_TRUE(migracao->EstaMigrandoInventario);
+    }
+    // "Cancelar" in the choice: a cancelled run, no final message, no temporary file.
+    escolha = TEscolhaMigracao::Cancelar;
+    mensagens.clear();
+    migracao->ManterBancoTemporario = false;
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporario()));
+}
+
+TEST_F(MigracaoZET, Participantes)
+{
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo());
+    // The steps' own connection over the kept database, as during a run.
+    TMigracaoZET &m = *migracao;
+    ASSERT_TRUE(m.CarregaDados(zet->pasta()));
+    m.PeriodoFiscal = s("200503");
+    m.cdsIdentificacao.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Identificacao.cds"));
+    m.cdsEmpresa.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Empresa.cds"));
+    m.SQLConnection.Params.database = temporario();
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.strProblemas.clear();
+    const auto codigo = [&](const char *ie, const char *cnpj, const char *cfop, const char *sit, const char *uf) {
+        return m.ObtemCodigoParticipante(s(ie), s(cnpj), s(cfop), s("NF"), s("Entrada"), s("01/03/2005"), s("12"), s(sit), s(uf));
+    };
+    struct Caso
+    {
+        const char *ie, *cnpj, *cfop, *sit, *uf, *codigo;
+        int blocos;
+    };
+    const Caso casos[] = {
+        {"ISENTO", "00000000000000", "5102", "N", "DV", "0", 0},   // no search, no log
+        {"ISENTO", "00000000000000", "6102", "N", "DV", "1", 0},
+        {"00000000", "77777777000177", "9999", "S", "DV", "3", 0}, // cancelled, unregistered
+        {"00000000", "77777777000177", "1102", "X", "DV", "0", 0},
+        {"1234567", "55444333000122", "1102", "N", "EX", "4", 0},  // registered: EX only for generics
+        {"00000001", "66666666000166", "1102", "N", "EX", "2", 1}, // unregistered, EX
+        {"00000001", "66666666000166", "3102", "N", "SP", "2", 1}, // one block per document
+    };
+    int blocos = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.cnpj);
+        EXPECT_EQ(codigo(c.ie, c.cnpj, c.cfop, c.sit, c.uf), s(c.codigo));
+        blocos += c.blocos;
+        EXPECT_EQ(m.strProblemas.count(s("Motivo : Participante não localizado na base de dados do ZET1.")), blocos);
+    }
+    EXPECT_EQ(m.strProblemas.mid(0, 9),
+              (QStringList{s("Inconsistência no cadastro de participante - O registro será ignorado!"),
+                           s("Motivo : Participante não localizado na base de dados do ZET1."), s("Documento de Entrada"),
+                           s("Modelo : NF"), s("Nota Fiscal nº : 12"), s("Data : 01/03/2005"), s("CNPJ : 66666666000166"),
+                           s("Inscrição Estadual : 00000001"), QString()}));
+    // A document step already wrote that registration: no block.
+    m.strProblemas << s("Inscrição Estadual - 00000001");
+    const int antes = int(m.strProblemas.size());
+    EXPECT_EQ(codigo("00000001", "66666666000166", "2102", "N", "SP"), s("1"));
+    EXPECT_EQ(int(m.strProblemas.size()), antes);
+
+    // The second call finds the participant of the first; a DV counterpart's IE converted, its
+    // municipality from the unconverted IE; the name without bars.
+    EXPECT_EQ(codigo("07300100099999", "99888777000166", "1102", "N", "DV"), s("5"));
+    EXPECT_EQ(codigo("07300100099999", "99888777000166", "5102", "N", "DV"), s("5"));
+    // The taxpayer as its own counterpart: the identification's name.
+    EXPECT_EQ(codigo(kIE.toLatin1().constData(), "11222333000181", "5102", "N", "DV"), s("6"));
+    // Unregistered with a CFOP of no generic: only the caller's data.
+    EXPECT_EQ(codigo("9876543", "12345678909", "", "N", "GO"), s("7"));
+    m.SQLConnection.Close();
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_COD_PAIS, T110_CNPJ, T110_CPF, "
+                                     "T110_UF, T110_IE, T110_COD_MUN from T110_PARTICIPANTE where T001_SEQUENCIAL > 3 "
+                                     "order by T001_SEQUENCIAL")),
+              (QStringList{s("4|4|FORNECEDOR SP|1058|55444333000122||SP|1234567|∅"),
+                           s("5|5|MOINHO  CENTRAL|1058|99888777000166||DV|") + ConverteInscricaoEstadual(s("07300100099999"))
+                               + s("|5300108"),
+                           s("6|6|PADARIA PÃO QUENTE LTDA|1058|11222333000181||DV|") + ConverteInscricaoEstadual(kIE)
+                               + s("|5300108"),
+                           s("7|7|PADARIA PÃO QUENTE|1058||12345678909|GO|9876543|∅")}));
+}
+
+TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
+{
+    escrevePasta();
+    const QString usuario = pastas.dados + s("/TAVIR.fdb");
+    const QStringList antes = todasAsLinhas(usuario);
+    bool exportou = false;
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) {
+        exportou = true;
+        return QString();
+    };
+    for (const char *passo : {"MigraContribuinte", "MigraIdentificacao", "InsereParticipantesGenericos", "AtualizacoesFinais"}) {
+        for (const bool falha : {false, true}) {
+            SCOPED_TRACE(std::string(passo) + (falha ? " falha" : " cancela"));
+            mensagens.clear();
+            exportou = false;
+            migracao->Ambiente.AntesDoPasso = [&, passo, falha](const QString &p) {
+                if (p != s(passo))
+                    return;
+                if (falha)
+                    throw EDatabaseError(s("falha provocada"));
+                migracao->Cancelar();
+            };
+            ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+            EXPECT_FALSE(migracao->Migrar());
+            EXPECT_FALSE(exportou);
+            EXPECT_TRUE(migracao->ArquivoTextoGerado.isEmpty());
+            EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+            if (falha)
+                EXPECT_EQ(mensagens, QStringList{s("Ocorreu um problema no processo de migração dos dados. O arquivo não foi "
+                                                   "gerado!\r\n\r\nA mensagem retornada foi a seguinte: \r\nfalha provocada")});
+            else
+                EXPECT_TRUE(mensagens.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(temporario()));
+            EXPECT_FALSE(migracao->SQLConnection.Connected());
+            EXPECT_EQ(todasAsLinhas(usuario), antes);
+        }
+    }
+}
+
+TEST_F(MigracaoZET, RelatorioSoComDuasLinhasEChavesRecomecam)
+{
+    escrevePasta();
+    const QString gerado = pastas.dados + s("/Migracao/DV001000000_D200503ND_20260101-1200.txt");
+    QString manter = gerado;
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int movimento) {
+        EXPECT_EQ(movimento, 1);
+        if (manter.isEmpty())
+            return QString();
+        QFile f(manter);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("|0000|\r\n");
+        return manter;
+    };
+    // One line: no report.
+    migracao->Ambiente.AntesDoPasso = [&](const QString &p) {
+        if (p == s("AtualizacoesFinais"))
+            migracao->strProblemas = QStringList{s("uma linha")};
+    };
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_TRUE(migracao->Migrar());
+    EXPECT_TRUE(relatorios.isEmpty());
+    EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nO arquivo gerado foi ") + gerado);
+
+    // Two lines: the report and its file.
+    migracao->Ambiente.AntesDoPasso = [&](const QString &p) {
+        if (p == s("AtualizacoesFinais"))
+            migracao->strProblemas = QStringList{s("Inscrição Estadual - 1"), QString()};
+    };
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_TRUE(migracao->Migrar());
+    const QString arquivo = pastas.dados + s("/Migracao/DV001000000_D200503ND_20260101-1200-Inconsistências.txt");
+    EXPECT_EQ(relatorios, QStringList{arquivo});
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Inscri\xe7\xe3o Estadual - 1\r\n\r\n"));
+    EXPECT_EQ(migracao->Movimento, 1);
+    EXPECT_EQ(migracao->Contribuinte, 1) << "a fresh temporary database each run";
+
+    // The export discarded its file: no report and the final message says so.
+    relatorios.clear();
+    manter.clear();
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_TRUE(migracao->Migrar());
+    EXPECT_TRUE(relatorios.isEmpty());
+    EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
+}
+
+TEST_F(MigracaoZET, TemporarioDeixadoPorOutraExecucaoESubstituido)
+{
+    escrevePasta();
+    ASSERT_TRUE(QDir().mkpath(pastas.dados + s("/Migracao")));
+    {
+        QFile f(temporario());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("restos de uma execução interrompida");
+    }
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from MOVIMENTO")), QStringList{s("1")});
+}
+
+TEST_F(MigracaoZET, KillNoMeioDaExecucaoNaoTocaOBancoDoUsuario)
+{
+    escrevePasta();
+    const QString usuario = pastas.dados + s("/TAVIR.fdb");
+    const QStringList antes = todasAsLinhas(usuario);
+    const QString marca = raiz + s("/parado");
+    QProcess p;
+    p.start(s(TAVIR_MIGRACAO_INTERROMPIDA), {pastas.instalacao, pastas.dados, zet->pasta(), marca});
+    ASSERT_TRUE(p.waitForStarted());
+    for (int i = 0; i < 600 && !QFileInfo::exists(marca) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(marca)) << p.readAllStandardError().toStdString();
+    p.kill(); // SIGKILL: no clean-up of any kind
+    p.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(temporario()));
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from MOVIMENTO")), QStringList{s("1")});
+    EXPECT_EQ(todasAsLinhas(usuario), antes);
+
+    // The next run starts from a fresh copy in its place.
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_EQ(linhas(temporario(), s("select MOVIMENTO, CONTRIBUINTE from MOVIMENTO")), QStringList{s("1|1")});
+    EXPECT_EQ(todasAsLinhas(usuario), antes);
+}
+
+} // namespace
+} // namespace tavir::test
