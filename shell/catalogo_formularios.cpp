@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/forms_lancamento.h"
+#include "forms/entry/forms_registros.h"
 #include "forms/entry/frm_mascara.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
@@ -206,6 +207,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     // Entries 34, 166, 169, 170, 171, 40 and 183 with their partial values, and 23: the fiscal
     // notes of the ledgers and the observations.
     registraFormsLancamento(pColecao);
+    // Entries 109 and 110 with their instalments: titles payable and receivable.
+    registraFormsRegistros(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.

@@ -1,0 +1,26 @@
+#include "forms/entry/forms_registros.h"
+
+#include "forms/entry/frm_contas_pag_rec.h"
+#include "forms/framework/colecao_forms.h"
+
+#include <functional>
+#include <utility>
+
+namespace tavir {
+
+void registraFormsRegistros(TColecaoForms &pColecao)
+{
+    using TFabrica = std::function<QWidget *(TDM &, TDMCombos *)>;
+    const std::pair<const char *, TFabrica> formas[] = {
+        {"TfrmContasPagRec", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmContasPagRec(d, c); }},
+        {"TfrmContasPagRecParcelas", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmContasPagRecParcelas(d, c); }},
+    };
+    for (const auto &[classe, fabrica] : formas)
+        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
+            TColecaoForms *colecao = pEntrada.ColecaoForms();
+            TDM *dm = colecao ? colecao->GetDM() : nullptr;
+            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
+        });
+}
+
+} // namespace tavir
