@@ -4,6 +4,8 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
+#include "platform/errors/errors.h"
 #include "periods/gravacao_p.h"
 #include "platform/firebird/fb_attachment.h"
 
@@ -86,6 +88,12 @@ TFatosMenuMovimento fatosMenuMovimento(TDM &pDM, bool pMovAberto)
     }
     f.Transmitido = pDM.VerificarDadosTransmissao();
     f.TransmiteRUX = pDM.TemTransmViaWS(QStringLiteral("T"));
+    // The GNRE guides' entry: states of the period to which a guide can go.
+    try {
+        f.GnrePermitida = DMConsultasPesquisa && DMConsultasPesquisa->HabilitaGerarGNRE();
+    } catch (const TavirError &) {
+        f.GnrePermitida = false;
+    }
     return f;
 }
 

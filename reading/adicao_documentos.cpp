@@ -723,6 +723,7 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
     const QString resultante = TOperacoesMovimento::calculaPerfilResultante(pOpcoes.PerfilContribuinte, obrigatoriedade);
     if (!resultante.trimmed().isEmpty())
         dados.PerfilValidacao = resultante.front();
+    res.PerfilValidacao = dados.PerfilValidacao;
     dados.ExecutandoMigracao = false;
     validador.setLimpaCriticasCadaValidacao(true);
 

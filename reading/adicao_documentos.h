@@ -182,6 +182,8 @@ struct TResultadoAdicao
     QStringList ErrosInconsistencia;
     qint64 MaxCodPar = 0;
     qint64 MaxNatOper = 0;
+    //! The profile letter the file was validated under.
+    QChar PerfilValidacao;
 };
 
 //! Adds the documents of a record file to the open period, with no window: the check pass (with

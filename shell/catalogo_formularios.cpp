@@ -173,6 +173,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "shell/frm_faq.h"
 #include "shell/menus.h"
 #include "webservices/ui/frm_assinatura.h"
+#include "webservices/ui/frm_gerar_gnre.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 
@@ -248,6 +249,19 @@ void registraClassesForms(TColecaoForms &pColecao)
         if (!DMConsultasPesquisa)
             proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
         auto *f = new TFrmTransmissao(*dm, proprias ? *proprias : *DMConsultasPesquisa);
+        f->adotaConsultas(std::move(proprias));
+        return f;
+    });
+    // Entry 254: the GNRE guides of the open period.
+    pColecao.registraClasse(QStringLiteral("TFrmGerarGNRE"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        if (!dm)
+            return nullptr;
+        std::unique_ptr<TDMConsultasPesquisa> proprias;
+        if (!DMConsultasPesquisa)
+            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
+        auto *f = new TFrmGerarGNRE(*dm, proprias ? *proprias : *DMConsultasPesquisa);
         f->adotaConsultas(std::move(proprias));
         return f;
     });

@@ -195,8 +195,9 @@ public:
     void AtualizarDadosG620(int m);
     //! Deletes the period's rows of every table of the records under G020 and 8001.
     void ExcluirGIAF(const TContextoZET &pContexto, int m);
-    //! IND_ALT "N" in the three incentive apuração tables; an error is shown, not raised.
-    void DesbloquearGIAF(int m);
+    //! IND_ALT "N" in the three incentive apuração tables; an error is shown, not raised, unless
+    //! pRelanca (a caller whose own transaction must not keep the rest of its write).
+    void DesbloquearGIAF(int m, bool pRelanca = false);
     //! Clears IND_ALT of the incentive apuração tables of the form code (0: all) in the open period.
     bool AjustaTabelasCaldrimCA(double pCodigoForm);
 

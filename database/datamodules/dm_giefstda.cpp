@@ -300,7 +300,7 @@ void TDM::ExcluirGIAF(const TContextoZET &pContexto, int m)
     transacao.confirma();
 }
 
-void TDM::DesbloquearGIAF(int m)
+void TDM::DesbloquearGIAF(int m, bool pRelanca)
 {
     try {
         TComando cmd(sqlCon);
@@ -312,6 +312,8 @@ void TDM::DesbloquearGIAF(int m)
         }
         transacao.confirma();
     } catch (const TavirError &e) {
+        if (pRelanca)
+            throw;
         mensagem(TTipoMensagem::Erro, QStringLiteral("Erro: ") + e.message());
     }
 }

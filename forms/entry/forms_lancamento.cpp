@@ -5,6 +5,7 @@
 #include "forms/entry/frm_icms_apuracao_man_obrig.h"
 #include "forms/entry/frm_icms_dialogos_apuracao.h"
 #include "forms/entry/frm_ipi_apuracao_man.h"
+#include "forms/entry/frm_ipi_dialogos_apuracao.h"
 #include "forms/entry/frm_iss.h"
 #include "forms/entry/frm_lanc_bilhete.h"
 #include "forms/entry/frm_lanc_cf_reducao_z.h"
@@ -62,6 +63,8 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmICMSObrigacaoRecolher", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSObrigacaoRecolher(d, c); }},
         {"TfrmICMSApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmICMSApuracao(d, c); }},
         {"TfrmIPIApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmIPIApuracao(d, c); }},
+        {"TFrmIPIApuracaoAjuste", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIPIApuracaoAjuste(d, c); }},
+        {"TFrmIPIObrigacoesRecolher", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmIPIObrigacoesRecolher(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
         pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {

@@ -6,10 +6,12 @@
 #include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
 #include "platform/dataset/field.h"
+#include "platform/errors/errors.h"
 #include "platform/firebird/fb_value.h"
 #include "platform/ui/dialogos.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
@@ -34,6 +36,49 @@ const char *const kTitulosAbas[] = {"Outros Créditos",     "Estornos de Débito
                                     "Deduções",            "ICMS-ST p/ o Estado", "ICMS-ST p/ outros estados"};
 
 QString campoVL(int pCampo) { return campoApuracaoICMS(pCampo); }
+
+//! The UF and the adjustment code of a critique's key: by their field names, else the first two
+//! values in that order.
+std::optional<TLocalizacaoAjuste> localizaChave(const TChaveBusca &pChave)
+{
+    const QStringList nomes = pChave.Campos.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariant uf, codigo;
+    for (int i = 0; i < nomes.size() && i < pChave.Valores.size(); ++i) {
+        const QString n = nomes.at(i).trimmed().toUpper();
+        if (n == u"T386_UF_AJ")
+            uf = pChave.Valores.at(i);
+        else if (n == u"T386_COD_AJ")
+            codigo = pChave.Valores.at(i);
+    }
+    if (!uf.isValid() && !codigo.isValid() && pChave.Valores.size() >= 2) {
+        uf = pChave.Valores.at(0);
+        codigo = pChave.Valores.at(1);
+    }
+    bool ok = false;
+    const int c = codigo.toString().trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return localizaAjusteICMS(c, uf.toString().trimmed().toUpper());
+}
+
+//! A key value as the field compares it: whole numbers for the integer columns.
+FbValue valorDaChave(const TField &pCampo, const QVariant &pValor)
+{
+    if (pValor.isNull() || !pValor.isValid())
+        return FbValue();
+    switch (pCampo.DataType()) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: {
+        bool ok = false;
+        const qlonglong n = pValor.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw TavirError(QStringLiteral("'%1' não é um número inteiro válido.").arg(pValor.toString()));
+        return FbValue(n);
+    }
+    default: return FbValue(pValor.toString());
+    }
+}
 
 Centavos centavos(const TField &pCampo) { return centavosDoCampo(pCampo); }
 
@@ -132,12 +177,23 @@ void TfrmICMSApuracaoMan::devolveEventos() { m_eventos.devolve(); }
 void TfrmICMSApuracaoMan::showEvent(QShowEvent *e)
 {
     const bool primeira = !m_ajustes;
+    std::optional<TLocalizacaoAjuste> localizacao;
     if (primeira) {
         m_ajustes = ajustes();
         instalaEventos();
         if (TDataSet *p = periodoApuracao()) {
             p->Close();
             p->Open();
+        }
+        // A critique's key names an adjustment row (its UF and code): the form locates it among
+        // its tab's rows, not among the headers.
+        if (TConfigForm *cfg = Configuracoes(); cfg && cfg->ExecutarLocate) {
+            cfg->ExecutarLocate = false;
+            m_localizarFilho = true;
+            m_chaveFilho = cfg->ChaveBusca;
+            localizacao = localizaChave(m_chaveFilho);
+            if (localizacao)
+                cfg->IDFormularioAux = localizacao->MenuCodigo;
         }
     }
     TFrmGenFormManEditOBS::showEvent(e);
@@ -181,10 +237,72 @@ void TfrmICMSApuracaoMan::showEvent(QShowEvent *e)
     }
     if (!titulo.isEmpty() && lblTitulo)
         lblTitulo->setText(titulo);
+    if (localizacao)
+        primeiraAba = localizacao->Aba;
     VisibilidadeAbas();
     if (primeiraAba > 0)
         Itens.PgcFilhos->setCurrentIndex(primeiraAba - 1);
     PgcFilhosChange();
+    if (!m_localizarFilho)
+        return;
+    // The row's dialog opens once the form is on screen.
+    const int aba = localizacao ? localizacao->Aba : 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, aba] {
+            if (aba > 0)
+                LocalizarFilho(m_ajustes, Itens.BtnAlterar[size_t(aba - 1)]);
+            // Then the state the entry asks for, as any maintenance form takes it.
+            TConfigForm *cfg = Configuracoes();
+            const TDataSetState estado = DtsGenerico.State();
+            if (cfg && estado != TDataSetState::dsEdit && estado != TDataSetState::dsInsert) {
+                if (cfg->EstadoCDS == 2)
+                    NavItemAlterarClick();
+                else if (cfg->EstadoCDS == 1)
+                    NavItemNovoClick();
+                else if (cfg->EstadoCDS == 4)
+                    NavItemPesquisarClick();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool TfrmICMSApuracaoMan::LocalizarFilho(TDataSet *pDataSet, QPushButton *pBotaoAlterar)
+{
+    if (!pDataSet || !pDataSet->Active())
+        return false;
+    const TChaveBusca &chave = m_chaveFilho;
+    try {
+        const QStringList nomes = chave.Campos.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (nomes.isEmpty() || nomes.size() != chave.Valores.size())
+            return false;
+        TVariantArray valores;
+        for (int i = 0; i < nomes.size(); ++i) {
+            const TField *f = pDataSet->FindField(nomes.at(i).trimmed());
+            if (!f)
+                return false;
+            valores.push_back(valorDaChave(*f, chave.Valores.at(i)));
+        }
+        if (!pDataSet->Locate(chave.Campos, valores, loCaseInsensitive))
+            return false;
+        try {
+            NavItemAlterarClick();
+            if (pBotaoAlterar && pBotaoAlterar->isEnabled())
+                pBotaoAlterar->click();
+            else
+                BtnAlterar01Click();
+        } catch (const TavirError &e) {
+            MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Nenhum);
+            return false;
+        }
+        return true;
+    } catch (const TavirError &e) {
+        MessageBox(this,
+                   QStringLiteral("Não foi possível localizar o registro referente a está crítica.\r\rDataSet - ") + pDataSet->Name() +
+                       QStringLiteral(" (") + chave.Campos + QStringLiteral(").") + QStringLiteral("\r\r") + e.message(),
+                   QApplication::applicationDisplayName(), TIconeMensagem::Nenhum);
+        return false;
+    }
 }
 
 void TfrmICMSApuracaoMan::paintEvent(QPaintEvent *e)
@@ -192,8 +310,7 @@ void TfrmICMSApuracaoMan::paintEvent(QPaintEvent *e)
     if (m_primPaint) {
         m_primPaint = false;
         const TConfigForm *cfg = Configuracoes();
-        const bool localizando = cfg && cfg->ExecutarLocate;
-        if (!localizando && !TPadraoLancamento::calculosAutomaticosOk(cfg)) {
+        if (!m_localizarFilho && !TPadraoLancamento::calculosAutomaticosOk(cfg)) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         }

@@ -8,6 +8,7 @@
 #include <array>
 
 class QGroupBox;
+class QPushButton;
 
 namespace tavir {
 
@@ -52,6 +53,13 @@ public:
     //! The tab's total into its header value, then the totals that follow.
     void AtualizaTotalAba();
 
+    //! A critique's row among the tab's rows (pDataSet as filtered for it): when the key's fields
+    //! are all the dataset's and its row is found, the form goes into edit and the row's dialog
+    //! opens. True when the dialog was opened.
+    bool LocalizarFilho(TDataSet *pDataSet, QPushButton *pBotaoAlterar);
+    //! True while a critique's row is to be located (the entry asked for it when the form showed).
+    bool LocalizandoFilho() const noexcept { return m_localizarFilho; }
+
     void BtnAlterar01Click();
     void BtnExcluir01Click();
     void BtnNovo01Click();
@@ -80,6 +88,8 @@ private:
     TEventosEmprestados m_eventos;
     bool m_primPaint = true;
     bool m_falhou = false;
+    bool m_localizarFilho = false;
+    TChaveBusca m_chaveFilho;
 };
 
 } // namespace tavir

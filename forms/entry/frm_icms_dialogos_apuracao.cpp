@@ -276,6 +276,11 @@ void TfrmICMSObrigacaoRecolher::paintEvent(QPaintEvent *e)
         for (QWidget *w : std::initializer_list<QWidget *>{dbeCOD_REC, dlcCOD_REC, dbeVL_ICMS_REC})
             if (w->isEnabled())
                 w->setEnabled(false);
+    // "ICMS normal" comes from the calculations: only its due date and observation are typed.
+    if (tipo == 0)
+        for (QWidget *w : std::initializer_list<QWidget *>{dbeUF_OR, dlcUF_OR, dbeCOD_OR, dlcCOD_OR, dbePER_REF})
+            if (w->isEnabled())
+                w->setEnabled(false);
 }
 
 void TfrmICMSObrigacaoRecolher::dbeCOD_ORExit()

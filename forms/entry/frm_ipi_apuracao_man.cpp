@@ -200,6 +200,13 @@ void TfrmIPIApuracaoMan::TravaCabecalho()
     for (QAction *a : {NavItemNovo, NavItemExcluir, NavItemPesquisar})
         if (a && a->isEnabled())
             a->setEnabled(false);
+    // The header values are calculated or follow from the tabs: never typed here.
+    for (TDBEdit *ed : findChildren<TDBEdit *>())
+        if (!ed->property("travado").toBool()) {
+            ed->setStyleSheet(QStringLiteral("background-color: #F3F3F3;"));
+            ed->setReadOnly(true);
+            ed->setProperty("travado", true);
+        }
     if (MenuCodigo() == 255 && NavItemAlterar->isEnabled())
         NavItemAlterar->setEnabled(false);
 }
@@ -238,6 +245,7 @@ void TfrmIPIApuracaoMan::PgcFilhosChange()
     TMemData *l = Padrao.lista(kIpiListaAjustes);
     if (aba >= 1 && aba <= 5) {
         const TAbaAjusteIPI &a = abasAjusteIPI()[size_t(aba - 1)];
+        TConfigDialogoAjusteIPI::instancia().TituloAjuste = a.TituloAjuste;
         if (l && l->Active()) {
             l->LimparFiltroProgramado();
             l->setProgramado(true);
@@ -315,8 +323,13 @@ void TfrmIPIApuracaoMan::NavItemAlterarClick()
     TFrmGenFormManEditOBS::NavItemAlterarClick();
     instalaEventos();
     TravaCabecalho();
-    if (TDataSet *p = periodoApuracao(); p && p->Active() && p->State() == TDataSetState::dsBrowse)
+    if (TDataSet *p = periodoApuracao(); p && p->Active() && p->State() == TDataSetState::dsBrowse) {
         p->Edit();
+        // The totals the tabs change stand out while the apuração is edited.
+        for (TDBEdit *ed : {dbeVL[8], dbeVL[16], dbeVL[17]})
+            if (ed && ed->isEnabled())
+                ed->setStyleSheet(QStringLiteral("background-color: palette(base);"));
+    }
 }
 
 void TfrmIPIApuracaoMan::NavItemCancelarClick()

@@ -8,6 +8,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/mascara_edicao.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractProxyModel>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <QKeyEvent>
@@ -315,33 +317,89 @@ bool TPadraoLancamento::calculosAutomaticosOk(const TConfigForm *pConfig)
     return !c || !c->ExecutaCalculosAutomaticos || c->ExecutaCalculosAutomaticos();
 }
 
+namespace {
+
+//! Reads the dataset's rows again from the database, back on the row of the key.
+void releLinhaApuracao(TDataSet &pDs, const QStringList &pChave)
+{
+    TVariantArray valores;
+    for (const QString &c : pChave)
+        if (const TField *f = pDs.FindField(c))
+            valores.push_back(f->Value());
+    pDs.Close();
+    pDs.Open();
+    if (!pChave.isEmpty() && valores.size() == size_t(pChave.size()))
+        pDs.Locate(pChave.join(QLatin1Char(';')), valores);
+}
+
+} // namespace
+
 bool TPadraoLancamento::confirmaApuracao(TDataSet *pPeriodo, const std::function<bool()> &pConfirma)
 {
     TSQLConnection &con = m_dm.sqlCon;
+    TDataSet *cabecalho = m_form.DataSetEditado();
+    // What the header holds as typed, put back when the write is refused after the header went.
+    std::vector<std::pair<QString, FbValue>> digitado;
+    if (emEdicao(cabecalho))
+        for (int i = 0; i < cabecalho->FieldCount(); ++i)
+            if (!cabecalho->Fields(i).ReadOnly())
+                digitado.emplace_back(cabecalho->Fields(i).FieldName(), cabecalho->Fields(i).Value());
+    const QStringList chave{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")};
     const bool propria = !con.InTransaction();
     if (propria)
         con.StartTransaction();
+    // A refused step: nothing of the write stays, the datasets show the database again and the
+    // form stays in edit with what was typed.
+    const auto desfaz = [&] {
+        if (propria && con.InTransaction())
+            con.Rollback();
+        TClientDataSet &mov = m_dm.cdsMovimento;
+        if (emEdicao(&mov))
+            mov.Cancel();
+        if (mov.Active() && mov.ChangeCount() > 0)
+            mov.CancelUpdates();
+        if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao())
+            ctx->DadosMovimento().atualizaDados(ctx->DadosMovimento().Movimento);
+        if (pPeriodo && pPeriodo->Active() && !emEdicao(pPeriodo)) {
+            releLinhaApuracao(*pPeriodo, chave);
+            if (!pPeriodo->IsEmpty())
+                pPeriodo->Edit();
+        }
+        if (cabecalho && cabecalho->Active() && !emEdicao(cabecalho) && !digitado.empty()) {
+            releLinhaApuracao(*cabecalho, chave);
+            if (!cabecalho->IsEmpty()) {
+                cabecalho->Edit();
+                for (const auto &[nome, valor] : digitado)
+                    if (TField *f = cabecalho->FindField(nome); f && f->Value() != valor)
+                        f->setValue(valor);
+            }
+        }
+    };
     try {
+        // The rows the header depends on go first: a refusal there leaves the header as typed.
+        if (emEdicao(pPeriodo)) {
+            pPeriodo->Post();
+            if (auto *cds = dynamic_cast<TClientDataSet *>(pPeriodo); cds && cds->ChangeCount() > 0 && cds->ApplyUpdates(0) > 0)
+                throw EDatabaseError(QStringLiteral("Erro na atualização de \"%1\"").arg(pPeriodo->Name()));
+        }
+        m_dm.DesbloquearGIAF(m_dm.MovimentoAberto(), true);
         if (!pConfirma()) {
-            if (propria)
-                con.Rollback();
+            desfaz();
             return false;
         }
-        if (pPeriodo && (pPeriodo->State() == TDataSetState::dsEdit || pPeriodo->State() == TDataSetState::dsInsert)) {
-            pPeriodo->Post();
-            if (auto *cds = dynamic_cast<TClientDataSet *>(pPeriodo); cds && cds->ChangeCount() > 0)
-                cds->ApplyUpdates(0);
-        }
-        m_dm.DesbloquearGIAF(m_dm.MovimentoAberto());
         if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao())
             ctx->DadosMovimento().setExecutaCalculoAutomatico(QChar(u'S'));
         if (propria)
             con.Commit();
         return true;
-    } catch (...) {
-        if (propria && con.InTransaction())
-            con.Rollback();
+    } catch (const EAbort &) {
+        desfaz();
         throw;
+    } catch (const TavirError &e) {
+        desfaz();
+        MessageBox(&m_form, QStringLiteral("Erro ao salvar registro de ") + QApplication::applicationDisplayName() + QStringLiteral("! \r\n") + e.message(),
+                   tituloPadrao(TIconeMensagem::Erro), TIconeMensagem::Erro, TBotoesMensagem::Ok);
+        return false;
     }
 }
 

@@ -130,7 +130,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
 
     EXPECT_EQ(a.Registros().Count(), 267);
     EXPECT_EQ(a.Tabelas().Count(), 214);
-    EXPECT_EQ(a.TabelasReferencia().Count(), 6);
+    EXPECT_EQ(a.TabelasReferencia().Count(), 10);
     EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
@@ -405,6 +405,7 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_FINALIDADE_ARQUIVO", "1", 5, "Arquivo substituto"},
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "203", 2, "Diretor"},
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "900", 2, "Contador"},
+        {"DV_AJUSTES_APURACAO_ICMS", "210", 1, "210"},   {"DV_CODIGO_RECEITA", "0990", 2, "Fundo especial"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.tabela) + " " + c.codigo);
@@ -415,8 +416,10 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
     EXPECT_THROW(refs.obtemColuna(s("DV_INEXISTENTE"), s("1"), 1), TavirError);
     // Names, descriptions and titles come in upper case, item texts as stored.
     EXPECT_EQ(refs.obtemTabRef(s("DV_MUNICIPIOS"))->Descricao(), s("MUNICÍPIOS DO IBGE"));
-    EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_CFOP"), s("DV_CST"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"),
-                                        s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), s("DV_UF")}));
+    EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_AJUSTES_APURACAO_ICMS"), s("DV_AJUSTES_APURACAO_IPI"),
+                                        s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CODIGO_RECEITA"), s("DV_CST"),
+                                        s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"),
+                                        s("DV_UF")}));
 
     // The municipality rule of 0000.COD_MUN accepts an IBGE code and gives its message otherwise.
     const QString regra = ctx.Campos().getCampoByName(s("0000"), s("COD_MUN"))->Referencia;

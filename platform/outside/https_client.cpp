@@ -84,7 +84,9 @@ long HttpsRequest::totalTimeout() const
     return transport.totalTimeoutBase + long((bodySource ? bodySize : body.size()) / rate) + 1;
 }
 
-HttpsResult postHttps(const HttpsRequest &request)
+namespace {
+
+HttpsResult exchange(const HttpsRequest &request, bool get)
 {
     HttpsResult result;
     const QUrl url(request.url, QUrl::StrictMode);
@@ -107,7 +109,8 @@ HttpsResult postHttps(const HttpsRequest &request)
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, request.maxRedirects);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
@@ -153,12 +156,15 @@ HttpsResult postHttps(const HttpsRequest &request)
     for (const auto &[name, value] : request.headers)
         h.headers = curl_slist_append(h.headers, QByteArray(name + ": " + value).constData());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    if (request.bodySource) {
+    if (get) {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else if (request.bodySource) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_READFUNCTION, sendPart);
         curl_easy_setopt(c, CURLOPT_READDATA, &request.bodySource);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodySize));
     } else {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
@@ -172,6 +178,18 @@ HttpsResult postHttps(const HttpsRequest &request)
         result.detail = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(code));
     }
     return result;
+}
+
+} // namespace
+
+HttpsResult postHttps(const HttpsRequest &request)
+{
+    return exchange(request, false);
+}
+
+HttpsResult getHttps(const HttpsRequest &request)
+{
+    return exchange(request, true);
 }
 
 } // namespace tavir

@@ -48,6 +48,9 @@ struct HttpsRequest
 
     HttpsTransport transport;
 
+    //! Redirects followed (https only) before the answer is taken; 0 follows none.
+    long maxRedirects = 0;
+
     //! The total time-out the request gets, in seconds.
     long totalTimeout() const;
 };
@@ -68,5 +71,9 @@ struct HttpsResult
 //! verified), through libcurl; redirects are not followed. Passwords go to libcurl's own options,
 //! never into an address, and nothing of the exchange is written anywhere.
 HttpsResult postHttps(const HttpsRequest &request);
+
+//! Fetches the address with GET under the same rules (the body is not sent); redirects are
+//! followed up to maxRedirects, to https addresses only.
+HttpsResult getHttps(const HttpsRequest &request);
 
 } // namespace tavir

@@ -11,7 +11,9 @@
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/text/win1252.h"
+#include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
+#include "periods/perfis_contribuinte.h"
 #include "reading/entrega_giam.h"
 #include "reading/ui/painel_criticas.h"
 #include "reports/criticas/rpt_criticas_exportacao.h"
@@ -297,6 +299,10 @@ void TFrmImportaBlocoC::edtArquivoChange()
     NavItemValidar->setEnabled(false);
     const QString nome = edtArquivo->text().trimmed();
     fIdentificacao = TIdentificacaoAdicao();
+    // A new file: its profile is looked for again.
+    fPerfilContribuinte.clear();
+    fFlags = TFlagsPerfilArquivo();
+    fObrigatoriedades.clear();
     if (nome.isEmpty() || !QFileInfo::exists(nome))
         return;
     try {
@@ -329,7 +335,75 @@ void TFrmImportaBlocoC::edtArquivoChange()
     edtDataIni->setText(fIdentificacao.DataIni);
     edtDataFim->setText(fIdentificacao.DataFim);
     edtObrigatoriedade->setText(fIdentificacao.Obrigatoriedade);
-    NavItemValidar->setEnabled(true);
+    NavItemValidar->setEnabled(ValidarContribuinte());
+}
+
+bool TFrmImportaBlocoC::ValidarContribuinte()
+{
+    lblProcessando->setText(QStringLiteral("Obtendo perfil do contribuinte no site da Vesmarque. Aguarde..."));
+    if (fPerfilContribuinte.trimmed().isEmpty()) {
+        const QString ext = QLatin1Char('.') + QFileInfo(fIdentificacao.Arquivo).suffix().toUpper();
+        if (ext == QLatin1String(".ZET") || ext == QLatin1String(".PRUMO") || ext == QLatin1String(".ZIP")) {
+            // A media file carries the profile it was made under.
+            lblProcessando->setText(QStringLiteral("Carregando o perfil do contribuinte armazenado no arquivo informado..."));
+            TFlagsPerfilArquivo f;
+            if (TFrmValidarArquivo::lePerfilDoDocumento(TFrmValidarArquivo::documentoPerfil(fIdentificacao.Perfil), f)) {
+                fFlags = f;
+                fPerfilContribuinte = f.Letras;
+            }
+        } else {
+            TOperacoesPerfil perfis(m_dm);
+            const std::optional<int> chave = perfis.localizaRegistroPerfilContribuinte(
+                fIdentificacao.InscEstadual, fIdentificacao.DataIniPeriodo, fIdentificacao.DataFimPeriodo, true);
+            if (!chave && TFrmValidarArquivo::MensagemPerfil(&m_dm) == QLatin1String("S")) {
+                TPedidoDialogoCheck p;
+                p.mensagem = QStringLiteral(
+                    "O ZET irá buscar o perfil cadastral do contribuinte no sítio da Vesmarque.\rÉ necessário uma conexão ativa com a "
+                    "internet. Click OK para prosseguir ou Cancela caso\rnão tenha uma conexão nesse momento.");
+                p.tipo = TTipoDialogo::mtConfirmation;
+                p.botoes = mbOK | mbCancel;
+                p.textoCheck = QStringLiteral("Não mostrar esta mensagem novamente.");
+                p.botaoPadrao = mrOk;
+                bool marcado = false;
+                const int r = MessageDlgCheck(this, p, marcado);
+                if (marcado)
+                    TFrmValidarArquivo::NaoMostrarMensagemPerfil(&m_dm);
+                if (r != mrOk) {
+                    NavItemValidar->setEnabled(false);
+                    return false;
+                }
+            }
+            NavItemValidar->setEnabled(false);
+            // No portal is asked: the stored profile stands, or none.
+            if (chave) {
+                trabalho::TComando c(m_dm.sqlCon);
+                const FbValue v = c.valor(QStringLiteral("select PERFIL from PERFIL where CODIGO_PERFIL = :K"), {{"K", FbValue(*chave)}});
+                fPerfilContribuinte = v.isNull() ? QString() : v.toText().trimmed();
+            }
+        }
+    }
+    const auto &ignorar = TFrmValidarArquivo::IgnorarPerfilBaseLocal();
+    const auto &ambiente = TFrmValidarArquivo::PerfilAmbiente();
+    fPerfilContribuinte = TFrmValidarArquivo::perfilDoAmbiente(fPerfilContribuinte, ignorar && ignorar(), ambiente ? ambiente() : QString());
+
+    // The obligations the profile admits for the period.
+    fObrigatoriedades.clear();
+    try {
+        trabalho::TComando c(m_dm.sqlCon);
+        const FbValue contribuinte = c.valor(
+            QStringLiteral("select first 1 CONTRIBUINTE from CONTRIBUINTE where upper(IE) = upper(:IE) order by CONTRIBUINTE"),
+            {{"IE", FbValue(fIdentificacao.InscEstadual)}});
+        fObrigatoriedades = TOperacoesMovimento(m_dm).carregaObrigatoriedades(
+            fPerfilContribuinte, true, fIdentificacao.DataIniPeriodo.toString(QStringLiteral("MMyyyy")),
+            contribuinte.isNull() ? 0 : contribuinte.toInt());
+    } catch (const TavirError &) {
+        fObrigatoriedades.clear();
+    }
+    if (fObrigatoriedades.empty())
+        MessageBox(this, QStringLiteral("O NETROVA informa que não existe obrigatoriedade deste documento para este período fiscal."),
+                   QStringLiteral("Erro"), TIconeMensagem::Erro);
+    lblProcessando->setText(QStringLiteral("Aguardando Processamento..."));
+    return true;
 }
 
 void TFrmImportaBlocoC::mostraCriticas(const std::vector<TCriticaAdicao> &pCriticas)
@@ -386,6 +460,7 @@ void TFrmImportaBlocoC::NavItemValidarClick()
     o.Midia = ext != QLatin1String(".TXT");
     o.PastaRegras = edtDiretorioXML->text();
     o.Obrigatoriedade = fIdentificacao.Obrigatoriedade;
+    o.PerfilContribuinte = fPerfilContribuinte;
     int passo = 0;
     o.Progresso = [this, &passo](const QString &t) {
         lblProcessando->setText(t);
@@ -415,7 +490,8 @@ void TFrmImportaBlocoC::NavItemValidarClick()
     pbSituacao->setValue(0);
     TAdicaoDocumentos adicao(m_dm);
     adicao.PastaTemporaria = PastaTemporaria;
-    const TResultadoAdicao r = adicao.ValidaEAdiciona(o);
+    fResultado = adicao.ValidaEAdiciona(o);
+    const TResultadoAdicao &r = fResultado;
     NavItemValidar->setEnabled(true);
     if (!r.Valido && !r.Criticas.empty()) {
         pbSituacao->setValue(pbSituacao->maximum());

@@ -2,6 +2,7 @@
 
 #include "forms/framework/frm_gen_form_man_edit.h"
 #include "reading/adicao_documentos.h"
+#include "reading/ui/frm_validar_arquivo.h"
 
 #include <QString>
 
@@ -49,6 +50,16 @@ public:
     void NavItemValidarClick();
     //! The critique list into the export-critiques report.
     void NavItemImprimirClick();
+    //! The taxpayer's profile for the file's period (a media file's from its own profile records,
+    //! a text file's from the taxpayer's stored profile), the environment's settings over it, and
+    //! the obligations it admits; false when the user cancelled at the profile warning.
+    bool ValidarContribuinte();
+    //! The profile letters found for the file; the add validates under them.
+    const QString &PerfilContribuinte() const noexcept { return fPerfilContribuinte; }
+    //! The flags of the profile found.
+    const TFlagsPerfilArquivo &FlagsPerfil() const noexcept { return fFlags; }
+    //! The obligations offered for the file's profile and period.
+    const std::vector<TObrigatoriedadeOferecida> &Obrigatoriedades() const noexcept { return fObrigatoriedades; }
     //! The capsule of mode 287 belongs to the open period.
     bool ConfereGiamComMidia();
     //! Shows the critiques on the critique tab.
@@ -60,6 +71,8 @@ public:
     const QString &ArquivoLeitura() const noexcept { return fArquivo; }
     //! The identification of the last file read.
     const TIdentificacaoAdicao &Identificacao() const noexcept { return fIdentificacao; }
+    //! How the last add ended.
+    const TResultadoAdicao &UltimoResultado() const noexcept { return fResultado; }
     //! True once an add ended with the completion dialog.
     bool Concluido() const noexcept { return fConcluido; }
     //! The folder of the temporary block-8 database (tests).
@@ -80,7 +93,11 @@ private:
     QStringList fIndiceMidia;
     QString fArquivoCapsula;
     TIdentificacaoAdicao fIdentificacao;
+    QString fPerfilContribuinte;
+    TFlagsPerfilArquivo fFlags;
+    std::vector<TObrigatoriedadeOferecida> fObrigatoriedades;
     bool fConcluido = false;
+    TResultadoAdicao fResultado;
     std::unique_ptr<TMidiaZip> m_zip;
     QString m_pastaMidia;
     std::vector<TCriticaAdicao> m_criticas;

@@ -529,9 +529,8 @@ int TFrmValidarArquivo::contribuinteDoArquivo() const
     return v.isNull() ? 0 : v.toInt();
 }
 
-QString TFrmValidarArquivo::lerMensagemPerfil() const
+QString TFrmValidarArquivo::MensagemPerfil(TDM *d)
 {
-    TDM *d = dm();
     if (!d || SistemaAtivo().trimmed() != QLatin1String("TAVIR"))
         return QStringLiteral("N");
     try {
@@ -541,13 +540,20 @@ QString TFrmValidarArquivo::lerMensagemPerfil() const
     }
 }
 
-void TFrmValidarArquivo::NaoMostrarMensagemPerfil(bool pMarcado)
+void TFrmValidarArquivo::NaoMostrarMensagemPerfil(TDM *d)
 {
-    TDM *d = dm();
-    if (!pMarcado || !d || SistemaAtivo().trimmed() != QLatin1String("TAVIR"))
+    if (!d || SistemaAtivo().trimmed() != QLatin1String("TAVIR"))
         return;
     TIniFile ini(d->arquivoIni());
     ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("MensagemPerfil"), QStringLiteral("N"));
+}
+
+QString TFrmValidarArquivo::lerMensagemPerfil() const { return MensagemPerfil(dm()); }
+
+void TFrmValidarArquivo::NaoMostrarMensagemPerfil(bool pMarcado)
+{
+    if (pMarcado)
+        NaoMostrarMensagemPerfil(dm());
 }
 
 bool TFrmValidarArquivo::ValidarContribuinte()

@@ -76,6 +76,11 @@ public:
     bool ValidarContribuinte();
     //! The check box of the profile warning was ticked: the warning is not shown again.
     void NaoMostrarMensagemPerfil(bool pMarcado);
+    //! MensagemPerfil of TAVIR.ini ("S" shows the profile warning); "N" when missing or when the
+    //! system is not TAVIR.
+    static QString MensagemPerfil(TDM *pDM);
+    //! Writes MensagemPerfil "N" (only when the system is TAVIR).
+    static void NaoMostrarMensagemPerfil(TDM *pDM);
     //! Clears every identification field.
     void LimpaCampos();
     //! Clears the obligation choice.

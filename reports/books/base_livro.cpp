@@ -499,7 +499,8 @@ void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &r, const QStri
         d.simbolo(187, 7, 561, 62);
     d.texto(189, 67, 560, 12, r.Hash(), Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 6, false});
     if (r.ShowDocSemValorFiscal())
-        d.texto(418, 24, 200, 30, r.DocSemValorFiscal(), Qt::AlignCenter, kTextoNegrito);
+        d.texto(kAvisoSemValorEsquerda, kAvisoSemValorTopo, kAvisoSemValorLargura, kAvisoSemValorAltura, r.DocSemValorFiscal(),
+                Qt::AlignCenter, kFonteAvisoSemValor);
     int topos[5] = {2, 18, 34, 50, 66};
     if (r.ShowDocSemValorFiscal())
         for (int i = 0; i < 3; ++i)

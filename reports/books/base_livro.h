@@ -75,6 +75,12 @@ public:
 //! The footer band of a book's page (83 pixels): the values notice, exercise, period, book and
 //! sheet, the page's symbol (none without payload), the digest, the no-fiscal-value notice when
 //! the period's footer asks for it and the five authentication lines.
+//! The box of the footer's no-fiscal-value notice (pixels of the band) and its face: the notice's
+//! three lines fit it whole, centred where the notice has always been printed.
+inline constexpr double kAvisoSemValorEsquerda = 353, kAvisoSemValorTopo = 24, kAvisoSemValorLargura = 330,
+                        kAvisoSemValorAltura = 40;
+inline const TFonte kFonteAvisoSemValor{TFace::Fixa, 8, true};
+
 void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &pRodape, const QString &pAviso, const QString &pRotuloLivro,
                         const QString &pFolha);
 

@@ -94,6 +94,15 @@ TEST_F(Janela, CatalogoResolveRepetidosEAbasParaOPrimeiro)
     EXPECT_EQ(catalogo->ResgataForm(124)->TituloForm, QStringLiteral("Menu Carregar arquivo-texto "));
 }
 
+// Entry 254 ("Encerrar \ Gerar GNRE") has its window.
+TEST(CatalogoClasses, GuiasGNRE)
+{
+    TColecaoForms colecao;
+    EXPECT_FALSE(colecao.classeRegistrada(QStringLiteral("TFrmGerarGNRE")));
+    registraClassesForms(colecao);
+    EXPECT_TRUE(colecao.classeRegistrada(QStringLiteral("TFrmGerarGNRE")));
+}
+
 TEST_F(Janela, AbrirFormSemPeriodoAvisaENaoAbre)
 {
     abre();

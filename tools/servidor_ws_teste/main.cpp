@@ -25,6 +25,9 @@
 //               malformado: an envelope cut short;
 //               eco: a reply whose msg is the request's header and message as received
 //   local       a Location header (for redirects)
+//   metodo      the request method expected (another gets status 405): "GET" for the guide
+//               downloads, whose path is the address followed by the receipt number
+//   tipo        the Content-Type of the reply (text/xml; charset=utf-8)
 // Every request is written to <registro>/<n>.txt: the request line, the headers, an empty line
 // and the body; in proxy mode the CONNECT line and its headers.
 
@@ -158,9 +161,10 @@ Pedido lePedido(const QByteArray &corpo)
     return p;
 }
 
-QByteArray respostaHttp(int status, const QByteArray &corpo, const QByteArray &extra = {})
+QByteArray respostaHttp(int status, const QByteArray &corpo, const QByteArray &extra = {},
+                        const QByteArray &tipo = QByteArrayLiteral("text/xml; charset=utf-8"))
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + tipo + "\r\nContent-Length: " +
            QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + corpo;
 }
 
@@ -233,6 +237,11 @@ private:
             envia(respostaHttp(400, "operacao inesperada"));
             return;
         }
+        const QByteArray metodo = m_cenario.chaves.value("metodo");
+        if (!metodo.isEmpty() && !m_cabecalhos.startsWith(metodo + ' ')) {
+            envia(respostaHttp(405, "metodo inesperado"));
+            return;
+        }
         const int status = m_cenario.chaves.value("status", "200").toInt();
         const QByteArray local = m_cenario.chaves.value("local");
         const QByteArray extra = local.isEmpty() ? QByteArray() : "Location: " + local + "\r\n";
@@ -251,7 +260,7 @@ private:
                                                      QStringLiteral("</msg></retorno></corpo>"));
         else
             saida = envelopeResposta(p.operacao, QString::fromUtf8(m_cenario.resposta));
-        envia(respostaHttp(status, saida, extra));
+        envia(respostaHttp(status, saida, extra, m_cenario.chaves.value("tipo", "text/xml; charset=utf-8")));
     }
 
     void envia(const QByteArray &bytes)

@@ -210,6 +210,12 @@ TConfigDialogoAjuste &TConfigDialogoAjuste::instancia()
     return config;
 }
 
+TConfigDialogoAjusteIPI &TConfigDialogoAjusteIPI::instancia()
+{
+    static TConfigDialogoAjusteIPI config;
+    return config;
+}
+
 std::optional<QString> recusaConfirmacaoAjuste(const TConfigDialogoAjuste &pConfig, const QString &pUF, Centavos pValor)
 {
     if (pUF.trimmed().isEmpty())

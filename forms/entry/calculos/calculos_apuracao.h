@@ -330,6 +330,16 @@ struct TAbaAjusteIPI
 //! Tabs 1 to 5 (index 0 is tab 1).
 const std::array<TAbaAjusteIPI, 5> &abasAjusteIPI();
 
+//! The settings the IPI apuração form hands to its adjustment dialog.
+struct TConfigDialogoAjusteIPI
+{
+    //! The caption of the dialog's code label when not blank (the active tab's).
+    QString TituloAjuste;
+
+    //! The one instance of the program run.
+    static TConfigDialogoAjusteIPI &instancia();
+};
+
 //! The values of the IPI apuração header: VL[1]..VL[17] (VL_001..VL_017).
 struct TApuracaoIPI
 {

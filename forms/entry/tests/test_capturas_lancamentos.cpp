@@ -1,5 +1,5 @@
-// The fiscal notes, their partial values and the observations as the user sees them over a
-// period the installed program imported from a file of the record generator ("TAVIR
+// The fiscal notes, their partial values, the observations and the apurações as the user sees
+// them over a period the installed program imported from a file of the record generator ("TAVIR
 // --sem-janela --importar"), saved into the build folder when the run asks for it (under
 // xvfb-run, with TAVIR_CAPTURAS set to the folder).
 
@@ -150,6 +150,65 @@ TEST_F(CapturaLancamentos, CapturaDasNotasEObservacoesDeUmPeriodoImportado)
         });
         catalogo.AbrirForm(codigo, 0, nullptr, nullptr);
         EXPECT_GT(linhas, 0);
+    }
+
+    // The apurações of the imported period (its E340 and E540 headers with their E350, E360, E550
+    // and E560 rows), with adjustments and obligations of codes the tabs show typed beside them.
+    const QString icms = coluna(QStringLiteral("select first 1 T001_SEQUENCIAL from T388_ICMSAPURACAO where T000_MOVIMENTO = %1").arg(m)).value(0);
+    const QString ipi = coluna(QStringLiteral("select first 1 T001_SEQUENCIAL from T396_IPIAPURACAO where T000_MOVIMENTO = %1").arg(m)).value(0);
+    ASSERT_FALSE(icms.isEmpty()) << "the imported period has its ICMS apuração";
+    ASSERT_FALSE(ipi.isEmpty()) << "and its IPI apuração";
+    EXPECT_FALSE(coluna(QStringLiteral("select count(*) from T386_ICMSAJUSTEAPURACAO where T000_MOVIMENTO = %1").arg(m)).value(0).startsWith(u'0'));
+    const auto ajuste = [&](int inc, const char *uf, int cod, const char *valor) {
+        return QStringLiteral("insert into T386_ICMSAJUSTEAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T386_UF_AJ, "
+                              "T386_COD_AJ, T386_VL_AJ) values (%1, %2, %3, '%4', %5, %6)")
+            .arg(m)
+            .arg(icms)
+            .arg(inc)
+            .arg(QLatin1String(uf))
+            .arg(cod)
+            .arg(QLatin1String(valor));
+    };
+    const auto obrigacao = [&](int inc, int cod, const char *receita, const char *valor) {
+        return QStringLiteral("insert into T387_ICMSOBRIGACAORECOLHER (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T387_UF_OR, "
+                              "T387_COD_OR, T387_COD_REC, T387_VL_ICMS_REC, T387_PER_REF) values (%1, %2, %3, 'DV', %4, '%5', %6, '042024')")
+            .arg(m)
+            .arg(icms)
+            .arg(inc)
+            .arg(cod)
+            .arg(QLatin1String(receita))
+            .arg(QLatin1String(valor));
+    };
+    executa({ajuste(990001, "SP", 61, "80"), ajuste(990002, "SP", 210, "20"), ajuste(990003, "GO", 61, "45.10"),
+             obrigacao(990001, 850, "0990", "120"), obrigacao(990002, 811, "0094", "35.50"),
+             QStringLiteral("insert into T394_IPIAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T394_COD_AJ, "
+                            "T394_VL_AJ, T394_DESCR_AJ) values (%1, %2, 990001, 103, 12.50, 'Ressarcimento do trimestre')")
+                 .arg(m)
+                 .arg(ipi),
+             QStringLiteral("insert into T394_IPIAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T394_COD_AJ, "
+                            "T394_VL_AJ, T394_DESCR_AJ) values (%1, %2, 990002, 103, 40, 'Ressarcimento de exportação')")
+                 .arg(m)
+                 .arg(ipi)});
+    const struct
+    {
+        double codigo;
+        int aba;
+        const char *imagem;
+    } apuracoes[] = {{231, 6, "apuracao_icms.png"}, {262, 5, "apuracao_icms_obrigacoes.png"}, {232, 3, "apuracao_ipi.png"}};
+    for (const auto &a : apuracoes) {
+        SCOPED_TRACE(a.codigo);
+        int linhas = 0;
+        catalogo.roteiros.push_back([&](QWidget &w) {
+            auto &f = dynamic_cast<TFrmGenFormManEditOBS &>(w);
+            f.resize(1100, 760);
+            f.Itens.PgcFilhos->setCurrentIndex(a.aba);
+            QApplication::processEvents();
+            const TDataSet *itens = f.Itens.dtsItem[size_t(a.aba)].DataSet();
+            linhas = itens ? itens->RecordCount() : 0;
+            EXPECT_TRUE(f.grab().save(QDir(QString::fromLocal8Bit(pasta)).filePath(QLatin1String(a.imagem))));
+        });
+        catalogo.AbrirForm(a.codigo, 0, nullptr, nullptr);
+        EXPECT_GE(linhas, 2);
     }
 }
 

@@ -6,9 +6,13 @@
 #include "forms/entry/frm_icms_apuracao_man_obrig.h"
 #include "forms/entry/frm_icms_dialogos_apuracao.h"
 #include "forms/entry/frm_ipi_apuracao_man.h"
+#include "forms/entry/frm_ipi_dialogos_apuracao.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "generation/ui/frm_prepara_automaticos.h"
 
 #include <QGroupBox>
+#include <QLabel>
+
 
 namespace tavir::test {
 namespace {
@@ -21,13 +25,13 @@ protected:
         Lancamentos::SetUp();
         if (HasFatalFailure())
             return;
-        // The code lists of the apuração rows.
-        preencheLista(*combos, "mdtUF", "CODIGOALFA", {{"DV", "Distrito"}, {"SP", "São Paulo"}, {"GO", "Goiás"}});
-        preencheLista(*combos, "mdtObrigacaoRecolher", "CODIGONUMERICO",
-                      {{"800", "ICMS normal"}, {"801", "ICMS-ST entradas"}, {"804", "Importação"}, {"811", "Outras"}, {"850", "Outras"}});
-        preencheLista(*combos, "mdtDVCodigoReceita", "CODIGOALFA", {{"0051", "Normal"}, {"0094", "ST"}, {"0728", "ST"}, {"0990", "Outras"}});
-        preencheLista(*combos, "mdtAjusteApuracaoICMS", "CODIGONUMERICO",
-                      {{"60", "Débito ST interno"}, {"61", "Débito ST interestadual"}, {"210", "Estorno ST"}, {"400", "Estorno"}});
+        // The code lists of the apuração rows come from the test layout's tables; its UF table
+        // names the other states only.
+        for (const char *l : {"mdtAjusteApuracaoICMS", "mdtObrigacaoRecolher", "mdtDVCodigoReceita", "mdtInd_AjusteApuracaoIPI"}) {
+            const TMemData *lista = combos->Lista(QLatin1String(l));
+            ASSERT_TRUE(lista && lista->Active() && lista->RecordCount() > 0) << l;
+        }
+        preencheLista(*combos, "mdtUF", "CODIGOALFA", {{"DV", "Distrito"}});
         // The automatic calculations are the generation's; here they succeed unless a test says not.
         catalogo.ExecutaCalculosAutomaticos = [this] { return calculosOk; };
         // A new period starts with the adjustments of its calculations: the test's rows replace them.
@@ -278,9 +282,18 @@ TEST_F(ObrigacoesICMS, STEntradasLimitadoAoVL17EReceitaDeOutrasObrigacoes)
             poe(ds, "T387_COD_OR", QStringLiteral("850"));
             d.dbeCOD_ORExit();
             EXPECT_EQ(valor(ds, "T387_COD_REC"), QStringLiteral("0990"));
+            TMemData &receitas = *d.Padrao.lista(QStringLiteral("mdtDVCodigoReceita"));
+            const auto oferecidas = [&] {
+                QStringList out;
+                for (receitas.First(); !receitas.Eof(); receitas.Next())
+                    out << receitas.FieldByName(QStringLiteral("CODIGOALFA")).AsString();
+                return out;
+            };
+            EXPECT_EQ(oferecidas(), QStringList{QStringLiteral("0990")});
             poe(ds, "T387_COD_OR", QStringLiteral("811"));
             d.dbeCOD_ORExit();
             EXPECT_EQ(valor(ds, "T387_COD_REC"), QStringLiteral("nulo"));
+            EXPECT_EQ(oferecidas(), (QStringList{QStringLiteral("0094"), QStringLiteral("0728")}));
             d.NavItemCancelarClick();
         });
         f.BtnNovo01Click();
@@ -352,7 +365,7 @@ protected:
                      .arg(m),
                  QStringLiteral("delete from T394_IPIAPURACAOAJUSTE where T000_MOVIMENTO = %1").arg(m),
                  QStringLiteral("insert into T394_IPIAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T394_COD_AJ, "
-                                "T394_VL_AJ) values (%1, 1, 1, 103, 40)")
+                                "T394_VL_AJ) values (%1, 1, 901, 103, 40)")
                      .arg(m)});
     }
     static QStringList abasVisiveis(TfrmIPIApuracaoMan &f)
@@ -457,6 +470,232 @@ TEST_F(ApuracaoIPI, VisoesSoLeituraEFechamSeOsCalculosFalham)
         EXPECT_TRUE(f.CalculosFalharam());
         EXPECT_FALSE(f.isVisible());
     });
+}
+
+TEST_F(ApuracaoICMS, CriticaLocalizaOAjusteNaSuaAba)
+{
+    executa({QStringLiteral("update T388_ICMSAPURACAO set T388_VL_99 = 60 where T000_MOVIMENTO = %1").arg(m)});
+    const auto localiza = [&](const char *uf, const char *codigo) {
+        TConfigForm *cfg = catalogo.ResgataForm(231);
+        ASSERT_NE(cfg, nullptr);
+        cfg->ExecutarLocate = true;
+        cfg->ChaveBusca.Campos = QStringLiteral("T386_UF_AJ;T386_COD_AJ");
+        cfg->ChaveBusca.Valores = {QLatin1String(uf), QLatin1String(codigo)};
+    };
+    // The 210 of SP: the ST slice opens on its tab, in edit, with the row's dialog.
+    localiza("SP", "210");
+    bool dialogo = false;
+    depois<TfrmICMSAjusteApuracao>([&](TfrmICMSAjusteApuracao &d) {
+        dialogo = true;
+        TDataSet &ds = *d.DataSetEditado();
+        EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+        EXPECT_EQ(valor(ds, "T386_COD_AJ"), QStringLiteral("210"));
+        EXPECT_EQ(valor(ds, "T386_UF_AJ"), QStringLiteral("SP"));
+        d.NavItemCancelarClick();
+    });
+    abre<TfrmICMSApuracaoMan>(231, [&](TfrmICMSApuracaoMan &f) {
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogo);
+        EXPECT_TRUE(f.LocalizandoFilho());
+        EXPECT_EQ(f.MenuCodigo(), 278);
+        EXPECT_EQ(f.abaAtiva(), 7);
+        EXPECT_FALSE(f.CalculosFalharam());
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        f.NavItemCancelarClick();
+    });
+    catalogo.DestroiFormulario(231);
+    // 105 belongs to no tab: no row is looked for and the form stays as its code shows it.
+    localiza("DV", "105");
+    catalogo.abertas.clear();
+    abre<TfrmICMSApuracaoMan>(231, [&](TfrmICMSApuracaoMan &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.MenuCodigo(), 231);
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
+    });
+    EXPECT_EQ(catalogo.abertas, QStringList{QStringLiteral("tavir::TfrmICMSApuracaoMan")});
+    catalogo.DestroiFormulario(231);
+    // A 061 row is blocked: found, but its dialog is refused as any edit of it.
+    localiza("SP", "61");
+    caixas.clear();
+    abre<TfrmICMSApuracaoMan>(231, [&](TfrmICMSApuracaoMan &f) {
+        QApplication::processEvents();
+        EXPECT_EQ(f.abaAtiva(), 7);
+        EXPECT_TRUE(ultimaCaixa().endsWith(QStringLiteral("Não é permitido alterar este item"))) << ultimaCaixa().toStdString();
+        f.NavItemCancelarClick();
+    });
+    catalogo.DestroiFormulario(231);
+}
+
+// The save of the apuração is one write: the period's calculation flag "S" and the incentive
+// marks "N" go with the header, and a step the database refuses leaves all of it as it was, with
+// the form still in edit and the header as typed.
+TEST_F(ApuracaoICMS, GravacaoMarcaCalculoEIncentivosERecusaNaoDeixaNadaPelaMetade)
+{
+    QStringList sql{
+        QStringLiteral("create table TESTE_RECUSA (TABELA varchar(31))"),
+        QStringLiteral("create exception E_RECUSA_TESTE 'gravacao recusada pelo teste'"),
+        QStringLiteral("create trigger TG_RECUSA_MOV for MOVIMENTO before update as begin if (exists(select 1 from TESTE_RECUSA where "
+                       "TABELA = 'MOVIMENTO')) then exception E_RECUSA_TESTE; end"),
+        QStringLiteral("create trigger TG_RECUSA_T819 for T819_QAFAPURACAOCALDRIMINDCP before update as begin if (exists(select 1 from "
+                       "TESTE_RECUSA where TABELA = 'T819')) then exception E_RECUSA_TESTE; end"),
+        QStringLiteral("create trigger TG_RECUSA_T388 for T388_ICMSAPURACAO before update as begin if (exists(select 1 from "
+                       "TESTE_RECUSA where TABELA = 'T388')) then exception E_RECUSA_TESTE; end"),
+        QStringLiteral("update or insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1) matching (T000_MOVIMENTO, "
+                       "T001_SEQUENCIAL)")
+            .arg(m),
+        QStringLiteral("update or insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO) values (%1, 1, 1) "
+                       "matching (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO)")
+            .arg(m)};
+    for (const char *t : {"T819_QAFAPURACAOCALDRIMINDCP", "T821_QAFAPURACAOCALDRIMIMPDECP", "T822_QAFAPURACAOCALDRIMIMPFA"}) {
+        const QString tabela = QLatin1String(t);
+        const bool filhaDaT821 = tabela.startsWith(QLatin1String("T822"));
+        sql << QStringLiteral("insert into %1 (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, %2%3_IND_ALT) "
+                              "values (%4, 1, 1, 1, %5'S')")
+                   .arg(tabela, filhaDaT821 ? QStringLiteral("T002_3_INCREMENTO, ") : QString(), tabela.left(4))
+                   .arg(m)
+                   .arg(filhaDaT821 ? QStringLiteral("1, ") : QString());
+    }
+    executa(sql);
+    const auto estado = [&] {
+        return valores(QStringLiteral(
+            "select coalesce(T388_VL_13, -1) || '/' || (select EXEC_CA from MOVIMENTO where MOVIMENTO = %1) || '/' || "
+            "(select list(T819_IND_ALT) from T819_QAFAPURACAOCALDRIMINDCP where T000_MOVIMENTO = %1) || "
+            "(select list(T821_IND_ALT) from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1) || "
+            "(select list(T822_IND_ALT) from T822_QAFAPURACAOCALDRIMIMPFA where T000_MOVIMENTO = %1) from T388_ICMSAPURACAO where "
+            "T000_MOVIMENTO = %1"));
+    };
+    const auto calculoPendenteNao = [&] {
+        TDadosMovimento &mov = dm->ContextoAplicacao()->DadosMovimento();
+        mov.setExecutaCalculoAutomatico(QChar(u'S'));
+        mov.setExecutaCalculoAutomatico(QChar(u'N'));
+    };
+    calculoPendenteNao();
+    const QStringList antes = estado();
+    ASSERT_EQ(antes.join(QLatin1Char('|')).toStdString(), "0.00/N/SSS");
+    // Each step of the write refused in its turn: the flag (the last), the marks, the header.
+    for (const char *recusada : {"MOVIMENTO", "T819", "T388"}) {
+        SCOPED_TRACE(recusada);
+        executa({QStringLiteral("delete from TESTE_RECUSA"),
+                 QStringLiteral("insert into TESTE_RECUSA (TABELA) values ('%1')").arg(QLatin1String(recusada))});
+        abre<TfrmICMSApuracaoMan>(231, [&](TfrmICMSApuracaoMan &f) {
+            QApplication::processEvents();
+            f.NavItemAlterarClick();
+            TDataSet &ds = *f.DataSetEditado();
+            ASSERT_EQ(ds.State(), TDataSetState::dsEdit);
+            poe(ds, "T388_VL_13", QStringLiteral("77"));
+            caixas.clear();
+            f.NavItemConfirmarClick();
+            EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(QLatin1String("Erro ao salvar registro")))
+                << caixas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
+            EXPECT_EQ(valor(ds, "T388_VL_13").toDouble(), 77.0) << valor(ds, "T388_VL_13").toStdString();
+            EXPECT_FALSE(dm->sqlCon.InTransaction());
+            f.NavItemCancelarClick();
+        });
+        EXPECT_EQ(estado().join(QLatin1Char('|')).toStdString(), antes.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QChar(u'N'));
+    }
+    executa({QStringLiteral("delete from TESTE_RECUSA")});
+    abre<TfrmICMSApuracaoMan>(231, [&](TfrmICMSApuracaoMan &f) {
+        QApplication::processEvents();
+        f.NavItemAlterarClick();
+        TDataSet &ds = *f.DataSetEditado();
+        poe(ds, "T388_VL_13", QStringLiteral("77"));
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(estado().join(QLatin1Char('|')).toStdString(), "77.00/S/NNN");
+}
+
+// The forms run the program's own calculations on their first paint: over this period, whose
+// records do not validate (a period of the engine without its opening records), they give up and
+// every form closes.
+TEST_F(ApuracaoIPI, FormulariosFechamQuandoOsCalculosDoProgramaFalham)
+{
+    catalogo.ExecutaCalculosAutomaticos = [this] { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(*dm, false, false, false); };
+    TDadosMovimento &mov = dm->ContextoAplicacao()->DadosMovimento();
+    const std::pair<double, const char *> formas[] = {
+        {231, "TfrmICMSApuracaoMan"}, {56, "TfrmICMSApuracao"}, {262, "TfrmICMSApuracaoManObrig"}, {232, "TfrmIPIApuracaoMan"}, {59, "TfrmIPIApuracao"}};
+    for (const auto &[codigo, classe] : formas) {
+        SCOPED_TRACE(classe);
+        mov.setExecutaCalculoAutomatico(QChar(u'N'));
+        mov.setExecutaCalculoAutomatico(QChar(u'S'));
+        bool fechou = false, falhou = false;
+        catalogo.roteiros.push_back([&](QWidget &w) {
+            EXPECT_EQ(QString::fromLatin1(w.metaObject()->className()), QStringLiteral("tavir::") + QLatin1String(classe));
+            w.repaint();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            fechou = !w.isVisible();
+            if (auto *f = qobject_cast<TfrmICMSApuracaoMan *>(&w))
+                falhou = f->CalculosFalharam();
+            else if (auto *o = qobject_cast<TfrmICMSApuracaoManObrig *>(&w))
+                falhou = o->CalculosFalharam();
+            else if (auto *i = qobject_cast<TfrmIPIApuracaoMan *>(&w))
+                falhou = i->CalculosFalharam();
+            else if (auto *v = qobject_cast<TfrmApuracaoVisao *>(&w))
+                falhou = v->CalculosFalharam();
+        });
+        catalogo.AbrirForm(codigo, 0, nullptr, nullptr);
+        EXPECT_TRUE(falhou);
+        EXPECT_TRUE(fechou);
+        EXPECT_EQ(mov.ExecutaCalculoAutomatico(), QChar(u'S'));
+        catalogo.DestroiFormulario(codigo);
+    }
+    EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(QStringLiteral("cálculos automáticos"))) << caixas.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ApuracaoIPI, DialogosDoAjusteEDaObrigacao)
+{
+    abre<TfrmIPIApuracaoMan>(232, [&](TfrmIPIApuracaoMan &f) {
+        QApplication::processEvents();
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        f.Itens.PgcFilhos->setCurrentIndex(1);
+        ASSERT_EQ(f.abaAtiva(), 2);
+        // "Outros créditos": the dialog's label names the tab and its list offers the tab's codes.
+        depois<TFrmIPIApuracaoAjuste>([&](TFrmIPIApuracaoAjuste &d) {
+            TDataSet &ds = *d.DataSetEditado();
+            ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
+            ASSERT_NE(d.lblAjuste, nullptr);
+            EXPECT_EQ(d.lblAjuste->text(), QStringLiteral("Outros créditos"));
+            EXPECT_EQ(d.Padrao.lista(QStringLiteral("mdtInd_AjusteApuracaoIPI"))->RecordCount(), 8);
+            poe(ds, "T394_COD_AJ", QStringLiteral("2"));
+            poe(ds, "T394_VL_AJ", QStringLiteral("30"));
+            d.NavItemConfirmarClick();
+            EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+        f.Itens.BtnNovo[1]->click();
+        TDataSet &cab = *f.DataSetEditado();
+        // VL_005 30: credits 100 + 30 = 130, with 20 before: 150 against 190 of debits.
+        EXPECT_EQ(valor(cab, "T396_VL_005").toDouble(), 30.0);
+        EXPECT_EQ(valor(cab, "T396_VL_006").toDouble(), 130.0);
+        EXPECT_EQ(valor(cab, "T396_VL_008").toDouble(), 150.0);
+        EXPECT_EQ(valor(cab, "T396_VL_016").toDouble(), 40.0);
+        EXPECT_EQ(valor(cab, "T396_VL_017"), QStringLiteral("nulo"));
+        // The obligation shows the balance owed, and never lets it be typed.
+        f.Itens.PgcFilhos->setCurrentIndex(5);
+        depois<TFrmIPIObrigacoesRecolher>([&](TFrmIPIObrigacoesRecolher &d) {
+            EXPECT_EQ(d.DataSetEditado()->State(), TDataSetState::dsInsert);
+            EXPECT_FALSE(d.dbeVL_016->isEnabled());
+            EXPECT_TRUE(d.dbeVL_016->isReadOnly());
+            EXPECT_TRUE(d.dbeVL_016->text().contains(QLatin1String("40"))) << d.dbeVL_016->text().toStdString();
+            d.dbeCOD_OR_IPI->setFocus();
+            d.dbeCOD_OR_IPIEnter();
+            EXPECT_FALSE(d.dbeVL_016->isEnabled());
+            d.NavItemCancelarClick();
+        });
+        f.Itens.BtnNovo[5]->click();
+        f.NavItemConfirmarClick();
+        QStringList criticas;
+        for (f.Edicao.dmCriticas.First(); !f.Edicao.dmCriticas.Eof(); f.Edicao.dmCriticas.Next())
+            criticas << f.Edicao.dmCriticas.FieldByName(QStringLiteral("campo")).AsString() + QLatin1Char(':') +
+                            f.Edicao.dmCriticas.FieldByName(QStringLiteral("mensagem")).AsString();
+        EXPECT_EQ(cab.State(), TDataSetState::dsBrowse) << (caixas + criticas).join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(valores(QStringLiteral("select T396_VL_005 || '/' || T396_VL_006 || '/' || T396_VL_016 || '/' || coalesce(T396_VL_017, -1) "
+                                     "from T396_IPIAPURACAO where T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("30.00/130.00/40.00/-1.00")});
 }
 
 } // namespace

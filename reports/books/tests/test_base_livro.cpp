@@ -445,6 +445,22 @@ TEST_F(BaseLivro, CelulasCabemNasColunasELinhasNaPagina)
             EXPECT_LE(m.horizontalAdvance(maior), c.Largura) << c.Coluna.toStdString() << ": " << maior.toStdString();
             EXPECT_LE(m.height(), 17.0);
         }
+    // The footer's no-fiscal-value notice, either wording, fits its box line by line: none is
+    // wrapped or cut, and the box stays clear of the labels on the left and the digest below.
+    {
+        QFont f(mono);
+        f.setPointSizeF(kFonteAvisoSemValor.Pontos);
+        f.setBold(kFonteAvisoSemValor.Negrito);
+        const QFontMetricsF m(f, &tela);
+        for (const QString &aviso : {TRodapeRelatorio::kDocSemValorFiscal, TRodapeRelatorio::kDocSemValorFiscalDemonstracao}) {
+            const QStringList linhas = QString(aviso).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+            for (const QString &linha : linhas)
+                EXPECT_LE(m.horizontalAdvance(linha), kAvisoSemValorLargura) << linha.toStdString();
+            EXPECT_LE(m.height() * linhas.size(), kAvisoSemValorAltura) << aviso.toStdString();
+        }
+        EXPECT_GE(kAvisoSemValorEsquerda, 185.0);
+        EXPECT_LE(kAvisoSemValorTopo + kAvisoSemValorAltura, 67.0);
+    }
     // Header, 29 rows and footer fit between the margins, and each page carries 29 rows.
     const double util = (210.0 - 18 - 17) / 25.4 * 96;
     EXPECT_LE(84 + 29 * 17 + 83, util);
