@@ -208,7 +208,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     // Entries 34, 166, 169, 170, 171, 40 and 183 with their partial values, and 23: the fiscal
     // notes of the ledgers and the observations.
     registraFormsLancamento(pColecao);
-    // Entries 109 and 110 with their instalments: titles payable and receivable.
+    // Entries 109 and 110 with their instalments (titles payable and receivable), 107 (the
+    // closing term), 24 (the chart of accounts) and 26 (the standard histories).
     registraFormsRegistros(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });

@@ -1,6 +1,7 @@
 #include "forms/entry/forms_registros.h"
 
 #include "forms/entry/frm_contas_pag_rec.h"
+#include "forms/entry/frm_escrita_contabil.h"
 #include "forms/framework/colecao_forms.h"
 
 #include <functional>
@@ -14,6 +15,11 @@ void registraFormsRegistros(TColecaoForms &pColecao)
     const std::pair<const char *, TFabrica> formas[] = {
         {"TfrmContasPagRec", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmContasPagRec(d, c); }},
         {"TfrmContasPagRecParcelas", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmContasPagRecParcelas(d, c); }},
+        {"TfrmTermoEncerramentoContabil", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmTermoEncerramentoContabil(d, c); }},
+        {"TfrmSignatarioEscrituracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmSignatarioEscrituracao(d, c); }},
+        {"TfrmPlanoContas", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmPlanoContas(d, c); }},
+        {"TfrmPlanoContasReferencial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmPlanoContasReferencial(d, c); }},
+        {"TfrmHistoricoPadronizado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmHistoricoPadronizado(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
         pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
