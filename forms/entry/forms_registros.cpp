@@ -2,6 +2,7 @@
 
 #include "forms/entry/frm_contas_pag_rec.h"
 #include "forms/entry/frm_escrita_contabil.h"
+#include "forms/entry/frm_observacao_documentos.h"
 #include "forms/framework/colecao_forms.h"
 
 #include <functional>
@@ -19,6 +20,9 @@ void registraFormsRegistros(TColecaoForms &pColecao)
         {"TfrmSignatarioEscrituracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmSignatarioEscrituracao(d, c); }},
         {"TfrmPlanoContas", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmPlanoContas(d, c); }},
         {"TfrmPlanoContasReferencial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmPlanoContasReferencial(d, c); }},
+        {"TFrmObservacaoDocArrecadacao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoDocArrecadacao(d, c); }},
+        {"TFrmObservacaoDocFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoDocFiscal(d, c); }},
+        {"TFrmObservacaoCupomFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoCupomFiscal(d, c); }},
         {"TfrmHistoricoPadronizado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmHistoricoPadronizado(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
