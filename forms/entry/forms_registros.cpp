@@ -3,6 +3,7 @@
 #include "forms/entry/frm_contas_pag_rec.h"
 #include "forms/entry/frm_escrita_contabil.h"
 #include "forms/entry/frm_observacao_documentos.h"
+#include "forms/entry/frm_veiculo_movimentacao.h"
 #include "forms/framework/colecao_forms.h"
 
 #include <functional>
@@ -23,6 +24,7 @@ void registraFormsRegistros(TColecaoForms &pColecao)
         {"TFrmObservacaoDocArrecadacao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoDocArrecadacao(d, c); }},
         {"TFrmObservacaoDocFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoDocFiscal(d, c); }},
         {"TFrmObservacaoCupomFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoCupomFiscal(d, c); }},
+        {"TfrmVeiculoMovimentacao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmVeiculoMovimentacao(d, c); }},
         {"TfrmHistoricoPadronizado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmHistoricoPadronizado(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
