@@ -1,5 +1,6 @@
 #include "forms/entry/forms_registros.h"
 
+#include "forms/entry/frm_contador.h"
 #include "forms/entry/frm_contas_pag_rec.h"
 #include "forms/entry/frm_escrita_contabil.h"
 #include "forms/entry/frm_observacao_documentos.h"
@@ -25,6 +26,7 @@ void registraFormsRegistros(TColecaoForms &pColecao)
         {"TFrmObservacaoDocFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoDocFiscal(d, c); }},
         {"TFrmObservacaoCupomFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmObservacaoCupomFiscal(d, c); }},
         {"TfrmVeiculoMovimentacao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmVeiculoMovimentacao(d, c); }},
+        {"TFrmContador", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmContador(d, c); }},
         {"TfrmHistoricoPadronizado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmHistoricoPadronizado(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
