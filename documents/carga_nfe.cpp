@@ -83,11 +83,7 @@ QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFin
     }
     doc.Clear();
 
-    try {
-        TGravadorNFe::FinalizaCarga(m_dm);
-    } catch (const TavirError &e) {
-        pErroFinal = QStringLiteral("Erro ao atualizar dados | detalhes:") + e.message();
-    }
+    pErroFinal = TGravadorNFe::FinalizaCarga(m_dm);
     progresso(-1, QString());
     if (QFile::exists(m_relatorio))
         return QStringLiteral("Processo concluído com alguns erros.\r\nMais detalhes no relatório gerado em:\r\n") + m_relatorio;

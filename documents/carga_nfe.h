@@ -38,7 +38,8 @@ public:
 
     //! Runs over the rows, setting their statuses, then ends the run. The closing message for the
     //! user: "Processo concluído." or the one naming the duplicate report. pErroFinal receives the
-    //! failure of the end-of-run updates, if any.
+    //! failure of the documents' status update, if any; a failure of the products' units
+    //! raises.
     QString Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFinal);
 
     //! The duplicate report of the last run.

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <map>
+#include <unordered_map>
 
 namespace tavir::documents {
 
@@ -45,14 +46,11 @@ struct Linha
 };
 
 //! Runs an INSERT or UPDATE of the columns (every value bound).
-qint64 executa(TSQLConnection &pConexao, const QString &pSql, const Linha &pLinha)
+qint64 executa(TSQLDataSet &pDs, const Linha &pLinha)
 {
-    TSQLDataSet ds;
-    ds.setSQLConnection(&pConexao);
-    ds.setCommandText(pSql);
     for (const auto &[nome, valor] : pLinha.colunas)
-        ds.ParamByName(nome).setValue(valor);
-    return ds.ExecSQL();
+        pDs.ParamByName(nome).setValue(valor);
+    return pDs.ExecSQL();
 }
 
 QString insertDe(const QString &pTabela, const Linha &pLinha)
@@ -90,10 +88,50 @@ struct FalhaGravacao
 
 } // namespace
 
+struct TGravadorNFe::Preparados
+{
+    explicit Preparados(TSQLConnection &pConexao) : conexao(pConexao) {}
+
+    //! The statement of a text, prepared on its first run.
+    TSQLDataSet &comando(const QString &pSql)
+    {
+        std::unique_ptr<TSQLDataSet> &ds = comandos[pSql];
+        if (!ds) {
+            ds = std::make_unique<TSQLDataSet>();
+            ds->setSQLConnection(&conexao);
+            ds->setCommandText(pSql);
+        }
+        return *ds;
+    }
+    //! The query of a text, likewise.
+    TComando &consulta(const QString &pSql)
+    {
+        std::unique_ptr<TComando> &c = consultas[pSql];
+        if (!c)
+            c = std::make_unique<TComando>(conexao);
+        return *c;
+    }
+    //! An INSERT or UPDATE of the line's columns.
+    qint64 executaLinha(const QString &pSql, const Linha &pLinha) { return documents::executa(comando(pSql), pLinha); }
+    FbValue valor(const QString &pSql, trabalho::Parametros pParametros) { return consulta(pSql).valor(pSql, pParametros); }
+    bool existe(const QString &pSql, trabalho::Parametros pParametros) { return consulta(pSql).existe(pSql, pParametros); }
+    qint64 executa(const QString &pSql, trabalho::Parametros pParametros) { return consulta(pSql).executa(pSql, pParametros); }
+    void linhas(const QString &pSql, trabalho::Parametros pParametros, const std::function<void(const TDataSet &)> &pLinha)
+    {
+        consulta(pSql).linhas(pSql, pParametros, pLinha);
+    }
+
+    TSQLConnection &conexao;
+    std::unordered_map<QString, std::unique_ptr<TSQLDataSet>> comandos;
+    std::unordered_map<QString, std::unique_ptr<TComando>> consultas;
+};
+
 TGravadorNFe::TGravadorNFe(TDM &pDM, const TDMCombos *pCombos, const QDateTime &pInicio)
-    : m_dm(pDM), m_combos(pCombos), m_inicio(pInicio)
+    : m_dm(pDM), m_combos(pCombos), m_inicio(pInicio), m_preparados(std::make_unique<Preparados>(pDM.sqlCon))
 {
 }
+
+TGravadorNFe::~TGravadorNFe() = default;
 
 QString TGravadorNFe::Carimbo() const { return m_inicio.toString(QStringLiteral("dd-MM-yyyy HH-mm-ss")); }
 
@@ -152,7 +190,7 @@ QString TGravadorNFe::gravaParticipante(const TA_ArquivoNFe &pDoc, QString &pCod
     const QString cnpj = p.CNPJ.value_or(QString()).trimmed();
     const QString cpf = p.CPF.value_or(QString()).trimmed();
     try {
-        TComando cmd(m_dm.sqlCon);
+        Preparados &cmd = *m_preparados;
         const FbValue m(m_movimento);
         const QString porIe = QStringLiteral("SELECT T110_COD_PART FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND "
                                              "UPPER(T110_IE) IS NOT DISTINCT FROM UPPER(CAST(:IE AS VARCHAR(20))) AND ");
@@ -217,7 +255,7 @@ QString TGravadorNFe::gravaParticipante(const TA_ArquivoNFe &pDoc, QString &pCod
             l.add("T110_FONE", p.Telefone ? FbValue(QString::number(*p.Telefone)) : FbValue());
         }
         antes(QStringLiteral("T110_PARTICIPANTE"));
-        executa(m_dm.sqlCon, insertDe(QStringLiteral("T110_PARTICIPANTE"), l), l);
+        m_preparados->executaLinha(insertDe(QStringLiteral("T110_PARTICIPANTE"), l), l);
         pCodigo = codigo;
     } catch (const EDatabaseError &e) {
         if (duplicado(e))
@@ -244,7 +282,7 @@ QString TGravadorNFe::gravaNatureza(const TA_ArquivoNFe &pDoc, QString &pCodigo)
         const QString cop = lista->FieldByName(QStringLiteral("COP")).AsString();
         if (cop.isEmpty())
             return semClasse;
-        TComando cmd(m_dm.sqlCon);
+        Preparados &cmd = *m_preparados;
         const FbValue m(m_movimento);
         const FbValue achado = cmd.valor(
             QStringLiteral("SELECT T115_COD_NAT FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M AND T115_COP = :C"),
@@ -274,7 +312,7 @@ QString TGravadorNFe::gravaNatureza(const TA_ArquivoNFe &pDoc, QString &pCodigo)
         l.add("T115_DESCR_NAT", FbValue(descricao));
         l.add("T115_COP", FbValue(cop));
         antes(QStringLiteral("T115_NATUREZAOPERACAO"));
-        executa(m_dm.sqlCon, insertDe(QStringLiteral("T115_NATUREZAOPERACAO"), l), l);
+        m_preparados->executaLinha(insertDe(QStringLiteral("T115_NATUREZAOPERACAO"), l), l);
     } catch (const TavirError &e) {
         return QStringLiteral("Erro na gravação do C020 - ") + e.message();
     }
@@ -284,7 +322,7 @@ QString TGravadorNFe::gravaNatureza(const TA_ArquivoNFe &pDoc, QString &pCodigo)
 void TGravadorNFe::gravaProdutos(const std::vector<ProdutoNovo> &pNovos)
 {
     try {
-        TComando cmd(m_dm.sqlCon);
+        Preparados &cmd = *m_preparados;
         const FbValue m(m_movimento);
         for (const ProdutoNovo &p : pNovos) {
             if (cmd.existe(QStringLiteral("SELECT 1 FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = :C"),
@@ -297,7 +335,7 @@ void TGravadorNFe::gravaProdutos(const std::vector<ProdutoNovo> &pNovos)
             l.add("T112_COD_ITEM", FbValue(p.codigo));
             l.add("T112_DESCR_ITEM", FbValue(p.descricao));
             antes(QStringLiteral("T112_PRODUTO"));
-            executa(m_dm.sqlCon, insertDe(QStringLiteral("T112_PRODUTO"), l), l);
+            m_preparados->executaLinha(insertDe(QStringLiteral("T112_PRODUTO"), l), l);
         }
     } catch (const TavirError &e) {
         throw FalhaGravacao{QStringLiteral("Erro na gravação do 0200 - ") + e.message()};
@@ -344,7 +382,7 @@ QString TGravadorNFe::gravaDocumento(const TA_ArquivoNFe &pDoc, const QString &p
     l.add("T301_VL_ICMS_ST", numero(w ? w->W06_ValorICMSST : nada));
     l.add("T301_VL_IPI", numero(w ? w->W12_ValorIPI : nada));
     try {
-        TComando cmd(m_dm.sqlCon);
+        Preparados &cmd = *m_preparados;
         // The same note by its access key; without one, by participant, model, series and number.
         FbValue existente;
         if (!chave.isEmpty())
@@ -364,8 +402,7 @@ QString TGravadorNFe::gravaDocumento(const TA_ArquivoNFe &pDoc, const QString &p
         l.colunas[1].second = FbValue(pSequencial);
         antes(QStringLiteral("T301_DOCNF"));
         const QString tabela = QStringLiteral("T301_DOCNF");
-        executa(m_dm.sqlCon,
-                pAtualizado ? updateDe(tabela, l, {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")})
+        m_preparados->executaLinha(pAtualizado ? updateDe(tabela, l, {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")})
                             : insertDe(tabela, l),
                 l);
     } catch (const EDatabaseError &e) {
@@ -387,7 +424,7 @@ void TGravadorNFe::gravaItens(const TA_ArquivoNFe &pDoc, int pSequencial)
     const FbValue seq(pSequencial);
     Linha l;
     try {
-        TComando cmd(m_dm.sqlCon);
+        Preparados &cmd = *m_preparados;
         std::map<int, int> existentes; // item number -> increment
         cmd.linhas(QStringLiteral("SELECT T309_NUM_ITEM, T002_1_INCREMENTO FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND "
                                   "T001_SEQUENCIAL = :S"),
@@ -395,6 +432,21 @@ void TGravadorNFe::gravaItens(const TA_ArquivoNFe &pDoc, int pSequencial)
                        existentes[ds.FieldByName(QStringLiteral("T309_NUM_ITEM")).AsInteger()] =
                            ds.FieldByName(QStringLiteral("T002_1_INCREMENTO")).AsInteger();
                    });
+        // The new items' increments drawn at once: the items not stored yet, and a repeated number.
+        int novos = 0;
+        {
+            QSet<int> vistos;
+            for (const TH_DetalheProdServ &h : pDoc.H_colecao) {
+                bool ok = false;
+                const int numeroItem = h.H02_NumItem.toInt(&ok);
+                if (ok && (!existentes.count(numeroItem) || vistos.contains(numeroItem)))
+                    ++novos;
+                vistos.insert(numeroItem);
+            }
+        }
+        int proximoIncremento = novos > 0 ? m_dm.GeradorChaves().ReservaIDs(p7(m_movimento) + QStringLiteral("T309_DOCNFITEM"),
+                                                                            QStringLiteral("T002_1_INCREMENTO"), novos)
+                                          : 0;
         QSet<int> lidos;
         for (const TH_DetalheProdServ &h : pDoc.H_colecao) {
             const TI_ProdServNFe &p = *h.I_ProdServNFe;
@@ -447,18 +499,16 @@ void TGravadorNFe::gravaItens(const TA_ArquivoNFe &pDoc, int pSequencial)
             if (atualiza) {
                 l.colunas[2].second = FbValue(achado->second);
                 antes(tabela);
-                executa(m_dm.sqlCon,
-                        updateDe(tabela, l,
+                m_preparados->executaLinha(updateDe(tabela, l,
                                  {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T002_1_INCREMENTO")}),
                         l);
             } else {
-                l.colunas[2].second = FbValue(m_dm.GeradorChaves().NextID(p7(m_movimento) + QStringLiteral("T309_DOCNFITEM"),
-                                                                         QStringLiteral("T002_1_INCREMENTO")));
+                l.colunas[2].second = FbValue(proximoIncremento++);
                 // The incentive indicators wait for the reclassification.
                 l.add("T309_IND_AP", FbValue());
                 l.add("T309_IND_ESP", FbValue());
                 antes(tabela);
-                executa(m_dm.sqlCon, insertDe(tabela, l), l);
+                m_preparados->executaLinha(insertDe(tabela, l), l);
             }
         }
         // Items an earlier load stored that this one lacks.
@@ -484,10 +534,11 @@ void TGravadorNFe::relataDuplicado(const QString &pRegistro, const QString &pMen
     QDir().mkpath(QFileInfo(caminho).absolutePath());
     QFile f(caminho);
     const bool novo = !f.exists();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The report names the parties: made readable by the user only, before anything is written.
+    const QFileDevice::Permissions soDono = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, soDono))
         return;
-    // The report names the parties: readable by the user only.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.setPermissions(soDono); // an earlier copy of other mode
     QStringList linhas;
     if (novo) {
         linhas << QString(53, u'-') + QStringLiteral("Análise das notas que não foram adicionadas por duplicidade do índice")
@@ -504,20 +555,28 @@ void TGravadorNFe::relataDuplicado(const QString &pRegistro, const QString &pMen
     f.write(text::toWin1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
-void TGravadorNFe::FinalizaCarga(TDM &pDM)
+QString TGravadorNFe::FinalizaCarga(TDM &pDM)
 {
     const int m = pDM.MovimentoAberto();
     TComando cmd(pDM.sqlCon);
-    {
+    QString erro;
+    try {
         TTransacao t(pDM.sqlCon);
         cmd.executa(QStringLiteral("UPDATE T301_DOCNF SET T301_IND_CONV = 'S' WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS NULL"),
                     {{"M", FbValue(m)}});
+        t.confirma();
+    } catch (const TavirError &e) {
+        erro = QStringLiteral("Erro ao atualizar dados | detalhes:") + e.message();
+    }
+    {
+        TTransacao t(pDM.sqlCon);
         cmd.executa(QStringLiteral("UPDATE T112_PRODUTO SET T112_UNID = '0' WHERE T000_MOVIMENTO = :M AND "
                                    "(T112_UNID IS NULL OR TRIM(T112_UNID) = '')"),
                     {{"M", FbValue(m)}});
         t.confirma();
     }
     pDM.ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'S'));
+    return erro;
 }
 
 } // namespace tavir::documents

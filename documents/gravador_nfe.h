@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Stores a read NF-e document as a pending document of the open period: its participant, nature
@@ -30,6 +31,7 @@ public:
     //! then the CFOP's class is its first digit and the description the generic one). pInicio is
     //! the run's start, which names the duplicate report and the new participants' codes.
     TGravadorNFe(TDM &pDM, const TDMCombos *pCombos, const QDateTime &pInicio);
+    ~TGravadorNFe();
 
     //! Stores the document; the error text, empty on success, with pStatus "Adicionado com sucesso"
     //! or "Atualizado com sucesso".
@@ -45,8 +47,10 @@ public:
     std::function<void(const QString &pTabela)> AntesDeGravar;
 
     //! The end of a loading run on the open period: documents without status become "S",
-    //! products without unit get "0", and the reclassification is asked for.
-    static void FinalizaCarga(TDM &pDM);
+    //! products without unit get "0", and the reclassification is asked for. A failure of the
+    //! first is answered as its message ("Erro ao atualizar dados | detalhes:...") and the rest
+    //! goes on; a failure of the units raises, and the reclassification is not asked for.
+    static QString FinalizaCarga(TDM &pDM);
 
 private:
     QString gravaParticipante(const TA_ArquivoNFe &pDoc, QString &pCodigo);
@@ -62,6 +66,9 @@ private:
     const TDMCombos *m_combos;
     QDateTime m_inicio;
     int m_movimento = -1;
+    //! The run's statements, each prepared once for its text and run again with new values.
+    struct Preparados;
+    std::unique_ptr<Preparados> m_preparados;
 };
 
 } // namespace tavir::documents

@@ -145,6 +145,10 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "forms/entry/forms_lancamento.h"
 #include "forms/entry/forms_registros.h"
 #include "forms/entry/frm_mascara.h"
+#include "forms/entry/frm_cfop_diario.h"
+#include "forms/entry/frm_gief.h"
+#include "forms/entry/frm_lancamentos_stda.h"
+#include "forms/entry/frm_totalizacoes.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
@@ -209,8 +213,17 @@ void registraClassesForms(TColecaoForms &pColecao)
     // notes of the ledgers and the observations.
     registraFormsLancamento(pColecao);
     // Entries 109 and 110 with their instalments (titles payable and receivable), 107 (the
-    // closing term), 24 (the chart of accounts) and 26 (the standard histories).
+    // closing term), 24 (the chart of accounts), 26 (the standard histories), 202 (vehicle
+    // movements), 23.02 to 23.04 (an observation's documents) and 1.02 (the accountant).
     registraFormsRegistros(pColecao);
+    // Entries 53, 63, 55, 57, 58, 87 and 83: what the apurações were computed from.
+    registraFormsTotalizacao(pColecao);
+    // Entry 212: the daily preponderant CFOPs.
+    registraFormCFOPDiario(pColecao);
+    // Entries 65 to 100 of the GIEF tables.
+    registraFormsGIEF(pColecao);
+    // Entry 303: the DeSTDA declaration.
+    registraFormLancamentosSTDA(pColecao);
     // Entries 14 (import) and 16 (validate).
     pColecao.registraClasse(QStringLiteral("TFrmValidarArquivo"), [](TConfigForm &) -> QWidget * { return new TFrmValidarArquivo; });
     // Entries 268, 235, 275 and 287: documents added to the open period.

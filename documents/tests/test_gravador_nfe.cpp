@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavir::test {
 namespace {
@@ -321,6 +323,163 @@ TEST_F(GravadorNFe, FimDaCargaMarcaDocumentosProdutosEReclassificacao)
     TGravadorNFe::FinalizaCarga(dm());
     EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV = 'S'"), 1);
     EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+
+    // The documents' status refused: told in its message; the units and the reclassification go on.
+    const auto ddl = [&](const char *pSql) {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s(pSql));
+        t.confirma();
+    };
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("UPDATE T301_DOCNF SET T301_IND_CONV = NULL WHERE T000_MOVIMENTO = :M"), {{"M", m()}});
+        cmd().executa(s("UPDATE T112_PRODUTO SET T112_UNID = NULL WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'"), {{"M", m()}});
+        t.confirma();
+    }
+    ddl("CREATE EXCEPTION E_TESTE_FIM_CARGA 'situação recusada pelo teste'");
+    ddl("CREATE TRIGGER TG_TESTE_FIM_CARGA FOR T301_DOCNF BEFORE UPDATE AS BEGIN EXCEPTION E_TESTE_FIM_CARGA; END");
+    dm().ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'N'));
+    const QString erro = TGravadorNFe::FinalizaCarga(dm());
+    ddl("DROP TRIGGER TG_TESTE_FIM_CARGA");
+    ddl("DROP EXCEPTION E_TESTE_FIM_CARGA");
+    EXPECT_TRUE(erro.startsWith(s("Erro ao atualizar dados | detalhes:"))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(s("recusada pelo teste"))) << erro.toStdString();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS NULL"), 1);
+    EXPECT_EQ(valor(s("SELECT T112_UNID FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'")), s("0"));
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+
+    // A loading run whose only file is refused ends the same way.
+    const QString arquivo = tempDir() + s("/fim_carga_recusada.xml");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<nfeProc><protNFe/></nfeProc>");
+    }
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("UPDATE T112_PRODUTO SET T112_UNID = ' ' WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'"), {{"M", m()}});
+        t.confirma();
+    }
+    dm().ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'N'));
+    std::vector<ArquivoCarga> recusada{ArquivoCarga{arquivo}};
+    TCargaNFe carga(dm(), ambiente->combos.get());
+    QString erroFinal;
+    EXPECT_EQ(carga.Executa(recusada, erroFinal), s("Processo concluído."));
+    EXPECT_EQ(recusada[0].situacao, s("Mídia inválida para este processamento"));
+    EXPECT_EQ(erroFinal, QString());
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV IS NULL"), 0);
+    EXPECT_EQ(valor(s("SELECT T112_UNID FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-A'")), s("0"));
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
+}
+
+// Duplicates a unique index refuses, the document's or an item's, go into the run's report: made
+// for the user only, its heading once, then each refused statement with its values.
+TEST_F(GravadorNFe, RelatorioDeDuplicados)
+{
+    const auto ddl = [&](const char *pSql) {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s(pSql));
+        t.confirma();
+    };
+    ddl("CREATE UNIQUE INDEX IX_TESTE_DUP_DOC ON T301_DOCNF (T000_MOVIMENTO, T301_NUM_DOC)");
+    ddl("CREATE UNIQUE INDEX IX_TESTE_DUP_ITEM ON T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T309_COD_ITEM)");
+    struct Desfaz
+    {
+        std::function<void()> f;
+        ~Desfaz() { f(); }
+    } desfaz{[&] {
+        ddl("DROP INDEX IX_TESTE_DUP_DOC");
+        ddl("DROP INDEX IX_TESTE_DUP_ITEM");
+    }};
+
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime(QDate(2015, 3, 2), QTime(8, 0, 5)));
+    ASSERT_TRUE(g.ArquivoRelatorio().endsWith(s("/Dados/relatorio02-03-2015 08-00-05.txt"))) << g.ArquivoRelatorio().toStdString();
+    QFile::remove(g.ArquivoRelatorio());
+    const auto entrada = [](const QString &pCnpj, const QString &pIe, int pNumero) {
+        NFeTeste n;
+        n.tpNF = 0;
+        n.nNF = pNumero;
+        n.emitente.cnpj = pCnpj;
+        n.emitente.ie = pIe;
+        n.destinatario.cnpj = kCnpjContribuinte;
+        n.destinatario.ie = kIeContribuinte;
+        n.itens[0].cfop = s("5102");
+        return n;
+    };
+    ASSERT_EQ(carrega(entrada(kCnpjFornecedor, ieTeste(s("0511111")), 900), g), QString());
+    EXPECT_FALSE(QFile::exists(g.ArquivoRelatorio())) << "no report without a refusal";
+
+    // The same number from another supplier: the index refuses the document.
+    const QString erroDoc = carrega(entrada(cnpjTeste(s("223334440001")), ieTeste(s("0522222")), 900), g);
+    EXPECT_TRUE(erroDoc.startsWith(s("Erro na gravação do C020 - registro único duplicado (Detalhes: "))) << erroDoc.toStdString();
+    EXPECT_TRUE(erroDoc.contains(s("IX_TESTE_DUP_DOC"))) << erroDoc.toStdString();
+    // Two items of one product: the index refuses the second, and nothing of the note stays.
+    NFeTeste itensIguais = entrada(kCnpjFornecedor, ieTeste(s("0511111")), 901);
+    itensIguais.itens.push_back(itensIguais.itens[0]);
+    const QString erroItem = carrega(itensIguais, g);
+    EXPECT_TRUE(erroItem.startsWith(s("Erro na gravação do C300 - registro único duplicado (Detalhes: "))) << erroItem.toStdString();
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"), 1);
+
+    QFile f(g.ArquivoRelatorio());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(f.permissions().testFlag(QFileDevice::ReadOwner));
+    const QStringList linhas = QString::fromLatin1(f.readAll()).split(s("\r\n"));
+    ASSERT_EQ(linhas.size(), 4 + 2 * 5 + 1) << linhas.join(u'\n').toStdString();
+    EXPECT_EQ(linhas[0], QString(53, u'-') + s("Análise das notas que não foram adicionadas por duplicidade do índice") + QString(63, u'-'));
+    EXPECT_EQ(linhas[1], s("Início do processamento: 02/03/2015 08:00:05"));
+    EXPECT_EQ(linhas[2], QString());
+    EXPECT_EQ(linhas[3], QString(91, u'-') + s("INÍCIO") + QString(89, u'-'));
+    const QString movimento = QString::number(ambiente->movimento);
+    const struct
+    {
+        const char *registro;
+        QString erro;
+        const char *valor; // one of the statement's values, as the report shows it
+    } blocos[] = {{"C020", erroDoc, "T301_NUM_DOC : 900 | "}, {"C300", erroItem, "T309_NUM_ITEM : 2 | "}};
+    for (int b = 0; b < 2; ++b) {
+        const int i = 4 + 5 * b;
+        EXPECT_EQ(linhas[i], QString()) << blocos[b].registro;
+        EXPECT_EQ(linhas[i + 1], QString(187, u'-')) << blocos[b].registro;
+        EXPECT_EQ(linhas[i + 2], blocos[b].erro) << blocos[b].registro;
+        EXPECT_TRUE(linhas[i + 3].startsWith(s("|T000_MOVIMENTO : ") + movimento + s(" | "))) << linhas[i + 3].toStdString();
+        EXPECT_TRUE(linhas[i + 3].contains(s(blocos[b].valor))) << linhas[i + 3].toStdString();
+        EXPECT_EQ(linhas[i + 4], QString(187, u'-')) << blocos[b].registro;
+    }
+    EXPECT_EQ(linhas.back(), QString());
+    f.close();
+    QFile::remove(g.ArquivoRelatorio());
+
+    // A loading run with a refused duplicate ends with the message naming its report.
+    QString cnpj, ie;
+    cmd().linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", m()}}, [&](const TDataSet &ds) {
+        cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+        ie = ds.FieldByName(s("T101_IE")).AsString();
+    });
+    const QString pasta = tempDir() + s("/carga_duplicados");
+    QDir().mkpath(pasta);
+    std::vector<ArquivoCarga> arquivos;
+    for (const char *fornecedor : {"334445550001", "445556660001"}) {
+        NFeTeste n = entrada(cnpjTeste(s(fornecedor)), ieTeste(s("0533333")), 902);
+        n.destinatario.cnpj = cnpj;
+        n.destinatario.ie = ie;
+        QFile nota(pasta + s("/nota_%1.xml").arg(QString::fromLatin1(fornecedor)));
+        ASSERT_TRUE(nota.open(QIODevice::WriteOnly));
+        nota.write(escreveNFeTeste(n));
+        arquivos.push_back(ArquivoCarga{nota.fileName()});
+    }
+    TCargaNFe carga(dm(), ambiente->combos.get());
+    QString erroFinal;
+    const QString fim = carga.Executa(arquivos, erroFinal);
+    EXPECT_EQ(arquivos[0].situacao, kMsgAdicionado);
+    EXPECT_TRUE(arquivos[1].situacao.startsWith(s("Erro: Não foi possível adicionar a nota (Erro na gravação do C020 - registro único "
+                                                  "duplicado")))
+        << arquivos[1].situacao.toStdString();
+    EXPECT_EQ(fim, s("Processo concluído com alguns erros.\r\nMais detalhes no relatório gerado em:\r\n") + carga.ArquivoRelatorio());
+    EXPECT_TRUE(QFile::exists(carga.ArquivoRelatorio()));
+    QFile::remove(carga.ArquivoRelatorio());
 }
 
 // A run over a list of files: each gets its status, a failed one does not stop the others, and
@@ -357,26 +516,82 @@ TEST_F(GravadorNFe, CargaDeUmaListaDeArquivos)
     NFeTeste semTotal = saidaPropria;
     semTotal.nNF = 9300;
     semTotal.omitir = s("total");
+    // 3.10: an entry whose dhSaiEnt is a day after dhEmi, an exit without dhSaiEnt; 2.00 without dSaiEnt.
+    NFeTeste entrada310 = entradaPropria;
+    entrada310.versao = s("3.10");
+    entrada310.nNF = 9400;
+    entrada310.saiEnt = s("2015-03-02T08:00:00-04:00");
+    NFeTeste saida310 = saidaPropria;
+    saida310.versao = s("3.10");
+    saida310.nNF = 9401;
+    NFeTeste saida310SaiEnt = saida310;
+    saida310SaiEnt.nNF = 9402;
+    saida310SaiEnt.saiEnt = s("2015-03-02T08:00:00-04:00");
+    NFeTeste saida200 = saidaPropria;
+    saida200.versao = s("2.00");
+    saida200.nNF = 9403;
+    // Simples Nacional with IPI not taxed (CST 53); an import without additions; a number with a comma.
+    NFeTeste ipint = saidaPropria;
+    ipint.nNF = 9404;
+    ipint.itens = {ItemNFeTeste()};
+    ipint.itens[0].codigo = s("NFE-SN");
+    ipint.itens[0].icms = ItemNFeTeste::Icms::ICMSSN102;
+    ipint.itens[0].ipi = ItemNFeTeste::Ipi::NT;
+    ipint.itens[0].ipiCst = s("53");
+    NFeTeste semAdi = saidaPropria;
+    semAdi.nNF = 9405;
+    semAdi.itens[0].declaracoes = 1;
+    semAdi.itens[0].adicoesPorDI = 0;
+    QByteArray numeroRuim = escreveNFeTeste(saidaPropria);
+    numeroRuim.replace("<vProd>100.00</vProd>", "<vProd>100,00</vProd>");
+    // Prefixed namespaces and 990 items.
+    NFeTeste prefixada = saidaPropria;
+    prefixada.nNF = 9406;
+    prefixada.prefixo = s("nfe");
+    prefixada.itens.clear();
+    for (int i = 1; i <= 990; ++i) {
+        ItemNFeTeste it;
+        it.codigo = s("NFE-L%1").arg(i, 4, 10, QChar(u'0'));
+        prefixada.itens.push_back(it);
+    }
     QFile cancelamento(testData(s("nfe/cancelamento.xml")));
     ASSERT_TRUE(cancelamento.open(QIODevice::ReadOnly));
 
+    const int participantes = conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M");
+    const int naturezas = conta("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M");
+    const int produtos = conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M");
+    const QDate dia1(2015, 3, 1), dia2(2015, 3, 2);
     struct Caso
     {
         const char *arquivo;
         QByteArray conteudo;
         bool selecionado;
         QString situacao;
+        int numero = 0; // the stored document's number: its rows are looked at
+        int itens = 0;
+        std::optional<QDate> emissao;
+        QDate documento;
     };
     const Caso casos[] = {
-        {"saida.xml", escreveNFeTeste(saidaPropria), true, kMsgAdicionado},
-        {"cancelada.xml", escreveNFeTeste(entradaPropria), true, kMsgAdicionado},
-        {"evento.xml", cancelamento.readAll(), true, kMsgCancelamento},
-        {"outra_ie.xml", escreveNFeTeste(outraIe), true, kMsgSaidaNaoEmitente},
-        {"quebrada.xml", QByteArrayLiteral("<nfeProc><NFe>"), true, kMsgXmlInvalido},
+        {"saida.xml", escreveNFeTeste(saidaPropria), true, kMsgAdicionado, 5501, 3, std::nullopt, dia1},
+        {"cancelada.xml", escreveNFeTeste(entradaPropria), true, kMsgAdicionado, 9100, 3, dia1, dia1},
+        {"evento.xml", cancelamento.readAll(), true, kMsgCancelamento, 0, 0, std::nullopt, {}},
+        {"outra_ie.xml", escreveNFeTeste(outraIe), true, kMsgSaidaNaoEmitente, 0, 0, std::nullopt, {}},
+        {"quebrada.xml", QByteArrayLiteral("<nfeProc><NFe>"), true, kMsgXmlInvalido, 0, 0, std::nullopt, {}},
         {"sem_total.xml", escreveNFeTeste(semTotal), true,
-         s("Erro: Não foi possível adicionar a nota (Arquivo não contém grupo \"total\")")},
-        {"nao_marcada.xml", escreveNFeTeste(saidaPropria), false, s("Não selecionado.")},
-        {"saida_de_novo.xml", escreveNFeTeste(saidaPropria), true, kMsgAtualizado},
+         s("Erro: Não foi possível adicionar a nota (Arquivo não contém grupo \"total\")"), 0, 0, std::nullopt, {}},
+        {"nao_marcada.xml", escreveNFeTeste(saidaPropria), false, s("Não selecionado."), 0, 0, std::nullopt, {}},
+        {"saida_de_novo.xml", escreveNFeTeste(saidaPropria), true, kMsgAtualizado, 5501, 3, std::nullopt, dia1},
+        {"entrada_310.xml", escreveNFeTeste(entrada310), true, kMsgAdicionado, 9400, 3, dia1, dia2},
+        {"saida_310.xml", escreveNFeTeste(saida310), true, kMsgAdicionado, 9401, 3, std::nullopt, dia1},
+        {"saida_310_saient.xml", escreveNFeTeste(saida310SaiEnt), true, kMsgAdicionado, 9402, 3, std::nullopt, dia2},
+        {"saida_200.xml", escreveNFeTeste(saida200), true, kMsgAdicionado, 9403, 3, std::nullopt, dia1},
+        {"ipint.xml", escreveNFeTeste(ipint), true, kMsgAdicionado, 9404, 1, std::nullopt, dia1},
+        {"sem_adi.xml", escreveNFeTeste(semAdi), true,
+         s("Erro: Não foi possível adicionar a nota (Arquivo não contém grupo \"adi\")"), 0, 0, std::nullopt, {}},
+        {"numero_ruim.xml", numeroRuim, true,
+         s("Erro: Não foi possível adicionar a nota (Falha na criação da classe do grupo \"prod\")"), 0, 0, std::nullopt, {}},
+        {"prefixada_990.xml", escreveNFeTeste(prefixada), true, kMsgAdicionado, 9406, 990, std::nullopt, dia1},
     };
     std::vector<ArquivoCarga> linhas;
     for (const Caso &c : casos)
@@ -391,12 +606,46 @@ TEST_F(GravadorNFe, CargaDeUmaListaDeArquivos)
     QString erroFinal;
     EXPECT_EQ(carga.Executa(linhas, erroFinal), s("Processo concluído."));
     EXPECT_EQ(erroFinal, QString());
-    for (size_t i = 0; i < linhas.size(); ++i)
-        EXPECT_EQ(linhas[i].situacao, casos[i].situacao) << casos[i].arquivo;
+    int documentos = 0;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const Caso &c = casos[i];
+        EXPECT_EQ(linhas[i].situacao, c.situacao) << c.arquivo;
+        if (!c.numero)
+            continue;
+        const QString doc = s("SELECT %1 FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = ") + QString::number(c.numero);
+        EXPECT_EQ(conta(qPrintable(doc.arg(s("COUNT(*)")))), 1) << c.arquivo;
+        const FbValue emissao = cmd().valor(doc.arg(s("T301_DT_EMIS")), {{"M", m()}});
+        EXPECT_EQ(emissao.isNull() ? std::optional<QDate>() : std::optional<QDate>(emissao.toDate()), c.emissao) << c.arquivo;
+        EXPECT_EQ(cmd().valor(doc.arg(s("T301_DT_DOC")), {{"M", m()}}).toDate(), c.documento) << c.arquivo;
+        EXPECT_EQ(conta(qPrintable(s("SELECT COUNT(*) FROM T309_DOCNFITEM i JOIN T301_DOCNF d ON d.T000_MOVIMENTO = i.T000_MOVIMENTO "
+                                     "AND d.T001_SEQUENCIAL = i.T001_SEQUENCIAL WHERE d.T000_MOVIMENTO = :M AND d.T301_NUM_DOC = ")
+                                   + QString::number(c.numero))),
+                  c.itens)
+            << c.arquivo;
+        if (c.situacao == kMsgAdicionado)
+            ++documentos;
+    }
     EXPECT_TRUE(textos.contains(s("Arquivo número 2: Concluído com sucesso")));
     EXPECT_TRUE(textos.contains(s("Arquivo número 4: Validando...")));
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 2);
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV = 'S'"), 2);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), documentos);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_IND_CONV = 'S'"), documentos);
+    // The Simples Nacional item without CST; IPI not taxed leaves its values empty.
+    const QString sn = s("SELECT %1 FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T309_COD_ITEM = 'NFE-SN'");
+    EXPECT_TRUE(cmd().valor(sn.arg(s("T309_CST")), {{"M", m()}}).isNull());
+    EXPECT_TRUE(cmd().valor(sn.arg(s("T309_ALIQ_IPI")), {{"M", m()}}).isNull());
+    EXPECT_TRUE(cmd().valor(sn.arg(s("T309_VL_IPI_I")), {{"M", m()}}).isNull());
+    // One client for every note; the products each registered once; the entries' and exits' natures.
+    const int participantesDepois = conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M");
+    EXPECT_LE(participantesDepois, participantes + 1);
+    EXPECT_EQ(cmd().valor(s("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND T110_CNPJ = :C"),
+                          {{"M", m()}, {"C", FbValue(kCnpjCliente)}}).toInt(),
+              1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM LIKE 'NFE-L%'"), 990);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM (SELECT T112_COD_ITEM FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M GROUP BY "
+                    "T112_COD_ITEM HAVING COUNT(*) > 1)"),
+              0);
+    EXPECT_GE(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M"), produtos);
+    EXPECT_LE(conta("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M"), naturezas + 2);
     EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), QChar(u'S'));
 }
 

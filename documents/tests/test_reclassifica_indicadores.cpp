@@ -35,13 +35,6 @@ public:
         QDir().mkpath(tempDir() + s("/reclassificacao_arquivo"));
         movimento = fixture->importaGerado(tempDir() + s("/reclassificacao_arquivo"), 60);
         fixture->abre(movimento);
-        // The review screens' hand-adjustment mark, which the program's layout has and the test layout lacks.
-        trabalho::TComando cmd(fixture->dm().sqlCon);
-        if (trabalho::nomeConferido(cmd, s("T309_DOCNFITEM"), s("T309_IND_CONV")).isEmpty()) {
-            trabalho::TTransacao t(fixture->dm().sqlCon);
-            cmd.executa(s("ALTER TABLE T309_DOCNFITEM ADD T309_IND_CONV VARCHAR(1)"));
-            t.confirma();
-        }
     }
     void encerra() { fixture.reset(); }
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;

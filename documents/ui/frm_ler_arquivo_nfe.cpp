@@ -3,6 +3,7 @@
 #include "database/datamodules/dm.h"
 #include "documents/carga_nfe.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/msg_espera.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/ui/dialogos.h"
@@ -87,10 +88,7 @@ TFrmLerArquivoNFe::TFrmLerArquivoNFe(QWidget *pPai) : TFrmGenFormMan(pPai)
     connect(flbRestaurar->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &i) {
         if (fNoTimer || !i.isValid())
             return;
-        const QString pasta = fPastas->filePath(i);
-        const QSignalBlocker bloqueio(cmbSelecionarArquivos);
-        cmbSelecionarArquivos->setEditText(pasta);
-        preencheLista(pasta);
+        flbRestaurarChange(fPastas->filePath(i));
     });
 
     tvwArquivos = new QTreeWidget(TshDados);
@@ -126,13 +124,28 @@ TFrmLerArquivoNFe::TFrmLerArquivoNFe(QWidget *pPai) : TFrmGenFormMan(pPai)
             MessageBox(this, e.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
         }
     });
-    for (QAction *a : {NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh})
+    escondeItens();
+    NavItemAdicionar->setEnabled(false);
+}
+
+void TFrmLerArquivoNFe::escondeItens()
+{
+    // Only "&Adicionar" and the close item: no editing, search or record navigation here.
+    for (QAction *a : {NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
+                       NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavItemExportarExcell, NavItemExportarCSV, NavPrimeiro,
+                       NavAnterior, NavProximo, NavUltimo})
         if (a)
             a->setVisible(false);
-    for (QToolButton *g : {GrpOrdemFiltro})
-        if (g)
-            g->hide();
-    NavItemAdicionar->setEnabled(false);
+    // The navigation's buttons do not follow their actions' visibility by themselves.
+    for (QToolButton *b : findChildren<QToolButton *>())
+        if (QAction *a = b->defaultAction())
+            b->setVisible(a->isVisible());
+    if (GrpOrdemFiltro)
+        GrpOrdemFiltro->hide();
+    if (PgcPage && TshPesquisa)
+        PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
+    if (PgcPage)
+        PgcPage->setCurrentWidget(TshDados);
 }
 
 TFrmLerArquivoNFe::~TFrmLerArquivoNFe() = default;
@@ -140,6 +153,8 @@ TFrmLerArquivoNFe::~TFrmLerArquivoNFe() = default;
 void TFrmLerArquivoNFe::showEvent(QShowEvent *e)
 {
     TFrmGenFormMan::showEvent(e);
+    escondeItens();
+    NavItemAdicionar->setVisible(true);
     NavItemAdicionar->setEnabled(false);
     fSelecionarTodos = false;
     try {
@@ -181,7 +196,10 @@ void TFrmLerArquivoNFe::TimerAtivarChangeTimer()
         flbRestaurar->setCurrentIndex(i);
         flbRestaurar->scrollTo(i);
         grbUnidade->setEnabled(true);
-        preencheLista(caminho);
+        if (info.isDir())
+            flbRestaurarChange(info.absoluteFilePath());
+        else
+            preencheLista(caminho);
     } else {
         grbUnidade->setTitle(QStringLiteral(" Caminho Não Detectado "));
         grbUnidade->setEnabled(false);
@@ -213,6 +231,44 @@ void TFrmLerArquivoNFe::preencheLista(const QString &pCaminho)
     NavItemAdicionar->setEnabled(!arquivos.isEmpty());
     if (!arquivos.isEmpty())
         tvwArquivos->setCurrentItem(tvwArquivos->topLevelItem(0));
+}
+
+void TFrmLerArquivoNFe::flbRestaurarChange(const QString &pPasta)
+{
+    // A long listing keeps the wait window up, with the controls off, until the list is whole.
+    for (QWidget *w : std::initializer_list<QWidget *>{tvwArquivos, grbUnidade, cmbSelecionarArquivos})
+        w->setEnabled(false);
+    NavItemAdicionar->setEnabled(false);
+    TfrmMsgEsperaContextoValidacao::ShowMsgEspera(QStringLiteral("Atualizando listagem de arquivos..."));
+    QString erro;
+    {
+        const QSignalBlocker bloqueio(cmbSelecionarArquivos);
+        if (cmbSelecionarArquivos->currentText() != pPasta)
+            cmbSelecionarArquivos->setEditText(pPasta);
+    }
+    const QStorageInfo unidade(pPasta);
+    if (unidade.isValid()) {
+        const int d = dcbRestaurar->findData(unidade.rootPath());
+        if (d >= 0) {
+            dcbRestaurar->setCurrentIndex(d);
+            fUltimaUnidade = d;
+        }
+    }
+    const QFileInfo info(pPasta);
+    if (info.isDir() && !info.isReadable()) {
+        erro = QStringLiteral("Sem permissão de leitura na pasta %1").arg(pPasta);
+        tvwArquivos->clear();
+    } else {
+        preencheLista(pPasta);
+    }
+    const bool comLinhas = tvwArquivos->topLevelItemCount() > 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{tvwArquivos, grbUnidade, cmbSelecionarArquivos})
+        w->setEnabled(true);
+    NavItemAdicionar->setEnabled(comLinhas);
+    TfrmMsgEsperaContextoValidacao::HideMsgEspera();
+    if (!erro.isEmpty())
+        MessageBox(this, QStringLiteral("Unidade Selecionada Indisponível para uso:\r\n") + erro, QStringLiteral("Erro"),
+                   TIconeMensagem::Erro);
 }
 
 void TFrmLerArquivoNFe::dcbRestaurarChange(int pIndice)
@@ -249,6 +305,19 @@ void TFrmLerArquivoNFe::NavItemNovoClick()
     if (!d)
         throw TavirError(QStringLiteral("Banco de dados não disponível."));
     NavItemAdicionar->setEnabled(false);
+    // While the run repaints, neither the path nor the folder may refill the list under it.
+    const bool grupoAtivo = grbUnidade->isEnabled();
+    grbUnidade->setEnabled(false);
+    cmbSelecionarArquivos->setEnabled(false);
+    TimerAtivarChange->stop();
+    const auto reativa = [&] {
+        pbSituacao->setRange(0, 100);
+        pbSituacao->setValue(0);
+        lblProcessando->clear();
+        grbUnidade->setEnabled(grupoAtivo);
+        cmbSelecionarArquivos->setEnabled(true);
+        NavItemAdicionar->setEnabled(true);
+    };
     std::vector<documents::ArquivoCarga> linhas;
     for (int i = 0; i < tvwArquivos->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = tvwArquivos->topLevelItem(i);
@@ -261,21 +330,25 @@ void TFrmLerArquivoNFe::NavItemNovoClick()
         lblProcessando->setText(pTexto);
         if (pLinha >= 0) {
             pbSituacao->setValue(pLinha + 1);
-            tvwArquivos->topLevelItem(pLinha)->setText(2, linhas[static_cast<size_t>(pLinha)].situacao);
+            if (QTreeWidgetItem *item = tvwArquivos->topLevelItem(pLinha))
+                item->setText(2, linhas[static_cast<size_t>(pLinha)].situacao);
         }
         QApplication::processEvents();
     };
     QString erroFinal;
-    fMensagemFinal = carga.Executa(linhas, erroFinal);
+    try {
+        fMensagemFinal = carga.Executa(linhas, erroFinal);
+    } catch (...) {
+        reativa();
+        throw;
+    }
     for (size_t i = 0; i < linhas.size(); ++i)
-        tvwArquivos->topLevelItem(static_cast<int>(i))->setText(2, linhas[i].situacao);
+        if (QTreeWidgetItem *item = tvwArquivos->topLevelItem(static_cast<int>(i)))
+            item->setText(2, linhas[i].situacao);
     if (!erroFinal.isEmpty())
         MessageBox(this, erroFinal, QStringLiteral("Erro"), TIconeMensagem::Erro);
     MessageBox(this, fMensagemFinal, QStringLiteral("Aviso"), TIconeMensagem::Aviso);
-    pbSituacao->setRange(0, 100);
-    pbSituacao->setValue(0);
-    lblProcessando->clear();
-    NavItemAdicionar->setEnabled(true);
+    reativa();
 }
 
 } // namespace tavir

@@ -42,6 +42,8 @@ public:
     void TimerAtivarChangeTimer();
     //! The list from a file or folder path.
     void preencheLista(const QString &pCaminho);
+    //! A folder chosen in the tree (or typed): the list refilled under the wait window.
+    void flbRestaurarChange(const QString &pPasta);
     //! A drive chosen: probed, then the folder tree moves to its root.
     void dcbRestaurarChange(int pIndice);
     //! The check-box header: every row unchecked, then every row checked, alternately.
@@ -56,6 +58,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void escondeItens();
+
     QFileSystemModel *fPastas;
     bool fSelecionarTodos = false;
     bool fNoTimer = false;

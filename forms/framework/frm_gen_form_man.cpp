@@ -40,6 +40,17 @@ namespace tavir {
 
 namespace {
 
+//! A tool button shows only while its action is visible: a button follows its action's text and
+//! state, not its visibility, so a form that hides an action hides its button too.
+void segueVisibilidade(QAction *pAcao, QToolButton *pBotao)
+{
+    pBotao->setVisible(pAcao->isVisible());
+    QObject::connect(pAcao, &QAction::changed, pBotao, [pAcao, pBotao] {
+        if (pBotao->isVisibleTo(pBotao->parentWidget()) != pAcao->isVisible())
+            pBotao->setVisible(pAcao->isVisible());
+    });
+}
+
 using Evento = TDataSet::TDataSetNotifyEvent TDataSet::*;
 const std::array<Evento, 17> kEventosDataSet = {
     &TDataSet::BeforeOpen,   &TDataSet::AfterOpen,   &TDataSet::BeforeClose, &TDataSet::AfterClose,
@@ -183,6 +194,7 @@ void TFrmGenFormMan::criaRecursos()
         b->setDefaultAction(a);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumWidth(140);
+        segueVisibilidade(a, b);
         (alvo ? alvo : esquerda)->addWidget(b);
         return a;
     };
@@ -213,6 +225,7 @@ void TFrmGenFormMan::criaRecursos()
         });
         auto *b = new QToolButton(this);
         b->setDefaultAction(a);
+        segueVisibilidade(a, b);
         esquerda->addWidget(b);
         return a;
     };

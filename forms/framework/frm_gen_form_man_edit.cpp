@@ -401,7 +401,8 @@ TContextoZET *TRecursosEdicao::contextoLeiaute() const
     return dm ? dm->Contexto() : nullptr;
 }
 
-bool TRecursosEdicao::ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &pVerificaCds)
+bool TRecursosEdicao::ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &pVerificaCds,
+                                                   const std::function<void(TGenericContextoValidacao &, const QString &)> &pPrepara)
 {
     TConfigForm *cfg = m_form.Configuracoes();
     TGenericContextoValidacao *cv = contextoValidacao();
@@ -436,7 +437,10 @@ bool TRecursosEdicao::ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &
         matriz.mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao::ovICMS, TObrigatoriedadeValidacao::ovGIAM);
     if (pVerificaCds && !pVerificaCds())
         return false;
-    cv->preparaRegistros(cfg->TiposRegistro.value(0));
+    if (pPrepara)
+        pPrepara(*cv, cfg->TiposRegistro.value(0));
+    else
+        cv->preparaRegistros(cfg->TiposRegistro.value(0));
     if (!cv->Registros.isEmpty()) {
         ctx->DadosAplicacao().TipoValidacao = ambiente::ExecutarRegrasValidacao() ? u'D' : u'X';
         ValidadorZET->validarArquivo(ctx, cv->Registros);

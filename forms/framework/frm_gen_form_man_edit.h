@@ -95,7 +95,8 @@ public:
     void depoisStateChange();
 
     //! The standard validation of the edited record.
-    bool ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &pVerificaCds = {});
+    bool ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &pVerificaCds = {},
+                                      const std::function<void(TGenericContextoValidacao &, const QString &)> &pPrepara = {});
     bool CarregaCriticasPadrao();
     void AdicionaCriticaPadrao(const QString &pDescricaoCampo, const QString &pMensagem);
     void RecuperaDadosCampoPadrao(const QString &pNomeCampo, QString &pIdRegistro, QString &pDescricao);

@@ -8,6 +8,7 @@
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/msg_espera.h"
 #include "platform/dataset/field.h"
 #include "platform/paths/app_paths.h"
 #include "platform/ui/dialogos.h"
@@ -20,8 +21,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QTreeView>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,13 +58,6 @@ public:
         QDir().mkpath(tempDir() + s("/form_nfe_arquivo"));
         movimento = fixture->importaGerado(tempDir() + s("/form_nfe_arquivo"), 60);
         fixture->abre(movimento);
-        // The review screens' hand-adjustment mark, which the program's layout has and the test layout lacks.
-        trabalho::TComando cmd(fixture->dm().sqlCon);
-        if (trabalho::nomeConferido(cmd, s("T309_DOCNFITEM"), s("T309_IND_CONV")).isEmpty()) {
-            trabalho::TTransacao t(fixture->dm().sqlCon);
-            cmd.executa(s("ALTER TABLE T309_DOCNFITEM ADD T309_IND_CONV VARCHAR(1)"));
-            t.confirma();
-        }
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->CarregarTabelasAuxiliares();
     }
@@ -234,6 +233,145 @@ TEST_F(FormLerArquivoNFe, CargaPeloFormulario)
     EXPECT_EQ(cmd.valor(s("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = 8801"),
                         {{"M", FbValue(ambiente->movimento)}}).toInt(),
               1);
+    form->close();
+}
+
+// A folder chosen in the tree is listed under the wait window, with the list, the drive group,
+// the path and "&Adicionar" off until the list is whole.
+TEST_F(FormLerArquivoNFe, PastaDaArvoreListadaSobAJanelaDeEspera)
+{
+    const QString pasta = QDir(tempDir() + s("/nfe_arvore")).absolutePath();
+    QDir().mkpath(pasta);
+    for (int i = 0; i < 120; ++i)
+        criaArquivo(pasta + s("/nota_%1.xml").arg(i, 3, 10, QChar(u'0')));
+    auto f = abre();
+    TFrmLerArquivoNFe &form = *f;
+    digita(form, tempDir());
+    ASSERT_EQ(form.tvwArquivos->topLevelItemCount(), 0);
+
+    struct Estado
+    {
+        bool visto = false;
+        QString espera;
+        bool adicionar = true, lista = true, grupo = true, caminho = true;
+    } durante;
+    QObject::connect(form.tvwArquivos->model(), &QAbstractItemModel::rowsInserted, &form, [&] {
+        if (durante.visto || form.tvwArquivos->topLevelItemCount() < 60)
+            return;
+        durante.visto = true;
+        if (auto *w = TfrmMsgEsperaContextoValidacao::Instancia())
+            durante.espera = w->Label1->text();
+        durante.adicionar = form.NavItemAdicionar->isEnabled();
+        durante.lista = form.tvwArquivos->isEnabled();
+        durante.grupo = form.grbUnidade->isEnabled();
+        durante.caminho = form.cmbSelecionarArquivos->isEnabled();
+    });
+    auto *modelo = qobject_cast<QFileSystemModel *>(form.flbRestaurar->model());
+    ASSERT_NE(modelo, nullptr);
+    form.flbRestaurar->setCurrentIndex(modelo->index(pasta));
+
+    ASSERT_TRUE(durante.visto);
+    EXPECT_TRUE(durante.espera.startsWith(s("Atualizando listagem de arquivos"))) << durante.espera.toStdString();
+    EXPECT_FALSE(durante.adicionar);
+    EXPECT_FALSE(durante.lista);
+    EXPECT_FALSE(durante.grupo);
+    EXPECT_FALSE(durante.caminho);
+    EXPECT_EQ(TfrmMsgEsperaContextoValidacao::Instancia(), nullptr) << "closed with the list whole";
+    EXPECT_EQ(form.tvwArquivos->topLevelItemCount(), 120);
+    EXPECT_EQ(form.cmbSelecionarArquivos->currentText(), pasta);
+    EXPECT_TRUE(form.NavItemAdicionar->isEnabled());
+    EXPECT_TRUE(form.tvwArquivos->isEnabled());
+    EXPECT_TRUE(form.grbUnidade->isEnabled());
+    EXPECT_TRUE(form.cmbSelecionarArquivos->isEnabled());
+    EXPECT_FALSE(form.TimerAtivarChange->isActive()) << "the tree's path is not applied again";
+
+    // A folder the user cannot read: the error, and no rows.
+    const QString fechada = pasta + s("/fechada");
+    QDir().mkpath(fechada);
+    criaArquivo(fechada + s("/nota.xml"));
+    QFile::setPermissions(fechada, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(fechada).isReadable()) {
+        caixas.clear();
+        form.flbRestaurarChange(fechada);
+        EXPECT_EQ(form.tvwArquivos->topLevelItemCount(), 0);
+        EXPECT_FALSE(form.NavItemAdicionar->isEnabled());
+        ASSERT_EQ(caixas.size(), 1);
+        EXPECT_TRUE(caixas[0].startsWith(s("Unidade Selecionada Indisponível para uso:\r\n"))) << caixas[0].toStdString();
+    }
+    QFile::setPermissions(fechada, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    form.close();
+}
+
+// The window after a run over a folder of mixed files: one loaded, one refused, a cancellation,
+// a broken file, one left unchecked; saved as ler_arquivo_nfe.png under a virtual X server.
+TEST_F(FormLerArquivoNFe, CapturaDepoisDeUmaCarga)
+{
+    TDM &dm = ambiente->fixture->dm();
+    QString cnpj, ie;
+    trabalho::TComando cmd(dm.sqlCon);
+    cmd.linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(ambiente->movimento)}},
+               [&](const TDataSet &ds) {
+                   cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+                   ie = ds.FieldByName(s("T101_IE")).AsString();
+               });
+    const QString pasta = tempDir() + s("/nfe_captura");
+    QDir().mkpath(pasta);
+    NFeTeste propria;
+    propria.nNF = 8811;
+    propria.emitente.cnpj = cnpj;
+    propria.emitente.ie = ie;
+    propria.destinatario.cnpj = cnpjTeste(s("071234560001"));
+    propria.destinatario.ie = ieTeste(s("0798765"));
+    NFeTeste alheia = propria;
+    alheia.emitente.cnpj = cnpjTeste(s("112223330001"));
+    NFeTeste naoMarcada = propria;
+    naoMarcada.nNF = 8812;
+    QFile cancelamento(testData(s("nfe/cancelamento.xml")));
+    ASSERT_TRUE(cancelamento.open(QIODevice::ReadOnly));
+    const std::pair<const char *, QByteArray> arquivos[] = {
+        {"1_saida_propria.xml", escreveNFeTeste(propria)}, {"2_outra_empresa.xml", escreveNFeTeste(alheia)},
+        {"3_evento.xml", cancelamento.readAll()},          {"4_quebrada.xml", QByteArrayLiteral("<nfeProc><NFe>")},
+        {"5_nao_marcada.xml", escreveNFeTeste(naoMarcada)},
+    };
+    for (const auto &[nome, conteudo] : arquivos) {
+        QFile f(pasta + QLatin1Char('/') + QString::fromLatin1(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+    auto form = abre();
+    // Only "&Adicionar" and the close item in the navigation; no search page.
+    EXPECT_TRUE(form->NavItemAdicionar->isVisible());
+    EXPECT_TRUE(form->NavItemFechar->isVisible());
+    for (QAction *a : {form->NavItemAlterar, form->NavItemExcluir, form->NavItemConfirmar, form->NavItemCancelar, form->NavItemRefresh,
+                       form->NavItemPesquisar, form->NavPrimeiro})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    for (const QToolButton *b : form->findChildren<QToolButton *>()) {
+        if (b->defaultAction()) {
+            EXPECT_EQ(b->isVisible(), b->defaultAction() == form->NavItemAdicionar || b->defaultAction() == form->NavItemFechar)
+                << b->text().toStdString();
+        }
+    }
+    EXPECT_FALSE(form->PgcPage->isTabVisible(form->PgcPage->indexOf(form->TshPesquisa)));
+    digita(*form, pasta);
+    ASSERT_EQ(form->tvwArquivos->topLevelItemCount(), 5);
+    form->tvwArquivos->sortItems(1, Qt::AscendingOrder);
+    form->tvwArquivos->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
+    form->NavItemAdicionar->trigger();
+    const char *esperados[] = {"Adicionado com sucesso", "Erro: Nota de saída, mas o contribuite não é o emitente.",
+                               "Erro: Nota de cancelamento.", "Erro: Não foi possível carregar o arquivo XML", "Não selecionado."};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(form->tvwArquivos->topLevelItem(i)->text(2), s(esperados[i])) << i;
+    EXPECT_EQ(form->pbSituacao->value(), 0);
+    EXPECT_TRUE(form->lblProcessando->text().isEmpty());
+    // The window as the user sees it, when asked for (a screenshot under a virtual X server).
+    if (const QByteArray capturas = qgetenv("TAVIR_CAPTURAS"); !capturas.isEmpty()) {
+        form->resize(1800, 560);
+        form->tvwArquivos->resizeColumnToContents(1);
+        form->tvwArquivos->resizeColumnToContents(2);
+        form->tvwArquivos->setCurrentItem(nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(capturas) + s("/ler_arquivo_nfe.png")));
+    }
     form->close();
 }
 

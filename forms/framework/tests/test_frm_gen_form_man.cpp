@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QToolButton>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
@@ -138,6 +139,33 @@ TEST_F(FormManutencao, AcoesPorEstado)
     EXPECT_TRUE(form->PgcPage->isTabVisible(0));
     EXPECT_FALSE(form->PgcPage->isTabVisible(1));
     EXPECT_FALSE(form->EmPesquisa);
+}
+
+// A button shows exactly while its action is visible: hidden from the start (Exportar Excel,
+// Selecionar), hidden by a form, and shown again.
+TEST_F(FormManutencao, BotaoSegueAVisibilidadeDaAcao)
+{
+    const auto botao = [this](QAction *a) -> QToolButton * {
+        for (QToolButton *b : form->findChildren<QToolButton *>())
+            if (b->defaultAction() == a)
+                return b;
+        return nullptr;
+    };
+    for (QAction *a : {form->NavItemExportarExcell, form->NavItemCopiarChave}) {
+        ASSERT_NE(botao(a), nullptr);
+        EXPECT_FALSE(botao(a)->isVisible()) << a->objectName().toStdString();
+    }
+    QToolButton *novo = botao(form->NavItemNovo);
+    ASSERT_NE(novo, nullptr);
+    EXPECT_TRUE(novo->isVisible());
+    form->NavItemNovo->setVisible(false);
+    EXPECT_FALSE(novo->isVisible());
+    // Enabling or renaming a hidden action leaves its button hidden.
+    form->NavItemNovo->setEnabled(true);
+    form->NavItemNovo->setText(QStringLiteral("&Novo"));
+    EXPECT_FALSE(novo->isVisible());
+    form->NavItemNovo->setVisible(true);
+    EXPECT_TRUE(novo->isVisible());
 }
 
 TEST_F(FormManutencao, TeclasAltEEsc)

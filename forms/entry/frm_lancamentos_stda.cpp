@@ -1,0 +1,327 @@
+#include "forms/entry/frm_lancamentos_stda.h"
+
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_generico.h"
+#include "forms/entry/editores_lancamento.h"
+#include "forms/framework/colecao_forms.h"
+#include "platform/dataset/data_set_table_model.h"
+#include "platform/errors/errors.h"
+#include "platform/ui/dialogos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace tavir {
+
+namespace {
+
+const QString kDA = QStringLiteral("cdsGIEFSTDADA"), kDAUF = QStringLiteral("cdsGIEFSTDADAUF"), kST = QStringLiteral("cdsGIEFSTDAST"),
+              kSTTotalUF = QStringLiteral("cdsGIEFSTDASTTotalUF"), kSTUF = QStringLiteral("cdsGIEFSTDASTUF");
+
+bool stdaEmEdicao(const TDataSet *d) { return d && (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert); }
+
+void stdaCancela(TDataSet *d)
+{
+    if (stdaEmEdicao(d))
+        d->Cancel();
+}
+
+void stdaPosta(TDataSet *d)
+{
+    if (stdaEmEdicao(d))
+        d->Post();
+}
+
+} // namespace
+
+TfrmLancamentosSTDA::TfrmLancamentosSTDA(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
+    : TFrmGenFormManEditOBS(pPai), Padrao(*this, pDM, pCombos)
+{
+    using entrada::TPosicao;
+    setObjectName(QStringLiteral("frmLancamentosSTDA"));
+    setWindowTitle(QStringLiteral("Totalizações do ICMS"));
+    resize(900, 560);
+    flgNovo = flgExcluir = flgPesquisar = false;
+    stda::criaPivoST(cdsSTSubstTrib);
+    stda::criaPivoDA(cdsICMSEntrada);
+    dsSTSubstTrib.setDataSet(&cdsSTSubstTrib);
+    dsICMSEntrada.setDataSet(&cdsICMSEntrada);
+
+    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
+    Abas = new QTabWidget(TshDados);
+    caixa->addWidget(Abas, 1);
+    auto *abaST = new QWidget(Abas);
+    new QVBoxLayout(abaST);
+    Abas->addTab(abaST, QStringLiteral("ST- Substituto Tributário"));
+    dbgSTSubstitutoTributario = new QTableView(abaST);
+    dbgSTSubstitutoTributario->setObjectName(QStringLiteral("dbgSTSubstitutoTributario"));
+    m_modeloST = std::make_unique<TDataSetTableModel>(&dsSTSubstTrib);
+    dbgSTSubstitutoTributario->setModel(m_modeloST.get());
+    dbgSTSubstitutoTributario->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 0; c < 3; ++c)
+        dbgSTSubstitutoTributario->setColumnHidden(c, true);
+    abaST->layout()->addWidget(dbgSTSubstitutoTributario);
+    auto *pnlTotal = new QWidget(abaST);
+    abaST->layout()->addWidget(pnlTotal);
+    dbeTotalST = entrada::editor(pnlTotal, &dsST, TPosicao{0, 0}, QStringLiteral("Valor total a declarar de ST"), QStringLiteral("dbeTotalST"),
+                                 QStringLiteral("T544_VL_TOT_ST_DEC"));
+    dbeTotalST->setReadOnly(true);
+
+    auto *abaDA = new QWidget(Abas);
+    Abas->addTab(abaDA, QStringLiteral("ICMS Entrada"));
+    auto *grp = new QGroupBox(QStringLiteral("ICMS devido por Aquisições Interestaduais"), abaDA);
+    (new QVBoxLayout(abaDA))->addWidget(grp);
+    static_cast<QBoxLayout *>(abaDA->layout())->addStretch(1);
+    const auto da = [&](int l, const QString &r, const char *nome, int tipo) {
+        return entrada::editor(grp, &dsICMSEntrada, TPosicao{l, 0}, r, QLatin1String(nome), QStringLiteral("T541_VL_TOT_DA_ANTC_%1").arg(tipo));
+    };
+    dbeAtFix = da(0, QStringLiteral("Ativo Fixo"), "dbeAtFix", 0);
+    dbeUsoECon = da(1, QStringLiteral("Uso e Consumo"), "dbeUsoECon", 1);
+    dbeCEncer = da(2, QStringLiteral("Com Encerramento"), "dbeCEncer", 2);
+    dbeSEncer = da(3, QStringLiteral("Sem Encerramento"), "dbeSEncer", 3);
+    dbeVl_Rec = entrada::editor(grp, &dsDA, TPosicao{4, 0}, QStringLiteral("Total"), QStringLiteral("dbeVl_Rec"), QStringLiteral("T540_VL_TOT_DA"));
+    dbeVl_Rec->setEnabled(false);
+    dbeUF = entrada::editor(grp, &dsIdentificacao, TPosicao{5, 0}, QStringLiteral("UF"), QStringLiteral("dbeUF"), QStringLiteral("T101_UF"));
+    dbeUF->setEnabled(false);
+    for (TDBEdit *e : {dbeAtFix, dbeUsoECon, dbeCEncer, dbeSEncer})
+        connect(e, &QLineEdit::editingFinished, this, [this] { somaDA(); });
+}
+
+TfrmLancamentosSTDA::~TfrmLancamentosSTDA() = default;
+
+stda::TTabelasSTDA TfrmLancamentosSTDA::tabelas() const
+{
+    return {dataSetDoModulo(kDA), dataSetDoModulo(kDAUF), dataSetDoModulo(kST), dataSetDoModulo(kSTTotalUF), dataSetDoModulo(kSTUF)};
+}
+
+TDataSet *TfrmLancamentosSTDA::inscSubst() const { return dataSetDoModulo(QStringLiteral("CdsInscricoesSubstitutas")); }
+
+bool TfrmLancamentosSTDA::temInscricaoSubstituta() const
+{
+    TDataSet *i = inscSubst();
+    return i && i->Active() && !i->IsEmpty();
+}
+
+void TfrmLancamentosSTDA::LerRegistros()
+{
+    stda::lerRegistros(tabelas(), Padrao.dm().MovimentoAberto(), cdsSTSubstTrib, cdsICMSEntrada);
+}
+
+void TfrmLancamentosSTDA::showEvent(QShowEvent *e)
+{
+    TFrmGenFormManEditOBS::showEvent(e);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    try {
+        if (TDataSet *i = inscSubst(); i && !i->Active())
+            i->Open();
+        const stda::TTabelasSTDA t = tabelas();
+        dsDA.setDataSet(t.da);
+        dsST.setDataSet(t.st);
+        dsIdentificacao.setDataSet(DataSetEditado());
+        if (t.da)
+            if (TField *f = t.da->FindField(QStringLiteral("T540_VL_TOT_DA")))
+                f->setDisplayFormat(QStringLiteral(",0.00"));
+        if (t.st)
+            if (TField *f = t.st->FindField(QStringLiteral("T544_VL_TOT_ST_DEC")))
+                f->setDisplayFormat(QStringLiteral(",0.00"));
+        if (TDataSet *ds = DataSetEditado())
+            if (TField *f = ds->FindField(QStringLiteral("T101_UF")))
+                UFOriginal = f->AsString().trimmed();
+        LerRegistros();
+    } catch (const TavirError &x) {
+        MessageBox(this, x.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
+    }
+}
+
+bool TfrmLancamentosSTDA::editandoTabelas() const { return stdaEmEdicao(DataSetEditado()); }
+
+bool TfrmLancamentosSTDA::teclaAlt(int pTecla)
+{
+    switch (pTecla) {
+    case Qt::Key_A:
+        if (!editandoTabelas())
+            NavItemAlterarClick();
+        return true;
+    case Qt::Key_C:
+        if (editandoTabelas())
+            NavItemConfirmarClick();
+        return true;
+    case Qt::Key_L:
+        if (editandoTabelas())
+            NavItemCancelarClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmLancamentosSTDA::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() == Qt::AltModifier && (k->key() == Qt::Key_A || k->key() == Qt::Key_C || k->key() == Qt::Key_L)) {
+            if (e->type() == QEvent::KeyPress)
+                teclaAlt(k->key());
+            e->accept();
+            return true;
+        }
+    }
+    return TFrmGenFormManEditOBS::eventFilter(o, e);
+}
+
+void TfrmLancamentosSTDA::entraEmEdicao()
+{
+    const stda::TTabelasSTDA t = tabelas();
+    for (TDataSet *d : {t.da, t.st})
+        if (d && d->Active() && !d->IsEmpty() && !stdaEmEdicao(d))
+            d->Edit();
+    dbgSTSubstitutoTributario->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    const bool da = temInscricaoSubstituta();
+    for (TDBEdit *e : {dbeAtFix, dbeUsoECon, dbeCEncer, dbeSEncer})
+        e->setEnabled(da);
+    if (da && !cdsICMSEntrada.IsEmpty() && !stdaEmEdicao(&cdsICMSEntrada))
+        cdsICMSEntrada.Edit();
+    dbeVl_Rec->setEnabled(false);
+}
+
+void TfrmLancamentosSTDA::NavItemAlterarClick()
+{
+    try {
+        TFrmGenFormManEditOBS::NavItemAlterarClick();
+        // A blocked period stays read-only: the framework refused the edit.
+        if (!editandoTabelas())
+            return;
+        entraEmEdicao();
+    } catch (const TavirError &x) {
+        MessageBox(this, x.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
+    }
+}
+
+void TfrmLancamentosSTDA::NavItemCancelarClick()
+{
+    try {
+        TFrmGenFormManEditOBS::NavItemCancelarClick();
+        const stda::TTabelasSTDA t = tabelas();
+        for (TDataSet *d : {t.da, t.daUF, t.st, t.stTotalUF, t.stUF, static_cast<TDataSet *>(&cdsICMSEntrada),
+                            static_cast<TDataSet *>(&cdsSTSubstTrib)})
+            stdaCancela(d);
+        dbgSTSubstitutoTributario->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        LerRegistros();
+    } catch (const TavirError &x) {
+        MessageBox(this, x.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
+    }
+}
+
+void TfrmLancamentosSTDA::somaDA()
+{
+    TDataSet *t540 = tabelas().da;
+    if (!stdaEmEdicao(t540))
+        return;
+    stdaPosta(&cdsICMSEntrada);
+    Currency s;
+    for (int t = 0; t < stda::kTipos; ++t)
+        s.scaled += stda::somaColuna(cdsICMSEntrada, QStringLiteral("T541_VL_TOT_DA_ANTC_%1").arg(t)).scaled;
+    t540->FieldByName(QStringLiteral("T540_VL_TOT_DA")).setAsCurrency(s);
+    if (temInscricaoSubstituta() && !cdsICMSEntrada.IsEmpty())
+        cdsICMSEntrada.Edit();
+}
+
+void TfrmLancamentosSTDA::recarregaTabelas()
+{
+    const stda::TTabelasSTDA t = tabelas();
+    for (TDataSet *d : {t.da, t.daUF, t.st, t.stTotalUF, t.stUF})
+        if (d) {
+            stdaCancela(d);
+            d->setFiltered(false);
+            d->Close();
+            d->Open();
+        }
+}
+
+void TfrmLancamentosSTDA::NavItemConfirmarClick()
+{
+    if (Salvando)
+        return;
+    Validando = true;
+    if (QWidget *w = QApplication::focusWidget())
+        w->clearFocus();
+    stdaPosta(&cdsSTSubstTrib);
+    stdaPosta(&cdsICMSEntrada);
+    const int movimento = Padrao.dm().MovimentoAberto();
+    Currency totalDA;
+    for (int t = 0; t < stda::kTipos; ++t)
+        totalDA.scaled += stda::somaColuna(cdsICMSEntrada, QStringLiteral("T541_VL_TOT_DA_ANTC_%1").arg(t)).scaled;
+    if (temInscricaoSubstituta() && totalDA > stda::kLimiteDA)
+        MessageBox(this, stda::kAvisoDA, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    Currency totalST;
+    for (int t = 0; t < stda::kTipos; ++t)
+        totalST.scaled += stda::somaColuna(cdsSTSubstTrib, QStringLiteral("T545_VL_TOT_DEC_ST_%1").arg(t)).scaled;
+    if (totalST > stda::kLimiteST)
+        MessageBox(this, stda::kAvisoST, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+
+    // Both pivots, the totals and the identification go in one transaction: the records are
+    // validated as written, and a refusal or a failure leaves the tables as they were.
+    TSQLConnection &con = Padrao.dm().sqlCon;
+    const bool propria = !con.InTransaction();
+    bool gravou = false;
+    Salvando = true;
+    try {
+        if (propria)
+            con.StartTransaction();
+        const stda::TTabelasSTDA t = tabelas();
+        if (temInscricaoSubstituta())
+            stda::escreveDA(t, cdsICMSEntrada, movimento);
+        stda::escreveST(t, cdsSTSubstTrib, movimento);
+        TFrmGenFormManEditOBS::NavItemConfirmarClick();
+        gravou = !editandoTabelas();
+        if (propria) {
+            if (gravou)
+                con.Commit();
+            else
+                con.Rollback();
+        }
+    } catch (const TavirError &x) {
+        if (propria && con.InTransaction())
+            con.Rollback();
+        gravou = false;
+        MessageBox(this, x.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
+    }
+    Validando = false;
+    Salvando = false;
+    if (gravou) {
+        recarregaTabelas();
+        dbgSTSubstitutoTributario->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        LerRegistros();
+        return;
+    }
+    // Refused or failed: the tables as they were, what was typed kept in the pivots, all in edit.
+    recarregaTabelas();
+    if (!editandoTabelas())
+        if (TDataSet *ds = DataSetEditado())
+            ds->Edit();
+    entraEmEdicao();
+}
+
+bool TfrmLancamentosSTDA::ValidaRegistroEmEdicao()
+{
+    return Edicao.ValidaRegistroEmEdicaoPadrao({}, [](TGenericContextoValidacao &cv, const QString &id) { cv.preparaRegistrosSTDA(id, false); });
+}
+
+void registraFormLancamentosSTDA(TColecaoForms &pColecao)
+{
+    pColecao.registraClasse(QStringLiteral("TfrmLancamentosSTDA"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? new TfrmLancamentosSTDA(*dm, colecao->DMFiltro()) : nullptr;
+    });
+}
+
+} // namespace tavir
