@@ -143,6 +143,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 } // namespace tavir
 
 #include "forms/entry/forms_lancamento.h"
+#include "forms/entry/forms_registros.h"
 #include "forms/entry/frm_mascara.h"
 #include "forms/entry/frm_cfop_diario.h"
 #include "forms/entry/frm_gief.h"
@@ -212,6 +213,10 @@ void registraClassesForms(TColecaoForms &pColecao)
     // Entries 34, 166, 169, 170, 171, 40 and 183 with their partial values, and 23: the fiscal
     // notes of the ledgers and the observations.
     registraFormsLancamento(pColecao);
+    // Entries 109 and 110 with their instalments (titles payable and receivable), 107 (the
+    // closing term), 24 (the chart of accounts), 26 (the standard histories), 202 (vehicle
+    // movements), 23.02 to 23.04 (an observation's documents) and 1.02 (the accountant).
+    registraFormsRegistros(pColecao);
     // Entries 53, 63, 55, 57, 58, 87 and 83: what the apurações were computed from.
     registraFormsTotalizacao(pColecao);
     // Entry 212: the daily preponderant CFOPs.

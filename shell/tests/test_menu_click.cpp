@@ -199,8 +199,8 @@ TEST_F(Janela, CodigosDeMenuERedirecionamentos)
     TItemListaMenu semEntrada(QStringLiteral("?"), 9999);
     janela->MenuClick(&semEntrada);
     EXPECT_TRUE(catalogo->telas.isEmpty());
-    TItemListaMenu contabilista(QStringLiteral("Contabilista"), 1.02);
-    janela->MenuClick(&contabilista);
+    TItemListaMenu perfil(QStringLiteral("Perfil Cadastral"), 1.01);
+    janela->MenuClick(&perfil);
     EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
     // The read-capsule form is built.
     catalogo->telas.clear();
