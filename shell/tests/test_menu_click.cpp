@@ -199,6 +199,9 @@ TEST_F(Janela, CodigosDeMenuERedirecionamentos)
     TItemListaMenu semEntrada(QStringLiteral("?"), 9999);
     janela->MenuClick(&semEntrada);
     EXPECT_TRUE(catalogo->telas.isEmpty());
+    // Every entry the program can open without a period has its form by now: one is taken out.
+    ASSERT_NE(catalogo->ResgataForm(1.01), nullptr);
+    catalogo->ResgataForm(1.01)->FormClass = QStringLiteral("TFrmAindaNaoConstruido");
     TItemListaMenu perfil(QStringLiteral("Perfil Cadastral"), 1.01);
     janela->MenuClick(&perfil);
     EXPECT_EQ(catalogo->telas, QStringList{QStringLiteral("Tela em construção")});
