@@ -15,6 +15,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/mostra_acao.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,14 +36,6 @@ namespace tavir {
 namespace {
 
 const QString amKPergunta = QStringLiteral("já está cadastrado para este período. Deseja atualizá-lo com os dados do período selecionado?");
-
-void amMostraItem(QAction *pItem, bool pVisivel)
-{
-    pItem->setVisible(pVisivel);
-    for (QObject *o : pItem->associatedObjects())
-        if (auto *b = qobject_cast<QToolButton *>(o))
-            b->setVisible(pVisivel);
-}
 
 // A text key that tells a null from any text, case ignored.
 void amChave(QString &pSaida, const FbRow &pLinha, int pColuna)
@@ -173,7 +166,7 @@ TfrmAtualizarMovimento::TfrmAtualizarMovimento(TDM &pDM, QWidget *pPai) : TFrmGe
         }
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavPrimeiro, NavAnterior, NavProximo, NavUltimo})
-        amMostraItem(a, false);
+        mostraAcao(a, false);
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     if (Edicao.TshErrosValidacao)
         PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), false);

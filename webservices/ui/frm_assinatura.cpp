@@ -10,6 +10,7 @@
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/mostra_acao.h"
 #include "reading/arquivo_gerado.h"
 #include "webservices/ui/conclusao_periodo.h"
 #include "webservices/ui/frm_transmissao.h"
@@ -37,14 +38,6 @@ namespace {
 QString faTxt(const char *p)
 {
     return QString::fromUtf8(p);
-}
-
-void faMostraItem(QAction *pItem, bool pVisivel)
-{
-    pItem->setVisible(pVisivel);
-    for (QObject *o : pItem->associatedObjects())
-        if (auto *b = qobject_cast<QToolButton *>(o))
-            b->setVisible(pVisivel);
 }
 
 //! The states grid: "Reassinar" as a check box on CHECKASSINAR ("S"/"N"); the own state's row
@@ -230,7 +223,7 @@ TFrmAssinatura::TFrmAssinatura(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWidg
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavPrimeiro, NavAnterior, NavProximo, NavUltimo,
                        NavItemExportarExcell, NavItemExportarCSV})
-        faMostraItem(a, false);
+        mostraAcao(a, false);
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     PgcPage->setTabText(PgcPage->indexOf(TshDados), faTxt("Dados"));
     if (Edicao.TshErrosValidacao)
@@ -369,10 +362,10 @@ void TFrmAssinatura::atualizaItens()
     const bool naAba = Edicao.TshErrosValidacao && PgcPage->currentWidget() == Edicao.TshErrosValidacao;
     const bool temCriticas = naAba && m_conclusao->ExportacaoFalhou() && QtdCriticas() > 0;
     for (QAction *a : {NavItemImprimirCriticas, NavItemExportarExcel, NavItemExportarCSVCriticas}) {
-        faMostraItem(a, temCriticas);
+        mostraAcao(a, temCriticas);
         a->setEnabled(temCriticas);
     }
-    faMostraItem(NavItemIniciarProcessamento, PgcPage->currentWidget() == TshDados);
+    mostraAcao(NavItemIniciarProcessamento, PgcPage->currentWidget() == TshDados);
 }
 
 void TFrmAssinatura::escondeEstagios()

@@ -10,6 +10,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/mostra_acao.h"
 #include "webservices/gnre/controlador_gnre.h"
 #include "webservices/ui/frm_transmissao.h"
 
@@ -45,14 +46,6 @@ namespace {
 QString gnTxt(const char *p)
 {
     return QString::fromUtf8(p);
-}
-
-void gnMostraItem(QAction *pItem, bool pVisivel)
-{
-    pItem->setVisible(pVisivel);
-    for (QObject *o : pItem->associatedObjects())
-        if (auto *b = qobject_cast<QToolButton *>(o))
-            b->setVisible(pVisivel);
 }
 
 //! The guides grid's columns.
@@ -450,7 +443,7 @@ TFrmGerarGNRE::TFrmGerarGNRE(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWidget
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavPrimeiro, NavAnterior, NavProximo, NavUltimo,
                        NavItemExportarExcell, NavItemExportarCSV})
-        gnMostraItem(a, false);
+        mostraAcao(a, false);
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     PgcPage->setTabText(PgcPage->indexOf(TshDados), gnTxt("Dados"));
 

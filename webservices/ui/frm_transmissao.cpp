@@ -11,6 +11,7 @@
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/mostra_acao.h"
 #include "webservices/configuracao_uf.h"
 #include "webservices/transmissao.h"
 #include "webservices/transmissao_rux.h"
@@ -39,14 +40,6 @@ namespace {
 QString ftTxt(const char *p)
 {
     return QString::fromUtf8(p);
-}
-
-void ftMostraItem(QAction *pItem, bool pVisivel)
-{
-    pItem->setVisible(pVisivel);
-    for (QObject *o : pItem->associatedObjects())
-        if (auto *b = qobject_cast<QToolButton *>(o))
-            b->setVisible(pVisivel);
 }
 
 QString ftFinalidade(const QString &pCodigo)
@@ -202,7 +195,7 @@ TFrmTransmissao::TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWi
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh, NavItemPesquisar,
                        NavItemSelecionar, NavItemRetornar, NavItemCopiarChave, NavPrimeiro, NavAnterior, NavProximo, NavUltimo,
                        NavItemExportarExcell, NavItemExportarCSV})
-        ftMostraItem(a, false);
+        mostraAcao(a, false);
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     PgcPage->setTabText(PgcPage->indexOf(TshDados), ftTxt("Dados"));
     connect(PgcPage, &QTabWidget::currentChanged, this, [this] { atualizaItensCriticas(); });
@@ -403,7 +396,7 @@ void TFrmTransmissao::atualizaItensCriticas()
     const bool naAba = Edicao.TshErrosValidacao && PgcPage->currentWidget() == Edicao.TshErrosValidacao;
     const bool temCriticas = naAba && QtdCriticas && QtdCriticas() > 0;
     for (QAction *a : {NavItemImprimirCriticas, NavItemExportarExcel, NavItemExportarCSVCriticas}) {
-        ftMostraItem(a, temCriticas);
+        mostraAcao(a, temCriticas);
         a->setEnabled(temCriticas);
     }
 }
