@@ -138,10 +138,7 @@ void TfrmLancCFReducaoZ::NavItemAlterarClick()
 void TfrmLancCFReducaoZ::NavItemCancelarClick()
 {
     TFrmGenFormManEditOBS::NavItemCancelarClick();
-    if (TMemData *modelos = Padrao.lista(kModelosReducao); modelos && Padrao.combos()) {
-        Padrao.combos()->RetirarFiltroMDataSet(*modelos);
-        Padrao.ligaLookup(dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
-    }
+    Padrao.liberaLista(kModelosReducao, dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
 }
 
 void TfrmLancCFReducaoZ::NavItemConfirmarClick()

@@ -253,10 +253,7 @@ void TfrmLancNF::NavItemCancelarClick()
 {
     TFrmGenFormManEditOBS::NavItemCancelarClick();
     // The model editors are locked: the whole list is shown for the rest of the form's life.
-    if (TMemData *modelos = Padrao.lista(kModelos); modelos && Padrao.combos()) {
-        Padrao.combos()->RetirarFiltroMDataSet(*modelos);
-        Padrao.ligaLookup(dlcModelo, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
-    }
+    Padrao.liberaLista(kModelos, dlcModelo, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
     AtualizarCompanheiros();
 }
 

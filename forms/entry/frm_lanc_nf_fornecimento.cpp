@@ -154,10 +154,7 @@ void TfrmLancNFFornecimento::configuraControles()
 
 void TfrmLancNFFornecimento::liberaModelos()
 {
-    if (TMemData *modelos = Padrao.lista(kModelosFornecimento); modelos && Padrao.combos()) {
-        Padrao.combos()->RetirarFiltroMDataSet(*modelos);
-        Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosFornecimento);
-    }
+    Padrao.liberaLista(kModelosFornecimento, dlcCOD_MOD, kLookUpModelosFornecimento);
 }
 
 void TfrmLancNFFornecimento::NavItemNovoClick()

@@ -93,10 +93,7 @@ void TfrmLancNfvc::NavItemAlterarClick()
 void TfrmLancNfvc::NavItemCancelarClick()
 {
     TFrmGenFormManEditOBS::NavItemCancelarClick();
-    if (TMemData *modelos = Padrao.lista(kModelosNfvc); modelos && Padrao.combos()) {
-        Padrao.combos()->RetirarFiltroMDataSet(*modelos);
-        Padrao.ligaLookup(dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
-    }
+    Padrao.liberaLista(kModelosNfvc, dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
 }
 
 void TfrmLancNfvc::NavItemConfirmarClick()

@@ -221,10 +221,7 @@ void TfrmLancServTransp::NavItemAlterarClick()
 void TfrmLancServTransp::NavItemCancelarClick()
 {
     TFrmGenFormManEditOBS::NavItemCancelarClick();
-    if (TMemData *modelos = Padrao.lista(kModelosTransporte); modelos && Padrao.combos()) {
-        Padrao.combos()->RetirarFiltroMDataSet(*modelos);
-        Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosTransporte);
-    }
+    Padrao.liberaLista(kModelosTransporte, dlcCOD_MOD, kLookUpModelosTransporte);
     AtualizarCompanheiros();
 }
 

@@ -71,6 +71,14 @@ TPadraoLancamento::TPadraoLancamento(TFrmGenFormMan &pForm, TDM &pDM, TDMCombos 
 
 TMemData *TPadraoLancamento::lista(const QString &pNome) const { return m_combos ? m_combos->Lista(pNome) : nullptr; }
 
+void TPadraoLancamento::liberaLista(const QString &pLista, TDBLookupComboBox *pCombo, const QString &pDefinicao) const
+{
+    if (TMemData *l = lista(pLista); l && m_combos) {
+        m_combos->RetirarFiltroMDataSet(*l);
+        ligaLookup(pCombo, pDefinicao);
+    }
+}
+
 bool TPadraoLancamento::ligaLookup(TDBLookupComboBox *pCombo, const QString &pDefinicao) const
 {
     const TDefinicaoLookup *d = m_combos ? m_combos->LookUp(pDefinicao) : nullptr;

@@ -52,6 +52,9 @@ public:
     TMemData *lista(const QString &pNome) const;
     //! Binds a lookup combo to its editor definition ("LookUpCFOP"); false when there is none.
     bool ligaLookup(TDBLookupComboBox *pCombo, const QString &pDefinicao) const;
+    //! Lifts the filter a form put on a list and binds the combo to its definition again (after
+    //! Cancelar); nothing without the list or the lookups.
+    void liberaLista(const QString &pLista, TDBLookupComboBox *pCombo, const QString &pDefinicao) const;
 
     // --- Shared lists ----------------------------------------------------------------------------
     //! Records a list the form will restrict, as it is now (at the form's creation).
