@@ -35,6 +35,8 @@ TfrmPreparaAutomaticos::TfrmPreparaAutomaticos(TDM &pDM, QWidget *pParent) : QDi
     TimerX = new QTimer(this);
     TimerX->setSingleShot(true);
     TimerX->setInterval(kEsperaMs);
+    // A coarse timer may fire up to 5 % early; the run waits its whole pause.
+    TimerX->setTimerType(Qt::PreciseTimer);
     connect(TimerX, &QTimer::timeout, this, [this] { TimerXTimer(); });
 
     fRunner.Progresso = [this](const QString &pFase, int pPosicao) {
