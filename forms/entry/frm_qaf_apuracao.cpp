@@ -32,6 +32,8 @@ const QString TfrmQAFApuracao::kG1 = QStringLiteral("cdsQafApuracaoCaldrimIndCP"
 const QString TfrmQAFApuracao::kG3 = QStringLiteral("cdsQafApuracaoCaldrimImpDECP");
 const QString TfrmQAFApuracao::kFaixas = QStringLiteral("cdsQafApuracaoCaldrimImpFA");
 const QString TfrmQAFApuracao::kG4 = QStringLiteral("cdsQafApuracaoCaldrimCD");
+const QString TfrmQAFApuracao::kConsolidaCFOP = QStringLiteral("cdsQafApuracaoConsolidaCFOP");
+const QString TfrmQAFApuracao::kTotais = QStringLiteral("cdsQafApuracaoTotalEntSaida");
 
 namespace {
 
@@ -94,6 +96,13 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
         caixa->addWidget(g);
         return g;
     };
+    pgcDirecao = new QTabWidget(TshDados);
+    pgcDirecao->setObjectName(QStringLiteral("pgcDirecao"));
+    pgcDirecao->addTab(new QWidget(pgcDirecao), QStringLiteral("Entradas"));
+    pgcDirecao->addTab(new QWidget(pgcDirecao), QStringLiteral("Saídas"));
+    pgcDirecao->setVisible(false);
+    caixa->addWidget(pgcDirecao);
+    connect(pgcDirecao, &QTabWidget::currentChanged, this, [this](int i) { PgcFilhosPageChanging(i); });
     grp8570 = grupo("grp8570", QStringLiteral("Caldrim Indústria (Crédito Presumido)"));
     grp8580 = grupo("grp8580", QStringLiteral("Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"));
     grp8590 = grupo("grp8590", QStringLiteral("Caldrim Central de Distribuição (Entradas/Saídas)"));
@@ -276,6 +285,9 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
             f->setFiltered(true);
             pgc8585->setCurrentIndex(0);
         }
+        pgcDirecao->setVisible(menu == 199);
+        if (menu == 199)
+            PgcFilhosPageChanging(pgcDirecao->currentIndex());
         if (menu == 199)
             lblMensagem->setText(QStringLiteral(
                 "<b><font color=\"red\">Atenção!</font></b><br>Nas sub-apurações só constam os valores oriundos dos documentos fiscais "
@@ -346,9 +358,13 @@ void TfrmQAFApuracao::closeEvent(QCloseEvent *e)
     LigarRecalculo(false);
     if (flgEmAlteracao)
         cancela();
+    if (MenuCodigo() == 199)
+        for (const QString *nome : {&kConsolidaCFOP, &kTotais})
+            if (TDataSet *ds = dataSetGrupo(*nome))
+                ds->setFilter(QString());
     if (TDataSet *f = faixas()) {
+        // Without the band filter; the dataset's own filter on its parent row stays.
         f->setFilter(QString());
-        f->setFiltered(false);
     }
     restauraConsulta();
     if (TDataSet *qaf = dataSetGrupo(kQAF); qaf && qaf->Active())
@@ -495,17 +511,16 @@ void TfrmQAFApuracao::recalculaCampo(const QString &pGrupo, TField &pCampo)
         // The band credits of every band row.
         if (TDataSet *fx = faixas()) {
             const QString filtro = fx->Filter();
-            const bool filtrado = fx->Filtered();
             if (emEdicao(fx))
                 fx->Post();
-            fx->setFiltered(false);
+            // Every band of the G3 row: the band filter goes, the filter on the parent row stays.
+            fx->setFilter(QString());
             for (fx->First(); !fx->Eof(); fx->Next()) {
                 const int faixa = fx->FieldByName(QStringLiteral("T822_IND_FX")).AsInteger();
                 if (faixa >= 1 && faixa <= 4)
                     g.define(TGrupoG3::campoFaixa(faixa, 12), quadros::valor4(fx->FieldByName(QStringLiteral("T822_G3_12"))));
             }
             fx->setFilter(filtro);
-            fx->setFiltered(filtrado);
             fx->First();
             if (flgEmAlteracao)
                 fx->Edit();
@@ -560,6 +575,23 @@ void TfrmQAFApuracao::saiCaixa(const QString &pGrupo, int pCampo)
         else
             credito.Clear();
     }
+}
+
+void TfrmQAFApuracao::PgcFilhosPageChanging(int pNova)
+{
+    const bool entradas = pNova == 0;
+    const std::pair<const QString *, QString> filtros[] = {
+        {&kConsolidaCFOP, entradas ? QStringLiteral("T816_CFOP < 5000") : QStringLiteral("T816_CFOP >= 5000")},
+        {&kTotais, entradas ? QStringLiteral("T817_IND_INC <= 40") : QStringLiteral("T817_IND_INC > 40")}};
+    for (const auto &[nome, filtro] : filtros)
+        if (TDataSet *ds = dataSetGrupo(*nome)) {
+            if (!ds->Active())
+                ds->Open();
+            // Together with the dataset's own filter on its parent row.
+            ds->setFilter(filtro);
+            ds->setFiltered(true);
+            ds->First();
+        }
 }
 
 void TfrmQAFApuracao::GarantirLinhaFaixa(int pAba)
@@ -687,7 +719,7 @@ bool TfrmQAFApuracao::salva()
         if (fx && flg8585 && MenuCodigo() == 283) {
             if (emEdicao(fx))
                 fx->Post();
-            fx->setFiltered(false);
+            fx->setFilter(QString());
             for (int faixa = 2; faixa <= 4; ++faixa)
                 if (!fx->Locate(QStringLiteral("T822_IND_FX"), FbValue(faixa))) {
                     fx->Append();

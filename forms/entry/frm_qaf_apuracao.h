@@ -61,11 +61,15 @@ public:
     bool ValidaRegistroEmEdicao() override;
     bool CarregaCriticas() override;
     void cdsGenericoAfterScroll(TDataSet &DataSet) override;
+    //! The view's direction tab changed: 0 shows the entries, 1 the exits.
+    void PgcFilhosPageChanging(int pNova);
+    //! The view's direction tabs (menu 199).
+    QTabWidget *pgcDirecao = nullptr;
     //! The band tab changed (0..3).
     void pgc8585PageChanging(int pNova);
 
     //! Band-dataset names and captions.
-    static const QString kApuracao, kQAF, kG1, kG3, kFaixas, kG4;
+    static const QString kApuracao, kQAF, kG1, kG3, kFaixas, kG4, kConsolidaCFOP, kTotais;
 
 protected:
     void showEvent(QShowEvent *e) override;

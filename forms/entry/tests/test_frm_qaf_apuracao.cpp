@@ -177,6 +177,45 @@ TEST_F(QAFApuracao, VisaoGeralNaoEditaNemRecalcula)
     });
 }
 
+TEST_F(QAFApuracao, VisaoGeralMostraEntradasESaidasEmAbas)
+{
+    QStringList linhas;
+    for (int cfop : {1102, 2102, 5102, 6102})
+        linhas << QStringLiteral("insert into T816_QAFAPURACAOCONSOLIDACFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                 "T002_2_INCREMENTO, T816_CFOP, T816_VL_CONT) values (%1, 1, 1, %2, %3, 10)")
+                      .arg(m)
+                      .arg(cfop / 1000)
+                      .arg(cfop);
+    int i = 0;
+    for (int tipo : {10, 40, 50, 80})
+        linhas << QStringLiteral("insert into T817_QAFAPURACAOTOTALENTSAIDA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                 "T002_2_INCREMENTO, T817_IND_INC, T817_VL_CONT) values (%1, 1, 1, %2, %3, 10)")
+                      .arg(m)
+                      .arg(++i)
+                      .arg(tipo);
+    executa(linhas);
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
+        TDataSet *cfops = f.dataSetGrupo(TfrmQAFApuracao::kConsolidaCFOP), *totais = f.dataSetGrupo(TfrmQAFApuracao::kTotais);
+        ASSERT_NE(cfops, nullptr);
+        ASSERT_NE(totais, nullptr);
+        const auto lista = [](TDataSet &ds, const char *pCampo) {
+            QStringList l;
+            for (ds.First(); !ds.Eof(); ds.Next())
+                l << ds.FieldByName(QLatin1String(pCampo)).AsString();
+            l.sort();
+            return l.join(QLatin1Char(','));
+        };
+        ASSERT_TRUE(f.pgcDirecao->isVisibleTo(&f));
+        f.pgcDirecao->setCurrentIndex(1);
+        EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("5102,6102"));
+        EXPECT_EQ(lista(*totais, "T817_IND_INC"), QStringLiteral("50,80"));
+        f.pgcDirecao->setCurrentIndex(0);
+        EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("1102,2102"));
+        EXPECT_EQ(lista(*totais, "T817_IND_INC"), QStringLiteral("10,40"));
+    });
+}
+
 TEST_F(QAFApuracao, ConsultaVoltaMesmoComCalculosQueFalham)
 {
     calculosOk = false;
@@ -229,6 +268,103 @@ TEST_F(QAFApuracao, PeriodoBloqueadoNaoEditaNemRecalcula)
         EXPECT_EQ(f.dataSetGrupo(TfrmQAFApuracao::kG1)->State(), TDataSetState::dsBrowse);
     });
     dm->ContextoAplicacao()->DadosMovimento().MovimentoBloqueado = false;
+}
+
+} // namespace
+} // namespace tavir::test
+
+namespace tavir::test {
+namespace {
+
+//! With an import benefit (sub-apuração 4) whose apuração has its G3 row and no band.
+class QAFImportacao : public QAFApuracao
+{
+protected:
+    void SetUp() override
+    {
+        QAFApuracao::SetUp();
+        const auto sql = [&](const char *s) { return QString::fromUtf8(s).arg(m); };
+        executa({sql("insert into T831_QAFBENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T831_IND_BF) "
+                     "values (%1, 1, 3, 3)"),
+                 sql("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                     "T832_IND_AP) values (%1, 1, 3, 1, 4)"),
+                 sql("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T815_COD_BF_ICMS, T815_IND_AP, "
+                     "T815_IND_ESP) values (%1, 1, 4, 'IM001', 4, 0)"),
+                 sql("insert into T821_QAFAPURACAOCALDRIMIMPDECP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                     "T821_G3_04, T821_G3_08) values (%1, 1, 4, 1, 10, 500)")});
+    }
+    void faixas(std::initializer_list<int> pFaixas)
+    {
+        QStringList l;
+        for (int f : pFaixas)
+            l << QStringLiteral("insert into T822_QAFAPURACAOCALDRIMIMPFA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T002_3_INCREMENTO, T822_IND_FX, T822_G3_10, T822_G3_11, T822_G3_12) "
+                                "values (%1, 1, 4, 1, %2, %2, 1, 100, 1)")
+                     .arg(m)
+                     .arg(f);
+        executa(l);
+    }
+    QString bandas()
+    {
+        return valores(QStringLiteral("select list(T822_IND_FX || ':' || coalesce(T822_IND_ALT, '-') || ':' || coalesce(T822_G3_12, 0), ' ') "
+                                      "from (select * from T822_QAFAPURACAOCALDRIMIMPFA where T000_MOVIMENTO = %1 order by T822_IND_FX)"))
+            .value(0);
+    }
+};
+
+TEST_F(QAFImportacao, SemFaixasAlterarCriaAFaixaESalvarTiraAsVazias)
+{
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        EXPECT_EQ(codigos(*f.DataSetEditado()), QStringList{QStringLiteral("IM001")});
+        TDataSet *fx = f.dataSetGrupo(TfrmQAFApuracao::kFaixas), *g3 = f.dataSetGrupo(TfrmQAFApuracao::kG3);
+        ASSERT_NE(fx, nullptr);
+        ASSERT_NE(g3, nullptr);
+        EXPECT_TRUE(fx->IsEmpty());
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(f.EmAlteracao());
+        // The band on screen gets its row.
+        ASSERT_EQ(fx->RecordCount(), 1);
+        EXPECT_EQ(fx->FieldByName(QStringLiteral("T822_IND_FX")).AsInteger(), 1);
+        // Band 3: a base of 1000 gives a credit of 80, and the balance follows.
+        f.pgc8585->setCurrentIndex(2);
+        ASSERT_EQ(fx->RecordCount(), 1);
+        EXPECT_EQ(fx->FieldByName(QStringLiteral("T822_IND_FX")).AsInteger(), 3);
+        digita(*fx, "T822_G3_11", "1000");
+        emit f.edFaixa[1]->editingFinished();
+        EXPECT_EQ(valor(*fx, "T822_G3_12"), QStringLiteral("80"));
+        EXPECT_EQ(valor(*g3, "T821_G3_09"), QStringLiteral("420"));
+        // The import's ICMS: G3_07 = 10 % of 1000, and the balance goes down by it.
+        digita(*g3, "T821_G3_06", "1000");
+        emit f.edG3[6]->editingFinished();
+        EXPECT_EQ(valor(*g3, "T821_G3_07"), QStringLiteral("100"));
+        EXPECT_EQ(valor(*g3, "T821_G3_09"), QStringLiteral("320"));
+        f.NavItemConfirmarClick();
+        EXPECT_FALSE(f.EmAlteracao()) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    // Bands 2 and 4 were added and went again with band 1: no value in them.
+    EXPECT_EQ(bandas(), QStringLiteral("3:S:80.00"));
+    EXPECT_EQ(um("select T821_G3_07 || '|' || T821_G3_09 || '|' || T821_IND_ALT from T821_QAFAPURACAOCALDRIMIMPDECP "
+                 "where T000_MOVIMENTO = %1 and T002_1_INCREMENTO = 4"),
+              QStringLiteral("100.00|320.00|S"));
+}
+
+TEST_F(QAFImportacao, MudarSoAFaixa3MarcaAFaixa1EOGrupo)
+{
+    faixas({1, 2, 3, 4});
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        TDataSet *fx = f.dataSetGrupo(TfrmQAFApuracao::kFaixas);
+        ASSERT_NE(fx, nullptr);
+        f.NavItemAlterarClick();
+        f.pgc8585->setCurrentIndex(2);
+        ASSERT_EQ(fx->FieldByName(QStringLiteral("T822_IND_FX")).AsInteger(), 3);
+        digita(*fx, "T822_G3_12", "7");
+        f.NavItemConfirmarClick();
+        EXPECT_FALSE(f.EmAlteracao()) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("1:S:1.00 2:-:1.00 3:S:7.00 4:-:1.00"));
+    EXPECT_EQ(um("select T821_IND_ALT || '|' || T821_G3_09 from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1 "
+                 "and T002_1_INCREMENTO = 4"),
+              QStringLiteral("S|490.00"));
 }
 
 } // namespace
