@@ -715,6 +715,18 @@ bool TfrmQAFApuracao::salva()
     const bool propria = !con.InTransaction();
     if (propria)
         con.StartTransaction();
+    // A write the data module refuses after a post is noted, not raised: it ends the save here.
+    const auto confere = [&] {
+        if (m_dm.UpdateErrorRecord().hasError())
+            throw EDatabaseError(m_dm.UpdateErrorRecord().MessageError);
+    };
+    const auto posta = [&](TDataSet *ds) {
+        if (!ds || !emEdicao(ds))
+            return;
+        m_dm.UpdateErrorRecord().Clear();
+        ds->Post();
+        confere();
+    };
     try {
         if (fx && flg8585 && MenuCodigo() == 283) {
             if (emEdicao(fx))
@@ -725,20 +737,23 @@ bool TfrmQAFApuracao::salva()
                     fx->Append();
                     fx->FieldByName(QStringLiteral("T822_IND_FX")).setAsInteger(faixa);
                     fx->FieldByName(QStringLiteral("T822_IND_ALT")).setAsString(QStringLiteral("S"));
-                    fx->Post();
+                    posta(fx);
                 }
             if (fx->Locate(QStringLiteral("T822_IND_FX"), FbValue(1))) {
                 fx->Edit();
                 fx->FieldByName(QStringLiteral("T822_IND_ALT")).setAsString(QStringLiteral("S"));
-                fx->Post();
+                posta(fx);
             }
             // Bands left without any value go.
             for (fx->First(); !fx->Eof();) {
                 bool vazia = true;
                 for (const char *c : {"T822_G3_10", "T822_G3_11", "T822_G3_12"})
                     vazia = vazia && fx->FieldByName(QLatin1String(c)).IsNull();
-                if (vazia)
+                if (vazia) {
+                    m_dm.UpdateErrorRecord().Clear();
                     fx->Delete();
+                    confere();
+                }
                 else
                     fx->Next();
             }
@@ -749,13 +764,8 @@ bool TfrmQAFApuracao::salva()
             marca(g3, "T821_IND_ALT");
         if (flg8590)
             marca(g4, "T823_IND_ALT");
-        for (TDataSet *d : {g3, g4, g1})
-            if (emEdicao(d))
-                d->Post();
-        if (emEdicao(ap))
-            ap->Post();
-        if (qaf && emEdicao(qaf))
-            qaf->Post();
+        for (TDataSet *d : {g3, g4, g1, ap, qaf})
+            posta(d);
         for (TDataSet *d : {fx, g3, g4, g1, ap, qaf})
             if (auto *c = dynamic_cast<TClientDataSet *>(d); c && c->Active() && c->ChangeCount() > 0 && c->ApplyUpdates(0) > 0)
                 throw EDatabaseError(QStringLiteral("Erro ao salvar a apuração incentivada."));
