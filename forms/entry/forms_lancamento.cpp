@@ -19,6 +19,7 @@
 #include "forms/entry/frm_observacoes.h"
 #include "forms/entry/frm_quadros.h"
 #include "forms/entry/frm_qaf_apuracao.h"
+#include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -98,6 +99,7 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TFrmQVCValor", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQVCValor(d, c); }},
         // The incentive apuração.
         {"TfrmQAFApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFApuracao(d, c); }},
+        {"TfrmQAFBeneficioFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFBeneficioFiscal(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
