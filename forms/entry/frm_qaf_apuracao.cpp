@@ -108,7 +108,10 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     grp8590 = grupo("grp8590", QStringLiteral("Caldrim Central de Distribuição (Entradas/Saídas)"));
     const auto ed = [&](QGroupBox *g, TDataSource *fonte, const QString &prefixo, int n, int l, int c, const char *rotulo) {
         const QString campo = nomeColuna(prefixo, n);
-        return entrada::editor(g, fonte, entrada::TPosicao{l, c}, QString::fromUtf8(rotulo), QStringLiteral("ed") + campo, campo);
+        TDBEdit *e = entrada::editor(g, fonte, entrada::TPosicao{l, c}, QString::fromUtf8(rotulo), QStringLiteral("ed") + campo, campo);
+        // Room for a whole amount ("999.999.999,99").
+        e->setMinimumWidth(120);
+        return e;
     };
     const char *const rotulosG1[] = {"",
                                      "Percentual de Crédito",
@@ -151,6 +154,8 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     for (int i = 0; i < 3; ++i)
         edFaixa[size_t(i)] = entrada::editor(painelFaixa, &dtsFaixa, entrada::TPosicao{0, i}, QString::fromUtf8(rotulosFaixa[i]),
                                              QStringLiteral("edT822_G3_%1").arg(10 + i), nomeColuna(kPrefixoFaixa, 10 + i));
+    for (TDBEdit *e : edFaixa)
+        e->setMinimumWidth(120);
     connect(pgc8585, &QTabWidget::currentChanged, this, [this](int i) { pgc8585PageChanging(i); });
     const char *const rotulosG4[] = {"",
                                      "Entradas - Percentual de Incentivo",

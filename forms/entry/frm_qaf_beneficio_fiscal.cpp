@@ -1,6 +1,7 @@
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 
 #include "database/datamodules/dm.h"
+#include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
@@ -42,6 +43,25 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
         pgcBeneficios->addTab(QString::fromUtf8(t));
     auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
     caixa->insertWidget(0, pgcBeneficios);
+    // The benefit's own fields, then its child tabs.
+    auto *campos = new QWidget(TshDados);
+    caixa->insertWidget(1, campos);
+    const struct
+    {
+        const char *campo, *rotulo;
+    } editores[] = {{"T831_DE_BF", "Decr. Caldrim"},
+                    {"T831_DT_BF", "Data do decreto"},
+                    {"T831_IND_NAT", "Natureza do incentivo"},
+                    {"T831_IND_ICMS_MIN", "ICMS mínimo"}};
+    int i = 0;
+    for (const auto &e : editores) {
+        entrada::editor(campos, &DtsGenerico, entrada::TPosicao{i / 2, i % 2}, QString::fromUtf8(e.rotulo),
+                        QStringLiteral("ed") + QLatin1String(e.campo), QLatin1String(e.campo));
+        ++i;
+    }
+    auto *pnl = new QWidget(TshDados);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->insertWidget(2, pnl, 1);
     connect(pgcBeneficios, &QTabBar::currentChanged, this, [this](int i) { PgcBeneficiosFiscaisPageChanging(i); });
     disconnect(Itens.BtnNovo[0], &QPushButton::clicked, this, nullptr);
     disconnect(Itens.BtnExcluir[0], &QPushButton::clicked, this, nullptr);

@@ -4,10 +4,14 @@
 // period, and the apuração query given back however the form closed.
 
 #include "forms/entry/frm_qaf_apuracao.h"
+#include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "platform/ui/editores_dados.h"
 
 #include <QAction>
+#include <QDir>
+
+#include <cstdlib>
 
 namespace tavir::test {
 namespace {
@@ -365,6 +369,57 @@ TEST_F(QAFImportacao, MudarSoAFaixa3MarcaAFaixa1EOGrupo)
     EXPECT_EQ(um("select T821_IND_ALT || '|' || T821_G3_09 from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1 "
                  "and T002_1_INCREMENTO = 4"),
               QStringLiteral("S|490.00"));
+}
+
+} // namespace
+} // namespace tavir::test
+
+namespace tavir::test {
+namespace {
+
+//! The incentive apuração's industry group and the benefit form with rows, saved as pictures under
+//! a virtual X server when the run asks for them.
+class CapturaQAF : public QAFApuracao
+{
+};
+
+TEST_F(CapturaQAF, CapturaDaApuracaoIncentivadaEDosBeneficios)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta)
+        GTEST_SKIP() << "TAVIR_CAPTURAS not set";
+    QStringList l;
+    l << QStringLiteral("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                        "T832_IND_AP) values (%1, 1, 1, 2, 1)")
+             .arg(m);
+    for (int i = 1; i <= 3; ++i)
+        l << QStringLiteral("insert into T829_QAFITEMINCENTIVADO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T829_COD_ITEM, T829_DESCR_ITEM, T829_NBMSH) values (%1, 1, 1, 1, %2, 'PI-%2', "
+                            "'Peça incentivada %2', 84139190)")
+                 .arg(m)
+                 .arg(i);
+    executa(l);
+    const auto grava = [pasta](TFrmGenFormMan &f, const char *nome) {
+        f.resize(1100, 760);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(QDir(QString::fromLocal8Bit(pasta)).filePath(QLatin1String(nome))));
+    };
+    abre<TfrmQAFApuracao>(82, [&](TfrmQAFApuracao &f) {
+        f.NavItemAlterarClick();
+        TDataSet *g1 = f.dataSetGrupo(TfrmQAFApuracao::kG1);
+        ASSERT_NE(g1, nullptr);
+        digita(*g1, "T819_G1_06", "1000");
+        digita(*g1, "T819_G1_04", "100");
+        f.NavItemConfirmarClick();
+        ASSERT_FALSE(f.EmAlteracao());
+        grava(f, "apuracao_incentivada.png");
+    });
+    // The sub-apurações belong to the monthly form's periods.
+    dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('E');
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        ASSERT_FALSE(f.DataSetEditado()->IsEmpty());
+        grava(f, "beneficios_fiscais.png");
+    });
 }
 
 } // namespace
