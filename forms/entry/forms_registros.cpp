@@ -5,6 +5,7 @@
 #include "forms/entry/frm_contas_pag_rec.h"
 #include "forms/entry/frm_escrita_contabil.h"
 #include "forms/entry/frm_observacao_documentos.h"
+#include "forms/entry/frm_solicitacao_impressao.h"
 #include "forms/entry/frm_veiculo_movimentacao.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -34,6 +35,9 @@ void registraFormsRegistros(TColecaoForms &pColecao)
         {"TFrmCombustivelMovimentacao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmCombustivelMovimentacao(d, c); }},
         {"TFrmTanqueMovimentacao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmTanqueMovimentacao(d, c); }},
         {"TFrmTanqueEntrada", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmTanqueEntrada(d, c); }},
+        {"TFrmSolicitacaoImpressao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmSolicitacaoImpressao(d, c); }},
+        {"TfrmDocumentoSolicitado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmDocumentoSolicitado(d, c); }},
+        {"TfrmDocumentoLiberado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmDocumentoLiberado(d, c); }},
         {"TfrmEncerrante", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmEncerrante(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
