@@ -98,7 +98,7 @@ TFrmCombustivel::TFrmCombustivel(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : 
     txtNome = caixaDesabilitada(p, TPosicao{0, 1}, QString(), QStringLiteral("txtNome"), 3);
     edtANP = caixaDesabilitada(p, TPosicao{1, 0}, QStringLiteral("Código ANP"), QStringLiteral("edtANP"));
     edtANPDesc = caixaDesabilitada(p, TPosicao{1, 1}, QStringLiteral("Descrição"), QStringLiteral("edtANPDesc"), 3);
-    fechaPaginaCombustivel(p);
+    entrada::painelFilhos(p);
     // The item is picked from the item registry and leaves the row through Delete only.
     Padrao.ligaSeletor(dbeCOD_ITEM, 69, 2, QStringLiteral("T112_COD_ITEM"), {}, [this] { AtualizarDadosProduto(dbeCOD_ITEM->text()); });
     Padrao.ligaTeclaDelete(dbeCOD_ITEM, [this] {
@@ -189,7 +189,7 @@ TFrmCombustivelMovimentacao::TFrmCombustivelMovimentacao(TDM &pDM, TDMCombos *pC
                                  {"T410_VL_UNIT", "Vl. unitário"},
                                  {"T410_VL_SAID", "Vendas"}},
                                 1, 3);
-    fechaPaginaCombustivel(p);
+    entrada::painelFilhos(p);
     Padrao.ligaLookup(dlcIND_TOT, QStringLiteral("LookUpInd_Tot_DiaMes"));
 }
 
@@ -225,7 +225,7 @@ TFrmTanqueMovimentacao::TFrmTanqueMovimentacao(TDM &pDM, TDMCombos *pCombos, QWi
                                 {"T407_VOL_SBR", "Sobras (tq)"},
                                 {"T407_VOL_FECH", "Fechamento (tq)"}},
                                0, 3);
-    fechaPaginaCombustivel(TshDados);
+    entrada::painelFilhos(TshDados);
 }
 
 TFrmTanqueMovimentacao::~TFrmTanqueMovimentacao() = default;
@@ -272,7 +272,7 @@ TFrmTanqueEntrada::TFrmTanqueEntrada(TDM &pDM, TDMCombos *pCombos, QWidget *pPai
            << entrada::editor(p, f, TPosicao{6, 1}, QStringLiteral("Núm. doc."), QStringLiteral("dbeNUM_DOC"), QStringLiteral("T411_NUM_DOC"))
            << entrada::editor(p, f, TPosicao{6, 2}, QStringLiteral("Dt. operação"), QStringLiteral("dbeDT_DOC"), QStringLiteral("T411_DT_DOC"),
                               TTipoEditor::data);
-    fechaPaginaCombustivel(p);
+    entrada::painelFilhos(p);
     // Valores da Nota, on a page of their own.
     QWidget *valores = Edicao.TshDadosN[0];
     Valores = entrada::editores(valores, f,

@@ -93,6 +93,7 @@ TfrmMascara::TfrmMascara(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     dbgMascaras->setObjectName(QStringLiteral("dbgMascaras"));
     dbgMascaras->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgMascaras->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgMascaras->setMinimumHeight(180);
     m_modeloGrade = new TDataSetTableModel(&m_fonteGrade, this);
     dbgMascaras->setModel(m_modeloGrade);
     dados->addWidget(dbgMascaras, 2);

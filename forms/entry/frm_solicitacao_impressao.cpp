@@ -18,7 +18,6 @@ QString c402(const char *pSufixo) { return QStringLiteral("T402_") + QLatin1Stri
 const QString kUFsSolicitacao = QStringLiteral("mdtUF");
 const QString kMunicipiosSolicitacao = QStringLiteral("mdtMunicipio");
 
-void fechaPaginaSolicitacao(QWidget *pPagina) { static_cast<QBoxLayout *>(pPagina->layout())->addStretch(1); }
 
 //! Typed letters become capitals.
 void maiusculas(TDBEdit *pEditor)
@@ -94,7 +93,7 @@ TFrmSolicitacaoImpressao::TFrmSolicitacaoImpressao(TDM &pDM, TDMCombos *pCombos,
     auto *nota = new QLabel(QStringLiteral("(para preenchimento apenas por contribuintes inscritos como prestadores de serviços gráficos)"),
                             grpGrafica);
     entrada::grade(grpGrafica)->addWidget(nota, 2, 0, 1, 8);
-    fechaPaginaSolicitacao(p);
+    entrada::painelFilhos(p);
 
     if (!Padrao.dm().cdsIdentificacaoDM.Active()) {
         try {
@@ -219,7 +218,7 @@ TfrmDocumentoSolicitado::TfrmDocumentoSolicitado(TDM &pDM, TDMCombos *pCombos, Q
     Campos[0]->setMaxLength(3);
     Campos[1]->setMaxLength(2);
     Campos[2]->setMaxLength(9);
-    fechaPaginaSolicitacao(p);
+    entrada::painelFilhos(p);
     Padrao.ligaLookup(dlcIND_DOC, QStringLiteral("LookUpInd_Doc_Solicitado"));
     Padrao.ligaLookup(dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
 }
@@ -262,7 +261,7 @@ TfrmDocumentoLiberado::TfrmDocumentoLiberado(TDM &pDM, TDMCombos *pCombos, QWidg
                                 {"T404_NUM_DOC", "Núm. doc."},
                                 {"T404_QTD_DEV", "Qtde. dev."}},
                                1, 3);
-    fechaPaginaSolicitacao(p);
+    entrada::painelFilhos(p);
     Padrao.ligaLookup(dlcCOD_MOD, QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
 }
 
