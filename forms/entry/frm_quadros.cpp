@@ -585,41 +585,64 @@ TfrmQVA::TfrmQVA(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenFormManEd
     resize(960, 640);
     // The header's fields are not shown: only its three child tabs.
     painelFilhosQuadro(TshDados);
-    // The detail tab's buttons follow the current detail row.
-    auto &dts = Itens.dtsItem[0];
-    auto estado = dts.OnStateChange;
-    auto dados = dts.OnDataChange;
-    dts.OnStateChange = [this, estado](TDataSource &s) {
-        if (estado)
-            estado(s);
-        ajustaBotoesDetalhe();
-    };
-    dts.OnDataChange = [this, dados](TDataSource &s, TField *f) {
-        if (dados)
-            dados(s, f);
-        ajustaBotoesDetalhe();
-    };
+    // The detail tab's buttons follow the current detail row; its grids open up after a state
+    // change of the detail rows. Which tab is the detail's is known when the form shows.
+    for (int i = 0; i < 3; ++i) {
+        auto &dts = Itens.dtsItem[size_t(i)];
+        auto estado = dts.OnStateChange;
+        auto dados = dts.OnDataChange;
+        dts.OnStateChange = [this, estado, i](TDataSource &s) {
+            if (estado)
+                estado(s);
+            filhoMudou(i, true);
+        };
+        dts.OnDataChange = [this, dados, i](TDataSource &s, TField *f) {
+            if (dados)
+                dados(s, f);
+            filhoMudou(i, false);
+        };
+    }
 }
 
 TfrmQVA::~TfrmQVA()
 {
-    Itens.dtsItem[0].OnStateChange = nullptr;
-    Itens.dtsItem[0].OnDataChange = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        Itens.dtsItem[size_t(i)].OnStateChange = nullptr;
+        Itens.dtsItem[size_t(i)].OnDataChange = nullptr;
+    }
+}
+
+void TfrmQVA::filhoMudou(int pItem, bool pEstado)
+{
+    if (pItem != ItemDetalhe)
+        return;
+    ajustaBotoesDetalhe();
+    if (pEstado)
+        expandeGrades();
+}
+
+void TfrmQVA::expandeGrades()
+{
+    for (TGradeFilhoAgrupada *g : {GrdDetalhe, GrdAjustes})
+        if (g)
+            g->expandeTudo();
 }
 
 void TfrmQVA::ajustaBotoesDetalhe()
 {
-    TDataSet *det = Itens.dtsItem[0].DataSet();
+    TDataSet *det = Itens.dtsItem[size_t(ItemDetalhe)].DataSet();
     const TDataSet *cab = DataSetEditado();
     const TField *tipo = det && det->Active() && !det->IsEmpty() ? det->FindField(QStringLiteral("T803_IND_DET")) : nullptr;
     const bool digitado = tipo && !tipo->IsNull() && quadros::detalheDigitado(tipo->AsInteger());
     const bool editando = quadroEmEdicao(cab);
-    for (QPushButton *b : {Itens.BtnAlterar[0], Itens.BtnExcluir[0], Itens.BtnDetalha[0]})
+    const auto d = size_t(ItemDetalhe);
+    for (QPushButton *b : {Itens.BtnAlterar[d], Itens.BtnExcluir[d], Itens.BtnDetalha[d]})
         if (b)
             b->setEnabled(editando && digitado);
     // The adjustment and value-added tabs are views.
-    for (int i = 1; i < TRecursosItensObs::kItens; ++i)
-        for (QPushButton *b : {Itens.BtnNovo[size_t(i)], Itens.BtnAlterar[size_t(i)], Itens.BtnExcluir[size_t(i)]})
+    for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+        if (i != ItemDetalhe)
+            for (QPushButton *b : {Itens.BtnNovo[size_t(i)], Itens.BtnAlterar[size_t(i)], Itens.BtnExcluir[size_t(i)]})
             if (b)
                 b->setEnabled(false);
 }
@@ -673,9 +696,41 @@ void TfrmQVA::showEvent(QShowEvent *e)
     NavItemNovo->setEnabled(false);
     NavItemExcluir->setEnabled(false);
     NavItemPesquisar->setEnabled(false);
-    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
-                                     {QStringLiteral("T803_IND_OPER"), QStringLiteral("T803_IND_TOT"), QStringLiteral("T803_IND_DET"),
-                                      QStringLiteral("T803_COD_MUN"), QStringLiteral("T803_VL_CONT_MUN"), QStringLiteral("T803_VL_AD_MUN")});
+    // The child tabs by their datasets.
+    for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+        if (const TDataSet *ds = Itens.dtsItem[size_t(i)].DataSet()) {
+            if (ds->Name().compare(QLatin1String("cdsQVADetalhamentoMunicipio"), Qt::CaseInsensitive) == 0)
+                ItemDetalhe = i;
+            else if (ds->Name().compare(QLatin1String("cdsQVAAjusteValorCFOP"), Qt::CaseInsensitive) == 0)
+                ItemAjustes = i;
+        }
+    GrdDetalhe = new TGradeFilhoAgrupada(Itens, ItemDetalhe, {QStringLiteral("T803_IND_OPER"), QStringLiteral("T803_IND_TOT")},
+                                         {{QStringLiteral("T803_IND_OPER"), QStringLiteral("Operação")},
+                                          {QStringLiteral("T803_IND_TOT"), QStringLiteral("Totalização")},
+                                          {QStringLiteral("T803_IND_DET"), QStringLiteral("Detalhamento")},
+                                          {QStringLiteral("T803_COD_MUN"), QStringLiteral("Município")},
+                                          {QStringLiteral("T803_VL_CONT_MUN"), QStringLiteral("Vl. contábil")},
+                                          {QStringLiteral("T803_VL_OP_ISS_MUN"), QStringLiteral("Vl. oper. ISS")},
+                                          {QStringLiteral("T803_VL_ICMS_ST_MUN"), QStringLiteral("ICMS-ST")},
+                                          {QStringLiteral("T803_VL_TE_MUN"), QStringLiteral("Vl. entradas")},
+                                          {QStringLiteral("T803_VL_TS_MUN"), QStringLiteral("Vl. saídas")},
+                                          {QStringLiteral("T803_VL_AD_MUN"), QStringLiteral("Vl. adicionado")}});
+    GrdAjustes = new TGradeFilhoAgrupada(Itens, ItemAjustes, {QStringLiteral("T802_IND_CFOP")},
+                                         {{QStringLiteral("T802_IND_CFOP"), QStringLiteral("Indicador")},
+                                          {QStringLiteral("T802_CFOP"), QStringLiteral("CFOP")},
+                                          {QStringLiteral("T802_VL_CONT"), QStringLiteral("Vl. contábil")},
+                                          {QStringLiteral("T802_VL_OP_ISS"), QStringLiteral("Vl. oper. ISS")},
+                                          {QStringLiteral("T802_VL_ICMS_ST"), QStringLiteral("ICMS-ST")},
+                                          {QStringLiteral("T802_VL_TE_CFOP"), QStringLiteral("Vl. entradas")},
+                                          {QStringLiteral("T802_VL_TS_CFOP"), QStringLiteral("Vl. saídas")}});
+    for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+        if (i != ItemDetalhe && i != ItemAjustes)
+            if (const TDataSet *ds = Itens.dtsItem[size_t(i)].DataSet();
+                ds && ds->Name().compare(QLatin1String("cdsQVAValorAdicionado"), Qt::CaseInsensitive) == 0)
+                mostraColunasRotuladas(Itens.DbgTableItensView[size_t(i)], {{QStringLiteral("T804_VL_AD"), QStringLiteral("Vl. adicionado")},
+                                                                           {QStringLiteral("T804_VL_TE"), QStringLiteral("Vl. entradas")},
+                                                                           {QStringLiteral("T804_VL_TS"), QStringLiteral("Vl. saídas")}});
+    expandeGrades();
     ajustaBotoesDetalhe();
 }
 

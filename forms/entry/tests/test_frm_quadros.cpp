@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
+#include <QTreeView>
 
 #include <cstdlib>
 
@@ -240,6 +242,101 @@ TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
         EXPECT_FALSE(visivelDepois);
     }
     EXPECT_EQ(calculos, 2);
+}
+
+//! The value-added quadro of the ICMS form (74) and of the simplified regime (102), whose entries
+//! list the same child tabs in another order: the detail grid grouped by operation and
+//! totalisation, the adjustment grid by the CFOP indicator, both fully expanded; the grid and the
+//! detail dataset follow each other; only the kinds the user types are changed.
+TEST_F(QuadroValorAdicionado, GradesAgrupadasNasDuasEntradas)
+{
+    for (int i = 0; i < 2; ++i)
+        executa({QStringLiteral("insert into T802_QVAAJUSTEVALORCFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T802_IND_CFOP, T802_CFOP, T802_VL_CONT) values (%1, 1, 1, %2, %3, '%4', 10.00)")
+                     .arg(m)
+                     .arg(i + 1)
+                     .arg(i)
+                     .arg(i ? QStringLiteral("5102") : QStringLiteral("1102"))});
+    const struct
+    {
+        double codigo;
+        char obrigatoriedade;
+        double filhoDetalhe;
+    } entradas[] = {{74, 'D', 74.02}, {102, 'F', 102.02}};
+    for (const auto &e : entradas) {
+        SCOPED_TRACE(e.codigo);
+        dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char(e.obrigatoriedade);
+        bool rodou = false;
+        abre<TfrmQVA>(e.codigo, [&](TfrmQVA &f) {
+            rodou = true;
+            ASSERT_NE(f.GrdDetalhe, nullptr);
+            ASSERT_NE(f.GrdAjustes, nullptr);
+            const auto d = size_t(f.ItemDetalhe);
+            // The simplified regime's entry lists the adjustments first.
+            EXPECT_EQ(f.ItemDetalhe, e.codigo == 102 ? 1 : 0);
+            TDataSet &det = *f.Itens.dtsItem[d].DataSet();
+            EXPECT_EQ(det.Name().toUpper(), QStringLiteral("CDSQVADETALHAMENTOMUNICIPIO"));
+            EXPECT_EQ(f.Itens.dtsItem[size_t(f.ItemAjustes)].DataSet()->Name().toUpper(), QStringLiteral("CDSQVAAJUSTEVALORCFOP"));
+            EXPECT_EQ(f.Itens.TshItem[d]->findChild<TGradeFilhoAgrupada *>(), f.GrdDetalhe);
+            EXPECT_FALSE(f.Itens.DbgTableItensView[d]->isVisibleTo(f.Itens.TshItem[d]));
+
+            // Grouped, expanded, the grouping columns heading their groups.
+            EXPECT_EQ(f.GrdDetalhe->Modelo->colunasGrupo().size(), 2u);
+            EXPECT_EQ(f.GrdAjustes->Modelo->colunasGrupo().size(), 1u);
+            EXPECT_TRUE(f.GrdDetalhe->tudoExpandido());
+            EXPECT_TRUE(f.GrdAjustes->tudoExpandido());
+            EXPECT_EQ(f.GrdDetalhe->Modelo->linhasDados(), 2);
+            EXPECT_EQ(f.GrdAjustes->Modelo->rowCount(), 2); // indicators 0 and 1
+            EXPECT_EQ(f.GrdDetalhe->camposVisiveis().value(0), QStringLiteral("T803_IND_DET"));
+            EXPECT_FALSE(f.GrdDetalhe->campoVisivel(QStringLiteral("T803_IND_OPER")));
+            EXPECT_EQ(f.GrdDetalhe->cabecalhos().mid(0, 2), (QStringList{QStringLiteral("Detalhamento"), QStringLiteral("Município")}));
+            const QModelIndex grupo = f.GrdDetalhe->Modelo->index(0, f.GrdDetalhe->colunaDoCampo(QStringLiteral("T803_IND_DET")));
+            EXPECT_TRUE(grupo.data().toString().startsWith(QStringLiteral("Operação: "))) << grupo.data().toString().toStdString();
+
+            // The grid and the dataset follow each other.
+            ASSERT_TRUE(det.Locate(QStringLiteral("T803_IND_DET"), FbValue(9)));
+            const int linha9 = f.GrdDetalhe->Dados->currentRow();
+            EXPECT_EQ(f.GrdDetalhe->Arvore->currentIndex(), f.GrdDetalhe->indiceDaLinha(linha9));
+            det.First();
+            EXPECT_NE(det.FieldByName(QStringLiteral("T803_IND_DET")).AsInteger(), 9);
+            f.GrdDetalhe->Arvore->setCurrentIndex(f.GrdDetalhe->indiceDaLinha(linha9));
+            EXPECT_EQ(det.FieldByName(QStringLiteral("T803_IND_DET")).AsInteger(), 9);
+
+            // Collapsed by hand, open again after a state change of the detail rows.
+            f.GrdDetalhe->recolheTudo();
+            f.GrdAjustes->recolheTudo();
+            f.NavItemAlterarClick();
+            ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+            det.Edit();
+            det.Cancel();
+            EXPECT_TRUE(f.GrdDetalhe->tudoExpandido());
+            EXPECT_TRUE(f.GrdAjustes->tudoExpandido());
+
+            // The row buttons of the detail tab, wherever it stands.
+            for (int tipo : {3, 9}) {
+                ASSERT_TRUE(det.Locate(QStringLiteral("T803_IND_DET"), FbValue(tipo))) << tipo;
+                for (QPushButton *b : {f.Itens.BtnAlterar[d], f.Itens.BtnExcluir[d], f.Itens.BtnDetalha[d]})
+                    EXPECT_EQ(b->isEnabled(), tipo == 9) << tipo << b->objectName().toStdString();
+            }
+            for (QPushButton *b : {f.Itens.BtnNovo[size_t(f.ItemAjustes)], f.Itens.BtnAlterar[size_t(f.ItemAjustes)]})
+                EXPECT_FALSE(b->isEnabled());
+            double aberto = 0;
+            depois<TfrmQVADetalhamentoMunicipio>([&](TfrmQVADetalhamentoMunicipio &dm) {
+                aberto = dm.Padrao.codigoMenu();
+                QStringList tipos;
+                for (int i = 0; i < dm.dlcIND_DET->count(); ++i)
+                    tipos << dm.dlcIND_DET->itemData(i).toString();
+                EXPECT_EQ(tipos, quadros::tiposDetalheDigitados());
+                dm.NavItemCancelarClick();
+            });
+            f.Itens.PgcFilhos->setCurrentIndex(f.ItemDetalhe);
+            f.Itens.BtnAlterar[d]->click();
+            EXPECT_NEAR(aberto, e.filhoDetalhe, 0.0001);
+            f.NavItemCancelarClick();
+            EXPECT_TRUE(f.GrdDetalhe->tudoExpandido());
+        });
+        EXPECT_TRUE(rodou);
+    }
 }
 
 //! The inventory, accumulated-credit and value-added forms with rows, saved as pictures under a
