@@ -326,6 +326,11 @@ TfrmInventarioDetalhe::TfrmInventarioDetalhe(TDM &pDM, TDMCombos *pCombos, QWidg
         Padrao.ligaTeclaDelete(e, caixas);
         Padrao.ligaChaveDigitada(e);
     }
+    // A typed NCM, once stored, is the one the registry opens on.
+    connect(dbeCOD_NCM, &QLineEdit::editingFinished, this, [this] {
+        const QString codigo = Padrao.editando() ? Padrao.texto(c552("COD_NCM")) : dbeCOD_NCM->text().trimmed();
+        TfrmNCM::CodigoInicial() = quadros::ncmOitoDigitos(codigo);
+    });
     if (pCombos)
         pCombos->atualizaComboParticipante();
 }
