@@ -5,12 +5,15 @@
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_table_model.h"
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace tavir {
 
@@ -32,6 +35,26 @@ void painelFilhosQuadro(QWidget *pPagina)
     auto *pnl = new QWidget(pPagina);
     pnl->setObjectName(QStringLiteral("pnlFilhos"));
     caixa->addWidget(pnl, 1);
+}
+
+//! Captions of a table's columns: its prefix and, per column, the suffix and the caption.
+QList<TColunaGrade> rotulos(const char *pPrefixo, std::initializer_list<std::pair<const char *, const char *>> pColunas)
+{
+    QList<TColunaGrade> r;
+    for (const auto &[c, t] : pColunas)
+        r.append({QLatin1String(pPrefixo) + QLatin1String(c), QString::fromUtf8(t)});
+    return r;
+}
+
+//! The captions on the form's search grid and on every child grid (a caption names one field, so
+//! the grids of other tables are left as they are).
+void rotulaGrades(TFrmGenFormMan &pForm, TRecursosItensObs *pItens, const QList<TColunaGrade> &pColunas)
+{
+    rotulaColunas(pForm.DbgPesquisa->model(), pColunas);
+    if (pItens)
+        for (QTableView *v : pItens->DbgTableItensView)
+            if (v)
+                rotulaColunas(v->model(), pColunas);
 }
 
 void gravaPendentes(TDataSet *ds)
@@ -170,6 +193,9 @@ TfrmQABAquisicaoBem::TfrmQABAquisicaoBem(TDM &pDM, TDMCombos *pCombos, QWidget *
     caixaQuadro(TshDados)->addStretch(1);
     Padrao.ligaLookup(dlcIND_ORIG, QStringLiteral("LookUpInd_Origem"));
     Cabecalho.Arvore = {QStringLiteral("cdsQABAquisicaoBem")};
+    rotulaGrades(*this, nullptr,
+                 rotulos("T806_", {{"IND_ORIG", "Origem"}, {"VL_EEL", "ICMS cred. (EEL)"}, {"VL_COM", "ICMS cred. (COM)"},
+                                   {"VL_ATV", "ICMS cred. (ATV)"}, {"VL_OUT", "ICMS cred. (OUT)"}}));
 }
 
 TfrmQABAquisicaoBem::~TfrmQABAquisicaoBem() = default;
@@ -250,6 +276,13 @@ TfrmQCCCreditoAcumulado::TfrmQCCCreditoAcumulado(TDM &pDM, TDMCombos *pCombos, Q
     dbeVL_TUT = ed(1, 0, "Créd. acumulado utilizado", "VL_TUT");
     dbeVL_SLD = ed(1, 1, "Créd. acumulado restante", "VL_SLD");
     painelFilhosQuadro(TshDados);
+    rotulaGrades(*this, &Itens,
+                 rotulos("T807_", {{"VL_REM", "Créd. acumulado anterior"}, {"VL_ACUM", "Créd. acumulado obtido"},
+                                   {"VL_PU", "Créd. acumulado disponível"}, {"VL_TUT", "Créd. acumulado utilizado"},
+                                   {"VL_SLD", "Créd. acumulado restante"}, {"VL_C1C2", "Soma dos Créd. no Período"}}) +
+                     rotulos("T808_", {{"NUM_PROC", "Núm. processo"}, {"IND_PROC", "Origem do processo"}, {"DESCR_PROC", "Descrição"},
+                                       {"VL_CA_EX", "Créd. exterior"}, {"VL_CA_OS", "Créd. outros"}, {"COMENT", "Comentário"}}) +
+                     rotulos("T809_", {{"IND_UT", "Tipo de utilização"}, {"IE", "IE"}, {"VL_UT", "Vl. utilizado"}, {"COMENT", "Comentário"}}));
     Cabecalho.Arvore = {QStringLiteral("cdsQCCCreditoAcumulado"), QStringLiteral("cdsQCCCreditoAcumuladoPer"),
                         QStringLiteral("cdsQCCCreditoAcumuladoUtiliz"), QStringLiteral("cdsQCCCreditoAcumuladoCompDB")};
 }
@@ -466,6 +499,10 @@ TfrmQCCCreditoAcumuladoUtiliz::TfrmQCCCreditoAcumuladoUtiliz(TDM &pDM, TDMCombos
     dbeCOMENT = ed(2, 0, "Comentário", "COMENT", 4);
     painelFilhosQuadro(TshDados);
     Padrao.ligaLookup(dlcIND_UT, QStringLiteral("LookUpInd_UtilizacaoCredito"));
+    rotulaGrades(*this, &Itens,
+                 rotulos("T809_", {{"IND_UT", "Tipo de utilização"}, {"IE", "IE"}, {"VL_UT", "Vl. utilizado"}, {"COMENT", "Comentário"}}) +
+                     rotulos("T810_", {{"IND_CD", "Débito"}, {"COD_REC", "Código de receita"}, {"IE", "IE"}, {"VL_DEB", "Vl. débito"},
+                                       {"COMENT", "Comentário"}}));
 }
 
 TfrmQCCCreditoAcumuladoUtiliz::~TfrmQCCCreditoAcumuladoUtiliz() = default;
@@ -838,19 +875,20 @@ TFrmQVCValor::TFrmQVCValor(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGe
     setObjectName(QStringLiteral("FrmQVCValor"));
     setWindowTitle(QStringLiteral("Quadro de Valores por Tipo de Consumo"));
     resize(960, 560);
-    TDataSource *f = &DtsGenerico;
-    QWidget *p = TshDados;
-    const std::pair<const char *, const char *> campos[] = {
-        {"IND_CC", "Consumo (tipo)"},       {"COD_CONS", "Classe consumo"}, {"VL_CONT", "Vl. contábil"},
-        {"VL_OP_ISS", "Vl. oper. ISS"},     {"VL_ICMS_ST", "ICMS-ST"},      {"VL_BC_ICMS", "ICMS base cálc."},
-        {"VL_ICMS", "ICMS"},                {"VL_ISNT_ICMS", "ICMS isn/ñ. trib."}, {"VL_OUT_ICMS", "ICMS outras"}};
-    int i = 0;
-    for (const auto &[c, r] : campos) {
-        entrada::editor(p, f, TPosicao{i / 3, i % 3}, QString::fromUtf8(r), QStringLiteral("dbe") + QLatin1String(c),
-                        QStringLiteral("T826_") + QLatin1String(c));
-        ++i;
-    }
-    caixaQuadro(TshDados)->addStretch(1);
+    // The period's values in one grid.
+    grdValores = new QTableView(TshDados);
+    grdValores->setObjectName(QStringLiteral("grdValores"));
+    grdValores->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdValores->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdValores->setModel(new TDataSetTableModel(&DtsGenerico, grdValores));
+    grdValores->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    caixaQuadro(TshDados)->addWidget(grdValores, 1);
+    const QList<TColunaGrade> colunas =
+        rotulos("T826_", {{"IND_CC", "Consumo (tipo)"}, {"COD_CONS", "Classe consumo"}, {"VL_CONT", "Vl. contábil"},
+                          {"VL_OP_ISS", "Vl. oper. ISS"}, {"VL_ICMS_ST", "ICMS-ST"}, {"VL_BC_ICMS", "ICMS base cálc."}, {"VL_ICMS", "ICMS"},
+                          {"VL_ISNT_ICMS", "ICMS isn/ñ. trib."}, {"VL_OUT_ICMS", "ICMS outras"}});
+    mostraColunasRotuladas(grdValores, colunas);
+    rotulaGrades(*this, nullptr, colunas);
     // A view.
     flgNovo = flgAlterar = flgExcluir = flgPesquisar = false;
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QTableView;
+
 namespace tavir {
 
 //! A field and its caption.
@@ -259,6 +261,8 @@ public:
     ~TFrmQVCValor() override;
 
     TPadraoLancamento Padrao;
+    //! The period's values.
+    QTableView *grdValores = nullptr;
     //! The calculations gave up: the form closes after its first paint.
     bool FecharAposPintar = false;
 

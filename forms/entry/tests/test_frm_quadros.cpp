@@ -51,6 +51,8 @@ TEST_F(Quadros, CreditoDoPeriodoRecalculaOsSaldos)
             EXPECT_EQ(c.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char(10)).toStdString();
         });
         f.Itens.BtnNovo[0]->click();
+        EXPECT_TRUE(rotulosVisiveis(f.Itens.DbgTableItensView[0]).contains(QStringLiteral("Créd. exterior")))
+            << rotulosVisiveis(f.Itens.DbgTableItensView[0]).join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_ACUM"))), 15000);
         EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_PU"))), 16000);
         EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_SLD"))), 13000);
@@ -337,6 +339,22 @@ TEST_F(QuadroValorAdicionado, GradesAgrupadasNasDuasEntradas)
         });
         EXPECT_TRUE(rodou);
     }
+}
+
+
+//! The consumption values of the period in one grid, under the quadro's captions.
+TEST_F(QuadroValorAdicionado, ValoresDeConsumoNumaGrade)
+{
+    QStringList rotulos;
+    abre<TFrmQVCValor>(77, [&](TFrmQVCValor &f) {
+        ASSERT_NE(f.grdValores, nullptr);
+        rotulos = rotulosVisiveis(f.grdValores);
+        for (QAction *a : {f.NavItemNovo, f.NavItemAlterar, f.NavItemExcluir})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    });
+    EXPECT_EQ(rotulos, (QStringList{QStringLiteral("Consumo (tipo)"), QStringLiteral("Classe consumo"), QStringLiteral("Vl. contábil"),
+                                    QStringLiteral("Vl. oper. ISS"), QStringLiteral("ICMS-ST"), QStringLiteral("ICMS base cálc."),
+                                    QStringLiteral("ICMS"), QStringLiteral("ICMS isn/ñ. trib."), QStringLiteral("ICMS outras")}));
 }
 
 //! The inventory, accumulated-credit and value-added forms with rows, saved as pictures under a
