@@ -82,6 +82,8 @@ TEST_F(Quadros, CreditoDoPeriodoRecalculaOsSaldos)
 TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
 {
     preencheLista(*combos, "mdtDVCodigoReceita", "CODIGOALFA", {{"0086", "ICMS comunicação"}, {"9999", "Outra receita"}});
+    const int receitasAntes = combos->Lista(QStringLiteral("mdtDVCodigoReceita"))->RecordCount();
+    ASSERT_GE(receitasAntes, 2);
     bool rodou = false;
     abre<TfrmQCCCreditoAcumulado>(75, [&](TfrmQCCCreditoAcumulado &f) {
         TDataSet &ds = *f.DataSetEditado();
@@ -102,6 +104,15 @@ TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
             depois<TfrmQCCCreditoAcumuladoCompDb>([&](TfrmQCCCreditoAcumuladoCompDb &c) {
                 TDataSet &cd = *c.DataSetEditado();
                 EXPECT_EQ(cd.FieldByName(QStringLiteral("T810_IE")).EditMask(), QStringLiteral("9999999-99;0; "));
+                // Only the revenue codes a compensation may use.
+                QStringList receitas;
+                for (int i = 0; i < c.dlcCOD_REC->count(); ++i)
+                    receitas << c.dlcCOD_REC->itemData(i).toString().trimmed();
+                const QStringList permitidas = TfrmQCCCreditoAcumuladoCompDb::kCodigosReceita.split(QLatin1Char(','));
+                EXPECT_FALSE(receitas.isEmpty());
+                EXPECT_FALSE(receitas.contains(QStringLiteral("9999")));
+                for (const QString &r : receitas)
+                    EXPECT_TRUE(permitidas.contains(r)) << r.toStdString();
                 poe(cd, "T810_IND_CD", QStringLiteral("0"));
                 poe(cd, "T810_COD_REC", QStringLiteral("0086"));
                 poe(cd, "T810_VL_DEB", QStringLiteral("5"));
@@ -110,6 +121,8 @@ TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
             });
             u.Itens.BtnNovo[0]->click();
             ASSERT_EQ(u.Itens.dtsItem[0].DataSet()->RecordCount(), 1);
+            // The list is whole again once the compensation form is closed.
+            EXPECT_EQ(combos->Lista(QStringLiteral("mdtDVCodigoReceita"))->RecordCount(), receitasAntes);
             // With a compensation the kind cannot become "Imputação de crédito".
             poe(ut, "T809_IND_UT", QStringLiteral("3"));
             EXPECT_FALSE(u.Itens.BtnNovo[0]->isEnabled());
@@ -232,8 +245,9 @@ TEST_F(QuadroValorAdicionado, SoOsTiposDigitadosSeAlteram)
 TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
 {
     calculosOk = false;
-    for (double codigo : {74.0, 77.0}) {
+    for (double codigo : {74.0, 77.0, 102.0}) {
         SCOPED_TRACE(codigo);
+        dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char(codigo == 102.0 ? 'F' : 'D');
         bool visivelDepois = true;
         catalogo.roteiros.push_back([&](QWidget &w) {
             for (int i = 0; i < 20 && w.isVisible(); ++i)
@@ -243,7 +257,7 @@ TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
         catalogo.AbrirForm(codigo, 0, nullptr, nullptr);
         EXPECT_FALSE(visivelDepois);
     }
-    EXPECT_EQ(calculos, 2);
+    EXPECT_EQ(calculos, 3);
 }
 
 //! The value-added quadro of the ICMS form (74) and of the simplified regime (102), whose entries
