@@ -63,7 +63,10 @@ TGradeFilhoAgrupada::TGradeFilhoAgrupada(TRecursosItensObs &pItens, int pItem, c
     connect(Modelo, &TModeloAgrupado::reconstruido, this, [this] {
         aplicaColunas();
         segueDataSet();
+        ajustaLargura();
     });
+    // The column that carries the group captions is as wide as they are.
+    connect(Arvore, &QTreeView::expanded, this, [this] { ajustaLargura(); });
     connect(Dados, &TDataSetTableModel::currentRowChanged, this, [this] { segueDataSet(); });
     connect(Arvore->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &pAtual) {
         if (m_seguindo || !pAtual.isValid() || Modelo->ehGrupo(pAtual))
@@ -150,6 +153,16 @@ QStringList TGradeFilhoAgrupada::camposVisiveis() const
                 r << f->FieldName();
     }
     return r;
+}
+
+void TGradeFilhoAgrupada::ajustaLargura()
+{
+    const QHeaderView *h = Arvore->header();
+    for (int v = 0; v < h->count(); ++v)
+        if (const int c = h->logicalIndex(v); !Arvore->isColumnHidden(c)) {
+            Arvore->resizeColumnToContents(c);
+            return;
+        }
 }
 
 void TGradeFilhoAgrupada::segueDataSet()

@@ -52,6 +52,7 @@ public:
 private:
     void aplicaColunas();
     void segueDataSet();
+    void ajustaLargura();
     QModelIndex procura(const QModelIndex &pPai, int pLinhaFiltro) const;
 
     QStringList m_grupos;
