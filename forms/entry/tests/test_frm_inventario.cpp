@@ -307,6 +307,23 @@ TEST_F(Inventarios, ItensAgrupadosECaixasDoItem)
             d.NavItemCancelarClick();
         });
         f.Itens.BtnNovo[0]->click();
+        // A double click on an item alters it; on a group row it does nothing.
+        TDataSet &it = *f.itens();
+        ASSERT_TRUE(it.Locate(QStringLiteral("T552_COD_ITEM"), FbValue(QStringLiteral("A2"))));
+        const QModelIndex a2 = f.GrdItens->indiceDaLinha(f.GrdItens->Dados->currentRow());
+        ASSERT_TRUE(a2.isValid());
+        it.First();
+        const qsizetype abertas = catalogo.abertas.size();
+        emit f.GrdItens->Arvore->doubleClicked(f.GrdItens->Modelo->index(0, 0));
+        EXPECT_EQ(catalogo.abertas.size(), abertas);
+        QString alterado;
+        depois<TfrmInventarioDetalhe>([&](TfrmInventarioDetalhe &d) {
+            alterado = valor(*d.DataSetEditado(), "T552_COD_ITEM");
+            d.NavItemCancelarClick();
+        });
+        f.GrdItens->Arvore->setCurrentIndex(a2);
+        emit f.GrdItens->Arvore->doubleClicked(a2);
+        EXPECT_EQ(alterado, QStringLiteral("A2"));
         f.NavItemCancelarClick();
     });
     EXPECT_TRUE(rodou);
