@@ -1,6 +1,7 @@
 #include "maintenance/migracao_zet.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
 #include "maintenance/banco_temporario_migracao.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_statement.h"
@@ -669,6 +670,13 @@ void TMigracaoZET::passo(const QString &pNome, const std::function<void()> &pPas
 
 bool TMigracaoZET::Migrar()
 {
+    // Every CFOP is found, whatever filter a form left on the list.
+    if (mdtCFOP) {
+        if (auto *lista = dynamic_cast<TMemData *>(mdtCFOP))
+            lista->LimparFiltroProgramado();
+        mdtCFOP->setFiltered(false);
+        mdtCFOP->setFilter(QString());
+    }
     m_mensagemFinal.clear();
     m_arquivoInconsistencias.clear();
     ArquivoTextoGerado.clear();

@@ -132,6 +132,10 @@ public:
     bool possueOperacaoInvalida = false;
     QStringList strProblemas;
 
+    //! The CFOP lookup list of the lookup module (not owned; null: none). The operation codes of
+    //! the documents are searched in it, so each run first clears its filter.
+    TDataSet *mdtCFOP = nullptr;
+
     TClientDataSet cdsContribuintes;
     TClientDataSet cdsMovimentos;
     TClientDataSet cdsIdentificacao;

@@ -5,6 +5,7 @@
 #include "maintenance/migracao_zet.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
 #include "database/layout_tables.h"
 #include "database/tests/banco_vazio_teste.h"
 #include "layout/contexto_zet.h"
@@ -300,6 +301,40 @@ TEST_F(MigracaoZET, IdentificacaoVaziaRecusadaAntesDeQualquerBancoOuArquivo)
     EXPECT_EQ(aberto, 7);
     EXPECT_FALSE(QFileInfo::exists(pastas.dados + s("/Migracao")));
     EXPECT_EQ(todasAsLinhas(pastas.dados + s("/TAVIR.fdb")), antes);
+}
+
+TEST_F(MigracaoZET, FiltroDaListaDeCFOPRetiradoNoInicioDaExecucao)
+{
+    // A form left the list with a programmed filter and a filter text.
+    TMemData cfop(s("mdtCFOP"));
+    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+        TFieldDef d;
+        d.Name = s(nome);
+        d.DataType = tipo;
+        d.Size = tamanho;
+        cfop.addField(d);
+    }
+    cfop.abre();
+    for (const auto &[codigo, cop] : {std::pair{1102, "E102"}, std::pair{5102, "S102"}, std::pair{6102, "S102"}})
+        cfop.adiciona({{&cfop.FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop.FieldByName(s("COP")), FbValue(s(cop))}});
+    cfop.setProgramado(true);
+    cfop.AdicionaRegistro(1);
+    cfop.setFilter(s("COP = 'E102'"));
+    cfop.setFiltered(true);
+    ASSERT_EQ(cfop.RecordCount(), 1);
+    migracao->mdtCFOP = &cfop;
+
+    // Even a run refused at its first check sees every row afterwards.
+    escrevePasta();
+    periodo(s("Identificacao"), {});
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_FALSE(cfop.Filtered());
+    EXPECT_FALSE(cfop.Programado());
+    EXPECT_TRUE(cfop.Filter().isEmpty());
+    EXPECT_EQ(cfop.RecordCount(), 3);
+    EXPECT_EQ(ObtemCOP(s("6102"), 0, cfop), s("S102"));
+    migracao->mdtCFOP = nullptr;
 }
 
 TEST_F(MigracaoZET, MovimentoAbertoERespostaNaoDeixaOAberto)

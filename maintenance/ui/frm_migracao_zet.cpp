@@ -444,6 +444,7 @@ void TfrmMigracaoZET::NavItemAlterarClick()
         return;
     const int linha = dbgContribuintes->currentIndex().row();
     ocupado(true);
+    m_migracao->mdtCFOP = DM ? DM->mdtCFOP : nullptr;
     m_migracao->Migrar();
     ocupado(false);
     lblMensagem->clear();
