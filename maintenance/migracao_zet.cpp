@@ -2,7 +2,9 @@
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
+#include "generation/exportacao_arquivo.h"
 #include "maintenance/banco_temporario_migracao.h"
+#include "periods/matriz_obrigatoriedade.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -780,6 +782,17 @@ bool TMigracaoZET::Migrar()
         }
         bool arquivoMantido = false;
         if (!CancelarMigracao && Ambiente.Exportacao) {
+            // The file carries the GIAM records with the ICMS ones; the lists are rebuilt from the
+            // layout however the export ends.
+            TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
+            AoSairDoEscopo refaz{[this, &matriz] {
+                migracaoEmCurso = false;
+                if (Contexto)
+                    matriz.carregaRegistrosObrigatoriedade(*Contexto);
+            }};
+            matriz.mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao::ovICMS, TObrigatoriedadeValidacao::ovGIAM);
+            migracaoEmCurso = true;
+            usarArquivoMigrado = true;
             passo(QStringLiteral("Exportacao"), [this] { ArquivoTextoGerado = Ambiente.Exportacao(SQLConnection, Movimento); });
             arquivoMantido = !ArquivoTextoGerado.isEmpty() && QFileInfo::exists(ArquivoTextoGerado);
             if (!arquivoMantido)

@@ -22,6 +22,7 @@
 namespace tavir {
 
 class FbValue;
+class TContextoZET;
 struct TPastasPrograma;
 
 //! True when a process of this user runs the executable `pExecutavel` (case ignored): its
@@ -135,6 +136,10 @@ public:
     //! The CFOP lookup list of the lookup module (not owned; null: none). The operation codes of
     //! the documents are searched in it, so each run first clears its filter.
     TDataSet *mdtCFOP = nullptr;
+
+    //! The program's layout context (not owned; null: none): the obligation lists are rebuilt
+    //! from it after the export, which reads the GIAM records as ICMS ones.
+    const TContextoZET *Contexto = nullptr;
 
     TClientDataSet cdsContribuintes;
     TClientDataSet cdsMovimentos;

@@ -9,7 +9,9 @@
 #include "database/layout_tables.h"
 #include "database/tests/banco_vazio_teste.h"
 #include "layout/contexto_zet.h"
+#include "generation/exportacao_arquivo.h"
 #include "maintenance/conversoes_migracao.h"
+#include "periods/matriz_obrigatoriedade.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
@@ -640,6 +642,42 @@ TEST_F(MigracaoZET, RelatorioSoComDuasLinhasEChavesRecomecam)
     EXPECT_TRUE(migracao->Migrar());
     EXPECT_TRUE(relatorios.isEmpty());
     EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
+}
+
+TEST_F(MigracaoZET, ExportacaoLeOsRegistrosDaGIAMComoICMSEAsListasVoltam)
+{
+    using O = TObrigatoriedadeValidacao;
+    TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
+    escrevePasta();
+    migracao->Contexto = &contexto();
+    for (const bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "export raises" : "export ends");
+        // A record of GIAM alone, which the layout does not have.
+        matriz.carregaRegistrosObrigatoriedade({{s("0000"), s("DE")}, {s("W001"), s("E")}});
+        ASSERT_FALSE(matriz.RegistroValido(O::ovICMS, s("W001")));
+        bool exportou = false;
+        migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) -> QString {
+            exportou = true;
+            EXPECT_TRUE(matriz.RegistroValido(O::ovICMS, s("W001")));
+            EXPECT_TRUE(matriz.BlocoValido(O::ovICMS, QLatin1Char('W')));
+            EXPECT_TRUE(matriz.RegistroValido(O::ovICMS, s("0000")));
+            EXPECT_FALSE(matriz.RegistroValido(O::ovGIAM, s("C100"))) << "GIAM itself unchanged";
+            EXPECT_TRUE(migracaoEmCurso);
+            EXPECT_TRUE(usarArquivoMigrado);
+            if (falha)
+                throw EDatabaseError(s("falha na exportação"));
+            return QString();
+        };
+        ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+        EXPECT_EQ(migracao->Migrar(), !falha);
+        EXPECT_TRUE(exportou);
+        EXPECT_FALSE(migracaoEmCurso);
+        // Rebuilt from the program's layout.
+        EXPECT_FALSE(matriz.RegistroValido(O::ovICMS, s("W001")));
+        EXPECT_FALSE(matriz.RegistroValido(O::ovGIAM, s("W001")));
+        EXPECT_TRUE(matriz.RegistroValido(O::ovICMS, s("0000")));
+    }
+    migracao->Contexto = nullptr;
 }
 
 TEST_F(MigracaoZET, TemporarioDeixadoPorOutraExecucaoESubstituido)

@@ -445,6 +445,7 @@ void TfrmMigracaoZET::NavItemAlterarClick()
     const int linha = dbgContribuintes->currentIndex().row();
     ocupado(true);
     m_migracao->mdtCFOP = DM ? DM->mdtCFOP : nullptr;
+    m_migracao->Contexto = DM ? DM->Contexto() : nullptr;
     m_migracao->Migrar();
     ocupado(false);
     lblMensagem->clear();
