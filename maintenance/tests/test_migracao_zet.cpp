@@ -752,6 +752,31 @@ protected:
         return out;
     }
 
+    //! The block 0 lines of a record file equal, byte for byte, the reference in
+    //! testdata/golden/maintenance (TAVIR_GRAVA_REFERENCIAS=1 writes it anew).
+    static void confereBloco0(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bloco0;
+        while (!f.atEnd()) {
+            const QByteArray linha = f.readLine();
+            if (linha.startsWith("|0"))
+                bloco0 += linha;
+        }
+        const QString referencia = testData(s("golden/maintenance/migracao_bloco0.txt"));
+        if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
+            QDir().mkpath(QFileInfo(referencia).absolutePath());
+            QFile r(referencia);
+            ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            r.write(bloco0);
+            return;
+        }
+        QFile r(referencia);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "reference missing: " << referencia.toStdString();
+        EXPECT_EQ(QString::fromLatin1(bloco0), QString::fromLatin1(r.readAll())) << "exported: " << arquivo.toStdString();
+    }
+
     //! The program's connection answers from the user's database.
     QString bancoDoPrograma()
     {
@@ -798,6 +823,7 @@ TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
                 if (c.registro.startsWith(QLatin1Char('0')) && c.campo.isEmpty())
                     deRegistro << c.registro + s(": ") + c.mensagem;
             EXPECT_TRUE(deRegistro.isEmpty()) << deRegistro.join(s("\n")).toStdString();
+            confereBloco0(arquivo);
         } else {
             EXPECT_TRUE(arquivo.isEmpty());
             EXPECT_TRUE(QDir(pastas.dados + s("/Migracao")).entryList(QDir::Files).isEmpty());
