@@ -867,7 +867,10 @@ bool TMigracaoZET::Migrar()
             migracaoEmCurso = true;
             usarArquivoMigrado = true;
             passo(QStringLiteral("Exportacao"), [this] { ArquivoTextoGerado = Ambiente.Exportacao(SQLConnection, Movimento); });
-            arquivoMantido = !ArquivoTextoGerado.isEmpty() && QFileInfo::exists(ArquivoTextoGerado);
+            // "Cance&lar" pressed while the file was written: a cancelled run keeps no file.
+            if (CancelarMigracao && !ArquivoTextoGerado.isEmpty())
+                QFile::remove(ArquivoTextoGerado);
+            arquivoMantido = !CancelarMigracao && !ArquivoTextoGerado.isEmpty() && QFileInfo::exists(ArquivoTextoGerado);
             if (!arquivoMantido)
                 ArquivoTextoGerado.clear();
             progresso(s("Preparando exportação do arquivo..."), 2, 2);

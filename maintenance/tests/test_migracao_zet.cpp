@@ -599,6 +599,27 @@ TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
             EXPECT_EQ(todasAsLinhas(usuario), antes);
         }
     }
+
+    // "Cance&lar" pressed while the export writes its file: the file goes as well.
+    const QString gerado = pastas.dados + s("/Migracao/cancelado.txt");
+    migracao->Ambiente.AntesDoPasso = {};
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) {
+        QFile f(gerado);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("|0000|\r\n");
+        f.close();
+        migracao->Cancelar();
+        return gerado;
+    };
+    mensagens.clear();
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_FALSE(QFileInfo::exists(gerado));
+    EXPECT_TRUE(migracao->ArquivoTextoGerado.isEmpty());
+    EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporario()));
+    EXPECT_EQ(todasAsLinhas(usuario), antes);
 }
 
 TEST_F(MigracaoZET, RelatorioSoComDuasLinhasEChavesRecomecam)
