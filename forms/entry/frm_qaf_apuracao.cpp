@@ -527,7 +527,7 @@ void TfrmQAFApuracao::recalculaCampo(const QString &pGrupo, TField &pCampo)
             }
             fx->setFilter(filtro);
             fx->First();
-            if (flgEmAlteracao)
+            if (flgEmAlteracao && !fx->IsEmpty())
                 fx->Edit();
         }
         g.aplicaSaldo();
@@ -627,7 +627,8 @@ void TfrmQAFApuracao::pgc8585PageChanging(int pNova)
     fx->setFiltered(true);
     if (flgEmAlteracao) {
         GarantirLinhaFaixa(pNova);
-        fx->Edit();
+        if (!fx->IsEmpty())
+            fx->Edit();
     }
 }
 
