@@ -10,6 +10,7 @@
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/grade_agrupada.h"
 #include "platform/ui/mascara_edicao.h"
 
 #include <QAction>
@@ -18,9 +19,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <cmath>
 
 namespace tavir {
 
@@ -114,6 +119,48 @@ private:
     TfrmLancamentosSTDA &m_form;
 };
 
+//! The sums of the kinds under their columns of the ST grid.
+class TRodapeST : public QWidget
+{
+public:
+    explicit TRodapeST(TfrmLancamentosSTDA &pForm, QWidget *pPai) : QWidget(pPai), m_form(pForm)
+    {
+        setObjectName(QStringLiteral("RodapeST"));
+        QTableView *g = pForm.dbgSTSubstitutoTributario;
+        const auto atualiza = [this] { update(); };
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, atualiza);
+        connect(g->horizontalHeader(), &QHeaderView::geometriesChanged, this, atualiza);
+        connect(g->horizontalScrollBar(), &QScrollBar::valueChanged, this, atualiza);
+        QAbstractItemModel *m = g->model();
+        connect(m, &QAbstractItemModel::dataChanged, this, atualiza);
+        connect(m, &QAbstractItemModel::rowsInserted, this, atualiza);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, atualiza);
+        connect(m, &QAbstractItemModel::modelReset, this, atualiza);
+    }
+    QSize sizeHint() const override { return {100, fontMetrics().height() + 8}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        QTableView *g = m_form.dbgSTSubstitutoTributario;
+        const QHeaderView *h = g->horizontalHeader();
+        const int x0 = g->mapTo(parentWidget(), g->viewport()->geometry().topLeft()).x() - geometry().left();
+        for (int t = 0; t < stda::kTipos; ++t) {
+            const int c = m_form.colunaValor(t);
+            const QRect r(x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c) - 4, height());
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, m_form.textoRodapeST(c));
+        }
+    }
+
+private:
+    TfrmLancamentosSTDA &m_form;
+};
+
 } // namespace
 
 // The field's own masks: up to 13 digits, the decimal comma, up to 2 decimals (the DA total at
@@ -159,6 +206,8 @@ TfrmLancamentosSTDA::TfrmLancamentosSTDA(TDM &pDM, TDMCombos *pCombos, QWidget *
                                              .arg(t)))
                 f->setEditFormat(QStringLiteral("0.00"));
     abaST->layout()->addWidget(dbgSTSubstitutoTributario);
+    RodapeST = new TRodapeST(*this, abaST);
+    abaST->layout()->addWidget(RodapeST);
     auto *pnlTotal = new QWidget(abaST);
     abaST->layout()->addWidget(pnlTotal);
     dbeTotalST = entrada::editor(pnlTotal, &dsST, TPosicao{0, 0}, QStringLiteral("Valor total a declarar de ST"), QStringLiteral("dbeTotalST"),
@@ -204,6 +253,19 @@ int TfrmLancamentosSTDA::colunaValor(int pTipo) const
         if (TField *f = m_modeloST->fieldAt(c); f && f->FieldName() == nome)
             return c;
     return -1;
+}
+
+QString TfrmLancamentosSTDA::textoRodapeST(int pColuna) const
+{
+    for (int t = 0; t < stda::kTipos; ++t)
+        if (pColuna == colunaValor(t)) {
+            // Read through the grid's model: the pivot's cursor stays where the user is.
+            qint64 soma = 0;
+            for (int r = 0; r < m_modeloST->rowCount(); ++r)
+                soma += std::llround(m_modeloST->index(r, pColuna).data(TDataSetTableModel::ValorRole).toDouble() * Currency::kScale);
+            return TModeloAgrupado::textoValor(double(soma) / Currency::kScale);
+        }
+    return {};
 }
 
 bool TfrmLancamentosSTDA::linhaDaUFOriginal(int pLinha) const

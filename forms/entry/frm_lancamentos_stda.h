@@ -37,6 +37,10 @@ public:
     QTableView *dbgSTSubstitutoTributario = nullptr;
     TDBEdit *dbeAtFix = nullptr, *dbeUsoECon = nullptr, *dbeCEncer = nullptr, *dbeSEncer = nullptr, *dbeVl_Rec = nullptr, *dbeUF = nullptr;
     TDBEdit *dbeTotalST = nullptr;
+    //! The footer of the ST grid: the sum of each kind's column.
+    QWidget *RodapeST = nullptr;
+    //! The text of the footer under a column of the ST grid (empty but under the value columns).
+    QString textoRodapeST(int pColuna) const;
     QString UFOriginal;
     bool Validando = false, Salvando = false;
     //! A cell of the ST grid is being edited; the fuels column's cell is.

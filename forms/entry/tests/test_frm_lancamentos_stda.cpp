@@ -204,6 +204,47 @@ TEST_F(DeSTDA, ValidacaoRecusadaECanceladaDeixaTudoComoEstava)
     EXPECT_EQ(tabelas(), antes);
 }
 
+TEST_F(DeSTDA, AvisoDoDASoAcimaDeDezMilESalvaMesmoAssim)
+{
+    // A registration as substitute in another state: the DA values are typed too.
+    executa({QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) values (%1, 1, 'BA', "
+                            "'123456789')")
+                 .arg(m),
+             QStringLiteral("insert into T541_GIEFSTDADAUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T541_IND_SIT, "
+                            "T541_VL_TOT_DA_ANTC) values (%1, 1, 1, 0, 0)")
+                 .arg(m)});
+    for (const char *d : {"CdsInscricoesSubstitutas", "cdsGIEFSTDADAUF"})
+        if (TDataSet *ds = dm->FindComponent(QLatin1String(d)); ds && ds->Active()) {
+            ds->Close();
+            ds->Open();
+        }
+    const struct
+    {
+        const char *digitado;
+        bool avisa;
+        const char *gravado;
+    } casos[] = {{"10000", false, "10000"}, {"10000,01", true, "10000.01"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.digitado);
+        abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+            QApplication::processEvents();
+            f.NavItemAlterarClick();
+            ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+            ASSERT_TRUE(f.dbeAtFix->isEnabled()) << "no registration as substitute";
+            f.cdsICMSEntrada.FieldByName(QStringLiteral("T541_VL_TOT_DA_ANTC_0")).setAsString(QLatin1String(c.digitado));
+            caixas.clear();
+            f.NavItemConfirmarClick();
+            const QString vistas = caixas.join(QLatin1Char('\n'));
+            EXPECT_EQ(vistas.contains(stda::kAvisoDA), c.avisa) << vistas.toStdString();
+            EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << vistas.toStdString();
+        });
+        const QStringList t540 = valores(QStringLiteral("select T540_VL_TOT_DA from T540_GIEFSTDADA where T000_MOVIMENTO = %1"));
+        ASSERT_EQ(t540.size(), 1);
+        EXPECT_DOUBLE_EQ(t540.first().toDouble(), QString::fromLatin1(c.gravado).toDouble());
+    }
+}
+
 TEST_F(DeSTDA, PeriodoBloqueadoRecusaAEdicaoComAMensagem)
 {
     const QStringList antes = tabelas();
@@ -332,6 +373,10 @@ TEST_F(DeSTDA, GradeDigitaPelaMascaraTabNosCombustiveisEPintaAUFDoContribuinte)
         EXPECT_EQ(g.currentIndex(), mod.index(1, f.colunaValor(0)));
         ASSERT_TRUE(vaiPara(f.cdsSTSubstTrib, "AC"));
         EXPECT_EQ(f.cdsSTSubstTrib.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_3")).AsCurrency(), Currency::fromScaled(150LL * Currency::kScale));
+        // The footer sums each kind: SP's 25,50 and AC's 150,00 of fuels; nothing under the UF.
+        EXPECT_EQ(f.textoRodapeST(f.colunaValor(3)), QStringLiteral("175,50"));
+        EXPECT_EQ(f.textoRodapeST(f.colunaValor(0)), QStringLiteral("100,00"));
+        EXPECT_TRUE(f.textoRodapeST(f.colunaUF()).isEmpty());
         // Tab on the last row's fuels cell goes back to the first row.
         g.setCurrentIndex(mod.index(2, f.colunaValor(3)));
         f.focadoInic = true;
