@@ -198,6 +198,11 @@ TfrmLancamentosSTDA::TfrmLancamentosSTDA(TDM &pDM, TDMCombos *pCombos, QWidget *
     dbgSTSubstitutoTributario->installEventFilter(this);
     for (int c = 0; c < 3; ++c)
         dbgSTSubstitutoTributario->setColumnHidden(c, true);
+    // The kinds share the width; their captions are long.
+    dbgSTSubstitutoTributario->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    dbgSTSubstitutoTributario->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    dbgSTSubstitutoTributario->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    dbgSTSubstitutoTributario->horizontalHeader()->setFixedHeight(2 * dbgSTSubstitutoTributario->fontMetrics().height() + 12);
     // In edit the values read as the masks expect them: no thousands separator.
     for (TClientDataSet *p : {&cdsSTSubstTrib, &cdsICMSEntrada})
         for (int t = 0; t < stda::kTipos; ++t)
@@ -323,20 +328,14 @@ void TfrmLancamentosSTDA::showEvent(QShowEvent *e)
         if (TDataSet *i = inscSubst(); i && !i->Active())
             i->Open();
         const stda::TTabelasSTDA t = tabelas();
+        // The formats first: the editors show the totals as they bind.
+        aplicaFormatos();
         dsDA.setDataSet(t.da);
         dsST.setDataSet(t.st);
         dsIdentificacao.setDataSet(DataSetEditado());
-        if (t.da)
-            if (TField *f = t.da->FindField(QStringLiteral("T540_VL_TOT_DA")))
-                f->setDisplayFormat(QStringLiteral(",0.00"));
-        if (t.st)
-            if (TField *f = t.st->FindField(QStringLiteral("T544_VL_TOT_ST_DEC")))
-                f->setDisplayFormat(QStringLiteral(",0.00"));
         if (TDataSet *ds = DataSetEditado())
             if (TField *f = ds->FindField(QStringLiteral("T101_UF")))
                 UFOriginal = f->AsString().trimmed();
-        if (TField *f = t.da ? t.da->FindField(QStringLiteral("T540_VL_TOT_DA")) : nullptr)
-            f->setEditFormat(QStringLiteral("0.00"));
         LerRegistros();
         focadoInic = EditandoGrid = false;
         cdsSTSubstTrib.First();
@@ -469,6 +468,24 @@ void TfrmLancamentosSTDA::recarregaTabelas()
             d->Close();
             d->Open();
         }
+    // Opened again, the fields have the dictionary's formats.
+    aplicaFormatos();
+    for (TDataSource *ds : {&dsDA, &dsST})
+        if (TDataSet *d = ds->DataSet()) {
+            ds->setDataSet(nullptr);
+            ds->setDataSet(d);
+        }
+}
+
+void TfrmLancamentosSTDA::aplicaFormatos()
+{
+    const stda::TTabelasSTDA t = tabelas();
+    if (TField *f = t.da ? t.da->FindField(QStringLiteral("T540_VL_TOT_DA")) : nullptr) {
+        f->setEditFormat(QStringLiteral("0.00"));
+        f->setDisplayFormat(QStringLiteral(",0.00"));
+    }
+    if (TField *f = t.st ? t.st->FindField(QStringLiteral("T544_VL_TOT_ST_DEC")) : nullptr)
+        f->setDisplayFormat(QStringLiteral(",0.00"));
 }
 
 void TfrmLancamentosSTDA::NavItemConfirmarClick()

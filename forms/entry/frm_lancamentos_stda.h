@@ -83,6 +83,8 @@ protected:
 
 private:
     void recarregaTabelas();
+    //! The display and edit formats of the totals.
+    void aplicaFormatos();
     void entraEmEdicao();
     void somaDA();
     TDataSet *inscSubst() const;

@@ -114,6 +114,8 @@ TEST_F(DeSTDA, LeEGravaOsTresEstadosComOsTotais)
         f.NavItemConfirmarClick();
         EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(stda::kAvisoST)) << caixas.join(QLatin1Char('\n')).toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(f.dbeTotalST->text(), QStringLiteral("120.000,00"));
     });
     const QStringList t = tabelas();
     EXPECT_TRUE(t.contains(QStringLiteral("T544|120000.00|10000.00")) || t.contains(QStringLiteral("T544|120000|10000")))
