@@ -235,6 +235,10 @@ TfrmLancamentosSTDA::TfrmLancamentosSTDA(TDM &pDM, TDMCombos *pCombos, QWidget *
     dbeVl_Rec->setEnabled(false);
     dbeUF = entrada::editor(grp, &dsIdentificacao, TPosicao{5, 0}, QStringLiteral("UF"), QStringLiteral("dbeUF"), QStringLiteral("T101_UF"));
     dbeUF->setEnabled(false);
+    // The taxpayer's UF, never typed, in the colour of its row of the ST grid.
+    QPalette pal = dbeUF->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Base, kCorUFOriginal);
+    dbeUF->setPalette(pal);
     for (TDBEdit *e : {dbeAtFix, dbeUsoECon, dbeCEncer, dbeSEncer, dbeTotalST}) {
         e->setValidator(new TMascaraRegular(kMascaraValor, stda::completaDecimais, e));
         if (e != dbeTotalST)

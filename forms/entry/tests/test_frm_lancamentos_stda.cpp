@@ -346,6 +346,10 @@ TEST_F(DeSTDA, GradeDigitaPelaMascaraTabNosCombustiveisEPintaAUFDoContribuinte)
         EXPECT_EQ(cor(1, f.colunaValor(0)), TfrmLancamentosSTDA::kCorUFOriginal);
         EXPECT_NE(cor(0, f.colunaValor(0)), TfrmLancamentosSTDA::kCorUFOriginal);
         EXPECT_EQ(cor(2, f.colunaValor(1)), TfrmLancamentosSTDA::kCorSelecao);
+        // The UF editor, disabled, in the same colour as the row.
+        EXPECT_FALSE(f.dbeUF->isEnabled());
+        EXPECT_EQ(f.dbeUF->text(), QStringLiteral("MG"));
+        EXPECT_EQ(f.dbeUF->palette().color(QPalette::Disabled, QPalette::Base), TfrmLancamentosSTDA::kCorUFOriginal);
         g.clearSelection();
 
         // Browsing: no editor opens.
@@ -354,6 +358,8 @@ TEST_F(DeSTDA, GradeDigitaPelaMascaraTabNosCombustiveisEPintaAUFDoContribuinte)
         EXPECT_EQ(editorAberto(), nullptr);
         f.NavItemAlterarClick();
         ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        EXPECT_FALSE(f.dbeUF->isEnabled());
+        EXPECT_EQ(f.dbeUF->palette().color(QPalette::Disabled, QPalette::Base), TfrmLancamentosSTDA::kCorUFOriginal);
         // The UF is not typed.
         g.setCurrentIndex(mod.index(0, f.colunaUF()));
         g.edit(g.currentIndex());
