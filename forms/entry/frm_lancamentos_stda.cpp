@@ -504,10 +504,16 @@ void TfrmLancamentosSTDA::NavItemConfirmarClick()
     stdaPosta(&cdsSTSubstTrib);
     stdaPosta(&cdsICMSEntrada);
     const int movimento = Padrao.dm().MovimentoAberto();
+    // The DA total as it will be written: the typed kinds, or the stored total when they are not typed.
     Currency totalDA;
-    for (int t = 0; t < stda::kTipos; ++t)
-        totalDA.scaled += stda::somaColuna(cdsICMSEntrada, QStringLiteral("T541_VL_TOT_DA_ANTC_%1").arg(t)).scaled;
-    if (temInscricaoSubstituta() && totalDA > stda::kLimiteDA)
+    if (temInscricaoSubstituta()) {
+        for (int t = 0; t < stda::kTipos; ++t)
+            totalDA.scaled += stda::somaColuna(cdsICMSEntrada, QStringLiteral("T541_VL_TOT_DA_ANTC_%1").arg(t)).scaled;
+    } else if (TDataSet *t540 = tabelas().da; t540 && t540->Active() && !t540->IsEmpty()) {
+        if (const TField *f = t540->FindField(QStringLiteral("T540_VL_TOT_DA")); f && !f->IsNull())
+            totalDA = f->AsCurrency();
+    }
+    if (totalDA > stda::kLimiteDA)
         MessageBox(this, stda::kAvisoDA, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
     Currency totalST;
     for (int t = 0; t < stda::kTipos; ++t)
