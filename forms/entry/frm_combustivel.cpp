@@ -54,6 +54,27 @@ QString textoProduto(TDMCombos *pCombos, const QString &pLookup, const QString &
     return {};
 }
 
+// The text a lookup list shows for a code, read without moving the list.
+QString textoLookup(TDMCombos *pCombos, const QString &pLookup, const QString &pCodigo)
+{
+    const TDefinicaoLookup *d = pCombos ? pCombos->LookUp(pLookup) : nullptr;
+    TMemData *lista = d ? pCombos->Lista(d->Lista) : nullptr;
+    if (!lista || pCodigo.isEmpty())
+        return pCodigo;
+    if (!lista->Active())
+        lista->abre();
+    const TField *chave = lista->FindField(d->CampoChave);
+    const TField *exibido = chave ? lista->FindField(d->CampoExibido) : nullptr;
+    if (!exibido)
+        return pCodigo;
+    for (int r = 0, n = lista->viewRowCount(); r < n; ++r)
+        if (lista->valueAt(r, *chave).toText() == pCodigo) {
+            const FbValue v = lista->valueAt(r, *exibido);
+            return v.isNull() ? pCodigo : v.toText();
+        }
+    return pCodigo;
+}
+
 } // namespace
 
 QString descricaoCombustivel(TMemData *pLista, const QString &pCodigo)
@@ -91,6 +112,9 @@ TFrmCadastroBomba::TFrmCadastroBomba(TDM &pDM, TDMCombos *pCombos, QWidget *pPai
                                1, 2);
     fechaPaginaCombustivel(p);
     Padrao.ligaLookup(dlcIND_BOMB, QStringLiteral("LookUpInd_TipoBomba"));
+    // The pump kind is listed by its name; a code the list lacks shows as it is.
+    AdicionaColunaPesquisa(QStringLiteral("T405_IND_BOMB"), QStringLiteral("Id. Tipo Bomba"),
+                           [this](const QString &t) { return textoLookup(Padrao.combos(), QStringLiteral("LookUpInd_TipoBomba"), t); });
 }
 
 TFrmCadastroBomba::~TFrmCadastroBomba() = default;
@@ -102,7 +126,7 @@ void TFrmCadastroBomba::showEvent(QShowEvent *e)
         return;
     m_mostrado = true;
     TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("T405_BOMBA"), QStringLiteral("T405_EQP_FAB"), QStringLiteral("T405_EQP_MOD"),
-                                                   QStringLiteral("T405_EQP_CNPJ"), QStringLiteral("T405_IND_BOMB")});
+                                                   QStringLiteral("T405_EQP_CNPJ")});
 }
 
 // --- Fuel item ----------------------------------------------------------------------------------

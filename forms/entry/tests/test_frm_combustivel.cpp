@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include <map>
+
 namespace tavir::test {
 namespace {
 
@@ -145,6 +147,45 @@ TEST_F(Combustiveis, GradeDePesquisaMostraOItemDeQuatroFormas)
         EXPECT_EQ(pesquisa.index(linhaAlterada, colunas[1]).data().toString(), QStringLiteral("Gasolina comum"));
         EXPECT_TRUE(avisou) << "the grid is not told the computed columns changed";
         f.NavItemCancelarClick();
+    });
+    EXPECT_TRUE(rodou);
+}
+
+TEST_F(Combustiveis, GradeDasBombasMostraOTipoPeloNome)
+{
+    executa({QStringLiteral("update T405_CADASTROBOMBA set T405_IND_BOMB = 1 where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral("insert into T405_CADASTROBOMBA (T000_MOVIMENTO, T001_SEQUENCIAL, T405_BOMBA, T405_EQP_FAB, "
+                            "T405_EQP_MOD, T405_IND_BOMB) values (%1, 2, 'B2', 'F-78', 'Gilbarco', 0)")
+                 .arg(m),
+             // A kind the list does not know shows its code.
+             QStringLiteral("insert into T405_CADASTROBOMBA (T000_MOVIMENTO, T001_SEQUENCIAL, T405_BOMBA, T405_EQP_FAB, "
+                            "T405_EQP_MOD, T405_IND_BOMB) values (%1, 3, 'B3', 'F-79', 'Tokheim', 7)")
+                 .arg(m)});
+    bool rodou = false;
+    abre<TFrmCadastroBomba>(213, [&](TFrmCadastroBomba &f) {
+        rodou = true;
+        f.PgcPage->setCurrentWidget(f.TshPesquisa);
+        QApplication::processEvents();
+        QTableView &g = *f.DbgPesquisa;
+        QAbstractItemModel &mod = *g.model();
+        QHeaderView &h = *g.horizontalHeader();
+        std::vector<int> colunas;
+        for (int v = 0; v < h.count(); ++v)
+            if (const int c = h.logicalIndex(v); !g.isColumnHidden(c))
+                colunas.push_back(c);
+        QStringList titulos;
+        for (int c : colunas)
+            titulos << mod.headerData(c, Qt::Horizontal).toString();
+        // The kind is listed once, by its name, after the pump's own columns.
+        ASSERT_FALSE(colunas.empty());
+        EXPECT_EQ(titulos.back(), QStringLiteral("Id. Tipo Bomba")) << titulos.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(titulos.contains(QStringLiteral("T405_IND_BOMB")));
+        std::map<QString, QString> tipos;
+        for (int r = 0; r < mod.rowCount(); ++r)
+            tipos[mod.index(r, colunas[0]).data().toString()] = mod.index(r, colunas.back()).data().toString();
+        EXPECT_EQ(tipos[QStringLiteral("B'1")], QStringLiteral("Digital"));
+        EXPECT_EQ(tipos[QStringLiteral("B2")], QStringLiteral("Analógica"));
+        EXPECT_EQ(tipos[QStringLiteral("B3")], QStringLiteral("7"));
     });
     EXPECT_TRUE(rodou);
 }
