@@ -3,7 +3,10 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/format/numbers.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <type_traits>
 
 namespace tavir {
 
@@ -120,34 +123,77 @@ std::vector<qint32> ordemImpressao(const TLinhasImpressao &pLinhas, const QStrin
         return ordem;
     // The closing row is the last one and stays there.
     const int fim = (n > 0 && pLinhas.Linha(n - 1).Tipo == tipo_linha::Encerramento) ? n - 1 : n;
-    const auto compara = [&](qint32 a, qint32 b) {
-        for (int c : colunas) {
-            switch (pLinhas.TipoColuna(c)) {
-            case TTipoColuna::Texto: {
-                const int r = QString::compare(*pLinhas.TextoRef(a, c), *pLinhas.TextoRef(b, c), Qt::CaseInsensitive);
-                if (r != 0)
-                    return r < 0;
-                break;
+    // The keys are read once, row by row in append order (a book of many rows keeps most of them
+    // on file), a text as its rank among the column's texts compared without regard to case.
+    const size_t k = colunas.size();
+    bool largas = false;
+    for (int c : colunas)
+        largas = largas || pLinhas.TipoColuna(c) == TTipoColuna::Valor;
+    const auto ordena = [&](auto *pTipo) {
+        using T = std::remove_pointer_t<decltype(pTipo)>;
+        std::vector<T> chaves(size_t(fim) * k);
+        std::vector<QHash<QString, qint32>> textos(k);
+        for (int i = 0; i < fim; ++i)
+            for (size_t j = 0; j < k; ++j) {
+                const int c = colunas[j];
+                T &v = chaves[size_t(i) * k + j];
+                switch (pLinhas.TipoColuna(c)) {
+                case TTipoColuna::Texto: {
+                    const QString &t = *pLinhas.TextoRef(i, c);
+                    auto it = textos[j].constFind(t);
+                    if (it == textos[j].constEnd())
+                        it = textos[j].insert(t, qint32(textos[j].size()));
+                    v = T(it.value());
+                    break;
+                }
+                case TTipoColuna::Data: {
+                    const QDate d = pLinhas.Data(i, c);
+                    v = d.isValid() ? T(d.toJulianDay()) : T(-1);
+                    break;
+                }
+                case TTipoColuna::Inteiro:
+                case TTipoColuna::Valor:
+                    v = T(pLinhas.Inteiro(i, c));
+                    break;
+                }
             }
-            case TTipoColuna::Data: {
-                const qint64 x = pLinhas.Data(a, c).isValid() ? pLinhas.Data(a, c).toJulianDay() : -1;
-                const qint64 y = pLinhas.Data(b, c).isValid() ? pLinhas.Data(b, c).toJulianDay() : -1;
-                if (x != y)
-                    return x < y;
-                break;
+        for (size_t j = 0; j < k; ++j) {
+            if (textos[j].isEmpty())
+                continue;
+            std::vector<QString> distintos(size_t(textos[j].size()));
+            for (auto it = textos[j].cbegin(); it != textos[j].cend(); ++it)
+                distintos[size_t(it.value())] = it.key();
+            std::vector<qint32> porOrdem(distintos.size());
+            for (size_t d = 0; d < porOrdem.size(); ++d)
+                porOrdem[d] = qint32(d);
+            std::sort(porOrdem.begin(), porOrdem.end(), [&](qint32 a, qint32 b) {
+                return QString::compare(distintos[size_t(a)], distintos[size_t(b)], Qt::CaseInsensitive) < 0;
+            });
+            // Texts equal but for case share their rank.
+            std::vector<qint32> posto(distintos.size());
+            qint32 r = 0;
+            for (size_t d = 0; d < porOrdem.size(); ++d) {
+                if (d > 0 && QString::compare(distintos[size_t(porOrdem[d - 1])], distintos[size_t(porOrdem[d])], Qt::CaseInsensitive) != 0)
+                    ++r;
+                posto[size_t(porOrdem[d])] = r;
             }
-            case TTipoColuna::Inteiro:
-            case TTipoColuna::Valor: {
-                const qint64 x = pLinhas.Inteiro(a, c), y = pLinhas.Inteiro(b, c);
-                if (x != y)
-                    return x < y;
-                break;
-            }
+            for (int i = 0; i < fim; ++i) {
+                T &v = chaves[size_t(i) * k + j];
+                v = T(posto[size_t(v)]);
             }
         }
-        return false;
+        std::stable_sort(ordem.begin(), ordem.begin() + fim, [&](qint32 a, qint32 b) {
+            const T *x = &chaves[size_t(a) * k], *y = &chaves[size_t(b) * k];
+            for (size_t j = 0; j < k; ++j)
+                if (x[j] != y[j])
+                    return x[j] < y[j];
+            return false;
+        });
     };
-    std::stable_sort(ordem.begin(), ordem.begin() + fim, compara);
+    if (largas)
+        ordena(static_cast<qint64 *>(nullptr));
+    else
+        ordena(static_cast<qint32 *>(nullptr));
     return ordem;
 }
 
