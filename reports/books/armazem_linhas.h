@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // The print rows of a book as a sequence of its row struct. A small book keeps them all in
@@ -118,6 +119,12 @@ public:
 
     L &operator[](size_t i) { return descarteAtivo() ? acessa(i, true) : m_memoria[i]; }
     const L &operator[](size_t i) const { return descarteAtivo() ? acessa(i, false) : m_memoria[i]; }
+    const L &at(size_t i) const
+    {
+        if (i >= size())
+            throw std::out_of_range("TArmazemLinhas::at");
+        return (*this)[i];
+    }
     L &back() { return (*this)[size() - 1]; }
     const L &back() const { return (*this)[size() - 1]; }
 
