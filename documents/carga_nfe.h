@@ -7,6 +7,11 @@
 
 // A loading run of NF-e files into the open period: each checked file read, checked against the
 // taxpayer and stored, its row's status telling how it went; the end of the run after the last.
+// The documents are committed in groups, each document a savepoint of its group's transaction: a
+// failed document is rolled back alone, and a commit waits for the disk once per group instead
+// of once per document. A group ends after DocumentosPorTransacao documents, after a second of
+// work, at the end of the run and when the run is left by an error, so a document is either
+// stored whole or not at all.
 
 namespace tavir {
 class TDM;
@@ -35,11 +40,14 @@ public:
     std::function<void(int pLinha, const QString &pTexto)> OnProgresso;
     //! Handed to each run's writer (tests).
     std::function<void(const QString &pTabela)> AntesDeGravar;
+    //! The documents stored in one transaction at most (a failed one, rolled back, does not count).
+    int DocumentosPorTransacao = 50;
 
     //! Runs over the rows, setting their statuses, then ends the run. The closing message for the
     //! user: "Processo concluído." or the one naming the duplicate report. pErroFinal receives the
     //! failure of the documents' status update, if any; a failure of the products' units
-    //! raises.
+    //! raises. When a group's commit fails its rows get the error as their status. An error
+    //! that leaves the run (raised) first commits the documents stored whole before it.
     QString Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFinal);
 
     //! The duplicate report of the last run.

@@ -7,12 +7,14 @@
 #include "database/tabela_auto_incremento.h"
 #include "platform/dataset/field.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/text/win1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -23,6 +25,10 @@ using trabalho::TComando;
 using trabalho::TTransacao;
 
 namespace {
+
+// Keys reserved at once from a counter: documents, and items (about fifty documents of twenty).
+constexpr int kBlocoDocumentos = 64;
+constexpr int kBlocoItens = 1024;
 
 // Engine codes of a value refused by a unique index or a primary key.
 constexpr long kIscUniqueKeyViolation = 335544665;
@@ -86,6 +92,43 @@ struct FalhaGravacao
     QString mensagem;
 };
 
+//! A savepoint of the transaction the caller holds, around one document: rolled back (and
+//! dropped) unless released, so a failed document leaves none of its rows in the transaction.
+class MarcoDocumento
+{
+public:
+    MarcoDocumento(TSQLConnection &pConexao, bool pAtivo) : m_tr(pAtivo ? &pConexao.currentTransaction() : nullptr)
+    {
+        if (m_tr)
+            m_tr->executeImmediate(QStringLiteral("SAVEPOINT TAVIR_DOCUMENTO_NFE"));
+    }
+    ~MarcoDocumento()
+    {
+        if (!m_tr || !m_tr->isActive())
+            return;
+        try {
+            m_tr->executeImmediate(QStringLiteral("ROLLBACK TO SAVEPOINT TAVIR_DOCUMENTO_NFE"));
+            m_tr->executeImmediate(QStringLiteral("RELEASE SAVEPOINT TAVIR_DOCUMENTO_NFE ONLY"));
+        } catch (...) {
+            // The failure that brought us here is the one the caller sees; a transaction that
+            // cannot go back to the savepoint fails at its commit.
+        }
+    }
+    MarcoDocumento(const MarcoDocumento &) = delete;
+    MarcoDocumento &operator=(const MarcoDocumento &) = delete;
+    //! Keeps the document's rows in the transaction.
+    void libera()
+    {
+        if (!m_tr)
+            return;
+        m_tr->executeImmediate(QStringLiteral("RELEASE SAVEPOINT TAVIR_DOCUMENTO_NFE ONLY"));
+        m_tr = nullptr;
+    }
+
+private:
+    FbTransaction *m_tr;
+};
+
 } // namespace
 
 struct TGravadorNFe::Preparados
@@ -131,7 +174,44 @@ TGravadorNFe::TGravadorNFe(TDM &pDM, const TDMCombos *pCombos, const QDateTime &
 {
 }
 
-TGravadorNFe::~TGravadorNFe() = default;
+TGravadorNFe::~TGravadorNFe()
+{
+    try {
+        DevolveChaves();
+    } catch (...) {
+        // Keys not given back are only gaps in the numbering.
+    }
+}
+
+int TGravadorNFe::chaves(const QString &pTabela, const QString &pCampo, int pQuantidade, int pBloco)
+{
+    auto f = std::find_if(m_faixas.begin(), m_faixas.end(),
+                          [&](const Faixa &pFaixa) { return pFaixa.tabela == pTabela && pFaixa.campo == pCampo; });
+    if (f == m_faixas.end())
+        f = m_faixas.insert(m_faixas.end(), Faixa{pTabela, pCampo});
+    if (f->ultimo - f->proximo + 1 < pQuantidade) {
+        const int quantidade = std::max(pQuantidade, pBloco);
+        const int primeiro = m_dm.GeradorChaves().ReservaIDs(pTabela, pCampo, quantidade);
+        // The rest of the former block goes on when the new one follows it; else it stays unused.
+        if (primeiro != f->ultimo + 1)
+            f->proximo = primeiro;
+        f->ultimo = primeiro + quantidade - 1;
+    }
+    const int primeiro = f->proximo;
+    f->proximo += pQuantidade;
+    return primeiro;
+}
+
+void TGravadorNFe::DevolveChaves()
+{
+    for (Faixa &f : m_faixas) {
+        if (f.proximo > f.ultimo)
+            continue;
+        const int reservado = f.ultimo;
+        f.ultimo = f.proximo - 1;
+        m_dm.GeradorChaves().DevolveIDs(f.tabela, f.campo, reservado, f.ultimo);
+    }
+}
 
 QString TGravadorNFe::Carimbo() const { return m_inicio.toString(QStringLiteral("dd-MM-yyyy HH-mm-ss")); }
 
@@ -151,7 +231,10 @@ QString TGravadorNFe::Grava(const TA_ArquivoNFe &pDoc, const std::vector<Produto
     m_movimento = m_dm.MovimentoAberto();
     if (!pDoc.B_IdentificacaoNFe)
         return QStringLiteral("Erro na gravação do C020 - documento sem identificação");
+    // In the caller's transaction the document is a savepoint of it; else a transaction of its own.
+    const bool emTransacao = m_dm.sqlCon.InTransaction();
     TTransacao transacao(m_dm.sqlCon);
+    MarcoDocumento marco(m_dm.sqlCon, emTransacao);
     QString codigoParticipante, codigoNatureza;
     QString erro = gravaParticipante(pDoc, codigoParticipante);
     if (!erro.isEmpty())
@@ -167,6 +250,7 @@ QString TGravadorNFe::Grava(const TA_ArquivoNFe &pDoc, const std::vector<Produto
     try {
         gravaItens(pDoc, sequencial);
         gravaProdutos(pNovos);
+        marco.libera();
         transacao.confirma();
     } catch (const FalhaGravacao &f) {
         return f.mensagem;
@@ -330,8 +414,8 @@ void TGravadorNFe::gravaProdutos(const std::vector<ProdutoNovo> &pNovos)
                 continue;
             Linha l;
             l.add("T000_MOVIMENTO", m);
-            l.add("T001_SEQUENCIAL", FbValue(m_dm.GeradorChaves().NextID(p7(m_movimento) + QStringLiteral("T112_PRODUTO"),
-                                                                        QStringLiteral("T001_SEQUENCIAL"))));
+            l.add("T001_SEQUENCIAL", FbValue(chaves(p7(m_movimento) + QStringLiteral("T112_PRODUTO"), QStringLiteral("T001_SEQUENCIAL"),
+                                                    1, static_cast<int>(pNovos.size()))));
             l.add("T112_COD_ITEM", FbValue(p.codigo));
             l.add("T112_DESCR_ITEM", FbValue(p.descricao));
             antes(QStringLiteral("T112_PRODUTO"));
@@ -397,8 +481,8 @@ QString TGravadorNFe::gravaDocumento(const TA_ArquivoNFe &pDoc, const QString &p
                  {"N", l.colunas[8].second}});
         pAtualizado = !existente.isNull();
         pSequencial = pAtualizado ? existente.toInt()
-                                  : m_dm.GeradorChaves().NextID(p7(m_movimento) + QStringLiteral("T301_DOCNF"),
-                                                                QStringLiteral("T001_SEQUENCIAL"));
+                                  : chaves(p7(m_movimento) + QStringLiteral("T301_DOCNF"), QStringLiteral("T001_SEQUENCIAL"), 1,
+                                           kBlocoDocumentos);
         l.colunas[1].second = FbValue(pSequencial);
         antes(QStringLiteral("T301_DOCNF"));
         const QString tabela = QStringLiteral("T301_DOCNF");
@@ -444,9 +528,9 @@ void TGravadorNFe::gravaItens(const TA_ArquivoNFe &pDoc, int pSequencial)
                 vistos.insert(numeroItem);
             }
         }
-        int proximoIncremento = novos > 0 ? m_dm.GeradorChaves().ReservaIDs(p7(m_movimento) + QStringLiteral("T309_DOCNFITEM"),
-                                                                            QStringLiteral("T002_1_INCREMENTO"), novos)
-                                          : 0;
+        int proximoIncremento =
+            novos > 0 ? chaves(p7(m_movimento) + QStringLiteral("T309_DOCNFITEM"), QStringLiteral("T002_1_INCREMENTO"), novos, kBlocoItens)
+                      : 0;
         QSet<int> lidos;
         for (const TH_DetalheProdServ &h : pDoc.H_colecao) {
             const TI_ProdServNFe &p = *h.I_ProdServNFe;

@@ -12,7 +12,9 @@
 
 // Stores a read NF-e document as a pending document of the open period: its participant, nature
 // of operation and new products, the document (T301_DOCNF) and its items (T309_DOCNFITEM), all
-// in one transaction, so a document that fails leaves nothing behind.
+// or nothing, so a document that fails leaves nothing behind. Alone it is one transaction; inside
+// a transaction the caller holds (a loading run commits groups of documents) it is a savepoint
+// of that transaction, rolled back on failure.
 
 namespace tavir {
 class TDM;
@@ -36,6 +38,10 @@ public:
     //! Stores the document; the error text, empty on success, with pStatus "Adicionado com sucesso"
     //! or "Atualizado com sucesso".
     QString Grava(const TA_ArquivoNFe &pDoc, const std::vector<ProdutoNovo> &pNovos, QString &pStatus);
+
+    //! Gives back the keys reserved for the run and not handed out, for each counter nobody drew
+    //! from since (the destructor does it too, quietly).
+    void DevolveChaves();
 
     //! The duplicate report of this run under the data folder ("Dados/relatorio<stamp>.txt").
     QString ArquivoRelatorio() const;
@@ -61,6 +67,20 @@ private:
     void gravaItens(const TA_ArquivoNFe &pDoc, int pSequencial);
     void relataDuplicado(const QString &pRegistro, const QString &pMensagem, const QStringList &pParametros);
     void antes(const QString &pTabela);
+    //! pQuantidade consecutive keys of the counter, the first returned, taken from the run's
+    //! reservation of the counter; a reservation too short for them is replaced by one of
+    //! max(pQuantidade, pBloco) keys, so the counter's row is written once per block instead of
+    //! once per document.
+    int chaves(const QString &pTabela, const QString &pCampo, int pQuantidade, int pBloco);
+
+    //! Keys of one counter reserved and not handed out yet: proximo to ultimo.
+    struct Faixa
+    {
+        QString tabela;
+        QString campo;
+        int proximo = 0;
+        int ultimo = -1;
+    };
 
     TDM &m_dm;
     const TDMCombos *m_combos;
@@ -69,6 +89,7 @@ private:
     //! The run's statements, each prepared once for its text and run again with new values.
     struct Preparados;
     std::unique_ptr<Preparados> m_preparados;
+    std::vector<Faixa> m_faixas;
 };
 
 } // namespace tavir::documents

@@ -123,7 +123,8 @@ int main(int argc, char **argv)
                 kArquivos / segundos >= 1000 ? "atingida" : "não atingida",
                 apos10000 - apos1000 <= 5 * 1024 ? "atingida" : "não atingida");
 
-    // The same files loaded into the period, one document per transaction.
+    // The same files loaded into the period, as the form loads them: groups of documents in one
+    // transaction, each document a savepoint of it.
     std::vector<tavir::documents::ArquivoCarga> linhas;
     linhas.reserve(kArquivos);
     for (int n = 0; n < kArquivos; ++n)
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
         std::printf("arquivos carregados: %d de %d, %.0f arquivos/s (%.1f s); no período %d documentos e %d itens; %s%s\n",
                     carregados, kArquivos, kArquivos / segundosCarga, segundosCarga, documentos, itens, qPrintable(fim),
                     qPrintable(erroFinal));
-        // One transaction per document: with forced writes every commit waits for the disk.
+        // With forced writes every commit waits for the disk: once per group of documents.
         std::printf("meta de carga: 100 arquivos/s (%s), escrita forçada %s (TAVIR_ESCRITA_FORCADA)\n",
                     kArquivos / segundosCarga >= 100 ? "atingida" : "não atingida",
                     tavir::FbEnvironment::forcedWrites() ? "ligada" : "desligada");

@@ -7,6 +7,7 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "database/tabela_auto_incremento.h"
 #include "documents/carga_nfe.h"
 #include "documents/gravador_nfe.h"
 #include "documents/leitor_nfe.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace tavir::test {
 namespace {
@@ -132,6 +134,52 @@ protected:
         c.vProd = s("10.00");
         n.itens = {a, b, c};
         return n;
+    }
+
+    //! saida() issued by the period's own taxpayer, so that the loading run accepts it.
+    NFeTeste saidaPropria()
+    {
+        NFeTeste n = saida();
+        cmd().linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", m()}},
+                     [&](const TDataSet &ds) {
+                         n.emitente.cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+                         n.emitente.ie = ds.FieldByName(s("T101_IE")).AsString();
+                     });
+        EXPECT_FALSE(n.emitente.cnpj.isEmpty());
+        return n;
+    }
+
+    //! One file per note, numbered from pPrimeiro, in a folder of their own; the run's rows.
+    static std::vector<ArquivoCarga> arquivos(const char *pPasta, const std::vector<NFeTeste> &pNotas)
+    {
+        const QString pasta = tempDir() + QLatin1Char('/') + QString::fromLatin1(pPasta);
+        QDir().mkpath(pasta);
+        std::vector<ArquivoCarga> linhas;
+        for (size_t i = 0; i < pNotas.size(); ++i) {
+            const QString caminho = pasta + s("/nota_%1.xml").arg(i + 1);
+            QFile f(caminho);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(escreveNFeTeste(pNotas[i]));
+            linhas.push_back(ArquivoCarga{caminho});
+        }
+        return linhas;
+    }
+
+    //! The items stored for the document of that number (-1 when there is no such document).
+    int itensDoDocumento(int pNumero)
+    {
+        const QString n = QString::number(pNumero);
+        if (conta(qPrintable(s("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = ") + n)) != 1)
+            return -1;
+        return conta(qPrintable(s("SELECT COUNT(*) FROM T309_DOCNFITEM i JOIN T301_DOCNF d ON d.T000_MOVIMENTO = i.T000_MOVIMENTO "
+                                  "AND d.T001_SEQUENCIAL = i.T001_SEQUENCIAL WHERE d.T000_MOVIMENTO = :M AND d.T301_NUM_DOC = ")
+                                + n));
+    }
+    //! Stored items of the period that belong to no document.
+    int itensSemDocumento()
+    {
+        return conta("SELECT COUNT(*) FROM T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = :M AND NOT EXISTS (SELECT 1 FROM T301_DOCNF d "
+                     "WHERE d.T000_MOVIMENTO = i.T000_MOVIMENTO AND d.T001_SEQUENCIAL = i.T001_SEQUENCIAL)");
     }
 
     static inline AmbienteGravacao *ambiente = nullptr;
@@ -484,6 +532,105 @@ TEST_F(GravadorNFe, RelatorioDeDuplicados)
 
 // A run over a list of files: each gets its status, a failed one does not stop the others, and
 // the file name plays no part in telling a cancellation.
+TEST_F(GravadorNFe, DocumentoRuimNoMeioDoGrupoSaiSozinho)
+{
+    // Five notes in groups of two stored notes: the second fails at its second item, so its group
+    // holds a stored note before it and one after it; the last two make the second group.
+    std::vector<NFeTeste> notas;
+    for (int i = 0; i < 5; ++i) {
+        NFeTeste n = saidaPropria();
+        n.nNF = 7701 + i;
+        notas.push_back(n);
+    }
+    // The bad note has a client and a product of its own, which must not stay either.
+    const QString cnpjNovo = cnpjTeste(s("445556660001"));
+    notas[1].destinatario.cnpj = cnpjNovo;
+    notas[1].itens[0].codigo = s("NFE-GRUPO-RUIM");
+    std::vector<ArquivoCarga> linhas = arquivos("grupo_com_ruim", notas);
+    const int participantes = conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M");
+
+    TCargaNFe carga(dm(), ambiente->combos.get());
+    carga.DocumentosPorTransacao = 2;
+    int documento = 0, itens = 0;
+    std::vector<qint64> transacoes; // the transaction each note is written in
+    carga.AntesDeGravar = [&](const QString &pTabela) {
+        if (pTabela == u"T301_DOCNF") {
+            ++documento;
+            itens = 0;
+            transacoes.push_back(cmd().valor(s("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"), {}).toInt64());
+        }
+        if (pTabela == u"T309_DOCNFITEM" && ++itens == 2 && documento == 2)
+            throw EDatabaseError(s("falha de teste no meio do grupo"));
+    };
+    QString erroFinal;
+    EXPECT_EQ(carga.Executa(linhas, erroFinal), s("Processo concluído."));
+    ASSERT_EQ(transacoes.size(), 5u);
+    EXPECT_EQ(transacoes[0], transacoes[1]);
+    EXPECT_EQ(transacoes[0], transacoes[2]);
+    EXPECT_NE(transacoes[2], transacoes[3]);
+    EXPECT_EQ(transacoes[3], transacoes[4]);
+    EXPECT_FALSE(dm().sqlCon.InTransaction()) << "the last group is committed";
+
+    const QString falhou = s("Erro: Não foi possível adicionar a nota (Erro na gravação do C300 - falha de teste no meio do grupo)");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(linhas[i].situacao, i == 1 ? falhou : kMsgAdicionado) << i;
+        EXPECT_EQ(itensDoDocumento(7701 + i), i == 1 ? -1 : 3) << i;
+    }
+    EXPECT_EQ(itensSemDocumento(), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T112_PRODUTO WHERE T000_MOVIMENTO = :M AND T112_COD_ITEM = 'NFE-GRUPO-RUIM'"), 0);
+    EXPECT_EQ(cmd().valor(s("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND T110_CNPJ = :C"),
+                          {{"M", m()}, {"C", FbValue(cnpjNovo)}}).toInt(),
+              0);
+    EXPECT_LE(conta("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), participantes + 1);
+    // The keys reserved for the run and not used go back: the counters end at the last key stored.
+    TTabelaAutoIncremento &gerador = dm().GeradorChaves();
+    const QString p = trabalho::p7(ambiente->movimento);
+    EXPECT_EQ(gerador.getID(p + s("T301_DOCNF"), s("T001_SEQUENCIAL")),
+              conta("SELECT MAX(T001_SEQUENCIAL) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"));
+    EXPECT_EQ(gerador.getID(p + s("T309_DOCNFITEM"), s("T002_1_INCREMENTO")),
+              conta("SELECT MAX(T002_1_INCREMENTO) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"));
+
+    // A second load of the five: the four update in place, the bad one is added now.
+    carga.AntesDeGravar = nullptr;
+    EXPECT_EQ(carga.Executa(linhas, erroFinal), s("Processo concluído."));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(linhas[i].situacao, i == 1 ? kMsgAdicionado : kMsgAtualizado) << i;
+        EXPECT_EQ(itensDoDocumento(7701 + i), 3) << i;
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 5);
+}
+
+TEST_F(GravadorNFe, CargaInterrompidaGuardaOsDocumentosInteiros)
+{
+    // Groups of two; the run is left by an error at the first item of the fourth note: the first
+    // group is committed, the third note (whole, in the open group) is kept, the fourth leaves
+    // nothing and the fifth is not reached.
+    std::vector<NFeTeste> notas;
+    for (int i = 0; i < 5; ++i) {
+        NFeTeste n = saidaPropria();
+        n.nNF = 7801 + i;
+        notas.push_back(n);
+    }
+    std::vector<ArquivoCarga> linhas = arquivos("grupo_interrompido", notas);
+    TCargaNFe carga(dm(), ambiente->combos.get());
+    carga.DocumentosPorTransacao = 2;
+    int documento = 0;
+    carga.AntesDeGravar = [&](const QString &pTabela) {
+        if (pTabela == u"T301_DOCNF")
+            ++documento;
+        if (pTabela == u"T309_DOCNFITEM" && documento == 4)
+            throw std::runtime_error("interrompida");
+    };
+    QString erroFinal;
+    EXPECT_THROW(carga.Executa(linhas, erroFinal), std::runtime_error);
+    EXPECT_FALSE(dm().sqlCon.InTransaction());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(itensDoDocumento(7801 + i), i < 3 ? 3 : -1) << i;
+    EXPECT_EQ(itensSemDocumento(), 0);
+    EXPECT_EQ(linhas[2].situacao, kMsgAdicionado);
+    EXPECT_EQ(linhas[4].situacao, kMsgAguardando);
+}
+
 TEST_F(GravadorNFe, CargaDeUmaListaDeArquivos)
 {
     QString cnpj, cpf, ie;

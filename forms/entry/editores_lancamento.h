@@ -65,6 +65,17 @@ inline TDBLookupComboBox *lookup(QWidget *pPagina, TDataSource *pFonte, const TP
     return c;
 }
 
+//! The place of the child tabs and the observation tab on a data page, below its fields, taking
+//! the page's free height (the framework moves the child area into it when the form shows).
+inline QWidget *painelFilhos(QWidget *pPagina)
+{
+    auto *caixa = pPagina->layout() ? static_cast<QBoxLayout *>(pPagina->layout()) : new QVBoxLayout(pPagina);
+    auto *pnl = new QWidget(pPagina);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->addWidget(pnl, 1);
+    return pnl;
+}
+
 //! A read-only display box.
 inline QLineEdit *caixa(QWidget *pPagina, const TPosicao &p, const QString &pRotulo, const QString &pNome, int pColunas = 1)
 {

@@ -53,7 +53,7 @@ TfrmContasPagRec::TfrmContasPagRec(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) 
     dbeQTD_PGTO = ed(3, 3, "Qtd. Pagamentos", "QTD_PGTO");
     dbeDT_QUIT = ed(4, 0, "Data de Quitação", "DT_QUIT", TTipoEditor::data);
     dbeNUM_LCTO = ed(4, 1, "Número/Código lançamento", "NUM_LCTO");
-    static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
+    entrada::painelFilhos(TshDados);
 
     // The document's values on a page of their own.
     QWidget *valores = Edicao.TshDadosN[0];

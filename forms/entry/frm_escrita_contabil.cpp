@@ -28,7 +28,7 @@ TfrmTermoEncerramentoContabil::TfrmTermoEncerramentoContabil(TDM &pDM, TDMCombos
                                 {"T644_NAT_LIVRO", "Natureza do Livro"},
                                 {"T644_QTD_LIN", "Linhas do Arquivo"}},
                                0, 2);
-    fecha(TshDados);
+    entrada::painelFilhos(TshDados);
 }
 
 TfrmTermoEncerramentoContabil::~TfrmTermoEncerramentoContabil() = default;
@@ -89,7 +89,7 @@ TfrmPlanoContas::TfrmPlanoContas(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : 
                                  {"T606_COD_CTA_SUP", "Conta Sintética"},
                                  {"T606_CTA", "Nome da Conta/Grupo"}},
                                 3, 2);
-    fecha(p);
+    entrada::painelFilhos(p);
     Padrao.ligaLookup(dlcCOD_NAT, QStringLiteral("LookUpNaturezaContas"));
     Padrao.ligaLookup(dlcIND_CTA, QStringLiteral("LookUpInd_TipoConta"));
 }

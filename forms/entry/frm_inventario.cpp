@@ -7,6 +7,8 @@
 #include "forms/entry/frm_seletores_perfis.h"
 #include "platform/ui/dialogos.h"
 
+#include <QTableView>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QBoxLayout>
@@ -186,6 +188,8 @@ void TFrmInventario::NavItemCancelarClick()
     TFrmGenFormManEditOBS::NavItemCancelarClick();
     if (TDataSet *it = itens(); inventarioEmEdicao(it))
         it->Cancel();
+    if (GrdItens)
+        GrdItens->expandeTudo();
 }
 
 void TFrmInventario::NavItemConfirmarClick()
@@ -209,6 +213,8 @@ void TFrmInventario::NavItemConfirmarClick()
     }
     if (!cab->Active())
         cab->Open();
+    if (GrdItens)
+        GrdItens->expandeTudo();
 }
 
 void TFrmInventario::dtsGenericoStateChange()
@@ -237,9 +243,17 @@ void TFrmInventario::showEvent(QShowEvent *e)
     // A deleted or saved item marks the inventory's items as changed.
     if (TDataSet *it = itens())
         m_eventosItens.empresta(it, [] { ItemAlterado() = true; });
-    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
-                                     {c552("IND_POSSE"), c552("COD_ITEM"), c552("COD_NCM"), c552("UNID"), c552("QTD"), c552("VL_UNIT"),
-                                      c552("VL_ITEM"), c552("VL_TRIB_NC_I")});
+    const auto col = [](QString c, const char *r) { return TColunaGrade{std::move(c), QString::fromUtf8(r)}; };
+    GrdItens = new TGradeFilhoAgrupada(Itens, 0, {c552("IND_POSSE")},
+                                       {col(c552("IND_POSSE"), "Posse"), col(c552("COD_ITEM"), "Item"), col(c552("COD_NCM"), "NCM"),
+                                        col(c552("UNID"), "Unidade"), col(c552("QTD"), "Quantidade"), col(c552("VL_UNIT"), "Vl. unitário"),
+                                        col(c552("VL_ITEM"), "Vl. item"), col(c552("VL_TRIB_NC_I"), "Vl. recup.")});
+    GrdItens->expandeTudo();
+    rotulaColunas(DbgPesquisa->model(), {col(c551("IND_DT"), "Data do inventário"), col(c551("DT_INV"), "Dt. estoque"),
+                                         col(c551("NUM_LCTO"), "Lçto. contábil"), col(c551("VL_ESTQ"), "Vl. estoque"),
+                                         col(c551("VL_ICMS_REC"), "Vl. recup. (ICMS)"), col(c551("VL_IPI_REC"), "Vl. recup. (IPI)"),
+                                         col(c551("VL_PIS_REC"), "Vl. recup. (PIS)"), col(c551("VL_COFINS_REC"), "Vl. recup. (COFINS)"),
+                                         col(c551("VL_TRIB_NC"), "Vl. recup."), col(c551("VL_ESTQ_NC"), "Vl. estq. (s/ trib.)")});
     travaControles();
 }
 
@@ -312,6 +326,11 @@ TfrmInventarioDetalhe::TfrmInventarioDetalhe(TDM &pDM, TDMCombos *pCombos, QWidg
         Padrao.ligaTeclaDelete(e, caixas);
         Padrao.ligaChaveDigitada(e);
     }
+    // A typed NCM, once stored, is the one the registry opens on.
+    connect(dbeCOD_NCM, &QLineEdit::editingFinished, this, [this] {
+        const QString codigo = Padrao.editando() ? Padrao.texto(c552("COD_NCM")) : dbeCOD_NCM->text().trimmed();
+        TfrmNCM::CodigoInicial() = quadros::ncmOitoDigitos(codigo);
+    });
     if (pCombos)
         pCombos->atualizaComboParticipante();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/entry/eventos_emprestados.h"
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
@@ -31,6 +32,8 @@ public:
         *dbeVL_TRIB_NC, *dbeVL_ESTQ_NC;
     TDBLookupComboBox *dlcIND_DT;
     QPushButton *btnImportarProdutos;
+    //! The item grid, grouped by possession (built at the first show).
+    TGradeFilhoAgrupada *GrdItens = nullptr;
 
     //! Set when an item is saved changed or deleted; cleared when an item form opens and after
     //! the inventory calculations ran.

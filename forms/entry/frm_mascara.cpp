@@ -45,12 +45,13 @@ constexpr std::pair<const char *, bool> kColunas[] = {
 
 } // namespace
 
-TfrmMascara::TfrmMascara(QWidget *pPai) : TFrmGenFormMan(pPai)
+TfrmMascara::TfrmMascara(QWidget *pPai) : TFrmGenFormManEdit(pPai)
 {
     setObjectName(QStringLiteral("frmMascara"));
     setWindowTitle(QStringLiteral("Cadastro de máscarar de edição / exibição"));
 
-    auto *dados = new QVBoxLayout(TshDados);
+    // The edit base's data page has its layout already.
+    auto *dados = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
     auto *grpMascara = new QGroupBox(QStringLiteral(" Mascara "), TshDados);
     auto *campos = new QFormLayout(grpMascara);
     const std::pair<const char *, const char *> editores[] = {
@@ -92,6 +93,7 @@ TfrmMascara::TfrmMascara(QWidget *pPai) : TFrmGenFormMan(pPai)
     dbgMascaras->setObjectName(QStringLiteral("dbgMascaras"));
     dbgMascaras->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgMascaras->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgMascaras->setMinimumHeight(180);
     m_modeloGrade = new TDataSetTableModel(&m_fonteGrade, this);
     dbgMascaras->setModel(m_modeloGrade);
     dados->addWidget(dbgMascaras, 2);
@@ -172,7 +174,7 @@ void TfrmMascara::showEvent(QShowEvent *e)
                 i->setCheckState(Qt::Unchecked);
             }
     }
-    TFrmGenFormMan::showEvent(e);
+    TFrmGenFormManEdit::showEvent(e);
     if (!modulo)
         return;
     m_grade.sqlds.setSQLConnection(&modulo->sqlCon);
@@ -248,7 +250,7 @@ void TfrmMascara::NavItemConfirmarClick()
 {
     if (TDataSet *ds = DataSetEditado(); ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert))
         ds->FieldByName(QStringLiteral("CADMANUAL")).setAsString(QStringLiteral("S"));
-    TFrmGenFormMan::NavItemConfirmarClick();
+    TFrmGenFormManEdit::NavItemConfirmarClick();
 }
 
 void TfrmMascara::NavInicializarTodosClick() { inicializa(true); }
@@ -333,9 +335,16 @@ void TfrmMascara::inicializa(bool pTodos)
         relato = relatorio();
         transacao.confirma();
     } catch (const std::exception &e) {
+        // The transaction is rolled back by now: the dictionary holds the rows it held before.
         const auto *t = dynamic_cast<const TavirError *>(&e);
         MessageBox(this, t ? t->message() : QString::fromLocal8Bit(e.what()), QApplication::applicationDisplayName(),
                    TIconeMensagem::Erro);
+        // The closing report comes in every case, here over the rows as they were.
+        try {
+            relato = relatorio();
+        } catch (const std::exception &) {
+            relato.clear();
+        }
     }
     // The dictionary's rows changed: show them as they are now.
     mascara->Close();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/datamodules/dm.h"
-#include "forms/framework/frm_gen_form_man.h"
+#include "forms/framework/frm_gen_form_man_edit.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,7 @@ class TDataSetTableModel;
 //! The mask dictionary's form: each field's formats and mask as the rules made them, adjusted by
 //! hand, filtered by table and field, and refreshed from the data module's datasets (all of them
 //! or the one of the form it was opened from).
-class TfrmMascara : public TFrmGenFormMan
+class TfrmMascara : public TFrmGenFormManEdit
 {
     Q_OBJECT
 public:

@@ -5,12 +5,15 @@
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_table_model.h"
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace tavir {
 
@@ -32,6 +35,26 @@ void painelFilhosQuadro(QWidget *pPagina)
     auto *pnl = new QWidget(pPagina);
     pnl->setObjectName(QStringLiteral("pnlFilhos"));
     caixa->addWidget(pnl, 1);
+}
+
+//! Captions of a table's columns: its prefix and, per column, the suffix and the caption.
+QList<TColunaGrade> rotulos(const char *pPrefixo, std::initializer_list<std::pair<const char *, const char *>> pColunas)
+{
+    QList<TColunaGrade> r;
+    for (const auto &[c, t] : pColunas)
+        r.append({QLatin1String(pPrefixo) + QLatin1String(c), QString::fromUtf8(t)});
+    return r;
+}
+
+//! The captions on the form's search grid and on every child grid (a caption names one field, so
+//! the grids of other tables are left as they are).
+void rotulaGrades(TFrmGenFormMan &pForm, TRecursosItensObs *pItens, const QList<TColunaGrade> &pColunas)
+{
+    rotulaColunas(pForm.DbgPesquisa->model(), pColunas);
+    if (pItens)
+        for (QTableView *v : pItens->DbgTableItensView)
+            if (v)
+                rotulaColunas(v->model(), pColunas);
 }
 
 void gravaPendentes(TDataSet *ds)
@@ -170,6 +193,9 @@ TfrmQABAquisicaoBem::TfrmQABAquisicaoBem(TDM &pDM, TDMCombos *pCombos, QWidget *
     caixaQuadro(TshDados)->addStretch(1);
     Padrao.ligaLookup(dlcIND_ORIG, QStringLiteral("LookUpInd_Origem"));
     Cabecalho.Arvore = {QStringLiteral("cdsQABAquisicaoBem")};
+    rotulaGrades(*this, nullptr,
+                 rotulos("T806_", {{"IND_ORIG", "Origem"}, {"VL_EEL", "ICMS cred. (EEL)"}, {"VL_COM", "ICMS cred. (COM)"},
+                                   {"VL_ATV", "ICMS cred. (ATV)"}, {"VL_OUT", "ICMS cred. (OUT)"}}));
 }
 
 TfrmQABAquisicaoBem::~TfrmQABAquisicaoBem() = default;
@@ -250,6 +276,13 @@ TfrmQCCCreditoAcumulado::TfrmQCCCreditoAcumulado(TDM &pDM, TDMCombos *pCombos, Q
     dbeVL_TUT = ed(1, 0, "Créd. acumulado utilizado", "VL_TUT");
     dbeVL_SLD = ed(1, 1, "Créd. acumulado restante", "VL_SLD");
     painelFilhosQuadro(TshDados);
+    rotulaGrades(*this, &Itens,
+                 rotulos("T807_", {{"VL_REM", "Créd. acumulado anterior"}, {"VL_ACUM", "Créd. acumulado obtido"},
+                                   {"VL_PU", "Créd. acumulado disponível"}, {"VL_TUT", "Créd. acumulado utilizado"},
+                                   {"VL_SLD", "Créd. acumulado restante"}, {"VL_C1C2", "Soma dos Créd. no Período"}}) +
+                     rotulos("T808_", {{"NUM_PROC", "Núm. processo"}, {"IND_PROC", "Origem do processo"}, {"DESCR_PROC", "Descrição"},
+                                       {"VL_CA_EX", "Créd. exterior"}, {"VL_CA_OS", "Créd. outros"}, {"COMENT", "Comentário"}}) +
+                     rotulos("T809_", {{"IND_UT", "Tipo de utilização"}, {"IE", "IE"}, {"VL_UT", "Vl. utilizado"}, {"COMENT", "Comentário"}}));
     Cabecalho.Arvore = {QStringLiteral("cdsQCCCreditoAcumulado"), QStringLiteral("cdsQCCCreditoAcumuladoPer"),
                         QStringLiteral("cdsQCCCreditoAcumuladoUtiliz"), QStringLiteral("cdsQCCCreditoAcumuladoCompDB")};
 }
@@ -466,6 +499,10 @@ TfrmQCCCreditoAcumuladoUtiliz::TfrmQCCCreditoAcumuladoUtiliz(TDM &pDM, TDMCombos
     dbeCOMENT = ed(2, 0, "Comentário", "COMENT", 4);
     painelFilhosQuadro(TshDados);
     Padrao.ligaLookup(dlcIND_UT, QStringLiteral("LookUpInd_UtilizacaoCredito"));
+    rotulaGrades(*this, &Itens,
+                 rotulos("T809_", {{"IND_UT", "Tipo de utilização"}, {"IE", "IE"}, {"VL_UT", "Vl. utilizado"}, {"COMENT", "Comentário"}}) +
+                     rotulos("T810_", {{"IND_CD", "Débito"}, {"COD_REC", "Código de receita"}, {"IE", "IE"}, {"VL_DEB", "Vl. débito"},
+                                       {"COMENT", "Comentário"}}));
 }
 
 TfrmQCCCreditoAcumuladoUtiliz::~TfrmQCCCreditoAcumuladoUtiliz() = default;
@@ -585,41 +622,64 @@ TfrmQVA::TfrmQVA(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGenFormManEd
     resize(960, 640);
     // The header's fields are not shown: only its three child tabs.
     painelFilhosQuadro(TshDados);
-    // The detail tab's buttons follow the current detail row.
-    auto &dts = Itens.dtsItem[0];
-    auto estado = dts.OnStateChange;
-    auto dados = dts.OnDataChange;
-    dts.OnStateChange = [this, estado](TDataSource &s) {
-        if (estado)
-            estado(s);
-        ajustaBotoesDetalhe();
-    };
-    dts.OnDataChange = [this, dados](TDataSource &s, TField *f) {
-        if (dados)
-            dados(s, f);
-        ajustaBotoesDetalhe();
-    };
+    // The detail tab's buttons follow the current detail row; its grids open up after a state
+    // change of the detail rows. Which tab is the detail's is known when the form shows.
+    for (int i = 0; i < 3; ++i) {
+        auto &dts = Itens.dtsItem[size_t(i)];
+        auto estado = dts.OnStateChange;
+        auto dados = dts.OnDataChange;
+        dts.OnStateChange = [this, estado, i](TDataSource &s) {
+            if (estado)
+                estado(s);
+            filhoMudou(i, true);
+        };
+        dts.OnDataChange = [this, dados, i](TDataSource &s, TField *f) {
+            if (dados)
+                dados(s, f);
+            filhoMudou(i, false);
+        };
+    }
 }
 
 TfrmQVA::~TfrmQVA()
 {
-    Itens.dtsItem[0].OnStateChange = nullptr;
-    Itens.dtsItem[0].OnDataChange = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        Itens.dtsItem[size_t(i)].OnStateChange = nullptr;
+        Itens.dtsItem[size_t(i)].OnDataChange = nullptr;
+    }
+}
+
+void TfrmQVA::filhoMudou(int pItem, bool pEstado)
+{
+    if (pItem != ItemDetalhe)
+        return;
+    ajustaBotoesDetalhe();
+    if (pEstado)
+        expandeGrades();
+}
+
+void TfrmQVA::expandeGrades()
+{
+    for (TGradeFilhoAgrupada *g : {GrdDetalhe, GrdAjustes})
+        if (g)
+            g->expandeTudo();
 }
 
 void TfrmQVA::ajustaBotoesDetalhe()
 {
-    TDataSet *det = Itens.dtsItem[0].DataSet();
+    TDataSet *det = Itens.dtsItem[size_t(ItemDetalhe)].DataSet();
     const TDataSet *cab = DataSetEditado();
     const TField *tipo = det && det->Active() && !det->IsEmpty() ? det->FindField(QStringLiteral("T803_IND_DET")) : nullptr;
     const bool digitado = tipo && !tipo->IsNull() && quadros::detalheDigitado(tipo->AsInteger());
     const bool editando = quadroEmEdicao(cab);
-    for (QPushButton *b : {Itens.BtnAlterar[0], Itens.BtnExcluir[0], Itens.BtnDetalha[0]})
+    const auto d = size_t(ItemDetalhe);
+    for (QPushButton *b : {Itens.BtnAlterar[d], Itens.BtnExcluir[d], Itens.BtnDetalha[d]})
         if (b)
             b->setEnabled(editando && digitado);
     // The adjustment and value-added tabs are views.
-    for (int i = 1; i < TRecursosItensObs::kItens; ++i)
-        for (QPushButton *b : {Itens.BtnNovo[size_t(i)], Itens.BtnAlterar[size_t(i)], Itens.BtnExcluir[size_t(i)]})
+    for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+        if (i != ItemDetalhe)
+            for (QPushButton *b : {Itens.BtnNovo[size_t(i)], Itens.BtnAlterar[size_t(i)], Itens.BtnExcluir[size_t(i)]})
             if (b)
                 b->setEnabled(false);
 }
@@ -673,9 +733,41 @@ void TfrmQVA::showEvent(QShowEvent *e)
     NavItemNovo->setEnabled(false);
     NavItemExcluir->setEnabled(false);
     NavItemPesquisar->setEnabled(false);
-    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
-                                     {QStringLiteral("T803_IND_OPER"), QStringLiteral("T803_IND_TOT"), QStringLiteral("T803_IND_DET"),
-                                      QStringLiteral("T803_COD_MUN"), QStringLiteral("T803_VL_CONT_MUN"), QStringLiteral("T803_VL_AD_MUN")});
+    // The child tabs by their datasets.
+    for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+        if (const TDataSet *ds = Itens.dtsItem[size_t(i)].DataSet()) {
+            if (ds->Name().compare(QLatin1String("cdsQVADetalhamentoMunicipio"), Qt::CaseInsensitive) == 0)
+                ItemDetalhe = i;
+            else if (ds->Name().compare(QLatin1String("cdsQVAAjusteValorCFOP"), Qt::CaseInsensitive) == 0)
+                ItemAjustes = i;
+        }
+    GrdDetalhe = new TGradeFilhoAgrupada(Itens, ItemDetalhe, {QStringLiteral("T803_IND_OPER"), QStringLiteral("T803_IND_TOT")},
+                                         {{QStringLiteral("T803_IND_OPER"), QStringLiteral("Operação")},
+                                          {QStringLiteral("T803_IND_TOT"), QStringLiteral("Totalização")},
+                                          {QStringLiteral("T803_IND_DET"), QStringLiteral("Detalhamento")},
+                                          {QStringLiteral("T803_COD_MUN"), QStringLiteral("Município")},
+                                          {QStringLiteral("T803_VL_CONT_MUN"), QStringLiteral("Vl. contábil")},
+                                          {QStringLiteral("T803_VL_OP_ISS_MUN"), QStringLiteral("Vl. oper. ISS")},
+                                          {QStringLiteral("T803_VL_ICMS_ST_MUN"), QStringLiteral("ICMS-ST")},
+                                          {QStringLiteral("T803_VL_TE_MUN"), QStringLiteral("Vl. entradas")},
+                                          {QStringLiteral("T803_VL_TS_MUN"), QStringLiteral("Vl. saídas")},
+                                          {QStringLiteral("T803_VL_AD_MUN"), QStringLiteral("Vl. adicionado")}});
+    GrdAjustes = new TGradeFilhoAgrupada(Itens, ItemAjustes, {QStringLiteral("T802_IND_CFOP")},
+                                         {{QStringLiteral("T802_IND_CFOP"), QStringLiteral("Indicador")},
+                                          {QStringLiteral("T802_CFOP"), QStringLiteral("CFOP")},
+                                          {QStringLiteral("T802_VL_CONT"), QStringLiteral("Vl. contábil")},
+                                          {QStringLiteral("T802_VL_OP_ISS"), QStringLiteral("Vl. oper. ISS")},
+                                          {QStringLiteral("T802_VL_ICMS_ST"), QStringLiteral("ICMS-ST")},
+                                          {QStringLiteral("T802_VL_TE_CFOP"), QStringLiteral("Vl. entradas")},
+                                          {QStringLiteral("T802_VL_TS_CFOP"), QStringLiteral("Vl. saídas")}});
+    for (int i = 0; i < TRecursosItensObs::kItens; ++i)
+        if (i != ItemDetalhe && i != ItemAjustes)
+            if (const TDataSet *ds = Itens.dtsItem[size_t(i)].DataSet();
+                ds && ds->Name().compare(QLatin1String("cdsQVAValorAdicionado"), Qt::CaseInsensitive) == 0)
+                mostraColunasRotuladas(Itens.DbgTableItensView[size_t(i)], {{QStringLiteral("T804_VL_AD"), QStringLiteral("Vl. adicionado")},
+                                                                           {QStringLiteral("T804_VL_TE"), QStringLiteral("Vl. entradas")},
+                                                                           {QStringLiteral("T804_VL_TS"), QStringLiteral("Vl. saídas")}});
+    expandeGrades();
     ajustaBotoesDetalhe();
 }
 
@@ -783,19 +875,20 @@ TFrmQVCValor::TFrmQVCValor(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TFrmGe
     setObjectName(QStringLiteral("FrmQVCValor"));
     setWindowTitle(QStringLiteral("Quadro de Valores por Tipo de Consumo"));
     resize(960, 560);
-    TDataSource *f = &DtsGenerico;
-    QWidget *p = TshDados;
-    const std::pair<const char *, const char *> campos[] = {
-        {"IND_CC", "Consumo (tipo)"},       {"COD_CONS", "Classe consumo"}, {"VL_CONT", "Vl. contábil"},
-        {"VL_OP_ISS", "Vl. oper. ISS"},     {"VL_ICMS_ST", "ICMS-ST"},      {"VL_BC_ICMS", "ICMS base cálc."},
-        {"VL_ICMS", "ICMS"},                {"VL_ISNT_ICMS", "ICMS isn/ñ. trib."}, {"VL_OUT_ICMS", "ICMS outras"}};
-    int i = 0;
-    for (const auto &[c, r] : campos) {
-        entrada::editor(p, f, TPosicao{i / 3, i % 3}, QString::fromUtf8(r), QStringLiteral("dbe") + QLatin1String(c),
-                        QStringLiteral("T826_") + QLatin1String(c));
-        ++i;
-    }
-    caixaQuadro(TshDados)->addStretch(1);
+    // The period's values in one grid.
+    grdValores = new QTableView(TshDados);
+    grdValores->setObjectName(QStringLiteral("grdValores"));
+    grdValores->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdValores->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdValores->setModel(new TDataSetTableModel(&DtsGenerico, grdValores));
+    grdValores->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    caixaQuadro(TshDados)->addWidget(grdValores, 1);
+    const QList<TColunaGrade> colunas =
+        rotulos("T826_", {{"IND_CC", "Consumo (tipo)"}, {"COD_CONS", "Classe consumo"}, {"VL_CONT", "Vl. contábil"},
+                          {"VL_OP_ISS", "Vl. oper. ISS"}, {"VL_ICMS_ST", "ICMS-ST"}, {"VL_BC_ICMS", "ICMS base cálc."}, {"VL_ICMS", "ICMS"},
+                          {"VL_ISNT_ICMS", "ICMS isn/ñ. trib."}, {"VL_OUT_ICMS", "ICMS outras"}});
+    mostraColunasRotuladas(grdValores, colunas);
+    rotulaGrades(*this, nullptr, colunas);
     // A view.
     flgNovo = flgAlterar = flgExcluir = flgPesquisar = false;
 }

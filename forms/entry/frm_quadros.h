@@ -1,11 +1,14 @@
 #pragma once
 
 #include "forms/entry/eventos_emprestados.h"
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
 #include <functional>
+
+class QTableView;
 
 namespace tavir {
 
@@ -186,8 +189,17 @@ public:
 
     TPadraoLancamento Padrao;
 
+    //! The child tab (from 0) of the detail by municipality and of the adjustments by CFOP: the
+    //! value-added entries do not list their tabs in the same order.
+    int ItemDetalhe = 0, ItemAjustes = 1;
+    //! The detail grid, grouped by operation and totalisation, and the adjustment grid, grouped
+    //! by the CFOP indicator (both built at the first show).
+    TGradeFilhoAgrupada *GrdDetalhe = nullptr, *GrdAjustes = nullptr;
+
     //! The detail tab's Alterar, Excluir and Detalhar follow the current row's kind.
     void ajustaBotoesDetalhe();
+    //! Both grids with every group expanded.
+    void expandeGrades();
     void NavItemAlterarClick() override;
     void NavItemCancelarClick() override;
     void NavItemConfirmarClick() override;
@@ -202,6 +214,7 @@ private:
     //! The detail-kind list whole again, so that the grid names every kind (the filters the
     //! framework puts back after an edit may hold the detail form's restriction).
     void liberaTipos();
+    void filhoMudou(int pItem, bool pEstado);
     bool m_mostrado = false, m_pintado = false;
 };
 
@@ -248,6 +261,8 @@ public:
     ~TFrmQVCValor() override;
 
     TPadraoLancamento Padrao;
+    //! The period's values.
+    QTableView *grdValores = nullptr;
     //! The calculations gave up: the form closes after its first paint.
     bool FecharAposPintar = false;
 

@@ -96,7 +96,9 @@ void TfrmUFsMunicipios::showEvent(QShowEvent *e)
         GrpEdicao->setVisible(false);
     NavItemSelecionar->setEnabled(false);
     NavItemPesquisar->setEnabled(false);
-    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("UF"), QStringLiteral("CODMUNICIPIO"), QStringLiteral("DESCRICAO")});
+    mostraColunasRotuladas(DbgPesquisa, {{QStringLiteral("UF"), QStringLiteral("UF")},
+                                         {QStringLiteral("CODMUNICIPIO"), QStringLiteral("Código Município")},
+                                         {QStringLiteral("DESCRICAO"), QStringLiteral("Município")}});
 }
 
 // --- NCM -------------------------------------------------------------------------------------------
@@ -143,7 +145,11 @@ void TfrmNCM::showEvent(QShowEvent *e)
             ds->First();
     }
     NavItemNovo->setEnabled(false);
-    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO")});
+    // The picker opens on its list (the items page the edit form shows first has none).
+    if (EstadoDataSet() == 4 && PgcPage->currentWidget() != TshPesquisa)
+        NavItemPesquisarClick();
+    mostraColunasRotuladas(DbgPesquisa,
+                           {{QStringLiteral("CODIGOALFA"), QStringLiteral("Código")}, {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")}});
 }
 
 // --- File profile and markers -----------------------------------------------------------------------
@@ -209,7 +215,8 @@ void TFrmIdentificacaoPerfil::showEvent(QShowEvent *e)
 {
     TFrmGenFormManEditOBS::showEvent(e);
     travaNovoExcluir();
-    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0], {QStringLiteral("T107_COD_BF_ICMS"), QStringLiteral("T107_COD_BF_ISS")});
+    mostraColunasRotuladas(Itens.DbgTableItensView[0],
+                           {{QStringLiteral("T107_COD_BF_ICMS"), QStringLiteral("ICMS")}, {QStringLiteral("T107_COD_BF_ISS"), QStringLiteral("ISS")}});
 }
 
 // --- Registration profiles --------------------------------------------------------------------------
@@ -277,8 +284,10 @@ void TFrmPerfilContribuinte::showEvent(QShowEvent *e)
 {
     TFrmGenFormManEdit::showEvent(e);
     mostraContribuinte();
-    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("CONTRIBUINTE"), QStringLiteral("PERFIL"), QStringLiteral("DATA_INICIAL"),
-                                                   QStringLiteral("DATA_FINAL")});
+    mostraColunasRotuladas(DbgPesquisa, {{QStringLiteral("CONTRIBUINTE"), QString()},
+                                         {QStringLiteral("PERFIL"), QStringLiteral("Perfil")},
+                                         {QStringLiteral("DATA_INICIAL"), QStringLiteral("Data Inicial")},
+                                         {QStringLiteral("DATA_FINAL"), QStringLiteral("Data Final")}});
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar, NavItemCancelar, NavItemRefresh})
         a->setEnabled(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"

@@ -59,7 +59,7 @@ TfrmVeiculoMovimentacao::TfrmVeiculoMovimentacao(TDM &pDM, TDMCombos *pCombos, Q
     txtNomeSai = entrada::caixa(p, TPosicao{6, 1}, QStringLiteral("Nome empresarial"), QStringLiteral("txtNomeSai"));
     txtCNPJSai = entrada::caixa(p, TPosicao{6, 2}, QStringLiteral("CNPJ"), QStringLiteral("txtCNPJSai"));
     txtCPFSai = entrada::caixa(p, TPosicao{6, 3}, QStringLiteral("CPF"), QStringLiteral("txtCPFSai"));
-    static_cast<QBoxLayout *>(p->layout())->addStretch(1);
+    entrada::painelFilhos(p);
 
     if (Padrao.combos())
         Padrao.combos()->atualizaComboParticipante();

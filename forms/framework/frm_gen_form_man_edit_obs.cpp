@@ -218,7 +218,7 @@ TClientDataSet *TRecursosItensObs::CdsObservacao() const
     return dynamic_cast<TClientDataSet *>(m_dataSet(QStringLiteral("CdsObservacao")));
 }
 
-bool TRecursosItensObs::ExibirGuiaFilhoPeloPerfil(TDataSet *pDataSet) const
+bool TRecursosItensObs::ExibirGuiaFilhoPeloPerfil(TDataSet *pDataSet, double pFormFilho) const
 {
     TDM *d = dm();
     if (!d || !d->FindComponent(QStringLiteral("cdsMovimento")))
@@ -226,7 +226,12 @@ bool TRecursosItensObs::ExibirGuiaFilhoPeloPerfil(TDataSet *pDataSet) const
     if (!pDataSet)
         return false;
     TConfigForm *cfg = m_form.Configuracoes();
-    TConfigForm *filho = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->ResgataFormPorCds(pDataSet->Name()) : nullptr;
+    TColecaoForms *colecao = cfg ? cfg->ColecaoForms() : nullptr;
+    TConfigForm *filho = colecao && pFormFilho > 0 ? colecao->ResgataForm(pFormFilho) : nullptr;
+    if (filho && filho->NomeCDS.trimmed().compare(pDataSet->Name().trimmed(), Qt::CaseInsensitive) != 0)
+        filho = nullptr;
+    if (!filho && colecao)
+        filho = colecao->ResgataFormPorCds(pDataSet->Name());
     if (!filho || !d->ContextoAplicacao())
         return false;
     const TDadosMovimento &m = d->ContextoAplicacao()->DadosMovimento();
@@ -287,7 +292,7 @@ void TRecursosItensObs::FormPaint()
         PgcFilhos->setTabText(int(n), f.TituloAba);
         TDataSet *ds = m_dataSet(f.NomeCdsFilho);
         dtsItem[n].setDataSet(ds);
-        const bool visivel = ExibirGuiaFilhoPeloPerfil(ds);
+        const bool visivel = ExibirGuiaFilhoPeloPerfil(ds, f.NumeroFormFilho);
         TshItem[n]->setVisible(visivel);
         PgcFilhos->setTabVisible(int(n), visivel);
     }

@@ -56,7 +56,11 @@ public:
     //! The standard query of proximoCodigoObs.
     static QStringList sqlMaxCodObs();
 
-    bool ExibirGuiaFilhoPeloPerfil(TDataSet *pDataSet) const;
+    //! Whether the item tab of a child dataset shows for the open period's profile and obligation,
+    //! judged by the child entry the tab opens (pFormFilho) when that entry edits this dataset,
+    //! else by the first entry of the dataset: two entries sharing a dataset (109.01 and 110.01)
+    //! each show their tab to their own obligations.
+    bool ExibirGuiaFilhoPeloPerfil(TDataSet *pDataSet, double pFormFilho = 0) const;
     void FormCreate();
     void FormShow();
     void FormPaint();

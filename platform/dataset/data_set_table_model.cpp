@@ -178,7 +178,33 @@ QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation == Qt::Vertical)
         return section + 1;
     const TField *f = fieldAt(section);
-    return f ? QVariant(f->DisplayLabel()) : QVariant();
+    if (!f)
+        return {};
+    if (!m_captions.isEmpty())
+        if (auto c = m_captions.constFind(f->FieldName().toUpper()); c != m_captions.constEnd())
+            return *c;
+    return f->DisplayLabel();
+}
+
+bool TDataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    const TField *f = fieldAt(section);
+    if (!f)
+        return false;
+    setFieldCaption(f->FieldName(), value.toString());
+    return true;
+}
+
+void TDataSetTableModel::setFieldCaption(const QString &fieldName, const QString &caption)
+{
+    if (caption.isEmpty())
+        m_captions.remove(fieldName.toUpper());
+    else
+        m_captions.insert(fieldName.toUpper(), caption);
+    if (!m_columns.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
 Qt::ItemFlags TDataSetTableModel::flags(const QModelIndex &index) const

@@ -3,6 +3,7 @@
 #include "platform/dataset/data_set.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -40,6 +41,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     //! Field titles across, row numbers down.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    //! A grid's own caption for a column (display role, across): kept by field name, so that it
+    //! stays when the columns are rebuilt; an empty caption gives the field's title back.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+    //! The same by field name, whether or not the dataset is open.
+    void setFieldCaption(const QString &fieldName, const QString &caption);
     //! Editable where the dataset and the field allow it.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     //! Types the text into the field of that row; false when refused (see lastError()).
@@ -71,6 +77,7 @@ private:
     void report(const QString &message);
 
     std::vector<int> m_columns;
+    QHash<QString, QString> m_captions;
     int m_rows = 0;
     int m_lastRow = -1;
     QString m_lastError;

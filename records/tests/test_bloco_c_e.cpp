@@ -529,13 +529,14 @@ TEST(ClassesBlocosCE, KindsFieldsAndSingleChildren)
         auto r = criaRegistroDaLinha(*c, nullptr, linha);
         EXPECT_EQ(r->Kind(), s("Lin") + c->Ids.front());
         EXPECT_EQ(r->ZetKind(), zetKindDoTexto(s("Lin") + c->Ids.front()));
-        // Every field of the layout's records (LIN aside) is in one of the class's maps.
+        // Every field of the layout's records (LIN aside) is in one of the class's maps, but the
+        // item's status, which the review forms and the posting keep in the table and no class maps.
         for (const TClasseRegistro::Mapa &mapa : c->Mapas) {
             const TRegistroZET *reg = leiaute().Registros().getById(mapa.id);
             ASSERT_NE(reg, nullptr);
             for (int i = 0; i < reg->Count(); ++i) {
                 const QString nome = reg->getCampoZET(i)->Nome();
-                if (nome == QLatin1String("LIN"))
+                if (nome == QLatin1String("LIN") || (mapa.id == QLatin1String("C300") && nome == QLatin1String("IND_CONV")))
                     continue;
                 bool mapeado = false;
                 for (const auto &campo : mapa.campos)

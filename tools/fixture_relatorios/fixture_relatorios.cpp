@@ -117,8 +117,6 @@ QStringList TAmbienteImportacao::esquemaComplementar()
           "T101_IND_RI varchar(1)", "T101_IND_AT varchar(1)", "T101_IND_RT varchar(1)", "T101_UF_GR varchar(2)",
           "T101_CRED varchar(20)"})
         out.append(QStringLiteral("alter table T101_IDENTIFICACAO add ") + QLatin1String(c));
-    // The item's status (adjusted by hand, kept by the posting), which no record of the file carries.
-    out.append(QStringLiteral("alter table T309_DOCNFITEM add T309_IND_CONV varchar(1)"));
     // The engine's own tables as the period tests have them, and what the import writes besides.
     return out + test::tabelasDoMotorTeste() +
            QStringList{

@@ -14,7 +14,9 @@
 #include "shell/catalogo_formularios.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <deque>
 
@@ -45,6 +47,17 @@ protected:
         return d ? d->result() : 0;
     }
 };
+
+//! The captions of a grid's shown columns, in the order shown.
+inline QStringList rotulosVisiveis(const QTableView *pGrade)
+{
+    QStringList r;
+    const QHeaderView *h = pGrade->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (const int c = h->logicalIndex(v); !pGrade->isColumnHidden(c))
+            r << pGrade->model()->headerData(c, Qt::Horizontal).toString();
+    return r;
+}
 
 //! Appends rows (key, description) to a lookup list.
 inline void preencheLista(TDMCombos &pCombos, const char *pLista, const char *pChave,

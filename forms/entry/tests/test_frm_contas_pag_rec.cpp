@@ -127,5 +127,33 @@ TEST_F(ContasPagRec, ParcelaRecusadaDeixaTituloEParcelasComoEstavamEOFormEmEdica
               QStringList{QStringLiteral("nulo")});
 }
 
+TEST_F(ContasPagRec, CadaEntradaMostraAAbaDeParcelasASuaObrigatoriedade)
+{
+    // 109.01 and 110.01 edit the same dataset: each tab follows its own entry's obligation
+    // letters, 109.01's "R" and 110.01's "E" and "L".
+    const std::tuple<const char *, double, bool> casos[] = {
+        {"R", 109, true}, {"R", 110, false}, {"E", 109, false}, {"E", 110, true}, {"L", 110, true}, {"D", 109, false}};
+    for (const auto &[letra, codigo, visivel] : casos) {
+        SCOPED_TRACE(std::string(letra) + " " + std::to_string(codigo));
+        obrigatoriedade(letra);
+        bool rodou = false;
+        abre<TfrmContasPagRec>(codigo, [&, visivel = visivel](TfrmContasPagRec &f) {
+            rodou = true;
+            EXPECT_EQ(f.Itens.PgcFilhos->isTabVisible(0), visivel);
+        });
+        EXPECT_TRUE(rodou);
+    }
+    // In a period of its own obligation, entry 109 takes instalments through its tab.
+    obrigatoriedade("R");
+    abre<TfrmContasPagRec>(109, [&](TfrmContasPagRec &f) {
+        titulo(f, "TIT-R");
+        parcela(f, "10/02/2024", "150");
+        parcela(f, "10/01/2024", "150");
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(parcelasGravadas("TIT-R"), (QStringList{QStringLiteral("1 2024-01-10 150.00"), QStringLiteral("2 2024-02-10 150.00")}));
+}
+
 } // namespace
 } // namespace tavir::test

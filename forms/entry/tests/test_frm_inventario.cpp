@@ -4,9 +4,14 @@
 
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/frm_inventario.h"
+#include "forms/entry/frm_seletores_perfis.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace tavir::test {
 namespace {
@@ -195,6 +200,134 @@ TEST_F(Inventarios, ItemDerivaORecuperavelECabecalhoRodaOsCalculosUmaVez)
     EXPECT_EQ(t[3].toDouble(), 2.5);
     EXPECT_EQ(t[5].toDouble(), 2.5);
     EXPECT_EQ(t[6].toDouble(), 47.5);
+}
+
+
+//! The item grid grouped by possession and kept expanded, the header's captions in the search
+//! grid, and the item form's boxes beside its keys: the participant's data, the product's
+//! description by a code with a quote, the NCM's description, a typed NCM handed to the NCM
+//! registry in eight digits, the registry's pick, and Delete emptying a key and its boxes.
+TEST_F(Inventarios, ItensAgrupadosECaixasDoItem)
+{
+    item(1, "A1", "100.00");
+    executa({QStringLiteral("insert into T552_INVENTARIODETALHE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T552_IND_ITEM, "
+                            "T552_IND_POSSE, T552_COD_ITEM, T552_QTD, T552_VL_UNIT, T552_VL_ITEM) values (%1, %2, 2, 0, 0, 'A2', 1, 5, 5)")
+                 .arg(m)
+                 .arg(seq),
+             QStringLiteral("insert into T112_PRODUTO (T000_MOVIMENTO, T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM) "
+                            "values (%1, 1, 'D''AGUA', 'Água mineral')")
+                 .arg(m)});
+    preencheLista(*combos, "mdtNCM", "CODIGOALFA",
+                  {{"01012100", "Cavalos reprodutores de raça pura"}, {"84713012", "Computadores portáteis"}});
+    TMemData *ncm = combos->Lista(QStringLiteral("mdtNCM"));
+    ASSERT_TRUE(ncm->Locate(QStringLiteral("CODIGOALFA"), FbValue(QStringLiteral("84713012"))));
+    const QString descricaoNCM = ncm->FieldByName(QStringLiteral("DESCRICAO")).AsString();
+    ncm->First();
+    const QString primeiroNCM = ncm->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed();
+    ASSERT_NE(primeiroNCM, QStringLiteral("84713012"));
+    TfrmNCM::CodigoInicial().clear();
+    bool rodou = false;
+    abre<TFrmInventario>(103, [&](TFrmInventario &f) {
+        ASSERT_NE(f.GrdItens, nullptr);
+        EXPECT_EQ(f.GrdItens->Modelo->colunasGrupo().size(), 1u);
+        EXPECT_EQ(f.GrdItens->Modelo->rowCount(), 2); // possessions 0 and 1
+        EXPECT_EQ(f.GrdItens->Modelo->linhasDados(), 2);
+        EXPECT_TRUE(f.GrdItens->tudoExpandido());
+        EXPECT_FALSE(f.GrdItens->campoVisivel(QStringLiteral("T552_IND_POSSE")));
+        // The search page, under the captions of the header's fields.
+        f.NavItemPesquisarClick();
+        QStringList rotulos;
+        for (int c = 0; c < f.DbgPesquisa->model()->columnCount(); ++c)
+            rotulos << f.DbgPesquisa->model()->headerData(c, Qt::Horizontal).toString();
+        for (const char *r : {"Dt. estoque", "Lçto. contábil", "Vl. estoque", "Vl. recup. (ICMS)", "Vl. estq. (s/ trib.)"})
+            EXPECT_TRUE(rotulos.contains(QString::fromUtf8(r))) << r << " in " << rotulos.join(QLatin1Char(',')).toStdString();
+        f.NavItemSelecionarClick();
+        // Collapsed by hand, open again after Cancelar.
+        f.GrdItens->recolheTudo();
+        f.NavItemAlterarClick();
+        f.NavItemCancelarClick();
+        EXPECT_TRUE(f.GrdItens->tudoExpandido());
+
+        f.NavItemAlterarClick();
+        depois<TfrmInventarioDetalhe>([&](TfrmInventarioDetalhe &d) {
+            rodou = true;
+            TDataSet &ds = *d.DataSetEditado();
+            ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
+            // The participant's boxes, the IE masked for the home state only.
+            poe(ds, "T552_COD_PART", QStringLiteral("1"));
+            EXPECT_EQ(d.Participante.txtNome->text(), QStringLiteral("Distribuidora Irmãos Araújo S.A."));
+            EXPECT_EQ(d.Participante.txtCNPJ->text(), QStringLiteral("11444777000161"));
+            EXPECT_EQ(d.Participante.txtUF->text(), QStringLiteral("DV"));
+            EXPECT_FALSE(d.Participante.txtIE->inputMask().isEmpty());
+            poe(ds, "T552_COD_PART", QStringLiteral("O'BRIEN"));
+            EXPECT_EQ(d.Participante.txtNome->text(), QStringLiteral("Sebastião O'Brien"));
+            EXPECT_TRUE(d.Participante.txtCNPJ->text().isEmpty());
+            EXPECT_EQ(d.Participante.txtUF->text(), QStringLiteral("MG"));
+            EXPECT_TRUE(d.Participante.txtIE->inputMask().isEmpty());
+            // The product's description, by a code with a quote; none for a code not registered.
+            poe(ds, "T552_COD_ITEM", QStringLiteral("D'AGUA"));
+            EXPECT_EQ(d.txtDescrItem->text(), QStringLiteral("Água mineral"));
+            poe(ds, "T552_COD_ITEM", QStringLiteral("NAOHA"));
+            EXPECT_TRUE(d.txtDescrItem->text().isEmpty());
+            // A typed NCM: stored, described, and handed to the registry in eight digits.
+            const struct
+            {
+                const char *digitado, *entregue;
+                bool descrito;
+            } casos[] = {{"84713012", "84713012", true}, {" 999 ", "00000999", false}};
+            for (const auto &c : casos) {
+                d.dbeCOD_NCM->setText(QLatin1String(c.digitado));
+                emit d.dbeCOD_NCM->editingFinished();
+                EXPECT_EQ(valor(ds, "T552_COD_NCM"), QLatin1String(c.digitado).trimmed()) << c.digitado;
+                EXPECT_EQ(TfrmNCM::CodigoInicial(), QLatin1String(c.entregue)) << c.digitado;
+                EXPECT_EQ(d.txtDescrNCM->text(), c.descrito ? descricaoNCM : QString()) << c.digitado;
+            }
+            // The picker opens on the code, and its pick is stored and described.
+            poe(ds, "T552_COD_NCM", QStringLiteral("84713012"));
+            QString aberto;
+            depois<TfrmNCM>([&](TfrmNCM &n) {
+                TDataSet *l = n.DataSetEditado();
+                aberto = l->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed();
+                l->First();
+                n.NavItemCopiarChaveClick();
+            });
+            QAction *botao = d.dbeCOD_NCM->findChild<QAction *>(QStringLiteral("dbeCOD_NCMBotao"));
+            ASSERT_NE(botao, nullptr);
+            botao->trigger();
+            EXPECT_EQ(aberto, QStringLiteral("84713012"));
+            // The column keeps the code as a number; it is read in eight digits.
+            EXPECT_EQ(quadros::ncmOitoDigitos(valor(ds, "T552_COD_NCM")), primeiroNCM);
+            EXPECT_FALSE(d.txtDescrNCM->text().isEmpty());
+            // Delete empties the key and its boxes.
+            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(d.dbeCOD_PART, &tecla);
+            EXPECT_EQ(valor(ds, "T552_COD_PART"), QStringLiteral("nulo"));
+            EXPECT_TRUE(d.Participante.txtNome->text().isEmpty());
+            EXPECT_TRUE(d.Participante.txtUF->text().isEmpty());
+            d.NavItemCancelarClick();
+        });
+        f.Itens.BtnNovo[0]->click();
+        // A double click on an item alters it; on a group row it does nothing.
+        TDataSet &it = *f.itens();
+        ASSERT_TRUE(it.Locate(QStringLiteral("T552_COD_ITEM"), FbValue(QStringLiteral("A2"))));
+        const QModelIndex a2 = f.GrdItens->indiceDaLinha(f.GrdItens->Dados->currentRow());
+        ASSERT_TRUE(a2.isValid());
+        it.First();
+        const qsizetype abertas = catalogo.abertas.size();
+        emit f.GrdItens->Arvore->doubleClicked(f.GrdItens->Modelo->index(0, 0));
+        EXPECT_EQ(catalogo.abertas.size(), abertas);
+        QString alterado;
+        depois<TfrmInventarioDetalhe>([&](TfrmInventarioDetalhe &d) {
+            alterado = valor(*d.DataSetEditado(), "T552_COD_ITEM");
+            d.NavItemCancelarClick();
+        });
+        f.GrdItens->Arvore->setCurrentIndex(a2);
+        emit f.GrdItens->Arvore->doubleClicked(a2);
+        EXPECT_EQ(alterado, QStringLiteral("A2"));
+        f.NavItemCancelarClick();
+    });
+    EXPECT_TRUE(rodou);
+    TfrmNCM::CodigoInicial().clear();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QTableView>
 
 namespace tavir::test {
 namespace {
@@ -62,6 +64,13 @@ protected:
         const FbValue v = c.valor(QStringLiteral("select %1 from MASCARA where TABELA = :T and CAMPO = :C").arg(QLatin1String(nome)),
                                   {{"T", QLatin1String(tabela)}, {"C", QLatin1String(campo)}});
         return v.isNull() ? QStringLiteral("-") : v.toText().trimmed();
+    }
+    QStringList colunaSql(const QString &pSql)
+    {
+        QStringList out;
+        trabalho::TComando c(dm->sqlCon);
+        c.linhas(pSql, {}, [&out](const TDataSet &ds) { out << ds.Fields(0).AsString(); });
+        return out;
     }
     int linhas(const char *tabela)
     {
@@ -170,6 +179,66 @@ TEST_F(FormMascara, SemDatasetCorrenteEFiltroDasEscolhas)
         << filtro.toStdString();
     EXPECT_TRUE(f.DataSetEditado()->Filtered());
     EXPECT_FALSE(f.NavFiltrar->isEnabled());
+}
+
+TEST_F(FormMascara, DatasetQueNaoAbreMostraOErroEDeixaODicionarioComoEstava)
+{
+    TfrmMascara &f = mostra();
+    f.NavDatasetCorrenteClick();
+    // A dataset of the module whose query names a table the database does not have.
+    TClientDataSet *quebrado = nullptr;
+    for (TDataSet *ds : dm->Componentes())
+        if (auto *c = dynamic_cast<TClientDataSet *>(ds); c && !c->Active() && !c->CommandText().trimmed().isEmpty() &&
+                                                        c->Name() != QLatin1String("cdsContribuinte") && c->Name() != QLatin1String("cdsMascara"))
+            quebrado = c;
+    ASSERT_NE(quebrado, nullptr);
+    const QString comando = quebrado->CommandText();
+    quebrado->setCommandText(QStringLiteral("select * from TABELA_QUE_NAO_EXISTE"));
+    const QStringList antes = colunaSql(QStringLiteral("select TABELA || '.' || CAMPO || '.' || ATUAL || '.' || coalesce(EDITMASK, '') "
+                                                       "from MASCARA order by TABELA, CAMPO"));
+    ASSERT_FALSE(antes.isEmpty());
+    const int linhasGrade = f.dbgMascaras->model()->rowCount();
+    ASSERT_GT(linhasGrade, 0);
+    caixas.clear();
+    f.NavInicializarTodosClick();
+    quebrado->setCommandText(comando);
+    ASSERT_EQ(caixas.size(), 2) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("TABELA_QUE_NAO_EXISTE"), Qt::CaseInsensitive)) << caixas[0].toStdString();
+    EXPECT_TRUE(caixas[1].startsWith(QStringLiteral("ATUAL - 1\rCADMANUAL - 1\r"))) << "the report comes all the same: "
+                                                                                     << caixas[1].toStdString();
+    EXPECT_EQ(colunaSql(QStringLiteral("select TABELA || '.' || CAMPO || '.' || ATUAL || '.' || coalesce(EDITMASK, '') "
+                                       "from MASCARA order by TABELA, CAMPO")),
+              antes)
+        << "the dictionary holds exactly the rows it held";
+    // Grid, events and navigator are back.
+    EXPECT_EQ(f.dbgMascaras->model()->rowCount(), antes.size()) << "the grid shows the rows again";
+    EXPECT_FALSE(f.DataSetEditado()->ControlsDisabled());
+    EXPECT_TRUE(f.NavInicializarTodos->isEnabled());
+    EXPECT_TRUE(f.NavDatasetCorrente->isEnabled());
+    EXPECT_TRUE(f.NavItemAlterar->isEnabled());
+    EXPECT_TRUE(f.lblStatus->text().isEmpty());
+    EXPECT_EQ(f.pgbProgresso->value(), 0);
+}
+
+TEST_F(FormMascara, AtualizacaoDoDatasetCorrenteQueFalhaDeixaSuasLinhas)
+{
+    TfrmMascara &f = mostra();
+    f.NavDatasetCorrenteClick();
+    const int antes = linhas("CONTRIBUINTE");
+    ASSERT_GT(antes, 3);
+    const QString comando = dm->cdsContribuinte.CommandText();
+    dm->cdsContribuinte.Close();
+    dm->cdsContribuinte.setCommandText(QStringLiteral("select * from TABELA_QUE_NAO_EXISTE"));
+    executa({QStringLiteral("update MASCARA set ORDEM = 55 where TABELA = 'CONTRIBUINTE'")});
+    caixas.clear();
+    f.NavDatasetCorrenteClick();
+    dm->cdsContribuinte.setCommandText(comando);
+    ASSERT_GE(caixas.size(), 1);
+    EXPECT_TRUE(caixas[0].contains(QStringLiteral("TABELA_QUE_NAO_EXISTE"), Qt::CaseInsensitive)) << caixas[0].toStdString();
+    EXPECT_EQ(linhas("CONTRIBUINTE"), antes);
+    EXPECT_EQ(coluna("CONTRIBUINTE", "CNPJ", "ORDEM"), QStringLiteral("55")) << "nothing of the refresh stays";
+    EXPECT_TRUE(f.NavDatasetCorrente->isEnabled());
+    EXPECT_FALSE(f.DataSetEditado()->ControlsDisabled());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
+#include <QTreeView>
 
 #include <cstdlib>
 
@@ -49,6 +51,8 @@ TEST_F(Quadros, CreditoDoPeriodoRecalculaOsSaldos)
             EXPECT_EQ(c.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char(10)).toStdString();
         });
         f.Itens.BtnNovo[0]->click();
+        EXPECT_TRUE(rotulosVisiveis(f.Itens.DbgTableItensView[0]).contains(QStringLiteral("Créd. exterior")))
+            << rotulosVisiveis(f.Itens.DbgTableItensView[0]).join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_ACUM"))), 15000);
         EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_PU"))), 16000);
         EXPECT_EQ(quadros::centavos(ds.FieldByName(QStringLiteral("T807_VL_SLD"))), 13000);
@@ -78,6 +82,8 @@ TEST_F(Quadros, CreditoDoPeriodoRecalculaOsSaldos)
 TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
 {
     preencheLista(*combos, "mdtDVCodigoReceita", "CODIGOALFA", {{"0086", "ICMS comunicação"}, {"9999", "Outra receita"}});
+    const int receitasAntes = combos->Lista(QStringLiteral("mdtDVCodigoReceita"))->RecordCount();
+    ASSERT_GE(receitasAntes, 2);
     bool rodou = false;
     abre<TfrmQCCCreditoAcumulado>(75, [&](TfrmQCCCreditoAcumulado &f) {
         TDataSet &ds = *f.DataSetEditado();
@@ -98,6 +104,15 @@ TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
             depois<TfrmQCCCreditoAcumuladoCompDb>([&](TfrmQCCCreditoAcumuladoCompDb &c) {
                 TDataSet &cd = *c.DataSetEditado();
                 EXPECT_EQ(cd.FieldByName(QStringLiteral("T810_IE")).EditMask(), QStringLiteral("9999999-99;0; "));
+                // Only the revenue codes a compensation may use.
+                QStringList receitas;
+                for (int i = 0; i < c.dlcCOD_REC->count(); ++i)
+                    receitas << c.dlcCOD_REC->itemData(i).toString().trimmed();
+                const QStringList permitidas = TfrmQCCCreditoAcumuladoCompDb::kCodigosReceita.split(QLatin1Char(','));
+                EXPECT_FALSE(receitas.isEmpty());
+                EXPECT_FALSE(receitas.contains(QStringLiteral("9999")));
+                for (const QString &r : receitas)
+                    EXPECT_TRUE(permitidas.contains(r)) << r.toStdString();
                 poe(cd, "T810_IND_CD", QStringLiteral("0"));
                 poe(cd, "T810_COD_REC", QStringLiteral("0086"));
                 poe(cd, "T810_VL_DEB", QStringLiteral("5"));
@@ -106,6 +121,8 @@ TEST_F(Quadros, UtilizacaoComCompensacaoNaoMudaDeTipo)
             });
             u.Itens.BtnNovo[0]->click();
             ASSERT_EQ(u.Itens.dtsItem[0].DataSet()->RecordCount(), 1);
+            // The list is whole again once the compensation form is closed.
+            EXPECT_EQ(combos->Lista(QStringLiteral("mdtDVCodigoReceita"))->RecordCount(), receitasAntes);
             // With a compensation the kind cannot become "Imputação de crédito".
             poe(ut, "T809_IND_UT", QStringLiteral("3"));
             EXPECT_FALSE(u.Itens.BtnNovo[0]->isEnabled());
@@ -228,8 +245,9 @@ TEST_F(QuadroValorAdicionado, SoOsTiposDigitadosSeAlteram)
 TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
 {
     calculosOk = false;
-    for (double codigo : {74.0, 77.0}) {
+    for (double codigo : {74.0, 77.0, 102.0}) {
         SCOPED_TRACE(codigo);
+        dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char(codigo == 102.0 ? 'F' : 'D');
         bool visivelDepois = true;
         catalogo.roteiros.push_back([&](QWidget &w) {
             for (int i = 0; i < 20 && w.isVisible(); ++i)
@@ -239,7 +257,118 @@ TEST_F(QuadroValorAdicionado, CalculosQueDesistemFechamOsQuadros)
         catalogo.AbrirForm(codigo, 0, nullptr, nullptr);
         EXPECT_FALSE(visivelDepois);
     }
-    EXPECT_EQ(calculos, 2);
+    EXPECT_EQ(calculos, 3);
+}
+
+//! The value-added quadro of the ICMS form (74) and of the simplified regime (102), whose entries
+//! list the same child tabs in another order: the detail grid grouped by operation and
+//! totalisation, the adjustment grid by the CFOP indicator, both fully expanded; the grid and the
+//! detail dataset follow each other; only the kinds the user types are changed.
+TEST_F(QuadroValorAdicionado, GradesAgrupadasNasDuasEntradas)
+{
+    for (int i = 0; i < 2; ++i)
+        executa({QStringLiteral("insert into T802_QVAAJUSTEVALORCFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T802_IND_CFOP, T802_CFOP, T802_VL_CONT) values (%1, 1, 1, %2, %3, '%4', 10.00)")
+                     .arg(m)
+                     .arg(i + 1)
+                     .arg(i)
+                     .arg(i ? QStringLiteral("5102") : QStringLiteral("1102"))});
+    const struct
+    {
+        double codigo;
+        char obrigatoriedade;
+        double filhoDetalhe;
+    } entradas[] = {{74, 'D', 74.02}, {102, 'F', 102.02}};
+    for (const auto &e : entradas) {
+        SCOPED_TRACE(e.codigo);
+        dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char(e.obrigatoriedade);
+        bool rodou = false;
+        abre<TfrmQVA>(e.codigo, [&](TfrmQVA &f) {
+            rodou = true;
+            ASSERT_NE(f.GrdDetalhe, nullptr);
+            ASSERT_NE(f.GrdAjustes, nullptr);
+            const auto d = size_t(f.ItemDetalhe);
+            // The simplified regime's entry lists the adjustments first.
+            EXPECT_EQ(f.ItemDetalhe, e.codigo == 102 ? 1 : 0);
+            TDataSet &det = *f.Itens.dtsItem[d].DataSet();
+            EXPECT_EQ(det.Name().toUpper(), QStringLiteral("CDSQVADETALHAMENTOMUNICIPIO"));
+            EXPECT_EQ(f.Itens.dtsItem[size_t(f.ItemAjustes)].DataSet()->Name().toUpper(), QStringLiteral("CDSQVAAJUSTEVALORCFOP"));
+            EXPECT_EQ(f.Itens.TshItem[d]->findChild<TGradeFilhoAgrupada *>(), f.GrdDetalhe);
+            EXPECT_FALSE(f.Itens.DbgTableItensView[d]->isVisibleTo(f.Itens.TshItem[d]));
+
+            // Grouped, expanded, the grouping columns heading their groups.
+            EXPECT_EQ(f.GrdDetalhe->Modelo->colunasGrupo().size(), 2u);
+            EXPECT_EQ(f.GrdAjustes->Modelo->colunasGrupo().size(), 1u);
+            EXPECT_TRUE(f.GrdDetalhe->tudoExpandido());
+            EXPECT_TRUE(f.GrdAjustes->tudoExpandido());
+            EXPECT_EQ(f.GrdDetalhe->Modelo->linhasDados(), 2);
+            EXPECT_EQ(f.GrdAjustes->Modelo->rowCount(), 2); // indicators 0 and 1
+            EXPECT_EQ(f.GrdDetalhe->camposVisiveis().value(0), QStringLiteral("T803_IND_DET"));
+            EXPECT_FALSE(f.GrdDetalhe->campoVisivel(QStringLiteral("T803_IND_OPER")));
+            EXPECT_EQ(f.GrdDetalhe->cabecalhos().mid(0, 2), (QStringList{QStringLiteral("Detalhamento"), QStringLiteral("Município")}));
+            const QModelIndex grupo = f.GrdDetalhe->Modelo->index(0, f.GrdDetalhe->colunaDoCampo(QStringLiteral("T803_IND_DET")));
+            EXPECT_TRUE(grupo.data().toString().startsWith(QStringLiteral("Operação: "))) << grupo.data().toString().toStdString();
+
+            // The grid and the dataset follow each other.
+            ASSERT_TRUE(det.Locate(QStringLiteral("T803_IND_DET"), FbValue(9)));
+            const int linha9 = f.GrdDetalhe->Dados->currentRow();
+            EXPECT_EQ(f.GrdDetalhe->Arvore->currentIndex(), f.GrdDetalhe->indiceDaLinha(linha9));
+            det.First();
+            EXPECT_NE(det.FieldByName(QStringLiteral("T803_IND_DET")).AsInteger(), 9);
+            f.GrdDetalhe->Arvore->setCurrentIndex(f.GrdDetalhe->indiceDaLinha(linha9));
+            EXPECT_EQ(det.FieldByName(QStringLiteral("T803_IND_DET")).AsInteger(), 9);
+
+            // Collapsed by hand, open again after a state change of the detail rows.
+            f.GrdDetalhe->recolheTudo();
+            f.GrdAjustes->recolheTudo();
+            f.NavItemAlterarClick();
+            ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+            det.Edit();
+            det.Cancel();
+            EXPECT_TRUE(f.GrdDetalhe->tudoExpandido());
+            EXPECT_TRUE(f.GrdAjustes->tudoExpandido());
+
+            // The row buttons of the detail tab, wherever it stands.
+            for (int tipo : {3, 9}) {
+                ASSERT_TRUE(det.Locate(QStringLiteral("T803_IND_DET"), FbValue(tipo))) << tipo;
+                for (QPushButton *b : {f.Itens.BtnAlterar[d], f.Itens.BtnExcluir[d], f.Itens.BtnDetalha[d]})
+                    EXPECT_EQ(b->isEnabled(), tipo == 9) << tipo << b->objectName().toStdString();
+            }
+            for (QPushButton *b : {f.Itens.BtnNovo[size_t(f.ItemAjustes)], f.Itens.BtnAlterar[size_t(f.ItemAjustes)]})
+                EXPECT_FALSE(b->isEnabled());
+            double aberto = 0;
+            depois<TfrmQVADetalhamentoMunicipio>([&](TfrmQVADetalhamentoMunicipio &dm) {
+                aberto = dm.Padrao.codigoMenu();
+                QStringList tipos;
+                for (int i = 0; i < dm.dlcIND_DET->count(); ++i)
+                    tipos << dm.dlcIND_DET->itemData(i).toString();
+                EXPECT_EQ(tipos, quadros::tiposDetalheDigitados());
+                dm.NavItemCancelarClick();
+            });
+            f.Itens.PgcFilhos->setCurrentIndex(f.ItemDetalhe);
+            f.Itens.BtnAlterar[d]->click();
+            EXPECT_NEAR(aberto, e.filhoDetalhe, 0.0001);
+            f.NavItemCancelarClick();
+            EXPECT_TRUE(f.GrdDetalhe->tudoExpandido());
+        });
+        EXPECT_TRUE(rodou);
+    }
+}
+
+
+//! The consumption values of the period in one grid, under the quadro's captions.
+TEST_F(QuadroValorAdicionado, ValoresDeConsumoNumaGrade)
+{
+    QStringList rotulos;
+    abre<TFrmQVCValor>(77, [&](TFrmQVCValor &f) {
+        ASSERT_NE(f.grdValores, nullptr);
+        rotulos = rotulosVisiveis(f.grdValores);
+        for (QAction *a : {f.NavItemNovo, f.NavItemAlterar, f.NavItemExcluir})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    });
+    EXPECT_EQ(rotulos, (QStringList{QStringLiteral("Consumo (tipo)"), QStringLiteral("Classe consumo"), QStringLiteral("Vl. contábil"),
+                                    QStringLiteral("Vl. oper. ISS"), QStringLiteral("ICMS-ST"), QStringLiteral("ICMS base cálc."),
+                                    QStringLiteral("ICMS"), QStringLiteral("ICMS isn/ñ. trib."), QStringLiteral("ICMS outras")}));
 }
 
 //! The inventory, accumulated-credit and value-added forms with rows, saved as pictures under a

@@ -129,5 +129,35 @@ TEST_F(Seletores, IdentificacaoNaoTemNovoNemExcluir)
     EXPECT_TRUE(rodou);
 }
 
+
+//! The pickers' and the profiles' grids show their columns under the registry's captions.
+TEST_F(Seletores, GradesComOsRotulosDoCadastro)
+{
+    QStringList municipios, ncm, perfis, beneficios;
+    catalogo.roteiros.push_back([&](QWidget &w) {
+        auto &f = dynamic_cast<TfrmUFsMunicipios &>(w);
+        municipios = rotulosVisiveis(f.DbgPesquisa);
+        f.NavItemRetornarClick();
+    });
+    QVariant nenhum;
+    catalogo.AbrirFormCopiaChave(300, nullptr, QStringLiteral("CODMUNICIPIO"), nenhum, 2);
+    EXPECT_EQ(municipios, (QStringList{QStringLiteral("UF"), QStringLiteral("Código Município"), QStringLiteral("Município")}));
+    catalogo.roteiros.push_back([&](QWidget &w) {
+        auto &f = dynamic_cast<TfrmNCM &>(w);
+        ncm = rotulosVisiveis(f.DbgPesquisa);
+        EXPECT_EQ(f.PgcPage->currentWidget(), f.TshPesquisa);
+        f.NavItemRetornarClick();
+    });
+    catalogo.AbrirFormCopiaChave(289, nullptr, QStringLiteral("CODIGOALFA"), nenhum, 2);
+    EXPECT_EQ(ncm, (QStringList{QStringLiteral("Código"), QStringLiteral("Descrição")}));
+    abre<TFrmPerfilContribuinte>(1.01, [&](TFrmPerfilContribuinte &f) {
+        f.NavItemPesquisarClick();
+        perfis = rotulosVisiveis(f.DbgPesquisa);
+    });
+    EXPECT_EQ(perfis.mid(1), (QStringList{QStringLiteral("Perfil"), QStringLiteral("Data Inicial"), QStringLiteral("Data Final")}));
+    abre<TFrmIdentificacaoPerfil>(164, [&](TFrmIdentificacaoPerfil &f) { beneficios = rotulosVisiveis(f.Itens.DbgTableItensView[0]); });
+    EXPECT_EQ(beneficios, (QStringList{QStringLiteral("ICMS"), QStringLiteral("ISS")}));
+}
+
 } // namespace
 } // namespace tavir::test

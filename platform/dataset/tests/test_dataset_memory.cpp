@@ -985,3 +985,25 @@ TEST_F(Notas, TableModelShowsTheRowsAndEditsThroughTheFields)
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.currentRow(), -1);
 }
+
+TEST_F(Notas, TableModelCaptionsAreTheGridsOwnAndOutliveAReopen)
+{
+    TDataSource dts(&ds);
+    TDataSetTableModel model(&dts);
+    // A caption by column and one by field name; the field's own title is left alone.
+    EXPECT_TRUE(model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Modelo do documento")));
+    model.setFieldCaption(QStringLiteral("nome"), QStringLiteral("Destinatário"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Modelo do documento"));
+    EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Destinatário"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("MODELO")).DisplayLabel(), QStringLiteral("MODELO"));
+    EXPECT_FALSE(model.setHeaderData(1, Qt::Vertical, QStringLiteral("x")));
+    // The columns move when a field is hidden; the captions follow their fields.
+    ds.FieldByName(QStringLiteral("ID")).setVisible(false);
+    dts.setDataSet(nullptr);
+    dts.setDataSet(&ds);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Modelo do documento"));
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Destinatário"));
+    // An empty caption gives the field's title back.
+    model.setFieldCaption(QStringLiteral("MODELO"), QString());
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("MODELO"));
+}
