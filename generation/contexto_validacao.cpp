@@ -28,8 +28,8 @@ const void *moduloDe(const TDataSet *pDataSet)
         return DM;
     if (DMManutencao && DMManutencao->FindClientDataSet(nome) == pDataSet)
         return DMManutencao;
-    if (DMConsulta && DMConsulta->FindDataSet(nome) == pDataSet)
-        return DMConsulta;
+    if (TDMConsulta *consulta = TUtilValidacao::Consulta(); consulta && consulta->FindDataSet(nome) == pDataSet)
+        return consulta;
     return nullptr;
 }
 

@@ -217,8 +217,8 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         escritos.emplace_back(parcial, pFinal);
         if (pOpcoes.AntesDeGravar)
             pOpcoes.AntesDeGravar(pFinal, pUF);
-        if (DMConsulta)
-            DMConsulta->fecharDataSets();
+        if (TDMConsulta *consulta = TUtilValidacao::Consulta())
+            consulta->fecharDataSets();
         m_dm.fecharDataSetsAtoCotepe();
         progresso(0, QStringLiteral("Processando"));
         TOpcoesGeracaoArquivo o;
@@ -273,8 +273,8 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         TDadosMovimento &movimento = m_dm.ContextoAplicacao()->DadosMovimento();
         const bool bloqueado = movimento.MovimentoBloqueado;
         m_contexto->DadosAplicacao().ExecutandoLeituraCapsula = bloqueado;
-        if (DMConsulta)
-            DMConsulta->fecharDataSets();
+        if (TDMConsulta *consulta = TUtilValidacao::Consulta())
+            consulta->fecharDataSets();
         m_dm.fecharDataSetsAtoCotepe();
         // A locked period is not written to.
         if (!bloqueado) {

@@ -33,6 +33,7 @@ namespace tavir {
 namespace {
 
 TContextoAplicacao *g_contextoAplicacao = nullptr;
+TDMConsulta *g_consulta = nullptr;
 
 void defineCampo(TInterfaceRegistro &ir, const QString &nome, const QString &valor)
 {
@@ -61,14 +62,19 @@ void TUtilValidacao::RegistrarContextoAplicacao(TContextoAplicacao *pContexto) {
 
 TContextoAplicacao *TUtilValidacao::ContextoAplicacao() { return g_contextoAplicacao; }
 
+void TUtilValidacao::RegistrarConsulta(TDMConsulta *pConsulta) { g_consulta = pConsulta; }
+
+TDMConsulta *TUtilValidacao::Consulta() { return g_consulta ? g_consulta : DMConsulta; }
+
 void TUtilValidacao::abreDataSet(TDataSet *pDataSet) const
 {
     if (!pDataSet || pDataSet->Active())
         return;
-    if (DMConsulta && fContexto && DMConsulta->FindDataSet(pDataSet->Name()) == pDataSet) {
+    TDMConsulta *consulta = Consulta();
+    if (consulta && fContexto && consulta->FindDataSet(pDataSet->Name()) == pDataSet) {
         const TTabela *tabela = fContexto->Tabelas().getTabelaByName(pDataSet->Name().mid(3));
         if (tabela && tabela->Relacionada()) {
-            if (TDataSet *pai = DMConsulta->FindDataSet(leiaute::nomeDataSet(*tabela->Relacionada()))) {
+            if (TDataSet *pai = consulta->FindDataSet(leiaute::nomeDataSet(*tabela->Relacionada()))) {
                 // Opened again, so that it opens its children for its current row.
                 pai->Close();
                 abreDataSet(pai);
@@ -208,8 +214,8 @@ bool TUtilValidacao::temFilhaEmEdicao(const TDataSet &pDataSet) const
             return DMManutencao->FindClientDataSet(nome);
         if (DM && DM->FindComponent(pDataSet.Name()) == &pDataSet)
             return DM->FindComponent(nome);
-        if (DMConsulta && DMConsulta->FindDataSet(pDataSet.Name()) == &pDataSet)
-            return DMConsulta->FindDataSet(nome);
+        if (TDMConsulta *consulta = Consulta(); consulta && consulta->FindDataSet(pDataSet.Name()) == &pDataSet)
+            return consulta->FindDataSet(nome);
         return nullptr;
     };
     for (int i = 0; i < tabela->CountFilhas(); ++i)
@@ -227,9 +233,10 @@ TuvDataSets TUtilValidacao::dataSetsDM()
 
 TuvDataSets TUtilValidacao::dataSetsConsulta()
 {
-    if (!DMConsulta)
+    TDMConsulta *consulta = Consulta();
+    if (!consulta)
         return TuvDataSets([](const QString &) -> TDataSet * { return nullptr; });
-    return TuvDataSets::create(*DMConsulta);
+    return TuvDataSets::create(*consulta);
 }
 
 TuvDataSets TUtilValidacao::dataSetsManutencao()

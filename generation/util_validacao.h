@@ -14,6 +14,7 @@ namespace tavir {
 class TContextoAplicacao;
 class TContextoZET;
 class TDataSet;
+class TDMConsulta;
 class TInterfaceRegistro;
 class TLeituraFluxo;
 class TRegistroDeclarado;
@@ -68,6 +69,10 @@ public:
     //! The application context whose open period the opening records read (not owned).
     static void RegistrarContextoAplicacao(TContextoAplicacao *pContexto);
     static TContextoAplicacao *ContextoAplicacao();
+    //! The query module the generators read (not owned): the one registered, for a module other
+    //! than the program's while it is generated; null: the program's (DMConsulta).
+    static void RegistrarConsulta(TDMConsulta *pConsulta);
+    static TDMConsulta *Consulta();
     static QString marcaInicioBloco() { return QStringLiteral("INICIO BLOCO"); }
     static QString marcaFimBloco() { return QStringLiteral("FIM BLOCO"); }
 

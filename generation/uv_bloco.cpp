@@ -145,8 +145,8 @@ const TClasseBloco &TuvBloco0::classe()
 
 void TuvBloco0::gerarRegistrosBloco()
 {
-    if (DMConsulta)
-        DMConsulta->fecharDataSets();
+    if (TDMConsulta *consulta = Consulta())
+        consulta->fecharDataSets();
     fuv = fUFSubstituto.isEmpty() ? classeTuvIdentificacao().Create(fContexto)
                                   : classeTuvIdentificacao_OutraUF().CreatePar(fContexto, fUFSubstituto);
     struct Libera

@@ -1,7 +1,14 @@
 #include "maintenance/migracao_zet.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
+#include "generation/exportacao_arquivo.h"
+#include "generation/formata_nome_capsula.h"
+#include "generation/util_validacao.h"
 #include "maintenance/banco_temporario_migracao.h"
+#include "periods/matriz_obrigatoriedade.h"
+#include "periods/operacoes_movimento.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -14,6 +21,8 @@
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTime>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -112,6 +121,8 @@ TMigracaoZET::~TMigracaoZET()
 }
 
 QString TMigracaoZET::ArquivoTemporario() const { return m_pastas.dados + QStringLiteral("/Migracao/ZET2_temp.FDB"); }
+
+QString TMigracaoZET::PastaTemporaria() const { return m_pastas.dados + QStringLiteral("/Migracao/ZET2_temp"); }
 
 QString TMigracaoZET::PastaDoPeriodo() const
 {
@@ -656,6 +667,71 @@ void TMigracaoZET::AtualizacoesFinais()
     doPeriodo("T119_OBSERVACAODOCFISCAL", "T119_IE", kIsento);
 }
 
+QString TMigracaoZET::ExportaPeriodo()
+{
+    // The module is the only user of the temporary database from here on.
+    if (SQLConnection.Connected())
+        SQLConnection.Close();
+    QString regras = PastaRegras;
+    if (regras.isEmpty())
+        regras = QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath();
+    TPastasPrograma pastas = m_pastas;
+    pastas.dados = PastaTemporaria();
+    if (!QDir().mkpath(pastas.dados))
+        throw EInOutError(s("Não foi possível criar a pasta \"%1\".").arg(pastas.dados));
+
+    TDMControleBaseDados controle;
+    TDM modulo(controle, pastas, TModuloAdicional{ArquivoTemporario(), regras});
+    modulo.OnMensagem = [this](TTipoMensagem, const QString &t) { mensagem(t); };
+    modulo.OnPergunta = [this](const QString &p) { return Ambiente.Pergunta && Ambiente.Pergunta(p, s("Migração")); };
+    TAmbienteMovimento ambiente;
+    ambiente.Mensagem = [this](TTipoMensagem, const QString &t) { mensagem(t); };
+    ambiente.Pergunta = [this](const QString &p) { return Ambiente.Pergunta && Ambiente.Pergunta(p, s("Migração")); };
+    TOperacoesMovimento operacoes(modulo, ambiente);
+    // What the generators read of the program's period and names is the module's while it
+    // exports, and the program's again afterwards.
+    TContextoAplicacao *aplicacao = TUtilValidacao::ContextoAplicacao();
+    std::optional<TDMConsulta> consulta;
+    bool aberto = false;
+    AoSairDoEscopo volta{[&] {
+        if (aberto) {
+            try {
+                operacoes.FecharMovimento();
+            } catch (const std::exception &e) {
+                qWarning("%s", qPrintable(mensagemDe(e)));
+            }
+        }
+        TUtilValidacao::RegistrarContextoAplicacao(aplicacao);
+        TUtilValidacao::RegistrarConsulta(nullptr);
+        TFormataNomeCapsula::obtemInstancia(DM, DM ? DM->Contexto() : nullptr);
+        if (!Contexto && modulo.Contexto())
+            TMatrizObrigatoriedade::obtemInstancia().carregaRegistrosObrigatoriedade(*modulo.Contexto());
+    }};
+    if (!modulo.DataModuleCreate())
+        throw EDatabaseError(s("Não foi possível abrir a base de dados temporária \"%1\".").arg(ArquivoTemporario()));
+
+    if (!operacoes.AbrirMovimento(Movimento))
+        throw EDatabaseError(s("O movimento migrado não pôde ser aberto."));
+    aberto = true;
+    consulta.emplace(modulo);
+    TUtilValidacao::RegistrarContextoAplicacao(modulo.ContextoAplicacao());
+    TUtilValidacao::RegistrarConsulta(&*consulta);
+
+    TExportacaoArquivo exportacao(modulo);
+    TOpcoesExportacao o;
+    o.Arquivo = exportacao.nomeArquivoPrincipal(m_pastas.dados + QStringLiteral("/Migracao"));
+    o.PastaRegras = regras;
+    o.ExecutandoMigracao = true;
+    o.Progresso = [this](int p, const QString &t) { progresso(t.isEmpty() ? s("Exportando o arquivo...") : t, p, 100); };
+    o.Mensagem = [this](const QString &t, const QString &) { mensagem(t); };
+    o.Pergunta = [this](const QString &p) { return Ambiente.Pergunta && Ambiente.Pergunta(p, s("Confirmação")); };
+    const TResultadoExportacao r = exportacao.Executa(o);
+    if (!modulo.Work1.cds.CommandText().isEmpty())
+        modulo.Work1.cds.setCommandText(QString());
+    const QString arquivo = r.Arquivos.value(0);
+    return usarArquivoMigrado && !arquivo.isEmpty() && QFileInfo::exists(arquivo) ? arquivo : QString();
+}
+
 // --- the run --------------------------------------------------------------------------------------
 
 void TMigracaoZET::passo(const QString &pNome, const std::function<void()> &pPasso)
@@ -669,6 +745,13 @@ void TMigracaoZET::passo(const QString &pNome, const std::function<void()> &pPas
 
 bool TMigracaoZET::Migrar()
 {
+    // Every CFOP is found, whatever filter a form left on the list.
+    if (mdtCFOP) {
+        if (auto *lista = dynamic_cast<TMemData *>(mdtCFOP))
+            lista->LimparFiltroProgramado();
+        mdtCFOP->setFiltered(false);
+        mdtCFOP->setFilter(QString());
+    }
     m_mensagemFinal.clear();
     m_arquivoInconsistencias.clear();
     ArquivoTextoGerado.clear();
@@ -772,8 +855,22 @@ bool TMigracaoZET::Migrar()
         }
         bool arquivoMantido = false;
         if (!CancelarMigracao && Ambiente.Exportacao) {
+            // The file carries the GIAM records with the ICMS ones; the lists are rebuilt from the
+            // layout however the export ends.
+            TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
+            AoSairDoEscopo refaz{[this, &matriz] {
+                migracaoEmCurso = false;
+                if (Contexto)
+                    matriz.carregaRegistrosObrigatoriedade(*Contexto);
+            }};
+            matriz.mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao::ovICMS, TObrigatoriedadeValidacao::ovGIAM);
+            migracaoEmCurso = true;
+            usarArquivoMigrado = true;
             passo(QStringLiteral("Exportacao"), [this] { ArquivoTextoGerado = Ambiente.Exportacao(SQLConnection, Movimento); });
-            arquivoMantido = !ArquivoTextoGerado.isEmpty() && QFileInfo::exists(ArquivoTextoGerado);
+            // "Cance&lar" pressed while the file was written: a cancelled run keeps no file.
+            if (CancelarMigracao && !ArquivoTextoGerado.isEmpty())
+                QFile::remove(ArquivoTextoGerado);
+            arquivoMantido = !CancelarMigracao && !ArquivoTextoGerado.isEmpty() && QFileInfo::exists(ArquivoTextoGerado);
             if (!arquivoMantido)
                 ArquivoTextoGerado.clear();
             progresso(s("Preparando exportação do arquivo..."), 2, 2);
@@ -821,6 +918,8 @@ void TMigracaoZET::limpeza(bool pRedirecionou)
         }
         if (!ManterBancoTemporario && QFileInfo::exists(ArquivoTemporario()) && !QFile::remove(ArquivoTemporario()))
             qWarning("%s", qPrintable(s("Não foi possível apagar \"%1\".").arg(ArquivoTemporario())));
+        if (QFileInfo(PastaTemporaria()).isDir() && !QDir(PastaTemporaria()).removeRecursively())
+            qWarning("%s", qPrintable(s("Não foi possível apagar \"%1\".").arg(PastaTemporaria())));
     }
     progresso(QString(), 0, 0);
     fechaTabelasOrigem();

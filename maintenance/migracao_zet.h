@@ -22,6 +22,7 @@
 namespace tavir {
 
 class FbValue;
+class TContextoZET;
 struct TPastasPrograma;
 
 //! True when a process of this user runs the executable `pExecutavel` (case ignored): its
@@ -104,6 +105,9 @@ public:
     const QString &ArquivoInconsistencias() const noexcept { return m_arquivoInconsistencias; }
     //! Migracao/ZET2_temp.FDB of the data folder.
     QString ArquivoTemporario() const;
+    //! The scratch folder of the export's data module (its period folders), removed with the
+    //! temporary database.
+    QString PastaTemporaria() const;
     //! The record file kept by the export (empty: none).
     QString ArquivoTextoGerado;
 
@@ -117,6 +121,16 @@ public:
                                     const QString &pNumero, const QString &pSituacao, const QString &pUF);
     //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
     void AtualizacoesFinais();
+    //! The export of the migrated period (the window's Exportacao): a data module of its own over
+    //! the temporary database, never the program's, opens the period with the periods engine,
+    //! writes the record file into Migracao of the data folder under the period's file name,
+    //! validated as a migrated file, and closes the period again. Returns the file kept (empty
+    //! when the export failed or the user discarded a file with critiques). Raises when the
+    //! module does not start or the period does not open.
+    QString ExportaPeriodo();
+    //! The folder of the layout the export validates with; empty: the program's
+    //! (RegrasValidacao of the data folder when it has one, else of the installation).
+    QString PastaRegras;
     //! The connection the steps use (attached to the temporary database during a run).
     TSQLConnection SQLConnection;
 
@@ -131,6 +145,14 @@ public:
     bool MensagemProcessamento = false;
     bool possueOperacaoInvalida = false;
     QStringList strProblemas;
+
+    //! The CFOP lookup list of the lookup module (not owned; null: none). The operation codes of
+    //! the documents are searched in it, so each run first clears its filter.
+    TDataSet *mdtCFOP = nullptr;
+
+    //! The program's layout context (not owned; null: none): the obligation lists are rebuilt
+    //! from it after the export, which reads the GIAM records as ICMS ones.
+    const TContextoZET *Contexto = nullptr;
 
     TClientDataSet cdsContribuintes;
     TClientDataSet cdsMovimentos;

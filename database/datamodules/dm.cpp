@@ -92,10 +92,12 @@ TTrioDataSet::TTrioDataSet(const QString &nome)
 // ---------------------------------------------------------------------------------------------
 // TDM
 
-TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas)
-    : m_dmControle(pControle), m_pastas(std::move(pPastas)), m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava)
+TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas, std::optional<TModuloAdicional> pAdicional)
+    : m_dmControle(pControle), m_pastas(std::move(pPastas)), m_adicional(std::move(pAdicional)),
+      m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava)
 {
-    DM = this;
+    if (!m_adicional)
+        DM = this;
     m_gerMidia = criaGerMidia();
     const auto query = [](const char *sql) { return QLatin1String(sql); };
     configuraTrio(Movimento,
@@ -195,7 +197,7 @@ bool TDM::DataModuleCreate()
 {
     m_terminar = false;
     // The guard comes first: a second copy leaves before it touches anything.
-    if (!m_guarda.adquirir()) {
+    if (!m_adicional && !m_guarda.adquirir()) {
         mensagem(TTipoMensagem::Mensagem, QStringLiteral("Você está tentando iniciar o TAVIR, mas o programa está aberto."));
         m_terminar = true;
         return false;
@@ -226,12 +228,14 @@ bool TDM::inicia()
     FileInfo.GetInfo(executavel());
 
     // 4: the outside libraries' versions
-    try {
-        DLLws = versaoArquivo(kBibliotecaWS);
-        DLLgnre = versaoArquivo(kBibliotecaGNRE);
-    } catch (const TavirError &e) {
-        return fatal(QStringLiteral("Problema ao verificar arquivos básicos da configuração do sistema.") + QLatin1Char('\r')
-                     + e.message());
+    if (!m_adicional) {
+        try {
+            DLLws = versaoArquivo(kBibliotecaWS);
+            DLLgnre = versaoArquivo(kBibliotecaGNRE);
+        } catch (const TavirError &e) {
+            return fatal(QStringLiteral("Problema ao verificar arquivos básicos da configuração do sistema.") + QLatin1Char('\r')
+                         + e.message());
+        }
     }
 
     // 5: the splash screen shows from here on
@@ -247,13 +251,61 @@ bool TDM::inicia()
     garanteTabelaMovimentoPendente(sqlCon.attachment());
 
     // 7-8: the layout and the application context
-    DiretorioRegras = QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()
-        + QLatin1Char('/');
+    DiretorioRegras = (m_adicional && !m_adicional->PastaRegras.isEmpty())
+                          ? QDir::cleanPath(m_adicional->PastaRegras) + QLatin1Char('/')
+                          : QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()
+                                + QLatin1Char('/');
     m_contexto = std::make_unique<TContextoZET>();
     m_contexto->carregarContextoTxt(DiretorioRegras);
     m_contextoAplicacao = std::make_unique<TContextoAplicacao>(*this);
 
-    // 11-14: versions
+    // 11-14: versions (another module runs in the program that checked them at its start)
+    if (!m_adicional && !confereVersoes())
+        return false;
+
+    // 15-17
+    m_contexto->DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+    PathDados = m_pastas.dados + QStringLiteral("/Dados/");
+    if (!QDir().mkpath(PathDados))
+        return fatal(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(PathDados) + kCRLF
+                     + QStringLiteral("Verifique se existe permissão para executar este procedimento."));
+    TDMGenerico::DataModuleCreate();
+
+    // 18
+    if (OnProgresso)
+        OnProgresso(QStringLiteral("Carregando contexto..."));
+
+    // 19-21
+    // The program's kind of context registers the module's period for the generators: only the
+    // program's module makes it.
+    const TFabricaContextoValidacao &fabrica = fabricaContextoValidacao();
+    m_contextoValidacao = fabrica && !m_adicional ? fabrica(*this) : nullptr;
+    if (!m_contextoValidacao)
+        m_contextoValidacao = std::make_unique<TGenericContextoValidacao>(m_contexto.get());
+    m_controleMascara = std::make_unique<TControleMascara>();
+    ContextoValidacao = m_contextoValidacao.get();
+    ControleMascara = m_controleMascara.get();
+    OpenAll(false, m_contexto.get());
+    if (m_adicional)
+        return true;
+    ConstroiArquivoIni();
+
+    // 22-24
+    VersaoPrograma = format::strToIntDef(FileInfo.FileMajorVersion(), 0);
+    ReleasePrograma = format::strToIntDef(FileInfo.FileMinorVersion(), 0);
+    const QString release = FileInfo.FileReleaseVersion();
+    TipoVersaoPrograma = release.isEmpty() ? QChar() : release.front();
+    BuildPrograma = FileInfo.FileBuildVersion();
+    if (FileInfo.DebugBuild() || FileInfo.PreRelease())
+        mensagem(TTipoMensagem::Aviso, QStringLiteral("Esta não é uma versão final do programa, é apenas uma versão para testes.")
+                                           + QStringLiteral("\r\r") + QStringLiteral("Erros devem ser reportados a equipe de desenvolvimento."));
+    if (FileInfo.DebugBuild())
+        mensagem(TTipoMensagem::Aviso, QStringLiteral("O processo de assinatura está marcado para debug."));
+    return true;
+}
+
+bool TDM::confereVersoes()
+{
     const TDMControleBaseDados &c = m_dmControle;
     if (bibliotecaExiste(kBibliotecaGNRE)) {
         if (!c.ControleDLLGNRE.CompararVersao(DLLgnre))
@@ -288,41 +340,6 @@ bool TDM::inicia()
                          + QStringLiteral("Versão do executável: ") + QString::number(major) + QLatin1Char('.')
                          + QString::number(minor) + QLatin1Char('.') + QString::number(release));
     }
-
-    // 15-17
-    m_contexto->DadosAplicacao().PerfilValidacao = QLatin1Char('A');
-    PathDados = m_pastas.dados + QStringLiteral("/Dados/");
-    if (!QDir().mkpath(PathDados))
-        return fatal(QStringLiteral("Não foi possível criar a pasta de dados \"%1\".").arg(PathDados) + kCRLF
-                     + QStringLiteral("Verifique se existe permissão para executar este procedimento."));
-    TDMGenerico::DataModuleCreate();
-
-    // 18
-    if (OnProgresso)
-        OnProgresso(QStringLiteral("Carregando contexto..."));
-
-    // 19-21
-    const TFabricaContextoValidacao &fabrica = fabricaContextoValidacao();
-    m_contextoValidacao = fabrica ? fabrica(*this) : nullptr;
-    if (!m_contextoValidacao)
-        m_contextoValidacao = std::make_unique<TGenericContextoValidacao>(m_contexto.get());
-    m_controleMascara = std::make_unique<TControleMascara>();
-    ContextoValidacao = m_contextoValidacao.get();
-    ControleMascara = m_controleMascara.get();
-    OpenAll(false, m_contexto.get());
-    ConstroiArquivoIni();
-
-    // 22-24
-    VersaoPrograma = format::strToIntDef(FileInfo.FileMajorVersion(), 0);
-    ReleasePrograma = format::strToIntDef(FileInfo.FileMinorVersion(), 0);
-    const QString release = FileInfo.FileReleaseVersion();
-    TipoVersaoPrograma = release.isEmpty() ? QChar() : release.front();
-    BuildPrograma = FileInfo.FileBuildVersion();
-    if (FileInfo.DebugBuild() || FileInfo.PreRelease())
-        mensagem(TTipoMensagem::Aviso, QStringLiteral("Esta não é uma versão final do programa, é apenas uma versão para testes.")
-                                           + QStringLiteral("\r\r") + QStringLiteral("Erros devem ser reportados a equipe de desenvolvimento."));
-    if (FileInfo.DebugBuild())
-        mensagem(TTipoMensagem::Aviso, QStringLiteral("O processo de assinatura está marcado para debug."));
     return true;
 }
 
@@ -348,11 +365,23 @@ void TDM::DataModuleDestroy()
 // ---------------------------------------------------------------------------------------------
 // The database
 
+QString TDM::ArquivoBanco() const
+{
+    if (m_adicional)
+        return m_adicional->ArquivoBanco;
+    return m_pastas.dados + QLatin1Char('/') + m_pastas.nomePrograma + QStringLiteral(".fdb");
+}
+
 void TDM::preparaArquivoBanco()
 {
-    const QString banco = m_pastas.dados + QLatin1Char('/') + m_pastas.nomePrograma + QStringLiteral(".fdb");
+    const QString banco = ArquivoBanco();
     if (QFileInfo::exists(banco))
         return;
+    // Another module's database is made by its owner, never here.
+    if (m_adicional) {
+        fatal(QStringLiteral("A base de dados \"%1\" não foi encontrada.").arg(banco));
+        throw ETerminarAplicacao();
+    }
     const QString vazio = m_pastas.leitura(QStringLiteral("Dados/Banco_Vazio.fdb"));
     if (!QFileInfo::exists(vazio)) {
         fatal(QStringLiteral("A base de dados vazia \"%1\" não foi encontrada.").arg(vazio) + kCRLF
@@ -395,8 +424,9 @@ void TDM::GenericSqlConnectionBeforeConnect(TSQLConnection &Sender)
     TDadosConexao dados;
     dados.Clear();
     dados.Name = QStringLiteral("Local");
-    dados.ServerName = m_pastas.dados + QLatin1Char('/');
-    dados.DataBaseName = m_pastas.nomePrograma + QStringLiteral(".fdb");
+    const QFileInfo banco(ArquivoBanco());
+    dados.ServerName = banco.absolutePath() + QLatin1Char('/');
+    dados.DataBaseName = banco.fileName();
     dados.TipoBanco = TTipoBanco::tbGenerico;
     ControleBaseDados->setDadosConexao(dados);
     SessionName = TProcessaSQL::getTipoBanco(TTipoBanco::tbGenerico);

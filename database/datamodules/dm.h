@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavir {
@@ -58,6 +59,18 @@ struct TTrioDataSet
     TClientDataSet cds;
 };
 
+//! A data module besides the program's own, over another database file of the program's schema
+//! (a migration's temporary database). It does not become DM, takes no single-instance guard,
+//! makes its validation context of the base kind, writes no settings and leaves the checks of
+//! the outside libraries' and the executable's versions to the program's module.
+struct TModuloAdicional
+{
+    //! The database file; it must exist, and is brought up to date as the program's is.
+    QString ArquivoBanco;
+    //! The folder of the layout context (contexto.rgv); empty: the one the folders give.
+    QString PastaRegras;
+};
+
 //! The program's main data module: the start-up (single-instance guard, database, layout, version
 //! checks, layout-table datasets, settings file), the shared datasets, the loaded layout and the
 //! application context with the open period. A start-up that must end the program says so in
@@ -66,7 +79,8 @@ class TDM : public TDMGenerico
 {
 public:
     //! Over the database-control module (not owned) and the program's folders. Sets DM.
-    explicit TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas = TPastasPrograma::padrao());
+    explicit TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas = TPastasPrograma::padrao(),
+                 std::optional<TModuloAdicional> pAdicional = std::nullopt);
     ~TDM() override;
 
     //! The start-up sequence; true when the program may go on. False: the message was shown and
@@ -333,6 +347,10 @@ public:
     TDMControleBaseDados &DMControleBaseDados() noexcept { return m_dmControle; }
     //! The program's folders.
     const TPastasPrograma &Pastas() const noexcept { return m_pastas; }
+    //! True for a module besides the program's (TModuloAdicional).
+    bool Adicional() const noexcept { return m_adicional.has_value(); }
+    //! The database file the module connects to.
+    QString ArquivoBanco() const;
 
     //! Shared datasets.
     TTrioDataSet Movimento{QStringLiteral("Movimento")};
@@ -383,6 +401,7 @@ public:
 
 private:
     bool inicia();
+    bool confereVersoes();
     bool fatal(const QString &pTexto);
     void preparaArquivoBanco();
     void configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum);
@@ -399,6 +418,7 @@ private:
 
     TDMControleBaseDados &m_dmControle;
     TPastasPrograma m_pastas;
+    std::optional<TModuloAdicional> m_adicional;
     TAppCopies m_guarda;
     std::unique_ptr<TContextoZET> m_contexto;
     std::unique_ptr<TContextoAplicacao> m_contextoAplicacao;

@@ -11,7 +11,9 @@ TDMConsulta *DMConsulta = nullptr;
 
 TDMConsulta::TDMConsulta(TDM &pDM) : m_dm(pDM)
 {
-    DMConsulta = this;
+    // The query module of another data module is not the program's.
+    if (!pDM.Adicional())
+        DMConsulta = this;
     criaComponentesAcesso();
 }
 

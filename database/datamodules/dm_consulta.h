@@ -19,7 +19,8 @@ class TTabela;
 class TDMConsulta
 {
 public:
-    //! Builds the datasets over the main data module's layout and connection (not owned).
+    //! Builds the datasets over the data module's layout and connection (not owned); over the
+    //! program's module it becomes DMConsulta.
     explicit TDMConsulta(TDM &pDM);
     ~TDMConsulta();
     TDMConsulta(const TDMConsulta &) = delete;

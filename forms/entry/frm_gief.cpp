@@ -129,6 +129,15 @@ void TfrmGIEFMapaResumo::carrega()
     TfrmGIEFEntradasSaidas::carrega();
     for (TGradeAgrupada *g : {GrdEntradas, GrdSaidas})
         mostra(g, {"T504_IND_OPER"}, false);
+    // The operations by name: the ICMS lists by side, or the ISS list.
+    const QString cop = QStringLiteral("T504_COP");
+    if (Padrao.codigo(81)) {
+        for (TGradeAgrupada *g : {GrdEntradas, GrdSaidas})
+            lookupNaGrade(g, cop, QStringLiteral("LookUpNOPISS"));
+    } else {
+        lookupNaGrade(GrdEntradas, cop, QStringLiteral("LookUpNOPICMSCFOPEntradas"));
+        lookupNaGrade(GrdSaidas, cop, QStringLiteral("LookUpNOPICMSCFOPSaidas"));
+    }
     if (Padrao.codigo(67)) {
         for (TGradeAgrupada *g : {GrdEntradas, GrdSaidas})
             mostra(g, {"T504_VL_CONT_PRP", "T504_VL_CONT_OUT", "T504_VL_ISS", "T504_VL_RT_ISS"}, false);
@@ -217,6 +226,9 @@ void TfrmGIEFICMSSaldoApuracao::carrega()
     }
     GrdObrigacoes = criaGrade(Abas->widget(5), obrig, {});
     GrdObrigacoes->setObjectName(QStringLiteral("grdObrigacoes"));
+    lookupNaGrade(GrdAjustes, QStringLiteral("T517_COD_AJ"), QStringLiteral("LookUpAjusteApuracaoICMS"));
+    lookupNaGrade(GrdObrigacoes, QStringLiteral("T518_UF_OR"), QStringLiteral("LookUpUF"));
+    lookupNaGrade(GrdObrigacoes, QStringLiteral("T518_COD_OR"), QStringLiteral("LookUpObrigacaoRecolher"));
     if (NavItemNovo)
         NavItemNovo->setEnabled(false);
 }

@@ -108,6 +108,26 @@ TGradeAgrupada *TfrmTotalizacao::criaGrade(QWidget *pPai, TDataSet *pDataSet, co
     return g;
 }
 
+void TfrmTotalizacao::lookupNaGrade(TGradeAgrupada *pGrade, const QString &pCampo, const QString &pLookup)
+{
+    TDMCombos *combos = Padrao.combos();
+    const TDefinicaoLookup *d = combos ? combos->LookUp(pLookup) : nullptr;
+    TMemData *lista = d ? combos->Lista(d->Lista) : nullptr;
+    if (!pGrade || !lista || !lista->Active())
+        return;
+    const TField *chave = lista->FindField(d->CampoChave), *exibido = lista->FindField(d->CampoExibido);
+    if (!chave || !exibido)
+        return;
+    auto textos = std::make_shared<QHash<QString, QString>>();
+    for (int r = 0; r < lista->viewRowCount(); ++r)
+        textos->insert(lista->valueAt(r, *chave).toText().trimmed(), lista->valueAt(r, *exibido).toText());
+    pGrade->setLookupCampo(pCampo, [textos](const QVariant &pValor, const QString &pTexto) {
+        const QString k = pValor.isValid() ? pValor.toString().trimmed() : pTexto.trimmed();
+        const auto t = textos->constFind(k);
+        return t == textos->constEnd() || t->isEmpty() ? pTexto : *t;
+    });
+}
+
 void TfrmTotalizacao::filtra(TDataSet *pDataSet, const QString &pFiltro)
 {
     if (!pDataSet)
@@ -354,10 +374,14 @@ void TfrmValorCFOP::carrega()
                              &cdsSaidasTOT.cds, {tot}, aoFiltrar);
     GrdSaidasCFOP = criaGrade(grupo(sai, m_ipi ? QStringLiteral(" Saídas por CFOP ") : QStringLiteral(" Saídas e prestações por CFOP ")),
                               DataSetEditado(), {cfop}, aoFiltrar);
-    if (!m_ipi)
+    if (!m_ipi) {
         for (TGradeAgrupada *g : {GrdEntradasTOT, GrdSaidasTOT})
             for (const char *c : {"T385_VL_ST_UF", "T385_VL_ST_OE"})
                 g->mostraCampo(QLatin1String(c), false);
+        // The CFOPs by name, from the whole list.
+        for (TGradeAgrupada *g : {GrdEntradasCFOP, GrdSaidasCFOP})
+            lookupNaGrade(g, cfop, QStringLiteral("LookUpCFOP"));
+    }
 }
 
 TfrmICMSValorCFOP::TfrmICMSValorCFOP(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TfrmValorCFOP(pDM, pCombos, false, pPai)
@@ -543,6 +567,13 @@ void TfrmLancamentoICMSIPI::carrega()
     GrdSaidas->setObjectName(QStringLiteral("grdSaidas"));
     GrdReducaoZ = criaGrade(Abas->widget(1), &cdsReducaoZ.cds, {});
     GrdReducaoZ->setObjectName(QStringLiteral("grdReducaoZ"));
+    for (TGradeAgrupada *g : {GrdEntradas, GrdSaidas}) {
+        lookupNaGrade(g, QStringLiteral("T370_COD_MOD"), QStringLiteral("LookUpModeloDocumentosFiscaisIcms"));
+        lookupNaGrade(g, QStringLiteral("T370_IND_EMIT"), QStringLiteral("LookUpIndEmitente"));
+        lookupNaGrade(g, QStringLiteral("T370_COD_SIT"), QStringLiteral("LookUpSituacaoDocumento"));
+    }
+    lookupNaGrade(GrdEntradas, QStringLiteral("T370_COP"), QStringLiteral("LookUpNOPICMSCFOPEntradas"));
+    lookupNaGrade(GrdSaidas, QStringLiteral("T370_COP"), QStringLiteral("LookUpNOPICMSCFOPSaidas"));
 }
 
 // --- Catalogue ---------------------------------------------------------------------------------------

@@ -59,6 +59,10 @@ protected:
     //! key fields of the period hidden; a column filter change expands or collapses it.
     TGradeAgrupada *criaGrade(QWidget *pPai, TDataSet *pDataSet, const QStringList &pGrupos,
                               TGradeAgrupada::TAoFiltrar pAoFiltrar = TGradeAgrupada::TAoFiltrar::Expandir);
+    //! The column of a field shows, for its value, the shown column of that lookup's list (the
+    //! list's rows as they show now); a value the list does not have, or has no text for, shows
+    //! as it is.
+    void lookupNaGrade(TGradeAgrupada *pGrade, const QString &pCampo, const QString &pLookup);
     //! Filters a dataset, a shared one getting its filter back when the form closes.
     void filtra(TDataSet *pDataSet, const QString &pFiltro);
     //! The tab pages of the form's data page.

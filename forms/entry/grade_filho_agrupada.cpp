@@ -77,7 +77,7 @@ TGradeFilhoAgrupada::TGradeFilhoAgrupada(TRecursosItensObs &pItens, int pItem, c
         const int linha = Modelo->linhaFonte(pAtual);
         if (linha < 0)
             return;
-        const QModelIndex origem = Filtro->mapToSource(Filtro->index(linha, 0));
+        const QModelIndex origem = Lookups->mapToSource(Filtro->mapToSource(Filtro->index(linha, 0)));
         if (origem.isValid() && origem.row() != Dados->currentRow())
             Dados->setCurrentRow(origem.row());
     });
@@ -138,7 +138,7 @@ QModelIndex TGradeFilhoAgrupada::indiceDaLinha(int pLinha) const
 {
     if (!Dados || pLinha < 0 || pLinha >= Dados->rowCount())
         return {};
-    const QModelIndex filtrada = Filtro->mapFromSource(Dados->index(pLinha, 0));
+    const QModelIndex filtrada = Filtro->mapFromSource(Lookups->mapFromSource(Dados->index(pLinha, 0)));
     return filtrada.isValid() ? procura({}, filtrada.row()) : QModelIndex();
 }
 

@@ -175,7 +175,8 @@ void TuvBlocoG::gerarRegistrosBloco()
         adicionaAberturaBloco(fBloco, QLatin1Char('0'));
         gerarRegistro(static_cast<TRegistroDeclarado &>(*objeto), QStringLiteral("G020"));
     };
-    TDataSet *doc = DMConsulta ? DMConsulta->FindDataSet(QStringLiteral("cdsIdentificacao")) : nullptr;
+    TDMConsulta *consulta = Consulta();
+    TDataSet *doc = consulta ? consulta->FindDataSet(QStringLiteral("cdsIdentificacao")) : nullptr;
     if (TLeituraFluxo *fluxo = LeituraFluxo(); fluxo && doc) {
         fluxo->percorre(doc->Name(), nullptr, abre);
     } else if (doc) {

@@ -75,7 +75,8 @@ TDataSet *TuvDocumento::DataSetDoc()
         editado = DM ? DM->FindComponent(nome) : nullptr;
     if (emEdicao(editado))
         return editado;
-    return DMConsulta ? DMConsulta->FindDataSet(nome) : nullptr;
+    TDMConsulta *consulta = Consulta();
+    return consulta ? consulta->FindDataSet(nome) : nullptr;
 }
 
 std::unique_ptr<TZetReg> TuvDocumento::gerarClasseZet(bool pGerarInicioFimBloco)

@@ -5,14 +5,22 @@
 #include "maintenance/migracao_zet.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
 #include "database/layout_tables.h"
 #include "database/tests/banco_vazio_teste.h"
 #include "layout/contexto_zet.h"
+#include "generation/exportacao_arquivo.h"
+#include "generation/formata_nome_capsula.h"
+#include "generation/util_validacao.h"
 #include "maintenance/conversoes_migracao.h"
+#include "periods/matriz_obrigatoriedade.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "rules/criticas_zet.h"
+#include "rules/validador_zet.h"
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -302,6 +310,40 @@ TEST_F(MigracaoZET, IdentificacaoVaziaRecusadaAntesDeQualquerBancoOuArquivo)
     EXPECT_EQ(todasAsLinhas(pastas.dados + s("/TAVIR.fdb")), antes);
 }
 
+TEST_F(MigracaoZET, FiltroDaListaDeCFOPRetiradoNoInicioDaExecucao)
+{
+    // A form left the list with a programmed filter and a filter text.
+    TMemData cfop(s("mdtCFOP"));
+    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+        TFieldDef d;
+        d.Name = s(nome);
+        d.DataType = tipo;
+        d.Size = tamanho;
+        cfop.addField(d);
+    }
+    cfop.abre();
+    for (const auto &[codigo, cop] : {std::pair{1102, "E102"}, std::pair{5102, "S102"}, std::pair{6102, "S102"}})
+        cfop.adiciona({{&cfop.FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop.FieldByName(s("COP")), FbValue(s(cop))}});
+    cfop.setProgramado(true);
+    cfop.AdicionaRegistro(1);
+    cfop.setFilter(s("COP = 'E102'"));
+    cfop.setFiltered(true);
+    ASSERT_EQ(cfop.RecordCount(), 1);
+    migracao->mdtCFOP = &cfop;
+
+    // Even a run refused at its first check sees every row afterwards.
+    escrevePasta();
+    periodo(s("Identificacao"), {});
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_FALSE(cfop.Filtered());
+    EXPECT_FALSE(cfop.Programado());
+    EXPECT_TRUE(cfop.Filter().isEmpty());
+    EXPECT_EQ(cfop.RecordCount(), 3);
+    EXPECT_EQ(ObtemCOP(s("6102"), 0, cfop), s("S102"));
+    migracao->mdtCFOP = nullptr;
+}
+
 TEST_F(MigracaoZET, MovimentoAbertoERespostaNaoDeixaOAberto)
 {
     escrevePasta();
@@ -557,6 +599,27 @@ TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
             EXPECT_EQ(todasAsLinhas(usuario), antes);
         }
     }
+
+    // "Cance&lar" pressed while the export writes its file: the file goes as well.
+    const QString gerado = pastas.dados + s("/Migracao/cancelado.txt");
+    migracao->Ambiente.AntesDoPasso = {};
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) {
+        QFile f(gerado);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("|0000|\r\n");
+        f.close();
+        migracao->Cancelar();
+        return gerado;
+    };
+    mensagens.clear();
+    ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+    EXPECT_FALSE(migracao->Migrar());
+    EXPECT_FALSE(QFileInfo::exists(gerado));
+    EXPECT_TRUE(migracao->ArquivoTextoGerado.isEmpty());
+    EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporario()));
+    EXPECT_EQ(todasAsLinhas(usuario), antes);
 }
 
 TEST_F(MigracaoZET, RelatorioSoComDuasLinhasEChavesRecomecam)
@@ -605,6 +668,202 @@ TEST_F(MigracaoZET, RelatorioSoComDuasLinhasEChavesRecomecam)
     EXPECT_TRUE(migracao->Migrar());
     EXPECT_TRUE(relatorios.isEmpty());
     EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
+}
+
+TEST_F(MigracaoZET, ExportacaoLeOsRegistrosDaGIAMComoICMSEAsListasVoltam)
+{
+    using O = TObrigatoriedadeValidacao;
+    TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
+    escrevePasta();
+    migracao->Contexto = &contexto();
+    for (const bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "export raises" : "export ends");
+        // A record of GIAM alone, which the layout does not have.
+        matriz.carregaRegistrosObrigatoriedade({{s("0000"), s("DE")}, {s("W001"), s("E")}});
+        ASSERT_FALSE(matriz.RegistroValido(O::ovICMS, s("W001")));
+        bool exportou = false;
+        migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) -> QString {
+            exportou = true;
+            EXPECT_TRUE(matriz.RegistroValido(O::ovICMS, s("W001")));
+            EXPECT_TRUE(matriz.BlocoValido(O::ovICMS, QLatin1Char('W')));
+            EXPECT_TRUE(matriz.RegistroValido(O::ovICMS, s("0000")));
+            EXPECT_FALSE(matriz.RegistroValido(O::ovGIAM, s("C100"))) << "GIAM itself unchanged";
+            EXPECT_TRUE(migracaoEmCurso);
+            EXPECT_TRUE(usarArquivoMigrado);
+            if (falha)
+                throw EDatabaseError(s("falha na exportação"));
+            return QString();
+        };
+        ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+        EXPECT_EQ(migracao->Migrar(), !falha);
+        EXPECT_TRUE(exportou);
+        EXPECT_FALSE(migracaoEmCurso);
+        // Rebuilt from the program's layout.
+        EXPECT_FALSE(matriz.RegistroValido(O::ovICMS, s("W001")));
+        EXPECT_FALSE(matriz.RegistroValido(O::ovGIAM, s("W001")));
+        EXPECT_TRUE(matriz.RegistroValido(O::ovICMS, s("0000")));
+    }
+    migracao->Contexto = nullptr;
+}
+
+//! The program's own module over the user's database, as it stands while the migration window
+//! is shown: the rules and libraries installed, no period open.
+class MigracaoZETComPrograma : public MigracaoZET
+{
+protected:
+    void SetUp() override
+    {
+        MigracaoZET::SetUp();
+        pastas.pastaTrava = raiz + s("/trava");
+        ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+        ASSERT_TRUE(QDir().mkpath(pastas.instalacao + s("/RegrasValidacao")));
+        ASSERT_TRUE(QFile::copy(s(TAVIR_CONTEXTO_RGV_CIFRADO) + s("/contexto.rgv"),
+                                pastas.instalacao + s("/RegrasValidacao/contexto.rgv")));
+        QFile b(pastas.instalacao + s("/Bibliotecas.ini"));
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n");
+        b.close();
+        programa = std::make_unique<TDM>(controle, pastas);
+        programa->OnPergunta = [](const QString &) { return true; };
+        ASSERT_TRUE(programa->DataModuleCreate());
+        // As the program's validation context does at its start.
+        TUtilValidacao::RegistrarContextoAplicacao(programa->ContextoAplicacao());
+        TMatrizObrigatoriedade::obtemInstancia().carregaRegistrosObrigatoriedade(*programa->Contexto());
+        TFormataNomeCapsula::obtemInstancia(programa.get(), programa->Contexto()).Relogio = [] {
+            return QDateTime(QDate(2016, 2, 15), QTime(14, 32, 10));
+        };
+        migracao->Contexto = programa->Contexto();
+        migracao->Ambiente.Exportacao = [this](TSQLConnection &, int) { return migracao->ExportaPeriodo(); };
+    }
+    void TearDown() override
+    {
+        TFormataNomeCapsula::obtemInstancia(programa.get(), programa->Contexto()).Relogio = {};
+        TUtilValidacao::RegistrarContextoAplicacao(nullptr);
+        migracao.reset();
+        programa.reset();
+    }
+
+    //! The critiques of a record file under the installed rules, as the export validates a
+    //! migrated file.
+    struct Critica
+    {
+        QString registro, campo, mensagem;
+    };
+    std::vector<Critica> criticas(const QString &arquivo)
+    {
+        TContextoZET ctx;
+        EXPECT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + s("/RegrasValidacao")));
+        ctx.DadosAplicacao().TipoValidacao = QLatin1Char('I');
+        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
+        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+        ctx.DadosAplicacao().ExecutandoMigracao = true;
+        TValidadorZET v;
+        v.OnRecuperaDadosAplicacao = [](const QString &nome, const QString &, TValor &valor) {
+            if (nome == QLatin1String("periodoFiscal")) {
+                valor.ValueS = s("200503");
+                valor.ValueN = 200503;
+            }
+        };
+        v.validarArquivo(&ctx, arquivo, false);
+        std::vector<Critica> out;
+        for (int i = 0; i < v.Criticas()->Count(); ++i) {
+            const TCritica &c = *v.Criticas()->getItem(i);
+            out.push_back({c.IdRegistro(), c.NomeCampo(), c.MensagemErro()});
+        }
+        return out;
+    }
+
+    //! The block 0 lines of a record file equal, byte for byte, the reference in
+    //! testdata/golden/maintenance (TAVIR_GRAVA_REFERENCIAS=1 writes it anew).
+    static void confereBloco0(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bloco0;
+        while (!f.atEnd()) {
+            const QByteArray linha = f.readLine();
+            if (linha.startsWith("|0"))
+                bloco0 += linha;
+        }
+        const QString referencia = testData(s("golden/maintenance/migracao_bloco0.txt"));
+        if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
+            QDir().mkpath(QFileInfo(referencia).absolutePath());
+            QFile r(referencia);
+            ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            r.write(bloco0);
+            return;
+        }
+        QFile r(referencia);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "reference missing: " << referencia.toStdString();
+        EXPECT_EQ(QString::fromLatin1(bloco0), QString::fromLatin1(r.readAll())) << "exported: " << arquivo.toStdString();
+    }
+
+    //! The program's connection answers from the user's database.
+    QString bancoDoPrograma()
+    {
+        FbTransaction tr(programa->sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, s("select trim(mon$database_name) from mon$database"));
+        FbResultSet rs = st.openCursor(tr);
+        const QString nome = rs.next() ? rs.asText(0) : QString();
+        rs.close();
+        tr.commit();
+        return nome;
+    }
+
+    TDMControleBaseDados controle;
+    std::unique_ptr<TDM> programa;
+};
+
+TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
+{
+    escrevePasta();
+    const QString usuario = pastas.dados + s("/TAVIR.fdb");
+    const QStringList antes = todasAsLinhas(usuario);
+    for (const bool manter : {true, false}) {
+        SCOPED_TRACE(manter ? "file kept" : "file discarded");
+        resposta = manter;
+        perguntas.clear();
+        mensagens.clear();
+        ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+        ASSERT_TRUE(migracao->Migrar()) << mensagens.join(s(" / ")).toStdString();
+        // The older data leave critiques of their values: the user is asked whether to keep the file.
+        ASSERT_EQ(perguntas.size(), 1);
+        EXPECT_TRUE(perguntas[0].startsWith(s("O arquivo gerado no processo de migração possui críticas em sua formatação.")));
+        const QString arquivo = migracao->ArquivoTextoGerado;
+        if (manter) {
+            ASSERT_FALSE(arquivo.isEmpty()) << mensagens.join(s(" / ")).toStdString();
+            EXPECT_EQ(QFileInfo(arquivo).absolutePath(), pastas.dados + s("/Migracao"));
+            EXPECT_EQ(QFileInfo(arquivo).fileName(), s("DV000123439_E200503O_DLA20160215-1432.txt"));
+            EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nO arquivo gerado foi ") + arquivo);
+            // The validator reads every record of block 0 where it stands: what it says of them is
+            // about the values of single fields.
+            QStringList deRegistro;
+            const std::vector<Critica> lidas = criticas(arquivo);
+            EXPECT_FALSE(lidas.empty()) << "the older data carry critiques";
+            for (const Critica &c : lidas)
+                if (c.registro.startsWith(QLatin1Char('0')) && c.campo.isEmpty())
+                    deRegistro << c.registro + s(": ") + c.mensagem;
+            EXPECT_TRUE(deRegistro.isEmpty()) << deRegistro.join(s("\n")).toStdString();
+            confereBloco0(arquivo);
+        } else {
+            EXPECT_TRUE(arquivo.isEmpty());
+            EXPECT_TRUE(QDir(pastas.dados + s("/Migracao")).entryList(QDir::Files).isEmpty());
+            EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
+        }
+
+        // The program's module, database and globals as they were; nothing of the run stays.
+        EXPECT_EQ(todasAsLinhas(usuario), antes);
+        EXPECT_EQ(DM, programa.get());
+        EXPECT_EQ(bancoDoPrograma(), usuario);
+        EXPECT_EQ(TUtilValidacao::ContextoAplicacao(), programa->ContextoAplicacao());
+        EXPECT_EQ(TUtilValidacao::Consulta(), DMConsulta);
+        EXPECT_LE(programa->MovimentoAberto(), 0);
+        EXPECT_FALSE(migracaoEmCurso);
+        EXPECT_FALSE(QFileInfo::exists(temporario()));
+        EXPECT_FALSE(QFileInfo::exists(migracao->PastaTemporaria()));
+        if (!arquivo.isEmpty())
+            QFile::remove(arquivo);
+    }
 }
 
 TEST_F(MigracaoZET, TemporarioDeixadoPorOutraExecucaoESubstituido)

@@ -325,6 +325,7 @@ TfrmMigracaoZET::TfrmMigracaoZET(QWidget *pPai, const TPastasPrograma *pPastas)
         TOperacoesMovimento op(*DM);
         return op.FecharMovimento();
     };
+    amb.Exportacao = [this](TSQLConnection &, int) { return m_migracao->ExportaPeriodo(); };
     amb.Relatorio = [this](const QStringList &log, const QString &arquivo) {
         const QString versao = DM ? DM->FileInfo.GetFileVersion() : QCoreApplication::applicationVersion();
         TfrmInconsistenciasMigracao d(this, log, arquivo, m_migracao->ArquivoTextoGerado, versao);
@@ -444,6 +445,9 @@ void TfrmMigracaoZET::NavItemAlterarClick()
         return;
     const int linha = dbgContribuintes->currentIndex().row();
     ocupado(true);
+    m_migracao->mdtCFOP = DM ? DM->mdtCFOP : nullptr;
+    m_migracao->Contexto = DM ? DM->Contexto() : nullptr;
+    m_migracao->PastaRegras = DM ? DM->DiretorioRegras : QString();
     m_migracao->Migrar();
     ocupado(false);
     lblMensagem->clear();

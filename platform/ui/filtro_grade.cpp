@@ -477,7 +477,7 @@ void TCabecalhoFiltro::paintSection(QPainter *pPintor, const QRect &pRet, int pS
     pPintor->save();
     QHeaderView::paintSection(pPintor, pRet, pSecao);
     pPintor->restore();
-    const auto *filtro = qobject_cast<const TModeloFiltroGrade *>(model());
+    const auto *filtro = m_filtro ? m_filtro : qobject_cast<const TModeloFiltroGrade *>(model());
     const bool ativo = filtro && filtro->filtroColuna(pSecao);
     const QRect a = areaMarca(pRet).adjusted(4, 5, -4, -5);
     const QPolygon seta({a.topLeft(), a.topRight(), QPoint(a.center().x(), a.bottom())});
@@ -738,12 +738,20 @@ TModeloFiltroGrade *instalaFiltroGrade(QTableView &pGrade, QAbstractItemModel *p
 TListaFiltroGrade *abreListaFiltro(QTableView &pGrade, int pColuna)
 {
     auto *filtro = qobject_cast<TModeloFiltroGrade *>(pGrade.model());
-    if (!filtro || pColuna < 0 || pColuna >= filtro->columnCount())
+    if (!filtro)
         return nullptr;
-    auto *lista = new TListaFiltroGrade(*filtro, pColuna, &pGrade);
+    return abreListaFiltro(*pGrade.horizontalHeader(), *filtro, pColuna);
+}
+
+TListaFiltroGrade *abreListaFiltro(QHeaderView &pCabecalho, TModeloFiltroGrade &pFiltro, int pColuna)
+{
+    if (pColuna < 0 || pColuna >= pFiltro.columnCount())
+        return nullptr;
+    QWidget *grade = pCabecalho.parentWidget() ? pCabecalho.parentWidget() : &pCabecalho;
+    auto *lista = new TListaFiltroGrade(pFiltro, pColuna, grade);
     lista->setWindowFlags(Qt::Popup);
     lista->setAttribute(Qt::WA_DeleteOnClose);
-    QHeaderView *cab = pGrade.horizontalHeader();
+    QHeaderView *cab = &pCabecalho;
     const QPoint canto = cab->mapToGlobal(QPoint(cab->sectionViewportPosition(pColuna), cab->height()));
     const int linhas = std::min(lista->count(), 16);
     const int altura = linhas * std::max(lista->sizeHintForRow(0), 1) + 2 * lista->frameWidth();

@@ -160,6 +160,9 @@ public:
     explicit TCabecalhoFiltro(QWidget *pPai = nullptr);
     //! The mark's rectangle in a section's rectangle.
     static QRect areaMarca(const QRect &pSecao);
+    //! The filter whose columns' marks show as set, when it is not the header's own model (a
+    //! model over the filter, of the same columns).
+    void setFiltro(TModeloFiltroGrade *pFiltro) { m_filtro = pFiltro; }
 
 signals:
     void marcaPressionada(int pColuna);
@@ -167,6 +170,9 @@ signals:
 protected:
     void paintSection(QPainter *pPintor, const QRect &pRet, int pSecao) const override;
     void mousePressEvent(QMouseEvent *pEvento) override;
+
+private:
+    TModeloFiltroGrade *m_filtro = nullptr;
 };
 
 //! The drop-down list of a column's filter: "(All)", "(Custom...)", "(Blanks)", "(NonBlanks)",
@@ -235,5 +241,7 @@ private:
 TModeloFiltroGrade *instalaFiltroGrade(QTableView &pGrade, QAbstractItemModel *pModelo);
 //! Opens a column's filter list under its header (what pressing the mark does).
 TListaFiltroGrade *abreListaFiltro(QTableView &pGrade, int pColuna);
+//! Opens the list of a column of that filter under a header of the same columns.
+TListaFiltroGrade *abreListaFiltro(QHeaderView &pCabecalho, TModeloFiltroGrade &pFiltro, int pColuna);
 
 } // namespace tavir

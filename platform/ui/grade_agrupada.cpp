@@ -349,6 +349,30 @@ void TRodapeGrade::paintEvent(QPaintEvent *)
     }
 }
 
+// --- Lookups -------------------------------------------------------------------------------------
+
+TModeloLookupGrade::TModeloLookupGrade(QObject *pPai) : QIdentityProxyModel(pPai) {}
+
+void TModeloLookupGrade::setLookup(int pColuna, TDescricao pDescricao)
+{
+    if (pDescricao)
+        m_lookups[pColuna] = std::move(pDescricao);
+    else
+        m_lookups.erase(pColuna);
+    if (rowCount() > 0 && pColuna >= 0 && pColuna < columnCount())
+        emit dataChanged(index(0, pColuna), index(rowCount() - 1, pColuna), {Qt::DisplayRole});
+}
+
+QVariant TModeloLookupGrade::data(const QModelIndex &pIndice, int pPapel) const
+{
+    if (pPapel == Qt::DisplayRole && pIndice.isValid())
+        if (auto l = m_lookups.find(pIndice.column()); l != m_lookups.end()) {
+            const QModelIndex f = mapToSource(pIndice);
+            return l->second(f.data(TDataSetTableModel::ValorRole), f.data(Qt::DisplayRole).toString());
+        }
+    return QIdentityProxyModel::data(pIndice, pPapel);
+}
+
 // --- Grid ----------------------------------------------------------------------------------------
 
 TGradeAgrupada::TGradeAgrupada(QWidget *pPai) : QWidget(pPai)
@@ -356,12 +380,21 @@ TGradeAgrupada::TGradeAgrupada(QWidget *pPai) : QWidget(pPai)
     auto *caixa = new QVBoxLayout(this);
     caixa->setContentsMargins(0, 0, 0, 0);
     caixa->setSpacing(0);
+    Lookups = new TModeloLookupGrade(this);
     Filtro = new TModeloFiltroGrade(this);
+    Filtro->setSourceModel(Lookups);
     Modelo = new TModeloAgrupado(this);
     Modelo->setFonte(Filtro);
     Arvore = new QTreeView(this);
     Arvore->setObjectName(QStringLiteral("Arvore"));
+    // The header with the filter's marks; the columns of the tree are the filter's.
+    auto *cabecalho = new TCabecalhoFiltro(Arvore);
+    cabecalho->setFiltro(Filtro);
+    cabecalho->setStretchLastSection(true);
+    Arvore->setHeader(cabecalho);
     Arvore->setModel(Modelo);
+    connect(cabecalho, &TCabecalhoFiltro::marcaPressionada, this, [this](int c) { abreListaFiltro(c); });
+    connect(Filtro, &TModeloFiltroGrade::filtroAlterado, cabecalho, [cabecalho] { cabecalho->viewport()->update(); });
     Arvore->setUniformRowHeights(true);
     Arvore->setAlternatingRowColors(true);
     Arvore->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -386,8 +419,19 @@ TGradeAgrupada::TGradeAgrupada(QWidget *pPai) : QWidget(pPai)
 void TGradeAgrupada::setFonte(QAbstractItemModel *pFonte)
 {
     m_fonte = pFonte;
-    Filtro->setSourceModel(pFonte);
+    Lookups->setSourceModel(pFonte);
     ajustaColunas();
+}
+
+void TGradeAgrupada::setLookupCampo(const QString &pCampo, TModeloLookupGrade::TDescricao pDescricao)
+{
+    if (const int c = colunaDoCampo(pCampo); c >= 0)
+        Lookups->setLookup(c, std::move(pDescricao));
+}
+
+TListaFiltroGrade *TGradeAgrupada::abreListaFiltro(int pColuna)
+{
+    return tavir::abreListaFiltro(*Arvore->header(), *Filtro, pColuna);
 }
 
 int TGradeAgrupada::colunaDoCampo(const QString &pCampo) const

@@ -3,12 +3,14 @@
 #include "platform/ui/filtro_grade.h"
 
 #include <QAbstractItemModel>
+#include <QIdentityProxyModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,26 @@ namespace tavir {
 // A grid whose rows are grouped by hidden columns, with the sums of its value columns in every
 // group row and in a footer below it, over a table model (the dataset model, usually behind the
 // grid's column filter).
+
+//! The model below with the text of some columns given by a lookup: what the lookup shows for the
+//! cell's value in place of the value. Values (ValorRole), and with them the filters, keep the
+//! value.
+class TModeloLookupGrade : public QIdentityProxyModel
+{
+    Q_OBJECT
+public:
+    //! The text shown for a cell: from its value and its own text.
+    using TDescricao = std::function<QString(const QVariant &pValor, const QString &pTexto)>;
+
+    explicit TModeloLookupGrade(QObject *pPai = nullptr);
+    //! Gives a column its lookup; an empty one takes it away.
+    void setLookup(int pColuna, TDescricao pDescricao);
+    bool temLookup(int pColuna) const { return m_lookups.count(pColuna) > 0; }
+    QVariant data(const QModelIndex &pIndice, int pPapel = Qt::DisplayRole) const override;
+
+private:
+    std::map<int, TDescricao> m_lookups;
+};
 
 //! The rows of a table model as a tree: one level per grouping column, groups in the order of
 //! their values, the rows of a group in the order of the model below; group rows carry the sums
@@ -113,6 +135,7 @@ public:
 
     QTreeView *Arvore = nullptr;
     TRodapeGrade *Rodape = nullptr;
+    TModeloLookupGrade *Lookups = nullptr;
     TModeloFiltroGrade *Filtro = nullptr;
     TModeloAgrupado *Modelo = nullptr;
 
@@ -125,6 +148,11 @@ public:
     void agrupaPor(const QStringList &pCampos);
     //! Sums those fields in the group rows and the footer (fields missing are left out).
     void somaCampos(const QStringList &pCampos);
+    //! The column of a field shows what the lookup gives for its value (the grid's own filter
+    //! lists those texts and keeps filtering by the value).
+    void setLookupCampo(const QString &pCampo, TModeloLookupGrade::TDescricao pDescricao);
+    //! Opens the filter list of a column under its header (what pressing its mark does).
+    TListaFiltroGrade *abreListaFiltro(int pColuna);
     //! Shows or hides the column of a field.
     void mostraCampo(const QString &pCampo, bool pVisivel);
     bool campoVisivel(const QString &pCampo) const;

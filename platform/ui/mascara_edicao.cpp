@@ -117,4 +117,15 @@ QString valorDaMascara(const QString &pMascara, const QString &pTexto)
     return out;
 }
 
+TMascaraRegular::TMascaraRegular(const QString &pExpressao, std::function<QString(const QString &)> pCompleta, QObject *pPai)
+    : QRegularExpressionValidator(QRegularExpression(pExpressao), pPai), m_expressao(pExpressao), m_completa(std::move(pCompleta))
+{
+}
+
+void TMascaraRegular::fixup(QString &pTexto) const
+{
+    if (m_completa)
+        pTexto = m_completa(pTexto);
+}
+
 } // namespace tavir

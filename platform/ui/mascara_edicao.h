@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QChar>
+#include <QRegularExpressionValidator>
 #include <QString>
+
+#include <functional>
 
 namespace tavir {
 
@@ -25,5 +28,21 @@ TMascaraEdicao converteMascara(const QString &pMascara);
 //! The value a field stores from a masked text: the text itself when the mask keeps literals,
 //! else only the characters typed into the mask's positions, trailing blanks removed.
 QString valorDaMascara(const QString &pMascara, const QString &pTexto);
+
+//! A mask of the regular-expression kind: the text typed must stay a beginning of a text the whole
+//! expression matches ("[0-9]{0,13},[0-9]{0,2}": up to 13 digits, a comma, up to 2 digits); a
+//! text left unfinished when the editor is left goes through the completion given, if any.
+class TMascaraRegular : public QRegularExpressionValidator
+{
+public:
+    explicit TMascaraRegular(const QString &pExpressao, std::function<QString(const QString &)> pCompleta = {},
+                             QObject *pPai = nullptr);
+    const QString &expressao() const noexcept { return m_expressao; }
+    void fixup(QString &pTexto) const override;
+
+private:
+    QString m_expressao;
+    std::function<QString(const QString &)> m_completa;
+};
 
 } // namespace tavir

@@ -1,9 +1,19 @@
 // The DeSTDA form over a period holding its declaration: the values read and written back, the
-// totals of three states, a failed write that leaves the tables as they were, and the Alt keys.
+// totals of three states, a failed write and a refused validation that leave the tables as they
+// were, a blocked period, the Alt keys, the grid's keys, masks and colours, and closing with
+// pending edits.
 
+#include "database/datamodules/dm_generico.h"
 #include "forms/entry/frm_lancamentos_stda.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "layout/contexto_zet.h"
+#include "periods/matriz_obrigatoriedade.h"
+#include "platform/ui/editores_dados.h"
+#include "platform/ui/mascara_edicao.h"
 
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 namespace tavir::test {
@@ -43,8 +53,9 @@ protected:
         st("SP", 3, "25.5");
         st("AC", 1, "10");
         st("MG", 2, "0");
+        sql << QStringLiteral("update T101_IDENTIFICACAO set T101_UF = 'MG' where T000_MOVIMENTO = %1").arg(m);
         executa(sql);
-        for (const char *d : {"cdsGIEFSTDADA", "cdsGIEFSTDADAUF", "cdsGIEFSTDAST", "cdsGIEFSTDASTTotalUF", "cdsGIEFSTDASTUF"})
+        for (const char *d : {"CdsIdentificacao", "cdsGIEFSTDADA", "cdsGIEFSTDADAUF", "cdsGIEFSTDAST", "cdsGIEFSTDASTTotalUF", "cdsGIEFSTDASTUF"})
             if (TDataSet *ds = dm->FindComponent(QLatin1String(d)); ds && ds->Active()) {
                 ds->Close();
                 ds->Open();
@@ -103,6 +114,8 @@ TEST_F(DeSTDA, LeEGravaOsTresEstadosComOsTotais)
         f.NavItemConfirmarClick();
         EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(stda::kAvisoST)) << caixas.join(QLatin1Char('\n')).toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(f.dbeTotalST->text(), QStringLiteral("120.000,00"));
     });
     const QStringList t = tabelas();
     EXPECT_TRUE(t.contains(QStringLiteral("T544|120000.00|10000.00")) || t.contains(QStringLiteral("T544|120000|10000")))
@@ -131,6 +144,293 @@ TEST_F(DeSTDA, GravacaoQueFalhaDeixaAsTabelasComoEstavam)
         f.NavItemCancelarClick();
     });
     EXPECT_EQ(tabelas(), antes);
+}
+
+// A validation whose records hold a line the layout does not know, inside the document.
+class ContextoRecusa : public TGenericContextoValidacao
+{
+public:
+    ContextoRecusa() : TGenericContextoValidacao(nullptr) {}
+    void preparaRegistrosSTDA(const QString &, bool) override
+    {
+        ++chamadas;
+        Registros = {QStringLiteral("|X999|1|")};
+        NoRegistroInicioDoc = 1;
+        NoRegistroFimDoc = 1;
+    }
+    int chamadas = 0;
+};
+
+const QString kCriticas = QStringLiteral("Preenchimento incorreto dos campos.\r\nVerifique a guia Erros de Validação.");
+
+TEST_F(DeSTDA, ValidacaoRecusadaECanceladaDeixaTudoComoEstava)
+{
+    const QStringList antes = tabelas();
+    ASSERT_FALSE(antes.isEmpty());
+    ContextoRecusa recusa;
+    // The period declares the DeSTDA: the obligation's record lists come back after the validation.
+    dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('S');
+    TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
+    matriz.carregaRegistrosObrigatoriedade(*dm->Contexto());
+    ASSERT_TRUE(matriz.RegistroValido(TObrigatoriedadeValidacao::ovSTDA, QStringLiteral("G600")));
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        f.Edicao.ContextoValidacaoProprio = &recusa;
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        digita(f, "SP", 0, "40000");
+        digita(f, "MG", 2, "70000");
+        matriz.carregaRegistrosObrigatoriedade(std::vector<std::pair<QString, QString>>{});
+        ASSERT_FALSE(matriz.RegistroValido(TObrigatoriedadeValidacao::ovSTDA, QStringLiteral("G600")));
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(recusa.chamadas, 1);
+        EXPECT_TRUE(matriz.RegistroValido(TObrigatoriedadeValidacao::ovSTDA, QStringLiteral("G600")));
+        // Refused: the critiques shown, the tables untouched, the form in edit with what was typed.
+        EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(kCriticas)) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(f.PgcPage->isTabVisible(f.PgcPage->indexOf(f.Edicao.TshErrosValidacao)));
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        EXPECT_EQ(tabelas(), antes);
+        ASSERT_TRUE(vaiPara(f.cdsSTSubstTrib, "MG"));
+        EXPECT_EQ(f.cdsSTSubstTrib.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_2")).AsCurrency(), Currency::fromScaled(70000LL * Currency::kScale));
+        // Cancel: the typed values dropped, the pivot read again from the tables.
+        f.NavItemCancelarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(f.dbgSTSubstitutoTributario->editTriggers(), QAbstractItemView::NoEditTriggers);
+        ASSERT_TRUE(vaiPara(f.cdsSTSubstTrib, "SP"));
+        EXPECT_EQ(f.cdsSTSubstTrib.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_0")).AsCurrency(), Currency::fromScaled(100LL * Currency::kScale));
+        ASSERT_TRUE(vaiPara(f.cdsSTSubstTrib, "MG"));
+        EXPECT_TRUE(f.cdsSTSubstTrib.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_2")).AsCurrency() == Currency{});
+        f.Edicao.ContextoValidacaoProprio = nullptr;
+    });
+    EXPECT_EQ(tabelas(), antes);
+}
+
+TEST_F(DeSTDA, AvisoDoDASoAcimaDeDezMilESalvaMesmoAssim)
+{
+    // A registration as substitute in another state: the DA values are typed too.
+    executa({QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) values (%1, 1, 'BA', "
+                            "'123456789')")
+                 .arg(m),
+             QStringLiteral("insert into T541_GIEFSTDADAUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T541_IND_SIT, "
+                            "T541_VL_TOT_DA_ANTC) values (%1, 1, 1, 0, 0)")
+                 .arg(m)});
+    for (const char *d : {"CdsInscricoesSubstitutas", "cdsGIEFSTDADAUF"})
+        if (TDataSet *ds = dm->FindComponent(QLatin1String(d)); ds && ds->Active()) {
+            ds->Close();
+            ds->Open();
+        }
+    const struct
+    {
+        const char *digitado;
+        bool avisa;
+        const char *gravado;
+    } casos[] = {{"10000", false, "10000"}, {"10000,01", true, "10000.01"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.digitado);
+        abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+            QApplication::processEvents();
+            f.NavItemAlterarClick();
+            ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+            ASSERT_TRUE(f.dbeAtFix->isEnabled()) << "no registration as substitute";
+            f.cdsICMSEntrada.FieldByName(QStringLiteral("T541_VL_TOT_DA_ANTC_0")).setAsString(QLatin1String(c.digitado));
+            caixas.clear();
+            f.NavItemConfirmarClick();
+            const QString vistas = caixas.join(QLatin1Char('\n'));
+            EXPECT_EQ(vistas.contains(stda::kAvisoDA), c.avisa) << vistas.toStdString();
+            EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << vistas.toStdString();
+        });
+        const QStringList t540 = valores(QStringLiteral("select T540_VL_TOT_DA from T540_GIEFSTDADA where T000_MOVIMENTO = %1"));
+        ASSERT_EQ(t540.size(), 1);
+        EXPECT_DOUBLE_EQ(t540.first().toDouble(), QString::fromLatin1(c.gravado).toDouble());
+    }
+}
+
+TEST_F(DeSTDA, PeriodoBloqueadoRecusaAEdicaoComAMensagem)
+{
+    const QStringList antes = tabelas();
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        dm->ContextoAplicacao()->DadosMovimento().MovimentoBloqueado = true;
+        for (bool pelaTecla : {false, true}) {
+            SCOPED_TRACE(pelaTecla);
+            caixas.clear();
+            if (pelaTecla)
+                EXPECT_TRUE(f.teclaAlt(Qt::Key_A));
+            else
+                f.NavItemAlterarClick();
+            ASSERT_EQ(caixas.size(), 1);
+            EXPECT_TRUE(caixas.first().contains(QStringLiteral("Este Movimento está bloqueado para edição"))) << caixas.first().toStdString();
+            EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
+            EXPECT_EQ(f.dbgSTSubstitutoTributario->editTriggers(), QAbstractItemView::NoEditTriggers);
+            for (TDataSet *d : {f.tabelas().da, f.tabelas().st, static_cast<TDataSet *>(&f.cdsSTSubstTrib)}) {
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->State(), TDataSetState::dsBrowse) << d->Name().toStdString();
+            }
+        }
+        dm->ContextoAplicacao()->DadosMovimento().MovimentoBloqueado = false;
+    });
+    EXPECT_EQ(tabelas(), antes);
+}
+
+TEST_F(DeSTDA, MascarasDosValores)
+{
+    TMascaraRegular valor(TfrmLancamentosSTDA::kMascaraValor, stda::completaDecimais);
+    TMascaraRegular total(TfrmLancamentosSTDA::kMascaraTotal);
+    const struct
+    {
+        const char *texto;
+        QValidator::State valor, total;
+    } casos[] = {
+        {"150", QValidator::Intermediate, QValidator::Intermediate},
+        {"150,", QValidator::Acceptable, QValidator::Intermediate},
+        {"150,5", QValidator::Acceptable, QValidator::Acceptable},
+        {"150,55", QValidator::Acceptable, QValidator::Acceptable},
+        {"150,555", QValidator::Invalid, QValidator::Invalid},
+        {"1234567890123,00", QValidator::Acceptable, QValidator::Acceptable},
+        {"12345678901234,00", QValidator::Invalid, QValidator::Invalid},
+        {"1.500,00", QValidator::Invalid, QValidator::Invalid},
+        {"-5,00", QValidator::Invalid, QValidator::Invalid},
+        {"12a", QValidator::Invalid, QValidator::Invalid},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        QString t = QString::fromUtf8(c.texto);
+        int pos = 0;
+        EXPECT_EQ(valor.validate(t, pos), c.valor);
+        EXPECT_EQ(total.validate(t, pos), c.total);
+    }
+    QString t = QStringLiteral("150");
+    valor.fixup(t);
+    EXPECT_EQ(t, QStringLiteral("150,00"));
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        for (TDBEdit *e : {f.dbeAtFix, f.dbeUsoECon, f.dbeCEncer, f.dbeSEncer, f.dbeTotalST}) {
+            auto *m = dynamic_cast<const TMascaraRegular *>(e->validator());
+            ASSERT_NE(m, nullptr) << e->objectName().toStdString();
+            EXPECT_EQ(m->expressao(), TfrmLancamentosSTDA::kMascaraValor);
+        }
+        auto *m = dynamic_cast<const TMascaraRegular *>(f.dbeVl_Rec->validator());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->expressao(), TfrmLancamentosSTDA::kMascaraTotal);
+    });
+}
+
+TEST_F(DeSTDA, GradeDigitaPelaMascaraTabNosCombustiveisEPintaAUFDoContribuinte)
+{
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        QTableView &g = *f.dbgSTSubstitutoTributario;
+        QAbstractItemModel &mod = *g.model();
+        // The cell's editor open, the closed ones gone.
+        const auto editorAberto = [&g]() -> QLineEdit * {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return g.findChild<QLineEdit *>();
+        };
+        ASSERT_EQ(f.UFOriginal, QStringLiteral("MG"));
+        // Rows in the state order: AC, MG, SP.
+        ASSERT_EQ(mod.rowCount(), 3);
+        ASSERT_EQ(mod.index(1, f.colunaUF()).data().toString(), QStringLiteral("MG"));
+        EXPECT_TRUE(f.linhaDaUFOriginal(1));
+        EXPECT_FALSE(f.linhaDaUFOriginal(0));
+        // The taxpayer's row painted apart; a selected cell blue with white text.
+        g.resize(900, 300);
+        g.clearSelection();
+        g.setCurrentIndex(QModelIndex());
+        g.selectionModel()->select(mod.index(2, f.colunaValor(1)), QItemSelectionModel::Select);
+        const QImage img = g.viewport()->grab().toImage();
+        const auto cor = [&](int l, int c) {
+            const QRect r = g.visualRect(mod.index(l, c));
+            return img.pixelColor(r.left() + 2, r.center().y());
+        };
+        EXPECT_EQ(cor(1, f.colunaValor(0)), TfrmLancamentosSTDA::kCorUFOriginal);
+        EXPECT_NE(cor(0, f.colunaValor(0)), TfrmLancamentosSTDA::kCorUFOriginal);
+        EXPECT_EQ(cor(2, f.colunaValor(1)), TfrmLancamentosSTDA::kCorSelecao);
+        // The UF editor, disabled, in the same colour as the row.
+        EXPECT_FALSE(f.dbeUF->isEnabled());
+        EXPECT_EQ(f.dbeUF->text(), QStringLiteral("MG"));
+        EXPECT_EQ(f.dbeUF->palette().color(QPalette::Disabled, QPalette::Base), TfrmLancamentosSTDA::kCorUFOriginal);
+        g.clearSelection();
+
+        // Browsing: no editor opens.
+        g.setCurrentIndex(mod.index(0, f.colunaValor(3)));
+        g.edit(g.currentIndex());
+        EXPECT_EQ(editorAberto(), nullptr);
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        EXPECT_FALSE(f.dbeUF->isEnabled());
+        EXPECT_EQ(f.dbeUF->palette().color(QPalette::Disabled, QPalette::Base), TfrmLancamentosSTDA::kCorUFOriginal);
+        // The UF is not typed.
+        g.setCurrentIndex(mod.index(0, f.colunaUF()));
+        g.edit(g.currentIndex());
+        EXPECT_EQ(editorAberto(), nullptr);
+        // "150" typed in the fuels column of AC: stored as 150,00; Tab goes to MG's first value.
+        g.setCurrentIndex(mod.index(0, f.colunaValor(3)));
+        g.edit(g.currentIndex());
+        auto *ed = editorAberto();
+        ASSERT_NE(ed, nullptr);
+        EXPECT_TRUE(f.EditandoGrid);
+        EXPECT_TRUE(f.focadoInic);
+        ASSERT_NE(dynamic_cast<const TMascaraRegular *>(ed->validator()), nullptr);
+        ed->selectAll();
+        ed->insert(QStringLiteral("150"));
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(ed, &tab);
+        QApplication::processEvents();
+        EXPECT_FALSE(f.focadoInic);
+        EXPECT_EQ(g.currentIndex(), mod.index(1, f.colunaValor(0)));
+        ASSERT_TRUE(vaiPara(f.cdsSTSubstTrib, "AC"));
+        EXPECT_EQ(f.cdsSTSubstTrib.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_3")).AsCurrency(), Currency::fromScaled(150LL * Currency::kScale));
+        // The footer sums each kind: SP's 25,50 and AC's 150,00 of fuels; nothing under the UF.
+        EXPECT_EQ(f.textoRodapeST(f.colunaValor(3)), QStringLiteral("175,50"));
+        EXPECT_EQ(f.textoRodapeST(f.colunaValor(0)), QStringLiteral("100,00"));
+        EXPECT_TRUE(f.textoRodapeST(f.colunaUF()).isEmpty());
+        // Tab on the last row's fuels cell goes back to the first row.
+        g.setCurrentIndex(mod.index(2, f.colunaValor(3)));
+        f.focadoInic = true;
+        QKeyEvent tab2(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(&g, &tab2);
+        EXPECT_EQ(g.currentIndex(), mod.index(0, f.colunaValor(0)));
+        f.NavItemCancelarClick();
+    });
+}
+
+TEST_F(DeSTDA, FecharComEdicaoPendenteConfirmaESoFechaQuandoGravou)
+{
+    const QStringList antes = tabelas();
+    ContextoRecusa recusa;
+    // Refused: the form stays open, in edit, the tables as they were.
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        f.Edicao.ContextoValidacaoProprio = &recusa;
+        f.NavItemAlterarClick();
+        digita(f, "SP", 0, "150");
+        caixas.clear();
+        respostas = {TRespostaMensagem::Sim};
+        f.close();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(kCriticas)) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        EXPECT_EQ(tabelas(), antes);
+        f.Edicao.ContextoValidacaoProprio = nullptr;
+        f.NavItemCancelarClick();
+    });
+    EXPECT_EQ(tabelas(), antes);
+    // Saved: the form closes with the value written.
+    bool fechou = false;
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        f.NavItemAlterarClick();
+        digita(f, "SP", 0, "150");
+        caixas.clear();
+        respostas = {TRespostaMensagem::Sim};
+        f.close();
+        fechou = !f.isVisible();
+        EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(QStringLiteral("Confirma Alteração"))) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(tabelas().filter(QStringLiteral("SP|0|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 150.0)
+        << tabelas().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

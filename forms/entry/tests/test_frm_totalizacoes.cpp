@@ -19,6 +19,15 @@
 namespace tavir::test {
 namespace {
 
+// Whether a grid lists that text in one of its cells, every group expanded.
+bool listaTexto(TGradeAgrupada &g, const QString &pTexto)
+{
+    for (const QStringList &l : g.linhasExportacao())
+        if (l.contains(pTexto))
+            return true;
+    return false;
+}
+
 class Totalizacoes : public Lancamentos
 {
 protected:
@@ -206,6 +215,9 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
         EXPECT_EQ(valoresDe(e, "T370_NUM_DOC").count(QStringLiteral("10")), 2);
         EXPECT_DOUBLE_EQ(f.GrdEntradas->Modelo->somaRodape(f.GrdEntradas->colunaDoCampo(QStringLiteral("T370_VL_CONT"))), 240);
         EXPECT_EQ(f.GrdEntradas->Modelo->rowCount(), 3);
+        // The model by its name, a model the list lacks by its code.
+        EXPECT_TRUE(listaTexto(*f.GrdEntradas, QStringLiteral("Nota Fiscal (NF)")));
+        EXPECT_TRUE(listaTexto(*f.GrdEntradas, QStringLiteral("06")));
         // The supply note's participant and sub-series; the UF of the participant.
         EXPECT_TRUE(valoresDe(e, "T110_UF").contains(QStringLiteral("MG")));
         EXPECT_TRUE(valoresDe(e, "T370_SUB").contains(QStringLiteral("2")));
@@ -464,8 +476,31 @@ TEST_F(GIEF, DocumentosPropriosETerceirosComSerieESubserieJuntas)
     });
 }
 
+// Gives the list's row of that code its "code - name" text.
+void nomeOperacao(TDMCombos &c, const char *pLista, const char *pCodigo, const char *pNome)
+{
+    TMemData *l = c.Lista(QLatin1String(pLista));
+    ASSERT_NE(l, nullptr);
+    l->abre();
+    for (l->First(); !l->Eof(); l->Next())
+        if (l->FieldByName(QStringLiteral("CODIGOALFA")).AsString() == QLatin1String(pCodigo)) {
+            l->Edit();
+            l->FieldByName(QStringLiteral("NOP_CODIGODESCRICAO")).setAsString(QString::fromUtf8(pNome));
+            l->Post();
+            return;
+        }
+    l->Append();
+    l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(pCodigo));
+    l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QString::fromUtf8(pNome));
+    l->FieldByName(QStringLiteral("NOP_CODIGODESCRICAO")).setAsString(QString::fromUtf8(pNome));
+    l->Post();
+}
+
 TEST_F(GIEF, MapaResumoDoISSSoSaidasSemICMS)
 {
+    // One code in both lists, named apart: the grid shows the list of the menu code.
+    nomeOperacao(*combos, "mdtNOPISS", "SV10", "SV10 - Prestação de serviços");
+    nomeOperacao(*combos, "mdtNOPICMSCFOPSaidas", "SV10", "SV10 - Vendas");
     abre<TfrmGIEFMapaResumo>(81, [&](TfrmGIEFMapaResumo &f) {
         f.repaint();
         QApplication::processEvents();
@@ -476,10 +511,13 @@ TEST_F(GIEF, MapaResumoDoISSSoSaidasSemICMS)
             EXPECT_FALSE(f.GrdSaidas->campoVisivel(QLatin1String(c))) << c;
         EXPECT_TRUE(f.GrdSaidas->campoVisivel(QStringLiteral("T504_VL_ISS")));
         EXPECT_EQ(f.GrdSaidas->Modelo->linhasDados(), 1);
+        EXPECT_TRUE(listaTexto(*f.GrdSaidas, QStringLiteral("SV10 - Prestação de serviços")));
+        EXPECT_FALSE(listaTexto(*f.GrdSaidas, QStringLiteral("SV10 - Vendas")));
     });
     abre<TfrmGIEFMapaResumo>(67, [&](TfrmGIEFMapaResumo &f) {
         f.repaint();
         QApplication::processEvents();
+        EXPECT_TRUE(listaTexto(*f.GrdSaidas, QStringLiteral("SV10 - Vendas")));
         EXPECT_TRUE(f.Abas->isTabVisible(0));
         EXPECT_FALSE(f.GrdSaidas->campoVisivel(QStringLiteral("T504_VL_ISS")));
         EXPECT_TRUE(f.GrdSaidas->campoVisivel(QStringLiteral("T504_VL_ICMS")));

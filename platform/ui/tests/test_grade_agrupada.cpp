@@ -6,6 +6,8 @@
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/ui/grade_agrupada.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,76 @@ TEST_F(GradeAgrupada, LinhasExportadasSaoAsDaGradeExpandida)
     EXPECT_EQ(linhas[1], (QStringList{QStringLiteral("CFOP: 1102"), QStringLiteral("75,50")}));
     EXPECT_EQ(linhas[2], (QStringList{QStringLiteral("op 1102"), QStringLiteral("50")}));
     EXPECT_EQ(linhas.back(), (QStringList{QString(), QStringLiteral("1.385,80")}));
+}
+
+// The row of a filter list whose text is that one, -1 when none.
+int linhaDaLista(const TListaFiltroGrade &l, const QString &pTexto)
+{
+    for (int i = 0; i < l.count(); ++i)
+        if (l.item(i)->text() == pTexto)
+            return i;
+    return -1;
+}
+
+TEST_F(GradeAgrupada, MarcaDoCabecalhoDaArvoreAbreOFiltroDaColuna)
+{
+    grade.resize(900, 300);
+    grade.show();
+    QApplication::processEvents();
+    auto *cab = dynamic_cast<TCabecalhoFiltro *>(grade.Arvore->header());
+    ASSERT_NE(cab, nullptr);
+    const int c = col("DESCR");
+    const QRect secao(cab->sectionViewportPosition(c), 0, cab->sectionSize(c), cab->height());
+    const QPoint p = TCabecalhoFiltro::areaMarca(secao).center();
+    QMouseEvent clique(QEvent::MouseButtonPress, QPointF(p), cab->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(cab->viewport(), &clique);
+    auto *lista = grade.findChild<TListaFiltroGrade *>();
+    ASSERT_NE(lista, nullptr);
+    const int linha = linhaDaLista(*lista, QStringLiteral("op 5102"));
+    ASSERT_GE(linha, 0);
+    grade.recolheTudo();
+    lista->escolhe(linha);
+    // The tree lists the chosen rows, expanded again; the column shows as filtered.
+    EXPECT_EQ(grade.Modelo->linhasDados(), 2);
+    EXPECT_DOUBLE_EQ(grade.Modelo->somaRodape(col("VL_CONT")), 300.3);
+    EXPECT_TRUE(grade.tudoExpandido());
+    EXPECT_NE(grade.Filtro->filtroColuna(c), nullptr);
+    // A press beside the mark is the header's own (no list).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QPoint fora(secao.left() + 3, secao.center().y());
+    QMouseEvent outro(QEvent::MouseButtonPress, QPointF(fora), cab->mapToGlobal(QPointF(fora)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(cab->viewport(), &outro);
+    QMouseEvent solta(QEvent::MouseButtonRelease, QPointF(fora), cab->mapToGlobal(QPointF(fora)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(cab->viewport(), &solta);
+    EXPECT_EQ(grade.findChild<TListaFiltroGrade *>(), nullptr);
+}
+
+TEST_F(GradeAgrupada, LookupMostraADescricaoEFiltraPeloValor)
+{
+    grade.setLookupCampo(QStringLiteral("CFOP"), [](const QVariant &v, const QString &t) {
+        return v.toInt() == 5102 ? QStringLiteral("Venda de mercadoria") : t;
+    });
+    grade.expandeTudo();
+    TModeloAgrupado &m = *grade.Modelo;
+    const QModelIndex sai = m.index(1, 0);
+    // The group of the CFOP shows the lookup's text; a value the lookup does not know, itself.
+    EXPECT_EQ(m.index(0, col("DESCR"), sai).data().toString(), QStringLiteral("CFOP: Venda de mercadoria"));
+    EXPECT_EQ(m.index(1, col("DESCR"), sai).data().toString(), QStringLiteral("CFOP: 6102"));
+    // The filter list names the values by the lookup's texts and filters by the value.
+    TListaFiltroGrade lista(*grade.Filtro, col("CFOP"));
+    const int linha = linhaDaLista(lista, QStringLiteral("Venda de mercadoria"));
+    ASSERT_GE(linha, 0);
+    EXPECT_EQ(lista.item(linha)->data(TListaFiltroGrade::DadoRole).toDouble(), 5102.0);
+    lista.escolhe(linha);
+    EXPECT_EQ(m.linhasDados(), 2);
+    EXPECT_DOUBLE_EQ(m.somaRodape(col("VL_CONT")), 300.3);
+    // The exported rows carry the texts shown.
+    EXPECT_EQ(grade.linhasExportacao().at(1).at(0), QStringLiteral("CFOP: Venda de mercadoria"));
+    // Taken away, the value shows again.
+    grade.setLookupCampo(QStringLiteral("CFOP"), {});
+    EXPECT_EQ(m.index(0, col("DESCR"), m.index(0, 0)).data().toString(), QStringLiteral("CFOP: 5102"));
 }
 
 } // namespace
