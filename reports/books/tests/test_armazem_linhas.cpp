@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavir::test {
 namespace {
 
@@ -68,6 +70,35 @@ void comparaLinhas(const TLinhasArmazem &a, const TLinhasArmazem &b)
     }
 }
 
+//! The print order by the cells themselves, compared one by one.
+std::vector<qint32> ordemDeReferencia(const TLinhasArmazem &l, const QString &pIndice)
+{
+    std::vector<int> colunas;
+    for (const QString &nome : pIndice.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        colunas.push_back(l.ColunaExigida(nome));
+    std::vector<qint32> ordem(size_t(l.RecordCount()));
+    for (size_t i = 0; i < ordem.size(); ++i)
+        ordem[i] = qint32(i);
+    std::stable_sort(ordem.begin(), ordem.end(), [&](qint32 a, qint32 b) {
+        for (int c : colunas) {
+            if (l.TipoColuna(c) == TTipoColuna::Texto) {
+                const int r = QString::compare(*l.TextoRef(a, c), *l.TextoRef(b, c), Qt::CaseInsensitive);
+                if (r != 0)
+                    return r < 0;
+            } else if (l.TipoColuna(c) == TTipoColuna::Data) {
+                const qint64 x = l.Data(a, c).isValid() ? l.Data(a, c).toJulianDay() : -1;
+                const qint64 y = l.Data(b, c).isValid() ? l.Data(b, c).toJulianDay() : -1;
+                if (x != y)
+                    return x < y;
+            } else if (l.Inteiro(a, c) != l.Inteiro(b, c)) {
+                return l.Inteiro(a, c) < l.Inteiro(b, c);
+            }
+        }
+        return false;
+    });
+    return ordem;
+}
+
 TEST(ArmazemLinhas, LinhasForaDaMemoriaVoltamIguais)
 {
     for (const int janela : {2, 7, 64, 5000}) {
@@ -91,9 +122,12 @@ TEST(ArmazemLinhas, LinhasForaDaMemoriaVoltamIguais)
         }
         comparaLinhas(*memoria, *arquivo);
         // The print order over texts compared without regard to case, dates, integers and amounts.
-        for (const char *indice : {"UF;Data;Numero", "Tipo;Nome;Valor", "Data;UF;Nome;Sequencial", ""}) {
+        // Keys of one 64-bit number a row, and keys too wide for it.
+        for (const char *indice : {"UF;Data;Numero", "Tipo;Nome;Valor", "Data;UF;Nome;Sequencial", "Valor;Sequencial;Numero;Data;Nome;UF", ""}) {
             SCOPED_TRACE(indice);
-            EXPECT_EQ(ordemImpressao(*memoria, QLatin1String(indice)), ordemImpressao(*arquivo, QLatin1String(indice)));
+            const std::vector<qint32> ordem = ordemImpressao(*arquivo, QLatin1String(indice));
+            EXPECT_EQ(ordemImpressao(*memoria, QLatin1String(indice)), ordem);
+            EXPECT_EQ(ordemDeReferencia(*memoria, QLatin1String(indice)), ordem);
         }
         // Emptied and filled again.
         memoria->Clear();
