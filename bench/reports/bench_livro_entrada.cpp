@@ -83,6 +83,8 @@ struct TMedida
     int cargas = 0;
     //! Seconds of the book's preparation (queries, rows, order, payloads) and of the page plan.
     double preparo = 0, plano = 0;
+    //! Peak (MB) at the end of the preparation and of the page plan.
+    double picoPreparo = 0, picoPlano = 0;
 };
 
 TMedida mede(const QString &pPasta, int pNotas)
@@ -111,6 +113,7 @@ TMedida mede(const QString &pPasta, int pNotas)
         TLivroEntradaSemJanela livro(&fx.dm(), nullptr);
         livro.Prepara();
         m.preparo = double(t.nsecsElapsed()) / 1e9;
+        m.picoPreparo = double(bench::picoKb()) / 1024.0;
         TRelatorio r;
         livro.montaRelatorio(r);
         r.Titulo = QStringLiteral("Livro Registro de Entrada");
@@ -118,6 +121,7 @@ TMedida mede(const QString &pPasta, int pNotas)
         c.OnAddReports = [&](TRelatorioComposto &k) { livro.compoe(k, r); };
         const TPlanoRelatorio plano = c.prepara();
         m.plano = double(t.nsecsElapsed()) / 1e9 - m.preparo;
+        m.picoPlano = double(bench::picoKb()) / 1024.0;
         const QString pdf = pPasta + QStringLiteral("/entradas_%1.pdf").arg(pNotas);
         renderizaPDF(plano, pdf);
         m.paginas = plano.quantidadePaginas();
@@ -131,6 +135,7 @@ TMedida mede(const QString &pPasta, int pNotas)
                 pNotas, m.paginas, m.segundos, m.paginas / m.segundos, m.picoMb, (m.picoMb * 1024.0 - double(base)) / 1024.0, m.consultas, m.cargas);
     std::printf("  preparo do livro %.2f s, plano das páginas %.2f s, desenho do PDF %.2f s\n", m.preparo, m.plano,
                 m.segundos - m.preparo - m.plano);
+    std::printf("  pico ao fim do preparo %.1f MB, do plano %.1f MB\n", m.picoPreparo, m.picoPlano);
     std::fflush(stdout);
     return m;
 }

@@ -9,6 +9,9 @@
 #include "reports/books/termo_livro_fiscal.h"
 #include "util/text_routines.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tavir {
 
 namespace {
@@ -190,18 +193,22 @@ void TBaseLivro::calculaTotais()
     for (int c = 0; c < l.QuantidadeColunas(); ++c)
         if (l.TipoColuna(c) == TTipoColuna::Valor)
             valores.push_back(c);
+    // Rows are read once each, in append order (a book of many rows keeps most of them on file).
+    const TLinhasImpressao &leitura = l;
+    std::vector<qint64> somas(valores.size());
     for (int i = 0; i < n; ++i) {
-        const TLinhaLivro &t = l.Linha(i);
-        if (t.SomaQuantidade <= 0 || t.SomaInicio < 0)
+        // Copies: the rows summed may take the total row's place in memory.
+        const qint32 inicio = leitura.Linha(i).SomaInicio, quantidade = leitura.Linha(i).SomaQuantidade;
+        if (quantidade <= 0 || inicio < 0)
             continue;
-        const int fim = std::min(n, t.SomaInicio + t.SomaQuantidade);
-        for (int c : valores) {
-            qint64 soma = 0;
-            for (int k = t.SomaInicio; k < fim; ++k)
-                if (l.Linha(k).Tipo == tipo_linha::Dado)
-                    soma += l.Inteiro(k, c);
-            l.setInteiro(i, c, soma);
-        }
+        const int fim = std::min(n, inicio + quantidade);
+        std::fill(somas.begin(), somas.end(), 0);
+        for (int k = inicio; k < fim; ++k)
+            if (leitura.Linha(k).Tipo == tipo_linha::Dado)
+                for (size_t c = 0; c < valores.size(); ++c)
+                    somas[c] += leitura.Inteiro(k, valores[c]);
+        for (size_t c = 0; c < valores.size(); ++c)
+            l.setInteiro(i, valores[c], somas[c]);
     }
 }
 
@@ -299,7 +306,7 @@ bool colunaInscricao(const QString &pNome)
 QString TBaseLivro::textoCelula(int pPosicao, const TCelulaLivro &pCelula) const
 {
     const int linha = m_ordem[size_t(pPosicao)];
-    const TLinhaLivro &l = m_linhas->Linha(linha);
+    const TLinhaLivro &l = std::as_const(*m_linhas).Linha(linha);
     if (pCelula.LimpaEmBranco && l.Tipo == tipo_linha::Complementar)
         return {};
     const int c = m_linhas->Coluna(pCelula.Coluna);
@@ -392,7 +399,7 @@ void TBaseLivro::montaRelatorio(TRelatorio &r)
     r.LinhasPorPagina = std::max(1, LinhasPorPagina);
     r.PaginasEspelhadas = LivroMultiPaginas;
     int impressas = m_linhas->RecordCount();
-    if (impressas > 0 && m_linhas->Linha(m_ordem[size_t(impressas - 1)]).Tipo == tipo_linha::Encerramento)
+    if (impressas > 0 && std::as_const(*m_linhas).Linha(m_ordem[size_t(impressas - 1)]).Tipo == tipo_linha::Encerramento)
         --impressas;
     r.QuantidadeLinhas = impressas;
     // The header alternates with the page of the book: odd pages left, even pages right.
@@ -447,7 +454,7 @@ void TBaseLivro::desenhaCabecalho(TDesenhoBanda &d, bool pDireito) const
         CabecalhoContribuinte(d, pDireito);
     } else if (!m_ordem.empty()) {
         const int primeira = m_ordem.front();
-        const TLinhaLivro &l = m_linhas->Linha(primeira);
+        const TLinhaLivro &l = std::as_const(*m_linhas).Linha(primeira);
         QString ie = l.Insc_Estadual;
         const int c = m_linhas->Coluna(QStringLiteral("Insc_Estadual"));
         const QString mascara = MascaraInscricao(primeira, c);
@@ -470,7 +477,7 @@ void TBaseLivro::desenhaDetalhe(TDesenhoBanda &d, int pPosicao) const
 {
     if (size_t(pPosicao) >= m_ordem.size())
         return;
-    const int tipo = m_linhas->Linha(m_ordem[size_t(pPosicao)]).Tipo;
+    const int tipo = std::as_const(*m_linhas).Linha(m_ordem[size_t(pPosicao)]).Tipo;
     if (tipo == tipo_linha::Encerramento)
         return;
     const bool direito = d.lado() == TLado::Direito;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/books/armazem_linhas.h"
 #include "reports/books/visao_linhas.h"
 
 #include <QDate>
@@ -9,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-// The print rows of a legal book, kept in memory as plain structs that each book declares with
-// its own columns, behind a column table through which the book base reaches them by name: the
+// The print rows of a legal book, plain structs that each book declares with its own columns
+// (kept in memory, or for a book of many rows mostly in a temporary file), behind a column table through which the book base reaches them by name: the
 // row kind, the running number, the amounts it divides by a thousand, the texts it puts in the
 // filler rows, the fields of the print order and the fields the payload writers read.
 
@@ -122,7 +123,18 @@ public:
                                                                     : TTipoColuna::Data);
     }
 
-    std::vector<L> Linhas;
+    TArmazemLinhas<L> Linhas;
+    //! Keeps only a window of the rows in memory and the others in a temporary file. The columns
+    //! and pInteiros, pBits (the members of L outside the columns) must hold every member of L
+    //! the book reads back. Before the first row. pJanela: the rows kept in memory.
+    void permiteDescarte(std::vector<qint32 L::*> pInteiros = {}, std::vector<quint32 L::*> pBits = {},
+                         int pJanela = TArmazemLinhas<L>::kJanela)
+    {
+        m_inteiros = {&L::SomaInicio, &L::SomaQuantidade};
+        m_inteiros.insert(m_inteiros.end(), pInteiros.begin(), pInteiros.end());
+        m_bits = std::move(pBits);
+        Linhas.permiteDescarte(&TLinhasLivro::codifica, &TLinhasLivro::decodifica, this, pJanela);
+    }
     //! Appends a row of the book; answers it.
     L &Append() { return Linhas.emplace_back(); }
 
@@ -172,7 +184,48 @@ public:
     }
 
 private:
+    static void codifica(const void *pContexto, const L &l, QByteArray &b)
+    {
+        using namespace codigo_linha;
+        const auto &t = *static_cast<const TLinhasLivro *>(pContexto);
+        for (const TColuna &k : t.m_colunas) {
+            if (k.Texto)
+                poeTexto(b, l.*k.Texto);
+            else if (k.Inteiro)
+                poeValor<qint32>(b, l.*k.Inteiro);
+            else if (k.Valor)
+                poeValor<qint64>(b, l.*k.Valor);
+            else if (k.Data)
+                poeData(b, l.*k.Data);
+        }
+        for (qint32 L::*m : t.m_inteiros)
+            poeValor<qint32>(b, l.*m);
+        for (quint32 L::*m : t.m_bits)
+            poeValor<quint32>(b, l.*m);
+    }
+    static void decodifica(const void *pContexto, const char *p, L &l)
+    {
+        using namespace codigo_linha;
+        const auto &t = *static_cast<const TLinhasLivro *>(pContexto);
+        for (const TColuna &k : t.m_colunas) {
+            if (k.Texto)
+                tiraTexto(p, l.*k.Texto);
+            else if (k.Inteiro)
+                l.*k.Inteiro = tiraValor<qint32>(p);
+            else if (k.Valor)
+                l.*k.Valor = tiraValor<qint64>(p);
+            else if (k.Data)
+                l.*k.Data = tiraData(p);
+        }
+        for (qint32 L::*m : t.m_inteiros)
+            l.*m = tiraValor<qint32>(p);
+        for (quint32 L::*m : t.m_bits)
+            l.*m = tiraValor<quint32>(p);
+    }
+
     std::vector<TColuna> m_colunas;
+    std::vector<qint32 L::*> m_inteiros;
+    std::vector<quint32 L::*> m_bits;
 };
 
 //! The rows in print order through a payload writer's list of fields (looked up once; a missing

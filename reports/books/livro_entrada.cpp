@@ -70,6 +70,8 @@ std::vector<TLinhas::TColuna> colunasEntrada()
 
 TLivroEntrada::TLivroEntrada(TBaseLivro &pLivro) : TParteLivro(pLivro, colunasEntrada())
 {
+    // A book of many rows keeps most of them on file.
+    m_linhas->permiteDescarte({}, {&TLinhaEntrada::Preenchidos});
     m_livro.TipoRelatorio = QStringLiteral("Livro");
     m_livro.NomeCDS = QStringLiteral("\\RelLivroEntrada.cds");
     m_livro.NomeLivro = QStringLiteral("LIVRO REGISTRO DE ENTRADAS(RE)");

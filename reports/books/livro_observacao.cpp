@@ -105,6 +105,8 @@ const TFonte TLivroObservacao::kFonteTexto{TFace::Fixa, 8, false};
 
 TLivroObservacao::TLivroObservacao(TBaseLivro &pLivro) : TParteLivro(pLivro, colunasObservacao())
 {
+    // A book of many rows keeps most of them on file.
+    m_linhas->permiteDescarte();
     m_livro.TipoRelatorio = QStringLiteral("Livro");
     m_livro.NomeCDS = QStringLiteral("\\RelLivroObservacao.cds");
     m_livro.LinhasPorPagina = 8;

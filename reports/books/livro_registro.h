@@ -110,7 +110,7 @@ protected:
     TParteLivro(const TParteLivro &) = delete;
     TParteLivro &operator=(const TParteLivro &) = delete;
 
-    const L &linhaNaPosicao(int pPosicao) const { return m_linhas->Linhas[size_t(m_livro.Ordem()[size_t(pPosicao)])]; }
+    const L &linhaNaPosicao(int pPosicao) const { return std::as_const(m_linhas->Linhas)[size_t(m_livro.Ordem()[size_t(pPosicao)])]; }
 
     //! A data row carrying the taxpayer, numbered after the last.
     L &novaLinha(qint32 &pSequencial)

@@ -133,6 +133,8 @@ std::vector<TLinhas::TColuna> colunasSaida()
 
 TLivroSaida::TLivroSaida(TBaseLivro &pLivro) : TParteLivro(pLivro, colunasSaida())
 {
+    // A book of many rows keeps most of them on file.
+    m_linhas->permiteDescarte({}, {&TLinhaSaida::Preenchidos});
     m_livro.TipoRelatorio = QStringLiteral("Livro");
     m_livro.NomeCDS = QStringLiteral("\\RelLivroSaida.cds");
     m_livro.NomeLivro = QStringLiteral("LIVRO REGISTRO DE SAÍDAS(RS)");

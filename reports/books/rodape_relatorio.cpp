@@ -39,11 +39,26 @@ QString textoSimboloFicticio(const std::function<int()> &pAleatorio)
     return t;
 }
 
+TCodBarDados::TCodBarDados()
+{
+    m_linhas.permiteDescarte(
+        [](const void *, const TLinha &l, QByteArray &b) {
+            codigo_linha::poeValor<qint32>(b, l.CODPAGINA);
+            codigo_linha::poeTexto(b, l.DADOSCOMPACTADOS);
+        },
+        [](const void *, const char *p, TLinha &l) {
+            l.CODPAGINA = codigo_linha::tiraValor<qint32>(p);
+            codigo_linha::tiraTexto(p, l.DADOSCOMPACTADOS);
+        },
+        nullptr, kJanela);
+}
+
 const QString *TCodBarDados::Localiza(int CODPAGINA) const
 {
-    const auto it =
-        std::find_if(m_linhas.begin(), m_linhas.end(), [&](const TLinha &l) { return l.CODPAGINA == CODPAGINA; });
-    return it == m_linhas.end() ? nullptr : &it->DADOSCOMPACTADOS;
+    for (size_t i = 0; i < m_linhas.size(); ++i)
+        if (m_linhas[i].CODPAGINA == CODPAGINA)
+            return &m_linhas[i].DADOSCOMPACTADOS;
+    return nullptr;
 }
 
 TRodapeRelatorio::TRodapeRelatorio()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/format/date_time.h"
+#include "reports/books/armazem_linhas.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,8 +24,9 @@ class TDM;
 //! text, three numbers, the texts again, three numbers, joined without separators.
 QString textoSimboloFicticio(const std::function<int()> &pAleatorio);
 
-//! The page payloads of one report, in memory: page number (CODPAGINA) and text
-//! (DADOSCOMPACTADOS), in the order they were appended.
+//! The page payloads of one report: page number (CODPAGINA) and text (DADOSCOMPACTADOS), in
+//! the order they were appended. The last pages used stay in memory, the others of a book of
+//! many pages in a temporary file.
 class TCodBarDados
 {
 public:
@@ -33,20 +35,26 @@ public:
         int CODPAGINA = 0;
         QString DADOSCOMPACTADOS;
     };
+    //! Payloads kept in memory.
+    static constexpr int kJanela = 256;
+
+    TCodBarDados();
 
     //! Appends (and posts) a page's payload.
     void Append(int CODPAGINA, QString DADOSCOMPACTADOS)
     {
-        m_linhas.push_back({CODPAGINA, std::move(DADOSCOMPACTADOS)});
+        TLinha &l = m_linhas.emplace_back();
+        l.CODPAGINA = CODPAGINA;
+        l.DADOSCOMPACTADOS = std::move(DADOSCOMPACTADOS);
     }
-    //! The first payload of the page, or null.
+    //! The first payload of the page, or null (valid until other payloads are read).
     const QString *Localiza(int CODPAGINA) const;
     int RecordCount() const noexcept { return int(m_linhas.size()); }
-    const std::vector<TLinha> &Linhas() const noexcept { return m_linhas; }
+    const TArmazemLinhas<TLinha> &Linhas() const noexcept { return m_linhas; }
     void Clear() { m_linhas.clear(); }
 
 private:
-    std::vector<TLinha> m_linhas;
+    TArmazemLinhas<TLinha> m_linhas;
 };
 
 class TRodapeRelatorio

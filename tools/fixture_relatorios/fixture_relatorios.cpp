@@ -240,4 +240,6 @@ QString arquivoRegistrosMarco2015(const QString &pTestData)
     return pTestData + QStringLiteral("/relatorios/registros_032015.txt");
 }
 
+QString arquivoLivrosMarco2015(const QString &pTestData) { return pTestData + QStringLiteral("/relatorios/livros_032015.txt"); }
+
 } // namespace tavir::fixture

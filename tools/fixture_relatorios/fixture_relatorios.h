@@ -107,6 +107,10 @@ private:
 
 //! testdata/relatorios/: the record file of March 2015 the report fixtures import.
 QString arquivoRegistrosMarco2015(const QString &pTestData);
+//! testdata/relatorios/: the same period with the documents of the books' own cases (entry notes
+//! of each situation, with and without partial values, the participants of the substitution
+//! rule, transport and supply documents of each series form).
+QString arquivoLivrosMarco2015(const QString &pTestData);
 
 } // namespace fixture
 } // namespace tavir

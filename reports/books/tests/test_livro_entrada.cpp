@@ -40,7 +40,9 @@ public:
     void prepara()
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/entradas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        // The book's cases come in its record file (livros_032015.txt); the tests write only what
+        // the import refuses and the notes of the cases of many lines.
+        movimento = fixture->importa(fixture::arquivoLivrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();
@@ -55,7 +57,7 @@ public:
             l->FieldByName(QLatin1String(campo)).setAsString(QLatin1String(texto));
             l->Post();
         }
-        insereDocumentos();
+        insereRecusadosPelaImportacao();
     }
     void encerra()
     {
@@ -119,28 +121,22 @@ public:
                     {"D", QDate(2015, 3, 20)}, {"VC", v(pContabil)}, {"IC", v(pContabil / 10)}});
     }
 
-    void insereDocumentos()
+    // In the record file: the participants ENT_A, ENT_PROPRIO (the taxpayer's CNPJ and registration)
+    // and ENT_OUTRA_IE (the taxpayer's CNPJ, another registration); notes 102 (emitted 01/01/1901,
+    // substitution by the taxpayer itself), 103 (substitution by the CNPJ with another
+    // registration), 105 (no partial values: left out), 106 twice (situations 0 and 1: a
+    // continuation with a zero accounting value); transport 201 (series "1", subseries 2) and 203
+    // (subseries 0).
+    //! What the import refuses and the book must still handle: an exempt registration, a note
+    //! without emission date, situation 90, a supply document without subseries and a transport
+    //! document without series.
+    void insereRecusadosPelaImportacao()
     {
-        participante("ENT_A", QStringLiteral("11222333000181"), QStringLiteral("123456789"), "MS");
-        participante("ENT_PROPRIO", kCnpjProprio, kIeProprio, "MS");
-        participante("ENT_OUTRA_IE", kCnpjProprio, QStringLiteral("999999999"), "MS");
         participante("ENT_SEM_IE", QStringLiteral("44555666000199"), QStringLiteral("ISENTO"), "SP");
-        // Substitution by another issuer, by the taxpayer itself and by the taxpayer's CNPJ with another registration.
         nota({.Numero = 101, .Emissao = QDate(), .Contabil = v(100000), .Base = v(100000), .Icms = v(17000), .St = v(5000), .Antecipacao = v(0)});
-        nota({.Participante = "ENT_PROPRIO", .Numero = 102, .Emissao = QDate(1901, 1, 1), .Contabil = v(20000), .St = v(3000)});
-        nota({.Participante = "ENT_OUTRA_IE", .Numero = 103, .Contabil = v(30000), .St = v(2000)});
-        // Left out: situation 90, and a note without partial values.
         nota({.Situacao = 90, .Numero = 104, .Contabil = v(777777)});
-        nota({.Numero = 105, .Contabil = v(888888), .ComParciais = false});
-        // Two lines of one document (two situations of it): the second is a continuation with a
-        // zero accounting value.
-        nota({.Numero = 106, .Data = QDate(2015, 3, 12), .Contabil = v(40000), .Base = v(40000)});
-        nota({.Situacao = 1, .Numero = 106, .Data = QDate(2015, 3, 12), .Contabil = v(0), .Base = v(12345)});
         nota({.Participante = "ENT_SEM_IE", .Numero = 107, .Contabil = v(5000), .Isentas = v(5000)});
-        // Series rule of transport and supply documents.
-        servico("T380", 201, FbValue(QStringLiteral("1")), FbValue(2), 10000);
         servico("T380", 202, FbValue(QStringLiteral("")), FbValue(2), 20000);
-        servico("T380", 203, FbValue(QStringLiteral("1")), FbValue(0), 30000);
         servico("T380", 204, FbValue(QStringLiteral("1")), FbValue(0), 999999, 90);
         servico("T378", 301, FbValue(QStringLiteral("A")), FbValue(), 5555);
     }

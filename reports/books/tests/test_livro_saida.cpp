@@ -32,7 +32,9 @@ public:
     void prepara()
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + QStringLiteral("/saidas"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        // The book's cases come in the books' record file (livros_032015.txt); the tests write only
+        // what the import refuses and the notes of the cases of many lines.
+        movimento = fixture->importa(fixture::arquivoLivrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->DataModuleCreate();
@@ -47,7 +49,7 @@ public:
             l->FieldByName(QLatin1String(campo)).setAsString(QLatin1String(texto));
             l->Post();
         }
-        insereDocumentos();
+        insereRecusadosPelaImportacao();
     }
     void encerra()
     {
@@ -98,45 +100,21 @@ public:
                                       "values (:M, :S, :K, :C)"),
                        {{"M", movimento}, {"S", s}, {"K", ++k}, {"C", cfop}});
     }
-    //! A summary map with its partial bases (cents of base and rate).
-    void mapa(int pIndicador, int pNumero, std::vector<std::pair<qint64, qint64>> pParciais)
-    {
-        const int s = ++sequencial;
-        executaSql(QStringLiteral("insert into T376_LANCMR (T000_MOVIMENTO, T001_SEQUENCIAL, T376_IND_TOT, T376_COD_MOD, T376_NUM_MR, T376_DT_DOC, "
-                                  "T376_VL_CONT, T376_VL_ICMS) values (:M, :S, :I, '2D', :NUM, :DT, 2000.00, 255.00)"),
-                   {{"M", movimento}, {"S", s}, {"I", pIndicador}, {"NUM", pNumero}, {"DT", QDate(2015, 3, 28)}});
-        int k = 0;
-        for (const auto &[base, aliquota] : pParciais)
-            executaSql(QStringLiteral("insert into T377_LANCMRVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T377_CFOP, "
-                                      "T377_ALIQ_ICMS, T377_IND_IMUN, T377_VL_BC_ICMS_P) values (:M, :S, :K, :C, :A, 0, :B)"),
-                       {{"M", movimento}, {"S", s}, {"K", ++k}, {"C", 5102 + k}, {"A", v(aliquota)}, {"B", v(base)}});
-    }
-
-    void insereDocumentos()
+    // In the record file: notes 501 (partial CFOPs 6102 and 5102: substitution of this state),
+    // 502 (first CFOP 1102: nowhere), 504 (no partial rows: left out), 505 (to the exempt
+    // recipient), 507 twice (a note of goods and its continuation); consumer sales 1 to 50 of
+    // series 1, subseries 3; the summary maps: the period's rate list [17,00] (map 1), two bases at
+    // 17,00 and one at 25,00 (map 7), two at 17,00 (map 8).
+    //! What the import refuses and the book must still handle: the recipients' registrations
+    //! ("123456789" and "ISENTO" in SP), situation 90 and the communication notes (model 22).
+    void insereRecusadosPelaImportacao()
     {
         participante("SAI_A", "11222333000181", "123456789");
         participante("SAI_ISE", "44555666000199", "ISENTO");
-        // Substitution by the lowest CFOP: this state, nowhere; a situation left out.
-        nota({.Numero = 501, .Contabil = v(100000), .Base = v(100000), .Icms = v(17000), .St = v(4321), .Cfops = {6102, 5102}});
-        nota({.Numero = 502, .Contabil = v(20000), .Icms = v(1111), .St = v(6543), .Cfops = {1102}});
         nota({.Situacao = 90, .Numero = 503, .Contabil = v(777777)});
-        nota({.Numero = 504, .Contabil = v(888888), .Cfops = {}});
-        nota({.Participante = "SAI_ISE", .Numero = 505, .Contabil = v(5000)});
         // Two lines of one communication note: the second prints its values.
         nota({.Modelo = "22", .Numero = 506, .Data = QDate(2015, 3, 12), .Contabil = v(30000), .Icms = v(2222)});
         nota({.Modelo = "22", .Situacao = 1, .Numero = 506, .Data = QDate(2015, 3, 12), .Contabil = v(10000), .Icms = v(3333)});
-        // Two lines of one note of goods: the second keeps its base, recipient and lookups only.
-        nota({.Numero = 507, .Data = QDate(2015, 3, 13), .Contabil = v(60000), .Icms = v(1234)});
-        nota({.Situacao = 1, .Numero = 507, .Data = QDate(2015, 3, 13), .Contabil = v(0), .Base = v(5555), .Icms = v(4444)});
-        // Consumer sales 1 to 50 of series 1, subseries 3.
-        executaSql(QStringLiteral("insert into T372_LANCNFVC (T000_MOVIMENTO, T001_SEQUENCIAL, T372_COD_MOD, T372_SER, T372_SUB, "
-                                  "T372_NUM_DOC_INI, T372_NUM_DOC_FIN, T372_DT_DOC, T372_VL_CONT, T372_VL_BC_ICMS, T372_VL_ICMS) "
-                                  "values (:M, :S, '02', '1', 3, 1, 50, :D, 456.00, 456.00, 77.52)"),
-                   {{"M", movimento}, {"S", ++sequencial}, {"D", QDate(2015, 3, 15)}});
-        // The rate list [17,00] and a map with two bases at 17,00 and one at 25,00.
-        mapa(1, 1, {{150000, 1700}});
-        mapa(0, 7, {{100000, 1700}, {50000, 1700}, {30000, 2500}});
-        mapa(0, 8, {{100000, 1700}, {50000, 1700}});
     }
 
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
