@@ -99,6 +99,60 @@ struct Grupo
     TValor bcIcms = 0, icms = 0, bcSt = 0, icmsSt = 0, bcIpi = 0, ipi = 0;
 };
 
+int novaChave(int movimento, const TProximaChave &gerador, const QString &tabela, const QString &campo)
+{
+    const QString nome = tabelaDaChave(movimento, tabela);
+    const int k = gerador ? gerador(nome, campo) : -1;
+    if (k < 0)
+        throw TErroLancamento(QStringLiteral("Não foi possível obter uma nova chave para %1.").arg(nome));
+    return k;
+}
+
+TValor aliquotaDoGrupo(const TItemPendente &i)
+{
+    return arredonda4(ou0(i.AliqIcms));
+}
+
+// The items in the order the posting reads them: by CFOP, then by rate.
+void ordenaItens(std::vector<TItemPendente> &itens)
+{
+    std::stable_sort(itens.begin(), itens.end(), [](const TItemPendente &a, const TItemPendente &b) {
+        if (a.CFOP != b.CFOP)
+            return a.CFOP < b.CFOP;
+        return aliquotaDoGrupo(a) < aliquotaDoGrupo(b);
+    });
+}
+
+// A number's display text: no trailing zeros, a comma before the decimals.
+QString textoDoValor(TValor v)
+{
+    const bool negativo = v < 0;
+    const qint64 a = negativo ? -v : v;
+    QString t = QString::number(a / pot10(kCasasValor));
+    QString dec = QStringLiteral("%1").arg(a % pot10(kCasasValor), kCasasValor, 10, QChar(u'0'));
+    while (dec.endsWith(QChar(u'0')))
+        dec.chop(1);
+    if (!dec.isEmpty())
+        t += QChar(u',') + dec;
+    return negativo ? QChar(u'-') + t : t;
+}
+
+// One share of an existing amount: total × parte / todo at two decimals, taken from the
+// remainder; the remainder when it is not above the share (null once it is spent).
+TValorOpc quinhao(TValor total, TValor parte, TValor todo, TValor &resto)
+{
+    const TValor v = arredondaCasas(i128(total) * parte, todo, 2);
+    if (arredonda2(resto) <= v) {
+        if (resto == 0)
+            return {};
+        const TValor r = resto;
+        resto = 0;
+        return r;
+    }
+    resto -= v;
+    return v;
+}
+
 } // namespace
 
 TErroLancamento::TErroLancamento(const QString &pMensagem)
@@ -185,13 +239,7 @@ TLancamentosDocumento MontaLancamentos(const TDocumentoPendente &pDoc, std::vect
 {
     const int movimento = pContexto.Movimento;
     const bool mantem = pContexto.MantemEscrita;
-    const auto chave = [&](const QString &tabela, const QString &campo) {
-        const QString nome = tabelaDaChave(movimento, tabela);
-        const int k = pChave ? pChave(nome, campo) : -1;
-        if (k < 0)
-            throw TErroLancamento(QStringLiteral("Não foi possível obter uma nova chave para %1.").arg(nome));
-        return k;
-    };
+    const auto chave = [&](const QString &tabela, const QString &campo) { return novaChave(movimento, pChave, tabela, campo); };
 
     TLancamentosDocumento r;
     TLancamentoE020 &e = r.Lancamento;
@@ -231,12 +279,8 @@ TLancamentosDocumento MontaLancamentos(const TDocumentoPendente &pDoc, std::vect
     const TValor vlItem = pDoc.VlItem ? *pDoc.VlItem : ou0(soma(pItens, &TItemPendente::VlItem)) + ou0(soma(pItens, &TItemPendente::VlDescI));
 
     // 3. Items by CFOP and rate; the entry's operation from the first CFOP.
-    const auto aliq = [](const TItemPendente &i) { return arredonda4(ou0(i.AliqIcms)); };
-    std::stable_sort(pItens.begin(), pItens.end(), [&](const TItemPendente &a, const TItemPendente &b) {
-        if (a.CFOP != b.CFOP)
-            return a.CFOP < b.CFOP;
-        return aliq(a) < aliq(b);
-    });
+    const auto aliq = aliquotaDoGrupo;
+    ordenaItens(pItens);
     if (!pItens.empty() && pItens.front().CFOP && pCOP) {
         if (const std::optional<QString> cop = pCOP(QString::number(*pItens.front().CFOP)))
             e.COP = *cop;
@@ -336,12 +380,12 @@ TLancamentosDocumento MontaLancamentos(const TDocumentoPendente &pDoc, std::vect
             q.VlIcmsI = it.VlIcmsI;
             q.IndAp = it.IndAp;
             q.IndEsp = it.IndEsp;
-            q.VlContI = rr;
-            if (q.VlContI > restoQ) {
+            if (rr > restoQ) {
                 q.VlContI = restoQ;
                 restoQ = 0;
             } else {
-                restoQ = arredonda2(restoQ) - q.VlContI;
+                q.VlContI = rr;
+                restoQ = arredonda2(restoQ) - rr;
             }
             r.ItensQAF.push_back(q);
         }
@@ -352,7 +396,7 @@ TLancamentosDocumento MontaLancamentos(const TDocumentoPendente &pDoc, std::vect
     // 9./10. The incentive residue and entry.
     if (incentivo) {
         if (restoQ != 0 && !r.ItensQAF.empty())
-            r.ItensQAF.back().VlContI = arredonda2(r.ItensQAF.back().VlContI + restoQ);
+            r.ItensQAF.back().VlContI = arredonda2(ou0(r.ItensQAF.back().VlContI) + restoQ);
         TLancamentoQAF q;
         q.Movimento = movimento;
         q.Sequencial = pContexto.SequencialQAF;
@@ -391,6 +435,108 @@ TLancamentosDocumento MontaLancamentos(const TDocumentoPendente &pDoc, std::vect
             p.VlIsntIpiP = naoZero(ou0(p.VlIsntIpiP));
             p.VlOutIpiP = naoZero(ou0(p.VlOutIpiP));
         }
+    }
+    return r;
+}
+
+bool ParciaisCoincidem(const std::vector<TValorParcialE025> &pNovos, const std::vector<TParcialExistente> &pExistentes)
+{
+    if (pNovos.size() != pExistentes.size())
+        return false;
+    for (const TValorParcialE025 &n : pNovos) {
+        const bool achou = std::any_of(pExistentes.begin(), pExistentes.end(), [&](const TParcialExistente &e) {
+            return e.CFOP == n.CFOP && e.AliqIcms == n.AliqIcms;
+        });
+        if (!achou)
+            return false;
+    }
+    return true;
+}
+
+QStringList BlocoDivergencia(const TDivergencia &pDivergencia)
+{
+    const TDivergencia &d = pDivergencia;
+    QStringList l;
+    l << QStringLiteral("Inconsistência na nota fiscal. O registro será ignorado!")
+      << QStringLiteral("Motivo: Houve divergências entre CFOP(s) e (ou) alíquotas informados no Prumo e no ZET, conforme descrito abaixo.")
+      << QStringLiteral("Documento nº: ") + (d.NumDoc ? QString::number(*d.NumDoc) : QString())
+      << QStringLiteral("Data: ") + (d.DtDoc ? d.DtDoc->toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    l << (d.Nome.isEmpty() ? QStringLiteral("T110_NOME: Não cadastrado") : QStringLiteral("NOME: ") + d.Nome);
+    if (!d.CPF.isEmpty()) {
+        l << QStringLiteral("CPF: ") + d.CPF;
+    } else {
+        l << (d.CNPJ.isEmpty() ? QStringLiteral("CNPJ: Não cadastrado") : QStringLiteral("CNPJ: ") + d.CNPJ);
+        l << (d.IE.isEmpty() ? QStringLiteral("Inscrição Estadual: Não cadastrado") : QStringLiteral("Inscrição Estadual: ") + d.IE);
+    }
+    const auto cfop = [](const TParcialExistente &p) { return p.CFOP ? QString::number(*p.CFOP) : QStringLiteral("NULO"); };
+    const auto aliq = [](const TParcialExistente &p) { return p.AliqIcms ? textoDoValor(*p.AliqIcms) : QStringLiteral("NULA"); };
+    l << QString();
+    for (const TParcialExistente &p : d.Documento)
+        l << QStringLiteral("Prumo: CFOP do documento: ") + cfop(p) + QStringLiteral(" Alíquota do documento: ") + aliq(p);
+    l << QString();
+    for (const TParcialExistente &p : d.Lancamento)
+        l << QStringLiteral("ZET : CFOP do lançamento: ") + cfop(p) + QStringLiteral(" Alíquota do lançamento: ") + aliq(p);
+    l << QString() << QStringLiteral("---") << QString();
+    return l;
+}
+
+TIncentivoReconstruido ReconstroiIncentivo(const TLancamentoE020 &pExistente, const TDocumentoPendente &pDoc,
+                                           const TTotaisSelecao &pTotais, std::vector<TItemPendente> pItens,
+                                           const TContextoLancamentos &pContexto, const TProximaChave &pChave)
+{
+    const int movimento = pContexto.Movimento;
+    TIncentivoReconstruido r;
+    TLancamentoQAF &q = r.Lancamento;
+    q.Movimento = movimento;
+    q.Sequencial = pContexto.SequencialQAF;
+    q.Incremento = novaChave(movimento, pChave, QStringLiteral("T812_QAFLanc"), QStringLiteral("T002_1_INCREMENTO"));
+    q.IndOper = pExistente.IndOper;
+    q.IndEmit = pExistente.IndEmit;
+    q.CodPart = pExistente.CodPart;
+    q.CodMod = pExistente.CodMod;
+    q.Ser = semBrancosNasPontas(pExistente.Ser);
+    q.NumDoc = pExistente.NumDoc;
+    q.DtDoc = pExistente.DtDoc;
+    q.VlCont = ou0(pExistente.VlCont);
+    q.VlBcIcms = pExistente.VlBcIcms;
+    q.VlIcms = pExistente.VlIcms;
+    q.VlOpIss = pExistente.VlOpIss;
+    q.VlIcmsSt = pExistente.VlIcmsSt;
+
+    TValor restoB = ou0(pExistente.VlBcIcms), restoI = ou0(pExistente.VlIcms), restoC = ou0(pExistente.VlCont);
+    const TValor vlItem = ou0(pTotais.VlItem);
+    const TValor base = ou0(pDoc.VlMerc) > 0 ? *pDoc.VlMerc : vlItem;
+    ordenaItens(pItens);
+    for (size_t k = 0; k < pItens.size(); ++k) {
+        const TItemPendente &it = pItens[k];
+        TItemQAF i;
+        i.Movimento = movimento;
+        i.Sequencial = pContexto.SequencialQAF;
+        i.Incremento = q.Incremento;
+        i.Incremento2 = novaChave(movimento, pChave, QStringLiteral("T814_QAFLancItem"), QStringLiteral("T002_2_INCREMENTO"));
+        i.NumItem = it.NumItem;
+        i.CodItem = it.CodItem;
+        i.CFOP = it.CFOP;
+        i.AliqIcms = it.AliqIcms;
+        i.IndAp = it.IndAp;
+        i.IndEsp = it.IndEsp;
+        if (pExistente.VlBcIcms && it.VlBcIcmsI && ou0(pTotais.VlBcIcmsI) > 0)
+            i.VlBcIcmsI = quinhao(*pExistente.VlBcIcms, *it.VlBcIcmsI, *pTotais.VlBcIcmsI, restoB);
+        if (pExistente.VlIcms && it.VlIcmsI && ou0(pTotais.VlIcmsI) > 0)
+            i.VlIcmsI = quinhao(*pExistente.VlIcms, *it.VlIcmsI, *pTotais.VlIcmsI, restoI);
+        TValorOpc cont;
+        if (ou0(it.VlItem) > 0 && vlItem > 0 && base != 0)
+            cont = quinhao(ou0(pExistente.VlCont), ou0(it.VlDescI) + *it.VlItem, base, restoC);
+        if (k + 1 == pItens.size()) {
+            if (restoC != 0)
+                cont = cont.value_or(0) + restoC;
+            if (restoB != 0 && i.VlBcIcmsI)
+                *i.VlBcIcmsI += restoB;
+            if (restoI != 0 && i.VlIcmsI)
+                *i.VlIcmsI += restoI;
+        }
+        i.VlContI = cont;
+        r.Itens.push_back(i);
     }
     return r;
 }

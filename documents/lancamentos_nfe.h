@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -140,7 +141,7 @@ struct TItemQAF
     std::optional<int> CFOP;
     TValorOpc VlBcIcmsI, AliqIcms, VlIcmsI;
     std::optional<int> IndAp, IndEsp;
-    TValor VlContI = 0;
+    TValorOpc VlContI;
 };
 
 //! Everything one document becomes, in the order the rows were built.
@@ -184,6 +185,51 @@ TValor RateioArredondado(int pQtdItens, TValorOpc pVlDoc, TValorOpc pVlMerc, TVa
 TLancamentosDocumento MontaLancamentos(const TDocumentoPendente &pDoc, std::vector<TItemPendente> pItens,
                                       const TContextoLancamentos &pContexto, const TProximaChave &pChave,
                                       const TCOPDoCFOP &pCOP);
+
+//! A row of an existing entry's breakdown: its partial value's CFOP and rate (both null for an
+//! entry without partial values, as the left join gives it).
+struct TParcialExistente
+{
+    std::optional<int> CFOP;
+    TValorOpc AliqIcms;
+};
+
+//! Keep mode: the new partial rows agree with the existing breakdown when they are as many and
+//! every new (CFOP, rate) pair is among the existing ones.
+bool ParciaisCoincidem(const std::vector<TValorParcialE025> &pNovos, const std::vector<TParcialExistente> &pExistentes);
+
+//! What the divergence report of a document shows: the existing entry's number and date, its
+//! participant, and both breakdowns.
+struct TDivergencia
+{
+    std::optional<int> NumDoc;
+    std::optional<QDate> DtDoc;
+    QString Nome, CPF, CNPJ, IE;
+    std::vector<TParcialExistente> Documento;
+    std::vector<TParcialExistente> Lancamento;
+};
+
+//! The report block of a document whose breakdown disagrees with its existing entry.
+QStringList BlocoDivergencia(const TDivergencia &pDivergencia);
+
+//! The totals of the source document's selected items: their values with discounts and the sums
+//! of their ICMS base and ICMS.
+struct TTotaisSelecao
+{
+    TValorOpc VlItem, VlBcIcmsI, VlIcmsI;
+};
+
+//! Keep mode, an agreeing document in a benefit period: its incentive entry rebuilt from the
+//! existing entry pExistente, and its items (all of them, in any order) taking the existing
+//! amounts in the items' proportions, the remainders at the last item.
+struct TIncentivoReconstruido
+{
+    TLancamentoQAF Lancamento;
+    std::vector<TItemQAF> Itens;
+};
+TIncentivoReconstruido ReconstroiIncentivo(const TLancamentoE020 &pExistente, const TDocumentoPendente &pDoc,
+                                           const TTotaisSelecao &pTotais, std::vector<TItemPendente> pItens,
+                                           const TContextoLancamentos &pContexto, const TProximaChave &pChave);
 
 //! The generator's table name: the period with seven digits and the table ("0000012T370_LancNF").
 QString tabelaDaChave(int pMovimento, const QString &pTabela);

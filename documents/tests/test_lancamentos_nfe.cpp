@@ -395,5 +395,148 @@ TEST(LancamentosNFe, ChavesEFalhas)
     EXPECT_NO_THROW(monta(saida, {item(1, 5102, "10")}, c));
 }
 
+TEST(LancamentosNFe, ParciaisCoincidentes)
+{
+    const auto novos = [](std::initializer_list<std::pair<int, const char *>> l) {
+        std::vector<TValorParcialE025> p;
+        for (const auto &[cfop, aliq] : l) {
+            TValorParcialE025 x;
+            x.CFOP = cfop;
+            x.AliqIcms = vo(aliq);
+            p.push_back(x);
+        }
+        return p;
+    };
+    const auto existentes = [](std::initializer_list<std::pair<int, const char *>> l) {
+        std::vector<TParcialExistente> p;
+        for (const auto &[cfop, aliq] : l)
+            p.push_back({cfop, vo(aliq)});
+        return p;
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::vector<TValorParcialE025> novos;
+        std::vector<TParcialExistente> existentes;
+        bool coincidem;
+    };
+    const Caso casos[] = {
+        {"same pairs in another order", novos({{5102, "18"}, {6102, "12"}}), existentes({{6102, "12"}, {5102, "18"}}), true},
+        {"one against two", novos({{5102, "18"}, {6102, "12"}}), existentes({{5102, "18"}}), false},
+        {"other rate", novos({{5102, "18"}}), existentes({{5102, "17"}}), false},
+        {"other CFOP", novos({{5102, "18"}}), existentes({{5405, "18"}}), false},
+        {"no rate on both sides", novos({{5102, nullptr}}), existentes({{5102, nullptr}}), true},
+        {"entry without partial values", novos({{5102, "18"}}), {TParcialExistente{}}, false},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(ParciaisCoincidem(c.novos, c.existentes), c.coincidem) << c.nome;
+}
+
+TEST(LancamentosNFe, BlocoDeDivergencia)
+{
+    TDivergencia d;
+    d.NumDoc = 123;
+    d.DtDoc = QDate(2026, 3, 3);
+    d.Nome = QStringLiteral("Comercial Alfa");
+    d.CNPJ = QStringLiteral("11222333000181");
+    d.Documento = {{5102, vo("18")}, {6102, vo("12.5")}};
+    d.Lancamento = {{5102, vo("18")}};
+    const QStringList esperado = {
+        QStringLiteral("Inconsistência na nota fiscal. O registro será ignorado!"),
+        QStringLiteral("Motivo: Houve divergências entre CFOP(s) e (ou) alíquotas informados no Prumo e no ZET, conforme descrito abaixo."),
+        QStringLiteral("Documento nº: 123"),
+        QStringLiteral("Data: 03/03/2026"),
+        QStringLiteral("NOME: Comercial Alfa"),
+        QStringLiteral("CNPJ: 11222333000181"),
+        QStringLiteral("Inscrição Estadual: Não cadastrado"),
+        QString(),
+        QStringLiteral("Prumo: CFOP do documento: 5102 Alíquota do documento: 18"),
+        QStringLiteral("Prumo: CFOP do documento: 6102 Alíquota do documento: 12,5"),
+        QString(),
+        QStringLiteral("ZET : CFOP do lançamento: 5102 Alíquota do lançamento: 18"),
+        QString(),
+        QStringLiteral("---"),
+        QString(),
+    };
+    EXPECT_EQ(BlocoDivergencia(d), esperado);
+
+    // A participant with CPF: no IE line; blanks are "NULO" and "NULA"; no name.
+    TDivergencia p;
+    p.NumDoc = 9;
+    p.CPF = QStringLiteral("12345678909");
+    p.IE = QStringLiteral("ISENTO");
+    p.Documento = {{std::nullopt, std::nullopt}};
+    p.Lancamento = {{5102, std::nullopt}};
+    const QStringList b = BlocoDivergencia(p);
+    EXPECT_EQ(b.mid(2, 8), (QStringList{QStringLiteral("Documento nº: 9"), QStringLiteral("Data: "),
+                                       QStringLiteral("T110_NOME: Não cadastrado"), QStringLiteral("CPF: 12345678909"), QString(),
+                                       QStringLiteral("Prumo: CFOP do documento: NULO Alíquota do documento: NULA"), QString(),
+                                       QStringLiteral("ZET : CFOP do lançamento: 5102 Alíquota do lançamento: NULA")}));
+    EXPECT_EQ(b.size(), 13);
+}
+
+TEST(LancamentosNFe, IncentivoReconstruidoDoLancamentoExistente)
+{
+    TLancamentoE020 existente;
+    existente.IndOper = 0;
+    existente.IndEmit = 1;
+    existente.CodPart = QStringLiteral("PART1");
+    existente.CodMod = QStringLiteral("55");
+    existente.Ser = QStringLiteral(" 1");
+    existente.NumDoc = 123;
+    existente.DtDoc = QDate(2026, 3, 3);
+    existente.VlCont = vo("10");
+    existente.VlBcIcms = vo("7");
+    existente.VlOpIss = vo("1");
+    TDocumentoPendente d = documento(nullptr, "10");
+    std::vector<TItemPendente> itens = {item(3, 5102, "4", "18"), item(1, 5102, "4", "18"), item(2, 5102, "4", "18")};
+    for (TItemPendente &i : itens)
+        i.VlBcIcmsI = vo("4");
+    const TTotaisSelecao totais{vo("12"), vo("12"), vo("1")};
+    Chaves k;
+    const TIncentivoReconstruido r = ReconstroiIncentivo(existente, d, totais, itens, contexto(true, true), k.gerador());
+    const TLancamentoQAF &q = r.Lancamento;
+    EXPECT_EQ(q.Sequencial, 5);
+    EXPECT_EQ(q.Incremento, 1);
+    EXPECT_EQ(q.Ser, QStringLiteral("1"));
+    EXPECT_EQ(q.VlCont, v("10"));
+    EXPECT_EQ(q.VlBcIcms, vo("7"));
+    EXPECT_FALSE(q.VlIcms.has_value());
+    EXPECT_EQ(q.VlOpIss, vo("1"));
+    ASSERT_EQ(r.Itens.size(), 3u);
+    const std::vector<TValorOpc> cont = {r.Itens[0].VlContI, r.Itens[1].VlContI, r.Itens[2].VlContI};
+    const std::vector<TValorOpc> bc = {r.Itens[0].VlBcIcmsI, r.Itens[1].VlBcIcmsI, r.Itens[2].VlBcIcmsI};
+    EXPECT_EQ(cont, opc({"3.33", "3.33", "3.34"}));
+    EXPECT_EQ(bc, opc({"2.33", "2.33", "2.34"}));
+    for (const TItemQAF &i : r.Itens) {
+        EXPECT_FALSE(i.VlIcmsI.has_value());   // the existing entry has no ICMS
+        EXPECT_EQ(i.Incremento, 1);
+    }
+
+    // The proportions follow the items; an item without value has no share, and a remainder
+    // already spent leaves the next share null.
+    existente.VlCont = vo("90");
+    existente.VlBcIcms = vo("80");
+    existente.VlIcms = vo("12.35");
+    std::vector<TItemPendente> dois = {item(1, 5102, "60", "18"), item(2, 6102, "40", "12"), item(3, 6102, "0", "12")};
+    dois[0].VlBcIcmsI = vo("60");
+    dois[0].VlIcmsI = vo("10.8");
+    dois[1].VlBcIcmsI = vo("40");
+    dois[1].VlIcmsI = vo("4.8");
+    dois[2].VlBcIcmsI = vo("0");
+    const TIncentivoReconstruido s =
+        ReconstroiIncentivo(existente, documento("100", "100"), {vo("100"), vo("100"), vo("15.6")}, dois, contexto(true, true), k.gerador());
+    ASSERT_EQ(s.Itens.size(), 3u);
+    EXPECT_EQ(s.Itens[0].VlContI, vo("54"));
+    EXPECT_EQ(s.Itens[0].VlBcIcmsI, vo("48"));
+    EXPECT_EQ(s.Itens[0].VlIcmsI, vo("8.55"));
+    EXPECT_EQ(s.Itens[1].VlContI, vo("36"));
+    EXPECT_EQ(s.Itens[1].VlBcIcmsI, vo("32"));
+    EXPECT_EQ(s.Itens[1].VlIcmsI, vo("3.8"));
+    EXPECT_FALSE(s.Itens[2].VlContI.has_value());
+    EXPECT_FALSE(s.Itens[2].VlBcIcmsI.has_value());
+    EXPECT_FALSE(s.Itens[2].VlIcmsI.has_value());
+}
+
 } // namespace
 } // namespace tavir::test
