@@ -1,0 +1,43 @@
+#pragma once
+
+#include "documents/lancamentos_nfe.h"
+
+#include <memory>
+
+// The rows a pending document became written to the period's books, on the connection's open
+// transaction (the posting run holds one for all of its documents), and the overwrite of an
+// entry that coincides with a new one.
+
+namespace tavir {
+class TSQLConnection;
+}
+
+namespace tavir::documents {
+
+class TGravacaoLancamentos
+{
+public:
+    explicit TGravacaoLancamentos(TSQLConnection &pConexao);
+    ~TGravacaoLancamentos();
+
+    void InsereLancamento(const TLancamentoE020 &pLancamento);
+    void InsereParcial(const TValorParcialE025 &pParcial);
+    void InsereLancamentoQAF(const TLancamentoQAF &pLancamento);
+    void InsereItemQAF(const TItemQAF &pItem);
+
+    //! Overwrite mode: inserts the entry; when an entry of the same document holds its place
+    //! (the unique key AK_T370), that entry's number and ST amounts pass to the new one, the
+    //! entries of the document (with their partial values) and its incentive entries (with
+    //! their items) go, and the insertion runs once more. A blank series matches only a blank
+    //! or null one. Any other failure, or a second conflict, is raised as it came.
+    void GravaSobrescrevendo(TLancamentoE020 &pLancamento, int pSequencialQAF);
+
+    //! The entries of the document key of pLancamento (the overwrite's series rule).
+    int ContaCoincidentes(const TLancamentoE020 &pLancamento);
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> m;
+};
+
+} // namespace tavir::documents
