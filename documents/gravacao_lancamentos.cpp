@@ -1,5 +1,6 @@
 #include "documents/gravacao_lancamentos.h"
 
+#include "platform/dataset/field.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_value.h"
@@ -37,6 +38,24 @@ QString insertDasColunas(const QString &tabela, const Colunas &c)
         marcas << QLatin1Char(':') + nome;
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, nomes.join(u", "), marcas.join(u", "));
+}
+
+TValorOpc valorDoCampo(const TField &f)
+{
+    if (f.IsNull())
+        return {};
+    const FbNumeric n = f.AsBCD();
+    qint64 v = n.unscaled;
+    for (int d = n.decimals; d < kCasasValor; ++d)
+        v *= 10;
+    for (int d = n.decimals; d > kCasasValor; --d)
+        v /= 10;
+    return v;
+}
+
+std::optional<int> inteiroDoCampo(const TField &f)
+{
+    return f.IsNull() ? std::optional<int>() : std::optional<int>(f.AsInteger());
 }
 
 } // namespace
@@ -219,21 +238,9 @@ void TGravacaoLancamentos::GravaSobrescrevendo(TLancamentoE020 &l, int pSequenci
     TSQLDataSet &ds = m->com(QStringLiteral("SELECT T370_NUM_LCTO, T370_VL_ST_E, T370_VL_ST_S FROM T370_LANCNF WHERE ") + w, c);
     ds.Open();
     if (!ds.IsEmpty()) {
-        const auto inteiro = [&](int k) { return ds.Fields(k).IsNull() ? std::optional<int>() : std::optional<int>(ds.Fields(k).AsInteger()); };
-        const auto valor = [&](int k) -> TValorOpc {
-            if (ds.Fields(k).IsNull())
-                return {};
-            const FbNumeric n = ds.Fields(k).AsBCD();
-            qint64 v = n.unscaled;
-            for (int d = n.decimals; d < kCasasValor; ++d)
-                v *= 10;
-            for (int d = n.decimals; d > kCasasValor; --d)
-                v /= 10;
-            return v;
-        };
-        l.NumLcto = inteiro(0);
-        l.VlStE = valor(1);
-        l.VlStS = valor(2);
+        l.NumLcto = inteiroDoCampo(ds.Fields(0));
+        l.VlStE = valorDoCampo(ds.Fields(1));
+        l.VlStS = valorDoCampo(ds.Fields(2));
     }
     ds.Close();
     // The replaced entries' partial values go with them; their keys are never reused.
@@ -256,6 +263,79 @@ void TGravacaoLancamentos::GravaSobrescrevendo(TLancamentoE020 &l, int pSequenci
     m->executa(QStringLiteral("DELETE FROM T812_QAFLANC q WHERE ") + wq, q);
     // Once: a second conflict is not ours to resolve.
     InsereLancamento(l);
+}
+
+std::optional<TLancamentoExistente> TGravacaoLancamentos::BuscaExistente(const TLancamentoE020 &pNovo)
+{
+    Colunas c;
+    QString w = Dados::condicao("T370", pNovo, c, QStringLiteral("a."));
+    const std::optional<QString> ser = pNovo.Ser ? std::optional<QString>(pNovo.Ser->trimmed()) : std::nullopt;
+    if (!ser || ser->isEmpty()) {
+        // Without a series of its own the document matches its entries of any series.
+        w.replace(QStringLiteral(" AND (a.T370_SER IS NULL OR TRIM(a.T370_SER) = '')"), QString());
+    }
+    std::optional<TLancamentoExistente> r;
+    TSQLDataSet &ds = m->com(QStringLiteral("SELECT a.T001_SEQUENCIAL, a.T370_IND_OPER, a.T370_IND_EMIT, a.T370_COD_PART, "
+                                            "a.T370_COD_MOD, a.T370_COD_SIT, a.T370_SER, a.T370_NUM_DOC, a.T370_DT_DOC, "
+                                            "a.T370_VL_CONT, a.T370_VL_BC_ICMS, a.T370_VL_ICMS, a.T370_VL_OP_ISS, "
+                                            "a.T370_VL_ICMS_ST, a.T370_NUM_LCTO FROM T370_LANCNF a WHERE ")
+                                 + w + QStringLiteral(" ORDER BY a.T001_SEQUENCIAL"),
+                             c);
+    ds.Open();
+    if (!ds.IsEmpty()) {
+        ds.First();
+        TLancamentoExistente e;
+        TLancamentoE020 &l = e.Lancamento;
+        l.Movimento = pNovo.Movimento;
+        l.Sequencial = ds.Fields(0).AsInteger();
+        l.IndOper = inteiroDoCampo(ds.Fields(1));
+        l.IndEmit = inteiroDoCampo(ds.Fields(2));
+        l.CodPart = ds.Fields(3).AsString();
+        l.CodMod = ds.Fields(4).AsString();
+        l.CodSit = inteiroDoCampo(ds.Fields(5));
+        if (!ds.Fields(6).IsNull())
+            l.Ser = ds.Fields(6).AsString();
+        l.NumDoc = inteiroDoCampo(ds.Fields(7));
+        if (!ds.Fields(8).IsNull())
+            l.DtDoc = ds.Fields(8).Value().toDate();
+        l.VlCont = valorDoCampo(ds.Fields(9));
+        l.VlBcIcms = valorDoCampo(ds.Fields(10));
+        l.VlIcms = valorDoCampo(ds.Fields(11));
+        l.VlOpIss = valorDoCampo(ds.Fields(12));
+        l.VlIcmsSt = valorDoCampo(ds.Fields(13));
+        l.NumLcto = inteiroDoCampo(ds.Fields(14));
+        r = std::move(e);
+    }
+    ds.Close();
+    if (!r)
+        return r;
+    TSQLDataSet &q = m->com(QStringLiteral("SELECT b.T371_CFOP, b.T371_ALIQ_ICMS, p.T110_NOME, p.T110_CPF, p.T110_CNPJ, p.T110_IE "
+                                           "FROM T370_LANCNF a LEFT JOIN T371_LANCNFVALORPARCIAL b ON b.T000_MOVIMENTO = "
+                                           "a.T000_MOVIMENTO AND b.T001_SEQUENCIAL = a.T001_SEQUENCIAL LEFT JOIN T110_PARTICIPANTE p "
+                                           "ON p.T000_MOVIMENTO = a.T000_MOVIMENTO AND p.T110_COD_PART = a.T370_COD_PART WHERE ")
+                                + w + QStringLiteral(" ORDER BY a.T001_SEQUENCIAL, b.T002_1_INCREMENTO"),
+                            c);
+    q.Open();
+    bool primeira = true;
+    for (q.First(); !q.Eof(); q.Next()) {
+        r->Parciais.push_back({inteiroDoCampo(q.Fields(0)), valorDoCampo(q.Fields(1))});
+        if (primeira) {
+            r->Nome = q.Fields(2).AsString().trimmed();
+            r->CPF = q.Fields(3).AsString().trimmed();
+            r->CNPJ = q.Fields(4).AsString().trimmed();
+            r->IE = q.Fields(5).AsString().trimmed();
+            primeira = false;
+        }
+    }
+    q.Close();
+    return r;
+}
+
+void TGravacaoLancamentos::MarcaInconsistente(int pMovimento, int pSequencialDocumento)
+{
+    m->executa(QStringLiteral("Update T301_DOCNF set T301_IND_CONV = 'I' WHERE T000_MOVIMENTO = :T000_MOVIMENTO AND "
+                              "T001_SEQUENCIAL = :T001_SEQUENCIAL"),
+               {{QStringLiteral("T000_MOVIMENTO"), FbValue(pMovimento)}, {QStringLiteral("T001_SEQUENCIAL"), FbValue(pSequencialDocumento)}});
 }
 
 } // namespace tavir::documents

@@ -14,6 +14,15 @@ class TSQLConnection;
 
 namespace tavir::documents {
 
+//! Keep mode: an entry already in the books for a new entry's document, its breakdown (one row
+//! per partial value of the entries with the document key) and its participant.
+struct TLancamentoExistente
+{
+    TLancamentoE020 Lancamento;
+    std::vector<TParcialExistente> Parciais;
+    QString Nome, CPF, CNPJ, IE;
+};
+
 class TGravacaoLancamentos
 {
 public:
@@ -34,6 +43,14 @@ public:
 
     //! The entries of the document key of pLancamento (the overwrite's series rule).
     int ContaCoincidentes(const TLancamentoE020 &pLancamento);
+
+    //! Keep mode: the existing entry of the new entry's document (the first by sequence), none
+    //! when there is none. The series takes part only when the new entry has one; an entry
+    //! without date never coincides.
+    std::optional<TLancamentoExistente> BuscaExistente(const TLancamentoE020 &pNovo);
+
+    //! Keep mode: the source document set aside as inconsistent ("I"), pending.
+    void MarcaInconsistente(int pMovimento, int pSequencialDocumento);
 
 private:
     struct Dados;

@@ -197,5 +197,83 @@ TEST_F(GravacaoLancamentosTeste, FalhaQueNaoEConflitoDesfazTudo)
     EXPECT_EQ(conta(s("select count(*) from T812_QAFLANC where T000_MOVIMENTO = :M")), 1);
 }
 
+TEST_F(GravacaoLancamentosTeste, ExistenteNoModoMantendo)
+{
+    TGravacaoLancamentos g(dm().sqlCon);
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("DELETE FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND T110_COD_PART = 'PART1'"), {{"M", m()}});
+        cmd().executa(s("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_CPF) "
+                        "values (:M, 98765, 'PART1', 'Fulano de Tal', '12345678909')"),
+                      {{"M", m()}});
+        cmd().executa(s("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, "
+                        "T371_ALIQ_ICMS, T371_VL_CONT_P) values (:M, 900, 902, 1102, 18, 1)"),
+                      {{"M", m()}});
+        t.confirma();
+    }
+    struct Caso
+    {
+        const char *nome;
+        std::optional<QString> serie;
+        bool semData;
+        int sequencial; // 0: none
+        size_t parciais;
+    };
+    const Caso casos[] = {
+        {"same series", s("1"), false, 900, 2},
+        {"no series matches every series", std::nullopt, false, 900, 3},
+        {"blank series likewise", s(" "), false, 900, 3},
+        {"other series", s("3"), false, 0, 0},
+        {"no date never matches", s("1"), true, 0, 0},
+    };
+    for (const Caso &c : casos) {
+        TLancamentosDocumento r = monta(c.serie);
+        if (c.semData)
+            r.Lancamento.DtDoc.reset();
+        const std::optional<TLancamentoExistente> e = g.BuscaExistente(r.Lancamento);
+        EXPECT_EQ(e.has_value(), c.sequencial != 0) << c.nome;
+        if (!e || !c.sequencial)
+            continue;
+        EXPECT_EQ(e->Lancamento.Sequencial, c.sequencial) << c.nome;
+        EXPECT_EQ(e->Lancamento.NumLcto, 123) << c.nome;
+        EXPECT_EQ(e->Lancamento.VlCont, valorDeTexto(s("1"))) << c.nome;
+        EXPECT_EQ(e->Parciais.size(), c.parciais) << c.nome;
+        EXPECT_EQ(e->CPF, s("12345678909")) << c.nome;
+    }
+    // The breakdown against the document's, and the block of a participant with CPF.
+    TLancamentosDocumento r = monta(s("1"));
+    const std::optional<TLancamentoExistente> e = g.BuscaExistente(r.Lancamento);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_FALSE(ParciaisCoincidem(r.Parciais, e->Parciais));
+    TDivergencia d;
+    d.NumDoc = e->Lancamento.NumDoc;
+    d.DtDoc = e->Lancamento.DtDoc;
+    d.Nome = e->Nome;
+    d.CPF = e->CPF;
+    d.CNPJ = e->CNPJ;
+    d.IE = e->IE;
+    for (const TValorParcialE025 &p : r.Parciais)
+        d.Documento.push_back({p.CFOP, p.AliqIcms});
+    d.Lancamento = e->Parciais;
+    const QStringList b = BlocoDivergencia(d);
+    EXPECT_EQ(b.mid(2, 4), (QStringList{s("Documento nº: 123"), s("Data: 03/03/2015"), s("NOME: Fulano de Tal"), s("CPF: 12345678909")}));
+    EXPECT_EQ(b.filter(s("ZET : ")),
+              (QStringList{s("ZET : CFOP do lançamento: 1102 Alíquota do lançamento: NULA"),
+                           s("ZET : CFOP do lançamento: 1102 Alíquota do lançamento: 18")}));
+    EXPECT_TRUE(b.filter(s("Inscrição Estadual")).isEmpty());
+
+    // The document set aside stays pending with "I".
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = 5"), {{"M", m()}});
+        cmd().executa(s("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, "
+                        "T301_COD_MOD, T301_COD_SIT, T301_NUM_DOC, T301_IND_CONV) values (:M, 5, 0, 1, 'PART1', '55', 0, 123, 'G')"),
+                      {{"M", m()}});
+        g.MarcaInconsistente(ambiente->movimento, 5);
+        t.confirma();
+    }
+    EXPECT_EQ(texto(s("select T301_IND_CONV from T301_DOCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 5")), s("I"));
+}
+
 } // namespace
 } // namespace tavir::test
