@@ -251,8 +251,17 @@ void TGravacaoLancamentos::GravaSobrescrevendo(TLancamentoE020 &l, int pSequenci
                    + wl + QLatin1Char(')'),
                cl);
     m->executa(QStringLiteral("DELETE FROM T370_LANCNF WHERE ") + w, c);
+    apagaIncentivos(l, pSequencialQAF, false);
+    // Once: a second conflict is not ours to resolve.
+    InsereLancamento(l);
+}
+
+void TGravacaoLancamentos::apagaIncentivos(const TLancamentoE020 &l, int pSequencialQAF, bool pQualquerSerie)
+{
     Colunas q;
     QString wq = Dados::condicao("T812", l, q, QStringLiteral("q."));
+    if (pQualquerSerie)
+        wq.replace(QStringLiteral(" AND (q.T812_SER IS NULL OR TRIM(q.T812_SER) = '')"), QString());
     wq += QStringLiteral(" AND q.T001_SEQUENCIAL = :Q");
     q.emplace_back(QStringLiteral("Q"), FbValue(pSequencialQAF));
     m->executa(QStringLiteral("DELETE FROM T814_QAFLANCITEM i WHERE EXISTS (SELECT 1 FROM T812_QAFLANC q WHERE "
@@ -261,8 +270,52 @@ void TGravacaoLancamentos::GravaSobrescrevendo(TLancamentoE020 &l, int pSequenci
                    + wq + QLatin1Char(')'),
                q);
     m->executa(QStringLiteral("DELETE FROM T812_QAFLANC q WHERE ") + wq, q);
-    // Once: a second conflict is not ours to resolve.
-    InsereLancamento(l);
+}
+
+TGravacaoLancamentos::TResultadoMantendo TGravacaoLancamentos::GravaMantendo(const TLancamentosDocumento &pNovos,
+                                                                             const TDocumentoPendente &pDoc,
+                                                                             const TTotaisSelecao &pTotais,
+                                                                             const std::vector<TItemPendente> &pItens,
+                                                                             const TContextoLancamentos &pContexto,
+                                                                             const TProximaChave &pChave, QStringList &pRelatorio)
+{
+    const std::optional<TLancamentoExistente> e = BuscaExistente(pNovos.Lancamento);
+    if (!e) {
+        InsereLancamento(pNovos.Lancamento);
+        for (const TValorParcialE025 &p : pNovos.Parciais)
+            InsereParcial(p);
+        if (pNovos.LancamentoQAF)
+            InsereLancamentoQAF(*pNovos.LancamentoQAF);
+        for (const TItemQAF &i : pNovos.ItensQAF)
+            InsereItemQAF(i);
+        return TResultadoMantendo::Inserido;
+    }
+    if (ParciaisCoincidem(pNovos.Parciais, e->Parciais)) {
+        const bool beneficio = pContexto.IND_QAF == QLatin1String("2") && pContexto.Beneficio;
+        const std::optional<int> sit = pDoc.CodSit;
+        const bool regular = !sit || (*sit != 80 && *sit != 81 && *sit != 90 && *sit != 91 && *sit != 99);
+        if (beneficio && pDoc.VlDoc && regular && e->Lancamento.VlCont) {
+            apagaIncentivos(pNovos.Lancamento, pContexto.SequencialQAF, true);
+            const TIncentivoReconstruido r = ReconstroiIncentivo(e->Lancamento, pDoc, pTotais, pItens, pContexto, pChave);
+            InsereLancamentoQAF(r.Lancamento);
+            for (const TItemQAF &i : r.Itens)
+                InsereItemQAF(i);
+        }
+        return TResultadoMantendo::Coincidente;
+    }
+    TDivergencia d;
+    d.NumDoc = e->Lancamento.NumDoc;
+    d.DtDoc = e->Lancamento.DtDoc;
+    d.Nome = e->Nome;
+    d.CPF = e->CPF;
+    d.CNPJ = e->CNPJ;
+    d.IE = e->IE;
+    for (const TValorParcialE025 &p : pNovos.Parciais)
+        d.Documento.push_back({p.CFOP, p.AliqIcms});
+    d.Lancamento = e->Parciais;
+    pRelatorio << BlocoDivergencia(d);
+    MarcaInconsistente(pNovos.Lancamento.Movimento, pNovos.Lancamento.SeqOrigem);
+    return TResultadoMantendo::Divergente;
 }
 
 std::optional<TLancamentoExistente> TGravacaoLancamentos::BuscaExistente(const TLancamentoE020 &pNovo)

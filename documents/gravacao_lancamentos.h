@@ -52,7 +52,28 @@ public:
     //! Keep mode: the source document set aside as inconsistent ("I"), pending.
     void MarcaInconsistente(int pMovimento, int pSequencialDocumento);
 
+    //! What keep mode did with a document.
+    enum class TResultadoMantendo
+    {
+        //! No entry of the document: all its new rows written.
+        Inserido,
+        //! Its existing entry agrees: the books keep it; in a benefit period the document's
+        //! incentive rows are rebuilt from it.
+        Coincidente,
+        //! Its existing entry disagrees: nothing written, the document marked "I" and the
+        //! report block appended to pRelatorio.
+        Divergente,
+    };
+    //! Keep mode for one document's new rows (pNovos, built in keep mode from pDoc and pItens).
+    TResultadoMantendo GravaMantendo(const TLancamentosDocumento &pNovos, const TDocumentoPendente &pDoc,
+                                     const TTotaisSelecao &pTotais, const std::vector<TItemPendente> &pItens,
+                                     const TContextoLancamentos &pContexto, const TProximaChave &pChave,
+                                     QStringList &pRelatorio);
+
 private:
+    //! The document's incentive entries and their items; with pQualquerSerie a document without
+    //! series takes those of every series.
+    void apagaIncentivos(const TLancamentoE020 &pLancamento, int pSequencialQAF, bool pQualquerSerie);
     struct Dados;
     std::unique_ptr<Dados> m;
 };

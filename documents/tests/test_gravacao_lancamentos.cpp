@@ -275,5 +275,106 @@ TEST_F(GravacaoLancamentosTeste, ExistenteNoModoMantendo)
     EXPECT_EQ(texto(s("select T301_IND_CONV from T301_DOCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 5")), s("I"));
 }
 
+TEST_F(GravacaoLancamentosTeste, ModoMantendoPorDocumento)
+{
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("update T370_LANCNF set T370_VL_CONT = 10, T370_VL_BC_ICMS = 7 where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900"),
+                      {{"M", m()}});
+        cmd().executa(s("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = 5"), {{"M", m()}});
+        cmd().executa(s("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, "
+                        "T301_COD_MOD, T301_COD_SIT, T301_NUM_DOC, T301_IND_CONV) values (:M, 5, 0, 1, 'PART1', '55', 0, 123, 'G')"),
+                      {{"M", m()}});
+        t.confirma();
+    }
+    TContextoLancamentos c;
+    c.Movimento = ambiente->movimento;
+    c.SequencialQAF = 1;
+    c.Beneficio = true;
+    c.MantemEscrita = true;
+    c.IND_QAF = s("2");
+    c.IND_PETR = s("0");
+    c.IND_IPI = s("0");
+    const TProximaChave chaves = [this](const QString &, const QString &) { return ++chave; };
+    const auto documento = [](const char *serie) {
+        TDocumentoPendente d;
+        d.Sequencial = 5;
+        d.IndOper = 0;
+        d.IndEmit = 1;
+        d.CodPart = s("PART1");
+        d.CodMod = s("55");
+        d.CodSit = 0;
+        if (serie)
+            d.Ser = s(serie);
+        d.NumDoc = 123;
+        d.DtDoc = QDate(2015, 3, 3);
+        d.VlMerc = valorDeTexto(s("100"));
+        d.VlDoc = valorDeTexto(s("100"));
+        return d;
+    };
+    const auto itemDe = [](int num, int cfop, const char *valor, const char *bc) {
+        TItemPendente i;
+        i.NumItem = num;
+        i.CodItem = s("P%1").arg(num);
+        i.CFOP = cfop;
+        i.VlItem = valorDeTexto(s(valor));
+        i.VlBcIcmsI = valorDeTexto(s(bc));
+        return i;
+    };
+    TGravacaoLancamentos g(dm().sqlCon);
+    const int lancamentos = conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M"));
+
+    // One pair each side, other amounts: the books keep theirs; the incentive items take the
+    // existing amounts in the items' proportions and the old incentive entry goes.
+    const std::vector<TItemPendente> iguais = {itemDe(1, 1102, "60", "3"), itemDe(2, 1102, "40", "3")};
+    const TDocumentoPendente d1 = documento("1");
+    QStringList relatorio;
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        const TLancamentosDocumento r = MontaLancamentos(d1, iguais, c, chaves, {});
+        EXPECT_EQ(g.GravaMantendo(r, d1, {valorDeTexto(s("100")), valorDeTexto(s("6")), {}}, iguais, c, chaves, relatorio),
+                  TGravacaoLancamentos::TResultadoMantendo::Coincidente);
+        t.confirma();
+    }
+    EXPECT_TRUE(relatorio.isEmpty());
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M")), lancamentos);
+    EXPECT_EQ(texto(s("select T370_VL_CONT from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900")), s("10.00"));
+    EXPECT_EQ(conta(s("select count(*) from T812_QAFLANC where T000_MOVIMENTO = :M and T002_1_INCREMENTO = 1")), 0);
+    EXPECT_EQ(texto(s("select T812_VL_CONT from T812_QAFLANC where T000_MOVIMENTO = :M")), s("10.00"));
+    EXPECT_EQ(texto(s("select list(T814_VL_CONT_I, ';') from (select T814_VL_CONT_I from T814_QAFLANCITEM where "
+                      "T000_MOVIMENTO = :M order by T814_NUM_ITEM)")),
+              s("6.00;4.00"));
+    EXPECT_EQ(texto(s("select list(T814_VL_BC_ICMS_I, ';') from (select T814_VL_BC_ICMS_I from T814_QAFLANCITEM where "
+                      "T000_MOVIMENTO = :M order by T814_NUM_ITEM)")),
+              s("3.50;3.50"));
+
+    // Two new pairs against one: nothing written, the block, the document "I".
+    const std::vector<TItemPendente> dois = {itemDe(1, 1102, "60", "3"), itemDe(2, 2102, "40", "3")};
+    const TDocumentoPendente d2 = documento("1");
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        const TLancamentosDocumento r = MontaLancamentos(d2, dois, c, chaves, {});
+        EXPECT_EQ(g.GravaMantendo(r, d2, {valorDeTexto(s("100")), valorDeTexto(s("6")), {}}, dois, c, chaves, relatorio),
+                  TGravacaoLancamentos::TResultadoMantendo::Divergente);
+        t.confirma();
+    }
+    EXPECT_EQ(relatorio.filter(s("Prumo: ")).size(), 2);
+    EXPECT_EQ(relatorio.filter(s("ZET : ")).size(), 1);
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M")), lancamentos);
+    EXPECT_EQ(texto(s("select T301_IND_CONV from T301_DOCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 5")), s("I"));
+
+    // No entry of its series: everything written.
+    const TDocumentoPendente d3 = documento("3");
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        const TLancamentosDocumento r = MontaLancamentos(d3, iguais, c, chaves, {});
+        EXPECT_EQ(g.GravaMantendo(r, d3, {valorDeTexto(s("100")), valorDeTexto(s("6")), {}}, iguais, c, chaves, relatorio),
+                  TGravacaoLancamentos::TResultadoMantendo::Inserido);
+        t.confirma();
+    }
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M and T370_SER = '3'")), 1);
+    EXPECT_EQ(conta(s("select count(*) from T812_QAFLANC where T000_MOVIMENTO = :M and T812_SER = '3'")), 1);
+}
+
 } // namespace
 } // namespace tavir::test
