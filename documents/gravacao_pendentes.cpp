@@ -1,0 +1,494 @@
+#include "documents/gravacao_pendentes.h"
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/tabela_auto_incremento.h"
+#include "documents/gravacao_lancamentos.h"
+#include "documents/lancamentos_nfe.h"
+#include "platform/dataset/data_set.h"
+#include "platform/dataset/field.h"
+#include "platform/errors/errors.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+#include <map>
+#include <vector>
+
+namespace tavir::documents {
+
+namespace {
+
+// Situations whose documents keep the status they had and are never classified.
+const QString kSituacoesFora = QStringLiteral("80, 81, 90, 91, 99");
+
+TValorOpc valorDe(const TDataSet &ds, const char *pCampo)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
+    if (!f || f->IsNull())
+        return {};
+    const FbNumeric n = f->AsBCD();
+    qint64 v = n.unscaled;
+    for (int d = n.decimals; d < kCasasValor; ++d)
+        v *= 10;
+    for (int d = n.decimals; d > kCasasValor; --d)
+        v /= 10;
+    return v;
+}
+
+std::optional<int> inteiroDe(const TDataSet &ds, const char *pCampo)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
+    if (!f || f->IsNull())
+        return {};
+    return f->AsInteger();
+}
+
+QString textoDe(const TDataSet &ds, const char *pCampo)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
+    return !f || f->IsNull() ? QString() : f->AsString();
+}
+
+std::optional<QDate> dataDe(const TDataSet &ds, const char *pCampo)
+{
+    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
+    if (!f || f->IsNull())
+        return {};
+    return f->Value().toDate();
+}
+
+TValor soma(TValorOpc a, TValorOpc b) { return a.value_or(0) + b.value_or(0); }
+
+// The columns of the participants' registry the loaded participants are written into, with their
+// lengths (0: a number).
+const struct
+{
+    const char *sufixo;
+    int tamanho;
+} kColunasParticipante[] = {{"COD_PART", 28}, {"NOME", 60},   {"COD_PAIS", 0}, {"CNPJ", 14}, {"CPF", 11},
+                            {"VAZIO", 256},   {"UF", 2},      {"IE", 14},      {"IE_ST", 14}, {"COD_MUN", 0},
+                            {"IM", 14},       {"SUFRAMA", 9}, {"CEP", 0},      {"END", 60},   {"NUM", 6},
+                            {"COMPL", 50},    {"BAIRRO", 20}, {"CEP_CP", 0},   {"CP", 0},     {"FONE", 12},
+                            {"FAX", 12}};
+
+QSet<QString> colunasDaTabela(trabalho::TComando &cmd, const char *pTabela)
+{
+    QSet<QString> out;
+    cmd.linhas(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T"),
+               {{"T", FbValue(QString::fromLatin1(pTabela))}},
+               [&](const TDataSet &ds) { out.insert(ds.Fields(0).AsString().trimmed().toUpper()); });
+    return out;
+}
+
+struct DocumentoSelecionado
+{
+    TDocumentoPendente doc;
+    TTotaisSelecao totais;
+    std::vector<TItemPendente> itens;
+};
+
+class Execucao
+{
+public:
+    Execucao(TDM &pDM, bool pMantem, const TProgressoGravacao &pProgresso)
+        : dm(pDM), mantem(pMantem), progresso(pProgresso), cmd(pDM.sqlCon), mov(pDM.MovimentoAberto()), fm(mov)
+    {
+    }
+
+    void executa(TResultadoGravacao &r);
+
+private:
+    void avanca()
+    {
+        ++posicao;
+        if (progresso)
+            progresso(posicao, maximo);
+    }
+    void acertaContadorParticipantes();
+    void trataIDParticipante();
+    void classifica();
+    std::vector<DocumentoSelecionado> seleciona();
+    TContextoLancamentos contexto();
+    void transfereRegistros();
+
+    TDM &dm;
+    const bool mantem;
+    const TProgressoGravacao &progresso;
+    trabalho::TComando cmd;
+    const int mov;
+    const FbValue fm;
+    int posicao = 0, maximo = 4;
+};
+
+void Execucao::acertaContadorParticipantes()
+{
+    // Keys are drawn outside the run's transaction, so the counter is brought up to the registry
+    // outside it too; it is only ever raised: a lower value would hand out keys already in use.
+    TTabelaAutoIncremento &gerador = dm.GeradorChaves();
+    const QString tabela = tabelaDaChave(mov, QStringLiteral("T110_Participante"));
+    const QString campo = QStringLiteral("T001_SEQUENCIAL");
+    const FbValue maior = cmd.valor(QStringLiteral("SELECT MAX(T001_SEQUENCIAL) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"),
+                                    {{"M", fm}});
+    if (!maior.isNull() && maior.toInt() > gerador.getID(tabela, campo))
+        gerador.AtualizaID(tabela, campo, maior.toInt());
+}
+
+void Execucao::trataIDParticipante()
+{
+    std::vector<int> colisoes;
+    cmd.linhas(QStringLiteral("SELECT a.T001_SEQUENCIAL FROM TA02_PARTICIPANTE_PRUMO a WHERE a.T000_MOVIMENTO = :M AND EXISTS "
+                              "(SELECT 1 FROM T110_PARTICIPANTE p WHERE p.T000_MOVIMENTO = a.T000_MOVIMENTO AND "
+                              "p.T001_SEQUENCIAL = a.T001_SEQUENCIAL) ORDER BY a.T001_SEQUENCIAL"),
+               {{"M", fm}}, [&](const TDataSet &ds) { colisoes.push_back(ds.Fields(0).AsInteger()); });
+    if (colisoes.empty())
+        return;
+    TTabelaAutoIncremento &gerador = dm.GeradorChaves();
+    const QString tabela = tabelaDaChave(mov, QStringLiteral("T110_Participante"));
+    const QString campo = QStringLiteral("T001_SEQUENCIAL");
+    for (const int seq : colisoes) {
+        const int novo = gerador.NextID(tabela, campo);
+        cmd.executa(QStringLiteral("UPDATE TA02_PARTICIPANTE_PRUMO SET T001_SEQUENCIAL = :N WHERE T000_MOVIMENTO = :M AND "
+                                   "T001_SEQUENCIAL = :S"),
+                    {{"N", FbValue(novo)}, {"M", fm}, {"S", FbValue(seq)}});
+    }
+}
+
+void Execucao::classifica()
+{
+    cmd.executa(QStringLiteral("UPDATE T301_DOCNF SET T301_IND_CONV = CASE WHEN T301_VL_DOC IS NULL THEN 'G' ELSE 'S' END "
+                               "WHERE T000_MOVIMENTO = :M AND T301_COD_SIT NOT IN (%1)")
+                    .arg(kSituacoesFora),
+                {{"M", fm}});
+    cmd.executa(QStringLiteral("UPDATE T301_DOCNF d SET d.T301_IND_CONV = 'R' WHERE d.T000_MOVIMENTO = :M AND "
+                               "d.T301_IND_CONV NOT IN ('I', 'R', 'G') AND d.T301_COD_SIT NOT IN (%1) AND "
+                               "d.T301_VL_MERC IS NOT NULL AND EXISTS (SELECT 1 FROM T309_DOCNFITEM i WHERE "
+                               "i.T000_MOVIMENTO = d.T000_MOVIMENTO AND i.T001_SEQUENCIAL = d.T001_SEQUENCIAL) AND "
+                               "(SELECT COALESCE(SUM(i.T309_VL_ITEM), 0) + COALESCE(SUM(i.T309_VL_DESC_I), 0) FROM "
+                               "T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = d.T000_MOVIMENTO AND "
+                               "i.T001_SEQUENCIAL = d.T001_SEQUENCIAL) <> d.T301_VL_MERC")
+                    .arg(kSituacoesFora),
+                {{"M", fm}});
+    if (mantem)
+        cmd.executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_IND_CONV = 'P' WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
+}
+
+std::vector<DocumentoSelecionado> Execucao::seleciona()
+{
+    const QChar indQaf = dm.ContextoAplicacao()->DadosIdentificacao().IND_QAF;
+    const bool soApurados = indQaf.isDigit() && indQaf.digitValue() > 0;
+    const QString excluidos = mantem ? QStringLiteral("'I', 'G', 'R', 'F'") : QStringLiteral("'I', 'G', 'R'");
+    std::vector<DocumentoSelecionado> out;
+    std::map<int, size_t> indice;
+    cmd.linhas(QStringLiteral("SELECT d.* FROM T301_DOCNF d WHERE d.T000_MOVIMENTO = :M AND "
+                              "(d.T301_IND_CONV IS NULL OR d.T301_IND_CONV NOT IN (%1)) ORDER BY d.T001_SEQUENCIAL")
+                   .arg(excluidos),
+               {{"M", fm}}, [&](const TDataSet &ds) {
+                   DocumentoSelecionado s;
+                   TDocumentoPendente &d = s.doc;
+                   d.Sequencial = ds.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger();
+                   d.IndOper = inteiroDe(ds, "T301_IND_OPER");
+                   d.IndEmit = inteiroDe(ds, "T301_IND_EMIT");
+                   d.CodPart = textoDe(ds, "T301_COD_PART");
+                   d.CodMod = textoDe(ds, "T301_COD_MOD");
+                   d.CodSit = inteiroDe(ds, "T301_COD_SIT");
+                   const TField *ser = ds.FindField(QStringLiteral("T301_SER"));
+                   if (ser && !ser->IsNull())
+                       d.Ser = ser->AsString();
+                   d.NumDoc = inteiroDe(ds, "T301_NUM_DOC");
+                   d.ChvNfe = textoDe(ds, "T301_CHV_NFE");
+                   d.DtEmis = dataDe(ds, "T301_DT_EMIS");
+                   d.DtDoc = dataDe(ds, "T301_DT_DOC");
+                   d.IndPgto = inteiroDe(ds, "T301_IND_PGTO");
+                   d.VlDoc = valorDe(ds, "T301_VL_DOC");
+                   d.VlMerc = valorDe(ds, "T301_VL_MERC");
+                   d.VlOpIss = valorDe(ds, "T301_VL_OP_ISS");
+                   d.VlIcmsSt = valorDe(ds, "T301_VL_ICMS_ST");
+                   d.VlAt = valorDe(ds, "T301_VL_AT");
+                   d.VlIpi = valorDe(ds, "T301_VL_IPI");
+                   d.VlBcIcms = valorDe(ds, "T301_VL_BC_ICMS");
+                   d.VlIcms = valorDe(ds, "T301_VL_ICMS");
+                   d.CodInfObs = textoDe(ds, "T301_COD_INF_OBS");
+                   indice[d.Sequencial] = out.size();
+                   out.push_back(std::move(s));
+               });
+    // With the incentive quadro only the items of an apuração take part.
+    cmd.linhas(QStringLiteral("SELECT i.* FROM T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = :M%1 "
+                              "ORDER BY i.T001_SEQUENCIAL, i.T002_1_INCREMENTO")
+                   .arg(soApurados ? QStringLiteral(" AND i.T309_IND_AP IS NOT NULL AND i.T309_IND_AP <> -1") : QString()),
+               {{"M", fm}}, [&](const TDataSet &ds) {
+                   const auto it = indice.find(ds.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger());
+                   if (it == indice.end())
+                       return;
+                   TItemPendente i;
+                   i.NumItem = inteiroDe(ds, "T309_NUM_ITEM");
+                   i.CodItem = textoDe(ds, "T309_COD_ITEM");
+                   i.CFOP = inteiroDe(ds, "T309_CFOP");
+                   i.VlItem = valorDe(ds, "T309_VL_ITEM");
+                   i.VlDescI = valorDe(ds, "T309_VL_DESC_I");
+                   i.VlBcIcmsI = valorDe(ds, "T309_VL_BC_ICMS_I");
+                   i.AliqIcms = valorDe(ds, "T309_ALIQ_ICMS");
+                   i.VlIcmsI = valorDe(ds, "T309_VL_ICMS_I");
+                   i.VlBcStI = valorDe(ds, "T309_VL_BC_ST_I");
+                   i.VlIcmsStI = valorDe(ds, "T309_VL_ICMS_ST_I");
+                   i.VlBcIpi = valorDe(ds, "T309_VL_BC_IPI");
+                   i.VlIpiI = valorDe(ds, "T309_VL_IPI_I");
+                   i.IndAp = inteiroDe(ds, "T309_IND_AP");
+                   i.IndEsp = inteiroDe(ds, "T309_IND_ESP");
+                   out[it->second].itens.push_back(std::move(i));
+               });
+    std::vector<DocumentoSelecionado> selecionados;
+    for (DocumentoSelecionado &s : out) {
+        if (s.itens.empty())
+            continue;
+        TValor item = 0, bc = 0, icms = 0;
+        for (const TItemPendente &i : s.itens) {
+            item += soma(i.VlItem, i.VlDescI);
+            bc += i.VlBcIcmsI.value_or(0);
+            icms += i.VlIcmsI.value_or(0);
+        }
+        s.doc.VlItem = item;
+        s.totais = {item, bc, icms};
+        selecionados.push_back(std::move(s));
+    }
+    return selecionados;
+}
+
+TContextoLancamentos Execucao::contexto()
+{
+    TContextoLancamentos c;
+    c.Movimento = mov;
+    const FbValue qaf = cmd.valor(QStringLiteral("SELECT T001_SEQUENCIAL FROM T811_QAF WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
+    c.SequencialQAF = qaf.isNull() ? 0 : qaf.toInt();
+    c.Beneficio = cmd.existe(QStringLiteral("SELECT 1 FROM T107_BENEFICIOFISCAL WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
+    c.MantemEscrita = mantem;
+    c.MovimentoBloqueado = dm.ContextoAplicacao()->DadosMovimento().MovimentoBloqueado;
+    const TDadosIdentificacao &id = dm.ContextoAplicacao()->DadosIdentificacao();
+    const auto ch = [](QChar q) { return q.isNull() ? QString() : QString(q); };
+    c.PRF_ICMS = ch(id.PRF_ICMS);
+    c.IND_IPI = ch(id.IND_IPI);
+    c.IND_QAF = ch(id.IND_QAF);
+    c.IND_PETR = ch(id.IND_PETR);
+    return c;
+}
+
+void Execucao::transfereRegistros()
+{
+    const QSet<QString> destino = colunasDaTabela(cmd, "T110_PARTICIPANTE");
+    const QSet<QString> origem = colunasDaTabela(cmd, "TA02_PARTICIPANTE_PRUMO");
+    QStringList fonte{QStringLiteral("a.T000_MOVIMENTO"), QStringLiteral("a.T001_SEQUENCIAL")};
+    QStringList colunas{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")};
+    QStringList atualiza{QStringLiteral("T001_SEQUENCIAL = s.T001_SEQUENCIAL")};
+    for (const auto &c : kColunasParticipante) {
+        const QString de = QStringLiteral("TA02_") + QLatin1String(c.sufixo);
+        const QString para = QStringLiteral("T110_") + QLatin1String(c.sufixo);
+        if (!destino.contains(para) || !origem.contains(de))
+            continue;
+        fonte << (c.tamanho > 0 ? QStringLiteral("CAST(SUBSTRING(a.%1 FROM 1 FOR %2) AS VARCHAR(%2)) AS %3").arg(de).arg(c.tamanho).arg(para)
+                                : QStringLiteral("CAST(a.%1 AS INTEGER) AS %2").arg(de, para));
+        colunas << para;
+        if (para != QLatin1String("T110_COD_PART"))
+            atualiza << QStringLiteral("%1 = s.%1").arg(para);
+    }
+    QStringList valores;
+    for (const QString &c : colunas)
+        valores << QStringLiteral("s.") + c;
+    fonte[0] += QStringLiteral(" AS T000_MOVIMENTO");
+    fonte[1] += QStringLiteral(" AS T001_SEQUENCIAL");
+    cmd.executa(QStringLiteral("MERGE INTO T110_PARTICIPANTE p USING (SELECT %1 FROM TA02_PARTICIPANTE_PRUMO a WHERE "
+                               "a.T000_MOVIMENTO = :M) s ON p.T000_MOVIMENTO = s.T000_MOVIMENTO AND p.T110_COD_PART = s.T110_COD_PART "
+                               "WHEN MATCHED THEN UPDATE SET %2 WHEN NOT MATCHED THEN INSERT (%3) VALUES (%4)")
+                    .arg(fonte.join(u", "), atualiza.join(u", "), colunas.join(u", "), valores.join(u", ")),
+                {{"M", fm}});
+    cmd.executa(QStringLiteral("DELETE FROM TA02_PARTICIPANTE_PRUMO WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
+    cmd.executa(QStringLiteral("UPDATE T115_NATUREZAOPERACAO n SET "
+                               "n.T115_DESCR_NAT = (SELECT FIRST 1 CAST(SUBSTRING(a.TA03_DESCR_NAT FROM 1 FOR 60) AS VARCHAR(60)) "
+                               "FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE a.T000_MOVIMENTO = n.T000_MOVIMENTO AND "
+                               "TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT) ORDER BY a.T001_SEQUENCIAL), "
+                               "n.T115_COP = (SELECT FIRST 1 CAST(SUBSTRING(a.TA03_COP FROM 1 FOR 4) AS VARCHAR(4)) "
+                               "FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE a.T000_MOVIMENTO = n.T000_MOVIMENTO AND "
+                               "TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT) ORDER BY a.T001_SEQUENCIAL) "
+                               "WHERE n.T000_MOVIMENTO = :M AND EXISTS (SELECT 1 FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE "
+                               "a.T000_MOVIMENTO = n.T000_MOVIMENTO AND TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT))"),
+                {{"M", fm}});
+    cmd.executa(QStringLiteral("DELETE FROM TA03_NATUREZAOPERACAO_PRUMO WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
+}
+
+void Execucao::executa(TResultadoGravacao &r)
+{
+    try {
+        dm.AjustarParticipanteEX(mov);
+    } catch (const std::exception &e) {
+        r.AvisoParticipantes = QStringLiteral("Erro ao ajustar participantes do exterior") + mensagemDe(e);
+    }
+    acertaContadorParticipantes();
+    trabalho::TTransacao transacao(dm.sqlCon);
+    trataIDParticipante();
+    // Only the open period's items: other periods are not this run's.
+    cmd.executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_UNID = 0 WHERE T000_MOVIMENTO = :M AND "
+                               "(T309_UNID IS NULL OR TRIM(T309_UNID) = '')"),
+                {{"M", fm}});
+    classifica();
+    std::vector<DocumentoSelecionado> selecionados = seleciona();
+    const TContextoLancamentos ctx = contexto();
+    maximo = int(selecionados.size()) + 4;
+    posicao = 0;
+    if (progresso)
+        progresso(posicao, maximo);
+
+    QHash<int, QString> cops;
+    if (dm.mdtCFOP) {
+        TDataSet &l = *dm.mdtCFOP;
+        for (l.First(); !l.Eof(); l.Next()) {
+            const TField *cfop = l.FindField(QStringLiteral("CFOP"));
+            const TField *cop = l.FindField(QStringLiteral("COP"));
+            if (cfop && cop && !cfop->IsNull() && !cops.contains(cfop->AsInteger()))
+                cops.insert(cfop->AsInteger(), cop->AsString());
+        }
+    }
+    const TCOPDoCFOP copDoCFOP = [&](const QString &pCFOP) -> std::optional<QString> {
+        bool ok = false;
+        const int n = pCFOP.trimmed().toInt(&ok);
+        const auto it = ok ? cops.constFind(n) : cops.constEnd();
+        return it == cops.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    };
+    TTabelaAutoIncremento &gerador = dm.GeradorChaves();
+    const TProximaChave chave = [&](const QString &pTabela, const QString &pCampo) { return gerador.NextID(pTabela, pCampo); };
+
+    std::vector<int> lancados;
+    if (selecionados.empty()) {
+        r.NadaLancado = true;
+        dm.ContextoAplicacao()->DadosMovimento().setExecutaCalculoAutomatico(u'N');
+    } else {
+        std::vector<TLancamentosDocumento> novos;
+        novos.reserve(selecionados.size());
+        for (const DocumentoSelecionado &s : selecionados) {
+            novos.push_back(MontaLancamentos(s.doc, s.itens, ctx, chave, copDoCFOP));
+            avanca();
+        }
+        avanca();
+        TGravacaoLancamentos g(dm.sqlCon);
+        if (mantem) {
+            for (size_t k = 0; k < novos.size(); ++k) {
+                const DocumentoSelecionado &s = selecionados[k];
+                if (g.GravaMantendo(novos[k], s.doc, s.totais, s.itens, ctx, chave, r.Relatorio) !=
+                    TGravacaoLancamentos::TResultadoMantendo::Divergente)
+                    lancados.push_back(s.doc.Sequencial);
+                else
+                    r.Inconsistente = true;
+            }
+        } else {
+            // Every entry first: an overwrite removes the incentive rows of its document key.
+            for (TLancamentosDocumento &n : novos)
+                g.GravaSobrescrevendo(n.Lancamento, ctx.SequencialQAF);
+            for (const TLancamentosDocumento &n : novos)
+                for (const TValorParcialE025 &p : n.Parciais)
+                    g.InsereParcial(p);
+            for (const TLancamentosDocumento &n : novos)
+                if (n.LancamentoQAF)
+                    g.InsereLancamentoQAF(*n.LancamentoQAF);
+            for (const TLancamentosDocumento &n : novos)
+                for (const TItemQAF &i : n.ItensQAF)
+                    g.InsereItemQAF(i);
+            for (const DocumentoSelecionado &s : selecionados)
+                lancados.push_back(s.doc.Sequencial);
+        }
+        avanca();
+        transfereRegistros();
+    }
+    r.Lancados = int(lancados.size());
+
+    // Removal: the documents the run posted (or found in the books) and those without items.
+    const QString excluidos = mantem ? QStringLiteral("'I', 'G', 'R', 'F'") : QStringLiteral("'I', 'G', 'R'");
+    std::vector<int> remover = lancados;
+    cmd.linhas(QStringLiteral("SELECT d.T001_SEQUENCIAL FROM T301_DOCNF d WHERE d.T000_MOVIMENTO = :M AND "
+                              "d.T301_IND_CONV NOT IN (%1) AND NOT EXISTS (SELECT 1 FROM T309_DOCNFITEM i WHERE "
+                              "i.T000_MOVIMENTO = d.T000_MOVIMENTO AND i.T001_SEQUENCIAL = d.T001_SEQUENCIAL)")
+                   .arg(excluidos),
+               {{"M", fm}}, [&](const TDataSet &ds) { remover.push_back(ds.Fields(0).AsInteger()); });
+    for (const int seq : remover) {
+        cmd.executa(QStringLiteral("DELETE FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = :S"),
+                    {{"M", fm}, {"S", FbValue(seq)}});
+        r.Removidos += int(cmd.executa(QStringLiteral("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = :S"),
+                                       {{"M", fm}, {"S", FbValue(seq)}}));
+    }
+
+    QStringList blocos;
+    for (const char *st : {"G", "F", "R"}) {
+        if (!mantem && QLatin1String(st) == QLatin1String("F"))
+            continue;
+        blocos << BlocoPendentes(dm, QString::fromLatin1(st));
+    }
+    if (!blocos.isEmpty())
+        r.Inconsistente = true;
+    r.Relatorio << blocos;
+    avanca();
+    transacao.confirma();
+    r.Sucesso = true;
+}
+
+} // namespace
+
+QStringList BlocoPendentes(TDM &pDM, const QString &pStatus)
+{
+    trabalho::TComando cmd(pDM.sqlCon);
+    QStringList corpo;
+    cmd.linhas(QStringLiteral("SELECT T301_NUM_DOC, T301_DT_DOC, T301_IND_OPER, T301_COD_MOD FROM T301_DOCNF WHERE "
+                              "T000_MOVIMENTO = :M AND T301_IND_CONV = :S ORDER BY T001_SEQUENCIAL"),
+               {{"M", FbValue(pDM.MovimentoAberto())}, {"S", FbValue(pStatus)}}, [&](const TDataSet &ds) {
+                   if (pStatus == QLatin1String("G"))
+                       corpo << QStringLiteral("Inconsistência na nota fiscal. O registro será ignorado!")
+                             << QStringLiteral("Motivo: O Valor do documento fiscal é necessário e não foi informado conforme "
+                                               "descrito abaixo.");
+                   const std::optional<QDate> data = dataDe(ds, "T301_DT_DOC");
+                   corpo << QStringLiteral("Documento nº: ") + textoDe(ds, "T301_NUM_DOC")
+                         << QStringLiteral("Data: ") + (data ? data->toString(QStringLiteral("dd/MM/yyyy")) : QString())
+                         << QStringLiteral("Operação: ") +
+                                (textoDe(ds, "T301_IND_OPER").trimmed() == QLatin1String("0") ? QStringLiteral("Entrada")
+                                                                                                : QStringLiteral("Saída"))
+                         << QStringLiteral("Modelo: ") + textoDe(ds, "T301_COD_MOD") << QString();
+               });
+    if (corpo.isEmpty())
+        return {};
+    QString motivo;
+    if (pStatus == QLatin1String("G"))
+        motivo = QStringLiteral("Motivo: A(s) nota(s) abaixo possui(em) valor do documento não definido.");
+    else if (pStatus == QLatin1String("F"))
+        motivo = QStringLiteral("Motivo: A(s) nota(s) abaixo possui(em) items que a unidade não foi definida.");
+    else
+        motivo = QStringLiteral("Motivo: A(s) nota(s) abaixo possui(em) valor de mercadoria divergente do somatório dos itens.");
+    QStringList out{QStringLiteral("Inconsistência na nota fiscal. Consulte documentos pendentes!"), motivo, QString()};
+    out << corpo << QStringLiteral("---") << QString();
+    return out;
+}
+
+TResultadoGravacao GravaLancamentosPendentes(TDM &pDM, bool pMantemEscrita, const TProgressoGravacao &pProgresso)
+{
+    TResultadoGravacao r;
+    Execucao e(pDM, pMantemEscrita, pProgresso);
+    try {
+        e.executa(r);
+    } catch (const TErroLancamento &x) {
+        r.Erro = x.Mensagem;
+    } catch (const std::exception &x) {
+        r.Erro = mensagemDe(x);
+    }
+    if (!r.Sucesso) {
+        if (pMantemEscrita)
+            r.Erro = QStringLiteral("Erro ao gravar lançamentos: ") + r.Erro;
+        r.Relatorio.clear();
+        r.Inconsistente = false;
+        r.NadaLancado = false;
+        r.Lancados = r.Removidos = 0;
+        // The flag of a period with nothing to post was set in memory before the rollback.
+        pDM.ContextoAplicacao()->DadosMovimento().atualizaDados(pDM.MovimentoAberto());
+        return r;
+    }
+    // Only after the run committed.
+    pDM.AjustaTabelasCaldrimCA(0);
+    return r;
+}
+
+} // namespace tavir::documents

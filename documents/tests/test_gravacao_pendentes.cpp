@@ -1,0 +1,280 @@
+// The posting run of pending documents over a period imported into a started main data module:
+// which documents are posted, held back and removed, the report blocks, the loaded participants
+// moved into the registry, and a failure at any stage leaving every table as it was.
+
+#include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/layout_tables.h"
+#include "database/schema.h"
+#include "documents/gravacao_pendentes.h"
+#include "layout/contexto_zet.h"
+#include "platform/dataset/data_set.h"
+#include "platform/dataset/field.h"
+#include "platform/errors/errors.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tavir::test {
+namespace {
+
+using namespace tavir::documents;
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+class AmbienteGravacaoPendentes
+{
+public:
+    void prepara()
+    {
+        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/gravacao_pendentes"),
+                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        QDir().mkpath(tempDir() + s("/gravacao_pendentes_arquivo"));
+        movimento = fixture->importaGerado(tempDir() + s("/gravacao_pendentes_arquivo"), 60);
+        fixture->abre(movimento);
+        // The loaded participants and natures, as the add-documents road brings them.
+        TDM &dm = fixture->dm();
+        trabalho::TComando cmd(dm.sqlCon);
+        if (cmd.existe(s("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TA03_NATUREZAOPERACAO_PRUMO'")))
+            return;
+        for (QString sql : schemaScript(tabelasDocumentosCarregados(layoutTables(dm.Contexto()->Tabelas())))) {
+            if (sql.startsWith(QLatin1String("SET TERM")))
+                continue;
+            sql.chop(1);
+            trabalho::TTransacao t(dm.sqlCon);
+            cmd.executa(sql);
+            t.confirma();
+        }
+    }
+    void encerra() { fixture.reset(); }
+    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
+    int movimento = 0;
+};
+
+const char *const kTabelas[] = {"T301_DOCNF",   "T309_DOCNFITEM",  "T370_LANCNF",      "T371_LANCNFVALORPARCIAL",
+                                "T812_QAFLANC", "T814_QAFLANCITEM", "T110_PARTICIPANTE", "TA02_PARTICIPANTE_PRUMO"};
+
+class GravacaoPendentesTeste : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ambiente = AmbienteCompartilhado<AmbienteGravacaoPendentes>::obtem(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(ambiente, nullptr);
+        ambiente->fixture->abre(ambiente->movimento);
+        trabalho::TTransacao t(dm().sqlCon);
+        for (const char *tabela : {"T309_DOCNFITEM", "T301_DOCNF", "T371_LANCNFVALORPARCIAL", "T370_LANCNF", "T814_QAFLANCITEM",
+                                   "T812_QAFLANC", "TA02_PARTICIPANTE_PRUMO"})
+            cmd().executa(s("DELETE FROM %1 WHERE T000_MOVIMENTO = :M").arg(QString::fromLatin1(tabela)), {{"M", m()}});
+        t.confirma();
+    }
+
+    // A pending document: its sequence, situation, document and merchandise values (null: none)
+    // and its items' values, all of CFOP 1102.
+    void documento(int pSeq, const char *pVlDoc, const char *pVlMerc, std::initializer_list<const char *> pItens, int pSit = 0)
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, "
+                        "T301_COD_MOD, T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC, T301_VL_DOC, T301_VL_MERC, T301_IND_CONV) "
+                        "values (%1, %2, 0, 1, 'PART1', '55', %3, '1', %2, '2015-03-03', %4, %5, 'S')")
+                          .arg(ambiente->movimento).arg(pSeq).arg(pSit).arg(s(pVlDoc)).arg(s(pVlMerc)));
+        int k = 0;
+        for (const char *v : pItens) {
+            ++k;
+            cmd().executa(s("insert into T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T309_NUM_ITEM, "
+                            "T309_COD_ITEM, T309_CFOP, T309_VL_ITEM, T309_ALIQ_ICMS, T309_IND_AP) values (%1, %2, %3, %3, 'P1', 1102, "
+                            "%4, 18, 0)")
+                              .arg(ambiente->movimento).arg(pSeq).arg(k).arg(s(v)));
+        }
+        t.confirma();
+    }
+    // The usual mix: posted (1, 4), without value (2), merchandise against items (3), itemless (5).
+    void mistura()
+    {
+        documento(1, "100", "100", {"60", "40"});
+        documento(2, "null", "100", {"100"});
+        documento(3, "100", "100", {"99"});
+        documento(4, "50", "null", {"50"});
+        documento(5, "10", "10", {});
+    }
+
+    // Every row of the period in the run's tables, as text.
+    QStringList retrato()
+    {
+        QStringList out;
+        for (const char *tabela : kTabelas) {
+            cmd().linhas(s("SELECT * FROM %1 WHERE T000_MOVIMENTO = :M").arg(QString::fromLatin1(tabela)), {{"M", m()}},
+                         [&](const TDataSet &ds) {
+                             QStringList linha{QString::fromLatin1(tabela)};
+                             for (int i = 0; i < ds.FieldCount(); ++i)
+                                 linha << (ds.Fields(i).IsNull() ? s("null") : ds.Fields(i).AsString());
+                             out << linha.join(u'|');
+                         });
+        }
+        out.sort();
+        return out;
+    }
+    QStringList sequencias(const char *pTabela)
+    {
+        QStringList out;
+        cmd().linhas(s("SELECT T001_SEQUENCIAL FROM %1 WHERE T000_MOVIMENTO = :M ORDER BY 1").arg(QString::fromLatin1(pTabela)),
+                     {{"M", m()}}, [&](const TDataSet &ds) { out << ds.Fields(0).AsString(); });
+        return out;
+    }
+    QStringList lancados()
+    {
+        QStringList out;
+        cmd().linhas(s("SELECT T370_NUM_DOC, T370_VL_CONT FROM T370_LANCNF WHERE T000_MOVIMENTO = :M ORDER BY 1"), {{"M", m()}},
+                     [&](const TDataSet &ds) { out << ds.Fields(0).AsString() + s(":") + ds.Fields(1).AsString(); });
+        return out;
+    }
+    QString status(int pSeq)
+    {
+        const FbValue v = cmd().valor(s("SELECT T301_IND_CONV FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = %1").arg(pSeq),
+                                      {{"M", m()}});
+        return v.isNull() ? s("null") : v.toText();
+    }
+
+    static TDM &dm() { return ambiente->fixture->dm(); }
+    static FbValue m() { return FbValue(ambiente->movimento); }
+    trabalho::TComando &cmd()
+    {
+        if (!comando)
+            comando = std::make_unique<trabalho::TComando>(dm().sqlCon);
+        return *comando;
+    }
+
+    static inline AmbienteGravacaoPendentes *ambiente = nullptr;
+    std::unique_ptr<trabalho::TComando> comando;
+};
+
+TEST_F(GravacaoPendentesTeste, LancaOsProntosERemoveSoOsLancadosEOsSemItens)
+{
+    for (const bool mantem : {false, true}) {
+        SCOPED_TRACE(mantem ? "mantendo" : "sobrescrevendo");
+        SetUp();
+        mistura();
+        const TResultadoGravacao r = GravaLancamentosPendentes(dm(), mantem);
+        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+        EXPECT_FALSE(r.NadaLancado);
+        EXPECT_EQ(lancados().join(u' ').toStdString(), "1:100 4:50");
+        EXPECT_EQ(sequencias("T371_LANCNFVALORPARCIAL").size(), 2);
+        // 2 (no value) and 3 (99 against 100) stay pending; 5 had no item and goes.
+        EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("2"), s("3")}));
+        EXPECT_EQ(sequencias("T309_DOCNFITEM"), (QStringList{s("2"), s("3")}));
+        EXPECT_EQ(status(2), s("G"));
+        EXPECT_EQ(status(3), s("R"));
+        EXPECT_TRUE(r.Inconsistente);
+        const QStringList esperado{
+            s("Inconsistência na nota fiscal. Consulte documentos pendentes!"),
+            s("Motivo: A(s) nota(s) abaixo possui(em) valor do documento não definido."),
+            QString(),
+            s("Inconsistência na nota fiscal. O registro será ignorado!"),
+            s("Motivo: O Valor do documento fiscal é necessário e não foi informado conforme descrito abaixo."),
+            s("Documento nº: 2"),
+            s("Data: 03/03/2015"),
+            s("Operação: Entrada"),
+            s("Modelo: 55"),
+            QString(),
+            s("---"),
+            QString(),
+            s("Inconsistência na nota fiscal. Consulte documentos pendentes!"),
+            s("Motivo: A(s) nota(s) abaixo possui(em) valor de mercadoria divergente do somatório dos itens."),
+            QString(),
+            s("Documento nº: 3"),
+            s("Data: 03/03/2015"),
+            s("Operação: Entrada"),
+            s("Modelo: 55"),
+            QString(),
+            s("---"),
+            QString(),
+        };
+        EXPECT_EQ(r.Relatorio, esperado);
+        if (mantem) {
+            // Every item of the period is marked, the held-back ones too.
+            EXPECT_EQ(cmd().valor(s("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND "
+                                    "(T309_IND_CONV IS NULL OR T309_IND_CONV <> 'P')"),
+                                  {{"M", m()}})
+                          .toInt(),
+                      0);
+        }
+    }
+}
+
+TEST_F(GravacaoPendentesTeste, SemPendentesNadaLancaMasRemoveOsSemItens)
+{
+    documento(5, "10", "10", {});
+    documento(6, "null", "10", {});
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_TRUE(r.NadaLancado);
+    EXPECT_EQ(dm().ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QChar(u'N'));
+    // The itemless document of value 10 goes; the one without value is held back as "G".
+    EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("6")}));
+    EXPECT_TRUE(lancados().isEmpty());
+}
+
+// A failure at any stage (while the documents are built, after the entries, after the
+// registries) leaves every table of the run as it was, in both modes.
+TEST_F(GravacaoPendentesTeste, FalhaEmQualquerPontoNaoDeixaNadaDaExecucao)
+{
+    for (const bool mantem : {false, true}) {
+        for (const int ponto : {1, 3, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << (mantem ? "mantendo" : "sobrescrevendo") << " no ponto " << ponto);
+            SetUp();
+            mistura();
+            {
+                trabalho::TTransacao t(dm().sqlCon);
+                cmd().executa(s("insert into TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO, T001_SEQUENCIAL, TA02_COD_PART, TA02_NOME) "
+                                "values (%1, 77, 'NOVO', 'Participante novo')").arg(ambiente->movimento));
+                t.confirma();
+            }
+            const QStringList antes = retrato();
+            int chamadas = 0;
+            const TResultadoGravacao r = GravaLancamentosPendentes(dm(), mantem, [&](int pPosicao, int) {
+                if (pPosicao == ponto)
+                    throw std::runtime_error("falha de teste");
+                ++chamadas;
+            });
+            EXPECT_FALSE(r.Sucesso);
+            EXPECT_EQ(r.Erro, mantem ? s("Erro ao gravar lançamentos: falha de teste") : s("falha de teste"));
+            EXPECT_GT(chamadas, 0);
+            EXPECT_EQ(retrato(), antes);
+        }
+    }
+}
+
+TEST_F(GravacaoPendentesTeste, ParticipanteCarregadoVaiParaOCadastro)
+{
+    documento(1, "100", "100", {"100"});
+    const int seq = cmd().valor(s("SELECT MIN(T001_SEQUENCIAL) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt();
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        // Its sequence is another participant's: it is renumbered before it is written.
+        cmd().executa(s("insert into TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO, T001_SEQUENCIAL, TA02_COD_PART, TA02_NOME) "
+                        "values (%1, %2, 'NOVO_PART', 'Participante novo')").arg(ambiente->movimento).arg(seq));
+        t.confirma();
+    }
+    const int antes = cmd().valor(s("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt();
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(cmd().valor(s("SELECT COUNT(*) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt(), antes + 1);
+    const FbValue novo = cmd().valor(s("SELECT T001_SEQUENCIAL FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M AND "
+                                       "T110_COD_PART = 'NOVO_PART'"),
+                                     {{"M", m()}});
+    ASSERT_FALSE(novo.isNull());
+    EXPECT_NE(novo.toInt(), seq);
+    EXPECT_TRUE(sequencias("TA02_PARTICIPANTE_PRUMO").isEmpty());
+}
+
+} // namespace
+} // namespace tavir::test
