@@ -303,16 +303,26 @@ void Execucao::transfereRegistros()
                     .arg(fonte.join(u", "), atualiza.join(u", "), colunas.join(u", "), valores.join(u", ")),
                 {{"M", fm}});
     cmd.executa(QStringLiteral("DELETE FROM TA02_PARTICIPANTE_PRUMO WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
-    cmd.executa(QStringLiteral("UPDATE T115_NATUREZAOPERACAO n SET "
-                               "n.T115_DESCR_NAT = (SELECT FIRST 1 CAST(SUBSTRING(a.TA03_DESCR_NAT FROM 1 FOR 60) AS VARCHAR(60)) "
-                               "FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE a.T000_MOVIMENTO = n.T000_MOVIMENTO AND "
-                               "TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT) ORDER BY a.T001_SEQUENCIAL), "
-                               "n.T115_COP = (SELECT FIRST 1 CAST(SUBSTRING(a.TA03_COP FROM 1 FOR 4) AS VARCHAR(4)) "
-                               "FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE a.T000_MOVIMENTO = n.T000_MOVIMENTO AND "
-                               "TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT) ORDER BY a.T001_SEQUENCIAL) "
-                               "WHERE n.T000_MOVIMENTO = :M AND EXISTS (SELECT 1 FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE "
-                               "a.T000_MOVIMENTO = n.T000_MOVIMENTO AND TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT))"),
-                {{"M", fm}});
+    // Natures: only those already in the registry take the loaded description and operation.
+    const QSet<QString> naturezas = colunasDaTabela(cmd, "T115_NATUREZAOPERACAO");
+    const QSet<QString> carregadas = colunasDaTabela(cmd, "TA03_NATUREZAOPERACAO_PRUMO");
+    const QString mesma = QStringLiteral("FROM TA03_NATUREZAOPERACAO_PRUMO a WHERE a.T000_MOVIMENTO = n.T000_MOVIMENTO AND "
+                                         "TRIM(a.TA03_COD_NAT) = TRIM(n.T115_COD_NAT)");
+    QStringList definicoes;
+    for (const auto &[sufixo, tamanho] : {std::pair<const char *, int>{"DESCR_NAT", 60}, {"COP", 4}}) {
+        const QString de = QStringLiteral("TA03_") + QLatin1String(sufixo);
+        const QString para = QStringLiteral("T115_") + QLatin1String(sufixo);
+        if (naturezas.contains(para) && carregadas.contains(de))
+            definicoes << QStringLiteral("n.%1 = (SELECT FIRST 1 CAST(SUBSTRING(a.%2 FROM 1 FOR %3) AS VARCHAR(%3)) %4 "
+                                         "ORDER BY a.T001_SEQUENCIAL)")
+                              .arg(para, de)
+                              .arg(tamanho)
+                              .arg(mesma);
+    }
+    if (!definicoes.isEmpty())
+        cmd.executa(QStringLiteral("UPDATE T115_NATUREZAOPERACAO n SET %1 WHERE n.T000_MOVIMENTO = :M AND EXISTS (SELECT 1 %2)")
+                        .arg(definicoes.join(u", "), mesma),
+                    {{"M", fm}});
     cmd.executa(QStringLiteral("DELETE FROM TA03_NATUREZAOPERACAO_PRUMO WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
 }
 

@@ -276,5 +276,142 @@ TEST_F(GravacaoPendentesTeste, ParticipanteCarregadoVaiParaOCadastro)
     EXPECT_TRUE(sequencias("TA02_PARTICIPANTE_PRUMO").isEmpty());
 }
 
+TEST_F(GravacaoPendentesTeste, NaturezaCarregadaSoAtualizaAsDoCadastro)
+{
+    documento(1, "100", "100", {"100"});
+    const FbValue existente(s("NT001"));
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("DELETE FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M AND T115_COD_NAT = 'NT001'"), {{"M", m()}});
+        cmd().executa(s("insert into T115_NATUREZAOPERACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T115_COD_NAT, T115_DESCR_NAT) "
+                        "values (:M, 9001, 'NT001', 'Descrição antiga')"),
+                      {{"M", m()}});
+        t.confirma();
+    }
+    const int antes = cmd().valor(s("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt();
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("DELETE FROM TA03_NATUREZAOPERACAO_PRUMO WHERE T000_MOVIMENTO = :M"), {{"M", m()}});
+        cmd().executa(s("insert into TA03_NATUREZAOPERACAO_PRUMO (T000_MOVIMENTO, T001_SEQUENCIAL, TA03_COD_NAT, TA03_DESCR_NAT) "
+                            "values (:M, 1, :C, 'Descrição carregada')"),
+                          {{"M", m()}, {"C", existente}});
+        cmd().executa(s("insert into TA03_NATUREZAOPERACAO_PRUMO (T000_MOVIMENTO, T001_SEQUENCIAL, TA03_COD_NAT, TA03_DESCR_NAT) "
+                        "values (:M, 2, 'ZZ999', 'Ausente do cadastro')"),
+                      {{"M", m()}});
+        t.confirma();
+    }
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(cmd().valor(s("SELECT COUNT(*) FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt(), antes);
+    EXPECT_FALSE(cmd().existe(s("SELECT 1 FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M AND T115_COD_NAT = 'ZZ999'"),
+                              {{"M", m()}}));
+    EXPECT_EQ(cmd().valor(s("SELECT T115_DESCR_NAT FROM T115_NATUREZAOPERACAO WHERE T000_MOVIMENTO = :M AND T115_COD_NAT = :C"),
+                              {{"M", m()}, {"C", existente}})
+                      .toText(),
+                  s("Descrição carregada"));
+    EXPECT_TRUE(sequencias("TA03_NATUREZAOPERACAO_PRUMO").isEmpty());
+}
+
+// With the incentive quadro only items of an apuração are posted: a document whose every item is
+// outside it is not posted and, unlike before, stays pending instead of being deleted.
+TEST_F(GravacaoPendentesTeste, ComQuadroItensForaDaApuracaoFicamPendentes)
+{
+    documento(1, "100", "100", {"100"});
+    documento(2, "100", "100", {"100"});
+    cmd().executa(s("UPDATE T309_DOCNFITEM SET T309_IND_AP = -1 WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = 2"), {{"M", m()}});
+    TDadosIdentificacao &id = dm().ContextoAplicacao()->DadosIdentificacao();
+    const QChar qaf = id.IND_QAF;
+    id.IND_QAF = u'1';
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    id.IND_QAF = qaf;
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(lancados().join(u' ').toStdString(), "1:100");
+    EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("2")}));
+    EXPECT_EQ(status(2), s("S"));
+}
+
+// The blank units are filled in the open period only.
+TEST_F(GravacaoPendentesTeste, UnidadeSoDoPeriodoAberto)
+{
+    documento(1, "100", "100", {"100"});
+    documento(2, "100", "100", {"99"});
+    const int outro = ambiente->movimento + 1000;
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("DELETE FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = %1").arg(outro));
+        cmd().executa(s("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = %1").arg(outro));
+        cmd().executa(s("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_CONV) values (%1, 1, 'S')").arg(outro));
+        cmd().executa(s("insert into T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T309_UNID) values (%1, 1, 1, '')")
+                          .arg(outro));
+        t.confirma();
+    }
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(cmd().valor(s("SELECT T309_UNID FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = 2"), {{"M", m()}})
+                  .toText()
+                  .trimmed(),
+              s("0"));
+    EXPECT_EQ(cmd().valor(s("SELECT T309_UNID FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = %1").arg(outro)).toText().trimmed(), QString());
+    trabalho::TTransacao t(dm().sqlCon);
+    cmd().executa(s("DELETE FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = %1").arg(outro));
+    cmd().executa(s("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = %1").arg(outro));
+    t.confirma();
+}
+
+// A thousand documents, the failure at the 500th: nothing of the run stays, in either mode.
+TEST_F(GravacaoPendentesTeste, FalhaNoMeioDeMilDocumentos)
+{
+    for (const bool mantem : {false, true}) {
+        SCOPED_TRACE(mantem ? "mantendo" : "sobrescrevendo");
+        SetUp();
+        {
+            trabalho::TTransacao t(dm().sqlCon);
+            for (int d = 1; d <= 1000; ++d)
+                documento(d, "100", "100", {"60", "40"});
+            t.confirma();
+        }
+        const QStringList antes = retrato();
+        const TResultadoGravacao r = GravaLancamentosPendentes(dm(), mantem, [&](int pPosicao, int pMaximo) {
+            EXPECT_EQ(pMaximo, 1004);
+            if (pPosicao == 500)
+                throw std::runtime_error("falha de teste");
+        });
+        EXPECT_FALSE(r.Sucesso);
+        EXPECT_EQ(retrato(), antes);
+        // And without the failure the thousand are posted and gone.
+        const TResultadoGravacao ok = GravaLancamentosPendentes(dm(), mantem);
+        ASSERT_TRUE(ok.Sucesso) << ok.Erro.toStdString();
+        EXPECT_EQ(ok.Lancados, 1000);
+        EXPECT_TRUE(sequencias("T301_DOCNF").isEmpty());
+        EXPECT_EQ(sequencias("T370_LANCNF").size(), 1000);
+    }
+}
+
+// Keep mode: a document whose breakdown disagrees with its entry in the books is held back as
+// "I" and reported; the entry stays as it was.
+TEST_F(GravacaoPendentesTeste, MantendoDivergenteFicaPendente)
+{
+    documento(1, "100", "100", {"100"});
+    documento(2, "100", "100", {"100"});
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                        "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_VL_CONT) values (:M, 900, 0, 1, "
+                        "'PART1', '55', 0, '1', 1, '2015-03-03', 7)"),
+                      {{"M", m()}});
+        cmd().executa(s("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, "
+                        "T371_VL_CONT_P) values (:M, 900, 900, 5102, 7)"),
+                      {{"M", m()}});
+        t.confirma();
+    }
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), true);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Inconsistente);
+    EXPECT_EQ(lancados().join(u' ').toStdString(), "1:7 2:100");
+    EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("1")}));
+    EXPECT_EQ(status(1), s("I"));
+    EXPECT_TRUE(r.Relatorio.filter(s("Prumo:")).size() > 0) << r.Relatorio.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace tavir::test
