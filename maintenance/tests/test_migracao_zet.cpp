@@ -228,6 +228,8 @@ protected:
         periodo(s("Entrada"), {});
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
+        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai"})
+            periodo(s(t), {});
     }
 
     void periodo(const QString &tabela, const std::vector<LinhaNomeada> &linhas)
@@ -560,6 +562,180 @@ TEST_F(MigracaoZET, Participantes)
                            s("6|6|PADARIA PÃO QUENTE LTDA|1058|11222333000181||DV|") + ConverteInscricaoEstadual(kIE)
                                + s("|5300108"),
                            s("7|7|PADARIA PÃO QUENTE|1058||12345678909|GO|9876543|∅")}));
+}
+
+namespace {
+//! A document of the older entry or exit table; the fields not given are null.
+LinhaNomeada documento(int seq, const char *modelo, int numero, LinhaNomeada extra = {})
+{
+    LinhaNomeada d = {{s("Sequencial"), seq},
+                      {s("EMITENTE"), s("T")},
+                      {s("SITUACAO"), s("N")},
+                      {s("MODELO"), s(modelo)},
+                      {s("SERIE"), s("1  ")},
+                      {s("UF"), s("DV")},
+                      {s("CNPJ"), s("99888777000166")},
+                      {s("INSC_ESTADUAL"), s("07300100099999")},
+                      {s("NUMERO_LANC_CONTAB"), s("L1")},
+                      {s("NUMERO"), numero},
+                      {s("OBSERVACAO"), 0},
+                      {s("DATA"), FbValue(QDate(2005, 3, 10))}};
+    for (auto &e : extra) {
+        bool achou = false;
+        for (auto &v : d)
+            if (v.first == e.first) {
+                v.second = e.second;
+                achou = true;
+            }
+        if (!achou)
+            d.push_back(e);
+    }
+    return d;
+}
+
+LinhaNomeada item(int seq, int numero, const char *cfop, double aliquota, double contabil, double base, LinhaNomeada extra = {})
+{
+    LinhaNomeada i = {{s("SEQUENCIAL"), seq},       {s("NUMERO_ITEM"), numero},        {s("CFOP"), s(cfop)},
+                      {s("ALIQUOTA_ICMS"), aliquota}, {s("VALOR_CONTABIL"), contabil}, {s("BASE_CALCULO_ICMS"), base}};
+    i.insert(i.end(), extra.begin(), extra.end());
+    return i;
+}
+} // namespace
+
+TEST_F(MigracaoZET, DocumentosDeEntradaESaida)
+{
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo());
+    const auto valores = [](double total, double iss, double base, double icms) {
+        return LinhaNomeada{{s("VALOR_TOTAL_NOTA"), total},
+                            {s("SERV_NAO_TRIBUTADOS"), iss},
+                            {s("BASE_CALCULO_ICMS_NOTA"), base},
+                            {s("VALOR_ICMS_NOTA"), icms}};
+    };
+    auto com = [](LinhaNomeada a, const LinhaNomeada &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    periodo(s("Entrada"),
+            {// Three groups of 33.33, 33.33 and 33.34: two rates of CFOP 1102, then 2102.
+             documento(1, "NF", 101, com(valores(100, 10, 100, 17), {{s("ISENTA_NAOTRIBUTADA_NOTA"), 5.0}})),
+             // The same nota fiscal again.
+             documento(2, "NF", 101, valores(100, 10, 100, 17)),
+             // Cancelled, no issuer, an empty CFOP; the emission date is the zero date.
+             documento(3, "NF", 103, com(valores(50, 0, 0, 0), {{s("EMITENTE"), s("")}, {s("SITUACAO"), s("S")},
+                                                                 {s("CNPJ"), s("77777777000177")}, {s("INSC_ESTADUAL"), s("00000000")},
+                                                                 {s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(1899, 12, 30))}})),
+             documento(4, "NF", 104, com(valores(10, 0, 10, 0), {{s("EMITENTE"), s(" ")}})),
+             documento(5, "NF", 105, valores(10, 0, 10, 0)),
+             // No document base: left out even though the items have none either.
+             documento(6, "NF", 106, {{s("VALOR_TOTAL_NOTA"), 10.0}}),
+             // A counterpart the register does not know is logged and still migrated.
+             documento(7, "NFE", 107, com(valores(20, 0, 20, 3.4), {{s("CNPJ"), s("66666666000166")},
+                                                                    {s("INSC_ESTADUAL"), s("00000001")},
+                                                                    {s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 8))}})),
+             // A supply species without a model code of the layout, and one passed over in silence.
+             documento(8, "NFST", 108, valores(10, 0, 10, 0)),
+             documento(9, "CTRC", 109, valores(10, 0, 10, 0)),
+             documento(10, "NFEE", 110, com(valores(30, 0, 30, 5.1), {{s("SUBSERIE"), s("N")}, {s("OBSERVACAO"), 7}})),
+             // The same supply document again: it collides with the first.
+             documento(11, "NFEE", 110, com(valores(30, 0, 30, 5.1), {{s("SUBSERIE"), s("N")}, {s("OBSERVACAO"), 7}}))});
+    periodo(s("ItemEntrada"),
+            {item(1, 3, "2102", 17, 33.34, 33.34), item(1, 2, "1102", 17, 33.33, 33.33, {{s("ISENTA_NAOTRIBUTADA"), 1.0}}),
+             item(1, 1, "1102", 12, 33.33, 33.33), item(2, 1, "1102", 17, 100, 100), item(3, 1, "", 0, 50, 0),
+             item(4, 1, "1102", 17, 10, 10), item(6, 1, "1102", 0, 10, 0), item(7, 1, "1102", 17, 20, 20),
+             item(8, 1, "1253", 17, 10, 10), item(9, 1, "1353", 17, 10, 10), item(10, 1, "1253", 17, 30, 30),
+             item(11, 1, "1253", 17, 30, 30)});
+    periodo(s("Saida"),
+            {documento(1, "NF", 201, com(valores(40, 0, 40, 4.8), {{s("EMITENTE"), s("P")}})),
+             documento(2, "NFEE", 202, com(valores(10, 0, 10, 0), {{s("EMITENTE"), s("P")}})),
+             documento(3, "NFSC", 203, com(valores(10, 0, 10, 0), {{s("EMITENTE"), s("P")}, {s("COD_CLASSE_CONS_ENERGIAELETRICA"), 10},
+                                                                   {s("NUM_CONSUMIDORES"), s("3")}}))});
+    periodo(s("ItemSaida"), {item(1, 1, "0", 12, 40, 40), item(2, 1, "5253", 0, 10, 10), item(3, 1, "5303", 0, 10, 10)});
+
+    TMemData cfop(s("mdtCFOP"));
+    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+        TFieldDef d;
+        d.Name = s(nome);
+        d.DataType = tipo;
+        d.Size = tamanho;
+        cfop.addField(d);
+    }
+    cfop.abre();
+    for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
+                                      std::pair{1253, "E253"}, std::pair{5101, "S101"}})
+        cfop.adiciona({{&cfop.FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop.FieldByName(s("COP")), FbValue(s(cop))}});
+
+    TMigracaoZET &m = *migracao;
+    ASSERT_TRUE(m.CarregaDados(zet->pasta()));
+    m.mdtCFOP = &cfop;
+    m.PeriodoFiscal = s("200503");
+    m.cdsIdentificacao.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Identificacao.cds"));
+    m.cdsEmpresa.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Empresa.cds"));
+    m.SQLConnection.Params.database = temporario();
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.strProblemas.clear();
+    m.MigraEntradas();
+    m.MigraSaidas();
+    m.SQLConnection.Close();
+    m.mdtCFOP = nullptr;
+    // The numbering runs through the entries and the exits; the repeated nota fiscal leaves its gap.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, T370_COD_MOD, "
+                                     "T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COP, T370_VL_CONT, "
+                                     "T370_VL_OP_ISS, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, T370_VL_ISNT_ICMS "
+                                     "from T370_LANCNF order by 1")),
+              (QStringList{s("1|0|1|4|01|0|1|101|2005-03-10|2005-03-10|E102|100.00|10.00|100.00|17.00|∅|5.00"),
+                           s("3|0|0|3|01|90|1|103|2005-03-10|2005-03-10|OP00|50.00|0.00|0.00|0.00|∅|0.00"),
+                           s("4|0|1|0|55|0|1|107|2005-03-08|2005-03-10|E102|20.00|0.00|20.00|3.40|∅|0.00"),
+                           s("5|1|0|4|01|0|1|201|∅|2005-03-10|S101|40.00|0.00|40.00|4.80|∅|0.00")}));
+    // Groups by CFOP and rate in that order; ISS and ICMS cut to cents with the remainder on the
+    // last group; without substitution tax every group but the last is null; the exempt amount
+    // the items do not explain goes to the last group; CFOPs "" and "0" take the defaults.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T371_VL_CONT_P, T371_VL_OP_ISS_P, T371_CFOP, "
+                                     "T371_VL_BC_ICMS_P, T371_ALIQ_ICMS, T371_VL_ICMS_P, T371_VL_ICMS_ST_P, "
+                                     "T371_VL_ISNT_ICMS_P, T371_VL_IPI_P from T371_LANCNFVALORPARCIAL order by 1, 2")),
+              (QStringList{s("1|1|33.33|3.33|1102|33.33|12.00|5.66|∅|0.00|∅"), s("1|2|33.33|3.33|1102|33.33|17.00|5.66|∅|1.00|∅"),
+                           s("1|3|33.34|3.34|2102|33.34|17.00|5.68|0.00|4.00|∅"), s("3|1|50.00|0.00|1101|0.00|∅|0.00|0.00|0.00|∅"),
+                           s("4|1|20.00|0.00|1102|20.00|17.00|3.40|0.00|0.00|∅"),
+                           s("5|1|40.00|0.00|5101|40.00|12.00|4.80|0.00|0.00|∅")}));
+    // Supply documents: the entries numbered from 1, the exits after the highest one stored; the
+    // energy class of
+    // an exit gives its number and class and, after the closing updates, no participant; the
+    // subseries placeholder is null again; the colliding second document kept out, its number
+    // unchanged.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T378_IND_OPER, T378_IND_EMIT, T378_COD_PART, T378_COD_MOD, "
+                                     "T378_SER, T378_SUB, T378_COD_CONS, T378_NUM_DOC, T378_QTD_DOC, T378_DT_EMIS, T378_COP, "
+                                     "T378_VL_CONT, T378_VL_ICMS, T378_COD_INF_OBS from T378_LANCNFFORNECIMENTO order by 1")),
+              (QStringList{s("1|0|1|4|06|1|∅|∅|110|1|∅|E253|30.00|5.10|7"), s("2|1|0|∅|21|1|∅|40|40|3|∅|OP00|10.00|0.00|")}));
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T379_VL_CONT_P, T379_CFOP, T379_ALIQ_ICMS, "
+                                     "T379_VL_ICMS_P, T379_VL_ICMS_ST_P from T379_LANCNFFORNECIMENTOVLPARC order by 1, 2")),
+              (QStringList{s("1|1|30.00|1253|17.00|5.10|0.00"), s("2|1|10.00|5303|∅|0.00|0.00")}));
+
+    // The log: one block per document left out, in the order of the documents, and the
+    // participant's own block for the unregistered counterpart that was migrated.
+    QStringList motivos;
+    for (const QString &l : m.strProblemas)
+        if (l.startsWith(s("Motivo : ")))
+            motivos << l;
+    EXPECT_EQ(motivos, (QStringList{s("Motivo : Nota Fiscal duplicada."),
+                                    s("Motivo : Não foi possível determinar se a Nota Fiscal é própria ou de terceiro."),
+                                    s("Motivo : Nota não possui item."),
+                                    s("Motivo : Soma da Base de Cálculo do ICMS dos itens diferente do valor da Base de Cálculo da Nota."),
+                                    s("Motivo : Participante não localizado na base de dados do ZET1."),
+                                    s("Motivo : A espécie de documento \"NFST\" não tem modelo correspondente."),
+                                    s("Motivo : Nota Fiscal duplicada."),
+                                    s("Motivo : Na migração do modelo 06 para o E100 só são migrados os documentos de entrada.")}));
+    EXPECT_EQ(m.strProblemas.mid(0, 9),
+              (QStringList{s("Inconsistência na nota fiscal - O registro será ignorado!"), s("Motivo : Nota Fiscal duplicada."),
+                           s("Documento de Entrada"), s("Modelo : NF"), s("Nota Fiscal nº 101"), s("Data - "),
+                           s("CNPJ - 99888777000166"), s("Inscrição Estadual - 07300100099999"), QString()}));
+    EXPECT_TRUE(m.strProblemas.contains(s("Documento de Saída")));
+
+    // The whole run carries the documents over too.
+    ASSERT_TRUE(migraMantendo());
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T370_LANCNF")), QStringList{s("4")});
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T378_LANCNFFORNECIMENTO")), QStringList{s("2")});
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
