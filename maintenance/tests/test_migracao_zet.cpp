@@ -600,6 +600,47 @@ LinhaNomeada item(int seq, int numero, const char *cfop, double aliquota, double
     i.insert(i.end(), extra.begin(), extra.end());
     return i;
 }
+
+//! The CFOP lookup list of the document tests.
+std::unique_ptr<TMemData> listaCFOP()
+{
+    auto cfop = std::make_unique<TMemData>(s("mdtCFOP"));
+    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+        TFieldDef d;
+        d.Name = s(nome);
+        d.DataType = tipo;
+        d.Size = tamanho;
+        cfop->addField(d);
+    }
+    cfop->abre();
+    for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
+                                      std::pair{1253, "E253"}, std::pair{1352, "E352"}, std::pair{5101, "S101"}})
+        cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
+    return cfop;
+}
+
+//! The two document steps over a kept temporary database, on the steps' own connection, as
+//! during a run; `pAntes` runs between them.
+void passosDeDocumentos(TMigracaoZET &m, const QString &pasta, const QString &banco, const std::function<void()> &pAntes = {})
+{
+    const auto cfop = listaCFOP();
+    ASSERT_TRUE(m.CarregaDados(pasta));
+    m.mdtCFOP = cfop.get();
+    m.PeriodoFiscal = s("200503");
+    m.cdsIdentificacao.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Identificacao.cds"));
+    m.cdsEmpresa.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Empresa.cds"));
+    m.SQLConnection.Params.database = banco;
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.strProblemas.clear();
+    m.MigraEntradas();
+    if (pAntes)
+        pAntes();
+    m.MigraSaidas();
+    m.SQLConnection.Close();
+    m.mdtCFOP = nullptr;
+}
 } // namespace
 
 TEST_F(MigracaoZET, DocumentosDeEntradaESaida)
@@ -652,34 +693,8 @@ TEST_F(MigracaoZET, DocumentosDeEntradaESaida)
                                                                    {s("NUM_CONSUMIDORES"), s("3")}}))});
     periodo(s("ItemSaida"), {item(1, 1, "0", 12, 40, 40), item(2, 1, "5253", 0, 10, 10), item(3, 1, "5303", 0, 10, 10)});
 
-    TMemData cfop(s("mdtCFOP"));
-    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
-        TFieldDef d;
-        d.Name = s(nome);
-        d.DataType = tipo;
-        d.Size = tamanho;
-        cfop.addField(d);
-    }
-    cfop.abre();
-    for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
-                                      std::pair{1253, "E253"}, std::pair{5101, "S101"}})
-        cfop.adiciona({{&cfop.FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop.FieldByName(s("COP")), FbValue(s(cop))}});
-
     TMigracaoZET &m = *migracao;
-    ASSERT_TRUE(m.CarregaDados(zet->pasta()));
-    m.mdtCFOP = &cfop;
-    m.PeriodoFiscal = s("200503");
-    m.cdsIdentificacao.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Identificacao.cds"));
-    m.cdsEmpresa.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Empresa.cds"));
-    m.SQLConnection.Params.database = temporario();
-    m.SQLConnection.Params.userName = s("SYSDBA");
-    m.SQLConnection.Open();
-    m.Movimento = 1;
-    m.strProblemas.clear();
-    m.MigraEntradas();
-    m.MigraSaidas();
-    m.SQLConnection.Close();
-    m.mdtCFOP = nullptr;
+    passosDeDocumentos(m, zet->pasta(), temporario());
     // The numbering runs through the entries and the exits; the repeated nota fiscal leaves its gap.
     EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, T370_COD_MOD, "
                                      "T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COP, T370_VL_CONT, "
@@ -736,6 +751,84 @@ TEST_F(MigracaoZET, DocumentosDeEntradaESaida)
     ASSERT_TRUE(migraMantendo());
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T370_LANCNF")), QStringList{s("4")});
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T378_LANCNFFORNECIMENTO")), QStringList{s("2")});
+}
+
+TEST_F(MigracaoZET, DocumentosCOPEmitenteBaseETransporte)
+{
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo());
+    const auto valores = [](double total, double base) {
+        return LinhaNomeada{{s("VALOR_TOTAL_NOTA"), total}, {s("BASE_CALCULO_ICMS_NOTA"), base}};
+    };
+    auto com = [](LinhaNomeada a, const LinhaNomeada &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const LinhaNomeada exterior = {{s("UF"), s("EX")}, {s("CNPJ"), s("55444333000122")}, {s("INSC_ESTADUAL"), s("1234567")}};
+    periodo(s("Entrada"),
+            {documento(1, "NF", 301, valores(20, 20)), documento(2, "NF", 302, valores(10, 10)),
+             documento(3, "NF", 303, com(com(valores(10, 10), exterior), {{s("EMITENTE"), s("P")}})),
+             documento(4, "NF", 304, com(valores(10, 10), exterior)),
+             documento(5, "NF", 305, com(valores(10, 10), {{s("CNPJ"), kCNPJ}, {s("INSC_ESTADUAL"), kIE}})),
+             // Item bases whose binary sum is not 0.3 but agrees with it to 15 digits.
+             documento(6, "NF", 306, valores(0.3, 0.3))});
+    periodo(s("ItemEntrada"),
+            {item(1, 1, "1102", 17, 10, 10), item(1, 2, "1101", 17, 10, 10), item(2, 1, "1101", 17, 10, 10),
+             item(3, 1, "3102", 0, 10, 10), item(4, 1, "3102", 0, 10, 10), item(5, 1, "1102", 0, 10, 10),
+             item(6, 1, "1102", 0, 0.1, 0.1), item(6, 2, "1102", 0, 0.2, 0.2)});
+    const auto transporte = [](const char *numero, LinhaNomeada extra) {
+        LinhaNomeada t = {{s("SITUACAO"), s("N")},    {s("MODELO"), s("CTRC")},        {s("SERIE"), s("U")},
+                          {s("SUBSERIE"), s("")},     {s("CFOP"), s("1352")},          {s("UF"), s("DV")},
+                          {s("CNPJ"), kCNPJ},         {s("INSC_ESTADUAL"), kIE},       {s("NUMERO"), s(numero)},
+                          {s("NUMERO_LANC_CONTAB"), s("L9")}, {s("OBSERVACAO"), s("0")}, {s("DATA"), FbValue(QDate(2005, 3, 11))},
+                          {s("VALOR_TOTAL"), 80.0},   {s("BASE_CALCULO_ICMS"), 80.0},  {s("ALIQUOTA_ICMS"), 12.0},
+                          {s("VALOR_ICMS"), 9.6}};
+        for (auto &e : extra)
+            for (auto &v : t)
+                if (v.first == e.first)
+                    v.second = e.second;
+        t.insert(t.end(), extra.begin(), extra.end());
+        return t;
+    };
+    periodo(s("ServicoTransporte"),
+            {transporte("501", {{s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 9))}}),
+             transporte("502", {{s("SUBSERIE"), s("2")}, {s("OBSERVACAO"), s("5")}, {s("ALIQUOTA_ICMS"), 0.0},
+                                {s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")}})});
+    periodo(s("ServicoTransporteSai"), {transporte("601", {{s("SUBSERIE"), s("N")}, {s("CFOP"), s("5352")}}),
+                                        transporte("601", {{s("SUBSERIE"), s("N")}, {s("CFOP"), s("5352")}})});
+    TMigracaoZET &m = *migracao;
+    passosDeDocumentos(m, zet->pasta(), temporario());
+    // The first COP without "99" wins; a document with no other keeps it; a foreign document is
+    // own-issued only when its issuer says so; the taxpayer's own document is own-issued.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T370_NUM_DOC, T370_IND_EMIT, T370_COP, T370_VL_BC_ICMS from "
+                                     "T370_LANCNF order by 1")),
+              (QStringList{s("1|301|1|E102|20.00"), s("2|302|1|OP99|10.00"), s("3|303|0|OP00|10.00"), s("4|304|1|OP00|10.00"),
+                           s("5|305|0|E102|10.00"), s("6|306|1|E102|0.30")}));
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, T371_VL_CONT_P from "
+                                     "T371_LANCNFVALORPARCIAL where T001_SEQUENCIAL in (1, 6) order by 1, 2")),
+              (QStringList{s("1|1|1101|10.00"), s("1|2|1102|10.00"), s("6|1|1102|0.30")}));
+    // Transport documents: numbered from 1 in the entries and after them in the exits; the
+    // subseries placeholders null again; the emission date falls back to the document's date;
+    // the colliding exit document logged and left out with its number unchanged.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T380_IND_OPER, T380_IND_EMIT, T380_COD_MOD, T380_SER, T380_SUB, "
+                                     "T380_NUM_DOC, T380_DT_EMIS, T380_DT_DOC, T380_CFOP, T380_ALIQ_ICMS, T380_VL_ICMS, "
+                                     "T380_COD_INF_OBS from T380_LANCSERVTRANSP order by 1")),
+              (QStringList{s("1|0|0|08|U|∅|501|2005-03-09|2005-03-11|1352|12.00|9.60|"),
+                           s("2|0|1|08|U|2|502|2005-03-11|2005-03-11|1352|∅|9.60|5"),
+                           s("3|1|0|08|U|∅|601|∅|2005-03-11|5352|12.00|9.60|")}));
+    EXPECT_EQ(m.strProblemas.count(s("Motivo : Nota Fiscal duplicada.")), 1);
+    EXPECT_TRUE(m.strProblemas.contains(s("Nota Fiscal nº 601")));
+
+    // A run cancelled during the entries (the kept database shows what it wrote): nothing after
+    // the first document, no transport rows.
+    migracao->Ambiente.Progresso = [&](const QString &pTexto, int pPosicao, int) {
+        if (pTexto == s("Inserindo em T370_LANCNF(Entrada)...") && pPosicao >= 1)
+            m.Cancelar();
+    };
+    EXPECT_FALSE(migraMantendo());
+    migracao->Ambiente.Progresso = {};
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL from T370_LANCNF")), QStringList{s("1")});
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T380_LANCSERVTRANSP")), QStringList{s("0")});
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
