@@ -624,3 +624,89 @@ void TMigracaoZET::migraTransportes(bool pSaida, FbTransaction &pTransacao, int 
 }
 
 } // namespace tavir
+
+namespace tavir {
+
+QString TMigracaoZET::textoObservacao(bool pInventario)
+{
+    const TClientDataSet &o = cdsObservacao;
+    const auto texto = [&o](const char *nome) { return o.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    const auto inteiroDe = [&o](const char *nome) { return o.FieldByName(QString::fromLatin1(nome)).AsInteger(); };
+    QString t = texto("TEXTO_LIVRE").trimmed();
+    const QString ie = texto("INSCR_ESTADUAL_REFERENCIA");
+    if (ie.toUpper().trimmed() != QLatin1String("ISENTO"))
+        t += QStringLiteral(";IE: ") + ie;
+    const QString ato = texto("ATO_NORMATIVO");
+    if (!ato.isEmpty())
+        t += QStringLiteral(";Ato Normativo : ") + ato + s(";Número : ") + QString::number(inteiroDe("NUMERO_ATO_NORMATIVO"))
+             + QStringLiteral(";Ano : ") + QString::number(inteiroDe("ANO_ATO_NORMATIVO")) + s(";Capitulação : ")
+             + texto("CAPITULACAO");
+    const QString modelo = ConverteModelo(texto("MODELO_DOC_FISCAL").trimmed());
+    t += QStringLiteral(";Modelo doc: ") + (modelo.isEmpty() ? QStringLiteral("00") : modelo);
+    if (pInventario)
+        t += QStringLiteral(";Numero doc: ") + texto("NUMERO_DOC_FISCAL");
+    const TField &fData = o.FieldByName(QStringLiteral("DATA_DOC_FISCAL"));
+    const bool ausente = fData.IsNull() || fData.Value().toDate() == kDataZeroDocumentos;
+    if (pInventario)
+        t += QStringLiteral(";Data doc:") + (ausente ? DataInicial : fData.AsString());
+    else
+        t += ausente ? QStringLiteral(";Data doc: ") + DataInicial : QStringLiteral(";Data doc :") + fData.AsString();
+    // The record file's field separator never reaches a text.
+    return RetiraCaractere(pInventario ? t : t.trimmed(), QLatin1Char('|'));
+}
+
+void TMigracaoZET::MigraObservacao()
+{
+    try {
+        cdsObservacao.LoadFromDataPacketFile(PastaDoPeriodo() + QStringLiteral("/Observacao.cds"));
+    } catch (const std::exception &e) {
+        mensagem(s("Erro ao carregar tabela de Saída!\r\n") + mensagemDe(e));
+    }
+    if (!cdsObservacao.Active())
+        cdsObservacao.Open();
+    cdsObservacao.First();
+    const QString texto = s("Inserindo em T116_OBSERVACAO...");
+    const int total = cdsObservacao.RecordCount();
+    int posicao = 0;
+    progresso(texto, posicao, total);
+    FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
+    FbStatement ins(tr, QStringLiteral("Insert into T116_OBSERVACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T116_COD_INF_OBS, T116_TXT) "
+                                       "Values (:T000_MOVIMENTO, :T001_SEQUENCIAL, :T116_COD_INF_OBS, :T116_TXT)"));
+    const TField &fSeq = cdsObservacao.FieldByName(QStringLiteral("SEQUENCIAL"));
+    for (; !cdsObservacao.Eof(); cdsObservacao.Next()) {
+        if (CancelarMigracao) {
+            tr.commit();
+            return;
+        }
+        const int seq = fSeq.AsInteger();
+        ins.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
+        ins.setParameter(QStringLiteral("T001_SEQUENCIAL"), seq);
+        ins.setParameter(QStringLiteral("T116_COD_INF_OBS"), QString::number(seq));
+        ins.setParameter(QStringLiteral("T116_TXT"), textoObservacao(false));
+        ins.execute(tr);
+        progresso(texto, ++posicao, total);
+    }
+    tr.commit();
+    cdsObservacao.Close();
+    cdsProduto.Close();
+}
+
+void TMigracaoZET::MigraObservacaoInventario(int pCodigo)
+{
+    if (!cdsObservacao.Active()
+        || !cdsObservacao.Locate(QStringLiteral("SEQUENCIAL"), TVariantArray{FbValue(pCodigo)}))
+        return;
+    // An observation shared by several items is stored once.
+    if (ultimo(QStringLiteral("Select count(*) from T116_OBSERVACAO Where T000_MOVIMENTO = :Movimento and T001_SEQUENCIAL = :Sequencial"),
+               {{QStringLiteral("Movimento"), Movimento}, {QStringLiteral("Sequencial"), pCodigo}})
+        > 0)
+        return;
+    executa(QStringLiteral("Insert into T116_OBSERVACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T116_COD_INF_OBS, T116_TXT) "
+                           "Values (:T000_MOVIMENTO, :T001_SEQUENCIAL, :T116_COD_INF_OBS, :T116_TXT)"),
+            {{QStringLiteral("T000_MOVIMENTO"), Movimento},
+             {QStringLiteral("T001_SEQUENCIAL"), pCodigo},
+             {QStringLiteral("T116_COD_INF_OBS"), QString::number(pCodigo)},
+             {QStringLiteral("T116_TXT"), textoObservacao(true)}});
+}
+
+} // namespace tavir

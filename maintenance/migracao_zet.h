@@ -127,6 +127,12 @@ public:
     //! The exit documents (Saida.cds, ItemSaida.cds, ServicoTransporteSai.cds), numbered after
     //! the entries, then the closing updates of the documents' placeholders.
     void MigraSaidas();
+    //! The observations of the period (Observacao.cds): one T116_OBSERVACAO row each, under the
+    //! older number the documents refer to, with the text composed from the older fields.
+    void MigraObservacao();
+    //! The observation of that number from the loaded Observacao.cds (nothing when it has none
+    //! or when the period already holds it), for an inventory item that refers to it.
+    void MigraObservacaoInventario(int pCodigo);
     //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
     void AtualizacoesFinais();
     //! The export of the migrated period (the window's Exportacao): a data module of its own over
@@ -169,6 +175,7 @@ public:
     TClientDataSet cdsInventario;
     TClientDataSet cdsEntrada, cdsSaida, cdsCupomFiscal, cdsProduto;
     TClientDataSet cdsItemEntrada, cdsServicoTransporte, cdsItemSaida, cdsServicoTransporteSaida;
+    TClientDataSet cdsObservacao;
     //! The last T001_SEQUENCIAL given to a nota fiscal: the entries and then the exits.
     int auxSequencialT370 = 0;
 
@@ -188,6 +195,7 @@ private:
     bool contemLinha(TClientDataSet &pTabela, const QString &pFiltro);
     QString nomeParticipante(bool pEncontrado);
     void migraDocumentos(bool pSaida);
+    QString textoObservacao(bool pInventario);
     void migraTransportes(bool pSaida, FbTransaction &pTransacao, int &pContador);
     //! The older municipality table, read at its first use in a run.
     TTabelaMunicipioZET1 &municipios();

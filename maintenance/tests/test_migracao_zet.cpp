@@ -228,7 +228,7 @@ protected:
         periodo(s("Entrada"), {});
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
-        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai"})
+        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao"})
             periodo(s(t), {});
     }
 
@@ -829,6 +829,56 @@ TEST_F(MigracaoZET, DocumentosCOPEmitenteBaseETransporte)
     migracao->Ambiente.Progresso = {};
     EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL from T370_LANCNF")), QStringList{s("1")});
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T380_LANCSERVTRANSP")), QStringList{s("0")});
+}
+
+TEST_F(MigracaoZET, ObservacoesComTextosCompostos)
+{
+    escrevePasta();
+    const QDate dia(2012, 3, 15);
+    periodo(s("Observacao"),
+            {{{s("SEQUENCIAL"), 1}, {s("TEXTO_LIVRE"), s(" Ver nota ")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("isento ")},
+              {s("MODELO_DOC_FISCAL"), s("NF")}, {s("NUMERO_DOC_FISCAL"), s("123")}, {s("DATA_DOC_FISCAL"), FbValue(dia)}},
+             {{s("SEQUENCIAL"), 2}, {s("TEXTO_LIVRE"), s("Ver nota")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("0123456789")},
+              {s("MODELO_DOC_FISCAL"), s("XX")}},
+             {{s("SEQUENCIAL"), 3}, {s("TEXTO_LIVRE"), s("A|B")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")},
+              {s("ATO_NORMATIVO"), s("Decreto")}, {s("NUMERO_ATO_NORMATIVO"), 15}, {s("ANO_ATO_NORMATIVO"), 2010},
+              {s("CAPITULACAO"), s("art. 5")}, {s("MODELO_DOC_FISCAL"), s("NFE ")}, {s("DATA_DOC_FISCAL"), FbValue(QDate(1899, 12, 30))}}});
+    // The run's own step: the period starts on 01/03/2005.
+    ASSERT_TRUE(migraMantendo());
+    const QString consulta = s("select T001_SEQUENCIAL, T116_COD_INF_OBS, T116_TXT from T116_OBSERVACAO order by 1");
+    EXPECT_EQ(linhas(temporario(), consulta),
+              (QStringList{s("1|1|Ver nota;Modelo doc: 01;Data doc :15/03/2012"),
+                           s("2|2|Ver nota;IE: 0123456789;Modelo doc: 00;Data doc: 01/03/2005"),
+                           s("3|3|AB;Ato Normativo : Decreto;Número : 15;Ano : 2010;Capitulação : art. 5;Modelo doc: 55;Data doc: 01/03/2005")}));
+
+    // The inventory's operation, over an empty table: its own texts, the bar removed as well,
+    // each number once however many items share it, nothing for a number the file lacks.
+    {
+        FbAttachment a;
+        FbConnectParams p;
+        p.database = temporario();
+        p.userName = s("SYSDBA");
+        a.attach(p);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, s("delete from T116_OBSERVACAO"));
+        st.execute(tr);
+        tr.commit();
+    }
+    TMigracaoZET &m = *migracao;
+    m.cdsObservacao.LoadFromDataPacketFile(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Observacao.cds"));
+    m.SQLConnection.Params.database = temporario();
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.DataInicial = s("01/03/2005");
+    for (const int codigo : {1, 3, 1, 9})
+        m.MigraObservacaoInventario(codigo);
+    m.SQLConnection.Close();
+    m.cdsObservacao.Close();
+    EXPECT_EQ(linhas(temporario(), consulta),
+              (QStringList{s("1|1|Ver nota;Modelo doc: 01;Numero doc: 123;Data doc:15/03/2012"),
+                           s("3|3|AB;Ato Normativo : Decreto;Número : 15;Ano : 2010;Capitulação : art. 5;Modelo doc: 55;"
+                             "Numero doc: ;Data doc:01/03/2005")}));
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
