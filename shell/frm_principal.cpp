@@ -240,6 +240,8 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     // The entries that ask for it open only after the pending automatic calculations ran.
     if (!m_catalogo->ExecutaCalculosAutomaticos)
         m_catalogo->ExecutaCalculosAutomaticos = [this] { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(m_dm, false, false, false); };
+    if (!m_catalogo->ExecutaCalculosAutomaticosForcados)
+        m_catalogo->ExecutaCalculosAutomaticosForcados = [this] { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(m_dm, true, false, false); };
     // The inventory's items changed: its part of the calculations, forced.
     if (!TFrmInventario::CalculosInventario())
         TFrmInventario::CalculosInventario() = [](TDM &pDM) { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(pDM, true, false, true); };

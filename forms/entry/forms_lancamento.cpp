@@ -18,6 +18,8 @@
 #include "forms/entry/frm_lanc_serv_transp.h"
 #include "forms/entry/frm_observacoes.h"
 #include "forms/entry/frm_quadros.h"
+#include "forms/entry/frm_qaf_apuracao.h"
+#include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -95,6 +97,9 @@ void registraFormsLancamento(TColecaoForms &pColecao)
                                      {{"T804_VL_AD", "Vl. adicionado"}, {"T804_VL_TE", "Vl. entradas"}, {"T804_VL_TS", "Vl. saídas"}});
          }},
         {"TFrmQVCValor", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQVCValor(d, c); }},
+        // The incentive apuração.
+        {"TfrmQAFApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFApuracao(d, c); }},
+        {"TfrmQAFBeneficioFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFBeneficioFiscal(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)

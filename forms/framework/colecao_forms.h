@@ -161,6 +161,8 @@ public:
     QStringList ControleTitulos;
     //! Runs the pending automatic calculations; false keeps the form from showing.
     std::function<bool()> ExecutaCalculosAutomaticos;
+    //! Runs the automatic calculations whatever the period's flag says.
+    std::function<bool()> ExecutaCalculosAutomaticosForcados;
 
     //! Makes the form class named pClasse available to the entries that name it.
     void registraClasse(const QString &pClasse, TFabricaForm pFabrica);

@@ -281,6 +281,59 @@ long double strToFloatDef(QStringView text, long double def) noexcept
     return tryStrToFloat(text, v) ? v : def;
 }
 
+bool tryStrToCurr(QStringView text, qint64 &value) noexcept
+{
+    qsizetype i = 0, n = text.size();
+    while (i < n && isBlank(text[i]))
+        ++i;
+    while (n > i && isBlank(text[n - 1]))
+        --n;
+    bool negativo = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negativo = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    constexpr qint64 kLimite = std::numeric_limits<qint64>::max();
+    __extension__ unsigned __int128 inteiro = 0;
+    bool digitos = false;
+    const auto digito = [&](qsizetype k) { return text[k].unicode() >= u'0' && text[k].unicode() <= u'9'; };
+    while (i < n && digito(i)) {
+        inteiro = inteiro * 10 + (text[i].unicode() - u'0');
+        if (inteiro > kLimite)
+            return false;
+        digitos = true;
+        ++i;
+    }
+    int casas = 0;
+    bool arredondaCima = false;
+    if (i < n && text[i] == QChar(kDecimalSeparator)) {
+        ++i;
+        while (i < n && digito(i)) {
+            const int d = text[i].unicode() - u'0';
+            if (casas < 4) {
+                inteiro = inteiro * 10 + d;
+                ++casas;
+            } else if (casas == 4) {
+                // The fifth decimal decides the rounding: half away from zero.
+                arredondaCima = d >= 5;
+                ++casas;
+            }
+            digitos = true;
+            ++i;
+        }
+    }
+    if (!digitos || i != n)
+        return false;
+    for (int c = std::min(casas, 4); c < 4; ++c)
+        inteiro *= 10;
+    if (arredondaCima)
+        ++inteiro;
+    if (inteiro > kLimite)
+        return false;
+    value = negativo ? -qint64(inteiro) : qint64(inteiro);
+    return true;
+}
+
 bool tryStrToBool(QStringView text, bool &value) noexcept
 {
     long double v = 0;

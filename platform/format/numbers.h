@@ -60,6 +60,12 @@ bool tryStrToFloat(QStringView text, long double &value) noexcept;
 long double strToFloat(QStringView text);
 long double strToFloatDef(QStringView text, long double def) noexcept;
 
+//! An amount in the program's format read exactly into ten-thousandths (12,3456 is 123456):
+//! optional blanks around, a sign, digits with at most one "," (no thousands separators, no
+//! exponent), at least one digit; more than four decimals are rounded half away from zero.
+//! False for anything else or an amount beyond the 64-bit range.
+bool tryStrToCurr(QStringView text, qint64 &value) noexcept;
+
 //! "True"/"False" in any case, or a number (zero false, anything else true).
 bool tryStrToBool(QStringView text, bool &value) noexcept;
 //! tryStrToBool, raising EConvertError with the standard invalid-Boolean message.

@@ -54,6 +54,27 @@ TEST(Numbers, StrToFloatUsesTheDecimalComma)
     EXPECT_THROW(strToFloat(u"1.5"), tavir::EConvertError);
 }
 
+TEST(Numbers, StrToCurrReadsTenThousandthsExactly)
+{
+    struct Row { const char *text; bool ok; qint64 value; };
+    const Row rows[] = {
+        {"0", true, 0}, {"12,5", true, 125000}, {" -3 ", true, -30000}, {"+0,0001", true, 1},
+        {",5", true, 5000}, {"7,", true, 70000}, {"1000,00", true, 10000000},
+        // Beyond four decimals: halves away from zero, on both signs.
+        {"0,00005", true, 1}, {"0,000049", true, 0}, {"-0,00005", true, -1}, {"2,99995", true, 29999 + 1},
+        {"922337203685477,5807", true, std::numeric_limits<qint64>::max()},
+        {"922337203685477,5808", false, 0}, {"99999999999999999999", false, 0},
+        {"", false, 0}, {"-", false, 0}, {",", false, 0}, {"1.000,00", false, 0}, {"1.5", false, 0},
+        {"1E3", false, 0}, {"1,2,3", false, 0}, {"abc", false, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        qint64 v = -777;
+        EXPECT_EQ(tryStrToCurr(QString::fromLatin1(r.text), v), r.ok);
+        EXPECT_EQ(v, r.ok ? r.value : -777);
+    }
+}
+
 TEST(Numbers, StrToBoolTakesWordsAndNumbers)
 {
     bool v = false;

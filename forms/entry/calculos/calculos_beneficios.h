@@ -1,0 +1,76 @@
+#pragma once
+
+// The fiscal-benefit registry without a window: which sub-apuração codes a new sub-apuração may
+// take, when a benefit refuses another one, and the removals of an edit, which stay pending until
+// the benefit is confirmed and are then written with the benefit in one transaction (the items of
+// a removed sub-apuração go to the period's sub-apuração 1 and the removed rows are deleted, of
+// the open period only); a cancel writes nothing and so gives everything back.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavir {
+
+class TSQLConnection;
+
+namespace beneficios {
+
+//! The benefit kind of the distribution centres, which has one sub-apuração only.
+inline constexpr int kTipoCentroDistribuicao = 4;
+//! The codes the user chooses (2 to 20); above them the marks of sub-apurações removed in an edit.
+inline constexpr int kMaiorCodigoEscolhido = 20;
+inline constexpr int kPrimeiroCodigoRemovido = 21;
+
+inline const QString kMsgUmaSubApuracaoCD =
+    QStringLiteral("Só pode haver uma sub-apuração para o benefício \"Central de distribuição (entradas e saídas)\"");
+inline const QString kMsgNadaParaExcluir = QStringLiteral("Não há informações de ítens para serem excluídas.");
+inline const QString kMsgExcluirItem = QStringLiteral("Deseja excluir o item deste incentivo?");
+inline const QString kMsgLancamentoComItem = QStringLiteral("Existe lançamento com item incentivado para essa sub-apuração");
+
+//! The codes a new sub-apuração may take: 2 to 20 less those the period already uses (1 never).
+QList<int> codigosOferecidos(const QList<int> &pUsados);
+//! A benefit of pTipo with pSubApuracoes sub-apurações takes another one: not a second one of a
+//! distribution centre.
+bool aceitaNovaSubApuracao(int pTipo, int pSubApuracoes);
+//! The sub-apuração of that code can be removed: not the one of the goods not incentivised (1),
+//! whose items would have nowhere to go.
+bool podeRemover(int pCodigo);
+
+//! The key of a sub-apuração.
+struct TChaveSubApuracao
+{
+    int Movimento = 0, Sequencial = 0, Incremento1 = 0, Incremento2 = 0;
+    bool operator==(const TChaveSubApuracao &) const = default;
+};
+
+//! The removals of one edit of a benefit.
+class TRemocoesBeneficio
+{
+public:
+    //! Marks a sub-apuração removed: it gets the next code from 21 on; none for code 1 or one
+    //! already removed.
+    std::optional<int> remove(const TChaveSubApuracao &pChave, int pCodigo);
+    //! The sub-apurações removed in this edit, with the codes they were given.
+    const QList<std::pair<TChaveSubApuracao, int>> &Removidas() const { return m_removidas; }
+    bool removida(const TChaveSubApuracao &pChave) const;
+    //! Nothing was written: the list is emptied and the counter starts at 21 again.
+    void cancela();
+    //! In one transaction with pAntes (the benefit's own writes, run first inside it): the items of
+    //! every removed sub-apuração to the period's sub-apuração 1, the removed rows and any row of
+    //! the open period with a code above 20 deleted. A failure leaves the database as it was and
+    //! the removals pending. The items moved.
+    int confirma(TSQLConnection &pConexao, int pMovimento, const std::function<void()> &pAntes = {});
+
+private:
+    QList<std::pair<TChaveSubApuracao, int>> m_removidas;
+    int m_contador = kPrimeiroCodigoRemovido;
+};
+
+//! The key of the period's sub-apuração of code 1; none when the period has none.
+std::optional<TChaveSubApuracao> subApuracaoUm(TSQLConnection &pConexao, int pMovimento);
+
+} // namespace beneficios
+} // namespace tavir

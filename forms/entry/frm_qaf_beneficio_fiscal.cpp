@@ -1,0 +1,240 @@
+#include "forms/entry/frm_qaf_beneficio_fiscal.h"
+
+#include "database/datamodules/dm.h"
+#include "forms/entry/editores_lancamento.h"
+#include "forms/framework/colecao_forms.h"
+#include "platform/dataset/client_data_set.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/sql_connection.h"
+#include "platform/errors/errors.h"
+#include "platform/ui/dialogos.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace tavir {
+
+using namespace beneficios;
+
+namespace {
+
+const QString kDsSubApuracoes = QStringLiteral("CdsQAFSubApuracaoBeneficio");
+const QString kDsItensBeneficio = QStringLiteral("CdsQAFItemIncentivado");
+const int kTiposBeneficio[] = {1, 3, 4};
+const char *const kTitulosBeneficio[] = {"Indústria (crédito presumido)", "Importação (diferimento e crédito presumido)",
+                                "Central de distribuição (entradas e saídas)"};
+
+bool beneficioEmEdicao(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
+
+} // namespace
+
+TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
+    : TFrmGenFormManEditOBS(pPai), Padrao(*this, pDM, pCombos), m_dm(pDM)
+{
+    setObjectName(QStringLiteral("frmQAFBeneficioFiscal"));
+    setWindowTitle(QStringLiteral("Benefícios Fiscais"));
+    resize(980, 680);
+    pgcBeneficios = new QTabBar(TshDados);
+    pgcBeneficios->setObjectName(QStringLiteral("PgcBeneficiosFiscais"));
+    for (const char *t : kTitulosBeneficio)
+        pgcBeneficios->addTab(QString::fromUtf8(t));
+    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
+    caixa->insertWidget(0, pgcBeneficios);
+    // The benefit's own fields, then its child tabs.
+    auto *campos = new QWidget(TshDados);
+    caixa->insertWidget(1, campos);
+    const struct
+    {
+        const char *campo, *rotulo;
+    } editores[] = {{"T831_DE_BF", "Decr. Caldrim"},
+                    {"T831_DT_BF", "Data do decreto"},
+                    {"T831_IND_NAT", "Natureza do incentivo"},
+                    {"T831_IND_ICMS_MIN", "ICMS mínimo"}};
+    int i = 0;
+    for (const auto &e : editores) {
+        entrada::editor(campos, &DtsGenerico, entrada::TPosicao{i / 2, i % 2}, QString::fromUtf8(e.rotulo),
+                        QStringLiteral("ed") + QLatin1String(e.campo), QLatin1String(e.campo));
+        ++i;
+    }
+    auto *pnl = new QWidget(TshDados);
+    pnl->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->insertWidget(2, pnl, 1);
+    connect(pgcBeneficios, &QTabBar::currentChanged, this, [this](int i) { PgcBeneficiosFiscaisPageChanging(i); });
+    disconnect(Itens.BtnNovo[0], &QPushButton::clicked, this, nullptr);
+    disconnect(Itens.BtnExcluir[0], &QPushButton::clicked, this, nullptr);
+    connect(Itens.BtnNovo[0], &QPushButton::clicked, this, [this] { BtnNovo01Click(); });
+    connect(Itens.BtnExcluir[0], &QPushButton::clicked, this, [this] { BtnExcluir01Click(); });
+}
+
+TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal() { ligaFiltro(false); }
+
+int TfrmQAFBeneficioFiscal::TipoAtivo() const
+{
+    const int i = pgcBeneficios->currentIndex();
+    return i >= 0 && i < 3 ? kTiposBeneficio[i] : 1;
+}
+
+TDataSet *TfrmQAFBeneficioFiscal::subApuracoes() const { return dataSetDoModulo(kDsSubApuracoes); }
+
+std::optional<std::pair<TChaveSubApuracao, int>> TfrmQAFBeneficioFiscal::subApuracaoAtual() const
+{
+    TDataSet *s = subApuracoes();
+    if (!s || !s->Active() || s->IsEmpty())
+        return std::nullopt;
+    const auto v = [&](const char *c) { return s->FieldByName(QLatin1String(c)).AsInteger(); };
+    return std::pair{TChaveSubApuracao{v("T000_MOVIMENTO"), v("T001_SEQUENCIAL"), v("T002_1_INCREMENTO"), v("T002_2_INCREMENTO")},
+                     v("T832_IND_AP")};
+}
+
+void TfrmQAFBeneficioFiscal::ligaFiltro(bool pLigado)
+{
+    TDataSet *s = subApuracoes();
+    if (!s || pLigado == m_filtroLigado)
+        return;
+    m_filtroLigado = pLigado;
+    if (!pLigado) {
+        s->OnFilterRecord = m_filtroAnterior;
+        s->setFilter(QString());
+        return;
+    }
+    // The list hides the marks of older edits and the sub-apurações removed in this one, on top
+    // of the data module's own filter on the benefit's row.
+    m_filtroAnterior = s->OnFilterRecord;
+    s->OnFilterRecord = [this](TDataSet &ds, bool &aceita) {
+        aceita = true;
+        if (m_filtroAnterior)
+            m_filtroAnterior(ds, aceita);
+        if (!aceita)
+            return;
+        const auto v = [&](const char *c) { return ds.FieldByName(QLatin1String(c)).AsInteger(); };
+        aceita = v("T832_IND_AP") <= kMaiorCodigoEscolhido &&
+                 !Remocoes.removida({v("T000_MOVIMENTO"), v("T001_SEQUENCIAL"), v("T002_1_INCREMENTO"), v("T002_2_INCREMENTO")});
+    };
+    s->setFiltered(true);
+}
+
+void TfrmQAFBeneficioFiscal::releSubApuracoes()
+{
+    TDataSet *s = subApuracoes();
+    if (!s)
+        return;
+    // The filter runs again over the rows as they are.
+    s->setFiltered(false);
+    s->setFiltered(true);
+    s->First();
+    atualizaExcluir();
+}
+
+void TfrmQAFBeneficioFiscal::atualizaExcluir()
+{
+    const auto atual = subApuracaoAtual();
+    // Sub-apuração 1 holds the items that are not incentivised: it is never removed.
+    Itens.BtnExcluir[0]->setEnabled(atual && podeRemover(atual->second) && beneficioEmEdicao(DataSetEditado()));
+}
+
+void TfrmQAFBeneficioFiscal::showEvent(QShowEvent *e)
+{
+    const bool primeira = !m_mostrado;
+    m_mostrado = true;
+    if (primeira)
+        if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); q && !q->Active())
+            q->Open();
+    TFrmGenFormManEditOBS::showEvent(e);
+    if (primeira) {
+        ligaFiltro(true);
+        PgcBeneficiosFiscaisPageChanging(pgcBeneficios->currentIndex());
+    }
+}
+
+void TfrmQAFBeneficioFiscal::closeEvent(QCloseEvent *e)
+{
+    Remocoes.cancela();
+    ligaFiltro(false);
+    if (TDataSet *b = DataSetEditado()) {
+        b->setFilter(QString());
+    }
+    TFrmGenFormManEditOBS::closeEvent(e);
+}
+
+void TfrmQAFBeneficioFiscal::PgcBeneficiosFiscaisPageChanging(int pNova)
+{
+    TDataSet *b = DataSetEditado();
+    if (!b || beneficioEmEdicao(b) || pNova < 0)
+        return;
+    b->setFilter(QStringLiteral("T831_IND_BF = %1").arg(kTiposBeneficio[pNova]));
+    b->setFiltered(true);
+    b->First();
+    NavItemNovo->setEnabled(true);
+    NavItemAlterar->setEnabled(!b->IsEmpty());
+    NavItemExcluir->setEnabled(!b->IsEmpty());
+    releSubApuracoes();
+}
+
+void TfrmQAFBeneficioFiscal::BtnNovo01Click()
+{
+    TDataSet *s = subApuracoes();
+    if (TipoAtivo() == kTipoCentroDistribuicao && s && !aceitaNovaSubApuracao(TipoAtivo(), s->RecordCount())) {
+        MessageBox(this, kMsgUmaSubApuracaoCD, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+        return;
+    }
+    Itens.BtnNovo01Click(Itens.BtnNovo[0]);
+}
+
+void TfrmQAFBeneficioFiscal::BtnExcluir01Click()
+{
+    const auto atual = subApuracaoAtual();
+    if (!atual) {
+        MessageBox(this, kMsgNadaParaExcluir, QApplication::applicationDisplayName(), TIconeMensagem::Informacao);
+        return;
+    }
+    if (!podeRemover(atual->second) || !beneficioEmEdicao(DataSetEditado()))
+        return;
+    if (MessageBox(this, kMsgExcluirItem, QStringLiteral("Confirmar exclusão"), TIconeMensagem::Pergunta, TBotoesMensagem::SimNao) !=
+        TRespostaMensagem::Sim)
+        return;
+    // Nothing is written now: the confirm moves its items and deletes it.
+    Remocoes.remove(atual->first, atual->second);
+    releSubApuracoes();
+}
+
+void TfrmQAFBeneficioFiscal::NavItemCancelarClick()
+{
+    TFrmGenFormManEditOBS::NavItemCancelarClick();
+    Remocoes.cancela();
+    releSubApuracoes();
+}
+
+bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
+{
+    TSQLConnection &con = m_dm.sqlCon;
+    const bool propria = !con.InTransaction();
+    if (propria)
+        con.StartTransaction();
+    bool ok = false;
+    try {
+        m_dm.UpdateErrorRecord().Clear();
+        ok = TFrmGenFormManEditOBS::ConfirmaRegistro() && !m_dm.UpdateErrorRecord().hasError();
+        if (ok)
+            Remocoes.confirma(con, m_dm.MovimentoAberto());
+        if (propria)
+            ok ? con.Commit() : con.Rollback();
+    } catch (const TavirError &e) {
+        if (propria && con.InTransaction())
+            con.Rollback();
+        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+        ok = false;
+    }
+    if (ok)
+        for (const QString &n : {kDsSubApuracoes, kDsItensBeneficio})
+            if (TDataSet *d = dataSetDoModulo(n); d && d->Active()) {
+                d->Close();
+                d->Open();
+            }
+    releSubApuracoes();
+    return ok;
+}
+
+} // namespace tavir

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "forms/entry/calculos/calculos_beneficios.h"
+#include "forms/entry/padrao_lancamento.h"
+#include "forms/framework/frm_gen_form_man_edit_obs.h"
+
+#include <functional>
+
+class QTabBar;
+
+namespace tavir {
+
+class TDM;
+class TDMCombos;
+
+//! The period's fiscal benefits of the incentive programme, one tab per benefit kind, with their
+//! sub-apurações: a sub-apuração removed in an edit only disappears from the list until the
+//! benefit is confirmed, when its items go back to sub-apuração 1 and it is deleted together with
+//! the benefit's own changes; a cancel brings it back with its items.
+class TfrmQAFBeneficioFiscal : public TFrmGenFormManEditOBS
+{
+    Q_OBJECT
+public:
+    TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
+    ~TfrmQAFBeneficioFiscal() override;
+
+    TPadraoLancamento Padrao;
+    QTabBar *pgcBeneficios = nullptr;
+    beneficios::TRemocoesBeneficio Remocoes;
+
+    //! The benefit kind of the active tab (1, 3 or 4).
+    int TipoAtivo() const;
+    //! The sub-apurações of the benefit (the first child tab), or null.
+    TDataSet *subApuracoes() const;
+    //! The key and code of the current sub-apuração.
+    std::optional<std::pair<beneficios::TChaveSubApuracao, int>> subApuracaoAtual() const;
+
+    void PgcBeneficiosFiscaisPageChanging(int pNova);
+    void BtnNovo01Click();
+    void BtnExcluir01Click();
+    void NavItemCancelarClick() override;
+    bool ConfirmaRegistro() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void ligaFiltro(bool pLigado);
+    void atualizaExcluir();
+    void releSubApuracoes();
+    TDM &m_dm;
+    bool m_mostrado = false, m_filtroLigado = false;
+    TDataSet::TFilterRecordEvent m_filtroAnterior;
+};
+
+} // namespace tavir
