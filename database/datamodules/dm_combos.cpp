@@ -370,6 +370,9 @@ void TDMCombos::criaDefinicoes()
     define(QStringLiteral("LookUpCFOP"), QStringLiteral("mdtCFOP"), QStringLiteral("CFOP"), cfop, d);
     define(QStringLiteral("LookUpProduto"), QStringLiteral("cdsProdutos"), QStringLiteral("T112_COD_ITEM"),
            {QStringLiteral("T112_DESCR_ITEM")}, QStringLiteral("T112_DESCR_ITEM"));
+    // The item's ANP code, from the same list of the period's products (reloaded with it).
+    define(QStringLiteral("LookUpCodAnpProd"), QStringLiteral("cdsProdutos"), QStringLiteral("T112_COD_ITEM"),
+           {QStringLiteral("T112_COD_ITEM_ANP")}, QStringLiteral("T112_COD_ITEM_ANP"));
     define(QStringLiteral("LookUpCFOP_Cod"), QStringLiteral("mdtCFOP"), QStringLiteral("CFOP"), cfop, QStringLiteral("CFOP"));
     define(QStringLiteral("LookUpCFOP_BP"), QStringLiteral("mdtCFOP_BP"), QStringLiteral("CFOP"), cfop, d);
     define(QStringLiteral("LookUpCFOP_Prepoderante"), QStringLiteral("mdtCFOP_Prepoderante"), QStringLiteral("CFOP"), cfop, d);

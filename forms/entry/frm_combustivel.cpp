@@ -34,6 +34,26 @@ QLineEdit *caixaDesabilitada(QWidget *pPagina, const entrada::TPosicao &p, const
     return c;
 }
 
+//! What a lookup over the period's products shows for an item code: the lookup's field in the
+//! product's row; empty for an empty code or one the list does not hold.
+QString textoProduto(TDMCombos *pCombos, const QString &pLookup, const QString &pCodigo)
+{
+    const TDefinicaoLookup *d = pCombos ? pCombos->LookUp(pLookup) : nullptr;
+    if (!d || pCodigo.isEmpty())
+        return {};
+    const TDataSet &produtos = pCombos->cdsProdutos();
+    const TField *chave = produtos.Active() ? produtos.FindField(d->CampoChave) : nullptr;
+    const TField *exibido = chave ? produtos.FindField(d->CampoExibido) : nullptr;
+    if (!exibido)
+        return {};
+    for (int r = 0, n = produtos.viewRowCount(); r < n; ++r)
+        if (produtos.valueAt(r, *chave).toText() == pCodigo) {
+            const FbValue v = produtos.valueAt(r, *exibido);
+            return v.isNull() ? QString() : v.toText();
+        }
+    return {};
+}
+
 } // namespace
 
 QString descricaoCombustivel(TMemData *pLista, const QString &pCodigo)
@@ -104,6 +124,16 @@ TFrmCombustivel::TFrmCombustivel(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : 
     Padrao.ligaTeclaDelete(dbeCOD_ITEM, [this] {
         for (QLineEdit *c : {txtNome, edtANP, edtANPDesc})
             c->clear();
+    });
+    // The search grid shows the item four ways: its code (the field's own column), its
+    // description, its ANP code and that code's description.
+    TPadraoLancamento::tituloColuna(DbgPesquisa, QStringLiteral("T406_COD_ITEM"), QStringLiteral("Item"));
+    AdicionaColunaPesquisa(QStringLiteral("T406_COD_ITEM"), QStringLiteral("Item Produto"),
+                           [this](const QString &t) { return textoProduto(Padrao.combos(), QStringLiteral("LookUpProduto"), t); });
+    AdicionaColunaPesquisa(QStringLiteral("T406_COD_ITEM"), QStringLiteral("Código ANP"),
+                           [this](const QString &t) { return textoProduto(Padrao.combos(), QStringLiteral("LookUpCodAnpProd"), t); });
+    AdicionaColunaPesquisa(QStringLiteral("T406_COD_ITEM"), QStringLiteral("Descrição"), [this](const QString &t) {
+        return DbgTableViewColumn3GetDisplayText(textoProduto(Padrao.combos(), QStringLiteral("LookUpCodAnpProd"), t));
     });
 }
 

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavir {
@@ -212,7 +213,9 @@ void aplicaColunas(QTableView *pGrade, const QStringList &pCampos)
         return;
     QHeaderView *h = pGrade->horizontalHeader();
     const int n = pGrade->model()->columnCount();
-    for (int c = 0; c < n; ++c) {
+    // The grid's own columns after the dataset's (computed from a field) stay as they are.
+    const int campos = std::min(n, m->columnCount());
+    for (int c = 0; c < campos; ++c) {
         const TField *f = m->fieldAt(c);
         pGrade->setColumnHidden(c, !f || !pCampos.contains(f->FieldName(), Qt::CaseInsensitive));
     }
@@ -240,6 +243,12 @@ void TPadraoLancamento::mostraColunas(QTableView *pGrade, const QStringList &pCa
     QObject::connect(m, &QAbstractItemModel::columnsInserted, pGrade, reaplica);
     QObject::connect(m, &QAbstractItemModel::columnsRemoved, pGrade, reaplica);
     QObject::connect(m, &QAbstractItemModel::layoutChanged, pGrade, reaplica);
+}
+
+void TPadraoLancamento::tituloColuna(QTableView *pGrade, const QString &pCampo, const QString &pTitulo)
+{
+    if (TDataSetTableModel *m = pGrade ? modeloDados(pGrade->model()) : nullptr)
+        m->setFieldCaption(pCampo, pTitulo);
 }
 
 void TPadraoLancamento::AtualizarCOP(TDataSet &pDocumento, TDataSet *pFilhos, const QString &pCampoCOP, const QString &pCampoNatureza,

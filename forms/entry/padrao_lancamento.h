@@ -84,6 +84,8 @@ public:
     static void pintaCaixas(std::initializer_list<QLineEdit *> pCaixas, const QWidget *pModelo);
     //! The grid shows only the named fields, in that order; kept when its rows are reloaded.
     static void mostraColunas(QTableView *pGrade, const QStringList &pCampos);
+    //! The grid's caption for a field's column, whether or not its dataset is open.
+    static void tituloColuna(QTableView *pGrade, const QString &pCampo, const QString &pTitulo);
 
     // --- Operation --------------------------------------------------------------------------------
     //! The document's operation from its first child row's CFOP, looked up in the whole CFOP

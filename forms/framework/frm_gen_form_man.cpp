@@ -91,19 +91,104 @@ QString campoCsv(const QString &t)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// The search grid's texts, with the inscription column's display.
+// The search grid's texts, with the inscription column's display, and the columns computed from a
+// field after the fields' own columns (their text, filtered and exported as shown).
 class TModeloPesquisa : public QIdentityProxyModel
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    struct TColunaCalculada
+    {
+        QString Campo, Titulo;
+        std::function<QString(const QString &)> Texto;
+    };
+
+    explicit TModeloPesquisa(TDataSetTableModel *pDados, QObject *pPai) : QIdentityProxyModel(pPai), m_dados(pDados)
+    {
+        setSourceModel(pDados);
+        // A change in a row's fields changes its computed columns too.
+        connect(pDados, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &pDe, const QModelIndex &pAte) {
+            if (!m_calculadas.empty() && pDe.isValid() && pAte.isValid())
+                emit dataChanged(index(pDe.row(), colunasDados()), index(pAte.row(), columnCount() - 1), {Qt::DisplayRole});
+        });
+    }
+
     std::function<QString(int, int, const QString &)> Texto;
+
+    void adiciona(TColunaCalculada pColuna)
+    {
+        const int c = columnCount();
+        beginInsertColumns({}, c, c);
+        m_calculadas.push_back(std::move(pColuna));
+        endInsertColumns();
+    }
+
+    int rowCount(const QModelIndex &pPai = {}) const override
+    {
+        return pPai.isValid() && calculada(pPai.column()) ? 0 : QIdentityProxyModel::rowCount(pPai);
+    }
+    bool hasChildren(const QModelIndex &pPai = {}) const override
+    {
+        return pPai.isValid() && calculada(pPai.column()) ? false : QIdentityProxyModel::hasChildren(pPai);
+    }
+    int columnCount(const QModelIndex &pPai = {}) const override
+    {
+        return pPai.isValid() ? 0 : colunasDados() + int(m_calculadas.size());
+    }
+    QModelIndex index(int pLinha, int pColuna, const QModelIndex &pPai = {}) const override
+    {
+        if (!calculada(pColuna))
+            return QIdentityProxyModel::index(pLinha, pColuna, pPai);
+        return !pPai.isValid() && pLinha >= 0 && pLinha < rowCount() ? createIndex(pLinha, pColuna) : QModelIndex();
+    }
+    QModelIndex sibling(int pLinha, int pColuna, const QModelIndex &pIndice) const override
+    {
+        return index(pLinha, pColuna, pIndice.parent());
+    }
+    QModelIndex mapToSource(const QModelIndex &pIndice) const override
+    {
+        return pIndice.isValid() && calculada(pIndice.column()) ? QModelIndex() : QIdentityProxyModel::mapToSource(pIndice);
+    }
+    Qt::ItemFlags flags(const QModelIndex &pIndice) const override
+    {
+        if (pIndice.isValid() && calculada(pIndice.column()))
+            return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return QIdentityProxyModel::flags(pIndice);
+    }
     QVariant data(const QModelIndex &i, int role) const override
     {
+        if (i.isValid() && calculada(i.column())) {
+            if (role != Qt::DisplayRole)
+                return {};
+            const TColunaCalculada &c = m_calculadas[size_t(i.column() - colunasDados())];
+            const int campo = colunaDoCampo(c.Campo);
+            return c.Texto(campo < 0 ? QString() : m_dados->index(i.row(), campo).data(Qt::DisplayRole).toString());
+        }
         QVariant v = QIdentityProxyModel::data(i, role);
         if (role == Qt::DisplayRole && Texto)
             return Texto(i.row(), i.column(), v.toString());
         return v;
     }
+    QVariant headerData(int pSecao, Qt::Orientation pOrientacao, int pPapel = Qt::DisplayRole) const override
+    {
+        if (pOrientacao == Qt::Horizontal && calculada(pSecao))
+            // No typed value: the column filter compares the texts shown.
+            return pPapel == Qt::DisplayRole ? QVariant(m_calculadas[size_t(pSecao - colunasDados())].Titulo) : QVariant();
+        return QIdentityProxyModel::headerData(pSecao, pOrientacao, pPapel);
+    }
+
+private:
+    int colunasDados() const { return m_dados->columnCount(); }
+    bool calculada(int pColuna) const { return pColuna >= colunasDados() && pColuna < columnCount(); }
+    int colunaDoCampo(const QString &pCampo) const
+    {
+        for (int c = 0, n = colunasDados(); c < n; ++c)
+            if (const TField *f = m_dados->fieldAt(c); f && f->FieldName().compare(pCampo, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    }
+
+    TDataSetTableModel *m_dados;
+    std::vector<TColunaCalculada> m_calculadas;
 };
 
 } // namespace
@@ -253,8 +338,7 @@ void TFrmGenFormMan::criaRecursos()
     DbgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
     lp->addWidget(DbgPesquisa);
     m_modelo = new TDataSetTableModel(nullptr, this);
-    auto *proxy = new TModeloPesquisa(this);
-    proxy->setSourceModel(m_modelo);
+    auto *proxy = new TModeloPesquisa(m_modelo, this);
     proxy->Texto = [this](int r, int c, const QString &t) {
         const TField *f = m_campoIE.isEmpty() ? nullptr : m_modelo->fieldAt(c);
         return f && f->FieldName() == m_campoIE ? DbgTableViewIEGenericGetDisplayText(r, t) : t;
@@ -277,6 +361,11 @@ void TFrmGenFormMan::criaRecursos()
     });
     corpo->addWidget(PgcPage, 1);
     PgcPage->setCurrentWidget(TshPesquisa);
+}
+
+void TFrmGenFormMan::AdicionaColunaPesquisa(const QString &pCampo, const QString &pTitulo, std::function<QString(const QString &)> pTexto)
+{
+    static_cast<TModeloPesquisa *>(m_proxy)->adiciona({pCampo, pTitulo, std::move(pTexto)});
 }
 
 int TFrmGenFormMan::linhaDataSet(int pLinhaGrade) const

@@ -115,6 +115,10 @@ public:
     QTableView *DbgPesquisa = nullptr;
     //! The search grid's filter (its value lists, date ranges and custom conditions per column).
     TModeloFiltroGrade *FiltroGrade = nullptr;
+    //! Adds to the search grid, after the fields' columns, a column computed from a field: its
+    //! caption, and its text from the text the field shows in the row (the column's filter and
+    //! the exports take that text).
+    void AdicionaColunaPesquisa(const QString &pCampo, const QString &pTitulo, std::function<QString(const QString &)> pTexto);
     TDataSource DtsGenerico;
     TDataSource DtsGenericoConsulta;
 

@@ -19,6 +19,7 @@
 #include <QTableView>
 
 #include <deque>
+#include <tuple>
 
 namespace tavir::test {
 
@@ -73,6 +74,22 @@ inline void preencheLista(TDMCombos &pCombos, const char *pLista, const char *pC
         l->Post();
     }
     l->First();
+}
+
+//! Appends three municipalities (two of BA, one of MG) to the municipality list.
+inline void preencheMunicipios(TDMCombos &pCombos)
+{
+    TMemData *l = pCombos.Lista(QStringLiteral("mdtMunicipio"));
+    ASSERT_NE(l, nullptr);
+    l->abre();
+    for (const auto &[uf, codigo, nome] : {std::tuple{"BA", "2927408", "Salvador"}, {"BA", "2910800", "Feira de Santana"},
+                                           {"MG", "3106200", "Belo Horizonte"}}) {
+        l->Append();
+        l->FieldByName(QStringLiteral("UF")).setAsString(QLatin1String(uf));
+        l->FieldByName(QStringLiteral("CODMUNICIPIO")).setAsString(QLatin1String(codigo));
+        l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QLatin1String(nome));
+        l->Post();
+    }
 }
 
 //! The lists the test layout has no reference table for: models, situations, operations.

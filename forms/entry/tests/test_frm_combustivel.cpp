@@ -1,13 +1,17 @@
 // The fuel movement forms over an open period of a real database, offscreen: the item and pump
 // boxes from their codes (bound, also for a code holding '), an empty or "0" code asking nothing,
 // Delete emptying the key and its boxes, an ANP code the fuel list lacks, and the tank entry's
-// model list.
+// model list, and the search grid's four columns over the item.
 
 #include "forms/entry/frm_combustivel.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "platform/ui/editores_dados.h"
 
+#include "platform/ui/filtro_grade.h"
+
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTableView>
 
 namespace tavir::test {
 namespace {
@@ -68,6 +72,79 @@ TEST_F(Combustiveis, ItemMostraSeusDadosEUmCodigoANPForaDaListaDeixaADescricaoVa
         EXPECT_TRUE(f.dbeCOD_ITEM->isReadOnly());
         for (QLineEdit *c : {f.txtNome, f.edtANP, f.edtANPDesc})
             EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    });
+    EXPECT_TRUE(rodou);
+}
+
+TEST_F(Combustiveis, GradeDePesquisaMostraOItemDeQuatroFormas)
+{
+    // An item of the registry with no ANP code, and a fuel whose item is not in the registry.
+    executa({QStringLiteral("insert into T112_PRODUTO (T000_MOVIMENTO, T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM) "
+                            "values (%1, 3, 'ETN', 'Etanol')")
+                 .arg(m),
+             QStringLiteral("insert into T406_COMBUSTIVEL (T000_MOVIMENTO, T001_SEQUENCIAL, T406_COD_ITEM) values (%1, 3, 'ETN')").arg(m),
+             QStringLiteral("insert into T406_COMBUSTIVEL (T000_MOVIMENTO, T001_SEQUENCIAL, T406_COD_ITEM) values (%1, 4, 'FORA')").arg(m)});
+    bool rodou = false;
+    abre<TFrmCombustivel>(214, [&](TFrmCombustivel &f) {
+        rodou = true;
+        f.PgcPage->setCurrentWidget(f.TshPesquisa);
+        QApplication::processEvents();
+        QTableView &g = *f.DbgPesquisa;
+        QAbstractItemModel &m = *g.model();
+        QHeaderView &h = *g.horizontalHeader();
+        // The columns shown, in the order shown.
+        std::vector<int> colunas;
+        for (int v = 0; v < h.count(); ++v)
+            if (const int c = h.logicalIndex(v); !g.isColumnHidden(c))
+                colunas.push_back(c);
+        QStringList titulos;
+        for (int c : colunas)
+            titulos << m.headerData(c, Qt::Horizontal).toString();
+        ASSERT_EQ(titulos.join(QLatin1Char('|')).toStdString(), "Item|Item Produto|Código ANP|Descrição");
+        const auto linha = [&](const QString &pCodigo) {
+            QStringList textos;
+            for (int r = 0; r < m.rowCount(); ++r)
+                if (m.index(r, colunas[0]).data().toString() == pCodigo) {
+                    for (int c : colunas)
+                        textos << m.index(r, c).data().toString();
+                    break;
+                }
+            return textos;
+        };
+        const std::pair<const char *, QStringList> casos[] = {
+            {"GC", {QStringLiteral("GC"), QStringLiteral("Gasolina comum"), QStringLiteral("320102001"), QStringLiteral("GASOLINA C COMUM")}},
+            // An ANP code the fuels list lacks: its description stays empty.
+            {"O'LEO", {QStringLiteral("O'LEO"), QStringLiteral("Óleo de D'Ávila"), QStringLiteral("999999999"), QString()}},
+            {"ETN", {QStringLiteral("ETN"), QStringLiteral("Etanol"), QString(), QString()}},
+            // An item not in the registry shows its code alone.
+            {"FORA", {QStringLiteral("FORA"), QString(), QString(), QString()}},
+        };
+        ASSERT_EQ(m.rowCount(), 4);
+        for (const auto &[codigo, esperado] : casos)
+            EXPECT_EQ(linha(QString::fromUtf8(codigo)).join(QLatin1Char('|')).toStdString(), esperado.join(QLatin1Char('|')).toStdString());
+        // The computed columns are filtered by the texts they show.
+        const auto valores = f.FiltroGrade->valoresColuna(colunas[1]);
+        QStringList listados;
+        for (const auto &[texto, valor] : valores)
+            listados << texto;
+        EXPECT_EQ(listados.join(QLatin1Char('|')).toStdString(), "Etanol|Gasolina comum|Óleo de D'Ávila");
+        // A change of the row's item is shown in its computed columns.
+        TDataSet &ds = *f.DataSetEditado();
+        ASSERT_TRUE(ds.Locate(QStringLiteral("T406_COD_ITEM"), FbValue(QStringLiteral("FORA"))));
+        f.NavItemAlterarClick();
+        ASSERT_EQ(ds.State(), TDataSetState::dsEdit);
+        QAbstractItemModel &pesquisa = *f.FiltroGrade->sourceModel();
+        bool avisou = false;
+        const int linhaAlterada = ds.viewRow();
+        const QMetaObject::Connection aviso =
+            QObject::connect(&pesquisa, &QAbstractItemModel::dataChanged, [&](const QModelIndex &de, const QModelIndex &ate) {
+                avisou |= de.row() <= linhaAlterada && ate.row() >= linhaAlterada && de.column() <= colunas[3] && ate.column() >= colunas[1];
+            });
+        poe(ds, "T406_COD_ITEM", QStringLiteral("GC"));
+        QObject::disconnect(aviso);
+        EXPECT_EQ(pesquisa.index(linhaAlterada, colunas[1]).data().toString(), QStringLiteral("Gasolina comum"));
+        EXPECT_TRUE(avisou) << "the grid is not told the computed columns changed";
+        f.NavItemCancelarClick();
     });
     EXPECT_TRUE(rodou);
 }

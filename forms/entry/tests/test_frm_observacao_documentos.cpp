@@ -17,17 +17,8 @@ protected:
     void SetUp() override
     {
         Lancamentos::SetUp();
+        preencheMunicipios(*combos);
         TMemData *l = combos->Lista(QStringLiteral("mdtMunicipio"));
-        ASSERT_NE(l, nullptr);
-        l->abre();
-        for (const auto &[uf, codigo, nome] : {std::tuple{"BA", "2927408", "Salvador"}, {"BA", "2910800", "Feira de Santana"},
-                                               {"MG", "3106200", "Belo Horizonte"}}) {
-            l->Append();
-            l->FieldByName(QStringLiteral("UF")).setAsString(QLatin1String(uf));
-            l->FieldByName(QStringLiteral("CODMUNICIPIO")).setAsString(QLatin1String(codigo));
-            l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QLatin1String(nome));
-            l->Post();
-        }
         // The test context's municipalities are there too: the counts are read from the list.
         const TField &campoUF = l->FieldByName(QStringLiteral("UF"));
         for (l->First(); !l->Eof(); l->Next())

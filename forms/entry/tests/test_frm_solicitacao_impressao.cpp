@@ -17,17 +17,7 @@ protected:
     void SetUp() override
     {
         Lancamentos::SetUp();
-        TMemData *l = combos->Lista(QStringLiteral("mdtMunicipio"));
-        ASSERT_NE(l, nullptr);
-        l->abre();
-        for (const auto &[uf, codigo, nome] : {std::tuple{"BA", "2927408", "Salvador"}, {"BA", "2910800", "Feira de Santana"},
-                                               {"MG", "3106200", "Belo Horizonte"}}) {
-            l->Append();
-            l->FieldByName(QStringLiteral("UF")).setAsString(QLatin1String(uf));
-            l->FieldByName(QStringLiteral("CODMUNICIPIO")).setAsString(QLatin1String(codigo));
-            l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QLatin1String(nome));
-            l->Post();
-        }
+        preencheMunicipios(*combos);
         preencheLista(*combos, "mdtUF", "CODIGOALFA", {{"EX", "Exterior"}, {"BR", "Brasil"}, {"BA", "Bahia"}, {"MG", "Minas Gerais"}});
         executa({QStringLiteral("insert into T402_SOLICITACAOIMPRESSAO (T000_MOVIMENTO, T001_SEQUENCIAL, T402_UF_SF, T402_COD_MUN, "
                                 "T402_COD_PART, T402_DT_AUT, T402_NUM_AUT) values (%1, 1, 'BA', '2927408', '1', '2024-01-10', '77')")
