@@ -42,17 +42,19 @@ void preenche(tavir::TDM &dm, int pMovimento)
     tavir::trabalho::TComando cmd(dm.sqlCon);
     for (const char *tabela : {"T309_DOCNFITEM", "T301_DOCNF", "T371_LANCNFVALORPARCIAL", "T370_LANCNF"})
         cmd.executa(QStringLiteral("DELETE FROM %1 WHERE T000_MOVIMENTO = %2").arg(QString::fromLatin1(tabela)).arg(pMovimento));
-    cmd.executa(QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE d INTEGER = 1; DECLARE i INTEGER; BEGIN WHILE (d <= %1) DO BEGIN "
-                    "INSERT INTO T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, "
-                    "T301_COD_MOD, T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC, T301_VL_DOC, T301_VL_MERC, T301_IND_CONV) "
-                    "VALUES (%3, :d, 0, 1, 'PART1', '55', 0, '1', :d, '2015-03-03', 210, 200, 'S'); i = 1; "
-                    "WHILE (i <= %2) DO BEGIN INSERT INTO T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
-                    "T309_NUM_ITEM, T309_COD_ITEM, T309_CFOP, T309_VL_ITEM, T309_ALIQ_ICMS, T309_VL_BC_ICMS_I, T309_VL_ICMS_I) "
-                    "VALUES (%3, :d, :i, :i, 'P' || :i, 5101 + MOD(:i, 3), 10, 18, 10, 1.8); i = i + 1; END d = d + 1; END END")
-                    .arg(kDocumentos)
-                    .arg(kItens)
-                    .arg(pMovimento));
+    const tavir::FbValue m(pMovimento);
+    for (int d = 1; d <= kDocumentos; ++d) {
+        cmd.executa(QStringLiteral("INSERT INTO T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, "
+                                   "T301_COD_PART, T301_COD_MOD, T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC, T301_VL_DOC, "
+                                   "T301_VL_MERC, T301_IND_CONV) VALUES (:M, :D, 0, 1, 'PART1', '55', 0, '1', :D, '2015-03-03', "
+                                   "210, 200, 'S')"),
+                    {{"M", m}, {"D", tavir::FbValue(d)}});
+        for (int i = 1; i <= kItens; ++i)
+            cmd.executa(QStringLiteral("INSERT INTO T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T309_NUM_ITEM, "
+                                       "T309_COD_ITEM, T309_CFOP, T309_VL_ITEM, T309_ALIQ_ICMS, T309_VL_BC_ICMS_I, T309_VL_ICMS_I) "
+                                       "VALUES (:M, :D, :I, :I, 'P1', :C, 10, 18, 10, 1.8)"),
+                        {{"M", m}, {"D", tavir::FbValue(d)}, {"I", tavir::FbValue(i)}, {"C", tavir::FbValue(5101 + i % 3)}});
+    }
     t.confirma();
 }
 
