@@ -111,6 +111,10 @@ QString arquivoRegistrosMarco2015(const QString &pTestData);
 //! of each situation, with and without partial values, the participants of the substitution
 //! rule, transport and supply documents of each series form).
 QString arquivoLivrosMarco2015(const QString &pTestData);
+//! testdata/relatorios/: the same period with the observations of the book of observations' cases
+//! (norm, collection and fiscal documents, coupon) and the records that point to them: two notes,
+//! a transport document, the apuração's adjustments and obligation, an inventory item, a vehicle.
+QString arquivoObservacoesMarco2015(const QString &pTestData);
 
 } // namespace fixture
 } // namespace tavir
