@@ -244,4 +244,6 @@ QString arquivoLivrosMarco2015(const QString &pTestData) { return pTestData + QS
 
 QString arquivoObservacoesMarco2015(const QString &pTestData) { return pTestData + QStringLiteral("/relatorios/observacoes_032015.txt"); }
 
+QString arquivoObservacaoJanelaMarco2015(const QString &pTestData) { return pTestData + QStringLiteral("/relatorios/observacao_janela_032015.txt"); }
+
 } // namespace tavir::fixture

@@ -115,6 +115,9 @@ QString arquivoLivrosMarco2015(const QString &pTestData);
 //! (norm, collection and fiscal documents, coupon) and the records that point to them: two notes,
 //! a transport document, the apuração's adjustments and obligation, an inventory item, a vehicle.
 QString arquivoObservacoesMarco2015(const QString &pTestData);
+//! testdata/relatorios/: the same period with one observation of a long text referring to four
+//! fiscal documents and the note that points to it (the observations window's case).
+QString arquivoObservacaoJanelaMarco2015(const QString &pTestData);
 
 } // namespace fixture
 } // namespace tavir
