@@ -113,7 +113,7 @@ QString arquivoRegistrosMarco2015(const QString &pTestData);
 QString arquivoLivrosMarco2015(const QString &pTestData);
 //! testdata/relatorios/: the same period with the observations of the book of observations' cases
 //! (norm, collection and fiscal documents, coupon) and the records that point to them: two notes,
-//! a transport document, the apuração's adjustments and obligation, an inventory item, a vehicle.
+//! a transport document, the apuração's adjustments and obligation, the inventory, a vehicle.
 QString arquivoObservacoesMarco2015(const QString &pTestData);
 //! testdata/relatorios/: the same period with one observation of a long text referring to four
 //! fiscal documents and the note that points to it (the observations window's case).

@@ -54,7 +54,7 @@ public:
     // texts); 000006 with a norm, a collection document and a referenced coupon, pointed to by an
     // obligation to pay; 000007, a text of 255 characters with a norm of 60, a collection document
     // and a fiscal document, which does not fit its cell, pointed to by a transport document of
-    // model 57; 000008 by an inventory item and 000009 by a vehicle (sources without a model);
+    // model 57; 000008 by the inventory and 000009 by a vehicle (sources without a model);
     // 000010, which no record points to and is not listed. Nothing of it is refused by the import.
 
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
