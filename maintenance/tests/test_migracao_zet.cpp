@@ -228,7 +228,7 @@ protected:
         periodo(s("Entrada"), {});
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
-        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao"})
+        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario"})
             periodo(s(t), {});
     }
 
