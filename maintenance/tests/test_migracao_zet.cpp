@@ -928,7 +928,14 @@ TEST_F(MigracaoZET, ReducoesZComValoresParciais)
                             totalizador(16, 12, 200, "T"), totalizador(16, 0, 80, "F")});
     periodo(s("CFOPDiario"), {{{s("Data"), FbValue(QDate(2005, 3, 1))}, {s("CFOP_ECF"), 5405}},
                               {{s("Data"), FbValue(QDate(2005, 3, 5))}, {s("CFOP_ECF"), 5102}}});
+    // The bar counts the reductions inserted: the extinct one does not move it.
+    std::vector<std::pair<int, int>> barra;
+    migracao->Ambiente.Progresso = [&barra](const QString &texto, int posicao, int maximo) {
+        if (texto == s("Inserindo em T374_LANCCFREDUCAOZ..."))
+            barra.emplace_back(posicao, maximo);
+    };
     ASSERT_TRUE(migraMantendo());
+    EXPECT_EQ(barra, (std::vector<std::pair<int, int>>{{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}}));
 
     EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T374_COD_MOD, T374_ECF_CX, '[' || T374_ECF_FAB || ']', T374_CRO, "
                                      "T374_CRZ, T374_NUM_DOC_INI, T374_NUM_DOC_FIN, T374_GT_INI, T374_GT_FIN, T374_VL_BRT, "
