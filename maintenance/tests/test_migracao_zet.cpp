@@ -967,6 +967,14 @@ TEST_F(MigracaoZET, ReducoesZComValoresParciais)
     EXPECT_EQ(migracao->strProblemas.count(bloco.front()), 1);
 }
 
+TEST_F(MigracaoZET, ReducoesZSemTabelaDeTotalizadoresFalham)
+{
+    escrevePasta();
+    ASSERT_TRUE(QFile::remove(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Aliquota.cds")));
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_TRUE(mensagens.contains(s("Erro ao carregar tabela de Saída!"))) << qPrintable(mensagens.join(QLatin1Char('\n')));
+}
+
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
 {
     escrevePasta();
