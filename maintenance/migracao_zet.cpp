@@ -250,7 +250,8 @@ TTabelaMunicipioZET1 &TMigracaoZET::municipios()
 
 void TMigracaoZET::fechaTabelasOrigem()
 {
-    for (TClientDataSet *t : {&cdsIdentificacao, &cdsEmpresa, &cdsInventario, &cdsEntrada, &cdsSaida, &cdsCupomFiscal, &cdsProduto})
+    for (TClientDataSet *t : {&cdsIdentificacao, &cdsEmpresa, &cdsInventario, &cdsEntrada, &cdsSaida, &cdsCupomFiscal, &cdsProduto,
+                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao})
         t->Close();
     m_municipios.reset();
 }
@@ -845,7 +846,13 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraIdentificacao"), [this] { MigraIdentificacao(); });
             passo(QStringLiteral("InsereParticipantesGenericos"), [this] { InsereParticipantesGenericos(); });
         }
-        // The document steps of the run come here, in their order.
+        // The document steps of the run, in their order.
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraEntradas"), [this] { MigraEntradas(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraSaidas"), [this] { MigraSaidas(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraObservacao"), [this] { MigraObservacao(); });
 
         if (!CancelarMigracao) {
             passo(QStringLiteral("AtualizacoesFinais"), [this] { AtualizacoesFinais(); });

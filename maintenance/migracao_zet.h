@@ -21,6 +21,7 @@
 
 namespace tavir {
 
+class FbTransaction;
 class FbValue;
 class TContextoZET;
 struct TPastasPrograma;
@@ -119,6 +120,19 @@ public:
     QString ObtemCodigoParticipante(const QString &pInscricao, const QString &pCNPJ, const QString &pCFOP,
                                     const QString &pModelo, const QString &pTipoDocumento, const QString &pData,
                                     const QString &pNumero, const QString &pSituacao, const QString &pUF);
+    //! The entry documents of the period (Entrada.cds, ItemEntrada.cds, ServicoTransporte.cds):
+    //! notas fiscais with their partial values per CFOP and rate, supply documents with theirs,
+    //! and transport documents. A document that cannot be carried over is logged and left out.
+    void MigraEntradas();
+    //! The exit documents (Saida.cds, ItemSaida.cds, ServicoTransporteSai.cds), numbered after
+    //! the entries, then the closing updates of the documents' placeholders.
+    void MigraSaidas();
+    //! The observations of the period (Observacao.cds): one T116_OBSERVACAO row each, under the
+    //! older number the documents refer to, with the text composed from the older fields.
+    void MigraObservacao();
+    //! The observation of that number from the loaded Observacao.cds (nothing when it has none
+    //! or when the period already holds it), for an inventory item that refers to it.
+    void MigraObservacaoInventario(int pCodigo);
     //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
     void AtualizacoesFinais();
     //! The export of the migrated period (the window's Exportacao): a data module of its own over
@@ -160,6 +174,10 @@ public:
     TClientDataSet cdsEmpresa;
     TClientDataSet cdsInventario;
     TClientDataSet cdsEntrada, cdsSaida, cdsCupomFiscal, cdsProduto;
+    TClientDataSet cdsItemEntrada, cdsServicoTransporte, cdsItemSaida, cdsServicoTransporteSaida;
+    TClientDataSet cdsObservacao;
+    //! The last T001_SEQUENCIAL given to a nota fiscal: the entries and then the exits.
+    int auxSequencialT370 = 0;
 
     //! The folder of the selected period: DiretorioDeTrabalho/<IE>_<PeriodoFiscal>.
     QString PastaDoPeriodo() const;
@@ -176,6 +194,9 @@ private:
     void fechaTabelasOrigem();
     bool contemLinha(TClientDataSet &pTabela, const QString &pFiltro);
     QString nomeParticipante(bool pEncontrado);
+    void migraDocumentos(bool pSaida);
+    QString textoObservacao(bool pInventario);
+    void migraTransportes(bool pSaida, FbTransaction &pTransacao, int &pContador);
     //! The older municipality table, read at its first use in a run.
     TTabelaMunicipioZET1 &municipios();
 

@@ -228,6 +228,8 @@ protected:
         periodo(s("Entrada"), {});
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
+        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao"})
+            periodo(s(t), {});
     }
 
     void periodo(const QString &tabela, const std::vector<LinhaNomeada> &linhas)
@@ -560,6 +562,323 @@ TEST_F(MigracaoZET, Participantes)
                            s("6|6|PADARIA PÃO QUENTE LTDA|1058|11222333000181||DV|") + ConverteInscricaoEstadual(kIE)
                                + s("|5300108"),
                            s("7|7|PADARIA PÃO QUENTE|1058||12345678909|GO|9876543|∅")}));
+}
+
+namespace {
+//! A document of the older entry or exit table; the fields not given are null.
+LinhaNomeada documento(int seq, const char *modelo, int numero, LinhaNomeada extra = {})
+{
+    LinhaNomeada d = {{s("Sequencial"), seq},
+                      {s("EMITENTE"), s("T")},
+                      {s("SITUACAO"), s("N")},
+                      {s("MODELO"), s(modelo)},
+                      {s("SERIE"), s("1  ")},
+                      {s("UF"), s("DV")},
+                      {s("CNPJ"), s("99888777000166")},
+                      {s("INSC_ESTADUAL"), s("07300100099999")},
+                      {s("NUMERO_LANC_CONTAB"), s("L1")},
+                      {s("NUMERO"), numero},
+                      {s("OBSERVACAO"), 0},
+                      {s("DATA"), FbValue(QDate(2005, 3, 10))}};
+    for (auto &e : extra) {
+        bool achou = false;
+        for (auto &v : d)
+            if (v.first == e.first) {
+                v.second = e.second;
+                achou = true;
+            }
+        if (!achou)
+            d.push_back(e);
+    }
+    return d;
+}
+
+LinhaNomeada item(int seq, int numero, const char *cfop, double aliquota, double contabil, double base, LinhaNomeada extra = {})
+{
+    LinhaNomeada i = {{s("SEQUENCIAL"), seq},       {s("NUMERO_ITEM"), numero},        {s("CFOP"), s(cfop)},
+                      {s("ALIQUOTA_ICMS"), aliquota}, {s("VALOR_CONTABIL"), contabil}, {s("BASE_CALCULO_ICMS"), base}};
+    i.insert(i.end(), extra.begin(), extra.end());
+    return i;
+}
+
+//! The CFOP lookup list of the document tests.
+std::unique_ptr<TMemData> listaCFOP()
+{
+    auto cfop = std::make_unique<TMemData>(s("mdtCFOP"));
+    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+        TFieldDef d;
+        d.Name = s(nome);
+        d.DataType = tipo;
+        d.Size = tamanho;
+        cfop->addField(d);
+    }
+    cfop->abre();
+    for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
+                                      std::pair{1253, "E253"}, std::pair{1352, "E352"}, std::pair{5101, "S101"}})
+        cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
+    return cfop;
+}
+
+//! The two document steps over a kept temporary database, on the steps' own connection, as
+//! during a run; `pAntes` runs between them.
+void passosDeDocumentos(TMigracaoZET &m, const QString &pasta, const QString &banco, const std::function<void()> &pAntes = {})
+{
+    const auto cfop = listaCFOP();
+    ASSERT_TRUE(m.CarregaDados(pasta));
+    m.mdtCFOP = cfop.get();
+    m.PeriodoFiscal = s("200503");
+    m.cdsIdentificacao.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Identificacao.cds"));
+    m.cdsEmpresa.LoadFromDataPacketFile(m.PastaDoPeriodo() + s("/Empresa.cds"));
+    m.SQLConnection.Params.database = banco;
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.strProblemas.clear();
+    m.MigraEntradas();
+    if (pAntes)
+        pAntes();
+    m.MigraSaidas();
+    m.SQLConnection.Close();
+    m.mdtCFOP = nullptr;
+}
+} // namespace
+
+TEST_F(MigracaoZET, DocumentosDeEntradaESaida)
+{
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo());
+    const auto valores = [](double total, double iss, double base, double icms) {
+        return LinhaNomeada{{s("VALOR_TOTAL_NOTA"), total},
+                            {s("SERV_NAO_TRIBUTADOS"), iss},
+                            {s("BASE_CALCULO_ICMS_NOTA"), base},
+                            {s("VALOR_ICMS_NOTA"), icms}};
+    };
+    auto com = [](LinhaNomeada a, const LinhaNomeada &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    periodo(s("Entrada"),
+            {// Three groups of 33.33, 33.33 and 33.34: two rates of CFOP 1102, then 2102.
+             documento(1, "NF", 101, com(valores(100, 10, 100, 17), {{s("ISENTA_NAOTRIBUTADA_NOTA"), 5.0}})),
+             // The same nota fiscal again.
+             documento(2, "NF", 101, valores(100, 10, 100, 17)),
+             // Cancelled, no issuer, an empty CFOP; the emission date is the zero date.
+             documento(3, "NF", 103, com(valores(50, 0, 0, 0), {{s("EMITENTE"), s("")}, {s("SITUACAO"), s("S")},
+                                                                 {s("CNPJ"), s("77777777000177")}, {s("INSC_ESTADUAL"), s("00000000")},
+                                                                 {s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(1899, 12, 30))}})),
+             documento(4, "NF", 104, com(valores(10, 0, 10, 0), {{s("EMITENTE"), s(" ")}})),
+             documento(5, "NF", 105, valores(10, 0, 10, 0)),
+             // No document base: left out even though the items have none either.
+             documento(6, "NF", 106, {{s("VALOR_TOTAL_NOTA"), 10.0}}),
+             // A counterpart the register does not know is logged and still migrated.
+             documento(7, "NFE", 107, com(valores(20, 0, 20, 3.4), {{s("CNPJ"), s("66666666000166")},
+                                                                    {s("INSC_ESTADUAL"), s("00000001")},
+                                                                    {s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 8))}})),
+             // A supply species without a model code of the layout, and one passed over in silence.
+             documento(8, "NFST", 108, valores(10, 0, 10, 0)),
+             documento(9, "CTRC", 109, valores(10, 0, 10, 0)),
+             documento(10, "NFEE", 110, com(valores(30, 0, 30, 5.1), {{s("SUBSERIE"), s("N")}, {s("OBSERVACAO"), 7}})),
+             // The same supply document again: it collides with the first.
+             documento(11, "NFEE", 110, com(valores(30, 0, 30, 5.1), {{s("SUBSERIE"), s("N")}, {s("OBSERVACAO"), 7}}))});
+    periodo(s("ItemEntrada"),
+            {item(1, 3, "2102", 17, 33.34, 33.34), item(1, 2, "1102", 17, 33.33, 33.33, {{s("ISENTA_NAOTRIBUTADA"), 1.0}}),
+             item(1, 1, "1102", 12, 33.33, 33.33), item(2, 1, "1102", 17, 100, 100), item(3, 1, "", 0, 50, 0),
+             item(4, 1, "1102", 17, 10, 10), item(6, 1, "1102", 0, 10, 0), item(7, 1, "1102", 17, 20, 20),
+             item(8, 1, "1253", 17, 10, 10), item(9, 1, "1353", 17, 10, 10), item(10, 1, "1253", 17, 30, 30),
+             item(11, 1, "1253", 17, 30, 30)});
+    periodo(s("Saida"),
+            {documento(1, "NF", 201, com(valores(40, 0, 40, 4.8), {{s("EMITENTE"), s("P")}})),
+             documento(2, "NFEE", 202, com(valores(10, 0, 10, 0), {{s("EMITENTE"), s("P")}})),
+             documento(3, "NFSC", 203, com(valores(10, 0, 10, 0), {{s("EMITENTE"), s("P")}, {s("COD_CLASSE_CONS_ENERGIAELETRICA"), 10},
+                                                                   {s("NUM_CONSUMIDORES"), s("3")}}))});
+    periodo(s("ItemSaida"), {item(1, 1, "0", 12, 40, 40), item(2, 1, "5253", 0, 10, 10), item(3, 1, "5303", 0, 10, 10)});
+
+    TMigracaoZET &m = *migracao;
+    passosDeDocumentos(m, zet->pasta(), temporario());
+    // The numbering runs through the entries and the exits; the repeated nota fiscal leaves its gap.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, T370_COD_MOD, "
+                                     "T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COP, T370_VL_CONT, "
+                                     "T370_VL_OP_ISS, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, T370_VL_ISNT_ICMS "
+                                     "from T370_LANCNF order by 1")),
+              (QStringList{s("1|0|1|4|01|0|1|101|2005-03-10|2005-03-10|E102|100.00|10.00|100.00|17.00|∅|5.00"),
+                           s("3|0|0|3|01|90|1|103|2005-03-10|2005-03-10|OP00|50.00|0.00|0.00|0.00|∅|0.00"),
+                           s("4|0|1|0|55|0|1|107|2005-03-08|2005-03-10|E102|20.00|0.00|20.00|3.40|∅|0.00"),
+                           s("5|1|0|4|01|0|1|201|∅|2005-03-10|S101|40.00|0.00|40.00|4.80|∅|0.00")}));
+    // Groups by CFOP and rate in that order; ISS and ICMS cut to cents with the remainder on the
+    // last group; without substitution tax every group but the last is null; the exempt amount
+    // the items do not explain goes to the last group; CFOPs "" and "0" take the defaults.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T371_VL_CONT_P, T371_VL_OP_ISS_P, T371_CFOP, "
+                                     "T371_VL_BC_ICMS_P, T371_ALIQ_ICMS, T371_VL_ICMS_P, T371_VL_ICMS_ST_P, "
+                                     "T371_VL_ISNT_ICMS_P, T371_VL_IPI_P from T371_LANCNFVALORPARCIAL order by 1, 2")),
+              (QStringList{s("1|1|33.33|3.33|1102|33.33|12.00|5.66|∅|0.00|∅"), s("1|2|33.33|3.33|1102|33.33|17.00|5.66|∅|1.00|∅"),
+                           s("1|3|33.34|3.34|2102|33.34|17.00|5.68|0.00|4.00|∅"), s("3|1|50.00|0.00|1101|0.00|∅|0.00|0.00|0.00|∅"),
+                           s("4|1|20.00|0.00|1102|20.00|17.00|3.40|0.00|0.00|∅"),
+                           s("5|1|40.00|0.00|5101|40.00|12.00|4.80|0.00|0.00|∅")}));
+    // Supply documents: the entries numbered from 1, the exits after the highest one stored; the
+    // energy class of
+    // an exit gives its number and class and, after the closing updates, no participant; the
+    // subseries placeholder is null again; the colliding second document kept out, its number
+    // unchanged.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T378_IND_OPER, T378_IND_EMIT, T378_COD_PART, T378_COD_MOD, "
+                                     "T378_SER, T378_SUB, T378_COD_CONS, T378_NUM_DOC, T378_QTD_DOC, T378_DT_EMIS, T378_COP, "
+                                     "T378_VL_CONT, T378_VL_ICMS, T378_COD_INF_OBS from T378_LANCNFFORNECIMENTO order by 1")),
+              (QStringList{s("1|0|1|4|06|1|∅|∅|110|1|∅|E253|30.00|5.10|7"), s("2|1|0|∅|21|1|∅|40|40|3|∅|OP00|10.00|0.00|")}));
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T379_VL_CONT_P, T379_CFOP, T379_ALIQ_ICMS, "
+                                     "T379_VL_ICMS_P, T379_VL_ICMS_ST_P from T379_LANCNFFORNECIMENTOVLPARC order by 1, 2")),
+              (QStringList{s("1|1|30.00|1253|17.00|5.10|0.00"), s("2|1|10.00|5303|∅|0.00|0.00")}));
+
+    // The log: one block per document left out, in the order of the documents, and the
+    // participant's own block for the unregistered counterpart that was migrated.
+    QStringList motivos;
+    for (const QString &l : m.strProblemas)
+        if (l.startsWith(s("Motivo : ")))
+            motivos << l;
+    EXPECT_EQ(motivos, (QStringList{s("Motivo : Nota Fiscal duplicada."),
+                                    s("Motivo : Não foi possível determinar se a Nota Fiscal é própria ou de terceiro."),
+                                    s("Motivo : Nota não possui item."),
+                                    s("Motivo : Soma da Base de Cálculo do ICMS dos itens diferente do valor da Base de Cálculo da Nota."),
+                                    s("Motivo : Participante não localizado na base de dados do ZET1."),
+                                    s("Motivo : A espécie de documento \"NFST\" não tem modelo correspondente."),
+                                    s("Motivo : Nota Fiscal duplicada."),
+                                    s("Motivo : Na migração do modelo 06 para o E100 só são migrados os documentos de entrada.")}));
+    EXPECT_EQ(m.strProblemas.mid(0, 9),
+              (QStringList{s("Inconsistência na nota fiscal - O registro será ignorado!"), s("Motivo : Nota Fiscal duplicada."),
+                           s("Documento de Entrada"), s("Modelo : NF"), s("Nota Fiscal nº 101"), s("Data - "),
+                           s("CNPJ - 99888777000166"), s("Inscrição Estadual - 07300100099999"), QString()}));
+    EXPECT_TRUE(m.strProblemas.contains(s("Documento de Saída")));
+
+    // The whole run carries the documents over too.
+    ASSERT_TRUE(migraMantendo());
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T370_LANCNF")), QStringList{s("4")});
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T378_LANCNFFORNECIMENTO")), QStringList{s("2")});
+}
+
+TEST_F(MigracaoZET, DocumentosCOPEmitenteBaseETransporte)
+{
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo());
+    const auto valores = [](double total, double base) {
+        return LinhaNomeada{{s("VALOR_TOTAL_NOTA"), total}, {s("BASE_CALCULO_ICMS_NOTA"), base}};
+    };
+    auto com = [](LinhaNomeada a, const LinhaNomeada &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const LinhaNomeada exterior = {{s("UF"), s("EX")}, {s("CNPJ"), s("55444333000122")}, {s("INSC_ESTADUAL"), s("1234567")}};
+    periodo(s("Entrada"),
+            {documento(1, "NF", 301, valores(20, 20)), documento(2, "NF", 302, valores(10, 10)),
+             documento(3, "NF", 303, com(com(valores(10, 10), exterior), {{s("EMITENTE"), s("P")}})),
+             documento(4, "NF", 304, com(valores(10, 10), exterior)),
+             documento(5, "NF", 305, com(valores(10, 10), {{s("CNPJ"), kCNPJ}, {s("INSC_ESTADUAL"), kIE}})),
+             // Item bases whose binary sum is not 0.3 but agrees with it to 15 digits.
+             documento(6, "NF", 306, valores(0.3, 0.3))});
+    periodo(s("ItemEntrada"),
+            {item(1, 1, "1102", 17, 10, 10), item(1, 2, "1101", 17, 10, 10), item(2, 1, "1101", 17, 10, 10),
+             item(3, 1, "3102", 0, 10, 10), item(4, 1, "3102", 0, 10, 10), item(5, 1, "1102", 0, 10, 10),
+             item(6, 1, "1102", 0, 0.1, 0.1), item(6, 2, "1102", 0, 0.2, 0.2)});
+    const auto transporte = [](const char *numero, LinhaNomeada extra) {
+        LinhaNomeada t = {{s("SITUACAO"), s("N")},    {s("MODELO"), s("CTRC")},        {s("SERIE"), s("U")},
+                          {s("SUBSERIE"), s("")},     {s("CFOP"), s("1352")},          {s("UF"), s("DV")},
+                          {s("CNPJ"), kCNPJ},         {s("INSC_ESTADUAL"), kIE},       {s("NUMERO"), s(numero)},
+                          {s("NUMERO_LANC_CONTAB"), s("L9")}, {s("OBSERVACAO"), s("0")}, {s("DATA"), FbValue(QDate(2005, 3, 11))},
+                          {s("VALOR_TOTAL"), 80.0},   {s("BASE_CALCULO_ICMS"), 80.0},  {s("ALIQUOTA_ICMS"), 12.0},
+                          {s("VALOR_ICMS"), 9.6}};
+        for (auto &e : extra)
+            for (auto &v : t)
+                if (v.first == e.first)
+                    v.second = e.second;
+        t.insert(t.end(), extra.begin(), extra.end());
+        return t;
+    };
+    periodo(s("ServicoTransporte"),
+            {transporte("501", {{s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 9))}}),
+             transporte("502", {{s("SUBSERIE"), s("2")}, {s("OBSERVACAO"), s("5")}, {s("ALIQUOTA_ICMS"), 0.0},
+                                {s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")}})});
+    periodo(s("ServicoTransporteSai"), {transporte("601", {{s("SUBSERIE"), s("N")}, {s("CFOP"), s("5352")}}),
+                                        transporte("601", {{s("SUBSERIE"), s("N")}, {s("CFOP"), s("5352")}})});
+    TMigracaoZET &m = *migracao;
+    passosDeDocumentos(m, zet->pasta(), temporario());
+    // The first COP without "99" wins; a document with no other keeps it; a foreign document is
+    // own-issued only when its issuer says so; the taxpayer's own document is own-issued.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T370_NUM_DOC, T370_IND_EMIT, T370_COP, T370_VL_BC_ICMS from "
+                                     "T370_LANCNF order by 1")),
+              (QStringList{s("1|301|1|E102|20.00"), s("2|302|1|OP99|10.00"), s("3|303|0|OP00|10.00"), s("4|304|1|OP00|10.00"),
+                           s("5|305|0|E102|10.00"), s("6|306|1|E102|0.30")}));
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, T371_VL_CONT_P from "
+                                     "T371_LANCNFVALORPARCIAL where T001_SEQUENCIAL in (1, 6) order by 1, 2")),
+              (QStringList{s("1|1|1101|10.00"), s("1|2|1102|10.00"), s("6|1|1102|0.30")}));
+    // Transport documents: numbered from 1 in the entries and after them in the exits; the
+    // subseries placeholders null again; the emission date falls back to the document's date;
+    // the colliding exit document logged and left out with its number unchanged.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T380_IND_OPER, T380_IND_EMIT, T380_COD_MOD, T380_SER, T380_SUB, "
+                                     "T380_NUM_DOC, T380_DT_EMIS, T380_DT_DOC, T380_CFOP, T380_ALIQ_ICMS, T380_VL_ICMS, "
+                                     "T380_COD_INF_OBS from T380_LANCSERVTRANSP order by 1")),
+              (QStringList{s("1|0|0|08|U|∅|501|2005-03-09|2005-03-11|1352|12.00|9.60|"),
+                           s("2|0|1|08|U|2|502|2005-03-11|2005-03-11|1352|∅|9.60|5"),
+                           s("3|1|0|08|U|∅|601|∅|2005-03-11|5352|12.00|9.60|")}));
+    EXPECT_EQ(m.strProblemas.count(s("Motivo : Nota Fiscal duplicada.")), 1);
+    EXPECT_TRUE(m.strProblemas.contains(s("Nota Fiscal nº 601")));
+
+    // A run cancelled during the entries (the kept database shows what it wrote): nothing after
+    // the first document, no transport rows.
+    migracao->Ambiente.Progresso = [&](const QString &pTexto, int pPosicao, int) {
+        if (pTexto == s("Inserindo em T370_LANCNF(Entrada)...") && pPosicao >= 1)
+            m.Cancelar();
+    };
+    EXPECT_FALSE(migraMantendo());
+    migracao->Ambiente.Progresso = {};
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL from T370_LANCNF")), QStringList{s("1")});
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T380_LANCSERVTRANSP")), QStringList{s("0")});
+}
+
+TEST_F(MigracaoZET, ObservacoesComTextosCompostos)
+{
+    escrevePasta();
+    const QDate dia(2012, 3, 15);
+    periodo(s("Observacao"),
+            {{{s("SEQUENCIAL"), 1}, {s("TEXTO_LIVRE"), s(" Ver nota ")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("isento ")},
+              {s("MODELO_DOC_FISCAL"), s("NF")}, {s("NUMERO_DOC_FISCAL"), s("123")}, {s("DATA_DOC_FISCAL"), FbValue(dia)}},
+             {{s("SEQUENCIAL"), 2}, {s("TEXTO_LIVRE"), s("Ver nota")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("0123456789")},
+              {s("MODELO_DOC_FISCAL"), s("XX")}},
+             {{s("SEQUENCIAL"), 3}, {s("TEXTO_LIVRE"), s("A|B")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")},
+              {s("ATO_NORMATIVO"), s("Decreto")}, {s("NUMERO_ATO_NORMATIVO"), 15}, {s("ANO_ATO_NORMATIVO"), 2010},
+              {s("CAPITULACAO"), s("art. 5")}, {s("MODELO_DOC_FISCAL"), s("NFE ")}, {s("DATA_DOC_FISCAL"), FbValue(QDate(1899, 12, 30))}}});
+    // The run's own step: the period starts on 01/03/2005.
+    ASSERT_TRUE(migraMantendo());
+    const QString consulta = s("select T001_SEQUENCIAL, T116_COD_INF_OBS, T116_TXT from T116_OBSERVACAO order by 1");
+    EXPECT_EQ(linhas(temporario(), consulta),
+              (QStringList{s("1|1|Ver nota;Modelo doc: 01;Data doc :15/03/2012"),
+                           s("2|2|Ver nota;IE: 0123456789;Modelo doc: 00;Data doc: 01/03/2005"),
+                           s("3|3|AB;Ato Normativo : Decreto;Número : 15;Ano : 2010;Capitulação : art. 5;Modelo doc: 55;Data doc: 01/03/2005")}));
+
+    // The inventory's operation, over an empty table: its own texts, the bar removed as well,
+    // each number once however many items share it, nothing for a number the file lacks.
+    {
+        FbAttachment a;
+        FbConnectParams p;
+        p.database = temporario();
+        p.userName = s("SYSDBA");
+        a.attach(p);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement st(tr, s("delete from T116_OBSERVACAO"));
+        st.execute(tr);
+        tr.commit();
+    }
+    TMigracaoZET &m = *migracao;
+    m.cdsObservacao.LoadFromDataPacketFile(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Observacao.cds"));
+    m.SQLConnection.Params.database = temporario();
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.DataInicial = s("01/03/2005");
+    for (const int codigo : {1, 3, 1, 9})
+        m.MigraObservacaoInventario(codigo);
+    m.SQLConnection.Close();
+    m.cdsObservacao.Close();
+    EXPECT_EQ(linhas(temporario(), consulta),
+              (QStringList{s("1|1|Ver nota;Modelo doc: 01;Numero doc: 123;Data doc:15/03/2012"),
+                           s("3|3|AB;Ato Normativo : Decreto;Número : 15;Ano : 2010;Capitulação : art. 5;Modelo doc: 55;"
+                             "Numero doc: ;Data doc:01/03/2005")}));
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)

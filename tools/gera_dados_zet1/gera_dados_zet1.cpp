@@ -283,6 +283,11 @@ std::vector<CampoPacote> camposDaTabela(const QString &tabela)
             c.push_back(d("DATA_EMISSAO_ENTRADA"));
         return c;
     }
+    if (tabela == QLatin1String("Observacao"))
+        return {i("SEQUENCIAL"),          t("TEXTO_LIVRE", 250),       t("INSCR_ESTADUAL_REFERENCIA", 14),
+                t("ATO_NORMATIVO", 30),   t("CAPITULACAO", 60),        t("MODELO_DOC_FISCAL", 5),
+                t("NUMERO_DOC_FISCAL", 10), i("NUMERO_ATO_NORMATIVO"), i("ANO_ATO_NORMATIVO"),
+                d("DATA_DOC_FISCAL")};
     throw std::invalid_argument("tabela que o construtor não conhece");
 }
 

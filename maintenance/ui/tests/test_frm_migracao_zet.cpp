@@ -71,7 +71,8 @@ protected:
         periodo("Identificacao", {{{s("NOME_CONTRIBUINTE"), s("Padaria Pão Quente")}, {s("CNPJ_MF"), s("11222333000181")},
                                    {s("UF"), s("DV")}, {s("INSC_ESTADUAL"), ie},
                                    {s("DATA_INICIAL"), FbValue(QDate(2005, 3, 1))}, {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))}}});
-        for (const char *t : {"Empresa", "Inventario", "Produto", "Entrada", "Saida", "CupomFiscal"})
+        for (const char *t : {"Empresa", "Inventario", "Produto", "Entrada", "Saida", "CupomFiscal", "ItemEntrada",
+                              "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao"})
             periodo(t, {});
         anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
             caixas << p.texto;
