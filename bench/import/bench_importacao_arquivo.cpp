@@ -7,7 +7,8 @@
 // rows the import sends to the engine in one statement (1: one row per call). --etapas prints
 // when each step of the import begins. --sem-indices-secundarios drops, in this benchmark's
 // database only, every index of the layout tables but their primary keys (foreign keys, alternate
-// keys, plain indexes), to weigh what they cost the inserts.
+// keys), to weigh what they cost the inserts; --sem-chaves-estrangeiras drops only
+// the foreign-key (and unique) constraints with their indexes and keeps the alternate keys.
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
@@ -145,8 +146,8 @@ double validacaoSozinha(const QString &pPastaRegras, const QString &pArquivo)
 
 // Every index of the layout tables but the primary keys', dropped from the database at pBanco:
 // the foreign and unique constraints first, then the indexes no constraint owns. Returns how
-// many constraints and indexes went.
-std::pair<int, int> removeIndicesSecundarios(const QString &pBanco, const QStringList &pTabelas)
+// many constraints and indexes went. With pSoRestricoes the indexes no constraint owns stay.
+std::pair<int, int> removeIndicesSecundarios(const QString &pBanco, const QStringList &pTabelas, bool pSoRestricoes)
 {
     FbAttachment a;
     FbConnectParams p;
@@ -172,6 +173,10 @@ std::pair<int, int> removeIndicesSecundarios(const QString &pBanco, const QStrin
         "where RDB$CONSTRAINT_TYPE in ('FOREIGN KEY', 'UNIQUE') order by RDB$CONSTRAINT_TYPE"));
     for (const auto &[tabela, nome] : restricoes)
         a.executeImmediate(QStringLiteral("alter table %1 drop constraint %2").arg(tabela, nome));
+    if (pSoRestricoes) {
+        a.detach();
+        return {int(restricoes.size()), 0};
+    }
     const auto indices = nomes(QStringLiteral(
         "select i.RDB$RELATION_NAME, i.RDB$INDEX_NAME from RDB$INDICES i where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 "
         "and not exists (select 1 from RDB$RELATION_CONSTRAINTS c where c.RDB$INDEX_NAME = i.RDB$INDEX_NAME)"));
@@ -190,9 +195,12 @@ int main(int argc, char **argv)
     int escritores = 1;
     bool etapas = false;
     bool semIndices = false;
+    bool soRestricoes = false;
     for (int i = 1; i < argc; ++i) {
         etapas = etapas || std::strcmp(argv[i], "--etapas") == 0;
         semIndices = semIndices || std::strcmp(argv[i], "--sem-indices-secundarios") == 0;
+        if (std::strcmp(argv[i], "--sem-chaves-estrangeiras") == 0)
+            semIndices = soRestricoes = true;
     }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--linhas") == 0)
@@ -214,10 +222,10 @@ int main(int argc, char **argv)
             for (int i = 0; i < t.Count(); ++i)
                 tabelas.append(t.getItem(i)->NomeCompleto());
             amb.encerra();
-            const auto [restricoes, indices] = removeIndicesSecundarios(amb.banco(), tabelas);
+            const auto [restricoes, indices] = removeIndicesSecundarios(amb.banco(), tabelas, soRestricoes);
             amb.inicia();
-            std::printf("índices secundários removidos das %lld tabelas do leiaute: %d restrições (chaves estrangeiras e "
-                        "alternativas), %d índices\n",
+            std::printf("removidos das %lld tabelas do leiaute: %d restrições (chaves estrangeiras e únicas) e %d "
+                        "índices sem restrição (chaves alternativas)\n",
                         static_cast<long long>(tabelas.size()), restricoes, indices);
         }
         {
