@@ -10,11 +10,14 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/format/money.h"
 #include "platform/format/numbers.h"
+#include "util/text_routines.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace tavir {
@@ -707,6 +710,223 @@ void TMigracaoZET::MigraObservacaoInventario(int pCodigo)
              {QStringLiteral("T001_SEQUENCIAL"), pCodigo},
              {QStringLiteral("T116_COD_INF_OBS"), QString::number(pCodigo)},
              {QStringLiteral("T116_TXT"), textoObservacao(true)}});
+}
+
+} // namespace tavir
+
+namespace tavir {
+
+namespace {
+
+//! A partial totaliser of a Z reduction.
+struct TotalizadorReducao
+{
+    QString aliquotaTexto;
+    double aliquota = 0;
+    double valor = 0;
+    bool tributado = false;
+};
+
+//! The key that ties the partial totalisers to their reduction.
+QString chaveReducao(const TField &pData, const TField &pSerie, const TField &pCaixa, const TField &pModelo, const TField &pCRZ)
+{
+    const QDateTime dt = pData.IsNull() ? QDateTime() : pData.Value().toDateTime();
+    return dt.toString(Qt::ISODateWithMs) + QChar(0x1f) + pSerie.AsString() + QChar(0x1f) + QString::number(pCaixa.AsInteger())
+           + QChar(0x1f) + pModelo.AsString() + QChar(0x1f) + QString::number(pCRZ.AsInteger());
+}
+
+} // namespace
+
+void TMigracaoZET::MigraReducaoZ()
+{
+    const QString pasta = PastaDoPeriodo() + QLatin1Char('/');
+    TClientDataSet &cupons = cdsCupomFiscal;
+    try {
+        cupons.LoadFromDataPacketFile(pasta + QStringLiteral("CupomFiscal.cds"));
+        cdsAliquota.LoadFromDataPacketFile(pasta + QStringLiteral("Aliquota.cds"));
+        cdsCFOPDiario.LoadFromDataPacketFile(pasta + QStringLiteral("CFOPDiario.cds"));
+    } catch (const std::exception &) {
+        mensagem(s("Erro ao carregar tabela de Saída!"));
+    }
+    if (!cupons.Active())
+        cupons.Open();
+    if (!cdsAliquota.Active())
+        cdsAliquota.Open();
+    if (!cdsCFOPDiario.Active())
+        cdsCFOPDiario.Open();
+
+    // The partial totalisers by reduction, in stored order.
+    std::map<QString, std::vector<TotalizadorReducao>> totalizadores;
+    {
+        const auto campo = [this](const char *nome) -> TField & { return cdsAliquota.FieldByName(QString::fromLatin1(nome)); };
+        TField &fData = campo("DATA_EMISSAO"), &fSerie = campo("SERIE_FABRICACAO"), &fCaixa = campo("NUM_SEQ_EQUIPAMENTO"),
+               &fModelo = campo("MODELO_DOC_FISCAL"), &fCRZ = campo("NUM_CONT_REDUCAO_Z"), &fAliq = campo("ALIQUOTA"),
+               &fValor = campo("VALOR_ACUM_TOTAL_PARCIAL"), &fSit = campo("SIT_TRIB_ALIQUOTA");
+        for (cdsAliquota.First(); !cdsAliquota.Eof(); cdsAliquota.Next())
+            totalizadores[chaveReducao(fData, fSerie, fCaixa, fModelo, fCRZ)].push_back(
+                {fAliq.AsString(), fAliq.AsFloat(), fValor.AsFloat(), fSit.AsString() == QLatin1String("T")});
+    }
+    // The CFOP of each day: the first row of the day.
+    std::map<QDate, QString> cfopDoDia;
+    {
+        TField &fDia = cdsCFOPDiario.FieldByName(QStringLiteral("Data"));
+        TField &fCFOP = cdsCFOPDiario.FieldByName(QStringLiteral("CFOP_ECF"));
+        for (cdsCFOPDiario.First(); !cdsCFOPDiario.Eof(); cdsCFOPDiario.Next())
+            if (!fDia.IsNull())
+                cfopDoDia.emplace(fDia.Value().toDate(), fCFOP.AsString());
+    }
+    const QString cfopContribuinte = cdsContribuintes.FieldByName(QStringLiteral("CFOP_PREP_ECF")).AsString();
+    const auto cfopDia = [&](const QDate &pDia) {
+        const auto it = cfopDoDia.find(pDia);
+        return inteiro(it != cfopDoDia.end() ? it->second : cfopContribuinte).value_or(0);
+    };
+
+    cupons.First();
+    const QString texto = s("Inserindo em T374_LANCCFREDUCAOZ...");
+    const int total = cupons.RecordCount();
+    int posicao = 0;
+    progresso(texto, posicao, total);
+    int contador =
+        ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T374_LANCCFREDUCAOZ Where T000_MOVIMENTO = :Movimento "),
+               {{QStringLiteral("Movimento"), Movimento}});
+
+    FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
+    // The ISS column is written only when the reduction has ISS: one statement of each form.
+    const auto insercao = [&tr](bool pISS) {
+        return QStringLiteral("Insert into T374_LANCCFREDUCAOZ (T000_MOVIMENTO, T001_SEQUENCIAL, T374_COD_MOD, T374_ECF_CX, "
+                              "T374_ECF_FAB, T374_CRO, T374_CRZ, T374_DT_DOC, T374_NUM_DOC_INI, T374_NUM_DOC_FIN, T374_GT_INI, "
+                              "T374_GT_FIN, T374_VL_BRT, T374_VL_CANC_ICMS, T374_VL_DESC_ICMS, %1T374_VL_LIQ, T374_VL_BC_ICMS, "
+                              "T374_VL_ICMS, T374_VL_ISN, T374_VL_NT, T374_VL_ST, T374_COD_INF_OBS) Values (:T000_MOVIMENTO, "
+                              ":T001_SEQUENCIAL, :T374_COD_MOD, :T374_ECF_CX, :T374_ECF_FAB, :T374_CRO, :T374_CRZ, :T374_DT_DOC, "
+                              ":T374_NUM_DOC_INI, :T374_NUM_DOC_FIN, :T374_GT_INI, :T374_GT_FIN, :T374_VL_BRT, "
+                              ":T374_VL_CANC_ICMS, :T374_VL_DESC_ICMS, %2:T374_VL_LIQ, :T374_VL_BC_ICMS, :T374_VL_ICMS, "
+                              ":T374_VL_ISN, :T374_VL_NT, :T374_VL_ST, :T374_COD_INF_OBS)")
+            .arg(pISS ? QStringLiteral("T374_VL_OP_ISS, ") : QString(), pISS ? QStringLiteral(":T374_VL_OP_ISS, ") : QString());
+    };
+    FbStatement insSemISS(tr, insercao(false));
+    FbStatement insComISS(tr, insercao(true));
+    FbStatement insParc(tr, QStringLiteral("Insert into T375_LANCCFREDUCAOZVLPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, "
+                                           "T002_1_INCREMENTO, T375_CFOP, T375_VL_BC_ICMS_P, T375_ALIQ_ICMS, T375_VL_ICMS_P) Values "
+                                           "(:T000_MOVIMENTO, :T001_SEQUENCIAL, :T002_1_INCREMENTO, :T375_CFOP, :T375_VL_BC_ICMS_P, "
+                                           ":T375_ALIQ_ICMS, :T375_VL_ICMS_P)"));
+
+    const auto campo = [&cupons](const char *nome) -> TField & { return cupons.FieldByName(QString::fromLatin1(nome)); };
+    TField &fModelo = campo("MODELO_DOC_FISCAL"), &fSerie = campo("SERIE_FABRICACAO"), &fCaixa = campo("NUM_SEQ_EQUIPAMENTO"),
+           &fCRO = campo("NUM_CONT_REINICIO_OPERACAO"), &fCRZ = campo("NUM_CONT_REDUCAO_Z"), &fIni = campo("NUM_CONT_INICIO_DIA"),
+           &fFin = campo("NUM_CONT_FINAL_DIA"), &fObs = campo("OBSERVACAO"), &fData = campo("DATA_EMISSAO"),
+           &fGTIni = campo("GRANDE_TOTAL_INICIAL"), &fGTFin = campo("VALOR_TOTALIZADOR_GERAL"), &fBruta = campo("VALOR_VENDA_BRUTA"),
+           &fCanc = campo("CANCELAMENTOS"), &fDesc = campo("DESCONTOS"), &fISS = campo("ISSQN"), &fLiq = campo("VENDA_LIQUIDA"),
+           &fICMS = campo("ICMS_DEBITADO"), &fIsento = campo("ISENTO"), &fNT = campo("NAOINCIDENCIA"),
+           &fST = campo("SUBSTTRIBUTARIA");
+
+    try {
+        for (; !cupons.Eof(); cupons.Next()) {
+            if (CancelarMigracao) {
+                tr.commit();
+                return;
+            }
+            const QString modelo = fModelo.AsString();
+            if (modelo == QLatin1String("CFMR")) {
+                strProblemas << s("Inconsistência no Lançamento (Redução Z/ICMS) - O registro será ignorado!")
+                             << s("Motivo : O Modelo foi extinto e não deveria mais constar do ZET.") << s("Modelo : ") + modelo
+                             << s("Número do Caixa : ") + fCaixa.AsString()
+                             << s("Posição do Contador de Reinício de Operação : ") + QString::number(fCRO.AsInteger())
+                             << s("Posição do Contador de Redução Z : ") + QString::number(fCRZ.AsInteger())
+                             << s("Número do último cupom fiscal emitido no dia : ") + QString::number(fFin.AsInteger())
+                             << QString();
+                continue;
+            }
+            const double iss = fISS.AsFloat(), st = fST.AsFloat(), isento = fIsento.AsFloat(), nt = fNT.AsFloat(),
+                         liquida = fLiq.AsFloat();
+            FbStatement &ins = iss > 0 ? insComISS : insSemISS;
+            const int sequencial = ++contador;
+            QString serie = fSerie.AsString();
+            serie = serie.size() > 20 ? serie.right(20) : completaEsquerdaNovo(serie, QStringLiteral(" "), 20);
+            const QDate dia = fData.IsNull() ? QDate() : fData.Value().toDate();
+            const int obs = fObs.AsInteger();
+            ins.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
+            ins.setParameter(QStringLiteral("T001_SEQUENCIAL"), sequencial);
+            ins.setParameter(QStringLiteral("T374_COD_MOD"), ConverteModelo(modelo));
+            ins.setParameter(QStringLiteral("T374_ECF_CX"), fCaixa.AsInteger());
+            ins.setParameter(QStringLiteral("T374_ECF_FAB"), serie);
+            ins.setParameter(QStringLiteral("T374_CRO"), fCRO.AsInteger());
+            ins.setParameter(QStringLiteral("T374_CRZ"), fCRZ.AsInteger());
+            ins.setParameter(QStringLiteral("T374_DT_DOC"), fData.IsNull() ? FbValue() : FbValue(fData.Value().toDateTime()));
+            ins.setParameter(QStringLiteral("T374_NUM_DOC_INI"), fIni.AsInteger());
+            ins.setParameter(QStringLiteral("T374_NUM_DOC_FIN"), fFin.AsInteger());
+            ins.setParameter(QStringLiteral("T374_GT_INI"), fGTIni.AsFloat());
+            ins.setParameter(QStringLiteral("T374_GT_FIN"), fGTFin.AsFloat());
+            ins.setParameter(QStringLiteral("T374_VL_BRT"), fBruta.AsFloat());
+            ins.setParameter(QStringLiteral("T374_VL_CANC_ICMS"), fCanc.AsFloat());
+            ins.setParameter(QStringLiteral("T374_VL_DESC_ICMS"), fDesc.AsFloat());
+            if (iss > 0)
+                ins.setParameter(QStringLiteral("T374_VL_OP_ISS"), iss);
+            ins.setParameter(QStringLiteral("T374_VL_LIQ"), liquida);
+            ins.setParameter(QStringLiteral("T374_VL_BC_ICMS"),
+                             fBruta.AsFloat() - (fCanc.AsFloat() + fDesc.AsFloat() + iss + nt) - (isento + st));
+            ins.setParameter(QStringLiteral("T374_VL_ICMS"), fICMS.AsFloat());
+            ins.setParameter(QStringLiteral("T374_VL_ISN"), isento);
+            ins.setParameter(QStringLiteral("T374_VL_NT"), nt);
+            ins.setParameter(QStringLiteral("T374_VL_ST"), st);
+            ins.setParameter(QStringLiteral("T374_COD_INF_OBS"), obs != 0 ? QString::number(obs) : QString());
+            ins.execute(tr);
+
+            int incremento = 0;
+            const auto parcial = [&](int pCFOP, double pBase, double pAliquota, double pICMS) {
+                insParc.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
+                insParc.setParameter(QStringLiteral("T001_SEQUENCIAL"), sequencial);
+                insParc.setParameter(QStringLiteral("T002_1_INCREMENTO"), ++incremento);
+                insParc.setParameter(QStringLiteral("T375_CFOP"), pCFOP);
+                insParc.setParameter(QStringLiteral("T375_VL_BC_ICMS_P"), pBase);
+                insParc.setParameter(QStringLiteral("T375_ALIQ_ICMS"), pAliquota);
+                insParc.setParameter(QStringLiteral("T375_VL_ICMS_P"), pICMS);
+                insParc.execute(tr);
+            };
+            const auto itTot = totalizadores.find(chaveReducao(fData, fSerie, fCaixa, fModelo, fCRZ));
+            static const std::vector<TotalizadorReducao> nenhum;
+            const std::vector<TotalizadorReducao> &tots = itTot != totalizadores.end() ? itTot->second : nenhum;
+            if (st > 0) {
+                parcial(5405, st, 0, 0);
+                if (isento + nt > 0) {
+                    const auto itDia = cfopDoDia.find(dia);
+                    QString cfop;
+                    if (itDia != cfopDoDia.end() && inteiro(itDia->second) == 5405)
+                        cfop = QStringLiteral("5102");
+                    else if (itDia != cfopDoDia.end() && !itDia->second.trimmed().isEmpty())
+                        cfop = itDia->second.trimmed();
+                    else
+                        cfop = cfopContribuinte;
+                    parcial(inteiro(cfop).value_or(0), 0, 0, 0);
+                }
+            } else if (tots.empty()) {
+                parcial(liquida == 0 ? 0 : cfopDia(dia), 0, 0, 0);
+            }
+            // A run of totalisers of one rate: base and ICMS summed over its taxed totalisers,
+            // each product cut to cents; a run without one is a zero row.
+            for (size_t i = 0; i < tots.size();) {
+                size_t j = i;
+                double base = 0, icms = 0;
+                bool tributado = false;
+                for (; j < tots.size() && tots[j].aliquotaTexto == tots[i].aliquotaTexto; ++j)
+                    if (tots[j].tributado) {
+                        tributado = true;
+                        base += tots[j].valor;
+                        icms += cortaCentavos(tots[j].valor * (tots[j].aliquota / 100));
+                    }
+                parcial(cfopDia(dia), base, tributado ? tots[i].aliquota : 0, tributado ? cortaCentavos(icms) : 0);
+                i = j;
+            }
+            progresso(texto, ++posicao, total);
+        }
+    } catch (...) {
+        // The reductions inserted before a failure stay.
+        tr.commit();
+        throw;
+    }
+    tr.commit();
+    cupons.Close();
+    cdsAliquota.Close();
+    cdsCFOPDiario.Close();
 }
 
 } // namespace tavir

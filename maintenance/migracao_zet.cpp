@@ -251,7 +251,7 @@ TTabelaMunicipioZET1 &TMigracaoZET::municipios()
 void TMigracaoZET::fechaTabelasOrigem()
 {
     for (TClientDataSet *t : {&cdsIdentificacao, &cdsEmpresa, &cdsInventario, &cdsEntrada, &cdsSaida, &cdsCupomFiscal, &cdsProduto,
-                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao})
+                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario})
         t->Close();
     m_municipios.reset();
 }
@@ -851,6 +851,8 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraEntradas"), [this] { MigraEntradas(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraSaidas"), [this] { MigraSaidas(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraReducaoZ"), [this] { MigraReducaoZ(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraObservacao"), [this] { MigraObservacao(); });
 

@@ -127,6 +127,10 @@ public:
     //! The exit documents (Saida.cds, ItemSaida.cds, ServicoTransporteSai.cds), numbered after
     //! the entries, then the closing updates of the documents' placeholders.
     void MigraSaidas();
+    //! The Z reductions of the fiscal printers (CupomFiscal.cds), each with its partial values
+    //! per CFOP and rate from its totals, its partial totalisers (Aliquota.cds) and the CFOP of
+    //! its day (CFOPDiario.cds). The reductions of an extinct species are logged and left out.
+    void MigraReducaoZ();
     //! The observations of the period (Observacao.cds): one T116_OBSERVACAO row each, under the
     //! older number the documents refer to, with the text composed from the older fields.
     void MigraObservacao();
@@ -176,6 +180,7 @@ public:
     TClientDataSet cdsEntrada, cdsSaida, cdsCupomFiscal, cdsProduto;
     TClientDataSet cdsItemEntrada, cdsServicoTransporte, cdsItemSaida, cdsServicoTransporteSaida;
     TClientDataSet cdsObservacao;
+    TClientDataSet cdsAliquota, cdsCFOPDiario;
     //! The last T001_SEQUENCIAL given to a nota fiscal: the entries and then the exits.
     int auxSequencialT370 = 0;
 

@@ -5,13 +5,17 @@
 // second to the bare inserts' and the ratio of the import's time to the validation's.
 // --escritores N asks for N writers; the import writes with one. --linhas-por-bloco N caps the
 // rows the import sends to the engine in one statement (1: one row per call). --etapas prints
-// when each step of the import begins.
+// when each step of the import begins. --sem-indices-secundarios drops, in this benchmark's
+// database only, every index of the layout tables but their primary keys (foreign keys, alternate
+// keys), to weigh what they cost the inserts; --sem-chaves-estrangeiras drops only
+// the foreign-key (and unique) constraints with their indexes and keeps the alternate keys.
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
+#include "platform/firebird/fb_environment.h"
 #include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -140,6 +144,48 @@ double validacaoSozinha(const QString &pPastaRegras, const QString &pArquivo)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// Every index of the layout tables but the primary keys', dropped from the database at pBanco:
+// the foreign and unique constraints first, then the indexes no constraint owns. Returns how
+// many constraints and indexes went. With pSoRestricoes the indexes no constraint owns stay.
+std::pair<int, int> removeIndicesSecundarios(const QString &pBanco, const QStringList &pTabelas, bool pSoRestricoes)
+{
+    FbAttachment a;
+    FbConnectParams p;
+    p.database = pBanco;
+    p.userName = QStringLiteral("SYSDBA");
+    a.attach(p);
+    const auto nomes = [&](const QString &sql) {
+        std::vector<std::pair<QString, QString>> r;
+        FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
+        FbStatement sel(leitura, sql);
+        FbResultSet rs = sel.openCursor(leitura);
+        while (rs.next()) {
+            const QString tabela = rs.value(0).toText().trimmed();
+            if (pTabelas.contains(tabela, Qt::CaseInsensitive))
+                r.emplace_back(tabela, rs.value(1).toText().trimmed());
+        }
+        rs.close();
+        leitura.commit();
+        return r;
+    };
+    const auto restricoes = nomes(QStringLiteral(
+        "select RDB$RELATION_NAME, RDB$CONSTRAINT_NAME from RDB$RELATION_CONSTRAINTS "
+        "where RDB$CONSTRAINT_TYPE in ('FOREIGN KEY', 'UNIQUE') order by RDB$CONSTRAINT_TYPE"));
+    for (const auto &[tabela, nome] : restricoes)
+        a.executeImmediate(QStringLiteral("alter table %1 drop constraint %2").arg(tabela, nome));
+    if (pSoRestricoes) {
+        a.detach();
+        return {int(restricoes.size()), 0};
+    }
+    const auto indices = nomes(QStringLiteral(
+        "select i.RDB$RELATION_NAME, i.RDB$INDEX_NAME from RDB$INDICES i where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0 "
+        "and not exists (select 1 from RDB$RELATION_CONSTRAINTS c where c.RDB$INDEX_NAME = i.RDB$INDEX_NAME)"));
+    for (const auto &[tabela, nome] : indices)
+        a.executeImmediate(QStringLiteral("drop index %1").arg(nome));
+    a.detach();
+    return {int(restricoes.size()), int(indices.size())};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,8 +194,14 @@ int main(int argc, char **argv)
     qint64 qtd = 1000000;
     int escritores = 1;
     bool etapas = false;
-    for (int i = 1; i < argc; ++i)
+    bool semIndices = false;
+    bool soRestricoes = false;
+    for (int i = 1; i < argc; ++i) {
         etapas = etapas || std::strcmp(argv[i], "--etapas") == 0;
+        semIndices = semIndices || std::strcmp(argv[i], "--sem-indices-secundarios") == 0;
+        if (std::strcmp(argv[i], "--sem-chaves-estrangeiras") == 0)
+            semIndices = soRestricoes = true;
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--linhas") == 0)
             qtd = std::atoll(argv[i + 1]);
@@ -164,6 +216,36 @@ int main(int argc, char **argv)
     QTemporaryDir raiz;
     try {
         bench::TAmbienteImportacao amb(raiz.path(), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        if (semIndices) {
+            QStringList tabelas;
+            TTabelas &t = amb.dm().Contexto()->Tabelas();
+            for (int i = 0; i < t.Count(); ++i)
+                tabelas.append(t.getItem(i)->NomeCompleto());
+            amb.encerra();
+            const auto [restricoes, indices] = removeIndicesSecundarios(amb.banco(), tabelas, soRestricoes);
+            amb.inicia();
+            std::printf("removidos das %lld tabelas do leiaute: %d restrições (chaves estrangeiras e únicas) e %d "
+                        "índices sem restrição (chaves alternativas)\n",
+                        static_cast<long long>(tabelas.size()), restricoes, indices);
+        }
+        {
+            // The engine's page cache as an attachment of this process gets it (DefaultDbCachePages
+            // of the firebird.conf in the program folder, else the engine's default).
+            FbAttachment a;
+            FbConnectParams p;
+            p.database = amb.banco();
+            p.userName = QStringLiteral("SYSDBA");
+            a.attach(p);
+            FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
+            FbStatement sel(leitura, QStringLiteral("select MON$PAGE_BUFFERS, MON$PAGE_SIZE from MON$DATABASE"));
+            FbResultSet rs = sel.openCursor(leitura);
+            if (rs.next())
+                std::printf("cache do banco: %lld páginas de %lld bytes; escrita forçada: %s\n",
+                            static_cast<long long>(rs.value(0).toInt64()), static_cast<long long>(rs.value(1).toInt64()),
+                            FbEnvironment::forcedWrites() ? "ligada" : "desligada");
+            rs.close();
+            leitura.commit();
+        }
         TOpcoesGeracaoRegistros o;
         o.QtdLinhas = qtd;
         o.TodosRegistros = true;

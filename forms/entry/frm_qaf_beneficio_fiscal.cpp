@@ -1,8 +1,12 @@
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
+#include "periods/gravacao_p.h"
+#include "periods/operacoes_movimento.h"
+#include "platform/dataset/data_set.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_connection.h"
@@ -67,6 +71,78 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
     disconnect(Itens.BtnExcluir[0], &QPushButton::clicked, this, nullptr);
     connect(Itens.BtnNovo[0], &QPushButton::clicked, this, [this] { BtnNovo01Click(); });
     connect(Itens.BtnExcluir[0], &QPushButton::clicked, this, [this] { BtnExcluir01Click(); });
+    criaQAFDoPeriodo();
+}
+
+void TfrmQAFBeneficioFiscal::criaQAFDoPeriodo()
+{
+    const int m = m_dm.MovimentoAberto();
+    if (m <= 0 || !m_dm.sqlCon.Connected())
+        return;
+    try {
+        trabalho::TComando cmd(m_dm.sqlCon);
+        int contribuinte = 0, indQaf = 0;
+        QString comMovimento, obrigatoriedade, textoIndQaf;
+        bool achou = false;
+        cmd.linhas(QStringLiteral("select CONTRIBUINTE, IND_QAF, COMMOVIMENTO, OBRIGATORIEDADE from MOVIMENTO where MOVIMENTO = :M"),
+                   {{"M", FbValue(m)}}, [&](const TDataSet &d) {
+                       achou = true;
+                       contribuinte = d.FieldByName(QStringLiteral("CONTRIBUINTE")).AsInteger();
+                       indQaf = d.FieldByName(QStringLiteral("IND_QAF")).AsInteger();
+                       textoIndQaf = d.FieldByName(QStringLiteral("IND_QAF")).IsNull() ? QString() : d.FieldByName(QStringLiteral("IND_QAF")).AsString();
+                       comMovimento = d.FieldByName(QStringLiteral("COMMOVIMENTO")).AsString();
+                       obrigatoriedade = d.FieldByName(QStringLiteral("OBRIGATORIEDADE")).AsString();
+                   });
+        if (!achou)
+            return;
+        // The period's dates as the identification gives them, moved to the profile's.
+        QDate ini, fim;
+        cmd.linhas(QStringLiteral("select T101_DT_INI, T101_DT_FIN from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"), {{"M", FbValue(m)}},
+                   [&](const TDataSet &d) {
+                       const TField &di = d.FieldByName(QStringLiteral("T101_DT_INI")), &df = d.FieldByName(QStringLiteral("T101_DT_FIN"));
+                       ini = di.IsNull() ? QDate() : di.Value().toDate();
+                       fim = df.IsNull() ? QDate() : df.Value().toDate();
+                   });
+        QDate iniPerfil = ini, fimPerfil = fim;
+        TDM::AjustaDataPerfil(iniPerfil, fimPerfil);
+        std::optional<int> codBf;
+        if (iniPerfil.isValid() && fimPerfil.isValid())
+            cmd.linhas(QStringLiteral("select COD_BF_ICMS from PERFIL where CONTRIBUINTE = :C and DATA_INICIAL = :I and DATA_FINAL = :F "
+                                      "order by CODIGO_PERFIL"),
+                       {{"C", FbValue(contribuinte)}, {"I", FbValue(iniPerfil)}, {"F", FbValue(fimPerfil)}}, [&](const TDataSet &d) {
+                           if (!codBf)
+                               codBf = d.FieldByName(QStringLiteral("COD_BF_ICMS")).IsNull() ? -1
+                                                                                              : d.FieldByName(QStringLiteral("COD_BF_ICMS")).AsInteger();
+                       });
+        m_somenteLeitura = codBf && beneficiosSomenteLeitura(*codBf, indQaf, comMovimento, obrigatoriedade);
+        if (codBf && *codBf == 0 &&
+            !cmd.existe(QStringLiteral("select T000_MOVIMENTO from T811_QAF where T000_MOVIMENTO = :M"), {{"M", FbValue(m)}})) {
+            trabalho::TTransacao transacao(m_dm.sqlCon);
+            internal::Gravacao g(m_dm.sqlCon.currentTransaction(), {});
+            TOperacoesMovimento(m_dm).IncluirQAF(g, m, ini, fim, textoIndQaf);
+            transacao.confirma();
+        }
+    } catch (const TavirError &e) {
+        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+    }
+    if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); q && q->Active()) {
+        q->Close();
+        q->Open();
+    }
+}
+
+void TfrmQAFBeneficioFiscal::aplicaSomenteLeitura()
+{
+    if (!m_somenteLeitura)
+        return;
+    for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar})
+        a->setEnabled(false);
+}
+
+void TfrmQAFBeneficioFiscal::dtsGenericoStateChange()
+{
+    TFrmGenFormManEditOBS::dtsGenericoStateChange();
+    aplicaSomenteLeitura();
 }
 
 TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal() { ligaFiltro(false); }
@@ -147,6 +223,7 @@ void TfrmQAFBeneficioFiscal::showEvent(QShowEvent *e)
         ligaFiltro(true);
         PgcBeneficiosFiscaisPageChanging(pgcBeneficios->currentIndex());
     }
+    aplicaSomenteLeitura();
 }
 
 void TfrmQAFBeneficioFiscal::closeEvent(QCloseEvent *e)
@@ -171,6 +248,7 @@ void TfrmQAFBeneficioFiscal::PgcBeneficiosFiscaisPageChanging(int pNova)
     NavItemAlterar->setEnabled(!b->IsEmpty());
     NavItemExcluir->setEnabled(!b->IsEmpty());
     releSubApuracoes();
+    aplicaSomenteLeitura();
 }
 
 void TfrmQAFBeneficioFiscal::BtnNovo01Click()
@@ -217,8 +295,12 @@ bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
     try {
         m_dm.UpdateErrorRecord().Clear();
         ok = TFrmGenFormManEditOBS::ConfirmaRegistro() && !m_dm.UpdateErrorRecord().hasError();
-        if (ok)
+        if (ok) {
             Remocoes.confirma(con, m_dm.MovimentoAberto());
+            // The items left in sub-apuração 1, those of a removed sub-apuração among them, are
+            // not incentivised: they keep no percentage.
+            esvaziaPercentualNaoIncentivados(con, m_dm.MovimentoAberto());
+        }
         if (propria)
             ok ? con.Commit() : con.Rollback();
     } catch (const TavirError &e) {

@@ -40,17 +40,24 @@ public:
     void BtnExcluir01Click();
     void NavItemCancelarClick() override;
     bool ConfirmaRegistro() override;
+    void dtsGenericoStateChange() override;
+    //! True when the taxpayer has no incentive for the period: nothing can be changed.
+    bool SomenteLeitura() const { return m_somenteLeitura; }
 
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    //! The period's QAF row when it has none and the taxpayer's profile has the incentive; then
+    //! whether the form is read-only.
+    void criaQAFDoPeriodo();
+    void aplicaSomenteLeitura();
     void ligaFiltro(bool pLigado);
     void atualizaExcluir();
     void releSubApuracoes();
     TDM &m_dm;
-    bool m_mostrado = false, m_filtroLigado = false;
+    bool m_mostrado = false, m_filtroLigado = false, m_somenteLeitura = false;
     TDataSet::TFilterRecordEvent m_filtroAnterior;
 };
 

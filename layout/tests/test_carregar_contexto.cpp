@@ -444,6 +444,33 @@ TEST(CarregarContexto, XmlToContextToFileToContextKeepsTheModel)
     EXPECT_EQ(doArquivo.Tabelas().getTabelaByName(s("docnfitem"))->NomeCompleto(), s("T309_DOCNFITEM"));
 }
 
+TEST(CarregarContexto, TheSubApuracaoPercentageIsATableColumnTheLineDoesNotCarry)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano())) << criticas(ctx).toStdString();
+    // The sub-apuração record's line is LIN and IND_AP; its percentage belongs to the application.
+    const TRegistroZET *sub = ctx.Registros().getById(s("8515"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->Count(), 3);
+    EXPECT_EQ(sub->CamposCount(), 2);
+    const TCampoZET *pct = ctx.Campos().getCampoByName(s("8515"), s("PCT_BF"));
+    ASSERT_NE(pct, nullptr);
+    EXPECT_TRUE(pct->DaAplicacao);
+    EXPECT_FALSE(ctx.Campos().getCampoByName(s("8515"), s("IND_AP"))->DaAplicacao);
+    const TTabela *t832 = ctx.Tabelas().getTabelaByName(s("QAFSUBAPURACAOBENEFICIO"));
+    ASSERT_NE(t832, nullptr);
+    EXPECT_NE(t832->getCampoByName(s("T832_PCT_BF")), nullptr);
+    // The item's unit, percentage and term are line fields and columns of its table.
+    const TTabela *t829 = ctx.Tabelas().getTabelaByName(s("QAFITEMINCENTIVADO"));
+    ASSERT_NE(t829, nullptr);
+    for (const char *coluna : {"T829_UNID", "T829_PCT_BF", "T829_PRZ_BF"}) {
+        const TCampoZET *c = t829->getCampoByName(s(coluna));
+        ASSERT_NE(c, nullptr) << coluna;
+        EXPECT_FALSE(c->DaAplicacao) << coluna;
+    }
+    EXPECT_EQ(ctx.Registros().getById(s("8525"))->CamposCount(), 7);
+}
+
 TEST(CarregarContexto, XmlToContextToXmlToContextKeepsTheModel)
 {
     TContextoZET primeiro;

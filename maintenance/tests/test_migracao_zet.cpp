@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,8 @@ protected:
                           {s("Telefone"), s("6133334444")},
                           {s("Fax"), s("6133335555")},
                           {s("Email_Responsavel"), s("maria@padaria.com")},
-                          {s("Caldrim"), s("S")}};
+                          {s("Caldrim"), s("S")},
+                          {s("CFOP_PREP_ECF"), s("5929")}};
         for (const auto &e : extraContribuinte)
             for (auto &v : c)
                 if (v.first == e.first)
@@ -228,7 +230,7 @@ protected:
         periodo(s("Entrada"), {});
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
-        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao"})
+        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario"})
             periodo(s(t), {});
     }
 
@@ -879,6 +881,98 @@ TEST_F(MigracaoZET, ObservacoesComTextosCompostos)
               (QStringList{s("1|1|Ver nota;Modelo doc: 01;Numero doc: 123;Data doc:15/03/2012"),
                            s("3|3|AB;Ato Normativo : Decreto;Número : 15;Ano : 2010;Capitulação : art. 5;Modelo doc: 55;"
                              "Numero doc: ;Data doc:01/03/2005")}));
+}
+
+TEST_F(MigracaoZET, ReducoesZComValoresParciais)
+{
+    escrevePasta();
+    const auto quando = [](int dia) { return FbValue(QDateTime(QDate(2005, 3, dia), QTime(18, 30), QTimeZone::utc())); };
+    struct Reducao
+    {
+        int dia, crz;
+        const char *modelo, *serie;
+        double bruta, canc, desc, iss, nt, isento, st, liquida;
+        int obs;
+    };
+    const Reducao reducoes[] = {
+        // Substitution with exempt amounts on a day of CFOP 5405: 5405, then 5102.
+        {1, 11, "CF", "ABCDEFGHIJKLMNOPQRSTUVWXY", 1000, 10, 5, 0, 20, 30, 100, 835, 0},
+        // Substitution only, with ISS.
+        {2, 12, "CF", "0123456789", 100, 0, 0, 7, 0, 0, 100, 93, 12},
+        // The extinct species: logged, not inserted.
+        {2, 13, "CFMR", "X", 10, 0, 0, 0, 0, 0, 0, 10, 0},
+        // Nothing: CFOP 0; a net sale without a day row: the taxpayer's CFOP.
+        {3, 14, "CF", "S3", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {4, 15, "CF", "S4", 50, 0, 0, 0, 0, 0, 0, 50, 0},
+        // Totalisers: runs of one rate.
+        {5, 16, "CF", "S5", 1780, 0, 0, 0, 0, 0, 0, 1780, 0},
+        {5, 17, "CF", "S5", 333.33, 0, 0, 0, 0, 0, 0, 333.33, 0},
+    };
+    std::vector<LinhaNomeada> cupons;
+    for (const Reducao &r : reducoes)
+        cupons.push_back({{s("MODELO_DOC_FISCAL"), s(r.modelo)}, {s("SERIE_FABRICACAO"), s(r.serie)},
+                          {s("NUM_SEQ_EQUIPAMENTO"), 3}, {s("NUM_CONT_REINICIO_OPERACAO"), 2}, {s("NUM_CONT_REDUCAO_Z"), r.crz},
+                          {s("NUM_CONT_INICIO_DIA"), 100}, {s("NUM_CONT_FINAL_DIA"), 150}, {s("OBSERVACAO"), r.obs},
+                          {s("DATA_EMISSAO"), quando(r.dia)}, {s("GRANDE_TOTAL_INICIAL"), 5000.0},
+                          {s("VALOR_TOTALIZADOR_GERAL"), 6000.0}, {s("VALOR_VENDA_BRUTA"), r.bruta}, {s("CANCELAMENTOS"), r.canc},
+                          {s("DESCONTOS"), r.desc}, {s("ISSQN"), r.iss}, {s("VENDA_LIQUIDA"), r.liquida},
+                          {s("ICMS_DEBITADO"), 1.5}, {s("ISENTO"), r.isento}, {s("NAOINCIDENCIA"), r.nt},
+                          {s("SUBSTTRIBUTARIA"), r.st}});
+    periodo(s("CupomFiscal"), cupons);
+    const auto totalizador = [&](int crz, double aliquota, double valor, const char *sit) {
+        return LinhaNomeada{{s("DATA_EMISSAO"), quando(5)}, {s("SERIE_FABRICACAO"), s("S5")}, {s("NUM_SEQ_EQUIPAMENTO"), 3},
+                            {s("MODELO_DOC_FISCAL"), s("CF")}, {s("NUM_CONT_REDUCAO_Z"), crz}, {s("ALIQUOTA"), aliquota},
+                            {s("VALOR_ACUM_TOTAL_PARCIAL"), valor}, {s("SIT_TRIB_ALIQUOTA"), s(sit)}};
+    };
+    periodo(s("Aliquota"), {totalizador(16, 17, 1000, "T"), totalizador(17, 17, 333.33, "T"), totalizador(16, 17, 500, "T"),
+                            totalizador(16, 12, 200, "T"), totalizador(16, 0, 80, "F")});
+    periodo(s("CFOPDiario"), {{{s("Data"), FbValue(QDate(2005, 3, 1))}, {s("CFOP_ECF"), 5405}},
+                              {{s("Data"), FbValue(QDate(2005, 3, 5))}, {s("CFOP_ECF"), 5102}}});
+    // The bar counts the reductions inserted: the extinct one does not move it.
+    std::vector<std::pair<int, int>> barra;
+    migracao->Ambiente.Progresso = [&barra](const QString &texto, int posicao, int maximo) {
+        if (texto == s("Inserindo em T374_LANCCFREDUCAOZ..."))
+            barra.emplace_back(posicao, maximo);
+    };
+    ASSERT_TRUE(migraMantendo());
+    EXPECT_EQ(barra, (std::vector<std::pair<int, int>>{{0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}}));
+
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T374_COD_MOD, T374_ECF_CX, '[' || T374_ECF_FAB || ']', T374_CRO, "
+                                     "T374_CRZ, T374_NUM_DOC_INI, T374_NUM_DOC_FIN, T374_GT_INI, T374_GT_FIN, T374_VL_BRT, "
+                                     "T374_VL_CANC_ICMS, T374_VL_DESC_ICMS, T374_VL_OP_ISS, T374_VL_LIQ, T374_VL_BC_ICMS, "
+                                     "T374_VL_ICMS, T374_VL_ISN, T374_VL_NT, T374_VL_ST, T374_COD_INF_OBS "
+                                     "from T374_LANCCFREDUCAOZ order by 1")),
+              (QStringList{s("1|2D|3|[FGHIJKLMNOPQRSTUVWXY]|2|11|100|150|5000.00|6000.00|1000.00|10.00|5.00|∅|835.00|835.00|1.50|30.00|20.00|100.00|"),
+                           s("2|2D|3|[          0123456789]|2|12|100|150|5000.00|6000.00|100.00|0.00|0.00|7.00|93.00|-7.00|1.50|0.00|0.00|100.00|12"),
+                           s("3|2D|3|[                  S3]|2|14|100|150|5000.00|6000.00|0.00|0.00|0.00|∅|0.00|0.00|1.50|0.00|0.00|0.00|"),
+                           s("4|2D|3|[                  S4]|2|15|100|150|5000.00|6000.00|50.00|0.00|0.00|∅|50.00|50.00|1.50|0.00|0.00|0.00|"),
+                           s("5|2D|3|[                  S5]|2|16|100|150|5000.00|6000.00|1780.00|0.00|0.00|∅|1780.00|1780.00|1.50|0.00|0.00|0.00|"),
+                           s("6|2D|3|[                  S5]|2|17|100|150|5000.00|6000.00|333.33|0.00|0.00|∅|333.33|333.33|1.50|0.00|0.00|0.00|")}));
+    // Base and ICMS summed over a run's taxed totalisers (each product cut to cents), the run's
+    // rate; a run without a taxed totaliser is a zero row.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T375_CFOP, T375_VL_BC_ICMS_P, T375_ALIQ_ICMS, "
+                                     "T375_VL_ICMS_P from T375_LANCCFREDUCAOZVLPARCIAL order by 1, 2")),
+              (QStringList{s("1|1|5405|100.00|0.00|0.00"), s("1|2|5102|0.00|0.00|0.00"), s("2|1|5405|100.00|0.00|0.00"),
+                           s("3|1|0|0.00|0.00|0.00"), s("4|1|5929|0.00|0.00|0.00"), s("5|1|5102|1500.00|17.00|255.00"),
+                           s("5|2|5102|200.00|12.00|24.00"), s("5|3|5102|0.00|0.00|0.00"), s("6|1|5102|333.33|17.00|56.66")}));
+    // The extinct species: its block, and no row.
+    const QStringList bloco = {s("Inconsistência no Lançamento (Redução Z/ICMS) - O registro será ignorado!"),
+                               s("Motivo : O Modelo foi extinto e não deveria mais constar do ZET."), s("Modelo : CFMR"),
+                               s("Número do Caixa : 3"), s("Posição do Contador de Reinício de Operação : 2"),
+                               s("Posição do Contador de Redução Z : 13"),
+                               s("Número do último cupom fiscal emitido no dia : 150"), QString()};
+    const qsizetype i = migracao->strProblemas.indexOf(bloco.front());
+    ASSERT_GE(i, 0) << qPrintable(migracao->strProblemas.join(QLatin1Char('\n')));
+    EXPECT_EQ(migracao->strProblemas.mid(i, 8), bloco);
+    EXPECT_EQ(migracao->strProblemas.count(bloco.front()), 1);
+}
+
+TEST_F(MigracaoZET, ReducoesZSemTabelaDeTotalizadoresFalham)
+{
+    escrevePasta();
+    ASSERT_TRUE(QFile::remove(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Aliquota.cds")));
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_TRUE(mensagens.contains(s("Erro ao carregar tabela de Saída!"))) << qPrintable(mensagens.join(QLatin1Char('\n')));
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)

@@ -242,4 +242,8 @@ QString arquivoRegistrosMarco2015(const QString &pTestData)
 
 QString arquivoLivrosMarco2015(const QString &pTestData) { return pTestData + QStringLiteral("/relatorios/livros_032015.txt"); }
 
+QString arquivoObservacoesMarco2015(const QString &pTestData) { return pTestData + QStringLiteral("/relatorios/observacoes_032015.txt"); }
+
+QString arquivoObservacaoJanelaMarco2015(const QString &pTestData) { return pTestData + QStringLiteral("/relatorios/observacao_janela_032015.txt"); }
+
 } // namespace tavir::fixture

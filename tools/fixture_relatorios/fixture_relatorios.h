@@ -111,6 +111,13 @@ QString arquivoRegistrosMarco2015(const QString &pTestData);
 //! of each situation, with and without partial values, the participants of the substitution
 //! rule, transport and supply documents of each series form).
 QString arquivoLivrosMarco2015(const QString &pTestData);
+//! testdata/relatorios/: the same period with the observations of the book of observations' cases
+//! (norm, collection and fiscal documents, coupon) and the records that point to them: two notes,
+//! a transport document, the apuração's adjustments and obligation, the inventory, a vehicle.
+QString arquivoObservacoesMarco2015(const QString &pTestData);
+//! testdata/relatorios/: the same period with one observation of a long text referring to four
+//! fiscal documents and the note that points to it (the observations window's case).
+QString arquivoObservacaoJanelaMarco2015(const QString &pTestData);
 
 } // namespace fixture
 } // namespace tavir

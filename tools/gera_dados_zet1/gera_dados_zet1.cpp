@@ -218,7 +218,7 @@ std::vector<CampoPacote> camposDaTabela(const QString &tabela)
                 t("UF", 2),             t("Nome_Responsavel", 60), t("CPF_Responsavel", 11), t("CEP", 8),
                 t("Logradouro", 60),    t("Numero", 10),       t("Complemento", 30),       t("Bairro", 40),
                 t("CaixaPostal", 10),   t("Telefone", 15),     t("Fax", 15),               t("Email_Responsavel", 60),
-                t("Caldrim", 1)};
+                t("Caldrim", 1),        t("CFOP_PREP_ECF", 4)};
     if (tabela == QLatin1String("Movimento"))
         return {t("INSCRICAOESTADUAL", 14),
                 data(QStringLiteral("DATA_INICIAL")),
@@ -246,11 +246,27 @@ std::vector<CampoPacote> camposDaTabela(const QString &tabela)
         return {t("CNPJ", 14), t("INSC_ESTADUAL", 14), t("Razao_Social", 60), t("UF", 2)};
     if (tabela == QLatin1String("Produto"))
         return {t("CODIGO", 14), t("DESCRICAO", 60)};
-    if (tabela == QLatin1String("CupomFiscal"))
-        return {inteiro(QStringLiteral("Sequencial")), real(QStringLiteral("ISSQN"))};
     const auto n = [](const char *nome) { return real(QString::fromLatin1(nome)); };
     const auto d = [](const char *nome) { return data(QString::fromLatin1(nome)); };
     const auto i = [](const char *nome) { return inteiro(QString::fromLatin1(nome)); };
+    if (tabela == QLatin1String("CupomFiscal"))
+        return {i("Sequencial"),          n("ISSQN"),
+                t("MODELO_DOC_FISCAL", 5), t("SERIE_FABRICACAO", 30),
+                i("NUM_SEQ_EQUIPAMENTO"), i("NUM_CONT_REINICIO_OPERACAO"),
+                i("NUM_CONT_REDUCAO_Z"),  i("NUM_CONT_INICIO_DIA"),
+                i("NUM_CONT_FINAL_DIA"),  i("OBSERVACAO"),
+                dataHora(QStringLiteral("DATA_EMISSAO")), n("GRANDE_TOTAL_INICIAL"),
+                n("VALOR_TOTALIZADOR_GERAL"), n("VALOR_VENDA_BRUTA"),
+                n("CANCELAMENTOS"),       n("DESCONTOS"),
+                n("VENDA_LIQUIDA"),       n("ICMS_DEBITADO"),
+                n("ISENTO"),              n("NAOINCIDENCIA"),
+                n("SUBSTTRIBUTARIA")};
+    if (tabela == QLatin1String("Aliquota"))
+        return {dataHora(QStringLiteral("DATA_EMISSAO")), t("SERIE_FABRICACAO", 30), i("NUM_SEQ_EQUIPAMENTO"),
+                t("MODELO_DOC_FISCAL", 5),  i("NUM_CONT_REDUCAO_Z"), n("ALIQUOTA"),
+                n("VALOR_ACUM_TOTAL_PARCIAL"), t("SIT_TRIB_ALIQUOTA", 1)};
+    if (tabela == QLatin1String("CFOPDiario"))
+        return {d("Data"), i("CFOP_ECF")};
     if (tabela == QLatin1String("Entrada") || tabela == QLatin1String("Saida")) {
         std::vector<CampoPacote> c = {
             i("Sequencial"),         t("EMITENTE", 1),      t("SITUACAO", 1),

@@ -7,14 +7,17 @@
 //   R  record base                      (its registro, campo and tabela XML come from base/)
 //   R  record parent occurrence(1|N) obligatory(S|N) table-alias table-name key(a|b) description [rows [table-key(a|b)]]
 //   C  field type(C|N|D) size decimals obligatory(S|N) valid-values description
+//   A  field type(C|N|D) size decimals obligatory(S|N) valid-values description
 //   V  field rule-name expression message
 // rows says how the rows of a new table are keyed: empty, a child of the nearest ancestor's table
 // numbered by its increment (a table of its own when no ancestor has one); P, one row per period,
 // a table of its own keyed by period and sequence whatever the ancestors; U, one row per row of
 // the nearest ancestor's table, keyed by that row's key with no increment of its own. table-key
 // names the fields that key the table's rows when they are not the record's key.
-// Blank lines and lines starting with # are skipped. A C line belongs to the R line above it, a
-// V line to the C line of its field.
+// An A line is a field of the application: a column of the record's table that the record's line
+// does not carry; it follows the record's C lines.
+// Blank lines and lines starting with # are skipped. A C or A line belongs to the R line above it,
+// a V line to the C line of its field.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +51,7 @@ struct Campo
 {
     QString nome, tipo, descricao, valores;
     int tamanho = 0, decimais = 0;
-    bool obrigatorio = false;
+    bool obrigatorio = false, daAplicacao = false;
     std::vector<Regra> regras;
 };
 
@@ -168,6 +171,8 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
              .arg(c.tipo)
              .arg(c.tamanho)
              .arg(c.decimais);
+    if (c.daAplicacao)
+        s += QStringLiteral("  <campodaaplicacao>Y</campodaaplicacao>\n");
     s += QStringLiteral("  <preenchido>0</preenchido>\n  <referencia/>\n");
     if (!c.regras.empty()) {
         s += QStringLiteral("<funcao>\n    <condicao>\n<regras>\n");
@@ -210,6 +215,14 @@ QString xmlCampos(const Registro &r)
     return s;
 }
 
+int camposDaLinha(const Registro &r)
+{
+    int n = 0;
+    for (const Campo &c : r.campos)
+        n += c.daAplicacao ? 0 : 1;
+    return n;
+}
+
 QString xmlRegistro(const Registro &r)
 {
     QString s = QStringLiteral("  <registro id=\"%1\">\n").arg(r.id);
@@ -221,7 +234,7 @@ QString xmlRegistro(const Registro &r)
     s += QStringLiteral("    <IdPai>%1</IdPai>\n").arg(r.pai);
     s += QStringLiteral("    <IdBloco>%1</IdBloco>\n").arg(r.bloco);
     s += QStringLiteral("    <obrigatoriedades>DES</obrigatoriedades>\n");
-    s += QStringLiteral("    <campos>%1</campos>\n").arg(r.campos.size() + 1);
+    s += QStringLiteral("    <campos>%1</campos>\n").arg(camposDaLinha(r) + 1);
     if (!r.chave.isEmpty())
         s += QStringLiteral("    <chave>%1</chave>\n").arg(r.chave.join(QLatin1Char('|')));
     s += QStringLiteral("  </registro>\n");
@@ -384,12 +397,15 @@ int executa(const QStringList &pArgs)
                 }
                 porId.insert(r.id, int(registros.size()));
                 registros.push_back(r);
-            } else if (tipo == QLatin1String("C") || tipo == QLatin1String("V")) {
+            } else if (tipo == QLatin1String("C") || tipo == QLatin1String("A") || tipo == QLatin1String("V")) {
                 if (registros.empty() || registros.back().base)
                     falha(QStringLiteral("%1: campo fora de um registro do bloco.").arg(onde));
                 Registro &r = registros.back();
-                if (tipo == QLatin1String("C")) {
+                if (tipo == QLatin1String("C") || tipo == QLatin1String("A")) {
                     Campo campo;
+                    campo.daAplicacao = tipo == QLatin1String("A");
+                    if (!campo.daAplicacao && !r.campos.empty() && r.campos.back().daAplicacao)
+                        falha(QStringLiteral("%1: campo da linha depois de um campo da aplicação em %2.").arg(onde, r.id));
                     campo.nome = col(1);
                     campo.tipo = col(2);
                     bool ok1 = false, ok2 = false;
@@ -539,6 +555,8 @@ int executa(const QStringList &pArgs)
         if (r.base)
             continue;
         for (const Campo &c : r.campos) {
+            if (c.daAplicacao)
+                continue;
             campos += QStringLiteral("    {%1, '%2', %3, %4, %5, %6},\n")
                           .arg(cTexto(c.nome), c.tipo)
                           .arg(c.tamanho)
@@ -550,8 +568,8 @@ int executa(const QStringList &pArgs)
                     .arg(cTexto(r.id), cTexto(r.pai), r.bloco, r.ocorrencia)
                     .arg(r.nivel)
                     .arg(primeiro)
-                    .arg(r.campos.size());
-        primeiro += int(r.campos.size());
+                    .arg(camposDaLinha(r));
+        primeiro += camposDaLinha(r);
     }
     // Every record id of the layout, the hand-written ones included, in file order.
     QString ordem;

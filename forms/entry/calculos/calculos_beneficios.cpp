@@ -103,4 +103,21 @@ int TRemocoesBeneficio::confirma(TSQLConnection &pConexao, int pMovimento, const
     return movidos;
 }
 
+qint64 esvaziaPercentualNaoIncentivados(TSQLConnection &pConexao, int pMovimento)
+{
+    TComando cmd(pConexao);
+    return cmd.executa(QStringLiteral("update T829_QAFITEMINCENTIVADO i set i.T829_PCT_BF = null where i.T000_MOVIMENTO = :M "
+                                      "and i.T829_PCT_BF is not null and exists (select 1 from T832_QAFSUBAPURACAOBENEFICIO s "
+                                      "where s.T000_MOVIMENTO = i.T000_MOVIMENTO and s.T001_SEQUENCIAL = i.T001_SEQUENCIAL "
+                                      "and s.T002_1_INCREMENTO = i.T002_1_INCREMENTO and s.T002_2_INCREMENTO = i.T002_2_INCREMENTO "
+                                      "and s.T832_IND_AP = 1)"),
+                       {{"M", FbValue(pMovimento)}});
+}
+
+bool beneficiosSomenteLeitura(int pCodBfIcms, int pIndQaf, const QString &pComMovimento, const QString &pObrigatoriedade)
+{
+    return pCodBfIcms != 0 && pIndQaf == 0 &&
+           (pComMovimento.trimmed() == QLatin1String("0") || pObrigatoriedade.trimmed().left(1) != QLatin1String("P"));
+}
+
 } // namespace tavir::beneficios

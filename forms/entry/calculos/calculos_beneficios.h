@@ -39,6 +39,14 @@ bool aceitaNovaSubApuracao(int pTipo, int pSubApuracoes);
 //! whose items would have nowhere to go.
 bool podeRemover(int pCodigo);
 
+//! The incentive percentage of every item of the period that lies in the period's sub-apuração
+//! 1 is emptied: those items are not incentivised. Other periods are untouched; the rows changed.
+qint64 esvaziaPercentualNaoIncentivados(TSQLConnection &pConexao, int pMovimento);
+
+//! The benefit form is read-only: the taxpayer's profile has no incentive (pCodBfIcms not 0), the
+//! period's IND_QAF is 0, and the period's COMMOVIMENTO is "0" or its obligation letter is not "P".
+bool beneficiosSomenteLeitura(int pCodBfIcms, int pIndQaf, const QString &pComMovimento, const QString &pObrigatoriedade);
+
 //! The key of a sub-apuração.
 struct TChaveSubApuracao
 {

@@ -1,11 +1,14 @@
 // The fiscal-benefit form over an open period of a real database, offscreen: a sub-apuração
 // removed in an edit only leaves the list until the confirm, which moves its items to
 // sub-apuração 1 and deletes it; a cancel brings it back; sub-apuração 1 is never removed and a
-// distribution centre takes one sub-apuração only.
+// distribution centre takes one sub-apuração only. Opening the form gives the period its QAF row
+// when the taxpayer's profile has the incentive, and leaves the form read-only when it has none;
+// a confirm empties the percentage of the items left in sub-apuração 1 of the open period.
 
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -59,6 +62,22 @@ protected:
         return valores(QStringLiteral("select list(T829_COD_ITEM || ':' || T002_2_INCREMENTO, ',') from (select * from "
                                       "T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = %1 order by T829_COD_ITEM)"))
             .value(0);
+    }
+    QString percentuaisNoBanco(int pMovimento)
+    {
+        return coluna(QStringLiteral("select list(T829_COD_ITEM || ':' || coalesce(cast(T829_PCT_BF as varchar(20)), 'nulo'), ',') "
+                                      "from (select * from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = %1 order by T829_COD_ITEM)")
+                           .arg(pMovimento))
+            .value(0);
+    }
+    //! The taxpayer's profile incentive and the period's indicators, as the opening reads them.
+    void perfilEPeriodo(int pCodBf, int pIndQaf, const char *pComMovimento, const char *pObrigatoriedade)
+    {
+        executa({QStringLiteral("update PERFIL set COD_BF_ICMS = %1 where CONTRIBUINTE = 1").arg(pCodBf),
+                 QStringLiteral("update MOVIMENTO set IND_QAF = %1, COMMOVIMENTO = '%2', OBRIGATORIEDADE = '%3' where MOVIMENTO = %4")
+                     .arg(pIndQaf)
+                     .arg(QLatin1String(pComMovimento), QLatin1String(pObrigatoriedade))
+                     .arg(m)});
     }
     QString subsNoBanco()
     {
@@ -116,6 +135,96 @@ TEST_F(QAFBeneficios, RemocaoSoValeNoConfirmarECancelarDevolve)
     EXPECT_TRUE(rodou);
     EXPECT_EQ(subsNoBanco(), QStringLiteral("1,3"));
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:1,P2:1,P3:1"));
+}
+
+TEST_F(QAFBeneficios, AberturaCriaOQuadroQuandoOPerfilTemIncentivo)
+{
+    executa({QStringLiteral("delete from T811_QAF where T000_MOVIMENTO = %1").arg(m)});
+    perfilEPeriodo(0, 2, "0", "P");
+    const QStringList periodo = valores(QStringLiteral("select T101_DT_INI || '|' || T101_DT_FIN from T101_IDENTIFICACAO where T000_MOVIMENTO = %1"));
+    ASSERT_EQ(periodo.size(), 1);
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        rodou = true;
+        EXPECT_FALSE(f.SomenteLeitura());
+        EXPECT_TRUE(f.NavItemNovo->isEnabled());
+        TDataSet *q = dm->FindClientDataSet(QStringLiteral("cdsQAF"));
+        ASSERT_NE(q, nullptr);
+        EXPECT_FALSE(q->IsEmpty()) << "the reopened quadro dataset holds the new row";
+    });
+    EXPECT_TRUE(rodou);
+    // IND_QAF 2 gives the quadro without GIAF; the dates are the identification's.
+    EXPECT_EQ(valores(QStringLiteral("select T811_IND_GIAF || '|' || T811_DT_INI || '|' || T811_DT_FIN from T811_QAF where T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("0|") + periodo.value(0)});
+}
+
+TEST_F(QAFBeneficios, SemIncentivoNoPerfilNaoCriaOQuadroEAFormaSoMostra)
+{
+    executa({QStringLiteral("delete from T811_QAF where T000_MOVIMENTO = %1").arg(m)});
+    perfilEPeriodo(1, 0, "1", "A");
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        rodou = true;
+        EXPECT_TRUE(f.SomenteLeitura());
+        const auto desligados = [&] {
+            for (QAction *a : {f.NavItemNovo, f.NavItemAlterar, f.NavItemExcluir, f.NavItemConfirmar})
+                EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        };
+        desligados();
+        // Changing the benefit tab enables the actions of the kind, never here.
+        f.pgcBeneficios->setCurrentIndex(2);
+        desligados();
+        f.pgcBeneficios->setCurrentIndex(0);
+        desligados();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(valores(QStringLiteral("select count(*) from T811_QAF where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(QAFBeneficios, ConfirmarEsvaziaOPercentualDaSubApuracaoUmDoPeriodoAberto)
+{
+    const int outro = m + 50;
+    executa({QStringLiteral("insert into T829_QAFITEMINCENTIVADO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T829_COD_ITEM, T829_PCT_BF) values (%1, 1, 1, 1, 9, 'U1', 12.5)")
+                 .arg(m),
+             QStringLiteral("update T829_QAFITEMINCENTIVADO set T829_PCT_BF = 7 where T000_MOVIMENTO = %1 and T829_COD_ITEM = 'P1'").arg(m),
+             QStringLiteral("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL, T811_IND_GIAF) values (%1, 1, 1)").arg(outro),
+             QStringLiteral("insert into T831_QAFBENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T831_IND_BF, "
+                            "T831_IND_ICMS_MIN) values (%1, 1, 1, 1, 0)")
+                 .arg(outro),
+             QStringLiteral("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T832_IND_AP, T832_PCT_BF) values (%1, 1, 1, 1, 1, 5)")
+                 .arg(outro),
+             QStringLiteral("insert into T829_QAFITEMINCENTIVADO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T829_COD_ITEM, T829_PCT_BF) values (%1, 1, 1, 1, 1, 'X1', 9)")
+                 .arg(outro),
+             QStringLiteral("update T832_QAFSUBAPURACAOBENEFICIO set T832_PCT_BF = 7 where T000_MOVIMENTO = %1 and T832_IND_AP = 2").arg(m)});
+    ASSERT_EQ(percentuaisNoBanco(m), QStringLiteral("P1:7.00,P2:nulo,P3:nulo,U1:12.50"));
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        rodou = true;
+        TDataSet *s = f.subApuracoes();
+        ASSERT_NE(s, nullptr);
+        // A confirm with no removal: only the item of sub-apuração 1 loses its percentage.
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit) << caixas.join(QLatin1Char('\n')).toStdString();
+        f.NavItemConfirmarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(percentuaisNoBanco(m), QStringLiteral("P1:7.00,P2:nulo,P3:nulo,U1:nulo"));
+
+        // The items of a removed sub-apuração come to 1 and lose theirs at the same confirm.
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(s->Locate(QStringLiteral("T832_IND_AP"), FbValue(2)));
+        respostas = {TRespostaMensagem::Sim};
+        f.BtnExcluir01Click();
+        EXPECT_EQ(percentuaisNoBanco(m), QStringLiteral("P1:7.00,P2:nulo,P3:nulo,U1:nulo")) << "nothing before the confirm";
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(percentuaisNoBanco(m), QStringLiteral("P1:nulo,P2:nulo,P3:nulo,U1:nulo"));
+    EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:1,P2:1,P3:1,U1:1"));
+    EXPECT_EQ(percentuaisNoBanco(outro), QStringLiteral("X1:9.00")) << "another period keeps its percentages";
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 #include "reports/books/livro_observacao.h"
 #include "reports/books/livros_menu.h"
 
-#include "platform/firebird/fb_statement.h"
-
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
@@ -27,15 +25,6 @@
 namespace tavir::test {
 namespace {
 
-//! A text of the longest an observation holds (255 characters).
-QString textoLongo()
-{
-    QString t;
-    while (t.size() < 255)
-        t += QStringLiteral("PALAVRA%1 ").arg(t.size() % 10);
-    return t.left(255);
-}
-
 class AmbienteObservacao
 {
 public:
@@ -44,12 +33,11 @@ public:
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + (pComObservacoes ? QStringLiteral("/observacoes") : QStringLiteral("/sem_observacoes")),
                                                                  QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
+        // The observations of each case and the records that point to them come in the record file
+        // of the book (observacoes_032015.txt); the period without observations is the plain one.
+        movimento = fixture->importa(pComObservacoes ? fixture::arquivoObservacoesMarco2015(testDataDir())
+                                                     : fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
-        // Only the observations of each case.
-        executaSql(QStringLiteral("delete from T116_OBSERVACAO where T000_MOVIMENTO = :M"), {{"M", movimento}});
-        if (pComObservacoes)
-            insereObservacoes();
     }
     void encerra() { fixture.reset(); }
 
@@ -61,106 +49,16 @@ public:
         tr.confirma();
     }
 
-    //! An observation; answers its sequential.
-    int observacao(const char *pCodigo, const QString &pTexto)
-    {
-        const int s = ++sequencial;
-        executaSql(QStringLiteral("insert into T116_OBSERVACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T116_COD_INF_OBS, T116_TXT) values (:M, :S, :C, :T)"),
-                   {{"M", movimento}, {"S", s}, {"C", QString::fromLatin1(pCodigo)}, {"T", pTexto}});
-        return s;
-    }
-    //! A record of a source table pointing to an observation (pColuna: the table's model or adjustment column).
-    //! A record of a source table pointing to an observation (pColuna: the table's model or
-    //! adjustment column); the apuração's adjustments and obligations are children of their period.
-    void fonte(const char *pTabela, const char *pColuna, const FbValue &pModelo, const char *pObservacao)
-    {
-        const QString t = QString::fromLatin1(pTabela), prefixo = t.left(4);
-        QStringList colunas{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), prefixo + QStringLiteral("_COD_INF_OBS")};
-        QStringList valores{QStringLiteral(":M"), QStringLiteral(":S"), QStringLiteral(":O")};
-        if (pColuna) {
-            colunas << QString::fromLatin1(pColuna);
-            valores << QStringLiteral(":MOD");
-        }
-        const bool doApuracao = prefixo == QLatin1String("T386") || prefixo == QLatin1String("T387");
-        if (doApuracao) {
-            colunas << QStringLiteral("T002_2_INCREMENTO");
-            valores << QString::number(++incremento);
-        }
-        // Notes are told apart by their number.
-        if (prefixo == QLatin1String("T370")) {
-            colunas << QStringLiteral("T370_NUM_DOC");
-            valores << QStringLiteral(":S");
-        }
-        const int s = doApuracao ? apuracao() : ++sequencial;
-        const QString o = QString::fromLatin1(pObservacao);
-        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(t, colunas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")));
-        if (pColuna)
-            executaSql(sql, {{"M", movimento}, {"S", s}, {"O", o}, {"MOD", pModelo}});
-        else
-            executaSql(sql, {{"M", movimento}, {"S", s}, {"O", o}});
-    }
-
-    //! The ICMS apuração of the period, parent of its adjustments and obligations.
-    static constexpr int kApuracao = 79000;
-    int apuracao() const { return kApuracao; }
-    void insereApuracao()
-    {
-        executaSql(QStringLiteral("insert into T382_ICMSPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T382_DT_INI, T382_DT_FIN) "
-                                  "values (:M, :S, '2015-03-01', '2015-03-31')"),
-                   {{"M", movimento}, {"S", kApuracao}});
-        executaSql(QStringLiteral("insert into T388_ICMSAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL) values (:M, :S)"),
-                   {{"M", movimento}, {"S", kApuracao}});
-    }
-
-    void insereObservacoes()
-    {
-        insereApuracao();
-        // Referenced twice by notes of the same model: listed once.
-        observacao("000001", QStringLiteral("NOTA DUAS VEZES"));
-        fonte("T370_LANCNF", "T370_COD_MOD", FbValue(QStringLiteral("55")), "000001");
-        fonte("T370_LANCNF", "T370_COD_MOD", FbValue(QStringLiteral("55")), "000001");
-        // Adjustments of the ICMS apuração: their codes compare as texts.
-        observacao("000002", QStringLiteral("AJUSTE 350"));
-        fonte("T386_ICMSAJUSTEAPURACAO", "T386_COD_AJ", FbValue(350), "000002");
-        observacao("000003", QStringLiteral("AJUSTE 35"));
-        fonte("T386_ICMSAJUSTEAPURACAO", "T386_COD_AJ", FbValue(35), "000003");
-        observacao("000004", QStringLiteral("AJUSTE 3"));
-        fonte("T386_ICMSAJUSTEAPURACAO", "T386_COD_AJ", FbValue(3), "000004");
-        observacao("000005", QStringLiteral("AJUSTE 605"));
-        fonte("T386_ICMSAJUSTEAPURACAO", "T386_COD_AJ", FbValue(605), "000005");
-        // A norm, a collection document and a referenced coupon.
-        const int completa = observacao("000006", QStringLiteral("COMPLETA"));
-        executaSql(QStringLiteral("insert into T117_OBSERVACAONORMA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T117_NORMA) values (:M, :S, 1, 'LEI 1.234/2015')"),
-                   {{"M", movimento}, {"S", completa}});
-        executaSql(QStringLiteral("insert into T118_OBSERVACAODOCARRECADACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T118_IND_DA, T118_VL_DA, T118_DT_PGTO) "
-                                  "values (:M, :S, 1, '1', 150.00, '2015-03-20')"),
-                   {{"M", movimento}, {"S", completa}});
-        executaSql(QStringLiteral("insert into T120_OBSERVACAOCUPOMFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T120_NUM_DOC, T120_DT_DOC, T120_VL_DOC) "
-                                  "values (:M, :S, 1, 77, '2015-03-21', 12.34)"),
-                   {{"M", movimento}, {"S", completa}});
-        fonte("T387_ICMSOBRIGACAORECOLHER", "T387_COD_OR", FbValue(0), "000006");
-        // A text that does not fit its cell.
-        const int longa = observacao("000007", textoLongo());
-        executaSql(QStringLiteral("insert into T117_OBSERVACAONORMA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T117_NORMA) values (:M, :S, 1, :N)"),
-                   {{"M", movimento}, {"S", longa}, {"N", QString(60, QLatin1Char('N'))}});
-        executaSql(QStringLiteral("insert into T118_OBSERVACAODOCARRECADACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T118_IND_DA) values (:M, :S, 1, '0')"),
-                   {{"M", movimento}, {"S", longa}});
-        executaSql(QStringLiteral("insert into T119_OBSERVACAODOCFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T119_NUM_DOC, T119_IE) values (:M, :S, 1, 123, '123456789')"),
-                   {{"M", movimento}, {"S", longa}});
-        fonte("T380_LANCSERVTRANSP", "T380_COD_MOD", FbValue(QStringLiteral("57")), "000007");
-        // Sources without a model.
-        observacao("000008", QStringLiteral("INVENTARIO"));
-        fonte("T551_INVENTARIO", nullptr, FbValue(), "000008");
-        observacao("000009", QStringLiteral("VEICULO"));
-        fonte("T409_VEICULOMOVIMENTACAO", nullptr, FbValue(), "000009");
-        // An observation no record points to is not listed.
-        observacao("000010", QStringLiteral("SEM REFERENCIA"));
-    }
+    // In the record file: observation 000001 referenced by two notes of model 55 (listed once);
+    // 000002 to 000005 by the apuração's adjustments 350, 35, 3 and 605 (their codes compare as
+    // texts); 000006 with a norm, a collection document and a referenced coupon, pointed to by an
+    // obligation to pay; 000007, a text of 255 characters with a norm of 60, a collection document
+    // and a fiscal document, which does not fit its cell, pointed to by a transport document of
+    // model 57; 000008 by the inventory and 000009 by a vehicle (sources without a model);
+    // 000010, which no record points to and is not listed. Nothing of it is refused by the import.
 
     std::unique_ptr<fixture::TFixtureRelatorios> fixture;
     int movimento = 0;
-    int sequencial = 80000;
-    int incremento = 900;
 };
 
 class AmbienteSemObservacoes : public AmbienteObservacao

@@ -38,6 +38,22 @@ TEST(BeneficiosRegras, CodigosEQuantidades)
     EXPECT_EQ(r.remove({7, 1, 1, 3}, 3), 21);
 }
 
+TEST(Beneficios, SoLeituraSemIncentivoNoPerfilNemNoPeriodo)
+{
+    const struct
+    {
+        int codBf, indQaf;
+        const char *comMovimento, *obrigatoriedade;
+        bool soLeitura;
+    } casos[] = {
+        {1, 0, "1", "A", true},  {1, 0, "0", "P", true},  {1, 0, "1", "P", false}, {0, 0, "0", "A", false},
+        {1, 1, "0", "A", false}, {1, 2, "1", "A", false}, {1, 0, " 1", "PB", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(beneficiosSomenteLeitura(c.codBf, c.indQaf, QLatin1String(c.comMovimento), QLatin1String(c.obrigatoriedade)), c.soLeitura)
+            << c.codBf << ' ' << c.indQaf << ' ' << c.comMovimento << ' ' << c.obrigatoriedade;
+}
+
 class RemocoesBeneficio : public Inicio
 {
 protected:

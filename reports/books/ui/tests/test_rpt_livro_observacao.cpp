@@ -5,7 +5,6 @@
 #include "reports/books/ui/rpt_livro_observacao.h"
 
 #include "database/datamodules/dm.h"
-#include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
@@ -14,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -24,24 +22,9 @@ namespace {
 TEST(JanelaLivroObservacao, PreparaAvisaOTextoCortadoEVisualiza)
 {
     fixture::TFixtureRelatorios fx(tempDir() + QStringLiteral("/janela_observacoes"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-    const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
-    {
-        TDM &dm = fx.dm();
-        trabalho::TTransacao tr(dm.sqlCon);
-        trabalho::TComando c(dm.sqlCon);
-        c.executa(QStringLiteral("delete from T116_OBSERVACAO where T000_MOVIMENTO = :M"), {{"M", movimento}});
-        c.executa(QStringLiteral("insert into T116_OBSERVACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T116_COD_INF_OBS, T116_TXT) "
-                                 "values (:M, 60001, '000042', :T)"),
-                  {{"M", movimento}, {"T", QString(250, QLatin1Char('A')).replace(QRegularExpression(QStringLiteral("A{9}")), QStringLiteral("AAAAAAAA "))}});
-        for (int i = 1; i <= 4; ++i)
-            c.executa(QStringLiteral("insert into T119_OBSERVACAODOCFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T119_NUM_DOC, "
-                                     "T119_IE) values (:M, 60001, :I, :N, '123456789')"),
-                      {{"M", movimento}, {"I", i}, {"N", 100 + i}});
-        c.executa(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_COD_MOD, T370_NUM_DOC, "
-                                 "T370_COD_INF_OBS) values (:M, 60002, 0, '55', 4321, '000042')"),
-                  {{"M", movimento}});
-        tr.confirma();
-    }
+    // The period's record file holds observation 000042, a text of 250 characters referring to four
+    // fiscal documents, and the note that points to it.
+    const int movimento = fx.importa(fixture::arquivoObservacaoJanelaMarco2015(testDataDir()));
     fx.abre(movimento);
     QStringList avisos;
     const TRespondedorMensagens antes = setRespondedorMensagens([&avisos](const TPedidoMensagem &p) {
