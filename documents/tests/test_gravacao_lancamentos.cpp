@@ -5,6 +5,7 @@
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "documents/tests/ambiente_periodo_importado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "documents/gravacao_lancamentos.h"
 #include "platform/dataset/field.h"
@@ -25,20 +26,10 @@ using namespace tavir::documents;
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-class AmbienteGravacaoLancamentos
+class AmbienteGravacaoLancamentos : public TAmbientePeriodoImportado
 {
 public:
-    void prepara()
-    {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/gravacao_lancamentos"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        QDir().mkpath(tempDir() + s("/gravacao_lancamentos_arquivo"));
-        movimento = fixture->importaGerado(tempDir() + s("/gravacao_lancamentos_arquivo"), 60);
-        fixture->abre(movimento);
-    }
-    void encerra() { fixture.reset(); }
-    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
-    int movimento = 0;
+    void prepara() { preparaEm("gravacao_lancamentos", false); }
 };
 
 class GravacaoLancamentosTeste : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "documents/tests/ambiente_periodo_importado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "database/layout_tables.h"
 #include "database/schema.h"
@@ -30,33 +31,10 @@ using namespace tavir::documents;
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-class AmbienteGravacaoPendentes
+class AmbienteGravacaoPendentes : public TAmbientePeriodoImportado
 {
 public:
-    void prepara()
-    {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/gravacao_pendentes"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        QDir().mkpath(tempDir() + s("/gravacao_pendentes_arquivo"));
-        movimento = fixture->importaGerado(tempDir() + s("/gravacao_pendentes_arquivo"), 60);
-        fixture->abre(movimento);
-        // The loaded participants and natures, as the add-documents road brings them.
-        TDM &dm = fixture->dm();
-        trabalho::TComando cmd(dm.sqlCon);
-        if (cmd.existe(s("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TA03_NATUREZAOPERACAO_PRUMO'")))
-            return;
-        for (QString sql : schemaScript(tabelasDocumentosCarregados(layoutTables(dm.Contexto()->Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            trabalho::TTransacao t(dm.sqlCon);
-            cmd.executa(sql);
-            t.confirma();
-        }
-    }
-    void encerra() { fixture.reset(); }
-    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
-    int movimento = 0;
+    void prepara() { preparaEm("gravacao_pendentes", true); }
 };
 
 const char *const kTabelas[] = {"T301_DOCNF",   "T309_DOCNFITEM",  "T370_LANCNF",      "T371_LANCNFVALORPARCIAL",

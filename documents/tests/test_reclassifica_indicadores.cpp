@@ -6,6 +6,7 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "documents/tests/ambiente_periodo_importado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "documents/reclassifica_indicadores.h"
 #include "platform/dataset/field.h"
@@ -25,20 +26,10 @@ using namespace tavir::documents;
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-class AmbienteReclassificacao
+class AmbienteReclassificacao : public TAmbientePeriodoImportado
 {
 public:
-    void prepara()
-    {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/reclassificacao"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        QDir().mkpath(tempDir() + s("/reclassificacao_arquivo"));
-        movimento = fixture->importaGerado(tempDir() + s("/reclassificacao_arquivo"), 60);
-        fixture->abre(movimento);
-    }
-    void encerra() { fixture.reset(); }
-    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
-    int movimento = 0;
+    void prepara() { preparaEm("reclassificacao", false); }
 };
 
 // An item's row: its table, keys and the indicators it starts with.

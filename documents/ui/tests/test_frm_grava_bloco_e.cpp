@@ -3,6 +3,7 @@
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
+#include "documents/tests/ambiente_periodo_importado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "database/layout_tables.h"
 #include "database/schema.h"
@@ -24,32 +25,10 @@ namespace {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-class AmbienteGravaBlocoE
+class AmbienteGravaBlocoE : public TAmbientePeriodoImportado
 {
 public:
-    void prepara()
-    {
-        fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_grava_bloco_e"),
-                                                                QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        QDir().mkpath(tempDir() + s("/form_grava_bloco_e_arquivo"));
-        movimento = fixture->importaGerado(tempDir() + s("/form_grava_bloco_e_arquivo"), 60);
-        fixture->abre(movimento);
-        TDM &dm = fixture->dm();
-        trabalho::TComando cmd(dm.sqlCon);
-        if (cmd.existe(s("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TA03_NATUREZAOPERACAO_PRUMO'")))
-            return;
-        for (QString sql : schemaScript(tabelasDocumentosCarregados(layoutTables(dm.Contexto()->Tabelas())))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            trabalho::TTransacao t(dm.sqlCon);
-            cmd.executa(sql);
-            t.confirma();
-        }
-    }
-    void encerra() { fixture.reset(); }
-    std::unique_ptr<fixture::TFixtureRelatorios> fixture;
-    int movimento = 0;
+    void prepara() { preparaEm("form_grava_bloco_e", true); }
 };
 
 TEST(FormGravaBlocoE, RelatorioDosRetidosEMensagemFinal)
