@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <tuple>
+#include <vector>
 
 namespace tavir::test {
 
@@ -49,14 +50,23 @@ protected:
     }
 };
 
+//! The model columns of a grid's shown columns, in the order shown.
+inline std::vector<int> indicesVisiveis(const QTableView *pGrade)
+{
+    std::vector<int> r;
+    const QHeaderView *h = pGrade->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (const int c = h->logicalIndex(v); !pGrade->isColumnHidden(c))
+            r.push_back(c);
+    return r;
+}
+
 //! The captions of a grid's shown columns, in the order shown.
 inline QStringList rotulosVisiveis(const QTableView *pGrade)
 {
     QStringList r;
-    const QHeaderView *h = pGrade->horizontalHeader();
-    for (int v = 0; v < h->count(); ++v)
-        if (const int c = h->logicalIndex(v); !pGrade->isColumnHidden(c))
-            r << pGrade->model()->headerData(c, Qt::Horizontal).toString();
+    for (const int c : indicesVisiveis(pGrade))
+        r << pGrade->model()->headerData(c, Qt::Horizontal).toString();
     return r;
 }
 

@@ -91,17 +91,10 @@ TEST_F(Combustiveis, GradeDePesquisaMostraOItemDeQuatroFormas)
         rodou = true;
         f.PgcPage->setCurrentWidget(f.TshPesquisa);
         QApplication::processEvents();
-        QTableView &g = *f.DbgPesquisa;
-        QAbstractItemModel &m = *g.model();
-        QHeaderView &h = *g.horizontalHeader();
+        QAbstractItemModel &m = *f.DbgPesquisa->model();
         // The columns shown, in the order shown.
-        std::vector<int> colunas;
-        for (int v = 0; v < h.count(); ++v)
-            if (const int c = h.logicalIndex(v); !g.isColumnHidden(c))
-                colunas.push_back(c);
-        QStringList titulos;
-        for (int c : colunas)
-            titulos << m.headerData(c, Qt::Horizontal).toString();
+        const std::vector<int> colunas = indicesVisiveis(f.DbgPesquisa);
+        const QStringList titulos = rotulosVisiveis(f.DbgPesquisa);
         ASSERT_EQ(titulos.join(QLatin1Char('|')).toStdString(), "Item|Item Produto|Código ANP|Descrição");
         const auto linha = [&](const QString &pCodigo) {
             QStringList textos;
@@ -166,16 +159,9 @@ TEST_F(Combustiveis, GradeDasBombasMostraOTipoPeloNome)
         rodou = true;
         f.PgcPage->setCurrentWidget(f.TshPesquisa);
         QApplication::processEvents();
-        QTableView &g = *f.DbgPesquisa;
-        QAbstractItemModel &mod = *g.model();
-        QHeaderView &h = *g.horizontalHeader();
-        std::vector<int> colunas;
-        for (int v = 0; v < h.count(); ++v)
-            if (const int c = h.logicalIndex(v); !g.isColumnHidden(c))
-                colunas.push_back(c);
-        QStringList titulos;
-        for (int c : colunas)
-            titulos << mod.headerData(c, Qt::Horizontal).toString();
+        QAbstractItemModel &mod = *f.DbgPesquisa->model();
+        const std::vector<int> colunas = indicesVisiveis(f.DbgPesquisa);
+        const QStringList titulos = rotulosVisiveis(f.DbgPesquisa);
         // The kind is listed once, by its name, after the pump's own columns.
         ASSERT_FALSE(colunas.empty());
         EXPECT_EQ(titulos.back(), QStringLiteral("Id. Tipo Bomba")) << titulos.join(QLatin1Char('|')).toStdString();
