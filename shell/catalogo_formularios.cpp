@@ -184,6 +184,27 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 
 namespace tavir {
 
+namespace {
+
+//! A form over the open period's data module and the program's query module, or one of the
+//! form's own when the program has none; null without a data module.
+template <class TForm>
+QWidget *criaComConsultas(TConfigForm &pEntrada)
+{
+    TColecaoForms *colecao = pEntrada.ColecaoForms();
+    TDM *dm = colecao ? colecao->GetDM() : nullptr;
+    if (!dm)
+        return nullptr;
+    std::unique_ptr<TDMConsultasPesquisa> proprias;
+    if (!DMConsultasPesquisa)
+        proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
+    auto *f = new TForm(*dm, proprias ? *proprias : *DMConsultasPesquisa);
+    f->adotaConsultas(std::move(proprias));
+    return f;
+}
+
+} // namespace
+
 void registraClassesForms(TColecaoForms &pColecao)
 {
     registraMenus(pColecao);
@@ -239,48 +260,14 @@ void registraClassesForms(TColecaoForms &pColecao)
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoNFe"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoNFe; });
     // Entry 17: the conclusion of the open period.
-    pColecao.registraClasse(QStringLiteral("TFrmAssinatura"), [](TConfigForm &pEntrada) -> QWidget * {
-        TColecaoForms *colecao = pEntrada.ColecaoForms();
-        TDM *dm = colecao ? colecao->GetDM() : nullptr;
-        if (!dm)
-            return nullptr;
-        std::unique_ptr<TDMConsultasPesquisa> proprias;
-        if (!DMConsultasPesquisa)
-            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
-        auto *f = new TFrmAssinatura(*dm, proprias ? *proprias : *DMConsultasPesquisa);
-        f->adotaConsultas(std::move(proprias));
-        return f;
-    });
+    pColecao.registraClasse(QStringLiteral("TFrmAssinatura"), criaComConsultas<TFrmAssinatura>);
     pColecao.registraClasse(QStringLiteral("TFrmCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmCopiaSeguranca; });
     pColecao.registraClasse(QStringLiteral("TFrmRestauraCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmRestauraCopiaSeguranca; });
     pColecao.registraClasse(QStringLiteral("TfrmMigracaoZET"), [](TConfigForm &) -> QWidget * { return new TfrmMigracaoZET; });
     // Entry 18: the delivery of the open period.
-    pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), [](TConfigForm &pEntrada) -> QWidget * {
-        TColecaoForms *colecao = pEntrada.ColecaoForms();
-        TDM *dm = colecao ? colecao->GetDM() : nullptr;
-        if (!dm)
-            return nullptr;
-        // The program's query module, or one of the form's own.
-        std::unique_ptr<TDMConsultasPesquisa> proprias;
-        if (!DMConsultasPesquisa)
-            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
-        auto *f = new TFrmTransmissao(*dm, proprias ? *proprias : *DMConsultasPesquisa);
-        f->adotaConsultas(std::move(proprias));
-        return f;
-    });
+    pColecao.registraClasse(QStringLiteral("TFrmTransmissao"), criaComConsultas<TFrmTransmissao>);
     // Entry 254: the GNRE guides of the open period.
-    pColecao.registraClasse(QStringLiteral("TFrmGerarGNRE"), [](TConfigForm &pEntrada) -> QWidget * {
-        TColecaoForms *colecao = pEntrada.ColecaoForms();
-        TDM *dm = colecao ? colecao->GetDM() : nullptr;
-        if (!dm)
-            return nullptr;
-        std::unique_ptr<TDMConsultasPesquisa> proprias;
-        if (!DMConsultasPesquisa)
-            proprias = std::make_unique<TDMConsultasPesquisa>(*dm);
-        auto *f = new TFrmGerarGNRE(*dm, proprias ? *proprias : *DMConsultasPesquisa);
-        f->adotaConsultas(std::move(proprias));
-        return f;
-    });
+    pColecao.registraClasse(QStringLiteral("TFrmGerarGNRE"), criaComConsultas<TFrmGerarGNRE>);
     // Entry 125: the export of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmGerarArqTXT"), [](TConfigForm &) -> QWidget * { return new TFrmGerarArqTXT; });
     // Entry 114: the book of entries.
