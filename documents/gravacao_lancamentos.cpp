@@ -291,10 +291,8 @@ TGravacaoLancamentos::TResultadoMantendo TGravacaoLancamentos::GravaMantendo(con
         return TResultadoMantendo::Inserido;
     }
     if (ParciaisCoincidem(pNovos.Parciais, e->Parciais)) {
-        const bool beneficio = pContexto.IND_QAF == QLatin1String("2") && pContexto.Beneficio;
-        const std::optional<int> sit = pDoc.CodSit;
-        const bool regular = !sit || (*sit != 80 && *sit != 81 && *sit != 90 && *sit != 91 && *sit != 99);
-        if (beneficio && pDoc.VlDoc && regular && e->Lancamento.VlCont) {
+        // The new entries carry an incentive entry exactly when the document takes part in the quadro.
+        if (pNovos.LancamentoQAF && e->Lancamento.VlCont) {
             apagaIncentivos(pNovos.Lancamento, pContexto.SequencialQAF, true);
             const TIncentivoReconstruido r = ReconstroiIncentivo(e->Lancamento, pDoc, pTotais, pItens, pContexto, pChave);
             InsereLancamentoQAF(r.Lancamento);

@@ -3,6 +3,7 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "database/reserva_chaves.h"
 #include "database/tabela_auto_incremento.h"
 #include "documents/gravacao_lancamentos.h"
 #include "documents/lancamentos_nfe.h"
@@ -364,8 +365,9 @@ void Execucao::executa(TResultadoGravacao &r)
         const auto it = ok ? cops.constFind(n) : cops.constEnd();
         return it == cops.constEnd() ? std::nullopt : std::optional<QString>(*it);
     };
-    TTabelaAutoIncremento &gerador = dm.GeradorChaves();
-    const TProximaChave chave = [&](const QString &pTabela, const QString &pCampo) { return gerador.NextID(pTabela, pCampo); };
+    // Keys are reserved in blocks, the unused ones given back at the end.
+    TReservaChaves reserva(dm.GeradorChaves());
+    const TProximaChave chave = [&](const QString &pTabela, const QString &pCampo) { return reserva.Proxima(pTabela, pCampo); };
 
     std::vector<int> lancados;
     if (selecionados.empty()) {
@@ -436,6 +438,7 @@ void Execucao::executa(TResultadoGravacao &r)
     r.Relatorio << blocos;
     avanca();
     transacao.confirma();
+    reserva.Encerra();
     r.Sucesso = true;
 }
 
