@@ -107,8 +107,7 @@ private:
 //! so that 0.29 stays 0.29).
 double cortaCentavos(double pValor)
 {
-    const qint64 c = format::centavosCortados(std::fabs(static_cast<long double>(pValor)));
-    return (pValor < 0 ? -double(c) : double(c)) / 100.0;
+    return double(format::centavosCortados(pValor)) / 100.0;
 }
 
 FbValue positivoOuNulo(double v) { return v > 0 ? FbValue(v) : FbValue(); }
