@@ -1,8 +1,8 @@
 #include "reports/books/armazem_linhas.h"
 
+#include "platform/paths/app_paths.h"
 #include "reports/engine/relatorio.h"
 
-#include <QDir>
 #include <QTemporaryFile>
 
 namespace tavir {
@@ -35,8 +35,8 @@ void TArquivoLinhas::descarrega()
     if (m_pendente.isEmpty())
         return;
     if (!m_arquivo) {
-        // Readable by this user only, removed when the book is done.
-        m_arquivo = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tavir_linhas_XXXXXX"));
+        // In the user's private scratch folder, removed when the book is done.
+        m_arquivo = std::make_unique<QTemporaryFile>(AppPaths::privateScratchDir() + QStringLiteral("/linhas-XXXXXX"));
         if (!m_arquivo->open())
             falha(m_arquivo.get());
     }

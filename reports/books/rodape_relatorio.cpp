@@ -55,10 +55,8 @@ TCodBarDados::TCodBarDados()
 
 const QString *TCodBarDados::Localiza(int CODPAGINA) const
 {
-    for (size_t i = 0; i < m_linhas.size(); ++i)
-        if (m_linhas[i].CODPAGINA == CODPAGINA)
-            return &m_linhas[i].DADOSCOMPACTADOS;
-    return nullptr;
+    const auto i = m_primeira.find(CODPAGINA);
+    return i == m_primeira.end() ? nullptr : &m_linhas[i->second].DADOSCOMPACTADOS;
 }
 
 TRodapeRelatorio::TRodapeRelatorio()

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
     //! Appends (and posts) a page's payload.
     void Append(int CODPAGINA, QString DADOSCOMPACTADOS)
     {
+        m_primeira.try_emplace(CODPAGINA, m_linhas.size());
         TLinha &l = m_linhas.emplace_back();
         l.CODPAGINA = CODPAGINA;
         l.DADOSCOMPACTADOS = std::move(DADOSCOMPACTADOS);
@@ -51,10 +53,16 @@ public:
     const QString *Localiza(int CODPAGINA) const;
     int RecordCount() const noexcept { return int(m_linhas.size()); }
     const TArmazemLinhas<TLinha> &Linhas() const noexcept { return m_linhas; }
-    void Clear() { m_linhas.clear(); }
+    void Clear()
+    {
+        m_linhas.clear();
+        m_primeira.clear();
+    }
 
 private:
     TArmazemLinhas<TLinha> m_linhas;
+    //! Where each page's first payload is, so that a lookup reads one row, not the spilled file.
+    std::unordered_map<int, size_t> m_primeira;
 };
 
 class TRodapeRelatorio
