@@ -447,19 +447,13 @@ void TfrmQAFApuracao::LigarRecalculo(bool pLigado)
 void TfrmQAFApuracao::aplicaEscritas(TDataSet &pDs, const QString &pPrefixo, TGrupoCaldrim &pGrupo)
 {
     // The chain ran whole on the group's values: its writes go to the row without running it again.
-    const bool ligado = m_ligado;
     m_gravando = true;
     for (int n : pGrupo.Escritas())
         if (TField *f = pDs.FindField(nomeColuna(pPrefixo, n))) {
-            const Valor v = pGrupo.valor(n);
-            if (v)
-                f->setValue(FbValue::numeric(*v, 4));
-            else
-                f->Clear();
+            quadros::gravaValor4(*f, pGrupo.valor(n));
             m_modificados[pDs.Name()].append(f->FieldName().toUpper());
         }
     m_gravando = false;
-    (void)ligado;
 }
 
 void TfrmQAFApuracao::recalculaCampo(const QString &pGrupo, TField &pCampo)
@@ -556,15 +550,8 @@ void TfrmQAFApuracao::saiCaixa(const QString &pGrupo, int pCampo)
         leGrupo(*ds, kPrefixoG3, g);
         g.saiG3_06();
         // G3_07 is watched: its change runs the balance through the field's handler.
-        for (int n : g.Escritas())
-            if (n == 7) {
-                TField &f = ds->FieldByName(nomeColuna(kPrefixoG3, 7));
-                const Valor v = g.valor(7);
-                if (v)
-                    f.setValue(FbValue::numeric(*v, 4));
-                else
-                    f.Clear();
-            }
+        if (g.Escritas().contains(7))
+            quadros::gravaValor4(ds->FieldByName(nomeColuna(kPrefixoG3, 7)), g.valor(7));
     } else if (pGrupo == kFaixas) {
         TDataSet *fx = faixas();
         if (!emEdicao(fx))
@@ -573,12 +560,7 @@ void TfrmQAFApuracao::saiCaixa(const QString &pGrupo, int pCampo)
         TGrupoG3 g;
         g.define(TGrupoG3::campoFaixa(faixa, 11), quadros::valor4(fx->FieldByName(QStringLiteral("T822_G3_11"))));
         g.saiG3_11(faixa);
-        TField &credito = fx->FieldByName(QStringLiteral("T822_G3_12"));
-        const Valor v = g.valor(TGrupoG3::campoFaixa(faixa, 12));
-        if (v)
-            credito.setValue(FbValue::numeric(*v, 4));
-        else
-            credito.Clear();
+        quadros::gravaValor4(fx->FieldByName(QStringLiteral("T822_G3_12")), g.valor(TGrupoG3::campoFaixa(faixa, 12)));
     }
 }
 
