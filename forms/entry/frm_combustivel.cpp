@@ -34,27 +34,31 @@ QLineEdit *caixaDesabilitada(QWidget *pPagina, const entrada::TPosicao &p, const
     return c;
 }
 
+//! The text a lookup shows for a code in an open list, read without moving the list; the
+//! fallback for an empty code, a code the list does not hold or a row without text.
+QString textoNaLista(const TDataSet &pLista, const TDefinicaoLookup &pLookup, const QString &pCodigo, const QString &pSemTexto)
+{
+    const TField *chave = pLista.Active() && !pCodigo.isEmpty() ? pLista.FindField(pLookup.CampoChave) : nullptr;
+    const TField *exibido = chave ? pLista.FindField(pLookup.CampoExibido) : nullptr;
+    if (!exibido)
+        return pSemTexto;
+    for (int r = 0, n = pLista.viewRowCount(); r < n; ++r)
+        if (pLista.valueAt(r, *chave).toText() == pCodigo) {
+            const FbValue v = pLista.valueAt(r, *exibido);
+            return v.isNull() ? pSemTexto : v.toText();
+        }
+    return pSemTexto;
+}
+
 //! What a lookup over the period's products shows for an item code: the lookup's field in the
 //! product's row; empty for an empty code or one the list does not hold.
 QString textoProduto(TDMCombos *pCombos, const QString &pLookup, const QString &pCodigo)
 {
     const TDefinicaoLookup *d = pCombos ? pCombos->LookUp(pLookup) : nullptr;
-    if (!d || pCodigo.isEmpty())
-        return {};
-    const TDataSet &produtos = pCombos->cdsProdutos();
-    const TField *chave = produtos.Active() ? produtos.FindField(d->CampoChave) : nullptr;
-    const TField *exibido = chave ? produtos.FindField(d->CampoExibido) : nullptr;
-    if (!exibido)
-        return {};
-    for (int r = 0, n = produtos.viewRowCount(); r < n; ++r)
-        if (produtos.valueAt(r, *chave).toText() == pCodigo) {
-            const FbValue v = produtos.valueAt(r, *exibido);
-            return v.isNull() ? QString() : v.toText();
-        }
-    return {};
+    return d ? textoNaLista(pCombos->cdsProdutos(), *d, pCodigo, QString()) : QString();
 }
 
-// The text a lookup list shows for a code, read without moving the list.
+//! The text a lookup list shows for a code; the code itself when the list has no text for it.
 QString textoLookup(TDMCombos *pCombos, const QString &pLookup, const QString &pCodigo)
 {
     const TDefinicaoLookup *d = pCombos ? pCombos->LookUp(pLookup) : nullptr;
@@ -63,16 +67,7 @@ QString textoLookup(TDMCombos *pCombos, const QString &pLookup, const QString &p
         return pCodigo;
     if (!lista->Active())
         lista->abre();
-    const TField *chave = lista->FindField(d->CampoChave);
-    const TField *exibido = chave ? lista->FindField(d->CampoExibido) : nullptr;
-    if (!exibido)
-        return pCodigo;
-    for (int r = 0, n = lista->viewRowCount(); r < n; ++r)
-        if (lista->valueAt(r, *chave).toText() == pCodigo) {
-            const FbValue v = lista->valueAt(r, *exibido);
-            return v.isNull() ? pCodigo : v.toText();
-        }
-    return pCodigo;
+    return textoNaLista(*lista, *d, pCodigo, pCodigo);
 }
 
 } // namespace
