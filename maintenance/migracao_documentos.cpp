@@ -162,7 +162,9 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
     TClientDataSet &transp = pSaida ? cdsServicoTransporteSaida : cdsServicoTransporte;
     const QString pasta = PastaDoPeriodo() + QLatin1Char('/');
     try {
-        docs.LoadFromDataPacketFile(pasta + (pSaida ? s("Saida.cds") : s("Entrada.cds")));
+        // Loaded already by the identification step in a whole run.
+        if (!docs.Active())
+            docs.LoadFromDataPacketFile(pasta + (pSaida ? s("Saida.cds") : s("Entrada.cds")));
         itens.LoadFromDataPacketFile(pasta + (pSaida ? s("ItemSaida.cds") : s("ItemEntrada.cds")));
         transp.LoadFromDataPacketFile(pasta + (pSaida ? s("ServicoTransporteSai.cds") : s("ServicoTransporte.cds")));
     } catch (const std::exception &) {
@@ -741,7 +743,8 @@ void TMigracaoZET::MigraReducaoZ()
     const QString pasta = PastaDoPeriodo() + QLatin1Char('/');
     TClientDataSet &cupons = cdsCupomFiscal;
     try {
-        cupons.LoadFromDataPacketFile(pasta + QStringLiteral("CupomFiscal.cds"));
+        if (!cupons.Active())
+            cupons.LoadFromDataPacketFile(pasta + QStringLiteral("CupomFiscal.cds"));
         cdsAliquota.LoadFromDataPacketFile(pasta + QStringLiteral("Aliquota.cds"));
         cdsCFOPDiario.LoadFromDataPacketFile(pasta + QStringLiteral("CFOPDiario.cds"));
     } catch (const std::exception &) {

@@ -401,8 +401,7 @@ void TMigracaoZET::MigraIdentificacao()
     const QString filtroISS = QStringLiteral("SERV_NAO_TRIBUTADOS > 0");
     const bool iss = contemLinha(cdsEntrada, filtroISS) || contemLinha(cdsSaida, filtroISS)
                      || contemLinha(cdsCupomFiscal, QStringLiteral("ISSQN > 0"));
-    cdsEntrada.Close();
-    cdsCupomFiscal.Close();
+    // The three stay loaded for the document steps.
 
     progresso(s("Inserindo em Identificação..."), 0, 1);
     const int seq = ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T101_IDENTIFICACAO ")) + 1;
