@@ -500,7 +500,10 @@ void TMigracaoZET::MigraApuracaoICMS()
                 st.setParameter(QStringLiteral("T002_2_INCREMENTO"), ++m);
                 st.setParameter(QStringLiteral("T387_UF_OR"), QStringLiteral("DV"));
                 st.setParameter(QStringLiteral("T387_COD_OR"), cod);
-                st.setParameter(QStringLiteral("T387_PER_REF"), fReferencia.AsInteger());
+                // A reference that is not a number leaves the column empty instead of ending the run.
+                bool numerica = false;
+                const int perRef = referencia.toInt(&numerica);
+                st.setParameter(QStringLiteral("T387_PER_REF"), numerica ? FbValue(perRef) : FbValue());
                 st.setParameter(QStringLiteral("T387_COD_REC"), receita);
                 st.setParameter(QStringLiteral("T387_VL_ICMS_REC"), fValor.AsFloat());
                 st.setParameter(QStringLiteral("T387_DT_VCTO"), dataOuNula(fVencimento));

@@ -217,7 +217,8 @@ protected:
                                              {s("CAIXA_POSTAL_CONT"), s("456")},
                                              {s("TELEFONE1"), s("6132221111")},
                                              {s("FAX_CONT"), s("6132222222")},
-                                             {s("E_MAIL_CONT"), s("joao@contas.com")}}};
+                                             {s("E_MAIL_CONT"), s("joao@contas.com")},
+                                             {s("Dt_Exercicio_Financeiro"), FbValue(QDate(2004, 12, 31))}}};
         periodo(s("Identificacao"), ident);
         periodo(s("Empresa"), {{{s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")},
                                 {s("Razao_Social"), s("Moinho | Central")}, {s("UF"), s("DV")}},
@@ -1206,6 +1207,217 @@ TEST_F(MigracaoZET, ApuracaoCanceladaOuSemTabela)
     EXPECT_TRUE(mensagens[1].startsWith(s("Ocorreu um problema no processo de migração dos dados."))) << mensagens[1].toStdString();
     // The entries side was written before.
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T387_ICMSOBRIGACAORECOLHER")), QStringList{s("1")});
+}
+
+//! The NCM lookup list, left by a form with a programmed filter that hides the first code.
+std::unique_ptr<TMemData> listaNCM()
+{
+    auto ncm = std::make_unique<TMemData>(s("mdtNCM"));
+    TFieldDef d;
+    d.Name = s("CODIGOALFA");
+    d.DataType = TFieldType::ftString;
+    d.Size = 10;
+    ncm->addField(d);
+    ncm->abre();
+    for (const char *codigo : {"84715010", "2203000a"})
+        ncm->adiciona({{&ncm->FieldByName(s("CODIGOALFA")), FbValue(s(codigo))}});
+    ncm->setProgramado(true);
+    ncm->AdicionaRegistro(1);
+    return ncm;
+}
+
+//! An inventory item of 31/12/2004.
+LinhaNomeada itemInventario(int posse, const char *produto, int tipo, double valor, int obs = 0, QDate dia = QDate(2004, 12, 31))
+{
+    LinhaNomeada l = {{s("DATA_INVENTARIO"), FbValue(dia)},
+                      {s("COD_POSSE_MERCADORIAS"), posse},
+                      {s("CODIGOPRODSERVICO"), s(produto)},
+                      {s("COD_IDENTIFICA_TIPO_ITENS"), tipo},
+                      {s("VALOR_UNITARIO"), 2.5},
+                      {s("QUANTIDADE"), 4.0},
+                      {s("VALOR_PRODUTO"), valor},
+                      {s("OBSERVACAO"), obs}};
+    if (posse == 2) {
+        l.emplace_back(s("CNPJ_POSSUIDOR_PROP"), s("99888777000166"));
+        l.emplace_back(s("INSC_ESTADUAL_POSSUIDOR_PROP"), s("07300100099999"));
+        l.emplace_back(s("UF_POSSUIDOR_PROP"), s("DV"));
+    } else if (posse == 3) {
+        l.emplace_back(s("CNPJ_POSSUIDOR_PROP"), s("55444333000122"));
+        l.emplace_back(s("INSC_ESTADUAL_POSSUIDOR_PROP"), s("1234567"));
+        l.emplace_back(s("UF_POSSUIDOR_PROP"), s("SP"));
+    } else {
+        // A possessor the own goods never ask for.
+        l.emplace_back(s("CNPJ_POSSUIDOR_PROP"), s("12312312000112"));
+        l.emplace_back(s("INSC_ESTADUAL_POSSUIDOR_PROP"), s("999"));
+        l.emplace_back(s("UF_POSSUIDOR_PROP"), s("GO"));
+    }
+    return l;
+}
+
+LinhaNomeada produto(const char *codigo, const char *ncm, const char *descricao)
+{
+    return {{s("CodigoProdServico"), s(codigo)}, {s("CodigoNCM"), s(ncm)}, {s("DESCRICAO"), s(descricao)},
+            {s("DATA_INICIAL"), FbValue(QDate(2004, 1, 1))}, {s("DATA_FINAL"), FbValue(QDate(2004, 12, 31))}};
+}
+
+const char *const kDetalhes = "select d.T002_1_INCREMENTO, d.T552_IND_POSSE, p.T110_CNPJ, p.T110_UF, d.T552_IND_ITEM, d.T552_COD_NCM, "
+                              "d.T552_COD_ITEM, d.T552_VL_ITEM, d.T552_VL_TRIB_NC_I, d.T552_COD_INF_OBS from "
+                              "T552_INVENTARIODETALHE d left join T110_PARTICIPANTE p on p.T000_MOVIMENTO = d.T000_MOVIMENTO and "
+                              "p.T110_COD_PART = d.T552_COD_PART order by 1";
+
+TEST_F(MigracaoZET, InventarioItensProdutosETotais)
+{
+    inventario = {itemInventario(1, "P1", 1, 100.50, 1), itemInventario(2, "P1", 4, 200),
+                  itemInventario(3, "P9", 6, 0),         itemInventario(4, "P2", 8, 0),
+                  itemInventario(5, " P3 ", 9, 0, 1)};
+    escrevePasta();
+    periodo(s("Produto"), {produto("P0", "2203000A", "Sem uso"), produto("P1", "84715010", "Parafuso"),
+                           produto("P2", "99999999", "Porca"), produto("P3", "", "Arruela")});
+    periodo(s("Observacao"), {{{s("SEQUENCIAL"), 1}, {s("TEXTO_LIVRE"), s("Em consignação")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")}}});
+    const auto ncm = listaNCM();
+    migracao->mdtNCM = ncm.get();
+    escolha = TEscolhaMigracao::Sim;
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    migracao->mdtNCM = nullptr;
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T551_IND_DT, T551_DT_INV, T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")),
+              QStringList{s("1|1|0|2004-12-31|300.50|300.50")});
+    // Possession 1, 4 and 5 ask with the taxpayer's data, 2 and 3 with the possessor's; the NCM
+    // only for a product found whose code the list holds.
+    EXPECT_EQ(linhas(t, s(kDetalhes)),
+              (QStringList{s("1|0|11222333000181|DV|0|84715010|P1|100.50|100.50|1"),
+                           s("2|1|99888777000166|DV|5|84715010|P1|200.00|200.00|∅"),
+                           s("3|2|55444333000122|SP|3|∅|P9|0.00|0.00|∅"),
+                           s("4|1|11222333000181|DV|8|∅|P2|0.00|0.00|∅"),
+                           s("5|1|11222333000181|DV|9|∅| P3 |0.00|0.00|1")}));
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T552_VL_UNIT, T552_QTD from T552_INVENTARIODETALHE where T002_1_INCREMENTO = 1")),
+              QStringList{s("1|1|2.500000|4.000")});
+    // One product row per product at its first use; an unknown code and an unused product none.
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM, T112_COD_ITEM_ANP, T112_DT_INI, T112_DT_FIN "
+                          "from T112_PRODUTO order by 1")),
+              (QStringList{s("1|P1|Parafuso|0|2004-01-01|2004-12-31"), s("2|P2|Porca|0|2004-01-01|2004-12-31"),
+                           s("3|P3|Arruela|0|2004-01-01|2004-12-31")}));
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T116_TXT from T116_OBSERVACAO")),
+              QStringList{s("1|Em consignação;Modelo doc: 00;Numero doc: ;Data doc:01/03/2005")});
+    // The possessors' participants were found in the register; no other was asked for.
+    EXPECT_EQ(linhas(t, s("select T110_CNPJ from T110_PARTICIPANTE where T001_SEQUENCIAL > 3 order by T001_SEQUENCIAL")),
+              (QStringList{s("11222333000181"), s("99888777000166"), s("55444333000122")}));
+    EXPECT_TRUE(migracao->strProblemas.isEmpty()) << migracao->strProblemas.join(s("\n")).toStdString();
+
+    // The code as given, case ignored; a blank one never.
+    migracao->mdtNCM = ncm.get();
+    ncm->setProgramado(true);
+    ncm->AdicionaRegistro(0);
+    EXPECT_TRUE(migracao->NCMValido(s("2203000A")));
+    EXPECT_FALSE(ncm->Programado());
+    EXPECT_TRUE(migracao->NCMValido(s("84715010")));
+    EXPECT_FALSE(migracao->NCMValido(s("84715010 ")));
+    EXPECT_FALSE(migracao->NCMValido(s("  ")));
+    EXPECT_FALSE(migracao->NCMValido(QString()));
+    migracao->mdtNCM = nullptr;
+    EXPECT_FALSE(migracao->NCMValido(s("84715010")));
+
+    // Without the list, no item has an NCM.
+    ASSERT_TRUE(migraMantendo());
+    EXPECT_EQ(linhas(t, s("select count(*) from T552_INVENTARIODETALHE where T552_COD_NCM is not null")), QStringList{s("0")});
+}
+
+TEST_F(MigracaoZET, InventarioIndicadorDaData)
+{
+    struct Caso
+    {
+        QDate inventario, exercicio;
+        const char *indicador;
+    };
+    for (const Caso &c : {Caso{QDate(2015, 12, 31), QDate(2015, 12, 31), "0"}, Caso{QDate(2015, 12, 31), QDate(2015, 6, 30), "1"},
+                          Caso{QDate(2015, 6, 30), QDate(2015, 6, 30), "2"}, Caso{QDate(2015, 6, 30), QDate(2015, 12, 31), "3"},
+                          Caso{QDate(2015, 6, 30), QDate(), "3"}}) {
+        SCOPED_TRACE(c.inventario.toString().toStdString() + " " + c.exercicio.toString().toStdString());
+        inventario = {itemInventario(1, "P1", 1, 10, 0, c.inventario)};
+        escrevePasta();
+        // The identification of the period with that fiscal-year closing.
+        migracao->cdsIdentificacao.LoadFromDataPacketFile(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Identificacao.cds"));
+        migracao->cdsIdentificacao.First();
+        LinhaNomeada ident;
+        for (int i = 0; i < migracao->cdsIdentificacao.FieldCount(); ++i) {
+            const TField &f = migracao->cdsIdentificacao.Fields(i);
+            ident.emplace_back(f.FieldName(), f.Value());
+        }
+        migracao->cdsIdentificacao.Close();
+        for (auto &[nome, valor] : ident)
+            if (nome == s("Dt_Exercicio_Financeiro"))
+                valor = c.exercicio.isValid() ? FbValue(c.exercicio) : FbValue();
+        periodo(s("Identificacao"), {ident});
+        escolha = TEscolhaMigracao::Sim;
+        ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+        EXPECT_EQ(linhas(temporario(), s("select T551_IND_DT, T551_DT_INV from T551_INVENTARIO")),
+                  QStringList{s(c.indicador) + QLatin1Char('|') + c.inventario.toString(s("yyyy-MM-dd"))});
+    }
+}
+
+TEST_F(MigracaoZET, InventarioComTipoDeItemDesconhecidoParaAMigracao)
+{
+    inventario = {itemInventario(1, "P1", 1, 100.50), itemInventario(1, "P2", 2, 200), itemInventario(1, "P3", 7, 50),
+                  itemInventario(1, "P4", 1, 1000)};
+    escrevePasta();
+    periodo(s("Produto"), {produto("P1", "", "Um"), produto("P2", "", "Dois"), produto("P3", "", "Três")});
+    bool exportou = false;
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) {
+        exportou = true;
+        return QString();
+    };
+    escolha = TEscolhaMigracao::Sim;
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_TRUE(migracao->CancelarMigracao);
+    EXPECT_FALSE(exportou);
+    EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+    EXPECT_EQ(mensagens, QStringList{s("Foram encontradas inconsistências na processo de migração dos dados. O arquivo não foi "
+                                       "gerado!\r\nO campo Tipo do Produto no item do inventário deve ser informado.\r\nSerá "
+                                       "necessário ajustar estes dados antes de prosseguir com a migração.")});
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T552_COD_ITEM from T552_INVENTARIODETALHE order by 1")),
+              (QStringList{s("1|P1"), s("2|P2")}));
+    EXPECT_EQ(linhas(t, s("select T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")), QStringList{s("300.50|300.50")});
+    EXPECT_EQ(linhas(t, s("select T112_COD_ITEM from T112_PRODUTO order by T001_SEQUENCIAL")), (QStringList{s("P1"), s("P2")}));
+}
+
+TEST_F(MigracaoZET, InventarioVazioEContribuinteSoDuranteOPasso)
+{
+    escrevePasta();
+    // The register without the taxpayer.
+    periodo(s("Empresa"), {{{s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")},
+                            {s("Razao_Social"), s("Moinho")}, {s("UF"), s("DV")}}});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    TMigracaoZET &m = *migracao;
+    const QString pasta = zet->pastaDoPeriodo(kIE, s("200503"));
+    m.cdsIdentificacao.LoadFromDataPacketFile(pasta + s("/Identificacao.cds"));
+    m.cdsIdentificacao.First();
+    m.cdsEmpresa.LoadFromDataPacketFile(pasta + s("/Empresa.cds"));
+    m.SQLConnection.Params.database = t;
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.CancelarMigracao = false;
+    const auto doPasso = [&] {
+        return linhas(t, s("select (select count(*) from T551_INVENTARIO), (select count(*) from T552_INVENTARIODETALHE), "
+                           "(select count(*) from T112_PRODUTO), (select count(*) from T110_PARTICIPANTE) from RDB$DATABASE"));
+    };
+    const QStringList antes = doPasso();
+    m.MigraInventario();
+    EXPECT_EQ(doPasso(), antes) << "an empty inventory writes nothing";
+    EXPECT_EQ(m.cdsEmpresa.RecordCount(), 1);
+
+    // An own item: the taxpayer is found in the register, under the taxpayer list's name, and
+    // leaves the register afterwards.
+    periodo(s("Inventario"), {itemInventario(4, "P1", 1, 10)});
+    m.MigraInventario();
+    EXPECT_EQ(linhas(t, s("select T110_CNPJ, T110_NOME from T110_PARTICIPANTE where T001_SEQUENCIAL > 3")),
+              QStringList{s("11222333000181|PADARIA PÃO QUENTE")});
+    EXPECT_TRUE(m.strProblemas.isEmpty()) << m.strProblemas.join(s("\n")).toStdString();
+    EXPECT_EQ(m.cdsEmpresa.RecordCount(), 1);
+    EXPECT_FALSE(m.cdsEmpresa.Locate(s("CNPJ"), FbValue(kCNPJ)));
+    m.SQLConnection.Close();
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)
