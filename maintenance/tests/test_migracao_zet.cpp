@@ -1209,6 +1209,36 @@ TEST_F(MigracaoZET, ApuracaoCanceladaOuSemTabela)
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T387_ICMSOBRIGACAORECOLHER")), QStringList{s("1")});
 }
 
+TEST_F(MigracaoZET, PassosDaApuracaoEDoInventarioNaSuaOrdem)
+{
+    QStringList passos;
+    migracao->Ambiente.AntesDoPasso = [&](const QString &p) { passos << p; };
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const auto antes = [&](const char *a, const char *b) {
+        EXPECT_TRUE(passos.contains(s(a)) && passos.contains(s(b)) && passos.indexOf(s(a)) < passos.indexOf(s(b)))
+            << a << " / " << b << ": " << passos.join(s(", ")).toStdString();
+    };
+    antes("MigraSaidas", "MigraApuracaoICMS");
+    antes("MigraReducaoZ", "MigraApuracaoICMS");
+    antes("MigraApuracaoICMS", "MigraApuracaoICMSSaidas");
+    antes("MigraApuracaoICMSSaidas", "MigraObservacao");
+    EXPECT_FALSE(passos.contains(s("MigraInventario")));
+
+    // The inventory instead of every document and apuração step.
+    passos.clear();
+    inventario = {{{s("DATA_INVENTARIO"), FbValue(QDate(2004, 12, 31))}, {s("COD_POSSE_MERCADORIAS"), 1},
+                   {s("COD_IDENTIFICA_TIPO_ITENS"), 1}, {s("CODIGOPRODSERVICO"), s("P1")}}};
+    escrevePasta();
+    escolha = TEscolhaMigracao::Sim;
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    antes("InsereParticipantesGenericos", "MigraInventario");
+    antes("MigraInventario", "AtualizacoesFinais");
+    for (const char *p : {"MigraEntradas", "MigraSaidas", "MigraReducaoZ", "MigraApuracaoICMS", "MigraApuracaoICMSSaidas", "MigraObservacao"})
+        EXPECT_FALSE(passos.contains(s(p))) << p;
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T382_ICMSPERIODOAPURACAO")), QStringList{s("0")});
+}
+
 //! The NCM lookup list, left by a form with a programmed filter that hides the first code.
 std::unique_ptr<TMemData> listaNCM()
 {
