@@ -10,9 +10,7 @@
 #include "platform/firebird/fb_transaction.h"
 
 #include <QDate>
-#include <QDateTime>
 
-#include <algorithm>
 #include <optional>
 
 namespace tavir {
