@@ -1409,6 +1409,18 @@ TEST_F(MigracaoZET, InventarioComTipoDeItemDesconhecidoParaAMigracao)
               (QStringList{s("1|P1"), s("2|P2")}));
     EXPECT_EQ(linhas(t, s("select T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")), QStringList{s("300.50|300.50")});
     EXPECT_EQ(linhas(t, s("select T112_COD_ITEM from T112_PRODUTO order by T001_SEQUENCIAL")), (QStringList{s("P1"), s("P2")}));
+
+    // "Cance&lar" after the first item: the totals of what was written, no file.
+    migracao->Ambiente.Progresso = [&](const QString &texto, int posicao, int) {
+        if (texto == s("Inserindo em T552_INVENTARIODETALHE...") && posicao == 1)
+            migracao->Cancelar();
+    };
+    mensagens.clear();
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_FALSE(exportou);
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_EQ(linhas(t, s("select count(*) from T552_INVENTARIODETALHE")), QStringList{s("1")});
+    EXPECT_EQ(linhas(t, s("select T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")), QStringList{s("100.50|100.50")});
 }
 
 TEST_F(MigracaoZET, InventarioVazioEContribuinteSoDuranteOPasso)
