@@ -257,6 +257,39 @@ TEST_F(QAFLancamentosComLinhas, TrocarDePaginaTiraOsFiltrosDeColunaDaPaginaDeixa
     });
 }
 
+// Two sub-apurações of one benefit: picking the other one in the list shows its entries and
+// items; a double click on an entry leaves for the data page as the framework's detail does.
+TEST_F(QAFLancamentosComLinhas, OutraSubApuracaoDoBeneficioRefiltra)
+{
+    executa({sql("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                 "T832_IND_AP) values (%1, 1, 1, 2, 5)")});
+    lancamento(3, 0, 3003, "80");
+    item(3, 6, 1, "PI-9", 1101, 5, 2);
+    item(3, 7, 2, "PI-8", 1101, 5, 2);
+    abre<TfrmQAFLanc>(76, [&](TfrmQAFLanc &f) {
+        mostraPagina(f, 1, 0);
+        EXPECT_EQ(lista(f.cdsSubApuracoes.cds, "T832_IND_AP"), QStringLiteral("2,5"));
+        EXPECT_EQ(lista(f.cdsLancamentos.cds, "T812_NUM_DOC"), QStringLiteral("1001"));
+        // The list's second row.
+        QTableView *sub = f.GrdSubApuracoes[1];
+        sub->setCurrentIndex(sub->model()->index(1, sub->model()->columnCount() - 1));
+        EXPECT_EQ(f.cdsSubApuracoes.cds.FieldByName(QStringLiteral("T832_IND_AP")).AsInteger(), 5);
+        EXPECT_EQ(f.cdsLancamentos.cds.Filter(), QStringLiteral(" t814_ind_ap =5 and T812_IND_OPER =0"));
+        EXPECT_EQ(lista(f.cdsLancamentos.cds, "T812_NUM_DOC"), QStringLiteral("3003"));
+        EXPECT_EQ(lista(f.cdsItens.cds, "T814_COD_ITEM"), QStringLiteral("PI-9,PI-8"));
+        EXPECT_TRUE(f.cdsValoresParciais.cds.IsEmpty());
+        // Back to the first by the dataset itself.
+        f.cdsSubApuracoes.cds.First();
+        EXPECT_EQ(lista(f.cdsLancamentos.cds, "T812_NUM_DOC"), QStringLiteral("1001"));
+        mostraPagina(f, 0, 0);
+        TGradeAgrupada *g = f.GrdLancamentos[0];
+        ASSERT_EQ(g->Modelo->linhasDados(), 1);
+        f.PgcPage->setCurrentWidget(f.TshPesquisa);
+        emit g->Arvore->doubleClicked(g->Modelo->index(0, 0));
+        EXPECT_EQ(f.PgcPage->currentWidget(), f.TshDados);
+    });
+}
+
 TEST_F(QAFLancamentos, PaginaIndustriaSemBeneficioDoTipoNaoMostraLancamentos)
 {
     beneficios(false);
