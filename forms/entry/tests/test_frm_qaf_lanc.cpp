@@ -196,6 +196,8 @@ TEST_F(QAFLancamentosComLinhas, LancamentoEmDuasSubApuracoesApareceEmCadaUmaComS
             EXPECT_EQ(lista(f.cdsValoresParciais.cds, "T813_CFOP"), QLatin1String(c.parciais));
             EXPECT_EQ(f.GrdItens->Modelo->linhasDados(), f.cdsItens.cds.RecordCount());
         }
+        // Page 0's list: the goods without incentive, once.
+        EXPECT_EQ(lista(f.cdsItensSemIncentivo.cds, "DESCRICAO"), QStringLiteral("item não incentivado (sub-apuração 1)"));
         // The entry filter of a benefit page is that of its sub-apuração.
         mostraPagina(f, 1, 0);
         EXPECT_EQ(f.cdsLancamentos.cds.Filter(), QStringLiteral(" t814_ind_ap =2 and T812_IND_OPER =0"));
