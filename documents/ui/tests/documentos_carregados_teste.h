@@ -8,7 +8,9 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "database/datamodules/contexto_aplicacao.h"
 #include "documents/carga_nfe.h"
+#include "documents/reclassifica_indicadores.h"
 #include "documents/tests/ambiente_periodo_importado.h"
 #include "forms/framework/colecao_forms.h"
 #include "platform/dataset/field.h"
@@ -91,6 +93,36 @@ public:
         carga.Executa(linhas, erro);
         for (const documents::ArquivoCarga &l : linhas)
             ASSERT_EQ(l.situacao, QStringLiteral("Adicionado com sucesso")) << l.caminho.toStdString();
+    }
+
+    //! A benefit registry of the period: an industry benefit whose sub-apuração 2 holds PROD001,
+    //! and the pending items reclassified by it.
+    void registraBeneficio()
+    {
+        TDM &dm = fixture->dm();
+        trabalho::TComando cmd(dm.sqlCon);
+        const FbValue m(movimento);
+        {
+            trabalho::TTransacao t(dm.sqlCon);
+            for (const char *tabela : {"T829_QAFITEMINCENTIVADO", "T832_QAFSUBAPURACAOBENEFICIO", "T831_QAFBENEFICIOFISCAL"})
+                cmd.executa(QStringLiteral("DELETE FROM %1 WHERE T000_MOVIMENTO = :M").arg(QLatin1String(tabela)), {{"M", m}});
+            if (!cmd.existe(QStringLiteral("SELECT 1 FROM T811_QAF WHERE T000_MOVIMENTO = :M"), {{"M", m}}))
+                cmd.executa(QStringLiteral("insert into T811_QAF (T001_SEQUENCIAL, T000_MOVIMENTO, T811_IND_GIAF) values (1, :M, 1)"), {{"M", m}});
+            cmd.executa(QStringLiteral("insert into T831_QAFBENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T831_IND_BF) "
+                                       "values (:M, 1, 1, 1)"), {{"M", m}});
+            for (int sub : {1, 2})
+                cmd.executa(QStringLiteral("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                           "T002_2_INCREMENTO, T832_IND_AP) values (:M, 1, 1, :S, :S)"), {{"M", m}, {"S", FbValue(sub)}});
+            cmd.executa(QStringLiteral("insert into T829_QAFITEMINCENTIVADO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                       "T002_2_INCREMENTO, T002_3_INCREMENTO, T829_COD_ITEM, T829_DESCR_ITEM, T829_UNID) values "
+                                       "(:M, 1, 1, 2, 1, 'PROD001', 'PRODUTO INCENTIVADO', 'UN')"), {{"M", m}});
+            t.confirma();
+        }
+        dm.ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QChar(u'S'));
+        documents::ReclassificaIndAp = true;
+        documents::ReclassificaIndEsp = true;
+        QString erro;
+        ASSERT_TRUE(documents::ReclassificaIndicadores(dm, erro)) << erro.toStdString();
     }
 
     std::unique_ptr<TDMCombos> combos;
