@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tavir {
 
 namespace {
@@ -45,7 +47,7 @@ QString figura(const QString &pFigura, const QString &pValor)
     return out;
 }
 
-std::vector<TModeloItensAjuste::TColuna> colunasItens(bool pComCFOP)
+std::vector<TModeloItensAjuste::TColuna> colunasItens(const TfrmAjusteItensDocumento &pForm, bool pComCFOP)
 {
     using T = TModeloItensAjuste::TTipoColuna;
     std::vector<TModeloItensAjuste::TColuna> c{
@@ -54,11 +56,11 @@ std::vector<TModeloItensAjuste::TColuna> colunasItens(bool pComCFOP)
     };
     if (pComCFOP)
         c.push_back({QStringLiteral("T309_CFOP"), QStringLiteral("CFOP"), T::Texto, true});
-    c.push_back({QStringLiteral("T309_CFOP"), pComCFOP ? QStringLiteral("CFOP - Descrição") : QStringLiteral("CFOP"), T::Texto, false});
+    c.push_back({QStringLiteral("T309_CFOP"), pComCFOP ? QStringLiteral("CFOP - Descrição") : QStringLiteral("CFOP"), T::Texto, false,
+                 [&pForm](const QString &v) { return pForm.cfopComDescricao(v); }});
     c.push_back({QStringLiteral("T309_ALIQ_ICMS"), QStringLiteral("ICMS alíquota"), T::Texto, pComCFOP});
     const std::pair<const char *, const char16_t *> resto[] = {
         {"T309_COD_ITEM", u"Item"},
-        {"T309_DESCR_ITEM", u"Descrição do Item"},
         {"T309_IND_AP", u"Indicador da apuração parcial do Caldrim"},
         {"T309_IND_ESP", u"Incentivo E/S"},
         {"T309_UNID", u"Unidade do item"},
@@ -81,6 +83,10 @@ std::vector<TModeloItensAjuste::TColuna> colunasItens(bool pComCFOP)
     };
     for (const auto &[campo, titulo] : resto)
         c.push_back({QLatin1String(campo), QString::fromUtf16(titulo), T::Texto, false});
+    // The product's description beside its code.
+    c.insert(std::find_if(c.begin(), c.end(), [](const auto &k) { return k.Campo == QLatin1String("T309_COD_ITEM"); }) + 1,
+             {QStringLiteral("T309_COD_ITEM"), QStringLiteral("Descrição do Item"), T::Texto, false,
+              [&pForm](const QString &v) { return pForm.descricaoItem(v); }});
     return c;
 }
 
@@ -112,7 +118,7 @@ int TModeloItensAjuste::columnCount(const QModelIndex &pPai) const { return pPai
 int TModeloItensAjuste::coluna(const QString &pCampo, TTipoColuna pTipo) const
 {
     for (size_t i = 0; i < m_colunas.size(); ++i)
-        if (m_colunas[i].Tipo == pTipo && m_colunas[i].Campo.compare(pCampo, Qt::CaseInsensitive) == 0)
+        if (m_colunas[i].Tipo == pTipo && !m_colunas[i].Descricao && m_colunas[i].Campo.compare(pCampo, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -150,6 +156,8 @@ QVariant TModeloItensAjuste::data(const QModelIndex &pIndice, int pPapel) const
             return m_base->data(b, pPapel);
         return {};
     case TTipoColuna::Texto:
+        if (c.Descricao && pPapel == Qt::DisplayRole)
+            return c.Descricao(m_base->data(b, Qt::DisplayRole).toString().trimmed());
         break;
     }
     return m_base->data(b, pPapel);
@@ -229,7 +237,7 @@ TfrmAjusteItensDocumento::TfrmAjusteItensDocumento(bool pComCFOP, QWidget *pPai)
     li->addWidget(cxGrid1);
     direita->layout()->addWidget(grpItens);
     dados->addWidget(topo);
-    ModeloItens = new TModeloItensAjuste(*this, &dtsItens, colunasItens(pComCFOP), this);
+    ModeloItens = new TModeloItensAjuste(*this, &dtsItens, colunasItens(*this, pComCFOP), this);
     cxGrid1->setModel(ModeloItens);
     cxGrid1->setEnabled(false);
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { cxGrid1DBTableView1CellClick(); });
@@ -331,6 +339,7 @@ void TfrmAjusteItensDocumento::showEvent(QShowEvent *e)
     if (TConfigForm *c = Configuracoes())
         if (TColecaoForms *col = c->ColecaoForms(); col && col->DMFiltro())
             col->DMFiltro()->atualizaComboParticipante();
+    leDescricoes();
     dtsItens.setDataSet(ItensDocumento());
     filtraItens();
     habilitaGrade(false);
@@ -355,6 +364,44 @@ void TfrmAjusteItensDocumento::closeEvent(QCloseEvent *e)
     if (!e->isAccepted())
         return;
     dtsItens.setDataSet(nullptr);
+}
+
+void TfrmAjusteItensDocumento::leDescricoes()
+{
+    m_descricoes.clear();
+    TDM *d = dm();
+    if (!d)
+        return;
+    trabalho::TComando cmd(d->sqlCon);
+    const FbValue movimento(d->MovimentoAberto());
+    const auto le = [&](const QString &pSql) {
+        cmd.linhas(pSql, {{"M", movimento}}, [&](const TDataSet &ds) {
+            const QString codigo = ds.Fields(0).AsString().trimmed();
+            if (!m_descricoes.contains(codigo))
+                m_descricoes.insert(codigo, ds.Fields(1).AsString());
+        });
+    };
+    le(QStringLiteral("select T112_COD_ITEM, T112_DESCR_ITEM from T112_PRODUTO where T000_MOVIMENTO = :M"));
+    le(QStringLiteral("select T829_COD_ITEM, T829_DESCR_ITEM from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = :M"));
+}
+
+QString TfrmAjusteItensDocumento::descricaoItem(const QString &pCodigo) const { return m_descricoes.value(pCodigo); }
+
+QString TfrmAjusteItensDocumento::cfopComDescricao(const QString &pCfop) const
+{
+    TConfigForm *c = Configuracoes();
+    TDMCombos *combos = c && c->ColecaoForms() ? c->ColecaoForms()->DMFiltro() : nullptr;
+    TMemData *lista = combos ? combos->Lista(QStringLiteral("mdtCFOP")) : nullptr;
+    if (pCfop.isEmpty() || !lista || !lista->Active())
+        return pCfop;
+    const TBookmark marca = lista->GetBookmark();
+    QString texto = pCfop;
+    if (lista->Locate(QStringLiteral("CFOP"), FbValue(pCfop)))
+        if (const TField *f = lista->FindField(QStringLiteral("DESCRICAO")); f && !f->AsString().isEmpty())
+            texto += QStringLiteral(" - ") + f->AsString();
+    if (lista->BookmarkValid(marca))
+        lista->GotoBookmark(marca);
+    return texto;
 }
 
 void TfrmAjusteItensDocumento::atualizaExibicoes()

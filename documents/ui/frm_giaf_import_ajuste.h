@@ -3,6 +3,9 @@
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+
+#include <functional>
 
 #include <vector>
 
@@ -33,6 +36,8 @@ public:
         QString Titulo;
         TTipoColuna Tipo = TTipoColuna::Texto;
         bool Editavel = false;
+        //! The text shown for the field's text (a code with its description); none: the field's text.
+        std::function<QString(const QString &)> Descricao = {};
     };
 
     TModeloItensAjuste(TfrmAjusteItensDocumento &pForm, TDataSource *pFonte, std::vector<TColuna> pColunas, QObject *pPai = nullptr);
@@ -100,6 +105,11 @@ public:
     void tvwArquivosSelecionadoHeaderClick();
     //! The participant's and the nature's displays of the current document.
     void atualizaExibicoes();
+    //! The product's description of an item code (the period's product registry, else its
+    //! incentivised-item registry); empty when unknown.
+    QString descricaoItem(const QString &pCodigo) const;
+    //! The CFOP with its description from the CFOP list, or the code alone.
+    QString cfopComDescricao(const QString &pCfop) const;
 
 protected:
     TfrmAjusteItensDocumento(bool pComCFOP, QWidget *pPai);
@@ -125,6 +135,8 @@ protected:
 
 private:
     void montaCabecalho(QWidget *pPai);
+    void leDescricoes();
+    QHash<QString, QString> m_descricoes;
 };
 
 //! "Nota Fiscal" (catalogue entries 270 to 273 and 265): the incentivised items of a pending

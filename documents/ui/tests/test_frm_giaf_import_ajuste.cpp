@@ -171,6 +171,9 @@ TEST_F(AjusteItens, Entrada265MostraOsItensDoDocumento)
     ASSERT_EQ(f->ModeloItens->rowCount(), 1);
     const int item = f->ModeloItens->coluna(QStringLiteral("T309_COD_ITEM"));
     EXPECT_EQ(f->ModeloItens->data(f->ModeloItens->index(0, item)).toString(), QStringLiteral("PROD001"));
+    // The product's description beside its code.
+    EXPECT_EQ(f->ModeloItens->headerData(item + 1, Qt::Horizontal).toString(), QStringLiteral("Descrição do Item"));
+    EXPECT_EQ(f->ModeloItens->data(f->ModeloItens->index(0, item + 1)).toString(), QStringLiteral("PRODUTO DE TESTE"));
     EXPECT_EQ(f->ItensDocumento()->FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(), sequencia(7701));
     f->close();
 }
