@@ -160,6 +160,42 @@ TEST_F(AjusteItens, CabecalhoAlternaDoisEUmEAlterarSemItensNadaFaz)
     g->close();
 }
 
+// Closing while editing asks; Cancel keeps the form and the edit, No drops the changes, Yes
+// stores them.
+TEST_F(AjusteItens, FecharEmEdicaoPerguntaECadaRespostaFazOSeu)
+{
+    const QString antes = itens(7702, "T309_IND_ESP").value(0);
+    ASSERT_EQ(antes, QStringLiteral("1"));
+    const QString pergunta = QStringLiteral("Existe um registro em estado de Inserção/Edição\r\rConfirma gravação deste registro?");
+    struct Caso
+    {
+        const char *nome;
+        TRespostaMensagem resposta;
+        bool fecha;
+        const char *esp;
+    } casos[] = {{"cancelar", TRespostaMensagem::Cancelar, false, "1"}, {"não", TRespostaMensagem::Nao, true, "1"},
+                 {"sim", TRespostaMensagem::Sim, true, "2"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto f = abre<TfrmGIAFImportAJuste>(270);
+        f->NavItemAlterarClick();
+        ASSERT_TRUE(marca(*f, 0, true));
+        caixas.clear();
+        respostas = {c.resposta};
+        f->close();
+        EXPECT_EQ(caixas, QStringList{pergunta});
+        EXPECT_EQ(f->isVisible(), !c.fecha);
+        EXPECT_EQ(itens(7702, "T309_IND_ESP"), QStringList{QLatin1String(c.esp)});
+        if (!c.fecha) {
+            EXPECT_EQ(f->DataSetEditado()->State(), TDataSetState::dsEdit);
+            f->NavItemCancelarClick();
+            EXPECT_FALSE(f->cxGrid1->isEnabled());
+            f->close();
+        }
+    }
+    EXPECT_EQ(itens(7702, "T309_IND_CONV"), QStringList{QStringLiteral("A")});
+}
+
 // Entry 265 lists the invoices first: the grid still shows the document's items.
 TEST_F(AjusteItens, Entrada265MostraOsItensDoDocumento)
 {
