@@ -250,10 +250,6 @@ TfrmAjusteItensDocumento::TfrmAjusteItensDocumento(bool pComCFOP, QWidget *pPai)
         if (pSecao == ModeloItens->coluna(kCampoMarca, TModeloItensAjuste::TTipoColuna::Marca))
             tvwArquivosSelecionadoHeaderClick();
     });
-    // Creation: the participant lookup refreshed.
-    if (TConfigForm *c = Configuracoes())
-        if (TColecaoForms *col = c->ColecaoForms(); col && col->DMFiltro())
-            col->DMFiltro()->atualizaComboParticipante();
     m_primeiraPintura = true;
 }
 
@@ -336,6 +332,7 @@ void TfrmAjusteItensDocumento::showEvent(QShowEvent *e)
     TFrmGenFormManEditOBS::showEvent(e);
     if (!primeira || EstadoDataSet() == 9)
         return;
+    // The participant lookup as it is now (the form is bound to its entry only from here on).
     if (TConfigForm *c = Configuracoes())
         if (TColecaoForms *col = c->ColecaoForms(); col && col->DMFiltro())
             col->DMFiltro()->atualizaComboParticipante();
@@ -577,8 +574,6 @@ void TfrmGIAFImportAJuste::recarregaItens()
         itens->Open();
     }
 }
-
-bool TfrmGIAFImportAJuste::confirmaAoFechar() { return true; }
 
 void TfrmGIAFImportAJuste::closeEvent(QCloseEvent *e)
 {

@@ -154,7 +154,6 @@ protected:
     void filtraItens() override;
     void recarregaItens() override;
     void closeEvent(QCloseEvent *e) override;
-    bool confirmaAoFechar() override;
 };
 
 //! "Itens Inconsistentes" (catalogue entry 302): the items of the documents the posting held back

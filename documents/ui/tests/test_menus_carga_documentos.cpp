@@ -142,9 +142,13 @@ TEST_F(MenusCarga, GruposEItensDosTresMenus)
                                    QStringLiteral("Exclusão seletiva de incentivo:Itens entrada - NF,Itens entrada - NFe,Itens saída - NF,Itens saída - NFe"),
                                    QStringLiteral("Visualizar lista de documentos:Consulta de documentos pendentes,Excluir documentos pendentes,Itens inconsistentes"),
                                    QStringLiteral("Finalizar:Gravar lançamentos")}));
+    int ocultos = 0;
     for (TNavBar *n : m->NavBars)
-        if (n && n->Caption() == QStringLiteral("Reclassificação indicadores"))
+        if (n && n->Caption() == QStringLiteral("Reclassificação indicadores")) {
             EXPECT_TRUE(n->isHidden());
+            ++ocultos;
+        }
+    EXPECT_EQ(ocultos, 2);
     auto g = menu<TMenuGIAF>(264);
     EXPECT_EQ(g->lblTitulo->text(), QStringLiteral("GIAF"));
     EXPECT_EQ(g->Listas[3]->captions(), (QStringList{QStringLiteral("Indicador de apuração"), QStringLiteral("Indicador especial CD")}));
