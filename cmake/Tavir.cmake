@@ -84,11 +84,14 @@ endfunction()
 set(TAVIR_TESTES_LONGOS
   "^(reading[.](ImportacaoArquivo|FormValidarArquivo|IndicadoresContribuinte|CfopDiario|PerfilDoArquivo)|generation|periods[.](FormMovimento|OperacoesMovimento|ExclusaoMovimento|ComandosDoFormulario|SubstituicaoMovimento)|database[.](Interrupcao|EsquemaDoLeiaute|ServidorFirebirdTeste|ControleBase)|media[.](GerMidia|Assinador|DadosAssinatura|CapsulaInterrompida)|datamodules[.]AtualizacaoPeloModulo|layout[.]CarregarContexto|rules[.]ValidadorGolden|calculos|books[.]RodapeRelatorio|forms[.]PreviaPdf|webservices[.]Transmissao(RUX)?Teste|tavir)[.]"
   )
+# No test takes minutes; one that hangs (a program that never exits) fails at this limit instead of
+# holding the whole run until the CI job is killed.
+set(TAVIR_TEMPO_MAXIMO_TESTE 1200)
 function(tavir_ambiente_testes lista)
   set(valor "${ARGN}")
   set(arquivo "${CMAKE_CURRENT_BINARY_DIR}/${lista}_ambiente.cmake")
   file(WRITE "${arquivo}"
-       "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\")\n"
+       "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\" TIMEOUT ${TAVIR_TEMPO_MAXIMO_TESTE})\n"
        "  foreach(t IN LISTS ${lista})\n"
        "    if(t MATCHES \"${TAVIR_TESTES_LONGOS}\")\n"
        "      set_tests_properties(\${t} PROPERTIES COST 100)\n"

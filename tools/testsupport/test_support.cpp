@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tavir::test {
@@ -32,7 +33,9 @@ QString testData(const QString &relative)
     return testDataDir() + QLatin1Char('/') + relative;
 }
 
-int executaTestes()
+namespace {
+
+int executaNaPastaTemporaria()
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -49,6 +52,18 @@ int executaTestes()
     const int rc = RUN_ALL_TESTS();
     internal::privateTempDir = nullptr;
     return rc;
+}
+
+} // namespace
+
+int executaTestes()
+{
+    const int rc = executaNaPastaTemporaria();
+    // The engine's own shutdown, run from the exit handlers, can wait forever on one of its threads
+    // on a loaded machine. Every result is written and the temporary folder is gone by now, so the
+    // program ends here without it.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }
 
 } // namespace tavir::test

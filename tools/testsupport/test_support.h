@@ -14,7 +14,8 @@ QString testDataDir();
 QString testData(const QString &relative);
 
 //! Runs every test inside a private temporary folder (also the process's TMPDIR and TAVIR_HOME);
-//! the caller has made its application object. The tests' exit code, 2 without a folder.
-int executaTestes();
+//! the caller has made its application object. Ends the program with the tests' exit code (2 without
+//! a folder), without the exit handlers.
+[[noreturn]] int executaTestes();
 
 } // namespace tavir::test
