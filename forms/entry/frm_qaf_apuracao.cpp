@@ -5,6 +5,8 @@
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
+#include "layout/contexto_zet.h"
+#include "periods/matriz_obrigatoriedade.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_connection.h"
@@ -688,6 +690,22 @@ bool TfrmQAFApuracao::salva()
 {
     TDataSet *g1 = dataSetGrupo(kG1), *g3 = dataSetGrupo(kG3), *g4 = dataSetGrupo(kG4), *fx = faixas(), *ap = DataSetEditado();
     TDataSet *qaf = dataSetGrupo(kQAF);
+    // The rules applied while saving are those of the monthly form, whatever the period declares.
+    struct Obrigatoriedade
+    {
+        TContextoZET *ctx;
+        QChar anterior;
+        ~Obrigatoriedade()
+        {
+            if (ctx)
+                ctx->DadosAplicacao().Obrigatoriedade = anterior;
+        }
+    } obrigatoriedade{m_dm.Contexto(), m_dm.Contexto() ? m_dm.Contexto()->DadosAplicacao().Obrigatoriedade : QChar()};
+    if (obrigatoriedade.ctx)
+        obrigatoriedade.ctx->DadosAplicacao().Obrigatoriedade =
+            TMatrizObrigatoriedade::ConverteObrigatoriedadeToString(TObrigatoriedadeValidacao::ovGIAM).front();
+    if (qaf && !qaf->Active())
+        qaf->Open();
     if (!ValidaRegistroEmEdicao())
         return false;
     MarcarGruposAlterados();
@@ -716,6 +734,8 @@ bool TfrmQAFApuracao::salva()
         confere();
     };
     try {
+        if (qaf && !qaf->IsEmpty() && !emEdicao(qaf))
+            qaf->Edit();
         if (fx && flg8585 && MenuCodigo() == 283) {
             if (emEdicao(fx))
                 fx->Post();
@@ -762,12 +782,50 @@ bool TfrmQAFApuracao::salva()
     } catch (...) {
         if (propria && con.InTransaction())
             con.Rollback();
+        // The posts wrote their rows as they went: the database keeps none of them now, and the
+        // datasets must not go on showing them as saved.
+        devolveGravados();
         throw;
     }
     flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
     if (TContextoAplicacao *c = m_dm.ContextoAplicacao())
         c->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('S'));
     return true;
+}
+
+void TfrmQAFApuracao::devolveGravados()
+{
+    TDataSet *ap = DataSetEditado();
+    TDataSet *qaf = dataSetGrupo(kQAF);
+    const FbValue linha = ap && ap->Active() && !ap->IsEmpty() ? ap->FieldByName(QStringLiteral("T002_1_INCREMENTO")).Value() : FbValue();
+    LigarRecalculo(false);
+    for (TDataSet *d : {faixas(), dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), ap, qaf})
+        if (auto *c = dynamic_cast<TClientDataSet *>(d); c && c->Active()) {
+            if (emEdicao(c))
+                c->Cancel();
+            c->CancelUpdates();
+        }
+    // What the database holds, read again, on the same sub-apuração.
+    for (TDataSet *d : {qaf, ap})
+        if (d && d->Active()) {
+            d->Close();
+            d->Open();
+        }
+    if (ap && !linha.isNull())
+        ap->Locate(QStringLiteral("T002_1_INCREMENTO"), linha);
+    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas()})
+        if (d && d->Active()) {
+            d->Close();
+            d->Open();
+        }
+    if (TDataSet *fx = faixas(); fx && MenuCodigo() == 283) {
+        fx->setFilter(QStringLiteral("T822_IND_FX = %1").arg(pgc8585->currentIndex() + 1));
+        fx->setFiltered(true);
+    }
+    flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
+    m_modificados.clear();
+    ModoEdicao(false);
+    habilitaRecalcular();
 }
 
 void TfrmQAFApuracao::NavItemConfirmarClick()
@@ -782,7 +840,9 @@ void TfrmQAFApuracao::NavItemConfirmarClick()
                    QApplication::applicationDisplayName(), TIconeMensagem::Erro);
     }
     if (!ok) {
-        LigarRecalculo(true);
+        // A refused check leaves the edit going; a failed write has ended it.
+        if (flgEmAlteracao)
+            LigarRecalculo(true);
         return;
     }
     if (TDataSet *fx = faixas(); fx && MenuCodigo() == 283) {

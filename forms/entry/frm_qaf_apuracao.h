@@ -89,6 +89,9 @@ private:
     void restauraConsulta();
     bool salva();
     void cancela();
+    //! After a save the database did not keep: the datasets read again what it holds, and the
+    //! form leaves edit mode.
+    void devolveGravados();
     bool executaCalculos(bool pForca);
     TDataSet *faixas() const { return dataSetGrupo(kFaixas); }
 

@@ -6,6 +6,7 @@
 #include "forms/entry/frm_qaf_apuracao.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "layout/contexto_zet.h"
 #include "platform/ui/editores_dados.h"
 
 #include <QAction>
@@ -140,6 +141,38 @@ TEST_F(QAFApuracao, SalvarSemMudarNaoMarcaMasPedeOsCalculos)
     EXPECT_EQ(um("select coalesce(T819_IND_ALT, 'vazio') from T819_QAFAPURACAOCALDRIMINDCP where T000_MOVIMENTO = %1"),
               QStringLiteral("vazio"));
     EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QLatin1Char('S'));
+}
+
+TEST_F(QAFApuracao, SalvarAplicaAsRegrasDaGIAMEDevolveAObrigatoriedade)
+{
+    TContextoZET *ctx = dm->Contexto();
+    ASSERT_NE(ctx, nullptr);
+    ctx->DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+    QString durante;
+    abre<TfrmQAFApuracao>(82, [&](TfrmQAFApuracao &f) {
+        TDataSet *g1 = f.dataSetGrupo(TfrmQAFApuracao::kG1);
+        ASSERT_NE(g1, nullptr);
+        const auto antes = g1->BeforePost;
+        g1->BeforePost = [&, antes](TDataSet &d) {
+            durante += ctx->DadosAplicacao().Obrigatoriedade;
+            if (antes)
+                antes(d);
+        };
+        // A refused check gives the period's letter back as well.
+        f.NavItemAlterarClick();
+        digita(*g1, "T819_G1_06", "100");
+        digita(*g1, "T819_G1_07", "200");
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(f.EmAlteracao());
+        EXPECT_EQ(ctx->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
+        digita(*g1, "T819_G1_07", "50");
+        f.NavItemConfirmarClick();
+        EXPECT_FALSE(f.EmAlteracao()) << caixas.join(QLatin1Char('\n')).toStdString();
+        g1->BeforePost = antes;
+        EXPECT_EQ(ctx->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
+    });
+    ASSERT_FALSE(durante.isEmpty());
+    EXPECT_EQ(durante, QString(durante.size(), QLatin1Char('E')));
 }
 
 TEST_F(QAFApuracao, CentralDeDistribuicaoChecaOsPercentuais)
@@ -350,6 +383,49 @@ TEST_F(QAFImportacao, SemFaixasAlterarCriaAFaixaESalvarTiraAsVazias)
     EXPECT_EQ(um("select T821_G3_07 || '|' || T821_G3_09 || '|' || T821_IND_ALT from T821_QAFAPURACAOCALDRIMIMPDECP "
                  "where T000_MOVIMENTO = %1 and T002_1_INCREMENTO = 4"),
               QStringLiteral("100.00|320.00|S"));
+}
+
+TEST_F(QAFImportacao, GravacaoRecusadaDevolveOQueOBancoGuardou)
+{
+    faixas({1});
+    // The import group's row is refused by the database, after the bands were written.
+    executa({QStringLiteral("create exception E_RECUSA_QAF 'gravacao recusada pelo teste'"),
+             QStringLiteral("create trigger TG_RECUSA_T821 for T821_QAFAPURACAOCALDRIMIMPDECP before update as "
+                            "begin exception E_RECUSA_QAF; end")});
+    TContextoZET *ctx = dm->Contexto();
+    ASSERT_NE(ctx, nullptr);
+    ctx->DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        TDataSet *fx = f.dataSetGrupo(TfrmQAFApuracao::kFaixas), *g3 = f.dataSetGrupo(TfrmQAFApuracao::kG3);
+        ASSERT_NE(fx, nullptr);
+        ASSERT_NE(g3, nullptr);
+        f.NavItemAlterarClick();
+        f.pgc8585->setCurrentIndex(2);
+        digita(*fx, "T822_G3_12", "7");
+        digita(*g3, "T821_G3_01", "123");
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(ultimaCaixa().contains(QStringLiteral("Erro ao salvar registro"))) << ultimaCaixa().toStdString();
+        EXPECT_FALSE(f.EmAlteracao());
+        EXPECT_TRUE(f.NavItemAlterar->isEnabled());
+        EXPECT_EQ(ctx->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
+        // Neither the typed values, nor the marks, nor the bands the save made stay on screen.
+        EXPECT_EQ(g3->State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(valor(*g3, "T821_G3_01"), QStringLiteral("nulo"));
+        EXPECT_EQ(valor(*g3, "T821_IND_ALT"), QStringLiteral("nulo"));
+        EXPECT_EQ(valor(*g3, "T821_G3_08"), QStringLiteral("500"));
+        EXPECT_EQ(fx->State(), TDataSetState::dsBrowse);
+        EXPECT_TRUE(fx->IsEmpty()) << "band 3 was only made on screen";
+        fx->setFilter(QString());
+        ASSERT_EQ(fx->RecordCount(), 1);
+        EXPECT_EQ(fx->FieldByName(QStringLiteral("T822_IND_FX")).AsInteger(), 1);
+        EXPECT_EQ(valor(*fx, "T822_IND_ALT"), QStringLiteral("nulo"));
+        fx->setFilter(QStringLiteral("T822_IND_FX = 3"));
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("1:-:1.00"));
+    EXPECT_EQ(um("select coalesce(T821_G3_01, 0) || '|' || coalesce(T821_IND_ALT, '-') from T821_QAFAPURACAOCALDRIMIMPDECP "
+                 "where T000_MOVIMENTO = %1 and T002_1_INCREMENTO = 4"),
+              QStringLiteral("0.00|-"));
 }
 
 TEST_F(QAFImportacao, MudarSoAFaixa3MarcaAFaixa1EOGrupo)
