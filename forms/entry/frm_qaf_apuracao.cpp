@@ -4,10 +4,13 @@
 #include "database/datamodules/dm.h"
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
+#include "forms/entry/frm_qaf_apuracao_filhos.h"
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/framework/colecao_forms.h"
 #include "layout/contexto_zet.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/errors/errors.h"
@@ -19,8 +22,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -36,6 +43,8 @@ const QString TfrmQAFApuracao::kFaixas = QStringLiteral("cdsQafApuracaoCaldrimIm
 const QString TfrmQAFApuracao::kG4 = QStringLiteral("cdsQafApuracaoCaldrimCD");
 const QString TfrmQAFApuracao::kConsolidaCFOP = QStringLiteral("cdsQafApuracaoConsolidaCFOP");
 const QString TfrmQAFApuracao::kTotais = QStringLiteral("cdsQafApuracaoTotalEntSaida");
+const QString TfrmQAFApuracao::kSaldo = QStringLiteral("cdsQAFApuracaoSaldo");
+const QString TfrmQAFApuracao::kAjuste = QStringLiteral("cdsQAFApuracaoAjuste");
 
 namespace {
 
@@ -48,6 +57,10 @@ const QString kPrefixoG4 = QStringLiteral("T823_G4_");
 const QList<int> kEditaveisG1{2, 3, 4, 6, 7, 9};
 const QList<int> kEditaveisG3{1, 2, 3, 5, 6, 7};
 const QList<int> kEditaveisG4{1, 2, 3, 4, 5, 6, 8, 9, 12};
+
+//! The child tabs (from 0) of the catalogue: the CFOP consolidation, the entries, the balances,
+//! the groups G1, G2, G3 and G4, and the exits.
+constexpr int kAbaConsolidaCFOP = 0, kAbaEntradas = 1, kAbaSaldos = 2, kAbaG1 = 3, kAbaG2 = 4, kAbaG3 = 5, kAbaG4 = 6, kAbaSaidas = 8;
 
 const char *const kCaptionsFaixas[] = {" Até 7% ", " Acima de 7% e até 12% ", " Acima de 12% e até 17% ", " Acima de 17% "};
 
@@ -91,23 +104,55 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     lblMensagem->setWordWrap(true);
     lblMensagem->setAlignment(Qt::AlignCenter);
     caixa->addWidget(lblMensagem);
-    const auto grupo = [&](const char *pNome, const QString &pTitulo) {
-        auto *g = new QGroupBox(pTitulo, TshDados);
+    // The sub-apurações on the left of the message; under the menu-199 view, the balances of the
+    // sub-apuração with their adjustments; the child tabs below, the groups inside their tabs.
+    auto *topo = new QHBoxLayout;
+    caixa->removeWidget(lblMensagem);
+    grdApuracao = new QTableView(TshDados);
+    grdApuracao->setObjectName(QStringLiteral("grdApuracao"));
+    grdApuracao->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdApuracao->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdApuracao->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdApuracao->setModel(new TDataSetTableModel(&DtsGenerico, grdApuracao));
+    grdApuracao->setFixedWidth(300);
+    grdApuracao->setMaximumHeight(160);
+    topo->addWidget(grdApuracao);
+    topo->addWidget(lblMensagem, 1);
+    caixa->addLayout(topo);
+    grpSaldos = new QGroupBox(QStringLiteral("Saldos da sub-apuração"), TshDados);
+    grpSaldos->setObjectName(QStringLiteral("grpSaldos"));
+    grpSaldos->setVisible(false);
+    auto *ls = new QHBoxLayout(grpSaldos);
+    const auto gradeVisao = [&](const char *pNome, TDataSource *pFonte) {
+        auto *v = new QTableView(TshDados);
+        v->setObjectName(QLatin1String(pNome));
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setModel(new TDataSetTableModel(pFonte, v));
+        return v;
+    };
+    grdSaldo = gradeVisao("grdSaldo", &dtsSaldo);
+    grdAjuste = gradeVisao("grdAjuste", &dtsAjuste);
+    grdConsolidaCFOP = gradeVisao("grdConsolidaCFOP", &dtsConsolidaCFOP);
+    grdConsolidaCFOP->setVisible(false);
+    grdSaldo->setParent(grpSaldos);
+    grdAjuste->setParent(grpSaldos);
+    ls->addWidget(grdSaldo, 3);
+    ls->addWidget(grdAjuste, 1);
+    caixa->addWidget(grpSaldos, 1);
+    entrada::painelFilhos(TshDados);
+    // Each group in its child tab, above the tab's grid.
+    const auto grupo = [&](const char *pNome, const QString &pTitulo, int pAba) {
+        QWidget *aba = Itens.TshItem[size_t(pAba)];
+        auto *g = new QGroupBox(pTitulo, aba);
         g->setObjectName(QLatin1String(pNome));
         g->setVisible(false);
-        caixa->addWidget(g);
+        static_cast<QBoxLayout *>(aba->layout())->insertWidget(0, g);
         return g;
     };
-    pgcDirecao = new QTabWidget(TshDados);
-    pgcDirecao->setObjectName(QStringLiteral("pgcDirecao"));
-    pgcDirecao->addTab(new QWidget(pgcDirecao), QStringLiteral("Entradas"));
-    pgcDirecao->addTab(new QWidget(pgcDirecao), QStringLiteral("Saídas"));
-    pgcDirecao->setVisible(false);
-    caixa->addWidget(pgcDirecao);
-    connect(pgcDirecao, &QTabWidget::currentChanged, this, [this](int i) { PgcFilhosPageChanging(i); });
-    grp8570 = grupo("grp8570", QStringLiteral("Caldrim Indústria (Crédito Presumido)"));
-    grp8580 = grupo("grp8580", QStringLiteral("Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"));
-    grp8590 = grupo("grp8590", QStringLiteral("Caldrim Central de Distribuição (Entradas/Saídas)"));
+    grp8570 = grupo("grp8570", QStringLiteral("Caldrim Indústria (Crédito Presumido)"), kAbaG1);
+    grp8580 = grupo("grp8580", QStringLiteral("Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"), kAbaG3);
+    grp8590 = grupo("grp8590", QStringLiteral("Caldrim Central de Distribuição (Entradas/Saídas)"), kAbaG4);
     const auto ed = [&](QGroupBox *g, TDataSource *fonte, const QString &prefixo, int n, int l, int c, const char *rotulo) {
         const QString campo = nomeColuna(prefixo, n);
         TDBEdit *e = entrada::editor(g, fonte, entrada::TPosicao{l, c}, QString::fromUtf8(rotulo), QStringLiteral("ed") + campo, campo);
@@ -115,32 +160,10 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
         e->setMinimumWidth(120);
         return e;
     };
-    const char *const rotulosG1[] = {"",
-                                     "Percentual de Crédito",
-                                     "Não Incentivadas",
-                                     "Incentivadas ",
-                                     "Incentivadas p/fora NE",
-                                     "Saldo devedor antes das deduções do Caldrim",
-                                     "Saldo devedor relativo à faixa incentivada",
-                                     "Crédito presumido nas saídas para fora do NE ",
-                                     "Saldo Devedor após crédito nas saídas p/fora do NE ",
-                                     "Crédito Presumido Caldrim",
-                                     "Total Incentivo Caldrim",
-                                     "ICMS após deduções  do Caldrim"};
     for (int i = 1; i <= 11; ++i)
-        edG1[size_t(i)] = ed(grp8570, &dtsG1, kPrefixoG1, i, (i - 1) / 3, (i - 1) % 3, rotulosG1[i]);
-    const char *const rotulosG3[] = {"",
-                                     "Importações ICMS - Operações",
-                                     "Importações ICMS  - Imposto",
-                                     "Saídas não Incent. Prod. Incent.",
-                                     "Percentual de Incentivo",
-                                     "Incentivadas de Prod. Incent.",
-                                     "ICMS Incent. Prod. Incent.",
-                                     "Crédito Presumido Caldrim",
-                                     "Saldo Devedor ICMS",
-                                     "Saldo a Recolher após Deduções"};
+        edG1[size_t(i)] = ed(grp8570, &dtsG1, kPrefixoG1, i, (i - 1) / 3, (i - 1) % 3, qaf::kRotulosG1[i]);
     for (int i = 1; i <= 9; ++i)
-        edG3[size_t(i)] = ed(grp8580, &dtsG3, kPrefixoG3, i, (i - 1) / 3, (i - 1) % 3, rotulosG3[i]);
+        edG3[size_t(i)] = ed(grp8580, &dtsG3, kPrefixoG3, i, (i - 1) / 3, (i - 1) % 3, qaf::kRotulosG3[i]);
     grp8585 = new QGroupBox(QStringLiteral("Saídas Internas por Faixa de Alíquota"), grp8580);
     grp8585->setObjectName(QStringLiteral("grp8585"));
     entrada::grade(grp8580)->addWidget(grp8585, 3, 0, 1, 6);
@@ -152,13 +175,16 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     lf->addWidget(pgc8585);
     auto *painelFaixa = new QWidget(grp8585);
     lf->addWidget(painelFaixa);
-    const char *const rotulosFaixa[] = {"Saídas Incent. Prod. Incent.", "Base Crédito Presumido", "Crédito Presumido"};
     for (int i = 0; i < 3; ++i)
-        edFaixa[size_t(i)] = entrada::editor(painelFaixa, &dtsFaixa, entrada::TPosicao{0, i}, QString::fromUtf8(rotulosFaixa[i]),
+        edFaixa[size_t(i)] = entrada::editor(painelFaixa, &dtsFaixa, entrada::TPosicao{0, i}, QString::fromUtf8(qaf::kRotulosFaixa[i]),
                                              QStringLiteral("edT822_G3_%1").arg(10 + i), nomeColuna(kPrefixoFaixa, 10 + i));
     for (TDBEdit *e : edFaixa)
         e->setMinimumWidth(120);
     connect(pgc8585, &QTabWidget::currentChanged, this, [this](int i) { pgc8585PageChanging(i); });
+    connect(Itens.PgcFilhos, &QTabWidget::currentChanged, this, [this](int i) {
+        if (MenuCodigo() == 199)
+            PgcFilhosPageChanging(i);
+    });
     const char *const rotulosG4[] = {"",
                                      "Entradas - Percentual de Incentivo",
                                      "Entradas - Não Incent. Prod. Incent.",
@@ -292,9 +318,17 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
             f->setFiltered(true);
             pgc8585->setCurrentIndex(0);
         }
-        pgcDirecao->setVisible(menu == 199);
-        if (menu == 199)
-            PgcFilhosPageChanging(pgcDirecao->currentIndex());
+        if (menu == 199) {
+            dtsSaldo.setDataSet(dataSetGrupo(kSaldo));
+            dtsAjuste.setDataSet(dataSetGrupo(kAjuste));
+            dtsConsolidaCFOP.setDataSet(dataSetGrupo(kConsolidaCFOP));
+            for (TDataSet *d : {dataSetGrupo(kSaldo), dataSetGrupo(kAjuste), dataSetGrupo(kConsolidaCFOP)})
+                if (d) {
+                    d->Close();
+                    d->Open();
+                }
+            grpSaldos->setVisible(true);
+        }
         if (menu == 199)
             lblMensagem->setText(QStringLiteral(
                 "<b><font color=\"red\">Atenção!</font></b><br>Nas sub-apurações só constam os valores oriundos dos documentos fiscais "
@@ -306,6 +340,7 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
         for (QAction *a : {NavItemNovo, NavItemExcluir, NavItemPesquisar})
             if (a)
                 a->setEnabled(false);
+        arrumaAbas();
         ModoEdicao(false);
         habilitaRecalcular();
     }
@@ -391,6 +426,12 @@ void TfrmQAFApuracao::ModoEdicao(bool pLigado)
     NavItemConfirmar->setEnabled(pLigado);
     NavItemCancelar->setEnabled(pLigado);
     NavItemRefresh->setEnabled(!pLigado);
+    // The sub-apuração is chosen outside an edit; the groups' grids edit cells only inside one.
+    grdApuracao->setEnabled(!pLigado);
+    for (int aba : {kAbaG1, kAbaG2, kAbaG3, kAbaG4})
+        Itens.DbgTableItensView[size_t(aba)]->setEditTriggers(pLigado ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                                           QAbstractItemView::AnyKeyPressed
+                                                                     : QAbstractItemView::NoEditTriggers);
     if (pLigado)
         NavItemAlterar->setEnabled(false);
     else
@@ -568,7 +609,9 @@ void TfrmQAFApuracao::saiCaixa(const QString &pGrupo, int pCampo)
 
 void TfrmQAFApuracao::PgcFilhosPageChanging(int pNova)
 {
-    const bool entradas = pNova == 0;
+    if (pNova != kAbaEntradas && pNova != kAbaSaidas)
+        return;
+    const bool entradas = pNova == kAbaEntradas;
     const std::pair<const QString *, QString> filtros[] = {
         {&kConsolidaCFOP, entradas ? QStringLiteral("T816_CFOP < 5000") : QStringLiteral("T816_CFOP >= 5000")},
         {&kTotais, entradas ? QStringLiteral("T817_IND_INC <= 40") : QStringLiteral("T817_IND_INC > 40")}};
@@ -581,6 +624,59 @@ void TfrmQAFApuracao::PgcFilhosPageChanging(int pNova)
             ds->setFiltered(true);
             ds->First();
         }
+    // The consolidation by CFOP of the direction shown, above its totals.
+    static_cast<QBoxLayout *>(Itens.TshItem[size_t(pNova)]->layout())->insertWidget(0, grdConsolidaCFOP, 1);
+    grdConsolidaCFOP->setVisible(true);
+}
+
+void TfrmQAFApuracao::arrumaAbas()
+{
+    const int menu = MenuCodigo();
+    QTabWidget *pgc = Itens.PgcFilhos;
+    // The edited group's boxes stand in for its grid and the grid's buttons.
+    const int aba = menu == 82 ? kAbaG1 : menu == 283 ? kAbaG3 : menu == 284 ? kAbaG4 : -1;
+    if (aba >= 0) {
+        const size_t i = size_t(aba);
+        for (QWidget *w : std::initializer_list<QWidget *>{Itens.DbgTableItensView[i], Itens.BtnNovo[i], Itens.BtnAlterar[i],
+                                                           Itens.BtnExcluir[i], Itens.BtnDetalha[i]})
+            w->setVisible(false);
+        static_cast<QBoxLayout *>(Itens.TshItem[i]->layout())->addStretch(1);
+        if (pgc->isTabVisible(aba))
+            pgc->setCurrentIndex(aba);
+    }
+    if (menu != 199)
+        return;
+    // The view: the balances stand above the tabs, the consolidation by CFOP goes with each direction.
+    for (int i : {kAbaConsolidaCFOP, kAbaSaldos})
+        pgc->setTabVisible(i, false);
+    mostraColunasRotuladas(grdConsolidaCFOP, {{QStringLiteral("T816_CFOP"), QStringLiteral("CFOP")},
+                                              {QStringLiteral("T816_VL_CONT"), QStringLiteral("Vl. contábil")},
+                                              {QStringLiteral("T816_VL_ICMS"), QStringLiteral("Vl. ICMS")},
+                                              {QStringLiteral("T816_VL_OP_ISS"), QStringLiteral("Vl. oper. ISS")},
+                                              {QStringLiteral("T816_VL_ICMS_ST"), QStringLiteral("Vl. ICMS-ST")}});
+    const QList<TColunaGrade> totais{{QStringLiteral("T817_IND_INC"), QStringLiteral("Tipo")},
+                                     {QStringLiteral("T817_VL_CONT"), QStringLiteral("Vl. contábil")},
+                                     {QStringLiteral("T817_VL_ICMS"), QStringLiteral("Vl. ICMS")},
+                                     {QStringLiteral("T817_VL_OP_ISS"), QStringLiteral("Vl. oper. ISS")},
+                                     {QStringLiteral("T817_VL_ICMS_ST"), QStringLiteral("Vl. ICMS-ST")}};
+    for (int i : {kAbaEntradas, kAbaSaidas})
+        mostraColunasRotuladas(Itens.DbgTableItensView[size_t(i)], totais);
+    mostraColunasRotuladas(grdSaldo, {{QStringLiteral("T830_VL_01"), QStringLiteral("ICMS crédito")},
+                                      {QStringLiteral("T830_VL_05"), QStringLiteral("Out. créditos")},
+                                      {QStringLiteral("T830_VL_06"), QStringLiteral("Est. débito")},
+                                      {QStringLiteral("T830_VL_07"), QStringLiteral("Saldo anterior")},
+                                      {QStringLiteral("T830_VL_08"), QStringLiteral("Vl. créditos")},
+                                      {QStringLiteral("T830_VL_09"), QStringLiteral("ICMS débito")},
+                                      {QStringLiteral("T830_VL_10"), QStringLiteral("Out. débitos")},
+                                      {QStringLiteral("T830_VL_11"), QStringLiteral("Est. crédito")},
+                                      {QStringLiteral("T830_VL_12"), QStringLiteral("Vl. débitos")},
+                                      {QStringLiteral("T830_VL_13"), QStringLiteral("Saldo credor")},
+                                      {QStringLiteral("T830_VL_14"), QStringLiteral("Saldo devedor antes das deduções")}});
+    mostraColunasRotuladas(grdAjuste, {{QStringLiteral("T818_COD_AJ"), QStringLiteral("Código do ajuste")},
+                                       {QStringLiteral("T818_VL_AJ"), QStringLiteral("Valor do ajuste")}});
+    if (!pgc->isTabVisible(pgc->currentIndex()) || (pgc->currentIndex() != kAbaEntradas && pgc->currentIndex() != kAbaSaidas))
+        pgc->setCurrentIndex(kAbaEntradas);
+    PgcFilhosPageChanging(pgc->currentIndex());
 }
 
 void TfrmQAFApuracao::GarantirLinhaFaixa(int pAba)

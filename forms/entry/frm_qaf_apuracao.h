@@ -11,6 +11,7 @@
 class QAction;
 class QGroupBox;
 class QLabel;
+class QTableView;
 
 namespace tavir {
 
@@ -61,15 +62,21 @@ public:
     bool ValidaRegistroEmEdicao() override;
     bool CarregaCriticas() override;
     void cdsGenericoAfterScroll(TDataSet &DataSet) override;
-    //! The view's direction tab changed: 0 shows the entries, 1 the exits.
+    //! The child tab changed: under menu 199 the entries tab (1) shows the entries, the exits
+    //! tab (8) the exits.
     void PgcFilhosPageChanging(int pNova);
-    //! The view's direction tabs (menu 199).
-    QTabWidget *pgcDirecao = nullptr;
+    //! The sub-apurações (the apuração dataset), chosen outside an edit.
+    QTableView *grdApuracao = nullptr;
+    //! Menu 199: the balances of the sub-apuração with their adjustments, and the consolidation
+    //! by CFOP shown in the direction tab.
+    QGroupBox *grpSaldos = nullptr;
+    QTableView *grdSaldo = nullptr, *grdAjuste = nullptr, *grdConsolidaCFOP = nullptr;
+    TDataSource dtsSaldo, dtsAjuste, dtsConsolidaCFOP;
     //! The band tab changed (0..3).
     void pgc8585PageChanging(int pNova);
 
     //! Band-dataset names and captions.
-    static const QString kApuracao, kQAF, kG1, kG3, kFaixas, kG4, kConsolidaCFOP, kTotais;
+    static const QString kApuracao, kQAF, kG1, kG3, kFaixas, kG4, kConsolidaCFOP, kTotais, kSaldo, kAjuste;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -78,6 +85,8 @@ protected:
 
 private:
     void ModoEdicao(bool pLigado);
+    //! The child tabs of the menu code, after the framework showed them.
+    void arrumaAbas();
     void LigarRecalculo(bool pLigado);
     void GarantirLinhaFaixa(int pAba);
     void MarcarGruposAlterados();

@@ -4,6 +4,7 @@
 // period, and the apuração query given back however the form closed.
 
 #include "forms/entry/frm_qaf_apuracao.h"
+#include "forms/entry/frm_qaf_apuracao_filhos.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "layout/contexto_zet.h"
@@ -11,6 +12,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <cstdlib>
 
@@ -230,6 +234,14 @@ TEST_F(QAFApuracao, VisaoGeralMostraEntradasESaidasEmAbas)
                       .arg(m)
                       .arg(++i)
                       .arg(tipo);
+    linhas << QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                             "T830_VL_01, T830_VL_14) values (%1, 1, 1, 1, 100, 40)")
+                  .arg(m);
+    for (int a = 1; a <= 2; ++a)
+        linhas << QStringLiteral("insert into T818_QAFAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                                 "T002_3_INCREMENTO, T818_COD_AJ, T818_VL_AJ) values (%1, 1, 1, 1, %2, %2, 5)")
+                      .arg(m)
+                      .arg(a);
     executa(linhas);
     abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
         ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
@@ -243,14 +255,94 @@ TEST_F(QAFApuracao, VisaoGeralMostraEntradasESaidasEmAbas)
             l.sort();
             return l.join(QLatin1Char(','));
         };
-        ASSERT_TRUE(f.pgcDirecao->isVisibleTo(&f));
-        f.pgcDirecao->setCurrentIndex(1);
+        // The entries tab and the exits tab of the child tabs; the CFOP and balance tabs are hidden.
+        QTabWidget *abas = f.Itens.PgcFilhos;
+        ASSERT_TRUE(abas->isVisibleTo(&f));
+        EXPECT_EQ(abas->tabText(1), QStringLiteral("Entradas e Aquisições"));
+        EXPECT_EQ(abas->tabText(8), QStringLiteral("Saídas e Prestações"));
+        EXPECT_TRUE(abas->isTabVisible(1));
+        EXPECT_TRUE(abas->isTabVisible(8));
+        EXPECT_FALSE(abas->isTabVisible(0));
+        EXPECT_FALSE(abas->isTabVisible(2));
+        EXPECT_EQ(abas->currentIndex(), 1);
+        EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("1102,2102"));
+        abas->setCurrentIndex(8);
         EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("5102,6102"));
         EXPECT_EQ(lista(*totais, "T817_IND_INC"), QStringLiteral("50,80"));
-        f.pgcDirecao->setCurrentIndex(0);
+        // The consolidation by CFOP goes with the direction shown, above its totals.
+        EXPECT_TRUE(f.Itens.TshItem[8]->isAncestorOf(f.grdConsolidaCFOP));
+        EXPECT_EQ(f.grdConsolidaCFOP->model()->rowCount(), 2);
+        EXPECT_EQ(f.Itens.DbgTableItensView[8]->model()->rowCount(), 2);
+        abas->setCurrentIndex(1);
         EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("1102,2102"));
         EXPECT_EQ(lista(*totais, "T817_IND_INC"), QStringLiteral("10,40"));
+        EXPECT_TRUE(f.Itens.TshItem[1]->isAncestorOf(f.grdConsolidaCFOP));
+        // The balances of the sub-apuração with their adjustments stand above the tabs.
+        EXPECT_TRUE(f.grpSaldos->isVisibleTo(&f));
+        EXPECT_EQ(rotulosVisiveis(f.grdAjuste), (QStringList{QStringLiteral("Código do ajuste"), QStringLiteral("Valor do ajuste")}));
+        EXPECT_EQ(f.grdSaldo->model()->rowCount(), 1);
+        EXPECT_EQ(f.grdAjuste->model()->rowCount(), 2);
     });
+}
+
+TEST_F(QAFApuracao, FormasFilhasMostramALinhaDoSeuGrupo)
+{
+    executa({QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T830_VL_01, T830_VL_14) values (%1, 1, 1, 1, 100, 40)")
+                 .arg(m),
+             QStringLiteral("insert into T818_QAFAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T818_COD_AJ, T818_VL_AJ) values (%1, 1, 1, 1, 1, 7, 5)")
+                 .arg(m)});
+    TClientDataSet *qaf = dm->FindClientDataSet(TfrmQAFApuracao::kQAF), *ap = dm->FindClientDataSet(TfrmQAFApuracao::kApuracao);
+    ASSERT_NE(qaf, nullptr);
+    ASSERT_NE(ap, nullptr);
+    qaf->Close();
+    qaf->Open();
+    ap->Close();
+    ap->Open();
+    ASSERT_EQ(ap->RecordCount(), 3) << ap->CommandText().toStdString();
+    // The rows above were written behind the data module's back: its balance datasets read them anew.
+    for (const QString &n : {TfrmQAFApuracao::kSaldo, TfrmQAFApuracao::kAjuste})
+        if (TClientDataSet *d = dm->FindClientDataSet(n))
+            d->Close();
+    const struct
+    {
+        double id;
+        const char *benef, *caixa, *campo, *valor;
+        int caixas;
+    } casos[] = {
+        {82.004, "IN001", "dbeG1_05", "T819_G1_05", "2000", 11},
+        {82.007, "DV001", "dbeG4_07", "T823_G4_07", "1000", 14},
+        {283.006, "NI001", "dbeG3_08", "T821_G3_08", "500", 9},
+        {199.003, "IN001", "dbeVL_14", "T830_VL_14", "40", 11},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(ap->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QLatin1String(c.benef))));
+        bool rodou = false;
+        // As the parent's detail button opens it.
+        TConfigForm *entrada = catalogo.ResgataForm(c.id);
+        ASSERT_NE(entrada, nullptr);
+        entrada->EstadoCDS = 0;
+        abre<TfrmQAFApuracaoFilho>(c.id, [&](TfrmQAFApuracaoFilho &f) {
+            rodou = true;
+            EXPECT_EQ(f.Editores.size(), c.caixas);
+            EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
+            ASSERT_FALSE(f.DataSetEditado()->IsEmpty());
+            EXPECT_EQ(f.DataSetEditado()->FieldByName(QLatin1String(c.campo)).AsString(), QLatin1String(c.valor));
+            auto *e = f.findChild<TDBEdit *>(QLatin1String(c.caixa));
+            ASSERT_NE(e, nullptr);
+            EXPECT_FALSE(e->text().isEmpty());
+            if (c.id == 199.003) {
+                // The balances' own child: their adjustments.
+                QTabWidget *abas = f.Itens.PgcFilhos;
+                ASSERT_TRUE(abas->isVisibleTo(&f));
+                EXPECT_EQ(abas->tabText(0), QStringLiteral("Ajustes da Apuração Incentivada"));
+                EXPECT_EQ(f.Itens.DbgTableItensView[0]->model()->rowCount(), 1);
+            }
+        });
+        EXPECT_TRUE(rodou);
+    }
 }
 
 TEST_F(QAFApuracao, ConsultaVoltaMesmoComCalculosQueFalham)
@@ -383,6 +475,43 @@ TEST_F(QAFImportacao, SemFaixasAlterarCriaAFaixaESalvarTiraAsVazias)
     EXPECT_EQ(um("select T821_G3_07 || '|' || T821_G3_09 || '|' || T821_IND_ALT from T821_QAFAPURACAOCALDRIMIMPDECP "
                  "where T000_MOVIMENTO = %1 and T002_1_INCREMENTO = 4"),
               QStringLiteral("100.00|320.00|S"));
+}
+
+TEST_F(QAFImportacao, CadaGrupoNaSuaAbaNoLugarDaGrade)
+{
+    const struct
+    {
+        int menu, aba;
+        QGroupBox *TfrmQAFApuracao::*grupo;
+        const char *titulo;
+    } casos[] = {
+        {82, 3, &TfrmQAFApuracao::grp8570, "Caldrim Indústria (Crédito Presumido)"},
+        {283, 5, &TfrmQAFApuracao::grp8580, "Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"},
+        {284, 6, &TfrmQAFApuracao::grp8590, "Caldrim Central de Distribuição (Entradas/Saídas)"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.menu);
+        abre<TfrmQAFApuracao>(c.menu, [&](TfrmQAFApuracao &f) {
+            QTabWidget *abas = f.Itens.PgcFilhos;
+            ASSERT_TRUE(abas->isVisibleTo(&f));
+            EXPECT_EQ(abas->currentIndex(), c.aba);
+            EXPECT_EQ(abas->tabText(c.aba), QString::fromUtf8(c.titulo));
+            QGroupBox *g = f.*c.grupo;
+            EXPECT_TRUE(f.Itens.TshItem[size_t(c.aba)]->isAncestorOf(g));
+            EXPECT_TRUE(g->isVisibleTo(&f));
+            // The group's boxes stand in for its grid and the grid's buttons.
+            EXPECT_FALSE(f.Itens.DbgTableItensView[size_t(c.aba)]->isVisibleTo(&f));
+            EXPECT_FALSE(f.Itens.BtnAlterar[size_t(c.aba)]->isVisibleTo(&f));
+            // The one sub-apuração of the kind is listed, and chosen only outside an edit.
+            EXPECT_EQ(f.grdApuracao->model()->rowCount(), 1);
+            EXPECT_TRUE(f.grdApuracao->isEnabled());
+            f.NavItemAlterarClick();
+            ASSERT_TRUE(f.EmAlteracao());
+            EXPECT_FALSE(f.grdApuracao->isEnabled());
+            f.NavItemCancelarClick();
+            EXPECT_TRUE(f.grdApuracao->isEnabled());
+        });
+    }
 }
 
 TEST_F(QAFImportacao, GravacaoRecusadaDevolveOQueOBancoGuardou)
