@@ -59,8 +59,8 @@ const QList<int> kEditaveisG3{1, 2, 3, 5, 6, 7};
 const QList<int> kEditaveisG4{1, 2, 3, 4, 5, 6, 8, 9, 12};
 
 //! The child tabs (from 0) of the catalogue: the CFOP consolidation, the entries, the balances,
-//! the groups G1, G2, G3 and G4, and the exits.
-constexpr int kAbaConsolidaCFOP = 0, kAbaEntradas = 1, kAbaSaldos = 2, kAbaG1 = 3, kAbaG2 = 4, kAbaG3 = 5, kAbaG4 = 6, kAbaSaidas = 8;
+//! the groups G1, G2 (never shown), G3 and G4, and the exits.
+constexpr int kAbaConsolidaCFOP = 0, kAbaEntradas = 1, kAbaSaldos = 2, kAbaG1 = 3, kAbaG3 = 5, kAbaG4 = 6, kAbaSaidas = 8;
 
 const char *const kCaptionsFaixas[] = {" Até 7% ", " Acima de 7% e até 12% ", " Acima de 12% e até 17% ", " Acima de 17% "};
 
@@ -139,7 +139,8 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     grdAjuste->setParent(grpSaldos);
     ls->addWidget(grdSaldo, 3);
     ls->addWidget(grdAjuste, 1);
-    caixa->addWidget(grpSaldos, 1);
+    grpSaldos->setMaximumHeight(150);
+    caixa->addWidget(grpSaldos);
     entrada::painelFilhos(TshDados);
     // Each group in its child tab, above the tab's grid.
     const auto grupo = [&](const char *pNome, const QString &pTitulo, int pAba) {
@@ -322,7 +323,7 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
             dtsSaldo.setDataSet(dataSetGrupo(kSaldo));
             dtsAjuste.setDataSet(dataSetGrupo(kAjuste));
             dtsConsolidaCFOP.setDataSet(dataSetGrupo(kConsolidaCFOP));
-            for (TDataSet *d : {dataSetGrupo(kSaldo), dataSetGrupo(kAjuste), dataSetGrupo(kConsolidaCFOP)})
+            for (TDataSet *d : {dataSetGrupo(kSaldo), dataSetGrupo(kAjuste), dataSetGrupo(kConsolidaCFOP), dataSetGrupo(kTotais)})
                 if (d) {
                     d->Close();
                     d->Open();
@@ -371,8 +372,11 @@ bool TfrmQAFApuracao::executaCalculos(bool pForca)
         return true;
     const auto &f = pForca ? c->ExecutaCalculosAutomaticosForcados : c->ExecutaCalculosAutomaticos;
     const bool ok = !f || f();
-    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas()})
-        if (d && ok) {
+    // What the calculations wrote is read again, the groups and the view's tables alike (their
+    // filters stay).
+    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas(), dataSetGrupo(kConsolidaCFOP),
+                        dataSetGrupo(kTotais), dataSetGrupo(kSaldo), dataSetGrupo(kAjuste)})
+        if (d && ok && d->Active()) {
             d->Close();
             d->Open();
         }
@@ -426,12 +430,8 @@ void TfrmQAFApuracao::ModoEdicao(bool pLigado)
     NavItemConfirmar->setEnabled(pLigado);
     NavItemCancelar->setEnabled(pLigado);
     NavItemRefresh->setEnabled(!pLigado);
-    // The sub-apuração is chosen outside an edit; the groups' grids edit cells only inside one.
+    // The sub-apuração is chosen outside an edit.
     grdApuracao->setEnabled(!pLigado);
-    for (int aba : {kAbaG1, kAbaG2, kAbaG3, kAbaG4})
-        Itens.DbgTableItensView[size_t(aba)]->setEditTriggers(pLigado ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                                           QAbstractItemView::AnyKeyPressed
-                                                                     : QAbstractItemView::NoEditTriggers);
     if (pLigado)
         NavItemAlterar->setEnabled(false);
     else
@@ -633,6 +633,9 @@ void TfrmQAFApuracao::arrumaAbas()
 {
     const int menu = MenuCodigo();
     QTabWidget *pgc = Itens.PgcFilhos;
+    mostraColunasRotuladas(grdApuracao, {{QStringLiteral("T815_COD_BF_ICMS"), QStringLiteral("Benefício")},
+                                         {QStringLiteral("T815_IND_AP"), QStringLiteral("Sub-apuração")}});
+    grdApuracao->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // The edited group's boxes stand in for its grid and the grid's buttons.
     const int aba = menu == 82 ? kAbaG1 : menu == 283 ? kAbaG3 : menu == 284 ? kAbaG4 : -1;
     if (aba >= 0) {

@@ -345,6 +345,30 @@ TEST_F(QAFApuracao, FormasFilhasMostramALinhaDoSeuGrupo)
     }
 }
 
+TEST_F(QAFApuracao, VisaoMostraOQueOsCalculosGravaram)
+{
+    catalogo.ExecutaCalculosAutomaticos = [this] {
+        ++calculos;
+        executa({QStringLiteral("insert into T816_QAFAPURACAOCONSOLIDACFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T816_CFOP, T816_VL_CONT) values (%1, 1, 1, 1, 1102, 10)")
+                     .arg(m),
+                 QStringLiteral("insert into T817_QAFAPURACAOTOTALENTSAIDA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T817_IND_INC, T817_VL_CONT) values (%1, 1, 1, 1, 10, 10)")
+                     .arg(m),
+                 QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T830_VL_01) values (%1, 1, 1, 1, 100)")
+                     .arg(m)});
+        return true;
+    };
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        EXPECT_EQ(calculos, 1);
+        ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
+        EXPECT_EQ(f.grdConsolidaCFOP->model()->rowCount(), 1);
+        EXPECT_EQ(f.Itens.DbgTableItensView[1]->model()->rowCount(), 1);
+        EXPECT_EQ(f.grdSaldo->model()->rowCount(), 1);
+    });
+}
+
 TEST_F(QAFApuracao, ConsultaVoltaMesmoComCalculosQueFalham)
 {
     calculosOk = false;
@@ -504,6 +528,7 @@ TEST_F(QAFImportacao, CadaGrupoNaSuaAbaNoLugarDaGrade)
             EXPECT_FALSE(f.Itens.BtnAlterar[size_t(c.aba)]->isVisibleTo(&f));
             // The one sub-apuração of the kind is listed, and chosen only outside an edit.
             EXPECT_EQ(f.grdApuracao->model()->rowCount(), 1);
+            EXPECT_EQ(rotulosVisiveis(f.grdApuracao), (QStringList{QStringLiteral("Benefício"), QStringLiteral("Sub-apuração")}));
             EXPECT_TRUE(f.grdApuracao->isEnabled());
             f.NavItemAlterarClick();
             ASSERT_TRUE(f.EmAlteracao());
@@ -618,6 +643,32 @@ TEST_F(CapturaQAF, CapturaDaApuracaoIncentivadaEDosBeneficios)
         f.NavItemConfirmarClick();
         ASSERT_FALSE(f.EmAlteracao());
         grava(f, "apuracao_incentivada.png");
+    });
+    // The read-only view with the consolidation, the totals and the balances of a sub-apuração.
+    QStringList visao;
+    for (int cfop : {1102, 2102, 5102})
+        visao << QStringLiteral("insert into T816_QAFAPURACAOCONSOLIDACFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T816_CFOP, T816_VL_CONT, T816_VL_ICMS) values (%1, 1, 1, %2, %3, 1000, 180)")
+                     .arg(m)
+                     .arg(cfop / 1000)
+                     .arg(cfop);
+    int n = 0;
+    for (int tipo : {10, 20, 40, 50})
+        visao << QStringLiteral("insert into T817_QAFAPURACAOTOTALENTSAIDA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T817_IND_INC, T817_VL_CONT, T817_VL_ICMS) values (%1, 1, 1, %2, %3, 1000, 180)")
+                     .arg(m)
+                     .arg(++n)
+                     .arg(tipo);
+    visao << QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T830_VL_01, T830_VL_09, T830_VL_14) values (%1, 1, 1, 1, 180, 360, 180)")
+                 .arg(m)
+          << QStringLiteral("insert into T818_QAFAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T818_COD_AJ, T818_VL_AJ) values (%1, 1, 1, 1, 1, 12, 15)")
+                 .arg(m);
+    executa(visao);
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
+        grava(f, "apuracao_incentivada_visao.png");
     });
     // The sub-apurações belong to the monthly form's periods.
     dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('E');
