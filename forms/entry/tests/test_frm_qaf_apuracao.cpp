@@ -582,6 +582,25 @@ TEST_F(QAFImportacao, GravacaoRecusadaDevolveOQueOBancoGuardou)
               QStringLiteral("0.00|-"));
 }
 
+TEST_F(QAFImportacao, CancelarNaoDeixaAFaixaCriadaNaTela)
+{
+    faixas({2});
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        TDataSet *fx = f.dataSetGrupo(TfrmQAFApuracao::kFaixas);
+        ASSERT_NE(fx, nullptr);
+        f.NavItemAlterarClick();
+        ASSERT_EQ(fx->RecordCount(), 1);
+        f.pgc8585->setCurrentIndex(3);
+        ASSERT_EQ(fx->RecordCount(), 1);
+        f.NavItemCancelarClick();
+        EXPECT_FALSE(f.EmAlteracao());
+        EXPECT_TRUE(fx->IsEmpty());
+        f.pgc8585->setCurrentIndex(0);
+        EXPECT_TRUE(fx->IsEmpty());
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("2:-:1.00"));
+}
+
 TEST_F(QAFImportacao, MudarSoAFaixa3MarcaAFaixa1EOGrupo)
 {
     faixas({1, 2, 3, 4});
