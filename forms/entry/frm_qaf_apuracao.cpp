@@ -5,7 +5,6 @@
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/entry/frm_qaf_apuracao_filhos.h"
-#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/framework/colecao_forms.h"
 #include "layout/contexto_zet.h"
 #include "periods/matriz_obrigatoriedade.h"
@@ -633,8 +632,7 @@ void TfrmQAFApuracao::arrumaAbas()
 {
     const int menu = MenuCodigo();
     QTabWidget *pgc = Itens.PgcFilhos;
-    mostraColunasRotuladas(grdApuracao, {{QStringLiteral("T815_COD_BF_ICMS"), QStringLiteral("Benefício")},
-                                         {QStringLiteral("T815_IND_AP"), QStringLiteral("Sub-apuração")}});
+    qaf::mostraColunas(grdApuracao, {{"T815_COD_BF_ICMS", "Benefício"}, {"T815_IND_AP", "Sub-apuração"}});
     grdApuracao->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // The edited group's boxes stand in for its grid and the grid's buttons.
     const int aba = menu == 82 ? kAbaG1 : menu == 283 ? kAbaG3 : menu == 284 ? kAbaG4 : -1;
@@ -652,31 +650,11 @@ void TfrmQAFApuracao::arrumaAbas()
     // The view: the balances stand above the tabs, the consolidation by CFOP goes with each direction.
     for (int i : {kAbaConsolidaCFOP, kAbaSaldos})
         pgc->setTabVisible(i, false);
-    mostraColunasRotuladas(grdConsolidaCFOP, {{QStringLiteral("T816_CFOP"), QStringLiteral("CFOP")},
-                                              {QStringLiteral("T816_VL_CONT"), QStringLiteral("Vl. contábil")},
-                                              {QStringLiteral("T816_VL_ICMS"), QStringLiteral("Vl. ICMS")},
-                                              {QStringLiteral("T816_VL_OP_ISS"), QStringLiteral("Vl. oper. ISS")},
-                                              {QStringLiteral("T816_VL_ICMS_ST"), QStringLiteral("Vl. ICMS-ST")}});
-    const QList<TColunaGrade> totais{{QStringLiteral("T817_IND_INC"), QStringLiteral("Tipo")},
-                                     {QStringLiteral("T817_VL_CONT"), QStringLiteral("Vl. contábil")},
-                                     {QStringLiteral("T817_VL_ICMS"), QStringLiteral("Vl. ICMS")},
-                                     {QStringLiteral("T817_VL_OP_ISS"), QStringLiteral("Vl. oper. ISS")},
-                                     {QStringLiteral("T817_VL_ICMS_ST"), QStringLiteral("Vl. ICMS-ST")}};
+    qaf::mostraColunas(grdConsolidaCFOP, qaf::lista(qaf::kColunasConsolidaCFOP));
     for (int i : {kAbaEntradas, kAbaSaidas})
-        mostraColunasRotuladas(Itens.DbgTableItensView[size_t(i)], totais);
-    mostraColunasRotuladas(grdSaldo, {{QStringLiteral("T830_VL_01"), QStringLiteral("ICMS crédito")},
-                                      {QStringLiteral("T830_VL_05"), QStringLiteral("Out. créditos")},
-                                      {QStringLiteral("T830_VL_06"), QStringLiteral("Est. débito")},
-                                      {QStringLiteral("T830_VL_07"), QStringLiteral("Saldo anterior")},
-                                      {QStringLiteral("T830_VL_08"), QStringLiteral("Vl. créditos")},
-                                      {QStringLiteral("T830_VL_09"), QStringLiteral("ICMS débito")},
-                                      {QStringLiteral("T830_VL_10"), QStringLiteral("Out. débitos")},
-                                      {QStringLiteral("T830_VL_11"), QStringLiteral("Est. crédito")},
-                                      {QStringLiteral("T830_VL_12"), QStringLiteral("Vl. débitos")},
-                                      {QStringLiteral("T830_VL_13"), QStringLiteral("Saldo credor")},
-                                      {QStringLiteral("T830_VL_14"), QStringLiteral("Saldo devedor antes das deduções")}});
-    mostraColunasRotuladas(grdAjuste, {{QStringLiteral("T818_COD_AJ"), QStringLiteral("Código do ajuste")},
-                                       {QStringLiteral("T818_VL_AJ"), QStringLiteral("Valor do ajuste")}});
+        qaf::mostraColunas(Itens.DbgTableItensView[size_t(i)], qaf::lista(qaf::kColunasTotais));
+    qaf::mostraColunas(grdSaldo, qaf::lista(qaf::kColunasSaldo));
+    qaf::mostraColunas(grdAjuste, qaf::lista(qaf::kColunasAjuste));
     if (!pgc->isTabVisible(pgc->currentIndex()) || (pgc->currentIndex() != kAbaEntradas && pgc->currentIndex() != kAbaSaidas))
         pgc->setCurrentIndex(kAbaEntradas);
     PgcFilhosPageChanging(pgc->currentIndex());

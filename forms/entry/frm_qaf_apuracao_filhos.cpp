@@ -1,6 +1,7 @@
 #include "forms/entry/frm_qaf_apuracao_filhos.h"
 
 #include "database/datamodules/dm.h"
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/framework/colecao_forms.h"
 
 #include <QBoxLayout>
@@ -31,6 +32,14 @@ TfrmQAFApuracaoFilho::TfrmQAFApuracaoFilho(TDM &pDM, TDMCombos *pCombos, const Q
 }
 
 TfrmQAFApuracaoFilho::~TfrmQAFApuracaoFilho() = default;
+
+void qaf::mostraColunas(QTableView *pGrade, const QList<entrada::TCampoRotulo> &pColunas)
+{
+    QList<TColunaGrade> colunas;
+    for (const entrada::TCampoRotulo &c : pColunas)
+        colunas.append({QLatin1String(c.campo), QString::fromUtf8(c.rotulo)});
+    mostraColunasRotuladas(pGrade, colunas);
+}
 
 namespace {
 
@@ -77,31 +86,11 @@ void registraFormsApuracaoIncentivadaFilhos(TColecaoForms &pColecao)
     // Kept with the program: the factories below refer to them.
     static const std::vector<TFilho> filhos = {
         {"TfrmQAFApuracaoConsolidaCFOP", "frmQAFApuracaoConsolidaCFOP", "Consolidação por CFOP dos Valores da Apuração Incentivada",
-         {{"T816_CFOP", "CFOP"},
-          {"T816_VL_CONT", "Vl. contábil"},
-          {"T816_VL_ICMS", "Vl. ICMS"},
-          {"T816_VL_OP_ISS", "Vl. oper. ISS"},
-          {"T816_VL_ICMS_ST", "Vl. ICMS-ST"}}},
+         qaf::lista(qaf::kColunasConsolidaCFOP)},
         {"TfrmQAFApuracaoTotalEntSaida", "frmQAFApuracaoTotalEntSaida", "Totalização das Entradas e Saídas da Apuração Incentivada",
-         {{"T817_IND_INC", "Tipo"},
-          {"T817_VL_CONT", "Vl. contábil"},
-          {"T817_VL_ICMS", "Vl. ICMS"},
-          {"T817_VL_OP_ISS", "Vl. oper. ISS"},
-          {"T817_VL_ICMS_ST", "Vl. ICMS-ST"}}},
-        {"TfrmQAFApuracaoSaldo", "frmQAFApuracaoSaldo", "Saldos da Apuração Incentivada",
-         {{"T830_VL_01", "ICMS crédito"},
-          {"T830_VL_05", "Out. créditos"},
-          {"T830_VL_06", "Est. débito"},
-          {"T830_VL_07", "Saldo anterior"},
-          {"T830_VL_08", "Vl. créditos"},
-          {"T830_VL_09", "ICMS débito"},
-          {"T830_VL_10", "Out. débitos"},
-          {"T830_VL_11", "Est. crédito"},
-          {"T830_VL_12", "Vl. débitos"},
-          {"T830_VL_13", "Saldo credor"},
-          {"T830_VL_14", "Saldo devedor antes das deduções"}}},
-        {"TfrmQAFApuracaoAjuste", "frmQAFApuracaoAjuste", "Ajustes da Apuração Incentivada",
-         {{"T818_COD_AJ", "Código do ajuste"}, {"T818_VL_AJ", "Valor do ajuste"}}},
+         qaf::lista(qaf::kColunasTotais)},
+        {"TfrmQAFApuracaoSaldo", "frmQAFApuracaoSaldo", "Saldos da Apuração Incentivada", qaf::lista(qaf::kColunasSaldo)},
+        {"TfrmQAFApuracaoAjuste", "frmQAFApuracaoAjuste", "Ajustes da Apuração Incentivada", qaf::lista(qaf::kColunasAjuste)},
         {"TfrmQAFApuracaoCaldrimIndCP", "frmQAFApuracaoCaldrimIndCP", "Caldrim Indústria (Crédito Presumido)",
          camposGrupo("T819_G1_", qaf::kRotulosG1)},
         {"TfrmQAFApuracaoCaldrimImpDECP", "frmQAFApuracaoCaldrimImpDECP",

@@ -10,6 +10,9 @@
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
 #include <initializer_list>
+#include <iterator>
+
+class QTableView;
 
 namespace tavir {
 
@@ -42,6 +45,39 @@ inline constexpr const char *kRotulosG3[] = {"",
                                              "Saldo a Recolher após Deduções"};
 //! G3_10, G3_11 and G3_12 of a band.
 inline constexpr const char *kRotulosFaixa[] = {"Saídas Incent. Prod. Incent.", "Base Crédito Presumido", "Crédito Presumido"};
+
+//! The columns of the view's tables with their captions.
+inline constexpr entrada::TCampoRotulo kColunasConsolidaCFOP[] = {{"T816_CFOP", "CFOP"},
+                                                                  {"T816_VL_CONT", "Vl. contábil"},
+                                                                  {"T816_VL_ICMS", "Vl. ICMS"},
+                                                                  {"T816_VL_OP_ISS", "Vl. oper. ISS"},
+                                                                  {"T816_VL_ICMS_ST", "Vl. ICMS-ST"}};
+inline constexpr entrada::TCampoRotulo kColunasTotais[] = {{"T817_IND_INC", "Tipo"},
+                                                           {"T817_VL_CONT", "Vl. contábil"},
+                                                           {"T817_VL_ICMS", "Vl. ICMS"},
+                                                           {"T817_VL_OP_ISS", "Vl. oper. ISS"},
+                                                           {"T817_VL_ICMS_ST", "Vl. ICMS-ST"}};
+inline constexpr entrada::TCampoRotulo kColunasSaldo[] = {{"T830_VL_01", "ICMS crédito"},
+                                                          {"T830_VL_05", "Out. créditos"},
+                                                          {"T830_VL_06", "Est. débito"},
+                                                          {"T830_VL_07", "Saldo anterior"},
+                                                          {"T830_VL_08", "Vl. créditos"},
+                                                          {"T830_VL_09", "ICMS débito"},
+                                                          {"T830_VL_10", "Out. débitos"},
+                                                          {"T830_VL_11", "Est. crédito"},
+                                                          {"T830_VL_12", "Vl. débitos"},
+                                                          {"T830_VL_13", "Saldo credor"},
+                                                          {"T830_VL_14", "Saldo devedor antes das deduções"}};
+inline constexpr entrada::TCampoRotulo kColunasAjuste[] = {{"T818_COD_AJ", "Código do ajuste"}, {"T818_VL_AJ", "Valor do ajuste"}};
+
+//! A list of those columns.
+template <size_t N>
+QList<entrada::TCampoRotulo> lista(const entrada::TCampoRotulo (&pColunas)[N])
+{
+    return QList<entrada::TCampoRotulo>(std::begin(pColunas), std::end(pColunas));
+}
+//! A grid shows only those columns, in that order, under those captions.
+void mostraColunas(QTableView *pGrade, const QList<entrada::TCampoRotulo> &pColunas);
 
 } // namespace qaf
 
