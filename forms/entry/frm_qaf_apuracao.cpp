@@ -20,11 +20,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -105,19 +107,22 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     caixa->addWidget(lblMensagem);
     // The sub-apurações on the left of the message; under the menu-199 view, the balances of the
     // sub-apuração with their adjustments; the child tabs below, the groups inside their tabs.
-    auto *topo = new QHBoxLayout;
+    pnlMensagem = new QWidget(TshDados);
+    pnlMensagem->setObjectName(QStringLiteral("pnlMensagem"));
+    auto *topo = new QHBoxLayout(pnlMensagem);
+    topo->setContentsMargins(0, 0, 0, 0);
     caixa->removeWidget(lblMensagem);
-    grdApuracao = new QTableView(TshDados);
+    lblMensagem->setParent(pnlMensagem);
+    grdApuracao = new QTableView(pnlMensagem);
     grdApuracao->setObjectName(QStringLiteral("grdApuracao"));
     grdApuracao->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdApuracao->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdApuracao->setSelectionMode(QAbstractItemView::SingleSelection);
     grdApuracao->setModel(new TDataSetTableModel(&DtsGenerico, grdApuracao));
     grdApuracao->setFixedWidth(300);
-    grdApuracao->setMaximumHeight(160);
     topo->addWidget(grdApuracao);
     topo->addWidget(lblMensagem, 1);
-    caixa->addLayout(topo);
+    caixa->addWidget(pnlMensagem);
     grpSaldos = new QGroupBox(QStringLiteral("Saldos da sub-apuração"), TshDados);
     grpSaldos->setObjectName(QStringLiteral("grpSaldos"));
     grpSaldos->setVisible(false);
@@ -329,6 +334,7 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
                 }
             grpSaldos->setVisible(true);
         }
+        ajustaPainelMensagem(menu);
         if (menu == 199)
             lblMensagem->setText(QStringLiteral(
                 "<b><font color=\"red\">Atenção!</font></b><br>Nas sub-apurações só constam os valores oriundos dos documentos fiscais "
@@ -344,6 +350,24 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
         ModoEdicao(false);
         habilitaRecalcular();
     }
+}
+
+QSize TfrmQAFApuracao::tamanhoPainelMensagem(int pMenu, int pAlturaTela)
+{
+    // The message panel and the sub-apurações beside it give room to the groups on small screens.
+    if (pAlturaTela <= 768)
+        return {400, pMenu == 199 ? 120 : 138};
+    if (pAlturaTela <= 900)
+        return {300, pMenu == 199 ? 192 : 165};
+    return {300, pMenu == 199 ? 220 : 165};
+}
+
+void TfrmQAFApuracao::ajustaPainelMensagem(int pMenu)
+{
+    const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize t = tamanhoPainelMensagem(pMenu, tela ? tela->geometry().height() : 1080);
+    pnlMensagem->setFixedHeight(t.height());
+    grdApuracao->setFixedWidth(t.width());
 }
 
 void TfrmQAFApuracao::paintEvent(QPaintEvent *e)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include <QSize>
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -65,8 +67,13 @@ public:
     //! The child tab changed: under menu 199 the entries tab (1) shows the entries, the exits
     //! tab (8) the exits.
     void PgcFilhosPageChanging(int pNova);
-    //! The sub-apurações (the apuração dataset), chosen outside an edit.
+    //! The sub-apurações (the apuração dataset), chosen outside an edit, beside the message in
+    //! the message panel.
     QTableView *grdApuracao = nullptr;
+    QWidget *pnlMensagem = nullptr;
+    //! The sub-apurações' width and the message panel's height for a menu code and a screen height.
+    static QSize tamanhoPainelMensagem(int pMenu, int pAlturaTela);
+    void ajustaPainelMensagem(int pMenu);
     //! Menu 199: the balances of the sub-apuração with their adjustments, and the consolidation
     //! by CFOP shown in the direction tab.
     QGroupBox *grpSaldos = nullptr;

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -215,6 +217,25 @@ TEST_F(QAFApuracao, VisaoGeralNaoEditaNemRecalcula)
         EXPECT_FALSE(f.NavItemAlterar->isEnabled());
         EXPECT_FALSE(f.NavItemRecalcular->isEnabled());
         EXPECT_TRUE(f.lblMensagem->text().contains(QStringLiteral("Atenção!")));
+    });
+}
+
+TEST_F(QAFApuracao, OPainelDaMensagemSegueAAlturaDaTela)
+{
+    const struct
+    {
+        int menu, tela, largura, altura;
+    } casos[] = {{199, 1080, 300, 220}, {199, 901, 300, 220}, {199, 900, 300, 192}, {199, 769, 300, 192}, {199, 768, 400, 120},
+                 {82, 900, 300, 165},   {283, 768, 400, 138}, {284, 600, 400, 138}};
+    for (const auto &c : casos)
+        EXPECT_EQ(TfrmQAFApuracao::tamanhoPainelMensagem(c.menu, c.tela), QSize(c.largura, c.altura)) << c.menu << " " << c.tela;
+    // On the screen the form opens on.
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    ASSERT_NE(tela, nullptr);
+    const QSize esperado = TfrmQAFApuracao::tamanhoPainelMensagem(199, tela->geometry().height());
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        EXPECT_EQ(f.pnlMensagem->height(), esperado.height());
+        EXPECT_EQ(f.grdApuracao->width(), esperado.width());
     });
 }
 
