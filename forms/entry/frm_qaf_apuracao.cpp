@@ -853,7 +853,12 @@ bool TfrmQAFApuracao::salva()
                 fx->FieldByName(QStringLiteral("T822_IND_ALT")).setAsString(QStringLiteral("S"));
                 posta(fx);
             }
-            // Bands left without any value go.
+        }
+        if (fx && MenuCodigo() == 283) {
+            // Bands left without any value go, also the one the edit made on screen and left empty.
+            if (emEdicao(fx))
+                fx->Post();
+            fx->setFilter(QString());
             for (fx->First(); !fx->Eof();) {
                 bool vazia = true;
                 for (const char *c : {"T822_G3_10", "T822_G3_11", "T822_G3_12"})

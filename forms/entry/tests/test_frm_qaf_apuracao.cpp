@@ -603,6 +603,23 @@ TEST_F(QAFImportacao, GravacaoRecusadaDevolveOQueOBancoGuardou)
               QStringLiteral("0.00|-"));
 }
 
+TEST_F(QAFImportacao, SalvarSemMudarNaoCriaFaixasMasPedeOsCalculos)
+{
+    faixas({2});
+    dm->ContextoAplicacao()->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('N'));
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(f.EmAlteracao());
+        f.NavItemConfirmarClick();
+        EXPECT_FALSE(f.EmAlteracao()) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("2:-:1.00"));
+    EXPECT_EQ(um("select coalesce(T821_IND_ALT, '-') from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1 "
+                 "and T002_1_INCREMENTO = 4"),
+              QStringLiteral("-"));
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QLatin1Char('S'));
+}
+
 TEST_F(QAFImportacao, CancelarNaoDeixaAFaixaCriadaNaTela)
 {
     faixas({2});
