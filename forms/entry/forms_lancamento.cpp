@@ -19,6 +19,7 @@
 #include "forms/entry/frm_observacoes.h"
 #include "forms/entry/frm_quadros.h"
 #include "forms/entry/frm_qaf_apuracao.h"
+#include "forms/entry/frm_qaf_apuracao_filhos.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/frm_qaf_lanc.h"
 #include "forms/entry/frm_seletores_perfis.h"
@@ -113,6 +114,7 @@ void registraFormsLancamento(TColecaoForms &pColecao)
             TDM *dm = colecao ? colecao->GetDM() : nullptr;
             return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
         });
+    registraFormsApuracaoIncentivadaFilhos(pColecao);
 }
 
 } // namespace tavir

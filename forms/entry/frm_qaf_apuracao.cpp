@@ -4,8 +4,12 @@
 #include "database/datamodules/dm.h"
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
+#include "forms/entry/frm_qaf_apuracao_filhos.h"
 #include "forms/framework/colecao_forms.h"
+#include "layout/contexto_zet.h"
+#include "periods/matriz_obrigatoriedade.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_connection.h"
 #include "platform/errors/errors.h"
@@ -16,9 +20,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -34,6 +44,8 @@ const QString TfrmQAFApuracao::kFaixas = QStringLiteral("cdsQafApuracaoCaldrimIm
 const QString TfrmQAFApuracao::kG4 = QStringLiteral("cdsQafApuracaoCaldrimCD");
 const QString TfrmQAFApuracao::kConsolidaCFOP = QStringLiteral("cdsQafApuracaoConsolidaCFOP");
 const QString TfrmQAFApuracao::kTotais = QStringLiteral("cdsQafApuracaoTotalEntSaida");
+const QString TfrmQAFApuracao::kSaldo = QStringLiteral("cdsQAFApuracaoSaldo");
+const QString TfrmQAFApuracao::kAjuste = QStringLiteral("cdsQAFApuracaoAjuste");
 
 namespace {
 
@@ -46,6 +58,10 @@ const QString kPrefixoG4 = QStringLiteral("T823_G4_");
 const QList<int> kEditaveisG1{2, 3, 4, 6, 7, 9};
 const QList<int> kEditaveisG3{1, 2, 3, 5, 6, 7};
 const QList<int> kEditaveisG4{1, 2, 3, 4, 5, 6, 8, 9, 12};
+
+//! The child tabs (from 0) of the catalogue: the CFOP consolidation, the entries, the balances,
+//! the groups G1, G2 (never shown), G3 and G4, and the exits.
+constexpr int kAbaConsolidaCFOP = 0, kAbaEntradas = 1, kAbaSaldos = 2, kAbaG1 = 3, kAbaG3 = 5, kAbaG4 = 6, kAbaSaidas = 8;
 
 const char *const kCaptionsFaixas[] = {" Até 7% ", " Acima de 7% e até 12% ", " Acima de 12% e até 17% ", " Acima de 17% "};
 
@@ -89,23 +105,59 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     lblMensagem->setWordWrap(true);
     lblMensagem->setAlignment(Qt::AlignCenter);
     caixa->addWidget(lblMensagem);
-    const auto grupo = [&](const char *pNome, const QString &pTitulo) {
-        auto *g = new QGroupBox(pTitulo, TshDados);
+    // The sub-apurações on the left of the message; under the menu-199 view, the balances of the
+    // sub-apuração with their adjustments; the child tabs below, the groups inside their tabs.
+    pnlMensagem = new QWidget(TshDados);
+    pnlMensagem->setObjectName(QStringLiteral("pnlMensagem"));
+    auto *topo = new QHBoxLayout(pnlMensagem);
+    topo->setContentsMargins(0, 0, 0, 0);
+    caixa->removeWidget(lblMensagem);
+    lblMensagem->setParent(pnlMensagem);
+    grdApuracao = new QTableView(pnlMensagem);
+    grdApuracao->setObjectName(QStringLiteral("grdApuracao"));
+    grdApuracao->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdApuracao->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdApuracao->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdApuracao->setModel(new TDataSetTableModel(&DtsGenerico, grdApuracao));
+    grdApuracao->setFixedWidth(300);
+    topo->addWidget(grdApuracao);
+    topo->addWidget(lblMensagem, 1);
+    caixa->addWidget(pnlMensagem);
+    grpSaldos = new QGroupBox(QStringLiteral("Saldos da sub-apuração"), TshDados);
+    grpSaldos->setObjectName(QStringLiteral("grpSaldos"));
+    grpSaldos->setVisible(false);
+    auto *ls = new QHBoxLayout(grpSaldos);
+    const auto gradeVisao = [&](const char *pNome, TDataSource *pFonte) {
+        auto *v = new QTableView(TshDados);
+        v->setObjectName(QLatin1String(pNome));
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setModel(new TDataSetTableModel(pFonte, v));
+        return v;
+    };
+    grdSaldo = gradeVisao("grdSaldo", &dtsSaldo);
+    grdAjuste = gradeVisao("grdAjuste", &dtsAjuste);
+    grdConsolidaCFOP = gradeVisao("grdConsolidaCFOP", &dtsConsolidaCFOP);
+    grdConsolidaCFOP->setVisible(false);
+    grdSaldo->setParent(grpSaldos);
+    grdAjuste->setParent(grpSaldos);
+    ls->addWidget(grdSaldo, 3);
+    ls->addWidget(grdAjuste, 1);
+    grpSaldos->setMaximumHeight(150);
+    caixa->addWidget(grpSaldos);
+    entrada::painelFilhos(TshDados);
+    // Each group in its child tab, above the tab's grid.
+    const auto grupo = [&](const char *pNome, const QString &pTitulo, int pAba) {
+        QWidget *aba = Itens.TshItem[size_t(pAba)];
+        auto *g = new QGroupBox(pTitulo, aba);
         g->setObjectName(QLatin1String(pNome));
         g->setVisible(false);
-        caixa->addWidget(g);
+        static_cast<QBoxLayout *>(aba->layout())->insertWidget(0, g);
         return g;
     };
-    pgcDirecao = new QTabWidget(TshDados);
-    pgcDirecao->setObjectName(QStringLiteral("pgcDirecao"));
-    pgcDirecao->addTab(new QWidget(pgcDirecao), QStringLiteral("Entradas"));
-    pgcDirecao->addTab(new QWidget(pgcDirecao), QStringLiteral("Saídas"));
-    pgcDirecao->setVisible(false);
-    caixa->addWidget(pgcDirecao);
-    connect(pgcDirecao, &QTabWidget::currentChanged, this, [this](int i) { PgcFilhosPageChanging(i); });
-    grp8570 = grupo("grp8570", QStringLiteral("Caldrim Indústria (Crédito Presumido)"));
-    grp8580 = grupo("grp8580", QStringLiteral("Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"));
-    grp8590 = grupo("grp8590", QStringLiteral("Caldrim Central de Distribuição (Entradas/Saídas)"));
+    grp8570 = grupo("grp8570", QStringLiteral("Caldrim Indústria (Crédito Presumido)"), kAbaG1);
+    grp8580 = grupo("grp8580", QStringLiteral("Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"), kAbaG3);
+    grp8590 = grupo("grp8590", QStringLiteral("Caldrim Central de Distribuição (Entradas/Saídas)"), kAbaG4);
     const auto ed = [&](QGroupBox *g, TDataSource *fonte, const QString &prefixo, int n, int l, int c, const char *rotulo) {
         const QString campo = nomeColuna(prefixo, n);
         TDBEdit *e = entrada::editor(g, fonte, entrada::TPosicao{l, c}, QString::fromUtf8(rotulo), QStringLiteral("ed") + campo, campo);
@@ -113,32 +165,10 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
         e->setMinimumWidth(120);
         return e;
     };
-    const char *const rotulosG1[] = {"",
-                                     "Percentual de Crédito",
-                                     "Não Incentivadas",
-                                     "Incentivadas ",
-                                     "Incentivadas p/fora NE",
-                                     "Saldo devedor antes das deduções do Caldrim",
-                                     "Saldo devedor relativo à faixa incentivada",
-                                     "Crédito presumido nas saídas para fora do NE ",
-                                     "Saldo Devedor após crédito nas saídas p/fora do NE ",
-                                     "Crédito Presumido Caldrim",
-                                     "Total Incentivo Caldrim",
-                                     "ICMS após deduções  do Caldrim"};
     for (int i = 1; i <= 11; ++i)
-        edG1[size_t(i)] = ed(grp8570, &dtsG1, kPrefixoG1, i, (i - 1) / 3, (i - 1) % 3, rotulosG1[i]);
-    const char *const rotulosG3[] = {"",
-                                     "Importações ICMS - Operações",
-                                     "Importações ICMS  - Imposto",
-                                     "Saídas não Incent. Prod. Incent.",
-                                     "Percentual de Incentivo",
-                                     "Incentivadas de Prod. Incent.",
-                                     "ICMS Incent. Prod. Incent.",
-                                     "Crédito Presumido Caldrim",
-                                     "Saldo Devedor ICMS",
-                                     "Saldo a Recolher após Deduções"};
+        edG1[size_t(i)] = ed(grp8570, &dtsG1, kPrefixoG1, i, (i - 1) / 3, (i - 1) % 3, qaf::kRotulosG1[i]);
     for (int i = 1; i <= 9; ++i)
-        edG3[size_t(i)] = ed(grp8580, &dtsG3, kPrefixoG3, i, (i - 1) / 3, (i - 1) % 3, rotulosG3[i]);
+        edG3[size_t(i)] = ed(grp8580, &dtsG3, kPrefixoG3, i, (i - 1) / 3, (i - 1) % 3, qaf::kRotulosG3[i]);
     grp8585 = new QGroupBox(QStringLiteral("Saídas Internas por Faixa de Alíquota"), grp8580);
     grp8585->setObjectName(QStringLiteral("grp8585"));
     entrada::grade(grp8580)->addWidget(grp8585, 3, 0, 1, 6);
@@ -150,13 +180,16 @@ TfrmQAFApuracao::TfrmQAFApuracao(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     lf->addWidget(pgc8585);
     auto *painelFaixa = new QWidget(grp8585);
     lf->addWidget(painelFaixa);
-    const char *const rotulosFaixa[] = {"Saídas Incent. Prod. Incent.", "Base Crédito Presumido", "Crédito Presumido"};
     for (int i = 0; i < 3; ++i)
-        edFaixa[size_t(i)] = entrada::editor(painelFaixa, &dtsFaixa, entrada::TPosicao{0, i}, QString::fromUtf8(rotulosFaixa[i]),
+        edFaixa[size_t(i)] = entrada::editor(painelFaixa, &dtsFaixa, entrada::TPosicao{0, i}, QString::fromUtf8(qaf::kRotulosFaixa[i]),
                                              QStringLiteral("edT822_G3_%1").arg(10 + i), nomeColuna(kPrefixoFaixa, 10 + i));
     for (TDBEdit *e : edFaixa)
         e->setMinimumWidth(120);
     connect(pgc8585, &QTabWidget::currentChanged, this, [this](int i) { pgc8585PageChanging(i); });
+    connect(Itens.PgcFilhos, &QTabWidget::currentChanged, this, [this](int i) {
+        if (MenuCodigo() == 199)
+            PgcFilhosPageChanging(i);
+    });
     const char *const rotulosG4[] = {"",
                                      "Entradas - Percentual de Incentivo",
                                      "Entradas - Não Incent. Prod. Incent.",
@@ -290,9 +323,18 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
             f->setFiltered(true);
             pgc8585->setCurrentIndex(0);
         }
-        pgcDirecao->setVisible(menu == 199);
-        if (menu == 199)
-            PgcFilhosPageChanging(pgcDirecao->currentIndex());
+        if (menu == 199) {
+            dtsSaldo.setDataSet(dataSetGrupo(kSaldo));
+            dtsAjuste.setDataSet(dataSetGrupo(kAjuste));
+            dtsConsolidaCFOP.setDataSet(dataSetGrupo(kConsolidaCFOP));
+            for (TDataSet *d : {dataSetGrupo(kSaldo), dataSetGrupo(kAjuste), dataSetGrupo(kConsolidaCFOP), dataSetGrupo(kTotais)})
+                if (d) {
+                    d->Close();
+                    d->Open();
+                }
+            grpSaldos->setVisible(true);
+        }
+        ajustaPainelMensagem(menu);
         if (menu == 199)
             lblMensagem->setText(QStringLiteral(
                 "<b><font color=\"red\">Atenção!</font></b><br>Nas sub-apurações só constam os valores oriundos dos documentos fiscais "
@@ -304,9 +346,28 @@ void TfrmQAFApuracao::showEvent(QShowEvent *e)
         for (QAction *a : {NavItemNovo, NavItemExcluir, NavItemPesquisar})
             if (a)
                 a->setEnabled(false);
+        arrumaAbas();
         ModoEdicao(false);
         habilitaRecalcular();
     }
+}
+
+QSize TfrmQAFApuracao::tamanhoPainelMensagem(int pMenu, int pAlturaTela)
+{
+    // The message panel and the sub-apurações beside it give room to the groups on small screens.
+    if (pAlturaTela <= 768)
+        return {400, pMenu == 199 ? 120 : 138};
+    if (pAlturaTela <= 900)
+        return {300, pMenu == 199 ? 192 : 165};
+    return {300, pMenu == 199 ? 220 : 165};
+}
+
+void TfrmQAFApuracao::ajustaPainelMensagem(int pMenu)
+{
+    const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize t = tamanhoPainelMensagem(pMenu, tela ? tela->geometry().height() : 1080);
+    pnlMensagem->setFixedHeight(t.height());
+    grdApuracao->setFixedWidth(t.width());
 }
 
 void TfrmQAFApuracao::paintEvent(QPaintEvent *e)
@@ -334,8 +395,11 @@ bool TfrmQAFApuracao::executaCalculos(bool pForca)
         return true;
     const auto &f = pForca ? c->ExecutaCalculosAutomaticosForcados : c->ExecutaCalculosAutomaticos;
     const bool ok = !f || f();
-    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas()})
-        if (d && ok) {
+    // What the calculations wrote is read again, the groups and the view's tables alike (their
+    // filters stay).
+    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas(), dataSetGrupo(kConsolidaCFOP),
+                        dataSetGrupo(kTotais), dataSetGrupo(kSaldo), dataSetGrupo(kAjuste)})
+        if (d && ok && d->Active()) {
             d->Close();
             d->Open();
         }
@@ -389,6 +453,8 @@ void TfrmQAFApuracao::ModoEdicao(bool pLigado)
     NavItemConfirmar->setEnabled(pLigado);
     NavItemCancelar->setEnabled(pLigado);
     NavItemRefresh->setEnabled(!pLigado);
+    // The sub-apuração is chosen outside an edit.
+    grdApuracao->setEnabled(!pLigado);
     if (pLigado)
         NavItemAlterar->setEnabled(false);
     else
@@ -566,7 +632,9 @@ void TfrmQAFApuracao::saiCaixa(const QString &pGrupo, int pCampo)
 
 void TfrmQAFApuracao::PgcFilhosPageChanging(int pNova)
 {
-    const bool entradas = pNova == 0;
+    if (pNova != kAbaEntradas && pNova != kAbaSaidas)
+        return;
+    const bool entradas = pNova == kAbaEntradas;
     const std::pair<const QString *, QString> filtros[] = {
         {&kConsolidaCFOP, entradas ? QStringLiteral("T816_CFOP < 5000") : QStringLiteral("T816_CFOP >= 5000")},
         {&kTotais, entradas ? QStringLiteral("T817_IND_INC <= 40") : QStringLiteral("T817_IND_INC > 40")}};
@@ -579,6 +647,41 @@ void TfrmQAFApuracao::PgcFilhosPageChanging(int pNova)
             ds->setFiltered(true);
             ds->First();
         }
+    // The consolidation by CFOP of the direction shown, above its totals.
+    static_cast<QBoxLayout *>(Itens.TshItem[size_t(pNova)]->layout())->insertWidget(0, grdConsolidaCFOP, 1);
+    grdConsolidaCFOP->setVisible(true);
+}
+
+void TfrmQAFApuracao::arrumaAbas()
+{
+    const int menu = MenuCodigo();
+    QTabWidget *pgc = Itens.PgcFilhos;
+    qaf::mostraColunas(grdApuracao, {{"T815_COD_BF_ICMS", "Benefício"}, {"T815_IND_AP", "Sub-apuração"}});
+    grdApuracao->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The edited group's boxes stand in for its grid and the grid's buttons.
+    const int aba = menu == 82 ? kAbaG1 : menu == 283 ? kAbaG3 : menu == 284 ? kAbaG4 : -1;
+    if (aba >= 0) {
+        const size_t i = size_t(aba);
+        for (QWidget *w : std::initializer_list<QWidget *>{Itens.DbgTableItensView[i], Itens.BtnNovo[i], Itens.BtnAlterar[i],
+                                                           Itens.BtnExcluir[i], Itens.BtnDetalha[i]})
+            w->setVisible(false);
+        static_cast<QBoxLayout *>(Itens.TshItem[i]->layout())->addStretch(1);
+        if (pgc->isTabVisible(aba))
+            pgc->setCurrentIndex(aba);
+    }
+    if (menu != 199)
+        return;
+    // The view: the balances stand above the tabs, the consolidation by CFOP goes with each direction.
+    for (int i : {kAbaConsolidaCFOP, kAbaSaldos})
+        pgc->setTabVisible(i, false);
+    qaf::mostraColunas(grdConsolidaCFOP, qaf::lista(qaf::kColunasConsolidaCFOP));
+    for (int i : {kAbaEntradas, kAbaSaidas})
+        qaf::mostraColunas(Itens.DbgTableItensView[size_t(i)], qaf::lista(qaf::kColunasTotais));
+    qaf::mostraColunas(grdSaldo, qaf::lista(qaf::kColunasSaldo));
+    qaf::mostraColunas(grdAjuste, qaf::lista(qaf::kColunasAjuste));
+    if (!pgc->isTabVisible(pgc->currentIndex()) || (pgc->currentIndex() != kAbaEntradas && pgc->currentIndex() != kAbaSaidas))
+        pgc->setCurrentIndex(kAbaEntradas);
+    PgcFilhosPageChanging(pgc->currentIndex());
 }
 
 void TfrmQAFApuracao::GarantirLinhaFaixa(int pAba)
@@ -688,6 +791,22 @@ bool TfrmQAFApuracao::salva()
 {
     TDataSet *g1 = dataSetGrupo(kG1), *g3 = dataSetGrupo(kG3), *g4 = dataSetGrupo(kG4), *fx = faixas(), *ap = DataSetEditado();
     TDataSet *qaf = dataSetGrupo(kQAF);
+    // The rules applied while saving are those of the monthly form, whatever the period declares.
+    struct Obrigatoriedade
+    {
+        TContextoZET *ctx;
+        QChar anterior;
+        ~Obrigatoriedade()
+        {
+            if (ctx)
+                ctx->DadosAplicacao().Obrigatoriedade = anterior;
+        }
+    } obrigatoriedade{m_dm.Contexto(), m_dm.Contexto() ? m_dm.Contexto()->DadosAplicacao().Obrigatoriedade : QChar()};
+    if (obrigatoriedade.ctx)
+        obrigatoriedade.ctx->DadosAplicacao().Obrigatoriedade =
+            TMatrizObrigatoriedade::ConverteObrigatoriedadeToString(TObrigatoriedadeValidacao::ovGIAM).front();
+    if (qaf && !qaf->Active())
+        qaf->Open();
     if (!ValidaRegistroEmEdicao())
         return false;
     MarcarGruposAlterados();
@@ -716,6 +835,8 @@ bool TfrmQAFApuracao::salva()
         confere();
     };
     try {
+        if (qaf && !qaf->IsEmpty() && !emEdicao(qaf))
+            qaf->Edit();
         if (fx && flg8585 && MenuCodigo() == 283) {
             if (emEdicao(fx))
                 fx->Post();
@@ -732,7 +853,12 @@ bool TfrmQAFApuracao::salva()
                 fx->FieldByName(QStringLiteral("T822_IND_ALT")).setAsString(QStringLiteral("S"));
                 posta(fx);
             }
-            // Bands left without any value go.
+        }
+        if (fx && MenuCodigo() == 283) {
+            // Bands left without any value go, also the one the edit made on screen and left empty.
+            if (emEdicao(fx))
+                fx->Post();
+            fx->setFilter(QString());
             for (fx->First(); !fx->Eof();) {
                 bool vazia = true;
                 for (const char *c : {"T822_G3_10", "T822_G3_11", "T822_G3_12"})
@@ -762,12 +888,50 @@ bool TfrmQAFApuracao::salva()
     } catch (...) {
         if (propria && con.InTransaction())
             con.Rollback();
+        // The posts wrote their rows as they went: the database keeps none of them now, and the
+        // datasets must not go on showing them as saved.
+        devolveGravados();
         throw;
     }
     flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
     if (TContextoAplicacao *c = m_dm.ContextoAplicacao())
         c->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('S'));
     return true;
+}
+
+void TfrmQAFApuracao::devolveGravados()
+{
+    TDataSet *ap = DataSetEditado();
+    TDataSet *qaf = dataSetGrupo(kQAF);
+    const FbValue linha = ap && ap->Active() && !ap->IsEmpty() ? ap->FieldByName(QStringLiteral("T002_1_INCREMENTO")).Value() : FbValue();
+    LigarRecalculo(false);
+    for (TDataSet *d : {faixas(), dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), ap, qaf})
+        if (auto *c = dynamic_cast<TClientDataSet *>(d); c && c->Active()) {
+            if (emEdicao(c))
+                c->Cancel();
+            c->CancelUpdates();
+        }
+    // What the database holds, read again, on the same sub-apuração.
+    for (TDataSet *d : {qaf, ap})
+        if (d && d->Active()) {
+            d->Close();
+            d->Open();
+        }
+    if (ap && !linha.isNull())
+        ap->Locate(QStringLiteral("T002_1_INCREMENTO"), linha);
+    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas()})
+        if (d && d->Active()) {
+            d->Close();
+            d->Open();
+        }
+    if (TDataSet *fx = faixas(); fx && MenuCodigo() == 283) {
+        fx->setFilter(QStringLiteral("T822_IND_FX = %1").arg(pgc8585->currentIndex() + 1));
+        fx->setFiltered(true);
+    }
+    flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
+    m_modificados.clear();
+    ModoEdicao(false);
+    habilitaRecalcular();
 }
 
 void TfrmQAFApuracao::NavItemConfirmarClick()
@@ -782,7 +946,9 @@ void TfrmQAFApuracao::NavItemConfirmarClick()
                    QApplication::applicationDisplayName(), TIconeMensagem::Erro);
     }
     if (!ok) {
-        LigarRecalculo(true);
+        // A refused check leaves the edit going; a failed write has ended it.
+        if (flgEmAlteracao)
+            LigarRecalculo(true);
         return;
     }
     if (TDataSet *fx = faixas(); fx && MenuCodigo() == 283) {

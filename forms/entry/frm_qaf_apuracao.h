@@ -8,9 +8,12 @@
 #include <functional>
 #include <map>
 
+#include <QSize>
+
 class QAction;
 class QGroupBox;
 class QLabel;
+class QTableView;
 
 namespace tavir {
 
@@ -61,15 +64,26 @@ public:
     bool ValidaRegistroEmEdicao() override;
     bool CarregaCriticas() override;
     void cdsGenericoAfterScroll(TDataSet &DataSet) override;
-    //! The view's direction tab changed: 0 shows the entries, 1 the exits.
+    //! The child tab changed: under menu 199 the entries tab (1) shows the entries, the exits
+    //! tab (8) the exits.
     void PgcFilhosPageChanging(int pNova);
-    //! The view's direction tabs (menu 199).
-    QTabWidget *pgcDirecao = nullptr;
+    //! The sub-apurações (the apuração dataset), chosen outside an edit, beside the message in
+    //! the message panel.
+    QTableView *grdApuracao = nullptr;
+    QWidget *pnlMensagem = nullptr;
+    //! The sub-apurações' width and the message panel's height for a menu code and a screen height.
+    static QSize tamanhoPainelMensagem(int pMenu, int pAlturaTela);
+    void ajustaPainelMensagem(int pMenu);
+    //! Menu 199: the balances of the sub-apuração with their adjustments, and the consolidation
+    //! by CFOP shown in the direction tab.
+    QGroupBox *grpSaldos = nullptr;
+    QTableView *grdSaldo = nullptr, *grdAjuste = nullptr, *grdConsolidaCFOP = nullptr;
+    TDataSource dtsSaldo, dtsAjuste, dtsConsolidaCFOP;
     //! The band tab changed (0..3).
     void pgc8585PageChanging(int pNova);
 
     //! Band-dataset names and captions.
-    static const QString kApuracao, kQAF, kG1, kG3, kFaixas, kG4, kConsolidaCFOP, kTotais;
+    static const QString kApuracao, kQAF, kG1, kG3, kFaixas, kG4, kConsolidaCFOP, kTotais, kSaldo, kAjuste;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -78,6 +92,8 @@ protected:
 
 private:
     void ModoEdicao(bool pLigado);
+    //! The child tabs of the menu code, after the framework showed them.
+    void arrumaAbas();
     void LigarRecalculo(bool pLigado);
     void GarantirLinhaFaixa(int pAba);
     void MarcarGruposAlterados();
@@ -89,6 +105,9 @@ private:
     void restauraConsulta();
     bool salva();
     void cancela();
+    //! After a save the database did not keep: the datasets read again what it holds, and the
+    //! form leaves edit mode.
+    void devolveGravados();
     bool executaCalculos(bool pForca);
     TDataSet *faixas() const { return dataSetGrupo(kFaixas); }
 

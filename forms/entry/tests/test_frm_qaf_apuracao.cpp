@@ -4,12 +4,19 @@
 // period, and the apuração query given back however the form closed.
 
 #include "forms/entry/frm_qaf_apuracao.h"
+#include "forms/entry/frm_qaf_apuracao_filhos.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "layout/contexto_zet.h"
 #include "platform/ui/editores_dados.h"
 
 #include <QAction>
 #include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <cstdlib>
 
@@ -142,6 +149,38 @@ TEST_F(QAFApuracao, SalvarSemMudarNaoMarcaMasPedeOsCalculos)
     EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QLatin1Char('S'));
 }
 
+TEST_F(QAFApuracao, SalvarAplicaAsRegrasDaGIAMEDevolveAObrigatoriedade)
+{
+    TContextoZET *ctx = dm->Contexto();
+    ASSERT_NE(ctx, nullptr);
+    ctx->DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+    QString durante;
+    abre<TfrmQAFApuracao>(82, [&](TfrmQAFApuracao &f) {
+        TDataSet *g1 = f.dataSetGrupo(TfrmQAFApuracao::kG1);
+        ASSERT_NE(g1, nullptr);
+        const auto antes = g1->BeforePost;
+        g1->BeforePost = [&, antes](TDataSet &d) {
+            durante += ctx->DadosAplicacao().Obrigatoriedade;
+            if (antes)
+                antes(d);
+        };
+        // A refused check gives the period's letter back as well.
+        f.NavItemAlterarClick();
+        digita(*g1, "T819_G1_06", "100");
+        digita(*g1, "T819_G1_07", "200");
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(f.EmAlteracao());
+        EXPECT_EQ(ctx->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
+        digita(*g1, "T819_G1_07", "50");
+        f.NavItemConfirmarClick();
+        EXPECT_FALSE(f.EmAlteracao()) << caixas.join(QLatin1Char('\n')).toStdString();
+        g1->BeforePost = antes;
+        EXPECT_EQ(ctx->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
+    });
+    ASSERT_FALSE(durante.isEmpty());
+    EXPECT_EQ(durante, QString(durante.size(), QLatin1Char('E')));
+}
+
 TEST_F(QAFApuracao, CentralDeDistribuicaoChecaOsPercentuais)
 {
     abre<TfrmQAFApuracao>(284, [&](TfrmQAFApuracao &f) {
@@ -181,6 +220,25 @@ TEST_F(QAFApuracao, VisaoGeralNaoEditaNemRecalcula)
     });
 }
 
+TEST_F(QAFApuracao, OPainelDaMensagemSegueAAlturaDaTela)
+{
+    const struct
+    {
+        int menu, tela, largura, altura;
+    } casos[] = {{199, 1080, 300, 220}, {199, 901, 300, 220}, {199, 900, 300, 192}, {199, 769, 300, 192}, {199, 768, 400, 120},
+                 {82, 900, 300, 165},   {283, 768, 400, 138}, {284, 600, 400, 138}};
+    for (const auto &c : casos)
+        EXPECT_EQ(TfrmQAFApuracao::tamanhoPainelMensagem(c.menu, c.tela), QSize(c.largura, c.altura)) << c.menu << " " << c.tela;
+    // On the screen the form opens on.
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    ASSERT_NE(tela, nullptr);
+    const QSize esperado = TfrmQAFApuracao::tamanhoPainelMensagem(199, tela->geometry().height());
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        EXPECT_EQ(f.pnlMensagem->height(), esperado.height());
+        EXPECT_EQ(f.grdApuracao->width(), esperado.width());
+    });
+}
+
 TEST_F(QAFApuracao, VisaoGeralMostraEntradasESaidasEmAbas)
 {
     QStringList linhas;
@@ -197,6 +255,14 @@ TEST_F(QAFApuracao, VisaoGeralMostraEntradasESaidasEmAbas)
                       .arg(m)
                       .arg(++i)
                       .arg(tipo);
+    linhas << QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                             "T830_VL_01, T830_VL_14) values (%1, 1, 1, 1, 100, 40)")
+                  .arg(m);
+    for (int a = 1; a <= 2; ++a)
+        linhas << QStringLiteral("insert into T818_QAFAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                                 "T002_3_INCREMENTO, T818_COD_AJ, T818_VL_AJ) values (%1, 1, 1, 1, %2, %2, 5)")
+                      .arg(m)
+                      .arg(a);
     executa(linhas);
     abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
         ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
@@ -210,13 +276,117 @@ TEST_F(QAFApuracao, VisaoGeralMostraEntradasESaidasEmAbas)
             l.sort();
             return l.join(QLatin1Char(','));
         };
-        ASSERT_TRUE(f.pgcDirecao->isVisibleTo(&f));
-        f.pgcDirecao->setCurrentIndex(1);
+        // The entries tab and the exits tab of the child tabs; the CFOP and balance tabs are hidden.
+        QTabWidget *abas = f.Itens.PgcFilhos;
+        ASSERT_TRUE(abas->isVisibleTo(&f));
+        EXPECT_EQ(abas->tabText(1), QStringLiteral("Entradas e Aquisições"));
+        EXPECT_EQ(abas->tabText(8), QStringLiteral("Saídas e Prestações"));
+        EXPECT_TRUE(abas->isTabVisible(1));
+        EXPECT_TRUE(abas->isTabVisible(8));
+        EXPECT_FALSE(abas->isTabVisible(0));
+        EXPECT_FALSE(abas->isTabVisible(2));
+        EXPECT_EQ(abas->currentIndex(), 1);
+        EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("1102,2102"));
+        abas->setCurrentIndex(8);
         EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("5102,6102"));
         EXPECT_EQ(lista(*totais, "T817_IND_INC"), QStringLiteral("50,80"));
-        f.pgcDirecao->setCurrentIndex(0);
+        // The consolidation by CFOP goes with the direction shown, above its totals.
+        EXPECT_TRUE(f.Itens.TshItem[8]->isAncestorOf(f.grdConsolidaCFOP));
+        EXPECT_EQ(f.grdConsolidaCFOP->model()->rowCount(), 2);
+        EXPECT_EQ(f.Itens.DbgTableItensView[8]->model()->rowCount(), 2);
+        abas->setCurrentIndex(1);
         EXPECT_EQ(lista(*cfops, "T816_CFOP"), QStringLiteral("1102,2102"));
         EXPECT_EQ(lista(*totais, "T817_IND_INC"), QStringLiteral("10,40"));
+        EXPECT_TRUE(f.Itens.TshItem[1]->isAncestorOf(f.grdConsolidaCFOP));
+        // The balances of the sub-apuração with their adjustments stand above the tabs.
+        EXPECT_TRUE(f.grpSaldos->isVisibleTo(&f));
+        EXPECT_EQ(rotulosVisiveis(f.grdAjuste), (QStringList{QStringLiteral("Código do ajuste"), QStringLiteral("Valor do ajuste")}));
+        EXPECT_EQ(f.grdSaldo->model()->rowCount(), 1);
+        EXPECT_EQ(f.grdAjuste->model()->rowCount(), 2);
+    });
+}
+
+TEST_F(QAFApuracao, FormasFilhasMostramALinhaDoSeuGrupo)
+{
+    executa({QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T830_VL_01, T830_VL_14) values (%1, 1, 1, 1, 100, 40)")
+                 .arg(m),
+             QStringLiteral("insert into T818_QAFAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T818_COD_AJ, T818_VL_AJ) values (%1, 1, 1, 1, 1, 7, 5)")
+                 .arg(m)});
+    TClientDataSet *qaf = dm->FindClientDataSet(TfrmQAFApuracao::kQAF), *ap = dm->FindClientDataSet(TfrmQAFApuracao::kApuracao);
+    ASSERT_NE(qaf, nullptr);
+    ASSERT_NE(ap, nullptr);
+    qaf->Close();
+    qaf->Open();
+    ap->Close();
+    ap->Open();
+    ASSERT_EQ(ap->RecordCount(), 3) << ap->CommandText().toStdString();
+    // The rows above were written behind the data module's back: its balance datasets read them anew.
+    for (const QString &n : {TfrmQAFApuracao::kSaldo, TfrmQAFApuracao::kAjuste})
+        if (TClientDataSet *d = dm->FindClientDataSet(n))
+            d->Close();
+    const struct
+    {
+        double id;
+        const char *benef, *caixa, *campo, *valor;
+        int caixas;
+    } casos[] = {
+        {82.004, "IN001", "dbeG1_05", "T819_G1_05", "2000", 11},
+        {82.007, "DV001", "dbeG4_07", "T823_G4_07", "1000", 14},
+        {283.006, "NI001", "dbeG3_08", "T821_G3_08", "500", 9},
+        {199.003, "IN001", "dbeVL_14", "T830_VL_14", "40", 11},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(ap->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QLatin1String(c.benef))));
+        bool rodou = false;
+        // As the parent's detail button opens it.
+        TConfigForm *entrada = catalogo.ResgataForm(c.id);
+        ASSERT_NE(entrada, nullptr);
+        entrada->EstadoCDS = 0;
+        abre<TfrmQAFApuracaoFilho>(c.id, [&](TfrmQAFApuracaoFilho &f) {
+            rodou = true;
+            EXPECT_EQ(f.Editores.size(), c.caixas);
+            EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
+            ASSERT_FALSE(f.DataSetEditado()->IsEmpty());
+            EXPECT_EQ(f.DataSetEditado()->FieldByName(QLatin1String(c.campo)).AsString(), QLatin1String(c.valor));
+            auto *e = f.findChild<TDBEdit *>(QLatin1String(c.caixa));
+            ASSERT_NE(e, nullptr);
+            EXPECT_FALSE(e->text().isEmpty());
+            if (c.id == 199.003) {
+                // The balances' own child: their adjustments.
+                QTabWidget *abas = f.Itens.PgcFilhos;
+                ASSERT_TRUE(abas->isVisibleTo(&f));
+                EXPECT_EQ(abas->tabText(0), QStringLiteral("Ajustes da Apuração Incentivada"));
+                EXPECT_EQ(f.Itens.DbgTableItensView[0]->model()->rowCount(), 1);
+            }
+        });
+        EXPECT_TRUE(rodou);
+    }
+}
+
+TEST_F(QAFApuracao, VisaoMostraOQueOsCalculosGravaram)
+{
+    catalogo.ExecutaCalculosAutomaticos = [this] {
+        ++calculos;
+        executa({QStringLiteral("insert into T816_QAFAPURACAOCONSOLIDACFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T816_CFOP, T816_VL_CONT) values (%1, 1, 1, 1, 1102, 10)")
+                     .arg(m),
+                 QStringLiteral("insert into T817_QAFAPURACAOTOTALENTSAIDA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T817_IND_INC, T817_VL_CONT) values (%1, 1, 1, 1, 10, 10)")
+                     .arg(m),
+                 QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T830_VL_01) values (%1, 1, 1, 1, 100)")
+                     .arg(m)});
+        return true;
+    };
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        EXPECT_EQ(calculos, 1);
+        ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
+        EXPECT_EQ(f.grdConsolidaCFOP->model()->rowCount(), 1);
+        EXPECT_EQ(f.Itens.DbgTableItensView[1]->model()->rowCount(), 1);
+        EXPECT_EQ(f.grdSaldo->model()->rowCount(), 1);
     });
 }
 
@@ -352,6 +522,123 @@ TEST_F(QAFImportacao, SemFaixasAlterarCriaAFaixaESalvarTiraAsVazias)
               QStringLiteral("100.00|320.00|S"));
 }
 
+TEST_F(QAFImportacao, CadaGrupoNaSuaAbaNoLugarDaGrade)
+{
+    const struct
+    {
+        int menu, aba;
+        QGroupBox *TfrmQAFApuracao::*grupo;
+        const char *titulo;
+    } casos[] = {
+        {82, 3, &TfrmQAFApuracao::grp8570, "Caldrim Indústria (Crédito Presumido)"},
+        {283, 5, &TfrmQAFApuracao::grp8580, "Caldrim Importação (Diferimento na Entrada e Crédito Presumido na Saída Subsequente)"},
+        {284, 6, &TfrmQAFApuracao::grp8590, "Caldrim Central de Distribuição (Entradas/Saídas)"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.menu);
+        abre<TfrmQAFApuracao>(c.menu, [&](TfrmQAFApuracao &f) {
+            QTabWidget *abas = f.Itens.PgcFilhos;
+            ASSERT_TRUE(abas->isVisibleTo(&f));
+            EXPECT_EQ(abas->currentIndex(), c.aba);
+            EXPECT_EQ(abas->tabText(c.aba), QString::fromUtf8(c.titulo));
+            QGroupBox *g = f.*c.grupo;
+            EXPECT_TRUE(f.Itens.TshItem[size_t(c.aba)]->isAncestorOf(g));
+            EXPECT_TRUE(g->isVisibleTo(&f));
+            // The group's boxes stand in for its grid and the grid's buttons.
+            EXPECT_FALSE(f.Itens.DbgTableItensView[size_t(c.aba)]->isVisibleTo(&f));
+            EXPECT_FALSE(f.Itens.BtnAlterar[size_t(c.aba)]->isVisibleTo(&f));
+            // The one sub-apuração of the kind is listed, and chosen only outside an edit.
+            EXPECT_EQ(f.grdApuracao->model()->rowCount(), 1);
+            EXPECT_EQ(rotulosVisiveis(f.grdApuracao), (QStringList{QStringLiteral("Benefício"), QStringLiteral("Sub-apuração")}));
+            EXPECT_TRUE(f.grdApuracao->isEnabled());
+            f.NavItemAlterarClick();
+            ASSERT_TRUE(f.EmAlteracao());
+            EXPECT_FALSE(f.grdApuracao->isEnabled());
+            f.NavItemCancelarClick();
+            EXPECT_TRUE(f.grdApuracao->isEnabled());
+        });
+    }
+}
+
+TEST_F(QAFImportacao, GravacaoRecusadaDevolveOQueOBancoGuardou)
+{
+    faixas({1});
+    // The import group's row is refused by the database, after the bands were written.
+    executa({QStringLiteral("create exception E_RECUSA_QAF 'gravacao recusada pelo teste'"),
+             QStringLiteral("create trigger TG_RECUSA_T821 for T821_QAFAPURACAOCALDRIMIMPDECP before update as "
+                            "begin exception E_RECUSA_QAF; end")});
+    TContextoZET *ctx = dm->Contexto();
+    ASSERT_NE(ctx, nullptr);
+    ctx->DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        TDataSet *fx = f.dataSetGrupo(TfrmQAFApuracao::kFaixas), *g3 = f.dataSetGrupo(TfrmQAFApuracao::kG3);
+        ASSERT_NE(fx, nullptr);
+        ASSERT_NE(g3, nullptr);
+        f.NavItemAlterarClick();
+        f.pgc8585->setCurrentIndex(2);
+        digita(*fx, "T822_G3_12", "7");
+        digita(*g3, "T821_G3_01", "123");
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(ultimaCaixa().contains(QStringLiteral("Erro ao salvar registro"))) << ultimaCaixa().toStdString();
+        EXPECT_FALSE(f.EmAlteracao());
+        EXPECT_TRUE(f.NavItemAlterar->isEnabled());
+        EXPECT_EQ(ctx->DadosAplicacao().Obrigatoriedade, QLatin1Char('D'));
+        // Neither the typed values, nor the marks, nor the bands the save made stay on screen.
+        EXPECT_EQ(g3->State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(valor(*g3, "T821_G3_01"), QStringLiteral("nulo"));
+        EXPECT_EQ(valor(*g3, "T821_IND_ALT"), QStringLiteral("nulo"));
+        EXPECT_EQ(valor(*g3, "T821_G3_08"), QStringLiteral("500"));
+        EXPECT_EQ(fx->State(), TDataSetState::dsBrowse);
+        EXPECT_TRUE(fx->IsEmpty()) << "band 3 was only made on screen";
+        fx->setFilter(QString());
+        ASSERT_EQ(fx->RecordCount(), 1);
+        EXPECT_EQ(fx->FieldByName(QStringLiteral("T822_IND_FX")).AsInteger(), 1);
+        EXPECT_EQ(valor(*fx, "T822_IND_ALT"), QStringLiteral("nulo"));
+        fx->setFilter(QStringLiteral("T822_IND_FX = 3"));
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("1:-:1.00"));
+    EXPECT_EQ(um("select coalesce(T821_G3_01, 0) || '|' || coalesce(T821_IND_ALT, '-') from T821_QAFAPURACAOCALDRIMIMPDECP "
+                 "where T000_MOVIMENTO = %1 and T002_1_INCREMENTO = 4"),
+              QStringLiteral("0.00|-"));
+}
+
+TEST_F(QAFImportacao, SalvarSemMudarNaoCriaFaixasMasPedeOsCalculos)
+{
+    faixas({2});
+    dm->ContextoAplicacao()->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('N'));
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(f.EmAlteracao());
+        f.NavItemConfirmarClick();
+        EXPECT_FALSE(f.EmAlteracao()) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("2:-:1.00"));
+    EXPECT_EQ(um("select coalesce(T821_IND_ALT, '-') from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1 "
+                 "and T002_1_INCREMENTO = 4"),
+              QStringLiteral("-"));
+    EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaCalculoAutomatico(), QLatin1Char('S'));
+}
+
+TEST_F(QAFImportacao, CancelarNaoDeixaAFaixaCriadaNaTela)
+{
+    faixas({2});
+    abre<TfrmQAFApuracao>(283, [&](TfrmQAFApuracao &f) {
+        TDataSet *fx = f.dataSetGrupo(TfrmQAFApuracao::kFaixas);
+        ASSERT_NE(fx, nullptr);
+        f.NavItemAlterarClick();
+        ASSERT_EQ(fx->RecordCount(), 1);
+        f.pgc8585->setCurrentIndex(3);
+        ASSERT_EQ(fx->RecordCount(), 1);
+        f.NavItemCancelarClick();
+        EXPECT_FALSE(f.EmAlteracao());
+        EXPECT_TRUE(fx->IsEmpty());
+        f.pgc8585->setCurrentIndex(0);
+        EXPECT_TRUE(fx->IsEmpty());
+    });
+    EXPECT_EQ(bandas(), QStringLiteral("2:-:1.00"));
+}
+
 TEST_F(QAFImportacao, MudarSoAFaixa3MarcaAFaixa1EOGrupo)
 {
     faixas({1, 2, 3, 4});
@@ -413,6 +700,32 @@ TEST_F(CapturaQAF, CapturaDaApuracaoIncentivadaEDosBeneficios)
         f.NavItemConfirmarClick();
         ASSERT_FALSE(f.EmAlteracao());
         grava(f, "apuracao_incentivada.png");
+    });
+    // The read-only view with the consolidation, the totals and the balances of a sub-apuração.
+    QStringList visao;
+    for (int cfop : {1102, 2102, 5102})
+        visao << QStringLiteral("insert into T816_QAFAPURACAOCONSOLIDACFOP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T816_CFOP, T816_VL_CONT, T816_VL_ICMS) values (%1, 1, 1, %2, %3, 1000, 180)")
+                     .arg(m)
+                     .arg(cfop / 1000)
+                     .arg(cfop);
+    int n = 0;
+    for (int tipo : {10, 20, 40, 50})
+        visao << QStringLiteral("insert into T817_QAFAPURACAOTOTALENTSAIDA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T817_IND_INC, T817_VL_CONT, T817_VL_ICMS) values (%1, 1, 1, %2, %3, 1000, 180)")
+                     .arg(m)
+                     .arg(++n)
+                     .arg(tipo);
+    visao << QStringLiteral("insert into T830_QAFAPURACAOSALDO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T830_VL_01, T830_VL_09, T830_VL_14) values (%1, 1, 1, 1, 180, 360, 180)")
+                 .arg(m)
+          << QStringLiteral("insert into T818_QAFAPURACAOAJUSTE (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T002_3_INCREMENTO, T818_COD_AJ, T818_VL_AJ) values (%1, 1, 1, 1, 1, 12, 15)")
+                 .arg(m);
+    executa(visao);
+    abre<TfrmQAFApuracao>(199, [&](TfrmQAFApuracao &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(QStringLiteral("T815_COD_BF_ICMS"), FbValue(QStringLiteral("IN001"))));
+        grava(f, "apuracao_incentivada_visao.png");
     });
     // The sub-apurações belong to the monthly form's periods.
     dm->ContextoAplicacao()->DadosMovimento().Obrigatoriedade = QLatin1Char('E');
