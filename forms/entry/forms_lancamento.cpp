@@ -20,6 +20,8 @@
 #include "forms/entry/frm_quadros.h"
 #include "forms/entry/frm_qaf_apuracao.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
+#include "forms/entry/frm_qaf_item_incentivado.h"
+#include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -100,6 +102,10 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         // The incentive apuração.
         {"TfrmQAFApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFApuracao(d, c); }},
         {"TfrmQAFBeneficioFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFBeneficioFiscal(d, c); }},
+        {"TfrmQAFSubApuracaoBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFSubApuracaoBeneficio(d, c); }},
+        {"TfrmQAFItemIncentivado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivado(d, c); }},
+        {"TfrmQAFItemIncentivadoGrid", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivadoGrid(d, c); }},
+        {"TFrmQAFItemIncentivadoPorBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQAFItemIncentivadoPorBeneficio(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
