@@ -141,6 +141,8 @@ TfrmQAFItemIncentivadoGrid::TfrmQAFItemIncentivadoGrid(TDM &pDM, TDMCombos *pCom
     setObjectName(QStringLiteral("frmQAFItemIncentivadoGrid"));
     setWindowTitle(QStringLiteral("Seleção de itens para incentivo"));
     resize(1000, 640);
+    // Items are chosen here, never typed or deleted.
+    flgNovo = flgExcluir = flgPesquisar = false;
     auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
     grpPai = new QGroupBox(QStringLiteral(" Sub-apurações por Benefício "), TshDados);
     caixa->addWidget(grpPai);
@@ -285,6 +287,10 @@ void TfrmQAFItemIncentivadoGrid::carregaCandidatos()
     c.First();
     btSelecionarTodos->setChecked(todos);
     atualizaBotoes();
+    // The screen is a choice to confirm or cancel from the start.
+    if (i && i->Active() && !i->IsEmpty() && !itemEmEdicao(i))
+        i->Edit();
+    RegulaBotoes(2);
 }
 
 void TfrmQAFItemIncentivadoGrid::atualizaBotoes()
@@ -367,6 +373,9 @@ void TfrmQAFItemIncentivadoGrid::BtnAlterar01Click()
     item->EstadoCDS = 0;
     col->AbrirForm(267.02, 0, BtnAlterar01, parentWidget());
     TfrmQAFItemIncentivado::CodigoEntregue().clear();
+    // The item form lifted the list's filter to find the item.
+    if (i && i->Active() && !i->Filtered())
+        i->setFiltered(true);
     // The candidate shows the item as the item form left it.
     if (i && i->Active())
         semFiltroItens(*i, [&] {

@@ -215,7 +215,13 @@ TfrmQAFSubApuracaoBeneficio::TfrmQAFSubApuracaoBeneficio(TDM &pDM, TDMCombos *pC
     };
 }
 
-TfrmQAFSubApuracaoBeneficio::~TfrmQAFSubApuracaoBeneficio() { dtsG4.setDataSet(nullptr); }
+TfrmQAFSubApuracaoBeneficio::~TfrmQAFSubApuracaoBeneficio()
+{
+    // The item list loses this form's description filter however the form went.
+    FiltroDescricaoDoItem.clear();
+    aplicaFiltro();
+    dtsG4.setDataSet(nullptr);
+}
 
 void TfrmQAFSubApuracaoBeneficio::restringeCodigos(TMemData &pLista, const QList<int> &pCodigos)
 {
@@ -390,7 +396,12 @@ void TfrmQAFSubApuracaoBeneficio::btFiltrarClick()
     d.edtFiltro->setText(FiltroDescricaoDoItem);
     if (d.exec() != QDialog::Accepted)
         return;
-    FiltroDescricaoDoItem = d.Filtro();
+    filtraItens(d.Filtro());
+}
+
+void TfrmQAFSubApuracaoBeneficio::filtraItens(const QString &pFiltro)
+{
+    FiltroDescricaoDoItem = pFiltro.trimmed();
     aplicaFiltro();
 }
 
@@ -502,18 +513,29 @@ void TfrmQAFSubApuracaoBeneficio::NavItemConfirmarClick()
     if (!Edicao.dmCriticas.IsEmpty() || subEmEdicao(sub))
         return;
     copiaPercentual();
-    if (TDataSet *g4 = dtsG4.DataSet(); g4 && g4->Active()) {
-        if (subEmEdicao(g4))
-            g4->Post();
+    const int codigo = sub->FieldByName(QStringLiteral("T832_IND_AP")).AsInteger();
+    TDataSet *ap = dataSetDoModulo(QStringLiteral("cdsQAFApuracao"));
+    TDataSet *g4 = dtsG4.DataSet();
+    if (!ap || !ap->Active() || !g4 || !g4->Active())
+        return;
+    if (subEmEdicao(g4))
+        g4->Post();
+    // The sub-apuração's apuração row (made with code 1 for a new one), whatever moved it since.
+    const QString chave = QStringLiteral("T815_COD_BF_ICMS;T815_IND_AP");
+    if (!ap->Locate(chave, TVariantArray{FbValue(kCodigoCentroDistribuicao), FbValue(codigo)}) &&
+        !ap->Locate(chave, TVariantArray{FbValue(kCodigoCentroDistribuicao), FbValue(1)}))
+        return;
+    g4->setFiltered(false);
+    g4->setFiltered(true);
+    g4->Last();
+    if (!g4->IsEmpty()) {
         g4->Edit();
         g4->FieldByName(QStringLiteral("T823_IND_ALT")).setAsString(QStringLiteral("S"));
         g4->Post();
     }
-    if (TDataSet *ap = dataSetDoModulo(QStringLiteral("cdsQAFApuracao")); ap && ap->Active() && !ap->IsEmpty()) {
-        ap->Edit();
-        ap->FieldByName(QStringLiteral("T815_IND_AP")).setAsInteger(sub->FieldByName(QStringLiteral("T832_IND_AP")).AsInteger());
-        ap->Post();
-    }
+    ap->Edit();
+    ap->FieldByName(QStringLiteral("T815_IND_AP")).setAsInteger(codigo);
+    ap->Post();
 }
 
 void TfrmQAFSubApuracaoBeneficio::NavItemCancelarClick()

@@ -118,6 +118,8 @@ public:
     void NavItemCancelarClick() override;
     bool ValidaRegistroEmEdicao() override;
     void dtsGenericoStateChange() override;
+    //! The items tab shows the items whose description holds the text (empty: all).
+    void filtraItens(const QString &pFiltro);
     //! The dialog of the item filter, created on first use.
     TfrmFiltrarItem &dialogoFiltro();
 

@@ -180,6 +180,60 @@ TEST_F(QAFSubApuracoes, GravacaoRecusadaDeixaOBeneficioEmEdicao)
     EXPECT_EQ(valores(QStringLiteral("select count(*) from T832_QAFSUBAPURACAOBENEFICIO where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("8")});
 }
 
+TEST_F(QAFSubApuracoes, CentroDeDistribuicaoComSuaLinhaDV001)
+{
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.pgcBeneficios->setCurrentIndex(2);
+        ASSERT_EQ(f.TipoAtivo(), 4);
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 3, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            rodou = true;
+            ASSERT_TRUE(s.CentroDistribuicao());
+            EXPECT_TRUE(s.edT823_G4_01->isVisible());
+            EXPECT_FALSE(s.edT832_PCT_BF->isEnabled()) << "a distribution centre has no percentage of its own";
+            TDataSet *g4 = s.dtsG4.DataSet();
+            ASSERT_NE(g4, nullptr);
+            ASSERT_TRUE(g4->State() == TDataSetState::dsEdit || g4->State() == TDataSetState::dsInsert);
+            TDataSet *ap = dm->FindClientDataSet(QStringLiteral("cdsQAFApuracao"));
+            ASSERT_TRUE(ap->Locate(QStringLiteral("T815_COD_BF_ICMS;T815_IND_AP"), TVariantArray{FbValue(QStringLiteral("DV001")), FbValue(3)}))
+                << "the apuração row of the sub-apuração";
+            struct Caso
+            {
+                const char *nome, *entrada, *saida, *critica;
+            };
+            for (const Caso &c : {Caso{"entrada fora da faixa", "2.99", "4", "Percentual inválido"},
+                                  Caso{"saída vazia", "3.5", nullptr, "Percentual nulo."}}) {
+                SCOPED_TRACE(c.nome);
+                // As a data editor does, typing puts the row back into edit.
+                if (g4->State() == TDataSetState::dsBrowse)
+                    g4->Edit();
+                poe(*g4, "T823_G4_01", QLatin1String(c.entrada));
+                poe(*g4, "T823_G4_04", c.saida ? QLatin1String(c.saida) : QString());
+                EXPECT_FALSE(s.ValidaRegistroEmEdicao());
+                EXPECT_TRUE(codigos(s.Edicao.dmCriticas, "campo").contains(QString::fromUtf8(c.critica)))
+                    << codigos(s.Edicao.dmCriticas, "campo").toStdString();
+            }
+            if (g4->State() == TDataSetState::dsBrowse)
+                g4->Edit();
+            poe(*g4, "T823_G4_01", QStringLiteral("3.5"));
+            poe(*g4, "T823_G4_04", QStringLiteral("0"));
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+        EXPECT_EQ(valores(QStringLiteral("select count(*) from T815_QAFAPURACAO where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("0")})
+            << "nothing before the benefit's confirm";
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(valores(QStringLiteral("select a.T815_COD_BF_ICMS || ':' || a.T815_IND_AP || ':' || c.T823_G4_01 || ':' || c.T823_IND_ALT from "
+                                     "T815_QAFAPURACAO a join T823_QAFAPURACAOCALDRIMCD c on c.T000_MOVIMENTO = a.T000_MOVIMENTO and "
+                                     "c.T001_SEQUENCIAL = a.T001_SEQUENCIAL and c.T002_1_INCREMENTO = a.T002_1_INCREMENTO "
+                                     "where a.T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("DV001:3:3.50:S")});
+}
+
 TEST_F(QAFSubApuracoes, PercentualECodigoDaSubApuracao)
 {
     struct Caso
@@ -225,6 +279,11 @@ TEST_F(QAFSubApuracoes, ItemDevolvidoDesfeitoECanceladoVoltaComoEstava)
             ASSERT_NE(itens, nullptr);
             EXPECT_EQ(codigos(*itens, "T829_COD_ITEM"), QStringLiteral("P1,P2,P3"));
             EXPECT_TRUE(s.cxDesfazer->isVisible());
+            s.filtraItens(QStringLiteral(" PEÇA INCENTIVADA 2"));
+            EXPECT_EQ(codigos(*itens, "T829_COD_ITEM"), QStringLiteral("P2"));
+            EXPECT_EQ(s.btFiltrar->text(), QStringLiteral("Filtrado"));
+            s.filtraItens(QString());
+            EXPECT_EQ(codigos(*itens, "T829_COD_ITEM"), QStringLiteral("P1,P2,P3"));
             ASSERT_TRUE(itens->Locate(QStringLiteral("T829_COD_ITEM"), FbValue(QStringLiteral("P2"))));
             respostas = {TRespostaMensagem::Sim};
             s.BtnExcluir01Click();
@@ -270,6 +329,25 @@ TEST_F(QAFSubApuracoes, SelecaoDeItensDaSubApuracaoUm)
         f.NavItemAlterarClick();
         alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
             ASSERT_TRUE(s.cxItens->isEnabled());
+            // "&Alterar" opens the item of the candidate; the candidate shows what was typed.
+            depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                ASSERT_TRUE(g.cdsItens.cds.Locate(QStringLiteral("T829_COD_ITEM"), FbValue(QStringLiteral("U3"))));
+                depois<TfrmQAFItemIncentivado>([&](TfrmQAFItemIncentivado &i) {
+                    TDataSet &ds = *i.DataSetEditado();
+                    ASSERT_EQ(ds.State(), TDataSetState::dsEdit);
+                    EXPECT_EQ(valor(ds, "T829_COD_ITEM"), QStringLiteral("U3"));
+                    EXPECT_FALSE(i.edCOD_ITEM->isEnabled());
+                    poe(ds, "T829_DESCR_ITEM", QStringLiteral("Arruela de pressão"));
+                    i.NavItemConfirmarClick();
+                    EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+                });
+                g.BtnAlterar01Click();
+                EXPECT_TRUE(TfrmQAFItemIncentivado::CodigoEntregue().isEmpty());
+                ASSERT_TRUE(g.cdsItens.cds.Locate(QStringLiteral("T829_COD_ITEM"), FbValue(QStringLiteral("U3"))));
+                EXPECT_EQ(valor(g.cdsItens.cds, "T829_DESCR_ITEM"), QStringLiteral("Arruela de pressão"));
+                g.NavItemCancelarClick();
+            });
+            s.cxItensClick();
             // Nothing checked: nothing moves.
             depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
                 EXPECT_EQ(g.codigosCandidatos(), (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3")}))
