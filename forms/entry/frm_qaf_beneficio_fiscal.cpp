@@ -202,9 +202,33 @@ void TfrmQAFBeneficioFiscal::NavItemAlterarClick()
 
 void TfrmQAFBeneficioFiscal::NavItemExcluirClick()
 {
-    if (m_somenteLeitura)
+    if (m_somenteLeitura || VerificaMovimentoBloqueado())
         return;
-    TFrmGenFormManEditOBS::NavItemExcluirClick();
+    TDataSet *b = DataSetEditado();
+    if (!b || !b->Active() || b->IsEmpty() || beneficioEmEdicao(b))
+        return;
+    if (const auto atual = subApuracaoAtual(); atual && lancamentoComSubApuracao(m_dm.sqlCon, m_dm.MovimentoAberto(), atual->second))
+        MessageBox(this, kMsgLancamentoComItem, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    if (MessageBox(this, QStringLiteral("Deseja excluir este registro?"), QStringLiteral("Confirmar exclusão"), TIconeMensagem::Pergunta,
+                   TBotoesMensagem::SimNao) != TRespostaMensagem::Sim)
+        return;
+    try {
+        // The benefit and its children go in one transaction, their items back to sub-apuração 1.
+        excluiBeneficio(m_dm.sqlCon, m_dm.MovimentoAberto(), b->FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(),
+                        b->FieldByName(QStringLiteral("T002_1_INCREMENTO")).AsInteger());
+    } catch (const TavirError &e) {
+        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+        return;
+    }
+    Remocoes.cancela();
+    if (m_dm.ContextoAplicacao())
+        m_dm.ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QLatin1Char('S'));
+    for (const QString &n : {QStringLiteral("cdsQAFBeneficioFiscal"), kDsSubApuracoes, QStringLiteral("CdsQAFAjusteBeneficio"), kDsItensBeneficio})
+        if (TDataSet *d = dataSetDoModulo(n); d && d->Active()) {
+            d->Close();
+            d->Open();
+        }
+    PgcBeneficiosFiscaisPageChanging(pgcBeneficios->currentIndex());
 }
 
 void TfrmQAFBeneficioFiscal::NavItemConfirmarClick()

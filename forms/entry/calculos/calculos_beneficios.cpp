@@ -120,6 +120,35 @@ int TRemocoesBeneficio::confirma(TSQLConnection &pConexao, int pMovimento, const
     return movidos;
 }
 
+int excluiBeneficio(TSQLConnection &pConexao, int pMovimento, int pSequencial, int pIncremento1)
+{
+    TComando cmd(pConexao);
+    TTransacao transacao(pConexao);
+    const std::optional<TChaveSubApuracao> um = subApuracaoUm(pConexao, pMovimento);
+    if (!um)
+        throw TavirError(QStringLiteral("O movimento não tem a sub-apuração 1 para onde os itens voltam."));
+    if (um->Sequencial == pSequencial && um->Incremento1 == pIncremento1)
+        throw TavirError(kMsgBeneficioComSubApuracaoUm);
+    const trabalho::Parametros chave = {{"M", FbValue(pMovimento)}, {"S", FbValue(pSequencial)}, {"A", FbValue(pIncremento1)}};
+    const int movidos = int(cmd.executa(QStringLiteral("update T829_QAFITEMINCENTIVADO set T001_SEQUENCIAL = :S1, T002_1_INCREMENTO = :A1, "
+                                                       "T002_2_INCREMENTO = :B1 where T000_MOVIMENTO = :M and T001_SEQUENCIAL = :S "
+                                                       "and T002_1_INCREMENTO = :A"),
+                                        {{"S1", FbValue(um->Sequencial)},
+                                         {"A1", FbValue(um->Incremento1)},
+                                         {"B1", FbValue(um->Incremento2)},
+                                         {"M", FbValue(pMovimento)},
+                                         {"S", FbValue(pSequencial)},
+                                         {"A", FbValue(pIncremento1)}}));
+    for (const char *t : {"T832_QAFSUBAPURACAOBENEFICIO", "T828_QAFAJUSTEBENEFICIO", "T831_QAFBENEFICIOFISCAL"})
+        cmd.executa(QStringLiteral("delete from %1 where T000_MOVIMENTO = :M and T001_SEQUENCIAL = :S and T002_1_INCREMENTO = :A")
+                        .arg(QLatin1String(t)),
+                    chave);
+    cmd.executa(QStringLiteral("delete from T832_QAFSUBAPURACAOBENEFICIO where T000_MOVIMENTO = :M and T832_IND_AP > :C"),
+                {{"M", FbValue(pMovimento)}, {"C", FbValue(kMaiorCodigoEscolhido)}});
+    transacao.confirma();
+    return movidos;
+}
+
 qint64 esvaziaPercentualNaoIncentivados(TSQLConnection &pConexao, int pMovimento)
 {
     TComando cmd(pConexao);

@@ -86,6 +86,16 @@ private:
     int m_contador = kPrimeiroCodigoRemovido;
 };
 
+inline const QString kMsgBeneficioComSubApuracaoUm =
+    QStringLiteral("Este benefício guarda a sub-apuração 01 (mercadorias não incentivadas) do movimento e não pode ser excluído.");
+
+//! Deletes a benefit of the open period in one transaction: the items of its sub-apurações go to
+//! the period's sub-apuração 1 (each once), then its sub-apurações, adjustments and the benefit
+//! row are deleted, with any sub-apuração of the period marked removed (code above 20). Raises
+//! (nothing changed) when the benefit holds sub-apuração 1 itself or the period has none. The
+//! items moved.
+int excluiBeneficio(TSQLConnection &pConexao, int pMovimento, int pSequencial, int pIncremento1);
+
 //! The key of the period's sub-apuração of code 1; none when the period has none.
 std::optional<TChaveSubApuracao> subApuracaoUm(TSQLConnection &pConexao, int pMovimento);
 

@@ -470,6 +470,45 @@ TEST_F(QAFSubApuracoes, SomenteLeituraRecusaAsAcoes)
     EXPECT_EQ(valores(QStringLiteral("select count(*) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("2")});
 }
 
+TEST_F(QAFSubApuracoes, ExcluirBeneficioDevolveSeusItensAUm)
+{
+    // An import benefit with a sub-apuração of two items, and a mark of an older edit.
+    executa({QStringLiteral("insert into T831_QAFBENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T831_IND_BF, "
+                            "T831_IND_ICMS_MIN) values (%1, 1, 3, 3, 0)")
+                 .arg(m),
+             QStringLiteral("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T832_IND_AP) values (%1, 1, 3, 14, 5)")
+                 .arg(m),
+             QStringLiteral("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                            "T832_IND_AP) values (%1, 1, 3, 15, 21)")
+                 .arg(m),
+             QStringLiteral("update T829_QAFITEMINCENTIVADO set T002_1_INCREMENTO = 3, T002_2_INCREMENTO = 14 where T000_MOVIMENTO = %1 "
+                            "and T829_COD_ITEM in ('P1', 'P2')")
+                 .arg(m)});
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        TDataSet *b = f.DataSetEditado();
+        // The benefit holding sub-apuração 1 stays.
+        respostas = {TRespostaMensagem::Sim};
+        f.NavItemExcluirClick();
+        EXPECT_TRUE(ultimaCaixa().contains(beneficios::kMsgBeneficioComSubApuracaoUm)) << ultimaCaixa().toStdString();
+        f.pgcBeneficios->setCurrentIndex(1);
+        ASSERT_EQ(b->RecordCount(), 1);
+        respostas = {TRespostaMensagem::Nao};
+        f.NavItemExcluirClick();
+        EXPECT_EQ(b->RecordCount(), 1) << "answered No";
+        respostas = {TRespostaMensagem::Sim};
+        f.NavItemExcluirClick();
+        EXPECT_EQ(b->RecordCount(), 0);
+        EXPECT_FALSE(f.NavItemAlterar->isEnabled());
+        EXPECT_EQ(dm->ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao(), u'S');
+    });
+    EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:11:-,P2:11:-,P3:12:-,U1:11:-,U2:11:-,U3:11:-"));
+    EXPECT_EQ(valores(QStringLiteral("select list(T832_IND_AP, ',') from (select T832_IND_AP from T832_QAFSUBAPURACAOBENEFICIO where "
+                                     "T000_MOVIMENTO = %1 order by T832_IND_AP)")),
+              QStringList{QStringLiteral("1,2,3")});
+    EXPECT_EQ(valores(QStringLiteral("select count(*) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("2")});
+}
+
 TEST_F(QAFSubApuracoes, VisaoGeralListaBeneficioSemItens)
 {
     bool rodou = false;
