@@ -103,6 +103,7 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmQAFApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFApuracao(d, c); }},
         {"TfrmQAFBeneficioFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFBeneficioFiscal(d, c); }},
         {"TfrmQAFSubApuracaoBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFSubApuracaoBeneficio(d, c); }},
+        {"TfrmQAFAjusteBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFAjusteBeneficio(d, c); }},
         {"TfrmQAFItemIncentivado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivado(d, c); }},
         {"TfrmQAFItemIncentivadoGrid", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivadoGrid(d, c); }},
         {"TFrmQAFItemIncentivadoPorBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQAFItemIncentivadoPorBeneficio(d, c); }},

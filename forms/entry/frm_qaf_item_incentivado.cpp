@@ -434,6 +434,27 @@ void TfrmQAFItemIncentivadoGrid::closeEvent(QCloseEvent *e)
         m_dialogo.reset();
 }
 
+// --- Amendments ----------------------------------------------------------------------------------------
+
+TfrmQAFAjusteBeneficio::TfrmQAFAjusteBeneficio(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
+    : TFrmGenFormManEdit(pPai), Padrao(*this, pDM, pCombos)
+{
+    using entrada::TPosicao;
+    setObjectName(QStringLiteral("frmQAFAjusteBeneficio"));
+    setWindowTitle(QStringLiteral("Ajustes do Benefício"));
+    resize(760, 300);
+    entrada::editor(TshDados, &DtsGenerico, TPosicao{0, 0}, QStringLiteral("Decr. Caldrim (ajuste)"), QStringLiteral("edT828_DE_BF_AJ"),
+                    QStringLiteral("T828_DE_BF_AJ"));
+    entrada::editor(TshDados, &DtsGenerico, TPosicao{0, 1}, QStringLiteral("Data do decreto"), QStringLiteral("edT828_DT_BF_AJ"),
+                    QStringLiteral("T828_DT_BF_AJ"));
+    cbIND_NAT_AJ = entrada::lookup(TshDados, &DtsGenerico, TPosicao{1, 0}, QStringLiteral("Natureza do incentivo"),
+                                   QStringLiteral("cbT828_IND_NAT_AJ"), QStringLiteral("T828_IND_NAT_AJ"), 2);
+    Padrao.ligaLookup(cbIND_NAT_AJ, QStringLiteral("LookUp_Ind_Nat"));
+    static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
+}
+
+TfrmQAFAjusteBeneficio::~TfrmQAFAjusteBeneficio() = default;
+
 // --- Overview -------------------------------------------------------------------------------------------
 
 TFrmQAFItemIncentivadoPorBeneficio::TFrmQAFItemIncentivadoPorBeneficio(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)

@@ -85,6 +85,17 @@ private:
     std::unique_ptr<TfrmFiltrarItem> m_dialogo;
 };
 
+//! An amendment of a benefit's decree.
+class TfrmQAFAjusteBeneficio : public TFrmGenFormManEdit
+{
+    Q_OBJECT
+public:
+    TfrmQAFAjusteBeneficio(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
+    ~TfrmQAFAjusteBeneficio() override;
+    TPadraoLancamento Padrao;
+    TDBLookupComboBox *cbIND_NAT_AJ = nullptr;
+};
+
 //! The period's items by benefit, a view: the incentivised ones and those of sub-apuração 1.
 class TFrmQAFItemIncentivadoPorBeneficio : public TFrmGenFormManEdit
 {

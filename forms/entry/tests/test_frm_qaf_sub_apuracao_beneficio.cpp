@@ -509,6 +509,31 @@ TEST_F(QAFSubApuracoes, ExcluirBeneficioDevolveSeusItensAUm)
     EXPECT_EQ(valores(QStringLiteral("select count(*) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("2")});
 }
 
+TEST_F(QAFSubApuracoes, AjusteDoBeneficioGravadoComEle)
+{
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.NavItemAlterarClick();
+        depois<TfrmQAFAjusteBeneficio>([&](TfrmQAFAjusteBeneficio &a) {
+            rodou = true;
+            TDataSet &ds = *a.DataSetEditado();
+            ASSERT_EQ(ds.State(), TDataSetState::dsInsert);
+            poe(ds, "T828_DE_BF_AJ", QStringLiteral("14532"));
+            poe(ds, "T828_IND_NAT_AJ", QStringLiteral("3"));
+            a.NavItemConfirmarClick();
+            EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+        f.Itens.PgcFilhos->setCurrentIndex(1);
+        f.Itens.BtnNovo01Click(f.Itens.BtnNovo[1]);
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(valores(QStringLiteral("select T828_DE_BF_AJ || ':' || T828_IND_NAT_AJ || ':' || T002_1_INCREMENTO from T828_QAFAJUSTEBENEFICIO "
+                                     "where T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("14532:3:1")});
+}
+
 TEST_F(QAFSubApuracoes, VisaoGeralListaBeneficioSemItens)
 {
     bool rodou = false;
