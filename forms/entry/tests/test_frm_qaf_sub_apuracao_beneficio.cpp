@@ -509,6 +509,43 @@ TEST_F(QAFSubApuracoes, ExcluirBeneficioDevolveSeusItensAUm)
     EXPECT_EQ(valores(QStringLiteral("select count(*) from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("2")});
 }
 
+TEST_F(QAFSubApuracoes, PercentualComValoresDigitadosPerguntaAntes)
+{
+    executa({QStringLiteral("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T815_COD_BF_ICMS, T815_IND_AP, "
+                            "T815_IND_ESP) values (%1, 1, 1, 'CALDRIM', 2, 1)")
+                 .arg(m)});
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.NavItemAlterarClick();
+        // No group altered by hand: nothing is asked.
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            caixas.clear();
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(caixas.join(QLatin1Char('\n')).contains(TfrmQAFSubApuracaoBeneficio::kMsgPercentualAlterado));
+        });
+        executa({QStringLiteral("insert into T819_QAFAPURACAOCALDRIMINDCP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+                                "T819_IND_ALT) values (%1, 1, 1, 1, 'S')")
+                     .arg(m)});
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            poe(*s.DataSetEditado(), "T832_PCT_BF", QStringLiteral("9"));
+            respostas = {TRespostaMensagem::Nao};
+            s.NavItemConfirmarClick();
+            EXPECT_TRUE(ultimaCaixa().startsWith(QStringLiteral("Atenção|") + TfrmQAFSubApuracaoBeneficio::kMsgPercentualAlterado))
+                << ultimaCaixa().toStdString();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsEdit) << "No keeps the edit";
+            respostas = {TRespostaMensagem::Sim};
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    // The benefit's confirm gave up the hand-typed values.
+    EXPECT_EQ(valores(QStringLiteral("select T819_IND_ALT from T819_QAFAPURACAOCALDRIMINDCP where T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("N")});
+    EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:9.00,P2:12:9.00,P3:12:9.00,U1:11:-,U2:11:-,U3:11:-"));
+}
+
 TEST_F(QAFSubApuracoes, AjusteDoBeneficioGravadoComEle)
 {
     bool rodou = false;
