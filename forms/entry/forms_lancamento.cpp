@@ -22,6 +22,7 @@
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/frm_qaf_item_incentivado.h"
 #include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
+#include "forms/entry/frm_qaf_lanc.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -107,6 +108,10 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TfrmQAFItemIncentivado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivado(d, c); }},
         {"TfrmQAFItemIncentivadoGrid", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivadoGrid(d, c); }},
         {"TFrmQAFItemIncentivadoPorBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQAFItemIncentivadoPorBeneficio(d, c); }},
+        // The incentive entries with their items and partial values.
+        {"TfrmQAFLanc", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLanc(d, c); }},
+        {"TfrmQAFLancItem", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLancItem(d, c); }},
+        {"TfrmQAFLancValorParcial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLancValorParcial(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
