@@ -1,6 +1,7 @@
 #include "forms/entry/frm_qaf_item_incentivado.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_generico.h"
 #include "forms/entry/calculos/calculos_beneficios.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
@@ -120,6 +121,13 @@ void TfrmQAFItemIncentivado::showEvent(QShowEvent *e)
     for (TDBEdit *c : {edCOD_ITEM, edPCT_BF})
         if (c)
             c->setEnabled(false);
+}
+
+bool TfrmQAFItemIncentivado::ValidaRegistroEmEdicao()
+{
+    return Edicao.ValidaRegistroEmEdicaoPadrao({}, [](TGenericContextoValidacao &pContexto, const QString &) {
+        pContexto.preparaRegistros8505(QStringLiteral("8505"));
+    });
 }
 
 void TfrmQAFItemIncentivado::closeEvent(QCloseEvent *e)

@@ -31,6 +31,8 @@ public:
 
     TPadraoLancamento Padrao;
     TDBEdit *edCOD_ITEM = nullptr, *edPCT_BF = nullptr;
+    //! The validator reads the benefit with all its children.
+    bool ValidaRegistroEmEdicao() override;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -2,6 +2,7 @@
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_generico.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/entry/calculos/calculos_caldrim.h"
 #include "forms/entry/calculos/calculos_quadros.h"
@@ -549,7 +550,10 @@ void TfrmQAFSubApuracaoBeneficio::NavItemCancelarClick()
 
 bool TfrmQAFSubApuracaoBeneficio::ValidaRegistroEmEdicao()
 {
-    if (!TFrmGenFormManEditOBS::ValidaRegistroEmEdicao())
+    // The validator reads the benefit with all its children, not this row alone.
+    if (!Edicao.ValidaRegistroEmEdicaoPadrao({}, [](TGenericContextoValidacao &pContexto, const QString &) {
+            pContexto.preparaRegistros8505(QStringLiteral("8505"));
+        }))
         return false;
     TDataSet *sub = DataSetEditado();
     if (!sub)
