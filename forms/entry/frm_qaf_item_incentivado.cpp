@@ -301,6 +301,14 @@ void TfrmQAFItemIncentivadoGrid::carregaCandidatos()
     RegulaBotoes(2);
 }
 
+void TfrmQAFItemIncentivadoGrid::dtsGenericoStateChange()
+{
+    TFrmGenFormManEdit::dtsGenericoStateChange();
+    for (QWidget *w : grpPai->findChildren<QWidget *>())
+        if (qobject_cast<TDBEdit *>(w) || qobject_cast<TDBLookupComboBox *>(w))
+            w->setEnabled(false);
+}
+
 void TfrmQAFItemIncentivadoGrid::atualizaBotoes()
 {
     BtnAlterar01->setEnabled(cdsItens.cds.Active() && !cdsItens.cds.IsEmpty());

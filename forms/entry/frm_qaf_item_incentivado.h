@@ -73,6 +73,8 @@ public:
     void BtnAlterar01Click();
     void NavItemConfirmarClick() override;
     bool ValidaRegistroEmEdicao() override { return true; }
+    //! The parent sub-apuração is only shown.
+    void dtsGenericoStateChange() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
