@@ -21,6 +21,8 @@
 #include "forms/entry/frm_qaf_apuracao.h"
 #include "forms/entry/frm_qaf_apuracao_filhos.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
+#include "forms/entry/frm_qaf_item_incentivado.h"
+#include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
 #include "forms/entry/frm_qaf_lanc.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
@@ -102,6 +104,11 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         // The incentive apuração.
         {"TfrmQAFApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFApuracao(d, c); }},
         {"TfrmQAFBeneficioFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFBeneficioFiscal(d, c); }},
+        {"TfrmQAFSubApuracaoBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFSubApuracaoBeneficio(d, c); }},
+        {"TfrmQAFAjusteBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFAjusteBeneficio(d, c); }},
+        {"TfrmQAFItemIncentivado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivado(d, c); }},
+        {"TfrmQAFItemIncentivadoGrid", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFItemIncentivadoGrid(d, c); }},
+        {"TFrmQAFItemIncentivadoPorBeneficio", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmQAFItemIncentivadoPorBeneficio(d, c); }},
         // The incentive entries with their items and partial values.
         {"TfrmQAFLanc", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLanc(d, c); }},
         {"TfrmQAFLancItem", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLancItem(d, c); }},

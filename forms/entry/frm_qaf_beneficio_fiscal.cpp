@@ -1,6 +1,12 @@
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 
+#include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "documents/reclassifica_indicadores.h"
+#include "documents/ui/frm_reclassifica_indicadores_giaf.h"
+#include "forms/entry/calculos/calculos_caldrim.h"
+#include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
@@ -15,6 +21,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -66,7 +73,7 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
     auto *pnl = new QWidget(TshDados);
     pnl->setObjectName(QStringLiteral("pnlFilhos"));
     caixa->insertWidget(2, pnl, 1);
-    connect(pgcBeneficios, &QTabBar::currentChanged, this, [this](int i) { PgcBeneficiosFiscaisPageChanging(i); });
+    connect(pgcBeneficios, &QTabBar::currentChanged, this, [this](int pAba) { PgcBeneficiosFiscaisPageChanging(pAba); });
     disconnect(Itens.BtnNovo[0], &QPushButton::clicked, this, nullptr);
     disconnect(Itens.BtnExcluir[0], &QPushButton::clicked, this, nullptr);
     connect(Itens.BtnNovo[0], &QPushButton::clicked, this, [this] { BtnNovo01Click(); });
@@ -137,12 +144,117 @@ void TfrmQAFBeneficioFiscal::aplicaSomenteLeitura()
         return;
     for (QAction *a : {NavItemNovo, NavItemAlterar, NavItemExcluir, NavItemConfirmar})
         a->setEnabled(false);
+    Itens.BtnNovo[0]->setEnabled(false);
+    Itens.BtnExcluir[0]->setEnabled(false);
 }
 
 void TfrmQAFBeneficioFiscal::dtsGenericoStateChange()
 {
     TFrmGenFormManEditOBS::dtsGenericoStateChange();
+    // While a benefit is edited the other kinds wait.
+    const bool edicao = beneficioEmEdicao(DataSetEditado());
+    for (int i = 0; i < pgcBeneficios->count(); ++i)
+        pgcBeneficios->setTabEnabled(i, !edicao || i == pgcBeneficios->currentIndex());
     aplicaSomenteLeitura();
+}
+
+void TfrmQAFBeneficioFiscal::editaQuadro()
+{
+    // The quadro holds the whole registry: what the benefit's screens post waits in it until the
+    // benefit is confirmed, and goes with a cancel.
+    if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); q && q->Active() && !q->IsEmpty() && !beneficioEmEdicao(q))
+        q->Edit();
+}
+
+void TfrmQAFBeneficioFiscal::largaQuadroSemEdicao()
+{
+    if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); beneficioEmEdicao(q) && !beneficioEmEdicao(DataSetEditado()))
+        q->Cancel();
+}
+
+void TfrmQAFBeneficioFiscal::NavItemNovoClick()
+{
+    if (m_somenteLeitura)
+        return;
+    editaQuadro();
+    TFrmGenFormManEditOBS::NavItemNovoClick();
+    largaQuadroSemEdicao();
+    TDataSet *b = DataSetEditado();
+    const TConfigForm *cfg = Configuracoes();
+    const bool bloqueado = cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->movimentoBloqueado();
+    if (b && b->State() == TDataSetState::dsInsert && !bloqueado)
+        b->FieldByName(QStringLiteral("T831_IND_BF")).setAsInteger(TipoAtivo());
+}
+
+void TfrmQAFBeneficioFiscal::NavItemAlterarClick()
+{
+    if (m_somenteLeitura)
+        return;
+    editaQuadro();
+    TFrmGenFormManEditOBS::NavItemAlterarClick();
+    largaQuadroSemEdicao();
+    const TConfigForm *cfg = Configuracoes();
+    const bool bloqueado = cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->movimentoBloqueado();
+    if (beneficioEmEdicao(DataSetEditado()) && !bloqueado)
+        MessageBox(this, kMsgModificacaoBeneficios, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    atualizaExcluir();
+}
+
+void TfrmQAFBeneficioFiscal::NavItemExcluirClick()
+{
+    if (m_somenteLeitura || VerificaMovimentoBloqueado())
+        return;
+    TDataSet *b = DataSetEditado();
+    if (!b || !b->Active() || b->IsEmpty() || beneficioEmEdicao(b))
+        return;
+    if (const auto atual = subApuracaoAtual(); atual && lancamentoComSubApuracao(m_dm.sqlCon, m_dm.MovimentoAberto(), atual->second))
+        MessageBox(this, kMsgLancamentoComItem, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    if (MessageBox(this, QStringLiteral("Deseja excluir este registro?"), QStringLiteral("Confirmar exclusão"), TIconeMensagem::Pergunta,
+                   TBotoesMensagem::SimNao) != TRespostaMensagem::Sim)
+        return;
+    try {
+        // The benefit and its children go in one transaction, their items back to sub-apuração 1.
+        excluiBeneficio(m_dm.sqlCon, m_dm.MovimentoAberto(), b->FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger(),
+                        b->FieldByName(QStringLiteral("T002_1_INCREMENTO")).AsInteger());
+    } catch (const TavirError &e) {
+        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+        return;
+    }
+    Remocoes.cancela();
+    if (m_dm.ContextoAplicacao())
+        m_dm.ContextoAplicacao()->DadosMovimento().setExecutaReclassificacao(QLatin1Char('S'));
+    for (const QString &n : {QStringLiteral("cdsQAFBeneficioFiscal"), kDsSubApuracoes, QStringLiteral("CdsQAFAjusteBeneficio"), kDsItensBeneficio})
+        if (TDataSet *d = dataSetDoModulo(n); d && d->Active()) {
+            d->Close();
+            d->Open();
+        }
+    PgcBeneficiosFiscaisPageChanging(pgcBeneficios->currentIndex());
+}
+
+void TfrmQAFBeneficioFiscal::NavItemConfirmarClick()
+{
+    if (m_somenteLeitura)
+        return;
+    TFrmGenFormManEditOBS::NavItemConfirmarClick();
+}
+
+bool TfrmQAFBeneficioFiscal::ValidaRegistroEmEdicao()
+{
+    if (!TFrmGenFormManEditOBS::ValidaRegistroEmEdicao())
+        return false;
+    TDataSet *b = DataSetEditado();
+    if (!b)
+        return true;
+    const QList<std::pair<QString, QString>> criticas = criticasBeneficio(
+        b->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).IsNull(), b->FieldByName(QStringLiteral("T831_IND_BF")).IsNull());
+    if (criticas.isEmpty())
+        return true;
+    for (const auto &[campo, mensagem] : criticas)
+        AdicionaCritica(campo, mensagem);
+    MessageBox(this, caldrim::kMsgPreenchimentoIncorreto, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
+    PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
+    return false;
 }
 
 TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal() { ligaFiltro(false); }
@@ -234,6 +346,20 @@ void TfrmQAFBeneficioFiscal::closeEvent(QCloseEvent *e)
         b->setFilter(QString());
     }
     TFrmGenFormManEditOBS::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (TMemData *lista = Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos))
+        TfrmQAFSubApuracaoBeneficio::liberaCodigos(*lista);
+    // The items' indicators follow the registry as it now stands.
+    const TConfigForm *cfg = Configuracoes();
+    const bool bloqueado = cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->movimentoBloqueado();
+    const bool criticas = PgcPage->isTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao));
+    if (!bloqueado && !criticas && m_dm.ContextoAplicacao() &&
+        m_dm.ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao() == u'S') {
+        documents::ReclassificaIndAp = true;
+        documents::ReclassificaIndEsp = true;
+        TFrmReclassificaIndicadoresGIAF::ReclassificaIndicadoresGIAF(m_dm, parentWidget());
+    }
 }
 
 void TfrmQAFBeneficioFiscal::PgcBeneficiosFiscaisPageChanging(int pNova)
@@ -251,18 +377,48 @@ void TfrmQAFBeneficioFiscal::PgcBeneficiosFiscaisPageChanging(int pNova)
     aplicaSomenteLeitura();
 }
 
+void TfrmQAFBeneficioFiscal::restringeCodigos()
+{
+    TDataSet *s = subApuracoes();
+    TMemData *lista = Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos);
+    if (!s || !lista)
+        return;
+    QList<int> usados;
+    const TBookmark marca = s->GetBookmark();
+    s->setFiltered(false);
+    for (s->First(); !s->Eof(); s->Next()) {
+        const auto v = [&](const char *c) { return s->FieldByName(QLatin1String(c)).AsInteger(); };
+        if (v("T000_MOVIMENTO") == m_dm.MovimentoAberto() &&
+            !Remocoes.removida({v("T000_MOVIMENTO"), v("T001_SEQUENCIAL"), v("T002_1_INCREMENTO"), v("T002_2_INCREMENTO")}))
+            usados << v("T832_IND_AP");
+    }
+    s->setFiltered(true);
+    if (s->BookmarkValid(marca))
+        s->GotoBookmark(marca);
+    TfrmQAFSubApuracaoBeneficio::restringeCodigos(*lista, codigosOferecidos(usados));
+}
+
 void TfrmQAFBeneficioFiscal::BtnNovo01Click()
 {
+    if (m_somenteLeitura)
+        return;
     TDataSet *s = subApuracoes();
     if (TipoAtivo() == kTipoCentroDistribuicao && s && !aceitaNovaSubApuracao(TipoAtivo(), s->RecordCount())) {
         MessageBox(this, kMsgUmaSubApuracaoCD, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
         return;
     }
+    restringeCodigos();
     Itens.BtnNovo01Click(Itens.BtnNovo[0]);
+    // The child gives the list back when it closes; so does this, whatever happened there.
+    if (TMemData *lista = Padrao.lista(TfrmQAFSubApuracaoBeneficio::kListaCodigos))
+        TfrmQAFSubApuracaoBeneficio::liberaCodigos(*lista);
+    releSubApuracoes();
 }
 
 void TfrmQAFBeneficioFiscal::BtnExcluir01Click()
 {
+    if (m_somenteLeitura)
+        return;
     const auto atual = subApuracaoAtual();
     if (!atual) {
         MessageBox(this, kMsgNadaParaExcluir, QApplication::applicationDisplayName(), TIconeMensagem::Informacao);
@@ -270,6 +426,8 @@ void TfrmQAFBeneficioFiscal::BtnExcluir01Click()
     }
     if (!podeRemover(atual->second) || !beneficioEmEdicao(DataSetEditado()))
         return;
+    if (lancamentoComSubApuracao(m_dm.sqlCon, m_dm.MovimentoAberto(), atual->second))
+        MessageBox(this, kMsgLancamentoComItem, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
     if (MessageBox(this, kMsgExcluirItem, QStringLiteral("Confirmar exclusão"), TIconeMensagem::Pergunta, TBotoesMensagem::SimNao) !=
         TRespostaMensagem::Sim)
         return;
@@ -278,10 +436,25 @@ void TfrmQAFBeneficioFiscal::BtnExcluir01Click()
     releSubApuracoes();
 }
 
+void TfrmQAFBeneficioFiscal::descartaFilhos()
+{
+    // Sub-apurações typed, items moved or changed and adjustments of the edit are dropped.
+    for (const QString &n : {kDsItensBeneficio, kDsSubApuracoes, QStringLiteral("CdsQAFAjusteBeneficio"), QStringLiteral("cdsQAFLancItem")})
+        if (auto *d = dynamic_cast<TClientDataSet *>(dataSetDoModulo(n)); d && d->Active()) {
+            if (d->State() == TDataSetState::dsEdit || d->State() == TDataSetState::dsInsert)
+                d->Cancel();
+            if (d->ChangeCount() > 0)
+                d->CancelUpdates();
+        }
+}
+
 void TfrmQAFBeneficioFiscal::NavItemCancelarClick()
 {
     TFrmGenFormManEditOBS::NavItemCancelarClick();
+    descartaFilhos();
     Remocoes.cancela();
+    if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); beneficioEmEdicao(q))
+        q->Cancel();
     releSubApuracoes();
 }
 
@@ -292,14 +465,39 @@ bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
     if (propria)
         con.StartTransaction();
     bool ok = false;
+    const bool editava = beneficioEmEdicao(DataSetEditado());
     try {
         m_dm.UpdateErrorRecord().Clear();
         ok = TFrmGenFormManEditOBS::ConfirmaRegistro() && !m_dm.UpdateErrorRecord().hasError();
+        if (ok)
+            if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); beneficioEmEdicao(q)) {
+                m_dm.UpdateErrorRecord().Clear();
+                q->Post();
+                ok = !m_dm.UpdateErrorRecord().hasError();
+            }
         if (ok) {
-            Remocoes.confirma(con, m_dm.MovimentoAberto());
+            const int m = m_dm.MovimentoAberto();
+            if (auto *li = dynamic_cast<TClientDataSet *>(dataSetDoModulo(QStringLiteral("cdsQAFLancItem")));
+                li && li->Active() && li->ChangeCount() > 0 && li->ApplyUpdates(0) > 0)
+                throw TavirError(QStringLiteral("Não foi possível gravar os itens dos lançamentos incentivados."));
+            Remocoes.confirma(con, m);
             // The items left in sub-apuração 1, those of a removed sub-apuração among them, are
             // not incentivised: they keep no percentage.
-            esvaziaPercentualNaoIncentivados(con, m_dm.MovimentoAberto());
+            esvaziaPercentualNaoIncentivados(con, m);
+            // The loaded documents take the unit of the registry where their product has none.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct Cursor
+            {
+                ~Cursor() { QApplication::restoreOverrideCursor(); }
+            } cursor;
+            copiaUnidadesItensIncentivados(con, m);
+            // The hand-typed values of the groups no longer follow the benefits.
+            m_dm.DesbloquearGIAF(m, true);
+            if (m_dm.ContextoAplicacao()) {
+                TDadosMovimento &dados = m_dm.ContextoAplicacao()->DadosMovimento();
+                dados.setExecutaCalculoAutomatico(QLatin1Char('S'));
+                dados.setExecutaReclassificacao(QLatin1Char('S'));
+            }
         }
         if (propria)
             ok ? con.Commit() : con.Rollback();
@@ -309,6 +507,9 @@ bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
         MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
         ok = false;
     }
+    // Nothing was written: the benefit stays in edit with what was typed, its children pending.
+    if (!ok && editava && DataSetEditado() && !beneficioEmEdicao(DataSetEditado()))
+        DataSetEditado()->Edit();
     if (ok)
         for (const QString &n : {kDsSubApuracoes, kDsItensBeneficio})
             if (TDataSet *d = dataSetDoModulo(n); d && d->Active()) {

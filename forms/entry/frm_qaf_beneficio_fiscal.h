@@ -38,8 +38,14 @@ public:
     void PgcBeneficiosFiscaisPageChanging(int pNova);
     void BtnNovo01Click();
     void BtnExcluir01Click();
+    //! Without incentive every change is refused, whatever the buttons show.
+    void NavItemNovoClick() override;
+    void NavItemAlterarClick() override;
+    void NavItemExcluirClick() override;
+    void NavItemConfirmarClick() override;
     void NavItemCancelarClick() override;
     bool ConfirmaRegistro() override;
+    bool ValidaRegistroEmEdicao() override;
     void dtsGenericoStateChange() override;
     //! True when the taxpayer has no incentive for the period: nothing can be changed.
     bool SomenteLeitura() const { return m_somenteLeitura; }
@@ -56,6 +62,13 @@ private:
     void ligaFiltro(bool pLigado);
     void atualizaExcluir();
     void releSubApuracoes();
+    //! The benefit's children as they were read: their pending changes dropped.
+    void descartaFilhos();
+    //! The code list of a new sub-apuração: the codes the period does not use yet.
+    void restringeCodigos();
+    //! The period's quadro into edit with the benefit, or back when the benefit did not go.
+    void editaQuadro();
+    void largaQuadroSemEdicao();
     TDM &m_dm;
     bool m_mostrado = false, m_filtroLigado = false, m_somenteLeitura = false;
     TDataSet::TFilterRecordEvent m_filtroAnterior;

@@ -30,6 +30,15 @@ inline const QString kMsgNadaParaExcluir = QStringLiteral("Não há informaçõe
 inline const QString kMsgExcluirItem = QStringLiteral("Deseja excluir o item deste incentivo?");
 inline const QString kMsgLancamentoComItem = QStringLiteral("Existe lançamento com item incentivado para essa sub-apuração");
 
+inline const QString kMsgModificacaoBeneficios =
+    QStringLiteral("A modificação dos benefícios fiscais irá desfazer todas as alterações realizadas no indicador especial de incentivo ");
+
+//! The checks of a benefit before its save: (field, message) for an empty minimum-ICMS
+//! indicator and an empty benefit kind.
+QList<std::pair<QString, QString>> criticasBeneficio(bool pIcmsMinimoVazio, bool pTipoVazio);
+//! An incentive entry item of the period carries the sub-apuração code.
+bool lancamentoComSubApuracao(TSQLConnection &pConexao, int pMovimento, int pCodigo);
+
 //! The codes a new sub-apuração may take: 2 to 20 less those the period already uses (1 never).
 QList<int> codigosOferecidos(const QList<int> &pUsados);
 //! A benefit of pTipo with pSubApuracoes sub-apurações takes another one: not a second one of a
@@ -77,8 +86,35 @@ private:
     int m_contador = kPrimeiroCodigoRemovido;
 };
 
+inline const QString kMsgBeneficioComSubApuracaoUm =
+    QStringLiteral("Este benefício guarda a sub-apuração 01 (mercadorias não incentivadas) do movimento e não pode ser excluído.");
+
+//! Deletes a benefit of the open period in one transaction: the items of its sub-apurações go to
+//! the period's sub-apuração 1 (each once), then its sub-apurações, adjustments and the benefit
+//! row are deleted, with any sub-apuração of the period marked removed (code above 20). Raises
+//! (nothing changed) when the benefit holds sub-apuração 1 itself or the period has none. The
+//! items moved.
+int excluiBeneficio(TSQLConnection &pConexao, int pMovimento, int pSequencial, int pIncremento1);
+
 //! The key of the period's sub-apuração of code 1; none when the period has none.
 std::optional<TChaveSubApuracao> subApuracaoUm(TSQLConnection &pConexao, int pMovimento);
+
+//! The unit of every incentivised item of the period whose product lacks its NBM/SH or its unit
+//! (or is not registered) goes to the loaded-document items of the same code, in one statement.
+//! The items changed.
+qint64 copiaUnidadesItensIncentivados(TSQLConnection &pConexao, int pMovimento);
+
+//! A candidate's description passes the item filter: an empty (or blank) filter passes all, any
+//! other is looked for in the description regardless of case.
+bool passaFiltroDescricao(const QString &pDescricao, const QString &pFiltro);
+
+//! The overview's query of the period's benefits with their sub-apurações and items (left joins,
+//! parameter t000_movimento): incentivised sub-apurações (code above 1) or those of code 1.
+QString sqlItensPorBeneficio(bool pIncentivados);
+//! The selection grid's candidates (parameter t000_MOVIMENTO), a CHECKBOX column of 0 first.
+QString sqlCandidatosIncentivo();
+//! Every item of the period with the code of its sub-apuração (parameter t000_MOVIMENTO).
+QString sqlItensOutrasSubApuracoes();
 
 } // namespace beneficios
 } // namespace tavir
