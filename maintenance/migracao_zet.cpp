@@ -251,7 +251,8 @@ TTabelaMunicipioZET1 &TMigracaoZET::municipios()
 void TMigracaoZET::fechaTabelasOrigem()
 {
     for (TClientDataSet *t : {&cdsIdentificacao, &cdsEmpresa, &cdsInventario, &cdsEntrada, &cdsSaida, &cdsCupomFiscal, &cdsProduto,
-                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario})
+                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario,
+                              &cdsTelCom, &cdsBilhete, &cdsItemBilhete})
         t->Close();
     m_municipios.reset();
 }
@@ -850,6 +851,12 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraEntradas"), [this] { MigraEntradas(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraSaidas"), [this] { MigraSaidas(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraTelecomunicacao"), [this] { MigraTelecomunicacao(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraBilhete"), [this] { MigraBilhete(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraNFVC"), [this] { MigraNFVC(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraReducaoZ"), [this] { MigraReducaoZ(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)

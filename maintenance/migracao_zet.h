@@ -127,6 +127,15 @@ public:
     //! The exit documents (Saida.cds, ItemSaida.cds, ServicoTransporteSai.cds), numbered after
     //! the entries, then the closing updates of the documents' placeholders.
     void MigraSaidas();
+    //! The telecommunication documents (TelCom.cds): none is carried over, each is logged.
+    void MigraTelecomunicacao();
+    //! The tickets of Bilhete.cds other than the consumer invoices, one T381_LANCBILHETE row
+    //! each; the daily movement summaries are logged and left out.
+    void MigraBilhete();
+    //! The consumer invoices of Bilhete.cds with their items (ItemBilhete.cds), in one
+    //! transaction: rows of the same document merge into one T372_LANCNFVC row, each item a
+    //! partial value under it. Rows of another operation are logged and left out.
+    void MigraNFVC();
     //! The Z reductions of the fiscal printers (CupomFiscal.cds), each with its partial values
     //! per CFOP and rate from its totals, its partial totalisers (Aliquota.cds) and the CFOP of
     //! its day (CFOPDiario.cds). The reductions of an extinct species are logged and left out.
@@ -181,6 +190,7 @@ public:
     TClientDataSet cdsItemEntrada, cdsServicoTransporte, cdsItemSaida, cdsServicoTransporteSaida;
     TClientDataSet cdsObservacao;
     TClientDataSet cdsAliquota, cdsCFOPDiario;
+    TClientDataSet cdsTelCom, cdsBilhete, cdsItemBilhete;
     //! The last T001_SEQUENCIAL given to a nota fiscal: the entries and then the exits.
     int auxSequencialT370 = 0;
 

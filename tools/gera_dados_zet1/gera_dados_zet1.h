@@ -68,7 +68,7 @@ void gravaPacote(const QString &arquivo, const std::vector<CampoPacote> &campos,
 
 //! The fields of an older table as the migration reads it ("Contribuintes", "Movimento",
 //! "Identificacao", "Inventario", "Empresa", "Produto", "CupomFiscal", "Aliquota", "CFOPDiario", "Entrada", "ItemEntrada", "ServicoTransporte", "Saida",
-//! "ItemSaida", "ServicoTransporteSai", "Observacao"); the sizes are this builder's choice. Raises
+//! "ItemSaida", "ServicoTransporteSai", "TelCom", "Bilhete", "ItemBilhete", "Observacao"); the sizes are this builder's choice. Raises
 //! std::invalid_argument for another name.
 std::vector<CampoPacote> camposDaTabela(const QString &tabela);
 
