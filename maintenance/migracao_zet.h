@@ -12,6 +12,7 @@
 #include "platform/dataset/sql_connection.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@
 
 namespace tavir {
 
+class FbStatement;
 class FbTransaction;
 class FbValue;
 class TContextoZET;
@@ -218,6 +220,16 @@ private:
     const TPastasPrograma &m_pastas;
     std::function<void(const QString &)> m_criaModelo;
     std::unique_ptr<TTabelaMunicipioZET1> m_municipios;
+
+    //! While a document step runs: its transaction, which the participant lookups and inserts
+    //! join (no transaction and no statement of their own per document), and the lookups
+    //! prepared on it.
+    class TransacaoDosParticipantes;
+    FbTransaction *m_transacaoParticipantes = nullptr;
+    std::unique_ptr<FbStatement> m_procuraCNPJ, m_procuraCPF;
+    //! The codes those lookups found or the step inserted, by CNPJ or CPF and IE: within the
+    //! step's transaction no one else writes participants.
+    QHash<QString, QString> m_participantesDoPasso;
     QElapsedTimer m_relogio;
     QString m_inicio;
     QString m_mensagemFinal;
