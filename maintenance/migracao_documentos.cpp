@@ -540,8 +540,9 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
 
     if (pSaida) {
         tr.commit();
-        executa(QStringLiteral("update T378_LANCNFFORNECIMENTO set T378_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-                + QStringLiteral(" and T378_SUB < 0"));
+        executa(QStringLiteral("update T378_LANCNFFORNECIMENTO set T378_SUB = null where T000_MOVIMENTO = :Movimento "
+                               "and T378_SUB < 0"),
+                {{QStringLiteral("Movimento"), Movimento}});
         int contadorTransporte =
             ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T380_LANCSERVTRANSP Where T000_MOVIMENTO = :Movimento "),
                    doMovimento);
@@ -551,8 +552,10 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
         trTransp.commit();
         if (CancelarMigracao)
             return;
-        executa(QStringLiteral("update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-                + QStringLiteral(" and T380_SUB < 0"));
+        executa(
+            QStringLiteral(
+                "update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = :Movimento and T380_SUB < 0"),
+            {{QStringLiteral("Movimento"), Movimento}});
         const std::vector<std::pair<QString, FbValue>> zero = {{QStringLiteral("Data"), FbValue(kDataZeroDocumentos)}};
         executa(QStringLiteral(" Update T370_LANCNF set T370_DT_EMIS = null where T370_DT_EMIS = :Data "), zero);
         executa(QStringLiteral(" Update T370_LANCNF set T370_DT_DOC = null where T370_DT_DOC = :Data "), zero);
@@ -566,8 +569,10 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
         tr.commit();
         if (CancelarMigracao)
             return;
-        executa(QStringLiteral("update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-                + QStringLiteral(" and T380_SUB < 0"));
+        executa(
+            QStringLiteral(
+                "update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = :Movimento and T380_SUB < 0"),
+            {{QStringLiteral("Movimento"), Movimento}});
     }
     docs.Close();
     itens.Close();

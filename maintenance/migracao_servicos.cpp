@@ -18,7 +18,10 @@ namespace tavir {
 
 namespace {
 
-QString s(const char *p) { return QString::fromUtf8(p); }
+QString s(const char *p)
+{
+    return QString::fromUtf8(p);
+}
 
 //! The series of a ticket or consumer invoice: the series with the letters of the subseries,
 //! cleaned, its first two characters without blanks.
@@ -39,7 +42,10 @@ int subserieBilhete(const QString &pSubserie)
     return ok ? n : -1;
 }
 
-FbValue positivoOuNulo(double v) { return v > 0 ? FbValue(v) : FbValue(); }
+FbValue positivoOuNulo(double v)
+{
+    return v > 0 ? FbValue(v) : FbValue();
+}
 
 //! A CFOP text as the integer of a partial value; 0 when it is not a number.
 int cfopInteiro(const QString &t)
@@ -49,10 +55,16 @@ int cfopInteiro(const QString &t)
     return ok ? v : 0;
 }
 
-QString codigoObservacao(int pObservacao) { return pObservacao != 0 ? QString::number(pObservacao) : QString(); }
+QString codigoObservacao(int pObservacao)
+{
+    return pObservacao != 0 ? QString::number(pObservacao) : QString();
+}
 
 //! A share cut to cents, never rounded.
-double cortaCentavos(double pValor) { return double(format::centavosCortados(pValor)) / 100.0; }
+double cortaCentavos(double pValor)
+{
+    return double(format::centavosCortados(pValor)) / 100.0;
+}
 
 //! The date of a date-and-time field (null stays null).
 FbValue diaDe(const TField &f)
@@ -124,17 +136,20 @@ void TMigracaoZET::MigraTelecomunicacao()
     const QString texto = s("Inserindo em T378_LANCNFFORNECIMENTO...");
     const int total = cdsTelCom.RecordCount();
     progresso(texto, 0, total);
-    const auto campo = [this](const char *nome) -> TField & { return cdsTelCom.FieldByName(QString::fromLatin1(nome)); };
-    TField &fModelo = campo("MODELO"), &fNumero = campo("NUMERO"), &fData = campo("DATA"), &fCNPJ = campo("CNPJ_CPF_TOMADOR"),
-           &fIE = campo("INSC_ESTADUAL_TOMADOR");
+    const auto campo = [this](const char *nome) -> TField & {
+        return cdsTelCom.FieldByName(QString::fromLatin1(nome));
+    };
+    TField &fModelo = campo("MODELO"), &fNumero = campo("NUMERO"), &fData = campo("DATA"),
+           &fCNPJ = campo("CNPJ_CPF_TOMADOR"), &fIE = campo("INSC_ESTADUAL_TOMADOR");
     for (; !cdsTelCom.Eof(); cdsTelCom.Next()) {
         if (CancelarMigracao)
             return;
-        strProblemas << s("Inconsistência na nota fiscal - O registro será ignorado!")
-                     << s("Motivo : Incompatibilidade no Código da Consolidação por Classe de Consumo entre ZET1 e ZET2.")
-                     << s("Documento de Telecomunicação") << s("Modelo : ") + fModelo.AsString()
-                     << s("Nota Fiscal nº ") + QString::number(fNumero.AsInteger()) << s("Data - ") + fData.AsString()
-                     << s("CNPJ - ") + fCNPJ.AsString() << s("Inscrição Estadual - ") + fIE.AsString() << QString();
+        strProblemas
+            << s("Inconsistência na nota fiscal - O registro será ignorado!")
+            << s("Motivo : Incompatibilidade no Código da Consolidação por Classe de Consumo entre ZET1 e ZET2.")
+            << s("Documento de Telecomunicação") << s("Modelo : ") + fModelo.AsString()
+            << s("Nota Fiscal nº ") + QString::number(fNumero.AsInteger()) << s("Data - ") + fData.AsString()
+            << s("CNPJ - ") + fCNPJ.AsString() << s("Inscrição Estadual - ") + fIE.AsString() << QString();
         // The bar stays where it is (nothing is inserted), but the window is kept alive and a
         // cancel is seen.
         progresso(texto, 0, total);
@@ -144,8 +159,9 @@ void TMigracaoZET::MigraTelecomunicacao()
 
 void TMigracaoZET::MigraBilhete()
 {
-    int contador = ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T381_LANCBILHETE Where T000_MOVIMENTO = :Movimento "),
-                          {{QStringLiteral("Movimento"), Movimento}});
+    int contador = ultimo(
+        QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T381_LANCBILHETE Where T000_MOVIMENTO = :Movimento "),
+        {{QStringLiteral("Movimento"), Movimento}});
     try {
         cdsBilhete.LoadFromDataPacketFile(PastaDoPeriodo() + QStringLiteral("/Bilhete.cds"));
     } catch (const std::exception &) {
@@ -162,15 +178,18 @@ void TMigracaoZET::MigraBilhete()
     progresso(texto, posicao, total);
 
     FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
-    FbStatement ins(tr, QStringLiteral("Insert into T381_LANCBILHETE (T000_MOVIMENTO, T001_SEQUENCIAL, T381_COD_MUN_SERV, "
-                                       "T381_COD_MOD, T381_SER, T381_SUB, T381_NUM_DOC_INI, T381_NUM_DOC_FIN, T381_DT_DOC, "
-                                       "T381_COP, T381_NUM_LCTO, T381_VL_CONT, T381_CFOP, T381_VL_BC_ICMS, T381_ALIQ_ICMS, "
-                                       "T381_VL_ICMS, T381_VL_ISNT_ICMS, T381_VL_OUT_ICMS, T381_COD_INF_OBS) Values "
-                                       "(:T000_MOVIMENTO, :T001_SEQUENCIAL, :T381_COD_MUN_SERV, :T381_COD_MOD, :T381_SER, "
-                                       ":T381_SUB, :T381_NUM_DOC_INI, :T381_NUM_DOC_FIN, :T381_DT_DOC, :T381_COP, "
-                                       ":T381_NUM_LCTO, :T381_VL_CONT, :T381_CFOP, :T381_VL_BC_ICMS, :T381_ALIQ_ICMS, "
-                                       ":T381_VL_ICMS, :T381_VL_ISNT_ICMS, :T381_VL_OUT_ICMS, :T381_COD_INF_OBS)"));
-    const auto campo = [this](const char *nome) -> TField & { return cdsBilhete.FieldByName(QString::fromLatin1(nome)); };
+    FbStatement ins(tr,
+                    QStringLiteral("Insert into T381_LANCBILHETE (T000_MOVIMENTO, T001_SEQUENCIAL, T381_COD_MUN_SERV, "
+                                   "T381_COD_MOD, T381_SER, T381_SUB, T381_NUM_DOC_INI, T381_NUM_DOC_FIN, T381_DT_DOC, "
+                                   "T381_COP, T381_NUM_LCTO, T381_VL_CONT, T381_CFOP, T381_VL_BC_ICMS, T381_ALIQ_ICMS, "
+                                   "T381_VL_ICMS, T381_VL_ISNT_ICMS, T381_VL_OUT_ICMS, T381_COD_INF_OBS) Values "
+                                   "(:T000_MOVIMENTO, :T001_SEQUENCIAL, :T381_COD_MUN_SERV, :T381_COD_MOD, :T381_SER, "
+                                   ":T381_SUB, :T381_NUM_DOC_INI, :T381_NUM_DOC_FIN, :T381_DT_DOC, :T381_COP, "
+                                   ":T381_NUM_LCTO, :T381_VL_CONT, :T381_CFOP, :T381_VL_BC_ICMS, :T381_ALIQ_ICMS, "
+                                   ":T381_VL_ICMS, :T381_VL_ISNT_ICMS, :T381_VL_OUT_ICMS, :T381_COD_INF_OBS)"));
+    const auto campo = [this](const char *nome) -> TField & {
+        return cdsBilhete.FieldByName(QString::fromLatin1(nome));
+    };
     TField &fModelo = campo("MODELO"), &fSerie = campo("SERIE"), &fSub = campo("SUBSERIE"), &fCFOP = campo("CFOP"),
            &fLanc = campo("NUM_LANC_CONTABIL"), &fIni = campo("NUM_INICIAL_ORDEM"), &fFin = campo("NUM_FINAL_ORDEM"),
            &fObs = campo("OBSERVACAO"), &fData = campo("DATA_EMISSAO"), &fTotal = campo("VALOR_TOTAL"),
@@ -184,13 +203,14 @@ void TMigracaoZET::MigraBilhete()
             }
             const QString modelo = ConverteModelo(fModelo.AsString());
             if (modelo == QLatin1String("18")) {
-                strProblemas << s("Inconsistência no Lançamento (Resumo de Movimento Diário) - O registro será ignorado!")
-                             << s("Motivo: O Resumo de Movimento Diário modelo 18 está indevidamente representado no ZET "
-                                  "v.1, a migração deste modelo de documento não será possível.")
-                             << s("Documento de Bilhete") << s("Modelo : RMD")
-                             << s("Número inicial: ") + QString::number(fIni.AsInteger())
-                             << s("Número final: ") + QString::number(fFin.AsInteger()) << s("Data - ") + fData.AsString()
-                             << QString();
+                strProblemas
+                    << s("Inconsistência no Lançamento (Resumo de Movimento Diário) - O registro será ignorado!")
+                    << s("Motivo: O Resumo de Movimento Diário modelo 18 está indevidamente representado no ZET "
+                         "v.1, a migração deste modelo de documento não será possível.")
+                    << s("Documento de Bilhete") << s("Modelo : RMD")
+                    << s("Número inicial: ") + QString::number(fIni.AsInteger())
+                    << s("Número final: ") + QString::number(fFin.AsInteger()) << s("Data - ") + fData.AsString()
+                    << QString();
             } else {
                 const QString cfop = fCFOP.AsString();
                 ins.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
@@ -202,7 +222,8 @@ void TMigracaoZET::MigraBilhete()
                 ins.setParameter(QStringLiteral("T381_NUM_DOC_INI"), fIni.AsInteger());
                 ins.setParameter(QStringLiteral("T381_NUM_DOC_FIN"), fFin.AsInteger());
                 ins.setParameter(QStringLiteral("T381_DT_DOC"), diaDe(fData));
-                ins.setParameter(QStringLiteral("T381_COP"), mdtCFOP ? ObtemCOP(cfop, 0, *mdtCFOP) : QStringLiteral("OP00"));
+                ins.setParameter(QStringLiteral("T381_COP"),
+                                 mdtCFOP ? ObtemCOP(cfop, 0, *mdtCFOP) : QStringLiteral("OP00"));
                 ins.setParameter(QStringLiteral("T381_NUM_LCTO"), fLanc.AsString());
                 ins.setParameter(QStringLiteral("T381_VL_CONT"), fTotal.AsFloat());
                 ins.setParameter(QStringLiteral("T381_CFOP"), fCFOP.AsInteger());
@@ -222,8 +243,9 @@ void TMigracaoZET::MigraBilhete()
         throw;
     }
     tr.commit();
-    executa(QStringLiteral("update T381_LANCBILHETE set T381_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-            + QStringLiteral(" and T381_SUB < 0"));
+    executa(QStringLiteral(
+                "update T381_LANCBILHETE set T381_SUB = null where T000_MOVIMENTO = :Movimento and T381_SUB < 0"),
+            {{QStringLiteral("Movimento"), Movimento}});
     cdsBilhete.setFiltered(false);
     cdsBilhete.setFilter(QString());
     cdsBilhete.Close();
@@ -231,8 +253,9 @@ void TMigracaoZET::MigraBilhete()
 
 void TMigracaoZET::MigraNFVC()
 {
-    int contador = ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T372_LANCNFVC Where T000_MOVIMENTO = :Movimento "),
-                          {{QStringLiteral("Movimento"), Movimento}});
+    int contador = ultimo(
+        QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T372_LANCNFVC Where T000_MOVIMENTO = :Movimento "),
+        {{QStringLiteral("Movimento"), Movimento}});
     const QString pasta = PastaDoPeriodo() + QLatin1Char('/');
     try {
         cdsBilhete.LoadFromDataPacketFile(pasta + QStringLiteral("Bilhete.cds"));
@@ -255,41 +278,49 @@ void TMigracaoZET::MigraNFVC()
 
     // Everything the step writes stands or falls together: a failure or a cancel leaves nothing.
     FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
-    FbStatement procura(tr, QStringLiteral("Select r.T001_SEQUENCIAL, (Select Max(p.T002_1_INCREMENTO) from T373_LANCNFVCVALORPARCIAL p "
-                                           "Where p.T000_MOVIMENTO = r.T000_MOVIMENTO and p.T001_SEQUENCIAL = r.T001_SEQUENCIAL) "
-                                           "from T372_LANCNFVC r Where r.T000_MOVIMENTO = :Movimento and r.T372_COD_MOD = :Modelo "
-                                           "and r.T372_SER = :Serie and r.T372_SUB = :Subserie and r.T372_NUM_DOC_INI = :Inicial "
-                                           "and r.T372_NUM_DOC_FIN = :Final and r.T372_DT_DOC = :Data"));
-    FbStatement soma(tr, QStringLiteral("Update T372_LANCNFVC set T372_VL_CONT = T372_VL_CONT + :VL_CONT, "
-                                        "T372_VL_BC_ICMS = T372_VL_BC_ICMS + :VL_BC_ICMS, T372_VL_ICMS = T372_VL_ICMS + :VL_ICMS, "
-                                        "T372_VL_ISNT_ICMS = T372_VL_ISNT_ICMS + :VL_ISNT_ICMS, "
-                                        "T372_VL_OUT_ICMS = T372_VL_OUT_ICMS + :VL_OUT_ICMS "
-                                        "Where T000_MOVIMENTO = :Movimento and T001_SEQUENCIAL = :Sequencial"));
-    FbStatement ins(tr, QStringLiteral("Insert into T372_LANCNFVC (T000_MOVIMENTO, T001_SEQUENCIAL, T372_COD_MOD, T372_QTD_CANC, "
-                                       "T372_SER, T372_SUB, T372_NUM_DOC_INI, T372_NUM_DOC_FIN, T372_DT_DOC, T372_COP, "
-                                       "T372_NUM_LCTO, T372_VL_CONT, T372_VL_BC_ICMS, T372_VL_ICMS, T372_VL_ISNT_ICMS, "
-                                       "T372_VL_OUT_ICMS, T372_COD_INF_OBS) Values (:T000_MOVIMENTO, :T001_SEQUENCIAL, "
-                                       ":T372_COD_MOD, :T372_QTD_CANC, :T372_SER, :T372_SUB, :T372_NUM_DOC_INI, "
-                                       ":T372_NUM_DOC_FIN, :T372_DT_DOC, :T372_COP, :T372_NUM_LCTO, :T372_VL_CONT, "
-                                       ":T372_VL_BC_ICMS, :T372_VL_ICMS, :T372_VL_ISNT_ICMS, :T372_VL_OUT_ICMS, "
-                                       ":T372_COD_INF_OBS)"));
+    FbStatement procura(
+        tr,
+        QStringLiteral("Select r.T001_SEQUENCIAL, (Select Max(p.T002_1_INCREMENTO) from T373_LANCNFVCVALORPARCIAL p "
+                       "Where p.T000_MOVIMENTO = r.T000_MOVIMENTO and p.T001_SEQUENCIAL = r.T001_SEQUENCIAL) "
+                       "from T372_LANCNFVC r Where r.T000_MOVIMENTO = :Movimento and r.T372_COD_MOD = :Modelo "
+                       "and r.T372_SER = :Serie and r.T372_SUB = :Subserie and r.T372_NUM_DOC_INI = :Inicial "
+                       "and r.T372_NUM_DOC_FIN = :Final and r.T372_DT_DOC = :Data"));
+    FbStatement soma(
+        tr, QStringLiteral("Update T372_LANCNFVC set T372_VL_CONT = T372_VL_CONT + :VL_CONT, "
+                           "T372_VL_BC_ICMS = T372_VL_BC_ICMS + :VL_BC_ICMS, T372_VL_ICMS = T372_VL_ICMS + :VL_ICMS, "
+                           "T372_VL_ISNT_ICMS = T372_VL_ISNT_ICMS + :VL_ISNT_ICMS, "
+                           "T372_VL_OUT_ICMS = T372_VL_OUT_ICMS + :VL_OUT_ICMS "
+                           "Where T000_MOVIMENTO = :Movimento and T001_SEQUENCIAL = :Sequencial"));
+    FbStatement ins(
+        tr, QStringLiteral("Insert into T372_LANCNFVC (T000_MOVIMENTO, T001_SEQUENCIAL, T372_COD_MOD, T372_QTD_CANC, "
+                           "T372_SER, T372_SUB, T372_NUM_DOC_INI, T372_NUM_DOC_FIN, T372_DT_DOC, T372_COP, "
+                           "T372_NUM_LCTO, T372_VL_CONT, T372_VL_BC_ICMS, T372_VL_ICMS, T372_VL_ISNT_ICMS, "
+                           "T372_VL_OUT_ICMS, T372_COD_INF_OBS) Values (:T000_MOVIMENTO, :T001_SEQUENCIAL, "
+                           ":T372_COD_MOD, :T372_QTD_CANC, :T372_SER, :T372_SUB, :T372_NUM_DOC_INI, "
+                           ":T372_NUM_DOC_FIN, :T372_DT_DOC, :T372_COP, :T372_NUM_LCTO, :T372_VL_CONT, "
+                           ":T372_VL_BC_ICMS, :T372_VL_ICMS, :T372_VL_ISNT_ICMS, :T372_VL_OUT_ICMS, "
+                           ":T372_COD_INF_OBS)"));
     // A row's partial values are one per CFOP and rate (the table's key): an item of a CFOP and
     // rate the row already has adds to that partial value.
-    FbStatement somaParc(tr, QStringLiteral("Update T373_LANCNFVCVALORPARCIAL set T373_VL_CONT_P = T373_VL_CONT_P + :VL_CONT_P, "
-                                            "T373_VL_BC_ICMS_P = T373_VL_BC_ICMS_P + :VL_BC_ICMS_P, "
-                                            "T373_VL_ICMS_P = T373_VL_ICMS_P + :VL_ICMS_P, "
-                                            "T373_VL_ISNT_ICMS_P = T373_VL_ISNT_ICMS_P + :VL_ISNT_ICMS_P, "
-                                            "T373_VL_OUT_ICMS_P = T373_VL_OUT_ICMS_P + :VL_OUT_ICMS_P "
-                                            "Where T000_MOVIMENTO = :Movimento and T001_SEQUENCIAL = :Sequencial and "
-                                            "T373_CFOP = :CFOP and T373_ALIQ_ICMS is not distinct from :Aliquota"));
-    FbStatement insParc(tr, QStringLiteral("Insert into T373_LANCNFVCVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, "
-                                           "T002_1_INCREMENTO, T373_VL_CONT_P, T373_CFOP, T373_VL_BC_ICMS_P, T373_ALIQ_ICMS, "
-                                           "T373_VL_ICMS_P, T373_VL_ISNT_ICMS_P, T373_VL_OUT_ICMS_P) Values (:T000_MOVIMENTO, "
-                                           ":T001_SEQUENCIAL, :T002_1_INCREMENTO, :T373_VL_CONT_P, :T373_CFOP, "
-                                           ":T373_VL_BC_ICMS_P, :T373_ALIQ_ICMS, :T373_VL_ICMS_P, :T373_VL_ISNT_ICMS_P, "
-                                           ":T373_VL_OUT_ICMS_P)"));
+    FbStatement somaParc(
+        tr, QStringLiteral("Update T373_LANCNFVCVALORPARCIAL set T373_VL_CONT_P = T373_VL_CONT_P + :VL_CONT_P, "
+                           "T373_VL_BC_ICMS_P = T373_VL_BC_ICMS_P + :VL_BC_ICMS_P, "
+                           "T373_VL_ICMS_P = T373_VL_ICMS_P + :VL_ICMS_P, "
+                           "T373_VL_ISNT_ICMS_P = T373_VL_ISNT_ICMS_P + :VL_ISNT_ICMS_P, "
+                           "T373_VL_OUT_ICMS_P = T373_VL_OUT_ICMS_P + :VL_OUT_ICMS_P "
+                           "Where T000_MOVIMENTO = :Movimento and T001_SEQUENCIAL = :Sequencial and "
+                           "T373_CFOP = :CFOP and T373_ALIQ_ICMS is not distinct from :Aliquota"));
+    FbStatement insParc(
+        tr, QStringLiteral("Insert into T373_LANCNFVCVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, "
+                           "T002_1_INCREMENTO, T373_VL_CONT_P, T373_CFOP, T373_VL_BC_ICMS_P, T373_ALIQ_ICMS, "
+                           "T373_VL_ICMS_P, T373_VL_ISNT_ICMS_P, T373_VL_OUT_ICMS_P) Values (:T000_MOVIMENTO, "
+                           ":T001_SEQUENCIAL, :T002_1_INCREMENTO, :T373_VL_CONT_P, :T373_CFOP, "
+                           ":T373_VL_BC_ICMS_P, :T373_ALIQ_ICMS, :T373_VL_ICMS_P, :T373_VL_ISNT_ICMS_P, "
+                           ":T373_VL_OUT_ICMS_P)"));
 
-    const auto campo = [this](const char *nome) -> TField & { return cdsBilhete.FieldByName(QString::fromLatin1(nome)); };
+    const auto campo = [this](const char *nome) -> TField & {
+        return cdsBilhete.FieldByName(QString::fromLatin1(nome));
+    };
     TField &fSeq = campo("Sequencial"), &fModelo = campo("MODELO"), &fSerie = campo("SERIE"), &fSub = campo("SUBSERIE"),
            &fCFOP = campo("CFOP"), &fLanc = campo("NUM_LANC_CONTABIL"), &fIni = campo("NUM_INICIAL_ORDEM"),
            &fFin = campo("NUM_FINAL_ORDEM"), &fObs = campo("OBSERVACAO"), &fData = campo("DATA_EMISSAO"),
@@ -302,12 +333,13 @@ void TMigracaoZET::MigraNFVC()
         const QString cop = mdtCFOP ? ObtemCOP(cfop, 0, *mdtCFOP) : QStringLiteral("OP00");
         if (cop != QLatin1String("OP00") && cop != QLatin1String("SP10")) {
             possueOperacaoInvalida = true;
-            strProblemas << s("Inconsistência no Lançamento (Nota Fiscal de Venda a Consumidor) - O registro será ignorado!")
-                         << s("Motivo : A operação informada não é compatível com o documento.")
-                         << s("Documento de Nota Fiscal de Venda a Consumidor") << s("Modelo : ") + fModelo.AsString()
-                         << s("CFOP : ") + cfop << s("Número inicial: ") + QString::number(fIni.AsInteger())
-                         << s("Número final: ") + QString::number(fFin.AsInteger()) << s("Data - ") + fData.AsString()
-                         << QString();
+            strProblemas
+                << s("Inconsistência no Lançamento (Nota Fiscal de Venda a Consumidor) - O registro será ignorado!")
+                << s("Motivo : A operação informada não é compatível com o documento.")
+                << s("Documento de Nota Fiscal de Venda a Consumidor") << s("Modelo : ") + fModelo.AsString()
+                << s("CFOP : ") + cfop << s("Número inicial: ") + QString::number(fIni.AsInteger())
+                << s("Número final: ") + QString::number(fFin.AsInteger()) << s("Data - ") + fData.AsString()
+                << QString();
             continue;
         }
         if (CancelarMigracao)
@@ -316,8 +348,8 @@ void TMigracaoZET::MigraNFVC()
         const QString serie = serieBilhete(fSerie.AsString(), fSub.AsString());
         const int subserie = subserieBilhete(fSub.AsString());
         const FbValue dia = diaDe(fData);
-        const double valorTotal = fTotal.AsFloat(), base = fBase.AsFloat(), icms = fICMS.AsFloat(), isenta = fIsenta.AsFloat(),
-                     outras = fOutras.AsFloat();
+        const double valorTotal = fTotal.AsFloat(), base = fBase.AsFloat(), icms = fICMS.AsFloat(),
+                     isenta = fIsenta.AsFloat(), outras = fOutras.AsFloat();
 
         procura.setParameter(QStringLiteral("Movimento"), Movimento);
         procura.setParameter(QStringLiteral("Modelo"), modelo);
@@ -426,9 +458,9 @@ void TMigracaoZET::MigraNFVC()
         tr.rollback();
         return;
     }
-    FbStatement fecha(tr, QStringLiteral("update T372_LANCNFVC set T372_SUB = null where T000_MOVIMENTO = ")
-                              + QString::number(Movimento) + QStringLiteral(" and T372_SUB < 0"));
-    fecha.execute(tr);
+    tr.execute(
+        QStringLiteral("update T372_LANCNFVC set T372_SUB = null where T000_MOVIMENTO = :Movimento and T372_SUB < 0"),
+        {{QStringLiteral("Movimento"), Movimento}});
     cdsBilhete.setFiltered(false);
     cdsBilhete.setFilter(QString());
     cdsBilhete.Close();

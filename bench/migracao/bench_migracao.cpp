@@ -40,7 +40,10 @@ using zet1::RegistroPacote;
 
 namespace {
 
-QString s(const char *p) { return QString::fromUtf8(p); }
+QString s(const char *p)
+{
+    return QString::fromUtf8(p);
+}
 
 const QString kIE = QStringLiteral("07300100012345");
 const QString kCNPJ = QStringLiteral("11222333000181");
@@ -62,8 +65,14 @@ void itensDe(int i, ItemGerado (&itens)[3])
     itens[2] = {"2102", 7, base / 3 + 2};
 }
 
-QString cnpjFornecedor(int f) { return QStringLiteral("99") + QStringLiteral("%1").arg(f, 6, 10, QLatin1Char('0')) + QStringLiteral("000166"); }
-QString ieFornecedor(int f) { return QStringLiteral("0730010%1").arg(f, 7, 10, QLatin1Char('0')); }
+QString cnpjFornecedor(int f)
+{
+    return QStringLiteral("99") + QStringLiteral("%1").arg(f, 6, 10, QLatin1Char('0')) + QStringLiteral("000166");
+}
+QString ieFornecedor(int f)
+{
+    return QStringLiteral("0730010%1").arg(f, 7, 10, QLatin1Char('0'));
+}
 
 //! Writes a table of the catalogue from rows given in the order of the named fields.
 void gravaLinhas(const QString &arquivo, const QString &tabela, const QStringList &nomes,
@@ -94,8 +103,10 @@ void gravaLinhas(const QString &arquivo, const QString &tabela, const QStringLis
 void escrevePasta(const QString &raiz, int pDocumentos)
 {
     zet1::TPastaZET1 zet(raiz);
-    zet.gravaTabela(s("Contribuintes"), {{{s("Insc_Estadual"), kIE}, {s("CNPJ_MF"), kCNPJ},
-                                          {s("Nome_Contribuinte"), s("Comércio Exemplo Ltda")}, {s("UF"), s("DV")},
+    zet.gravaTabela(s("Contribuintes"), {{{s("Insc_Estadual"), kIE},
+                                          {s("CNPJ_MF"), kCNPJ},
+                                          {s("Nome_Contribuinte"), s("Comércio Exemplo Ltda")},
+                                          {s("UF"), s("DV")},
                                           {s("CFOP_PREP_ECF"), s("5102")}}});
     zet.gravaTabela(s("Movimento"), {{{s("INSCRICAOESTADUAL"), kIE},
                                       {s("DATA_INICIAL"), FbValue(QDate(2015, 3, 1))},
@@ -106,57 +117,102 @@ void escrevePasta(const QString &raiz, int pDocumentos)
     const auto periodo = [&](const char *t, const std::vector<zet1::LinhaNomeada> &l) {
         zet.gravaTabelaDoPeriodo(kIE, s("201503"), s(t), l);
     };
-    periodo("Identificacao", {{{s("NOME_CONTRIBUINTE"), s("Comércio Exemplo Ltda")}, {s("CNPJ_MF"), kCNPJ}, {s("UF"), s("DV")},
-                               {s("INSC_ESTADUAL"), kIE}, {s("DATA_INICIAL"), FbValue(QDate(2015, 3, 1))},
+    periodo("Identificacao", {{{s("NOME_CONTRIBUINTE"), s("Comércio Exemplo Ltda")},
+                               {s("CNPJ_MF"), kCNPJ},
+                               {s("UF"), s("DV")},
+                               {s("INSC_ESTADUAL"), kIE},
+                               {s("DATA_INICIAL"), FbValue(QDate(2015, 3, 1))},
                                {s("DATA_FINAL"), FbValue(QDate(2015, 3, 31))}}});
     std::vector<zet1::LinhaNomeada> empresas;
     for (int f = 0; f < kFornecedores; ++f)
-        empresas.push_back({{s("CNPJ"), cnpjFornecedor(f)}, {s("INSC_ESTADUAL"), ieFornecedor(f)},
-                            {s("Razao_Social"), QStringLiteral("FORNECEDOR %1 LTDA").arg(f)}, {s("UF"), s("SP")}});
+        empresas.push_back({{s("CNPJ"), cnpjFornecedor(f)},
+                            {s("INSC_ESTADUAL"), ieFornecedor(f)},
+                            {s("Razao_Social"), QStringLiteral("FORNECEDOR %1 LTDA").arg(f)},
+                            {s("UF"), s("SP")}});
     periodo("Empresa", empresas);
-    for (const char *t : {"Inventario", "Produto", "Saida", "CupomFiscal", "ServicoTransporte", "ItemSaida",
-                          "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario", "TelCom", "Bilhete", "ItemBilhete"})
+    for (const char *t :
+         {"Inventario", "Produto", "Saida", "CupomFiscal", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai",
+          "Observacao", "Aliquota", "CFOPDiario", "TelCom", "Bilhete", "ItemBilhete"})
         periodo(t, {});
 
     const QString pasta = zet.pastaDoPeriodo(kIE, s("201503"));
-    gravaLinhas(pasta + s("/Entrada.cds"), s("Entrada"),
-                {s("Sequencial"), s("EMITENTE"), s("SITUACAO"), s("MODELO"), s("SERIE"), s("UF"), s("CNPJ"), s("INSC_ESTADUAL"),
-                 s("NUMERO_LANC_CONTAB"), s("DATA_EMISSAO_ENTRADA"), s("NUMERO"), s("OBSERVACAO"), s("DATA"),
-                 s("VALOR_TOTAL_NOTA"), s("SERV_NAO_TRIBUTADOS"), s("BASE_CALCULO_ICMS_NOTA"), s("VALOR_ICMS_NOTA"),
-                 s("ICMS_RETIDO"), s("ISENTA_NAOTRIBUTADA_NOTA"), s("OUTRAS_NOTA")},
-                [](int i, std::vector<FbValue> &v) {
-                    ItemGerado it[3];
-                    itensDe(i, it);
-                    qint64 total = 0, icms = 0;
-                    for (const ItemGerado &x : it) {
-                        total += x.centavos;
-                        icms += x.centavos * x.aliquota / 100;
-                    }
-                    const int f = i % kFornecedores;
-                    const QDate dia(2015, 3, 1 + i % 31);
-                    v = {FbValue(i + 1), FbValue(s("T")), FbValue(s("N")), FbValue(s("NFE")), FbValue(s("1")), FbValue(s("SP")),
-                         FbValue(cnpjFornecedor(f)), FbValue(ieFornecedor(f)), FbValue(QString::number(i + 1)), FbValue(dia),
-                         FbValue(i + 1), FbValue(0), FbValue(dia), FbValue(double(total) / 100), FbValue(0.0),
-                         FbValue(double(total) / 100), FbValue(double(icms) / 100), FbValue(0.0), FbValue(0.0), FbValue(0.0)};
-                },
-                pDocumentos);
-    gravaLinhas(pasta + s("/ItemEntrada.cds"), s("ItemEntrada"),
-                {s("SEQUENCIAL"), s("NUMERO_ITEM"), s("CFOP"), s("ALIQUOTA_ICMS"), s("VALOR_CONTABIL"), s("BASE_CALCULO_ICMS")},
-                [](int r, std::vector<FbValue> &v) {
-                    const int i = r / 3, k = r % 3;
-                    ItemGerado it[3];
-                    itensDe(i, it);
-                    v = {FbValue(i + 1), FbValue(k + 1), FbValue(s(it[k].cfop)), FbValue(double(it[k].aliquota)),
-                         FbValue(double(it[k].centavos) / 100), FbValue(double(it[k].centavos) / 100)};
-                },
-                3 * pDocumentos);
+    gravaLinhas(
+        pasta + s("/Entrada.cds"), s("Entrada"),
+        {s("Sequencial"),
+         s("EMITENTE"),
+         s("SITUACAO"),
+         s("MODELO"),
+         s("SERIE"),
+         s("UF"),
+         s("CNPJ"),
+         s("INSC_ESTADUAL"),
+         s("NUMERO_LANC_CONTAB"),
+         s("DATA_EMISSAO_ENTRADA"),
+         s("NUMERO"),
+         s("OBSERVACAO"),
+         s("DATA"),
+         s("VALOR_TOTAL_NOTA"),
+         s("SERV_NAO_TRIBUTADOS"),
+         s("BASE_CALCULO_ICMS_NOTA"),
+         s("VALOR_ICMS_NOTA"),
+         s("ICMS_RETIDO"),
+         s("ISENTA_NAOTRIBUTADA_NOTA"),
+         s("OUTRAS_NOTA")},
+        [](int i, std::vector<FbValue> &v) {
+            ItemGerado it[3];
+            itensDe(i, it);
+            qint64 total = 0, icms = 0;
+            for (const ItemGerado &x : it) {
+                total += x.centavos;
+                icms += x.centavos * x.aliquota / 100;
+            }
+            const int f = i % kFornecedores;
+            const QDate dia(2015, 3, 1 + i % 31);
+            v = {FbValue(i + 1),
+                 FbValue(s("T")),
+                 FbValue(s("N")),
+                 FbValue(s("NFE")),
+                 FbValue(s("1")),
+                 FbValue(s("SP")),
+                 FbValue(cnpjFornecedor(f)),
+                 FbValue(ieFornecedor(f)),
+                 FbValue(QString::number(i + 1)),
+                 FbValue(dia),
+                 FbValue(i + 1),
+                 FbValue(0),
+                 FbValue(dia),
+                 FbValue(double(total) / 100),
+                 FbValue(0.0),
+                 FbValue(double(total) / 100),
+                 FbValue(double(icms) / 100),
+                 FbValue(0.0),
+                 FbValue(0.0),
+                 FbValue(0.0)};
+        },
+        pDocumentos);
+    gravaLinhas(
+        pasta + s("/ItemEntrada.cds"), s("ItemEntrada"),
+        {s("SEQUENCIAL"), s("NUMERO_ITEM"), s("CFOP"), s("ALIQUOTA_ICMS"), s("VALOR_CONTABIL"), s("BASE_CALCULO_ICMS")},
+        [](int r, std::vector<FbValue> &v) {
+            const int i = r / 3, k = r % 3;
+            ItemGerado it[3];
+            itensDe(i, it);
+            v = {FbValue(i + 1),
+                 FbValue(k + 1),
+                 FbValue(s(it[k].cfop)),
+                 FbValue(double(it[k].aliquota)),
+                 FbValue(double(it[k].centavos) / 100),
+                 FbValue(double(it[k].centavos) / 100)};
+        },
+        3 * pDocumentos);
 }
 
 //! A CFOP list of the program's size (every code of the six kinds of operation).
 std::unique_ptr<TMemData> listaCFOP()
 {
     auto cfop = std::make_unique<TMemData>(s("mdtCFOP"));
-    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+    for (const auto &[nome, tipo, tamanho] :
+         {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
         TFieldDef d;
         d.Name = s(nome);
         d.DataType = tipo;
@@ -166,8 +222,10 @@ std::unique_ptr<TMemData> listaCFOP()
     cfop->abre();
     for (const int grupo : {1000, 2000, 3000, 5000, 6000, 7000})
         for (int c = 101; c <= 199; ++c)
-            cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(grupo + c)},
-                            {&cfop->FieldByName(s("COP")), FbValue((grupo < 5000 ? QStringLiteral("E") : QStringLiteral("S")) + QString::number(c))}});
+            cfop->adiciona(
+                {{&cfop->FieldByName(s("CFOP")), FbValue(grupo + c)},
+                 {&cfop->FieldByName(s("COP")),
+                  FbValue((grupo < 5000 ? QStringLiteral("E") : QStringLiteral("S")) + QString::number(c))}});
     return cfop;
 }
 
@@ -176,7 +234,8 @@ std::unique_ptr<TMemData> listaCFOP()
 class InsercaoDireta
 {
 public:
-    InsercaoDireta(Firebird::ThrowStatusWrapper &st, Firebird::IAttachment *att, Firebird::ITransaction *tr, const char *sql)
+    InsercaoDireta(Firebird::ThrowStatusWrapper &st, Firebird::IAttachment *att, Firebird::ITransaction *tr,
+                   const char *sql)
         : m_st(st), m_tr(tr)
     {
         m_stmt = att->prepare(&st, tr, 0, sql, SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -205,7 +264,9 @@ public:
             std::memcpy(at, &x, sizeof x);
             break;
         }
-        case SQL_INT64: std::memcpy(at, &v, sizeof v); break;
+        case SQL_INT64:
+            std::memcpy(at, &v, sizeof v);
+            break;
         default: {
             const int x = int(v);
             std::memcpy(at, &x, sizeof x);
@@ -243,17 +304,19 @@ double insercaoDireta(const QString &pBanco, int pDocumentos, int pPrimeiro)
     t.start();
     ITransaction *tr = att->startTransaction(&st, 0, nullptr);
     {
-        InsercaoDireta nf(st, att, tr,
-                          "Insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
-                          "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COD_NAT, T370_COP, "
-                          "T370_NUM_LCTO, T370_VL_CONT, T370_VL_OP_ISS, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, "
-                          "T370_VL_ST_E, T370_VL_ISNT_ICMS, T370_VL_OUT_ICMS, T370_VL_BC_IPI, T370_VL_IPI, T370_VL_ISNT_IPI, "
-                          "T370_VL_OUT_IPI) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        InsercaoDireta parc(st, att, tr,
-                            "Insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
-                            "T371_VL_CONT_P, T371_VL_OP_ISS_P, T371_CFOP, T371_VL_BC_ICMS_P, T371_ALIQ_ICMS, T371_VL_ICMS_P, "
-                            "T371_VL_ICMS_ST_P, T371_VL_ISNT_ICMS_P, T371_VL_OUT_ICMS_P, T371_VL_BC_IPI_P, T371_VL_IPI_P, "
-                            "T371_VL_ISNT_IPI_P, T371_VL_OUT_IPI_P) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        InsercaoDireta nf(
+            st, att, tr,
+            "Insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+            "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COD_NAT, T370_COP, "
+            "T370_NUM_LCTO, T370_VL_CONT, T370_VL_OP_ISS, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, "
+            "T370_VL_ST_E, T370_VL_ISNT_ICMS, T370_VL_OUT_ICMS, T370_VL_BC_IPI, T370_VL_IPI, T370_VL_ISNT_IPI, "
+            "T370_VL_OUT_IPI) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        InsercaoDireta parc(
+            st, att, tr,
+            "Insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+            "T371_VL_CONT_P, T371_VL_OP_ISS_P, T371_CFOP, T371_VL_BC_ICMS_P, T371_ALIQ_ICMS, T371_VL_ICMS_P, "
+            "T371_VL_ICMS_ST_P, T371_VL_ISNT_ICMS_P, T371_VL_OUT_ICMS_P, T371_VL_BC_IPI_P, T371_VL_IPI_P, "
+            "T371_VL_ISNT_IPI_P, T371_VL_OUT_IPI_P) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         std::vector<QByteArray> participantes, numeros;
         for (int f = 0; f < kFornecedores; ++f)
             participantes.push_back(QByteArray::number(4 + f));
@@ -389,7 +452,8 @@ int main(int argc, char **argv)
         const bool ok = migracao.Migrar();
         const double total = double(t.nsecsElapsed()) / 1e9;
         if (!ok) {
-            std::fprintf(stderr, "a migração falhou no passo %s: %s\n", qPrintable(anterior), qPrintable(mensagens.join(QLatin1Char('\n'))));
+            std::fprintf(stderr, "a migração falhou no passo %s: %s\n", qPrintable(anterior),
+                         qPrintable(mensagens.join(QLatin1Char('\n'))));
             return 2;
         }
         const double entradas = inicio[s("MigraSaidas")] - inicio[s("MigraEntradas")];
@@ -399,13 +463,13 @@ int main(int argc, char **argv)
         std::printf("passo das entradas: %.2f s (%.0f documentos/s, %.0f linhas/s com os valores parciais); "
                     "passos de documentos até as reduções Z: %.2f s\n",
                     entradas, double(documentos) / entradas, 4.0 * documentos / entradas, documentosTodos);
-        std::printf("pico de memória do passo das entradas: %.1f MB (%.1f MB acima do início)\n", double(picoEntradas) / 1024.0,
-                    double(picoEntradas - baseEntradas) / 1024.0);
+        std::printf("pico de memória do passo das entradas: %.1f MB (%.1f MB acima do início)\n",
+                    double(picoEntradas) / 1024.0, double(picoEntradas - baseEntradas) / 1024.0);
 
         // The bare inserts of the same rows, into the migrated database after its own rows.
         const double direta = insercaoDireta(migracao.ArquivoTemporario(), documentos, documentos + 1);
-        std::printf("inserção direta das mesmas linhas: %.2f s (%.0f documentos/s); migração / direta: %.2f da taxa\n", direta,
-                    double(documentos) / direta, direta / entradas);
+        std::printf("inserção direta das mesmas linhas: %.2f s (%.0f documentos/s); migração / direta: %.2f da taxa\n",
+                    direta, double(documentos) / direta, direta / entradas);
         QFile::remove(migracao.ArquivoTemporario());
         return direta / entradas >= 0.5 ? 0 : 1;
     } catch (const std::exception &e) {
