@@ -664,19 +664,20 @@ QString TMigracaoZET::ObtemCodigoParticipante(const QString &pInscricao, const Q
             municipio = m;
     }
     const Parametros valores = {{QStringLiteral("T000_MOVIMENTO"), Movimento},
-             {QStringLiteral("T001_SEQUENCIAL"), n},
-             {QStringLiteral("T110_COD_PART"), QString::number(n)},
-             {QStringLiteral("T110_NOME"), nomeParticipante(encontrado)},
-             {QStringLiteral("T110_COD_PAIS"), 1058},
-             {QStringLiteral("T110_CNPJ"), comCNPJ ? pCNPJ : QString()},
-             {QStringLiteral("T110_CPF"), comCNPJ ? QString() : pCNPJ},
-             {QStringLiteral("T110_UF"), uf},
-             {QStringLiteral("T110_COD_MUN"), municipio},
-             {QStringLiteral("T110_IE"), ieGravada}};
-    const QString insercao = QStringLiteral(" Insert into T110_PARTICIPANTE (  T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, "
-                                            "T110_COD_PAIS, T110_CNPJ, T110_CPF, T110_UF, T110_COD_MUN, T110_IE) Values ( :T000_MOVIMENTO, "
-                                            ":T001_SEQUENCIAL, :T110_COD_PART, :T110_NOME, :T110_COD_PAIS, :T110_CNPJ, :T110_CPF, :T110_UF, "
-                                            ":T110_COD_MUN, :T110_IE)");
+                                {QStringLiteral("T001_SEQUENCIAL"), n},
+                                {QStringLiteral("T110_COD_PART"), QString::number(n)},
+                                {QStringLiteral("T110_NOME"), nomeParticipante(encontrado)},
+                                {QStringLiteral("T110_COD_PAIS"), 1058},
+                                {QStringLiteral("T110_CNPJ"), comCNPJ ? pCNPJ : QString()},
+                                {QStringLiteral("T110_CPF"), comCNPJ ? QString() : pCNPJ},
+                                {QStringLiteral("T110_UF"), uf},
+                                {QStringLiteral("T110_COD_MUN"), municipio},
+                                {QStringLiteral("T110_IE"), ieGravada}};
+    const QString insercao =
+        QStringLiteral(" Insert into T110_PARTICIPANTE (  T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, "
+                       "T110_COD_PAIS, T110_CNPJ, T110_CPF, T110_UF, T110_COD_MUN, T110_IE) Values ( :T000_MOVIMENTO, "
+                       ":T001_SEQUENCIAL, :T110_COD_PART, :T110_NOME, :T110_COD_PAIS, :T110_CNPJ, :T110_CPF, :T110_UF, "
+                       ":T110_COD_MUN, :T110_IE)");
     if (m_transacaoParticipantes) {
         m_transacaoParticipantes->execute(insercao, valores);
         m_participantesDoPasso.insert(chave, QString::number(n));
