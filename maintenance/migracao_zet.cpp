@@ -254,6 +254,7 @@ void TMigracaoZET::fechaTabelasOrigem()
                               &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario,
                               &cdsTelCom, &cdsBilhete, &cdsItemBilhete})
         t->Close();
+    fechaTabelasApuracao();
     m_municipios.reset();
 }
 
@@ -881,6 +882,8 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraIdentificacao"), [this] { MigraIdentificacao(); });
             passo(QStringLiteral("InsereParticipantesGenericos"), [this] { InsereParticipantesGenericos(); });
         }
+        if (!CancelarMigracao && EstaMigrandoInventario)
+            passo(QStringLiteral("MigraInventario"), [this] { MigraInventario(); });
         // The document steps of the run, in their order.
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraEntradas"), [this] { MigraEntradas(); });
@@ -894,6 +897,10 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraNFVC"), [this] { MigraNFVC(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraReducaoZ"), [this] { MigraReducaoZ(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraApuracaoICMS"), [this] { MigraApuracaoICMS(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraApuracaoICMSSaidas"), [this] { MigraApuracaoICMSSaidas(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraObservacao"), [this] { MigraObservacao(); });
 

@@ -132,7 +132,10 @@ void escrevePasta(const QString &raiz, int pDocumentos)
     periodo("Empresa", empresas);
     for (const char *t :
          {"Inventario", "Produto", "Saida", "CupomFiscal", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai",
-          "Observacao", "Aliquota", "CFOPDiario", "TelCom", "Bilhete", "ItemBilhete"})
+          "Observacao", "Aliquota", "CFOPDiario", "TelCom", "Bilhete", "ItemBilhete", "EntradasInternas", "EntradasInterestaduais",
+                          "EntradasExterior", "EntradasTotais", "SaidasInternas", "SaidasInterestaduais", "SaidasExterior",
+                          "SaidasTotais", "ApuracaoCreditoImposto", "ApuracaoDebitoImposto", "ApuracaoDosSaldos",
+                          "ApuracaoObrigacoesRecolher", "AjustesApuracao", "ObrigacoesRecolher", "InventarioTotal"})
         periodo(t, {});
 
     const QString pasta = zet.pastaDoPeriodo(kIE, s("201503"));

@@ -73,7 +73,11 @@ protected:
                                    {s("DATA_INICIAL"), FbValue(QDate(2005, 3, 1))}, {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))}}});
         for (const char *t : {"Empresa", "Inventario", "Produto", "Entrada", "Saida", "CupomFiscal", "ItemEntrada",
                               "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario",
-                              "TelCom", "Bilhete", "ItemBilhete"})
+                              "TelCom", "Bilhete", "ItemBilhete",
+                              "EntradasInternas", "EntradasInterestaduais", "EntradasExterior", "EntradasTotais",
+                              "SaidasInternas", "SaidasInterestaduais", "SaidasExterior", "SaidasTotais",
+                              "ApuracaoCreditoImposto", "ApuracaoDebitoImposto", "ApuracaoDosSaldos",
+                              "ApuracaoObrigacoesRecolher", "AjustesApuracao", "ObrigacoesRecolher", "InventarioTotal"})
             periodo(t, {});
         anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
             caixas << p.texto;
