@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,32 @@ FbValue dataOuNulo(const TField &f)
 
 } // namespace
 
+//! Points the participant lookups at a step's transaction for as long as it lives, and back at
+//! what they used before.
+class TMigracaoZET::TransacaoDosParticipantes
+{
+public:
+    TransacaoDosParticipantes(TMigracaoZET &pMigracao, FbTransaction &pTransacao)
+        : m_migracao(pMigracao), m_anterior(pMigracao.m_transacaoParticipantes)
+    {
+        troca(&pTransacao);
+    }
+    ~TransacaoDosParticipantes() { troca(m_anterior); }
+    TransacaoDosParticipantes(const TransacaoDosParticipantes &) = delete;
+    TransacaoDosParticipantes &operator=(const TransacaoDosParticipantes &) = delete;
+
+private:
+    void troca(FbTransaction *pTransacao)
+    {
+        m_migracao.m_procuraCNPJ.reset();
+        m_migracao.m_procuraCPF.reset();
+        m_migracao.m_participantesDoPasso.clear();
+        m_migracao.m_transacaoParticipantes = pTransacao;
+    }
+    TMigracaoZET &m_migracao;
+    FbTransaction *m_anterior;
+};
+
 void TMigracaoZET::MigraEntradas() { migraDocumentos(false); }
 
 void TMigracaoZET::MigraSaidas() { migraDocumentos(true); }
@@ -192,6 +219,7 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
                : 0;
 
     FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
+    TransacaoDosParticipantes participantes(*this, tr);
     const QString st = pSaida ? QStringLiteral("T370_VL_ST_S") : QStringLiteral("T370_VL_ST_E");
     const QString dtEmis370 = pSaida ? QString() : QStringLiteral("T370_DT_EMIS, ");
     const QString pDtEmis370 = pSaida ? QString() : QStringLiteral(":T370_DT_EMIS, ");
@@ -255,10 +283,16 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
                      << s("Data - ") + fDtEmis.AsString() << s("CNPJ - ") + fCNPJ.AsString()
                      << s("Inscrição Estadual - ") + fIE.AsString() << QString();
     };
-    const auto cop = [this](const QString &pCFOP, int pSituacao) {
-        if (mdtCFOP)
-            return ObtemCOP(pCFOP, pSituacao, *mdtCFOP);
-        return QStringLiteral("OP00");
+    // The lookup list does not change during a run: each CFOP and situation is searched once.
+    QHash<QString, QString> copsDoPasso;
+    const auto cop = [this, &copsDoPasso](const QString &pCFOP, int pSituacao) {
+        if (!mdtCFOP)
+            return QStringLiteral("OP00");
+        const QString chave = QString::number(pSituacao) + QChar(0x1f) + pCFOP;
+        auto it = copsDoPasso.find(chave);
+        if (it == copsDoPasso.end())
+            it = copsDoPasso.insert(chave, ObtemCOP(pCFOP, pSituacao, *mdtCFOP));
+        return *it;
     };
 
     std::vector<GrupoDocumento> grupos;
@@ -506,18 +540,22 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
 
     if (pSaida) {
         tr.commit();
-        executa(QStringLiteral("update T378_LANCNFFORNECIMENTO set T378_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-                + QStringLiteral(" and T378_SUB < 0"));
+        executa(QStringLiteral("update T378_LANCNFFORNECIMENTO set T378_SUB = null where T000_MOVIMENTO = :Movimento "
+                               "and T378_SUB < 0"),
+                {{QStringLiteral("Movimento"), Movimento}});
         int contadorTransporte =
             ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T380_LANCSERVTRANSP Where T000_MOVIMENTO = :Movimento "),
                    doMovimento);
         FbTransaction trTransp(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
+        TransacaoDosParticipantes participantesTransporte(*this, trTransp);
         migraTransportes(true, trTransp, contadorTransporte);
         trTransp.commit();
         if (CancelarMigracao)
             return;
-        executa(QStringLiteral("update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-                + QStringLiteral(" and T380_SUB < 0"));
+        executa(
+            QStringLiteral(
+                "update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = :Movimento and T380_SUB < 0"),
+            {{QStringLiteral("Movimento"), Movimento}});
         const std::vector<std::pair<QString, FbValue>> zero = {{QStringLiteral("Data"), FbValue(kDataZeroDocumentos)}};
         executa(QStringLiteral(" Update T370_LANCNF set T370_DT_EMIS = null where T370_DT_EMIS = :Data "), zero);
         executa(QStringLiteral(" Update T370_LANCNF set T370_DT_DOC = null where T370_DT_DOC = :Data "), zero);
@@ -531,8 +569,10 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
         tr.commit();
         if (CancelarMigracao)
             return;
-        executa(QStringLiteral("update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = ") + QString::number(Movimento)
-                + QStringLiteral(" and T380_SUB < 0"));
+        executa(
+            QStringLiteral(
+                "update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = :Movimento and T380_SUB < 0"),
+            {{QStringLiteral("Movimento"), Movimento}});
     }
     docs.Close();
     itens.Close();

@@ -251,7 +251,8 @@ TTabelaMunicipioZET1 &TMigracaoZET::municipios()
 void TMigracaoZET::fechaTabelasOrigem()
 {
     for (TClientDataSet *t : {&cdsIdentificacao, &cdsEmpresa, &cdsInventario, &cdsEntrada, &cdsSaida, &cdsCupomFiscal, &cdsProduto,
-                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario})
+                              &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario,
+                              &cdsTelCom, &cdsBilhete, &cdsItemBilhete})
         t->Close();
     fechaTabelasApuracao();
     m_municipios.reset();
@@ -609,24 +610,53 @@ QString TMigracaoZET::ObtemCodigoParticipante(const QString &pInscricao, const Q
     const QString ufRegistro = encontrado ? texto(cdsEmpresa, "UF").trimmed() : pUF.trimmed();
     const QString ieGravada = ufRegistro == QLatin1String("DV") ? ConverteInscricaoEstadual(pInscricao) : pInscricao;
     const bool comCNPJ = pCNPJ.size() >= 14;
-    FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
-    {
-        FbStatement st(tr, comCNPJ ? QStringLiteral(" Select T110_COD_PART from T110_PARTICIPANTE Where (T110_CNPJ = :CNPJ) and (T110_IE = :Inscricao)")
-                                   : QStringLiteral(" Select T110_COD_PART from T110_PARTICIPANTE Where (T110_CPF = :CNPJ) and (T110_IE = :Inscricao)"));
+    const QString sqlProcura = comCNPJ ? QStringLiteral(" Select T110_COD_PART from T110_PARTICIPANTE Where (T110_CNPJ = :CNPJ) and (T110_IE = :Inscricao)")
+                                    : QStringLiteral(" Select T110_COD_PART from T110_PARTICIPANTE Where (T110_CPF = :CNPJ) and (T110_IE = :Inscricao)");
+    const auto consulta = [&](FbTransaction &tr, FbStatement &st) -> std::optional<QString> {
         st.setParameter(QStringLiteral("CNPJ"), pCNPJ);
         st.setParameter(QStringLiteral("Inscricao"), ieGravada);
         FbResultSet rs = st.openCursor(tr);
-        if (rs.next()) {
-            const QString codigo = rs.asText(0);
-            rs.close();
-            tr.commit();
-            return codigo;
+        std::optional<QString> codigo;
+        if (rs.next())
+            codigo = rs.asText(0);
+        rs.close();
+        return codigo;
+    };
+    int n = 0;
+    const QString chave = (comCNPJ ? QStringLiteral("J") : QStringLiteral("F")) + pCNPJ + QChar(0x1f) + ieGravada;
+    if (m_transacaoParticipantes) {
+        // Inside a document step: its transaction, a lookup prepared once for the step and the
+        // codes it already found.
+        if (const auto achado = m_participantesDoPasso.constFind(chave); achado != m_participantesDoPasso.constEnd())
+            return *achado;
+        FbTransaction &tr = *m_transacaoParticipantes;
+        std::unique_ptr<FbStatement> &st = comCNPJ ? m_procuraCNPJ : m_procuraCPF;
+        if (!st)
+            st = std::make_unique<FbStatement>(tr, sqlProcura);
+        if (const auto codigo = consulta(tr, *st)) {
+            m_participantesDoPasso.insert(chave, *codigo);
+            return *codigo;
         }
+        FbStatement maior(tr, QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T110_PARTICIPANTE Where T000_MOVIMENTO = :Movimento "));
+        maior.setParameter(QStringLiteral("Movimento"), Movimento);
+        FbResultSet rs = maior.openCursor(tr);
+        if (rs.next() && !rs.isNull(0))
+            n = rs.asInteger(0);
+        rs.close();
+    } else {
+        FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
+        {
+            FbStatement st(tr, sqlProcura);
+            if (const auto codigo = consulta(tr, st)) {
+                tr.commit();
+                return *codigo;
+            }
+        }
+        tr.commit();
+        n = ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T110_PARTICIPANTE Where T000_MOVIMENTO = :Movimento "),
+                   {{QStringLiteral("Movimento"), Movimento}});
     }
-    tr.commit();
-    const int n = ultimo(QStringLiteral(" Select Max(T001_SEQUENCIAL) Ultimo from T110_PARTICIPANTE Where T000_MOVIMENTO = :Movimento "),
-                         {{QStringLiteral("Movimento"), Movimento}})
-                  + 1;
+    ++n;
     const QString uf = ufRegistro.isEmpty() ? QStringLiteral("DV") : (encontrado ? texto(cdsEmpresa, "UF") : pUF);
     FbValue municipio;
     if (uf.trimmed() == QLatin1String("DV") && pInscricao != kIsento) {
@@ -634,20 +664,26 @@ QString TMigracaoZET::ObtemCodigoParticipante(const QString &pInscricao, const Q
         if (m != 0)
             municipio = m;
     }
-    executa(QStringLiteral(" Insert into T110_PARTICIPANTE (  T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, "
-                           "T110_COD_PAIS, T110_CNPJ, T110_CPF, T110_UF, T110_COD_MUN, T110_IE) Values ( :T000_MOVIMENTO, "
-                           ":T001_SEQUENCIAL, :T110_COD_PART, :T110_NOME, :T110_COD_PAIS, :T110_CNPJ, :T110_CPF, :T110_UF, "
-                           ":T110_COD_MUN, :T110_IE)"),
-            {{QStringLiteral("T000_MOVIMENTO"), Movimento},
-             {QStringLiteral("T001_SEQUENCIAL"), n},
-             {QStringLiteral("T110_COD_PART"), QString::number(n)},
-             {QStringLiteral("T110_NOME"), nomeParticipante(encontrado)},
-             {QStringLiteral("T110_COD_PAIS"), 1058},
-             {QStringLiteral("T110_CNPJ"), comCNPJ ? pCNPJ : QString()},
-             {QStringLiteral("T110_CPF"), comCNPJ ? QString() : pCNPJ},
-             {QStringLiteral("T110_UF"), uf},
-             {QStringLiteral("T110_COD_MUN"), municipio},
-             {QStringLiteral("T110_IE"), ieGravada}});
+    const Parametros valores = {{QStringLiteral("T000_MOVIMENTO"), Movimento},
+                                {QStringLiteral("T001_SEQUENCIAL"), n},
+                                {QStringLiteral("T110_COD_PART"), QString::number(n)},
+                                {QStringLiteral("T110_NOME"), nomeParticipante(encontrado)},
+                                {QStringLiteral("T110_COD_PAIS"), 1058},
+                                {QStringLiteral("T110_CNPJ"), comCNPJ ? pCNPJ : QString()},
+                                {QStringLiteral("T110_CPF"), comCNPJ ? QString() : pCNPJ},
+                                {QStringLiteral("T110_UF"), uf},
+                                {QStringLiteral("T110_COD_MUN"), municipio},
+                                {QStringLiteral("T110_IE"), ieGravada}};
+    const QString insercao =
+        QStringLiteral(" Insert into T110_PARTICIPANTE (  T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, "
+                       "T110_COD_PAIS, T110_CNPJ, T110_CPF, T110_UF, T110_COD_MUN, T110_IE) Values ( :T000_MOVIMENTO, "
+                       ":T001_SEQUENCIAL, :T110_COD_PART, :T110_NOME, :T110_COD_PAIS, :T110_CNPJ, :T110_CPF, :T110_UF, "
+                       ":T110_COD_MUN, :T110_IE)");
+    if (m_transacaoParticipantes) {
+        m_transacaoParticipantes->execute(insercao, valores);
+        m_participantesDoPasso.insert(chave, QString::number(n));
+    } else
+        executa(insercao, valores);
     return QString::number(n);
 }
 
@@ -853,6 +889,12 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraEntradas"), [this] { MigraEntradas(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraSaidas"), [this] { MigraSaidas(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraTelecomunicacao"), [this] { MigraTelecomunicacao(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraBilhete"), [this] { MigraBilhete(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraNFVC"), [this] { MigraNFVC(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraReducaoZ"), [this] { MigraReducaoZ(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)

@@ -12,6 +12,7 @@
 #include "platform/dataset/sql_connection.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -129,6 +130,15 @@ public:
     //! The exit documents (Saida.cds, ItemSaida.cds, ServicoTransporteSai.cds), numbered after
     //! the entries, then the closing updates of the documents' placeholders.
     void MigraSaidas();
+    //! The telecommunication documents (TelCom.cds): none is carried over, each is logged.
+    void MigraTelecomunicacao();
+    //! The tickets of Bilhete.cds other than the consumer invoices, one T381_LANCBILHETE row
+    //! each; the daily movement summaries are logged and left out.
+    void MigraBilhete();
+    //! The consumer invoices of Bilhete.cds with their items (ItemBilhete.cds), in one
+    //! transaction: rows of the same document merge into one T372_LANCNFVC row, each item a
+    //! partial value under it. Rows of another operation are logged and left out.
+    void MigraNFVC();
     //! The Z reductions of the fiscal printers (CupomFiscal.cds), each with its partial values
     //! per CFOP and rate from its totals, its partial totalisers (Aliquota.cds) and the CFOP of
     //! its day (CFOPDiario.cds). The reductions of an extinct species are logged and left out.
@@ -213,6 +223,7 @@ public:
     TClientDataSet cdsItemEntrada, cdsServicoTransporte, cdsItemSaida, cdsServicoTransporteSaida;
     TClientDataSet cdsObservacao;
     TClientDataSet cdsAliquota, cdsCFOPDiario;
+    TClientDataSet cdsTelCom, cdsBilhete, cdsItemBilhete;
     TClientDataSet cdsEntradasInternas, cdsEntradasInterestaduais, cdsEntradasExterior, cdsEntradasTotais;
     TClientDataSet cdsSaidasInternas, cdsSaidasInterestaduais, cdsSaidasExterior, cdsSaidasTotais;
     TClientDataSet cdsApuracaoCreditoImposto, cdsApuracaoDebitoImposto, cdsApuracaoDosSaldos, cdsApuracaoObrigacoesRecolher;
@@ -251,6 +262,16 @@ private:
     const TPastasPrograma &m_pastas;
     std::function<void(const QString &)> m_criaModelo;
     std::unique_ptr<TTabelaMunicipioZET1> m_municipios;
+
+    //! While a document step runs: its transaction, which the participant lookups and inserts
+    //! join (no transaction and no statement of their own per document), and the lookups
+    //! prepared on it.
+    class TransacaoDosParticipantes;
+    FbTransaction *m_transacaoParticipantes = nullptr;
+    std::unique_ptr<FbStatement> m_procuraCNPJ, m_procuraCPF;
+    //! The codes those lookups found or the step inserted, by CNPJ or CPF and IE: within the
+    //! step's transaction no one else writes participants.
+    QHash<QString, QString> m_participantesDoPasso;
     QElapsedTimer m_relogio;
     QString m_inicio;
     QString m_mensagemFinal;

@@ -231,7 +231,8 @@ protected:
         periodo(s("Entrada"), {});
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
-        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario"})
+        for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario",
+                              "TelCom", "Bilhete", "ItemBilhete"})
             periodo(s(t), {});
         for (const char *t : {"EntradasInternas", "EntradasInterestaduais", "EntradasExterior", "EntradasTotais", "SaidasInternas",
                               "SaidasInterestaduais", "SaidasExterior", "SaidasTotais", "ApuracaoCreditoImposto",
@@ -626,7 +627,8 @@ std::unique_ptr<TMemData> listaCFOP()
     }
     cfop->abre();
     for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
-                                      std::pair{1253, "E253"}, std::pair{1352, "E352"}, std::pair{5101, "S101"}})
+                                      std::pair{1253, "E253"}, std::pair{1352, "E352"}, std::pair{5101, "S101"},
+                                      std::pair{5405, "SP10"}})
         cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
     return cfop;
 }
@@ -983,6 +985,249 @@ TEST_F(MigracaoZET, ReducoesZSemTabelaDeTotalizadoresFalham)
     ASSERT_TRUE(QFile::remove(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Aliquota.cds")));
     EXPECT_FALSE(migraMantendo());
     EXPECT_TRUE(mensagens.contains(s("Erro ao carregar tabela de Saída!"))) << qPrintable(mensagens.join(QLatin1Char('\n')));
+}
+
+namespace {
+//! A row of the older ticket table (tickets and consumer invoices); the fields not given are null.
+LinhaNomeada bilhete(int seq, const char *modelo, int inicial, int final, LinhaNomeada extra = {})
+{
+    LinhaNomeada b = {{s("Sequencial"), seq},
+                      {s("MODELO"), s(modelo)},
+                      {s("SERIE"), s("D")},
+                      {s("SUBSERIE"), s("")},
+                      {s("CFOP"), s("5102")},
+                      {s("NUM_LANC_CONTABIL"), s("")},
+                      {s("NUM_INICIAL_ORDEM"), inicial},
+                      {s("NUM_FINAL_ORDEM"), final},
+                      {s("OBSERVACAO"), 0},
+                      {s("DATA_EMISSAO"), FbValue(QDateTime(QDate(2005, 3, 5), QTime(9, 0), QTimeZone::utc()))},
+                      {s("VALOR_TOTAL"), 10.0},
+                      {s("BASE_CALCULO_ICMS"), 10.0},
+                      {s("ALIQUOTA_ICMS"), 17.0},
+                      {s("VALOR_ICMS"), 1.7},
+                      {s("ISENTA_NAOTRIBUTADA"), 0.0},
+                      {s("OUTRAS"), 0.0}};
+    for (auto &e : extra)
+        for (auto &v : b)
+            if (v.first == e.first)
+                v.second = e.second;
+    return b;
+}
+
+LinhaNomeada itemBilhete(int seq, double produto, double base, double aliquota, double icms)
+{
+    return {{s("Sequencial"), seq}, {s("VALOR_PRODUTO"), produto}, {s("BASE_CALCULO_ICMS"), base},
+            {s("ALIQUOTA_ICMS_PRODUTO"), aliquota}, {s("VALOR_ICMS"), icms}};
+}
+} // namespace
+
+TEST_F(MigracaoZET, TelecomunicacaoEBilhetes)
+{
+    escrevePasta();
+    const auto telcom = [](int numero, const char *ie) {
+        return LinhaNomeada{{s("MODELO"), s("NFSC")}, {s("DATA"), FbValue(QDate(2005, 3, 7))},
+                            {s("CNPJ_CPF_TOMADOR"), s("99888777000166")}, {s("INSC_ESTADUAL_TOMADOR"), s(ie)},
+                            {s("NUMERO"), numero}};
+    };
+    periodo(s("TelCom"), {telcom(801, "07300100099999"), telcom(802, "ISENTO"), telcom(803, "0")});
+    periodo(s("Bilhete"),
+            {// Series and subseries: the subseries' letters join the series.
+             bilhete(1, "BPR", 1, 50, {{s("SUBSERIE"), s("U1")}, {s("NUM_LANC_CONTABIL"), s("L7")}, {s("OBSERVACAO"), 4}}),
+             bilhete(2, "BPR", 51, 60, {{s("SUBSERIE"), s("N")}, {s("ALIQUOTA_ICMS"), 0.0}, {s("CFOP"), s("5101")}}),
+             // A consumer invoice is not a ticket.
+             bilhete(3, "NFVC", 1, 9),
+             bilhete(4, "BPR", 61, 70),
+             // The daily movement summary: logged, not inserted.
+             bilhete(5, "RMD", 71, 80),
+             bilhete(6, "BPR", 81, 90, {{s("SUBSERIE"), s("A")}, {s("ISENTA_NAOTRIBUTADA"), 2.5}, {s("OUTRAS"), 1.25}})});
+    std::vector<std::pair<int, int>> barra;
+    int telecomunicacao = 0;
+    migracao->Ambiente.Progresso = [&](const QString &texto, int posicao, int maximo) {
+        if (texto == s("Inserindo em T381_LANCBILHETE..."))
+            barra.emplace_back(posicao, maximo);
+        if (texto == s("Inserindo em T378_LANCNFFORNECIMENTO...")) {
+            ++telecomunicacao;
+            EXPECT_EQ(posicao, 0);
+        }
+    };
+    const auto cfop = listaCFOP();
+    migracao->mdtCFOP = cfop.get();
+    ASSERT_TRUE(migraMantendo());
+    migracao->mdtCFOP = nullptr;
+    // The bar counts every ticket row, the summary too.
+    EXPECT_EQ(barra, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_GE(telecomunicacao, 3);
+
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T381_COD_MUN_SERV, T381_COD_MOD, T381_SER, T381_SUB, "
+                                     "T381_NUM_DOC_INI, T381_NUM_DOC_FIN, T381_DT_DOC, T381_COP, T381_NUM_LCTO, T381_VL_CONT, "
+                                     "T381_CFOP, T381_VL_BC_ICMS, T381_ALIQ_ICMS, T381_VL_ICMS, T381_VL_ISNT_ICMS, "
+                                     "T381_VL_OUT_ICMS, T381_COD_INF_OBS from T381_LANCBILHETE order by 1")),
+              (QStringList{s("1|0|13|DU|1|1|50|2005-03-05|OP00|L7|10.00|5102|10.00|17.00|1.70|∅|∅|4"),
+                           s("2|0|13|DN|∅|51|60|2005-03-05|S101||10.00|5101|10.00|∅|1.70|∅|∅|"),
+                           s("3|0|13|D|∅|61|70|2005-03-05|OP00||10.00|5102|10.00|17.00|1.70|∅|∅|"),
+                           s("4|0|13|DA|0|81|90|2005-03-05|OP00||10.00|5102|10.00|17.00|1.70|2.50|1.25|")}));
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T378_LANCNFFORNECIMENTO")), QStringList{s("0")});
+
+    // Each telecommunication document: its nine lines, in the order of the file.
+    const QStringList &log = migracao->strProblemas;
+    const qsizetype i = log.indexOf(s("Documento de Telecomunicação"));
+    ASSERT_GE(i, 2) << qPrintable(log.join(QLatin1Char('\n')));
+    EXPECT_EQ(log.mid(i - 2, 27),
+              (QStringList{s("Inconsistência na nota fiscal - O registro será ignorado!"),
+                           s("Motivo : Incompatibilidade no Código da Consolidação por Classe de Consumo entre ZET1 e ZET2."),
+                           s("Documento de Telecomunicação"), s("Modelo : NFSC"), s("Nota Fiscal nº 801"), s("Data - 07/03/2005"),
+                           s("CNPJ - 99888777000166"), s("Inscrição Estadual - 07300100099999"), QString(),
+                           s("Inconsistência na nota fiscal - O registro será ignorado!"),
+                           s("Motivo : Incompatibilidade no Código da Consolidação por Classe de Consumo entre ZET1 e ZET2."),
+                           s("Documento de Telecomunicação"), s("Modelo : NFSC"), s("Nota Fiscal nº 802"), s("Data - 07/03/2005"),
+                           s("CNPJ - 99888777000166"), s("Inscrição Estadual - ISENTO"), QString(),
+                           s("Inconsistência na nota fiscal - O registro será ignorado!"),
+                           s("Motivo : Incompatibilidade no Código da Consolidação por Classe de Consumo entre ZET1 e ZET2."),
+                           s("Documento de Telecomunicação"), s("Modelo : NFSC"), s("Nota Fiscal nº 803"), s("Data - 07/03/2005"),
+                           s("CNPJ - 99888777000166"), s("Inscrição Estadual - 0"), QString()}));
+    EXPECT_EQ(log.count(s("Documento de Telecomunicação")), 3);
+    // The summary: eight lines.
+    const qsizetype j = log.indexOf(s("Inconsistência no Lançamento (Resumo de Movimento Diário) - O registro será ignorado!"));
+    ASSERT_GE(j, 0);
+    EXPECT_EQ(log.mid(j, 6),
+              (QStringList{s("Inconsistência no Lançamento (Resumo de Movimento Diário) - O registro será ignorado!"),
+                           s("Motivo: O Resumo de Movimento Diário modelo 18 está indevidamente representado no ZET v.1, a "
+                             "migração deste modelo de documento não será possível."),
+                           s("Documento de Bilhete"), s("Modelo : RMD"), s("Número inicial: 71"), s("Número final: 80")}));
+    EXPECT_TRUE(log.at(j + 6).startsWith(s("Data - 05/03/2005"))) << qPrintable(log.at(j + 6));
+    EXPECT_EQ(log.at(j + 7), QString());
+}
+
+TEST_F(MigracaoZET, NotasDeVendaAConsumidor)
+{
+    escrevePasta();
+    const auto as = [](int hora) { return FbValue(QDateTime(QDate(2005, 3, 5), QTime(hora, 0), QTimeZone::utc())); };
+    periodo(s("Bilhete"),
+            {bilhete(1, "NFVC", 1, 10, {{s("VALOR_TOTAL"), 100.0}, {s("BASE_CALCULO_ICMS"), 100.0}, {s("VALOR_ICMS"), 17.0},
+                                        {s("ISENTA_NAOTRIBUTADA"), 10.0}, {s("OUTRAS"), 5.0}, {s("OBSERVACAO"), 3},
+                                        {s("NUM_LANC_CONTABIL"), s("L1")}}),
+             // Another document between the two rows of the first; nothing sold: one cancelled.
+             bilhete(2, "NFVC", 11, 20, {{s("VALOR_TOTAL"), 0.0}, {s("BASE_CALCULO_ICMS"), 0.0}, {s("VALOR_ICMS"), 0.0},
+                                         {s("ALIQUOTA_ICMS"), 0.0}}),
+             // A ticket between them is not read here.
+             bilhete(3, "BPR", 1, 10),
+             // The first document again, later that day, with items of its own.
+             bilhete(4, "NFVC", 1, 10, {{s("VALOR_TOTAL"), 50.0}, {s("BASE_CALCULO_ICMS"), 50.0}, {s("VALOR_ICMS"), 8.5},
+                                        {s("ISENTA_NAOTRIBUTADA"), 2.0}, {s("DATA_EMISSAO"), as(17)}}),
+             // Another operation: logged and left out.
+             bilhete(5, "NFVC", 21, 30, {{s("CFOP"), s("5101")}}),
+             // The second document again, without items: its own partial value.
+             bilhete(6, "NFVC", 11, 20, {{s("VALOR_TOTAL"), 7.0}, {s("BASE_CALCULO_ICMS"), 7.0}, {s("VALOR_ICMS"), 1.19},
+                                         {s("OUTRAS"), 0.5}}),
+             // Another subseries is another document.
+             bilhete(7, "NFVC", 1, 10, {{s("SUBSERIE"), s("2")}, {s("CFOP"), s("5405")}})});
+    periodo(s("ItemBilhete"),
+            {itemBilhete(1, 33.33, 33.33, 17, 5.66), itemBilhete(4, 25, 25, 17, 4.25), itemBilhete(1, 33.33, 33.33, 12, 3.99),
+             itemBilhete(1, 33.34, 33.34, 0, 0), itemBilhete(4, 25, 25, 7, 1.75), itemBilhete(7, 10, 10, 17, 1.7),
+             itemBilhete(3, 99, 99, 17, 1)});
+    const auto cfop = listaCFOP();
+    migracao->mdtCFOP = cfop.get();
+    ASSERT_TRUE(migraMantendo()) << qPrintable(mensagens.join(QLatin1Char('\n')));
+    migracao->mdtCFOP = nullptr;
+
+    // One row per document, the amounts of its rows summed.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T372_COD_MOD, T372_QTD_CANC, T372_SER, T372_SUB, T372_NUM_DOC_INI, "
+                                     "T372_NUM_DOC_FIN, T372_DT_DOC, T372_COP, T372_NUM_LCTO, T372_VL_CONT, T372_VL_BC_ICMS, "
+                                     "T372_VL_ICMS, T372_VL_ISNT_ICMS, T372_VL_OUT_ICMS, T372_COD_INF_OBS "
+                                     "from T372_LANCNFVC order by 1")),
+              (QStringList{s("1|02|∅|D|∅|1|10|2005-03-05|OP00|L1|150.00|150.00|25.50|12.00|5.00|3"),
+                           s("2|02|1|D|∅|11|20|2005-03-05|OP00||7.00|7.00|1.19|∅|0.50|"),
+                           s("3|02|∅|D|2|1|10|2005-03-05|SP10||10.00|10.00|1.70|∅|∅|")}));
+    // The items of both rows of the first document under it, one partial value per rate (an
+    // item of a rate the row has joins it, a new rate is numbered on); the exempt and other
+    // amounts of each row shared by its items; a row without items gives its totals, and its
+    // second row joins them. Zero amounts are null after the run's clean-up.
+    EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T373_VL_CONT_P, T373_CFOP, T373_VL_BC_ICMS_P, "
+                                     "T373_ALIQ_ICMS, T373_VL_ICMS_P, T373_VL_ISNT_ICMS_P, T373_VL_OUT_ICMS_P "
+                                     "from T373_LANCNFVCVALORPARCIAL order by 1, 2")),
+              (QStringList{s("1|1|58.33|5102|58.33|17.00|9.91|4.33|1.66"), s("1|2|33.33|5102|33.33|12.00|3.99|3.33|1.66"),
+                           s("1|3|33.34|5102|33.34|∅|∅|3.34|1.68"), s("1|4|25.00|5102|25.00|7.00|1.75|1.00|∅"),
+                           s("2|1|7.00|5102|7.00|∅|1.19|∅|0.50"), s("3|1|10.00|5405|10.00|17.00|1.70|∅|∅")}));
+    // The other operation: its block, and the final message says records were left out.
+    const QStringList &log = migracao->strProblemas;
+    const qsizetype i = log.indexOf(s("Inconsistência no Lançamento (Nota Fiscal de Venda a Consumidor) - O registro será ignorado!"));
+    ASSERT_GE(i, 0) << qPrintable(log.join(QLatin1Char('\n')));
+    EXPECT_EQ(log.mid(i, 6), (QStringList{s("Inconsistência no Lançamento (Nota Fiscal de Venda a Consumidor) - O registro será ignorado!"),
+                                          s("Motivo : A operação informada não é compatível com o documento."),
+                                          s("Documento de Nota Fiscal de Venda a Consumidor"), s("Modelo : NFVC"),
+                                          s("CFOP : 5101"), s("Número inicial: 21")}));
+    EXPECT_EQ(log.count(log.at(i)), 1);
+    EXPECT_TRUE(migracao->possueOperacaoInvalida);
+    EXPECT_TRUE(migracao->MensagemFinal().endsWith(s("\r\nExistem alguns registros que foram ignorados porque a operação "
+                                                     "informada não é compatível com o documento\r\n")))
+        << qPrintable(migracao->MensagemFinal());
+
+    // A cancel inside the step leaves nothing of it, the tickets of the step before stay.
+    migracao->Ambiente.Progresso = [&](const QString &texto, int posicao, int) {
+        if (texto == s("Inserindo em T372_LANCNFVC...") && posicao >= 4)
+            migracao->Cancelar();
+    };
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T372_LANCNFVC")), QStringList{s("0")});
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T373_LANCNFVCVALORPARCIAL")), QStringList{s("0")});
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T381_LANCBILHETE")), QStringList{s("1")});
+}
+
+TEST_F(MigracaoZET, CancelarNasSaidasENasReducoesZ)
+{
+    escrevePasta();
+    const LinhaNomeada valores = {{s("VALOR_TOTAL_NOTA"), 10.0}, {s("BASE_CALCULO_ICMS_NOTA"), 10.0}, {s("EMITENTE"), s("P")}};
+    periodo(s("Saida"), {documento(1, "NF", 201, valores), documento(2, "NF", 202, valores), documento(3, "NF", 203, valores)});
+    periodo(s("ItemSaida"), {item(1, 1, "5102", 17, 10, 10), item(2, 1, "5102", 17, 10, 10), item(3, 1, "5102", 17, 10, 10)});
+    const auto transporte = [](const char *numero) {
+        return LinhaNomeada{{s("SITUACAO"), s("N")},   {s("MODELO"), s("CTRC")}, {s("SERIE"), s("U")},
+                            {s("SUBSERIE"), s("")},    {s("CFOP"), s("5352")},   {s("UF"), s("DV")},
+                            {s("CNPJ"), kCNPJ},        {s("INSC_ESTADUAL"), kIE}, {s("NUMERO"), s(numero)},
+                            {s("DATA"), FbValue(QDate(2005, 3, 11))}, {s("VALOR_TOTAL"), 80.0}};
+    };
+    periodo(s("ServicoTransporteSai"), {transporte("601"), transporte("602")});
+    const auto reducao = [](int crz) {
+        return LinhaNomeada{{s("MODELO_DOC_FISCAL"), s("CF")}, {s("SERIE_FABRICACAO"), s("S1")}, {s("NUM_SEQ_EQUIPAMENTO"), 1},
+                            {s("NUM_CONT_REDUCAO_Z"), crz},
+                            {s("DATA_EMISSAO"), FbValue(QDateTime(QDate(2005, 3, crz), QTime(18, 0), QTimeZone::utc()))},
+                            {s("VALOR_VENDA_BRUTA"), 10.0}, {s("VENDA_LIQUIDA"), 10.0}};
+    };
+    periodo(s("CupomFiscal"), {reducao(1), reducao(2), reducao(3)});
+    periodo(s("Observacao"), {{{s("SEQUENCIAL"), 1}, {s("TEXTO_LIVRE"), s("Nota")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")}}});
+    periodo(s("Bilhete"), {bilhete(1, "BPR", 1, 10)});
+
+    struct Caso
+    {
+        const char *nome, *texto;
+        // What the kept database shows: the exits, their transport documents with the
+        // subseries placeholder, the reductions, then the steps after them.
+        QStringList notas, transportes;
+        const char *reducoes, *bilhetes, *observacoes;
+    };
+    const Caso casos[] = {
+        {"during the exit documents", "Inserindo em T370_LANCNF(Saída)...", {s("1")}, {}, "0", "0", "0"},
+        // The closing updates did not run: the placeholder is still there.
+        {"during the exit transport documents", "Inserindo em T380_LANCSERVTRANSP...", {s("1"), s("2"), s("3")},
+         {s("1|-1")}, "0", "0", "0"},
+        {"during the Z reductions", "Inserindo em T374_LANCCFREDUCAOZ...", {s("1"), s("2"), s("3")}, {s("1|∅"), s("2|∅")}, "1",
+         "1", "0"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        migracao->Ambiente.Progresso = [&](const QString &texto, int posicao, int) {
+            if (texto == s(c.texto) && posicao >= 1)
+                migracao->Cancelar();
+        };
+        EXPECT_FALSE(migraMantendo());
+        EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+        EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL from T370_LANCNF order by 1")), c.notas);
+        EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL, T380_SUB from T380_LANCSERVTRANSP order by 1")), c.transportes);
+        EXPECT_EQ(linhas(temporario(), s("select count(*) from T374_LANCCFREDUCAOZ")), QStringList{s(c.reducoes)});
+        EXPECT_EQ(linhas(temporario(), s("select count(*) from T381_LANCBILHETE")), QStringList{s(c.bilhetes)});
+        EXPECT_EQ(linhas(temporario(), s("select count(*) from T116_OBSERVACAO")), QStringList{s(c.observacoes)});
+    }
+    migracao->Ambiente.Progresso = {};
 }
 
 TEST(MigracaoZETConversoes, CodigosDeAjusteEObrigacaoETamanhoLimitado)

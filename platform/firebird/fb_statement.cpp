@@ -8,6 +8,8 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/text/win1252.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -473,6 +475,8 @@ void FbStatement::prepare(FbTransaction &tr)
     const FbParsedSql parsed = parseNamedParameters(m_sql);
     m_names = parsed.names;
     m_values.assign(size_t(m_names.size()), std::nullopt);
+    m_uniqueNames = QSet<QString>(m_names.cbegin(), m_names.cend()).size() == m_names.size();
+    m_nextName = 0;
     const QByteArray bytes = text::toWin1252(parsed.sql);
     guarded("prepare", m_sql, [&] {
         Status &st = *m_status;
@@ -532,11 +536,20 @@ void FbStatement::setParameter(int position, const FbValue &value)
 
 void FbStatement::setParameter(const QString &name, const FbValue &value)
 {
+    if (m_uniqueNames && m_nextName < m_names.size() && m_names[m_nextName].compare(name, Qt::CaseInsensitive) == 0) {
+        m_values[size_t(m_nextName)] = value;
+        m_nextName = (m_nextName + 1) % m_names.size();
+        return;
+    }
     bool found = false;
     for (qsizetype i = 0; i < m_names.size(); ++i) {
         if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
             m_values[size_t(i)] = value;
             found = true;
+            if (m_uniqueNames) {
+                m_nextName = (i + 1) % m_names.size();
+                break;
+            }
         }
     }
     if (!found)

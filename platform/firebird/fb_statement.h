@@ -217,6 +217,10 @@ private:
 
     QString m_sql;
     QStringList m_names;
+    //! No name appears twice: a name set is found at its one position, and the position after
+    //! the last one set is tried first (statements are mostly filled in their own order).
+    bool m_uniqueNames = false;
+    qsizetype m_nextName = 0;
     std::vector<std::optional<FbValue>> m_values;
     std::vector<QByteArray> m_encoded;
     std::shared_ptr<fb_internal::Session> m_session;

@@ -354,6 +354,16 @@ std::vector<CampoPacote> camposDaTabela(const QString &tabela)
             c.push_back(d("DATA_EMISSAO_ENTRADA"));
         return c;
     }
+    if (tabela == QLatin1String("TelCom"))
+        return {t("MODELO", 5), d("DATA"), t("CNPJ_CPF_TOMADOR", 14), t("INSC_ESTADUAL_TOMADOR", 14), i("NUMERO")};
+    if (tabela == QLatin1String("Bilhete"))
+        return {i("Sequencial"),         t("MODELO", 5),           t("SERIE", 3),          t("SUBSERIE", 3),
+                t("CFOP", 4),            t("NUM_LANC_CONTABIL", 10), i("NUM_INICIAL_ORDEM"), i("NUM_FINAL_ORDEM"),
+                i("OBSERVACAO"),         dataHora(QStringLiteral("DATA_EMISSAO")), n("VALOR_TOTAL"),
+                n("BASE_CALCULO_ICMS"),  n("ALIQUOTA_ICMS"),       n("VALOR_ICMS"),        n("ISENTA_NAOTRIBUTADA"),
+                n("OUTRAS")};
+    if (tabela == QLatin1String("ItemBilhete"))
+        return {i("Sequencial"), n("VALOR_PRODUTO"), n("BASE_CALCULO_ICMS"), n("ALIQUOTA_ICMS_PRODUTO"), n("VALOR_ICMS")};
     if (tabela == QLatin1String("Observacao"))
         return {i("SEQUENCIAL"),          t("TEXTO_LIVRE", 250),       t("INSCR_ESTADUAL_REFERENCIA", 14),
                 t("ATO_NORMATIVO", 30),   t("CAPITULACAO", 60),        t("MODELO_DOC_FISCAL", 5),
@@ -390,7 +400,7 @@ void TPastaZET1::grava(const QString &arquivo, const QString &tabela, const std:
             while (i < campos.size() && campos[i].nome.compare(nome, Qt::CaseInsensitive) != 0)
                 ++i;
             if (i == campos.size())
-                throw std::invalid_argument("campo que a tabela não tem");
+                throw std::invalid_argument((QStringLiteral("campo que a tabela não tem: ") + tabela + QLatin1Char('.') + nome).toStdString());
             r.valores[i] = valor;
         }
         regs.push_back(std::move(r));

@@ -73,6 +73,7 @@ protected:
                                    {s("DATA_INICIAL"), FbValue(QDate(2005, 3, 1))}, {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))}}});
         for (const char *t : {"Empresa", "Inventario", "Produto", "Entrada", "Saida", "CupomFiscal", "ItemEntrada",
                               "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario",
+                              "TelCom", "Bilhete", "ItemBilhete",
                               "EntradasInternas", "EntradasInterestaduais", "EntradasExterior", "EntradasTotais",
                               "SaidasInternas", "SaidasInterestaduais", "SaidasExterior", "SaidasTotais",
                               "ApuracaoCreditoImposto", "ApuracaoDebitoImposto", "ApuracaoDosSaldos",

@@ -342,6 +342,36 @@ TEST_F(FbDatabase, StatementRunsManyTimesAndInOtherTransactions)
     EXPECT_EQ(rs.asInteger(2), 12);
 }
 
+TEST_F(FbDatabase, ParametersByNameInAnyOrderAndRepeated)
+{
+    db.executeImmediate(QStringLiteral("create table T (A integer, B integer, C integer, D integer)"));
+    // Names set in their order, out of it, skipped and set twice all land where they belong.
+    FbStatement insert(db, QStringLiteral("insert into T values (:A, :B, :C, :D)"));
+    FbTransaction tr(db);
+    const std::vector<std::vector<std::pair<const char *, int>>> ordens = {
+        {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}},
+        {{"d", 8}, {"c", 7}, {"a", 5}, {"b", 6}},
+        {{"C", 11}, {"D", 12}, {"A", 9}, {"B", 10}, {"B", 10}},
+    };
+    for (const auto &ordem : ordens) {
+        for (const auto &[nome, valor] : ordem)
+            insert.setParameter(QString::fromLatin1(nome), valor);
+        insert.execute(tr);
+    }
+    // A name that appears twice takes the value at both places.
+    FbStatement repetido(tr, QStringLiteral("insert into T values (:X, :Y, :X, :Y)"));
+    repetido.setParameter(QStringLiteral("Y"), 14);
+    repetido.setParameter(QStringLiteral("X"), 13);
+    repetido.execute(tr);
+    FbStatement todas(tr, QStringLiteral("select A, B, C, D from T order by A"));
+    FbResultSet rs = todas.openCursor(tr);
+    QStringList linhas;
+    while (rs.next())
+        linhas << QStringLiteral("%1 %2 %3 %4").arg(rs.asInteger(0)).arg(rs.asInteger(1)).arg(rs.asInteger(2)).arg(rs.asInteger(3));
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("1 2 3 4"), QStringLiteral("5 6 7 8"), QStringLiteral("9 10 11 12"),
+                                   QStringLiteral("13 14 13 14")}));
+}
+
 TEST_F(FbDatabase, DetachEndsTransactionsAndStatementsSafely)
 {
     db.executeImmediate(QStringLiteral("create table T (V integer)"));
