@@ -53,6 +53,19 @@ TValorOpc valorDoCampo(const TField &f)
     return v;
 }
 
+// The series as the database's TRIM sees it: spaces off both ends, any other character kept.
+std::optional<QString> serieAparada(const std::optional<QString> &pSer)
+{
+    if (!pSer)
+        return pSer;
+    qsizetype ini = 0, fim = pSer->size();
+    while (ini < fim && pSer->at(ini) == QChar(u' '))
+        ++ini;
+    while (fim > ini && pSer->at(fim - 1) == QChar(u' '))
+        --fim;
+    return pSer->mid(ini, fim - ini);
+}
+
 std::optional<int> inteiroDoCampo(const TField &f)
 {
     return f.IsNull() ? std::optional<int>() : std::optional<int>(f.AsInteger());
@@ -90,7 +103,7 @@ struct TGravacaoLancamentos::Dados
     static QString condicao(const char *prefixo, const TLancamentoE020 &l, Colunas &c, const QString &a = {})
     {
         const QString p = a + QLatin1String(prefixo);
-        const std::optional<QString> ser = l.Ser ? std::optional<QString>(l.Ser->trimmed()) : std::nullopt;
+        const std::optional<QString> ser = serieAparada(l.Ser);
         QString w = a + QStringLiteral("T000_MOVIMENTO = :M AND %1_IND_OPER = :IO AND %1_IND_EMIT = :IE AND %1_COD_PART = :CP AND "
                                    "%1_COD_MOD = :CM AND %1_NUM_DOC = :N AND %1_DT_DOC = :D")
                         .arg(p);
@@ -320,7 +333,7 @@ std::optional<TLancamentoExistente> TGravacaoLancamentos::BuscaExistente(const T
 {
     Colunas c;
     QString w = Dados::condicao("T370", pNovo, c, QStringLiteral("a."));
-    const std::optional<QString> ser = pNovo.Ser ? std::optional<QString>(pNovo.Ser->trimmed()) : std::nullopt;
+    const std::optional<QString> ser = serieAparada(pNovo.Ser);
     if (!ser || ser->isEmpty()) {
         // Without a series of its own the document matches its entries of any series.
         w.replace(QStringLiteral(" AND (a.T370_SER IS NULL OR TRIM(a.T370_SER) = '')"), QString());
