@@ -5,6 +5,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_value.h"
 
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,7 +31,9 @@ FbValue txt(const QString &v) { return v.isNull() ? FbValue() : FbValue(v); }
 
 using Colunas = std::vector<std::pair<QString, FbValue>>;
 
-QString insertDasColunas(const QString &tabela, const Colunas &c)
+using ColunasInsercao = std::initializer_list<std::pair<QString, FbValue>>;
+
+QString insertDasColunas(const QString &tabela, ColunasInsercao c)
 {
     QStringList nomes, marcas;
     for (const auto &[nome, valor] : c) {
@@ -97,7 +100,24 @@ struct TGravacaoLancamentos::Dados
         return ds;
     }
     qint64 executa(const QString &sql, const Colunas &c) { return com(sql, c).ExecSQL(); }
-    void insere(const QString &tabela, const Colunas &c) { executa(insertDasColunas(tabela, c), c); }
+    // Rows of a table go through its one prepared insert, the values bound by position (the
+    // statement's parameters are its columns in order): nothing is built or looked up by name
+    // per row.
+    std::unordered_map<QString, std::unique_ptr<TSQLDataSet>> insercoes;
+    void insere(const QString &tabela, ColunasInsercao c)
+    {
+        std::unique_ptr<TSQLDataSet> &ds = insercoes[tabela];
+        if (!ds) {
+            ds = std::make_unique<TSQLDataSet>();
+            ds->setSQLConnection(&conexao);
+            ds->setCommandText(insertDasColunas(tabela, c));
+        }
+        TParams &p = ds->Params();
+        int k = 0;
+        for (const auto &col : c)
+            p.Items(k++).setValue(col.second);
+        ds->ExecSQL();
+    }
 
     // The document key of an entry and its parameters; pPrefixo names the table's columns.
     static QString condicao(const char *prefixo, const TLancamentoE020 &l, Colunas &c, const QString &a = {})
@@ -125,7 +145,7 @@ struct TGravacaoLancamentos::Dados
     }
 };
 
-TGravacaoLancamentos::TGravacaoLancamentos(TSQLConnection &pConexao) : m(new Dados{pConexao, {}}) {}
+TGravacaoLancamentos::TGravacaoLancamentos(TSQLConnection &pConexao) : m(new Dados{pConexao, {}, {}}) {}
 
 TGravacaoLancamentos::~TGravacaoLancamentos() = default;
 

@@ -11,7 +11,9 @@
 #include "database/layout_tables.h"
 #include "database/schema.h"
 #include "documents/gravacao_pendentes.h"
+#include "database/tabela_auto_incremento.h"
 #include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/errors/errors.h"
@@ -408,6 +410,27 @@ TEST_F(GravacaoPendentesTeste, MantendoDivergenteFicaPendente)
     EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("1")}));
     EXPECT_EQ(status(1), s("I"));
     EXPECT_TRUE(r.Relatorio.filter(s("Prumo:")).size() > 0) << r.Relatorio.join(u'\n').toStdString();
+}
+
+// The keys come from the counters under the names the layout gives the tables (the ones the
+// import and the forms draw from), whatever the letter case the run names them in.
+TEST_F(GravacaoPendentesTeste, ChavesDosContadoresDoLeiaute)
+{
+    documento(1, "100", "100", {"60", "40"});
+    const TTabelas &tabelas = dm().Contexto()->Tabelas();
+    const TTabela *lanc = tabelas.getTabelaByName(s("LancNF"));
+    const TTabela *parcial = tabelas.getTabelaByName(s("LancNFValorParcial"));
+    ASSERT_TRUE(lanc && parcial);
+    const QString prefixo = trabalho::p7(ambiente->movimento);
+    TTabelaAutoIncremento &gerador = dm().GeradorChaves();
+    gerador.AtualizaID(prefixo + lanc->NomeCompleto(), s("T001_SEQUENCIAL"), 5000);
+    gerador.AtualizaID(prefixo + parcial->NomeCompleto(), s("T002_1_INCREMENTO"), 7000);
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(sequencias("T370_LANCNF"), QStringList{s("5001")});
+    EXPECT_EQ(cmd().valor(s("SELECT T002_1_INCREMENTO FROM T371_LANCNFVALORPARCIAL WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt(),
+              7001);
+    EXPECT_EQ(gerador.getID(prefixo + lanc->NomeCompleto(), s("T001_SEQUENCIAL")), 5001);
 }
 
 // A process killed in the middle of a run, its transaction holding the classification and the
