@@ -127,6 +127,7 @@ int main(int argc, char **argv)
             std::printf("fill of period %d: %d documents and %d items written in %.1f s\n", movimento, kDocumentos,
                         kDocumentos * kItens, relogio.elapsed() / 1000.0);
         }
+        std::printf("peak memory before the runs %ld kB\n", picoKb());
         for (const bool mantem : {false, true}) {
             fx.abre(movimentos[mantem ? 1 : 0]);
             QElapsedTimer relogio;
