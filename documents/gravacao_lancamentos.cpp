@@ -4,6 +4,7 @@
 #include "platform/dataset/sql_data_set.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_value.h"
+#include "platform/format/decimal_exato.h"
 
 #include <initializer_list>
 #include <unordered_map>
@@ -48,12 +49,7 @@ TValorOpc valorDoCampo(const TField &f)
     if (f.IsNull())
         return {};
     const FbNumeric n = f.AsBCD();
-    qint64 v = n.unscaled;
-    for (int d = n.decimals; d < kCasasValor; ++d)
-        v *= 10;
-    for (int d = n.decimals; d > kCasasValor; --d)
-        v /= 10;
-    return v;
+    return format::naEscala(n.unscaled, n.decimals, kCasasValor);
 }
 
 // The series as the database's TRIM sees it: spaces off both ends, any other character kept.

@@ -12,6 +12,7 @@
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/errors/errors.h"
+#include "platform/format/decimal_exato.h"
 
 #include <QHash>
 #include <QSet>
@@ -32,12 +33,7 @@ TValorOpc valorDe(const TField *f)
     if (!f || f->IsNull())
         return {};
     const FbNumeric n = f->AsBCD();
-    qint64 v = n.unscaled;
-    for (int d = n.decimals; d < kCasasValor; ++d)
-        v *= 10;
-    for (int d = n.decimals; d > kCasasValor; --d)
-        v /= 10;
-    return v;
+    return format::naEscala(n.unscaled, n.decimals, kCasasValor);
 }
 
 std::optional<int> inteiroDe(const TField *f)
