@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <vector>
@@ -72,6 +73,8 @@ public:
             m_campos[k] = campo(ds, m_nomes[k]);
     }
     const TField *operator[](size_t k) const { return m_campos[k]; }
+    //! Before another reading on the same data set (its fields are made anew when it opens).
+    void esquece() { m_ds = nullptr; }
     //! The select list of the columns the table has (pColunas), under the table's alias pAlias:
     //! the reading holds only what it takes.
     QString lista(const QSet<QString> &pColunas, const char *pAlias) const
@@ -276,33 +279,41 @@ std::vector<DocumentoSelecionado> Execucao::seleciona()
                    indice[d.Sequencial] = out.size();
                    out.push_back(std::move(s));
                });
-    // With the incentive quadro only the items of an apuração take part.
-    cmd.linhas(QStringLiteral("SELECT %1 FROM T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = :M%2 "
-                              "ORDER BY i.T001_SEQUENCIAL, i.T002_1_INCREMENTO")
-                   .arg(ci.lista(colunasDaTabela(cmd, "T309_DOCNFITEM"), "i"),
-                        soApurados ? QStringLiteral(" AND i.T309_IND_AP IS NOT NULL AND i.T309_IND_AP <> -1") : QString()),
-               {{"M", fm}}, [&](const TDataSet &ds) {
-                   ci.acha(ds);
-                   const auto it = indice.find(inteiroDe(ci[iSeq]).value_or(0));
-                   if (it == indice.end())
-                       return;
-                   TItemPendente i;
-                   i.NumItem = inteiroDe(ci[iNumItem]);
-                   i.CodItem = textoDe(ci[iCodItem]);
-                   i.CFOP = inteiroDe(ci[iCFOP]);
-                   i.VlItem = valorDe(ci[iVlItem]);
-                   i.VlDescI = valorDe(ci[iVlDescI]);
-                   i.VlBcIcmsI = valorDe(ci[iVlBcIcmsI]);
-                   i.AliqIcms = valorDe(ci[iAliqIcms]);
-                   i.VlIcmsI = valorDe(ci[iVlIcmsI]);
-                   i.VlBcStI = valorDe(ci[iVlBcStI]);
-                   i.VlIcmsStI = valorDe(ci[iVlIcmsStI]);
-                   i.VlBcIpi = valorDe(ci[iVlBcIpi]);
-                   i.VlIpiI = valorDe(ci[iVlIpiI]);
-                   i.IndAp = inteiroDe(ci[iIndAp]);
-                   i.IndEsp = inteiroDe(ci[iIndEsp]);
-                   out[it->second].itens.push_back(std::move(i));
-               });
+    // With the incentive quadro only the items of an apuração take part. The items are read for
+    // a run of documents at a time (the documents come by sequence), so that the reading holds
+    // one run's rows and not the period's.
+    const QString sqlItens = QStringLiteral("SELECT %1 FROM T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = :M AND "
+                                            "i.T001_SEQUENCIAL BETWEEN :DE AND :ATE%2 ORDER BY i.T001_SEQUENCIAL, i.T002_1_INCREMENTO")
+                                 .arg(ci.lista(colunasDaTabela(cmd, "T309_DOCNFITEM"), "i"),
+                                      soApurados ? QStringLiteral(" AND i.T309_IND_AP IS NOT NULL AND i.T309_IND_AP <> -1") : QString());
+    constexpr size_t kDocumentosPorLeitura = 1000;
+    for (size_t ini = 0; ini < out.size(); ini += kDocumentosPorLeitura) {
+        const size_t fim = std::min(out.size(), ini + kDocumentosPorLeitura) - 1;
+        ci.esquece();
+        cmd.linhas(sqlItens, {{"M", fm}, {"DE", FbValue(out[ini].doc.Sequencial)}, {"ATE", FbValue(out[fim].doc.Sequencial)}},
+                   [&](const TDataSet &ds) {
+                       ci.acha(ds);
+                       const auto it = indice.find(inteiroDe(ci[iSeq]).value_or(0));
+                       if (it == indice.end())
+                           return;
+                       TItemPendente i;
+                       i.NumItem = inteiroDe(ci[iNumItem]);
+                       i.CodItem = textoDe(ci[iCodItem]);
+                       i.CFOP = inteiroDe(ci[iCFOP]);
+                       i.VlItem = valorDe(ci[iVlItem]);
+                       i.VlDescI = valorDe(ci[iVlDescI]);
+                       i.VlBcIcmsI = valorDe(ci[iVlBcIcmsI]);
+                       i.AliqIcms = valorDe(ci[iAliqIcms]);
+                       i.VlIcmsI = valorDe(ci[iVlIcmsI]);
+                       i.VlBcStI = valorDe(ci[iVlBcStI]);
+                       i.VlIcmsStI = valorDe(ci[iVlIcmsStI]);
+                       i.VlBcIpi = valorDe(ci[iVlBcIpi]);
+                       i.VlIpiI = valorDe(ci[iVlIpiI]);
+                       i.IndAp = inteiroDe(ci[iIndAp]);
+                       i.IndEsp = inteiroDe(ci[iIndEsp]);
+                       out[it->second].itens.push_back(std::move(i));
+                   });
+    }
     std::vector<DocumentoSelecionado> selecionados;
     for (DocumentoSelecionado &s : out) {
         if (s.itens.empty())

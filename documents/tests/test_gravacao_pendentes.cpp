@@ -386,6 +386,37 @@ TEST_F(GravacaoPendentesTeste, FalhaNoMeioDeMilDocumentos)
     }
 }
 
+// More documents than one reading of items takes, two held back at the turn: every posted entry
+// carries all of its document's items (a lost item would lower its value or keep it pending).
+TEST_F(GravacaoPendentesTeste, ItensLidosEmPartesSemPerderNenhum)
+{
+    constexpr int kDocumentos = 2345;
+    qint64 esperado = 0;
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        for (int d = 1; d <= kDocumentos; ++d) {
+            const int itens = d % 3 + 1;
+            const QByteArray valor = QByteArray::number(10 * itens);
+            const bool retido = d == 1000 || d == 1001;
+            documento(d, retido ? "null" : valor.constData(), valor.constData(),
+                      itens == 1 ? std::initializer_list<const char *>{"10"}
+                                 : itens == 2 ? std::initializer_list<const char *>{"10", "10"}
+                                              : std::initializer_list<const char *>{"10", "10", "10"});
+            if (!retido)
+                esperado += 10 * itens;
+        }
+        t.confirma();
+    }
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(r.Lancados, kDocumentos - 2);
+    EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("1000"), s("1001")}));
+    EXPECT_EQ(cmd().valor(s("SELECT SUM(T370_VL_CONT) FROM T370_LANCNF WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toText(),
+              QString::number(esperado) + s(".00"));
+    EXPECT_EQ(cmd().valor(s("SELECT SUM(T371_VL_CONT_P) FROM T371_LANCNFVALORPARCIAL WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toText(),
+              QString::number(esperado) + s(".00"));
+}
+
 // Keep mode: a document whose breakdown disagrees with its entry in the books is held back as
 // "I" and reported; the entry stays as it was.
 TEST_F(GravacaoPendentesTeste, MantendoDivergenteFicaPendente)
