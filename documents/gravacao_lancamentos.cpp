@@ -4,7 +4,9 @@
 #include "platform/dataset/sql_data_set.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_value.h"
+#include "platform/format/decimal_exato.h"
 
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,7 +32,9 @@ FbValue txt(const QString &v) { return v.isNull() ? FbValue() : FbValue(v); }
 
 using Colunas = std::vector<std::pair<QString, FbValue>>;
 
-QString insertDasColunas(const QString &tabela, const Colunas &c)
+using ColunasInsercao = std::initializer_list<std::pair<QString, FbValue>>;
+
+QString insertDasColunas(const QString &tabela, ColunasInsercao c)
 {
     QStringList nomes, marcas;
     for (const auto &[nome, valor] : c) {
@@ -45,12 +49,20 @@ TValorOpc valorDoCampo(const TField &f)
     if (f.IsNull())
         return {};
     const FbNumeric n = f.AsBCD();
-    qint64 v = n.unscaled;
-    for (int d = n.decimals; d < kCasasValor; ++d)
-        v *= 10;
-    for (int d = n.decimals; d > kCasasValor; --d)
-        v /= 10;
-    return v;
+    return format::naEscala(n.unscaled, n.decimals, kCasasValor);
+}
+
+// The series as the database's TRIM sees it: spaces off both ends, any other character kept.
+std::optional<QString> serieAparada(const std::optional<QString> &pSer)
+{
+    if (!pSer)
+        return pSer;
+    qsizetype ini = 0, fim = pSer->size();
+    while (ini < fim && pSer->at(ini) == QChar(u' '))
+        ++ini;
+    while (fim > ini && pSer->at(fim - 1) == QChar(u' '))
+        --fim;
+    return pSer->mid(ini, fim - ini);
 }
 
 std::optional<int> inteiroDoCampo(const TField &f)
@@ -84,13 +96,30 @@ struct TGravacaoLancamentos::Dados
         return ds;
     }
     qint64 executa(const QString &sql, const Colunas &c) { return com(sql, c).ExecSQL(); }
-    void insere(const QString &tabela, const Colunas &c) { executa(insertDasColunas(tabela, c), c); }
+    // Rows of a table go through its one prepared insert, the values bound by position (the
+    // statement's parameters are its columns in order): nothing is built or looked up by name
+    // per row.
+    std::unordered_map<QString, std::unique_ptr<TSQLDataSet>> insercoes;
+    void insere(const QString &tabela, ColunasInsercao c)
+    {
+        std::unique_ptr<TSQLDataSet> &ds = insercoes[tabela];
+        if (!ds) {
+            ds = std::make_unique<TSQLDataSet>();
+            ds->setSQLConnection(&conexao);
+            ds->setCommandText(insertDasColunas(tabela, c));
+        }
+        TParams &p = ds->Params();
+        int k = 0;
+        for (const auto &col : c)
+            p.Items(k++).setValue(col.second);
+        ds->ExecSQL();
+    }
 
     // The document key of an entry and its parameters; pPrefixo names the table's columns.
     static QString condicao(const char *prefixo, const TLancamentoE020 &l, Colunas &c, const QString &a = {})
     {
         const QString p = a + QLatin1String(prefixo);
-        const std::optional<QString> ser = l.Ser ? std::optional<QString>(l.Ser->trimmed()) : std::nullopt;
+        const std::optional<QString> ser = serieAparada(l.Ser);
         QString w = a + QStringLiteral("T000_MOVIMENTO = :M AND %1_IND_OPER = :IO AND %1_IND_EMIT = :IE AND %1_COD_PART = :CP AND "
                                    "%1_COD_MOD = :CM AND %1_NUM_DOC = :N AND %1_DT_DOC = :D")
                         .arg(p);
@@ -112,7 +141,7 @@ struct TGravacaoLancamentos::Dados
     }
 };
 
-TGravacaoLancamentos::TGravacaoLancamentos(TSQLConnection &pConexao) : m(new Dados{pConexao, {}}) {}
+TGravacaoLancamentos::TGravacaoLancamentos(TSQLConnection &pConexao) : m(new Dados{pConexao, {}, {}}) {}
 
 TGravacaoLancamentos::~TGravacaoLancamentos() = default;
 
@@ -320,7 +349,7 @@ std::optional<TLancamentoExistente> TGravacaoLancamentos::BuscaExistente(const T
 {
     Colunas c;
     QString w = Dados::condicao("T370", pNovo, c, QStringLiteral("a."));
-    const std::optional<QString> ser = pNovo.Ser ? std::optional<QString>(pNovo.Ser->trimmed()) : std::nullopt;
+    const std::optional<QString> ser = serieAparada(pNovo.Ser);
     if (!ser || ser->isEmpty()) {
         // Without a series of its own the document matches its entries of any series.
         w.replace(QStringLiteral(" AND (a.T370_SER IS NULL OR TRIM(a.T370_SER) = '')"), QString());

@@ -7,13 +7,17 @@
 #include "database/tabela_auto_incremento.h"
 #include "documents/gravacao_lancamentos.h"
 #include "documents/lancamentos_nfe.h"
+#include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/errors/errors.h"
+#include "platform/format/decimal_exato.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <vector>
@@ -25,41 +29,68 @@ namespace {
 // Situations whose documents keep the status they had and are never classified.
 const QString kSituacoesFora = QStringLiteral("80, 81, 90, 91, 99");
 
-TValorOpc valorDe(const TDataSet &ds, const char *pCampo)
+TValorOpc valorDe(const TField *f)
 {
-    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
     if (!f || f->IsNull())
         return {};
     const FbNumeric n = f->AsBCD();
-    qint64 v = n.unscaled;
-    for (int d = n.decimals; d < kCasasValor; ++d)
-        v *= 10;
-    for (int d = n.decimals; d > kCasasValor; --d)
-        v /= 10;
-    return v;
+    return format::naEscala(n.unscaled, n.decimals, kCasasValor);
 }
 
-std::optional<int> inteiroDe(const TDataSet &ds, const char *pCampo)
+std::optional<int> inteiroDe(const TField *f)
 {
-    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
     if (!f || f->IsNull())
         return {};
     return f->AsInteger();
 }
 
-QString textoDe(const TDataSet &ds, const char *pCampo)
-{
-    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
-    return !f || f->IsNull() ? QString() : f->AsString();
-}
+QString textoDe(const TField *f) { return !f || f->IsNull() ? QString() : f->AsString(); }
 
-std::optional<QDate> dataDe(const TDataSet &ds, const char *pCampo)
+std::optional<QDate> dataDe(const TField *f)
 {
-    const TField *f = ds.FindField(QString::fromLatin1(pCampo));
     if (!f || f->IsNull())
         return {};
     return f->Value().toDate();
 }
+
+const TField *campo(const TDataSet &ds, const char *pCampo) { return ds.FindField(QString::fromLatin1(pCampo)); }
+QString textoDe(const TDataSet &ds, const char *pCampo) { return textoDe(campo(ds, pCampo)); }
+std::optional<QDate> dataDe(const TDataSet &ds, const char *pCampo) { return dataDe(campo(ds, pCampo)); }
+
+// The columns a reading takes from each of its rows, found by name once per reading (a column
+// the table lacks reads as null), so that no row looks a name up.
+template <size_t N>
+class TColunasLidas
+{
+public:
+    explicit TColunasLidas(const char *const (&pNomes)[N]) : m_nomes(pNomes) {}
+    void acha(const TDataSet &ds)
+    {
+        if (m_ds == &ds)
+            return;
+        m_ds = &ds;
+        for (size_t k = 0; k < N; ++k)
+            m_campos[k] = campo(ds, m_nomes[k]);
+    }
+    const TField *operator[](size_t k) const { return m_campos[k]; }
+    //! Before another reading on the same data set (its fields are made anew when it opens).
+    void esquece() { m_ds = nullptr; }
+    //! The select list of the columns the table has (pColunas), under the table's alias pAlias:
+    //! the reading holds only what it takes.
+    QString lista(const QSet<QString> &pColunas, const char *pAlias) const
+    {
+        QStringList out;
+        for (const char *n : m_nomes)
+            if (pColunas.contains(QLatin1String(n)))
+                out << QLatin1String(pAlias) + QLatin1Char('.') + QLatin1String(n);
+        return out.join(u", ");
+    }
+
+private:
+    const char *const (&m_nomes)[N];
+    const TDataSet *m_ds = nullptr;
+    const TField *m_campos[N] = {};
+};
 
 TValor soma(TValorOpc a, TValorOpc b) { return a.value_or(0) + b.value_or(0); }
 
@@ -108,6 +139,7 @@ private:
         if (progresso)
             progresso(posicao, maximo);
     }
+    QString contador(const QString &pTabela) const;
     void acertaContadorParticipantes();
     void trataIDParticipante();
     void classifica();
@@ -124,12 +156,25 @@ private:
     int posicao = 0, maximo = 4;
 };
 
+// A period's counter under the name the layout gives its table (its letter case), so that the
+// run draws from the counter the import and the forms draw from.
+QString Execucao::contador(const QString &pTabela) const
+{
+    const qsizetype sufixo = 7 + 5; // period in seven digits, alias and "_"
+    if (pTabela.size() <= sufixo || !dm.Contexto())
+        return pTabela;
+    const TTabela *t = dm.Contexto()->Tabelas().getTabelaByName(pTabela.mid(sufixo));
+    if (!t || t->Apelido.compare(QStringView(pTabela).mid(7, 4), Qt::CaseInsensitive) != 0)
+        return pTabela;
+    return pTabela.left(7) + t->NomeCompleto();
+}
+
 void Execucao::acertaContadorParticipantes()
 {
     // Keys are drawn outside the run's transaction, so the counter is brought up to the registry
     // outside it too; it is only ever raised: a lower value would hand out keys already in use.
     TTabelaAutoIncremento &gerador = dm.GeradorChaves();
-    const QString tabela = tabelaDaChave(mov, QStringLiteral("T110_Participante"));
+    const QString tabela = contador(tabelaDaChave(mov, QStringLiteral("T110_Participante")));
     const QString campo = QStringLiteral("T001_SEQUENCIAL");
     const FbValue maior = cmd.valor(QStringLiteral("SELECT MAX(T001_SEQUENCIAL) FROM T110_PARTICIPANTE WHERE T000_MOVIMENTO = :M"),
                                     {{"M", fm}});
@@ -147,7 +192,7 @@ void Execucao::trataIDParticipante()
     if (colisoes.empty())
         return;
     TTabelaAutoIncremento &gerador = dm.GeradorChaves();
-    const QString tabela = tabelaDaChave(mov, QStringLiteral("T110_Participante"));
+    const QString tabela = contador(tabelaDaChave(mov, QStringLiteral("T110_Participante")));
     const QString campo = QStringLiteral("T001_SEQUENCIAL");
     for (const int seq : colisoes) {
         const int novo = gerador.NextID(tabela, campo);
@@ -172,8 +217,6 @@ void Execucao::classifica()
                                "i.T001_SEQUENCIAL = d.T001_SEQUENCIAL) <> d.T301_VL_MERC")
                     .arg(kSituacoesFora),
                 {{"M", fm}});
-    if (mantem)
-        cmd.executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_IND_CONV = 'P' WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
 }
 
 std::vector<DocumentoSelecionado> Execucao::seleciona()
@@ -183,63 +226,94 @@ std::vector<DocumentoSelecionado> Execucao::seleciona()
     const QString excluidos = mantem ? QStringLiteral("'I', 'G', 'R', 'F'") : QStringLiteral("'I', 'G', 'R'");
     std::vector<DocumentoSelecionado> out;
     std::map<int, size_t> indice;
-    cmd.linhas(QStringLiteral("SELECT d.* FROM T301_DOCNF d WHERE d.T000_MOVIMENTO = :M AND "
-                              "(d.T301_IND_CONV IS NULL OR d.T301_IND_CONV NOT IN (%1)) ORDER BY d.T001_SEQUENCIAL")
-                   .arg(excluidos),
+    enum
+    {
+        dSeq, dIndOper, dIndEmit, dCodPart, dCodMod, dCodSit, dSer, dNumDoc, dChvNfe, dDtEmis, dDtDoc, dIndPgto, dVlDoc, dVlMerc,
+        dVlOpIss, dVlIcmsSt, dVlAt, dVlIpi, dVlBcIcms, dVlIcms, dCodInfObs
+    };
+    static const char *const kDocumento[] = {
+        "T001_SEQUENCIAL", "T301_IND_OPER", "T301_IND_EMIT",   "T301_COD_PART", "T301_COD_MOD",    "T301_COD_SIT",
+        "T301_SER",        "T301_NUM_DOC",  "T301_CHV_NFE",    "T301_DT_EMIS",  "T301_DT_DOC",     "T301_IND_PGTO",
+        "T301_VL_DOC",     "T301_VL_MERC",  "T301_VL_OP_ISS",  "T301_VL_ICMS_ST", "T301_VL_AT",    "T301_VL_IPI",
+        "T301_VL_BC_ICMS", "T301_VL_ICMS",  "T301_COD_INF_OBS"};
+    TColunasLidas cd(kDocumento);
+    enum
+    {
+        iSeq, iNumItem, iCodItem, iCFOP, iVlItem, iVlDescI, iVlBcIcmsI, iAliqIcms, iVlIcmsI, iVlBcStI, iVlIcmsStI, iVlBcIpi, iVlIpiI,
+        iIndAp, iIndEsp
+    };
+    static const char *const kItem[] = {"T001_SEQUENCIAL",   "T309_NUM_ITEM",  "T309_COD_ITEM",     "T309_CFOP",
+                                        "T309_VL_ITEM",      "T309_VL_DESC_I", "T309_VL_BC_ICMS_I", "T309_ALIQ_ICMS",
+                                        "T309_VL_ICMS_I",    "T309_VL_BC_ST_I", "T309_VL_ICMS_ST_I", "T309_VL_BC_IPI",
+                                        "T309_VL_IPI_I",     "T309_IND_AP",    "T309_IND_ESP"};
+    TColunasLidas ci(kItem);
+    cmd.linhas(QStringLiteral("SELECT %1 FROM T301_DOCNF d WHERE d.T000_MOVIMENTO = :M AND "
+                              "(d.T301_IND_CONV IS NULL OR d.T301_IND_CONV NOT IN (%2)) ORDER BY d.T001_SEQUENCIAL")
+                   .arg(cd.lista(colunasDaTabela(cmd, "T301_DOCNF"), "d"), excluidos),
                {{"M", fm}}, [&](const TDataSet &ds) {
+                   cd.acha(ds);
                    DocumentoSelecionado s;
                    TDocumentoPendente &d = s.doc;
-                   d.Sequencial = ds.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger();
-                   d.IndOper = inteiroDe(ds, "T301_IND_OPER");
-                   d.IndEmit = inteiroDe(ds, "T301_IND_EMIT");
-                   d.CodPart = textoDe(ds, "T301_COD_PART");
-                   d.CodMod = textoDe(ds, "T301_COD_MOD");
-                   d.CodSit = inteiroDe(ds, "T301_COD_SIT");
-                   const TField *ser = ds.FindField(QStringLiteral("T301_SER"));
-                   if (ser && !ser->IsNull())
-                       d.Ser = ser->AsString();
-                   d.NumDoc = inteiroDe(ds, "T301_NUM_DOC");
-                   d.ChvNfe = textoDe(ds, "T301_CHV_NFE");
-                   d.DtEmis = dataDe(ds, "T301_DT_EMIS");
-                   d.DtDoc = dataDe(ds, "T301_DT_DOC");
-                   d.IndPgto = inteiroDe(ds, "T301_IND_PGTO");
-                   d.VlDoc = valorDe(ds, "T301_VL_DOC");
-                   d.VlMerc = valorDe(ds, "T301_VL_MERC");
-                   d.VlOpIss = valorDe(ds, "T301_VL_OP_ISS");
-                   d.VlIcmsSt = valorDe(ds, "T301_VL_ICMS_ST");
-                   d.VlAt = valorDe(ds, "T301_VL_AT");
-                   d.VlIpi = valorDe(ds, "T301_VL_IPI");
-                   d.VlBcIcms = valorDe(ds, "T301_VL_BC_ICMS");
-                   d.VlIcms = valorDe(ds, "T301_VL_ICMS");
-                   d.CodInfObs = textoDe(ds, "T301_COD_INF_OBS");
+                   d.Sequencial = inteiroDe(cd[dSeq]).value_or(0);
+                   d.IndOper = inteiroDe(cd[dIndOper]);
+                   d.IndEmit = inteiroDe(cd[dIndEmit]);
+                   d.CodPart = textoDe(cd[dCodPart]);
+                   d.CodMod = textoDe(cd[dCodMod]);
+                   d.CodSit = inteiroDe(cd[dCodSit]);
+                   if (cd[dSer] && !cd[dSer]->IsNull())
+                       d.Ser = cd[dSer]->AsString();
+                   d.NumDoc = inteiroDe(cd[dNumDoc]);
+                   d.ChvNfe = textoDe(cd[dChvNfe]);
+                   d.DtEmis = dataDe(cd[dDtEmis]);
+                   d.DtDoc = dataDe(cd[dDtDoc]);
+                   d.IndPgto = inteiroDe(cd[dIndPgto]);
+                   d.VlDoc = valorDe(cd[dVlDoc]);
+                   d.VlMerc = valorDe(cd[dVlMerc]);
+                   d.VlOpIss = valorDe(cd[dVlOpIss]);
+                   d.VlIcmsSt = valorDe(cd[dVlIcmsSt]);
+                   d.VlAt = valorDe(cd[dVlAt]);
+                   d.VlIpi = valorDe(cd[dVlIpi]);
+                   d.VlBcIcms = valorDe(cd[dVlBcIcms]);
+                   d.VlIcms = valorDe(cd[dVlIcms]);
+                   d.CodInfObs = textoDe(cd[dCodInfObs]);
                    indice[d.Sequencial] = out.size();
                    out.push_back(std::move(s));
                });
-    // With the incentive quadro only the items of an apuração take part.
-    cmd.linhas(QStringLiteral("SELECT i.* FROM T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = :M%1 "
-                              "ORDER BY i.T001_SEQUENCIAL, i.T002_1_INCREMENTO")
-                   .arg(soApurados ? QStringLiteral(" AND i.T309_IND_AP IS NOT NULL AND i.T309_IND_AP <> -1") : QString()),
-               {{"M", fm}}, [&](const TDataSet &ds) {
-                   const auto it = indice.find(ds.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger());
-                   if (it == indice.end())
-                       return;
-                   TItemPendente i;
-                   i.NumItem = inteiroDe(ds, "T309_NUM_ITEM");
-                   i.CodItem = textoDe(ds, "T309_COD_ITEM");
-                   i.CFOP = inteiroDe(ds, "T309_CFOP");
-                   i.VlItem = valorDe(ds, "T309_VL_ITEM");
-                   i.VlDescI = valorDe(ds, "T309_VL_DESC_I");
-                   i.VlBcIcmsI = valorDe(ds, "T309_VL_BC_ICMS_I");
-                   i.AliqIcms = valorDe(ds, "T309_ALIQ_ICMS");
-                   i.VlIcmsI = valorDe(ds, "T309_VL_ICMS_I");
-                   i.VlBcStI = valorDe(ds, "T309_VL_BC_ST_I");
-                   i.VlIcmsStI = valorDe(ds, "T309_VL_ICMS_ST_I");
-                   i.VlBcIpi = valorDe(ds, "T309_VL_BC_IPI");
-                   i.VlIpiI = valorDe(ds, "T309_VL_IPI_I");
-                   i.IndAp = inteiroDe(ds, "T309_IND_AP");
-                   i.IndEsp = inteiroDe(ds, "T309_IND_ESP");
-                   out[it->second].itens.push_back(std::move(i));
-               });
+    // With the incentive quadro only the items of an apuração take part. The items are read for
+    // a run of documents at a time (the documents come by sequence), so that the reading holds
+    // one run's rows and not the period's.
+    const QString sqlItens = QStringLiteral("SELECT %1 FROM T309_DOCNFITEM i WHERE i.T000_MOVIMENTO = :M AND "
+                                            "i.T001_SEQUENCIAL BETWEEN :DE AND :ATE%2 ORDER BY i.T001_SEQUENCIAL, i.T002_1_INCREMENTO")
+                                 .arg(ci.lista(colunasDaTabela(cmd, "T309_DOCNFITEM"), "i"),
+                                      soApurados ? QStringLiteral(" AND i.T309_IND_AP IS NOT NULL AND i.T309_IND_AP <> -1") : QString());
+    constexpr size_t kDocumentosPorLeitura = 1000;
+    for (size_t ini = 0; ini < out.size(); ini += kDocumentosPorLeitura) {
+        const size_t fim = std::min(out.size(), ini + kDocumentosPorLeitura) - 1;
+        ci.esquece();
+        cmd.linhas(sqlItens, {{"M", fm}, {"DE", FbValue(out[ini].doc.Sequencial)}, {"ATE", FbValue(out[fim].doc.Sequencial)}},
+                   [&](const TDataSet &ds) {
+                       ci.acha(ds);
+                       const auto it = indice.find(inteiroDe(ci[iSeq]).value_or(0));
+                       if (it == indice.end())
+                           return;
+                       TItemPendente i;
+                       i.NumItem = inteiroDe(ci[iNumItem]);
+                       i.CodItem = textoDe(ci[iCodItem]);
+                       i.CFOP = inteiroDe(ci[iCFOP]);
+                       i.VlItem = valorDe(ci[iVlItem]);
+                       i.VlDescI = valorDe(ci[iVlDescI]);
+                       i.VlBcIcmsI = valorDe(ci[iVlBcIcmsI]);
+                       i.AliqIcms = valorDe(ci[iAliqIcms]);
+                       i.VlIcmsI = valorDe(ci[iVlIcmsI]);
+                       i.VlBcStI = valorDe(ci[iVlBcStI]);
+                       i.VlIcmsStI = valorDe(ci[iVlIcmsStI]);
+                       i.VlBcIpi = valorDe(ci[iVlBcIpi]);
+                       i.VlIpiI = valorDe(ci[iVlIpiI]);
+                       i.IndAp = inteiroDe(ci[iIndAp]);
+                       i.IndEsp = inteiroDe(ci[iIndEsp]);
+                       out[it->second].itens.push_back(std::move(i));
+                   });
+    }
     std::vector<DocumentoSelecionado> selecionados;
     for (DocumentoSelecionado &s : out) {
         if (s.itens.empty())
@@ -337,10 +411,17 @@ void Execucao::executa(TResultadoGravacao &r)
     acertaContadorParticipantes();
     trabalho::TTransacao transacao(dm.sqlCon);
     trataIDParticipante();
-    // Only the open period's items: other periods are not this run's.
-    cmd.executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_UNID = 0 WHERE T000_MOVIMENTO = :M AND "
-                               "(T309_UNID IS NULL OR TRIM(T309_UNID) = '')"),
-                {{"M", fm}});
+    // Only the open period's items: other periods are not this run's. Keep mode marks every item
+    // of the period "P" in the same pass (nothing in between reads either column): one update of
+    // each row instead of two.
+    if (mantem)
+        cmd.executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_UNID = CASE WHEN T309_UNID IS NULL OR TRIM(T309_UNID) = '' "
+                                   "THEN '0' ELSE T309_UNID END, T309_IND_CONV = 'P' WHERE T000_MOVIMENTO = :M"),
+                    {{"M", fm}});
+    else
+        cmd.executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_UNID = 0 WHERE T000_MOVIMENTO = :M AND "
+                                   "(T309_UNID IS NULL OR TRIM(T309_UNID) = '')"),
+                    {{"M", fm}});
     classifica();
     std::vector<DocumentoSelecionado> selecionados = seleciona();
     const TContextoLancamentos ctx = contexto();
@@ -367,7 +448,13 @@ void Execucao::executa(TResultadoGravacao &r)
     };
     // Keys are reserved in blocks, the unused ones given back at the end.
     TReservaChaves reserva(dm.GeradorChaves());
-    const TProximaChave chave = [&](const QString &pTabela, const QString &pCampo) { return reserva.Proxima(pTabela, pCampo); };
+    QHash<std::pair<QString, QString>, TReservaChaves::TFaixa *> faixas;
+    const TProximaChave chave = [&](const QString &pTabela, const QString &pCampo) {
+        TReservaChaves::TFaixa *&f = faixas[std::pair(pTabela, pCampo)];
+        if (!f)
+            f = &reserva.Faixa(contador(pTabela), pCampo);
+        return reserva.Proxima(*f);
+    };
 
     std::vector<int> lancados;
     if (selecionados.empty()) {
@@ -420,11 +507,13 @@ void Execucao::executa(TResultadoGravacao &r)
                               "i.T000_MOVIMENTO = d.T000_MOVIMENTO AND i.T001_SEQUENCIAL = d.T001_SEQUENCIAL)")
                    .arg(excluidos),
                {{"M", fm}}, [&](const TDataSet &ds) { remover.push_back(ds.Fields(0).AsInteger()); });
+    // One command for each statement, each prepared once for all the documents.
+    trabalho::TComando apagaItens(dm.sqlCon), apagaDocumento(dm.sqlCon);
+    const QString sqlItens = QStringLiteral("DELETE FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = :S");
+    const QString sqlDocumento = QStringLiteral("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = :S");
     for (const int seq : remover) {
-        cmd.executa(QStringLiteral("DELETE FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = :S"),
-                    {{"M", fm}, {"S", FbValue(seq)}});
-        r.Removidos += int(cmd.executa(QStringLiteral("DELETE FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = :S"),
-                                       {{"M", fm}, {"S", FbValue(seq)}}));
+        apagaItens.executa(sqlItens, {{"M", fm}, {"S", FbValue(seq)}});
+        r.Removidos += int(apagaDocumento.executa(sqlDocumento, {{"M", fm}, {"S", FbValue(seq)}}));
     }
 
     QStringList blocos;

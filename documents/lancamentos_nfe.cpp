@@ -1,35 +1,21 @@
 #include "documents/lancamentos_nfe.h"
 
+#include "platform/format/decimal_exato.h"
+
 #include <algorithm>
 
 namespace tavir::documents {
 
 namespace {
 
-__extension__ typedef __int128 i128;
+using i128 = format::Int128;
+using format::divideArredondando;
+using format::power10;
 
-constexpr qint64 pot10(int n)
-{
-    qint64 p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
-}
-
-// n / d rounded half away from zero.
-i128 divide(i128 n, i128 d)
-{
-    const bool negativo = (n < 0) != (d < 0);
-    const i128 an = n < 0 ? -n : n;
-    const i128 ad = d < 0 ? -d : d;
-    const i128 q = (an * 2 + ad) / (ad * 2);
-    return negativo ? -q : q;
-}
-
+// n / d (in millionths) rounded half away from zero at `casas` decimals.
 TValor arredondaCasas(i128 n, i128 d, int casas)
 {
-    const qint64 passo = pot10(kCasasValor - casas);
-    return TValor(divide(n, d * passo)) * passo;
+    return format::arredondaRazao(n, d, casas, kCasasValor);
 }
 
 TValor ou0(const TValorOpc &v)
@@ -128,8 +114,8 @@ QString textoDoValor(TValor v)
 {
     const bool negativo = v < 0;
     const qint64 a = negativo ? -v : v;
-    QString t = QString::number(a / pot10(kCasasValor));
-    QString dec = QStringLiteral("%1").arg(a % pot10(kCasasValor), kCasasValor, 10, QChar(u'0'));
+    QString t = QString::number(a / power10(kCasasValor));
+    QString dec = QStringLiteral("%1").arg(a % power10(kCasasValor), kCasasValor, 10, QChar(u'0'));
     while (dec.endsWith(QChar(u'0')))
         dec.chop(1);
     if (!dec.isEmpty())
@@ -190,16 +176,16 @@ TValorOpc valorDeTexto(const QString &pTexto)
         } else {
             return {};
         }
-        if (inteiro > i128(pot10(18)))
+        if (inteiro > i128(power10(18)))
             return {};
     }
     if (!digito)
         return {};
-    i128 v = inteiro * pot10(kCasasValor);
+    i128 v = inteiro * power10(kCasasValor);
     if (casas > kCasasValor)
-        v += divide(fracao, 10);
+        v += divideArredondando(fracao, 10);
     else
-        v += fracao * pot10(kCasasValor - casas);
+        v += fracao * power10(kCasasValor - casas);
     return TValor(negativo ? -v : v);
 }
 
@@ -224,7 +210,7 @@ TValor CalculaCampoRateio(const QString &pNomeCampo, int pQtdItens, TValorOpc pV
     if (pNomeCampo.toUpper() != QLatin1String("VL_CONT"))
         return 0;
     const Fracao f = fracaoRateio(pQtdItens, pVlDoc, pVlMerc, pVlItem, pVlDesc);
-    return TValor(divide(f.n, f.d));
+    return TValor(divideArredondando(f.n, f.d));
 }
 
 TValor RateioArredondado(int pQtdItens, TValorOpc pVlDoc, TValorOpc pVlMerc, TValorOpc pVlItem, TValorOpc pVlDesc)

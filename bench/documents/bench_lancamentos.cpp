@@ -1,6 +1,7 @@
 // Posts a period of 10,000 pending documents of 20 items each, once overwriting and once keeping
-// coincident entries (the documents written again before each run): documents per second and the
-// process's peak resident memory after each run.
+// coincident entries (each mode over a period of its own, both written through batched inserts
+// before the runs): the fill's time, documents per second and the process's peak resident memory
+// after each run.
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
@@ -8,6 +9,9 @@
 #include "database/schema.h"
 #include "documents/gravacao_pendentes.h"
 #include "layout/contexto_zet.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_insert_batch.h"
+#include "platform/firebird/fb_transaction.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 
 #include <QCoreApplication>
@@ -36,26 +40,55 @@ long picoKb()
 constexpr int kDocumentos = 10000;
 constexpr int kItens = 20;
 
+// The pending documents and their items, written in one transaction through the batched
+// inserts (one engine call for a run of rows).
 void preenche(tavir::TDM &dm, int pMovimento)
 {
-    tavir::trabalho::TTransacao t(dm.sqlCon);
-    tavir::trabalho::TComando cmd(dm.sqlCon);
-    for (const char *tabela : {"T309_DOCNFITEM", "T301_DOCNF", "T371_LANCNFVALORPARCIAL", "T370_LANCNF"})
-        cmd.executa(QStringLiteral("DELETE FROM %1 WHERE T000_MOVIMENTO = %2").arg(QString::fromLatin1(tabela)).arg(pMovimento));
-    const tavir::FbValue m(pMovimento);
-    for (int d = 1; d <= kDocumentos; ++d) {
-        cmd.executa(QStringLiteral("INSERT INTO T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, "
-                                   "T301_COD_PART, T301_COD_MOD, T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC, T301_VL_DOC, "
-                                   "T301_VL_MERC, T301_IND_CONV) VALUES (:M, :D, 0, 1, 'PART1', '55', 0, '1', :D, '2015-03-03', "
-                                   "210, 200, 'S')"),
-                    {{"M", m}, {"D", tavir::FbValue(d)}});
-        for (int i = 1; i <= kItens; ++i)
-            cmd.executa(QStringLiteral("INSERT INTO T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T309_NUM_ITEM, "
-                                       "T309_COD_ITEM, T309_CFOP, T309_VL_ITEM, T309_ALIQ_ICMS, T309_VL_BC_ICMS_I, T309_VL_ICMS_I) "
-                                       "VALUES (:M, :D, :I, :I, 'P1', :C, 10, 18, 10, 1.8)"),
-                        {{"M", m}, {"D", tavir::FbValue(d)}, {"I", tavir::FbValue(i)}, {"C", tavir::FbValue(5101 + i % 3)}});
+    using tavir::FbValue;
+    {
+        // A generated period brings no pending documents; none are left either way.
+        tavir::trabalho::TTransacao t(dm.sqlCon);
+        tavir::trabalho::TComando cmd(dm.sqlCon);
+        for (const char *tabela : {"T309_DOCNFITEM", "T301_DOCNF"})
+            cmd.executa(QStringLiteral("DELETE FROM %1 WHERE T000_MOVIMENTO = :M").arg(QString::fromLatin1(tabela)),
+                        {{"M", FbValue(pMovimento)}});
+        t.confirma();
     }
-    t.confirma();
+    tavir::FbTransaction tr(dm.sqlCon.attachment());
+    {
+        tavir::FbInsertBatch documentos(
+            tr, QStringLiteral("T301_DOCNF"),
+            {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T301_IND_OPER"),
+             QStringLiteral("T301_IND_EMIT"), QStringLiteral("T301_COD_PART"), QStringLiteral("T301_COD_MOD"),
+             QStringLiteral("T301_COD_SIT"), QStringLiteral("T301_SER"), QStringLiteral("T301_NUM_DOC"), QStringLiteral("T301_DT_DOC"),
+             QStringLiteral("T301_VL_DOC"), QStringLiteral("T301_VL_MERC"), QStringLiteral("T301_IND_CONV")});
+        tavir::FbInsertBatch itens(tr, QStringLiteral("T309_DOCNFITEM"),
+                                   {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"),
+                                    QStringLiteral("T002_1_INCREMENTO"), QStringLiteral("T309_NUM_ITEM"), QStringLiteral("T309_COD_ITEM"),
+                                    QStringLiteral("T309_CFOP"), QStringLiteral("T309_VL_ITEM"), QStringLiteral("T309_ALIQ_ICMS"),
+                                    QStringLiteral("T309_VL_BC_ICMS_I"), QStringLiteral("T309_VL_ICMS_I")});
+        const FbValue m(pMovimento), zero(0), um(1), part(QStringLiteral("PART1")), modelo(QStringLiteral("55")),
+            serie(QStringLiteral("1")), dia(QDate(2015, 3, 3)), vlDoc(FbValue::numeric(21000, 2)),
+            vlMerc(FbValue::numeric(20000, 2)), status(QStringLiteral("S")), produto(QStringLiteral("P1")),
+            vlItem(FbValue::numeric(1000, 2)), aliq(FbValue::numeric(1800, 2)), icms(FbValue::numeric(180, 2));
+        // The documents first: the items refer to them.
+        for (int d = 1; d <= kDocumentos; ++d) {
+            const FbValue seq(d);
+            const FbValue doc[] = {m, seq, zero, um, part, modelo, zero, serie, seq, dia, vlDoc, vlMerc, status};
+            documentos.add(tr, doc);
+        }
+        documentos.flush();
+        for (int d = 1; d <= kDocumentos; ++d) {
+            const FbValue seq(d);
+            for (int i = 1; i <= kItens; ++i) {
+                const FbValue n(i);
+                const FbValue item[] = {m, seq, n, n, produto, FbValue(5101 + i % 3), vlItem, aliq, vlItem, icms};
+                itens.add(tr, item);
+            }
+        }
+        itens.flush();
+    }
+    tr.commit();
 }
 
 } // namespace
@@ -66,9 +99,15 @@ int main(int argc, char **argv)
     QTemporaryDir banco;
     try {
         tavir::fixture::TFixtureRelatorios fx(banco.path() + QStringLiteral("/dados"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
-        QDir().mkpath(banco.path() + QStringLiteral("/arquivo"));
-        const int movimento = fx.importaGerado(banco.path() + QStringLiteral("/arquivo"), 60);
-        fx.abre(movimento);
+        // One period for each mode, both filled before either run, so that no fill meets the
+        // rows another run left behind.
+        int movimentos[2];
+        for (int k = 0; k < 2; ++k) {
+            const QString pasta = banco.path() + QStringLiteral("/arquivo%1").arg(k);
+            QDir().mkpath(pasta);
+            movimentos[k] = fx.importaGerado(pasta, 60, 3 + k);
+        }
+        fx.abre(movimentos[0]);
         tavir::TDM &dm = fx.dm();
         tavir::trabalho::TComando cmd(dm.sqlCon);
         if (!cmd.existe(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TA03_NATUREZAOPERACAO_PRUMO'"))) {
@@ -81,8 +120,16 @@ int main(int argc, char **argv)
                 t.confirma();
             }
         }
-        for (const bool mantem : {false, true}) {
+        for (const int movimento : movimentos) {
+            QElapsedTimer relogio;
+            relogio.start();
             preenche(dm, movimento);
+            std::printf("fill of period %d: %d documents and %d items written in %.1f s\n", movimento, kDocumentos,
+                        kDocumentos * kItens, relogio.elapsed() / 1000.0);
+        }
+        std::printf("peak memory before the runs %ld kB\n", picoKb());
+        for (const bool mantem : {false, true}) {
+            fx.abre(movimentos[mantem ? 1 : 0]);
             QElapsedTimer relogio;
             relogio.start();
             const tavir::documents::TResultadoGravacao r = tavir::documents::GravaLancamentosPendentes(dm, mantem);

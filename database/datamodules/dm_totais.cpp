@@ -5,6 +5,7 @@
 #include "database/datamodules/dm.h"
 
 #include "platform/dataset/client_data_set.h"
+#include "platform/format/decimal_exato.h"
 
 #include <algorithm>
 
@@ -12,38 +13,18 @@ namespace tavir {
 
 namespace {
 
-__extension__ typedef __int128 i128;
+using i128 = format::Int128;
 
 // An amount in millionths.
 using Valor = qint64;
 constexpr int kCasas = 6;
-
-constexpr qint64 pot10(int n)
-{
-    qint64 p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
-}
-
-// n / d rounded half away from zero.
-i128 divide(i128 n, i128 d)
-{
-    const bool negativo = (n < 0) != (d < 0);
-    const i128 an = n < 0 ? -n : n;
-    const i128 ad = d < 0 ? -d : d;
-    const i128 q = (an * 2 + ad) / (ad * 2);
-    return negativo ? -q : q;
-}
 
 Valor ler(const TField &f)
 {
     if (f.IsNull())
         return 0;
     const FbNumeric n = f.AsBCD();
-    if (n.decimals <= kCasas)
-        return n.unscaled * pot10(kCasas - n.decimals);
-    return Valor(divide(n.unscaled, pot10(n.decimals - kCasas)));
+    return format::naEscala(n.unscaled, n.decimals, kCasas);
 }
 
 Valor ler(const TDataSet &ds, const char *campo)
@@ -69,8 +50,7 @@ int casasDoCampo(const TField &f)
 // x rounded half away from zero to `casas` decimals.
 Valor arredonda(Valor x, int casas)
 {
-    const qint64 passo = pot10(kCasas - casas);
-    return Valor(divide(x, passo)) * passo;
+    return format::arredondaRazao(x, 1, casas, kCasas);
 }
 
 // total × parte / todo rounded half away from zero to `casas` decimals, computed exactly.
@@ -78,9 +58,7 @@ Valor proporcao(Valor total, Valor parte, Valor todo, int casas)
 {
     if (todo == 0)
         return 0;
-    const i128 n = i128(total) * parte * pot10(casas);
-    const i128 d = i128(todo) * pot10(kCasas);
-    return Valor(divide(n, d)) * pot10(kCasas - casas);
+    return format::arredondaRazao(i128(total) * parte, todo, casas, kCasas);
 }
 
 void grava(TField &f, Valor v)

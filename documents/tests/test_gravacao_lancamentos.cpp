@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tavir::test {
@@ -164,6 +165,31 @@ TEST_F(GravacaoLancamentosTeste, SerieEmBrancoSoCoincideComSerieEmBranco)
     EXPECT_EQ(g.ContaCoincidentes(serie2.Lancamento), 1);
 }
 
+// A series with a tab is a series of its own, as the unique key sees it: its entry is the one
+// replaced, the entry of series "1" stays.
+TEST_F(GravacaoLancamentosTeste, SerieComTabulacaoSoCoincideComElaMesma)
+{
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                        "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_NUM_LCTO, T370_VL_CONT) values "
+                        "(:M, 902, 0, 1, 'PART1', '55', 0, :S, 123, '2015-03-03', 456, 1)"),
+                      {{"M", m()}, {"S", FbValue(s("\t1"))}});
+        t.confirma();
+    }
+    TGravacaoLancamentos g(dm().sqlCon);
+    TLancamentosDocumento r = monta(s("\t1"));
+    EXPECT_EQ(g.ContaCoincidentes(r.Lancamento), 1);
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        grava(g, r);
+        t.confirma();
+    }
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 902")), 0);
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900")), 1);
+    EXPECT_EQ(texto(s("select T370_NUM_LCTO from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1000")), s("456"));
+}
+
 TEST_F(GravacaoLancamentosTeste, FalhaQueNaoEConflitoDesfazTudo)
 {
     const int antes = conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M"));
@@ -186,6 +212,65 @@ TEST_F(GravacaoLancamentosTeste, FalhaQueNaoEConflitoDesfazTudo)
     EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M")), antes);
     EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 900")), 1);
     EXPECT_EQ(conta(s("select count(*) from T812_QAFLANC where T000_MOVIMENTO = :M")), 1);
+}
+
+// An alternate key narrower than the document key (the number alone, as another layout may have
+// it): the entry of series 2 conflicts with the new one of series 1, the overwrite removes what
+// the document key reaches (nothing of series 2) and inserts once more; the second conflict ends
+// with the database's message instead of another round, and the rollback leaves everything.
+TEST_F(GravacaoLancamentosTeste, SegundoConflitoEncerraComAMensagemDoBanco)
+{
+    QStringList segmentos;
+    cmd().linhas(s("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = 'AK_T370' order by RDB$FIELD_POSITION"),
+                 {}, [&](const TDataSet &ds) { segmentos << ds.Fields(0).AsString(); });
+    ASSERT_FALSE(segmentos.isEmpty());
+    const auto ddl = [this](const QString &pSql) {
+        comando.reset();
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(pSql);
+        t.confirma();
+        comando.reset();
+    };
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        cmd().executa(s("DELETE FROM T371_LANCNFVALORPARCIAL WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = 900"), {{"M", m()}});
+        cmd().executa(s("DELETE FROM T370_LANCNF WHERE T000_MOVIMENTO = :M AND T001_SEQUENCIAL = 900"), {{"M", m()}});
+        t.confirma();
+    }
+    ddl(s("DROP INDEX AK_T370"));
+    ddl(s("CREATE UNIQUE INDEX AK_T370 ON T370_LANCNF (T000_MOVIMENTO, T370_NUM_DOC)"));
+    struct Restaura
+    {
+        std::function<void()> f;
+        ~Restaura() { f(); }
+    } restaura{[&] {
+        ddl(s("DROP INDEX AK_T370"));
+        ddl(s("CREATE UNIQUE INDEX AK_T370 ON T370_LANCNF (%1)").arg(segmentos.join(u", ")));
+    }};
+
+    const int antes = conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M"));
+    QString mensagem;
+    int incentivosNaTransacao = -1;
+    {
+        TGravacaoLancamentos g(dm().sqlCon);
+        TLancamentosDocumento r = monta(s("1"));
+        trabalho::TTransacao t(dm().sqlCon);
+        try {
+            grava(g, r);
+            t.confirma();
+        } catch (const TavirError &e) {
+            mensagem = e.message();
+            // The first conflict was handled: the document's old incentive entry is already gone
+            // in the open transaction.
+            incentivosNaTransacao = conta(s("select count(*) from T812_QAFLANC where T000_MOVIMENTO = :M"));
+        }
+    }
+    EXPECT_TRUE(mensagem.contains(s("AK_T370"))) << mensagem.toStdString();
+    EXPECT_EQ(incentivosNaTransacao, 0);
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M")), antes);
+    EXPECT_EQ(conta(s("select count(*) from T370_LANCNF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 901")), 1);
+    EXPECT_EQ(conta(s("select count(*) from T812_QAFLANC where T000_MOVIMENTO = :M")), 1);
+    EXPECT_EQ(conta(s("select count(*) from T814_QAFLANCITEM where T000_MOVIMENTO = :M")), 1);
 }
 
 TEST_F(GravacaoLancamentosTeste, ExistenteNoModoMantendo)

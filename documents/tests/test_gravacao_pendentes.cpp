@@ -1,6 +1,7 @@
 // The posting run of pending documents over a period imported into a started main data module:
 // which documents are posted, held back and removed, the report blocks, the loaded participants
-// moved into the registry, and a failure at any stage leaving every table as it was.
+// moved into the registry, and a failure at any stage, or the process killed, leaving every table
+// as it was.
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
@@ -10,7 +11,9 @@
 #include "database/layout_tables.h"
 #include "database/schema.h"
 #include "documents/gravacao_pendentes.h"
+#include "database/tabela_auto_incremento.h"
 #include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/errors/errors.h"
@@ -18,11 +21,15 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace tavir::test {
 namespace {
@@ -37,8 +44,10 @@ public:
     void prepara() { preparaEm("gravacao_pendentes", true); }
 };
 
-const char *const kTabelas[] = {"T301_DOCNF",   "T309_DOCNFITEM",  "T370_LANCNF",      "T371_LANCNFVALORPARCIAL",
-                                "T812_QAFLANC", "T814_QAFLANCITEM", "T110_PARTICIPANTE", "TA02_PARTICIPANTE_PRUMO"};
+const char *const kTabelas[] = {"T301_DOCNF",        "T309_DOCNFITEM",          "T370_LANCNF",
+                                "T371_LANCNFVALORPARCIAL", "T812_QAFLANC",       "T814_QAFLANCITEM",
+                                "T110_PARTICIPANTE", "TA02_PARTICIPANTE_PRUMO", "T115_NATUREZAOPERACAO",
+                                "TA03_NATUREZAOPERACAO_PRUMO"};
 
 class GravacaoPendentesTeste : public ::testing::Test
 {
@@ -100,6 +109,18 @@ protected:
         }
         out.sort();
         return out;
+    }
+    // The rows only in pAntes ("-") and only in pDepois ("+"), the first twenty, as text.
+    static std::string diferenca(const QStringList &pAntes, const QStringList &pDepois)
+    {
+        QStringList out;
+        for (const QString &l : pAntes)
+            if (!pDepois.contains(l))
+                out << s("- ") + l;
+        for (const QString &l : pDepois)
+            if (!pAntes.contains(l))
+                out << s("+ ") + l;
+        return out.mid(0, 20).join(u'\n').toStdString();
     }
     QStringList sequencias(const char *pTabela)
     {
@@ -365,6 +386,37 @@ TEST_F(GravacaoPendentesTeste, FalhaNoMeioDeMilDocumentos)
     }
 }
 
+// More documents than one reading of items takes, two held back at the turn: every posted entry
+// carries all of its document's items (a lost item would lower its value or keep it pending).
+TEST_F(GravacaoPendentesTeste, ItensLidosEmPartesSemPerderNenhum)
+{
+    constexpr int kDocumentos = 2345;
+    qint64 esperado = 0;
+    {
+        trabalho::TTransacao t(dm().sqlCon);
+        for (int d = 1; d <= kDocumentos; ++d) {
+            const int itens = d % 3 + 1;
+            const QByteArray valor = QByteArray::number(10 * itens);
+            const bool retido = d == 1000 || d == 1001;
+            documento(d, retido ? "null" : valor.constData(), valor.constData(),
+                      itens == 1 ? std::initializer_list<const char *>{"10"}
+                                 : itens == 2 ? std::initializer_list<const char *>{"10", "10"}
+                                              : std::initializer_list<const char *>{"10", "10", "10"});
+            if (!retido)
+                esperado += 10 * itens;
+        }
+        t.confirma();
+    }
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(r.Lancados, kDocumentos - 2);
+    EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("1000"), s("1001")}));
+    EXPECT_EQ(cmd().valor(s("SELECT SUM(T370_VL_CONT) FROM T370_LANCNF WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toText(),
+              QString::number(esperado) + s(".00"));
+    EXPECT_EQ(cmd().valor(s("SELECT SUM(T371_VL_CONT_P) FROM T371_LANCNFVALORPARCIAL WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toText(),
+              QString::number(esperado) + s(".00"));
+}
+
 // Keep mode: a document whose breakdown disagrees with its entry in the books is held back as
 // "I" and reported; the entry stays as it was.
 TEST_F(GravacaoPendentesTeste, MantendoDivergenteFicaPendente)
@@ -389,6 +441,91 @@ TEST_F(GravacaoPendentesTeste, MantendoDivergenteFicaPendente)
     EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("1")}));
     EXPECT_EQ(status(1), s("I"));
     EXPECT_TRUE(r.Relatorio.filter(s("Prumo:")).size() > 0) << r.Relatorio.join(u'\n').toStdString();
+}
+
+// The keys come from the counters under the names the layout gives the tables (the ones the
+// import and the forms draw from), whatever the letter case the run names them in.
+TEST_F(GravacaoPendentesTeste, ChavesDosContadoresDoLeiaute)
+{
+    documento(1, "100", "100", {"60", "40"});
+    const TTabelas &tabelas = dm().Contexto()->Tabelas();
+    const TTabela *lanc = tabelas.getTabelaByName(s("LancNF"));
+    const TTabela *parcial = tabelas.getTabelaByName(s("LancNFValorParcial"));
+    ASSERT_TRUE(lanc && parcial);
+    const QString prefixo = trabalho::p7(ambiente->movimento);
+    TTabelaAutoIncremento &gerador = dm().GeradorChaves();
+    gerador.AtualizaID(prefixo + lanc->NomeCompleto(), s("T001_SEQUENCIAL"), 5000);
+    gerador.AtualizaID(prefixo + parcial->NomeCompleto(), s("T002_1_INCREMENTO"), 7000);
+    const TResultadoGravacao r = GravaLancamentosPendentes(dm(), false);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+    EXPECT_EQ(sequencias("T370_LANCNF"), QStringList{s("5001")});
+    EXPECT_EQ(cmd().valor(s("SELECT T002_1_INCREMENTO FROM T371_LANCNFVALORPARCIAL WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toInt(),
+              7001);
+    EXPECT_EQ(gerador.getID(prefixo + lanc->NomeCompleto(), s("T001_SEQUENCIAL")), 5001);
+}
+
+// A process killed in the middle of a run, its transaction holding the classification and the
+// unit fill (the stop while the documents are built) or everything down to the removal of the
+// posted documents (the stop just before the commit), leaves a database that opens with none of
+// the run; the next run posts everything.
+TEST_F(GravacaoPendentesTeste, ProcessoMortoNoMeioDaGravacaoNaoDeixaNada)
+{
+    constexpr int kDocumentos = 200;
+    // The 200 and documents 1 and 4 of the mix are selected. Positions: one per document built,
+    // then after the building, after the entries and after the registries, the removal and the
+    // report (the last before the commit).
+    constexpr int kSelecionados = kDocumentos + 2;
+    const struct
+    {
+        bool mantem;
+        int parada;
+    } casos[] = {{false, kSelecionados / 2}, {false, kSelecionados + 3}, {true, kSelecionados + 3}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(testing::Message() << (c.mantem ? "mantendo" : "sobrescrevendo") << " parado em " << c.parada);
+        SetUp();
+        {
+            trabalho::TTransacao t(dm().sqlCon);
+            mistura();
+            for (int d = 6; d < 6 + kDocumentos; ++d)
+                documento(d, "100", "100", {"60", "40"});
+            cmd().executa(s("insert into TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO, T001_SEQUENCIAL, TA02_COD_PART, TA02_NOME) "
+                            "values (:M, 77, 'NOVO', 'Participante novo')"),
+                          {{"M", m()}});
+            t.confirma();
+        }
+        const QStringList antes = retrato();
+        ASSERT_FALSE(antes.filter(s("T301_DOCNF|")).isEmpty());
+        comando.reset();
+        ambiente->fixture->encerra();
+
+        QProcess filho;
+        const TPastasPrograma &p = ambiente->fixture->pastas();
+        filho.start(s(TAVIR_GRAVACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, QString::number(ambiente->movimento),
+                                                     c.mantem ? s("mantendo") : s("sobrescrevendo"), QString::number(c.parada)});
+        ASSERT_TRUE(filho.waitForStarted(30000));
+        QByteArray saida;
+        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+            if (filho.waitForReadyRead(120000))
+                saida += filho.readAllStandardOutput();
+        const bool parou = saida.contains("gravando");
+        if (parou)
+            ::kill(pid_t(filho.processId()), SIGKILL);
+        filho.waitForFinished(30000);
+        ambiente->fixture->inicia();
+        ambiente->fixture->abre(ambiente->movimento);
+        ASSERT_TRUE(parou) << saida.constData() << filho.readAllStandardError().constData();
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+
+        const QStringList depois = retrato();
+        EXPECT_EQ(depois.size(), antes.size());
+        EXPECT_EQ(diferenca(antes, depois), std::string());
+        const TResultadoGravacao r = GravaLancamentosPendentes(dm(), c.mantem);
+        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+        EXPECT_EQ(r.Lancados, kSelecionados);
+        EXPECT_EQ(sequencias("T370_LANCNF").size(), kSelecionados);
+        EXPECT_EQ(sequencias("T301_DOCNF"), (QStringList{s("2"), s("3")}));
+        EXPECT_TRUE(sequencias("TA02_PARTICIPANTE_PRUMO").isEmpty());
+    }
 }
 
 } // namespace
