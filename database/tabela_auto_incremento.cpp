@@ -26,11 +26,6 @@ int paraInteiro(qint64 v)
     return int(v);
 }
 
-// A pair is named by a table and a column, which the engine does not tell apart by case: callers
-// spell them as the layout does or as the code does ("T370_LANCNF", "T370_LancNF"), and both must
-// draw from one counter. Pairs are stored and looked up in upper case.
-QString nomePar(const QString &nome) { return nome.toUpper(); }
-
 } // namespace
 
 TTabelaAutoIncremento::TTabelaAutoIncremento() = default;
@@ -132,8 +127,8 @@ std::optional<int> TTabelaAutoIncremento::avancaPar(FbTransaction &tr, const QSt
                                                   int pQuantidade)
 {
     FbStatement &leitura = preparado(m_leitura, comandoLeituraValor(), tr);
-    leitura.setParameter(QStringLiteral("TABELA"), nomePar(pTabela));
-    leitura.setParameter(QStringLiteral("CAMPO"), nomePar(pCampo));
+    leitura.setParameter(QStringLiteral("TABELA"), pTabela);
+    leitura.setParameter(QStringLiteral("CAMPO"), pCampo);
     FbResultSet rs = leitura.openCursor(tr);
     bool existe = false;
     qint64 maior = 0;
@@ -152,8 +147,8 @@ std::optional<int> TTabelaAutoIncremento::avancaPar(FbTransaction &tr, const QSt
     const int valor = paraInteiro(maior + 1);
     paraInteiro(maior + pQuantidade);
     incremento.setParameter(QStringLiteral("QTD"), pQuantidade);
-    incremento.setParameter(QStringLiteral("TABELA"), nomePar(pTabela));
-    incremento.setParameter(QStringLiteral("CAMPO"), nomePar(pCampo));
+    incremento.setParameter(QStringLiteral("TABELA"), pTabela);
+    incremento.setParameter(QStringLiteral("CAMPO"), pCampo);
     incremento.execute(tr);
     return valor;
 }
@@ -164,8 +159,8 @@ void TTabelaAutoIncremento::criaPar(FbTransaction &tr, const QString &pTabela, c
                                       QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :QTD)")
                                           .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor),
                                       tr);
-    insercao.setParameter(QStringLiteral("TABELA"), nomePar(pTabela));
-    insercao.setParameter(QStringLiteral("CAMPO"), nomePar(pCampo));
+    insercao.setParameter(QStringLiteral("TABELA"), pTabela);
+    insercao.setParameter(QStringLiteral("CAMPO"), pCampo);
     insercao.setParameter(QStringLiteral("QTD"), pQuantidade);
     insercao.execute(tr);
 }
@@ -263,8 +258,8 @@ bool TTabelaAutoIncremento::DevolveIDs(const QString &pTabela, const QString &pC
             .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),
         tr);
     devolucao.setParameter(QStringLiteral("USADO"), pUltimoUsado);
-    devolucao.setParameter(QStringLiteral("TABELA"), nomePar(pTabela));
-    devolucao.setParameter(QStringLiteral("CAMPO"), nomePar(pCampo));
+    devolucao.setParameter(QStringLiteral("TABELA"), pTabela);
+    devolucao.setParameter(QStringLiteral("CAMPO"), pCampo);
     devolucao.setParameter(QStringLiteral("RESERVADO"), pUltimoReservado);
     devolucao.execute(tr);
     const bool devolveu = devolucao.rowsAffected() > 0;
@@ -281,8 +276,8 @@ int TTabelaAutoIncremento::getID(const QString &pTabela, const QString &pCampo)
     db.withTransaction([&](FbTransaction &tr) {
         FbStatement stmt(tr, QStringLiteral("select max(%1) from %2 where %3 = :TABELA and %4 = :CAMPO")
                                  .arg(NomeCampoValor, NomeTabela, NomeCampoTabela, NomeCampoCampo));
-        stmt.setParameter(QStringLiteral("TABELA"), nomePar(pTabela));
-        stmt.setParameter(QStringLiteral("CAMPO"), nomePar(pCampo));
+        stmt.setParameter(QStringLiteral("TABELA"), pTabela);
+        stmt.setParameter(QStringLiteral("CAMPO"), pCampo);
         FbResultSet rs = stmt.openCursor(tr);
         if (rs.next())
             valor = rs.asInt64(0);
@@ -294,7 +289,7 @@ void TTabelaAutoIncremento::atualizaValor(const QString &pTabela, const QString 
 {
     conexao().withTransaction([&](FbTransaction &tr) {
         const std::vector<FbNamedValue> valores = {
-            {QStringLiteral("VALOR"), pValor}, {QStringLiteral("TABELA"), nomePar(pTabela)}, {QStringLiteral("CAMPO"), nomePar(pCampo)}};
+            {QStringLiteral("VALOR"), pValor}, {QStringLiteral("TABELA"), pTabela}, {QStringLiteral("CAMPO"), pCampo}};
         const qint64 alteradas =
             tr.execute(QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO")
                            .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo),

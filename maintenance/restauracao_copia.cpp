@@ -637,12 +637,12 @@ void TDMCopiaSeguranca::PreencheAutoIncremento(int pMovimento)
                                             {{"M", FbValue(pMovimento)}});
             if (maior.isNull() || maior.toInt64() <= 0)
                 continue;
-            const QString contador = (trabalho::p7(pMovimento) + t.name).toUpper();
+            const QString contador = trabalho::p7(pMovimento) + t.name;
             cmd.executa(QStringLiteral("update or insert into CONTROLEAUTOINCREMENTO (TABELA, CAMPO, VALOR) values (:T, :C, "
                                        "maxvalue(:V, coalesce((select VALOR from CONTROLEAUTOINCREMENTO where TABELA = :T2 "
                                        "and CAMPO = :C2), 0))) matching (TABELA, CAMPO)"),
-                        {{"T", FbValue(contador)}, {"C", FbValue(k.toUpper())}, {"V", FbValue(maior.toInt64())},
-                         {"T2", FbValue(contador)}, {"C2", FbValue(k.toUpper())}});
+                        {{"T", FbValue(contador)}, {"C", FbValue(k)}, {"V", FbValue(maior.toInt64())},
+                         {"T2", FbValue(contador)}, {"C2", FbValue(k)}});
         }
     }
     transacao.confirma();
@@ -893,10 +893,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                         continue;
                     ca->Edit();
                     TField &t = ca->FieldByName(QStringLiteral("TABELA"));
-                    // Counters are named in upper case (see TTabelaAutoIncremento).
-                    t.setAsString((trabalho::p7(m) + t.AsString().mid(7)).toUpper());
-                    TField &campo = ca->FieldByName(QStringLiteral("CAMPO"));
-                    campo.setAsString(campo.AsString().toUpper());
+                    t.setAsString(trabalho::p7(m) + t.AsString().mid(7));
                     ca->Post();
                     g.grava(*ca);
                 }

@@ -67,23 +67,6 @@ TEST_F(AutoIncremento, NewPairStartsAtOneAndCounts)
     EXPECT_EQ(chaves.NextID(tabela, campo), 3);
 }
 
-// The layout spells a table "T370_LANCNF", the posting code "T370_LancNF": one counter, stored
-// in upper case, whichever spelling draws, reserves, gives back or sets it.
-TEST_F(AutoIncremento, SpellingsOfOneTableAndColumnShareTheirCounter)
-{
-    const QString misto = QStringLiteral("0000012T370_LancNF");
-    const QString campoMisto = QStringLiteral("t001_Sequencial");
-    chaves.AtualizaID(tabela, campo, 5);
-    EXPECT_EQ(chaves.NextID(misto, campoMisto), 6);
-    EXPECT_EQ(chaves.ReservaIDs(misto, campo, 4), 7);
-    EXPECT_EQ(chaves.getID(tabela, campo), 10);
-    EXPECT_TRUE(chaves.DevolveIDs(tabela, campoMisto, 10, 8));
-    chaves.AtualizaID(misto, campoMisto, 20);
-    EXPECT_EQ(chaves.NextID(tabela, campo), 21);
-    EXPECT_EQ(valores(tabela, campo), QStringList({QStringLiteral("21")}));
-    EXPECT_TRUE(valores(misto, campoMisto).isEmpty());
-}
-
 TEST_F(AutoIncremento, GetIdReadsWithoutWriting)
 {
     EXPECT_EQ(chaves.getID(tabela, campo), 0);
