@@ -376,10 +376,19 @@ void TfrmLancNF_GIAF::showEvent(QShowEvent *e)
         return;
     m_mostradoGiaf = true;
     Itens.PgcFilhos->setTabText(Itens.PgcFilhos->indexOf(TshItem02()), QStringLiteral("Itens incentivados"));
-    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[1],
-                                     {cta01("NUM_ITEM"), cta01("COD_ITEM"), cta01("DESCR_ITEM_I"), cta01("CFOP"), cta01("VL_CONT_I"),
-                                      cta01("VL_BC_ICMS_I"), cta01("ALIQ_ICMS"), cta01("VL_ICMS_I"), cta01("VL_BC_ST_I"),
-                                      cta01("VL_ICMS_ST_I"), cta01("VL_BC_IPI"), cta01("VL_IPI_I"), cta01("IND_AP"), cta01("IND_ESP")});
+    // The items grid: number, code, description, CFOP, the values, sub-apuração and indicator.
+    const std::pair<const char *, const char *> colunas[] = {
+        {"NUM_ITEM", "Núm."},          {"COD_ITEM", "Item"},       {"DESCR_ITEM_I", "Descrição"},
+        {"CFOP", "CFOP"},              {"VL_CONT_I", "Vl. contab."}, {"VL_BC_ICMS_I", "ICMS base cálc."},
+        {"ALIQ_ICMS", "ICMS (alíq. %)"}, {"VL_ICMS_I", "ICMS"},    {"VL_BC_ST_I", "ICMS-ST base cálc."},
+        {"VL_ICMS_ST_I", "ICMS-ST"},   {"VL_BC_IPI", "IPI base cálc."}, {"VL_IPI_I", "IPI"},
+        {"IND_AP", "Sub-apuração"},    {"IND_ESP", "Indicador especial"}};
+    QStringList campos;
+    for (const auto &[campo, titulo] : colunas)
+        campos << cta01(campo);
+    TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[1], campos);
+    for (const auto &[campo, titulo] : colunas)
+        TPadraoLancamento::tituloColuna(Itens.DbgTableItensView[1], cta01(campo), QString::fromUtf8(titulo));
     regrasAbas();
 }
 
@@ -476,6 +485,10 @@ void TfrmLancNFItem_GIAF::atualizarDesc()
                                                    "WHERE T829_COD_ITEM = :C AND T000_MOVIMENTO = :M"),
                                     {{"C", FbValue(codigo)}, {"M", FbValue(Padrao.dm().MovimentoAberto())}});
         txtDescricao->setText(v.isNull() ? QString() : v.toText());
+        // The items grid of the note shows the description the item had when it was typed.
+        if (Padrao.editando() && !v.isNull())
+            if (TField *d = Padrao.campo(cta01("DESCR_ITEM_I")); d && d->AsString() != v.toText())
+                d->setAsString(v.toText().left(d->Size() > 0 ? d->Size() : 255));
     } catch (const TavirError &) {
         txtDescricao->clear();
     }

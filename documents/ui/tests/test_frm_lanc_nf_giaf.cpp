@@ -293,6 +293,41 @@ TEST_F(NotasGIAF, NumeracaoDosItensEIndicadorEspecialSemZero)
     });
 }
 
+// The description comes from the period's incentivised items by a bound query: a code with a
+// quote finds its own row, a blank code or "0" shows none.
+TEST_F(NotasGIAF, DescricaoDoItemPorConsultaLigada)
+{
+    executa({s("insert into T831_QAFBENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T831_IND_BF) values (%1, 1, 1, 1)").arg(m),
+             s("insert into T832_QAFSUBAPURACAOBENEFICIO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+               "T832_IND_AP) values (%1, 1, 1, 1, 2)").arg(m),
+             s("insert into T829_QAFITEMINCENTIVADO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+               "T002_3_INCREMENTO, T829_COD_ITEM, T829_DESCR_ITEM, T829_NBMSH) values (%1, 1, 1, 1, 1, 'PI''1', 'Peça incentivada', "
+               "84139190)").arg(m),
+             s("insert into T829_QAFITEMINCENTIVADO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
+               "T002_3_INCREMENTO, T829_COD_ITEM, T829_DESCR_ITEM, T829_NBMSH) values (%1, 1, 1, 1, 2, '0', 'Código zero', "
+               "84139190)").arg(m)});
+    notaDoLivro(807);
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(s("T370_NUM_DOC"), FbValue(807)));
+        f.NavItemAlterarClick();
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            TDataSet &d = *p.DataSetEditado();
+            for (const auto &[codigo, descricao] : {std::pair{"PI'1", "Peça incentivada"}, {"PI' OR '1'='1", ""}, {"0", ""}, {"", ""}}) {
+                SCOPED_TRACE(codigo);
+                poe(d, "TA01_COD_ITEM", s(codigo));
+                p.atualizarDesc();
+                EXPECT_EQ(p.txtDescricao->text(), s(descricao));
+            }
+            poe(d, "TA01_COD_ITEM", s("PI'1"));
+            p.atualizarDesc();
+            EXPECT_EQ(valor(d, "TA01_DESCR_ITEM_I"), s("Peça incentivada"));
+            p.NavItemCancelarClick();
+        });
+        f.BtnNovo02Click();
+        f.NavItemCancelarClick();
+    });
+}
+
 // The note with its items, as the user sees it (a picture under a virtual X server).
 TEST_F(NotasGIAF, CapturaDaNotaNaAbaDeItens)
 {
