@@ -281,7 +281,9 @@ void TfrmLancNF_GIAF::NavItemConfirmarClick()
     } else {
         ds->FieldByName(QStringLiteral("T370_IND_OPER")).setAsInteger(0);
     }
-    if (!ConfirmaRegistro())
+    // The framework's save runs ConfirmaRegistro: the note with its entry, or nothing.
+    TFrmGenFormManEditOBS::NavItemConfirmarClick();
+    if (Padrao.editando())
         return;
     m_chaveInicial.reset();
     restringeSituacoes(false);

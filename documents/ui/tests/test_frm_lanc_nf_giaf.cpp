@@ -293,6 +293,31 @@ TEST_F(NotasGIAF, NumeracaoDosItensEIndicadorEspecialSemZero)
     });
 }
 
+// The exit side (298): the note's items give a partial value without fuel indicator and an
+// exit entry.
+TEST_F(NotasGIAF, NotaDeSaidaComItens)
+{
+    executa({s("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, T370_COD_MOD, "
+               "T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_IND_PGTO, T370_VL_CONT, T370_COP) values (%1, 700, 1, 0, '1', "
+               "'01', '00', '3', 990, '2015-01-12', 0, 80, 'SV10')").arg(m),
+             s("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, T371_VL_CONT_P) "
+               "values (%1, 700, 1, 5102, 80)").arg(m)});
+    abre<TfrmLancNF_GIAF>(298, [&](TfrmLancNF_GIAF &f) {
+        ASSERT_EQ(f.DataSetEditado()->RecordCount(), 1);
+        f.NavItemAlterarClick();
+        item(f, "5102", "80", "80", "12", "9,6");
+        // The partial value typed by hand (no rate) matches no item any more and goes.
+        ASSERT_EQ(f.valoresParciais()->RecordCount(), 1);
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(valores(s("select T371_CFOP || '/' || T371_ALIQ_ICMS || '/' || T371_VL_ICMS_P || '/' || coalesce(T371_IND_PETR, -1) "
+                        "from T371_LANCNFVALORPARCIAL where T000_MOVIMENTO = %1")),
+              QStringList{s("5102/12.00/9.60/-1")});
+    EXPECT_EQ(valores(s("select T812_IND_OPER || '/' || T812_NUM_DOC || '/' || T812_VL_ICMS from T812_QAFLANC where T000_MOVIMENTO = %1")),
+              QStringList{s("1/990/9.60")});
+}
+
 // The description comes from the period's incentivised items by a bound query: a code with a
 // quote finds its own row, a blank code or "0" shows none.
 TEST_F(NotasGIAF, DescricaoDoItemPorConsultaLigada)
