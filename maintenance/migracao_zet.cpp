@@ -253,6 +253,7 @@ void TMigracaoZET::fechaTabelasOrigem()
     for (TClientDataSet *t : {&cdsIdentificacao, &cdsEmpresa, &cdsInventario, &cdsEntrada, &cdsSaida, &cdsCupomFiscal, &cdsProduto,
                               &cdsItemEntrada, &cdsServicoTransporte, &cdsItemSaida, &cdsServicoTransporteSaida, &cdsObservacao, &cdsAliquota, &cdsCFOPDiario})
         t->Close();
+    fechaTabelasApuracao();
     m_municipios.reset();
 }
 
@@ -845,6 +846,8 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraIdentificacao"), [this] { MigraIdentificacao(); });
             passo(QStringLiteral("InsereParticipantesGenericos"), [this] { InsereParticipantesGenericos(); });
         }
+        if (!CancelarMigracao && EstaMigrandoInventario)
+            passo(QStringLiteral("MigraInventario"), [this] { MigraInventario(); });
         // The document steps of the run, in their order.
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraEntradas"), [this] { MigraEntradas(); });
@@ -852,6 +855,10 @@ bool TMigracaoZET::Migrar()
             passo(QStringLiteral("MigraSaidas"), [this] { MigraSaidas(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraReducaoZ"), [this] { MigraReducaoZ(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraApuracaoICMS"), [this] { MigraApuracaoICMS(); });
+        if (!CancelarMigracao && !EstaMigrandoInventario)
+            passo(QStringLiteral("MigraApuracaoICMSSaidas"), [this] { MigraApuracaoICMSSaidas(); });
         if (!CancelarMigracao && !EstaMigrandoInventario)
             passo(QStringLiteral("MigraObservacao"), [this] { MigraObservacao(); });
 

@@ -21,8 +21,10 @@
 
 namespace tavir {
 
+class FbStatement;
 class FbTransaction;
 class FbValue;
+struct TCamposValoresApuracao;
 class TContextoZET;
 struct TPastasPrograma;
 
@@ -137,6 +139,34 @@ public:
     //! The observation of that number from the loaded Observacao.cds (nothing when it has none
     //! or when the period already holds it), for an inventory item that refers to it.
     void MigraObservacaoInventario(int pCodigo);
+    //! The entries side of the period's ICMS apuração and what belongs to the apuração as a whole:
+    //! the apuração period, the values per CFOP and their subtotals and totals, the apuração
+    //! values, the adjustments and the obligations to pay. Adjustment and revenue codes the
+    //! conversion tables lack, and revenue codes cut to four digits, are logged.
+    void MigraApuracaoICMS();
+    //! The exits side, under the apuração period the entries step created.
+    void MigraApuracaoICMSSaidas();
+    //! The stock inventory of an inventory-only run (Inventario.cds, Produto.cds): its header, one
+    //! detail per item with its participant and NCM, the observations the items name, one product
+    //! row per product at its first use, and the header's totals. An item of an unknown type stops
+    //! the run.
+    void MigraInventario();
+    //! The new adjustment code of a trimmed older one; 999 when the table lacks it.
+    static int ConverteCodigoAjuste(const QString &pCodigo);
+    //! The obligation code of a four-character revenue code, by whether the reference period is the
+    //! migrated one and, for 0990, whether an adjustment 580 was written; 999 for an unknown code.
+    static int ObtemCodigoObrigacao(const QString &pReferencia, const QString &pPeriodo, bool pHouve580,
+                                    const QString &pReceita);
+    //! A text of at most that many characters: a longer one trimmed and, if still too long, its
+    //! last characters; a short one untouched.
+    static QString LimitaTamanho(const QString &pTexto, int pTamanho);
+    //! The possession indicator of an older possession code; the inventory item type of an older
+    //! item type.
+    static int CorrigePosse(int pPosse);
+    static int CorrigeIndice(int pTipo);
+    //! True when the NCM list holds that code (case ignored) once its programmed filter is removed;
+    //! false for a blank code or without a list.
+    bool NCMValido(const QString &pNCM);
     //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
     void AtualizacoesFinais();
     //! The export of the migrated period (the window's Exportacao): a data module of its own over
@@ -167,6 +197,8 @@ public:
     //! The CFOP lookup list of the lookup module (not owned; null: none). The operation codes of
     //! the documents are searched in it, so each run first clears its filter.
     TDataSet *mdtCFOP = nullptr;
+    //! The NCM lookup list of the lookup module (key CODIGOALFA; not owned; null: no item gets an NCM).
+    TDataSet *mdtNCM = nullptr;
 
     //! The program's layout context (not owned; null: none): the obligation lists are rebuilt
     //! from it after the export, which reads the GIAM records as ICMS ones.
@@ -181,6 +213,13 @@ public:
     TClientDataSet cdsItemEntrada, cdsServicoTransporte, cdsItemSaida, cdsServicoTransporteSaida;
     TClientDataSet cdsObservacao;
     TClientDataSet cdsAliquota, cdsCFOPDiario;
+    TClientDataSet cdsEntradasInternas, cdsEntradasInterestaduais, cdsEntradasExterior, cdsEntradasTotais;
+    TClientDataSet cdsSaidasInternas, cdsSaidasInterestaduais, cdsSaidasExterior, cdsSaidasTotais;
+    TClientDataSet cdsApuracaoCreditoImposto, cdsApuracaoDebitoImposto, cdsApuracaoDosSaldos, cdsApuracaoObrigacoesRecolher;
+    TClientDataSet cdsAjustesApuracao, cdsObrigacoesRecolher, cdsInventarioTotal;
+    //! The last child numbers given in T384 and T385 of the apuração: the entries, then the exits.
+    int Incremento384 = 0;
+    int Incremento385 = 0;
     //! The last T001_SEQUENCIAL given to a nota fiscal: the entries and then the exits.
     int auxSequencialT370 = 0;
 
@@ -202,6 +241,10 @@ private:
     void migraDocumentos(bool pSaida);
     QString textoObservacao(bool pInventario);
     void migraTransportes(bool pSaida, FbTransaction &pTransacao, int &pContador);
+    bool passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbStatement &p384, FbStatement &p385, int pSequencial);
+    void insereT385(FbStatement &p385, FbTransaction &pTransacao, const TCamposValoresApuracao &v, bool pSaida, int pIndicador,
+                    int pSequencial);
+    void fechaTabelasApuracao();
     //! The older municipality table, read at its first use in a run.
     TTabelaMunicipioZET1 &municipios();
 

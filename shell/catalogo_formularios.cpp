@@ -158,6 +158,9 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "periods/ui/frm_registros_periodo.h"
+#include "documents/ui/frm_giaf_cons_doc_pendentes.h"
+#include "documents/ui/frm_giaf_excluir_doc_pendentes.h"
+#include "documents/ui/frm_giaf_import_ajuste.h"
 #include "documents/ui/frm_ler_arquivo_nfe.h"
 #include "documents/ui/frm_lanc_nf_giaf.h"
 #include "reading/ui/frm_extrair_arquivo_texto.h"
@@ -262,6 +265,17 @@ void registraClassesForms(TColecaoForms &pColecao)
     // Entry 274: delivered capsules read back.
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoTAVIR"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoTAVIR; });
     pColecao.registraClasse(QStringLiteral("TFrmLerArquivoNFe"), [](TConfigForm &) -> QWidget * { return new TFrmLerArquivoNFe; });
+    // Entries 270 to 273 and 265: the incentivised items of the pending documents; 302: the
+    // inconsistent ones.
+    pColecao.registraClasse(QStringLiteral("TfrmGIAFImportAJuste"), [](TConfigForm &) -> QWidget * { return new TfrmGIAFImportAJuste; });
+    pColecao.registraClasse(QStringLiteral("TfrmItensInconsistentes"), [](TConfigForm &) -> QWidget * { return new TfrmItensInconsistentes; });
+    // Entry 269: the pending documents of the open period; 286: their deletion.
+    pColecao.registraClasse(QStringLiteral("TfrmGIAFConsDocPendentes"), [](TConfigForm &) -> QWidget * { return new TfrmGIAFConsDocPendentes; });
+    pColecao.registraClasse(QStringLiteral("TFrmGIAFExcluirDocPendentes"), [](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? new TFrmGIAFExcluirDocPendentes(*dm) : nullptr;
+    });
     // Entry 17: the conclusion of the open period.
     pColecao.registraClasse(QStringLiteral("TFrmAssinatura"), criaComConsultas<TFrmAssinatura>);
     pColecao.registraClasse(QStringLiteral("TFrmCopiaSeguranca"), [](TConfigForm &) -> QWidget * { return new TFrmCopiaSeguranca; });

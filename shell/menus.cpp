@@ -7,6 +7,7 @@
 #include "platform/ui/ribbon.h"
 #include "shell/frm_config_proxy.h"
 #include "shell/menus_dados.h"
+#include "shell/menus_documentos.h"
 
 #include <QLabel>
 
@@ -256,6 +257,11 @@ void registraMenus(TColecaoForms &pColecao)
 {
     for (const QString &c : classesMenus())
         pColecao.registraClasse(c, [c](TConfigForm &) -> QWidget * { return new TfrmMenu(c); });
+    // The loading menus run part of their items themselves.
+    pColecao.registraClasse(QStringLiteral("TfrmMenuCarregarDocumentos"), [](TConfigForm &) -> QWidget * { return new TfrmMenuCarregarDocumentos; });
+    pColecao.registraClasse(QStringLiteral("TfrmMenuCarregarDocumentosSemProd"),
+                            [](TConfigForm &) -> QWidget * { return new TfrmMenuCarregarDocumentosSemProd; });
+    pColecao.registraClasse(QStringLiteral("TMenuGIAF"), [](TConfigForm &) -> QWidget * { return new TMenuGIAF; });
 }
 
 } // namespace tavir

@@ -54,6 +54,9 @@ constexpr Tela kTelas[] = {
     {u"TfrmMenuEsc_Lancamentos_EA", u" Entradas e aquisições"},
     {u"TfrmMenuEsc_Lancamentos_SP", u" Saídas e prestações"},
     {u"TfrmMenuEsc_InformacoesEconomicas", u" Informações econômico-fiscais"},
+    {u"TfrmMenuCarregarDocumentos", u"Carga de documentos"},
+    {u"TfrmMenuCarregarDocumentosSemProd", u"Carga de documentos"},
+    {u"TMenuGIAF", u"GIAF"},
 };
 
 constexpr Lista kListas[] = {
@@ -122,6 +125,21 @@ constexpr Lista kListas[] = {
     {u"TfrmMenuEsc_InformacoesEconomicas", 5, u"Informações de incentivos fiscais", 6, {{267, u"Benefícios fiscais"}, {76, u"Lançamento da apuração incentivada"}, {199, u"Apuração incentivada"}, {82, u"GIAF - Caldrim indústria"}, {283, u"GIAF - Caldrim importação"}, {284, u"GIAF - Caldrim central de distribuição"}}},
     {u"TfrmMenuEsc_InformacoesEconomicas", 6, u"Retificação de valor agregado do ICMS", 5, {{0, u"Documentos registrados"}, {0, u"Cupons registrados"}, {0, u"Operações do ICMS"}, {0, u"Totalizações do ICMS"}, {102, u"Valor adicionado"}}},
     {u"TfrmMenuEsc_InformacoesEconomicas", 7, u"Informações do Simples Nacional", 12, {{90, u"Documentos registrados"}, {91, u"Cupons registrados"}, {92, u"Operações do ISS"}, {-1, u"Operações do ICMS"}, {-1, u"Valores para o PGDAS"}, {-1, u"Movimentação financeira"}, {110, u"Valores a pagar/receber"}, {96, u"Totalizações do ISS"}, {85, u"Obrigações do ISS-RT"}, {99, u"Totalizações do ICMS"}, {71, u"Obrigações do ICMS-ST"}, {303, u"Diferencial de Alíquotas"}}},
+    {u"TfrmMenuCarregarDocumentos", 1, u"Adicionar", 3, {{268, u"Prumo (emissão própria ou Prumo-extrato)"}, {285, u"NFe (emissão própria)"}, {235, u"CTe (emissão própria)"}}},
+    {u"TfrmMenuCarregarDocumentos", 2, u"Exclusão seletiva de incentivo", 4, {{270, u"Itens entrada - NF"}, {271, u"Itens entrada - NFe"}, {272, u"Itens saída - NF"}, {273, u"Itens saída - NFe"}}},
+    {u"TfrmMenuCarregarDocumentos", 3, u"Visualizar lista de documentos", 3, {{269, u"Consulta de documentos pendentes"}, {286, u"Excluir documentos pendentes"}, {302, u"Itens inconsistentes"}}},
+    {u"TfrmMenuCarregarDocumentos", 4, u"Finalizar", 1, {{266, u"Gravar lançamentos"}}},
+    {u"TfrmMenuCarregarDocumentos", 5, u"Reclassificação indicadores", 0, {}},
+    {u"TfrmMenuCarregarDocumentos", 6, u"Reclassificação indicadores", 0, {}},
+    {u"TfrmMenuCarregarDocumentosSemProd", 1, u"Adicionar", 3, {{268, u"Prumo (emissão própria ou Prumo-extrato)"}, {285, u"NFe (emissão própria)"}, {235, u"CTe (emissão própria)"}}},
+    {u"TfrmMenuCarregarDocumentosSemProd", 2, u"Visualizar lista de documentos", 1, {{269, u"Consulta de documentos pendentes"}}},
+    {u"TfrmMenuCarregarDocumentosSemProd", 3, u"Finalizar", 1, {{201, u"Gravar lançamentos"}}},
+    {u"TMenuGIAF", 1, u"Adicionar", 4, {{268, u"Prumo"}, {266, u"NFe"}, {266, u"CTe"}, {266, u"Txt"}}},
+    {u"TMenuGIAF", 2, u"Entrada de itens incentivados", 4, {{266, u"NF (emissão própria)"}, {266, u"NFe (emissão própria)"}, {266, u"NF (emissão terceiros)"}, {266, u"NFe (emissão terceiros)"}}},
+    {u"TMenuGIAF", 3, u"Saídas de itens incentivados", 2, {{266, u"NF"}, {266, u"NFe"}}},
+    {u"TMenuGIAF", 4, u"Reclassificar indicadores da Giaf", 2, {{264, u"Indicador de apuração"}, {264, u"Indicador especial CD"}}},
+    {u"TMenuGIAF", 5, u"Visualizar pendências", 1, {{265, u"Consulta de documentos pendentes"}}},
+    {u"TMenuGIAF", 8, u"Finalizar", 1, {{264, u"Gravar lançamentos"}}},
 };
 
 } // namespace tavir::menus

@@ -198,6 +198,8 @@ public:
     void CalcularE100(TClientDataSet &pCdsPrincipal, TClientDataSet &pCdsFilho);
     //! The CFOP lookup list (fields CFOP and COP) of the lookup data module (not owned), or null.
     TDataSet *mdtCFOP = nullptr;
+    //! The NCM lookup list (key CODIGOALFA) of the lookup data module (not owned), or null.
+    TDataSet *mdtNCM = nullptr;
 
     // --- Substitute states, GIEF/STDA and incentive tables ---------------------------------------
     //! Rebuilds the substitute inscriptions of an unblocked period (-1: the open one) from the

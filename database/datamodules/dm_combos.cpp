@@ -199,8 +199,10 @@ TDMCombos::TDMCombos(TDM *pDM)
         t->cds.setCommandText(QString::fromUtf8(sql));
         t->cds.BeforeOpen = [this](TDataSet &d) { cdsProdutosBeforeOpen(d); };
     }
-    if (m_dm)
+    if (m_dm) {
         m_dm->mdtCFOP = Lista(QStringLiteral("mdtCFOP"));
+        m_dm->mdtNCM = Lista(QStringLiteral("mdtNCM"));
+    }
 }
 
 TDMCombos::~TDMCombos()
@@ -212,6 +214,8 @@ TDMCombos::~TDMCombos()
     }
     if (m_dm && m_dm->mdtCFOP == Lista(QStringLiteral("mdtCFOP")))
         m_dm->mdtCFOP = nullptr;
+    if (m_dm && m_dm->mdtNCM == Lista(QStringLiteral("mdtNCM")))
+        m_dm->mdtNCM = nullptr;
 }
 
 TClientDataSet &TDMCombos::cdsProdutos() const { return m_produtos->cds; }

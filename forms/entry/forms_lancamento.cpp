@@ -20,6 +20,7 @@
 #include "forms/entry/frm_quadros.h"
 #include "forms/entry/frm_qaf_apuracao.h"
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
+#include "forms/entry/frm_qaf_lanc.h"
 #include "forms/entry/frm_seletores_perfis.h"
 #include "forms/framework/colecao_forms.h"
 
@@ -100,6 +101,10 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         // The incentive apuração.
         {"TfrmQAFApuracao", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFApuracao(d, c); }},
         {"TfrmQAFBeneficioFiscal", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFBeneficioFiscal(d, c); }},
+        // The incentive entries with their items and partial values.
+        {"TfrmQAFLanc", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLanc(d, c); }},
+        {"TfrmQAFLancItem", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLancItem(d, c); }},
+        {"TfrmQAFLancValorParcial", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmQAFLancValorParcial(d, c); }},
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)

@@ -217,7 +217,8 @@ protected:
                                              {s("CAIXA_POSTAL_CONT"), s("456")},
                                              {s("TELEFONE1"), s("6132221111")},
                                              {s("FAX_CONT"), s("6132222222")},
-                                             {s("E_MAIL_CONT"), s("joao@contas.com")}}};
+                                             {s("E_MAIL_CONT"), s("joao@contas.com")},
+                                             {s("Dt_Exercicio_Financeiro"), FbValue(QDate(2004, 12, 31))}}};
         periodo(s("Identificacao"), ident);
         periodo(s("Empresa"), {{{s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")},
                                 {s("Razao_Social"), s("Moinho | Central")}, {s("UF"), s("DV")}},
@@ -231,6 +232,11 @@ protected:
         periodo(s("Saida"), {});
         periodo(s("CupomFiscal"), {});
         for (const char *t : {"ItemEntrada", "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario"})
+            periodo(s(t), {});
+        for (const char *t : {"EntradasInternas", "EntradasInterestaduais", "EntradasExterior", "EntradasTotais", "SaidasInternas",
+                              "SaidasInterestaduais", "SaidasExterior", "SaidasTotais", "ApuracaoCreditoImposto",
+                              "ApuracaoDebitoImposto", "ApuracaoDosSaldos", "ApuracaoObrigacoesRecolher", "AjustesApuracao",
+                              "ObrigacoesRecolher", "InventarioTotal"})
             periodo(s(t), {});
     }
 
@@ -473,7 +479,11 @@ TEST_F(MigracaoZET, CaminhoDoInventario)
     };
     for (const Caso &c : {Caso{QDate(2004, 12, 31), "1"}, Caso{QDate(2005, 3, 31), "0"}}) {
         SCOPED_TRACE(c.data.toString().toStdString());
-        inventario = {{{s("DATA_INVENTARIO"), FbValue(c.data)}}};
+        inventario = {{{s("DATA_INVENTARIO"), FbValue(c.data)},
+                       {s("COD_POSSE_MERCADORIAS"), 1},
+                       {s("CODIGOPRODSERVICO"), s("P1")},
+                       {s("COD_IDENTIFICA_TIPO_ITENS"), 1},
+                       {s("VALOR_PRODUTO"), 10.0}}};
         escrevePasta();
         escolha = TEscolhaMigracao::Sim;
         ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
@@ -973,6 +983,483 @@ TEST_F(MigracaoZET, ReducoesZSemTabelaDeTotalizadoresFalham)
     ASSERT_TRUE(QFile::remove(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Aliquota.cds")));
     EXPECT_FALSE(migraMantendo());
     EXPECT_TRUE(mensagens.contains(s("Erro ao carregar tabela de Saída!"))) << qPrintable(mensagens.join(QLatin1Char('\n')));
+}
+
+TEST(MigracaoZETConversoes, CodigosDeAjusteEObrigacaoETamanhoLimitado)
+{
+    struct Ajuste
+    {
+        const char *codigo;
+        int esperado;
+    };
+    for (const Ajuste &c : {Ajuste{"06A", 100}, Ajuste{"06J", 114}, Ajuste{"07C", 210}, Ajuste{"02A", 606}, Ajuste{"03E", 604},
+                            Ajuste{"13B", 501}, Ajuste{"13D", 580}, Ajuste{"13Z", 599}, Ajuste{"13b", 999}, Ajuste{"", 999},
+                            Ajuste{"06", 999}, Ajuste{"99X", 999}}) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(TMigracaoZET::ConverteCodigoAjuste(s(c.codigo)), c.esperado);
+    }
+
+    struct Obrigacao
+    {
+        const char *receita;
+        int mesmo, outro;
+    };
+    for (const Obrigacao &c : {Obrigacao{"0051", 800, 810}, Obrigacao{"0094", 801, 811}, Obrigacao{"0728", 801, 811},
+                               Obrigacao{"0086", 802, 879}, Obrigacao{"0906", 802, 879}, Obrigacao{"1006", 802, 879},
+                               Obrigacao{"0574", 802, 879}, Obrigacao{"0582", 802, 879}, Obrigacao{"0116", 803, 813},
+                               Obrigacao{"0175", 804, 879}, Obrigacao{"0612", 820, 820}, Obrigacao{"1073", 820, 820},
+                               Obrigacao{"0434", 879, 879}, Obrigacao{"1081", 879, 879}, Obrigacao{"0973", 879, 879},
+                               Obrigacao{"3456", 999, 999}, Obrigacao{"51", 999, 999}}) {
+        SCOPED_TRACE(c.receita);
+        for (const bool houve580 : {false, true}) {
+            EXPECT_EQ(TMigracaoZET::ObtemCodigoObrigacao(s("032005"), s("032005"), houve580, s(c.receita)), c.mesmo);
+            EXPECT_EQ(TMigracaoZET::ObtemCodigoObrigacao(s("022005"), s("032005"), houve580, s(c.receita)), c.outro);
+        }
+    }
+    EXPECT_EQ(TMigracaoZET::ObtemCodigoObrigacao(s("032005"), s("032005"), false, s("0990")), 850);
+    EXPECT_EQ(TMigracaoZET::ObtemCodigoObrigacao(s("032005"), s("032005"), true, s("0990")), 851);
+    EXPECT_EQ(TMigracaoZET::ObtemCodigoObrigacao(s("022005"), s("032005"), true, s("0990")), 879);
+    // The comparison is of the texts as given.
+    EXPECT_EQ(TMigracaoZET::ObtemCodigoObrigacao(s("32005"), s("032005"), false, s("0990")), 879);
+
+    const QString trinta = s("123456789012345678901234567890");
+    struct Tamanho
+    {
+        QString texto, esperado;
+    };
+    for (const Tamanho &c : {Tamanho{s("  ") + s("ABCDE") + trinta.left(26) + s("  "), s("BCDE") + trinta.left(26)},
+                             Tamanho{s(" ") + trinta.left(29), s(" ") + trinta.left(29)},
+                             Tamanho{s("  ") + trinta + s("  "), trinta},
+                             Tamanho{s("   abc   "), s("   abc   ")},
+                             Tamanho{QString(), QString()}}) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(TMigracaoZET::LimitaTamanho(c.texto, 30), c.esperado);
+    }
+    EXPECT_EQ(TMigracaoZET::LimitaTamanho(s(" 12345 "), 5), s("12345"));
+    EXPECT_EQ(TMigracaoZET::LimitaTamanho(s(" 1234567 "), 5), s("34567"));
+
+    for (const auto &[antigo, novo] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 1}, std::pair{5, 1}})
+        EXPECT_EQ(TMigracaoZET::CorrigePosse(antigo), novo) << antigo;
+    for (const auto &[antigo, novo] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 5}, std::pair{5, 4},
+                                       std::pair{6, 3}, std::pair{8, 8}, std::pair{9, 9}})
+        EXPECT_EQ(TMigracaoZET::CorrigeIndice(antigo), novo) << antigo;
+}
+
+//! A per-CFOP, subtotal or totals row of the older apuração.
+LinhaNomeada linhaApuracao(int qualifica, int ordem, const char *cfop, double contabil, std::vector<std::pair<const char *, double>> outros = {})
+{
+    LinhaNomeada l = {{s("Qualifica"), qualifica}, {s("ORDEM"), ordem}, {s("CFOP"), s(cfop)}, {s("VALOR_CONTABIL"), contabil}};
+    for (const auto &[campo, valor] : outros)
+        l.emplace_back(s(campo), valor);
+    return l;
+}
+
+LinhaNomeada semQualifica(LinhaNomeada l)
+{
+    l.erase(l.begin(), l.begin() + 3);
+    return l;
+}
+
+TEST_F(MigracaoZET, ApuracaoDoICMS)
+{
+    escrevePasta();
+    periodo(s("EntradasInternas"),
+            {linhaApuracao(0, 2, "1102", 50, {{"BASE_CALCULO", 40}, {"ICMS_NORMAL", 4.8}, {"CS_FONTE", 5}, {"CS_ENTRADA", -5}}),
+             linhaApuracao(0, 1, "1101", 100, {{"BASE_CALCULO", 80}, {"ICMS_NORMAL", 9.6}, {"CS_FONTE", 3}, {"CS_ENTRADA", 0},
+                                               {"ISENTAS_NAO_TRIBUTADAS", 10}, {"OUTRAS", 10}}),
+             linhaApuracao(1, 9, "", 150, {{"CS_FONTE", 8}, {"CS_ENTRADA", -5}})});
+    // Only a subtotal: no CFOP rows. (The layout keeps one subtotal and one totals row per
+    // indicator.)
+    periodo(s("EntradasInterestaduais"), {linhaApuracao(1, 1, "", 70, {{"CS_ENTRADA", 2}})});
+    periodo(s("EntradasExterior"), {linhaApuracao(0, 1, "3A01", 20)});
+    periodo(s("EntradasTotais"), {semQualifica(linhaApuracao(0, 0, "", 270, {{"CS_FONTE", 4}, {"CS_ENTRADA", 10}}))});
+    periodo(s("SaidasInternas"),
+            {linhaApuracao(0, 1, "5102", 300, {{"CS_ESTADO", 2}, {"CS_OUTROS_ESTADOS", 1}, {"CS_FONTE", 50}}),
+             linhaApuracao(1, 2, "", 300, {{"CS_ESTADO", 2}, {"CS_OUTROS_ESTADOS", 1}})});
+    periodo(s("SaidasTotais"), {semQualifica(linhaApuracao(0, 0, "", 300, {{"CS_ESTADO", -2}, {"CS_OUTROS_ESTADOS", 1}}))});
+    periodo(s("ApuracaoCreditoImposto"), {{{s("ENTRADAS_AQUIS_CREDITOIMPOSTO"), 100.0}, {s("OUTROS_CREDITOS"), 5.0},
+                                           {s("ESTORNO_DEBITOS"), 6.0}, {s("SALDO_CREDOR_PF_ANTERIOR"), 7.0},
+                                           {s("TOTAL_CREDITOS"), 118.0}},
+                                          {{s("ENTRADAS_AQUIS_CREDITOIMPOSTO"), 999.0}}});
+    periodo(s("ApuracaoDebitoImposto"), {{{s("SAIDAS_PREST_DEBITOIMPOSTO"), 200.0}, {s("OUTROS_DEBITOS"), 9.0},
+                                          {s("ESTORNO_CREDITOS"), 11.0}, {s("TOTAL_DEBITOS"), 220.0}}});
+    periodo(s("ApuracaoDosSaldos"), {{{s("SALDO_CRED_TRANSP_PER_SEG"), 0.0}, {s("SALDO_DEVEDOR"), 102.0}, {s("DEDUCOES"), 2.0}}});
+    periodo(s("ApuracaoObrigacoesRecolher"),
+            {{{s("ICMS_RECOLHER"), 100.0}, {s("ICMS_SUBST_ENTRADAS"), 1.0}, {s("ICMS_DIFERENCA_ALIQUOTAS"), 2.0},
+              {s("ICMS_SUBST_SAIDAS_ESTADO"), 3.0}, {s("ICMS_IMPORTACAO"), 4.0}, {s("OUTRAS_OBRIGACOES"), 5.0},
+              {s("TOTAL_OBRIG_RECOLHER"), 115.0}}});
+    const QString processo35 = s("  P") + s("123456789012345678901234567890") + s("  ");
+    const QString processo30 = s(" 23456789012345678901234567890");
+    const auto ajuste = [](const char *codigo, double valor, const QString &processo, int origem, int obs) {
+        return LinhaNomeada{{s("DESCRICAO"), s(codigo)},   {s("VALOR"), valor},          {s("NUMERO_PROCESSO"), processo},
+                            {s("ORIGEM_PROCESSO"), origem}, {s("OBSERVACAO"), obs}, {s("CODIGO_APURACAO"), 2}};
+    };
+    const std::vector<LinhaNomeada> ajustes = {ajuste("13B", 1, QString(), 1, 0), ajuste(" 07C ", 2, processo35, 3, 4),
+                                               ajuste("13D", 3, processo30, 0, 0), ajuste("99X", 4, s("12"), 9, 0)};
+    const auto obrigacao = [](int receita, const char *referencia, double valor) {
+        return LinhaNomeada{{s("CODIGO_RECEITA_DAE"), receita}, {s("PERIODO_FISCAL_REFERENCIA"), s(referencia)},
+                            {s("VALOR_DAE"), valor}, {s("VENCIMENTO_OBRIGACAO"), FbValue(QDate(2005, 4, 10))},
+                            {s("OBSERVACAO"), receita == 51 ? 7 : 0}};
+    };
+    periodo(s("AjustesApuracao"), ajustes);
+    periodo(s("ObrigacoesRecolher"), {obrigacao(990, "032005 ", 50), obrigacao(51, "022005", 10), obrigacao(123456, "032005", 5)});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+
+    EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T382_DT_INI, T382_DT_FIN from T382_ICMSPERIODOAPURACAO")),
+              QStringList{s("1|1|2005-03-01|2005-03-31")});
+    // CFOP lines by order then CFOP; the exits continue the numbering of the entries.
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T384_CFOP, T384_VL_CONT, T384_VL_BC_ICMS, T384_VL_ICMS_ST, "
+                          "T384_VL_ISNT_ICMS from T384_ICMSVALORCFOP order by 2")),
+              (QStringList{s("1|1|1101|100.00|80.00|3.00|10.00"), s("1|2|1102|50.00|40.00|∅|∅"), s("1|3|0|20.00|∅|∅|∅"),
+                           s("1|4|5102|300.00|∅|3.00|∅")}));
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T385_IND_TOT, T385_VL_CONT, T385_VL_ICMS_ST, T385_VL_ST_FNT, T385_VL_ST_ENT, "
+                          "T385_VL_ST_UF, T385_VL_ST_OE from T385_ICMSVALORENTRADASAIDA order by 1")),
+              (QStringList{s("1|1|150.00|3.00|8.00|-5.00|∅|∅"), s("2|2|70.00|2.00|∅|2.00|∅|∅"),
+                           s("3|4|270.00|14.00|4.00|10.00|∅|∅"), s("4|5|300.00|3.00|∅|∅|2.00|1.00"),
+                           s("5|8|300.00|∅|∅|∅|-2.00|1.00")}));
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T388_VL_01, T388_VL_02, T388_VL_03, T388_VL_04, T388_VL_05, T388_VL_08, "
+                          "T388_VL_09, T388_VL_12, T388_VL_13, T388_VL_14, T388_VL_15, T388_VL_16, T388_VL_20, T388_VL_22, "
+                          "T388_VL_99 from T388_ICMSAPURACAO")),
+              QStringList{s("1|86.00|4.00|10.00|∅|5.00|118.00|200.00|220.00|∅|102.00|2.00|100.00|4.00|115.00|∅")});
+    // 13B leaves no row and no number; 07C has no state; an unknown code becomes 999.
+    EXPECT_EQ(linhas(t, s("select T002_2_INCREMENTO, T386_UF_AJ, T386_COD_AJ, T386_VL_AJ, '[' || T386_NUM_DA || ']', "
+                          "'[' || T386_NUM_PROC || ']', T386_IND_PROC, '[' || T386_DESCR_PROC || ']', '[' || T386_COD_INF_OBS || ']', "
+                          "T386_IND_AP from T386_ICMSAJUSTEAPURACAO order by 1")),
+              (QStringList{s("1|∅|210|2.00|[]|[123456789012345678901234567890]|1|[]|[4]|2"),
+                           s("2|DV|580|3.00|[]|[") + processo30 + s("]|∅|[]|[]|2"), s("3|DV|999|4.00|[]|[12]|9|[]|[]|2")}));
+    // After an adjustment 580, 0990 of the period is 851; 51 is padded; 123456 keeps its last four.
+    EXPECT_EQ(linhas(t, s("select T002_2_INCREMENTO, T387_UF_OR, T387_COD_OR, T387_PER_REF, T387_COD_REC, T387_VL_ICMS_REC, "
+                          "T387_DT_VCTO, '[' || T387_COD_INF_OBS || ']' from T387_ICMSOBRIGACAORECOLHER order by 1")),
+              (QStringList{s("1|DV|851|32005|0990|50.00|2005-04-10|[]"), s("2|DV|810|22005|0051|10.00|2005-04-10|[7]"),
+                           s("3|DV|999|32005|3456|5.00|2005-04-10|[]")}));
+    EXPECT_EQ(migracao->strProblemas,
+              (QStringList{s("Inconsistência no ajuste da apuração do ICMS - O código do ajuste será gravado como 999!"),
+                           s("Motivo : Código de ajuste não encontrado na tabela de conversão."), s("Código do ajuste : 99X"),
+                           s("Valor : 4.00"), QString(),
+                           s("Inconsistência na obrigação a recolher - O código de receita será gravado truncado!"),
+                           s("Motivo : Código de receita com mais de quatro dígitos; ficam os quatro últimos."),
+                           s("Código de receita : 123456"), s("Código gravado : 3456"), QString(),
+                           s("Inconsistência na obrigação a recolher - O código da obrigação será gravado como 999!"),
+                           s("Motivo : Código de receita não encontrado na tabela de conversão."), s("Código de receita : 3456"),
+                           s("Período de referência : 032005"), QString()}));
+
+    // Without adjustments 0990 is 850 in the period and 879 for another; without Caldrim no
+    // apuração indicator.
+    periodo(s("AjustesApuracao"), {});
+    periodo(s("ObrigacoesRecolher"), {obrigacao(990, "032005", 50), obrigacao(990, "022005", 10)});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_EQ(linhas(t, s("select T002_2_INCREMENTO, T387_COD_OR from T387_ICMSOBRIGACAORECOLHER order by 1")),
+              (QStringList{s("1|850"), s("2|879")}));
+    EXPECT_TRUE(linhas(t, s("select * from T386_ICMSAJUSTEAPURACAO")).isEmpty());
+    EXPECT_TRUE(migracao->strProblemas.isEmpty());
+    escrevePasta({{s("Caldrim"), s("N")}});
+    periodo(s("AjustesApuracao"), {ajuste("07C", 2, QString(), 2, 0)});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_EQ(linhas(t, s("select T386_COD_AJ, T386_IND_PROC, coalesce(T386_IND_AP, -1) from T386_ICMSAJUSTEAPURACAO")),
+              QStringList{s("210|2|-1")});
+}
+
+TEST_F(MigracaoZET, ApuracaoCanceladaOuSemTabela)
+{
+    escrevePasta();
+    periodo(s("EntradasInternas"), {linhaApuracao(0, 1, "1101", 10), linhaApuracao(0, 2, "1102", 20), linhaApuracao(1, 3, "", 30)});
+    const auto ajuste = [](const char *codigo) {
+        return LinhaNomeada{{s("DESCRICAO"), s(codigo)}, {s("VALOR"), 1.0}, {s("ORIGEM_PROCESSO"), 1}};
+    };
+    periodo(s("AjustesApuracao"), {ajuste("13B"), ajuste("07C"), ajuste("13D")});
+    periodo(s("ObrigacoesRecolher"), {{{s("CODIGO_RECEITA_DAE"), 51}, {s("PERIODO_FISCAL_REFERENCIA"), s("032005")}}});
+    bool exportou = false;
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) {
+        exportou = true;
+        return QString();
+    };
+    struct Caso
+    {
+        const char *texto;
+        int posicao;
+        const char *tabela;
+        int linhasEsperadas;
+    };
+    // Each loop stops after the row in progress; no later pass or step runs.
+    for (const Caso &c : {Caso{"Inserindo em T384_ICMSVALORCFOP (cdsEntradasInternas)...", 1, "T384_ICMSVALORCFOP", 1},
+                          Caso{"Inserindo em T386_ICMSAJUSTEAPURACAO...", 2, "T386_ICMSAJUSTEAPURACAO", 1}}) {
+        SCOPED_TRACE(c.texto);
+        migracao->Ambiente.Progresso = [&](const QString &texto, int posicao, int) {
+            if (texto == s(c.texto) && posicao == c.posicao)
+                migracao->Cancelar();
+        };
+        EXPECT_FALSE(migraMantendo());
+        EXPECT_FALSE(exportou);
+        EXPECT_EQ(linhas(temporario(), s("select count(*) from ") + s(c.tabela)), QStringList{QString::number(c.linhasEsperadas)});
+        EXPECT_EQ(linhas(temporario(), s("select count(*) from T387_ICMSOBRIGACAORECOLHER")), QStringList{s("0")});
+        EXPECT_EQ(linhas(temporario(), s("select count(*) from T116_OBSERVACAO")), QStringList{s("0")});
+    }
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T385_ICMSVALORENTRADASAIDA")), QStringList{s("1")});
+    migracao->Ambiente.Progresso = {};
+
+    // A table that does not load: the step's message, then the run fails at its first use.
+    QFile::remove(zet->pastaDoPeriodo(kIE, s("200503")) + s("/SaidasExterior.cds"));
+    mensagens.clear();
+    EXPECT_FALSE(migraMantendo());
+    ASSERT_EQ(mensagens.size(), 2);
+    EXPECT_TRUE(mensagens[0].startsWith(s("Erro ao carregar tabela de Saídas!\r\n"))) << mensagens[0].toStdString();
+    EXPECT_TRUE(mensagens[1].startsWith(s("Ocorreu um problema no processo de migração dos dados."))) << mensagens[1].toStdString();
+    // The entries side was written before.
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T387_ICMSOBRIGACAORECOLHER")), QStringList{s("1")});
+}
+
+TEST_F(MigracaoZET, PassosDaApuracaoEDoInventarioNaSuaOrdem)
+{
+    QStringList passos;
+    migracao->Ambiente.AntesDoPasso = [&](const QString &p) { passos << p; };
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const auto antes = [&](const char *a, const char *b) {
+        EXPECT_TRUE(passos.contains(s(a)) && passos.contains(s(b)) && passos.indexOf(s(a)) < passos.indexOf(s(b)))
+            << a << " / " << b << ": " << passos.join(s(", ")).toStdString();
+    };
+    antes("MigraSaidas", "MigraApuracaoICMS");
+    antes("MigraReducaoZ", "MigraApuracaoICMS");
+    antes("MigraApuracaoICMS", "MigraApuracaoICMSSaidas");
+    antes("MigraApuracaoICMSSaidas", "MigraObservacao");
+    EXPECT_FALSE(passos.contains(s("MigraInventario")));
+
+    // The inventory instead of every document and apuração step.
+    passos.clear();
+    inventario = {{{s("DATA_INVENTARIO"), FbValue(QDate(2004, 12, 31))}, {s("COD_POSSE_MERCADORIAS"), 1},
+                   {s("COD_IDENTIFICA_TIPO_ITENS"), 1}, {s("CODIGOPRODSERVICO"), s("P1")}}};
+    escrevePasta();
+    escolha = TEscolhaMigracao::Sim;
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    antes("InsereParticipantesGenericos", "MigraInventario");
+    antes("MigraInventario", "AtualizacoesFinais");
+    for (const char *p : {"MigraEntradas", "MigraSaidas", "MigraReducaoZ", "MigraApuracaoICMS", "MigraApuracaoICMSSaidas", "MigraObservacao"})
+        EXPECT_FALSE(passos.contains(s(p))) << p;
+    EXPECT_EQ(linhas(temporario(), s("select count(*) from T382_ICMSPERIODOAPURACAO")), QStringList{s("0")});
+}
+
+//! The NCM lookup list, left by a form with a programmed filter that hides the first code.
+std::unique_ptr<TMemData> listaNCM()
+{
+    auto ncm = std::make_unique<TMemData>(s("mdtNCM"));
+    TFieldDef d;
+    d.Name = s("CODIGOALFA");
+    d.DataType = TFieldType::ftString;
+    d.Size = 10;
+    ncm->addField(d);
+    ncm->abre();
+    for (const char *codigo : {"84715010", "2203000a"})
+        ncm->adiciona({{&ncm->FieldByName(s("CODIGOALFA")), FbValue(s(codigo))}});
+    ncm->setProgramado(true);
+    ncm->AdicionaRegistro(1);
+    return ncm;
+}
+
+//! An inventory item of 31/12/2004.
+LinhaNomeada itemInventario(int posse, const char *produto, int tipo, double valor, int obs = 0, QDate dia = QDate(2004, 12, 31))
+{
+    LinhaNomeada l = {{s("DATA_INVENTARIO"), FbValue(dia)},
+                      {s("COD_POSSE_MERCADORIAS"), posse},
+                      {s("CODIGOPRODSERVICO"), s(produto)},
+                      {s("COD_IDENTIFICA_TIPO_ITENS"), tipo},
+                      {s("VALOR_UNITARIO"), 2.5},
+                      {s("QUANTIDADE"), 4.0},
+                      {s("VALOR_PRODUTO"), valor},
+                      {s("OBSERVACAO"), obs}};
+    if (posse == 2) {
+        l.emplace_back(s("CNPJ_POSSUIDOR_PROP"), s("99888777000166"));
+        l.emplace_back(s("INSC_ESTADUAL_POSSUIDOR_PROP"), s("07300100099999"));
+        l.emplace_back(s("UF_POSSUIDOR_PROP"), s("DV"));
+    } else if (posse == 3) {
+        l.emplace_back(s("CNPJ_POSSUIDOR_PROP"), s("55444333000122"));
+        l.emplace_back(s("INSC_ESTADUAL_POSSUIDOR_PROP"), s("1234567"));
+        l.emplace_back(s("UF_POSSUIDOR_PROP"), s("SP"));
+    } else {
+        // A possessor the own goods never ask for.
+        l.emplace_back(s("CNPJ_POSSUIDOR_PROP"), s("12312312000112"));
+        l.emplace_back(s("INSC_ESTADUAL_POSSUIDOR_PROP"), s("999"));
+        l.emplace_back(s("UF_POSSUIDOR_PROP"), s("GO"));
+    }
+    return l;
+}
+
+LinhaNomeada produto(const char *codigo, const char *ncm, const char *descricao)
+{
+    return {{s("CodigoProdServico"), s(codigo)}, {s("CodigoNCM"), s(ncm)}, {s("DESCRICAO"), s(descricao)},
+            {s("DATA_INICIAL"), FbValue(QDate(2004, 1, 1))}, {s("DATA_FINAL"), FbValue(QDate(2004, 12, 31))}};
+}
+
+const char *const kDetalhes = "select d.T002_1_INCREMENTO, d.T552_IND_POSSE, p.T110_CNPJ, p.T110_UF, d.T552_IND_ITEM, d.T552_COD_NCM, "
+                              "d.T552_COD_ITEM, d.T552_VL_ITEM, d.T552_VL_TRIB_NC_I, d.T552_COD_INF_OBS from "
+                              "T552_INVENTARIODETALHE d left join T110_PARTICIPANTE p on p.T000_MOVIMENTO = d.T000_MOVIMENTO and "
+                              "p.T110_COD_PART = d.T552_COD_PART order by 1";
+
+TEST_F(MigracaoZET, InventarioItensProdutosETotais)
+{
+    inventario = {itemInventario(1, "P1", 1, 100.50, 1), itemInventario(2, "P1", 4, 200),
+                  itemInventario(3, "P9", 6, 0),         itemInventario(4, "P2", 8, 0),
+                  itemInventario(5, " P3 ", 9, 0, 1)};
+    escrevePasta();
+    periodo(s("Produto"), {produto("P0", "2203000A", "Sem uso"), produto("P1", "84715010", "Parafuso"),
+                           produto("P2", "99999999", "Porca"), produto("P3", "", "Arruela")});
+    periodo(s("Observacao"), {{{s("SEQUENCIAL"), 1}, {s("TEXTO_LIVRE"), s("Em consignação")}, {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")}}});
+    const auto ncm = listaNCM();
+    migracao->mdtNCM = ncm.get();
+    escolha = TEscolhaMigracao::Sim;
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    migracao->mdtNCM = nullptr;
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T551_IND_DT, T551_DT_INV, T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")),
+              QStringList{s("1|1|0|2004-12-31|300.50|300.50")});
+    // Possession 1, 4 and 5 ask with the taxpayer's data, 2 and 3 with the possessor's; the NCM
+    // only for a product found whose code the list holds.
+    EXPECT_EQ(linhas(t, s(kDetalhes)),
+              (QStringList{s("1|0|11222333000181|DV|0|84715010|P1|100.50|100.50|1"),
+                           s("2|1|99888777000166|DV|5|84715010|P1|200.00|200.00|∅"),
+                           s("3|2|55444333000122|SP|3|∅|P9|0.00|0.00|∅"),
+                           s("4|1|11222333000181|DV|8|∅|P2|0.00|0.00|∅"),
+                           s("5|1|11222333000181|DV|9|∅| P3 |0.00|0.00|1")}));
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T002_1_INCREMENTO, T552_VL_UNIT, T552_QTD from T552_INVENTARIODETALHE where T002_1_INCREMENTO = 1")),
+              QStringList{s("1|1|2.500000|4.000")});
+    // One product row per product at its first use; an unknown code and an unused product none.
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM, T112_COD_ITEM_ANP, T112_DT_INI, T112_DT_FIN "
+                          "from T112_PRODUTO order by 1")),
+              (QStringList{s("1|P1|Parafuso|0|2004-01-01|2004-12-31"), s("2|P2|Porca|0|2004-01-01|2004-12-31"),
+                           s("3|P3|Arruela|0|2004-01-01|2004-12-31")}));
+    EXPECT_EQ(linhas(t, s("select T001_SEQUENCIAL, T116_TXT from T116_OBSERVACAO")),
+              QStringList{s("1|Em consignação;Modelo doc: 00;Numero doc: ;Data doc:01/03/2005")});
+    // The possessors' participants were found in the register; no other was asked for.
+    EXPECT_EQ(linhas(t, s("select T110_CNPJ from T110_PARTICIPANTE where T001_SEQUENCIAL > 3 order by T001_SEQUENCIAL")),
+              (QStringList{s("11222333000181"), s("99888777000166"), s("55444333000122")}));
+    EXPECT_TRUE(migracao->strProblemas.isEmpty()) << migracao->strProblemas.join(s("\n")).toStdString();
+
+    // The code as given, case ignored; a blank one never.
+    migracao->mdtNCM = ncm.get();
+    ncm->setProgramado(true);
+    ncm->AdicionaRegistro(0);
+    EXPECT_TRUE(migracao->NCMValido(s("2203000A")));
+    EXPECT_FALSE(ncm->Programado());
+    EXPECT_TRUE(migracao->NCMValido(s("84715010")));
+    EXPECT_FALSE(migracao->NCMValido(s("84715010 ")));
+    EXPECT_FALSE(migracao->NCMValido(s("  ")));
+    EXPECT_FALSE(migracao->NCMValido(QString()));
+    migracao->mdtNCM = nullptr;
+    EXPECT_FALSE(migracao->NCMValido(s("84715010")));
+
+    // Without the list, no item has an NCM.
+    ASSERT_TRUE(migraMantendo());
+    EXPECT_EQ(linhas(t, s("select count(*) from T552_INVENTARIODETALHE where T552_COD_NCM is not null")), QStringList{s("0")});
+}
+
+TEST_F(MigracaoZET, InventarioIndicadorDaData)
+{
+    struct Caso
+    {
+        QDate inventario, exercicio;
+        const char *indicador;
+    };
+    for (const Caso &c : {Caso{QDate(2015, 12, 31), QDate(2015, 12, 31), "0"}, Caso{QDate(2015, 12, 31), QDate(2015, 6, 30), "1"},
+                          Caso{QDate(2015, 6, 30), QDate(2015, 6, 30), "2"}, Caso{QDate(2015, 6, 30), QDate(2015, 12, 31), "3"},
+                          Caso{QDate(2015, 6, 30), QDate(), "3"}}) {
+        SCOPED_TRACE(c.inventario.toString().toStdString() + " " + c.exercicio.toString().toStdString());
+        inventario = {itemInventario(1, "P1", 1, 10, 0, c.inventario)};
+        escrevePasta();
+        // The identification of the period with that fiscal-year closing.
+        migracao->cdsIdentificacao.LoadFromDataPacketFile(zet->pastaDoPeriodo(kIE, s("200503")) + s("/Identificacao.cds"));
+        migracao->cdsIdentificacao.First();
+        LinhaNomeada ident;
+        for (int i = 0; i < migracao->cdsIdentificacao.FieldCount(); ++i) {
+            const TField &f = migracao->cdsIdentificacao.Fields(i);
+            ident.emplace_back(f.FieldName(), f.Value());
+        }
+        migracao->cdsIdentificacao.Close();
+        for (auto &[nome, valor] : ident)
+            if (nome == s("Dt_Exercicio_Financeiro"))
+                valor = c.exercicio.isValid() ? FbValue(c.exercicio) : FbValue();
+        periodo(s("Identificacao"), {ident});
+        escolha = TEscolhaMigracao::Sim;
+        ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+        EXPECT_EQ(linhas(temporario(), s("select T551_IND_DT, T551_DT_INV from T551_INVENTARIO")),
+                  QStringList{s(c.indicador) + QLatin1Char('|') + c.inventario.toString(s("yyyy-MM-dd"))});
+    }
+}
+
+TEST_F(MigracaoZET, InventarioComTipoDeItemDesconhecidoParaAMigracao)
+{
+    inventario = {itemInventario(1, "P1", 1, 100.50), itemInventario(1, "P2", 2, 200), itemInventario(1, "P3", 7, 50),
+                  itemInventario(1, "P4", 1, 1000)};
+    escrevePasta();
+    periodo(s("Produto"), {produto("P1", "", "Um"), produto("P2", "", "Dois"), produto("P3", "", "Três")});
+    bool exportou = false;
+    migracao->Ambiente.Exportacao = [&](TSQLConnection &, int) {
+        exportou = true;
+        return QString();
+    };
+    escolha = TEscolhaMigracao::Sim;
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_TRUE(migracao->CancelarMigracao);
+    EXPECT_FALSE(exportou);
+    EXPECT_TRUE(migracao->MensagemFinal().isEmpty());
+    EXPECT_EQ(mensagens, QStringList{s("Foram encontradas inconsistências na processo de migração dos dados. O arquivo não foi "
+                                       "gerado!\r\nO campo Tipo do Produto no item do inventário deve ser informado.\r\nSerá "
+                                       "necessário ajustar estes dados antes de prosseguir com a migração.")});
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T552_COD_ITEM from T552_INVENTARIODETALHE order by 1")),
+              (QStringList{s("1|P1"), s("2|P2")}));
+    EXPECT_EQ(linhas(t, s("select T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")), QStringList{s("300.50|300.50")});
+    EXPECT_EQ(linhas(t, s("select T112_COD_ITEM from T112_PRODUTO order by T001_SEQUENCIAL")), (QStringList{s("P1"), s("P2")}));
+
+    // "Cance&lar" after the first item: the totals of what was written, no file.
+    migracao->Ambiente.Progresso = [&](const QString &texto, int posicao, int) {
+        if (texto == s("Inserindo em T552_INVENTARIODETALHE...") && posicao == 1)
+            migracao->Cancelar();
+    };
+    mensagens.clear();
+    EXPECT_FALSE(migraMantendo());
+    EXPECT_FALSE(exportou);
+    EXPECT_TRUE(mensagens.isEmpty());
+    EXPECT_EQ(linhas(t, s("select count(*) from T552_INVENTARIODETALHE")), QStringList{s("1")});
+    EXPECT_EQ(linhas(t, s("select T551_VL_ESTQ, T551_VL_ESTQ_NC from T551_INVENTARIO")), QStringList{s("100.50|100.50")});
+}
+
+TEST_F(MigracaoZET, InventarioVazioEContribuinteSoDuranteOPasso)
+{
+    escrevePasta();
+    // The register without the taxpayer.
+    periodo(s("Empresa"), {{{s("CNPJ"), s("99888777000166")}, {s("INSC_ESTADUAL"), s("07300100099999")},
+                            {s("Razao_Social"), s("Moinho")}, {s("UF"), s("DV")}}});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    TMigracaoZET &m = *migracao;
+    const QString pasta = zet->pastaDoPeriodo(kIE, s("200503"));
+    m.cdsIdentificacao.LoadFromDataPacketFile(pasta + s("/Identificacao.cds"));
+    m.cdsIdentificacao.First();
+    m.cdsEmpresa.LoadFromDataPacketFile(pasta + s("/Empresa.cds"));
+    m.SQLConnection.Params.database = t;
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.CancelarMigracao = false;
+    const auto doPasso = [&] {
+        return linhas(t, s("select (select count(*) from T551_INVENTARIO), (select count(*) from T552_INVENTARIODETALHE), "
+                           "(select count(*) from T112_PRODUTO), (select count(*) from T110_PARTICIPANTE) from RDB$DATABASE"));
+    };
+    const QStringList antes = doPasso();
+    m.MigraInventario();
+    EXPECT_EQ(doPasso(), antes) << "an empty inventory writes nothing";
+    EXPECT_EQ(m.cdsEmpresa.RecordCount(), 1);
+
+    // An own item: the taxpayer is found in the register, under the taxpayer list's name, and
+    // leaves the register afterwards.
+    periodo(s("Inventario"), {itemInventario(4, "P1", 1, 10)});
+    m.MigraInventario();
+    EXPECT_EQ(linhas(t, s("select T110_CNPJ, T110_NOME from T110_PARTICIPANTE where T001_SEQUENCIAL > 3")),
+              QStringList{s("11222333000181|PADARIA PÃO QUENTE")});
+    EXPECT_TRUE(m.strProblemas.isEmpty()) << m.strProblemas.join(s("\n")).toStdString();
+    EXPECT_EQ(m.cdsEmpresa.RecordCount(), 1);
+    EXPECT_FALSE(m.cdsEmpresa.Locate(s("CNPJ"), FbValue(kCNPJ)));
+    m.SQLConnection.Close();
 }
 
 TEST_F(MigracaoZET, CancelamentoEFalhaNumPassoNaoDeixamNada)

@@ -446,6 +446,7 @@ void TfrmMigracaoZET::NavItemAlterarClick()
     const int linha = dbgContribuintes->currentIndex().row();
     ocupado(true);
     m_migracao->mdtCFOP = DM ? DM->mdtCFOP : nullptr;
+    m_migracao->mdtNCM = DM ? DM->mdtNCM : nullptr;
     m_migracao->Contexto = DM ? DM->Contexto() : nullptr;
     m_migracao->PastaRegras = DM ? DM->DiretorioRegras : QString();
     m_migracao->Migrar();

@@ -239,13 +239,68 @@ std::vector<CampoPacote> camposDaTabela(const QString &tabela)
                 t("TELEFONE", 15),          t("FAX", 15),         t("E_MAIL_RESP", 60),
                 t("NOME_CONT", 60),         t("CPF_CONT", 11),    t("CRC_CONTADOR", 15),
                 t("CAIXA_POSTAL_CONT", 10), t("TELEFONE1", 15),   t("FAX_CONT", 15),
-                t("E_MAIL_CONT", 60)};
+                t("E_MAIL_CONT", 60),       data(QStringLiteral("Dt_Exercicio_Financeiro"))};
     if (tabela == QLatin1String("Inventario"))
-        return {data(QStringLiteral("DATA_INVENTARIO"))};
+        return {data(QStringLiteral("DATA_INVENTARIO")),
+                inteiro(QStringLiteral("COD_POSSE_MERCADORIAS")),
+                t("UF_POSSUIDOR_PROP", 2),
+                t("CNPJ_POSSUIDOR_PROP", 14),
+                t("INSC_ESTADUAL_POSSUIDOR_PROP", 14),
+                t("CODIGOPRODSERVICO", 20),
+                inteiro(QStringLiteral("COD_IDENTIFICA_TIPO_ITENS")),
+                real(QStringLiteral("VALOR_UNITARIO")),
+                real(QStringLiteral("QUANTIDADE")),
+                real(QStringLiteral("VALOR_PRODUTO")),
+                inteiro(QStringLiteral("OBSERVACAO"))};
+    if (tabela == QLatin1String("InventarioTotal"))
+        return {data(QStringLiteral("DATA_INVENTARIO")), real(QStringLiteral("VALOR_TOTAL"))};
     if (tabela == QLatin1String("Empresa"))
         return {t("CNPJ", 14), t("INSC_ESTADUAL", 14), t("Razao_Social", 60), t("UF", 2)};
     if (tabela == QLatin1String("Produto"))
-        return {t("CODIGO", 14), t("DESCRICAO", 60)};
+        return {t("CodigoProdServico", 20), t("CodigoNCM", 10), t("DESCRICAO", 60), data(QStringLiteral("DATA_INICIAL")),
+                data(QStringLiteral("DATA_FINAL"))};
+    {
+        // The ICMS apuração of the period.
+        const auto v = [](std::initializer_list<const char *> nomes) {
+            std::vector<CampoPacote> c;
+            for (const char *n : nomes)
+                c.push_back(real(QString::fromLatin1(n)));
+            return c;
+        };
+        const std::vector<CampoPacote> valores = v({"VALOR_CONTABIL", "BASE_CALCULO", "ICMS_NORMAL", "CS_FONTE", "CS_ENTRADA",
+                                                    "CS_ESTADO", "CS_OUTROS_ESTADOS", "ISENTAS_NAO_TRIBUTADAS", "OUTRAS"});
+        for (const char *porCFOP : {"EntradasInternas", "EntradasInterestaduais", "EntradasExterior", "SaidasInternas",
+                                    "SaidasInterestaduais", "SaidasExterior"})
+            if (tabela == QLatin1String(porCFOP)) {
+                std::vector<CampoPacote> c = {inteiro(QStringLiteral("Qualifica")), inteiro(QStringLiteral("ORDEM")), t("CFOP", 4)};
+                c.insert(c.end(), valores.begin(), valores.end());
+                return c;
+            }
+        if (tabela == QLatin1String("EntradasTotais") || tabela == QLatin1String("SaidasTotais"))
+            return valores;
+        if (tabela == QLatin1String("ApuracaoCreditoImposto"))
+            return v({"ENTRADAS_AQUIS_CREDITOIMPOSTO", "OUTROS_CREDITOS", "ESTORNO_DEBITOS", "SALDO_CREDOR_PF_ANTERIOR", "TOTAL_CREDITOS"});
+        if (tabela == QLatin1String("ApuracaoDebitoImposto"))
+            return v({"SAIDAS_PREST_DEBITOIMPOSTO", "OUTROS_DEBITOS", "ESTORNO_CREDITOS", "TOTAL_DEBITOS"});
+        if (tabela == QLatin1String("ApuracaoDosSaldos"))
+            return v({"SALDO_CRED_TRANSP_PER_SEG", "SALDO_DEVEDOR", "DEDUCOES"});
+        if (tabela == QLatin1String("ApuracaoObrigacoesRecolher"))
+            return v({"ICMS_RECOLHER", "ICMS_SUBST_ENTRADAS", "ICMS_DIFERENCA_ALIQUOTAS", "ICMS_SUBST_SAIDAS_ESTADO",
+                      "ICMS_IMPORTACAO", "OUTRAS_OBRIGACOES", "TOTAL_OBRIG_RECOLHER"});
+        if (tabela == QLatin1String("AjustesApuracao"))
+            return {t("DESCRICAO", 10),
+                    real(QStringLiteral("VALOR")),
+                    t("NUMERO_PROCESSO", 40),
+                    inteiro(QStringLiteral("ORIGEM_PROCESSO")),
+                    inteiro(QStringLiteral("OBSERVACAO")),
+                    inteiro(QStringLiteral("CODIGO_APURACAO"))};
+        if (tabela == QLatin1String("ObrigacoesRecolher"))
+            return {inteiro(QStringLiteral("CODIGO_RECEITA_DAE")),
+                    t("PERIODO_FISCAL_REFERENCIA", 6),
+                    real(QStringLiteral("VALOR_DAE")),
+                    data(QStringLiteral("VENCIMENTO_OBRIGACAO")),
+                    inteiro(QStringLiteral("OBSERVACAO"))};
+    }
     const auto n = [](const char *nome) { return real(QString::fromLatin1(nome)); };
     const auto d = [](const char *nome) { return data(QString::fromLatin1(nome)); };
     const auto i = [](const char *nome) { return inteiro(QString::fromLatin1(nome)); };

@@ -68,8 +68,10 @@ void gravaPacote(const QString &arquivo, const std::vector<CampoPacote> &campos,
 
 //! The fields of an older table as the migration reads it ("Contribuintes", "Movimento",
 //! "Identificacao", "Inventario", "Empresa", "Produto", "CupomFiscal", "Aliquota", "CFOPDiario", "Entrada", "ItemEntrada", "ServicoTransporte", "Saida",
-//! "ItemSaida", "ServicoTransporteSai", "Observacao"); the sizes are this builder's choice. Raises
-//! std::invalid_argument for another name.
+//! "ItemSaida", "ServicoTransporteSai", "Observacao", "InventarioTotal", the apuração's per-CFOP
+//! tables "EntradasInternas" to "SaidasExterior", "EntradasTotais", "SaidasTotais", the four
+//! "Apuracao..." tables, "AjustesApuracao" and "ObrigacoesRecolher"); the sizes are this builder's
+//! choice. Raises std::invalid_argument for another name.
 std::vector<CampoPacote> camposDaTabela(const QString &tabela);
 
 //! One row of an older table given by field name; the fields not named are null.

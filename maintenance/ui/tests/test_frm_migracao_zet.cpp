@@ -72,7 +72,11 @@ protected:
                                    {s("UF"), s("DV")}, {s("INSC_ESTADUAL"), ie},
                                    {s("DATA_INICIAL"), FbValue(QDate(2005, 3, 1))}, {s("DATA_FINAL"), FbValue(QDate(2005, 3, 31))}}});
         for (const char *t : {"Empresa", "Inventario", "Produto", "Entrada", "Saida", "CupomFiscal", "ItemEntrada",
-                              "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario"})
+                              "ServicoTransporte", "ItemSaida", "ServicoTransporteSai", "Observacao", "Aliquota", "CFOPDiario",
+                              "EntradasInternas", "EntradasInterestaduais", "EntradasExterior", "EntradasTotais",
+                              "SaidasInternas", "SaidasInterestaduais", "SaidasExterior", "SaidasTotais",
+                              "ApuracaoCreditoImposto", "ApuracaoDebitoImposto", "ApuracaoDosSaldos",
+                              "ApuracaoObrigacoesRecolher", "AjustesApuracao", "ObrigacoesRecolher", "InventarioTotal"})
             periodo(t, {});
         anterior = setRespondedorMensagens([this](const TPedidoMensagem &p) {
             caixas << p.texto;

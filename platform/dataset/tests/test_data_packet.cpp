@@ -299,7 +299,8 @@ TEST(PacoteDeDados, PastaDoSistemaAnteriorTemAsTabelasComOsCamposLidos)
     EXPECT_EQ(contribuintes.FieldByName(s("Insc_Estadual")).Size(), 14);
     EXPECT_EQ(movimentos.FieldByName(s("DATA_FINAL")).Value().toDate(), QDate(2005, 3, 31));
     EXPECT_EQ(movimentos.FieldByName(s("SALDO_CREDOR_ANTERIOR")).Value().toText(), s("150.7500"));
-    EXPECT_EQ(identificacao.FieldCount(), 25);
+    EXPECT_EQ(identificacao.FieldCount(), 26);
+    EXPECT_TRUE(identificacao.FieldByName(s("Dt_Exercicio_Financeiro")).IsNull());
     saidas.LoadFromDataPacketFile(pasta.pastaDoPeriodo(s("07300001000103"), s("200503")) + s("/Saida.cds"));
     itens.LoadFromDataPacketFile(pasta.pastaDoPeriodo(s("07300001000103"), s("200503")) + s("/ItemSaida.cds"));
     EXPECT_EQ(saidas.FieldByName(s("MODELO")).AsString(), s("NF"));
