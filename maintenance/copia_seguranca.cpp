@@ -242,6 +242,9 @@ std::vector<TEntradaCopia> TDMCopiaSeguranca::Entradas() const
     for (const LayoutTable &t : layoutTables(ctx->Tabelas())) {
         // Layout names passed the layout's name check before they became tables.
         const QString nome = t.name.mid(t.alias.size() + 1);
+        // The item buffer of the notes being typed is scratch data: it is never backed up.
+        if (nome == QLatin1String("ItemDocumento"))
+            continue;
         e.push_back({nome + QStringLiteral(".cds"), t.name,
                      QStringLiteral("select * from %1 where T000_MOVIMENTO = :M").arg(t.name)});
     }

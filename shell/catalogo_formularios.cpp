@@ -162,6 +162,7 @@ QStringList despejoCatalogo(const TColecaoForms &pColecao)
 #include "documents/ui/frm_giaf_excluir_doc_pendentes.h"
 #include "documents/ui/frm_giaf_import_ajuste.h"
 #include "documents/ui/frm_ler_arquivo_nfe.h"
+#include "documents/ui/frm_lanc_nf_giaf.h"
 #include "reading/ui/frm_extrair_arquivo_texto.h"
 #include "reading/ui/frm_importa_bloco_c.h"
 #include "reading/ui/frm_ler_arquivo_tavir.h"
@@ -237,6 +238,8 @@ void registraClassesForms(TColecaoForms &pColecao)
     // Entries 34, 166, 169, 170, 171, 40 and 183 with their partial values, and 23: the fiscal
     // notes of the ledgers and the observations.
     registraFormsLancamento(pColecao);
+    // Entries 292 and 294 to 299 with their partial values and incentivised items: the GIAF notes.
+    registraFormsGIAF(pColecao);
     // Entries 109 and 110 with their instalments (titles payable and receivable), 107 (the
     // closing term), 24 (the chart of accounts), 26 (the standard histories), 202 (vehicle
     // movements), 23.02 to 23.04 (an observation's documents) and 1.02 (the accountant).

@@ -238,9 +238,9 @@ TEST_F(EsquemaDoLeiaute, TheTemplateHoldsATableForEveryRecordClassTable)
         "T605_ T606_ T607_ T609_ T610_ T611_ T612_ T613_ T614_ T616_ T640_ T641_ T642_ T644_ T645_ T680_ "
         "T682_ T683_ T684_ T801_ T802_ T803_ T804_ T805_ T806_ T807_ T808_ T809_ T810_ T811_ T812_ T813_ "
         "T814_ T815_ T816_ T817_ T818_ T819_ T820_ T821_ T822_ T823_ T825_ T826_ T827_ T828_ T829_ T830_ "
-        "T831_ T832_ T901_ T902_ T903_ TA02_");
+        "T831_ T832_ T901_ T902_ T903_ TA01_ TA02_");
     const QStringList esperados = prefixos.split(u' ', Qt::SkipEmptyParts);
-    ASSERT_EQ(esperados.size(), 214);
+    ASSERT_EQ(esperados.size(), 215);
 
     const QString ferramenta = QString::fromUtf8(TAVIR_BANCO_VAZIO);
     const QString modelo = tempDir() + QStringLiteral("/modelo_completo.fdb");

@@ -38,9 +38,9 @@ public:
 
     bool Saida() const noexcept { return m_saida; }
     //! The model the menu code gives ("01", "04", "55"); empty for a code the form does not list.
-    QString modeloDoCodigo() const;
+    virtual QString modeloDoCodigo() const;
     //! The issuer the menu code gives (0 own, 1 third party), -1 when it gives none.
-    int emitenteDoCodigo() const;
+    virtual int emitenteDoCodigo() const;
     //! The partial values of the current note.
     TDataSet *valoresParciais() const;
 

@@ -128,8 +128,8 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
     ASSERT_TRUE(b.carregarContextoTxt(test::pastaContextoCifrado())) << criticas(b).toStdString();
     EXPECT_EQ(descreveContextoCompleto(a).toStdString(), descreveContextoCompleto(b).toStdString());
 
-    EXPECT_EQ(a.Registros().Count(), 267);
-    EXPECT_EQ(a.Tabelas().Count(), 214);
+    EXPECT_EQ(a.Registros().Count(), 268);
+    EXPECT_EQ(a.Tabelas().Count(), 215);
     EXPECT_EQ(a.TabelasReferencia().Count(), 10);
     EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
@@ -187,7 +187,7 @@ TEST(CarregarContexto, AFileCutAtASectionBoundaryGivesOneCritique)
         TContextoZET ctx;
         EXPECT_TRUE(ctx.carregarContextoTxt(pastaCom(texto.left(secoes[k])))) << criticas(ctx).toStdString();
         EXPECT_FALSE(ctx.ExpressoesTraduzidas);
-        EXPECT_EQ(ctx.Registros().Count(), 267);
+        EXPECT_EQ(ctx.Registros().Count(), 268);
     }
 }
 
@@ -223,7 +223,7 @@ TEST(CarregarContexto, ADamagedTokenGivesOneCritique)
     };
     const Caso casos[] = {
         // The record count of the "registro" section is no integer.
-        {"contagem", sep() + s("registro") + sep() + s("267") + sep(), sep() + s("registro") + sep() + s("2x") + sep()},
+        {"contagem", sep() + s("registro") + sep() + s("268") + sep(), sep() + s("registro") + sep() + s("2x") + sep()},
         // The start date of the layout is no date.
         {"data", sep() + s("01/01/2014") + sep(), sep() + s("32/13/2014") + sep()},
         // The table section names a field the layout does not define.
@@ -440,7 +440,7 @@ TEST(CarregarContexto, XmlToContextToFileToContextKeepsTheModel)
     TContextoZET doArquivo;
     ASSERT_TRUE(doArquivo.carregarContextoTxt(pasta)) << criticas(doArquivo).toStdString();
     EXPECT_EQ(descreveContextoCompleto(doArquivo).toStdString(), descreveContextoCompleto(doXML).toStdString());
-    EXPECT_EQ(doArquivo.Registros().Count(), 267);
+    EXPECT_EQ(doArquivo.Registros().Count(), 268);
     EXPECT_EQ(doArquivo.Tabelas().getTabelaByName(s("docnfitem"))->NomeCompleto(), s("T309_DOCNFITEM"));
 }
 
@@ -601,7 +601,7 @@ TEST(CarregarContexto, AnAbortRequestEndsTheLoadWithoutACritique)
             return false;
         };
         ASSERT_TRUE(ctx.carregarContextoDeTextoTxt(texto));
-        EXPECT_EQ(ctx.Registros().Count(), 267);
+        EXPECT_EQ(ctx.Registros().Count(), 268);
     }
     ASSERT_EQ(perguntas, 10);
     for (int k = 1; k <= perguntas; ++k) {
@@ -613,7 +613,7 @@ TEST(CarregarContexto, AnAbortRequestEndsTheLoadWithoutACritique)
         EXPECT_EQ(ctx.Erros().Count(), 0) << criticas(ctx).toStdString();
         EXPECT_EQ(n, k);
         // Nothing after the request was read: the records come with section 6.
-        EXPECT_EQ(ctx.Registros().Count(), k <= 6 ? 0 : 267);
+        EXPECT_EQ(ctx.Registros().Count(), k <= 6 ? 0 : 268);
         // The stopped load left no twins of a half-read layout.
         EXPECT_EQ(ctx.ContextoRunTime().Campos().Count(), 0);
     }
@@ -630,5 +630,5 @@ TEST(CarregarContexto, AnAbortRequestEndsTheLoadWithoutACritique)
     // A later load without the request goes through.
     ctx.OnMensagemAcompanhamento = nullptr;
     EXPECT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano())) << criticas(ctx).toStdString();
-    EXPECT_EQ(ctx.Registros().Count(), 267);
+    EXPECT_EQ(ctx.Registros().Count(), 268);
 }

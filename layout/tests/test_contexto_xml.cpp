@@ -78,7 +78,7 @@ TEST(ContextoXML, AMissingPartReadsAsEmpty)
         << criticas(ctx).toStdString();
     EXPECT_EQ(ctx.RegrasGeracao().Count(), 0);
     EXPECT_EQ(ctx.Tabelas().Count(), 0);
-    EXPECT_EQ(ctx.Registros().Count(), 267);
+    EXPECT_EQ(ctx.Registros().Count(), 268);
     EXPECT_TRUE(ctx.Registros().getById(s("C020"))->NomeTabela.isEmpty());
 }
 

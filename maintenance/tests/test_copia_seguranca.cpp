@@ -244,6 +244,8 @@ TEST_F(CopiaSeguranca, OArquivoTemAsEntradasNaOrdemComAsLinhasDoPeriodo)
                            s("Contribuinte.cds"), s("Perfil.cds"), s("Contador.cds"), s("InsSubstitutas.cds")}));
     EXPECT_TRUE(esperadas.contains(s("IDENTIFICACAO.cds")));
     EXPECT_TRUE(esperadas.contains(s("PARTICIPANTE.cds")));
+    // The item buffer of the notes being typed is scratch data, left out.
+    EXPECT_FALSE(esperadas.contains(s("ItemDocumento.cds")));
 
     // Every entry is deflated at the normal level: the central directory's flags carry no
     // "maximum" or "fast" bit (libzip's own default is the slow maximum).

@@ -317,7 +317,9 @@ TEST_F(ArquivoCompleto, EveryRecordOfAGeneratedFileRoundTripsThroughTheDatabase)
             ASSERT_TRUE(reg(o.registro).AtualizaLinha(linha)) << id.toStdString();
             o.ids << id;
             o.textos << texto;
-        } else if (!linha.RegistroZET()->ApelidoTabela.isEmpty()) {
+        } else if (!linha.RegistroZET()->ApelidoTabela.isEmpty() &&
+                   !linha.RegistroZET()->ApelidoTabela.startsWith(QLatin1String("TA"))) {
+            // The program's own scratch tables (alias TA..) hold rows no record file carries.
             idsSemClasse.insert(id);
         }
     }

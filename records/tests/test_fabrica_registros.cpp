@@ -174,7 +174,8 @@ TEST(FabricaRegistros, EveryLayoutRecordWithATableHasAClass)
     const TRegistrosZET &registros = leiaute().Registros();
     for (int i = 0; i < registros.Count(); ++i) {
         const TRegistroZET *r = registros.getRegistro(i);
-        if (r->ApelidoTabela.isEmpty())
+        // The program's own scratch tables (alias TA..) hold rows no record file carries.
+        if (r->ApelidoTabela.isEmpty() || r->ApelidoTabela.startsWith(QLatin1String("TA")))
             continue;
         if (!TCatalogoClasses::instancia().porId(r->Id()) && !mesclados.count(r->Id()))
             faltam << r->Id();

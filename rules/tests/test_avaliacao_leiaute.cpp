@@ -521,7 +521,7 @@ TEST_F(Leiaute, TheRunTimeMirrorFollowsTheLayoutsFieldFunctions)
 {
     TrtContexto &r = ctx.ContextoRunTime();
     ASSERT_EQ(r.Campos().Count(), ctx.Campos().Count());
-    ASSERT_EQ(r.Registros().Count(), 267);
+    ASSERT_EQ(r.Registros().Count(), 268);
     ASSERT_EQ(r.Blocos().Count(), 14);
     for (int i = 0; i < ctx.Campos().Count(); ++i)
         ASSERT_EQ(ctx.Campos().getCampoZET(i)->RefCampoRunTime, r.Campos().getrTCampo(i));

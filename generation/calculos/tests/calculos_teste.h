@@ -21,7 +21,8 @@ protected:
     {
         const TTabela *t = dm().Contexto()->Tabelas().getTabelaByIdReg(QString::fromUtf8(id));
         EXPECT_NE(t, nullptr) << id;
-        return t ? t->NomeCompleto() : QString();
+        // As the database names it (a layout name may be written in mixed case).
+        return t ? t->NomeCompleto().toUpper() : QString();
     }
     static QString apelido(const char *id) { return tabela(id).left(4); }
     //! The rows of the period in a table, every column as text, in key order.
@@ -45,7 +46,7 @@ protected:
             const TRegistroZET *r = t ? t->getRegistro(0) : nullptr;
             if (!r || !QStringLiteral("EGH8").contains(r->Id().at(0)))
                 continue;
-            out[t->NomeCompleto()] = linhas(r->Id().toUtf8().constData(), m);
+            out[t->NomeCompleto().toUpper()] = linhas(r->Id().toUtf8().constData(), m);
         }
         out[QStringLiteral("MOVIMENTO")] =
             ambiente->coluna(QStringLiteral("select EXEC_CA from MOVIMENTO where MOVIMENTO = %1").arg(m));

@@ -212,6 +212,9 @@ const char *const kOutrosIds = "0005 0030 0035 0040 0045 0215 A355 A365 C305 C31
                                "F250 G020 I010 E003 0001 0990 A001 A990 B001 B990 C001 C990 D001 D990 E001 E990 F001 F990 "
                                "G001 G990 H001 H990 I001 I990 J001 J990 Z001 Z990 8001 8990 9001 9900 9990 9999";
 
+// The records of the program's own scratch tables, which no record file carries.
+const char *const kIdsDaAplicacao = "E026";
+
 TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
 {
     TContextoZET ctx;
@@ -225,7 +228,9 @@ TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
     ASSERT_EQ(classes.size(), 216);
     QStringList todos = classes + QString::fromLatin1(kOutrosIds).split(QLatin1Char(' '));
     // The layout holds exactly these records, no more.
-    EXPECT_EQ(ctx.Registros().Count(), todos.size());
+    EXPECT_EQ(ctx.Registros().Count(), todos.size() + QString::fromLatin1(kIdsDaAplicacao).split(QLatin1Char(' ')).size());
+    for (const QString &id : QString::fromLatin1(kIdsDaAplicacao).split(QLatin1Char(' ')))
+        EXPECT_NE(ctx.Registros().getByIdRegistro(id), nullptr) << id.toStdString();
     for (const QString &id : todos)
         EXPECT_NE(ctx.Registros().getByIdRegistro(id), nullptr) << id.toStdString();
 
