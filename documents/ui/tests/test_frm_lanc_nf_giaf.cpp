@@ -425,6 +425,25 @@ TEST_F(NotasGIAFValidadas, CriticaDaLinhaQAFDoItemMantemOItemEmEdicao)
     EXPECT_EQ(entradas(), QStringList{s("40/900/1/150.00")});
     EXPECT_EQ(valores(s("select T814_IND_AP from T814_QAFLANCITEM where T000_MOVIMENTO = %1 order by 1")),
               (QStringList{s("2"), s("2")}));
+
+    // An item of a note without entry yet has no QAF line to check: the same value goes through.
+    notaDoLivro(808);
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(s("T370_NUM_DOC"), FbValue(808)));
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(f.itens()->IsEmpty());
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            TDataSet &d = *p.DataSetEditado();
+            for (const auto &[campo, valor] : {std::pair{"TA01_COD_ITEM", "P1"}, {"TA01_CFOP", "1102"}, {"TA01_VL_CONT_I", "10"},
+                                               {"TA01_IND_ESP", "2"}, {"TA01_IND_AP", "10"}})
+                poe(d, campo, s(valor));
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(d.State(), TDataSetState::dsBrowse) << caixas.join(u'\n').toStdString();
+        });
+        f.BtnNovo02Click();
+        EXPECT_EQ(f.itens()->RecordCount(), 1);
+        f.NavItemCancelarClick();
+    });
 }
 
 // The note's QAF entry is checked before the note is saved: without series (the quadro asks for
