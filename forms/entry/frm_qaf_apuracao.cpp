@@ -754,10 +754,7 @@ bool TfrmQAFApuracao::ValidaRegistroEmEdicao()
         AdicionaCritica(c.first, c.second);
     if (criticas.empty())
         return true;
-    MessageBox(this, kMsgPreenchimentoIncorreto, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
-    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
-    PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
-    return false;
+    return Edicao.mostraCriticas(kMsgPreenchimentoIncorreto);
 }
 
 bool TfrmQAFApuracao::CarregaCriticas()

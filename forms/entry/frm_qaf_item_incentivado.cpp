@@ -68,6 +68,22 @@ void abreConsulta(TConsultaPeriodo &pConsulta, TSQLConnection &pConexao, const Q
     pConsulta.cds.Open();
 }
 
+//! The item's own fields a candidate row shows, read-only there.
+constexpr const char *kCamposDoItem[] = {"T829_DESCR_ITEM", "T829_UNID"};
+
+//! Brings the item's description and unit into the candidate row, past their read-only mark.
+void copiaCamposDoItem(TDataSet &pCandidato, const TDataSet &pItem)
+{
+    pCandidato.Edit();
+    for (const char *campo : kCamposDoItem) {
+        TField &f = pCandidato.FieldByName(QLatin1String(campo));
+        f.setReadOnly(false);
+        f.setValue(pItem.FieldByName(QLatin1String(campo)).Value());
+        f.setReadOnly(true);
+    }
+    pCandidato.Post();
+}
+
 } // namespace
 
 // --- Item form -----------------------------------------------------------------------------------------
@@ -272,18 +288,10 @@ void TfrmQAFItemIncentivadoGrid::carregaCandidatos()
                     continue;
                 }
                 bool difere = false;
-                for (const char *campo : {"T829_DESCR_ITEM", "T829_UNID"})
+                for (const char *campo : kCamposDoItem)
                     difere = difere || c.FieldByName(QLatin1String(campo)).Value() != i->FieldByName(QLatin1String(campo)).Value();
-                if (difere) {
-                    c.Edit();
-                    for (const char *campo : {"T829_DESCR_ITEM", "T829_UNID"}) {
-                        TField &f = c.FieldByName(QLatin1String(campo));
-                        f.setReadOnly(false);
-                        f.setValue(i->FieldByName(QLatin1String(campo)).Value());
-                        f.setReadOnly(true);
-                    }
-                    c.Post();
-                }
+                if (difere)
+                    copiaCamposDoItem(c, *i);
             }
         });
     c.setFiltered(true);
@@ -398,14 +406,7 @@ void TfrmQAFItemIncentivadoGrid::BtnAlterar01Click()
             if (!i->Locate(kItemMovimento + QLatin1Char(';') + kItemCodigo, TVariantArray{FbValue(m_dm.MovimentoAberto()), FbValue(codigo)}) ||
                 !c.Locate(kItemCodigo, FbValue(codigo)))
                 return;
-            c.Edit();
-            for (const char *campo : {"T829_DESCR_ITEM", "T829_UNID"}) {
-                TField &f = c.FieldByName(QLatin1String(campo));
-                f.setReadOnly(false);
-                f.setValue(i->FieldByName(QLatin1String(campo)).Value());
-                f.setReadOnly(true);
-            }
-            c.Post();
+            copiaCamposDoItem(c, *i);
         });
 }
 

@@ -569,10 +569,7 @@ bool TfrmQAFSubApuracaoBeneficio::ValidaRegistroEmEdicao()
         return true;
     for (const auto &[campo, mensagem] : criticas)
         AdicionaCritica(campo, mensagem);
-    MessageBox(this, caldrim::kMsgPreenchimentoIncorreto, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
-    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
-    PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
-    return false;
+    return Edicao.mostraCriticas(caldrim::kMsgPreenchimentoIncorreto);
 }
 
 } // namespace tavir
