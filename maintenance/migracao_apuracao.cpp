@@ -3,6 +3,7 @@
 // and the stock inventory of an inventory-only run, with its items and products.
 
 #include "maintenance/migracao_zet.h"
+#include "maintenance/transacao_participantes.h"
 #include "maintenance/migracao_comum.h"
 
 #include "database/datamodules/dm_combos.h"
@@ -11,6 +12,7 @@
 #include "platform/firebird/fb_transaction.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <optional>
 
@@ -624,7 +626,10 @@ void TMigracaoZET::MigraInventario()
         TField &pCodigo = cdsProduto.FieldByName(QStringLiteral("CodigoProdServico")),
                &pNCM = cdsProduto.FieldByName(QStringLiteral("CodigoNCM")), &pDescricao = cdsProduto.FieldByName(QStringLiteral("DESCRICAO")),
                &pIni = cdsProduto.FieldByName(QStringLiteral("DATA_INICIAL")), &pFin = cdsProduto.FieldByName(QStringLiteral("DATA_FINAL"));
-        QStringList escritos;
+        // The participants are looked up and written in the step's transaction, each code once.
+        TransacaoDosParticipantes participantes(*this, tr);
+        QSet<QString> escritos;
+        int produtos = 0;
         int detalhes = 0;
         for (; !inv.Eof() && !CancelarMigracao; inv.Next()) {
             const int posse = fPosse.AsInteger();
@@ -676,9 +681,9 @@ void TMigracaoZET::MigraInventario()
 
             const QString aparado = codigo.trimmed();
             if (!escritos.contains(aparado) && cdsProduto.Locate(QStringLiteral("CodigoProdServico"), FbValue(aparado))) {
-                escritos.append(aparado);
+                escritos.insert(aparado);
                 produto.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
-                produto.setParameter(QStringLiteral("T001_SEQUENCIAL"), int(escritos.size()));
+                produto.setParameter(QStringLiteral("T001_SEQUENCIAL"), ++produtos);
                 produto.setParameter(QStringLiteral("T112_COD_ITEM"), pCodigo.AsString());
                 produto.setParameter(QStringLiteral("T112_DESCR_ITEM"), pDescricao.AsString());
                 produto.setParameter(QStringLiteral("T112_COD_ITEM_ANP"), QStringLiteral("0"));

@@ -3,6 +3,7 @@
 // ICMS rate, and the ISS, ICMS and substitution amounts apportioned over them.
 
 #include "maintenance/migracao_zet.h"
+#include "maintenance/transacao_participantes.h"
 #include "maintenance/migracao_comum.h"
 
 #include "platform/errors/errors.h"
@@ -128,32 +129,6 @@ QDate data(const TField &f) { return f.IsNull() ? QDate() : f.Value().toDate(); 
 
 
 } // namespace
-
-//! Points the participant lookups at a step's transaction for as long as it lives, and back at
-//! what they used before.
-class TMigracaoZET::TransacaoDosParticipantes
-{
-public:
-    TransacaoDosParticipantes(TMigracaoZET &pMigracao, FbTransaction &pTransacao)
-        : m_migracao(pMigracao), m_anterior(pMigracao.m_transacaoParticipantes)
-    {
-        troca(&pTransacao);
-    }
-    ~TransacaoDosParticipantes() { troca(m_anterior); }
-    TransacaoDosParticipantes(const TransacaoDosParticipantes &) = delete;
-    TransacaoDosParticipantes &operator=(const TransacaoDosParticipantes &) = delete;
-
-private:
-    void troca(FbTransaction *pTransacao)
-    {
-        m_migracao.m_procuraCNPJ.reset();
-        m_migracao.m_procuraCPF.reset();
-        m_migracao.m_participantesDoPasso.clear();
-        m_migracao.m_transacaoParticipantes = pTransacao;
-    }
-    TMigracaoZET &m_migracao;
-    FbTransaction *m_anterior;
-};
 
 void TMigracaoZET::MigraEntradas() { migraDocumentos(false); }
 
