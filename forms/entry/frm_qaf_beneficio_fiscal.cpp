@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,6 +38,8 @@ const QString kDsItensBeneficio = QStringLiteral("CdsQAFItemIncentivado");
 const int kTiposBeneficio[] = {1, 3, 4};
 const char *const kTitulosBeneficio[] = {"Indústria (crédito presumido)", "Importação (diferimento e crédito presumido)",
                                 "Central de distribuição (entradas e saídas)"};
+
+QPointer<TfrmQAFBeneficioFiscal> g_aberto;
 
 bool beneficioEmEdicao(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
 
@@ -79,7 +82,10 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
     connect(Itens.BtnNovo[0], &QPushButton::clicked, this, [this] { BtnNovo01Click(); });
     connect(Itens.BtnExcluir[0], &QPushButton::clicked, this, [this] { BtnExcluir01Click(); });
     criaQAFDoPeriodo();
+    g_aberto = this;
 }
+
+TfrmQAFBeneficioFiscal *TfrmQAFBeneficioFiscal::aberto() { return g_aberto.data(); }
 
 void TfrmQAFBeneficioFiscal::criaQAFDoPeriodo()
 {
@@ -257,7 +263,12 @@ bool TfrmQAFBeneficioFiscal::ValidaRegistroEmEdicao()
     return false;
 }
 
-TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal() { ligaFiltro(false); }
+TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal()
+{
+    if (g_aberto == this)
+        g_aberto = nullptr;
+    ligaFiltro(false);
+}
 
 int TfrmQAFBeneficioFiscal::TipoAtivo() const
 {

@@ -23,6 +23,8 @@ class TfrmQAFBeneficioFiscal : public TFrmGenFormManEditOBS
 public:
     TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
     ~TfrmQAFBeneficioFiscal() override;
+    //! The benefit form open now (its screens run modally under it), or null.
+    static TfrmQAFBeneficioFiscal *aberto();
 
     TPadraoLancamento Padrao;
     QTabBar *pgcBeneficios = nullptr;

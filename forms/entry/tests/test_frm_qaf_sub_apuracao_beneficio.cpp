@@ -546,6 +546,72 @@ TEST_F(QAFSubApuracoes, PercentualComValoresDigitadosPerguntaAntes)
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:9.00,P2:12:9.00,P3:12:9.00,U1:11:-,U2:11:-,U3:11:-"));
 }
 
+TEST_F(QAFSubApuracoes, SimAoPercentualExcluiAsFaixasVaziasNoConfirmarDoBeneficio)
+{
+    const int outro = m + 50;
+    const auto faixa = [&](int pMovimento, int pInc, const char *pValores) {
+        return QStringLiteral("insert into T822_QAFAPURACAOCALDRIMIMPFA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                              "T002_2_INCREMENTO, T002_3_INCREMENTO, T822_IND_FX, T822_G3_10, T822_G3_11, T822_G3_12, T822_IND_ALT) "
+                              "values (%1, 1, 4, 1, %2, %2, %3, 'S')")
+            .arg(pMovimento)
+            .arg(pInc)
+            .arg(QLatin1String(pValores));
+    };
+    const auto grupo = [&](int pMovimento) {
+        return QStringList{QStringLiteral("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                          "T815_COD_BF_ICMS, T815_IND_AP, T815_IND_ESP) values (%1, 1, 4, 'CALDRIM', 2, 1)")
+                               .arg(pMovimento),
+                           QStringLiteral("insert into T821_QAFAPURACAOCALDRIMIMPDECP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                          "T002_2_INCREMENTO, T821_IND_ALT) values (%1, 1, 4, 1, 'S')")
+                               .arg(pMovimento)};
+    };
+    executa({QStringLiteral("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL, T811_IND_GIAF) values (%1, 1, 1)").arg(outro)});
+    executa(grupo(m) + grupo(outro));
+    executa({
+             faixa(m, 1, "null, null, null"), faixa(m, 2, "1000, null, null"), faixa(m, 3, "null, null, 5"),
+             faixa(m, 4, "null, null, null"), faixa(outro, 1, "null, null, null")});
+    const auto faixas = [&](int pMovimento) {
+        return coluna(QStringLiteral("select list(T822_IND_FX || ':' || T822_IND_ALT, ',') from (select * from T822_QAFAPURACAOCALDRIMIMPFA "
+                                      "where T000_MOVIMENTO = %1 order by T822_IND_FX)")
+                           .arg(pMovimento))
+            .value(0);
+    };
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        // No: nothing waits; the benefit's cancel drops a Yes given in an edit.
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            poe(*s.DataSetEditado(), "T832_PCT_BF", QStringLiteral("9"));
+            respostas = {TRespostaMensagem::Nao};
+            s.NavItemConfirmarClick();
+            EXPECT_FALSE(f.Remocoes.ExcluiFaixasVazias());
+            respostas = {TRespostaMensagem::Sim};
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(f.Remocoes.ExcluiFaixasVazias());
+        });
+        EXPECT_EQ(faixas(m), QStringLiteral("1:S,2:S,3:S,4:S")) << "nothing before the benefit's confirm";
+        f.NavItemCancelarClick();
+        EXPECT_FALSE(f.Remocoes.ExcluiFaixasVazias());
+        EXPECT_EQ(faixas(m), QStringLiteral("1:S,2:S,3:S,4:S"));
+
+        // Yes, then the benefit's confirm: the empty bands go with the marks in its transaction.
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            poe(*s.DataSetEditado(), "T832_PCT_BF", QStringLiteral("9"));
+            respostas = {TRespostaMensagem::Sim};
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(f.Remocoes.ExcluiFaixasVazias());
+    });
+    EXPECT_EQ(faixas(m), QStringLiteral("2:N,3:N"));
+    EXPECT_EQ(valores(QStringLiteral("select T821_IND_ALT from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("N")});
+    EXPECT_EQ(faixas(outro), QStringLiteral("1:S")) << "another period keeps its bands";
+}
+
 TEST_F(QAFSubApuracoes, AjusteDoBeneficioGravadoComEle)
 {
     bool rodou = false;
