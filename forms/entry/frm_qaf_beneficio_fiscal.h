@@ -7,6 +7,7 @@
 #include <functional>
 
 class QTabBar;
+class QTableView;
 
 namespace tavir {
 
@@ -27,7 +28,12 @@ public:
     static TfrmQAFBeneficioFiscal *aberto();
 
     TPadraoLancamento Padrao;
+    //! The kinds' tabs ("Erros Validação" last, shown after a refused save) above the child panel.
     QTabBar *pgcBeneficios = nullptr;
+    QWidget *pnlBeneficios = nullptr, *campos = nullptr, *pnlFilhos = nullptr;
+    QTableView *TshErrosBeneficio = nullptr;
+    //! The critiques of the last refused save show among the benefit's tabs.
+    bool CriticasVisiveis() const;
     beneficios::TRemocoesBeneficio Remocoes;
 
     //! The benefit kind of the active tab (1, 3 or 4).
@@ -60,6 +66,10 @@ private:
     //! The period's QAF row when it has none and the taxpayer's profile has the incentive; then
     //! whether the form is read-only.
     void criaQAFDoPeriodo();
+    //! The page under the kinds' tabs: the fields and the child panel, or the critiques alone.
+    void arrumaAba(int pAba);
+    void mostraCriticas();
+    void escondeCriticas();
     void aplicaSomenteLeitura();
     void ligaFiltro(bool pLigado);
     void atualizaExcluir();
@@ -72,6 +82,7 @@ private:
     void editaQuadro();
     void largaQuadroSemEdicao();
     TDM &m_dm;
+    int m_abaTipo = 0;
     bool m_mostrado = false, m_filtroLigado = false, m_somenteLeitura = false;
     TDataSet::TFilterRecordEvent m_filtroAnterior;
 };
