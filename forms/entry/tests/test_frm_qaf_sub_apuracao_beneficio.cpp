@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabBar>
 #include <QTimer>
 
@@ -392,6 +393,57 @@ TEST_F(QAFSubApuracoes, SelecaoDeItensDaSubApuracaoUm)
     });
     // The save of the sub-apuração gave its items its percentage.
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:7.50,P2:12:7.50,P3:12:7.50,U1:11:-,U2:12:7.50,U3:11:-"));
+}
+
+TEST_F(QAFSubApuracoes, SelecaoComCaixasDeMarcarESemPerfil)
+{
+    const QString sistema = SistemaAtivo();
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                rodou = true;
+                EXPECT_EQ(SistemaAtivo(), QStringLiteral("Prumo")) << "the profile configuration is skipped while choosing";
+                QAbstractItemModel *mdl = g.grdItens->model();
+                int coluna = -1;
+                for (int c = 0; c < mdl->columnCount(); ++c)
+                    if (!g.grdItens->isColumnHidden(c) && mdl->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Selecionar"))
+                        coluna = c;
+                ASSERT_GE(coluna, 0);
+                const QStringList cands = g.codigosCandidatos();
+                ASSERT_EQ(cands, (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3")}));
+                for (int r = 0; r < 3; ++r) {
+                    const QModelIndex i = mdl->index(r, coluna);
+                    EXPECT_TRUE(mdl->flags(i) & Qt::ItemIsUserCheckable);
+                    EXPECT_FALSE(mdl->flags(i) & Qt::ItemIsEditable);
+                    EXPECT_EQ(mdl->data(i, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+                    EXPECT_TRUE(mdl->data(i, Qt::DisplayRole).toString().isEmpty()) << "no 1 or 0 in the column";
+                }
+                // Checking the box of the third row (as a click does) marks that candidate.
+                ASSERT_TRUE(mdl->setData(mdl->index(2, coluna), Qt::Checked, Qt::CheckStateRole));
+                EXPECT_EQ(mdl->data(mdl->index(2, coluna), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+                ASSERT_TRUE(g.cdsItens.cds.Locate(QStringLiteral("T829_COD_ITEM"), FbValue(cands[2])));
+                EXPECT_EQ(g.cdsItens.cds.FieldByName(QStringLiteral("CHECKBOX")).AsInteger(), 1);
+                // "Selecionar Todos" shows in the boxes.
+                g.btSelecionarTodos->setChecked(true);
+                g.btSelecionarTodosClick();
+                for (int r = 0; r < 3; ++r)
+                    EXPECT_EQ(mdl->data(mdl->index(r, coluna), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+                g.btSelecionarTodos->setChecked(false);
+                g.btSelecionarTodosClick();
+                ASSERT_TRUE(mdl->setData(mdl->index(2, coluna), Qt::Checked, Qt::CheckStateRole));
+                g.NavItemConfirmarClick();
+            });
+            s.cxItensClick();
+            EXPECT_EQ(SistemaAtivo(), sistema) << "closing gives the system name back";
+            EXPECT_EQ(codigos(*s.itens(), "T829_COD_ITEM"), QStringLiteral("P1,P2,P3,U3"));
+            s.NavItemCancelarClick();
+        });
+        f.NavItemCancelarClick();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(SistemaAtivo(), sistema);
 }
 
 TEST_F(QAFSubApuracoes, AlterarDesligadoSemCandidatos)
