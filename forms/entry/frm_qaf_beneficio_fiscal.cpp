@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTabBar>
 #include <QHeaderView>
 #include <QTabWidget>
@@ -86,6 +87,9 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
         TshErrosBeneficio->setColumnHidden(c, true);
     TshErrosBeneficio->hide();
     lb->addWidget(TshErrosBeneficio, 1);
+    // The fields stay under the tabs; the room left goes below them.
+    m_folga = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    lb->addItem(m_folga);
     caixa->insertWidget(0, pnlBeneficios);
     const struct
     {
@@ -407,6 +411,9 @@ void TfrmQAFBeneficioFiscal::arrumaAba(int pAba)
     campos->setVisible(!criticas);
     TshErrosBeneficio->setVisible(criticas);
     pnlFilhos->setVisible(!criticas);
+    m_folga->changeSize(0, 0, QSizePolicy::Minimum, criticas ? QSizePolicy::Minimum : QSizePolicy::Expanding);
+    if (pnlBeneficios->layout())
+        pnlBeneficios->layout()->invalidate();
     if (criticas) {
         pnlBeneficios->setMinimumHeight(0);
         pnlBeneficios->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QTabBar;
+class QSpacerItem;
 class QTableView;
 
 namespace tavir {
@@ -82,6 +83,7 @@ private:
     void editaQuadro();
     void largaQuadroSemEdicao();
     TDM &m_dm;
+    QSpacerItem *m_folga = nullptr;
     int m_abaTipo = 0;
     bool m_mostrado = false, m_filtroLigado = false, m_somenteLeitura = false;
     TDataSet::TFilterRecordEvent m_filtroAnterior;
