@@ -57,6 +57,53 @@ QTableView *gradeSomenteLeitura(QWidget *pPai, const QString &pNome, TDataSource
     return g;
 }
 
+//! The candidates' grid: the selection column as a check box over its 1 or 0, checked and
+//! unchecked with a click, the other columns as the dataset gives them.
+class TModeloCandidatos : public TDataSetTableModel
+{
+public:
+    using TDataSetTableModel::TDataSetTableModel;
+
+    bool marca(const QModelIndex &i) const
+    {
+        const TField *f = i.isValid() ? fieldAt(i.column()) : nullptr;
+        return f && f->FieldName().compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0;
+    }
+    QVariant data(const QModelIndex &i, int pPapel) const override
+    {
+        if (!marca(i))
+            return TDataSetTableModel::data(i, pPapel);
+        if (pPapel == Qt::CheckStateRole)
+            return TDataSetTableModel::data(i, ValorRole).toDouble() == 1 ? Qt::Checked : Qt::Unchecked;
+        if (pPapel == Qt::DisplayRole || pPapel == Qt::EditRole)
+            return {};
+        return TDataSetTableModel::data(i, pPapel);
+    }
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        if (!marca(i))
+            return TDataSetTableModel::flags(i);
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    }
+    bool setData(const QModelIndex &i, const QVariant &v, int pPapel) override
+    {
+        if (!marca(i))
+            return TDataSetTableModel::setData(i, v, pPapel);
+        TDataSet *ds = dataSource() ? dataSource()->DataSet() : nullptr;
+        if (pPapel != Qt::CheckStateRole || !ds || !ds->Active() || !setCurrentRow(i.row()))
+            return false;
+        try {
+            ds->Edit();
+            fieldAt(i.column())->setAsInteger(v.toInt() == Qt::Checked ? 1 : 0);
+            ds->Post();
+        } catch (const TavirError &e) {
+            MessageBox(nullptr, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+            return false;
+        }
+        return true;
+    }
+};
+
 //! Opens one of the form's queries for the open period (parameter named in the query).
 void abreConsulta(TConsultaPeriodo &pConsulta, TSQLConnection &pConexao, const QString &pSql, const QString &pParametro, int pMovimento)
 {
@@ -205,7 +252,7 @@ TfrmQAFItemIncentivadoGrid::TfrmQAFItemIncentivadoGrid(TDM &pDM, TDMCombos *pCom
     grdItens = new QTableView(pgCandidatos);
     grdItens->setObjectName(QStringLiteral("grdItens"));
     grdItens->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdItens->setModel(new TDataSetTableModel(&dtsItens, grdItens));
+    grdItens->setModel(new TModeloCandidatos(&dtsItens, grdItens));
     grdItens->horizontalHeader()->setStretchLastSection(true);
     lc->addWidget(grdItens, 1);
     abas->addTab(pgCandidatos, QStringLiteral("Itens da sub-apuração 01"));
@@ -240,6 +287,7 @@ TfrmQAFItemIncentivadoGrid::TfrmQAFItemIncentivadoGrid(TDM &pDM, TDMCombos *pCom
 
 TfrmQAFItemIncentivadoGrid::~TfrmQAFItemIncentivadoGrid()
 {
+    devolveSistema();
     dtsItens.OnDataChange = nullptr;
     dtsItens.OnStateChange = nullptr;
     dtsItens.setDataSet(nullptr);
@@ -252,6 +300,11 @@ TDataSet *TfrmQAFItemIncentivadoGrid::itens() const { return dataSetDoModulo(kIt
 void TfrmQAFItemIncentivadoGrid::showEvent(QShowEvent *e)
 {
     dtsPai.setDataSet(dataSetDoModulo(kSubApuracoes));
+    // The choice of items keeps every column whatever the taxpayer's profile shows elsewhere.
+    if (!m_sistemaAnterior) {
+        m_sistemaAnterior = SistemaAtivo();
+        SistemaAtivo() = QStringLiteral("Prumo");
+    }
     TFrmGenFormManEdit::showEvent(e);
     carregaCandidatos();
 }
@@ -447,8 +500,16 @@ void TfrmQAFItemIncentivadoGrid::NavItemConfirmarClick()
 void TfrmQAFItemIncentivadoGrid::closeEvent(QCloseEvent *e)
 {
     TFrmGenFormManEdit::closeEvent(e);
-    if (e->isAccepted())
-        m_dialogo.reset();
+    if (!e->isAccepted())
+        return;
+    devolveSistema();
+    m_dialogo.reset();
+}
+
+void TfrmQAFItemIncentivadoGrid::devolveSistema()
+{
+    if (m_sistemaAnterior)
+        SistemaAtivo() = *std::exchange(m_sistemaAnterior, std::nullopt);
 }
 
 // --- Amendments ----------------------------------------------------------------------------------------
