@@ -5,6 +5,7 @@
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/entry/frm_qaf_apuracao_filhos.h"
+#include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/colecao_forms.h"
 #include "layout/contexto_zet.h"
 #include "periods/matriz_obrigatoriedade.h"
@@ -899,25 +900,12 @@ void TfrmQAFApuracao::devolveGravados()
     TDataSet *qaf = dataSetGrupo(kQAF);
     const FbValue linha = ap && ap->Active() && !ap->IsEmpty() ? ap->FieldByName(QStringLiteral("T002_1_INCREMENTO")).Value() : FbValue();
     LigarRecalculo(false);
-    for (TDataSet *d : {faixas(), dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), ap, qaf})
-        if (auto *c = dynamic_cast<TClientDataSet *>(d); c && c->Active()) {
-            if (emEdicao(c))
-                c->Cancel();
-            c->CancelUpdates();
-        }
     // What the database holds, read again, on the same sub-apuração.
-    for (TDataSet *d : {qaf, ap})
-        if (d && d->Active()) {
-            d->Close();
-            d->Open();
-        }
-    if (ap && !linha.isNull())
-        ap->Locate(QStringLiteral("T002_1_INCREMENTO"), linha);
-    for (TDataSet *d : {dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas()})
-        if (d && d->Active()) {
-            d->Close();
-            d->Open();
-        }
+    tavir::devolveGravados({faixas(), dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), ap, qaf},
+                           {qaf, ap, dataSetGrupo(kG1), dataSetGrupo(kG3), dataSetGrupo(kG4), faixas()}, [&](TDataSet &d) {
+                               if (&d == ap && !linha.isNull())
+                                   ap->Locate(QStringLiteral("T002_1_INCREMENTO"), linha);
+                           });
     if (TDataSet *fx = faixas(); fx && MenuCodigo() == 283) {
         fx->setFilter(QStringLiteral("T822_IND_FX = %1").arg(pgc8585->currentIndex() + 1));
         fx->setFiltered(true);

@@ -7,6 +7,7 @@
 #include "documents/ui/frm_reclassifica_indicadores_giaf.h"
 #include "forms/entry/calculos/calculos_caldrim.h"
 #include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
+#include "forms/entry/padrao_lancamento.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
@@ -534,6 +535,26 @@ void TfrmQAFBeneficioFiscal::descartaFilhos()
         }
 }
 
+void TfrmQAFBeneficioFiscal::devolveGravados()
+{
+    TDataSet *b = DataSetEditado();
+    TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF"));
+    const FbValue linha = b && b->Active() && !b->IsEmpty() ? b->FieldByName(QStringLiteral("T002_1_INCREMENTO")).Value() : FbValue();
+    QList<TDataSet *> todos{q, b};
+    for (const QString &n : {kDsSubApuracoes, kDsItensBeneficio, QStringLiteral("CdsQAFAjusteBeneficio"), QStringLiteral("cdsQAFLancItem")})
+        todos << dataSetDoModulo(n);
+    tavir::devolveGravados(todos, todos, [&](TDataSet &d) {
+        if (&d == b && !linha.isNull())
+            b->Locate(QStringLiteral("T002_1_INCREMENTO"), linha);
+    });
+    Remocoes.cancela();
+    TAlteracoesItens::instancia().limpa();
+    RegulaBotoes(1);
+    restauraFiltros();
+    escondeCriticas();
+    releSubApuracoes();
+}
+
 void TfrmQAFBeneficioFiscal::NavItemCancelarClick()
 {
     TFrmGenFormManEditOBS::NavItemCancelarClick();
@@ -552,10 +573,15 @@ bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
     if (propria)
         con.StartTransaction();
     bool ok = false;
+    // Set once the benefit's rows were posted: each post wrote as it went.
+    bool gravou = false;
+    QString erro;
     const bool editava = beneficioEmEdicao(DataSetEditado());
     try {
         m_dm.UpdateErrorRecord().Clear();
+        // A refused post wrote nothing of its tree: the benefit then stays in edit, to be corrected.
         ok = TFrmGenFormManEditOBS::ConfirmaRegistro() && !m_dm.UpdateErrorRecord().hasError();
+        gravou = ok;
         if (ok)
             if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); beneficioEmEdicao(q)) {
                 m_dm.UpdateErrorRecord().Clear();
@@ -591,9 +617,23 @@ bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
     } catch (const TavirError &e) {
         if (propria && con.InTransaction())
             con.Rollback();
-        MessageBox(this, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+        erro = e.message();
         ok = false;
     }
+    if (ok)
+        Remocoes.cancela();
+    if (!ok && gravou) {
+        // The posts wrote their rows and the rollback took them back: the screen shows what the
+        // database holds, out of edit, and the removals of the edit are dropped with it.
+        devolveGravados();
+        if (erro.isEmpty())
+            erro = m_dm.UpdateErrorRecord().MessageError;
+        MessageBox(this, erro.isEmpty() ? QStringLiteral("Não foi possível gravar o benefício.") : erro,
+                   QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+        return false;
+    }
+    if (!erro.isEmpty())
+        MessageBox(this, erro, QApplication::applicationDisplayName(), TIconeMensagem::Erro);
     // Nothing was written: the benefit stays in edit with what was typed, its children pending.
     if (!ok && editava && DataSetEditado() && !beneficioEmEdicao(DataSetEditado()))
         DataSetEditado()->Edit();

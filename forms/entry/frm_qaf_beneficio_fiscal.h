@@ -77,6 +77,9 @@ private:
     void releSubApuracoes();
     //! The benefit's children as they were read: their pending changes dropped.
     void descartaFilhos();
+    //! After a confirm that failed once its rows were posted: every dataset reads again what the
+    //! database holds and the form leaves edit mode.
+    void devolveGravados();
     //! The code list of a new sub-apuração: the codes the period does not use yet.
     void restringeCodigos();
     //! The period's quadro into edit with the benefit, or back when the benefit did not go.

@@ -477,19 +477,32 @@ void TfrmQAFItemIncentivadoGrid::NavItemConfirmarClick()
         for (c.First(); !c.Eof(); c.Next())
             if (c.FieldByName(QStringLiteral("CHECKBOX")).AsInteger() == 1)
                 marcados << c.FieldByName(kItemCodigo).AsString();
+        TAlteracoesItens &alteracoes = TAlteracoesItens::instancia();
+        std::pair<int, int> antes = alteracoes.Marca();
         try {
             if (itemEmEdicao(i))
                 i->Post();
+            antes = alteracoes.Marca();
             semFiltroItens(*i, [&] {
                 for (const QString &codigo : marcados) {
                     if (i->Locate(kItemMovimento + QLatin1Char(';') + kItemCodigo, TVariantArray{FbValue(destino.Movimento), FbValue(codigo)}))
-                        TAlteracoesItens::instancia().move(*i, destino, pct);
+                        alteracoes.move(*i, destino, pct);
                     else
-                        TAlteracoesItens::instancia().conta();
+                        alteracoes.conta();
                 }
             });
         } catch (const TavirError &err) {
+            // The selection is all or nothing: the items it moved go back and the form stays open.
+            if (itemEmEdicao(i))
+                i->Cancel();
+            try {
+                alteracoes.desfazAte(*i, antes);
+            } catch (const TavirError &) {
+            }
+            TfrmMsgEsperaContextoValidacao::HideMsgEspera();
             MessageBox(this, err.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+            c.First();
+            return;
         }
         TfrmMsgEsperaContextoValidacao::HideMsgEspera();
         c.First();

@@ -15,6 +15,7 @@
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -145,16 +146,31 @@ void TAlteracoesItens::desfazAte(TDataSet &pItens, int pContagem)
     }
 }
 
+void TAlteracoesItens::desfazAte(TDataSet &pItens, std::pair<int, int> pMarca)
+{
+    while (int(m_antes.size()) > pMarca.first && desfazUltima(pItens)) {
+    }
+    m_vazias = std::min(m_vazias, pMarca.second);
+}
+
 void TAlteracoesItens::move(TDataSet &pItens, const TChaveSubApuracao &pDestino, const std::optional<FbValue> &pPercentual)
 {
     registra(pItens);
-    pItens.Edit();
-    pItens.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(pDestino.Sequencial);
-    pItens.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(pDestino.Incremento1);
-    pItens.FieldByName(QStringLiteral("T002_2_INCREMENTO")).setAsInteger(pDestino.Incremento2);
-    if (pPercentual)
-        pItens.FieldByName(QStringLiteral("T829_PCT_BF")).setValue(*pPercentual);
-    pItens.Post();
+    try {
+        pItens.Edit();
+        pItens.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(pDestino.Sequencial);
+        pItens.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(pDestino.Incremento1);
+        pItens.FieldByName(QStringLiteral("T002_2_INCREMENTO")).setAsInteger(pDestino.Incremento2);
+        if (pPercentual)
+            pItens.FieldByName(QStringLiteral("T829_PCT_BF")).setValue(*pPercentual);
+        pItens.Post();
+    } catch (...) {
+        // A move that did not happen is not recorded: the row stays as it was.
+        if (pItens.State() == TDataSetState::dsEdit)
+            pItens.Cancel();
+        m_antes.pop_back();
+        throw;
+    }
 }
 
 // --- Sub-apuração form -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 #include "platform/firebird/fb_value.h"
 
+#include <utility>
 #include <QDialog>
 
 #include <memory>
@@ -52,6 +53,10 @@ public:
     bool desfazUltima(TDataSet &pItens);
     //! Undoes changes until pContagem remain.
     void desfazAte(TDataSet &pItens, int pContagem);
+    //! Where the record stands now (rows changed, changes only counted).
+    std::pair<int, int> Marca() const { return {int(m_antes.size()), m_vazias}; }
+    //! Undoes every change made since pMarca, the last first.
+    void desfazAte(TDataSet &pItens, std::pair<int, int> pMarca);
     void limpa();
     //! Moves the current item to the sub-apuração pDestino, with the percentage when given (an
     //! empty percentage empties it); recorded first.

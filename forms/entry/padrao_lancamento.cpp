@@ -490,4 +490,22 @@ void TPadraoLancamento::ligaChaveDigitada(TDBEdit *pEditor)
     });
 }
 
+void devolveGravados(const QList<TDataSet *> &pDesfeitos, const QList<TDataSet *> &pRelidos,
+                     const std::function<void(TDataSet &)> &pAposReler)
+{
+    for (TDataSet *d : pDesfeitos)
+        if (auto *c = dynamic_cast<TClientDataSet *>(d); c && c->Active()) {
+            if (emEdicao(c))
+                c->Cancel();
+            c->CancelUpdates();
+        }
+    for (TDataSet *d : pRelidos)
+        if (d && d->Active()) {
+            d->Close();
+            d->Open();
+            if (pAposReler)
+                pAposReler(*d);
+        }
+}
+
 } // namespace tavir

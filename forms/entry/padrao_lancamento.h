@@ -8,6 +8,7 @@
 #include "forms/entry/calculos/calculos_lancamento.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -146,5 +147,12 @@ private:
     lancamento::TRestricoesListas m_restricoes;
     int m_consultas = 0;
 };
+
+//! After a failed save whose posts wrote their rows as they went and whose transaction was rolled
+//! back: the edits and cached changes of pDesfeitos are dropped, then pRelidos, in that order, read
+//! again what the database holds (pAposReler is told of each, to find its row again). The caller
+//! leaves edit mode and shows the error.
+void devolveGravados(const QList<TDataSet *> &pDesfeitos, const QList<TDataSet *> &pRelidos,
+                     const std::function<void(TDataSet &)> &pAposReler = {});
 
 } // namespace tavir

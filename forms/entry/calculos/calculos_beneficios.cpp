@@ -121,7 +121,7 @@ int TRemocoesBeneficio::confirma(TSQLConnection &pConexao, int pMovimento, const
                                    "and T822_G3_11 is null and T822_G3_12 is null"),
                     {{"M", FbValue(pMovimento)}});
     transacao.confirma();
-    cancela();
+    // The list stays until the caller's transaction commits: a later rollback undoes these.
     return movidos;
 }
 

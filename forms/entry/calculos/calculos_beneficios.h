@@ -83,7 +83,8 @@ public:
     //! In one transaction with pAntes (the benefit's own writes, run first inside it): the items of
     //! every removed sub-apuração to the period's sub-apuração 1, the removed rows and any row of
     //! the open period with a code above 20 deleted, and the empty band rows when asked for. A failure leaves the database as it was and
-    //! the removals pending. The items moved.
+    //! the removals pending; so does a success, until the caller's own transaction commits (it then
+    //! calls cancela()). The items moved.
     int confirma(TSQLConnection &pConexao, int pMovimento, const std::function<void()> &pAntes = {});
 
 private:

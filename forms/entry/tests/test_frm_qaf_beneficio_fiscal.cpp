@@ -7,6 +7,7 @@
 
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "platform/dataset/client_data_set.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -137,6 +138,56 @@ TEST_F(QAFBeneficios, RemocaoSoValeNoConfirmarECancelarDevolve)
     EXPECT_TRUE(rodou);
     EXPECT_EQ(subsNoBanco(), QStringLiteral("1,3"));
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:1,P2:1,P3:1"));
+}
+
+TEST_F(QAFBeneficios, ConfirmarRecusadoDepoisDoBeneficioDevolveOQueOBancoGuardou)
+{
+    // The deletion of the removed sub-apuração is refused, after the benefit's row was written.
+    executa({QStringLiteral("create exception E_RECUSA_BF 'gravacao recusada pelo teste'"),
+             QStringLiteral("create trigger TG_RECUSA_T832 for T832_QAFSUBAPURACAOBENEFICIO before delete as "
+                            "begin exception E_RECUSA_BF; end")});
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        TDataSet *b = f.DataSetEditado();
+        TDataSet *s = f.subApuracoes();
+        ASSERT_NE(s, nullptr);
+        f.NavItemAlterarClick();
+        ASSERT_EQ(b->State(), TDataSetState::dsEdit) << caixas.join(QLatin1Char('\n')).toStdString();
+        b->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).setAsInteger(1);
+        ASSERT_TRUE(s->Locate(QStringLiteral("T832_IND_AP"), FbValue(2)));
+        respostas = {TRespostaMensagem::Sim};
+        f.BtnExcluir01Click();
+        ASSERT_EQ(codigos(*s), QStringLiteral("1"));
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(ultimaCaixa().contains(QStringLiteral("recusada"))) << caixas.join(QLatin1Char('\n')).toStdString();
+        // Out of edit, showing what the database kept: the benefit as it was, its sub-apuração back.
+        EXPECT_EQ(b->State(), TDataSetState::dsBrowse);
+        EXPECT_FALSE(f.NavItemConfirmar->isEnabled());
+        EXPECT_TRUE(f.NavItemAlterar->isEnabled());
+        EXPECT_EQ(b->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).AsInteger(), 0);
+        EXPECT_EQ(b->FieldByName(QStringLiteral("T002_1_INCREMENTO")).AsInteger(), 1);
+        EXPECT_EQ(codigos(*s), QStringLiteral("1,2"));
+        EXPECT_TRUE(f.Remocoes.Removidas().empty()) << "the removal went with the edit";
+        if (auto *c = dynamic_cast<TClientDataSet *>(b)) {
+            EXPECT_EQ(c->ChangeCount(), 0);
+        }
+        // A cancel now changes nothing; a new edit confirms once the database takes it.
+        f.NavItemCancelarClick();
+        EXPECT_EQ(b->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).AsInteger(), 0);
+        executa({QStringLiteral("drop trigger TG_RECUSA_T832")});
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(s->Locate(QStringLiteral("T832_IND_AP"), FbValue(2)));
+        respostas = {TRespostaMensagem::Sim};
+        f.BtnExcluir01Click();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(b->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(f.Remocoes.Removidas().empty()) << "emptied once the transaction committed";
+    });
+    EXPECT_EQ(subsNoBanco(), QStringLiteral("1,3"));
+    EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:1,P2:1,P3:1"));
+    EXPECT_EQ(valores(QStringLiteral("select T831_IND_ICMS_MIN from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = %1 "
+                                     "and T002_1_INCREMENTO = 1")),
+              QStringList{QStringLiteral("0")});
 }
 
 TEST_F(QAFBeneficios, AberturaCriaOQuadroQuandoOPerfilTemIncentivo)

@@ -12,6 +12,7 @@
 #include "forms/entry/frm_qaf_item_incentivado.h"
 #include "forms/entry/frm_qaf_sub_apuracao_beneficio.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "platform/errors/errors.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -153,7 +154,7 @@ TEST_F(QAFSubApuracoes, NovaSubApuracaoSoComCodigosLivresEGravadaComOBeneficio)
         << caixas.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(QAFSubApuracoes, GravacaoRecusadaDeixaOBeneficioEmEdicao)
+TEST_F(QAFSubApuracoes, GravacaoRecusadaDevolveOBeneficioDoBanco)
 {
     // Rows on the keys the counters give next: the new sub-apuração collides with one of them.
     QStringList l;
@@ -174,7 +175,13 @@ TEST_F(QAFSubApuracoes, GravacaoRecusadaDeixaOBeneficioEmEdicao)
         caixas.clear();
         f.NavItemConfirmarClick();
         EXPECT_TRUE(ultimaCaixa().contains(QStringLiteral("Erro"))) << ultimaCaixa().toStdString();
-        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit) << "a refused save is not shown as done";
+        // The benefit's own row was written before the refusal and went with the rollback: the
+        // form leaves the edit and shows what the database holds, without the refused sub-apuração.
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << "a refused save is not shown as done";
+        EXPECT_FALSE(f.NavItemConfirmar->isEnabled());
+        TDataSet *s = f.subApuracoes();
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(s->Locate(QStringLiteral("T832_IND_AP"), FbValue(4)));
         f.NavItemCancelarClick();
         EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
     });
@@ -393,6 +400,46 @@ TEST_F(QAFSubApuracoes, SelecaoDeItensDaSubApuracaoUm)
     });
     // The save of the sub-apuração gave its items its percentage.
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:7.50,P2:12:7.50,P3:12:7.50,U1:11:-,U2:12:7.50,U3:11:-"));
+}
+
+TEST_F(QAFSubApuracoes, SelecaoQueFalhaDesfazOsItensMovidosEFicaNaJanela)
+{
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            TDataSet *itens = s.itens();
+            ASSERT_NE(itens, nullptr);
+            const TDataSet::TDataSetNotifyEvent anterior = itens->BeforePost;
+            // U3's move into this sub-apuração is refused, after U1 moved.
+            itens->BeforePost = [&](TDataSet &d) {
+                if (anterior)
+                    anterior(d);
+                if (d.FieldByName(QStringLiteral("T829_COD_ITEM")).AsString() == QLatin1String("U3") &&
+                    d.FieldByName(QStringLiteral("T002_2_INCREMENTO")).AsInteger() != 11)
+                    throw TavirError(QStringLiteral("Item recusado pelo teste."));
+            };
+            const int alteracoes = TAlteracoesItens::instancia().Contagem();
+            bool aberta = false;
+            depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                g.marca(QStringLiteral("U1"), true);
+                g.marca(QStringLiteral("U3"), true);
+                caixas.clear();
+                g.NavItemConfirmarClick();
+                EXPECT_TRUE(ultimaCaixa().contains(QStringLiteral("recusado"))) << caixas.join(QLatin1Char('\n')).toStdString();
+                aberta = g.isVisible();
+                EXPECT_EQ(codigos(*itens, "T829_COD_ITEM"), QStringLiteral("P1,P2,P3")) << "U1 went back";
+                EXPECT_EQ(TAlteracoesItens::instancia().Contagem(), alteracoes);
+                itens->BeforePost = anterior;
+                g.NavItemCancelarClick();
+            });
+            s.cxItensClick();
+            EXPECT_TRUE(aberta) << "the refused selection is not confirmed";
+            EXPECT_EQ(codigos(*itens, "T829_COD_ITEM"), QStringLiteral("P1,P2,P3"));
+            s.NavItemCancelarClick();
+        });
+        f.NavItemCancelarClick();
+    });
+    EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:-,P2:12:-,P3:12:-,U1:11:-,U2:11:-,U3:11:-"));
 }
 
 TEST_F(QAFSubApuracoes, SelecaoComCaixasDeMarcarESemPerfil)

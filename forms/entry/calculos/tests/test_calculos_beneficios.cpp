@@ -128,7 +128,10 @@ TEST_F(RemocoesBeneficio, ConfirmarMoveOsItensEApagaSoDoPeriodo)
     // The other period keeps its mark and its items.
     EXPECT_EQ(subs(8), QStringLiteral("2,25"));
     EXPECT_EQ(itens(8), QStringLiteral("D:2"));
-    // A new edit starts its marks at 21 again.
+    // The removals stay until the caller's transaction commits; it then empties the list, and a
+    // new edit starts its marks at 21 again.
+    EXPECT_EQ(r.Removidas().size(), 1);
+    r.cancela();
     EXPECT_TRUE(r.Removidas().empty());
     EXPECT_EQ(r.remove({7, 1, 1, 9}, 3), 21);
 }
