@@ -1985,6 +1985,10 @@ TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
             QStringList deRegistro;
             const std::vector<Critica> lidas = criticas(arquivo);
             EXPECT_FALSE(lidas.empty()) << "the older data carry critiques";
+            // The taxpayer's own state and the country are values of the layout's tables.
+            for (const Critica &c : lidas)
+                EXPECT_FALSE(c.registro == QLatin1String("0000") && (c.campo == QLatin1String("UF") || c.campo == QLatin1String("PAIS")))
+                    << c.campo.toStdString() << ": " << c.mensagem.toStdString();
             for (const Critica &c : lidas)
                 if (c.registro.startsWith(QLatin1Char('0')) && c.campo.isEmpty())
                     deRegistro << c.registro + s(": ") + c.mensagem;
