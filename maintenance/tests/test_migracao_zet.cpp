@@ -1986,12 +1986,14 @@ TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
             const std::vector<Critica> lidas = criticas(arquivo);
             EXPECT_FALSE(lidas.empty()) << "the older data carry critiques";
             // The taxpayer's state, municipality and country, and the participants' states (the
-            // exterior's "EX" included), are values of the layout's tables.
+            // exterior's "EX" included), are values of the layout's tables; the benefit record
+            // carries the ICMS benefit alone.
             for (const Critica &c : lidas)
                 EXPECT_FALSE((c.registro == QLatin1String("0000") &&
                               (c.campo == QLatin1String("UF") || c.campo == QLatin1String("PAIS") ||
                                c.campo == QLatin1String("COD_MUN"))) ||
-                             (c.registro == QLatin1String("0150") && c.campo == QLatin1String("UF")))
+                             (c.registro == QLatin1String("0150") && c.campo == QLatin1String("UF")) ||
+                             c.registro == QLatin1String("0025"))
                     << c.registro.toStdString() << " " << c.campo.toStdString() << ": " << c.mensagem.toStdString();
             for (const Critica &c : lidas)
                 if (c.registro.startsWith(QLatin1Char('0')) && c.campo.isEmpty())
