@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -89,6 +91,45 @@ std::vector<TModeloItensAjuste::TColuna> colunasItens(const TfrmAjusteItensDocum
               [&pForm](const QString &v) { return pForm.descricaoItem(v); }});
     return c;
 }
+
+//! The CFOP cell of the inconsistent-items grid: the CFOP is picked from the CFOP code list
+//! (code and description), not typed.
+class TDelegadoCFOP : public QStyledItemDelegate
+{
+public:
+    TDelegadoCFOP(const TfrmAjusteItensDocumento &pForm, QObject *pPai) : QStyledItemDelegate(pPai), m_form(pForm) {}
+
+    QWidget *createEditor(QWidget *pPai, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *c = new QComboBox(pPai);
+        c->setObjectName(QStringLiteral("cbxCFOP"));
+        TMemData *lista = m_form.listaCFOP();
+        const TField *cfop = lista && lista->Active() ? lista->FindField(QStringLiteral("CFOP")) : nullptr;
+        for (int r = 0; cfop && r < lista->viewRowCount(); ++r) {
+            const QString codigo = lista->textAt(r, *cfop).trimmed();
+            c->addItem(m_form.cfopComDescricao(codigo), codigo);
+        }
+        return c;
+    }
+    void setEditorData(QWidget *pEditor, const QModelIndex &pIndice) const override
+    {
+        auto *c = static_cast<QComboBox *>(pEditor);
+        c->setCurrentIndex(c->findData(pIndice.data(Qt::EditRole).toString().trimmed()));
+    }
+    void setModelData(QWidget *pEditor, QAbstractItemModel *pModelo, const QModelIndex &pIndice) const override
+    {
+        auto *c = static_cast<QComboBox *>(pEditor);
+        // Nothing picked: the cell keeps its CFOP.
+        if (c->currentIndex() < 0)
+            return;
+        const QString codigo = c->currentData().toString();
+        if (codigo != pIndice.data(Qt::EditRole).toString().trimmed())
+            pModelo->setData(pIndice, codigo, Qt::EditRole);
+    }
+
+private:
+    const TfrmAjusteItensDocumento &m_form;
+};
 
 } // namespace
 
@@ -239,6 +280,8 @@ TfrmAjusteItensDocumento::TfrmAjusteItensDocumento(bool pComCFOP, QWidget *pPai)
     dados->addWidget(topo);
     ModeloItens = new TModeloItensAjuste(*this, &dtsItens, colunasItens(*this, pComCFOP), this);
     cxGrid1->setModel(ModeloItens);
+    if (const int cfop = ModeloItens->coluna(QStringLiteral("T309_CFOP")); pComCFOP && cfop >= 0)
+        cxGrid1->setItemDelegateForColumn(cfop, new TDelegadoCFOP(*this, cxGrid1));
     cxGrid1->setEnabled(false);
     connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &) { cxGrid1DBTableView1CellClick(); });
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &pAtual) {
@@ -277,14 +320,34 @@ void TfrmAjusteItensDocumento::montaCabecalho(QWidget *pPai)
     lh->setContentsMargins(0, 0, 0, 0);
     grpOperacao = new QGroupBox(QStringLiteral("Operação"), linha);
     auto *fo = new QFormLayout(grpOperacao);
-    edtCodSit = campo(fo, QStringLiteral("Situação"), "T301_COD_SIT");
+    // A code with the box of its description beside it.
+    const auto comDescricao = [&](QFormLayout *pForm, const QString &pRotulo, const char *pCampo, QLineEdit *&pDescricao,
+                                  const QString &pNome) {
+        auto *par = new QWidget(pForm->parentWidget());
+        auto *lp = new QHBoxLayout(par);
+        lp->setContentsMargins(0, 0, 0, 0);
+        auto *e = new TDBEdit(TTipoEditor::texto, par);
+        e->setObjectName(QStringLiteral("edt") + QLatin1String(pCampo));
+        e->vincula(&DtsGenerico, QLatin1String(pCampo));
+        e->setMaximumWidth(60);
+        pDescricao = new QLineEdit(par);
+        pDescricao->setObjectName(pNome);
+        pDescricao->setReadOnly(true);
+        pDescricao->setEnabled(false);
+        lp->addWidget(e);
+        lp->addWidget(pDescricao, 1);
+        pForm->addRow(pRotulo, par);
+        connect(e, &QLineEdit::textChanged, this, [this] { atualizaDescricoesCodigos(); });
+        return e;
+    };
+    edtCodSit = comDescricao(fo, QStringLiteral("Situação"), "T301_COD_SIT", edtDescricaoSituacao, QStringLiteral("edtDescricaoSituacao"));
     edtDtDoc = campo(fo, QStringLiteral("Dt. operação"), "T301_DT_DOC");
     edtCodNat = campo(fo, QStringLiteral("Natureza da operação"), "T301_COD_NAT");
-    edtIndPgto = campo(fo, QStringLiteral("Pagamento"), "T301_IND_PGTO");
+    edtIndPgto = comDescricao(fo, QStringLiteral("Pagamento"), "T301_IND_PGTO", edtDescricaoPagamento, QStringLiteral("edtDescricaoPagamento"));
     edtDescricaoNatureza = mostrador(fo, QStringLiteral("Descrição da Natureza"), QStringLiteral("edtDescricaoNatureza"));
     grpDocumento = new QGroupBox(QStringLiteral("Documento"), linha);
     auto *fd = new QFormLayout(grpDocumento);
-    edtCodMod = campo(fd, QStringLiteral("Modelo"), "T301_COD_MOD");
+    edtCodMod = comDescricao(fd, QStringLiteral("Modelo"), "T301_COD_MOD", edtDescricaoModelo, QStringLiteral("edtDescricaoModelo"));
     edtSer = campo(fd, QStringLiteral("Série"), "T301_SER");
     edtNumDoc = campo(fd, QStringLiteral("Número do documento"), "T301_NUM_DOC");
     edtChvNFe = campo(fd, QStringLiteral("Chave da NF-e"), "T301_CHV_NFE");
@@ -337,6 +400,7 @@ void TfrmAjusteItensDocumento::showEvent(QShowEvent *e)
         if (TColecaoForms *col = c->ColecaoForms(); col && col->DMFiltro())
             col->DMFiltro()->atualizaComboParticipante();
     leDescricoes();
+    atualizaDescricoesCodigos();
     dtsItens.setDataSet(ItensDocumento());
     filtraItens();
     habilitaGrade(false);
@@ -384,11 +448,52 @@ void TfrmAjusteItensDocumento::leDescricoes()
 
 QString TfrmAjusteItensDocumento::descricaoItem(const QString &pCodigo) const { return m_descricoes.value(pCodigo); }
 
-QString TfrmAjusteItensDocumento::cfopComDescricao(const QString &pCfop) const
+TMemData *TfrmAjusteItensDocumento::listaCFOP() const
 {
     TConfigForm *c = Configuracoes();
     TDMCombos *combos = c && c->ColecaoForms() ? c->ColecaoForms()->DMFiltro() : nullptr;
-    TMemData *lista = combos ? combos->Lista(QStringLiteral("mdtCFOP")) : nullptr;
+    return combos ? combos->Lista(QStringLiteral("mdtCFOP")) : nullptr;
+}
+
+QString TfrmAjusteItensDocumento::descricaoLookup(const QString &pDefinicao, const QString &pCodigo) const
+{
+    const QString codigo = pCodigo.trimmed();
+    TConfigForm *c = Configuracoes();
+    TDMCombos *combos = c && c->ColecaoForms() ? c->ColecaoForms()->DMFiltro() : nullptr;
+    const TDefinicaoLookup *d = combos ? combos->LookUp(pDefinicao) : nullptr;
+    TMemData *lista = d ? combos->Lista(d->Lista) : nullptr;
+    if (codigo.isEmpty() || !lista || !lista->Active())
+        return {};
+    const TField *chave = lista->FindField(d->CampoChave), *exibido = lista->FindField(d->CampoExibido);
+    if (!chave || !exibido)
+        return {};
+    // Numeric codes compare as numbers: a situation stored as "00" is the list's 0.
+    bool numerico = false;
+    const qlonglong n = codigo.toLongLong(&numerico);
+    for (int r = 0; r < lista->viewRowCount(); ++r) {
+        const QString k = lista->textAt(r, *chave).trimmed();
+        bool ok = false;
+        const qlonglong kn = k.toLongLong(&ok);
+        if (numerico && ok ? kn == n : k == codigo)
+            return lista->displayTextAt(r, *exibido);
+    }
+    return {};
+}
+
+void TfrmAjusteItensDocumento::atualizaDescricoesCodigos()
+{
+    const std::pair<QLineEdit *, QLineEdit *> pares[] = {
+        {edtCodSit, edtDescricaoSituacao}, {edtIndPgto, edtDescricaoPagamento}, {edtCodMod, edtDescricaoModelo}};
+    const QString definicoes[] = {QStringLiteral("LookUpSituacaoDocumento"), QStringLiteral("LookUpIndPag"),
+                                  QStringLiteral("LookUpModeloDocumentosFiscaisIcms")};
+    for (size_t i = 0; i < std::size(pares); ++i)
+        if (pares[i].first && pares[i].second)
+            pares[i].second->setText(descricaoLookup(definicoes[i], pares[i].first->text()));
+}
+
+QString TfrmAjusteItensDocumento::cfopComDescricao(const QString &pCfop) const
+{
+    TMemData *lista = listaCFOP();
     if (pCfop.isEmpty() || !lista || !lista->Active())
         return pCfop;
     const TBookmark marca = lista->GetBookmark();
@@ -450,7 +555,8 @@ void TfrmAjusteItensDocumento::dtsGenericoStateChange()
     TFrmGenFormManEditOBS::dtsGenericoStateChange();
     // The nature and the participant are never typed here; their displays never.
     for (QWidget *w : std::initializer_list<QWidget *>{edtCodNat, edtCodPart, edtNome, edtCNPJ, edtCPF, edtIE, edtUF,
-                                                       edtDescricaoNatureza})
+                                                       edtDescricaoNatureza, edtDescricaoSituacao, edtDescricaoPagamento,
+                                                       edtDescricaoModelo})
         w->setEnabled(false);
     if (!m_primeiraPintura)
         atualizaExibicoes();

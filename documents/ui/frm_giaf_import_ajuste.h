@@ -18,6 +18,7 @@ namespace tavir {
 
 class TDataSetTableModel;
 class TDBEdit;
+class TMemData;
 class TfrmAjusteItensDocumento;
 
 //! The item grid's columns over the item dataset: a status picture, the special indicator as a
@@ -79,6 +80,8 @@ public:
     TDBEdit *edtCodSit = nullptr, *edtDtDoc = nullptr, *edtCodNat = nullptr, *edtIndPgto = nullptr, *edtCodMod = nullptr,
             *edtSer = nullptr, *edtNumDoc = nullptr, *edtChvNFe = nullptr, *edtVlDoc = nullptr, *edtCodPart = nullptr;
     QLineEdit *edtDescricaoNatureza = nullptr;
+    //! The descriptions of the situation, the payment and the model, from their lookup lists.
+    QLineEdit *edtDescricaoSituacao = nullptr, *edtDescricaoPagamento = nullptr, *edtDescricaoModelo = nullptr;
     QLineEdit *edtNome = nullptr, *edtCNPJ = nullptr, *edtCPF = nullptr, *edtIE = nullptr, *edtUF = nullptr;
     //! The IE field's mask: "9999999-99;0; " for the home state, empty otherwise.
     QString MascaraIE;
@@ -110,6 +113,11 @@ public:
     QString descricaoItem(const QString &pCodigo) const;
     //! The CFOP with its description from the CFOP list, or the code alone.
     QString cfopComDescricao(const QString &pCfop) const;
+    //! What the lookup definition pDefinicao ("LookUpIndPag") shows for a code; empty when the
+    //! list or the code is unknown.
+    QString descricaoLookup(const QString &pDefinicao, const QString &pCodigo) const;
+    //! The CFOP list (mdtCFOP of the lookup module), or null.
+    TMemData *listaCFOP() const;
 
 protected:
     TfrmAjusteItensDocumento(bool pComCFOP, QWidget *pPai);
@@ -135,6 +143,7 @@ protected:
 
 private:
     void montaCabecalho(QWidget *pPai);
+    void atualizaDescricoesCodigos();
     void leDescricoes();
     QHash<QString, QString> m_descricoes;
 };

@@ -17,6 +17,8 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <utility>
 
 namespace tavir {
@@ -33,6 +35,82 @@ bool movimentoBloqueado(const TFrmGenFormMan &f)
 {
     const TConfigForm *cfg = f.Configuracoes();
     return cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->movimentoBloqueado();
+}
+
+//! The incentive quadro's datasets of the main data module that a validation put in edit: the
+//! edits only give the rule engine the lines to check, the save writes the entry itself, so
+//! they are dropped when the validation ends, also when it fails.
+class TEdicaoQAF
+{
+public:
+    explicit TEdicaoQAF(TDM &pDM) : m_dm(pDM) {}
+    ~TEdicaoQAF()
+    {
+        for (auto i = m_editados.rbegin(); i != m_editados.rend(); ++i)
+            if ((*i)->Active() && ((*i)->State() == TDataSetState::dsEdit || (*i)->State() == TDataSetState::dsInsert))
+                (*i)->Cancel();
+    }
+    TEdicaoQAF(const TEdicaoQAF &) = delete;
+    TEdicaoQAF &operator=(const TEdicaoQAF &) = delete;
+
+    //! The dataset read again from the database: the entries are written by statements, so a
+    //! dataset opened before holds what they were.
+    TDataSet *reabre(const char *pNome)
+    {
+        TDataSet *ds = m_dm.FindComponent(QLatin1String(pNome));
+        if (!ds)
+            return nullptr;
+        if (ds->Active() && ds->State() != TDataSetState::dsBrowse)
+            return nullptr;
+        ds->Close();
+        ds->Open();
+        return ds;
+    }
+    //! The current row put in edit; false for a dataset without rows.
+    bool edita(TDataSet *pDataSet)
+    {
+        if (!pDataSet || !pDataSet->Active() || pDataSet->IsEmpty())
+            return false;
+        if (pDataSet->State() == TDataSetState::dsBrowse) {
+            pDataSet->Edit();
+            m_editados.push_back(pDataSet);
+        }
+        return true;
+    }
+
+private:
+    TDM &m_dm;
+    std::vector<TDataSet *> m_editados;
+};
+
+void copiaCampo(TDataSet &pDestino, const QString &pCampoDestino, const TDataSet &pOrigem, const QString &pCampoOrigem)
+{
+    TField *d = pDestino.FindField(pCampoDestino);
+    const TField *o = pOrigem.FindField(pCampoOrigem);
+    if (!d || !o)
+        return;
+    if (o->IsNull())
+        d->Clear();
+    else
+        d->setValue(o->Value());
+}
+
+//! The item's link to its QAF entry (header sequence, entry increment), when it has one.
+std::optional<std::pair<FbValue, FbValue>> ligacaoQAF(const TDataSet &pItem)
+{
+    const TField *seq = pItem.FindField(QStringLiteral("TA01_SEQUENCIAL8_I"));
+    const TField *inc = pItem.FindField(QStringLiteral("TA01_INCREMENTO8_I"));
+    if (!seq || !inc || seq->IsNull() || inc->IsNull())
+        return std::nullopt;
+    return std::pair{seq->Value(), inc->Value()};
+}
+
+//! The QAF entry of the link located and put in edit; false when there is none.
+bool editaLancamentoQAF(TEdicaoQAF &pEdicao, TDataSet &pLancamentos, const FbValue &pMovimento, const std::pair<FbValue, FbValue> &pLigacao)
+{
+    return pLancamentos.Locate(QStringLiteral("T000_MOVIMENTO;T001_SEQUENCIAL;T002_1_INCREMENTO"),
+                               TVariantArray{pMovimento, pLigacao.first, pLigacao.second}) &&
+           pEdicao.edita(&pLancamentos);
 }
 
 } // namespace
@@ -294,7 +372,34 @@ void TfrmLancNF_GIAF::NavItemConfirmarClick()
 bool TfrmLancNF_GIAF::ValidaRegistroEmEdicao()
 {
     ConsolidarValoresParciais();
-    const bool ok = TfrmLancNF::ValidaRegistroEmEdicao();
+    if (!TfrmLancNF::ValidaRegistroEmEdicao())
+        return false;
+    TDataSet *it = itens();
+    TDataSet *doc = DataSetEditado();
+    if (!it || !it->Active() || it->IsEmpty() || !doc || !Edicao.dmCriticas.IsEmpty() || !Edicao.contextoValidacao())
+        return true;
+    // The note's entry in the incentive quadro, with the note's values, checked with the layout
+    // rules before anything is saved.
+    TEdicaoQAF edicao(Padrao.dm());
+    const bool ok = Edicao.ValidaRegistroEmEdicaoPadrao({}, [&](TGenericContextoValidacao &pContexto, const QString &) {
+        TDataSet *qaf = edicao.reabre("cdsQAF");
+        TDataSet *lancamentos = edicao.reabre("cdsQAFLanc");
+        if (!edicao.edita(qaf) || !lancamentos)
+            return;
+        // Every item of a note points to the same entry: the first that has a link gives it.
+        std::optional<std::pair<FbValue, FbValue>> ligacao = ligacaoQAF(*it);
+        if (!ligacao) {
+            const FbValue atual = it->FieldByName(cta01("NUM_ITEM")).Value();
+            for (it->First(); !it->Eof() && !ligacao; it->Next())
+                ligacao = ligacaoQAF(*it);
+            it->Locate(cta01("NUM_ITEM"), atual);
+        }
+        if (!ligacao || !editaLancamentoQAF(edicao, *lancamentos, doc->FieldByName(QStringLiteral("T000_MOVIMENTO")).Value(), *ligacao))
+            return;
+        for (const char *c : {"IND_OPER", "IND_EMIT", "COD_PART", "COD_MOD", "NUM_DOC", "DT_DOC", "SER", "VL_CONT", "VL_BC_ICMS", "VL_ICMS"})
+            copiaCampo(*lancamentos, QStringLiteral("T812_") + QLatin1String(c), *doc, QStringLiteral("T370_") + QLatin1String(c));
+        pContexto.preparaRegistrosE026(QStringLiteral("E020"));
+    });
     if (ok)
         ConsolidarValoresParciais();
     return ok;
@@ -543,6 +648,34 @@ void TfrmLancNFItem_GIAF::NavItemAlterarClick()
         TFrmGenFormManEdit::NavItemAlterarClick();
     configuraEditores();
     atualizarDesc();
+}
+
+bool TfrmLancNFItem_GIAF::ValidaRegistroEmEdicao()
+{
+    TDataSet *item = DataSetEditado();
+    if (!item)
+        return true;
+    TEdicaoQAF edicao(Padrao.dm());
+    return Edicao.ValidaRegistroEmEdicaoPadrao({}, [&](TGenericContextoValidacao &pContexto, const QString &) {
+        TDataSet *qaf = edicao.reabre("cdsQAF");
+        TDataSet *lancamentos = edicao.reabre("cdsQAFLanc");
+        const std::optional<std::pair<FbValue, FbValue>> ligacao = ligacaoQAF(*item);
+        if (!edicao.edita(qaf) || !lancamentos || !ligacao)
+            return;
+        const FbValue movimento = item->FieldByName(QStringLiteral("T000_MOVIMENTO")).Value();
+        if (!editaLancamentoQAF(edicao, *lancamentos, movimento, *ligacao))
+            return;
+        TDataSet *itensQAF = Padrao.dm().FindComponent(QStringLiteral("cdsQAFLancItem"));
+        if (!itensQAF || !itensQAF->Active())
+            return;
+        if (!itensQAF->Locate(QStringLiteral("T000_MOVIMENTO;T001_SEQUENCIAL;T002_1_INCREMENTO;T814_NUM_ITEM"),
+                              TVariantArray{movimento, ligacao->first, ligacao->second, item->FieldByName(cta01("NUM_ITEM")).Value()}) ||
+            !edicao.edita(itensQAF))
+            return;
+        for (const char *c : {"COD_ITEM", "CFOP", "VL_BC_ICMS_I", "ALIQ_ICMS", "VL_ICMS_I", "IND_AP", "IND_ESP", "VL_CONT_I"})
+            copiaCampo(*itensQAF, QStringLiteral("T814_") + QLatin1String(c), *item, cta01(c));
+        pContexto.preparaRegistrosE026(QStringLiteral("E026"));
+    });
 }
 
 void TfrmLancNFItem_GIAF::dtsGenericoStateChange()

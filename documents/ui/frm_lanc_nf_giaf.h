@@ -122,6 +122,9 @@ public:
     void NavItemNovoClick() override;
     void NavItemAlterarClick() override;
     void dtsGenericoStateChange() override;
+    //! The item's line in its QAF entry checked with the layout rules, then the lookup check; the
+    //! framework's field checks do not run here.
+    bool ValidaRegistroEmEdicao() override;
 
 protected:
     void showEvent(QShowEvent *e) override;

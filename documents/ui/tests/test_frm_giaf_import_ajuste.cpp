@@ -7,10 +7,15 @@
 
 #include "documents/ui/frm_giaf_import_ajuste.h"
 #include "platform/dataset/data_set_table_model.h"
+#include "database/datamodules/dm_combos.h"
+#include "layout/contexto_zet.h"
+#include "layout/tabela_referencia.h"
 #include "platform/ui/editores_dados.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace tavir::test {
@@ -269,6 +274,89 @@ TEST_F(AjusteItens, InconsistentesCFOPAlteradoMarcaEFica)
     f->NavItemAlterarClick();
     ASSERT_TRUE(f->ModeloItens->flags(f->ModeloItens->index(1, cfop)) & Qt::ItemIsEditable);
     ASSERT_TRUE(f->ModeloItens->setData(f->ModeloItens->index(1, cfop), QStringLiteral("5405")));
+    f->NavItemConfirmarClick();
+    EXPECT_EQ(f->DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(u'|').toStdString();
+    f->close();
+    const QStringList cfops = itens(7701, "T309_CFOP"), conv = itens(7701, "T309_IND_CONV");
+    ASSERT_EQ(cfops.size(), 2);
+    EXPECT_EQ(cfops[1], QStringLiteral("5405"));
+    EXPECT_EQ(conv[1], QStringLiteral("A"));
+    EXPECT_EQ(conv[0], QStringLiteral("nulo"));
+}
+
+TEST_F(AjusteItens, CabecalhoMostraSituacaoPagamentoEModeloComSuasDescricoes)
+{
+    // The reference lists of situations and models, as the program loads them.
+    TContextoZET ctx;
+    TTabelaReferencia *sit = ctx.TabelasReferencia().add(QStringLiteral("DV_SITUACAO_DOCUMENTO_LANCAMENTO"));
+    sit->addItem(QString(), QStringLiteral("00"), QStringLiteral("Documento regular"), QString());
+    sit->addItem(QString(), QStringLiteral("02"), QStringLiteral("Documento cancelado"), QString());
+    TTabelaReferencia *mod = ctx.TabelasReferencia().add(QStringLiteral("DV_DOCUMENTOS_FISCAIS_ICMS"));
+    mod->addItem(QString(), QStringLiteral("01"), QStringLiteral("Nota Fiscal modelo 1"), QString());
+    mod->addItem(QString(), QStringLiteral("55"), QStringLiteral("Nota Fiscal Eletrônica"), QString());
+    ambiente->combos->CarregarTabelasReferencia(ctx);
+    struct Caso
+    {
+        const char *nome, *sit, *pgto;
+        const char16_t *situacao, *pagamento;
+    } casos[] = {{"à vista e regular", "00", "0", u"Documento regular", u"Operação á vista"},
+                 {"a prazo e cancelado", "02", "1", u"Documento cancelado", u"Operação á prazo"},
+                 {"não onerosa", "00", "2", u"Documento regular", u"Operação não onerosa"},
+                 {"códigos fora das listas", "08", "7", u"", u""}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(QStringLiteral("UPDATE T301_DOCNF SET T301_COD_SIT = '%1', T301_IND_PGTO = '%2' WHERE T000_MOVIMENTO = :M AND "
+                               "T301_NUM_DOC = 7702")
+                    .arg(QLatin1String(c.sit), QLatin1String(c.pgto)));
+        auto f = abre<TfrmGIAFImportAJuste>(270);
+        ASSERT_EQ(f->DataSetEditado()->RecordCount(), 1);
+        EXPECT_EQ(f->edtDescricaoSituacao->text(), QString::fromUtf16(c.situacao));
+        EXPECT_EQ(f->edtDescricaoPagamento->text(), QString::fromUtf16(c.pagamento));
+        EXPECT_EQ(f->edtDescricaoModelo->text(), QStringLiteral("Nota Fiscal modelo 1"));
+        // The displays are never typed in, not even while the document is edited.
+        f->NavItemAlterarClick();
+        ASSERT_EQ(f->DataSetEditado()->State(), TDataSetState::dsEdit);
+        for (QLineEdit *e : {f->edtDescricaoSituacao, f->edtDescricaoPagamento, f->edtDescricaoModelo})
+            EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        // A situation typed in its edit shows its own description.
+        f->edtCodSit->setText(QStringLiteral("2"));
+        EXPECT_EQ(f->edtDescricaoSituacao->text(), QStringLiteral("Documento cancelado"));
+        f->NavItemCancelarClick();
+        f->close();
+    }
+}
+
+TEST_F(AjusteItens, InconsistentesCFOPEscolhidoDaListaDeCFOP)
+{
+    executa(QStringLiteral("UPDATE T301_DOCNF SET T301_IND_CONV = 'I' WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = 7701"));
+    executa(QStringLiteral("UPDATE T309_DOCNFITEM SET T309_IND_CONV = null WHERE T000_MOVIMENTO = :M"));
+    TMemData *lista = ambiente->combos->Lista(QStringLiteral("mdtCFOP"));
+    ASSERT_TRUE(lista && lista->Active() && lista->viewRowCount() > 1);
+    auto f = abre<TfrmItensInconsistentes>(302);
+    const int cfop = f->ModeloItens->coluna(QStringLiteral("T309_CFOP"));
+    ASSERT_GE(cfop, 0);
+    f->NavItemAlterarClick();
+    const QModelIndex celula = f->ModeloItens->index(1, cfop);
+    const QString antes = celula.data(Qt::EditRole).toString().trimmed();
+    QAbstractItemDelegate *d = f->cxGrid1->itemDelegateForIndex(celula);
+    ASSERT_TRUE(d);
+    std::unique_ptr<QWidget> editor(d->createEditor(f->cxGrid1->viewport(), QStyleOptionViewItem(), celula));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_TRUE(combo) << "the CFOP is picked, not typed";
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->count(), lista->viewRowCount());
+    d->setEditorData(combo, celula);
+    ASSERT_GE(combo->currentIndex(), 0) << "the item's CFOP is in the list: " << antes.toStdString();
+    EXPECT_EQ(combo->currentData().toString(), antes);
+    EXPECT_TRUE(combo->currentText().startsWith(antes + QStringLiteral(" - "))) << combo->currentText().toStdString();
+    // Leaving the cell without another choice changes nothing.
+    d->setModelData(combo, f->ModeloItens, celula);
+    EXPECT_EQ(f->ItensDocumento()->FieldByName(QStringLiteral("T309_IND_CONV")).AsString().trimmed(), QString());
+    const int escolhido = combo->findData(QStringLiteral("5405"));
+    ASSERT_GE(escolhido, 0);
+    combo->setCurrentIndex(escolhido);
+    d->setModelData(combo, f->ModeloItens, celula);
+    editor.reset();
     f->NavItemConfirmarClick();
     EXPECT_EQ(f->DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(u'|').toStdString();
     f->close();

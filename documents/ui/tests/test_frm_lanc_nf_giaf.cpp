@@ -3,8 +3,11 @@
 // kept by a cancelled edit, removed with situation 99 and with the note, a posted note corrected,
 // and the item form's numbering and fixed fields.
 
+#include "database/datamodules/dm_consulta.h"
 #include "documents/ui/frm_lanc_nf_giaf.h"
 #include "forms/entry/tests/lancamentos_teste.h"
+#include "generation/contexto_validacao.h"
+#include "generation/util_validacao.h"
 #include "platform/ui/editores_dados.h"
 
 #include <QDir>
@@ -82,6 +85,26 @@ protected:
         item(f, "1102", "50", "50", "18", "9");
         f.NavItemConfirmarClick();
         ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    }
+    //! A note as the posting of loaded documents leaves it: the note, its partial value, its entry
+    //! (increment 40) and its two items (71 and 72).
+    void notaLancada()
+    {
+        executa({s("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
+                   "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_DT_EMIS, T370_IND_PGTO, T370_VL_CONT, "
+                   "T370_VL_BC_ICMS, T370_VL_ICMS, T370_COP) values (%1, 500, 0, 0, '1', '01', '00', '1', 900, '2015-01-10', "
+                   "'2015-01-10', 0, 150, 150, 27, 'EA10')").arg(m),
+                 s("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, T371_VL_CONT_P, "
+                   "T371_VL_BC_ICMS_P, T371_ALIQ_ICMS, T371_VL_ICMS_P, T371_IND_PETR) values (%1, 500, 1, 1102, 150, 150, 18, 27, 0)").arg(m),
+                 s("insert into T812_QAFLANC (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T812_IND_OPER, T812_IND_EMIT, "
+                   "T812_COD_PART, T812_COD_MOD, T812_SER, T812_NUM_DOC, T812_DT_DOC, T812_VL_CONT, T812_VL_BC_ICMS, T812_VL_ICMS) "
+                   "values (%1, 1, 40, 0, 0, '1', '01', '1', 900, '2015-01-10', 150, 150, 27)").arg(m),
+                 s("insert into T814_QAFLANCITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, T814_NUM_ITEM, "
+                   "T814_COD_ITEM, T814_CFOP, T814_VL_BC_ICMS_I, T814_ALIQ_ICMS, T814_VL_ICMS_I, T814_IND_AP, T814_IND_ESP, "
+                   "T814_VL_CONT_I) values (%1, 1, 40, 71, 1, 'P1', 1102, 100, 18, 18, 2, 2, 100)").arg(m),
+                 s("insert into T814_QAFLANCITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, T814_NUM_ITEM, "
+                   "T814_COD_ITEM, T814_CFOP, T814_VL_BC_ICMS_I, T814_ALIQ_ICMS, T814_VL_ICMS_I, T814_IND_AP, T814_IND_ESP, "
+                   "T814_VL_CONT_I) values (%1, 1, 40, 72, 2, 'P2', 1102, 50, 18, 9, 2, 2, 50)").arg(m)});
     }
     QStringList entradas() { return valores(s("select T002_1_INCREMENTO || '/' || T812_NUM_DOC || '/' || coalesce(T812_SER, '-') || '/' || "
                                               "T812_VL_CONT from T812_QAFLANC where T000_MOVIMENTO = %1 order by 1")); }
@@ -222,23 +245,7 @@ TEST_F(NotasGIAF, Situacao99ApagaItensELancamentoEExcluirLevaOLancamento)
 
 TEST_F(NotasGIAF, NotaLancadaCorrigidaEExcluida)
 {
-    // A note as the posting of loaded documents leaves it: the note, its partial value, its entry
-    // and its two items.
-    executa({s("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, T370_COD_MOD, "
-               "T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_DT_EMIS, T370_IND_PGTO, T370_VL_CONT, T370_VL_BC_ICMS, "
-               "T370_VL_ICMS, T370_COP) values (%1, 500, 0, 0, '1', '01', '00', '1', 900, '2015-01-10', '2015-01-10', 0, 150, 150, 27, "
-               "'EA10')").arg(m),
-             s("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP, T371_VL_CONT_P, "
-               "T371_VL_BC_ICMS_P, T371_ALIQ_ICMS, T371_VL_ICMS_P, T371_IND_PETR) values (%1, 500, 1, 1102, 150, 150, 18, 27, 0)").arg(m),
-             s("insert into T812_QAFLANC (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T812_IND_OPER, T812_IND_EMIT, T812_COD_PART, "
-               "T812_COD_MOD, T812_SER, T812_NUM_DOC, T812_DT_DOC, T812_VL_CONT, T812_VL_BC_ICMS, T812_VL_ICMS) values (%1, 1, 40, 0, 0, "
-               "'1', '01', '1', 900, '2015-01-10', 150, 150, 27)").arg(m),
-             s("insert into T814_QAFLANCITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, T814_NUM_ITEM, "
-               "T814_COD_ITEM, T814_CFOP, T814_VL_BC_ICMS_I, T814_ALIQ_ICMS, T814_VL_ICMS_I, T814_IND_AP, T814_IND_ESP, T814_VL_CONT_I) "
-               "values (%1, 1, 40, 71, 1, 'P1', 1102, 100, 18, 18, 2, 2, 100)").arg(m),
-             s("insert into T814_QAFLANCITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, T814_NUM_ITEM, "
-               "T814_COD_ITEM, T814_CFOP, T814_VL_BC_ICMS_I, T814_ALIQ_ICMS, T814_VL_ICMS_I, T814_IND_AP, T814_IND_ESP, T814_VL_CONT_I) "
-               "values (%1, 1, 40, 72, 2, 'P2', 1102, 50, 18, 9, 2, 2, 50)").arg(m)});
+    notaLancada();
     abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
         ASSERT_EQ(f.DataSetEditado()->RecordCount(), 1);
         f.NavItemAlterarClick();
@@ -351,6 +358,133 @@ TEST_F(NotasGIAF, DescricaoDoItemPorConsultaLigada)
         f.BtnNovo02Click();
         f.NavItemCancelarClick();
     });
+}
+
+// The module makes the forms' validation context as the program does, over the test layout: the
+// note's QAF entry and the edited item's QAF line are checked with the layout rules.
+class NotasGIAFValidadas : public NotasGIAF
+{
+protected:
+    void SetUp() override
+    {
+        TContextoValidacao::registraNoModulo();
+        NotasGIAF::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(dynamic_cast<TContextoValidacao *>(dm->ContextoValidacao), nullptr);
+        consulta = std::make_unique<TDMConsulta>(*dm);
+        TUtilValidacao::RegistrarConsulta(consulta.get());
+    }
+    void TearDown() override
+    {
+        TUtilValidacao::RegistrarConsulta(nullptr);
+        consulta.reset();
+        NotasGIAF::TearDown();
+        TDM::setFabricaContextoValidacao({});
+    }
+    //! The errors tab of a form is the one shown, with at least one critique of the record.
+    static void naAbaDeErros(TFrmGenFormManEdit &f, const char *pRegistro)
+    {
+        EXPECT_EQ(f.PgcPage->currentWidget(), f.Edicao.TshErrosValidacao);
+        TClientDataSet &c = f.Edicao.dmCriticas;
+        QStringList registros;
+        for (c.First(); !c.Eof(); c.Next())
+            registros << c.FieldByName(s("registro")).AsString() + s(": ") + c.FieldByName(s("campo")).AsString() + s(" ") +
+                             c.FieldByName(s("mensagem")).AsString();
+        EXPECT_FALSE(registros.filter(s(pRegistro)).isEmpty()) << registros.join(QLatin1Char('\n')).toStdString();
+    }
+
+    std::unique_ptr<TDMConsulta> consulta;
+};
+
+// An item whose QAF line breaks a layout rule (a sub-apuração of two digits where the quadro
+// takes one) stays in edit on the errors tab; the note and its entry are left as they were.
+TEST_F(NotasGIAFValidadas, CriticaDaLinhaQAFDoItemMantemOItemEmEdicao)
+{
+    notaLancada();
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.itens()->RecordCount(), 2);
+        ASSERT_TRUE(f.itens()->Locate(s("TA01_NUM_ITEM"), FbValue(1)));
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            TDataSet &d = *p.DataSetEditado();
+            poe(d, "TA01_IND_AP", s("10"));
+            caixas.clear();
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(d.State(), TDataSetState::dsEdit);
+            EXPECT_TRUE(ultimaCaixa().contains(s("Verifique a guia Erros de Validação."))) << caixas.join(u'\n').toStdString();
+            naAbaDeErros(p, "8535");
+            // The same item within the rules goes through.
+            poe(d, "TA01_IND_AP", s("2"));
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(d.State(), TDataSetState::dsBrowse) << caixas.join(u'\n').toStdString();
+        });
+        f.BtnAlterar02Click();
+        f.NavItemCancelarClick();
+    });
+    EXPECT_EQ(entradas(), QStringList{s("40/900/1/150.00")});
+    EXPECT_EQ(valores(s("select T814_IND_AP from T814_QAFLANCITEM where T000_MOVIMENTO = %1 order by 1")),
+              (QStringList{s("2"), s("2")}));
+
+    // An item of a note without entry yet has no QAF line to check: the same value goes through.
+    notaDoLivro(808);
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(s("T370_NUM_DOC"), FbValue(808)));
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(f.itens()->IsEmpty());
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            TDataSet &d = *p.DataSetEditado();
+            for (const auto &[campo, valor] : {std::pair{"TA01_COD_ITEM", "P1"}, {"TA01_CFOP", "1102"}, {"TA01_VL_CONT_I", "10"},
+                                               {"TA01_IND_ESP", "2"}, {"TA01_IND_AP", "10"}})
+                poe(d, campo, s(valor));
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(d.State(), TDataSetState::dsBrowse) << caixas.join(u'\n').toStdString();
+        });
+        f.BtnNovo02Click();
+        EXPECT_EQ(f.itens()->RecordCount(), 1);
+        f.NavItemCancelarClick();
+    });
+}
+
+// The note's QAF entry is checked before the note is saved: without series (the quadro asks for
+// one) the note stays in edit on the errors tab and nothing is written; with one, the note is
+// saved and its entry and items written after it.
+TEST_F(NotasGIAFValidadas, LancamentoQAFValidadoAntesEGravadoDepoisDaNota)
+{
+    notaLancada();
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.itens()->RecordCount(), 2);
+        TDataSet &doc = *f.DataSetEditado();
+        poe(doc, "T370_SER", QString());
+        poe(doc, "T370_VL_CONT", s("170"));
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(doc.State(), TDataSetState::dsEdit);
+        EXPECT_TRUE(ultimaCaixa().contains(s("Verifique a guia Erros de Validação."))) << caixas.join(u'\n').toStdString();
+        naAbaDeErros(f, "8530");
+        EXPECT_EQ(valores(s("select T370_VL_CONT || '/' || coalesce(T370_SER, '-') from T370_LANCNF where T000_MOVIMENTO = %1")),
+                  QStringList{s("150.00/1")});
+
+        poe(doc, "T370_SER", s("2"));
+        ASSERT_TRUE(f.itens()->Locate(s("TA01_NUM_ITEM"), FbValue(2)));
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            poe(*p.DataSetEditado(), "TA01_VL_CONT_I", s("70"));
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(p.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(u'\n').toStdString();
+        });
+        f.BtnAlterar02Click();
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(doc.State(), TDataSetState::dsBrowse) << caixas.join(u'\n').toStdString();
+    });
+    EXPECT_EQ(valores(s("select T370_VL_CONT || '/' || T370_SER from T370_LANCNF where T000_MOVIMENTO = %1")), QStringList{s("170.00/2")});
+    // The entry found under the old key goes; the note's entry is written with its new series.
+    const QStringList e = entradas();
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].section(u'/', 1), s("900/2/170.00"));
+    EXPECT_EQ(valores(s("select T814_NUM_ITEM || '/' || T814_VL_CONT_I from T814_QAFLANCITEM where T000_MOVIMENTO = %1 order by 1")),
+              (QStringList{s("1/100.00"), s("2/70.00")}));
 }
 
 // The note with its items, as the user sees it (a picture under a virtual X server).
