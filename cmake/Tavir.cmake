@@ -225,4 +225,31 @@ function(tavir_teste_programa_xvfb teste)
   set_tests_properties(${teste} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
 
+# tavir_capturas_xvfb(<test> PROGRAMA <target> IMAGENS <picture>... CASOS <n> LABEL <label>
+#                     TIMEOUT <s> [FILTRO <gtest filter>] [ENVIRONMENT <VAR=value>...])
+#   The program's capture cases (*.Captura*, or FILTRO) run under a virtual X server (Debian xvfb);
+#   the test passes when CASOS of them ran and passed and each picture was written into the build
+#   folder (cmake/capturas_xvfb.cmake). The caller registers it only when xvfb-run was found
+#   (TAVIR_XVFB_RUN).
+function(tavir_capturas_xvfb teste)
+  cmake_parse_arguments(PARSE_ARGV 1 C "" "PROGRAMA;CASOS;LABEL;TIMEOUT;FILTRO" "IMAGENS;ENVIRONMENT")
+  if(C_UNPARSED_ARGUMENTS OR NOT C_PROGRAMA OR NOT C_IMAGENS OR NOT C_CASOS OR NOT C_LABEL OR NOT C_TIMEOUT)
+    message(FATAL_ERROR "tavir_capturas_xvfb(${teste}): PROGRAMA, IMAGENS, CASOS, LABEL and TIMEOUT are needed"
+                        " (unknown: ${C_UNPARSED_ARGUMENTS})")
+  endif()
+  list(JOIN C_IMAGENS "," imagens)
+  set(filtro)
+  if(DEFINED C_FILTRO)
+    set(filtro -DFILTRO=${C_FILTRO})
+  endif()
+  add_test(NAME ${teste}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:${C_PROGRAMA}> -DXVFB_RUN=${TAVIR_XVFB_RUN}
+            -DPASTA=${PROJECT_BINARY_DIR} -DIMAGENS=${imagens} -DCASOS=${C_CASOS} ${filtro}
+            -P ${PROJECT_SOURCE_DIR}/cmake/capturas_xvfb.cmake)
+  set_tests_properties(${teste} PROPERTIES LABELS ${C_LABEL} TIMEOUT ${C_TIMEOUT} RUN_SERIAL TRUE)
+  if(C_ENVIRONMENT)
+    set_tests_properties(${teste} PROPERTIES ENVIRONMENT "${C_ENVIRONMENT}")
+  endif()
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/TavirFinal.cmake)

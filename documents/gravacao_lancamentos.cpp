@@ -5,6 +5,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_value.h"
 #include "platform/format/decimal_exato.h"
+#include "util/text_routines.h"
 
 #include <initializer_list>
 #include <unordered_map>
@@ -55,14 +56,7 @@ TValorOpc valorDoCampo(const TField &f)
 // The series as the database's TRIM sees it: spaces off both ends, any other character kept.
 std::optional<QString> serieAparada(const std::optional<QString> &pSer)
 {
-    if (!pSer)
-        return pSer;
-    qsizetype ini = 0, fim = pSer->size();
-    while (ini < fim && pSer->at(ini) == QChar(u' '))
-        ++ini;
-    while (fim > ini && pSer->at(fim - 1) == QChar(u' '))
-        --fim;
-    return pSer->mid(ini, fim - ini);
+    return pSer ? std::optional<QString>(tiraEspacos(*pSer)) : std::nullopt;
 }
 
 std::optional<int> inteiroDoCampo(const TField &f)

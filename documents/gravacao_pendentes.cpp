@@ -1,5 +1,6 @@
 #include "documents/gravacao_pendentes.h"
 
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
@@ -160,13 +161,8 @@ private:
 // run draws from the counter the import and the forms draw from.
 QString Execucao::contador(const QString &pTabela) const
 {
-    const qsizetype sufixo = 7 + 5; // period in seven digits, alias and "_"
-    if (pTabela.size() <= sufixo || !dm.Contexto())
-        return pTabela;
-    const TTabela *t = dm.Contexto()->Tabelas().getTabelaByName(pTabela.mid(sufixo));
-    if (!t || t->Apelido.compare(QStringView(pTabela).mid(7, 4), Qt::CaseInsensitive) != 0)
-        return pTabela;
-    return pTabela.left(7) + t->NomeCompleto();
+    // The name comes with the period in seven digits.
+    return leiaute::contadorPeriodo(pTabela.left(7).toInt(), pTabela.mid(7), dm.Contexto() ? &dm.Contexto()->Tabelas() : nullptr);
 }
 
 void Execucao::acertaContadorParticipantes()

@@ -1,10 +1,12 @@
 #include "documents/lancamento_giaf.h"
 
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/tabela_auto_incremento.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
+#include "platform/format/decimal_exato.h"
 
 #include <QSet>
 
@@ -24,12 +26,7 @@ std::optional<qint64> centesimos(const TField &f)
     if (f.IsNull())
         return {};
     const FbNumeric n = f.AsBCD();
-    qint64 v = n.unscaled;
-    for (int d = n.decimals; d < 2; ++d)
-        v *= 10;
-    for (int d = n.decimals; d > 2; --d)
-        v /= 10;
-    return v;
+    return format::naEscala(n.unscaled, n.decimals, 2);
 }
 
 FbValue deCentesimos(qint64 v) { return FbValue(FbNumeric{v, 2}); }
@@ -220,6 +217,7 @@ struct TGravacaoLancamentoQAF::Dados
 {
     TSQLConnection &conexao;
     TTabelaAutoIncremento &chaves;
+    const TTabelas *tabelas;
     std::unordered_map<QString, std::unique_ptr<TSQLDataSet>> comandos;
 
     TSQLDataSet &com(const QString &sql, const Parametros &p)
@@ -260,11 +258,14 @@ struct TGravacaoLancamentoQAF::Dados
     }
     QString contador(int movimento, const char *tabela) const
     {
-        return QStringLiteral("%1").arg(movimento, 7, 10, QLatin1Char('0')) + QLatin1String(tabela);
+        return leiaute::contadorPeriodo(movimento, QLatin1String(tabela), tabelas);
     }
 };
 
-TGravacaoLancamentoQAF::TGravacaoLancamentoQAF(TSQLConnection &pConexao, TTabelaAutoIncremento &pChaves) : m(new Dados{pConexao, pChaves, {}}) {}
+TGravacaoLancamentoQAF::TGravacaoLancamentoQAF(TSQLConnection &pConexao, TTabelaAutoIncremento &pChaves, const TTabelas *pTabelas)
+    : m(new Dados{pConexao, pChaves, pTabelas, {}})
+{
+}
 
 TGravacaoLancamentoQAF::~TGravacaoLancamentoQAF() = default;
 

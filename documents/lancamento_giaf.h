@@ -17,6 +17,7 @@ namespace tavir {
 class TDataSet;
 class TSQLConnection;
 class TTabelaAutoIncremento;
+class TTabelas;
 } // namespace tavir
 
 namespace tavir::documents {
@@ -59,8 +60,9 @@ int ProximoNumeroItem(TDataSet &pItens);
 class TGravacaoLancamentoQAF
 {
 public:
-    //! Keys of new rows come from pChaves under the period's counters.
-    TGravacaoLancamentoQAF(TSQLConnection &pConexao, TTabelaAutoIncremento &pChaves);
+    //! Keys of new rows come from pChaves under the period's counters, named as pTabelas (the
+    //! layout's tables, none without a layout) names the tables.
+    TGravacaoLancamentoQAF(TSQLConnection &pConexao, TTabelaAutoIncremento &pChaves, const TTabelas *pTabelas);
     ~TGravacaoLancamentoQAF();
     TGravacaoLancamentoQAF(const TGravacaoLancamentoQAF &) = delete;
     TGravacaoLancamentoQAF &operator=(const TGravacaoLancamentoQAF &) = delete;

@@ -3,6 +3,8 @@
 // and the stock inventory of an inventory-only run, with its items and products.
 
 #include "maintenance/migracao_zet.h"
+#include "maintenance/transacao_participantes.h"
+#include "maintenance/migracao_comum.h"
 
 #include "database/datamodules/dm_combos.h"
 #include "platform/errors/errors.h"
@@ -10,25 +12,19 @@
 #include "platform/firebird/fb_transaction.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <optional>
 
 namespace tavir {
 
+using migracao::codigoObservacao;
+using migracao::dataOuNula;
+using migracao::inteiro;
+using migracao::positivoOuNulo;
+using migracao::s;
+
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
-
-//! A text as an integer, 0 when it is not a number.
-int inteiroOuZero(const QString &t)
-{
-    bool ok = false;
-    const int v = t.trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
-
-//! The ICMS-ST column: null when the amount is not positive.
-FbValue positivoOuNulo(double v) { return v > 0 ? FbValue(v) : FbValue(); }
 
 //! A "dd/mm/yyyy" text as its day; null when it is not a date.
 FbValue dataDoTexto(const QString &t)
@@ -36,11 +32,6 @@ FbValue dataDoTexto(const QString &t)
     const QDate d = QDate::fromString(t.trimmed(), QStringLiteral("dd/MM/yyyy"));
     return d.isValid() ? FbValue(d) : FbValue();
 }
-
-FbValue dataOuNula(const TField &f) { return f.IsNull() ? FbValue() : FbValue(f.Value().toDate()); }
-
-//! The observation code as the record file takes it: empty when none.
-QString codigoObservacao(int pCodigo) { return pCodigo != 0 ? QString::number(pCodigo) : QString(); }
 
 } // namespace
 
@@ -187,6 +178,18 @@ void carrega(const QString &pPasta, std::initializer_list<std::pair<TClientDataS
 
 } // namespace
 
+bool TMigracaoZET::percorre(TClientDataSet &pTabela, const QString &pTexto, const std::function<void()> &pLinha)
+{
+    const int total = pTabela.RecordCount();
+    int posicao = 0;
+    progresso(pTexto, 0, total);
+    for (; !pTabela.Eof() && !CancelarMigracao; pTabela.Next()) {
+        pLinha();
+        progresso(pTexto, ++posicao, total);
+    }
+    return !CancelarMigracao;
+}
+
 bool TMigracaoZET::passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbStatement &p384, FbStatement &p385, int pSequencial)
 {
     struct Passe
@@ -211,35 +214,25 @@ bool TMigracaoZET::passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbState
         const TCamposValoresApuracao v(t);
         TField &fCFOP = t.FieldByName(QStringLiteral("CFOP"));
         const QString texto = s("Inserindo em T384_ICMSVALORCFOP (%1)...").arg(QLatin1String(passe.nome));
-        int total = t.RecordCount(), posicao = 0;
-        progresso(texto, 0, total);
-        for (; !t.Eof() && !CancelarMigracao; t.Next()) {
+        const bool seguiu = percorre(t, texto, [&] {
             ++Incremento384;
             p384.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
             p384.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
             p384.setParameter(QStringLiteral("T002_1_INCREMENTO"), Incremento384);
             p384.setParameter(QStringLiteral("T384_VL_CONT"), v.contabil.AsFloat());
-            p384.setParameter(QStringLiteral("T384_CFOP"), inteiroOuZero(fCFOP.AsString()));
+            p384.setParameter(QStringLiteral("T384_CFOP"), inteiro(fCFOP.AsString()).value_or(0));
             p384.setParameter(QStringLiteral("T384_VL_BC_ICMS"), v.base.AsFloat());
             p384.setParameter(QStringLiteral("T384_VL_ICMS"), v.icms.AsFloat());
             p384.setParameter(QStringLiteral("T384_VL_ICMS_ST"), positivoOuNulo(v.st(pSaida)));
             p384.setParameter(QStringLiteral("T384_VL_ISNT_ICMS"), v.isentas.AsFloat());
             p384.setParameter(QStringLiteral("T384_VL_OUT_ICMS"), v.outras.AsFloat());
             p384.execute(pTransacao);
-            progresso(texto, ++posicao, total);
-        }
-        if (CancelarMigracao)
+        });
+        if (!seguiu)
             return false;
         t.setFilter(QStringLiteral("Qualifica = 1"));
         t.First();
-        total = t.RecordCount();
-        posicao = 0;
-        progresso(texto, 0, total);
-        for (; !t.Eof() && !CancelarMigracao; t.Next()) {
-            insereT385(p385, pTransacao, v, pSaida, passe.indicador, pSequencial);
-            progresso(texto, ++posicao, total);
-        }
-        if (CancelarMigracao)
+        if (!percorre(t, texto, [&] { insereT385(p385, pTransacao, v, pSaida, passe.indicador, pSequencial); }))
             return false;
     }
     return true;
@@ -329,17 +322,12 @@ void TMigracaoZET::MigraApuracaoICMS()
             abre(t);
             t.First();
             const TCamposValoresApuracao v(t);
-            const QString texto = s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)...");
-            const int total = t.RecordCount();
-            int posicao = 0;
-            progresso(texto, 0, total);
-            for (; !t.Eof() && !CancelarMigracao; t.Next()) {
+            const bool seguiu = percorre(t, s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)..."), [&] {
                 insereT385(p385, tr, v, false, 4, seq);
                 ste += v.entrada.AsFloat();
                 stf += v.fonte.AsFloat();
-                progresso(texto, ++posicao, total);
-            }
-            if (CancelarMigracao) {
+            });
+            if (!seguiu) {
                 tr.commit();
                 return;
             }
@@ -402,10 +390,6 @@ void TMigracaoZET::MigraApuracaoICMS()
         abre(aj);
         aj.First();
         if (!aj.IsEmpty()) {
-            const QString texto = s("Inserindo em T386_ICMSAJUSTEAPURACAO...");
-            const int total = aj.RecordCount();
-            int posicao = 0;
-            progresso(texto, 0, total);
             FbStatement st(tr, QStringLiteral("Insert into T386_ICMSAJUSTEAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, "
                                               "T386_UF_AJ, T386_COD_AJ, T386_VL_AJ, T386_NUM_DA, T386_NUM_PROC, T386_IND_PROC, "
                                               "T386_DESCR_PROC, T386_COD_INF_OBS, T386_IND_AP) Values (:T000_MOVIMENTO, "
@@ -418,7 +402,7 @@ void TMigracaoZET::MigraApuracaoICMS()
                    &fApuracao = aj.FieldByName(QStringLiteral("CODIGO_APURACAO"));
             const bool caldrim = cdsContribuintes.FieldByName(QStringLiteral("Caldrim")).AsString() == QLatin1String("S");
             int k = 0;
-            for (; !aj.Eof() && !CancelarMigracao; aj.Next()) {
+            const bool seguiu = percorre(aj, s("Inserindo em T386_ICMSAJUSTEAPURACAO..."), [&] {
                 const QString codigo = fDescricao.AsString().trimmed();
                 if (codigo != QLatin1String("13B")) {
                     const int cod = ConverteCodigoAjuste(codigo);
@@ -450,9 +434,8 @@ void TMigracaoZET::MigraApuracaoICMS()
                     st.execute(tr);
                     houve580 = houve580 || cod == 580;
                 }
-                progresso(texto, ++posicao, total);
-            }
-            if (CancelarMigracao) {
+            });
+            if (!seguiu) {
                 tr.commit();
                 return;
             }
@@ -463,10 +446,6 @@ void TMigracaoZET::MigraApuracaoICMS()
         abre(ob);
         ob.First();
         if (!ob.IsEmpty()) {
-            const QString texto = s("Inserindo em T387_ICMSOBRIGACAORECOLHER...");
-            const int total = ob.RecordCount();
-            int posicao = 0;
-            progresso(texto, 0, total);
             FbStatement st(tr, QStringLiteral("Insert into T387_ICMSOBRIGACAORECOLHER (T000_MOVIMENTO, T001_SEQUENCIAL, "
                                               "T002_2_INCREMENTO, T387_UF_OR, T387_COD_OR, T387_PER_REF, T387_COD_REC, "
                                               "T387_VL_ICMS_REC, T387_DT_VCTO, T387_COD_INF_OBS) Values (:T000_MOVIMENTO, "
@@ -478,7 +457,7 @@ void TMigracaoZET::MigraApuracaoICMS()
                    &fObs = ob.FieldByName(QStringLiteral("OBSERVACAO"));
             const QString periodo = cdsMovimentos.FieldByName(QStringLiteral("Periodo_Fiscal")).AsString().trimmed();
             int m = 0;
-            for (; !ob.Eof() && !CancelarMigracao; ob.Next()) {
+            percorre(ob, s("Inserindo em T387_ICMSOBRIGACAORECOLHER..."), [&] {
                 const QString receitaOriginal = QString::number(fReceita.AsInteger());
                 QString receita = receitaOriginal.rightJustified(4, QLatin1Char('0'));
                 if (receita.size() > 4) {
@@ -507,8 +486,7 @@ void TMigracaoZET::MigraApuracaoICMS()
                 st.setParameter(QStringLiteral("T387_DT_VCTO"), dataOuNula(fVencimento));
                 st.setParameter(QStringLiteral("T387_COD_INF_OBS"), codigoObservacao(fObs.AsInteger()));
                 st.execute(tr);
-                progresso(texto, ++posicao, total);
-            }
+            });
         }
     } catch (...) {
         // The rows inserted before a failure stay.
@@ -546,14 +524,8 @@ void TMigracaoZET::MigraApuracaoICMSSaidas()
         abre(t);
         t.First();
         const TCamposValoresApuracao v(t);
-        const QString texto = s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)...");
-        const int total = t.RecordCount();
-        int posicao = 0;
-        progresso(texto, 0, total);
-        for (; !t.Eof() && !CancelarMigracao; t.Next()) {
-            insereT385(p385, tr, v, true, 8, seq);
-            progresso(texto, ++posicao, total);
-        }
+        percorre(t, s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)..."),
+                 [&] { insereT385(p385, tr, v, true, 8, seq); });
     } catch (...) {
         tr.commit();
         throw;
@@ -654,7 +626,10 @@ void TMigracaoZET::MigraInventario()
         TField &pCodigo = cdsProduto.FieldByName(QStringLiteral("CodigoProdServico")),
                &pNCM = cdsProduto.FieldByName(QStringLiteral("CodigoNCM")), &pDescricao = cdsProduto.FieldByName(QStringLiteral("DESCRICAO")),
                &pIni = cdsProduto.FieldByName(QStringLiteral("DATA_INICIAL")), &pFin = cdsProduto.FieldByName(QStringLiteral("DATA_FINAL"));
-        QStringList escritos;
+        // The participants are looked up and written in the step's transaction, each code once.
+        TransacaoDosParticipantes participantes(*this, tr);
+        QSet<QString> escritos;
+        int produtos = 0;
         int detalhes = 0;
         for (; !inv.Eof() && !CancelarMigracao; inv.Next()) {
             const int posse = fPosse.AsInteger();
@@ -671,7 +646,7 @@ void TMigracaoZET::MigraInventario()
             if (cdsProduto.Locate(QStringLiteral("CodigoProdServico"), FbValue(codigo))) {
                 const QString n = pNCM.AsString();
                 if (!n.isEmpty() && NCMValido(n))
-                    ncm = inteiroOuZero(n);
+                    ncm = inteiro(n).value_or(0);
             }
 
             const int tipo = fTipo.AsInteger();
@@ -706,9 +681,9 @@ void TMigracaoZET::MigraInventario()
 
             const QString aparado = codigo.trimmed();
             if (!escritos.contains(aparado) && cdsProduto.Locate(QStringLiteral("CodigoProdServico"), FbValue(aparado))) {
-                escritos.append(aparado);
+                escritos.insert(aparado);
                 produto.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
-                produto.setParameter(QStringLiteral("T001_SEQUENCIAL"), int(escritos.size()));
+                produto.setParameter(QStringLiteral("T001_SEQUENCIAL"), ++produtos);
                 produto.setParameter(QStringLiteral("T112_COD_ITEM"), pCodigo.AsString());
                 produto.setParameter(QStringLiteral("T112_DESCR_ITEM"), pDescricao.AsString());
                 produto.setParameter(QStringLiteral("T112_COD_ITEM_ANP"), QStringLiteral("0"));

@@ -3,6 +3,8 @@
 // ICMS rate, and the ISS, ICMS and substitution amounts apportioned over them.
 
 #include "maintenance/migracao_zet.h"
+#include "maintenance/transacao_participantes.h"
+#include "maintenance/migracao_comum.h"
 
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_error.h"
@@ -23,11 +25,15 @@
 
 namespace tavir {
 
+using migracao::cortaCentavos;
+using migracao::dataOuNula;
+using migracao::doSequencial;
+using migracao::inteiro;
+using migracao::kDataZero;
+using migracao::positivoOuNulo;
+using migracao::s;
+
 namespace {
-
-QString s(const char *p) { return QString::fromUtf8(p); }
-
-const QDate kDataZeroDocumentos(1899, 12, 30);
 
 //! One item of the older item table, as the grouping reads it.
 struct ItemDocumento
@@ -91,35 +97,12 @@ public:
 
     std::pair<const ItemDocumento *, const ItemDocumento *> doDocumento(int pSequencial) const
     {
-        const auto [ini, fim] = std::equal_range(m_itens.begin(), m_itens.end(), pSequencial, Compara{});
-        return {m_itens.data() + (ini - m_itens.begin()), m_itens.data() + (fim - m_itens.begin())};
+        return doSequencial(m_itens, pSequencial);
     }
 
 private:
-    struct Compara
-    {
-        bool operator()(const ItemDocumento &a, int b) const { return a.sequencial < b; }
-        bool operator()(int a, const ItemDocumento &b) const { return a < b.sequencial; }
-    };
     std::vector<ItemDocumento> m_itens;
 };
-
-//! A share cut to cents, never rounded (the amount's text form at 15 significant digits first,
-//! so that 0.29 stays 0.29).
-double cortaCentavos(double pValor)
-{
-    return double(format::centavosCortados(pValor)) / 100.0;
-}
-
-FbValue positivoOuNulo(double v) { return v > 0 ? FbValue(v) : FbValue(); }
-
-//! A text as an integer; std::nullopt when it is not one.
-std::optional<int> inteiro(const QString &t)
-{
-    bool ok = false;
-    const int v = t.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
 
 //! The subseries of a supply or exit transport document: -1 when empty or "N"; an error for any
 //! other text that is not an integer.
@@ -144,39 +127,8 @@ bool duplicado(const EDatabaseError &e, const char *pChave)
 
 QDate data(const TField &f) { return f.IsNull() ? QDate() : f.Value().toDate(); }
 
-FbValue dataOuNulo(const TField &f)
-{
-    const QDate d = data(f);
-    return d.isValid() ? FbValue(d) : FbValue();
-}
 
 } // namespace
-
-//! Points the participant lookups at a step's transaction for as long as it lives, and back at
-//! what they used before.
-class TMigracaoZET::TransacaoDosParticipantes
-{
-public:
-    TransacaoDosParticipantes(TMigracaoZET &pMigracao, FbTransaction &pTransacao)
-        : m_migracao(pMigracao), m_anterior(pMigracao.m_transacaoParticipantes)
-    {
-        troca(&pTransacao);
-    }
-    ~TransacaoDosParticipantes() { troca(m_anterior); }
-    TransacaoDosParticipantes(const TransacaoDosParticipantes &) = delete;
-    TransacaoDosParticipantes &operator=(const TransacaoDosParticipantes &) = delete;
-
-private:
-    void troca(FbTransaction *pTransacao)
-    {
-        m_migracao.m_procuraCNPJ.reset();
-        m_migracao.m_procuraCPF.reset();
-        m_migracao.m_participantesDoPasso.clear();
-        m_migracao.m_transacaoParticipantes = pTransacao;
-    }
-    TMigracaoZET &m_migracao;
-    FbTransaction *m_anterior;
-};
 
 void TMigracaoZET::MigraEntradas() { migraDocumentos(false); }
 
@@ -402,7 +354,7 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
                 insNF.setParameter(QStringLiteral("T370_NUM_DOC"), fNumero.AsInteger());
                 if (!pSaida)
                     insNF.setParameter(QStringLiteral("T370_DT_EMIS"), dataDocumento.isValid() ? FbValue(dataDocumento) : FbValue());
-                insNF.setParameter(QStringLiteral("T370_DT_DOC"), dataOuNulo(fData));
+                insNF.setParameter(QStringLiteral("T370_DT_DOC"), dataOuNula(fData));
                 insNF.setParameter(QStringLiteral("T370_COD_NAT"), QString());
                 insNF.setParameter(QStringLiteral("T370_COP"), copDocumento.trimmed());
                 insNF.setParameter(QStringLiteral("T370_NUM_LCTO"), fLanc.AsString());
@@ -445,8 +397,8 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
                                      pSaida && classe != 0 ? ConverteClasseConsumoEnergia(classe) : fNumero.AsInteger());
                 insForn.setParameter(QStringLiteral("T378_QTD_DOC"),
                                      pSaida ? inteiro(fConsumidores->AsString()).value_or(0) : 1);
-                insForn.setParameter(QStringLiteral("T378_DT_DOC"), dataOuNulo(fData));
-                insForn.setParameter(QStringLiteral("T378_DT_EMIS"), dataOuNulo(fDtEmis));
+                insForn.setParameter(QStringLiteral("T378_DT_DOC"), dataOuNula(fData));
+                insForn.setParameter(QStringLiteral("T378_DT_EMIS"), dataOuNula(fDtEmis));
                 insForn.setParameter(QStringLiteral("T378_COP"), copDocumento.trimmed());
                 insForn.setParameter(QStringLiteral("T378_NUM_LCTO"), fLanc.AsString());
                 insForn.setParameter(QStringLiteral("T378_VL_CONT"), totalNota);
@@ -556,7 +508,7 @@ void TMigracaoZET::migraDocumentos(bool pSaida)
             QStringLiteral(
                 "update T380_LANCSERVTRANSP set T380_SUB = null where T000_MOVIMENTO = :Movimento and T380_SUB < 0"),
             {{QStringLiteral("Movimento"), Movimento}});
-        const std::vector<std::pair<QString, FbValue>> zero = {{QStringLiteral("Data"), FbValue(kDataZeroDocumentos)}};
+        const std::vector<std::pair<QString, FbValue>> zero = {{QStringLiteral("Data"), FbValue(kDataZero)}};
         executa(QStringLiteral(" Update T370_LANCNF set T370_DT_EMIS = null where T370_DT_EMIS = :Data "), zero);
         executa(QStringLiteral(" Update T370_LANCNF set T370_DT_DOC = null where T370_DT_DOC = :Data "), zero);
         executa(QStringLiteral(" Update T380_LANCSERVTRANSP set T380_DT_EMIS = null where T380_DT_EMIS = :Data "), zero);
@@ -640,7 +592,7 @@ void TMigracaoZET::migraTransportes(bool pSaida, FbTransaction &pTransacao, int 
         ins.setParameter(QStringLiteral("T380_NUM_DOC"), fNumero.AsString().trimmed());
         if (!pSaida)
             ins.setParameter(QStringLiteral("T380_DT_EMIS"), dia.isValid() ? FbValue(dia) : FbValue());
-        ins.setParameter(QStringLiteral("T380_DT_DOC"), dataOuNulo(fData));
+        ins.setParameter(QStringLiteral("T380_DT_DOC"), dataOuNula(fData));
         ins.setParameter(QStringLiteral("T380_COP"), mdtCFOP ? ObtemCOP(cfop, sit, *mdtCFOP) : QStringLiteral("OP00"));
         ins.setParameter(QStringLiteral("T380_NUM_LCTO"), fLanc.AsString());
         ins.setParameter(QStringLiteral("T380_VL_CONT"), fTotal.AsFloat());
@@ -690,7 +642,7 @@ QString TMigracaoZET::textoObservacao(bool pInventario)
     if (pInventario)
         t += QStringLiteral(";Numero doc: ") + texto("NUMERO_DOC_FISCAL");
     const TField &fData = o.FieldByName(QStringLiteral("DATA_DOC_FISCAL"));
-    const bool ausente = fData.IsNull() || fData.Value().toDate() == kDataZeroDocumentos;
+    const bool ausente = fData.IsNull() || fData.Value().toDate() == kDataZero;
     if (pInventario)
         t += QStringLiteral(";Data doc:") + (ausente ? DataInicial : fData.AsString());
     else

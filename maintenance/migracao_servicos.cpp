@@ -3,6 +3,7 @@
 // T372_LANCNFVC rows with their items as partial values, rows of one document merged into one.
 
 #include "maintenance/migracao_zet.h"
+#include "maintenance/migracao_comum.h"
 
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -16,12 +17,15 @@
 
 namespace tavir {
 
-namespace {
+using migracao::codigoObservacao;
+using migracao::cortaCentavos;
+using migracao::dataOuNula;
+using migracao::doSequencial;
+using migracao::inteiro;
+using migracao::positivoOuNulo;
+using migracao::s;
 
-QString s(const char *p)
-{
-    return QString::fromUtf8(p);
-}
+namespace {
 
 //! The series of a ticket or consumer invoice: the series with the letters of the subseries,
 //! cleaned, its first two characters without blanks.
@@ -40,39 +44,6 @@ int subserieBilhete(const QString &pSubserie)
     bool ok = false;
     const int n = LimpaSerie(SomenteDigitos(pSubserie)).toInt(&ok);
     return ok ? n : -1;
-}
-
-FbValue positivoOuNulo(double v)
-{
-    return v > 0 ? FbValue(v) : FbValue();
-}
-
-//! A CFOP text as the integer of a partial value; 0 when it is not a number.
-int cfopInteiro(const QString &t)
-{
-    bool ok = false;
-    const int v = t.trimmed().toInt(&ok);
-    return ok ? v : 0;
-}
-
-QString codigoObservacao(int pObservacao)
-{
-    return pObservacao != 0 ? QString::number(pObservacao) : QString();
-}
-
-//! A share cut to cents, never rounded.
-double cortaCentavos(double pValor)
-{
-    return double(format::centavosCortados(pValor)) / 100.0;
-}
-
-//! The date of a date-and-time field (null stays null).
-FbValue diaDe(const TField &f)
-{
-    if (f.IsNull())
-        return FbValue();
-    const QDate d = f.Value().toDate();
-    return d.isValid() ? FbValue(d) : FbValue();
 }
 
 //! One item of ItemBilhete.cds.
@@ -107,16 +78,10 @@ public:
 
     std::pair<const ItemBilhete *, const ItemBilhete *> doBilhete(int pSequencial) const
     {
-        const auto [ini, fim] = std::equal_range(m_itens.begin(), m_itens.end(), pSequencial, Compara{});
-        return {m_itens.data() + (ini - m_itens.begin()), m_itens.data() + (fim - m_itens.begin())};
+        return doSequencial(m_itens, pSequencial);
     }
 
 private:
-    struct Compara
-    {
-        bool operator()(const ItemBilhete &a, int b) const { return a.sequencial < b; }
-        bool operator()(int a, const ItemBilhete &b) const { return a < b.sequencial; }
-    };
     std::vector<ItemBilhete> m_itens;
     bool m_carregado = false;
 };
@@ -221,7 +186,7 @@ void TMigracaoZET::MigraBilhete()
                 ins.setParameter(QStringLiteral("T381_SUB"), subserieBilhete(fSub.AsString()));
                 ins.setParameter(QStringLiteral("T381_NUM_DOC_INI"), fIni.AsInteger());
                 ins.setParameter(QStringLiteral("T381_NUM_DOC_FIN"), fFin.AsInteger());
-                ins.setParameter(QStringLiteral("T381_DT_DOC"), diaDe(fData));
+                ins.setParameter(QStringLiteral("T381_DT_DOC"), dataOuNula(fData));
                 ins.setParameter(QStringLiteral("T381_COP"),
                                  mdtCFOP ? ObtemCOP(cfop, 0, *mdtCFOP) : QStringLiteral("OP00"));
                 ins.setParameter(QStringLiteral("T381_NUM_LCTO"), fLanc.AsString());
@@ -347,7 +312,7 @@ void TMigracaoZET::MigraNFVC()
         const QString modelo = ConverteModelo(fModelo.AsString());
         const QString serie = serieBilhete(fSerie.AsString(), fSub.AsString());
         const int subserie = subserieBilhete(fSub.AsString());
-        const FbValue dia = diaDe(fData);
+        const FbValue dia = dataOuNula(fData);
         const double valorTotal = fTotal.AsFloat(), base = fBase.AsFloat(), icms = fICMS.AsFloat(),
                      isenta = fIsenta.AsFloat(), outras = fOutras.AsFloat();
 
@@ -410,7 +375,7 @@ void TMigracaoZET::MigraNFVC()
             somaParc.setParameter(QStringLiteral("VL_OUT_ICMS_P"), pOutras);
             somaParc.setParameter(QStringLiteral("Movimento"), Movimento);
             somaParc.setParameter(QStringLiteral("Sequencial"), sequencial);
-            somaParc.setParameter(QStringLiteral("CFOP"), cfopInteiro(cfop));
+            somaParc.setParameter(QStringLiteral("CFOP"), inteiro(cfop).value_or(0));
             somaParc.setParameter(QStringLiteral("Aliquota"), pAliquota);
             somaParc.execute(tr);
             if (somaParc.rowsAffected() > 0)
@@ -419,7 +384,7 @@ void TMigracaoZET::MigraNFVC()
             insParc.setParameter(QStringLiteral("T001_SEQUENCIAL"), sequencial);
             insParc.setParameter(QStringLiteral("T002_1_INCREMENTO"), ++incremento);
             insParc.setParameter(QStringLiteral("T373_VL_CONT_P"), pContabil);
-            insParc.setParameter(QStringLiteral("T373_CFOP"), cfopInteiro(cfop));
+            insParc.setParameter(QStringLiteral("T373_CFOP"), inteiro(cfop).value_or(0));
             insParc.setParameter(QStringLiteral("T373_VL_BC_ICMS_P"), pBase);
             insParc.setParameter(QStringLiteral("T373_ALIQ_ICMS"), pAliquota);
             insParc.setParameter(QStringLiteral("T373_VL_ICMS_P"), pICMS);

@@ -7,6 +7,7 @@
 #include "generation/formata_nome_capsula.h"
 #include "generation/util_validacao.h"
 #include "maintenance/banco_temporario_migracao.h"
+#include "maintenance/migracao_comum.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "periods/operacoes_movimento.h"
 #include "platform/errors/errors.h"
@@ -28,13 +29,13 @@
 
 namespace tavir {
 
+using migracao::kDataZero;
+using migracao::s;
+
 namespace {
 
 using Parametros = std::vector<std::pair<QString, FbValue>>;
 
-QString s(const char *p) { return QString::fromUtf8(p); }
-
-const QDate kDataZero(1899, 12, 30);
 const QString kZeros14 = QStringLiteral("00000000000000");
 const QString kZeros11 = QStringLiteral("00000000000");
 const QString kIsento = QStringLiteral("ISENTO");

@@ -243,6 +243,9 @@ private:
     void executa(const QString &pSql, const std::vector<std::pair<QString, FbValue>> &pParametros = {});
     int ultimo(const QString &pSql, const std::vector<std::pair<QString, FbValue>> &pParametros = {});
     void progresso(const QString &pTexto, int pPosicao, int pMaximo);
+    //! Runs pLinha on each row of pTabela from where it stands, showing pTexto's progress over its
+    //! rows; false when the run was cancelled.
+    bool percorre(TClientDataSet &pTabela, const QString &pTexto, const std::function<void()> &pLinha);
     void mensagem(const QString &pTexto);
     void passo(const QString &pNome, const std::function<void()> &pPasso);
     void limpeza(bool pRedirecionou);

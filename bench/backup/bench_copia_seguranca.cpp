@@ -7,6 +7,7 @@
 
 #include "bench/comum/anexo_api.h"
 #include "bench/comum/memoria.h"
+#include "bench/comum/pasta_bench.h"
 
 #include "database/datamodules/dm.h"
 #include "maintenance/copia_seguranca.h"
@@ -96,9 +97,7 @@ qint64 leituraDireta(const QString &pBanco, const std::vector<TEntradaCopia> &pE
         stmt->free(&st);
     }
     tr->commit(&st);
-    att->detach(&st);
-    provedor->release();
-    st.dispose();
+    bench::encerraApi(st, att, provedor);
     return linhas;
 }
 
@@ -107,19 +106,11 @@ qint64 leituraDireta(const QString &pBanco, const std::vector<TEntradaCopia> &pE
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int linhas = 1000000;
-    bool guarda = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--linhas") == 0 && i + 1 < argc)
-            linhas = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--guarda") == 0)
-            guarda = true;
-    }
+    const bench::TOpcoesPasta opcoes = bench::leOpcoesPasta(argc, argv, "--linhas", 1000000);
+    const int linhas = opcoes.quantidade;
     try {
         QTemporaryDir pasta;
-        pasta.setAutoRemove(!guarda);
-        if (guarda)
-            std::printf("pasta: %s\n", qPrintable(pasta.path()));
+        bench::preparaPasta(pasta, opcoes.guarda);
         fixture::TFixtureRelatorios fx(pasta.path() + QStringLiteral("/dados"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
         const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(QStringLiteral(TAVIR_TESTDATA)));
         escreveNotas(fx.dm(), movimento, linhas / 2);

@@ -29,6 +29,14 @@ inline Firebird::IAttachment *anexaApi(Firebird::ThrowStatusWrapper &st, const Q
     return att;
 }
 
+//! Detaches `pAnexo` (from anexaApi), releases its provider and disposes of the status.
+inline void encerraApi(Firebird::ThrowStatusWrapper &st, Firebird::IAttachment *pAnexo, Firebird::IProvider *pProvedor)
+{
+    pAnexo->detach(&st);
+    pProvedor->release();
+    st.dispose();
+}
+
 //! The engine's message of a failure, as the benchmark's error.
 inline void falhaApi(benchmark::State &state, const Firebird::FbException &e)
 {

@@ -8,6 +8,7 @@
 
 #include "bench/comum/anexo_api.h"
 #include "bench/comum/memoria.h"
+#include "bench/comum/pasta_bench.h"
 
 #include "database/database_schema.h"
 #include "database/datamodules/dm.h"
@@ -386,9 +387,7 @@ double insercaoDireta(const QString &pBanco, int pDocumentos, int pPrimeiro)
     }
     tr->commit(&st);
     const double segundos = double(t.nsecsElapsed()) / 1e9;
-    att->detach(&st);
-    provedor->release();
-    st.dispose();
+    bench::encerraApi(st, att, provedor);
     return segundos;
 }
 
@@ -397,19 +396,11 @@ double insercaoDireta(const QString &pBanco, int pDocumentos, int pPrimeiro)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int documentos = 100000;
-    bool guarda = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--documentos") == 0 && i + 1 < argc)
-            documentos = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--guarda") == 0)
-            guarda = true;
-    }
+    const bench::TOpcoesPasta opcoes = bench::leOpcoesPasta(argc, argv, "--documentos", 100000);
+    const int documentos = opcoes.quantidade;
     try {
         QTemporaryDir pasta;
-        pasta.setAutoRemove(!guarda);
-        if (guarda)
-            std::printf("pasta: %s\n", qPrintable(pasta.path()));
+        bench::preparaPasta(pasta, opcoes.guarda);
         TContextoZET contexto;
         if (!contexto.carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO)))
             throw std::runtime_error("o leiaute de teste não carrega");

@@ -61,6 +61,17 @@ QString contadorPeriodo(int movimento, const TTabela &tabela)
     return QStringLiteral("%1").arg(movimento, 7, 10, QLatin1Char('0')) + tabela.NomeCompleto();
 }
 
+QString contadorPeriodo(int movimento, const QString &pTabela, const TTabelas *pTabelas)
+{
+    const qsizetype separador = pTabela.indexOf(QLatin1Char('_'));
+    if (pTabelas && separador > 0) {
+        const TTabela *t = pTabelas->getTabelaByName(pTabela.mid(separador + 1));
+        if (t && t->Apelido.compare(QStringView(pTabela).left(separador), Qt::CaseInsensitive) == 0)
+            return contadorPeriodo(movimento, *t);
+    }
+    return QStringLiteral("%1").arg(movimento, 7, 10, QLatin1Char('0')) + pTabela;
+}
+
 QString campoIncremento(const TTabela &tabela)
 {
     return QStringLiteral("T002_") + QString::number(tabela.Tipo - 2) + QStringLiteral("_INCREMENTO");

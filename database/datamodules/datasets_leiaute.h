@@ -39,6 +39,10 @@ void completaCamposControle(const TTabelas &tabelas);
 QString nomeDataSet(const TTabela &tabela);
 //! The counter of the table's keys in a period: the period in seven digits, then NomeCompleto.
 QString contadorPeriodo(int movimento, const TTabela &tabela);
+//! The same for a table the code names by its database name ("T812_QAFLanc"): the layout's
+//! spelling of it when pTabelas has that table, so that every writer of the table draws from one
+//! counter (the counters tell letter case apart); the name as given otherwise.
+QString contadorPeriodo(int movimento, const QString &pTabela, const TTabelas *pTabelas);
 //! The table's own increment column: "T002_" + (Tipo − 2) + "_INCREMENTO".
 QString campoIncremento(const TTabela &tabela);
 //! Types each parameter by the table's field of the same name: D and N without decimals

@@ -3,10 +3,13 @@
 // incentive entry written, rewritten in place, found again without series, loaded back into the
 // buffer and removed over a period imported into a started main data module.
 
+#include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "documents/lancamento_giaf.h"
+#include "layout/contexto_zet.h"
+#include "layout/tabela.h"
 #include "documents/tests/ambiente_periodo_importado.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
@@ -315,7 +318,7 @@ protected:
     }
     int grava()
     {
-        TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves());
+        TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves(), &dm().Contexto()->Tabelas());
         trabalho::TTransacao t(dm().sqlCon);
         const int inc = q.GravarLancamentoQAF(*documento, *itens);
         t.confirma();
@@ -326,6 +329,27 @@ protected:
     std::unique_ptr<trabalho::TComando> comando;
     std::unique_ptr<TClientDataSet> documento, itens;
 };
+
+// The entry and its items draw their increments from the counters the layout names, those of the
+// import, the forms and the posting run, and not from counters of another spelling of the tables.
+TEST_F(LancamentoQAFTeste, IncrementosVemDosContadoresDoLeiaute)
+{
+    const TTabelas &tabelas = dm().Contexto()->Tabelas();
+    const TTabela *lancamento = tabelas.getTabelaByName(s("QAFLanc"));
+    const TTabela *item = tabelas.getTabelaByName(s("QAFLancItem"));
+    ASSERT_TRUE(lancamento && item);
+    const int mov = ambiente->movimento;
+    dm().GeradorChaves().AtualizaID(leiaute::contadorPeriodo(mov, *lancamento), s("T002_1_INCREMENTO"), 40);
+    dm().GeradorChaves().AtualizaID(leiaute::contadorPeriodo(mov, *item), s("T002_2_INCREMENTO"), 70);
+    EXPECT_EQ(grava(), 41);
+    const QStringList i = itensGravados();
+    ASSERT_EQ(i.size(), 2);
+    EXPECT_EQ(i[0].section(u'|', 0, 1), s("41|71"));
+    EXPECT_EQ(i[1].section(u'|', 0, 1), s("41|72"));
+    // The code's spelling of a table finds the same counter.
+    EXPECT_EQ(leiaute::contadorPeriodo(mov, s("T812_QAFLanc"), &tabelas), leiaute::contadorPeriodo(mov, *lancamento));
+    EXPECT_EQ(leiaute::contadorPeriodo(mov, s("T999_QAFLanc"), &tabelas), s("%1T999_QAFLanc").arg(mov, 7, 10, QLatin1Char('0')));
+}
 
 TEST_F(LancamentoQAFTeste, GravarDuasVezesAtualizaAsMesmasLinhasEPreencheOVinculo)
 {
@@ -375,7 +399,7 @@ TEST_F(LancamentoQAFTeste, NotaSemSerieEncontraOProprioLancamento)
         const int inc = grava();
         EXPECT_EQ(grava(), inc);
         EXPECT_EQ(entradas().size(), 1);
-        TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves());
+        TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves(), &dm().Contexto()->Tabelas());
         EXPECT_EQ(q.BuscaLancamento(TChaveLancamentoQAF::doDocumento(*documento)), std::optional<int>(inc));
     }
 }
@@ -393,7 +417,7 @@ TEST_F(LancamentoQAFTeste, ExcluirLevaOLancamentoESeusItensEPoupaOutraSerie)
     documento->Edit();
     documento->FieldByName(s("T370_SER")).setAsString(s("1"));
     documento->Post();
-    TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves());
+    TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves(), &dm().Contexto()->Tabelas());
     {
         trabalho::TTransacao t(dm().sqlCon);
         EXPECT_TRUE(q.ExcluirLancamentoQAFItens(TChaveLancamentoQAF::doDocumento(*documento), *itens));
@@ -412,7 +436,7 @@ TEST_F(LancamentoQAFTeste, CarregarItensTrazOsItensComOVinculo)
 {
     const int inc = grava();
     auto buffer = itensEmMemoria();
-    TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves());
+    TGravacaoLancamentoQAF q(dm().sqlCon, dm().GeradorChaves(), &dm().Contexto()->Tabelas());
     EXPECT_EQ(q.CarregarItensQAF(TChaveLancamentoQAF::doDocumento(*documento), *buffer), 2);
     ASSERT_EQ(buffer->RecordCount(), 2);
     buffer->First();

@@ -2,6 +2,7 @@
 
 #include "database/datamodules/dm.h"
 #include "documents/documentos_pendentes.h"
+#include "documents/ui/janela_aguarde.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 
@@ -18,22 +19,8 @@ namespace tavir {
 
 TFrmGIAFExcluirDocPendentes::TFrmGIAFExcluirDocPendentes(TDM &pDM, QWidget *pPai) : QDialog(pPai), m_dm(pDM)
 {
-    setObjectName(QStringLiteral("FrmGIAFExcluirDocPendentes"));
-    setWindowTitle(QStringLiteral("Excluindo..."));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    auto *l = new QVBoxLayout(this);
-    lblAguarde = new QLabel(QStringLiteral("Aguarde alguns instantes..."), this);
-    lblAguarde->setObjectName(QStringLiteral("lblAguarde"));
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    l->addWidget(lblAguarde);
-    l->addStretch();
-    l->addWidget(pgBar);
-    TimerX = new QTimer(this);
-    TimerX->setSingleShot(true);
-    TimerX->setInterval(1000);
-    connect(TimerX, &QTimer::timeout, this, &TFrmGIAFExcluirDocPendentes::TimerXTimer);
-    resize(360, 90);
+    montaJanelaAguarde(*this, QStringLiteral("FrmGIAFExcluirDocPendentes"), QStringLiteral("Excluindo..."), 1000,
+                       &TFrmGIAFExcluirDocPendentes::TimerXTimer);
 }
 
 void TFrmGIAFExcluirDocPendentes::showEvent(QShowEvent *e)

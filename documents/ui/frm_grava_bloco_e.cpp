@@ -2,6 +2,7 @@
 
 #include "database/datamodules/dm.h"
 #include "documents/gravacao_pendentes.h"
+#include "documents/ui/janela_aguarde.h"
 #include "forms/framework/frm_tela_inconsistencias.h"
 #include "platform/ui/dialogos.h"
 
@@ -17,22 +18,7 @@ namespace tavir {
 
 TFrmGravaBlocoE::TFrmGravaBlocoE(TDM &pDM, QWidget *pPai) : QDialog(pPai), m_dm(pDM)
 {
-    setObjectName(QStringLiteral("FrmGravaBlocoE"));
-    setWindowTitle(QStringLiteral("Gravar lançamentos"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    auto *l = new QVBoxLayout(this);
-    lblAguarde = new QLabel(QStringLiteral("Aguarde alguns instantes..."), this);
-    lblAguarde->setObjectName(QStringLiteral("lblAguarde"));
-    pgBar = new QProgressBar(this);
-    pgBar->setObjectName(QStringLiteral("pgBar"));
-    l->addWidget(lblAguarde);
-    l->addStretch();
-    l->addWidget(pgBar);
-    TimerX = new QTimer(this);
-    TimerX->setSingleShot(true);
-    TimerX->setInterval(2000);
-    connect(TimerX, &QTimer::timeout, this, &TFrmGravaBlocoE::TimerXTimer);
-    resize(360, 90);
+    montaJanelaAguarde(*this, QStringLiteral("FrmGravaBlocoE"), QStringLiteral("Gravar lançamentos"), 2000, &TFrmGravaBlocoE::TimerXTimer);
 }
 
 void TFrmGravaBlocoE::showEvent(QShowEvent *e)

@@ -1,5 +1,6 @@
 #include "documents/ui/frm_lanc_nf_giaf.h"
 
+#include "layout/contexto_zet.h"
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
@@ -24,6 +25,12 @@
 namespace tavir {
 
 namespace {
+
+// The writer of a note's incentive entry, drawing keys from the counters the layout names.
+documents::TGravacaoLancamentoQAF gravacaoQAF(TDM &dm)
+{
+    return documents::TGravacaoLancamentoQAF(dm.sqlCon, dm.GeradorChaves(), dm.Contexto() ? &dm.Contexto()->Tabelas() : nullptr);
+}
 
 const QString kSituacoes = QStringLiteral("mdtSituacaoDocumento");
 const QString kCFOP = QStringLiteral("mdtCFOP");
@@ -312,7 +319,7 @@ void TfrmLancNF_GIAF::NavItemAlterarClick()
     // The note's incentive items come into the buffer, so that its entry is kept as it is.
     if (TDataSet *it = itens(); it && it->Active() && it->IsEmpty() && !documentoSemItens()) {
         try {
-            documents::TGravacaoLancamentoQAF q(Padrao.dm().sqlCon, Padrao.dm().GeradorChaves());
+            documents::TGravacaoLancamentoQAF q = gravacaoQAF(Padrao.dm());
             q.CarregarItensQAF(*m_chaveInicial, *it);
         } catch (const TavirError &e) {
             MessageBox(this, QStringLiteral("Não foi possível carregar os itens incentivados do documento.\r\n") + e.message(),
@@ -418,7 +425,7 @@ bool TfrmLancNF_GIAF::gravaComLancamento()
     TDM &dm = Padrao.dm();
     // The entry is written first: a statement that fails leaves the note unsaved as well.
     trabalho::TTransacao t(dm.sqlCon);
-    documents::TGravacaoLancamentoQAF q(dm.sqlCon, dm.GeradorChaves());
+    documents::TGravacaoLancamentoQAF q = gravacaoQAF(dm);
     const documents::TChaveLancamentoQAF chave = documents::TChaveLancamentoQAF::doDocumento(*doc);
     if (m_chaveInicial) {
         const documents::TChaveLancamentoQAF &a = *m_chaveInicial;
@@ -455,7 +462,7 @@ void TfrmLancNF_GIAF::NavItemExcluirClick()
     try {
         // The note's entry goes with the note, in the same transaction.
         trabalho::TTransacao t(dm.sqlCon);
-        documents::TGravacaoLancamentoQAF q(dm.sqlCon, dm.GeradorChaves());
+        documents::TGravacaoLancamentoQAF q = gravacaoQAF(dm);
         q.ExcluirLancamentoQAF(documents::TChaveLancamentoQAF::doDocumento(*doc));
         TfrmLancNF::NavItemExcluirClick();
         if (doc->RecordCount() < antes && static_cast<TClientDataSet *>(doc)->ChangeCount() == 0)
@@ -744,11 +751,7 @@ void registraFormsGIAF(TColecaoForms &pColecao)
         {"TfrmLancNFItem_GIAF", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancNFItem_GIAF(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
-        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
-            TColecaoForms *colecao = pEntrada.ColecaoForms();
-            TDM *dm = colecao ? colecao->GetDM() : nullptr;
-            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
-        });
+        pColecao.registraClasseDM(QLatin1String(classe), fabrica);
 }
 
 } // namespace tavir

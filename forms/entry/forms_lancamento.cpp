@@ -116,11 +116,7 @@ void registraFormsLancamento(TColecaoForms &pColecao)
         {"TFrmPerfilContribuinte", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmPerfilContribuinte(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
-        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
-            TColecaoForms *colecao = pEntrada.ColecaoForms();
-            TDM *dm = colecao ? colecao->GetDM() : nullptr;
-            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
-        });
+        pColecao.registraClasseDM(QLatin1String(classe), fabrica);
     registraFormsApuracaoIncentivadaFilhos(pColecao);
 }
 

@@ -317,11 +317,7 @@ void registraFormsGIEF(TColecaoForms &pColecao)
         {"TfrmGIEFISSSaldoApurado", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmGIEFISSSaldoApurado(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
-        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
-            TColecaoForms *colecao = pEntrada.ColecaoForms();
-            TDM *dm = colecao ? colecao->GetDM() : nullptr;
-            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
-        });
+        pColecao.registraClasseDM(QLatin1String(classe), fabrica);
 }
 
 } // namespace tavir

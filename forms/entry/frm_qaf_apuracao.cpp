@@ -539,7 +539,6 @@ void TfrmQAFApuracao::recalculaCampo(const QString &pGrupo, TField &pCampo)
         leGrupo(*ds, kPrefixoG1, g);
         g.altera(n);
         aplicaEscritas(*ds, kPrefixoG1, g);
-        flg8570 = true;
     } else if (pGrupo == kG4) {
         const int n = numeroCampo(nome, kPrefixoG4);
         if (!n)
@@ -548,11 +547,10 @@ void TfrmQAFApuracao::recalculaCampo(const QString &pGrupo, TField &pCampo)
         leGrupo(*ds, kPrefixoG4, g);
         g.altera(n);
         aplicaEscritas(*ds, kPrefixoG4, g);
-        flg8590 = true;
     } else if (pGrupo == kG3 || pGrupo == kFaixas) {
         TDataSet *g3 = dataSetGrupo(kG3);
         if (pGrupo == kFaixas) {
-            flg8585 = flg8580 = true;
+            flg8585 = true;
             TDataSet *fx = faixas();
             const QString n = nome.toUpper();
             if (fx && emEdicao(g3) && (n == u"T822_G3_10" || n == u"T822_G3_12"))
@@ -592,7 +590,6 @@ void TfrmQAFApuracao::recalculaCampo(const QString &pGrupo, TField &pCampo)
         }
         g.aplicaSaldo();
         aplicaEscritas(*g3, kPrefixoG3, g);
-        flg8580 = true;
     }
 }
 
@@ -723,7 +720,7 @@ void TfrmQAFApuracao::NavItemAlterarClick()
         return;
     ModoEdicao(true);
     m_modificados.clear();
-    flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
+    flg8585 = false;
     NavItemRecalcular->setEnabled(false);
     if (TDataSet *ap = DataSetEditado(); ap && !ap->IsEmpty() && !emEdicao(ap))
         ap->Edit();
@@ -757,10 +754,7 @@ bool TfrmQAFApuracao::ValidaRegistroEmEdicao()
         AdicionaCritica(c.first, c.second);
     if (criticas.empty())
         return true;
-    MessageBox(this, kMsgPreenchimentoIncorreto, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
-    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
-    PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
-    return false;
+    return Edicao.mostraCriticas(kMsgPreenchimentoIncorreto);
 }
 
 bool TfrmQAFApuracao::CarregaCriticas()
@@ -893,7 +887,7 @@ bool TfrmQAFApuracao::salva()
         devolveGravados();
         throw;
     }
-    flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
+    flg8585 = false;
     if (TContextoAplicacao *c = m_dm.ContextoAplicacao())
         c->DadosMovimento().setExecutaCalculoAutomatico(QLatin1Char('S'));
     return true;
@@ -928,7 +922,7 @@ void TfrmQAFApuracao::devolveGravados()
         fx->setFilter(QStringLiteral("T822_IND_FX = %1").arg(pgc8585->currentIndex() + 1));
         fx->setFiltered(true);
     }
-    flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
+    flg8585 = false;
     m_modificados.clear();
     ModoEdicao(false);
     habilitaRecalcular();
@@ -968,7 +962,7 @@ void TfrmQAFApuracao::cancela()
                 c->Cancel();
             c->CancelUpdates();
         }
-    flg8570 = flg8575 = flg8580 = flg8585 = flg8590 = false;
+    flg8585 = false;
     m_modificados.clear();
     ModoEdicao(false);
     habilitaRecalcular();

@@ -112,7 +112,10 @@ private:
     TDataSet *faixas() const { return dataSetGrupo(kFaixas); }
 
     TDM &m_dm;
-    bool flg8570 = false, flg8575 = false, flg8580 = false, flg8585 = false, flg8590 = false;
+    //! The groups the save marks as changed, worked out by MarcarGruposAlterados just before it.
+    bool flg8570 = false, flg8580 = false, flg8590 = false;
+    //! A band was edited since the edit began: the save completes the bands and marks them.
+    bool flg8585 = false;
     bool flgErroCalculo = false, flgSomandoNetos = false, flgEmAlteracao = false, flgNaoEh8545 = false;
     bool m_primPaint = true, m_mostrado = false, m_consultaTrocada = false, m_ligado = false, m_gravando = false;
     QString sql_QafApuracao;

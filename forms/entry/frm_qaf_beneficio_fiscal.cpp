@@ -13,6 +13,7 @@
 #include "periods/gravacao_p.h"
 #include "periods/operacoes_movimento.h"
 #include "platform/dataset/data_set.h"
+#include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sql_connection.h"
@@ -22,9 +23,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTabBar>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace tavir {
 
@@ -35,8 +40,14 @@ namespace {
 const QString kDsSubApuracoes = QStringLiteral("CdsQAFSubApuracaoBeneficio");
 const QString kDsItensBeneficio = QStringLiteral("CdsQAFItemIncentivado");
 const int kTiposBeneficio[] = {1, 3, 4};
+//! The tab of the critiques among the benefit kinds' tabs, and the height of those tabs above the
+//! child panel.
+constexpr int kAbaCriticas = 3;
+constexpr int kAlturaBeneficios = 200;
 const char *const kTitulosBeneficio[] = {"Indústria (crédito presumido)", "Importação (diferimento e crédito presumido)",
                                 "Central de distribuição (entradas e saídas)"};
+
+QPointer<TfrmQAFBeneficioFiscal> g_aberto;
 
 bool beneficioEmEdicao(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
 
@@ -48,15 +59,38 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
     setObjectName(QStringLiteral("frmQAFBeneficioFiscal"));
     setWindowTitle(QStringLiteral("Benefícios Fiscais"));
     resize(980, 680);
-    pgcBeneficios = new QTabBar(TshDados);
+    // The benefit kinds' tabs over the benefit's fields, the critiques of a refused save as one
+    // more tab among them, and the benefit's child tabs below.
+    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
+    pnlBeneficios = new QWidget(TshDados);
+    pnlBeneficios->setObjectName(QStringLiteral("pnlBeneficios"));
+    auto *lb = new QVBoxLayout(pnlBeneficios);
+    lb->setContentsMargins(0, 0, 0, 0);
+    pgcBeneficios = new QTabBar(pnlBeneficios);
     pgcBeneficios->setObjectName(QStringLiteral("PgcBeneficiosFiscais"));
     for (const char *t : kTitulosBeneficio)
         pgcBeneficios->addTab(QString::fromUtf8(t));
-    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
-    caixa->insertWidget(0, pgcBeneficios);
-    // The benefit's own fields, then its child tabs.
-    auto *campos = new QWidget(TshDados);
-    caixa->insertWidget(1, campos);
+    pgcBeneficios->addTab(QStringLiteral("Erros Validação"));
+    pgcBeneficios->setTabVisible(kAbaCriticas, false);
+    lb->addWidget(pgcBeneficios);
+    campos = new QWidget(pnlBeneficios);
+    campos->setObjectName(QStringLiteral("pnlCamposBeneficio"));
+    lb->addWidget(campos);
+    TshErrosBeneficio = new QTableView(pnlBeneficios);
+    TshErrosBeneficio->setObjectName(QStringLiteral("TshErrosBeneficio"));
+    TshErrosBeneficio->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TshErrosBeneficio->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TshErrosBeneficio->horizontalHeader()->setStretchLastSection(true);
+    TshErrosBeneficio->setModel(new TDataSetTableModel(&Edicao.dsCriticas, TshErrosBeneficio));
+    // The field and the message, as the form's own critique list shows them.
+    for (int c : {0, 2, 4})
+        TshErrosBeneficio->setColumnHidden(c, true);
+    TshErrosBeneficio->hide();
+    lb->addWidget(TshErrosBeneficio, 1);
+    // The fields stay under the tabs; the room left goes below them.
+    m_folga = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    lb->addItem(m_folga);
+    caixa->insertWidget(0, pnlBeneficios);
     const struct
     {
         const char *campo, *rotulo;
@@ -70,16 +104,20 @@ TfrmQAFBeneficioFiscal::TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWi
                         QStringLiteral("ed") + QLatin1String(e.campo), QLatin1String(e.campo));
         ++i;
     }
-    auto *pnl = new QWidget(TshDados);
-    pnl->setObjectName(QStringLiteral("pnlFilhos"));
-    caixa->insertWidget(2, pnl, 1);
+    pnlFilhos = new QWidget(TshDados);
+    pnlFilhos->setObjectName(QStringLiteral("pnlFilhos"));
+    caixa->insertWidget(1, pnlFilhos, 1);
+    arrumaAba(0);
     connect(pgcBeneficios, &QTabBar::currentChanged, this, [this](int pAba) { PgcBeneficiosFiscaisPageChanging(pAba); });
     disconnect(Itens.BtnNovo[0], &QPushButton::clicked, this, nullptr);
     disconnect(Itens.BtnExcluir[0], &QPushButton::clicked, this, nullptr);
     connect(Itens.BtnNovo[0], &QPushButton::clicked, this, [this] { BtnNovo01Click(); });
     connect(Itens.BtnExcluir[0], &QPushButton::clicked, this, [this] { BtnExcluir01Click(); });
     criaQAFDoPeriodo();
+    g_aberto = this;
 }
+
+TfrmQAFBeneficioFiscal *TfrmQAFBeneficioFiscal::aberto() { return g_aberto.data(); }
 
 void TfrmQAFBeneficioFiscal::criaQAFDoPeriodo()
 {
@@ -153,8 +191,8 @@ void TfrmQAFBeneficioFiscal::dtsGenericoStateChange()
     TFrmGenFormManEditOBS::dtsGenericoStateChange();
     // While a benefit is edited the other kinds wait.
     const bool edicao = beneficioEmEdicao(DataSetEditado());
-    for (int i = 0; i < pgcBeneficios->count(); ++i)
-        pgcBeneficios->setTabEnabled(i, !edicao || i == pgcBeneficios->currentIndex());
+    for (int i = 0; i < kAbaCriticas; ++i)
+        pgcBeneficios->setTabEnabled(i, !edicao || i == m_abaTipo);
     aplicaSomenteLeitura();
 }
 
@@ -240,8 +278,10 @@ void TfrmQAFBeneficioFiscal::NavItemConfirmarClick()
 
 bool TfrmQAFBeneficioFiscal::ValidaRegistroEmEdicao()
 {
-    if (!TFrmGenFormManEditOBS::ValidaRegistroEmEdicao())
+    if (!TFrmGenFormManEditOBS::ValidaRegistroEmEdicao()) {
+        mostraCriticas();
         return false;
+    }
     TDataSet *b = DataSetEditado();
     if (!b)
         return true;
@@ -252,17 +292,20 @@ bool TfrmQAFBeneficioFiscal::ValidaRegistroEmEdicao()
     for (const auto &[campo, mensagem] : criticas)
         AdicionaCritica(campo, mensagem);
     MessageBox(this, caldrim::kMsgPreenchimentoIncorreto, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
-    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
-    PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
+    mostraCriticas();
     return false;
 }
 
-TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal() { ligaFiltro(false); }
+TfrmQAFBeneficioFiscal::~TfrmQAFBeneficioFiscal()
+{
+    if (g_aberto == this)
+        g_aberto = nullptr;
+    ligaFiltro(false);
+}
 
 int TfrmQAFBeneficioFiscal::TipoAtivo() const
 {
-    const int i = pgcBeneficios->currentIndex();
-    return i >= 0 && i < 3 ? kTiposBeneficio[i] : 1;
+    return kTiposBeneficio[m_abaTipo];
 }
 
 TDataSet *TfrmQAFBeneficioFiscal::subApuracoes() const { return dataSetDoModulo(kDsSubApuracoes); }
@@ -353,7 +396,7 @@ void TfrmQAFBeneficioFiscal::closeEvent(QCloseEvent *e)
     // The items' indicators follow the registry as it now stands.
     const TConfigForm *cfg = Configuracoes();
     const bool bloqueado = cfg && cfg->ColecaoForms() && cfg->ColecaoForms()->movimentoBloqueado();
-    const bool criticas = PgcPage->isTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao));
+    const bool criticas = CriticasVisiveis() || PgcPage->isTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao));
     if (!bloqueado && !criticas && m_dm.ContextoAplicacao() &&
         m_dm.ContextoAplicacao()->DadosMovimento().ExecutaReclassificacao() == u'S') {
         documents::ReclassificaIndAp = true;
@@ -362,10 +405,53 @@ void TfrmQAFBeneficioFiscal::closeEvent(QCloseEvent *e)
     }
 }
 
+void TfrmQAFBeneficioFiscal::arrumaAba(int pAba)
+{
+    const bool criticas = pAba == kAbaCriticas;
+    campos->setVisible(!criticas);
+    TshErrosBeneficio->setVisible(criticas);
+    pnlFilhos->setVisible(!criticas);
+    m_folga->changeSize(0, 0, QSizePolicy::Minimum, criticas ? QSizePolicy::Minimum : QSizePolicy::Expanding);
+    if (pnlBeneficios->layout())
+        pnlBeneficios->layout()->invalidate();
+    if (criticas) {
+        pnlBeneficios->setMinimumHeight(0);
+        pnlBeneficios->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else
+        pnlBeneficios->setFixedHeight(kAlturaBeneficios);
+}
+
+void TfrmQAFBeneficioFiscal::mostraCriticas()
+{
+    // The critiques show among the benefit's tabs, not on a page of their own.
+    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), false);
+    PgcPage->setCurrentWidget(TshDados);
+    pgcBeneficios->setTabVisible(kAbaCriticas, true);
+    pgcBeneficios->setTabEnabled(kAbaCriticas, true);
+    pgcBeneficios->setCurrentIndex(kAbaCriticas);
+}
+
+void TfrmQAFBeneficioFiscal::escondeCriticas()
+{
+    if (pgcBeneficios->currentIndex() == kAbaCriticas)
+        pgcBeneficios->setCurrentIndex(m_abaTipo);
+    pgcBeneficios->setTabVisible(kAbaCriticas, false);
+    arrumaAba(pgcBeneficios->currentIndex());
+}
+
+bool TfrmQAFBeneficioFiscal::CriticasVisiveis() const { return pgcBeneficios->isTabVisible(kAbaCriticas); }
+
 void TfrmQAFBeneficioFiscal::PgcBeneficiosFiscaisPageChanging(int pNova)
 {
+    if (pNova < 0)
+        return;
+    arrumaAba(pNova);
+    // The critiques of a refused save keep the benefit as it was filtered.
+    if (pNova == kAbaCriticas)
+        return;
+    m_abaTipo = pNova;
     TDataSet *b = DataSetEditado();
-    if (!b || beneficioEmEdicao(b) || pNova < 0)
+    if (!b || beneficioEmEdicao(b))
         return;
     b->setFilter(QStringLiteral("T831_IND_BF = %1").arg(kTiposBeneficio[pNova]));
     b->setFiltered(true);
@@ -455,6 +541,7 @@ void TfrmQAFBeneficioFiscal::NavItemCancelarClick()
     Remocoes.cancela();
     if (TDataSet *q = dataSetDoModulo(QStringLiteral("cdsQAF")); beneficioEmEdicao(q))
         q->Cancel();
+    escondeCriticas();
     releSubApuracoes();
 }
 
@@ -510,6 +597,10 @@ bool TfrmQAFBeneficioFiscal::ConfirmaRegistro()
     // Nothing was written: the benefit stays in edit with what was typed, its children pending.
     if (!ok && editava && DataSetEditado() && !beneficioEmEdicao(DataSetEditado()))
         DataSetEditado()->Edit();
+    if (!ok && PgcPage->isTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao)))
+        mostraCriticas();
+    if (ok)
+        escondeCriticas();
     if (ok)
         for (const QString &n : {kDsSubApuracoes, kDsItensBeneficio})
             if (TDataSet *d = dataSetDoModulo(n); d && d->Active()) {

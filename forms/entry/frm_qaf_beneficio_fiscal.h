@@ -7,6 +7,8 @@
 #include <functional>
 
 class QTabBar;
+class QSpacerItem;
+class QTableView;
 
 namespace tavir {
 
@@ -23,9 +25,16 @@ class TfrmQAFBeneficioFiscal : public TFrmGenFormManEditOBS
 public:
     TfrmQAFBeneficioFiscal(TDM &pDM, TDMCombos *pCombos, QWidget *pPai = nullptr);
     ~TfrmQAFBeneficioFiscal() override;
+    //! The benefit form open now (its screens run modally under it), or null.
+    static TfrmQAFBeneficioFiscal *aberto();
 
     TPadraoLancamento Padrao;
+    //! The kinds' tabs ("Erros Validação" last, shown after a refused save) above the child panel.
     QTabBar *pgcBeneficios = nullptr;
+    QWidget *pnlBeneficios = nullptr, *campos = nullptr, *pnlFilhos = nullptr;
+    QTableView *TshErrosBeneficio = nullptr;
+    //! The critiques of the last refused save show among the benefit's tabs.
+    bool CriticasVisiveis() const;
     beneficios::TRemocoesBeneficio Remocoes;
 
     //! The benefit kind of the active tab (1, 3 or 4).
@@ -58,6 +67,10 @@ private:
     //! The period's QAF row when it has none and the taxpayer's profile has the incentive; then
     //! whether the form is read-only.
     void criaQAFDoPeriodo();
+    //! The page under the kinds' tabs: the fields and the child panel, or the critiques alone.
+    void arrumaAba(int pAba);
+    void mostraCriticas();
+    void escondeCriticas();
     void aplicaSomenteLeitura();
     void ligaFiltro(bool pLigado);
     void atualizaExcluir();
@@ -70,6 +83,8 @@ private:
     void editaQuadro();
     void largaQuadroSemEdicao();
     TDM &m_dm;
+    QSpacerItem *m_folga = nullptr;
+    int m_abaTipo = 0;
     bool m_mostrado = false, m_filtroLigado = false, m_somenteLeitura = false;
     TDataSet::TFilterRecordEvent m_filtroAnterior;
 };

@@ -57,6 +57,53 @@ QTableView *gradeSomenteLeitura(QWidget *pPai, const QString &pNome, TDataSource
     return g;
 }
 
+//! The candidates' grid: the selection column as a check box over its 1 or 0, checked and
+//! unchecked with a click, the other columns as the dataset gives them.
+class TModeloCandidatos : public TDataSetTableModel
+{
+public:
+    using TDataSetTableModel::TDataSetTableModel;
+
+    bool marca(const QModelIndex &i) const
+    {
+        const TField *f = i.isValid() ? fieldAt(i.column()) : nullptr;
+        return f && f->FieldName().compare(QLatin1String("CHECKBOX"), Qt::CaseInsensitive) == 0;
+    }
+    QVariant data(const QModelIndex &i, int pPapel) const override
+    {
+        if (!marca(i))
+            return TDataSetTableModel::data(i, pPapel);
+        if (pPapel == Qt::CheckStateRole)
+            return TDataSetTableModel::data(i, ValorRole).toDouble() == 1 ? Qt::Checked : Qt::Unchecked;
+        if (pPapel == Qt::DisplayRole || pPapel == Qt::EditRole)
+            return {};
+        return TDataSetTableModel::data(i, pPapel);
+    }
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        if (!marca(i))
+            return TDataSetTableModel::flags(i);
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    }
+    bool setData(const QModelIndex &i, const QVariant &v, int pPapel) override
+    {
+        if (!marca(i))
+            return TDataSetTableModel::setData(i, v, pPapel);
+        TDataSet *ds = dataSource() ? dataSource()->DataSet() : nullptr;
+        if (pPapel != Qt::CheckStateRole || !ds || !ds->Active() || !setCurrentRow(i.row()))
+            return false;
+        try {
+            ds->Edit();
+            fieldAt(i.column())->setAsInteger(v.toInt() == Qt::Checked ? 1 : 0);
+            ds->Post();
+        } catch (const TavirError &e) {
+            MessageBox(nullptr, e.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
+            return false;
+        }
+        return true;
+    }
+};
+
 //! Opens one of the form's queries for the open period (parameter named in the query).
 void abreConsulta(TConsultaPeriodo &pConsulta, TSQLConnection &pConexao, const QString &pSql, const QString &pParametro, int pMovimento)
 {
@@ -66,6 +113,22 @@ void abreConsulta(TConsultaPeriodo &pConsulta, TSQLConnection &pConexao, const Q
     pConsulta.cds.setCommandText(pSql);
     pConsulta.cds.ParamByName(pParametro).setAsInteger(pMovimento);
     pConsulta.cds.Open();
+}
+
+//! The item's own fields a candidate row shows, read-only there.
+constexpr const char *kCamposDoItem[] = {"T829_DESCR_ITEM", "T829_UNID"};
+
+//! Brings the item's description and unit into the candidate row, past their read-only mark.
+void copiaCamposDoItem(TDataSet &pCandidato, const TDataSet &pItem)
+{
+    pCandidato.Edit();
+    for (const char *campo : kCamposDoItem) {
+        TField &f = pCandidato.FieldByName(QLatin1String(campo));
+        f.setReadOnly(false);
+        f.setValue(pItem.FieldByName(QLatin1String(campo)).Value());
+        f.setReadOnly(true);
+    }
+    pCandidato.Post();
 }
 
 } // namespace
@@ -189,7 +252,7 @@ TfrmQAFItemIncentivadoGrid::TfrmQAFItemIncentivadoGrid(TDM &pDM, TDMCombos *pCom
     grdItens = new QTableView(pgCandidatos);
     grdItens->setObjectName(QStringLiteral("grdItens"));
     grdItens->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdItens->setModel(new TDataSetTableModel(&dtsItens, grdItens));
+    grdItens->setModel(new TModeloCandidatos(&dtsItens, grdItens));
     grdItens->horizontalHeader()->setStretchLastSection(true);
     lc->addWidget(grdItens, 1);
     abas->addTab(pgCandidatos, QStringLiteral("Itens da sub-apuração 01"));
@@ -224,6 +287,7 @@ TfrmQAFItemIncentivadoGrid::TfrmQAFItemIncentivadoGrid(TDM &pDM, TDMCombos *pCom
 
 TfrmQAFItemIncentivadoGrid::~TfrmQAFItemIncentivadoGrid()
 {
+    devolveSistema();
     dtsItens.OnDataChange = nullptr;
     dtsItens.OnStateChange = nullptr;
     dtsItens.setDataSet(nullptr);
@@ -236,6 +300,11 @@ TDataSet *TfrmQAFItemIncentivadoGrid::itens() const { return dataSetDoModulo(kIt
 void TfrmQAFItemIncentivadoGrid::showEvent(QShowEvent *e)
 {
     dtsPai.setDataSet(dataSetDoModulo(kSubApuracoes));
+    // The choice of items keeps every column whatever the taxpayer's profile shows elsewhere.
+    if (!m_sistemaAnterior) {
+        m_sistemaAnterior = SistemaAtivo();
+        SistemaAtivo() = QStringLiteral("Prumo");
+    }
     TFrmGenFormManEdit::showEvent(e);
     carregaCandidatos();
 }
@@ -272,18 +341,10 @@ void TfrmQAFItemIncentivadoGrid::carregaCandidatos()
                     continue;
                 }
                 bool difere = false;
-                for (const char *campo : {"T829_DESCR_ITEM", "T829_UNID"})
+                for (const char *campo : kCamposDoItem)
                     difere = difere || c.FieldByName(QLatin1String(campo)).Value() != i->FieldByName(QLatin1String(campo)).Value();
-                if (difere) {
-                    c.Edit();
-                    for (const char *campo : {"T829_DESCR_ITEM", "T829_UNID"}) {
-                        TField &f = c.FieldByName(QLatin1String(campo));
-                        f.setReadOnly(false);
-                        f.setValue(i->FieldByName(QLatin1String(campo)).Value());
-                        f.setReadOnly(true);
-                    }
-                    c.Post();
-                }
+                if (difere)
+                    copiaCamposDoItem(c, *i);
             }
         });
     c.setFiltered(true);
@@ -398,14 +459,7 @@ void TfrmQAFItemIncentivadoGrid::BtnAlterar01Click()
             if (!i->Locate(kItemMovimento + QLatin1Char(';') + kItemCodigo, TVariantArray{FbValue(m_dm.MovimentoAberto()), FbValue(codigo)}) ||
                 !c.Locate(kItemCodigo, FbValue(codigo)))
                 return;
-            c.Edit();
-            for (const char *campo : {"T829_DESCR_ITEM", "T829_UNID"}) {
-                TField &f = c.FieldByName(QLatin1String(campo));
-                f.setReadOnly(false);
-                f.setValue(i->FieldByName(QLatin1String(campo)).Value());
-                f.setReadOnly(true);
-            }
-            c.Post();
+            copiaCamposDoItem(c, *i);
         });
 }
 
@@ -446,8 +500,16 @@ void TfrmQAFItemIncentivadoGrid::NavItemConfirmarClick()
 void TfrmQAFItemIncentivadoGrid::closeEvent(QCloseEvent *e)
 {
     TFrmGenFormManEdit::closeEvent(e);
-    if (e->isAccepted())
-        m_dialogo.reset();
+    if (!e->isAccepted())
+        return;
+    devolveSistema();
+    m_dialogo.reset();
+}
+
+void TfrmQAFItemIncentivadoGrid::devolveSistema()
+{
+    if (m_sistemaAnterior)
+        SistemaAtivo() = *std::exchange(m_sistemaAnterior, std::nullopt);
 }
 
 // --- Amendments ----------------------------------------------------------------------------------------

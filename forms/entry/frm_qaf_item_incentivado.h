@@ -5,6 +5,7 @@
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -85,8 +86,11 @@ private:
     void carregaCandidatos();
     void atualizaBotoes();
     TDataSet *itens() const;
+    //! The program's system name as it was before the grid showed, given back when it closes.
+    void devolveSistema();
     TDM &m_dm;
     std::unique_ptr<TfrmFiltrarItem> m_dialogo;
+    std::optional<QString> m_sistemaAnterior;
 };
 
 //! An amendment of a benefit's decree.

@@ -7,6 +7,7 @@
 #include "forms/entry/calculos/calculos_caldrim.h"
 #include "forms/entry/calculos/calculos_quadros.h"
 #include "forms/entry/editores_lancamento.h"
+#include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/msg_espera.h"
 #include "platform/dataset/client_data_set.h"
@@ -502,10 +503,15 @@ void TfrmQAFSubApuracaoBeneficio::NavItemConfirmarClick()
                                                 .arg(tabela, tabela.left(4)),
                                             {{"M", m}});
         }
-        // The hand-typed values are given up with the benefit's confirm, which clears their marks.
-        if (marcado && MessageBox(this, kMsgPercentualAlterado, QStringLiteral("Atenção"), TIconeMensagem::Pergunta,
-                                  TBotoesMensagem::SimNao) != TRespostaMensagem::Sim)
-            return;
+        // The hand-typed values are given up with the benefit's confirm, which clears their marks
+        // and deletes the band rows left without values in its transaction.
+        if (marcado) {
+            if (MessageBox(this, kMsgPercentualAlterado, QStringLiteral("Atenção"), TIconeMensagem::Pergunta, TBotoesMensagem::SimNao) !=
+                TRespostaMensagem::Sim)
+                return;
+            if (TfrmQAFBeneficioFiscal *b = TfrmQAFBeneficioFiscal::aberto())
+                b->Remocoes.excluiFaixasVazias();
+        }
         copiaPercentual();
         TFrmGenFormManEditOBS::NavItemConfirmarClick();
         return;
@@ -569,10 +575,7 @@ bool TfrmQAFSubApuracaoBeneficio::ValidaRegistroEmEdicao()
         return true;
     for (const auto &[campo, mensagem] : criticas)
         AdicionaCritica(campo, mensagem);
-    MessageBox(this, caldrim::kMsgPreenchimentoIncorreto, QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
-    PgcPage->setTabVisible(PgcPage->indexOf(Edicao.TshErrosValidacao), true);
-    PgcPage->setCurrentWidget(Edicao.TshErrosValidacao);
-    return false;
+    return Edicao.mostraCriticas(caldrim::kMsgPreenchimentoIncorreto);
 }
 
 } // namespace tavir

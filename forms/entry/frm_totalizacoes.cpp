@@ -588,11 +588,7 @@ void registraFormsTotalizacao(TColecaoForms &pColecao)
         {"TfrmLancamentoICMSIPI", [](TDM &d, TDMCombos *c) -> QWidget * { return new TfrmLancamentoICMSIPI(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
-        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
-            TColecaoForms *colecao = pEntrada.ColecaoForms();
-            TDM *dm = colecao ? colecao->GetDM() : nullptr;
-            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
-        });
+        pColecao.registraClasseDM(QLatin1String(classe), fabrica);
 }
 
 } // namespace tavir

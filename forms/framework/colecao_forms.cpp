@@ -62,6 +62,15 @@ TColecaoForms::~TColecaoForms()
 
 void TColecaoForms::registraClasse(const QString &pClasse, TFabricaForm pFabrica) { m_fabricas[pClasse] = std::move(pFabrica); }
 
+void TColecaoForms::registraClasseDM(const QString &pClasse, TFabricaFormDM pFabrica)
+{
+    registraClasse(pClasse, [fabrica = std::move(pFabrica)](TConfigForm &pEntrada) -> QWidget * {
+        TColecaoForms *colecao = pEntrada.ColecaoForms();
+        TDM *dm = colecao ? colecao->GetDM() : nullptr;
+        return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
+    });
+}
+
 TConfigForm &TColecaoForms::AdicionarForm(std::unique_ptr<TConfigForm> Form)
 {
     m_lista.push_back(std::move(Form));

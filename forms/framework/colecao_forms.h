@@ -130,6 +130,8 @@ public:
     using TOnAddForm = std::function<void(TColecaoForms &, TConfigForm &)>;
     using TOnFilterResgataForm = std::function<void(const TConfigForm &, TInterfaceRegistro &, bool &)>;
     using TFabricaForm = std::function<QWidget *(TConfigForm &)>;
+    //! A form built over the catalogue's data module and filter combos.
+    using TFabricaFormDM = std::function<QWidget *(TDM &, TDMCombos *)>;
 
     TColecaoForms();
     virtual ~TColecaoForms();
@@ -166,6 +168,9 @@ public:
 
     //! Makes the form class named pClasse available to the entries that name it.
     void registraClasse(const QString &pClasse, TFabricaForm pFabrica);
+    //! As registraClasse, the form built over the data module and filter combos of the entry's
+    //! catalogue; no form when that catalogue has no data module.
+    void registraClasseDM(const QString &pClasse, TFabricaFormDM pFabrica);
     bool classeRegistrada(const QString &pClasse) const { return m_fabricas.count(pClasse) != 0; }
 
     //! Appends the entry, then runs OnAddForm; answers the entry.

@@ -454,11 +454,12 @@ bool TRecursosEdicao::ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &
     return mostraCriticas();
 }
 
-bool TRecursosEdicao::mostraCriticas()
+bool TRecursosEdicao::mostraCriticas(const QString &pAviso)
 {
     if (dmCriticas.IsEmpty())
         return true;
-    MessageBox(&m_form, QStringLiteral("Preenchimento incorreto dos campos.\r\nVerifique a guia Erros de Validação."),
+    MessageBox(&m_form,
+               pAviso.isEmpty() ? QStringLiteral("Preenchimento incorreto dos campos.\r\nVerifique a guia Erros de Validação.") : pAviso,
                QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
     QTabWidget *pgc = m_form.PgcPage;
     pgc->setTabVisible(pgc->indexOf(TshErrosValidacao), true);

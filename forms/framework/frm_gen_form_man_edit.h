@@ -106,8 +106,9 @@ public:
     //! Empty lookup combos over a required field or one that holds a value become critiques.
     bool ValidaListasValores();
     void dmCriticasAfterScroll();
-    //! Shows the warning and the page of critiques when there are any; false then.
-    bool mostraCriticas();
+    //! Shows the warning and the page of critiques when there are any; false then. An empty
+    //! pAviso shows the standard warning.
+    bool mostraCriticas(const QString &pAviso = {});
 
     void ConfiguraPerfil();
     bool ConfiguraVisibilidadeAba(QWidget *Aba);

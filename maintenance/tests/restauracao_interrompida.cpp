@@ -4,13 +4,8 @@
 // Arguments: installation folder, data folder, lock folder, the archive.
 
 #include "database/datamodules/dm.h"
-#include "database/datamodules/dm_controle_base_dados.h"
 #include "maintenance/copia_seguranca.h"
-#include "platform/errors/errors.h"
-
-#include <QCoreApplication>
-#include <QStringList>
-#include <QThread>
+#include "tools/testsupport/programa_interrompido.h"
 
 #include <cstdio>
 
@@ -18,35 +13,15 @@ using namespace tavir;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
-    TPastasPrograma pastas;
-    pastas.instalacao = args[1];
-    pastas.dados = args[2];
-    pastas.pastaTrava = args[3];
-    try {
-        TDMControleBaseDados controle;
-        TDM dm(controle, pastas);
-        dm.OnPergunta = [](const QString &) { return true; };
-        if (!dm.DataModuleCreate())
-            return 1;
+    return test::executaProgramaInterrompido(argc, argv, 5, [](TDM &dm, const QStringList &args) {
         TDMCopiaSeguranca copia(dm);
         copia.AoGravarTabela = [&](const QString &pTabela) {
-            if (pTabela != QLatin1String("CONTRIBUINTE"))
-                return;
-            std::printf("gravando %d\n", copia.CodMovimentoNovo);
-            std::fflush(stdout);
-            for (;;)
-                QThread::sleep(1);
+            if (pTabela == QLatin1String("CONTRIBUINTE"))
+                test::avisaEEsperaSerMorto(QStringLiteral("gravando %1").arg(copia.CodMovimentoNovo));
         };
         QString msg;
         const int r = copia.RestaurarCopia(args[4], msg, true, true, false, false);
         std::fprintf(stderr, "%d %s\n", r, msg.toLocal8Bit().constData());
         return 3;
-    } catch (const TavirError &e) {
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
-        return 1;
-    }
+    });
 }

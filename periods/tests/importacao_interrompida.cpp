@@ -6,13 +6,11 @@
 #include "database/datamodules/dm.h"
 #include "database/tabela_auto_incremento.h"
 #include "periods/substituicao_movimento.h"
-#include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_transaction.h"
+#include "tools/testsupport/programa_interrompido.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QStringList>
 
 #include <cstdio>
 
@@ -20,20 +18,7 @@ using namespace tavir;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
-    TPastasPrograma pastas;
-    pastas.instalacao = args[1];
-    pastas.dados = args[2];
-    pastas.pastaTrava = args[3];
-    try {
-        TDMControleBaseDados controle;
-        TDM dm(controle, pastas);
-        dm.OnPergunta = [](const QString &) { return true; };
-        if (!dm.DataModuleCreate())
-            return 1;
+    return test::executaProgramaInterrompido(argc, argv, 5, [](TDM &dm, const QStringList &args) -> int {
         TSubstituicaoMovimento substituicao(dm);
         const int m = substituicao.iniciaMovimentoNovo(args[4].toInt());
         FbAttachment &att = dm.sqlCon.attachment();
@@ -49,7 +34,7 @@ int main(int argc, char **argv)
                        {{QStringLiteral("M"), m}, {QStringLiteral("C"), c}});
             tr.commit();
         }
-        QDir().mkpath(pastas.dados + QStringLiteral("/Dados/%1_202403").arg(m));
+        QDir().mkpath(args[2] + QStringLiteral("/Dados/%1_202403").arg(m));
         int s = 0;
         // Committed in steps, as the import's transaction control does.
         for (int lote = 0; lote < 3; ++lote) {
@@ -67,8 +52,5 @@ int main(int argc, char **argv)
         for (;;)
             tr.execute(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART) values (:M, :S, :P)"),
                        {{QStringLiteral("M"), m}, {QStringLiteral("S"), ++s}, {QStringLiteral("P"), QString::number(s)}});
-    } catch (const TavirError &e) {
-        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
-        return 1;
-    }
+    });
 }

@@ -526,11 +526,7 @@ void registraFormsRegistrosPeriodo(TColecaoForms &pColecao)
         {"TFrmParticipante", [](TDM &d, TDMCombos *c) -> QWidget * { return new TFrmParticipante(d, c); }},
     };
     for (const auto &[classe, fabrica] : formas)
-        pColecao.registraClasse(QLatin1String(classe), [fabrica](TConfigForm &pEntrada) -> QWidget * {
-            TColecaoForms *colecao = pEntrada.ColecaoForms();
-            TDM *dm = colecao ? colecao->GetDM() : nullptr;
-            return dm ? fabrica(*dm, colecao->DMFiltro()) : nullptr;
-        });
+        pColecao.registraClasseDM(QLatin1String(classe), fabrica);
 }
 
 } // namespace tavir

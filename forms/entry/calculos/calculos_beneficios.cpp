@@ -63,6 +63,7 @@ void TRemocoesBeneficio::cancela()
 {
     m_removidas.clear();
     m_contador = kPrimeiroCodigoRemovido;
+    m_faixasVazias = false;
 }
 
 std::optional<TChaveSubApuracao> subApuracaoUm(TSQLConnection &pConexao, int pMovimento)
@@ -115,6 +116,10 @@ int TRemocoesBeneficio::confirma(TSQLConnection &pConexao, int pMovimento, const
     // Marks left by an older edit, of this period only.
     cmd.executa(QStringLiteral("delete from T832_QAFSUBAPURACAOBENEFICIO where T000_MOVIMENTO = :M and T832_IND_AP > :C"),
                 {{"M", FbValue(pMovimento)}, {"C", FbValue(kMaiorCodigoEscolhido)}});
+    if (m_faixasVazias)
+        cmd.executa(QStringLiteral("delete from T822_QAFAPURACAOCALDRIMIMPFA where T000_MOVIMENTO = :M and T822_G3_10 is null "
+                                   "and T822_G3_11 is null and T822_G3_12 is null"),
+                    {{"M", FbValue(pMovimento)}});
     transacao.confirma();
     cancela();
     return movidos;

@@ -73,17 +73,23 @@ public:
     //! The sub-apurações removed in this edit, with the codes they were given.
     const QList<std::pair<TChaveSubApuracao, int>> &Removidas() const { return m_removidas; }
     bool removida(const TChaveSubApuracao &pChave) const;
-    //! Nothing was written: the list is emptied and the counter starts at 21 again.
+    //! The confirm also deletes the period's band rows of group G3 left without any of their three
+    //! values (the hand-typed values were given up for a new percentage).
+    void excluiFaixasVazias() { m_faixasVazias = true; }
+    bool ExcluiFaixasVazias() const { return m_faixasVazias; }
+    //! Nothing was written: the list is emptied, the counter starts at 21 again and no band row
+    //! waits to go.
     void cancela();
     //! In one transaction with pAntes (the benefit's own writes, run first inside it): the items of
     //! every removed sub-apuração to the period's sub-apuração 1, the removed rows and any row of
-    //! the open period with a code above 20 deleted. A failure leaves the database as it was and
+    //! the open period with a code above 20 deleted, and the empty band rows when asked for. A failure leaves the database as it was and
     //! the removals pending. The items moved.
     int confirma(TSQLConnection &pConexao, int pMovimento, const std::function<void()> &pAntes = {});
 
 private:
     QList<std::pair<TChaveSubApuracao, int>> m_removidas;
     int m_contador = kPrimeiroCodigoRemovido;
+    bool m_faixasVazias = false;
 };
 
 inline const QString kMsgBeneficioComSubApuracaoUm =

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 
 namespace tavir::test {
 namespace {
@@ -225,6 +227,64 @@ TEST_F(QAFBeneficios, ConfirmarEsvaziaOPercentualDaSubApuracaoUmDoPeriodoAberto)
     EXPECT_EQ(percentuaisNoBanco(m), QStringLiteral("P1:nulo,P2:nulo,P3:nulo,U1:nulo"));
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:1,P2:1,P3:1,U1:1"));
     EXPECT_EQ(percentuaisNoBanco(outro), QStringLiteral("X1:9.00")) << "another period keeps its percentages";
+}
+
+TEST_F(QAFBeneficios, CriticasNaAbaDosBeneficiosEPainelDosFilhosAbaixo)
+{
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        const int abaCriticas = f.pgcBeneficios->count() - 1;
+        ASSERT_EQ(f.pgcBeneficios->tabText(abaCriticas), QStringLiteral("Erros Validação"));
+        EXPECT_FALSE(f.pgcBeneficios->isTabVisible(abaCriticas));
+        // A kind's tab: the fields, and the child panel below tabs of fixed height.
+        EXPECT_EQ(f.pnlBeneficios->maximumHeight(), 200);
+        EXPECT_EQ(f.pnlBeneficios->minimumHeight(), 200);
+        EXPECT_FALSE(f.pnlFilhos->isHidden());
+        EXPECT_TRUE(f.TshErrosBeneficio->isHidden());
+
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit) << caixas.join(QLatin1Char('\n')).toStdString();
+        f.DataSetEditado()->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).Clear();
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit) << "a refused save stays in edit";
+        EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(QStringLiteral("Preenchimento incorreto dos campos."))) << caixas.join(QLatin1Char('\n')).toStdString();
+        // The critiques show among the benefit's tabs, filling the form; not on a page of their own.
+        EXPECT_TRUE(f.CriticasVisiveis());
+        EXPECT_EQ(f.pgcBeneficios->currentIndex(), abaCriticas);
+        EXPECT_EQ(f.PgcPage->currentWidget(), f.TshDados);
+        EXPECT_FALSE(f.PgcPage->isTabVisible(f.PgcPage->indexOf(f.Edicao.TshErrosValidacao)));
+        EXPECT_TRUE(f.pnlFilhos->isHidden());
+        EXPECT_TRUE(f.campos->isHidden());
+        EXPECT_FALSE(f.TshErrosBeneficio->isHidden());
+        EXPECT_GT(f.pnlBeneficios->maximumHeight(), 200);
+        QStringList mensagens;
+        for (int r = 0; r < f.TshErrosBeneficio->model()->rowCount(); ++r)
+            mensagens << f.TshErrosBeneficio->model()->index(r, 1).data().toString();
+        EXPECT_TRUE(mensagens.contains(QStringLiteral("O ICMS mínimo precisa ser preenchido"))) << mensagens.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.DataSetEditado()->RecordCount(), 1) << "the kind's filter stays";
+        EXPECT_EQ(f.TipoAtivo(), 1);
+
+        // Back on the kind's tab the fields and the child panel return; the cancel hides the critiques.
+        f.pgcBeneficios->setCurrentIndex(0);
+        EXPECT_FALSE(f.pnlFilhos->isHidden());
+        EXPECT_EQ(f.pnlBeneficios->maximumHeight(), 200);
+        f.pgcBeneficios->setCurrentIndex(abaCriticas);
+        f.NavItemCancelarClick();
+        EXPECT_FALSE(f.CriticasVisiveis());
+        EXPECT_EQ(f.pgcBeneficios->currentIndex(), 0);
+        EXPECT_FALSE(f.pnlFilhos->isHidden());
+
+        // A save that passes hides them too.
+        f.NavItemAlterarClick();
+        f.DataSetEditado()->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).Clear();
+        f.NavItemConfirmarClick();
+        ASSERT_TRUE(f.CriticasVisiveis());
+        f.DataSetEditado()->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).setAsInteger(1);
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(f.CriticasVisiveis());
+        EXPECT_FALSE(f.pnlFilhos->isHidden());
+    });
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTabBar>
 #include <QTimer>
 
@@ -394,6 +395,57 @@ TEST_F(QAFSubApuracoes, SelecaoDeItensDaSubApuracaoUm)
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:7.50,P2:12:7.50,P3:12:7.50,U1:11:-,U2:12:7.50,U3:11:-"));
 }
 
+TEST_F(QAFSubApuracoes, SelecaoComCaixasDeMarcarESemPerfil)
+{
+    const QString sistema = SistemaAtivo();
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                rodou = true;
+                EXPECT_EQ(SistemaAtivo(), QStringLiteral("Prumo")) << "the profile configuration is skipped while choosing";
+                QAbstractItemModel *mdl = g.grdItens->model();
+                int coluna = -1;
+                for (int c = 0; c < mdl->columnCount(); ++c)
+                    if (!g.grdItens->isColumnHidden(c) && mdl->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Selecionar"))
+                        coluna = c;
+                ASSERT_GE(coluna, 0);
+                const QStringList cands = g.codigosCandidatos();
+                ASSERT_EQ(cands, (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3")}));
+                for (int r = 0; r < 3; ++r) {
+                    const QModelIndex i = mdl->index(r, coluna);
+                    EXPECT_TRUE(mdl->flags(i) & Qt::ItemIsUserCheckable);
+                    EXPECT_FALSE(mdl->flags(i) & Qt::ItemIsEditable);
+                    EXPECT_EQ(mdl->data(i, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+                    EXPECT_TRUE(mdl->data(i, Qt::DisplayRole).toString().isEmpty()) << "no 1 or 0 in the column";
+                }
+                // Checking the box of the third row (as a click does) marks that candidate.
+                ASSERT_TRUE(mdl->setData(mdl->index(2, coluna), Qt::Checked, Qt::CheckStateRole));
+                EXPECT_EQ(mdl->data(mdl->index(2, coluna), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+                ASSERT_TRUE(g.cdsItens.cds.Locate(QStringLiteral("T829_COD_ITEM"), FbValue(cands[2])));
+                EXPECT_EQ(g.cdsItens.cds.FieldByName(QStringLiteral("CHECKBOX")).AsInteger(), 1);
+                // "Selecionar Todos" shows in the boxes.
+                g.btSelecionarTodos->setChecked(true);
+                g.btSelecionarTodosClick();
+                for (int r = 0; r < 3; ++r)
+                    EXPECT_EQ(mdl->data(mdl->index(r, coluna), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+                g.btSelecionarTodos->setChecked(false);
+                g.btSelecionarTodosClick();
+                ASSERT_TRUE(mdl->setData(mdl->index(2, coluna), Qt::Checked, Qt::CheckStateRole));
+                g.NavItemConfirmarClick();
+            });
+            s.cxItensClick();
+            EXPECT_EQ(SistemaAtivo(), sistema) << "closing gives the system name back";
+            EXPECT_EQ(codigos(*s.itens(), "T829_COD_ITEM"), QStringLiteral("P1,P2,P3,U3"));
+            s.NavItemCancelarClick();
+        });
+        f.NavItemCancelarClick();
+    });
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(SistemaAtivo(), sistema);
+}
+
 TEST_F(QAFSubApuracoes, AlterarDesligadoSemCandidatos)
 {
     executa({QStringLiteral("delete from T829_QAFITEMINCENTIVADO where T000_MOVIMENTO = %1 and T829_COD_ITEM starting with 'U'").arg(m)});
@@ -544,6 +596,72 @@ TEST_F(QAFSubApuracoes, PercentualComValoresDigitadosPerguntaAntes)
     EXPECT_EQ(valores(QStringLiteral("select T819_IND_ALT from T819_QAFAPURACAOCALDRIMINDCP where T000_MOVIMENTO = %1")),
               QStringList{QStringLiteral("N")});
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:9.00,P2:12:9.00,P3:12:9.00,U1:11:-,U2:11:-,U3:11:-"));
+}
+
+TEST_F(QAFSubApuracoes, SimAoPercentualExcluiAsFaixasVaziasNoConfirmarDoBeneficio)
+{
+    const int outro = m + 50;
+    const auto faixa = [&](int pMovimento, int pInc, const char *pValores) {
+        return QStringLiteral("insert into T822_QAFAPURACAOCALDRIMIMPFA (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                              "T002_2_INCREMENTO, T002_3_INCREMENTO, T822_IND_FX, T822_G3_10, T822_G3_11, T822_G3_12, T822_IND_ALT) "
+                              "values (%1, 1, 4, 1, %2, %2, %3, 'S')")
+            .arg(pMovimento)
+            .arg(pInc)
+            .arg(QLatin1String(pValores));
+    };
+    const auto grupo = [&](int pMovimento) {
+        return QStringList{QStringLiteral("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                          "T815_COD_BF_ICMS, T815_IND_AP, T815_IND_ESP) values (%1, 1, 4, 'CALDRIM', 2, 1)")
+                               .arg(pMovimento),
+                           QStringLiteral("insert into T821_QAFAPURACAOCALDRIMIMPDECP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                          "T002_2_INCREMENTO, T821_IND_ALT) values (%1, 1, 4, 1, 'S')")
+                               .arg(pMovimento)};
+    };
+    executa({QStringLiteral("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL, T811_IND_GIAF) values (%1, 1, 1)").arg(outro)});
+    executa(grupo(m) + grupo(outro));
+    executa({
+             faixa(m, 1, "null, null, null"), faixa(m, 2, "1000, null, null"), faixa(m, 3, "null, null, 5"),
+             faixa(m, 4, "null, null, null"), faixa(outro, 1, "null, null, null")});
+    const auto faixas = [&](int pMovimento) {
+        return coluna(QStringLiteral("select list(T822_IND_FX || ':' || T822_IND_ALT, ',') from (select * from T822_QAFAPURACAOCALDRIMIMPFA "
+                                      "where T000_MOVIMENTO = %1 order by T822_IND_FX)")
+                           .arg(pMovimento))
+            .value(0);
+    };
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        // No: nothing waits; the benefit's cancel drops a Yes given in an edit.
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            poe(*s.DataSetEditado(), "T832_PCT_BF", QStringLiteral("9"));
+            respostas = {TRespostaMensagem::Nao};
+            s.NavItemConfirmarClick();
+            EXPECT_FALSE(f.Remocoes.ExcluiFaixasVazias());
+            respostas = {TRespostaMensagem::Sim};
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(f.Remocoes.ExcluiFaixasVazias());
+        });
+        EXPECT_EQ(faixas(m), QStringLiteral("1:S,2:S,3:S,4:S")) << "nothing before the benefit's confirm";
+        f.NavItemCancelarClick();
+        EXPECT_FALSE(f.Remocoes.ExcluiFaixasVazias());
+        EXPECT_EQ(faixas(m), QStringLiteral("1:S,2:S,3:S,4:S"));
+
+        // Yes, then the benefit's confirm: the empty bands go with the marks in its transaction.
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            poe(*s.DataSetEditado(), "T832_PCT_BF", QStringLiteral("9"));
+            respostas = {TRespostaMensagem::Sim};
+            s.NavItemConfirmarClick();
+            EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        });
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(f.Remocoes.ExcluiFaixasVazias());
+    });
+    EXPECT_EQ(faixas(m), QStringLiteral("2:N,3:N"));
+    EXPECT_EQ(valores(QStringLiteral("select T821_IND_ALT from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = %1")),
+              QStringList{QStringLiteral("N")});
+    EXPECT_EQ(faixas(outro), QStringLiteral("1:S")) << "another period keeps its bands";
 }
 
 TEST_F(QAFSubApuracoes, AjusteDoBeneficioGravadoComEle)
