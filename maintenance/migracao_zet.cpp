@@ -429,7 +429,9 @@ void TMigracaoZET::MigraIdentificacao()
         {QStringLiteral("T101_COD_VER"), 2000},
         {QStringLiteral("T101_COD_FIN"), texto(i, "DOCUMENTO_SUBSTITUTO") == QLatin1String("S") ? 1 : 0},
         {QStringLiteral("T101_COD_CTD"), EstaMigrandoInventario ? 21 : 20},
-        {QStringLiteral("T101_PAIS"), QStringLiteral("Brasil")},
+        // The record's PAIS is the country code of the country table (1058, Brazil), as every other
+        // export writes it; the country name stays in the taxpayer register.
+        {QStringLiteral("T101_PAIS"), QStringLiteral("1058")},
         {QStringLiteral("T101_NOME_RESP"), texto(i, "NOME_RESP")},
         {QStringLiteral("T101_CPF_RESP"), texto(i, "CPF_RESP")},
         {QStringLiteral("T101_CEP"), inteiroOuNulo(texto(i, "CEP"))},

@@ -118,7 +118,7 @@ protected:
             cds.CreateDataSet();
             cds.Append();
             cds.FieldByName(s("CODMUNICIPIO")).setAsString(s("001"));
-            cds.FieldByName(s("CODMUNICIPIO2")).setAsInteger(5300108);
+            cds.FieldByName(s("CODMUNICIPIO2")).setAsInteger(5300117);
             cds.Post();
             cds.SaveToFile(pastas.instalacao + s("/Dados/MunicipioZET1.cds"));
         }
@@ -425,7 +425,7 @@ TEST_F(MigracaoZET, PrimeirosPassosGravamAsLinhasEsperadas)
                           "BAIRRO, CP, FONE, FAX, EMAIL, COD_MUN from CONTRIBUINTE")),
               QStringList{s("1|Padaria Pão Quente|11222333000181|DV|") + ie +
                           s("|Brasil|Maria Souza|12345678909|70000000|Quadra 1|10|Bloco A sala 10|Asa Sul|123|33334444|"
-                            "33335555|maria@padaria.com|5300108")});
+                            "33335555|maria@padaria.com|5300117")});
     EXPECT_EQ(linhas(t, s("select CONTRIBUINTE, NOME, COD_ASSIN, CPF, CRC, UF, COMPL, CEP_CP, CP, FONE, FAX, EMAIL from CONTADOR")),
               QStringList{s("1|João Contador|900|98765432100|DF-12345|DV| |456|456|6132221111|6132222222|joao@contas.com")});
     EXPECT_EQ(linhas(t, s("select MOVIMENTO, CONTRIBUINTE, DATA_INICIAL, DATA_FINAL, PERIODO_FISCAL, ARQUIVO_MAG, STATUS, "
@@ -438,7 +438,7 @@ TEST_F(MigracaoZET, PrimeirosPassosGravamAsLinhasEsperadas)
                           "T101_IND_ISS, T101_IND_ICMS, T101_IND_IPI, T101_PRF_RI, T101_IND_RI, T101_IND_GEF, "
                           "T101_COD_VER_LC from T101_IDENTIFICACAO")),
               QStringList{s("1|1|LFPD|2005-03-01|2005-03-31|PADARIA PÃO QUENTE LTDA|11222333000181||DV|") + ie +
-                          s("|5300108|2000|0|20|70000000|123|Bloco A sala 10|33334444|33335555|5|9|2|1|0|1|0|∅|1|1.00")});
+                          s("|5300117|2000|0|20|70000000|123|Bloco A sala 10|33334444|33335555|5|9|2|1|0|1|0|∅|1|1.00")});
     EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T107_COD_BF_ICMS from T107_BENEFICIOFISCAL")),
               QStringList{s("1|1|DV001")});
     EXPECT_EQ(linhas(t, s("select T000_MOVIMENTO, T001_SEQUENCIAL, T108_NOME, T108_COD_ASSIN, T108_CPF, T108_CRC, T108_UF, "
@@ -449,7 +449,7 @@ TEST_F(MigracaoZET, PrimeirosPassosGravamAsLinhasEsperadas)
               (QStringList{s("0|0|PARTICIPANTE (OPERACÕES PARA O ESTADO)|1058|||DV||9999999"),
                            s("1|1|PARTICIPANTE (OPERACÕES PARA OUTRO ESTADO)|1058|||DF||9999999"),
                            s("2|2|PARTICIPANTE (OPERACÕES DO EXTERIOR)|0|||EX||9999999"),
-                           s("3|3|PARTICIPANTE (OPERAÇÃO CANCELADA)|1058|||DV||5300108")}));
+                           s("3|3|PARTICIPANTE (OPERAÇÃO CANCELADA)|1058|||DV||5300117")}));
     EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
 }
 
@@ -571,9 +571,9 @@ TEST_F(MigracaoZET, Participantes)
                                      "order by T001_SEQUENCIAL")),
               (QStringList{s("4|4|FORNECEDOR SP|1058|55444333000122||SP|1234567|∅"),
                            s("5|5|MOINHO  CENTRAL|1058|99888777000166||DV|") + ConverteInscricaoEstadual(s("07300100099999"))
-                               + s("|5300108"),
+                               + s("|5300117"),
                            s("6|6|PADARIA PÃO QUENTE LTDA|1058|11222333000181||DV|") + ConverteInscricaoEstadual(kIE)
-                               + s("|5300108"),
+                               + s("|5300117"),
                            s("7|7|PADARIA PÃO QUENTE|1058||12345678909|GO|9876543|∅")}));
 }
 
@@ -1985,6 +1985,16 @@ TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
             QStringList deRegistro;
             const std::vector<Critica> lidas = criticas(arquivo);
             EXPECT_FALSE(lidas.empty()) << "the older data carry critiques";
+            // The taxpayer's state, municipality and country, and the participants' states (the
+            // exterior's "EX" included), are values of the layout's tables; the benefit record
+            // carries the ICMS benefit alone.
+            for (const Critica &c : lidas)
+                EXPECT_FALSE((c.registro == QLatin1String("0000") &&
+                              (c.campo == QLatin1String("UF") || c.campo == QLatin1String("PAIS") ||
+                               c.campo == QLatin1String("COD_MUN"))) ||
+                             (c.registro == QLatin1String("0150") && c.campo == QLatin1String("UF")) ||
+                             c.registro == QLatin1String("0025"))
+                    << c.registro.toStdString() << " " << c.campo.toStdString() << ": " << c.mensagem.toStdString();
             for (const Critica &c : lidas)
                 if (c.registro.startsWith(QLatin1Char('0')) && c.campo.isEmpty())
                     deRegistro << c.registro + s(": ") + c.mensagem;

@@ -236,6 +236,7 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
     const QString soma =
         s("E- O valor do documento difere da soma das mercadorias, despesas, ICMS-ST e IPI, menos os descontos. ");
     const QString cfop = s("E- O CFOP não corresponde ao tipo de operação do documento. ");
+    const QString beneficio = s("E- Informe o código do benefício fiscal do ICMS, o do ISS ou ambos.");
     const QString item = s("E- O valor do item difere do valor unitário multiplicado pela quantidade, menos o desconto. ");
     const QString icms = s("E- O valor do ICMS do item difere da base de cálculo multiplicada pela alíquota. ");
 
@@ -261,6 +262,10 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
         {"início fora do dia 1", "0000", com(abertura, {{"DT_INI", "02032014"}}), {primeiroDia}},
         {"município de outra UF", "0000", com(abertura, {{"COD_MUN", "3304557"}}), {municipio}},
         {"município desconhecido", "0000", com(abertura, {{"COD_MUN", "9999999"}}), {municipio}},
+        // A benefit of one of the two taxes is a benefit; a line with neither is not.
+        {"benefício só do ICMS", "0025", {{"COD_BF_ICMS", "DV001"}, {"COD_BF_ISS", ""}}, {}},
+        {"benefício só do ISS", "0025", {{"COD_BF_ICMS", ""}, {"COD_BF_ISS", "ISS01"}}, {}},
+        {"benefício sem código", "0025", {{"COD_BF_ICMS", ""}, {"COD_BF_ISS", ""}}, {beneficio}},
         {"nota correta", "C020", nota({}), {}},
         {"cancelada com valores", "C020", nota({{"COD_SIT", "02"}}), {cancelado}},
         {"cancelada sem valor", "C020",

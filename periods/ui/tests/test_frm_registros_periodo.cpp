@@ -41,11 +41,16 @@ protected:
         });
         combos = std::make_unique<TDMCombos>(dm.get());
         combos->DataModuleCreate();
-        // The home state and the foreign code as the full UF list carries them, and a few
-        // municipalities.
+        // The home state and the foreign code as the full UF list carries them (added when the
+        // layout's list lacks them), and a few municipalities.
         TMemData *ufs = combos->Lista(QStringLiteral("mdtUF"));
         ASSERT_NE(ufs, nullptr);
+        QStringList presentes;
+        for (ufs->First(); !ufs->Eof(); ufs->Next())
+            presentes << ufs->FieldByName(QStringLiteral("CODIGOALFA")).AsString().trimmed();
         for (const char *uf : {"DV", "EX"}) {
+            if (presentes.contains(QLatin1String(uf)))
+                continue;
             ufs->Append();
             ufs->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(uf));
             ufs->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QLatin1String(uf));
