@@ -356,8 +356,13 @@ void TfrmQAFItemIncentivadoGrid::carregaCandidatos()
     c.First();
     btSelecionarTodos->setChecked(todos);
     atualizaBotoes();
-    // The screen is a choice to confirm or cancel from the start.
-    if (i && i->Active() && !i->IsEmpty() && !itemEmEdicao(i))
+    aguardaEscolha();
+}
+
+void TfrmQAFItemIncentivadoGrid::aguardaEscolha()
+{
+    // The screen is a choice to confirm or cancel, from the start and after a refused selection.
+    if (TDataSet *i = itens(); i && i->Active() && !i->IsEmpty() && !itemEmEdicao(i))
         i->Edit();
     RegulaBotoes(2);
 }
@@ -502,6 +507,8 @@ void TfrmQAFItemIncentivadoGrid::NavItemConfirmarClick()
             TfrmMsgEsperaContextoValidacao::HideMsgEspera();
             MessageBox(this, err.message(), QApplication::applicationDisplayName(), TIconeMensagem::Erro);
             c.First();
+            // Its posts left the items out of edit: the choice is still to be confirmed or cancelled.
+            aguardaEscolha();
             return;
         }
         TfrmMsgEsperaContextoValidacao::HideMsgEspera();

@@ -84,6 +84,8 @@ protected:
 
 private:
     void carregaCandidatos();
+    //! The items in edit and the buttons of a choice to confirm or cancel.
+    void aguardaEscolha();
     void atualizaBotoes();
     TDataSet *itens() const;
     //! The program's system name as it was before the grid showed, given back when it closes.

@@ -1,9 +1,9 @@
 // The screens under a fiscal benefit over an open period of a real database, offscreen: the
 // sub-apuração with its items (new code among those the period does not use, percentage checks,
 // an item given back to sub-apuração 1, undone, a cancel giving every item back), the selection
-// of items from sub-apuração 1 with its filter, the overview of the items by benefit, and the
-// benefit's confirm with the unit copy, the calculation flags and marks, and its close with the
-// reclassification. Nothing moved in the screens under an edited benefit reaches the database
+// of items from sub-apuração 1 with its filter (a selection refused midway undone and made
+// again), the overview of the items by benefit, and the benefit's confirm with the unit copy, the
+// calculation flags and marks, and its close with the reclassification. Nothing moved in the screens under an edited benefit reaches the database
 // before the benefit is confirmed.
 
 #include "database/datamodules/dm_combos.h"
@@ -441,6 +441,128 @@ TEST_F(QAFSubApuracoes, SelecaoQueFalhaDesfazOsItensMovidosEFicaNaJanela)
     });
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:-,P2:12:-,P3:12:-,U1:11:-,U2:11:-,U3:11:-"));
 }
+
+//! What follows a selection refused midway and undone: the same selection made again in the
+//! same grid, in a new grid after that one was cancelled, in a new edit of the sub-apuração after
+//! it was cancelled, or in a new edit of the benefit after it was cancelled.
+enum class TDepoisDaRecusa { MesmaJanela, CancelaJanela, CancelaSubApuracao, CancelaBeneficio };
+
+const char *nomeDepoisDaRecusa(TDepoisDaRecusa pCaso)
+{
+    static const char *const nomes[] = {"MesmaJanela", "CancelaJanela", "CancelaSubApuracao", "CancelaBeneficio"};
+    return nomes[int(pCaso)];
+}
+
+void PrintTo(TDepoisDaRecusa pCaso, std::ostream *pSaida) { *pSaida << nomeDepoisDaRecusa(pCaso); }
+
+class SelecaoRefeita : public QAFSubApuracoes, public testing::WithParamInterface<TDepoisDaRecusa>
+{
+};
+
+TEST_P(SelecaoRefeita, DepoisDeRecusadaEDesfeitaMoveTodosOsMarcados)
+{
+    using D = TDepoisDaRecusa;
+    const D depoisDaRecusa = GetParam();
+    const auto escolhe = [&](TfrmQAFItemIncentivadoGrid &g) {
+        EXPECT_EQ(g.codigosCandidatos(), (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("U3")}));
+        g.marca(QStringLiteral("U1"), true);
+        g.marca(QStringLiteral("U3"), true);
+        caixas.clear();
+        // As the user confirms: through the action, which does nothing while it is disabled.
+        ASSERT_TRUE(g.NavItemConfirmar->isEnabled());
+        g.NavItemConfirmar->trigger();
+    };
+    // The selection made again moves both checked items and the grid closes.
+    const auto refazNaJanela = [&](TfrmQAFItemIncentivadoGrid &g) {
+        escolhe(g);
+        EXPECT_FALSE(ultimaCaixa().contains(QStringLiteral("recusado"))) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(g.isVisible()) << "confirmed, the grid closes";
+    };
+    const auto confirmaSubApuracao = [&](TfrmQAFSubApuracaoBeneficio &s) {
+        EXPECT_EQ(codigos(*s.itens(), "T829_COD_ITEM"), QStringLiteral("P1,P2,P3,U1,U3"));
+        s.NavItemConfirmarClick();
+        EXPECT_EQ(s.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    };
+    int grades = 0;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        f.NavItemAlterarClick();
+        alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+            TDataSet *itens = s.itens();
+            ASSERT_NE(itens, nullptr);
+            const TDataSet::TDataSetNotifyEvent anterior = itens->BeforePost;
+            bool recusa = true;
+            // U3's move is refused once, after U1 moved.
+            itens->BeforePost = [&](TDataSet &d) {
+                if (anterior)
+                    anterior(d);
+                if (recusa && d.FieldByName(QStringLiteral("T829_COD_ITEM")).AsString() == QLatin1String("U3") &&
+                    d.FieldByName(QStringLiteral("T002_2_INCREMENTO")).AsInteger() != 11)
+                    throw TavirError(QStringLiteral("Item recusado pelo teste."));
+            };
+            struct Volta
+            {
+                TDataSet *d;
+                TDataSet::TDataSetNotifyEvent a;
+                ~Volta() { d->BeforePost = a; }
+            } volta{itens, anterior};
+            const int alteracoes = TAlteracoesItens::instancia().Contagem();
+            depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                ++grades;
+                escolhe(g);
+                ASSERT_TRUE(ultimaCaixa().contains(QStringLiteral("recusado"))) << caixas.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(g.isVisible());
+                EXPECT_TRUE(g.NavItemConfirmar->isEnabled()) << "the choice stays to be confirmed or cancelled";
+                EXPECT_TRUE(g.NavItemCancelar->isEnabled());
+                // Read without scrolling the items, which would take them out of edit.
+                EXPECT_EQ(TAlteracoesItens::instancia().Contagem(), alteracoes) << "U1's move was undone";
+                recusa = false;
+                if (depoisDaRecusa == D::MesmaJanela)
+                    refazNaJanela(g);
+                else
+                    g.NavItemCancelar->trigger();
+            });
+            s.cxItensClick();
+            if (depoisDaRecusa == D::MesmaJanela) {
+                confirmaSubApuracao(s);
+                return;
+            }
+            EXPECT_EQ(codigos(*itens, "T829_COD_ITEM"), QStringLiteral("P1,P2,P3"));
+            if (depoisDaRecusa == D::CancelaJanela) {
+                depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                    ++grades;
+                    refazNaJanela(g);
+                });
+                s.cxItensClick();
+                confirmaSubApuracao(s);
+                return;
+            }
+            s.NavItemCancelarClick();
+        });
+        if (depoisDaRecusa == D::CancelaBeneficio) {
+            f.NavItemCancelarClick();
+            EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:-,P2:12:-,P3:12:-,U1:11:-,U2:11:-,U3:11:-"));
+            f.NavItemAlterarClick();
+        }
+        if (depoisDaRecusa == D::CancelaSubApuracao || depoisDaRecusa == D::CancelaBeneficio)
+            alteraSubApuracao(f, 2, [&](TfrmQAFSubApuracaoBeneficio &s) {
+                depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
+                    ++grades;
+                    refazNaJanela(g);
+                });
+                s.cxItensClick();
+                confirmaSubApuracao(s);
+            });
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(grades, depoisDaRecusa == TDepoisDaRecusa::MesmaJanela ? 1 : 2);
+    EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:7.50,P2:12:7.50,P3:12:7.50,U1:12:7.50,U2:11:-,U3:12:7.50"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QAFSubApuracoes, SelecaoRefeita,
+                         testing::Values(TDepoisDaRecusa::MesmaJanela, TDepoisDaRecusa::CancelaJanela,
+                                         TDepoisDaRecusa::CancelaSubApuracao, TDepoisDaRecusa::CancelaBeneficio),
+                         [](const testing::TestParamInfo<TDepoisDaRecusa> &pCaso) { return std::string(nomeDepoisDaRecusa(pCaso.param)); });
 
 TEST_F(QAFSubApuracoes, SelecaoComCaixasDeMarcarESemPerfil)
 {
