@@ -547,6 +547,13 @@ void TfrmQAFBeneficioFiscal::devolveGravados()
         if (&d == b && !linha.isNull())
             b->Locate(QStringLiteral("T002_1_INCREMENTO"), linha);
     });
+    // The period's row took its calculation marks in the transaction that went back: read again,
+    // or the next write of the row would not find it as cached.
+    if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao()) {
+        TDadosMovimento &dados = ctx->DadosMovimento();
+        m_dm.cdsMovimento.Close();
+        dados.atualizaDados(dados.Movimento);
+    }
     Remocoes.cancela();
     TAlteracoesItens::instancia().limpa();
     RegulaBotoes(1);

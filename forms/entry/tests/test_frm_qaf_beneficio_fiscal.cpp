@@ -3,7 +3,10 @@
 // sub-apuração 1 and deletes it; a cancel brings it back; sub-apuração 1 is never removed and a
 // distribution centre takes one sub-apuração only. Opening the form gives the period its QAF row
 // when the taxpayer's profile has the incentive, and leaves the form read-only when it has none;
-// a confirm empties the percentage of the items left in sub-apuração 1 of the open period.
+// a confirm empties the percentage of the items left in sub-apuração 1 of the open period. A
+// confirm the database refuses once the benefit's rows were posted (in the unit copy into the
+// loaded items, in clearing the groups' hand-typed marks) keeps nothing, shows what the database
+// holds and can be made again.
 
 #include "forms/entry/frm_qaf_beneficio_fiscal.h"
 #include "forms/entry/tests/lancamentos_teste.h"
@@ -189,6 +192,122 @@ TEST_F(QAFBeneficios, ConfirmarRecusadoDepoisDoBeneficioDevolveOQueOBancoGuardou
                                      "and T002_1_INCREMENTO = 1")),
               QStringList{QStringLiteral("0")});
 }
+
+//! A step of the confirm after the benefit's rows were posted that the database refuses.
+struct TPassoRecusado
+{
+    const char *nome, *tabela;
+};
+
+void PrintTo(const TPassoRecusado &pPasso, std::ostream *pSaida) { *pSaida << pPasso.nome; }
+
+class ConfirmarRecusadoNoPasso : public QAFBeneficios, public testing::WithParamInterface<TPassoRecusado>
+{
+protected:
+    void SetUp() override
+    {
+        QAFBeneficios::SetUp();
+        // A loaded item of P1 whose product is not registered takes the registry's unit; the
+        // period's G1 has a value typed by hand.
+        executa({QStringLiteral("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, "
+                                "T301_COD_MOD, T301_COD_SIT, T301_NUM_DOC) values (%1, 1, 1, 0, '1', '55', 0, 10)")
+                     .arg(m),
+                 QStringLiteral("insert into T309_DOCNFITEM (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T309_NUM_ITEM, "
+                                "T309_COD_ITEM, T309_CFOP, T309_UNID) values (%1, 1, 1, 1, 'P1', 5102, 'XX')")
+                     .arg(m),
+                 QStringLiteral("update T829_QAFITEMINCENTIVADO set T829_UNID = 'KG' where T000_MOVIMENTO = %1").arg(m),
+                 QStringLiteral("insert into T815_QAFAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T815_COD_BF_ICMS, "
+                                "T815_IND_AP, T815_IND_ESP) values (%1, 1, 1, 'CALDRIM', 2, 1)")
+                     .arg(m),
+                 QStringLiteral("insert into T819_QAFAPURACAOCALDRIMINDCP (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+                                "T002_2_INCREMENTO, T819_IND_ALT) values (%1, 1, 1, 1, 'S')")
+                     .arg(m)});
+        TDadosMovimento &dados = dm->ContextoAplicacao()->DadosMovimento();
+        dados.setExecutaCalculoAutomatico(QLatin1Char('N'));
+        dados.setExecutaReclassificacao(QLatin1Char('N'));
+    }
+    //! The benefit's edit: its minimum-ICMS indicator changed and sub-apuração 2 removed.
+    void edita(TfrmQAFBeneficioFiscal &f)
+    {
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit) << caixas.join(QLatin1Char('\n')).toStdString();
+        f.DataSetEditado()->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).setAsInteger(1);
+        ASSERT_TRUE(f.subApuracoes()->Locate(QStringLiteral("T832_IND_AP"), FbValue(2)));
+        respostas = {TRespostaMensagem::Sim};
+        f.BtnExcluir01Click();
+        ASSERT_EQ(codigos(*f.subApuracoes()), QStringLiteral("1"));
+    }
+    //! The period as the database holds it: the benefit's indicator, sub-apurações, items, the
+    //! loaded item's unit, G1's mark and the period's calculation and reclassification marks.
+    QString periodoNoBanco()
+    {
+        return QStringList{valores(QStringLiteral("select T831_IND_ICMS_MIN from T831_QAFBENEFICIOFISCAL where T000_MOVIMENTO = %1 "
+                                                  "and T002_1_INCREMENTO = 1"))
+                               .value(0),
+                           subsNoBanco(), itensNoBanco(),
+                           valores(QStringLiteral("select T309_UNID from T309_DOCNFITEM where T000_MOVIMENTO = %1")).value(0),
+                           valores(QStringLiteral("select T819_IND_ALT from T819_QAFAPURACAOCALDRIMINDCP where T000_MOVIMENTO = %1"))
+                               .value(0),
+                           valores(QStringLiteral("select EXEC_CA || EXEC_RE from MOVIMENTO where MOVIMENTO = %1")).value(0)}
+            .join(QLatin1Char('|'));
+    }
+};
+
+TEST_P(ConfirmarRecusadoNoPasso, DesfazTudoMostraOBancoEDeixaCorrigir)
+{
+    const QString antes = QStringLiteral("0|1,2,3|P1:2,P2:2,P3:2|XX|S|NN");
+    ASSERT_EQ(periodoNoBanco(), antes);
+    executa({QStringLiteral("create exception E_RECUSA_BF 'gravacao recusada pelo teste'"),
+             QStringLiteral("create trigger TG_RECUSA_PASSO for %1 before update as begin exception E_RECUSA_BF; end")
+                 .arg(QLatin1String(GetParam().tabela))});
+    TDadosMovimento &dados = dm->ContextoAplicacao()->DadosMovimento();
+    bool rodou = false;
+    abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
+        rodou = true;
+        TDataSet *b = f.DataSetEditado();
+        TDataSet *s = f.subApuracoes();
+        edita(f);
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_TRUE(ultimaCaixa().contains(QStringLiteral("recusada"))) << caixas.join(QLatin1Char('\n')).toStdString();
+        // Nothing of the confirm stayed in the database, and the period is not marked.
+        EXPECT_EQ(periodoNoBanco(), antes);
+        EXPECT_EQ(dados.ExecutaCalculoAutomatico(), u'N');
+        EXPECT_EQ(dados.ExecutaReclassificacao(), u'N');
+        // The screen shows what the database holds, with no change pending.
+        EXPECT_EQ(b->State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(b->FieldByName(QStringLiteral("T831_IND_ICMS_MIN")).AsInteger(), 0);
+        EXPECT_EQ(codigos(*s), QStringLiteral("1,2"));
+        EXPECT_TRUE(f.Remocoes.Removidas().empty());
+        for (const char *n : {"cdsQAF", "cdsQAFBeneficioFiscal", "CdsQAFSubApuracaoBeneficio", "CdsQAFItemIncentivado"})
+            if (TClientDataSet *c = dm->FindClientDataSet(QLatin1String(n)); c && c->Active()) {
+                EXPECT_EQ(c->ChangeCount(), 0) << n;
+                EXPECT_EQ(c->State(), TDataSetState::dsBrowse) << n;
+            }
+        ASSERT_TRUE(s->Locate(QStringLiteral("T832_IND_AP"), FbValue(2)));
+        TDataSet *itens = dm->FindComponent(QStringLiteral("CdsQAFItemIncentivado"));
+        ASSERT_NE(itens, nullptr);
+        EXPECT_EQ(itens->RecordCount(), 3) << "sub-apuração 2 has its items again";
+        // The form stays open for the edit to be made again.
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.NavItemAlterar->isEnabled());
+        EXPECT_FALSE(f.NavItemConfirmar->isEnabled());
+        executa({QStringLiteral("drop trigger TG_RECUSA_PASSO")});
+        edita(f);
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(b->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(periodoNoBanco(), QStringLiteral("1|1,3|P1:1,P2:1,P3:1|KG|N|SS")) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(dados.ExecutaCalculoAutomatico(), u'S');
+        EXPECT_EQ(dados.ExecutaReclassificacao(), u'S');
+    });
+    EXPECT_TRUE(rodou);
+}
+
+INSTANTIATE_TEST_SUITE_P(QAFBeneficios, ConfirmarRecusadoNoPasso,
+                         testing::Values(TPassoRecusado{"CopiaDasUnidades", "T309_DOCNFITEM"},
+                                         TPassoRecusado{"DesbloqueioDoGIAF", "T819_QAFAPURACAOCALDRIMINDCP"}),
+                         [](const testing::TestParamInfo<TPassoRecusado> &pCaso) { return std::string(pCaso.param.nome); });
 
 TEST_F(QAFBeneficios, AberturaCriaOQuadroQuandoOPerfilTemIncentivo)
 {
