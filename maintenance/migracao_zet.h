@@ -179,6 +179,9 @@ public:
     bool NCMValido(const QString &pNCM);
     //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
     void AtualizacoesFinais();
+    //! Before the export: the generic participants (codes 0 to 3) that no migrated row refers to
+    //! are removed, so that the record file lists only participants its documents use.
+    void RetiraParticipantesGenericosSemUso();
     //! The export of the migrated period (the window's Exportacao): a data module of its own over
     //! the temporary database, never the program's, opens the period with the periods engine,
     //! writes the record file into Migracao of the data folder under the period's file name,
