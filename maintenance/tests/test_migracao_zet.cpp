@@ -1405,6 +1405,33 @@ TEST_F(MigracaoZET, ApuracaoDoICMS)
               QStringList{s("210|2|-1")});
 }
 
+// Older lines of the same key (two subtotals of one table, two totals rows, a CFOP twice, a CFOP
+// that is not a number on both sides) are added into one row each: the run goes on and the
+// apuração values sum every totals row.
+TEST_F(MigracaoZET, ApuracaoComLinhasDaMesmaChaveSomadas)
+{
+    escrevePasta();
+    periodo(s("EntradasInternas"),
+            {linhaApuracao(0, 1, "1102", 100, {{"BASE_CALCULO", 80}, {"CS_FONTE", 5}, {"CS_ENTRADA", -5}}),
+             linhaApuracao(0, 2, "1102", 50, {{"BASE_CALCULO", 40}, {"CS_FONTE", 8}}), linhaApuracao(0, 3, "", 10),
+             linhaApuracao(1, 8, "", 100, {{"CS_FONTE", 5}}), linhaApuracao(1, 9, "", 50, {{"CS_FONTE", 8}, {"CS_ENTRADA", -5}})});
+    periodo(s("EntradasTotais"), {semQualifica(linhaApuracao(0, 0, "", 150, {{"CS_FONTE", 4}, {"CS_ENTRADA", 6}})),
+                                  semQualifica(linhaApuracao(0, 0, "", 10, {{"CS_ENTRADA", 4}}))});
+    periodo(s("SaidasInternas"), {linhaApuracao(0, 1, "", 20), linhaApuracao(0, 2, "5102", 30)});
+    periodo(s("SaidasTotais"), {semQualifica(linhaApuracao(0, 0, "", 20)), semQualifica(linhaApuracao(0, 0, "", 30))});
+    periodo(s("ApuracaoCreditoImposto"), {{{s("ENTRADAS_AQUIS_CREDITOIMPOSTO"), 100.0}}});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    // Numbers stay dense; the ST of the sum, null only when the sum is not positive.
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T384_CFOP, T384_VL_CONT, T384_VL_BC_ICMS, T384_VL_ICMS_ST "
+                          "from T384_ICMSVALORCFOP order by 1")),
+              (QStringList{s("1|1102|150.00|120.00|8.00"), s("2|0|30.00|∅|∅"), s("3|5102|30.00|∅|∅")}));
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T385_IND_TOT, T385_VL_CONT, T385_VL_ICMS_ST, T385_VL_ST_FNT, T385_VL_ST_ENT "
+                          "from T385_ICMSVALORENTRADASAIDA order by 1")),
+              (QStringList{s("1|1|150.00|8.00|13.00|-5.00"), s("2|4|160.00|14.00|4.00|10.00"), s("3|8|50.00|∅|∅|∅")}));
+    EXPECT_EQ(linhas(t, s("select T388_VL_01, T388_VL_02, T388_VL_03 from T388_ICMSAPURACAO")), QStringList{s("86.00|4.00|10.00")});
+}
+
 TEST_F(MigracaoZET, ApuracaoCanceladaOuSemTabela)
 {
     escrevePasta();
