@@ -2237,7 +2237,7 @@ protected:
 
     //! Migrates the folder and checks the file against the layout (no critique, no question) and
     //! its reference.
-    void migraValidaEImporta(const QString &pReferencia, QChar pObrigatoriedade, const QString &pPeriodo)
+    void migraEValida(const QString &pReferencia, QChar pObrigatoriedade, const QString &pPeriodo)
     {
         const auto cfop = listaCFOPDoPeriodo();
         const auto ncm = listaNCM();
@@ -2285,14 +2285,14 @@ protected:
 TEST_F(MigracaoZETDePonta, PeriodoCompletoSemCriticasIgualAReferencia)
 {
     escrevePastaCompleta();
-    migraValidaEImporta(s("migracao_periodo_completo.txt"), QLatin1Char('D'), s("200503"));
+    migraEValida(s("migracao_periodo_completo.txt"), QLatin1Char('D'), s("200503"));
 }
 
 TEST_F(MigracaoZETDePonta, InventarioSemCriticasIgualAReferencia)
 {
     escrevePastaDoInventario();
     escolha = TEscolhaMigracao::Sim;
-    migraValidaEImporta(s("migracao_inventario.txt"), QLatin1Char('P'), s("200412"));
+    migraEValida(s("migracao_inventario.txt"), QLatin1Char('P'), s("200412"));
 }
 
 } // namespace
