@@ -627,7 +627,7 @@ std::unique_ptr<TMemData> listaCFOP()
     }
     cfop->abre();
     for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
-                                      std::pair{1253, "E253"}, std::pair{1352, "E352"}, std::pair{5101, "S101"},
+                                      std::pair{1253, "E253"}, std::pair{2352, "E352"}, std::pair{5101, "S101"},
                                       std::pair{5405, "SP10"}})
         cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
     return cfop;
@@ -843,6 +843,31 @@ TEST_F(MigracaoZET, DocumentosCOPEmitenteBaseETransporte)
     migracao->Ambiente.Progresso = {};
     EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL from T370_LANCNF")), QStringList{s("1")});
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T380_LANCSERVTRANSP")), QStringList{s("0")});
+}
+
+// Before the export the generic participants no row refers to go; one a document refers to
+// stays, and so does every other participant.
+TEST_F(MigracaoZET, ParticipantesGenericosSemUsoRetirados)
+{
+    escrevePasta();
+    // Cancelled, of a counterpart the register lacks: the generic participant of cancelled documents.
+    periodo(s("Entrada"), {documento(1, "NF", 101, {{s("SITUACAO"), s("S")}, {s("CNPJ"), s("12312312000110")},
+                                                    {s("INSC_ESTADUAL"), s("07300100088888")}, {s("VALOR_TOTAL_NOTA"), 10.0},
+                                                    {s("BASE_CALCULO_ICMS_NOTA"), 10.0}}),
+                           documento(2, "NF", 102, {{s("VALOR_TOTAL_NOTA"), 10.0}, {s("BASE_CALCULO_ICMS_NOTA"), 10.0}})});
+    periodo(s("ItemEntrada"), {item(1, 1, "", 0, 10, 10), item(2, 1, "1102", 17, 10, 10)});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString consulta = s("select T110_COD_PART from T110_PARTICIPANTE order by T001_SEQUENCIAL");
+    ASSERT_EQ(linhas(temporario(), consulta), (QStringList{s("0"), s("1"), s("2"), s("3"), s("4")}));
+    TMigracaoZET &m = *migracao;
+    m.SQLConnection.Params.database = temporario();
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.RetiraParticipantesGenericosSemUso();
+    m.SQLConnection.Close();
+    EXPECT_EQ(linhas(temporario(), consulta), (QStringList{s("3"), s("4")}));
+    EXPECT_EQ(linhas(temporario(), s("select T370_COD_PART from T370_LANCNF order by 1")), (QStringList{s("3"), s("4")}));
 }
 
 TEST_F(MigracaoZET, ObservacoesComTextosCompostos)
@@ -2108,7 +2133,7 @@ std::unique_ptr<TMemData> listaCFOPDoPeriodo()
     }
     cfop->abre();
     for (const auto &[codigo, cop] : {std::pair{1102, "E102"}, std::pair{2102, "E202"}, std::pair{1253, "E253"},
-                                      std::pair{1352, "E352"}, std::pair{5102, "S102"}, std::pair{5405, "SP10"}})
+                                      std::pair{2352, "E352"}, std::pair{5102, "S102"}, std::pair{5405, "SP10"}})
         cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
     return cfop;
 }
@@ -2147,9 +2172,10 @@ protected:
                                documento(3, "NFEE", 1003, com(nota(300, 300, 51), deDV))});
         periodo(s("ItemEntrada"), {item(1, 1, "1102", 17, 1000, 1000), item(2, 1, "2102", 12, 500, 500),
                                    item(3, 1, "1253", 17, 300, 300)});
+        // The goods from São Paulo came with the supplier's own freight.
         periodo(s("ServicoTransporte"), {{{s("SITUACAO"), s("N")}, {s("MODELO"), s("CTRC")}, {s("SERIE"), s("U")},
-                                          {s("SUBSERIE"), s("")}, {s("CFOP"), s("1352")}, {s("UF"), s("DV")},
-                                          {s("CNPJ"), kFornecedorDV}, {s("INSC_ESTADUAL"), s("07300100099999")},
+                                          {s("SUBSERIE"), s("")}, {s("CFOP"), s("2352")}, {s("UF"), s("SP")},
+                                          {s("CNPJ"), kFornecedorSP}, {s("INSC_ESTADUAL"), s("110042490114")},
                                           {s("NUMERO"), s("501")}, {s("NUMERO_LANC_CONTAB"), s("L9")}, {s("OBSERVACAO"), s("0")},
                                           {s("DATA"), FbValue(QDate(2005, 3, 11))}, {s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 9))},
                                           {s("VALOR_TOTAL"), 80.0}, {s("BASE_CALCULO_ICMS"), 80.0}, {s("ALIQUOTA_ICMS"), 12.0},
@@ -2189,10 +2215,10 @@ protected:
         periodo(s("EntradasInternas"),
                 {linhaApuracao(0, 1, "1102", 1000, {{"BASE_CALCULO", 1000}, {"ICMS_NORMAL", 170}}),
                  linhaApuracao(0, 2, "1253", 300, {{"BASE_CALCULO", 300}, {"ICMS_NORMAL", 51}}),
-                 linhaApuracao(0, 3, "1352", 80, {{"BASE_CALCULO", 80}, {"ICMS_NORMAL", 9.6}}),
-                 linhaApuracao(1, 9, "", 1380, {{"BASE_CALCULO", 1380}, {"ICMS_NORMAL", 230.6}})});
+                 linhaApuracao(1, 9, "", 1300, {{"BASE_CALCULO", 1300}, {"ICMS_NORMAL", 221}})});
         periodo(s("EntradasInterestaduais"), {linhaApuracao(0, 1, "2102", 500, {{"BASE_CALCULO", 500}, {"ICMS_NORMAL", 60}}),
-                                              linhaApuracao(1, 9, "", 500, {{"BASE_CALCULO", 500}, {"ICMS_NORMAL", 60}})});
+                                              linhaApuracao(0, 2, "2352", 80, {{"BASE_CALCULO", 80}, {"ICMS_NORMAL", 9.6}}),
+                                              linhaApuracao(1, 9, "", 580, {{"BASE_CALCULO", 580}, {"ICMS_NORMAL", 69.6}})});
         periodo(s("EntradasTotais"), {semQualifica(linhaApuracao(0, 0, "", 1880, {{"BASE_CALCULO", 1880}, {"ICMS_NORMAL", 290.6}}))});
         periodo(s("SaidasInternas"), {linhaApuracao(0, 1, "5102", 2610, {{"BASE_CALCULO", 2610}, {"ICMS_NORMAL", 443.7}}),
                                       linhaApuracao(0, 2, "5405", 100, {{"BASE_CALCULO", 100}, {"ICMS_NORMAL", 17}}),
