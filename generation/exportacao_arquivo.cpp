@@ -5,6 +5,7 @@
 #include "database/datamodules/dm_consulta.h"
 #include "generation/formata_nome_capsula.h"
 #include "generation/gerador_arquivo.h"
+#include "generation/gerador_periodo.h"
 #include "generation/generators/uv_bloco_g.h"
 #include "generation/uv_bloco.h"
 #include "layout/contexto_zet.h"
@@ -224,7 +225,12 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         TOpcoesGeracaoArquivo o;
         o.UFSubstituto = pUF;
         o.Contexto = m_contexto.get();
-        gerarArquivoBlocos(m_dm, parcial, {&TuvBloco0::classe(), &TuvBlocoG::classe(), &TuvBloco9::classe()}, o);
+        // A migrated period carries its documents, apuração and inventory: its own file is the
+        // whole period; every other file holds blocks 0, G and 9.
+        if (pOpcoes.ExecutandoMigracao && pUF.isEmpty())
+            gerarArquivoBlocos(m_dm, parcial, blocosPeriodoCompleto(*m_contexto), o);
+        else
+            gerarArquivoBlocos(m_dm, parcial, {&TuvBloco0::classe(), &TuvBlocoG::classe(), &TuvBloco9::classe()}, o);
         progresso(100, QString());
         progresso(0, QString());
         return parcial;

@@ -215,48 +215,74 @@ bool TMigracaoZET::passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbState
         TField &fCFOP = t.FieldByName(QStringLiteral("CFOP"));
         const QString texto = s("Inserindo em T384_ICMSVALORCFOP (%1)...").arg(QLatin1String(passe.nome));
         const bool seguiu = percorre(t, texto, [&] {
-            ++Incremento384;
-            p384.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
-            p384.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
-            p384.setParameter(QStringLiteral("T002_1_INCREMENTO"), Incremento384);
-            p384.setParameter(QStringLiteral("T384_VL_CONT"), v.contabil.AsFloat());
-            p384.setParameter(QStringLiteral("T384_CFOP"), inteiro(fCFOP.AsString()).value_or(0));
-            p384.setParameter(QStringLiteral("T384_VL_BC_ICMS"), v.base.AsFloat());
-            p384.setParameter(QStringLiteral("T384_VL_ICMS"), v.icms.AsFloat());
-            p384.setParameter(QStringLiteral("T384_VL_ICMS_ST"), positivoOuNulo(v.st(pSaida)));
-            p384.setParameter(QStringLiteral("T384_VL_ISNT_ICMS"), v.isentas.AsFloat());
-            p384.setParameter(QStringLiteral("T384_VL_OUT_ICMS"), v.outras.AsFloat());
-            p384.execute(pTransacao);
+            gravaLinhaApuracao(false, p384, pTransacao, v, pSaida, inteiro(fCFOP.AsString()).value_or(0), pSequencial);
         });
         if (!seguiu)
             return false;
         t.setFilter(QStringLiteral("Qualifica = 1"));
         t.First();
-        if (!percorre(t, texto, [&] { insereT385(p385, pTransacao, v, pSaida, passe.indicador, pSequencial); }))
+        if (!percorre(t, texto, [&] { gravaLinhaApuracao(true, p385, pTransacao, v, pSaida, passe.indicador, pSequencial); }))
             return false;
     }
     return true;
 }
 
-void TMigracaoZET::insereT385(FbStatement &p385, FbTransaction &pTransacao, const TCamposValoresApuracao &v, bool pSaida, int pIndicador,
-                              int pSequencial)
+void TMigracaoZET::gravaLinhaApuracao(bool pTotal, FbStatement &pInsere, FbTransaction &pTransacao, const TCamposValoresApuracao &v,
+                                      bool pSaida, int pChave, int pSequencial)
 {
-    ++Incremento385;
-    p385.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
-    p385.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
-    p385.setParameter(QStringLiteral("T002_1_INCREMENTO"), Incremento385);
-    p385.setParameter(QStringLiteral("T385_IND_TOT"), pIndicador);
-    p385.setParameter(QStringLiteral("T385_VL_CONT"), v.contabil.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_BC_ICMS"), v.base.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_ICMS"), v.icms.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_ICMS_ST"), positivoOuNulo(v.st(pSaida)));
-    p385.setParameter(QStringLiteral("T385_VL_ST_FNT"), v.fonte.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_ST_ENT"), v.entrada.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_ST_UF"), v.estado.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_ST_OE"), v.outrosEstados.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_ISNT_ICMS"), v.isentas.AsFloat());
-    p385.setParameter(QStringLiteral("T385_VL_OUT_ICMS"), v.outras.AsFloat());
-    p385.execute(pTransacao);
+    const std::array<double, 10> linha = {v.contabil.AsFloat(), v.base.AsFloat(),          v.icms.AsFloat(),
+                                          v.st(pSaida),         v.fonte.AsFloat(),         v.entrada.AsFloat(),
+                                          v.estado.AsFloat(),   v.outrosEstados.AsFloat(), v.isentas.AsFloat(),
+                                          v.outras.AsFloat()};
+    const QString prefixo = pTotal ? QStringLiteral("T385_") : QStringLiteral("T384_");
+    const auto poeValores = [&](FbStatement &st, const std::array<double, 10> &x) {
+        st.setParameter(prefixo + QStringLiteral("VL_CONT"), x[0]);
+        st.setParameter(prefixo + QStringLiteral("VL_BC_ICMS"), x[1]);
+        st.setParameter(prefixo + QStringLiteral("VL_ICMS"), x[2]);
+        st.setParameter(prefixo + QStringLiteral("VL_ICMS_ST"), positivoOuNulo(x[3]));
+        if (pTotal) {
+            st.setParameter(QStringLiteral("T385_VL_ST_FNT"), x[4]);
+            st.setParameter(QStringLiteral("T385_VL_ST_ENT"), x[5]);
+            st.setParameter(QStringLiteral("T385_VL_ST_UF"), x[6]);
+            st.setParameter(QStringLiteral("T385_VL_ST_OE"), x[7]);
+        }
+        st.setParameter(prefixo + QStringLiteral("VL_ISNT_ICMS"), x[8]);
+        st.setParameter(prefixo + QStringLiteral("VL_OUT_ICMS"), x[9]);
+    };
+    std::map<int, TLinhaApuracaoGravada> &gravadas = pTotal ? m_gravadas385 : m_gravadas384;
+    const auto ja = gravadas.find(pChave);
+    if (ja == gravadas.end()) {
+        const int incremento = pTotal ? ++Incremento385 : ++Incremento384;
+        pInsere.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
+        pInsere.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
+        pInsere.setParameter(QStringLiteral("T002_1_INCREMENTO"), incremento);
+        pInsere.setParameter(pTotal ? QStringLiteral("T385_IND_TOT") : QStringLiteral("T384_CFOP"), pChave);
+        poeValores(pInsere, linha);
+        pInsere.execute(pTransacao);
+        gravadas.emplace(pChave, TLinhaApuracaoGravada{incremento, linha});
+        return;
+    }
+    // The record file keeps one row per CFOP and per indicator: a further older line of the same
+    // key is added into it instead of ending the run on the row's key.
+    TLinhaApuracaoGravada &g = ja->second;
+    for (std::size_t i = 0; i < linha.size(); ++i)
+        g.valores[i] += linha[i];
+    const QString sql =
+        pTotal ? QStringLiteral("update T385_ICMSVALORENTRADASAIDA set T385_VL_CONT = :T385_VL_CONT, T385_VL_BC_ICMS = :T385_VL_BC_ICMS, "
+                                "T385_VL_ICMS = :T385_VL_ICMS, T385_VL_ICMS_ST = :T385_VL_ICMS_ST, T385_VL_ST_FNT = :T385_VL_ST_FNT, "
+                                "T385_VL_ST_ENT = :T385_VL_ST_ENT, T385_VL_ST_UF = :T385_VL_ST_UF, T385_VL_ST_OE = :T385_VL_ST_OE, "
+                                "T385_VL_ISNT_ICMS = :T385_VL_ISNT_ICMS, T385_VL_OUT_ICMS = :T385_VL_OUT_ICMS where T000_MOVIMENTO = "
+                                ":T000_MOVIMENTO and T001_SEQUENCIAL = :T001_SEQUENCIAL and T002_1_INCREMENTO = :T002_1_INCREMENTO")
+               : QStringLiteral("update T384_ICMSVALORCFOP set T384_VL_CONT = :T384_VL_CONT, T384_VL_BC_ICMS = :T384_VL_BC_ICMS, "
+                                "T384_VL_ICMS = :T384_VL_ICMS, T384_VL_ICMS_ST = :T384_VL_ICMS_ST, T384_VL_ISNT_ICMS = "
+                                ":T384_VL_ISNT_ICMS, T384_VL_OUT_ICMS = :T384_VL_OUT_ICMS where T000_MOVIMENTO = :T000_MOVIMENTO "
+                                "and T001_SEQUENCIAL = :T001_SEQUENCIAL and T002_1_INCREMENTO = :T002_1_INCREMENTO");
+    FbStatement soma(pTransacao, sql);
+    poeValores(soma, g.valores);
+    soma.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
+    soma.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
+    soma.setParameter(QStringLiteral("T002_1_INCREMENTO"), g.incremento);
+    soma.execute(pTransacao);
 }
 
 namespace {
@@ -308,6 +334,8 @@ void TMigracaoZET::MigraApuracaoICMS()
         progresso(s("Inserindo em T382_ICMSPERIODOAPURACAO (Entradas)..."), 1, 1);
         Incremento384 = 0;
         Incremento385 = 0;
+        m_gravadas384.clear();
+        m_gravadas385.clear();
         FbStatement p384(tr, kInsere384);
         FbStatement p385(tr, kInsere385);
         if (!passesPorCFOP(false, tr, p384, p385, seq)) {
@@ -323,7 +351,7 @@ void TMigracaoZET::MigraApuracaoICMS()
             t.First();
             const TCamposValoresApuracao v(t);
             const bool seguiu = percorre(t, s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)..."), [&] {
-                insereT385(p385, tr, v, false, 4, seq);
+                gravaLinhaApuracao(true, p385, tr, v, false, 4, seq);
                 ste += v.entrada.AsFloat();
                 stf += v.fonte.AsFloat();
             });
@@ -525,7 +553,7 @@ void TMigracaoZET::MigraApuracaoICMSSaidas()
         t.First();
         const TCamposValoresApuracao v(t);
         percorre(t, s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)..."),
-                 [&] { insereT385(p385, tr, v, true, 8, seq); });
+                 [&] { gravaLinhaApuracao(true, p385, tr, v, true, 8, seq); });
     } catch (...) {
         tr.commit();
         throw;

@@ -6,6 +6,7 @@
 #include "generation/exportacao_arquivo.h"
 #include "generation/formata_nome_capsula.h"
 #include "generation/util_validacao.h"
+#include "layout/tabela.h"
 #include "maintenance/banco_temporario_migracao.h"
 #include "maintenance/migracao_comum.h"
 #include "periods/matriz_obrigatoriedade.h"
@@ -707,6 +708,51 @@ void TMigracaoZET::AtualizacoesFinais()
     doPeriodo("T119_OBSERVACAODOCFISCAL", "T119_IE", kIsento);
 }
 
+void TMigracaoZET::RetiraParticipantesGenericosSemUso()
+{
+    FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
+    // Every column that refers to a participant by its code; the temporary database holds the
+    // migrated period alone.
+    QStringList colunas;
+    {
+        FbStatement st(tr, QStringLiteral("select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf "
+                                          "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+                                          "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$VIEW_BLR is null "
+                                          "and trim(rf.RDB$FIELD_NAME) like '%\\_COD\\_PART' escape '\\' "
+                                          "and rf.RDB$RELATION_NAME <> 'T110_PARTICIPANTE' order by 1, 2"));
+        FbResultSet rs = st.openCursor(tr);
+        while (rs.next()) {
+            const QString tabela = rs.asText(0), coluna = rs.asText(1);
+            if (nomeSQLValido(tabela) && nomeSQLValido(coluna))
+                colunas << tabela + QLatin1Char('.') + coluna;
+        }
+        rs.close();
+    }
+    for (int codigo = 0; codigo <= 3; ++codigo) {
+        const QString cod = QString::number(codigo);
+        bool usado = false;
+        for (const QString &c : colunas) {
+            const qsizetype ponto = c.indexOf(QLatin1Char('.'));
+            FbStatement st(tr, QStringLiteral("select first 1 1 from %1 where %2 = :Codigo").arg(c.left(ponto), c.mid(ponto + 1)));
+            st.setParameter(QStringLiteral("Codigo"), cod);
+            FbResultSet rs = st.openCursor(tr);
+            usado = rs.next();
+            rs.close();
+            if (usado)
+                break;
+        }
+        if (usado)
+            continue;
+        FbStatement apaga(tr, QStringLiteral("delete from T110_PARTICIPANTE where T000_MOVIMENTO = :Movimento and "
+                                             "T001_SEQUENCIAL = :Sequencial and T110_COD_PART = :Codigo"));
+        apaga.setParameter(QStringLiteral("Movimento"), Movimento);
+        apaga.setParameter(QStringLiteral("Sequencial"), codigo);
+        apaga.setParameter(QStringLiteral("Codigo"), cod);
+        apaga.execute(tr);
+    }
+    tr.commit();
+}
+
 QString TMigracaoZET::ExportaPeriodo()
 {
     // The module is the only user of the temporary database from here on.
@@ -926,7 +972,11 @@ bool TMigracaoZET::Migrar()
             matriz.mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao::ovICMS, TObrigatoriedadeValidacao::ovGIAM);
             migracaoEmCurso = true;
             usarArquivoMigrado = true;
-            passo(QStringLiteral("Exportacao"), [this] { ArquivoTextoGerado = Ambiente.Exportacao(SQLConnection, Movimento); });
+            passo(QStringLiteral("Exportacao"), [this] {
+                // The file lists only the participants its documents use.
+                RetiraParticipantesGenericosSemUso();
+                ArquivoTextoGerado = Ambiente.Exportacao(SQLConnection, Movimento);
+            });
             // "Cance&lar" pressed while the file was written: a cancelled run keeps no file.
             if (CancelarMigracao && !ArquivoTextoGerado.isEmpty())
                 QFile::remove(ArquivoTextoGerado);

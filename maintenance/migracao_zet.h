@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -179,6 +181,9 @@ public:
     bool NCMValido(const QString &pNCM);
     //! The closing updates of the run (the "ISENTO" and all-zeros registrations become null).
     void AtualizacoesFinais();
+    //! Before the export: the generic participants (codes 0 to 3) that no migrated row refers to
+    //! are removed, so that the record file lists only participants its documents use.
+    void RetiraParticipantesGenericosSemUso();
     //! The export of the migrated period (the window's Exportacao): a data module of its own over
     //! the temporary database, never the program's, opens the period with the periods engine,
     //! writes the record file into Migracao of the data folder under the period's file name,
@@ -256,8 +261,20 @@ private:
     QString textoObservacao(bool pInventario);
     void migraTransportes(bool pSaida, FbTransaction &pTransacao, int &pContador);
     bool passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbStatement &p384, FbStatement &p385, int pSequencial);
-    void insereT385(FbStatement &p385, FbTransaction &pTransacao, const TCamposValoresApuracao &v, bool pSaida, int pIndicador,
-                    int pSequencial);
+    //! One row of T384 (by CFOP) or T385 (by indicator) of the apuração: a second older line of the
+    //! same key is added into the row the first one wrote, which keeps its number.
+    void gravaLinhaApuracao(bool pTotal, FbStatement &pInsere, FbTransaction &pTransacao, const TCamposValoresApuracao &v,
+                            bool pSaida, int pChave, int pSequencial);
+    //! The sums of an apuração row written: its number, then the older line's values as the row
+    //! takes them (contábil, base, ICMS, ST, at source, at entry, in the state, in other states,
+    //! exempt, other).
+    struct TLinhaApuracaoGravada
+    {
+        int incremento = 0;
+        std::array<double, 10> valores{};
+    };
+    //! The rows written in T384 by CFOP and in T385 by indicator, for both steps of the apuração.
+    std::map<int, TLinhaApuracaoGravada> m_gravadas384, m_gravadas385;
     void fechaTabelasApuracao();
     //! The older municipality table, read at its first use in a run.
     TTabelaMunicipioZET1 &municipios();

@@ -7,6 +7,7 @@
 
 #include "generation/exportacao_arquivo.h"
 #include "generation/formata_nome_capsula.h"
+#include "generation/gerador_periodo.h"
 #include "media/arquivo_gerado.h"
 #include "platform/errors/errors.h"
 #include "reading/arquivo_gerado.h"
@@ -300,6 +301,50 @@ TEST_F(Exportacao, MigracaoComCriticasPergunta)
         EXPECT_EQ(e.Contexto()->DadosAplicacao().TipoValidacao, QLatin1Char('I'));
     }
     usarArquivoMigrado = false;
+}
+
+// A migration's own file is the whole period, as the whole-period writer writes it; an
+// interactive export of the same period keeps to blocks 0, G and 9.
+TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
+{
+    periodo(10, {});
+    const auto blocos = [](const QString &arquivo) {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+        QString letras;
+        while (!f.atEnd()) {
+            const QByteArray linha = f.readLine();
+            if (linha.size() > 1 && !letras.contains(QLatin1Char(linha.at(1))))
+                letras += QLatin1Char(linha.at(1));
+        }
+        return letras;
+    };
+    const auto le = [](const QString &arquivo) {
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
+        return f.readAll();
+    };
+    const QString completo = pasta + QStringLiteral("/../periodo_completo_10.txt");
+    gerarArquivoPeriodoCompleto(dm(), completo);
+    ASSERT_TRUE(blocos(completo).contains(QLatin1Char('C'))) << blocos(completo).toStdString();
+
+    usarArquivoMigrado = true;
+    TExportacaoArquivo e(dm());
+    TOpcoesExportacao o = opcoes(e);
+    o.ExecutandoMigracao = true;
+    // A file with critiques is kept when asked, so it can be read here either way.
+    o.Pergunta = [](const QString &) { return true; };
+    const TResultadoExportacao r = e.Executa(o);
+    ASSERT_EQ(r.Arquivos.size(), 1) << r.Erro.toStdString();
+    EXPECT_EQ(le(r.Arquivos[0]), le(completo));
+    usarArquivoMigrado = false;
+    QDir(pasta).removeRecursively();
+    QDir().mkpath(pasta);
+
+    TExportacaoArquivo interativa(dm());
+    const TResultadoExportacao ri = interativa.Executa(opcoes(interativa));
+    ASSERT_EQ(ri.Arquivos.size(), 1) << ri.Erro.toStdString() << "\n" << vistas.toStdString();
+    EXPECT_EQ(blocos(ri.Arquivos[0]), s("0G9"));
 }
 
 // A locked period is not written to: its associated-file rows stay.

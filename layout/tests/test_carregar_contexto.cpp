@@ -398,7 +398,7 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_MUNICIPIOS", "5300108", 1, "5300108"}, {"DV_MUNICIPIOS", "5300108", 2, "Brasília"},
         {"DV_MUNICIPIOS", "5300108", 3, "DF"},      {"DV_MUNICIPIOS", "3550308", 3, "SP"},
         {"DV_MUNICIPIOS", "5300108", 4, ""},        {"DV_MUNICIPIOS", "5300108", 0, ""},
-        {"DV_MUNICIPIOS", "9999999", 2, ""},        {"DV_UF", "DF", 3, "53"},
+        {"DV_MUNICIPIOS", "9999998", 2, ""},        {"DV_UF", "DF", 3, "53"},
         {"DV_UF", "df", 2, ""},                     {"DV_CFOP", "1202", 6, "S"},
         {"DV_CFOP", "5102", 3, "X"},                {"DV_CFOP", "5102", 32, ""},
         {"DV_CFOP", "6108", 30, "SV00"},            {"DV_CST", "060", 4, "60"},

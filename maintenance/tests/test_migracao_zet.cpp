@@ -627,7 +627,7 @@ std::unique_ptr<TMemData> listaCFOP()
     }
     cfop->abre();
     for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
-                                      std::pair{1253, "E253"}, std::pair{1352, "E352"}, std::pair{5101, "S101"},
+                                      std::pair{1253, "E253"}, std::pair{2352, "E352"}, std::pair{5101, "S101"},
                                       std::pair{5405, "SP10"}})
         cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
     return cfop;
@@ -843,6 +843,31 @@ TEST_F(MigracaoZET, DocumentosCOPEmitenteBaseETransporte)
     migracao->Ambiente.Progresso = {};
     EXPECT_EQ(linhas(temporario(), s("select T001_SEQUENCIAL from T370_LANCNF")), QStringList{s("1")});
     EXPECT_EQ(linhas(temporario(), s("select count(*) from T380_LANCSERVTRANSP")), QStringList{s("0")});
+}
+
+// Before the export the generic participants no row refers to go; one a document refers to
+// stays, and so does every other participant.
+TEST_F(MigracaoZET, ParticipantesGenericosSemUsoRetirados)
+{
+    escrevePasta();
+    // Cancelled, of a counterpart the register lacks: the generic participant of cancelled documents.
+    periodo(s("Entrada"), {documento(1, "NF", 101, {{s("SITUACAO"), s("S")}, {s("CNPJ"), s("12312312000110")},
+                                                    {s("INSC_ESTADUAL"), s("07300100088888")}, {s("VALOR_TOTAL_NOTA"), 10.0},
+                                                    {s("BASE_CALCULO_ICMS_NOTA"), 10.0}}),
+                           documento(2, "NF", 102, {{s("VALOR_TOTAL_NOTA"), 10.0}, {s("BASE_CALCULO_ICMS_NOTA"), 10.0}})});
+    periodo(s("ItemEntrada"), {item(1, 1, "", 0, 10, 10), item(2, 1, "1102", 17, 10, 10)});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString consulta = s("select T110_COD_PART from T110_PARTICIPANTE order by T001_SEQUENCIAL");
+    ASSERT_EQ(linhas(temporario(), consulta), (QStringList{s("0"), s("1"), s("2"), s("3"), s("4")}));
+    TMigracaoZET &m = *migracao;
+    m.SQLConnection.Params.database = temporario();
+    m.SQLConnection.Params.userName = s("SYSDBA");
+    m.SQLConnection.Open();
+    m.Movimento = 1;
+    m.RetiraParticipantesGenericosSemUso();
+    m.SQLConnection.Close();
+    EXPECT_EQ(linhas(temporario(), consulta), (QStringList{s("3"), s("4")}));
+    EXPECT_EQ(linhas(temporario(), s("select T370_COD_PART from T370_LANCNF order by 1")), (QStringList{s("3"), s("4")}));
 }
 
 TEST_F(MigracaoZET, ObservacoesComTextosCompostos)
@@ -1405,6 +1430,33 @@ TEST_F(MigracaoZET, ApuracaoDoICMS)
               QStringList{s("210|2|-1")});
 }
 
+// Older lines of the same key (two subtotals of one table, two totals rows, a CFOP twice, a CFOP
+// that is not a number on both sides) are added into one row each: the run goes on and the
+// apuração values sum every totals row.
+TEST_F(MigracaoZET, ApuracaoComLinhasDaMesmaChaveSomadas)
+{
+    escrevePasta();
+    periodo(s("EntradasInternas"),
+            {linhaApuracao(0, 1, "1102", 100, {{"BASE_CALCULO", 80}, {"CS_FONTE", 5}, {"CS_ENTRADA", -5}}),
+             linhaApuracao(0, 2, "1102", 50, {{"BASE_CALCULO", 40}, {"CS_FONTE", 8}}), linhaApuracao(0, 3, "", 10),
+             linhaApuracao(1, 8, "", 100, {{"CS_FONTE", 5}}), linhaApuracao(1, 9, "", 50, {{"CS_FONTE", 8}, {"CS_ENTRADA", -5}})});
+    periodo(s("EntradasTotais"), {semQualifica(linhaApuracao(0, 0, "", 150, {{"CS_FONTE", 4}, {"CS_ENTRADA", 6}})),
+                                  semQualifica(linhaApuracao(0, 0, "", 10, {{"CS_ENTRADA", 4}}))});
+    periodo(s("SaidasInternas"), {linhaApuracao(0, 1, "", 20), linhaApuracao(0, 2, "5102", 30)});
+    periodo(s("SaidasTotais"), {semQualifica(linhaApuracao(0, 0, "", 20)), semQualifica(linhaApuracao(0, 0, "", 30))});
+    periodo(s("ApuracaoCreditoImposto"), {{{s("ENTRADAS_AQUIS_CREDITOIMPOSTO"), 100.0}}});
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    // Numbers stay dense; the ST of the sum, null only when the sum is not positive.
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T384_CFOP, T384_VL_CONT, T384_VL_BC_ICMS, T384_VL_ICMS_ST "
+                          "from T384_ICMSVALORCFOP order by 1")),
+              (QStringList{s("1|1102|150.00|120.00|8.00"), s("2|0|30.00|∅|∅"), s("3|5102|30.00|∅|∅")}));
+    EXPECT_EQ(linhas(t, s("select T002_1_INCREMENTO, T385_IND_TOT, T385_VL_CONT, T385_VL_ICMS_ST, T385_VL_ST_FNT, T385_VL_ST_ENT "
+                          "from T385_ICMSVALORENTRADASAIDA order by 1")),
+              (QStringList{s("1|1|150.00|8.00|13.00|-5.00"), s("2|4|160.00|14.00|4.00|10.00"), s("3|8|50.00|∅|∅|∅")}));
+    EXPECT_EQ(linhas(t, s("select T388_VL_01, T388_VL_02, T388_VL_03 from T388_ICMSAPURACAO")), QStringList{s("86.00|4.00|10.00")});
+}
+
 TEST_F(MigracaoZET, ApuracaoCanceladaOuSemTabela)
 {
     escrevePasta();
@@ -1894,19 +1946,20 @@ protected:
     {
         QString registro, campo, mensagem;
     };
-    std::vector<Critica> criticas(const QString &arquivo)
+    std::vector<Critica> criticas(const QString &arquivo, QChar pObrigatoriedade = QLatin1Char('D'),
+                                  const QString &pPeriodo = QStringLiteral("200503"))
     {
         TContextoZET ctx;
         EXPECT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + s("/RegrasValidacao")));
         ctx.DadosAplicacao().TipoValidacao = QLatin1Char('I');
         ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('A');
-        ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
+        ctx.DadosAplicacao().Obrigatoriedade = pObrigatoriedade;
         ctx.DadosAplicacao().ExecutandoMigracao = true;
         TValidadorZET v;
-        v.OnRecuperaDadosAplicacao = [](const QString &nome, const QString &, TValor &valor) {
+        v.OnRecuperaDadosAplicacao = [pPeriodo](const QString &nome, const QString &, TValor &valor) {
             if (nome == QLatin1String("periodoFiscal")) {
-                valor.ValueS = s("200503");
-                valor.ValueN = 200503;
+                valor.ValueS = pPeriodo;
+                valor.ValueN = pPeriodo.toInt();
             }
         };
         v.validarArquivo(&ctx, arquivo, false);
@@ -1962,6 +2015,9 @@ protected:
 TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
 {
     escrevePasta();
+    // A nota fiscal of the counterpart whose register CNPJ has wrong check digits.
+    periodo(s("Entrada"), {documento(1, "NF", 101, {{s("VALOR_TOTAL_NOTA"), 10.0}, {s("BASE_CALCULO_ICMS_NOTA"), 10.0}})});
+    periodo(s("ItemEntrada"), {item(1, 1, "1102", 17, 10, 10)});
     const QString usuario = pastas.dados + s("/TAVIR.fdb");
     const QStringList antes = todasAsLinhas(usuario);
     for (const bool manter : {true, false}) {
@@ -1971,7 +2027,7 @@ TEST_F(MigracaoZETComPrograma, PeriodoMigradoExportadoNumModuloProprio)
         mensagens.clear();
         ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
         ASSERT_TRUE(migracao->Migrar()) << mensagens.join(s(" / ")).toStdString();
-        // The older data leave critiques of their values: the user is asked whether to keep the file.
+        // The wrong CNPJ leaves a critique: the user is asked whether to keep the file.
         ASSERT_EQ(perguntas.size(), 1);
         EXPECT_TRUE(perguntas[0].startsWith(s("O arquivo gerado no processo de migração possui críticas em sua formatação.")));
         const QString arquivo = migracao->ArquivoTextoGerado;
@@ -2056,6 +2112,213 @@ TEST_F(MigracaoZET, KillNoMeioDaExecucaoNaoTocaOBancoDoUsuario)
     ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
     EXPECT_EQ(linhas(temporario(), s("select MOVIMENTO, CONTRIBUINTE from MOVIMENTO")), QStringList{s("1|1")});
     EXPECT_EQ(todasAsLinhas(usuario), antes);
+}
+
+
+namespace {
+
+const QString kFornecedorDV = s("99888777000100");
+const QString kFornecedorSP = s("55444333000100");
+
+//! The CFOP list of a whole period: each CFOP of its documents with its operation code.
+std::unique_ptr<TMemData> listaCFOPDoPeriodo()
+{
+    auto cfop = std::make_unique<TMemData>(s("mdtCFOP"));
+    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
+        TFieldDef d;
+        d.Name = s(nome);
+        d.DataType = tipo;
+        d.Size = tamanho;
+        cfop->addField(d);
+    }
+    cfop->abre();
+    for (const auto &[codigo, cop] : {std::pair{1102, "E102"}, std::pair{2102, "E202"}, std::pair{1253, "E253"},
+                                      std::pair{2352, "E352"}, std::pair{5102, "S102"}, std::pair{5405, "SP10"}})
+        cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
+    return cfop;
+}
+
+} // namespace
+
+//! A whole older period, as the older system keeps one: the register of the counterparts, notas
+//! fiscais in and out, an energy bill, transport documents, tickets, a consumer invoice, a
+//! telecommunication document, a Z reduction, observations and the ICMS apuração with its
+//! adjustments and obligations; or, for the inventory-only run, the stock inventory with its
+//! products.
+class MigracaoZETDePonta : public MigracaoZETComPrograma
+{
+protected:
+    void escrevePastaCompleta()
+    {
+        escrevePasta();
+        periodo(s("Empresa"), {{{s("CNPJ"), kFornecedorDV}, {s("INSC_ESTADUAL"), s("07300100099999")},
+                                {s("Razao_Social"), s("Moinho Central Ltda")}, {s("UF"), s("DV")}},
+                               {{s("CNPJ"), kCNPJ}, {s("INSC_ESTADUAL"), kIE}, {s("Razao_Social"), s("Padaria Pão Quente Ltda")},
+                                {s("UF"), s("DV")}},
+                               {{s("CNPJ"), kFornecedorSP}, {s("INSC_ESTADUAL"), s("110042490114")},
+                                {s("Razao_Social"), s("Fornecedor Paulista S.A.")}, {s("UF"), s("SP")}}});
+        const auto nota = [](double total, double base, double icms) {
+            return LinhaNomeada{{s("VALOR_TOTAL_NOTA"), total}, {s("BASE_CALCULO_ICMS_NOTA"), base}, {s("VALOR_ICMS_NOTA"), icms}};
+        };
+        const auto com = [](LinhaNomeada a, const LinhaNomeada &b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        const LinhaNomeada deDV = {{s("CNPJ"), kFornecedorDV}, {s("INSC_ESTADUAL"), s("07300100099999")}};
+        const LinhaNomeada deSP = {{s("UF"), s("SP")}, {s("CNPJ"), kFornecedorSP}, {s("INSC_ESTADUAL"), s("110042490114")}};
+        periodo(s("Entrada"), {documento(1, "NF", 1001, com(com(nota(1000, 1000, 170), deDV), {{s("OBSERVACAO"), 1}})),
+                               documento(2, "NFE", 1002, com(com(nota(500, 500, 60), deSP),
+                                                             {{s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 8))}})),
+                               documento(3, "NFEE", 1003, com(nota(300, 300, 51), deDV))});
+        periodo(s("ItemEntrada"), {item(1, 1, "1102", 17, 1000, 1000), item(2, 1, "2102", 12, 500, 500),
+                                   item(3, 1, "1253", 17, 300, 300)});
+        // The goods from São Paulo came with the supplier's own freight.
+        periodo(s("ServicoTransporte"), {{{s("SITUACAO"), s("N")}, {s("MODELO"), s("CTRC")}, {s("SERIE"), s("U")},
+                                          {s("SUBSERIE"), s("")}, {s("CFOP"), s("2352")}, {s("UF"), s("SP")},
+                                          {s("CNPJ"), kFornecedorSP}, {s("INSC_ESTADUAL"), s("110042490114")},
+                                          {s("NUMERO"), s("501")}, {s("NUMERO_LANC_CONTAB"), s("L9")}, {s("OBSERVACAO"), s("0")},
+                                          {s("DATA"), FbValue(QDate(2005, 3, 11))}, {s("DATA_EMISSAO_ENTRADA"), FbValue(QDate(2005, 3, 9))},
+                                          {s("VALOR_TOTAL"), 80.0}, {s("BASE_CALCULO_ICMS"), 80.0}, {s("ALIQUOTA_ICMS"), 12.0},
+                                          {s("VALOR_ICMS"), 9.6}}});
+        periodo(s("Saida"), {documento(1, "NF", 2001, com(com(nota(2000, 2000, 340), deDV), {{s("EMITENTE"), s("P")}}))});
+        periodo(s("ItemSaida"), {item(1, 1, "5102", 17, 2000, 2000)});
+        periodo(s("TelCom"), {{{s("MODELO"), s("NFSC")}, {s("DATA"), FbValue(QDate(2005, 3, 7))},
+                               {s("CNPJ_CPF_TOMADOR"), kFornecedorDV}, {s("INSC_ESTADUAL_TOMADOR"), s("07300100099999")},
+                               {s("NUMERO"), 801}}});
+        periodo(s("Bilhete"), {bilhete(1, "BPR", 1, 50, {{s("OBSERVACAO"), 2}}),
+                               bilhete(2, "NFVC", 1, 10, {{s("CFOP"), s("5405")}, {s("VALOR_TOTAL"), 100.0},
+                                                          {s("BASE_CALCULO_ICMS"), 100.0}, {s("VALOR_ICMS"), 17.0}})});
+        periodo(s("ItemBilhete"), {itemBilhete(2, 100, 100, 17, 17)});
+        periodo(s("CupomFiscal"),
+                {{{s("MODELO_DOC_FISCAL"), s("CF")}, {s("SERIE_FABRICACAO"), s("BE0123456789")}, {s("NUM_SEQ_EQUIPAMENTO"), 1},
+                  {s("NUM_CONT_REINICIO_OPERACAO"), 2}, {s("NUM_CONT_REDUCAO_Z"), 31}, {s("NUM_CONT_INICIO_DIA"), 100},
+                  {s("NUM_CONT_FINAL_DIA"), 150}, {s("OBSERVACAO"), 0},
+                  {s("DATA_EMISSAO"), FbValue(QDateTime(QDate(2005, 3, 15), QTime(18, 30), QTimeZone::utc()))},
+                  {s("GRANDE_TOTAL_INICIAL"), 5000.0}, {s("VALOR_TOTALIZADOR_GERAL"), 5600.0}, {s("VALOR_VENDA_BRUTA"), 600.0},
+                  {s("CANCELAMENTOS"), 0.0}, {s("DESCONTOS"), 0.0}, {s("ISSQN"), 0.0}, {s("VENDA_LIQUIDA"), 600.0},
+                  {s("ICMS_DEBITADO"), 102.0}, {s("ISENTO"), 0.0}, {s("NAOINCIDENCIA"), 0.0}, {s("SUBSTTRIBUTARIA"), 0.0}}});
+        periodo(s("Aliquota"), {{{s("DATA_EMISSAO"), FbValue(QDateTime(QDate(2005, 3, 15), QTime(18, 30), QTimeZone::utc()))},
+                                 {s("SERIE_FABRICACAO"), s("BE0123456789")}, {s("NUM_SEQ_EQUIPAMENTO"), 1},
+                                 {s("MODELO_DOC_FISCAL"), s("CF")}, {s("NUM_CONT_REDUCAO_Z"), 31}, {s("ALIQUOTA"), 17.0},
+                                 {s("VALOR_ACUM_TOTAL_PARCIAL"), 600.0}, {s("SIT_TRIB_ALIQUOTA"), s("T")}}});
+        periodo(s("CFOPDiario"), {{{s("Data"), FbValue(QDate(2005, 3, 15))}, {s("CFOP_ECF"), 5102}}});
+        periodo(s("Observacao"), {{{s("SEQUENCIAL"), 1}, {s("TEXTO_LIVRE"), s("Mercadoria recebida em devolução")},
+                                   {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")}, {s("MODELO_DOC_FISCAL"), s("NF")},
+                                   {s("NUMERO_DOC_FISCAL"), s("1001")}, {s("DATA_DOC_FISCAL"), FbValue(QDate(2005, 3, 10))}},
+                                  {{s("SEQUENCIAL"), 2}, {s("TEXTO_LIVRE"), s("Bilhetes de passagem da linha 12")},
+                                   {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")}},
+                                  {{s("SEQUENCIAL"), 3}, {s("TEXTO_LIVRE"), s("Estorno de crédito de energia")},
+                                   {s("INSCR_ESTADUAL_REFERENCIA"), s("ISENTO")}, {s("ATO_NORMATIVO"), s("Decreto")},
+                                   {s("NUMERO_ATO_NORMATIVO"), 18955}, {s("ANO_ATO_NORMATIVO"), 1997},
+                                   {s("CAPITULACAO"), s("art. 47")}}});
+        // The apuração of the same documents.
+        periodo(s("EntradasInternas"),
+                {linhaApuracao(0, 1, "1102", 1000, {{"BASE_CALCULO", 1000}, {"ICMS_NORMAL", 170}}),
+                 linhaApuracao(0, 2, "1253", 300, {{"BASE_CALCULO", 300}, {"ICMS_NORMAL", 51}}),
+                 linhaApuracao(1, 9, "", 1300, {{"BASE_CALCULO", 1300}, {"ICMS_NORMAL", 221}})});
+        periodo(s("EntradasInterestaduais"), {linhaApuracao(0, 1, "2102", 500, {{"BASE_CALCULO", 500}, {"ICMS_NORMAL", 60}}),
+                                              linhaApuracao(0, 2, "2352", 80, {{"BASE_CALCULO", 80}, {"ICMS_NORMAL", 9.6}}),
+                                              linhaApuracao(1, 9, "", 580, {{"BASE_CALCULO", 580}, {"ICMS_NORMAL", 69.6}})});
+        periodo(s("EntradasTotais"), {semQualifica(linhaApuracao(0, 0, "", 1880, {{"BASE_CALCULO", 1880}, {"ICMS_NORMAL", 290.6}}))});
+        periodo(s("SaidasInternas"), {linhaApuracao(0, 1, "5102", 2610, {{"BASE_CALCULO", 2610}, {"ICMS_NORMAL", 443.7}}),
+                                      linhaApuracao(0, 2, "5405", 100, {{"BASE_CALCULO", 100}, {"ICMS_NORMAL", 17}}),
+                                      linhaApuracao(1, 9, "", 2710, {{"BASE_CALCULO", 2710}, {"ICMS_NORMAL", 460.7}})});
+        periodo(s("SaidasTotais"), {semQualifica(linhaApuracao(0, 0, "", 2710, {{"BASE_CALCULO", 2710}, {"ICMS_NORMAL", 460.7}}))});
+        periodo(s("ApuracaoCreditoImposto"), {{{s("ENTRADAS_AQUIS_CREDITOIMPOSTO"), 290.6}, {s("OUTROS_CREDITOS"), 0.0},
+                                               {s("ESTORNO_DEBITOS"), 0.0}, {s("SALDO_CREDOR_PF_ANTERIOR"), 150.75},
+                                               {s("TOTAL_CREDITOS"), 441.35}}});
+        periodo(s("ApuracaoDebitoImposto"), {{{s("SAIDAS_PREST_DEBITOIMPOSTO"), 460.7}, {s("OUTROS_DEBITOS"), 0.0},
+                                              {s("ESTORNO_CREDITOS"), 10.0}, {s("TOTAL_DEBITOS"), 470.7}}});
+        periodo(s("ApuracaoDosSaldos"), {{{s("SALDO_CRED_TRANSP_PER_SEG"), 0.0}, {s("SALDO_DEVEDOR"), 29.35}, {s("DEDUCOES"), 0.0}}});
+        periodo(s("ApuracaoObrigacoesRecolher"),
+                {{{s("ICMS_RECOLHER"), 29.35}, {s("ICMS_SUBST_ENTRADAS"), 0.0}, {s("ICMS_DIFERENCA_ALIQUOTAS"), 0.0},
+                  {s("ICMS_SUBST_SAIDAS_ESTADO"), 0.0}, {s("ICMS_IMPORTACAO"), 0.0}, {s("OUTRAS_OBRIGACOES"), 0.0},
+                  {s("TOTAL_OBRIG_RECOLHER"), 29.35}}});
+        periodo(s("AjustesApuracao"), {{{s("DESCRICAO"), s("07C")}, {s("VALOR"), 10.0}, {s("NUMERO_PROCESSO"), s("")},
+                                        {s("ORIGEM_PROCESSO"), 0}, {s("OBSERVACAO"), 3}, {s("CODIGO_APURACAO"), 1}}});
+        periodo(s("ObrigacoesRecolher"), {{{s("CODIGO_RECEITA_DAE"), 990}, {s("PERIODO_FISCAL_REFERENCIA"), s("032005")},
+                                           {s("VALOR_DAE"), 29.35}, {s("VENCIMENTO_OBRIGACAO"), FbValue(QDate(2005, 4, 10))},
+                                           {s("OBSERVACAO"), 0}}});
+    }
+
+    void escrevePastaDoInventario()
+    {
+        inventario = {itemInventario(1, "P1", 1, 100.50), itemInventario(2, "P1", 1, 200), itemInventario(3, "P2", 2, 40)};
+        escrevePasta();
+        for (auto &l : inventario)
+            for (auto &[campo, valor] : l)
+                if (campo == QLatin1String("CNPJ_POSSUIDOR_PROP") && valor.toText() == QLatin1String("99888777000166"))
+                    valor = FbValue(kFornecedorDV);
+                else if (campo == QLatin1String("CNPJ_POSSUIDOR_PROP") && valor.toText() == QLatin1String("55444333000122"))
+                    valor = FbValue(kFornecedorSP);
+                else if (campo == QLatin1String("INSC_ESTADUAL_POSSUIDOR_PROP") && valor.toText() == QLatin1String("1234567"))
+                    valor = FbValue(s("110042490114"));
+        periodo(s("Inventario"), inventario);
+        periodo(s("Empresa"), {{{s("CNPJ"), kFornecedorDV}, {s("INSC_ESTADUAL"), s("07300100099999")},
+                                {s("Razao_Social"), s("Moinho Central Ltda")}, {s("UF"), s("DV")}},
+                               {{s("CNPJ"), kFornecedorSP}, {s("INSC_ESTADUAL"), s("110042490114")},
+                                {s("Razao_Social"), s("Fornecedor Paulista S.A.")}, {s("UF"), s("SP")}}});
+        periodo(s("Produto"), {produto("P1", "84715010", "Parafuso sextavado"), produto("P2", "2203000a", "Cerveja de malte")});
+    }
+
+    //! Migrates the folder and checks the file against the layout (no critique, no question) and
+    //! its reference.
+    void migraEValida(const QString &pReferencia, QChar pObrigatoriedade, const QString &pPeriodo)
+    {
+        const auto cfop = listaCFOPDoPeriodo();
+        const auto ncm = listaNCM();
+        migracao->mdtCFOP = cfop.get();
+        migracao->mdtNCM = ncm.get();
+        perguntas.clear();
+        mensagens.clear();
+        ASSERT_TRUE(migracao->CarregaDados(zet->pasta()));
+        const bool migrou = migracao->Migrar();
+        migracao->mdtCFOP = nullptr;
+        migracao->mdtNCM = nullptr;
+        ASSERT_TRUE(migrou) << mensagens.join(s(" / ")).toStdString();
+        const QString arquivo = migracao->ArquivoTextoGerado;
+        ASSERT_FALSE(arquivo.isEmpty()) << mensagens.join(s(" / ")).toStdString();
+        QStringList vistas;
+        for (const Critica &c : criticas(arquivo, pObrigatoriedade, pPeriodo))
+            vistas << c.registro + QLatin1Char(' ') + c.campo + s(": ") + c.mensagem;
+        EXPECT_TRUE(vistas.isEmpty()) << vistas.join(s("\n")).toStdString();
+        EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(s(" / ")).toStdString();
+        confereArquivo(arquivo, pReferencia);
+        QFile::remove(arquivo);
+    }
+
+    //! The whole record file equals, byte for byte, its reference in testdata/golden/maintenance
+    //! (TAVIR_GRAVA_REFERENCIAS=1 writes it anew).
+    static void confereArquivo(const QString &arquivo, const QString &nome)
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray conteudo = f.readAll();
+        const QString referencia = testData(s("golden/maintenance/") + nome);
+        if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
+            QDir().mkpath(QFileInfo(referencia).absolutePath());
+            QFile r(referencia);
+            ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            r.write(conteudo);
+            return;
+        }
+        QFile r(referencia);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << "reference missing: " << referencia.toStdString();
+        EXPECT_EQ(QString::fromLatin1(conteudo), QString::fromLatin1(r.readAll())) << "exported: " << arquivo.toStdString();
+    }
+};
+
+TEST_F(MigracaoZETDePonta, PeriodoCompletoSemCriticasIgualAReferencia)
+{
+    escrevePastaCompleta();
+    migraEValida(s("migracao_periodo_completo.txt"), QLatin1Char('D'), s("200503"));
+}
+
+TEST_F(MigracaoZETDePonta, InventarioSemCriticasIgualAReferencia)
+{
+    escrevePastaDoInventario();
+    escolha = TEscolhaMigracao::Sim;
+    migraEValida(s("migracao_inventario.txt"), QLatin1Char('P'), s("200412"));
 }
 
 } // namespace

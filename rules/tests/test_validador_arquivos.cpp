@@ -471,7 +471,8 @@ const CasoArquivo kCasos[] = {
     {"TabelaDeReferencia",
      [](QStringList &l, TContextoZET &) {
          const qsizetype i = indice(l, QStringLiteral("0150"), 1);
-         defineCampo(l[i], 11, QStringLiteral("9999999"));
+         // 9999999 (unknown or abroad) is a code of the table.
+         defineCampo(l[i], 11, QStringLiteral("9999998"));
          return std::vector<Esperada>{{ansi("E- Código do município inexistente na tabela de municípios do IBGE. "), n(i),
                                        QStringLiteral("0150"), QStringLiteral("COD_MUN")}};
      }},
@@ -516,7 +517,9 @@ const CasoArquivo kCasos[] = {
      [](QStringList &l, TContextoZET &ctx) {
          // The participants' list made an ordered one (and no longer consulted by the documents).
          campoDe(ctx, "0150", 2)->Funcao()->OrdenadoLista = true;
-         campoDe(ctx, "C020", 4)->Funcao()->IdRegistroChecarLista.clear();
+         for (int c = 0; c < ctx.Campos().Count(); ++c)
+             if (TFuncaoCampoZET *f = ctx.Campos().getCampoZET(c)->Funcao(); f && f->IdRegistroChecarLista == QLatin1String("0150"))
+                 f->IdRegistroChecarLista.clear();
          // The second participant moved ahead of the first with its address line.
          const qsizetype segundo = indice(l, QStringLiteral("0150"), 1);
          const QString p2 = l.takeAt(segundo);

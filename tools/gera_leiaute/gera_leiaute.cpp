@@ -53,6 +53,9 @@ struct Campo
     int tamanho = 0, decimais = 0;
     bool obrigatorio = false, daAplicacao = false;
     std::vector<Regra> regras;
+    //! The value must be one of the list kept by that record's field (registry records).
+    QString checarRegistro, checarMensagem;
+    int checarPosicao = 0;
 };
 
 struct Registro
@@ -174,8 +177,17 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
     if (c.daAplicacao)
         s += QStringLiteral("  <campodaaplicacao>Y</campodaaplicacao>\n");
     s += QStringLiteral("  <preenchido>0</preenchido>\n  <referencia/>\n");
+    if (!c.regras.empty() || !c.checarRegistro.isEmpty())
+        s += QStringLiteral("<funcao>\n");
+    if (!c.checarRegistro.isEmpty())
+        s += QStringLiteral("  <checarlista>\n    <registro>%1</registro>\n    <posicao>%2</posicao>\n"
+                            "    <resultado_erro>V</resultado_erro>\n    <mensagem>%3</mensagem>\n"
+                            "    <verificar_vazio>N</verificar_vazio>\n  </checarlista>\n")
+                 .arg(c.checarRegistro)
+                 .arg(c.checarPosicao)
+                 .arg(escapa(c.checarMensagem));
     if (!c.regras.empty()) {
-        s += QStringLiteral("<funcao>\n    <condicao>\n<regras>\n");
+        s += QStringLiteral("    <condicao>\n<regras>\n");
         for (const Regra &g : c.regras) {
             s += QStringLiteral("  <regra>\n");
             s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
@@ -190,8 +202,10 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
                 "     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
             s += QStringLiteral("     <idcamporegra></idcamporegra>\n  </regra>\n");
         }
-        s += QStringLiteral("</regras>\n    </condicao>\n</funcao>\n");
+        s += QStringLiteral("</regras>\n    </condicao>\n");
     }
+    if (!c.regras.empty() || !c.checarRegistro.isEmpty())
+        s += QStringLiteral("</funcao>\n");
     (void)r;
     s += QStringLiteral("</campo>\n");
     return s;
@@ -397,7 +411,8 @@ int executa(const QStringList &pArgs)
                 }
                 porId.insert(r.id, int(registros.size()));
                 registros.push_back(r);
-            } else if (tipo == QLatin1String("C") || tipo == QLatin1String("A") || tipo == QLatin1String("V")) {
+            } else if (tipo == QLatin1String("C") || tipo == QLatin1String("A") || tipo == QLatin1String("V") ||
+                       tipo == QLatin1String("L")) {
                 if (registros.empty() || registros.back().base)
                     falha(QStringLiteral("%1: campo fora de um registro do bloco.").arg(onde));
                 Registro &r = registros.back();
@@ -431,7 +446,16 @@ int executa(const QStringList &pArgs)
                     }
                     if (!alvo)
                         falha(QStringLiteral("%1: regra de um campo %2 que %3 não tem.").arg(onde, col(1), r.id));
-                    alvo->regras.push_back(Regra{col(2), col(3), col(4)});
+                    if (tipo == QLatin1String("L")) {
+                        bool ok = false;
+                        alvo->checarRegistro = col(2);
+                        alvo->checarPosicao = col(3).toInt(&ok);
+                        alvo->checarMensagem = col(4);
+                        if (!ok || alvo->checarRegistro.size() != 4)
+                            falha(QStringLiteral("%1: lista de %2 com registro ou posição inválidos.").arg(onde, col(1)));
+                    } else {
+                        alvo->regras.push_back(Regra{col(2), col(3), col(4)});
+                    }
                 }
             } else {
                 falha(QStringLiteral("%1: linha de tipo \"%2\" desconhecido.").arg(onde, tipo));

@@ -190,7 +190,8 @@ TEST_F(Lancamentos, DescricaoDoMunicipioDaListaInteira)
         const struct
         {
             const char *codigo, *descricao;
-        } casos[] = {{"3509502", "Campinas"}, {" 3106200 ", "Belo Horizonte"}, {"", ""}, {"9999999", ""}, {"abc", ""}};
+        } casos[] = {{"3509502", "Campinas"}, {" 3106200 ", "Belo Horizonte"}, {"", ""},
+                       {"9999999", "Exterior ou não informado"}, {"9999998", ""}, {"abc", ""}};
         for (const auto &c : casos) {
             SCOPED_TRACE(c.codigo);
             caixa.setText(QStringLiteral("antes"));
