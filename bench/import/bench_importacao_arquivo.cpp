@@ -1,15 +1,18 @@
 // A generated record file of about a million lines (--linhas N) validated and imported into a new
 // period, end to end, as the program does it; then the same rows written again by bare prepared
 // inserts, table by table in one transaction, for the ratio; and the same file validated alone.
-// Prints lines per second, the peak memory of the process, the ratio of the import's rows per
-// second to the bare inserts' and the ratio of the import's time to the validation's.
-// --so-importacao stops after the import (for profiling it alone); --so-validacao only validates
-// the file, for the validator's own time and peak. --escritores N asks for N writers; the import writes with one. --linhas-por-bloco N caps the
-// rows the import sends to the engine in one statement (1: one row per call). --etapas prints
-// when each step of the import begins. --sem-indices-secundarios drops, in this benchmark's
-// database only, every index of the layout tables but their primary keys (foreign keys, alternate
-// keys), to weigh what they cost the inserts; --sem-chaves-estrangeiras drops only
-// the foreign-key (and unique) constraints with their indexes and keeps the alternate keys.
+// Prints lines per second, the peak memory of the process, the CPU of each part, the ratio of the
+// import's rows per second to the bare inserts' and the ratio of the import's time to the
+// validation's. --escritores N (N > 1) also inserts the same rows by N attachments side by side,
+// each on a thread of its own with whole table trees, to weigh what writers in parallel would
+// gain; the import writes with one. --so-importacao stops after the import (for profiling it
+// alone); --so-validacao only validates the file, for the validator's own time and peak.
+// --linhas-por-bloco N caps the rows an insert batch sends to the engine in one statement (1: one
+// row per call). --etapas prints when each step of the import begins, with the memory in use.
+// --sem-indices-secundarios drops, in this benchmark's database only, every index of the layout
+// tables but their primary keys (foreign keys, alternate keys), to weigh what they cost the
+// inserts; --sem-chaves-estrangeiras drops only the foreign-key (and unique) constraints with
+// their indexes and keeps the alternate keys.
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
