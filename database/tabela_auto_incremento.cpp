@@ -285,6 +285,51 @@ int TTabelaAutoIncremento::getID(const QString &pTabela, const QString &pCampo)
     return paraInteiro(valor);
 }
 
+std::vector<TTabelaAutoIncremento::TValorPar> TTabelaAutoIncremento::valoresComPrefixo(const QString &pPrefixo)
+{
+    FbAttachment &db = conexao();
+    garanteTabela();
+    std::vector<TValorPar> valores;
+    db.withTransaction([&](FbTransaction &tr) {
+        FbStatement stmt(tr, QStringLiteral("select %3, %4, max(%1) from %2 where %3 starting with :PREFIXO group by %3, %4")
+                                 .arg(NomeCampoValor, NomeTabela, NomeCampoTabela, NomeCampoCampo));
+        stmt.setParameter(QStringLiteral("PREFIXO"), pPrefixo);
+        FbResultSet rs = stmt.openCursor(tr);
+        while (rs.next())
+            valores.push_back({rs.asText(0).trimmed(), rs.asText(1).trimmed(), rs.isNull(2) ? 0 : paraInteiro(rs.asInt64(2))});
+        rs.close();
+    });
+    return valores;
+}
+
+void TTabelaAutoIncremento::AtualizaIDs(const std::vector<TValorPar> &pValores)
+{
+    if (pValores.empty())
+        return;
+    garanteTabela();
+    conexao().withTransaction([&](FbTransaction &tr) {
+        FbStatement atualiza(tr, QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO")
+                                     .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo));
+        std::unique_ptr<FbStatement> insere;
+        for (const TValorPar &v : pValores) {
+            atualiza.setParameter(QStringLiteral("VALOR"), v.Valor);
+            atualiza.setParameter(QStringLiteral("TABELA"), v.Tabela);
+            atualiza.setParameter(QStringLiteral("CAMPO"), v.Campo);
+            atualiza.execute(tr);
+            if (atualiza.rowsAffected() > 0)
+                continue;
+            if (!insere)
+                insere = std::make_unique<FbStatement>(
+                    tr, QStringLiteral("insert into %1 (%2, %3, %4) values (:TABELA, :CAMPO, :VALOR)")
+                            .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo, NomeCampoValor));
+            insere->setParameter(QStringLiteral("TABELA"), v.Tabela);
+            insere->setParameter(QStringLiteral("CAMPO"), v.Campo);
+            insere->setParameter(QStringLiteral("VALOR"), v.Valor);
+            insere->execute(tr);
+        }
+    });
+}
+
 void TTabelaAutoIncremento::atualizaValor(const QString &pTabela, const QString &pCampo, int pValor)
 {
     conexao().withTransaction([&](FbTransaction &tr) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavir {
 
@@ -67,6 +68,19 @@ public:
     //! Sets the pair's value, creating the pair when missing; in the connection's transaction
     //! when one is open, else in one of its own (so it is undone with the caller's work).
     void AtualizaID(const QString &pTabela, const QString &pCampo, int pValor);
+    //! A pair and its value.
+    struct TValorPar
+    {
+        QString Tabela;
+        QString Campo;
+        int Valor = 0;
+    };
+    //! The current values (as getID) of every pair whose first part begins with pPrefixo, read in
+    //! one statement; writes nothing.
+    std::vector<TValorPar> valoresComPrefixo(const QString &pPrefixo);
+    //! AtualizaID for each pair, in one transaction as AtualizaID's, with one prepared UPDATE and
+    //! one INSERT for all of them.
+    void AtualizaIDs(const std::vector<TValorPar> &pValores);
     //! Sets the pair's value to the greatest value of column pCampo of table pTabela.
     void Sincronize(const QString &pTabela, const QString &pCampo);
     //! Pairs whose first part begins with pPrefixo (the counters of a period being imported,

@@ -9,6 +9,7 @@
 #include "layout/tabela.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tavir {
 
@@ -170,6 +171,12 @@ void TContextoImportacao::sincronizaContadoresTabelasContexto()
     if (!FContexto || !DataModule)
         return;
     TTabelaAutoIncremento &gerador = DataModule->GeradorChaves();
+    // The period's counters read at once: every one of them has this period's prefix.
+    const QString prefixo = QStringLiteral("%1").arg(NumMovimento, 7, 10, QLatin1Char('0'));
+    std::map<std::pair<QString, QString>, int> atuais;
+    for (const TTabelaAutoIncremento::TValorPar &v : gerador.valoresComPrefixo(prefixo))
+        atuais[{v.Tabela, v.Campo}] = v.Valor;
+    std::vector<TTabelaAutoIncremento::TValorPar> novos;
     TTabelas &tabelas = FContexto->Tabelas();
     for (int i = 0; i < tabelas.Count(); ++i) {
         TTabela &t = *tabelas.getItem(i);
@@ -182,9 +189,11 @@ void TContextoImportacao::sincronizaContadoresTabelasContexto()
         if (coluna.isEmpty())
             continue;
         // Keys drawn elsewhere meanwhile stay counted.
-        if (gerador.getID(chave, coluna) < t.IdSeq)
-            gerador.AtualizaID(chave, coluna, t.IdSeq);
+        const auto it = atuais.find({chave, coluna});
+        if ((it == atuais.end() ? 0 : it->second) < t.IdSeq)
+            novos.push_back({chave, coluna, t.IdSeq});
     }
+    gerador.AtualizaIDs(novos);
 }
 
 // --- Block writers --------------------------------------------------------------------------------

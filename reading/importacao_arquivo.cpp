@@ -166,7 +166,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     TValidadorZET &validador = leitura->Validador;
     validador.setLimpaCriticasCadaValidacao(true);
     // The validation pass is read only for its critiques: the accumulators no rule reads are not
-    // kept. The import pass below builds them all again.
+    // kept. The import pass keeps no more than that either.
     validador.setSoAgrupadoresLidos(true);
     const QString periodoFiscal = ident.DataIniPeriodo.toString(QStringLiteral("yyyyMM"));
     validador.OnRecuperaDadosAplicacao = [&](const QString &pNome, const QString &, TValor &pValor) {
@@ -387,7 +387,9 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         if (pOpcoes.CedeVez)
             preparaDataSetsIdentificacao(m_dm, m, cedeVezSeDemorou);
         dados.ExecutandoCalculosAutomaticos = true;
-        validador.setSoAgrupadoresLidos(false);
+        // Nothing reads an accumulator by name after the pass, and those no rule reads grew with
+        // the file (about 75 bytes a line): only the ones the rules read are kept.
+        validador.setSoAgrupadoresLidosNosCalculos(true);
         bool valido = false;
         try {
             valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);

@@ -642,7 +642,7 @@ void TValidadorZET::preparaAgrupadoresLidos()
     m_agrupadoresNaoLidos.clear();
     TContextoZET &ctx = *m_contexto;
     // The development dump after the run lists every accumulator.
-    if (!m_soAgrupadoresLidos || ctx.DadosAplicacao().ExecutandoCalculosAutomaticos ||
+    if (!m_soAgrupadoresLidos || (ctx.DadosAplicacao().ExecutandoCalculosAutomaticos && !m_soLidosNosCalculos) ||
         TContextoZET::ambienteDesenvolvimento())
         return;
     // The accumulators the layout's rules read (GET, GETMAX, GETMIN in any compiled list).

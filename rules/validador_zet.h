@@ -135,6 +135,11 @@ public:
     //! calculations store them all whatever this says.
     bool SoAgrupadoresLidos() const { return m_soAgrupadoresLidos; }
     void setSoAgrupadoresLidos(bool pSo) { m_soAgrupadoresLidos = pSo; }
+    //! SoAgrupadoresLidos holds in runs of the automatic calculations too, for a caller that runs
+    //! with them on but reads no accumulator by name after the run (the file import's pass; the
+    //! calculation engine reads them by name and keeps them all). Off by default.
+    bool SoAgrupadoresLidosNosCalculos() const { return m_soLidosNosCalculos; }
+    void setSoAgrupadoresLidosNosCalculos(bool pSo) { m_soLidosNosCalculos = pSo; }
     //! The stopwatch of the runs.
     const TCronometro &Cronometro() const { return m_cronometro; }
 
@@ -240,6 +245,7 @@ private:
     QString m_ultimoArquivoValidado;
     bool m_limpaCriticasCadaValidacao = false;
     bool m_soAgrupadoresLidos = false;
+    bool m_soLidosNosCalculos = false;
     //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
     std::vector<TAgrupadorNaoLido> m_agrupadoresNaoLidos;
     QString m_chaveRegistro;

@@ -1,14 +1,18 @@
 // A generated record file of about a million lines (--linhas N) validated and imported into a new
 // period, end to end, as the program does it; then the same rows written again by bare prepared
 // inserts, table by table in one transaction, for the ratio; and the same file validated alone.
-// Prints lines per second, the peak memory of the process, the ratio of the import's rows per
-// second to the bare inserts' and the ratio of the import's time to the validation's.
-// --escritores N asks for N writers; the import writes with one. --linhas-por-bloco N caps the
-// rows the import sends to the engine in one statement (1: one row per call). --etapas prints
-// when each step of the import begins. --sem-indices-secundarios drops, in this benchmark's
-// database only, every index of the layout tables but their primary keys (foreign keys, alternate
-// keys), to weigh what they cost the inserts; --sem-chaves-estrangeiras drops only
-// the foreign-key (and unique) constraints with their indexes and keeps the alternate keys.
+// Prints lines per second, the peak memory of the process, the CPU of each part, the ratio of the
+// import's rows per second to the bare inserts' and the ratio of the import's time to the
+// validation's. --escritores N (N > 1) also inserts the same rows by N attachments side by side,
+// each on a thread of its own with whole table trees, to weigh what writers in parallel would
+// gain; the import writes with one. --so-importacao stops after the import (for profiling it
+// alone); --so-validacao only validates the file, for the validator's own time and peak.
+// --linhas-por-bloco N caps the rows an insert batch sends to the engine in one statement (1: one
+// row per call). --etapas prints when each step of the import begins, with the memory in use.
+// --sem-indices-secundarios drops, in this benchmark's database only, every index of the layout
+// tables but their primary keys (foreign keys, alternate keys), to weigh what they cost the
+// inserts; --sem-chaves-estrangeiras drops only the foreign-key (and unique) constraints with
+// their indexes and keeps the alternate keys.
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
@@ -37,6 +41,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <map>
+#include <numeric>
+#include <atomic>
 #include <vector>
 
 using namespace tavir;
@@ -54,60 +62,186 @@ double segundosCpu()
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// The period's rows of every layout table, inserted again under another period number; the time
-// of the inserts alone and the rows written.
-std::pair<double, qint64> reinsereLinhas(bench::TAmbienteImportacao &amb, int pMovimento, int pDestino)
+// The rows of one layout table of a period, read back with their column names.
+struct TLinhasTabela
 {
-    FbAttachment a;
+    QString tabela;
+    //! The root table (one with no parent) whose tree holds this one.
+    QString ramo;
+    QStringList colunas;
+    std::vector<std::vector<FbValue>> valores;
+};
+
+FbConnectParams parametrosBanco(const QString &pBanco)
+{
     FbConnectParams p;
-    p.database = amb.banco();
+    p.database = pBanco;
     p.userName = QStringLiteral("SYSDBA");
-    a.attach(p);
-    TTabelas &tabelas = amb.dm().Contexto()->Tabelas();
-    double segundos = 0;
-    qint64 linhas = 0;
-    FbTransaction escrita(a, FbTransaction::Scope::Autonomous);
-    for (int i = 0; i < tabelas.Count(); ++i) {
-        const QString tabela = tabelas.getItem(i)->NomeCompleto();
-        std::vector<std::vector<FbValue>> valores;
-        QStringList colunas;
-        {
-            FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
-            FbStatement sel(leitura, QStringLiteral("select * from %1 where T000_MOVIMENTO = :M").arg(tabela));
-            sel.setParameter(QStringLiteral("M"), pMovimento);
-            FbResultSet rs = sel.openCursor(leitura);
-            for (int c = 0; c < rs.columnCount(); ++c)
-                colunas.append(rs.columnName(c));
-            while (rs.next()) {
-                std::vector<FbValue> v;
-                v.reserve(std::size_t(rs.columnCount()));
-                for (int c = 0; c < rs.columnCount(); ++c)
-                    v.push_back(colunas[c] == QLatin1String("T000_MOVIMENTO") ? FbValue(pDestino) : rs.value(c));
-                valores.push_back(std::move(v));
-            }
-            rs.close();
-            leitura.commit();
-        }
-        if (valores.empty())
-            continue;
-        QStringList marcas;
-        for (const QString &c : colunas)
-            marcas.append(QLatin1Char(':') + c);
-        QElapsedTimer t;
-        t.start();
-        FbStatement ins(escrita, QStringLiteral("insert into %1 (%2) values (%3)").arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
-        for (const std::vector<FbValue> &v : valores) {
-            for (int c = 0; c < colunas.size(); ++c)
-                ins.setParameter(int(c), v[std::size_t(c)]);
-            ins.execute(escrita);
-        }
-        segundos += double(t.nsecsElapsed()) / 1e9;
-        linhas += qint64(valores.size());
+    return p;
+}
+
+// The rows of period pMovimento of a layout table, T000_MOVIMENTO set to pDestino.
+TLinhasTabela leTabela(FbAttachment &a, const TTabela &pTabela, int pMovimento, int pDestino)
+{
+    TLinhasTabela t;
+    t.tabela = pTabela.NomeCompleto();
+    const TTabela *raiz = &pTabela;
+    while (raiz->Relacionada())
+        raiz = raiz->Relacionada();
+    t.ramo = raiz->NomeCompleto();
+    FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
+    FbStatement sel(leitura, QStringLiteral("select * from %1 where T000_MOVIMENTO = :M").arg(t.tabela));
+    sel.setParameter(QStringLiteral("M"), pMovimento);
+    FbResultSet rs = sel.openCursor(leitura);
+    for (int c = 0; c < rs.columnCount(); ++c)
+        t.colunas.append(rs.columnName(c));
+    while (rs.next()) {
+        std::vector<FbValue> v;
+        v.reserve(std::size_t(rs.columnCount()));
+        for (int c = 0; c < rs.columnCount(); ++c)
+            v.push_back(t.colunas[c] == QLatin1String("T000_MOVIMENTO") ? FbValue(pDestino) : rs.value(c));
+        t.valores.push_back(std::move(v));
     }
+    rs.close();
+    leitura.commit();
+    return t;
+}
+
+// A table's rows inserted by one prepared statement, parameters set by position.
+void insereTabela(FbTransaction &pEscrita, const TLinhasTabela &pTabela)
+{
+    QStringList marcas;
+    for (const QString &c : pTabela.colunas)
+        marcas.append(QLatin1Char(':') + c);
+    FbStatement ins(pEscrita, QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(pTabela.tabela, pTabela.colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+    for (const std::vector<FbValue> &v : pTabela.valores) {
+        for (int c = 0; c < pTabela.colunas.size(); ++c)
+            ins.setParameter(int(c), v[std::size_t(c)]);
+        ins.execute(pEscrita);
+    }
+}
+
+struct TMedida
+{
+    double segundos = 0;
+    double cpu = 0;
+    qint64 linhas = 0;
+};
+
+// The period's rows of every layout table, inserted again under another period number, table
+// by table in one transaction of an attachment of their own, rolled back after: the time and
+// CPU of the inserts alone (each table's rows are read before its inserts, untimed).
+TMedida reinsereLinhas(const QString &pBanco, const std::vector<const TTabela *> &pTabelas, int pMovimento, int pDestino)
+{
+    FbAttachment leitor;
+    leitor.attach(parametrosBanco(pBanco));
+    FbAttachment a;
+    a.attach(parametrosBanco(pBanco));
+    TMedida m;
+    {
+        FbTransaction escrita(a, FbTransaction::Scope::Autonomous);
+        for (const TTabela *tabela : pTabelas) {
+            const TLinhasTabela linhas = leTabela(leitor, *tabela, pMovimento, pDestino);
+            if (linhas.valores.empty())
+                continue;
+            QElapsedTimer t;
+            t.start();
+            const double cpu = segundosCpu();
+            insereTabela(escrita, linhas);
+            m.segundos += double(t.nsecsElapsed()) / 1e9;
+            m.cpu += segundosCpu() - cpu;
+            m.linhas += qint64(linhas.valores.size());
+        }
+        escrita.rollback();
+    }
+    a.detach();
+    leitor.detach();
+    return m;
+}
+
+// The same rows inserted by pEscritores attachments side by side: the tree of the first layout
+// table (the period's identification, which the block 0 import writes first) committed first,
+// then the trees of the other root tables (a tree's tables in layout order, parents before
+// children), each tree to the least loaded writer, the largest first; each writer on a thread of
+// its own, in a transaction of its own, rolled back after. Every row is read into memory first,
+// untimed. The wall time and the process's CPU until the last writer is done; -1 seconds when a
+// writer failed.
+TMedida insereEmParalelo(const QString &pBanco, const std::vector<const TTabela *> &pTabelas, int pMovimento, int pDestino,
+                         int pEscritores)
+{
+    std::vector<TLinhasTabela> todas;
+    {
+        FbAttachment leitor;
+        leitor.attach(parametrosBanco(pBanco));
+        for (const TTabela *tabela : pTabelas)
+            if (TLinhasTabela l = leTabela(leitor, *tabela, pMovimento, pDestino); !l.valores.empty())
+                todas.push_back(std::move(l));
+        leitor.detach();
+    }
+    TMedida m;
     QElapsedTimer t;
     t.start();
-    escrita.rollback();
-    return {segundos, linhas};
+    const double cpu = segundosCpu();
+    std::map<QString, std::pair<std::size_t, std::vector<const TLinhasTabela *>>> ramos;
+    {
+        FbAttachment a;
+        a.attach(parametrosBanco(pBanco));
+        FbTransaction escrita(a, FbTransaction::Scope::Autonomous);
+        for (const TLinhasTabela &l : todas) {
+            m.linhas += qint64(l.valores.size());
+            if (l.ramo == todas.front().ramo) {
+                insereTabela(escrita, l);
+                continue;
+            }
+            auto &r = ramos[l.ramo];
+            r.first += l.valores.size();
+            r.second.push_back(&l);
+        }
+        escrita.commit();
+        a.detach();
+    }
+    std::vector<const std::pair<std::size_t, std::vector<const TLinhasTabela *>> *> ordem;
+    for (const auto &[nome, r] : ramos)
+        ordem.push_back(&r);
+    std::sort(ordem.begin(), ordem.end(), [](const auto *a, const auto *b) { return a->first > b->first; });
+    std::vector<std::vector<const TLinhasTabela *>> partes{std::size_t(pEscritores)};
+    std::vector<std::size_t> carga(std::size_t(pEscritores), 0);
+    for (const auto *r : ordem) {
+        const auto menor = std::size_t(std::min_element(carga.begin(), carga.end()) - carga.begin());
+        partes[menor].insert(partes[menor].end(), r->second.begin(), r->second.end());
+        carga[menor] += r->first;
+    }
+    std::printf("escritores lado a lado: %lld linhas da árvore de %s antes; linhas de cada um:",
+                static_cast<long long>(m.linhas - qint64(std::accumulate(carga.begin(), carga.end(), std::size_t(0)))),
+                todas.front().ramo.toLocal8Bit().constData());
+    for (std::size_t c : carga)
+        std::printf(" %zu", c);
+    std::printf("\n");
+    std::atomic<bool> falhou{false};
+    std::vector<std::thread> fios;
+    for (const auto &parte : partes)
+        fios.emplace_back([&, parte] {
+            try {
+                FbAttachment a;
+                a.attach(parametrosBanco(pBanco));
+                {
+                    FbTransaction escrita(a, FbTransaction::Scope::Autonomous);
+                    for (const TLinhasTabela *l : parte)
+                        insereTabela(escrita, *l);
+                    escrita.rollback();
+                }
+                a.detach();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "escritor: %s\n", e.what());
+                falhou = true;
+            }
+        });
+    for (std::thread &f : fios)
+        f.join();
+    m.segundos = falhou ? -1.0 : double(t.nsecsElapsed()) / 1e9;
+    m.cpu = segundosCpu() - cpu;
+    return m;
 }
 
 // The validation pass of the import alone, over the same file and rules: its time in seconds.
@@ -194,10 +328,14 @@ int main(int argc, char **argv)
     qint64 qtd = 1000000;
     int escritores = 1;
     bool etapas = false;
+    bool soImportacao = false;
+    bool soValidacao = false;
     bool semIndices = false;
     bool soRestricoes = false;
     for (int i = 1; i < argc; ++i) {
         etapas = etapas || std::strcmp(argv[i], "--etapas") == 0;
+        soImportacao = soImportacao || std::strcmp(argv[i], "--so-importacao") == 0;
+        soValidacao = soValidacao || std::strcmp(argv[i], "--so-validacao") == 0;
         semIndices = semIndices || std::strcmp(argv[i], "--sem-indices-secundarios") == 0;
         if (std::strcmp(argv[i], "--sem-chaves-estrangeiras") == 0)
             semIndices = soRestricoes = true;
@@ -261,13 +399,21 @@ int main(int argc, char **argv)
         std::printf("arquivo: %lld linhas, %.1f MB\n", static_cast<long long>(resumo.QtdLinhas), double(resumo.QtdBytes) / 1e6);
         std::fflush(stdout);
 
+        if (soValidacao) {
+            const double c0 = segundosCpu();
+            const double sv = validacaoSozinha(amb.pastaRegras(), arquivo);
+            std::printf("validação sozinha: %.2f s, %.0f linhas do arquivo/s, %.2f s de CPU; pico %.1f MB\n", sv,
+                        double(resumo.QtdLinhas) / sv, segundosCpu() - c0, double(bench::picoKb()) / 1024.0);
+            return 0;
+        }
         TOpcoesImportacaoArquivo op;
         op.Arquivo = arquivo;
         op.PastaRegras = amb.pastaRegras();
         QElapsedTimer t;
         if (etapas)
             op.Progresso = [&](const QString &texto) {
-                std::printf("  %7.2f s  %s\n", double(t.nsecsElapsed()) / 1e9, texto.toLocal8Bit().constData());
+                std::printf("  %7.2f s  %6.1f MB  %s\n", double(t.nsecsElapsed()) / 1e9,
+                            double(bench::valorProc("/proc/self/status", "VmRSS:")) / 1024.0, texto.toLocal8Bit().constData());
                 std::fflush(stdout);
             };
         const qint64 escritasAntes = escritasProcesso();
@@ -283,8 +429,22 @@ int main(int argc, char **argv)
             return 1;
         }
         const long pico = bench::picoKb();
-        const auto [segundosApi, linhasBanco] = reinsereLinhas(amb, r.Movimento, r.Movimento + 100000);
+        if (soImportacao) {
+            std::printf("importação: %.2f s, %.0f linhas do arquivo/s; %.2f s de CPU, %lld escritas; pico %.1f MB\n", segundos,
+                        double(resumo.QtdLinhas) / segundos, cpu, static_cast<long long>(escritas), double(pico) / 1024.0);
+            return 0;
+        }
+        std::vector<const TTabela *> tabelas;
+        for (int i = 0; i < amb.dm().Contexto()->Tabelas().Count(); ++i)
+            tabelas.push_back(amb.dm().Contexto()->Tabelas().getItem(i));
+        const TMedida api = reinsereLinhas(amb.banco(), tabelas, r.Movimento, r.Movimento + 100000);
+        const TMedida paralelo = escritores > 1 ? insereEmParalelo(amb.banco(), tabelas, r.Movimento, r.Movimento + 200000, escritores) : TMedida{};
+        const double segundosApi = api.segundos;
+        const double cpuApi = api.cpu;
+        const qint64 linhasBanco = api.linhas;
+        double c0 = segundosCpu();
         const double segundosValidacao = validacaoSozinha(amb.pastaRegras(), arquivo);
+        const double cpuValidacao = segundosCpu() - c0;
         const double taxaImportacao = double(linhasBanco) / segundos;
         const double taxaApi = double(linhasBanco) / segundosApi;
         std::printf("importação (validação + importação + gravações finais): %.2f s, %.0f linhas do arquivo/s, %lld linhas no banco\n",
@@ -292,10 +452,18 @@ int main(int argc, char **argv)
         std::printf("pico de memória: %.1f MB\n", double(pico) / 1024.0);
         std::printf("importação: %.2f s de CPU, %lld escritas no disco (páginas do banco e arquivos)\n", cpu,
                     static_cast<long long>(escritas));
-        std::printf("inserções diretas das mesmas linhas: %.2f s, %.0f linhas/s\n", segundosApi, taxaApi);
+        std::printf("inserções diretas das mesmas linhas: %.2f s, %.0f linhas/s; %.2f s de CPU\n", segundosApi, taxaApi, cpuApi);
         std::printf("razão importação/inserções diretas (linhas do banco por segundo): %.3f\n", taxaImportacao / taxaApi);
-        std::printf("validação sozinha: %.2f s, %.0f linhas do arquivo/s; razão importação/validação (tempo): %.2f\n",
-                    segundosValidacao, double(resumo.QtdLinhas) / segundosValidacao, segundos / segundosValidacao);
+        if (escritores > 1 && paralelo.segundos > 0)
+            std::printf("inserções diretas das mesmas linhas por %d escritores lado a lado (tabelas repartidas): %.2f s, %.0f linhas/s; "
+                        "%.2f vezes um escritor; %.2f s de CPU\n",
+                        escritores, paralelo.segundos, double(linhasBanco) / paralelo.segundos, segundosApi / paralelo.segundos,
+                        paralelo.cpu);
+        std::printf("validação sozinha: %.2f s, %.0f linhas do arquivo/s, %.2f s de CPU; razão importação/validação (tempo): %.2f\n",
+                    segundosValidacao, double(resumo.QtdLinhas) / segundosValidacao, cpuValidacao, segundos / segundosValidacao);
+        // What the import spends beyond the engine's inserts and its two passes of the validator.
+        std::printf("CPU da importação além das inserções diretas e das duas leituras do validador: %.2f s (%.1f µs por linha do arquivo)\n",
+                    cpu - cpuApi - 2 * cpuValidacao, (cpu - cpuApi - 2 * cpuValidacao) * 1e6 / double(resumo.QtdLinhas));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -86,6 +86,44 @@ TEST_F(AutoIncremento, AtualizaIdCreatesRaisesAndLowers)
     EXPECT_EQ(chaves.NextID(tabela, campo), 6);
 }
 
+// The import reads all the counters of its period at once and stores those that moved in one go:
+// the same values as getID and AtualizaID pair by pair, and only the period's pairs.
+TEST_F(AutoIncremento, PairsOfAPrefixReadAndStoredTogether)
+{
+    const QString outra = QStringLiteral("0000013T370_LANCNF");
+    const QString filha = QStringLiteral("0000012T371_LANCNFVALORPARCIAL");
+    const QString incremento = QStringLiteral("T002_1_INCREMENTO");
+    EXPECT_TRUE(chaves.valoresComPrefixo(QStringLiteral("0000012")).empty());
+    chaves.AtualizaID(tabela, campo, 40);
+    chaves.AtualizaID(filha, incremento, 3);
+    chaves.AtualizaID(outra, campo, 99);
+    const auto lidos = [&](const QString &prefixo) {
+        QStringList r;
+        for (const TTabelaAutoIncremento::TValorPar &v : chaves.valoresComPrefixo(prefixo))
+            r << v.Tabela + QLatin1Char('.') + v.Campo + QLatin1Char('=') + QString::number(v.Valor);
+        r.sort();
+        return r;
+    };
+    EXPECT_EQ(lidos(QStringLiteral("0000012")),
+              QStringList({tabela + QStringLiteral(".T001_SEQUENCIAL=40"), filha + QStringLiteral(".T002_1_INCREMENTO=3")}));
+    {
+        // In the caller's transaction, as AtualizaID: a pair that moved, one lowered, a new one.
+        FbTransaction doCaller(db);
+        chaves.AtualizaIDs({{tabela, campo, 41}, {filha, incremento, 2}, {filha, campo, 7}});
+        doCaller.rollback();
+    }
+    EXPECT_EQ(lidos(QStringLiteral("0000012")),
+              QStringList({tabela + QStringLiteral(".T001_SEQUENCIAL=40"), filha + QStringLiteral(".T002_1_INCREMENTO=3")}));
+    chaves.AtualizaIDs({{tabela, campo, 41}, {filha, incremento, 2}, {filha, campo, 7}});
+    EXPECT_EQ(lidos(QStringLiteral("0000012")),
+              QStringList({tabela + QStringLiteral(".T001_SEQUENCIAL=41"), filha + QStringLiteral(".T001_SEQUENCIAL=7"),
+                           filha + QStringLiteral(".T002_1_INCREMENTO=2")}));
+    EXPECT_EQ(chaves.getID(filha, campo), 7);
+    EXPECT_EQ(chaves.NextID(tabela, campo), 42);
+    EXPECT_EQ(valores(outra, campo), QStringList({QStringLiteral("99")}));
+    chaves.AtualizaIDs({});
+}
+
 TEST_F(AutoIncremento, KeyTextsWithQuotes)
 {
     const QString estranha = QStringLiteral("D'Água'; drop table X --");

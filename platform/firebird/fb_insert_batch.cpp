@@ -46,24 +46,6 @@ bool fitsExact(unsigned type, qint64 v)
     }
 }
 
-// Windows-1252 bytes of a text into out; the characters Windows-1252 and Latin-1 code alike need
-// no conversion table.
-void encodeWin1252(const QString &s, QByteArray &out)
-{
-    const qsizetype n = s.size();
-    out.resize(n);
-    char *d = out.data();
-    const QChar *c = s.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = c[i].unicode();
-        if (u > 0xFF || (u >= 0x80 && u < 0xA0)) {
-            out = text::toWin1252(s);
-            return;
-        }
-        d[i] = char(u);
-    }
-}
-
 } // namespace
 
 struct FbInsertBatch::Block

@@ -15,6 +15,22 @@ Firebird::IUtil *util()
     return u;
 }
 
+void encodeWin1252(const QString &s, QByteArray &out)
+{
+    const qsizetype n = s.size();
+    out.resize(n);
+    char *d = out.data();
+    const QChar *c = s.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u > 0xFF || (u >= 0x80 && u < 0xA0)) {
+            out = text::toWin1252(s);
+            return;
+        }
+        d[i] = char(u);
+    }
+}
+
 Status::Status() : Firebird::ThrowStatusWrapper(FbEnvironment::master()->getStatus()) {}
 
 Status::~Status()

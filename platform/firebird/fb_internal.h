@@ -31,6 +31,10 @@ inline constexpr unsigned kCharSetUtf8 = 4;
 
 Firebird::IUtil *util();
 
+//! The Windows-1252 bytes of a text written into out, whose storage is reused; the characters
+//! that Windows-1252 and Latin-1 code alike need no conversion table.
+void encodeWin1252(const QString &s, QByteArray &out);
+
 //! A status vector of our own that raises FbException on a failed call; pass its address.
 class Status : public Firebird::ThrowStatusWrapper
 {

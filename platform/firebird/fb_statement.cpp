@@ -647,11 +647,14 @@ void FbStatement::bind(FbTransaction &tr)
                                      .arg(m_names[qsizetype(i)].isEmpty() ? QString::number(i + 1) : m_names[qsizetype(i)]),
                                  QStringLiteral("execute: %1").arg(m_sql));
         const FbValue &v = *m_values[i];
-        // Texts are encoded once, for the choice of type and for the message alike.
-        if (v.type() == FbValue::Type::Text || v.type() == FbValue::Type::Bytes)
-            m_encoded[i] = textBytes(v);
+        // Texts are encoded once, for the choice of type and for the message alike, into the
+        // storage the parameter's text of the row before used.
+        if (v.type() == FbValue::Type::Text)
+            encodeWin1252(v.toText(), m_encoded[i]);
+        else if (v.type() == FbValue::Type::Bytes)
+            m_encoded[i] = v.toBytes();
         else
-            m_encoded[i].clear();
+            m_encoded[i].resize(0);
         plans[i] = planFor(m_describedPlans[i], v, m_encoded[i]);
     }
     Status &st = *m_status;

@@ -1112,16 +1112,20 @@ TEST_F(ValidadorTeste, QuebraDoGrupoLimpaASomaEOAgrupadorDoCampoDoRegistroFechad
 TEST_F(ValidadorTeste, AgrupadorQueNenhumaRegraLeSoEhGuardadoQuandoPedido)
 {
     // ESTOQUE_NCM is read by no rule of the test layout.
+    // A run of the automatic calculations keeps it unless its caller asked for that run too.
     const struct
     {
         bool soLidos;
         bool calculosAutomaticos;
+        bool soLidosNosCalculos;
         bool guardado;
-    } casos[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    } casos[] = {{false, false, false, true}, {true, false, false, false}, {true, true, false, true},
+                 {true, true, true, false},   {false, true, true, true},   {true, false, true, false}};
     for (const auto &c : casos) {
-        SCOPED_TRACE(std::to_string(c.soLidos) + std::to_string(c.calculosAutomaticos));
+        SCOPED_TRACE(std::to_string(c.soLidos) + std::to_string(c.calculosAutomaticos) + std::to_string(c.soLidosNosCalculos));
         ctx.DadosAplicacao().ExecutandoCalculosAutomaticos = c.calculosAutomaticos;
         v.setSoAgrupadoresLidos(c.soLidos);
+        v.setSoAgrupadoresLidosNosCalculos(c.soLidosNosCalculos);
         valida({abertura(), inventario("100,00"), itemInventario()});
         TrtValoresAgrupador *a = ctx.ContextoRunTime().ListaValoresAgrupador().getItem(s("ESTOQUE_NCM"));
         EXPECT_EQ(a != nullptr && a->Count() > 0, c.guardado);
