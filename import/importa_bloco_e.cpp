@@ -1,5 +1,6 @@
 #include "import/importa_bloco_e.h"
 
+#include "database/restricoes_periodo.h"
 #include "import/apoio_importacao.h"
 #include "import/controle_transacao.h"
 #include "import/valores_cadastro.h"
@@ -81,6 +82,7 @@ void TImportaBlocoE::trata(TInterfaceRegistro &pInterfaceRegistro, int pNumero)
     switch (pNumero) {
     case 1:
         AbreBloco(*this, ir, QLatin1StringView("E"));
+        m_movimentoE300 = m_linhaE300 = m_movimentoE500 = m_linhaE500 = 0;
         return;
     case 20:
     case 50:
@@ -216,6 +218,7 @@ void TImportaBlocoE::PersisteSqlE300()
     };
     // The objects go with their tree, written or not.
     esqueceICMS();
+    conferePeriodoUnico(FLstICMSPeriodoApuracao, "E300", m_movimentoE300, m_linhaE300);
     persiste(FLstICMSPeriodoApuracao, ramos);
 }
 
@@ -227,7 +230,31 @@ void TImportaBlocoE::PersisteSqlE500()
         {u"Apuracoes", {{u"IPIApuracaoAjuste"}, {u"IPIObrigacoesRecolher"}}},
     };
     esqueceIPI();
+    conferePeriodoUnico(FLstIPIPeriodoApuracao, "E500", m_movimentoE500, m_linhaE500);
     persiste(FLstIPIPeriodoApuracao, ramos);
+}
+
+void TImportaBlocoE::conferePeriodoUnico(TListaPendente &pLista, const char *pIdRegistro, int &pMovimentoGravado, int &pLinhaGravada)
+{
+    // The engine's own calculations write the period they computed.
+    if (ExecutandoCalculosAutomaticos || pLista.empty())
+        return;
+    const TTabela *t = Contexto() ? Contexto()->Tabelas().getTabelaByIdReg(QLatin1String(pIdRegistro)) : nullptr;
+    if (!t || !tabelasUmaLinhaPorPeriodo().contains(t->NomeCompleto()))
+        return;
+    for (const auto &arvore : pLista) {
+        if (pMovimentoGravado == Movimento()) {
+            const int linha = arvore->NumLinha();
+            pLista.clear();
+            throw EImportacaoRegistro(linha, QLatin1String(pIdRegistro),
+                                      QStringLiteral("o registro %1 da linha %2 já deu ao movimento o seu período de apuração, e "
+                                                     "cada movimento tem um só.")
+                                          .arg(QLatin1String(pIdRegistro))
+                                          .arg(pLinhaGravada));
+        }
+        pMovimentoGravado = Movimento();
+        pLinhaGravada = arvore->NumLinha();
+    }
 }
 
 void TImportaBlocoE::PersisteUltRegistros()

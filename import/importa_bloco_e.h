@@ -81,6 +81,10 @@ private:
     TControleTransacao &transacao() const;
     void esqueceICMS() noexcept;
     void esqueceIPI() noexcept;
+    //! Before the trees of a list are written: a period that holds one row of their table takes
+    //! the first tree of the block, and a second one for the same period is refused (it would
+    //! rewrite the first one's row). The list goes when refused.
+    void conferePeriodoUnico(TListaPendente &pLista, const char *pIdRegistro, int &pMovimentoGravado, int &pLinhaGravada);
 
     TListaPendente FLstICMSPeriodoApuracao;
     TListaPendente FLstIPIPeriodoApuracao;
@@ -88,6 +92,9 @@ private:
     TRegistroDeclarado *FUltICMSApuracao = nullptr;
     TRegistroDeclarado *FUltDocIPIPeriodoApuracao = nullptr;
     TRegistroDeclarado *FultIPIApuracao = nullptr;
+    //! The period and the line of the last E300 and E500 tree the block wrote (0 before one).
+    int m_movimentoE300 = 0, m_linhaE300 = 0;
+    int m_movimentoE500 = 0, m_linhaE500 = 0;
 
     // The statements the trees are written with.
     TGravacaoRegistros m_gravacao;

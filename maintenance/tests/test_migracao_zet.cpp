@@ -1,26 +1,36 @@
 // Migration runs over older data folders the fixture writer builds and real temporary databases:
 // the lists, the checks before a run, the rows of the first steps, the participants, the log and
-// its report, and what a cancelled or failed run leaves behind.
+// its report, what a cancelled or failed run leaves behind, and the exported files read back: a
+// whole period added to a period of a fresh database, an inventory-only file refused by the
+// whole-file import.
 
 #include "maintenance/migracao_zet.h"
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "database/layout_tables.h"
+#include "database/restricoes_periodo.h"
 #include "database/tests/banco_vazio_teste.h"
-#include "layout/contexto_zet.h"
 #include "generation/exportacao_arquivo.h"
 #include "generation/formata_nome_capsula.h"
 #include "generation/util_validacao.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
 #include "maintenance/conversoes_migracao.h"
 #include "periods/matriz_obrigatoriedade.h"
+#include "periods/operacoes_movimento.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "reading/adicao_documentos.h"
+#include "reading/importacao_arquivo.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
+#include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -28,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
@@ -2262,8 +2273,8 @@ protected:
     }
 
     //! Migrates the folder and checks the file against the layout (no critique, no question) and
-    //! its reference.
-    void migraEValida(const QString &pReferencia, QChar pObrigatoriedade, const QString &pPeriodo)
+    //! its reference; the file is kept in pArquivo when given, else removed.
+    void migraEValida(const QString &pReferencia, QChar pObrigatoriedade, const QString &pPeriodo, QString *pArquivo = nullptr)
     {
         const auto cfop = listaCFOPDoPeriodo();
         const auto ncm = listaNCM();
@@ -2284,7 +2295,147 @@ protected:
         EXPECT_TRUE(vistas.isEmpty()) << vistas.join(s("\n")).toStdString();
         EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(s(" / ")).toStdString();
         confereArquivo(arquivo, pReferencia);
-        QFile::remove(arquivo);
+        if (pArquivo)
+            *pArquivo = arquivo;
+        else
+            QFile::remove(arquivo);
+    }
+
+    //! A fresh installation and database of their own under the test's folder, started with the
+    //! rules the run validated under; its data module is the program's while it lives.
+    std::unique_ptr<fixture::TAmbienteImportacao> baseNova()
+    {
+        return std::make_unique<fixture::TAmbienteImportacao>(raiz + s("/base_nova"), pastas.instalacao + s("/RegrasValidacao"));
+    }
+
+    //! The file's lines per record id.
+    static QMap<QString, int> linhasPorRegistro(const QString &arquivo)
+    {
+        QMap<QString, int> out;
+        QFile f(arquivo);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        while (!f.atEnd())
+            ++out[QString::fromLatin1(f.readLine()).section(QLatin1Char('|'), 1, 1)];
+        return out;
+    }
+
+    //! The migrated LA-ICMS file added, as the add-documents form adds a text file, to a period of
+    //! its month in a fresh database: the taxpayer of its header registered, the period created
+    //! and opened, the add without critique; each layout table then holds the rows the file's
+    //! records give it.
+    void adicionaNumaBaseNova(const QString &arquivo)
+    {
+        const auto base = baseNova();
+        TDM &dm = base->dm();
+        ASSERT_EQ(ConfereExtensaoAdicao(modo_adicao::ArquivoTexto, arquivo), QString());
+        const TIdentificacaoAdicao id = LeIdentificacaoAdicao(arquivo, modo_adicao::ArquivoTexto);
+        ASSERT_EQ(ConfereConteudoAdicao(modo_adicao::ArquivoTexto, id), QString());
+        ASSERT_EQ(id.Obrigatoriedade, s("D"));
+        {
+            trabalho::TTransacao tr(dm.sqlCon);
+            trabalho::TComando(dm.sqlCon)
+                .executa(s("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, CNPJ, IE, UF, COD_MUN) values (1, :N, :C, :IE, :UF, :M)"),
+                         {{"N", FbValue(id.Contribuinte)},
+                          {"C", FbValue(id.CNPJ)},
+                          {"IE", FbValue(id.InscEstadual)},
+                          {"UF", FbValue(id.UF)},
+                          {"M", FbValue(id.Municipio.toInt())}});
+            tr.confirma();
+        }
+        QStringList avisos;
+        TAmbienteMovimento amb;
+        amb.Mensagem = [&](TTipoMensagem, const QString &texto) { avisos << texto; };
+        amb.Pergunta = [&](const QString &p) {
+            avisos << p;
+            return true;
+        };
+        TOperacoesMovimento motor(dm, amb);
+        TNovoMovimento novo;
+        novo.Contribuinte = 1;
+        novo.PeriodoFiscal = id.DataIniPeriodo.toString(s("MMyyyy"));
+        novo.Obrigatoriedade = id.Obrigatoriedade;
+        novo.PerfilOriginal = s("f");
+        const int m = motor.criarMovimento(novo);
+        ASSERT_GT(m, 0) << avisos.join(s(" / ")).toStdString();
+        ASSERT_TRUE(motor.AbrirMovimento(m)) << avisos.join(s(" / ")).toStdString();
+        ASSERT_EQ(dm.MovimentoAberto(), m);
+
+        const auto contagem = [&] {
+            QMap<QString, int> out;
+            TTabelas &tabelas = contexto().Tabelas();
+            for (int i = 0; i < tabelas.Count(); ++i) {
+                const QString nome = tabelas.getItem(i)->NomeCompleto();
+                out[nome] = linhas(base->banco(), s("select count(*) from %1 where T000_MOVIMENTO = %2").arg(nome).arg(m)).value(0).toInt();
+            }
+            return out;
+        };
+        const QMap<QString, int> antes = contagem();
+
+        TAdicaoDocumentos adicao(dm);
+        adicao.PastaTemporaria = raiz + s("/temp_adicao");
+        TOpcoesAdicao o;
+        o.Menu = modo_adicao::ArquivoTexto;
+        o.Arquivo = arquivo;
+        o.PastaRegras = base->pastaRegras();
+        o.Obrigatoriedade = id.Obrigatoriedade;
+        const TResultadoAdicao r = adicao.ValidaEAdiciona(o);
+        QStringList criticasDaAdicao;
+        for (const TCriticaAdicao &c : r.Criticas)
+            criticasDaAdicao << s("%1 %2 %3: %4").arg(c.linha).arg(c.registro, c.campo, c.mensagem);
+        EXPECT_TRUE(r.Erro.isEmpty()) << r.Erro.toStdString();
+        EXPECT_TRUE(criticasDaAdicao.isEmpty()) << criticasDaAdicao.join(s("\n")).toStdString();
+        ASSERT_TRUE(r.Adicionado);
+        const QMap<QString, int> depois = contagem();
+
+        // A line makes a row where its record is the first its table stores; the others fill that
+        // row (0005, 0030 and G020 the identification's, 0175 its participant's).
+        QMap<QString, int> doArquivo;
+        QStringList foraDaAdicao;
+        const QMap<QString, int> registros = linhasPorRegistro(arquivo);
+        for (auto it = registros.begin(); it != registros.end(); ++it) {
+            const TTabela *t = contexto().Tabelas().getTabelaByIdReg(it.key());
+            if (!t || !t->getRegistro(0) || t->getRegistro(0)->Id() != it.key())
+                continue;
+            if (QStringLiteral("CGH").contains(it.key().front()))
+                foraDaAdicao << it.key();
+            else
+                doArquivo[t->NomeCompleto()] += it.value();
+        }
+        EXPECT_TRUE(foraDaAdicao.isEmpty()) << "rows in blocks the text file mode does not add: " << foraDaAdicao.join(s(", ")).toStdString();
+        // The identification of block 0 (the taxpayer's data, its benefits and accountant) is the
+        // period's own registration, which an add leaves as it is; the layout does not tell it from
+        // the registries, which are added. These are the records the identification holds.
+        const QStringList identificacao{s("0000"), s("0002"), s("0005"), s("0007"), s("0020"), s("0025"),
+                                        s("0030"), s("0035"), s("0040"), s("0045"), s("0100")};
+        QStringList daIdentificacao;
+        for (const QString &r : identificacao)
+            if (const TTabela *t = contexto().Tabelas().getTabelaByIdReg(r))
+                daIdentificacao << t->NomeCompleto();
+        QStringList esperadas, vistas;
+        for (auto it = depois.begin(); it != depois.end(); ++it) {
+            const QString &t = it.key();
+            const int periodo = antes.value(t);
+            int esperada = periodo + doArquivo.value(t);
+            if (daIdentificacao.contains(t))
+                esperada = periodo;
+            // The period's one row of such a table is the one the file's record rewrites.
+            else if (tabelasUmaLinhaPorPeriodo().contains(t))
+                esperada = std::max(periodo, doArquivo.value(t));
+            if (esperada || it.value()) {
+                esperadas << s("%1:%2").arg(t).arg(esperada);
+                vistas << s("%1:%2").arg(t).arg(it.value());
+            }
+        }
+        EXPECT_EQ(vistas, esperadas);
+        // The file's apuração is in the period's own rows: its carried credit, and its values per
+        // CFOP under the period's apuração period.
+        EXPECT_EQ(linhas(base->banco(), s("select T388_VL_07 from T388_ICMSAPURACAO where T000_MOVIMENTO = %1").arg(m)),
+                  QStringList{s("150.75")});
+        EXPECT_EQ(linhas(base->banco(), s("select count(*) from T384_ICMSVALORCFOP v join T382_ICMSPERIODOAPURACAO p on "
+                                           "p.T000_MOVIMENTO = v.T000_MOVIMENTO and p.T001_SEQUENCIAL = v.T001_SEQUENCIAL where "
+                                           "p.T000_MOVIMENTO = %1 and p.T382_DT_INI = '2005-03-01' and p.T382_DT_FIN = '2005-03-31'")
+                                            .arg(m)),
+                  QStringList{QString::number(registros.value(s("E310")))});
     }
 
     //! The whole record file equals, byte for byte, its reference in testdata/golden/maintenance
@@ -2311,14 +2462,29 @@ protected:
 TEST_F(MigracaoZETDePonta, PeriodoCompletoSemCriticasIgualAReferencia)
 {
     escrevePastaCompleta();
-    migraEValida(s("migracao_periodo_completo.txt"), QLatin1Char('D'), s("200503"));
+    QString arquivo;
+    migraEValida(s("migracao_periodo_completo.txt"), QLatin1Char('D'), s("200503"), &arquivo);
+    if (HasFatalFailure())
+        return;
+    adicionaNumaBaseNova(arquivo);
 }
 
 TEST_F(MigracaoZETDePonta, InventarioSemCriticasIgualAReferencia)
 {
     escrevePastaDoInventario();
     escolha = TEscolhaMigracao::Sim;
-    migraEValida(s("migracao_inventario.txt"), QLatin1Char('P'), s("200412"));
+    QString arquivo;
+    migraEValida(s("migracao_inventario.txt"), QLatin1Char('P'), s("200412"), &arquivo);
+    if (HasFatalFailure())
+        return;
+    // An inventory-only file (content 21) is no whole period: the whole-file import refuses it.
+    const auto base = baseNova();
+    TOpcoesImportacaoArquivo o;
+    o.Arquivo = arquivo;
+    o.PastaRegras = base->pastaRegras();
+    const TResultadoImportacaoArquivo r = TImportacaoArquivo(base->dm()).Executa(o);
+    EXPECT_FALSE(r.Importado);
+    EXPECT_EQ(r.Erro, s("Erro na abertura do arquivo.\r\nMensagem: Conteúdo desconhecido. Verifique arquivo informado."));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "records/base/zet_reg.h"
 
+#include "database/restricoes_periodo.h"
 #include "layout/campo_zet.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
@@ -39,6 +40,16 @@ bool ehChavePropria(const TTabela &t, const QString &coluna)
     return t.TemIncremento && coluna == colunaIncremento(t);
 }
 
+// A period table of one row: its first record occurs once, or the database holds one row of it
+// per period (the apuração periods, which the period itself creates).
+bool umaLinhaPorPeriodo(const TTabela &t)
+{
+    if (t.Tipo != 1)
+        return false;
+    const TRegistroZET *primeiro = t.getRegistro(0);
+    return (primeiro && primeiro->Ocorrencia() == QLatin1Char('1')) || tabelasUmaLinhaPorPeriodo().contains(t.NomeCompleto());
+}
+
 // The row's drawn keys name the one row the record may have when the record occurs once (per
 // period, or per parent row) or the table numbers no rows of its own under the parent. Elsewhere
 // they came from a counter and may name a sibling.
@@ -46,6 +57,8 @@ bool chavesNomeiamALinha(const TTabela &t)
 {
     const TRegistroZET *primeiro = t.getRegistro(0);
     if (primeiro && primeiro->Ocorrencia() == QLatin1Char('1'))
+        return true;
+    if (umaLinhaPorPeriodo(t))
         return true;
     return t.Tipo != 1 && t.Relacionada() && !t.TemIncremento;
 }
@@ -181,9 +194,8 @@ TParams &TZetReg::PreencheParametroSql(TTabela &Tabela, const TColecaoCampos &co
         chaves.append(coluna);
     };
     if (Tabela.Tipo == 1) {
-        const TRegistroZET *primeiro = Tabela.getRegistro(0);
         int sequencial = 0;
-        if (primeiro && primeiro->Ocorrencia() == QLatin1Char('1')) {
+        if (umaLinhaPorPeriodo(Tabela)) {
             sequencial = 1;
             Tabela.IdSeq = 1;
         } else {

@@ -371,6 +371,44 @@ TEST_F(RegistroSql, KeylessRecordOncePerParentUpdatedInPlace)
     EXPECT_EQ(conjugadas->FieldByName(s("T304_VL_ISS")).Value().toNumeric(), (FbNumeric{1250, 2}));
 }
 
+// The ICMS apuração period, of which the database holds one row per period and which every new
+// period already has (written by the period itself, the counter at 1): an E300 read for that
+// period takes that row, and its apuração attaches to it.
+TEST_F(RegistroSql, PeriodoDeApuracaoDeUmaLinhaTomaALinhaDoMovimento)
+{
+    {
+        auto linha = le(s("SELECT count(*) FROM T382_ICMSPERIODOAPURACAO"));
+        ASSERT_EQ(linha->Fields(0).Value().toInt64(), 0);
+    }
+    TSQLDataSet cria;
+    cria.setSQLConnection(&conexao);
+    cria.setCommandText(s("INSERT INTO T382_ICMSPERIODOAPURACAO (T000_MOVIMENTO, T001_SEQUENCIAL, T382_DT_INI, T382_DT_FIN) "
+                          "VALUES (1, 1, '2014-01-01', '2014-01-31')"));
+    cria.ExecSQL();
+    TTabela &t = tabela("ICMSPERIODOAPURACAO");
+    ASSERT_TRUE(t.AlternateKeyCompleto().trimmed().isEmpty());
+    ASSERT_NE(t.getRegistro(0)->Ocorrencia(), QLatin1Char('1')) << "the layout lets the record repeat";
+    t.IdSeq = 1;
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "E300", {{"DT_INI", "01012014"}, {"DT_FIN", "15012014"}});
+    auto periodo = criaRegistroDaLinha(classe(u"TICMSPeriodoApuracao"), nullptr, linha);
+    const TParams *chavesPeriodo = nullptr;
+    ASSERT_NO_THROW(chavesPeriodo = &grava(reg(periodo), 1));
+    EXPECT_EQ(chavesPeriodo->FindParam(s("T001_SEQUENCIAL"))->Value().toInt64(), 1);
+    preencheLinha(linha, "E340", {{"VL_01", "7,00"}});
+    auto apuracao = criaRegistroDaLinha(classe(u"TICMSApuracao"), periodo.get(), linha);
+    ASSERT_NO_THROW(grava(reg(apuracao), 1, chavesPeriodo));
+
+    auto periodos = le(s("SELECT T001_SEQUENCIAL, T382_DT_FIN FROM T382_ICMSPERIODOAPURACAO"));
+    ASSERT_EQ(periodos->RecordCount(), 1);
+    EXPECT_EQ(periodos->FieldByName(s("T001_SEQUENCIAL")).Value().toInt64(), 1);
+    EXPECT_EQ(periodos->FieldByName(s("T382_DT_FIN")).Value().toDate(), QDate(2014, 1, 15));
+    auto apuracoes = le(s("SELECT T001_SEQUENCIAL, T388_VL_01 FROM T388_ICMSAPURACAO"));
+    ASSERT_EQ(apuracoes->RecordCount(), 1);
+    EXPECT_EQ(apuracoes->FieldByName(s("T001_SEQUENCIAL")).Value().toInt64(), 1);
+    EXPECT_EQ(apuracoes->FieldByName(s("T388_VL_01")).Value().toNumeric(), (FbNumeric{700, 2}));
+}
+
 // The objects of one batch after a first one of nulls: dates and reals are stored exactly, and
 // a later object of nulls leaves none of the earlier values in its row.
 TEST_F(RegistroSql, ValuesAfterAFirstObjectOfNullsStoredExactly)
