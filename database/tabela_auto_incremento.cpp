@@ -308,15 +308,31 @@ void TTabelaAutoIncremento::AtualizaIDs(const std::vector<TValorPar> &pValores)
         return;
     garanteTabela();
     conexao().withTransaction([&](FbTransaction &tr) {
-        FbStatement atualiza(tr, QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO")
-                                     .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo));
+        // Only raised: a counter someone drew further meanwhile keeps its value, or its keys
+        // would be handed out again.
+        FbStatement eleva(tr, QStringLiteral("update %1 set %2 = :VALOR where %3 = :TABELA and %4 = :CAMPO"
+                                             " and (%2 is null or %2 < :VALOR)")
+                                  .arg(NomeTabela, NomeCampoValor, NomeCampoTabela, NomeCampoCampo));
+        std::unique_ptr<FbStatement> existe;
         std::unique_ptr<FbStatement> insere;
         for (const TValorPar &v : pValores) {
-            atualiza.setParameter(QStringLiteral("VALOR"), v.Valor);
-            atualiza.setParameter(QStringLiteral("TABELA"), v.Tabela);
-            atualiza.setParameter(QStringLiteral("CAMPO"), v.Campo);
-            atualiza.execute(tr);
-            if (atualiza.rowsAffected() > 0)
+            eleva.setParameter(QStringLiteral("VALOR"), v.Valor);
+            eleva.setParameter(QStringLiteral("TABELA"), v.Tabela);
+            eleva.setParameter(QStringLiteral("CAMPO"), v.Campo);
+            eleva.execute(tr);
+            if (eleva.rowsAffected() > 0)
+                continue;
+            // Nothing raised: either the pair stands at that value or above, or it is new.
+            if (!existe)
+                existe = std::make_unique<FbStatement>(
+                    tr, QStringLiteral("select first 1 1 from %1 where %2 = :TABELA and %3 = :CAMPO")
+                            .arg(NomeTabela, NomeCampoTabela, NomeCampoCampo));
+            existe->setParameter(QStringLiteral("TABELA"), v.Tabela);
+            existe->setParameter(QStringLiteral("CAMPO"), v.Campo);
+            FbResultSet rs = existe->openCursor(tr);
+            const bool haPar = rs.next();
+            rs.close();
+            if (haPar)
                 continue;
             if (!insere)
                 insere = std::make_unique<FbStatement>(

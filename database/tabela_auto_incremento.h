@@ -78,8 +78,9 @@ public:
     //! The current values (as getID) of every pair whose first part begins with pPrefixo, read in
     //! one statement; writes nothing.
     std::vector<TValorPar> valoresComPrefixo(const QString &pPrefixo);
-    //! AtualizaID for each pair, in one transaction as AtualizaID's, with one prepared UPDATE and
-    //! one INSERT for all of them.
+    //! Raises each pair's value to the one given, creating a missing pair; a pair that stands at
+    //! that value or above is left alone, so no counter is ever lowered. In one transaction as
+    //! AtualizaID's, with the statements prepared once for all of them.
     void AtualizaIDs(const std::vector<TValorPar> &pValores);
     //! Sets the pair's value to the greatest value of column pCampo of table pTabela.
     void Sincronize(const QString &pTabela, const QString &pCampo);

@@ -4,6 +4,7 @@
 #include "import/contexto_importacao.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "database/tabela_auto_incremento.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -145,9 +146,15 @@ void TContextoImportacao::setExecutandoAdicionar(bool pValor)
 
 // --- Key counters ---------------------------------------------------------------------------------
 
+QString TContextoImportacao::PrefixoContador(int pMovimento)
+{
+    // The same prefix the import draws its period's counters in its transaction under.
+    return trabalho::p7(pMovimento);
+}
+
 QString TContextoImportacao::ChaveContador(int pMovimento, const TTabela &pTabela)
 {
-    return QStringLiteral("%1").arg(pMovimento, 7, 10, QLatin1Char('0')) + pTabela.NomeCompleto();
+    return PrefixoContador(pMovimento) + pTabela.NomeCompleto();
 }
 
 void TContextoImportacao::atualizaContadoresTabelasContexto()
@@ -172,7 +179,7 @@ void TContextoImportacao::sincronizaContadoresTabelasContexto()
         return;
     TTabelaAutoIncremento &gerador = DataModule->GeradorChaves();
     // The period's counters read at once: every one of them has this period's prefix.
-    const QString prefixo = QStringLiteral("%1").arg(NumMovimento, 7, 10, QLatin1Char('0'));
+    const QString prefixo = PrefixoContador(NumMovimento);
     std::map<std::pair<QString, QString>, int> atuais;
     for (const TTabelaAutoIncremento::TValorPar &v : gerador.valoresComPrefixo(prefixo))
         atuais[{v.Tabela, v.Campo}] = v.Valor;

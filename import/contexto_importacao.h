@@ -88,6 +88,8 @@ public:
     //! The row key of a table's counters in ControleAutoIncremento for the period: the number in
     //! at least seven digits followed by the table's full name.
     static QString ChaveContador(int pMovimento, const TTabela &pTabela);
+    //! What every one of the period's counter keys begins with (ChaveContador's number part).
+    static QString PrefixoContador(int pMovimento);
     //! Raises every layout table's key counter (IdSeq) to what ControleAutoIncremento holds for
     //! NumMovimento; never lowers one.
     void atualizaContadoresTabelasContexto();

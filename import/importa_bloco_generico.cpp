@@ -1,6 +1,7 @@
 #include "import/importa_bloco_generico.h"
 
 #include "import/apoio_importacao.h"
+#include "import/contexto_importacao.h"
 
 #include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
@@ -449,7 +450,7 @@ int TImportaBlocoGenerico::proximaChave(TExtTabelaImp &pEntrada, bool pIncrement
     TTabela &t = pEntrada.Tabela();
     if (pEntrada.m_movimentoFaixas != FNumMovimento || pEntrada.m_geracaoFaixas != r.Geracao()) {
         // The counters of the period: its number in seven digits followed by the table's name.
-        const QString contador = QStringLiteral("%1").arg(FNumMovimento, 7, 10, QLatin1Char('0')) + t.NomeCompleto();
+        const QString contador = TContextoImportacao::ChaveContador(FNumMovimento, t);
         pEntrada.m_faixaSequencial = &r.Faixa(contador, kSequencial);
         pEntrada.m_faixaIncremento = t.TemIncremento ? &r.Faixa(contador, colunaIncremento(t)) : nullptr;
         pEntrada.m_movimentoFaixas = FNumMovimento;

@@ -8,12 +8,14 @@
 
 #include "database/datamodules/dm_combos.h"
 #include "platform/errors/errors.h"
+#include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
 #include <QDate>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace tavir {
@@ -21,7 +23,6 @@ namespace tavir {
 using migracao::codigoObservacao;
 using migracao::dataOuNula;
 using migracao::inteiro;
-using migracao::positivoOuNulo;
 using migracao::s;
 
 namespace {
@@ -33,7 +34,43 @@ FbValue dataDoTexto(const QString &t)
     return d.isValid() ? FbValue(d) : FbValue();
 }
 
+//! a + b exactly, at the greater count of decimals of the two; raises when it does not fit.
+FbNumeric somaExata(const FbNumeric &a, const FbNumeric &b)
+{
+    const int d = std::max(a.decimals, b.decimals);
+    qint64 x = 0, y = 0, soma = 0;
+    if (!a.rescale(d, x) || !b.rescale(d, y) || __builtin_add_overflow(x, y, &soma))
+        throw ERangeError(s("A soma de %1 e %2 excede o limite de um valor.").arg(a.toText(), b.toText()));
+    return FbNumeric{soma, d};
+}
+
+//! A value for the inconsistency log: at least two decimals ("150.00").
+QString textoValor(const FbNumeric &v)
+{
+    qint64 x = 0;
+    return v.decimals < 2 && v.rescale(2, x) ? FbNumeric{x, 2}.toText() : v.toText();
+}
+
+//! A positive value, or null.
+FbValue positivoOuNulo(const FbNumeric &v)
+{
+    return v.unscaled > 0 ? FbValue(v) : FbValue();
+}
+
 } // namespace
+
+//! The statements of a step of the apuração, prepared once for all its rows: the insertion of a
+//! row by CFOP (T384) and by indicator (T385), and the update that stores the sums of a further
+//! line of the same key into the row.
+struct TComandosApuracao
+{
+    TComandosApuracao(FbTransaction &tr, const QString &pInsere384, const QString &pInsere385, const QString &pSoma384,
+                      const QString &pSoma385)
+        : insere384(tr, pInsere384), insere385(tr, pInsere385), soma384(tr, pSoma384), soma385(tr, pSoma385)
+    {
+    }
+    FbStatement insere384, insere385, soma384, soma385;
+};
 
 //! The value fields of a per-CFOP, subtotal or totals row.
 struct TCamposValoresApuracao
@@ -47,9 +84,9 @@ struct TCamposValoresApuracao
     {
     }
     //! Entries: the substitution at source and at entry; exits: in the state and in others.
-    double st(bool pSaida) const
+    FbNumeric st(bool pSaida) const
     {
-        return pSaida ? estado.AsFloat() + outrosEstados.AsFloat() : fonte.AsFloat() + entrada.AsFloat();
+        return pSaida ? somaExata(estado.AsBCD(), outrosEstados.AsBCD()) : somaExata(fonte.AsBCD(), entrada.AsBCD());
     }
     TField &contabil, &base, &icms, &fonte, &entrada, &estado, &outrosEstados, &isentas, &outras;
 };
@@ -190,7 +227,7 @@ bool TMigracaoZET::percorre(TClientDataSet &pTabela, const QString &pTexto, cons
     return !CancelarMigracao;
 }
 
-bool TMigracaoZET::passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbStatement &p384, FbStatement &p385, int pSequencial)
+bool TMigracaoZET::passesPorCFOP(bool pSaida, FbTransaction &pTransacao, TComandosApuracao &pComandos, int pSequencial)
 {
     struct Passe
     {
@@ -215,27 +252,27 @@ bool TMigracaoZET::passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbState
         TField &fCFOP = t.FieldByName(QStringLiteral("CFOP"));
         const QString texto = s("Inserindo em T384_ICMSVALORCFOP (%1)...").arg(QLatin1String(passe.nome));
         const bool seguiu = percorre(t, texto, [&] {
-            gravaLinhaApuracao(false, p384, pTransacao, v, pSaida, inteiro(fCFOP.AsString()).value_or(0), pSequencial);
+            gravaLinhaApuracao(false, pComandos, pTransacao, v, pSaida, inteiro(fCFOP.AsString()).value_or(0), pSequencial);
         });
         if (!seguiu)
             return false;
         t.setFilter(QStringLiteral("Qualifica = 1"));
         t.First();
-        if (!percorre(t, texto, [&] { gravaLinhaApuracao(true, p385, pTransacao, v, pSaida, passe.indicador, pSequencial); }))
+        if (!percorre(t, texto, [&] { gravaLinhaApuracao(true, pComandos, pTransacao, v, pSaida, passe.indicador, pSequencial); }))
             return false;
     }
     return true;
 }
 
-void TMigracaoZET::gravaLinhaApuracao(bool pTotal, FbStatement &pInsere, FbTransaction &pTransacao, const TCamposValoresApuracao &v,
-                                      bool pSaida, int pChave, int pSequencial)
+void TMigracaoZET::gravaLinhaApuracao(bool pTotal, TComandosApuracao &pComandos, FbTransaction &pTransacao,
+                                      const TCamposValoresApuracao &v, bool pSaida, int pChave, int pSequencial)
 {
-    const std::array<double, 10> linha = {v.contabil.AsFloat(), v.base.AsFloat(),          v.icms.AsFloat(),
-                                          v.st(pSaida),         v.fonte.AsFloat(),         v.entrada.AsFloat(),
-                                          v.estado.AsFloat(),   v.outrosEstados.AsFloat(), v.isentas.AsFloat(),
-                                          v.outras.AsFloat()};
+    const std::array<FbNumeric, 10> linha = {v.contabil.AsBCD(), v.base.AsBCD(),          v.icms.AsBCD(),
+                                             v.st(pSaida),         v.fonte.AsBCD(),         v.entrada.AsBCD(),
+                                             v.estado.AsBCD(),     v.outrosEstados.AsBCD(), v.isentas.AsBCD(),
+                                             v.outras.AsBCD()};
     const QString prefixo = pTotal ? QStringLiteral("T385_") : QStringLiteral("T384_");
-    const auto poeValores = [&](FbStatement &st, const std::array<double, 10> &x) {
+    const auto poeValores = [&](FbStatement &st, const std::array<FbNumeric, 10> &x) {
         st.setParameter(prefixo + QStringLiteral("VL_CONT"), x[0]);
         st.setParameter(prefixo + QStringLiteral("VL_BC_ICMS"), x[1]);
         st.setParameter(prefixo + QStringLiteral("VL_ICMS"), x[2]);
@@ -252,37 +289,41 @@ void TMigracaoZET::gravaLinhaApuracao(bool pTotal, FbStatement &pInsere, FbTrans
     std::map<int, TLinhaApuracaoGravada> &gravadas = pTotal ? m_gravadas385 : m_gravadas384;
     const auto ja = gravadas.find(pChave);
     if (ja == gravadas.end()) {
+        FbStatement &insere = pTotal ? pComandos.insere385 : pComandos.insere384;
         const int incremento = pTotal ? ++Incremento385 : ++Incremento384;
-        pInsere.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
-        pInsere.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
-        pInsere.setParameter(QStringLiteral("T002_1_INCREMENTO"), incremento);
-        pInsere.setParameter(pTotal ? QStringLiteral("T385_IND_TOT") : QStringLiteral("T384_CFOP"), pChave);
-        poeValores(pInsere, linha);
-        pInsere.execute(pTransacao);
+        insere.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
+        insere.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
+        insere.setParameter(QStringLiteral("T002_1_INCREMENTO"), incremento);
+        insere.setParameter(pTotal ? QStringLiteral("T385_IND_TOT") : QStringLiteral("T384_CFOP"), pChave);
+        poeValores(insere, linha);
+        insere.execute(pTransacao);
         gravadas.emplace(pChave, TLinhaApuracaoGravada{incremento, linha});
         return;
     }
     // The record file keeps one row per CFOP and per indicator: a further older line of the same
-    // key is added into it instead of ending the run on the row's key.
+    // key is added into it, exactly, instead of ending the run on the row's key.
     TLinhaApuracaoGravada &g = ja->second;
+    std::array<FbNumeric, 10> somados = g.valores;
     for (std::size_t i = 0; i < linha.size(); ++i)
-        g.valores[i] += linha[i];
-    const QString sql =
-        pTotal ? QStringLiteral("update T385_ICMSVALORENTRADASAIDA set T385_VL_CONT = :T385_VL_CONT, T385_VL_BC_ICMS = :T385_VL_BC_ICMS, "
-                                "T385_VL_ICMS = :T385_VL_ICMS, T385_VL_ICMS_ST = :T385_VL_ICMS_ST, T385_VL_ST_FNT = :T385_VL_ST_FNT, "
-                                "T385_VL_ST_ENT = :T385_VL_ST_ENT, T385_VL_ST_UF = :T385_VL_ST_UF, T385_VL_ST_OE = :T385_VL_ST_OE, "
-                                "T385_VL_ISNT_ICMS = :T385_VL_ISNT_ICMS, T385_VL_OUT_ICMS = :T385_VL_OUT_ICMS where T000_MOVIMENTO = "
-                                ":T000_MOVIMENTO and T001_SEQUENCIAL = :T001_SEQUENCIAL and T002_1_INCREMENTO = :T002_1_INCREMENTO")
-               : QStringLiteral("update T384_ICMSVALORCFOP set T384_VL_CONT = :T384_VL_CONT, T384_VL_BC_ICMS = :T384_VL_BC_ICMS, "
-                                "T384_VL_ICMS = :T384_VL_ICMS, T384_VL_ICMS_ST = :T384_VL_ICMS_ST, T384_VL_ISNT_ICMS = "
-                                ":T384_VL_ISNT_ICMS, T384_VL_OUT_ICMS = :T384_VL_OUT_ICMS where T000_MOVIMENTO = :T000_MOVIMENTO "
-                                "and T001_SEQUENCIAL = :T001_SEQUENCIAL and T002_1_INCREMENTO = :T002_1_INCREMENTO");
-    FbStatement soma(pTransacao, sql);
-    poeValores(soma, g.valores);
+        somados[i] = somaExata(somados[i], linha[i]);
+    FbStatement &soma = pTotal ? pComandos.soma385 : pComandos.soma384;
+    poeValores(soma, somados);
     soma.setParameter(QStringLiteral("T000_MOVIMENTO"), Movimento);
     soma.setParameter(QStringLiteral("T001_SEQUENCIAL"), pSequencial);
     soma.setParameter(QStringLiteral("T002_1_INCREMENTO"), g.incremento);
     soma.execute(pTransacao);
+    const QString chave = pTotal ? s("Indicador de totalização : %1").arg(pChave) : s("CFOP : %1").arg(pChave);
+    // The row the first line wrote must be there to take the sum: else the line would be lost.
+    if (soma.rowsAffected() < 1)
+        throw EDatabaseError(s("A linha da apuração do ICMS a somar não foi encontrada (%1).").arg(chave),
+                             pTotal ? QStringLiteral("T385_ICMSVALORENTRADASAIDA") : QStringLiteral("T384_ICMSVALORCFOP"));
+    g.valores = somados;
+    strProblemas << (pTotal ? s("Inconsistência na apuração do ICMS - Linhas do mesmo indicador somadas")
+                            : s("Inconsistência na apuração do ICMS - Linhas do mesmo CFOP somadas"))
+                 << (pTotal ? s("Motivo : O arquivo gerado tem uma só linha por indicador de totalização; os valores da linha foram somados aos da anterior.")
+                            : s("Motivo : O arquivo gerado tem uma só linha por CFOP; os valores da linha foram somados aos da anterior."))
+                 << (pSaida ? s("Saídas") : s("Entradas")) << chave << s("Valor contábil da linha : ") + textoValor(linha[0])
+                 << s("Valor contábil somado : ") + textoValor(somados[0]) << QString();
 }
 
 namespace {
@@ -298,6 +339,18 @@ const QString kInsere385 = QStringLiteral(
     "T385_VL_ISNT_ICMS, T385_VL_OUT_ICMS) Values (:T000_MOVIMENTO, :T001_SEQUENCIAL, :T002_1_INCREMENTO, :T385_IND_TOT, "
     ":T385_VL_CONT, :T385_VL_BC_ICMS, :T385_VL_ICMS, :T385_VL_ICMS_ST, :T385_VL_ST_FNT, :T385_VL_ST_ENT, :T385_VL_ST_UF, "
     ":T385_VL_ST_OE, :T385_VL_ISNT_ICMS, :T385_VL_OUT_ICMS)");
+
+const QString kSoma384 = QStringLiteral(
+    "update T384_ICMSVALORCFOP set T384_VL_CONT = :T384_VL_CONT, T384_VL_BC_ICMS = :T384_VL_BC_ICMS, "
+    "T384_VL_ICMS = :T384_VL_ICMS, T384_VL_ICMS_ST = :T384_VL_ICMS_ST, T384_VL_ISNT_ICMS = :T384_VL_ISNT_ICMS, "
+    "T384_VL_OUT_ICMS = :T384_VL_OUT_ICMS where T000_MOVIMENTO = :T000_MOVIMENTO and T001_SEQUENCIAL = :T001_SEQUENCIAL "
+    "and T002_1_INCREMENTO = :T002_1_INCREMENTO");
+const QString kSoma385 = QStringLiteral(
+    "update T385_ICMSVALORENTRADASAIDA set T385_VL_CONT = :T385_VL_CONT, T385_VL_BC_ICMS = :T385_VL_BC_ICMS, "
+    "T385_VL_ICMS = :T385_VL_ICMS, T385_VL_ICMS_ST = :T385_VL_ICMS_ST, T385_VL_ST_FNT = :T385_VL_ST_FNT, "
+    "T385_VL_ST_ENT = :T385_VL_ST_ENT, T385_VL_ST_UF = :T385_VL_ST_UF, T385_VL_ST_OE = :T385_VL_ST_OE, "
+    "T385_VL_ISNT_ICMS = :T385_VL_ISNT_ICMS, T385_VL_OUT_ICMS = :T385_VL_OUT_ICMS where T000_MOVIMENTO = :T000_MOVIMENTO "
+    "and T001_SEQUENCIAL = :T001_SEQUENCIAL and T002_1_INCREMENTO = :T002_1_INCREMENTO");
 
 } // namespace
 
@@ -336,9 +389,8 @@ void TMigracaoZET::MigraApuracaoICMS()
         Incremento385 = 0;
         m_gravadas384.clear();
         m_gravadas385.clear();
-        FbStatement p384(tr, kInsere384);
-        FbStatement p385(tr, kInsere385);
-        if (!passesPorCFOP(false, tr, p384, p385, seq)) {
+        TComandosApuracao comandos(tr, kInsere384, kInsere385, kSoma384, kSoma385);
+        if (!passesPorCFOP(false, tr, comandos, seq)) {
             tr.commit();
             return;
         }
@@ -351,7 +403,7 @@ void TMigracaoZET::MigraApuracaoICMS()
             t.First();
             const TCamposValoresApuracao v(t);
             const bool seguiu = percorre(t, s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)..."), [&] {
-                gravaLinhaApuracao(true, p385, tr, v, false, 4, seq);
+                gravaLinhaApuracao(true, comandos, tr, v, false, 4, seq);
                 ste += v.entrada.AsFloat();
                 stf += v.fonte.AsFloat();
             });
@@ -542,9 +594,8 @@ void TMigracaoZET::MigraApuracaoICMSSaidas()
                            {{QStringLiteral("Movimento"), Movimento}});
     FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
     try {
-        FbStatement p384(tr, kInsere384);
-        FbStatement p385(tr, kInsere385);
-        if (!passesPorCFOP(true, tr, p384, p385, seq)) {
+        TComandosApuracao comandos(tr, kInsere384, kInsere385, kSoma384, kSoma385);
+        if (!passesPorCFOP(true, tr, comandos, seq)) {
             tr.commit();
             return;
         }
@@ -553,7 +604,7 @@ void TMigracaoZET::MigraApuracaoICMSSaidas()
         t.First();
         const TCamposValoresApuracao v(t);
         percorre(t, s("Inserindo em T385_ICMSVALORENTRADASAIDA (Totais Gerais)..."),
-                 [&] { gravaLinhaApuracao(true, p385, tr, v, true, 8, seq); });
+                 [&] { gravaLinhaApuracao(true, comandos, tr, v, true, 8, seq); });
     } catch (...) {
         tr.commit();
         throw;

@@ -711,14 +711,16 @@ void TMigracaoZET::AtualizacoesFinais()
 void TMigracaoZET::RetiraParticipantesGenericosSemUso()
 {
     FbTransaction tr(SQLConnection.attachment(), FbTransaction::Scope::Autonomous);
-    // Every column that refers to a participant by its code; the temporary database holds the
+    // Every column that refers to a participant by its code: COD_PART and the columns named after
+    // it (COD_PART_CONSG, _RED, _EMB, _ENT, _SAI, _SUB, _NI); the temporary database holds the
     // migrated period alone.
     QStringList colunas;
     {
         FbStatement st(tr, QStringLiteral("select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME) from RDB$RELATION_FIELDS rf "
                                           "join RDB$RELATIONS r on r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
                                           "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0 and r.RDB$VIEW_BLR is null "
-                                          "and trim(rf.RDB$FIELD_NAME) like '%\\_COD\\_PART' escape '\\' "
+                                          "and (trim(rf.RDB$FIELD_NAME) like '%\\_COD\\_PART' escape '\\' "
+                                          "or trim(rf.RDB$FIELD_NAME) like '%\\_COD\\_PART\\_%' escape '\\') "
                                           "and rf.RDB$RELATION_NAME <> 'T110_PARTICIPANTE' order by 1, 2"));
         FbResultSet rs = st.openCursor(tr);
         while (rs.next()) {

@@ -28,6 +28,7 @@ class FbStatement;
 class FbTransaction;
 class FbValue;
 struct TCamposValoresApuracao;
+struct TComandosApuracao;
 class TContextoZET;
 struct TPastasPrograma;
 
@@ -260,18 +261,19 @@ private:
     void migraDocumentos(bool pSaida);
     QString textoObservacao(bool pInventario);
     void migraTransportes(bool pSaida, FbTransaction &pTransacao, int &pContador);
-    bool passesPorCFOP(bool pSaida, FbTransaction &pTransacao, FbStatement &p384, FbStatement &p385, int pSequencial);
+    bool passesPorCFOP(bool pSaida, FbTransaction &pTransacao, TComandosApuracao &pComandos, int pSequencial);
     //! One row of T384 (by CFOP) or T385 (by indicator) of the apuração: a second older line of the
-    //! same key is added into the row the first one wrote, which keeps its number.
-    void gravaLinhaApuracao(bool pTotal, FbStatement &pInsere, FbTransaction &pTransacao, const TCamposValoresApuracao &v,
-                            bool pSaida, int pChave, int pSequencial);
+    //! same key is added, exactly, into the row the first one wrote, which keeps its number; each
+    //! such sum is told in strProblemas, and a row that is not there to take it raises.
+    void gravaLinhaApuracao(bool pTotal, TComandosApuracao &pComandos, FbTransaction &pTransacao,
+                            const TCamposValoresApuracao &v, bool pSaida, int pChave, int pSequencial);
     //! The sums of an apuração row written: its number, then the older line's values as the row
     //! takes them (contábil, base, ICMS, ST, at source, at entry, in the state, in other states,
     //! exempt, other).
     struct TLinhaApuracaoGravada
     {
         int incremento = 0;
-        std::array<double, 10> valores{};
+        std::array<FbNumeric, 10> valores{};
     };
     //! The rows written in T384 by CFOP and in T385 by indicator, for both steps of the apuração.
     std::map<int, TLinhaApuracaoGravada> m_gravadas384, m_gravadas385;

@@ -107,7 +107,7 @@ TEST_F(AutoIncremento, PairsOfAPrefixReadAndStoredTogether)
     EXPECT_EQ(lidos(QStringLiteral("0000012")),
               QStringList({tabela + QStringLiteral(".T001_SEQUENCIAL=40"), filha + QStringLiteral(".T002_1_INCREMENTO=3")}));
     {
-        // In the caller's transaction, as AtualizaID: a pair that moved, one lowered, a new one.
+        // In the caller's transaction, as AtualizaID: a pair that moved, one that would go down, a new one.
         FbTransaction doCaller(db);
         chaves.AtualizaIDs({{tabela, campo, 41}, {filha, incremento, 2}, {filha, campo, 7}});
         doCaller.rollback();
@@ -115,9 +115,16 @@ TEST_F(AutoIncremento, PairsOfAPrefixReadAndStoredTogether)
     EXPECT_EQ(lidos(QStringLiteral("0000012")),
               QStringList({tabela + QStringLiteral(".T001_SEQUENCIAL=40"), filha + QStringLiteral(".T002_1_INCREMENTO=3")}));
     chaves.AtualizaIDs({{tabela, campo, 41}, {filha, incremento, 2}, {filha, campo, 7}});
+    // Raised and created, never lowered: a counter drawn further elsewhere keeps its keys counted.
     EXPECT_EQ(lidos(QStringLiteral("0000012")),
               QStringList({tabela + QStringLiteral(".T001_SEQUENCIAL=41"), filha + QStringLiteral(".T001_SEQUENCIAL=7"),
-                           filha + QStringLiteral(".T002_1_INCREMENTO=2")}));
+                           filha + QStringLiteral(".T002_1_INCREMENTO=3")}));
+    EXPECT_EQ(valores(filha, incremento), QStringList({QStringLiteral("3")}));
+    EXPECT_EQ(chaves.NextID(filha, incremento), 4);
+    // A value equal to the stored one neither changes it nor adds a second row of the pair.
+    chaves.AtualizaIDs({{tabela, campo, 41}, {filha, incremento, 4}});
+    EXPECT_EQ(valores(tabela, campo), QStringList({QStringLiteral("41")}));
+    EXPECT_EQ(valores(filha, incremento), QStringList({QStringLiteral("4")}));
     EXPECT_EQ(chaves.getID(filha, campo), 7);
     EXPECT_EQ(chaves.NextID(tabela, campo), 42);
     EXPECT_EQ(valores(outra, campo), QStringList({QStringLiteral("99")}));

@@ -1466,6 +1466,56 @@ TEST_F(MigracaoZET, ApuracaoComLinhasDaMesmaChaveSomadas)
                           "from T385_ICMSVALORENTRADASAIDA order by 1")),
               (QStringList{s("1|1|150.00|8.00|13.00|-5.00"), s("2|4|160.00|14.00|4.00|10.00"), s("3|8|50.00|∅|∅|∅")}));
     EXPECT_EQ(linhas(t, s("select T388_VL_01, T388_VL_02, T388_VL_03 from T388_ICMSAPURACAO")), QStringList{s("86.00|4.00|10.00")});
+    // Each sum told in the inconsistency log, in the order of the steps: the line and the row's new value.
+    const QStringList esperados[] = {
+        {s("Inconsistência na apuração do ICMS - Linhas do mesmo CFOP somadas"),
+         s("Motivo : O arquivo gerado tem uma só linha por CFOP; os valores da linha foram somados aos da anterior."),
+         s("Entradas"), s("CFOP : 1102"), s("Valor contábil da linha : 50.00"), s("Valor contábil somado : 150.00"), QString()},
+        {s("Inconsistência na apuração do ICMS - Linhas do mesmo indicador somadas"),
+         s("Motivo : O arquivo gerado tem uma só linha por indicador de totalização; os valores da linha foram somados aos da anterior."),
+         s("Entradas"), s("Indicador de totalização : 1"), s("Valor contábil da linha : 50.00"), s("Valor contábil somado : 150.00"), QString()},
+        {s("Inconsistência na apuração do ICMS - Linhas do mesmo indicador somadas"),
+         s("Motivo : O arquivo gerado tem uma só linha por indicador de totalização; os valores da linha foram somados aos da anterior."),
+         s("Entradas"), s("Indicador de totalização : 4"), s("Valor contábil da linha : 10.00"), s("Valor contábil somado : 160.00"), QString()},
+        {s("Inconsistência na apuração do ICMS - Linhas do mesmo CFOP somadas"),
+         s("Motivo : O arquivo gerado tem uma só linha por CFOP; os valores da linha foram somados aos da anterior."),
+         s("Saídas"), s("CFOP : 0"), s("Valor contábil da linha : 20.00"), s("Valor contábil somado : 30.00"), QString()},
+        {s("Inconsistência na apuração do ICMS - Linhas do mesmo indicador somadas"),
+         s("Motivo : O arquivo gerado tem uma só linha por indicador de totalização; os valores da linha foram somados aos da anterior."),
+         s("Saídas"), s("Indicador de totalização : 8"), s("Valor contábil da linha : 30.00"), s("Valor contábil somado : 50.00"), QString()},
+    };
+    const QStringList &log = migracao->strProblemas;
+    qsizetype de = 0;
+    for (const QStringList &bloco : esperados) {
+        de = log.indexOf(bloco.front(), de);
+        ASSERT_GE(de, 0) << qPrintable(log.join(QLatin1Char('\n')));
+        EXPECT_EQ(log.mid(de, bloco.size()), bloco);
+        de += bloco.size();
+    }
+    EXPECT_EQ(log.count(s("Inconsistência na apuração do ICMS - Linhas do mesmo CFOP somadas"))
+                  + log.count(s("Inconsistência na apuração do ICMS - Linhas do mesmo indicador somadas")),
+              std::size(esperados));
+}
+
+// The sums are exact: a hundred lines of a large amount come to a hundred times it, where adding
+// them as doubles would be off by cents (123456789012345.20).
+TEST_F(MigracaoZET, ApuracaoSomaLinhasSemErroDeArredondamento)
+{
+    escrevePasta();
+    std::vector<LinhaNomeada> linhasEntrada;
+    for (int i = 1; i <= 100; ++i) {
+        linhasEntrada.push_back(linhaApuracao(0, i, "1102", 1234567890123.45, {{"BASE_CALCULO", 0.1}, {"CS_FONTE", 0.2}}));
+        linhasEntrada.push_back(linhaApuracao(1, 100 + i, "", 1234567890123.45, {{"CS_FONTE", 0.1}, {"CS_ENTRADA", 0.2}}));
+    }
+    periodo(s("EntradasInternas"), linhasEntrada);
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select T384_CFOP, T384_VL_CONT, T384_VL_BC_ICMS, T384_VL_ICMS_ST from T384_ICMSVALORCFOP")),
+              QStringList{s("1102|123456789012345.00|10.00|20.00")});
+    EXPECT_EQ(linhas(t, s("select T385_IND_TOT, T385_VL_CONT, T385_VL_ICMS_ST, T385_VL_ST_FNT, T385_VL_ST_ENT "
+                          "from T385_ICMSVALORENTRADASAIDA")),
+              QStringList{s("1|123456789012345.00|30.00|10.00|20.00")});
+    EXPECT_EQ(migracao->strProblemas.count(s("Valor contábil somado : 123456789012345.00")), 2);
 }
 
 TEST_F(MigracaoZET, ApuracaoCanceladaOuSemTabela)

@@ -82,21 +82,14 @@ void write(unsigned char *p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// Windows-1252 bytes of a text; the common case of characters that Windows-1252 and Latin-1
-// code alike (below U+0080 and U+00A0 to U+00FF) takes Qt's fast Latin-1 path.
-QByteArray encodeWin1252(const QString &s)
-{
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u > 0xFF || (u >= 0x80 && u < 0xA0))
-            return text::toWin1252(s);
-    }
-    return s.toLatin1();
-}
-
+// The bytes a blob parameter stores for a value: its own bytes, or its text in Windows-1252.
 QByteArray textBytes(const FbValue &v)
 {
-    return v.type() == FbValue::Type::Bytes ? v.toBytes() : encodeWin1252(v.toText());
+    if (v.type() == FbValue::Type::Bytes)
+        return v.toBytes();
+    QByteArray bytes;
+    encodeWin1252(v.toText(), bytes);
+    return bytes;
 }
 
 QByteArray readBlob(Session &session, TransactionState &tra, ISC_QUAD id)
