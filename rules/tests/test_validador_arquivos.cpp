@@ -833,7 +833,7 @@ TEST(ValidadorGolden, ArquivosRuinsDaoAsCriticasGravadas)
         registra(QStringLiteral("VariosErros"), linhas);
         ++casos;
     }
-    EXPECT_EQ(casos, 43);
+    EXPECT_EQ(casos, 45);
     confereGolden(QStringLiteral("ruins.txt"), todas);
 }
 
