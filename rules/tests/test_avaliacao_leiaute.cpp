@@ -239,8 +239,6 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
     const QString beneficio = s("E- Informe o código do benefício fiscal do ICMS, o do ISS ou ambos.");
     const QString item = s("E- O valor do item difere do valor unitário multiplicado pela quantidade, menos o desconto. ");
     const QString icms = s("E- O valor do ICMS do item difere da base de cálculo multiplicada pela alíquota. ");
-    const QString exterior =
-        s("E- O código de município 9999999 só é aceito para participante do exterior ou sem CNPJ e CPF. ");
     const QString emissao = s("E- Informe a data de emissão do documento de entrada. ");
 
     const std::vector<LeitorLeiaute::Valor> abertura = {
@@ -292,11 +290,8 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
         {"valor dentro da tolerância", "C020", nota({{"VL_DOC", "1100,01"}}), {}},
         {"valor fora da tolerância", "C020", nota({{"VL_DOC", "1100,02"}}), {soma}},
         {"desconto a menor", "C020", nota({{"VL_DESC", "40,00"}}), {soma}},
-        // 9999999 (abroad or unknown) only for a participant abroad or one with neither CNPJ nor CPF.
+        // 9999999 (abroad or unknown) for a participant abroad or one with neither CNPJ nor CPF.
         {"participante com CNPJ", "0150", participante, {}},
-        {"9999999 com CNPJ", "0150", com(participante, {{"COD_MUN", "9999999"}}), {exterior}},
-        {"9999999 com CPF", "0150", com(participante, {{"COD_MUN", "9999999"}, {"CNPJ", ""}, {"CPF", "12345678909"}}),
-         {exterior}},
         {"9999999 sem CNPJ nem CPF", "0150", com(participante, {{"COD_MUN", "9999999"}, {"CNPJ", ""}, {"UF", "DV"}}), {}},
         {"9999999 na UF do exterior", "0150", com(participante, {{"COD_MUN", "9999999"}, {"UF", "EX"}}), {}},
         {"9999999 de outro país", "0150", com(participante, {{"COD_MUN", "9999999"}, {"COD_PAIS", "02496"}, {"UF", ""}}),

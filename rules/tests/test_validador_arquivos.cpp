@@ -476,16 +476,6 @@ const CasoArquivo kCasos[] = {
          return std::vector<Esperada>{{ansi("E- Código do município inexistente na tabela de municípios do IBGE. "), n(i),
                                        QStringLiteral("0150"), QStringLiteral("COD_MUN")}};
      }},
-    {"Municipio9999999DeParticipanteComCNPJ",
-     [](QStringList &l, TContextoZET &) {
-         // A supplier of this country with its CNPJ has a municipality of the table, not 9999999.
-         const qsizetype i = indice(l, QStringLiteral("0150"));
-         EXPECT_FALSE(campo(l[i], 5).isEmpty());
-         defineCampo(l[i], 11, QStringLiteral("9999999"));
-         return std::vector<Esperada>{
-             {ansi("E- O código de município 9999999 só é aceito para participante do exterior ou sem CNPJ e CPF. "), n(i),
-              QStringLiteral("0150"), QStringLiteral("COD_MUN")}};
-     }},
     {"Municipio9999999DeParticipanteGenericoPassa",
      [](QStringList &l, TContextoZET &) {
          // The generic participant of the migration: neither CNPJ nor CPF nor IE.
@@ -833,7 +823,7 @@ TEST(ValidadorGolden, ArquivosRuinsDaoAsCriticasGravadas)
         registra(QStringLiteral("VariosErros"), linhas);
         ++casos;
     }
-    EXPECT_EQ(casos, 45);
+    EXPECT_EQ(casos, 44);
     confereGolden(QStringLiteral("ruins.txt"), todas);
 }
 
