@@ -239,6 +239,7 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
     const QString beneficio = s("E- Informe o código do benefício fiscal do ICMS, o do ISS ou ambos.");
     const QString item = s("E- O valor do item difere do valor unitário multiplicado pela quantidade, menos o desconto. ");
     const QString icms = s("E- O valor do ICMS do item difere da base de cálculo multiplicada pela alíquota. ");
+    const QString emissao = s("E- Informe a data de emissão do documento de entrada. ");
 
     const std::vector<LeitorLeiaute::Valor> abertura = {
         {"LFPD", "LFPD"},   {"DT_INI", "01032014"}, {"DT_FIN", "31032014"}, {"CNPJ", "11222333000181"},
@@ -250,6 +251,13 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
                     x.second = t.second;
         return v;
     };
+    const std::vector<LeitorLeiaute::Valor> participante = {
+        {"COD_PART", "P1"}, {"NOME", "FORNECEDOR PAULISTA S.A."}, {"COD_PAIS", "01058"}, {"CNPJ", "11222333000181"},
+        {"CPF", ""},        {"UF", "SP"},                         {"COD_MUN", "3550308"}};
+    const std::vector<LeitorLeiaute::Valor> lancamento = {
+        {"IND_OPER", "0"}, {"IND_EMIT", "1"},       {"COD_PART", "P1"},       {"COD_MOD", "55"},
+        {"COD_SIT", "00"}, {"SER", "1"},            {"NUM_DOC", "1234"},      {"DT_EMIS", "04032014"},
+        {"DT_DOC", "05032014"}, {"COP", "EA20"},    {"VL_CONT", "110,00"}};
     const std::vector<LeitorLeiaute::Valor> itemOk = {
         {"NUM_ITEM", "1"},       {"COD_ITEM", "IT1"},     {"UNID", "UN"},           {"VL_UNIT", "10,500"},
         {"QTD", "3,000"},        {"VL_DESC_I", "1,50"},   {"VL_ITEM", "30,00"},     {"CST", "000"},
@@ -282,6 +290,16 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
         {"valor dentro da tolerância", "C020", nota({{"VL_DOC", "1100,01"}}), {}},
         {"valor fora da tolerância", "C020", nota({{"VL_DOC", "1100,02"}}), {soma}},
         {"desconto a menor", "C020", nota({{"VL_DESC", "40,00"}}), {soma}},
+        // 9999999 (abroad or unknown) for a participant abroad or one with neither CNPJ nor CPF.
+        {"participante com CNPJ", "0150", participante, {}},
+        {"9999999 sem CNPJ nem CPF", "0150", com(participante, {{"COD_MUN", "9999999"}, {"CNPJ", ""}, {"UF", "DV"}}), {}},
+        {"9999999 na UF do exterior", "0150", com(participante, {{"COD_MUN", "9999999"}, {"UF", "EX"}}), {}},
+        {"9999999 de outro país", "0150", com(participante, {{"COD_MUN", "9999999"}, {"COD_PAIS", "02496"}, {"UF", ""}}),
+         {}},
+        // The entry needs its issue date; an exit may lack it.
+        {"entrada com emissão", "E020", lancamento, {}},
+        {"entrada sem emissão", "E020", com(lancamento, {{"DT_EMIS", ""}}), {emissao}},
+        {"saída sem emissão", "E020", com(lancamento, {{"IND_OPER", "1"}, {"DT_EMIS", ""}, {"COP", "SV20"}}), {}},
         {"item correto", "C300", itemOk, {}},
         {"CFOP de saída numa entrada", "C300", com(itemOk, {{"CFOP", "5102"}}), {cfop}},
         {"valor do item errado", "C300", com(itemOk, {{"VL_ITEM", "30,05"}}), {item}},
@@ -467,8 +485,8 @@ TEST_F(Leiaute, GroupersFeedTheAccumulatorsTheRulesReadBack)
     const QString classe = s("E- O CFOP não pertence à classe de operação do lançamento. ");
     EXPECT_EQ(l.le("E001", {{"IND_DAD", "0"}}), QStringList());
     EXPECT_EQ(l.le("E020", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_PART", "P1"}, {"COD_MOD", "55"},
-                            {"COD_SIT", "00"}, {"SER", "1"}, {"NUM_DOC", "1234"}, {"DT_DOC", "05032014"},
-                            {"COP", "EA20"}, {"VL_CONT", "110,00"}}),
+                            {"COD_SIT", "00"}, {"SER", "1"}, {"NUM_DOC", "1234"}, {"DT_EMIS", "04032014"},
+                            {"DT_DOC", "05032014"}, {"COP", "EA20"}, {"VL_CONT", "110,00"}}),
               QStringList());
     struct Parcela
     {

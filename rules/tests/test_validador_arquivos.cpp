@@ -476,6 +476,15 @@ const CasoArquivo kCasos[] = {
          return std::vector<Esperada>{{ansi("E- Código do município inexistente na tabela de municípios do IBGE. "), n(i),
                                        QStringLiteral("0150"), QStringLiteral("COD_MUN")}};
      }},
+    {"Municipio9999999DeParticipanteGenericoPassa",
+     [](QStringList &l, TContextoZET &) {
+         // The generic participant of the migration: neither CNPJ nor CPF nor IE.
+         const qsizetype i = indice(l, QStringLiteral("0150"));
+         for (int c : {5, 6, 9})
+             defineCampo(l[i], c, QString());
+         defineCampo(l[i], 11, QStringLiteral("9999999"));
+         return std::vector<Esperada>{};
+     }},
     {"DigitoCNPJ",
      [](QStringList &l, TContextoZET &) {
          const qsizetype i = indice(l, QStringLiteral("0150"));
@@ -814,7 +823,7 @@ TEST(ValidadorGolden, ArquivosRuinsDaoAsCriticasGravadas)
         registra(QStringLiteral("VariosErros"), linhas);
         ++casos;
     }
-    EXPECT_EQ(casos, 43);
+    EXPECT_EQ(casos, 44);
     confereGolden(QStringLiteral("ruins.txt"), todas);
 }
 
