@@ -625,8 +625,8 @@ LinhaNomeada item(int seq, int numero, const char *cfop, double aliquota, double
     return i;
 }
 
-//! The CFOP lookup list of the document tests.
-std::unique_ptr<TMemData> listaCFOP()
+//! A CFOP lookup list of these CFOPs with their operation codes.
+std::unique_ptr<TMemData> listaCFOPCom(std::initializer_list<std::pair<int, const char *>> pCodigos)
 {
     auto cfop = std::make_unique<TMemData>(s("mdtCFOP"));
     for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
@@ -637,11 +637,16 @@ std::unique_ptr<TMemData> listaCFOP()
         cfop->addField(d);
     }
     cfop->abre();
-    for (const auto &[codigo, cop] : {std::pair{1101, "OP99"}, std::pair{1102, "E102"}, std::pair{2102, "E202"},
-                                      std::pair{1253, "E253"}, std::pair{2352, "E352"}, std::pair{5101, "S101"},
-                                      std::pair{5405, "SP10"}})
+    for (const auto &[codigo, cop] : pCodigos)
         cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
     return cfop;
+}
+
+//! The CFOP lookup list of the document tests.
+std::unique_ptr<TMemData> listaCFOP()
+{
+    return listaCFOPCom({{1101, "OP99"}, {1102, "E102"}, {2102, "E202"}, {1253, "E253"}, {2352, "E352"}, {5101, "S101"},
+                         {5405, "SP10"}});
 }
 
 //! The two document steps over a kept temporary database, on the steps' own connection, as
@@ -2184,19 +2189,7 @@ const QString kFornecedorSP = s("55444333000100");
 //! The CFOP list of a whole period: each CFOP of its documents with its operation code.
 std::unique_ptr<TMemData> listaCFOPDoPeriodo()
 {
-    auto cfop = std::make_unique<TMemData>(s("mdtCFOP"));
-    for (const auto &[nome, tipo, tamanho] : {std::tuple{"CFOP", TFieldType::ftInteger, 0}, std::tuple{"COP", TFieldType::ftString, 4}}) {
-        TFieldDef d;
-        d.Name = s(nome);
-        d.DataType = tipo;
-        d.Size = tamanho;
-        cfop->addField(d);
-    }
-    cfop->abre();
-    for (const auto &[codigo, cop] : {std::pair{1102, "E102"}, std::pair{2102, "E202"}, std::pair{1253, "E253"},
-                                      std::pair{2352, "E352"}, std::pair{5102, "S102"}, std::pair{5405, "SP10"}})
-        cfop->adiciona({{&cfop->FieldByName(s("CFOP")), FbValue(codigo)}, {&cfop->FieldByName(s("COP")), FbValue(s(cop))}});
-    return cfop;
+    return listaCFOPCom({{1102, "E102"}, {2102, "E202"}, {1253, "E253"}, {2352, "E352"}, {5102, "S102"}, {5405, "SP10"}});
 }
 
 } // namespace
@@ -2458,8 +2451,8 @@ protected:
         const QStringList identificacao{s("0000"), s("0002"), s("0005"), s("0007"), s("0020"), s("0025"),
                                         s("0030"), s("0035"), s("0040"), s("0045"), s("0100")};
         QStringList daIdentificacao;
-        for (const QString &r : identificacao)
-            if (const TTabela *t = contexto().Tabelas().getTabelaByIdReg(r))
+        for (const QString &idReg : identificacao)
+            if (const TTabela *t = contexto().Tabelas().getTabelaByIdReg(idReg))
                 daIdentificacao << t->NomeCompleto();
         QStringList esperadas, vistas;
         for (auto it = depois.begin(); it != depois.end(); ++it) {
