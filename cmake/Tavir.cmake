@@ -84,16 +84,66 @@ endfunction()
 set(TAVIR_TESTES_LONGOS
   "^(reading[.](ImportacaoArquivo|FormValidarArquivo|IndicadoresContribuinte|CfopDiario|PerfilDoArquivo)|generation|periods[.](FormMovimento|OperacoesMovimento|ExclusaoMovimento|ComandosDoFormulario|SubstituicaoMovimento)|database[.](Interrupcao|EsquemaDoLeiaute|ServidorFirebirdTeste|ControleBase)|media[.](GerMidia|Assinador|DadosAssinatura|CapsulaInterrompida)|datamodules[.]AtualizacaoPeloModulo|layout[.]CarregarContexto|rules[.]ValidadorGolden|calculos|books[.]RodapeRelatorio|forms[.]PreviaPdf|webservices[.]Transmissao(RUX)?Teste|tavir)[.]"
   )
+# The longest cases, with their cost (about a hundredth of a second each on a loaded machine): with
+# no timings of its own a parallel run starts them first, longest first, so that it does not end on
+# one of them while the other cores wait.
+set(TAVIR_TESTES_MAIS_LONGOS
+  "maintenance.MigracaoZET.CancelamentoEFalhaNumPassoNaoDeixamNada=3300"
+  "layout.CarregarContexto.AFileCutAnywhereFailsWithOneCritiqueOrLoadsWhole=1500"
+  "webservices.TransmissaoTeste.RecusasDoServidor=1200"
+  "webservices.TransmissaoRUXTeste.FalhasDoProgramaRUX=1200"
+  "maintenance.JanelaRestauracao.TresArquivosComOSegundoDeOutraObrigatoriedade=1200"
+  "maintenance.JanelaRestauracao.OPeriodoRestauradoRecebeOsModelosDosRelatorios=1150"
+  "maintenance.MigracaoZET.KillNoMeioDaExecucaoNaoTocaOBancoDoUsuario=1050"
+  "reading.AdicaoDocumentos.GiamSubstituiOuDeixaOPeriodoComoEstava=1000"
+  "generation.Fluxo.DeclaracoesPreparadasNaoCrescemComOPeriodo=1000"
+  "format.Numbers.FormatFixedEqualsTheDigitFormForEveryValue=950"
+  "calculos.MotorGeracao.ARefusedDeletionTemplateIsAConfigurationErrorAndCleansNothing=950"
+  "maintenance.JanelaRestauracao.UmArquivoRecusadoNaAdmissaoMostraARecusaComoStatus=850"
+  "periods.RegistrosPeriodo.CadaParDeReferenciaSoContaOPeriodoAberto=850"
+  "reading.ImportacaoArquivo.SegundaImportacaoDoMesmoPeriodoSubstituiOAnterior=850"
+  "maintenance.JanelaRestauracao.CapturaDepoisDeUmaRestauracao=800"
+  "signer.KeldorLigacao.PulsacaoAteOPrazoEUmaSoResposta=800"
+  "maintenance.MigracaoZETComPrograma.PeriodoMigradoExportadoNumModuloProprio=800"
+  "webservices.FrmAssinaturaAssinada.SubstitutasComUmaJaTransmitida=800"
+  "media.Assinador.Scenarios=800"
+  "reading.AdicaoDocumentos.GiamSemEntradasDaTresCriticasNumeradas=750"
+  "reading.FormValidarArquivo.ArquivoGrandeImportadoComOLacoDeEventosGirando=750"
+  "reading.ImportacaoArquivo.ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinhasEOsContadores=750"
+  "webservices.FrmAssinaturaAssinada.AssinadaQuandoORespondeSim=700"
+  "webservices.PassesGNRE.FalhaDeTransporteParaOPasseSemGravar=700"
+  "maintenance.MigracaoZET.IdentificacaoVaziaRecusadaAntesDeQualquerBancoOuArquivo=700"
+  "reading.ImportacaoArquivo.ProcessoMortoNoMeioDaImportacaoDeixaOAntigoEORemoveNoInicio=650"
+  "rules.FormatoCampo.CampoSemCriticaPelosBytesComoPeloTexto=650"
+  "webservices.AtualizarTAVIR.ArquivoComCaminhoPerigosoERecusado=650"
+  )
+# xvfb-run -a takes the first display number it finds free, which two runs at once can both take:
+# the tests under xvfb hold one lock and run one at a time, beside the other tests. Together they
+# are the longest chain of the run, so it starts first.
+set(TAVIR_PROPRIEDADES_XVFB RESOURCE_LOCK xvfb COST 5000)
 # No test takes minutes; one that hangs (a program that never exits) fails at this limit instead of
 # holding the whole run until the CI job is killed.
 set(TAVIR_TEMPO_MAXIMO_TESTE 1200)
 function(tavir_ambiente_testes lista)
   set(valor "${ARGN}")
   set(arquivo "${CMAKE_CURRENT_BINARY_DIR}/${lista}_ambiente.cmake")
+  set(nomes)
+  set(custos)
+  foreach(par IN LISTS TAVIR_TESTES_MAIS_LONGOS)
+    string(REGEX MATCH "^(.*)=([0-9]+)$" _ "${par}")
+    list(APPEND nomes "${CMAKE_MATCH_1}")
+    list(APPEND custos "${CMAKE_MATCH_2}")
+  endforeach()
   file(WRITE "${arquivo}"
        "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\" TIMEOUT ${TAVIR_TEMPO_MAXIMO_TESTE})\n"
+       "  set(nomes \"${nomes}\")\n"
+       "  set(custos \"${custos}\")\n"
        "  foreach(t IN LISTS ${lista})\n"
-       "    if(t MATCHES \"${TAVIR_TESTES_LONGOS}\")\n"
+       "    list(FIND nomes \"\${t}\" i)\n"
+       "    if(i GREATER -1)\n"
+       "      list(GET custos \${i} custo)\n"
+       "      set_tests_properties(\${t} PROPERTIES COST \${custo})\n"
+       "    elseif(t MATCHES \"${TAVIR_TESTES_LONGOS}\")\n"
        "      set_tests_properties(\${t} PROPERTIES COST 100)\n"
        "    endif()\n"
        "  endforeach()\n"
@@ -222,7 +272,7 @@ function(tavir_teste_programa_xvfb teste)
             -DTELA=${T_TELA} -DTEMPO=${T_TEMPO} -DMINIMO=${T_MINIMO} "-DQUEM=${T_QUEM}" "-DJANELA=${T_JANELA}"
             -DVERIFICA=${T_VERIFICA}
             -P ${PROJECT_SOURCE_DIR}/cmake/programa_xvfb.cmake)
-  set_tests_properties(${teste} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE)
+  set_tests_properties(${teste} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${TAVIR_PROPRIEDADES_XVFB})
 endfunction()
 
 # tavir_capturas_xvfb(<test> PROGRAMA <target> IMAGENS <picture>... CASOS <n> LABEL <label>
@@ -246,7 +296,7 @@ function(tavir_capturas_xvfb teste)
     COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:${C_PROGRAMA}> -DXVFB_RUN=${TAVIR_XVFB_RUN}
             -DPASTA=${PROJECT_BINARY_DIR} -DIMAGENS=${imagens} -DCASOS=${C_CASOS} ${filtro}
             -P ${PROJECT_SOURCE_DIR}/cmake/capturas_xvfb.cmake)
-  set_tests_properties(${teste} PROPERTIES LABELS ${C_LABEL} TIMEOUT ${C_TIMEOUT} RUN_SERIAL TRUE)
+  set_tests_properties(${teste} PROPERTIES LABELS ${C_LABEL} TIMEOUT ${C_TIMEOUT} ${TAVIR_PROPRIEDADES_XVFB})
   if(C_ENVIRONMENT)
     set_tests_properties(${teste} PROPERTIES ENVIRONMENT "${C_ENVIRONMENT}")
   endif()

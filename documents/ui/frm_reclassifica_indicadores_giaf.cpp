@@ -4,6 +4,7 @@
 #include "database/datamodules/dm.h"
 #include "documents/reclassifica_indicadores.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/pausa_janela.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,7 +28,7 @@ TFrmReclassificaIndicadoresGIAF::TFrmReclassificaIndicadoresGIAF(TDM &pDM, QWidg
     l->addWidget(pgBar);
     TimerX = new QTimer(this);
     TimerX->setSingleShot(true);
-    TimerX->setInterval(2000);
+    TimerX->setInterval(pausaJanela(2000));
     connect(TimerX, &QTimer::timeout, this, &TFrmReclassificaIndicadoresGIAF::TimerXTimer);
     resize(360, 90);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/pausa_janela.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,7 +31,7 @@ void montaJanelaAguarde(TJanela &pJanela, const QString &pNome, const QString &p
     l->addWidget(pJanela.pgBar);
     pJanela.TimerX = new QTimer(&pJanela);
     pJanela.TimerX->setSingleShot(true);
-    pJanela.TimerX->setInterval(pEsperaMs);
+    pJanela.TimerX->setInterval(pausaJanela(pEsperaMs));
     QObject::connect(pJanela.TimerX, &QTimer::timeout, &pJanela, pAoDisparar);
     pJanela.resize(360, 90);
 }

@@ -3,6 +3,7 @@
 #include "database/datamodules/dm.h"
 #include "forms/framework/frm_gen_form.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/pausa_janela.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,7 +35,7 @@ TfrmPreparaAutomaticos::TfrmPreparaAutomaticos(TDM &pDM, QWidget *pParent) : QDi
     setMinimumWidth(420);
     TimerX = new QTimer(this);
     TimerX->setSingleShot(true);
-    TimerX->setInterval(kEsperaMs);
+    TimerX->setInterval(pausaJanela(kEsperaMs));
     // A coarse timer may fire up to 5 % early; the run waits its whole pause.
     TimerX->setTimerType(Qt::PreciseTimer);
     connect(TimerX, &QTimer::timeout, this, [this] { TimerXTimer(); });

@@ -13,6 +13,7 @@
 #include "periods/perfis_contribuinte.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/pausa_janela.h"
 #include "reading/cfop_diario.h"
 #include "util/ao_sair.h"
 
@@ -130,7 +131,7 @@ TfrmExclusaoMovimento::TfrmExclusaoMovimento(TOperacoesMovimento &pMotor, int pM
     raiz->addWidget(situacao);
     raiz->addWidget(tempo);
     Timer = new QTimer(this);
-    Timer->setInterval(1000);
+    Timer->setInterval(pausaJanela(1000));
     Timer->setSingleShot(true);
     connect(Timer, &QTimer::timeout, this, [this] {
         Timer->stop();

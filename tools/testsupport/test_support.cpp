@@ -47,6 +47,9 @@ int executaNaPastaTemporaria()
     // A test's databases are thrown away with its folder: no page needs to reach the disk, in
     // this process or in the programs it starts.
     setenv("TAVIR_ESCRITA_FORCADA", "0", 1);
+    // The self-starting windows begin their work at once instead of after their shipped pause
+    // (platform/ui/pausa_janela.h); a test of the pause itself clears it.
+    setenv("TAVIR_TESTE_PAUSA_JANELA_MS", "10", 1);
     FbEnvironment::setForcedWrites(false);
 
     const int rc = RUN_ALL_TESTS();

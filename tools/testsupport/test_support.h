@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 namespace tavir::test {
 
@@ -17,5 +19,20 @@ QString testData(const QString &relative);
 //! the caller has made its application object. Ends the program with the tests' exit code (2 without
 //! a folder), without the exit handlers.
 [[noreturn]] int executaTestes();
+
+//! While it lives, the self-starting windows keep their shipped pause (executaTestes shortens it):
+//! for the tests of the pause itself and of what happens during it.
+class PausaDasJanelasComoEnviada
+{
+public:
+    PausaDasJanelasComoEnviada() : m_anterior(qgetenv(kVariavel)) { qunsetenv(kVariavel); }
+    ~PausaDasJanelasComoEnviada() { qputenv(kVariavel, m_anterior); }
+    PausaDasJanelasComoEnviada(const PausaDasJanelasComoEnviada &) = delete;
+    PausaDasJanelasComoEnviada &operator=(const PausaDasJanelasComoEnviada &) = delete;
+
+private:
+    static constexpr const char *kVariavel = "TAVIR_TESTE_PAUSA_JANELA_MS";
+    QByteArray m_anterior;
+};
 
 } // namespace tavir::test

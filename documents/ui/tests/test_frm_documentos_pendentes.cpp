@@ -8,6 +8,7 @@
 #include "documents/ui/frm_giaf_excluir_doc_pendentes.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
+#include "tools/testsupport/test_support.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -67,6 +68,7 @@ TEST_F(ExclusaoPendentes, PerguntaEExcluiTudoDoPeriodo)
 
     caixas.clear();
     respostas = {TRespostaMensagem::Sim};
+    const PausaDasJanelasComoEnviada pausa;
     TFrmGIAFExcluirDocPendentes janela(dm());
     bool visivelAposFechar = false;
     QTimer::singleShot(200, &janela, [&] {

@@ -389,6 +389,7 @@ TEST_F(FormLerArquivoNFe, JanelaDeReclassificacao)
     movimento.setExecutaReclassificacao(QChar(u'S'));
     documents::ReclassificaIndAp = true;
     documents::ReclassificaIndEsp = true;
+    const PausaDasJanelasComoEnviada pausa;
     TFrmReclassificaIndicadoresGIAF janela(dm);
     bool visivelAposFechar = false;
     QTimer::singleShot(300, &janela, [&] {

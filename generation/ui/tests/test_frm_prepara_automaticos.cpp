@@ -4,6 +4,7 @@
 
 #include "generation/calculos/tests/calculos_teste.h"
 #include "generation/ui/frm_prepara_automaticos.h"
+#include "tools/testsupport/test_support.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ TEST_F(FrmPreparaAutomaticos, ShowsThePhasesInOrderAndRefusesToCloseDuringTheRun
     const int m = importa(9, 2016, true, 80, 17);
     abre(m);
     lancamentos(m, {{"1102", "18.00", "100.00", "100.00", "18.00", "0"}});
+    const PausaDasJanelasComoEnviada pausa;
     TfrmPreparaAutomaticos janela(dm());
     EXPECT_EQ(janela.windowTitle(), s("Atualizar Cálculos"));
     EXPECT_EQ(janela.lblAguarde->text(), s("Aguarde alguns instantes..."));
