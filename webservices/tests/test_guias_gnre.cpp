@@ -93,8 +93,9 @@ TEST(GuiasGNREMensagens, ValorDigitadoEStatusHttp)
         SCOPED_TRACE(c.texto);
         qint64 v = -1;
         EXPECT_EQ(TGuiasGNRE::leValor(sg(c.texto), v), c.valido);
-        if (c.valido)
+        if (c.valido) {
             EXPECT_EQ(v, c.centavos);
+        }
     }
     EXPECT_EQ(TGuiasGNRE::textoStatusHttp(404), sg(" \"O Endereço não foi encontrado\"."));
     EXPECT_EQ(TGuiasGNRE::textoStatusHttp(302), sg(" \"Lote não cadastrado neste ambiente\"."));

@@ -151,8 +151,9 @@ TEST(FormGravaBlocoE, CapturaDaJanelaEDoRelatorio)
     EXPECT_EQ(maximo, 6 + 4) << "six documents selected, four more steps";
     EXPECT_TRUE(relatorio.contains(s("Documento nº: 2"))) << relatorio.toStdString();
     EXPECT_TRUE(relatorio.contains(s("Documento nº: 8"))) << relatorio.toStdString();
-    if (!capturas.isEmpty())
+    if (!capturas.isEmpty()) {
         EXPECT_TRUE(relatorioCapturado);
+    }
 }
 
 } // namespace

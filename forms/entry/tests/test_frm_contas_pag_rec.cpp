@@ -33,8 +33,9 @@ protected:
             poe(ds, "T682_VL_PARC_P", valor);
             poe(ds, "T682_IND_PGTO", QStringLiteral("1"));
             p.NavItemConfirmarClick();
-            if (pAceita)
+            if (pAceita) {
                 EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+            }
         });
         f.Itens.BtnNovo01Click(f.Itens.BtnNovo[0]);
     }

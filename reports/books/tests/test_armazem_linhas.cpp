@@ -60,8 +60,9 @@ void comparaLinhas(const TLinhasArmazem &a, const TLinhasArmazem &b)
         SCOPED_TRACE(i);
         for (int c = 0; c < a.QuantidadeColunas(); ++c) {
             ASSERT_EQ(a.Texto(i, c), b.Texto(i, c)) << a.NomeColuna(c).toStdString();
-            if (a.TipoColuna(c) == TTipoColuna::Texto)
+            if (a.TipoColuna(c) == TTipoColuna::Texto) {
                 ASSERT_EQ(a.TextoRef(i, c)->isNull(), b.TextoRef(i, c)->isNull());
+            }
         }
         const TLinhaArmazem &x = std::as_const(a.Linhas)[size_t(i)], &y = std::as_const(b.Linhas)[size_t(i)];
         ASSERT_EQ(x.SomaInicio, y.SomaInicio);
