@@ -244,7 +244,7 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
         m_catalogo->ExecutaCalculosAutomaticosForcados = [this] { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(m_dm, true, false, false); };
     // The inventory's items changed: its part of the calculations, forced.
     if (!TFrmInventario::CalculosInventario())
-        TFrmInventario::CalculosInventario() = [](TDM &pDM) { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(pDM, true, false, true); };
+        TFrmInventario::CalculosInventario() = [](TDM &dm) { return TfrmPreparaAutomaticos::executaCalculosAutomaticos(dm, true, false, true); };
     constroiRibbon();
     constroiBotoesForaRibbon();
     // The transmission window's update check and its receipts after a delivery.

@@ -424,9 +424,9 @@ TFrmGerarGNRE::TFrmGerarGNRE(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWidget
         rotulo->setOpenExternalLinks(false);
         connect(rotulo, &QLabel::linkActivated, this, [uf](const QString &) {
             // Read again: only an https address is opened.
-            const QString endereco = TGuiasGNRE::enderecoPortal(uf);
-            if (!endereco.isEmpty())
-                AbrirNoDesktop()(endereco);
+            const QString atual = TGuiasGNRE::enderecoPortal(uf);
+            if (!atual.isEmpty())
+                AbrirNoDesktop()(atual);
         });
         l->addWidget(rotulo);
         return rotulo;
