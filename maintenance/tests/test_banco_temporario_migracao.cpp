@@ -13,6 +13,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "maintenance/tests/leiaute_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -27,22 +28,9 @@ namespace {
 
 QString s(const char *p) { return QString::fromUtf8(p); }
 
-const TContextoZET &contexto()
-{
-    static const std::unique_ptr<TContextoZET> ctx = [] {
-        auto c = std::make_unique<TContextoZET>();
-        if (!c->carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO)))
-            throw std::runtime_error("the test layout does not load");
-        return c;
-    }();
-    return *ctx;
-}
+const TContextoZET &contexto() { return contextoLeiauteTeste(); }
 
-const std::vector<LayoutTable> &tabelasDoLeiaute()
-{
-    static const std::vector<LayoutTable> tabelas = layoutTables(contexto().Tabelas());
-    return tabelas;
-}
+const std::vector<LayoutTable> &tabelasDoLeiaute() { return tabelasLeiauteTeste(); }
 
 FbConnectParams parametros(const QString &arquivo)
 {

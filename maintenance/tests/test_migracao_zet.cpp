@@ -32,6 +32,7 @@
 #include "rules/validador_zet.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
+#include "maintenance/tests/leiaute_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -54,22 +55,9 @@ using zet1::TPastaZET1;
 
 QString s(const char *p) { return QString::fromUtf8(p); }
 
-const TContextoZET &contexto()
-{
-    static const std::unique_ptr<TContextoZET> ctx = [] {
-        auto c = std::make_unique<TContextoZET>();
-        if (!c->carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO)))
-            throw std::runtime_error("the test layout does not load");
-        return c;
-    }();
-    return *ctx;
-}
+const TContextoZET &contexto() { return contextoLeiauteTeste(); }
 
-const std::vector<LayoutTable> &tabelasDoLeiaute()
-{
-    static const std::vector<LayoutTable> tabelas = layoutTables(contexto().Tabelas());
-    return tabelas;
-}
+const std::vector<LayoutTable> &tabelasDoLeiaute() { return tabelasLeiauteTeste(); }
 
 //! Every row of a query as texts ("∅" for null), a row a line.
 QStringList linhas(const QString &arquivo, const QString &sql)

@@ -10,6 +10,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "maintenance/tests/leiaute_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -22,16 +23,7 @@ namespace {
 
 QString s(const char *p) { return QString::fromUtf8(p); }
 
-const std::vector<LayoutTable> &tabelasDoLeiaute()
-{
-    static const std::vector<LayoutTable> tabelas = [] {
-        TContextoZET ctx;
-        if (!ctx.carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO)))
-            throw std::runtime_error("the test layout does not load");
-        return layoutTables(ctx.Tabelas());
-    }();
-    return tabelas;
-}
+const std::vector<LayoutTable> &tabelasDoLeiaute() { return tabelasLeiauteTeste(); }
 
 class ParticipantesGenericosMigracao : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include "layout/contexto_zet.h"
 #include "platform/ui/dialogos.h"
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
+#include "maintenance/tests/leiaute_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -30,16 +31,7 @@ namespace {
 
 QString s(const char *p) { return QString::fromUtf8(p); }
 
-const std::vector<LayoutTable> &tabelasDoLeiaute()
-{
-    static const std::vector<LayoutTable> tabelas = [] {
-        TContextoZET c;
-        if (!c.carregarContextoTxt(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO)))
-            throw std::runtime_error("the test layout does not load");
-        return layoutTables(c.Tabelas());
-    }();
-    return tabelas;
-}
+const std::vector<LayoutTable> &tabelasDoLeiaute() { return tabelasLeiauteTeste(); }
 
 class JanelaMigracaoZET : public ::testing::Test
 {
