@@ -1,10 +1,15 @@
 #pragma once
 
-// The test layout of the migration tests, loaded once per test program, and the period tables it
-// gives the empty databases.
+// The test layout of the migration tests, loaded once per test program, the period tables it
+// gives the empty databases, and each test's own folders.
 
+#include "database/datamodules/dm.h"
 #include "database/layout_tables.h"
 #include "layout/contexto_zet.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
@@ -27,6 +32,18 @@ inline const std::vector<LayoutTable> &tabelasLeiauteTeste()
 {
     static const std::vector<LayoutTable> tabelas = layoutTables(contextoLeiauteTeste().Tabelas());
     return tabelas;
+}
+
+//! The running test's own folder under the temporary folder, emptied, with the installation and
+//! data folders inside it set in pPastas (not created).
+inline QString pastaDoTeste(TPastasPrograma &pPastas)
+{
+    const QString raiz = tempDir() + QLatin1Char('/') +
+                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    QDir(raiz).removeRecursively();
+    pPastas.instalacao = raiz + QStringLiteral("/instalacao");
+    pPastas.dados = raiz + QStringLiteral("/dados");
+    return raiz;
 }
 
 } // namespace tavir::test

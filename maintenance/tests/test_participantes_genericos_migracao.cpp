@@ -30,11 +30,7 @@ class ParticipantesGenericosMigracao : public ::testing::Test
 protected:
     void SetUp() override
     {
-        raiz = tempDir() + QLatin1Char('/') +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(raiz).removeRecursively();
-        pastas.instalacao = raiz + s("/instalacao");
-        pastas.dados = raiz + s("/dados");
+        raiz = pastaDoTeste(pastas);
         ASSERT_TRUE(QDir().mkpath(raiz));
         banco = raiz + s("/temporario.fdb");
         criaBancoVazio(banco, tabelasDoLeiaute());

@@ -402,6 +402,19 @@ TEST_F(QAFSubApuracoes, SelecaoDeItensDaSubApuracaoUm)
     EXPECT_EQ(itensNoBanco(), QStringLiteral("P1:12:7.50,P2:12:7.50,P3:12:7.50,U1:11:-,U2:12:7.50,U3:11:-"));
 }
 
+// Refuses U3's move into a sub-apuração other than 1 while pRecusa holds, after the form's own
+// check before each post of the items.
+void recusaMovimentoDeU3(TDataSet &pItens, TDataSet::TDataSetNotifyEvent pAnterior, const bool &pRecusa)
+{
+    pItens.BeforePost = [pAnterior, &pRecusa](TDataSet &d) {
+        if (pAnterior)
+            pAnterior(d);
+        if (pRecusa && d.FieldByName(QStringLiteral("T829_COD_ITEM")).AsString() == QLatin1String("U3") &&
+            d.FieldByName(QStringLiteral("T002_2_INCREMENTO")).AsInteger() != 11)
+            throw TavirError(QStringLiteral("Item recusado pelo teste."));
+    };
+}
+
 TEST_F(QAFSubApuracoes, SelecaoQueFalhaDesfazOsItensMovidosEFicaNaJanela)
 {
     abre<TfrmQAFBeneficioFiscal>(267, [&](TfrmQAFBeneficioFiscal &f) {
@@ -411,13 +424,8 @@ TEST_F(QAFSubApuracoes, SelecaoQueFalhaDesfazOsItensMovidosEFicaNaJanela)
             ASSERT_NE(itens, nullptr);
             const TDataSet::TDataSetNotifyEvent anterior = itens->BeforePost;
             // U3's move into this sub-apuração is refused, after U1 moved.
-            itens->BeforePost = [&](TDataSet &d) {
-                if (anterior)
-                    anterior(d);
-                if (d.FieldByName(QStringLiteral("T829_COD_ITEM")).AsString() == QLatin1String("U3") &&
-                    d.FieldByName(QStringLiteral("T002_2_INCREMENTO")).AsInteger() != 11)
-                    throw TavirError(QStringLiteral("Item recusado pelo teste."));
-            };
+            const bool sempre = true;
+            recusaMovimentoDeU3(*itens, anterior, sempre);
             const int alteracoes = TAlteracoesItens::instancia().Contagem();
             bool aberta = false;
             depois<TfrmQAFItemIncentivadoGrid>([&](TfrmQAFItemIncentivadoGrid &g) {
@@ -492,13 +500,7 @@ TEST_P(SelecaoRefeita, DepoisDeRecusadaEDesfeitaMoveTodosOsMarcados)
             const TDataSet::TDataSetNotifyEvent anterior = itens->BeforePost;
             bool recusa = true;
             // U3's move is refused once, after U1 moved.
-            itens->BeforePost = [&](TDataSet &d) {
-                if (anterior)
-                    anterior(d);
-                if (recusa && d.FieldByName(QStringLiteral("T829_COD_ITEM")).AsString() == QLatin1String("U3") &&
-                    d.FieldByName(QStringLiteral("T002_2_INCREMENTO")).AsInteger() != 11)
-                    throw TavirError(QStringLiteral("Item recusado pelo teste."));
-            };
+            recusaMovimentoDeU3(*itens, anterior, recusa);
             struct Volta
             {
                 TDataSet *d;

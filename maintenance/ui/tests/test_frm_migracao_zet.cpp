@@ -38,11 +38,7 @@ class JanelaMigracaoZET : public ::testing::Test
 protected:
     void SetUp() override
     {
-        raiz = tempDir() + QLatin1Char('/') +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(raiz).removeRecursively();
-        pastas.instalacao = raiz + s("/instalacao");
-        pastas.dados = raiz + s("/dados");
+        raiz = pastaDoTeste(pastas);
         ASSERT_TRUE(QDir().mkpath(pastas.instalacao + s("/Dados")));
         ASSERT_TRUE(QDir().mkpath(pastas.dados));
         criaBancoVazio(pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), tabelasDoLeiaute());
