@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
@@ -317,6 +318,10 @@ void TfrmAtualizarMovimento::paintEvent(QPaintEvent *e)
 
 void TfrmAtualizarMovimento::closeEvent(QCloseEvent *e)
 {
+    if (m_emExecucao) {
+        e->ignore();
+        return;
+    }
     if (frmProcessa)
         frmProcessa->hide();
     TClientDataSet &cds = m_dm.AtualizarTabelas.cds;
@@ -351,6 +356,21 @@ void TfrmAtualizarMovimento::NavItemAtualizarTabelasClick()
                    TIconeMensagem::Informacao, TBotoesMensagem::Ok);
         return;
     }
+    // The run turns the event loop while it writes: nothing that starts it again, changes its
+    // options or its source, or closes the form is accepted until it ends.
+    if (m_emExecucao)
+        return;
+    m_emExecucao = true;
+    const QList<QWidget *> bloqueados{cbItens, cbParticipantes, cbBeneficios, cbBombas, grdOrigem};
+    NavItemAtualizarTabelas->setEnabled(false);
+    for (QWidget *w : bloqueados)
+        w->setEnabled(false);
+    const auto libera = qScopeGuard([this, bloqueados] {
+        for (QWidget *w : bloqueados)
+            w->setEnabled(true);
+        NavItemAtualizarTabelas->setEnabled(true);
+        m_emExecucao = false;
+    });
     try {
         atualizaTabelas(cbItens->isChecked(), cbParticipantes->isChecked(), cbBombas->isVisible() && cbBombas->isChecked(),
                         cbBeneficios->isVisible() && cbBeneficios->isChecked());

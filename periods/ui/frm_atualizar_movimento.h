@@ -53,6 +53,8 @@ public:
     void cbBombasClick();
     void NavItemAtualizarTabelasClick();
     bool possuiOpcaoSelecionada() const;
+    //! A run is writing (the event loop turns meanwhile; a second start is refused).
+    bool emExecucao() const noexcept { return m_emExecucao; }
     //! Copies the chosen tables from the source list's current period into the open period;
     //! raises on a failure, with nothing of the run kept.
     void atualizaTabelas(bool pItens, bool pParticipantes, bool pBombas, bool pBeneficios);
@@ -79,6 +81,7 @@ private:
     int m_ultimoItem = 0;
     bool fSimTodos = false, fNaoTodos = false;
     bool m_pintado = false;
+    bool m_emExecucao = false;
 };
 
 } // namespace tavir

@@ -11,9 +11,13 @@
 #include "periods/tests/periodo_teste.h"
 #include "periods/ui/frm_atualizar_movimento.h"
 #include "platform/ui/dialogos.h"
+#include "tools/testsupport/laco_janela.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <QCheckBox>
@@ -308,6 +312,65 @@ TEST_F(Atualizacao, FalhaNaQuinquagesimaLinhaDeixaODestinoComoEstava)
               QStringList{QStringLiteral("1:I5:Antes")});
     EXPECT_EQ(coluna(QStringLiteral("select count(*) from T110_PARTICIPANTE where T000_MOVIMENTO = %1").arg(destino)).value(0), QStringLiteral("0"));
     EXPECT_EQ(contadores(destino), contadoresAntes);
+}
+
+// 5,000 items go while the window keeps turning; a click on "Atualizar Tabelas" in the middle of the
+// run starts nothing, and the open period ends with every item once.
+TEST_F(Atualizacao, SegundoCliqueDuranteAExecucaoNaoComecaOutra)
+{
+    constexpr int kItens = 5000;
+    executa({QStringLiteral("execute block as declare i integer = 1; begin while (i <= %2) do begin "
+                            "insert into T112_PRODUTO (T000_MOVIMENTO, T001_SEQUENCIAL, T112_COD_ITEM, T112_DESCR_ITEM) "
+                            "values (%1, :i, 'I' || :i, 'Item ' || :i); i = i + 1; end end")
+                 .arg(origem)
+                 .arg(kItens)});
+    TfrmAtualizarMovimento &f = mostra();
+    f.cbItens->setChecked(true);
+    QToolButton *botao = nullptr;
+    for (QToolButton *b : f.findChildren<QToolButton *>())
+        if (b->defaultAction() == f.NavItemAtualizarTabelas)
+            botao = b;
+    ASSERT_NE(botao, nullptr);
+    int linhaAtual = 0, linhaDoClique = 0, conclusoes = 0;
+    bool acaoLigadaNoClique = true;
+    f.AntesDeGravar = [&](const QString &, int linha) {
+        linhaAtual = linha;
+        if (linha == 100)
+            QTimer::singleShot(0, &f, [&] {
+                linhaDoClique = linhaAtual;
+                acaoLigadaNoClique = f.NavItemAtualizarTabelas->isEnabled();
+                QTest::mouseClick(botao, Qt::LeftButton);
+                f.NavItemAtualizarTabelas->trigger();
+                f.NavItemAtualizarTabelasClick();
+            });
+    };
+    TfrmProcessaBackup::ExibeModal() = [&](TfrmProcessaBackup &d) {
+        mensagemFinal = d.reMensagem->toPlainText();
+        ++conclusoes;
+    };
+    qint64 maior = 0;
+    {
+        MedidorDoLaco medidor;
+        QTest::mouseClick(botao, Qt::LeftButton);
+        maior = medidor.imprime(QStringLiteral("atualização de 5.000 itens"));
+    }
+    EXPECT_LE(maior, 250);
+    // The click came while the run was writing, and found its start disabled.
+    EXPECT_GT(linhaDoClique, 100);
+    EXPECT_LT(linhaDoClique, kItens);
+    EXPECT_FALSE(acaoLigadaNoClique);
+    EXPECT_EQ(conclusoes, 1);
+    EXPECT_EQ(mensagemFinal, QStringLiteral("Atualização Concluída!"));
+    EXPECT_TRUE(caixas.filter(QStringLiteral("Erro")).isEmpty()) << caixas.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) || ':' || count(distinct T112_COD_ITEM) || ':' || min(T001_SEQUENCIAL) || ':' || "
+                                    "max(T001_SEQUENCIAL) from T112_PRODUTO where T000_MOVIMENTO = %1")
+                         .arg(destino)),
+              QStringList{QStringLiteral("5000:5000:1:5000")});
+    EXPECT_EQ(f.Resumo().itensInseridos, kItens);
+    // Over, the form takes a new run again.
+    EXPECT_TRUE(f.NavItemAtualizarTabelas->isEnabled());
+    EXPECT_TRUE(f.cbItens->isEnabled());
+    EXPECT_FALSE(f.emExecucao());
 }
 
 // Saves the progress dialog while the items go and when the run ends, when the run asks for it
