@@ -28,6 +28,10 @@ namespace {
 const QString kPendente = QStringLiteral("MOVIMENTOPENDENTE");
 const QChar kIncompleto = QLatin1Char('I');
 const QChar kSubstituido = QLatin1Char('S');
+// A complete period whose derived values are still to be made: with automatic calculations ("C")
+// or with them off, as a period read from a capsule ("L").
+const QChar kDerivados = QLatin1Char('C');
+const QChar kDerivadosSemCalculos = QLatin1Char('L');
 
 // How long a draw waits for the counter row that another transaction holds.
 constexpr int kEsperaBloqueioSegundos = 10;
@@ -127,7 +131,7 @@ int TSubstituicaoMovimento::iniciaMovimentoNovo(int pSubstituido)
     if (pSubstituido > 0) {
         if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pSubstituido}}))
             throw TavirError(QStringLiteral("O movimento %1 a substituir não existe.").arg(pSubstituido));
-        if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where MOVIMENTO = :M or MOVIMENTO_SUBSTITUIDO = :S"),
+        if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where (MOVIMENTO = :M and SITUACAO in ('I', 'S')) or MOVIMENTO_SUBSTITUIDO = :S"),
                      {{QStringLiteral("M"), pSubstituido}, {QStringLiteral("S"), pSubstituido}}))
             throw TavirError(QStringLiteral("O movimento %1 já está sendo substituído ou excluído.").arg(pSubstituido));
     }
@@ -187,6 +191,10 @@ bool TSubstituicaoMovimento::concluiMovimentoNovo(int pMovimento, const std::fun
             throw TavirError(QStringLiteral("O movimento %1 não foi gravado.").arg(pMovimento));
         substituido = inteiro(campo(marca, QStringLiteral("MOVIMENTO_SUBSTITUIDO"))).value_or(0);
         g.executa(kPendente, QStringLiteral("delete from MOVIMENTOPENDENTE where MOVIMENTO = :M"), {{QStringLiteral("M"), pMovimento}});
+        // A replaced period's derived values are no longer wanted.
+        if (substituido > 0)
+            g.executa(kPendente, QStringLiteral("delete from MOVIMENTOPENDENTE where MOVIMENTO = :M and SITUACAO in ('C', 'L')"),
+                      {{QStringLiteral("M"), substituido}});
         if (substituido > 0 && internal::mudaSituacao(m_dm, g, substituido, QLatin1Char('D')) > 0)
             g.executa(kPendente, QStringLiteral("insert into MOVIMENTOPENDENTE (MOVIMENTO, SITUACAO, DATAHORA) values (:M, 'S', :D)"),
                       {{QStringLiteral("M"), substituido}, {QStringLiteral("D"), QDateTime::currentDateTime()}});
@@ -206,12 +214,44 @@ bool TSubstituicaoMovimento::concluiMovimentoNovo(int pMovimento, const std::fun
     }
 }
 
+void TSubstituicaoMovimento::marcaDerivadosPendentes(FbTransaction &pTransacao, int pMovimento, bool pCalculos)
+{
+    Gravacao g(pTransacao, {});
+    g.executa(kPendente, QStringLiteral("insert into MOVIMENTOPENDENTE (MOVIMENTO, SITUACAO, DATAHORA) values (:M, :S, :D)"),
+              {{QStringLiteral("M"), pMovimento},
+               {QStringLiteral("S"), QString(pCalculos ? kDerivados : kDerivadosSemCalculos)},
+               {QStringLiteral("D"), QDateTime::currentDateTime()}});
+}
+
+void TSubstituicaoMovimento::concluiDerivados(int pMovimento)
+{
+    FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+    Gravacao g(tr, {});
+    g.executa(kPendente, QStringLiteral("delete from MOVIMENTOPENDENTE where MOVIMENTO = :M and SITUACAO in ('C', 'L')"),
+              {{QStringLiteral("M"), pMovimento}});
+    tr.commit();
+}
+
+std::vector<std::pair<int, bool>> TSubstituicaoMovimento::derivadosPendentes()
+{
+    std::vector<std::pair<int, bool>> out;
+    FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+    FbStatement stmt(tr, QStringLiteral("select MOVIMENTO, SITUACAO from MOVIMENTOPENDENTE where SITUACAO in ('C', 'L') "
+                                        "order by MOVIMENTO"));
+    FbResultSet rs = stmt.openCursor(tr);
+    while (rs.next())
+        out.emplace_back(rs.asInteger(0), rs.asText(1).trimmed() == QString(kDerivados));
+    rs.close();
+    tr.commit();
+    return out;
+}
+
 void TSubstituicaoMovimento::substituiNoComando(FbTransaction &pTransacao, int pSubstituido)
 {
     Gravacao g(pTransacao, {});
     if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pSubstituido}}))
         throw TavirError(QStringLiteral("O movimento %1 a substituir não existe.").arg(pSubstituido));
-    if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where MOVIMENTO = :M or MOVIMENTO_SUBSTITUIDO = :S"),
+    if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where (MOVIMENTO = :M and SITUACAO in ('I', 'S')) or MOVIMENTO_SUBSTITUIDO = :S"),
                  {{QStringLiteral("M"), pSubstituido}, {QStringLiteral("S"), pSubstituido}}))
         throw TavirError(QStringLiteral("O movimento %1 já está sendo substituído ou excluído.").arg(pSubstituido));
     m_motor.excluiNoComando(g, pSubstituido);
@@ -288,6 +328,8 @@ int TSubstituicaoMovimento::retomaPendencias()
         try {
             if (s == kSubstituido)
                 excluiSubstituido(m);
+            else if (s == kDerivados || s == kDerivadosSemCalculos)
+                continue;
             else
                 descartaMovimentoNovo(m);
             ++feitos;

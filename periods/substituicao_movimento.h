@@ -3,6 +3,8 @@
 #include "periods/operacoes_movimento.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tavir {
 
@@ -52,8 +54,18 @@ public:
     //! drew after the import; the mark goes last, so a removal that stops is resumed. False when
     //! the period is not marked incomplete (nothing is done).
     bool descartaMovimentoNovo(int pMovimento);
+    //! Records, in the transaction that completes the new period, that the values derived from it
+    //! (daily CFOP table, profile, balances, automatic calculations) are still to be made; with
+    //! pCalculos false its automatic calculations are to stay off. The mark goes with
+    //! concluiDerivados; a program that stops before is resumed at the next start.
+    void marcaDerivadosPendentes(FbTransaction &pTransacao, int pMovimento, bool pCalculos);
+    //! The derived values of the period are made: its mark goes.
+    void concluiDerivados(int pMovimento);
+    //! The periods whose derived values are still to be made, each with whether its automatic
+    //! calculations are to run.
+    std::vector<std::pair<int, bool>> derivadosPendentes();
     //! At the start of the program: removes every period left incomplete and finishes the deletion
-    //! of every replaced period. The number of periods dealt with; after trying them all, raises
+    //! of every replaced period (a period whose derived values are pending is left to its maker). The number of periods dealt with; after trying them all, raises
     //! the first failure (those periods stay marked for the next start).
     int retomaPendencias();
 

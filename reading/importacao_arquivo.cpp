@@ -58,8 +58,25 @@ QString tipoDe(const std::exception &e)
     return QStringLiteral("Exception");
 }
 
+// The engine's report of a full disk (the system's text of ENOSPC, or the engine's own).
+bool discoCheio(const std::exception &e)
+{
+    // Also when a record's writer wrapped the engine's error in its own.
+    const QString texto = mensagemDe(e);
+    return texto.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
+           texto.contains(QLatin1String("disk full"), Qt::CaseInsensitive);
+}
+
 QString erroGravacao(const std::exception &e)
 {
+    if (dynamic_cast<const EImportacaoInterrompida *>(&e))
+        return mensagemDe(e);
+    if (discoCheio(e)) {
+        // The engine's text is for the log; the user is told what to do.
+        qWarning("%s", qPrintable(QStringLiteral("Importação sem espaço em disco: ") + mensagemDe(e)));
+        return QStringLiteral("Não há espaço em disco para gravar as informações do arquivo. Libere espaço no disco da "
+                              "pasta de dados e importe o arquivo novamente.");
+    }
     return QStringLiteral("Erro na gravação das informações:") + tipoDe(e) + QLatin1Char('(') + mensagemDe(e) + QLatin1Char(')');
 }
 
@@ -117,6 +134,84 @@ struct TLeituraArquivo
 };
 
 } // namespace
+
+void TImportacaoArquivo::concluiDerivados(int m, bool pCalculos, TOperacoesMovimento &motor, QString &pPerfil,
+                                          QStringList &pAvisos, const std::function<void(const QString &)> &pProgresso)
+{
+    const auto passo = [&](const std::function<void()> &f) {
+        f();
+        if (pProgresso)
+            pProgresso(QStringLiteral("Atualizando Movimento"));
+    };
+    int contribuinte = 0;
+    QDate inicio;
+    {
+        FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        internal::Gravacao g(tr, {});
+        const internal::Colunas mov = g.linha(QStringLiteral("select CONTRIBUINTE, DATA_INICIAL from MOVIMENTO where MOVIMENTO = :M"),
+                                              {{QStringLiteral("M"), m}});
+        tr.commit();
+        if (mov.size() < 2) {
+            // Removed since: nothing is owed.
+            TSubstituicaoMovimento(m_dm).concluiDerivados(m);
+            return;
+        }
+        contribuinte = mov[0].second.isNull() ? 0 : mov[0].second.toInt();
+        inicio = mov[1].second.isNull() ? QDate() : mov[1].second.toDate();
+    }
+    passo([&] {
+        if (precisaDefinirCFOPs(m_dm, m))
+            DefineCFOPs(m_dm, m);
+    });
+    // The taxpayer's profile for the period.
+    passo([&] {
+        TOperacoesPerfil perfis(m_dm);
+        perfis.OnErro = [&](const QString &t) { pAvisos << t; };
+        perfis.setarPerfilSTDA(contribuinte, inicio.toString(QStringLiteral("MMyyyy")), pPerfil);
+    });
+    passo([&] {
+        // The period the import opened closes; at a later start it is no longer open, and closes by
+        // its number.
+        if (m_dm.MovimentoAberto() == m) {
+            motor.FecharMovimento();
+            return;
+        }
+        FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
+        internal::Gravacao g(tr, {});
+        internal::mudaSituacao(m_dm, g, m, QLatin1Char('F'));
+        tr.commit();
+    });
+    passo([&] { motor.AtualizaSaldoCredorPeriodoAnterior(m); });
+    passo([&] { m_dm.AtualizarDadosG620(m); });
+    // The automatic calculations run again before the next form that needs them.
+    // A period read from a capsule is delivered as it is: its calculations stay off.
+    passo([&] { TDadosMovimento::AtualizaCalculoAutomatico(m_dm, m, pCalculos ? QLatin1Char('S') : QLatin1Char('N')); });
+    TSubstituicaoMovimento(m_dm).concluiDerivados(m);
+}
+
+int TImportacaoArquivo::retomaDerivados()
+{
+    TOperacoesMovimento motor(m_dm);
+    std::exception_ptr primeira;
+    int feitos = 0;
+    for (const auto &[m, calculos] : TSubstituicaoMovimento(m_dm).derivadosPendentes()) {
+        try {
+            QString perfil;
+            QStringList avisos;
+            concluiDerivados(m, calculos, motor, perfil, avisos, {});
+            for (const QString &a : std::as_const(avisos))
+                qWarning("%s", qPrintable(QStringLiteral("Movimento %1: %2").arg(m).arg(a)));
+            ++feitos;
+        } catch (const std::exception &e) {
+            qWarning("%s", qPrintable(QStringLiteral("Movimento %1 não concluído: %2").arg(m).arg(mensagemDe(e))));
+            if (!primeira)
+                primeira = std::current_exception();
+        }
+    }
+    if (primeira)
+        std::rethrow_exception(primeira);
+    return feitos;
+}
 
 TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoArquivo &pOpcoes)
 {
@@ -373,10 +468,22 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         } catch (const std::exception &) {
         }
         try {
-            substituicao.descartaMovimentoNovo(m);
+            try {
+                substituicao.descartaMovimentoNovo(m);
+            } catch (const std::exception &f) {
+                if (!discoCheio(f) && !discoCheio(e))
+                    throw;
+                // The engine keeps the pages it could not write and tries them again at every
+                // write: a new attachment starts without them, and the removal frees the space.
+                qWarning("%s", qPrintable(QStringLiteral("Remoção do movimento %1 sem espaço em disco: %2").arg(m).arg(mensagemDe(f))));
+                m_dm.sqlCon.Close();
+                m_dm.sqlCon.Open();
+                substituicao.descartaMovimentoNovo(m);
+            }
         } catch (const std::exception &f) {
             // The mark stays: the next start removes the period.
-            res.Avisos << mensagemDe(f);
+            res.Avisos << (discoCheio(f) ? QStringLiteral("O movimento incompleto será removido na próxima vez que o TAVIR for iniciado.")
+                                         : mensagemDe(f));
         }
         res.Movimento = 0;
     };
@@ -471,6 +578,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             AtualizaIndicadoresContribuinte(m_dm, tr, m, despacho.Reg0030, atualizarContribuinte, ie);
             if (!pOpcoes.LeituraCapsula)
                 tr.execute(QStringLiteral("update T101_IDENTIFICACAO set T101_IND_ED = 1 where T000_MOVIMENTO = :M"), {{QStringLiteral("M"), m}});
+            // With the swap: the period's derived values are owed until they are made.
+            substituicao.marcaDerivadosPendentes(tr, m, !pOpcoes.LeituraCapsula);
             if (pOpcoes.UltimasGravacoes)
                 pOpcoes.UltimasGravacoes(tr, m, despacho);
         });
@@ -479,42 +588,29 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         return res;
     }
     chavesNaTransacao.reset();
-    res.Importado = true;
 
-    // The period is complete; what follows only refreshes values derived from it.
-    // Each refresh is followed by a turn of the caller's progress, so a window stays responsive
-    // through them.
-    const auto tenta = [&](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            res.Avisos << mensagemDe(e);
-        }
-        progresso(QStringLiteral("Atualizando Movimento"));
-    };
-    tenta([&] {
-        if (precisaDefinirCFOPs(m_dm, m))
-            DefineCFOPs(m_dm, m);
-    });
-    // The taxpayer's profile for the period.
-    tenta([&] {
-        TOperacoesPerfil perfis(m_dm);
-        perfis.OnErro = [&](const QString &t) { res.Avisos << t; };
-        perfis.setarPerfilSTDA(contribuinteDoMovimento, ident.DataIniPeriodo.toString(QStringLiteral("MMyyyy")), res.PerfilPeriodo);
-    });
-    tenta([&] { motor.FecharMovimento(); });
-    tenta([&] { motor.AtualizaSaldoCredorPeriodoAnterior(m); });
-    tenta([&] { m_dm.AtualizarDadosG620(m); });
-    // The automatic calculations run again before the next form that needs them.
-    // A period read from a capsule is delivered as it is: its calculations stay off.
-    tenta([&] { TDadosMovimento::AtualizaCalculoAutomatico(m_dm, m, pOpcoes.LeituraCapsula ? QLatin1Char('N') : QLatin1Char('S')); });
+    // The values derived from the period, which the mark of the last transaction keeps owed until
+    // they are made: a failure is a failed import, and they are made again at the next start.
+    progresso(QStringLiteral("Concluindo o movimento..."));
+    try {
+        concluiDerivados(m, !pOpcoes.LeituraCapsula, motor, res.PerfilPeriodo, res.Avisos, progresso);
+    } catch (const std::exception &e) {
+        res.Erro = QStringLiteral("O movimento %1 foi gravado, mas não foi concluído: %2\r\nA conclusão será feita na próxima vez que "
+                                  "o TAVIR for iniciado.")
+                       .arg(m)
+                       .arg(mensagemDe(e));
+        return res;
+    }
+    res.Importado = true;
     // The data module shows what the database now holds.
-    tenta([&] {
+    try {
         for (TClientDataSet *cds : {&m_dm.cdsMovimento, &m_dm.cdsContribuinte}) {
             cds->Close();
             cds->Open();
         }
-    });
+    } catch (const std::exception &e) {
+        res.Avisos << mensagemDe(e);
+    }
     progresso(QStringLiteral("Arquivo processado."));
     return res;
 }

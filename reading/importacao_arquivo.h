@@ -2,6 +2,7 @@
 
 #include "import/importa_bloco_generico.h"
 #include "periods/operacoes_movimento.h"
+#include "platform/errors/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,14 @@ class TCriticasZET;
 class TDM;
 class TDespachoBlocos;
 class TInterfaceRegistro;
+
+//! Raised by a caller's CedeVez to stop the import (the system asked the program to end): the
+//! import ends as a failure with nothing of the file kept, and this message as it is.
+class EImportacaoInterrompida : public TavirError
+{
+public:
+    using TavirError::TavirError;
+};
 
 //! Where the validator stands in the file: about once a second, and at the start (0 bytes) and
 //! the end (the file's size) of each pass.
@@ -119,8 +128,19 @@ public:
 
     //! Runs the import; failures are in the result, not raised.
     TResultadoImportacaoArquivo Executa(const TOpcoesImportacaoArquivo &pOpcoes);
+    //! At the start of the program: makes the derived values of every period an import completed
+    //! but did not finish (its run stopped after the swap, or a step failed). The number of
+    //! periods finished; after trying them all, raises the first failure (it stays owed).
+    int retomaDerivados();
 
 private:
+    //! The values derived from the complete period pMovimento (the daily CFOP table, the
+    //! taxpayer's profile into pPerfil, the closing of the open period, the previous period's
+    //! credit balance, G620, the automatic calculations on or off), then its mark goes. Raises
+    //! what a step raised, leaving the mark.
+    void concluiDerivados(int pMovimento, bool pCalculos, TOperacoesMovimento &pMotor, QString &pPerfil, QStringList &pAvisos,
+                          const std::function<void(const QString &)> &pProgresso);
+
     TDM &m_dm;
 };
 

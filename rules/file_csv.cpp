@@ -76,6 +76,13 @@ void TFileCSV::pontoAcompanhamento()
 
 void TFileCSV::erroQuantidadeCampos(qint64 pIndice) const { throw EQuantidadeMaximaCampos(fMaxFields, pIndice); }
 
+ELinhaMuitoLonga::ELinhaMuitoLonga(qint64 pMaximo)
+    : TavirError(QStringLiteral("A linha tem mais de %1 bytes sem quebra de linha: nenhum registro do leiaute é tão "
+                                "longo.")
+                     .arg(pMaximo))
+{
+}
+
 void TFileCSV::iniciaLinha()
 {
     fFieldCount = 0;

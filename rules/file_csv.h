@@ -49,6 +49,13 @@ private:
     qint64 m_indice;
 };
 
+//! A line longer than any record line may be: "A linha tem mais de <n> bytes ...".
+class ELinhaMuitoLonga : public TavirError
+{
+public:
+    explicit ELinhaMuitoLonga(qint64 pMaximo);
+};
+
 //! Base of the line readers.
 class TFileCSV
 {
@@ -154,6 +161,9 @@ public:
 
     //! Bytes of one block.
     static constexpr qint64 TamanhoBloco = 131072;
+    //! The longest line read: far beyond any record line of a layout (a few thousand bytes), so
+    //! a file without line breaks fails on its first line instead of being held in memory.
+    static constexpr qint64 TamanhoMaximoLinha = 8 * TamanhoBloco;
     //! The file name.
     const QString &FileName() const { return fFileName; }
 

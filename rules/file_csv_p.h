@@ -125,6 +125,13 @@ void TFileTextCSV::splitLineCom(Armazena &&pArmazena)
             ultimoAnterior = d[fTamBuf - 1];
         }
         fBufP = fTamBuf;
+        // Past the longest line the rest is only looked through for its break: the line fails
+        // and its cut field is let go, so memory stays flat whatever its length.
+        if (tamAnteriores > TamanhoMaximoLinha && !fFalhaLinha) {
+            fFalhaLinha = std::make_exception_ptr(ELinhaMuitoLonga(TamanhoMaximoLinha));
+            fTemParcial = false;
+            QByteArray().swap(fPartialFieldValue);
+        }
         // The text after the last separator is not a field: at the end of the file it is dropped.
         bool fimDoArquivo = fUltimoBlocoLido;
         if (!fimDoArquivo) {

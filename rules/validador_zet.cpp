@@ -774,12 +774,14 @@ bool TValidadorZET::processaLinha()
     m_idNaLinha = false;
     m_linhaAtual = m_arqCSV->RecNo() + 1;
     bool excesso = false;
-    QString msgExcesso;
+    QString msgExcesso, longa;
     try {
         m_arqCSV->ReadLn();
     } catch (const EQuantidadeMaximaCampos &e) {
         excesso = true;
         msgExcesso = e.message();
+    } catch (const ELinhaMuitoLonga &e) {
+        longa = e.message();
     }
     m_linhaAtual = m_arqCSV->RecNo();
 
@@ -791,6 +793,11 @@ bool TValidadorZET::processaLinha()
 
     const qint64 linha = m_linhaAtual;
     const qint64 offset = offsetAtual();
+    if (!longa.isEmpty()) {
+        // No record is that long: a critique of the line, whatever its id.
+        erroValidacao(QStringLiteral("E- ") + longa, QString(), nullptr, nullptr, linha, offset);
+        return true;
+    }
     if (!m_idNaLinha) {
         // A line without any field: a critique of its own, the current record type stays.
         if (m_regAtu)

@@ -67,21 +67,35 @@ void registraContextoValidacao(bool janela)
 }
 
 // A period an earlier run left half imported, or replaced but not yet deleted, goes before
-// anything shows it. A failure is reported; the period stays marked for the next start.
+// anything shows it, and one left without its derived values gets them. A failure is reported; the period stays marked for the next start.
 void resolvePendencias(tavir::TDM &dm, const std::function<void(const QString &)> &erro)
 {
-    try {
-        tavir::TSubstituicaoMovimento(dm).retomaPendencias();
-    } catch (const tavir::TavirError &e) {
-        erro(e.message());
-    }
+    const auto tenta = [&erro](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const tavir::TavirError &e) {
+            erro(e.message());
+        } catch (const std::exception &e) {
+            erro(QString::fromLocal8Bit(e.what()));
+        }
+    };
+    tenta([&dm] { tavir::TSubstituicaoMovimento(dm).retomaPendencias(); });
+    // A period an import completed but whose derived values it did not make.
+    tenta([&dm] { tavir::TImportacaoArquivo(dm).retomaDerivados(); });
 }
 
-// Validates and imports a record file into a new period; 0 when it is in the database.
-int importaArquivo(tavir::TDM &dm, const QString &arquivo)
+// Validates and imports a record file into a new period; 0 when it is in the database. A SIGTERM
+// (pedido set by its handler) stops it between records, with nothing of the file kept.
+int importaArquivo(tavir::TDM &dm, const QString &arquivo, const bool &pedido)
 {
     tavir::TOpcoesImportacaoArquivo opcoes;
     opcoes.Arquivo = arquivo;
+    opcoes.CedeVez = [&pedido] {
+        QCoreApplication::processEvents();
+        if (pedido)
+            throw tavir::EImportacaoInterrompida(
+                QStringLiteral("A importação foi interrompida: o sistema pediu o encerramento do TAVIR."));
+    };
     // Nobody to ask: the taxpayer is rewritten from the file and a period it repeats is replaced.
     opcoes.Pergunta = [](const QString &pergunta) {
         escreve(pergunta + QStringLiteral(" Sim"));
@@ -156,9 +170,16 @@ int semJanela(int argc, char **argv, const QString &importar)
                 dm.Contexto()->VersaoXML.toLocal8Bit().constData());
     std::printf("  Tabelas do leiaute: %d conjuntos de dados\n", int(dm.DataSetsLeiaute().size()));
     std::printf("  Listas de consulta: %d\n", int(combos.Listas().size()));
-    if (!importar.isEmpty())
-        return importaArquivo(dm, importar);
-    return 0;
+    if (importar.isEmpty())
+        return 0;
+    // The engine took SIGTERM for itself as it started, and would shut the import's connection
+    // down under it: the import stops in order instead.
+    bool pedido = false;
+    tavir::TSinalEncerramento sinal([&pedido] { pedido = true; });
+    const int rc = importaArquivo(dm, importar, pedido);
+    if (pedido && rc != 0)
+        escreve(QStringLiteral("Importação interrompida pelo sistema: nenhuma informação do arquivo foi gravada."));
+    return rc;
 }
 
 // The caption of a dialog of the data module's kind.
@@ -359,5 +380,16 @@ int main(int argc, char **argv)
             return versao(argc, argv);
     }
     registraContextoValidacao(janela);
-    return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, importar);
+    // Whatever escapes the program's own handling ends it with a word and an exit code, never
+    // with an abort.
+    try {
+        return janela ? comJanela(argc, argv, captura) : semJanela(argc, argv, importar);
+    } catch (const tavir::TavirError &e) {
+        escreve(QStringLiteral("Erro: ") + e.message());
+    } catch (const std::exception &e) {
+        escreve(QStringLiteral("Erro: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        escreve(QStringLiteral("Erro: falha inesperada."));
+    }
+    return 1;
 }

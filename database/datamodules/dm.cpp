@@ -242,6 +242,24 @@ bool TDM::inicia()
     if (OnProgresso)
         OnProgresso(QStringLiteral("Inicializando..."));
 
+    // 7, ahead of 6: the layout, before the database: a rules file that does not load whole ends the start
+    // with nothing created or changed.
+    DiretorioRegras = (m_adicional && !m_adicional->PastaRegras.isEmpty())
+                          ? QDir::cleanPath(m_adicional->PastaRegras) + QLatin1Char('/')
+                          : QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()
+                                + QLatin1Char('/');
+    m_contexto = std::make_unique<TContextoZET>();
+    if (!m_contexto->carregarContextoTxt(DiretorioRegras)) {
+        QStringList criticas;
+        m_contexto->Erros().recuperaCriticas(criticas);
+        for (const QString &c : std::as_const(criticas))
+            qWarning("%s", qPrintable(c));
+        return fatal(QStringLiteral("O arquivo de regras de validação \"%1\" está danificado ou incompleto e não pôde ser "
+                                    "carregado.")
+                         .arg(QDir::toNativeSeparators(TContextoZET::arquivoContexto(DiretorioRegras)))
+                     + kCRLF + QStringLiteral("Reinstale o programa ou o arquivo de regras de validação."));
+    }
+
     // 6: the database, created from the template and upgraded by the connection's BeforeConnect
     sqlCon.Open();
     // A database made before the period constraints gets them, unless its rows already break one.
@@ -250,13 +268,7 @@ bool TDM::inicia()
     // A database made before the control of the periods left half written gets its table.
     garanteTabelaMovimentoPendente(sqlCon.attachment());
 
-    // 7-8: the layout and the application context
-    DiretorioRegras = (m_adicional && !m_adicional->PastaRegras.isEmpty())
-                          ? QDir::cleanPath(m_adicional->PastaRegras) + QLatin1Char('/')
-                          : QFileInfo(m_pastas.leitura(QStringLiteral("RegrasValidacao/contexto.rgv"))).absolutePath()
-                                + QLatin1Char('/');
-    m_contexto = std::make_unique<TContextoZET>();
-    m_contexto->carregarContextoTxt(DiretorioRegras);
+    // 7-8: the application context
     m_contextoAplicacao = std::make_unique<TContextoAplicacao>(*this);
 
     // 11-14: versions (another module runs in the program that checked them at its start)

@@ -497,6 +497,29 @@ TEST_F(ImportacaoArquivo, FalhaNumRegistroDeixaOBancoComoEstava)
     }
 }
 
+// A disk that fills while the file is written: the half period goes at once, and the user reads
+// what to do rather than the engine's text.
+TEST_F(ImportacaoArquivo, DiscoCheioRemoveOMovimentoJaEDizEmPortugues)
+{
+    const QString arquivo = arquivoCompleto(s("disco_cheio.txt"), 2, 29);
+    const QStringList linhas = linhasDe(arquivo);
+    const qint64 linhaC = linhas.indexOf(linhas.filter(s("|C300|")).value(0)) + 1;
+    ASSERT_GT(linhaC, 20);
+    const QStringList antes = todasAsLinhas();
+    const TResultadoImportacaoArquivo r = importa(arquivo, [&](const TInterfaceRegistro &, qint64 linha) {
+        if (linha == linhaC)
+            throw EDatabaseError(s("I/O error during \"write\" operation for file \"TAVIR.fdb\"\n-Error while trying to write to "
+                                   "file\n-No space left on device"));
+    });
+    EXPECT_FALSE(r.Importado);
+    EXPECT_EQ(r.Movimento, 0);
+    EXPECT_EQ(r.Erro, s("Não há espaço em disco para gravar as informações do arquivo. Libere espaço no disco da pasta de dados e "
+                        "importe o arquivo novamente."));
+    EXPECT_EQ(r.Avisos, QStringList{});
+    EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+}
+
 TEST_F(ImportacaoArquivo, CriticaNoRegistro20NaoTocaNoBanco)
 {
     const QString arquivo = arquivoCompleto(s("critica.txt"), 8, 13);
@@ -547,6 +570,73 @@ TEST_F(ImportacaoArquivo, ProcessoMortoNoMeioDaImportacaoDeixaOAntigoEORemoveNoI
     EXPECT_EQ(linhasDoMovimento(antigo.Movimento), linhasAntigo);
     TSubstituicaoMovimento(dm()).retomaPendencias();
     EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+}
+
+// Killed once the new period has taken the old one's place, before the values derived from it:
+// the swap left the period owed them, and the next start makes them.
+TEST_F(ImportacaoArquivo, ProcessoMortoLogoDepoisDaTrocaTemOMovimentoConcluidoNoInicio)
+{
+    const QString arquivo = arquivoCompleto(s("morto_troca.txt"), 10, 19);
+    const TResultadoImportacaoArquivo antigo = importa(arquivo);
+    ASSERT_TRUE(antigo.Importado) << antigo.Erro.toStdString();
+    const QString situacao = s("select STATUS || '|' || EXEC_CA from MOVIMENTO where MOVIMENTO = %1");
+    const QString concluido = um(situacao.arg(antigo.Movimento));
+    ambiente->fecha();
+
+    QProcess filho;
+    const TPastasPrograma &p = ambiente->folders();
+    filho.start(s(TAVIR_IMPORTACAO_ARQUIVO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo, s("concluindo")});
+    ASSERT_TRUE(filho.waitForStarted(30000));
+    QByteArray saida;
+    while (!saida.contains("importando") && filho.state() == QProcess::Running)
+        if (filho.waitForReadyRead(120000))
+            saida += filho.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("importando")) << saida.constData() << filho.readAllStandardError().constData();
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(30000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+
+    ambiente->reinicia();
+    const QString m = um(s("select max(MOVIMENTO) from MOVIMENTO"));
+    ASSERT_GT(m.toInt(), antigo.Movimento);
+    // The swap is in: the old period is gone, the new one owes its derived values.
+    EXPECT_EQ(um(QStringLiteral("select count(*) from MOVIMENTO where MOVIMENTO = %1").arg(antigo.Movimento)), s("0"));
+    EXPECT_EQ(ambiente->coluna(s("select MOVIMENTO || SITUACAO from MOVIMENTOPENDENTE")), QStringList{m + s("C")});
+    EXPECT_NE(um(situacao.arg(m)), concluido);
+    // What the program's start runs: nothing to remove, one period to finish.
+    EXPECT_EQ(TSubstituicaoMovimento(dm()).retomaPendencias(), 0);
+    EXPECT_EQ(TImportacaoArquivo(dm()).retomaDerivados(), 1);
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    EXPECT_EQ(um(situacao.arg(m)), concluido);
+    EXPECT_EQ(TImportacaoArquivo(dm()).retomaDerivados(), 0);
+}
+
+// A step after the swap that fails fails the import; the period stays owed its derived values
+// until a later start makes them.
+TEST_F(ImportacaoArquivo, FalhaNumPassoDepoisDaTrocaEImportacaoFalha)
+{
+    const QString arquivo = arquivoCompleto(s("falha_troca.txt"), 11, 23);
+    const QString maior = um(s("select coalesce(max(MOVIMENTO), 0) from MOVIMENTO"));
+    // The closing of a period newer than those there refuses while the control table has a row.
+    ambiente->executa({s("create table TESTE_FALHA_FECHA (LIMITE integer)"),
+                       s("create exception E_FALHA_FECHA 'fechamento recusado pelo teste'"),
+                       s("create trigger TG_FALHA_FECHA for MOVIMENTO before update as begin if (new.STATUS = 'F' and "
+                         "old.STATUS is distinct from 'F' and new.MOVIMENTO > (select max(LIMITE) from TESTE_FALHA_FECHA)) "
+                         "then exception E_FALHA_FECHA; end"),
+                       QStringLiteral("insert into TESTE_FALHA_FECHA values (%1)").arg(maior)});
+    const TResultadoImportacaoArquivo r = importa(arquivo);
+    ambiente->executa({s("delete from TESTE_FALHA_FECHA")});
+    EXPECT_TRUE(r.Valido);
+    EXPECT_FALSE(r.Importado);
+    ASSERT_GT(r.Movimento, maior.toInt());
+    EXPECT_TRUE(r.Erro.startsWith(QStringLiteral("O movimento %1 foi gravado, mas não foi concluído:").arg(r.Movimento)) &&
+                r.Erro.contains(s("fechamento recusado pelo teste")))
+        << r.Erro.toStdString();
+    EXPECT_EQ(ambiente->coluna(s("select MOVIMENTO || SITUACAO from MOVIMENTOPENDENTE")),
+              QStringList{QString::number(r.Movimento) + s("C")});
+    EXPECT_EQ(TImportacaoArquivo(dm()).retomaDerivados(), 1);
+    EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));
+    EXPECT_EQ(um(QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(r.Movimento)), s("F"));
 }
 
 // --- The dispatch without a database: records of another obligation ------------------------------

@@ -158,7 +158,7 @@ QStringList TCatalogoClasses::faltasNoLeiaute(const TContextoZET &contexto) cons
     QStringList faltas;
     for (const auto &c : m_classes) {
         for (const TClasseRegistro::Mapa &mapa : c->Mapas) {
-            if (!contexto.Registros().getById(mapa.id)) {
+            if (!contexto.Registros().getByIdRegistro(mapa.id)) {
                 faltas.append(QStringLiteral("O leiaute não tem o registro %1 da classe %2.").arg(mapa.id, c->Nome));
                 continue;
             }

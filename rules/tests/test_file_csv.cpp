@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,6 +244,67 @@ TEST(FileTextCSV, FieldLongerThanABlockIsJoined)
     EXPECT_EQ(campos(r), lista({"9999", "1"}));
     EXPECT_EQ(r.Offset(), static_cast<quint64>(conteudo.size() - 11));
     EXPECT_TRUE(r.Eof());
+}
+
+// The peak resident memory of the process so far, in bytes.
+qint64 picoMemoria()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return qint64(u.ru_maxrss) * 1024;
+}
+
+// A line longer than any record may be fails once its length passes the limit, whether it is one
+// field or the id itself; what follows it reads as usual, and the reader does not keep the line
+// (a file of one unbroken line is looked through with the memory of a block).
+TEST(FileTextCSV, LineLongerThanTheLimitFailsWithoutBeingKeptAndTheNextLineFollows)
+{
+    const qint64 limite = TFileTextCSV::TamanhoMaximoLinha;
+    const struct
+    {
+        const char *nome;
+        const char *inicio;
+        qint64 tamanho;
+        const char *fim;
+    } casos[] = {
+        {"um campo longo", "|0000|", 64 * limite, "|z|"},
+        {"sem separador", "", 64 * limite, ""},
+        {"no limite", "|0000|", limite - 10, "|"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Written a block at a time, so the test itself holds no long line.
+        const QString caminho = test::tempDir() + QStringLiteral("/longa.txt");
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.inicio);
+            const QByteArray bloco(kBloco, 'x');
+            for (qint64 n = c.tamanho; n > 0; n -= kBloco)
+                f.write(bloco.constData(), std::min(n, kBloco));
+            f.write(QByteArray(c.fim) + "\r\n|9999|2|\r\n");
+        }
+        const bool longa = c.tamanho > limite;
+        TFileTextCSV r(caminho, QLatin1Char('|'), 35);
+        const qint64 antes = picoMemoria();
+        if (longa) {
+            try {
+                r.ReadLn();
+                FAIL() << "a line of " << c.tamanho << " bytes accepted";
+            } catch (const ELinhaMuitoLonga &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("A linha tem mais de %1 bytes sem quebra de linha: nenhum registro do leiaute é tão longo.")
+                                           .arg(limite));
+            }
+            EXPECT_LT(picoMemoria() - antes, qint64(16) << 20);
+        } else {
+            r.ReadLn();
+            EXPECT_EQ(r.FieldValue(2).size(), limite - 10);
+        }
+        EXPECT_EQ(r.RecNo(), 1);
+        r.ReadLn();
+        EXPECT_EQ(campos(r), lista({"9999", "2"}));
+        EXPECT_TRUE(r.Eof());
+    }
 }
 
 TEST(FileTextCSV, LocateRegBackToLinesOneAndTwo)

@@ -144,6 +144,9 @@ const char *const kMarcasCampo[] = {"Entrada_ICMS_P", "Entrada_ICMS_M", "Entrada
                                     "DocD_E_Imagem",  "DocD_E_2Via",    "DocD_E_Ext", "DocD_S_1Via", "DocD_S_Digitado",
                                     "DocD_S_Imagem",  "DocD_S_2Via",    "DocD_S_Ext"};
 
+//! The profile letters a rule of the layout carries.
+constexpr const char *kPerfisRegra = "ABCfghi";
+
 QString formato(const Campo &c)
 {
     if (c.tipo == QLatin1String("D"))
@@ -191,8 +194,10 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
         for (const Regra &g : c.regras) {
             s += QStringLiteral("  <regra>\n");
             s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
-            s +=
-                QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>ABC</perfilvalidacao>\n");
+            // The profiles of every pass: A, B and C of the forms and the start-up, and the
+            // resulting profiles (h, g, f, i) under which a period is imported and exported.
+            s += QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>%1</perfilvalidacao>\n")
+                     .arg(QLatin1String(kPerfisRegra));
             s += QStringLiteral("     <obrigatoriedade>DES</obrigatoriedade>\n");
             s += QStringLiteral("     <regrageral>%1</regrageral>\n").arg(escapa(g.expressao));
             s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
