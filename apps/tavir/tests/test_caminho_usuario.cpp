@@ -29,6 +29,7 @@
 #include "shell/frm_principal.h"
 #include "webservices/ui/frm_assinatura.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
+#include "maintenance/ui/frm_copia_seguranca.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
 #include "util/file_version_information.h"
@@ -537,6 +538,54 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         EXPECT_FALSE(habilitado(n)) << n;
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
+
+    // 10. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
+    // in the list and backed up into a folder of the user's.
+    ASSERT_TRUE(abreAba(s("Utilitários")));
+    ASSERT_TRUE(habilitado("btnCopia"));
+    QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
+    QTest::qWait(300);
+    TListaMenu *listaCopias = nullptr;
+    int itemCriar = -1;
+    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == 252) {
+                listaCopias = l;
+                itemCriar = i;
+            }
+    ASSERT_NE(listaCopias, nullptr) << "the backups' menu screen lists \"Criar cópia de segurança\"";
+    capturas.tira(s("menu_copias"));
+    const QString pastaCopias = tempDir() + s("/copias");
+    ASSERT_TRUE(QDir().mkpath(pastaCopias));
+    QString situacaoCopia;
+    respondedor.caixas.clear();
+    quandoAbrir<TFrmCopiaSeguranca>([&](TFrmCopiaSeguranca &f) {
+        digita(f.edtDiretorio, pastaCopias);
+        int linha = -1;
+        for (int i = 0; i < int(f.Modelo->Linhas.size()); ++i)
+            if (f.Modelo->Linhas[size_t(i)].Movimento == m)
+                linha = i;
+        if (linha >= 0) {
+            const QRect celula = f.cxGridDBTableView1->visualRect(f.Modelo->index(linha, TModeloPeriodosCopia::PeriodoFiscal));
+            QTest::mouseClick(f.cxGridDBTableView1->viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::keyClick(f.cxGridDBTableView1, Qt::Key_Space);
+        }
+        capturas.tira(s("copia_marcada"));
+        clica(f.NavItemNovo);
+        if (linha >= 0)
+            situacaoCopia = f.Modelo->Linhas[size_t(linha)].Stat;
+        capturas.tira(s("copia_criada"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(listaCopias->viewport(), Qt::LeftButton, {},
+                      listaCopias->visualItemRect(listaCopias->QListWidget::item(itemCriar)).center());
+    EXPECT_TRUE(TModeloPeriodosCopia::statusSemErro(situacaoCopia) && situacaoCopia.contains(pastaCopias))
+        << situacaoCopia.toStdString() << " / " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    const QFileInfoList copias = QDir(pastaCopias).entryInfoList(QDir::Files);
+    ASSERT_EQ(copias.size(), 1) << "one archive for the one period marked";
+    EXPECT_GT(copias[0].size(), 1000);
 
     // The user leaves: the question is answered yes and the open period is closed.
     respondedor.caixas.clear();
