@@ -1165,6 +1165,7 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
         CodMovimentoNovo = 0;
         return rrFalha;
     }
+    m_dm.avisaMudancaMovimentoAberto();
     pMsg = QStringLiteral("Restaurado com sucesso");
     return atualiza ? rrRestaurado : rrRestauradoSemContribuinte;
 }

@@ -92,6 +92,8 @@ bool TOperacoesMovimento::desbloquearMovimento(int pMovimento, bool pMarcarSubst
     if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao(); ctx && ctx->DadosMovimento().Movimento == pMovimento)
         ctx->DadosMovimento().atualizaDados(pMovimento);
     marcaBloco0();
+    // The ribbon and the period list's buttons follow the period's new state.
+    m_dm.avisaMudancaMovimentoAberto();
     return true;
 }
 

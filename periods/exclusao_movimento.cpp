@@ -166,6 +166,7 @@ bool TOperacoesMovimento::excluirMovimento(int pMovimento, bool pExigePeriodoFis
     atualizaDatasets();
     passo = maximo;
     progresso(QStringLiteral(" Fim de processamento. "));
+    m_dm.avisaMudancaMovimentoAberto();
     return true;
 }
 

@@ -927,7 +927,7 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
         cmd.commit();
     } catch (...) {
         if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao()) {
-            ctx->DadosMovimento().Movimento = -1;
+            ctx->DadosMovimento().fecha();
             ctx->DadosIdentificacao().Movimento = -1;
         }
         atualizaDatasets();
@@ -946,6 +946,8 @@ bool TOperacoesMovimento::AbrirMovimento(int pMovimento)
     posicionaMovimento(pMovimento);
     m_dm.PathDados2 = m_dm.DefinirCaminhoDadosDoMovimento();
     marcaBloco0();
+    // The ribbon follows the opened period.
+    m_dm.avisaMudancaMovimentoAberto();
     return true;
 }
 
@@ -955,7 +957,7 @@ bool TOperacoesMovimento::FecharMovimento()
     const int m = m_dm.MovimentoAberto();
     // No period is open from here on, even when its row cannot be written.
     if (ctx) {
-        ctx->DadosMovimento().Movimento = -1;
+        ctx->DadosMovimento().fecha();
         ctx->DadosIdentificacao().Movimento = -1;
     }
     m_dm.PathDados2.clear();

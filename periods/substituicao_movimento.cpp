@@ -283,7 +283,7 @@ bool TSubstituicaoMovimento::descartaMovimentoNovo(int pMovimento)
     // The period the import opened is no longer the open one.
     if (m_dm.MovimentoAberto() == pMovimento)
         if (TContextoAplicacao *ctx = m_dm.ContextoAplicacao()) {
-            ctx->DadosMovimento().Movimento = -1;
+            ctx->DadosMovimento().fecha();
             ctx->DadosIdentificacao().Movimento = -1;
         }
     m_motor.excluirMovimento(pMovimento, false);

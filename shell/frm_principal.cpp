@@ -249,6 +249,8 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     constroiBotoesForaRibbon();
     // The transmission window's update check and its receipts after a delivery.
     TFrmTransmissao::ServicosAtualizacao() = [this] { return servicosAtualizacao(); };
+    // The update check started from the transmission started the updater: the program closes.
+    TFrmTransmissao::EncerraPrograma() = [this] { QTimer::singleShot(0, this, [this] { fecharSemPerguntas(); }); };
     TFrmTransmissao::ImprimirRecibo() = [this] {
         if (auto *recibo = findChild<QToolButton *>(QStringLiteral("btnRecibo"))) {
             recibo->setEnabled(true);
@@ -256,10 +258,27 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
         }
     };
     // The conclusion window: the buttons after a run and the signature's panel.
-    TFrmAssinatura::AtualizaJanelaPrincipal() = [this] { AtualizarMenuPeloMovimento(m_dm.MovimentoAberto() > 0); };
+    TFrmAssinatura::AtualizaJanelaPrincipal() = [this] { atualizaFitaPeloMovimento(); };
     TFrmAssinatura::BarraStatusAssinatura() = [this](const QString &pTexto) {
         StatusBarPrincipal->setTexto(1, pTexto);
         StatusBarPrincipal->setVisivel(1, !pTexto.isEmpty());
+    };
+    // The ribbon follows every change of the open period, wherever it comes from; the refresh
+    // runs on the window's thread, once for changes that come together.
+    m_dm.AoMudarMovimentoAberto = [this, pendente = m_fitaPendente] {
+        if (pendente->exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, pendente] {
+                pendente->store(false);
+                try {
+                    atualizaFitaPeloMovimento();
+                } catch (const std::exception &e) {
+                    TAplicacao::trataExcecao(this, e);
+                }
+            },
+            Qt::QueuedConnection);
     };
     FormCreate();
     TimerAplicarCor->start();
@@ -267,12 +286,14 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
 
 TFrmPrincipal::~TFrmPrincipal()
 {
+    m_dm.AoMudarMovimentoAberto = nullptr;
     TAplicacao::setOnException(nullptr);
     AjustaFormDados() = nullptr;
     TfrmMovimento::BarraStatus() = nullptr;
     TfrmIdentificacao::BarraStatus() = nullptr;
     TFrmTransmissao::ServicosAtualizacao() = nullptr;
     TFrmTransmissao::ImprimirRecibo() = nullptr;
+    TFrmTransmissao::EncerraPrograma() = nullptr;
     TFrmAssinatura::AtualizaJanelaPrincipal() = nullptr;
     TFrmAssinatura::BarraStatusAssinatura() = nullptr;
 }
@@ -403,7 +424,7 @@ void TFrmPrincipal::constroiRibbon()
     connect(actSobre, &QAction::triggered, this, protegido(actSobre, [this] { actSobreExecute(); }));
     connect(sobre, &QToolButton::clicked, this, protegido(sobre, [this] { actSobreExecute(); }));
     // "Gerar Documento" runs the signing action.
-    connect(concluir, &QToolButton::clicked, assinar, &QAction::trigger);
+    ligaBotaoAcao(concluir, assinar);
 
     // The application menu and the quick-access toolbar.
     QMenu *menu = dxRibbon->MenuAplicacao();
@@ -420,8 +441,16 @@ void TFrmPrincipal::constroiRibbon()
     connect(m_qkbVoltar, &QAction::triggered, this, protegido(this, [this] { qkbVoltarClick(); }));
     connect(dxRibbon, &TRibbon::abaMudou, this, protegido(dxRibbon, [this] { dxRibbonTabChanged(); }));
 
-    for (const char16_t *n : {u"btnConcluir", u"btnTransmitir", u"btnGerarGNRE", u"btnReciboAssinatura", u"btnRecibo", u"btnExportar"})
+    for (const char16_t *n : {u"btnTransmitir", u"btnGerarGNRE", u"btnReciboAssinatura", u"btnRecibo", u"btnExportar"})
         botao(QString::fromUtf16(n))->setEnabled(false);
+}
+
+void TFrmPrincipal::ligaBotaoAcao(TRibbonBotao *pBotao, QAction *pAcao)
+{
+    pBotao->setProperty("acao", QVariant::fromValue<QObject *>(pAcao));
+    pBotao->setEnabled(pAcao->isEnabled());
+    connect(pBotao, &QToolButton::clicked, pAcao, &QAction::trigger);
+    connect(pAcao, &QAction::changed, pBotao, [pBotao, pAcao] { pBotao->setEnabled(pAcao->isEnabled()); });
 }
 
 void TFrmPrincipal::constroiBotoesForaRibbon()
@@ -436,9 +465,9 @@ void TFrmPrincipal::constroiBotoesForaRibbon()
             conectaMenu(b);
     }
     TRibbonBotao *migracao = novoBotao(nullptr, QStringLiteral("btnMigracao"), QStringLiteral("Migração ZET1 - ZET 2012"), 0);
-    connect(migracao, &QToolButton::clicked, acao(QStringLiteral("actionMigracao")), &QAction::trigger);
+    ligaBotaoAcao(migracao, acao(QStringLiteral("actionMigracao")));
     TRibbonBotao *importar = novoBotao(nullptr, QStringLiteral("btnImportarArquivo"), QStringLiteral("&Importar TXT"), 0, false);
-    connect(importar, &QToolButton::clicked, acao(QStringLiteral("actAcoes_ImportarArquivo")), &QAction::trigger);
+    ligaBotaoAcao(importar, acao(QStringLiteral("actAcoes_ImportarArquivo")));
 }
 
 TRibbonBotao *TFrmPrincipal::botao(const QString &pNome) const
@@ -558,7 +587,7 @@ void TFrmPrincipal::FormShow()
     if (m_catalogo->ControleTitulos.isEmpty())
         m_catalogo->ControleTitulos << windowTitle();
     // 9
-    AtualizarMenuPeloMovimento(m_dm.MovimentoAberto() > 0);
+    atualizaFitaPeloMovimento();
     // 10
     if (atualizarCalculos == QLatin1String("S") && m_dm.ExecCATodosMovimentos())
         ini.WriteString(QStringLiteral("Parametros"), QStringLiteral("AtualizarCalculos"), QStringLiteral("N"));
@@ -615,7 +644,10 @@ void TFrmPrincipal::AtualizarMenuPeloMovimento(bool pMovAberto)
     for (auto it = estado.Botoes.cbegin(); it != estado.Botoes.cend(); ++it) {
         const TEstadoBotao &e = it.value();
         if (TRibbonBotao *b = botao(it.key())) {
-            b->setEnabled(e.Enabled);
+            if (auto *a = qobject_cast<QAction *>(b->property("acao").value<QObject *>()))
+                a->setEnabled(e.Enabled);
+            else
+                b->setEnabled(e.Enabled);
             if (!e.Caption.isEmpty())
                 b->setCaption(e.Caption);
             if (!e.Hint.isEmpty())
@@ -630,6 +662,12 @@ void TFrmPrincipal::AtualizarMenuPeloMovimento(bool pMovAberto)
                 menuAbrir->setToolTip(e.Hint);
         }
     }
+}
+
+void TFrmPrincipal::atualizaFitaPeloMovimento()
+{
+    AtualizarMenuPeloMovimento(m_dm.MovimentoAberto() > 0);
+    visibilidadeBotaoMenu();
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent *event)
@@ -1223,7 +1261,7 @@ bool TFrmPrincipal::FecharMovimento()
     m_catalogo->IdsFormulariosPerfil.clear();
     for (int f : kFormsDoPeriodo)
         m_catalogo->DestroiFormulario(f);
-    AtualizarMenuPeloMovimento(false);
+    atualizaFitaPeloMovimento();
     retiraPaineisMenu();
     return fechou;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -67,8 +68,12 @@ public:
     //! Closes the held period and puts the window in its no-period state; false when no period
     //! was held or its row is not found (no period is held afterwards all the same).
     bool FecharMovimento();
-    //! Enables the ribbon for the open period (pMovAberto) or for none.
+    //! Enables the ribbon for the open period (pMovAberto) or for none. A button that runs an
+    //! action follows the action: the state goes to the action.
     void AtualizarMenuPeloMovimento(bool pMovAberto);
+    //! The ribbon from the period engine's state for the period open now, with the buttons the
+    //! period's obligation admits: what runs whenever the open period changes.
+    void atualizaFitaPeloMovimento();
     //! The catalogue's add handler: obligations and profiles of an entry from its first record.
     void AddForm(TColecaoForms &pColecaoForms, TConfigForm &pConfigForm);
     //! Whether the entry is the right one to edit the record: reads its fields by name.
@@ -178,6 +183,8 @@ private:
                             bool pGrande = true);
     TAcao *novaAcao(const QString &pNome, const QString &pCaption, double pTag);
     void conectaMenu(TRibbonBotao *pBotao);
+    //! The button runs the action and takes its enabled state, now and whenever it changes.
+    void ligaBotaoAcao(TRibbonBotao *pBotao, QAction *pAcao);
     void retiraPaineisMenu();
     bool verificaContribuinte(double pCodigo);
     void exibeRecibos(double pCodigo);
@@ -196,6 +203,8 @@ private:
     QAction *m_qkbVoltar = nullptr;
     bool m_mostrada = false;
     bool m_semPerguntas = false;
+    //! A refresh of the ribbon is queued (changes that come together refresh it once).
+    std::shared_ptr<std::atomic<bool>> m_fitaPendente = std::make_shared<std::atomic<bool>>(false);
 };
 
 //! The application's title.

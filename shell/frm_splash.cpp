@@ -4,7 +4,8 @@
 #include "shell/imagem_produto.h"
 #include "util/file_version_information.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -27,6 +28,27 @@ TfrmSplash::TfrmSplash(const TFileVersionInformation &pVersao, QWidget *pPai)
     dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
     dxStatusBar1->setTexto(0, QStringLiteral("Inicializando..."));
     coluna->addWidget(dxStatusBar1);
+    qApp->installEventFilter(this);
+}
+
+bool TfrmSplash::eventFilter(QObject *pObjeto, QEvent *pEvento)
+{
+    const QEvent::Type tipo = pEvento->type();
+    if (tipo != QEvent::Show && tipo != QEvent::Hide)
+        return false;
+    auto *janela = qobject_cast<QWidget *>(pObjeto);
+    if (!janela || janela == this || !janela->isWindow() || janela->windowType() == Qt::ToolTip || janela->windowType() == Qt::Popup)
+        return false;
+    m_caixas.removeAll(nullptr);
+    if (tipo == QEvent::Show) {
+        if (!qobject_cast<QDialog *>(janela) || m_caixas.contains(janela))
+            return false;
+        m_caixas.append(janela);
+        hide();
+    } else if (m_caixas.removeAll(janela) > 0 && m_caixas.isEmpty()) {
+        show();
+    }
+    return false;
 }
 
 QString TfrmSplash::textoVersao(const TFileVersionInformation &pVersao)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 
 class QLabel;
 
@@ -28,6 +30,15 @@ public:
 
     QLabel *lblVersao;
     TBarraStatus *dxStatusBar1;
+
+protected:
+    //! A box or dialog shown while the splash is up: the splash steps aside until it closes, so
+    //! that a window manager never keeps the question under it.
+    bool eventFilter(QObject *pObjeto, QEvent *pEvento) override;
+
+private:
+    //! The windows shown over the start-up that are still open.
+    QList<QPointer<QWidget>> m_caixas;
 };
 
 //! The splash of the running start-up, or null.

@@ -60,6 +60,14 @@ void TDadosMovimento::atualizaDados(int pMovimento)
         MovimentoBloqueado = bloqueado.front() == QLatin1Char('S');
     if (pMovimento == -1)
         MovimentoBloqueado = false;
+    m_dm.avisaMudancaMovimentoAberto();
+}
+
+void TDadosMovimento::fecha()
+{
+    Movimento = -1;
+    MovimentoBloqueado = false;
+    m_dm.avisaMudancaMovimentoAberto();
 }
 
 void TDadosMovimento::gravaIndicador(const QString &coluna, QChar valor)

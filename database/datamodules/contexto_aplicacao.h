@@ -44,8 +44,10 @@ public:
     //! Stores the flag; unless the period is blocked also in its row.
     void setExecutaReclassificacao(QChar pValor);
 
-    //! Refreshes the snapshot from period pMovimento's row.
+    //! Refreshes the snapshot from period pMovimento's row; the data module tells of the change.
     void atualizaDados(int pMovimento);
+    //! No period open any more (Movimento -1, not locked); the data module tells of the change.
+    void fecha();
     //! Stores pValue as EXEC_CA of period pMovimento (unless it is blocked or missing) and marks
     //! the open period's calculations pending.
     static void AtualizaCalculoAutomatico(TDM &pDM, int pMovimento, QChar pValue);

@@ -314,6 +314,15 @@ public:
     TContextoZET *Contexto() const noexcept { return m_contexto.get(); }
     //! The application context (owned; null before start-up).
     TContextoAplicacao *ContextoAplicacao() const noexcept { return m_contextoAplicacao.get(); }
+    //! Called whenever the open period changes: opened, closed, or its snapshot read again (a
+    //! lock, a generation). May be called off the window's thread; the window queues its refresh.
+    std::function<void()> AoMudarMovimentoAberto;
+    //! Tells AoMudarMovimentoAberto.
+    void avisaMudancaMovimentoAberto() const
+    {
+        if (AoMudarMovimentoAberto)
+            AoMudarMovimentoAberto();
+    }
     //! The folder of the layout context, with a trailing "/".
     QString DiretorioRegras;
     //! The record file chosen for validation.

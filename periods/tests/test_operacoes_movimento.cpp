@@ -357,4 +357,44 @@ TEST_F(OperacoesMovimento, ObrigatoriedadesDoPerfilNoBanco)
     EXPECT_EQ(std::make_pair(inicio, fim), std::make_pair(QDate(2025, 2, 1), QDate(2025, 2, 28)));
 }
 
+// Every change of the open period reaches the data module's notice, which the main window's
+// ribbon follows: the opening (after everything it does), the close, an unlock and a deletion.
+TEST_F(OperacoesMovimento, CadaMudancaDoPeriodoAbertoEAvisada)
+{
+    const int m = motor->criarMovimento(novo());
+    const int outro = motor->criarMovimento(novo(u"E"));
+    ASSERT_GT(m, 0);
+    ASSERT_GT(outro, 0);
+    int avisos = 0;
+    int abertoNoUltimoAviso = 0;
+    QString pastaNoUltimoAviso;
+    dm->AoMudarMovimentoAberto = [&] {
+        ++avisos;
+        abertoNoUltimoAviso = dm->MovimentoAberto();
+        pastaNoUltimoAviso = dm->PathDados2;
+    };
+    AoSair solta([this] { dm->AoMudarMovimentoAberto = nullptr; });
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    EXPECT_GE(avisos, 1);
+    EXPECT_EQ(abertoNoUltimoAviso, m);
+    EXPECT_FALSE(pastaNoUltimoAviso.isEmpty()) << "the last notice comes once the opening is complete";
+    avisos = 0;
+    motor->FecharMovimento();
+    EXPECT_GE(avisos, 1);
+    EXPECT_EQ(abertoNoUltimoAviso, -1);
+    avisos = 0;
+    executa({QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'S' where MOVIMENTO = %1").arg(outro)});
+    ASSERT_TRUE(motor->desbloquearMovimento(outro, false));
+    EXPECT_GE(avisos, 1) << "an unlock";
+    avisos = 0;
+    ASSERT_TRUE(motor->excluirMovimento(outro));
+    EXPECT_GE(avisos, 1) << "a deletion";
+    // A refused opening changes nothing and says nothing.
+    ASSERT_TRUE(motor->AbrirMovimento(m));
+    avisos = 0;
+    EXPECT_FALSE(motor->AbrirMovimento(m));
+    EXPECT_EQ(avisos, 0);
+    motor->FecharMovimento();
+}
+
 } // namespace

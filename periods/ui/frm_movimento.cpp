@@ -9,6 +9,8 @@
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/frm_gen_form.h"
+#include "forms/framework/msg_espera.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "periods/perfis_contribuinte.h"
 #include "platform/errors/errors.h"
@@ -1134,6 +1136,13 @@ void TfrmMovimento::NavItemConfirmarClick()
                 *valor = ds->FieldByName(QLatin1String(campo)).Value();
             ds->Cancel();
             m = motor().criarMovimento(n);
+            // The new period's folder gets the empty report datasets of the installation.
+            if (m > 0) {
+                trabalho::TComando cmd(dmRef().sqlCon);
+                const FbValue fim = cmd.valor(QStringLiteral("select DATA_FINAL from MOVIMENTO where MOVIMENTO = :M"), {{"M", FbValue(m)}});
+                CopiaCdsLimposMovimento(dmRef().Pastas().instalacao,
+                                        dmRef().PastaDoMovimento(m, n.PeriodoFiscal.trimmed(), fim.isNull() ? QDate() : fim.toDate()), false);
+            }
         } else {
             m = ds->FieldByName(QStringLiteral("MOVIMENTO")).AsInteger();
             TInventarioMovimento inv{ds->FieldByName(QStringLiteral("T551_IND_DT")).Value(),
@@ -1241,7 +1250,12 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
     if (m_abrindo)
         return;
     m_abrindo = true;
-    AoSair fim([this] { m_abrindo = false; });
+    // The wait window stays while the period opens; it goes before any box and at the end.
+    TfrmMsgEsperaContextoValidacao::ShowMsgEspera(QString());
+    AoSair fim([this] {
+        m_abrindo = false;
+        TfrmMsgEsperaContextoValidacao::HideMsgEspera();
+    });
     TDM &d = dmRef();
     if (PgcPage->currentWidget() == TshPesquisa)
         reposicionaMovimento();
@@ -1251,6 +1265,7 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
         ds->Open();
     if (m > 0 && ds->Locate(QStringLiteral("MOVIMENTO"), FbValue(m))) {
         if (!d.VerificaCheckReg(true)) {
+            TfrmMsgEsperaContextoValidacao::HideMsgEspera();
             MessageBox(this,
                        QStringLiteral("ATENÇÃO\r\n\r\nOs dados deste Movimento estão corrompidos, entre em contato com o Administrador do sistema."),
                        kAtencao, TIconeMensagem::Erro);
@@ -1267,6 +1282,7 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
                                            .toText();
         TOperacoesPerfil perfis(d);
         if (!perfis.localizaRegistroPerfilContribuinte(ieContribuinte.isEmpty() ? ie : ieContribuinte, ini, fimPeriodo, false)) {
+            TfrmMsgEsperaContextoValidacao::HideMsgEspera();
             MessageBox(this,
                        QStringLiteral("O Contribuinte selecionado ainda não está vinculado a um perfil.\r\nAcesse o Cadastro de "
                                       "Contribuintes/Perfil para obter o perfil do mesmo.\r\n\r\nO documento não pode ser aberto!"),

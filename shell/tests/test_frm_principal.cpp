@@ -19,6 +19,7 @@
 #include "util/ini_file.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -351,6 +352,41 @@ TEST_F(Janela, SplashESobreComAsVersoes)
     EXPECT_EQ(janela->dialogos, QStringList{QStringLiteral("frmSobre")});
 }
 
+TEST_F(Janela, SplashSaiDaFrenteEnquantoUmaCaixaDoInicioEstaAberta)
+{
+    TFileVersionInformation versao;
+    TfrmSplash splash(versao);
+    splash.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(splash.isVisible());
+    // A question of the start-up, then a second one opened over it: the splash stays away until
+    // the last one closes.
+    bool escondidaNaPrimeira = false, escondidaNaSegunda = false, escondidaAposSegunda = false;
+    QDialog primeira, segunda;
+    QTimer::singleShot(50, &primeira, [&] {
+        escondidaNaPrimeira = !splash.isVisible();
+        QTimer::singleShot(50, &segunda, [&] {
+            escondidaNaSegunda = !splash.isVisible();
+            segunda.accept();
+            QTimer::singleShot(20, &primeira, [&] {
+                escondidaAposSegunda = !splash.isVisible();
+                primeira.accept();
+            });
+        });
+        segunda.exec();
+    });
+    primeira.exec();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(escondidaNaPrimeira);
+    EXPECT_TRUE(escondidaNaSegunda);
+    EXPECT_TRUE(escondidaAposSegunda);
+    EXPECT_TRUE(splash.isVisible()) << "back once every box closed";
+    // A plain window (the main window's) does not send it away.
+    QWidget outra;
+    outra.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(splash.isVisible());
+}
 
 TEST_F(Janela, SplashMostraOProgressoSoDaCopiaQueInicia)
 {

@@ -462,6 +462,52 @@ TEST_F(Janela, AFitaSegueOEstadoDoPeriodoAbertoEFechado)
     EXPECT_EQ(menuAbrir->toolTip(), QStringLiteral("Abrir documento"));
 }
 
+// The ribbon follows the open period without being told: a period opened or closed anywhere
+// (the period list, an import, a restore) changes the data module's snapshot, and the window
+// refreshes from it. "Gerar Documento" follows its action.
+TEST_F(Janela, AFitaSegueOPeriodoAbertoSemChamadaDaJanela)
+{
+    ASSERT_TRUE(inicia());
+    dm.reset();
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (1, 'Atacado Sol', 'DF')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO, OBRIGATORIEDADE) "
+                            "values (4, 1, 'F', 'N', 'S')")});
+    abreEMostra();
+    TRibbonBotao *concluir = janela->botao(QStringLiteral("btnConcluir"));
+    TRibbonBotao *stda = janela->botao(QStringLiteral("btnSTDA"));
+    EXPECT_FALSE(concluir->isEnabled());
+    executa({QStringLiteral("update MOVIMENTO set STATUS = 'A' where MOVIMENTO = 4")});
+    dm->ContextoAplicacao()->DadosMovimento().atualizaDados(4);
+    QCoreApplication::processEvents();
+    for (const char *n : {"btnIdentificacao", "btnExportar", "btnConcluir", "btnSTDA", "btnCalculosAutomaticos"})
+        EXPECT_TRUE(janela->botao(QLatin1String(n))->isEnabled()) << n;
+    for (const char *n : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia", "btnTransmitir"})
+        EXPECT_FALSE(janela->botao(QLatin1String(n))->isEnabled()) << n;
+    EXPECT_TRUE(janela->acao(QStringLiteral("actAcoes_Assinar"))->isEnabled());
+    EXPECT_EQ(janela->botao(QStringLiteral("btnAbrirFecharArquivo"))->Caption(), QStringLiteral("&Fechar Documento"));
+    EXPECT_TRUE(stda->LinkVisivel()) << "a DeSTDA period shows its own entry";
+    // The button runs its action.
+    const qsizetype antes = catalogo->aberturas.size();
+    concluir->click();
+    ASSERT_GT(catalogo->aberturas.size(), antes);
+    EXPECT_EQ(catalogo->aberturas.back().id, 17);
+
+    // The period locked by a generation: the action and its button go off together.
+    executa({QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'S' where MOVIMENTO = 4")});
+    dm->cdsMovimento.Close();
+    dm->ContextoAplicacao()->DadosMovimento().atualizaDados(4);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(concluir->isEnabled());
+    EXPECT_TRUE(janela->botao(QStringLiteral("btnTransmitir"))->isEnabled());
+
+    dm->ContextoAplicacao()->DadosMovimento().fecha();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(concluir->isEnabled());
+    EXPECT_FALSE(janela->botao(QStringLiteral("btnIdentificacao"))->isEnabled());
+    EXPECT_TRUE(janela->botao(QStringLiteral("btnNovaEscrituracao"))->isEnabled());
+    EXPECT_EQ(janela->botao(QStringLiteral("btnAbrirFecharArquivo"))->Caption(), QStringLiteral("&Abrir Documento"));
+}
+
 // The conclusion window's hand-overs: after a run the ribbon follows the period (open: "Assinar";
 // locked: "Transmitir"), and the signing time goes to the second status panel.
 TEST_F(Janela, ConclusaoAtualizaAFitaEOPainelDaAssinatura)

@@ -19,6 +19,7 @@
 #include "webservices/ui/frm_identificacao_contribuinte.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -411,7 +412,14 @@ bool TFrmTransmissao::verificaAtualizacaoPadrao()
 {
     TFrmAtualizarTAVIR frm(this, ServicosAtualizacao() ? ServicosAtualizacao()() : TServicosAtualizacao{});
     frm.exec();
+    EncerrarPrograma = frm.EncerrarPrograma();
     return frm.Atualizou;
+}
+
+std::function<void()> &TFrmTransmissao::EncerraPrograma()
+{
+    static std::function<void()> f;
+    return f;
 }
 
 void TFrmTransmissao::limpeza()
@@ -477,7 +485,18 @@ void TFrmTransmissao::NavItemIniciarProcessamentoClick()
             }
             // 7
             status(ftTxt("Atualizando Sistema..."));
+            EncerrarPrograma = false;
             const bool atualizou = VerificaAtualizacao ? VerificaAtualizacao() : verificaAtualizacaoPadrao();
+            if (EncerrarPrograma) {
+                // The updater waits for this program to end: no failure to report.
+                status(ftTxt("Atualizando o TAVIR: o programa será fechado."));
+                QTimer::singleShot(0, this, [this] {
+                    close();
+                    if (EncerraPrograma())
+                        EncerraPrograma()();
+                });
+                return;
+            }
             if (!atualizou) {
                 MessageBox(this, ftTxt("Não foi possível verificar a atualização do TAVIR!"), QString(), TIconeMensagem::Erro);
                 NavItemIniciarProcessamento->setEnabled(true);

@@ -85,6 +85,11 @@ public:
     //! The update check: true when it succeeded. By default the update window, opened modally
     //! with this form as owner.
     std::function<bool()> VerificaAtualizacao;
+    //! Set by the update check when the updater started and the program is to close itself:
+    //! nothing is transmitted, the form closes and EncerraPrograma runs.
+    bool EncerrarPrograma = false;
+    //! Closes the program without questions (the main window sets it).
+    static std::function<void()> &EncerraPrograma();
     //! The state login asked during the run; by default the login dialog.
     std::function<int(QString &pLogin, QString &pSenha, const QString &pUF)> InformaLogin;
     //! The export's critique list (rows, and the three hand-overs); none: the items stay hidden.

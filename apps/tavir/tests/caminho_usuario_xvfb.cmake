@@ -6,7 +6,7 @@ if(antigas)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=xcb TAVIR_CAPTURAS=${PASTA}
-          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${PROGRAMA} --gtest_filter=CaminhoDoUsuario.*
+          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${PROGRAMA} --gtest_filter=CaminhoDoUsuario.DoPrimeiroInicio*
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE saida
   ERROR_VARIABLE erros

@@ -27,8 +27,12 @@
 #include "rules/criticas_zet.h"
 #include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_principal.h"
+#include "webservices/ui/frm_assinatura.h"
+#include "generation/ui/frm_gerar_arq_txt.h"
+#include "maintenance/ui/frm_copia_seguranca.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
+#include "util/file_version_information.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,8 +44,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -443,6 +450,143 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_LT(painel->geometry().left(), principal.StatusBarPrincipal->width() / 20) << "the description starts at the left edge";
     capturas.tira(s("periodo_aberto"));
 
+    // 6. The ribbon follows the opened period: its tabs' commands are on, the ones of no period
+    // off, and the open button now closes.
+    auto *abas = principal.dxRibbon->findChild<QTabBar *>();
+    ASSERT_NE(abas, nullptr);
+    const auto abreAba = [&](const QString &pNome) {
+        for (int i = 0; i < abas->count(); ++i)
+            if (abas->tabText(i).remove(QLatin1Char('&')) == pNome) {
+                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
+                QTest::qWait(200);
+                return true;
+            }
+        return false;
+    };
+    const auto habilitado = [&](const char *pNome) {
+        TRibbonBotao *b = principal.botao(QLatin1String(pNome));
+        return b && b->isEnabled();
+    };
+    for (const char *n : {"btnIdentificacao", "btnSTDA", "btnConcluir", "btnExportar"})
+        EXPECT_TRUE(habilitado(n)) << n << " follows the open period";
+    for (const char *n : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
+        EXPECT_FALSE(habilitado(n)) << n << " is for no period";
+    EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Fechar Documento"));
+    ASSERT_TRUE(abreAba(s("Editar")));
+    EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
+    capturas.tira(s("fita_editar"));
+
+    // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
+    ASSERT_TRUE(abreAba(s("Complementos")));
+    const QString exportado = tempDir() + s("/exportado.txt");
+    bool exportou = false;
+    QString criticasExportacao;
+    respondedor.caixas.clear();
+    quandoAbrir<TFrmGerarArqTXT>([&](TFrmGerarArqTXT &f) {
+        digita(f.EdtArquivo, exportado);
+        capturas.tira(s("exportar_arquivo"));
+        clica(f.NavItemExportar);
+        exportou = f.fResultadoExportacao;
+        for (const auto &c : f.dmCriticas())
+            criticasExportacao += QString::number(c.linha) + QLatin1Char(' ') + c.registro + QLatin1Char(' ') + c.mensagem + QLatin1Char('\n');
+        capturas.tira(s("exportacao_concluida"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnExportar")), Qt::LeftButton);
+    std::cout << "[ exportação ] " << (exportou ? "ok" : "recusada") << ", críticas " << criticasExportacao.toStdString() << ": "
+              << respondedor.caixas.join(QLatin1Char('\n')).toStdString() << std::endl;
+    // The user sees the outcome: a kept file that starts with the period's opening record, or the
+    // critiques of the written file listed (and no file kept).
+    if (exportou) {
+        const QList<QStringList> exportadas = registros(exportado);
+        ASSERT_FALSE(exportadas.isEmpty());
+        EXPECT_EQ(exportadas[0].value(1), s("0000"));
+    } else {
+        EXPECT_FALSE(criticasExportacao.isEmpty()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(exportado));
+    }
+
+    // 8. "Gerar Documento" opens the conclusion window of the open period.
+    ASSERT_TRUE(abreAba(s("Encerrar")));
+    capturas.tira(s("fita_encerrar"));
+    QString tituloConclusao;
+    quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
+        tituloConclusao = f.windowTitle();
+        capturas.tira(s("gerar_documento"));
+        f.close();
+    });
+    ASSERT_TRUE(principal.botao(s("btnConcluir"))->isVisible());
+    QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
+    EXPECT_FALSE(tituloConclusao.isEmpty()) << "the conclusion window opened";
+
+    // 9. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
+    // no period again.
+    ASSERT_TRUE(abreAba(s("Iniciar")));
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+        capturas.tira(s("periodo_fechado_pela_lista"));
+        f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_EQ(dm.MovimentoAberto(), -1);
+    EXPECT_EQ(consulta(banco, QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("F")});
+    for (const char *n : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
+        EXPECT_TRUE(habilitado(n)) << n;
+    for (const char *n : {"btnIdentificacao", "btnConcluir", "btnExportar"})
+        EXPECT_FALSE(habilitado(n)) << n;
+    EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
+    capturas.tira(s("fita_sem_periodo"));
+
+    // 10. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
+    // in the list and backed up into a folder of the user's.
+    ASSERT_TRUE(abreAba(s("Utilitários")));
+    ASSERT_TRUE(habilitado("btnCopia"));
+    QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
+    QTest::qWait(300);
+    TListaMenu *listaCopias = nullptr;
+    int itemCriar = -1;
+    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == 252) {
+                listaCopias = l;
+                itemCriar = i;
+            }
+    ASSERT_NE(listaCopias, nullptr) << "the backups' menu screen lists \"Criar cópia de segurança\"";
+    capturas.tira(s("menu_copias"));
+    const QString pastaCopias = tempDir() + s("/copias");
+    ASSERT_TRUE(QDir().mkpath(pastaCopias));
+    QString situacaoCopia;
+    respondedor.caixas.clear();
+    quandoAbrir<TFrmCopiaSeguranca>([&](TFrmCopiaSeguranca &f) {
+        digita(f.edtDiretorio, pastaCopias);
+        int linha = -1;
+        for (int i = 0; i < int(f.Modelo->Linhas.size()); ++i)
+            if (f.Modelo->Linhas[size_t(i)].Movimento == m)
+                linha = i;
+        if (linha >= 0) {
+            const QRect celula = f.cxGridDBTableView1->visualRect(f.Modelo->index(linha, TModeloPeriodosCopia::PeriodoFiscal));
+            QTest::mouseClick(f.cxGridDBTableView1->viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::keyClick(f.cxGridDBTableView1, Qt::Key_Space);
+        }
+        capturas.tira(s("copia_marcada"));
+        clica(f.NavItemNovo);
+        if (linha >= 0)
+            situacaoCopia = f.Modelo->Linhas[size_t(linha)].Stat;
+        capturas.tira(s("copia_criada"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(listaCopias->viewport(), Qt::LeftButton, {},
+                      listaCopias->visualItemRect(listaCopias->QListWidget::item(itemCriar)).center());
+    EXPECT_TRUE(TModeloPeriodosCopia::statusSemErro(situacaoCopia) && situacaoCopia.contains(pastaCopias))
+        << situacaoCopia.toStdString() << " / " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    const QFileInfoList copias = QDir(pastaCopias).entryInfoList(QDir::Files);
+    ASSERT_EQ(copias.size(), 1) << "one archive for the one period marked";
+    EXPECT_GT(copias[0].size(), 1000);
+
     // The user leaves: the question is answered yes and the open period is closed.
     respondedor.caixas.clear();
     principal.close();
@@ -450,6 +594,86 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
     std::cout << "[ capturas ] " << capturas.arquivos.join(QLatin1Char(' ')).toStdString() << std::endl;
+}
+
+// The windows of the X server, as "id name" pairs, from xwininfo (the names of the clients that a
+// window manager reparents into its frames included).
+QList<std::pair<QString, QString>> janelasX()
+{
+    QProcess x;
+    x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    if (!x.waitForFinished(10000))
+        return {};
+    QList<std::pair<QString, QString>> out;
+    static const QRegularExpression linha(QStringLiteral("^\\s*(0x[0-9a-f]+) \"([^\"]*)\""));
+    for (const QString &l : QString::fromUtf8(x.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = linha.match(l); m.hasMatch())
+            out.append({m.captured(1), m.captured(2)});
+    return out;
+}
+
+bool visivelNoX(const QString &pId)
+{
+    QProcess x;
+    x.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), pId});
+    return x.waitForFinished(10000) && QString::fromUtf8(x.readAllStandardOutput()).contains(QStringLiteral("Map State: IsViewable"));
+}
+
+// The installed program's first start under a window manager: the question that creates the
+// database is not left under the splash (which stays on top of every window).
+TEST(CaminhoDoUsuario, PrimeiroInicioSobGerenciadorDeJanelas)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    const char *gerenciador = std::getenv("TAVIR_GERENCIADOR_JANELAS");
+    if (!pasta || !gerenciador || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under xvfb-run with a window manager, TAVIR_CAPTURAS and TAVIR_GERENCIADOR_JANELAS set";
+    // The window manager has taken the screen.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        QProcess x;
+        x.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        return x.waitForFinished(5000) && QString::fromUtf8(x.readAllStandardOutput()).contains(QStringLiteral("window id"));
+    }, 20000)) << gerenciador;
+    Capturas capturas(QString::fromLocal8Bit(pasta));
+    const QString casa = tempDir() + s("/casa"), temp = tempDir() + s("/temp");
+    ASSERT_TRUE(QDir().mkpath(casa));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcess programa;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(s("TAVIR_HOME"), casa);
+    ambiente.insert(s("TMPDIR"), temp);
+    ambiente.insert(s("QT_QPA_PLATFORM"), s("xcb"));
+    ambiente.remove(s("TAVIR_CAPTURAS"));
+    programa.setProcessEnvironment(ambiente);
+    programa.setProcessChannelMode(QProcess::ForwardedChannels);
+    programa.start(s(TAVIR_INSTALACAO) + s("/TAVIR"), {});
+    ASSERT_TRUE(programa.waitForStarted(10000));
+    // The splash's caption: the product name the installed program carries.
+    TFileVersionInformation versao;
+    versao.GetInfo(s(TAVIR_INSTALACAO) + s("/TAVIR"));
+    const QString produto = versao.ProductName().isEmpty() ? s("TAVIR") : versao.ProductName();
+    QString caixa;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const auto &[id, nome] : janelasX())
+            if (nome.startsWith(s("Confirma")) && visivelNoX(id))
+                caixa = id;
+        return !caixa.isEmpty();
+    }, 60000)) << "the first start asks before it creates the database";
+    // The splash has stepped aside while the question shows.
+    QStringList aberturaVisivel;
+    const bool aberturaSaiu = QTest::qWaitFor([&] {
+        aberturaVisivel.clear();
+        for (const auto &[id, nome] : janelasX())
+            if (nome == produto && visivelNoX(id))
+                aberturaVisivel << id;
+        return aberturaVisivel.isEmpty();
+    }, 3000);
+    QTest::qWait(300);
+    capturas.tira(s("gerenciador_primeira_pergunta"));
+    EXPECT_TRUE(aberturaSaiu) << "the splash " << aberturaVisivel.join(QLatin1Char(' ')).toStdString() << " covers the question";
+    EXPECT_TRUE(visivelNoX(caixa));
+    EXPECT_FALSE(QFileInfo::exists(casa + s("/TAVIR.fdb"))) << "nothing is created before the answer";
+    programa.kill();
+    programa.waitForFinished(10000);
 }
 
 } // namespace

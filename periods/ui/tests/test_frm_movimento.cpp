@@ -4,6 +4,7 @@
 
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "forms/framework/colecao_forms.h"
+#include "forms/framework/msg_espera.h"
 #include "periods/perfis_contribuinte.h"
 #include "periods/tests/periodo_teste.h"
 #include "periods/ui/frm_movimento.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -498,6 +500,38 @@ TEST_F(FormMovimento, AbrirClicadoDuasVezesAbreUmaVez)
     EXPECT_TRUE(caixas.empty()) << ultimaCaixa().toStdString();
     EXPECT_EQ(dm->MovimentoAberto(), m);
     EXPECT_EQ(status(m), QStringLiteral("A"));
+}
+
+// The new period's folder holds the installation's empty report datasets, and the wait window
+// shows while the period opens (gone once it is open).
+TEST_F(FormMovimento, PastaDoNovoPeriodoComOsDadosVaziosEEsperaNaAbertura)
+{
+    const QString limpos = pastas.instalacao + QStringLiteral("/Dados/cdsLimpos");
+    ASSERT_TRUE(QDir().mkpath(limpos));
+    for (const char *nome : {"RelLivro.cds", "CodBarraDados.cds", "Outro.cds"}) {
+        QFile f(limpos + QLatin1Char('/') + QLatin1String(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(nome);
+    }
+    mostra(entrada13);
+    const int m = criaPeloForm(2, QStringLiteral("032024"));
+    ASSERT_GT(m, 0);
+    const QDir pasta(pastas.dados + QStringLiteral("/Dados/%1_202403").arg(m));
+    ASSERT_TRUE(pasta.exists());
+    EXPECT_EQ(pasta.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("CodBarraDados.cds"), QStringLiteral("RelLivro.cds")}));
+
+    TfrmMovimento &f = mostra(entrada15);
+    ASSERT_TRUE(f.localizaPeriodo(m));
+    bool esperaNaGravacao = false;
+    aoGravar = [&](const QString &tabela) {
+        if (tabela == QLatin1String("MOVIMENTO"))
+            esperaNaGravacao = TfrmMsgEsperaContextoValidacao::Instancia() && TfrmMsgEsperaContextoValidacao::Instancia()->isVisible();
+    };
+    f.NavItemAbrirMovimento->trigger();
+    aoGravar = nullptr;
+    EXPECT_EQ(dm->MovimentoAberto(), m);
+    EXPECT_TRUE(esperaNaGravacao);
+    EXPECT_EQ(TfrmMsgEsperaContextoValidacao::Instancia(), nullptr);
 }
 
 TEST_F(FormMovimento, ChecksumAlteradoImpedeAAbertura)

@@ -252,6 +252,32 @@ TEST_F(FrmTransmissaoTeste, TransmissaoComRecibo)
     EXPECT_EQ(transmissoes(s("AL")), s("1"));
 }
 
+// The update check started the updater, which waits for the program to end: nothing is sent,
+// no failure is reported, the form closes and the program is told to close.
+TEST_F(FrmTransmissaoTeste, AtualizadorIniciadoFechaOProgramaSemTransmitir)
+{
+    periodoPronto();
+    autoriza(s("AL"), 0);
+    aceita(s("AL"));
+    int encerramentos = 0;
+    TFrmTransmissao::EncerraPrograma() = [&encerramentos] { ++encerramentos; };
+    auto f = abre();
+    f->VerificaAtualizacao = [&f] {
+        f->EncerrarPrograma = true;
+        return false;
+    };
+    caixas.clear();
+    f->NavItemIniciarProcessamento->trigger();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    TFrmTransmissao::EncerraPrograma() = nullptr;
+    EXPECT_EQ(encerramentos, 1);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(caixas.contains(s("Não foi possível verificar a atualização do TAVIR!"))) << caixas.join(s(" / ")).toStdString();
+    EXPECT_TRUE(pedidosRecebidos(*servidor).isEmpty());
+    EXPECT_EQ(transmissoes(s("AL")), s("0"));
+}
+
 // Only a delivered substitute state counts.
 TEST_F(FrmTransmissaoTeste, UFSubstitutaJaTransmitida)
 {
