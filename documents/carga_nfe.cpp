@@ -9,18 +9,132 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tavir::documents {
 
 namespace {
 // The longest a group of documents stays uncommitted.
 constexpr qint64 kGrupoMaximoMs = 1000;
+// The files read ahead of the one being stored: memory stays flat however many there are.
+constexpr size_t kLidosAFrente = 4;
+
+// One checked file as the reader left it: its tree, or the status that refused it.
+struct ArquivoLido
+{
+    size_t linha = 0;
+    ArvoreXml xml;
+    //! The tree was read; else recusa says why not (unreadable, malformed, too large).
+    bool carregado = false;
+    //! The refusal: why the file was not read, or the acceptance check's status.
+    QString recusa;
+};
+
+// Reads and checks the selected files in order on a thread of its own; the caller takes them
+// one by one. Touches no database.
+class LeitorAntecipado
+{
+public:
+    LeitorAntecipado(const std::vector<ArquivoCarga> &pLinhas, const IdentificacaoContribuinte &pContribuinte, qint64 pLimite)
+        : m_linhas(pLinhas), m_contribuinte(pContribuinte), m_limite(pLimite), m_thread([this] { executa(); })
+    {
+    }
+    ~LeitorAntecipado()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_parar = true;
+        }
+        m_cond.notify_all();
+        m_thread.join();
+    }
+
+    //! The next file read, waiting for it; pEsperando is called about every 50 ms meanwhile.
+    std::unique_ptr<ArquivoLido> proximo(const std::function<void()> &pEsperando)
+    {
+        std::unique_lock<std::mutex> l(m_mutex);
+        while (m_prontos.empty()) {
+            if (m_cond.wait_for(l, std::chrono::milliseconds(50)) == std::cv_status::timeout && pEsperando && m_prontos.empty()) {
+                l.unlock();
+                pEsperando();
+                l.lock();
+            }
+        }
+        std::unique_ptr<ArquivoLido> a = std::move(m_prontos.front());
+        m_prontos.pop_front();
+        m_cond.notify_all();
+        return a;
+    }
+
+private:
+    void executa()
+    {
+        for (size_t i = 0; i < m_linhas.size(); ++i) {
+            if (!m_linhas[i].selecionado)
+                continue;
+            auto a = std::make_unique<ArquivoLido>();
+            a->linha = i;
+            le(m_linhas[i].caminho, *a);
+            std::unique_lock<std::mutex> l(m_mutex);
+            m_cond.wait(l, [this] { return m_parar || m_prontos.size() < kLidosAFrente; });
+            if (m_parar)
+                return;
+            m_prontos.push_back(std::move(a));
+            m_cond.notify_all();
+        }
+    }
+
+    void le(const QString &pCaminho, ArquivoLido &pLido) const
+    {
+        // Refused by its size before any byte is read, and read no further than the limit.
+        if (QFileInfo(pCaminho).size() > m_limite) {
+            pLido.recusa = TCargaNFe::mensagemTamanho(pCaminho, m_limite);
+            return;
+        }
+        QFile f(pCaminho);
+        if (!f.open(QIODevice::ReadOnly)) {
+            pLido.recusa = kMsgXmlInvalido;
+            return;
+        }
+        const QByteArray conteudo = f.read(m_limite + 1);
+        if (conteudo.size() > m_limite) {
+            pLido.recusa = TCargaNFe::mensagemTamanho(pCaminho, m_limite);
+            return;
+        }
+        if (!pLido.xml.carregar(conteudo)) {
+            pLido.recusa = kMsgXmlInvalido;
+            return;
+        }
+        pLido.carregado = true;
+        pLido.recusa = verificaAceitacao(pLido.xml, m_contribuinte);
+    }
+
+    const std::vector<ArquivoCarga> &m_linhas;
+    const IdentificacaoContribuinte m_contribuinte;
+    const qint64 m_limite;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<std::unique_ptr<ArquivoLido>> m_prontos;
+    bool m_parar = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 TCargaNFe::TCargaNFe(TDM &pDM, const TDMCombos *pCombos) : m_dm(pDM), m_combos(pCombos) {}
+
+QString TCargaNFe::mensagemTamanho(const QString &pCaminho, qint64 pLimite)
+{
+    return QStringLiteral("Erro: O arquivo %1 excede o tamanho máximo de %2 MB.")
+        .arg(QFileInfo(pCaminho).fileName(), QString::number(double(pLimite) / double(1 << 20), 'g', 4));
+}
 
 QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFinal)
 {
@@ -48,7 +162,6 @@ QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFin
                    [&](const TDataSet &ds) { produtos.insert(ds.FieldByName(QStringLiteral("T112_COD_ITEM")).AsString()); });
     }
 
-    ArvoreXml xml;
     TA_ArquivoNFe doc;
     std::vector<ProdutoNovo> novos;
     // The open group: its transaction, its rows stored so far and the products they registered.
@@ -83,6 +196,8 @@ QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFin
         pendentes.clear();
         produtosPendentes.clear();
     };
+    // The files' situations are only written here: the reader reads paths and selections.
+    LeitorAntecipado leitor(pLinhas, contribuinte, TamanhoMaximo > 0 ? TamanhoMaximo : kTamanhoMaximoPadrao);
     try {
         for (size_t i = 0; i < pLinhas.size(); ++i) {
             if (grupo && (static_cast<int>(pendentes.size()) >= DocumentosPorTransacao || desde.elapsed() >= kGrupoMaximoMs))
@@ -96,16 +211,17 @@ QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFin
                 linha.situacao = QStringLiteral("Não selecionado.");
                 continue;
             }
-            QFile f(linha.caminho);
-            if (!f.open(QIODevice::ReadOnly) || !xml.carregar(f.readAll())) {
-                linha.situacao = kMsgXmlInvalido;
+            const std::unique_ptr<ArquivoLido> lido = leitor.proximo([&] { progresso(n, numero + QStringLiteral("Lendo ") + linha.caminho); });
+            Q_ASSERT(lido->linha == i);
+            const ArvoreXml &xml = lido->xml;
+            if (!lido->carregado) {
+                linha.situacao = lido->recusa;
                 continue;
             }
             linha.situacao = QStringLiteral("Validando...");
             progresso(n, numero + QStringLiteral("Validando..."));
-            const QString recusa = verificaAceitacao(xml, contribuinte);
-            if (!recusa.isEmpty()) {
-                linha.situacao = recusa;
+            if (!lido->recusa.isEmpty()) {
+                linha.situacao = lido->recusa;
                 continue;
             }
             linha.situacao = QStringLiteral("Adicionando...");
@@ -142,8 +258,8 @@ QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFin
     confirmaGrupo();
     doc.Clear();
     gravador.DevolveChaves();
-
     pErroFinal = TGravadorNFe::FinalizaCarga(m_dm);
+
     progresso(-1, QString());
     if (QFile::exists(m_relatorio))
         return QStringLiteral("Processo concluído com alguns erros.\r\nMais detalhes no relatório gerado em:\r\n") + m_relatorio;

@@ -5,8 +5,9 @@
 #include <functional>
 #include <vector>
 
-// A loading run of NF-e files into the open period: each checked file read, checked against the
-// taxpayer and stored, its row's status telling how it went; the end of the run after the last.
+// A loading run of NF-e files into the open period: each checked file read and checked against the
+// taxpayer on a worker thread a few files ahead (the database stays on the caller's thread), then
+// stored, its row's status telling how it went; the end of the run after the last.
 // The documents are committed in groups, each document a savepoint of its group's transaction: a
 // failed document is rolled back alone, and a commit waits for the disk once per group instead
 // of once per document. A group ends after DocumentosPorTransacao documents, after a second of
@@ -42,6 +43,11 @@ public:
     std::function<void(const QString &pTabela)> AntesDeGravar;
     //! The documents stored in one transaction at most (a failed one, rolled back, does not count).
     int DocumentosPorTransacao = 50;
+    //! A file larger than this is refused before it is read (TAVIR.ini, [AdicaoNFe] TamanhoMaximoMB).
+    qint64 TamanhoMaximo = kTamanhoMaximoPadrao;
+    static constexpr qint64 kTamanhoMaximoPadrao = qint64(10) << 20;
+    //! The status of a file over the limit.
+    static QString mensagemTamanho(const QString &pCaminho, qint64 pLimite);
 
     //! Runs over the rows, setting their statuses, then ends the run. The closing message for the
     //! user: "Processo concluído." or the one naming the duplicate report. pErroFinal receives the

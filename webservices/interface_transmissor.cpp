@@ -1,8 +1,10 @@
 #include "webservices/interface_transmissor.h"
 
 #include "platform/errors/errors.h"
+#include "platform/outside/acompanhamento_exportado.h"
 #include "platform/outside/shared_library.h"
 #include "platform/paths/app_paths.h"
+#include "util/trabalho_segundo_plano.h"
 #include "webservices/registro_mensagens.h"
 
 namespace tavir {
@@ -82,8 +84,59 @@ QString TInterfaceTransmissor::caminhoBiblioteca()
     return AppPaths::readPath(QStringLiteral("libKestrelWS.so"));
 }
 
+namespace {
+
+int acompanhaTransferencia(void *pContexto, long long pEnviados, long long pTotalEnvio, long long pRecebidos, long long pTotalRecebido)
+{
+    auto *a = static_cast<TAcompanhamento *>(pContexto);
+    // The upload while it goes, then the download.
+    if (pTotalEnvio > 0 && (pEnviados < pTotalEnvio || pTotalRecebido <= 0))
+        a->progresso(pEnviados, pTotalEnvio);
+    else
+        a->progresso(pRecebidos, pTotalRecebido);
+    return a->cancelado() ? 1 : 0;
+}
+
+QString tituloOperacao(const QString &pOperacao)
+{
+    if (pOperacao == QLatin1String("transmitirDocumento"))
+        return QStringLiteral("Transmitindo o arquivo...");
+    if (pOperacao == QLatin1String("autorizarTransmissaoDocumento"))
+        return QStringLiteral("Solicitando autorização de transmissão...");
+    if (pOperacao == QLatin1String("consultarDadosCadastrais"))
+        return QStringLiteral("Baixando os dados cadastrais...");
+    if (pOperacao == QLatin1String("obterVersoesTAVIR"))
+        return QStringLiteral("Verificando atualização de versão...");
+    return QStringLiteral("Comunicando com o servidor...");
+}
+
+} // namespace
+
+void ligaAcompanhamento(SharedLibrary &pBiblioteca)
+{
+    TAcompanhamento *a = TAcompanhamento::atual();
+    if (!a)
+        return;
+    if (const auto liga = reinterpret_cast<TExportAcompanhamento>(pBiblioteca.symbol("_acompanhamento")))
+        liga(&acompanhaTransferencia, a);
+}
+
 QString TInterfaceTransmissor::chamada(const QString &pOperacao, const QString &pUF, const QString &pCabecalho,
                                        const QString &pMensagem)
+{
+    // The call waits on the network: it runs on a worker thread, the window turning meanwhile.
+    // The message log (a file, a capsule's size) is written there too.
+    QString copia;
+    executaEmSegundoPlano(tituloOperacao(pOperacao), [&](TAcompanhamento &) {
+        QString url;
+        copia = chamadaDaBiblioteca(pOperacao, pUF, pCabecalho, pMensagem, url);
+        registraChamadaWebService(pOperacao, pUF, url, pCabecalho, pMensagem, copia);
+    });
+    return copia;
+}
+
+QString TInterfaceTransmissor::chamadaDaBiblioteca(const QString &pOperacao, const QString &pUF, const QString &pCabecalho,
+                                                   const QString &pMensagem, QString &pUrl) const
 {
     SharedLibrary biblioteca;
     if (!biblioteca.load(PathDLL))
@@ -97,13 +150,14 @@ QString TInterfaceTransmissor::chamada(const QString &pOperacao, const QString &
     if (!uf)
         throw TavirError(QStringLiteral("Configuração para UF não localizada: ") + pUF);
 
+    pUrl = uf->Url;
+    ligaAcompanhamento(biblioteca);
     const char16_t *resposta = funcao(u16(uf->Wsdl), u16(uf->Url), u16(uf->Svc), u16(uf->Prt), u16(uf->NsFault),
                                       u16(uf->NsException), u16(uf->SpAction), u16(m_configProxy.Servidor), u16(porta),
                                       u16(m_configProxy.Usuario), u16(m_configProxy.Senha), u16(pCabecalho), u16(pMensagem));
     // The reply belongs to the library: copied before it is released.
     const QString copia = resposta ? QString::fromUtf16(resposta) : QString();
     biblioteca.unload();
-    registraChamadaWebService(pOperacao, pUF, uf->Url, pCabecalho, pMensagem, copia);
     return copia;
 }
 

@@ -7,6 +7,12 @@
 
 namespace tavir {
 
+class SharedLibrary;
+
+//! On a worker of executaEmSegundoPlano, hands the library (loaded) the work's progress and
+//! Cancel through its export "_acompanhamento", when it has one.
+void ligaAcompanhamento(SharedLibrary &pBiblioteca);
+
 //! One state's service coordinates as the transmission library takes them.
 class TConfigUF
 {
@@ -103,8 +109,12 @@ public:
     QString confirmarRecepcaoDocumento(const QString &pUF, const QString &pCabecalho, const QString &pMensagem);
 
 private:
-    //! Calls the export "_" + pOperacao with the thirteen texts and returns a copy of its reply.
+    //! Calls the export "_" + pOperacao with the thirteen texts on a worker thread (the progress
+    //! and Cancel shown meanwhile) and returns a copy of its reply.
     QString chamada(const QString &pOperacao, const QString &pUF, const QString &pCabecalho, const QString &pMensagem);
+    //! The call itself, on the worker: the library loaded, called and released; pUrl the address used.
+    QString chamadaDaBiblioteca(const QString &pOperacao, const QString &pUF, const QString &pCabecalho, const QString &pMensagem,
+                                QString &pUrl) const;
 
     TConfigUFs m_configUFs;
     TConfigProxy m_configProxy;

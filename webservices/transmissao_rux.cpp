@@ -16,6 +16,7 @@
 #include "util/file_version_information.h"
 #include "util/ini_file.h"
 #include "util/text_routines.h"
+#include "util/trabalho_segundo_plano.h"
 #include "webservices/transmissao.h"
 
 #include <QCoreApplication>
@@ -142,7 +143,10 @@ bool TTransmissaoRUX::geraMidia(const QString &pCapsula, const QString &pMidia, 
     a.Release = versao.value(2);
     a.UF = pUF;
     a.ChaveSoftware = TGeracaoMidiaRUX::chaveSoftware();
-    return biblioteca.GerarMidiaRuxEx(a, pMensagem) != 1;
+    // The media is the capsule's size: built on a worker thread while the window turns.
+    int retorno = 1;
+    executaEmSegundoPlano(QStringLiteral("Gerando a mídia RUX..."), [&](TAcompanhamento &) { retorno = biblioteca.GerarMidiaRuxEx(a, pMensagem); });
+    return retorno != 1;
 }
 
 bool TTransmissaoRUX::executaRUX(const QString &pMidia, QString &pMensagem, QString &pRecibo) const
@@ -187,17 +191,31 @@ bool TTransmissaoRUX::executaRUX(const QString &pMidia, QString &pMensagem, QStr
     }
 
     // The program and its arguments as they are: no shell reads them.
-    QProcess rux;
-    rux.setProgram(programa);
-    rux.setArguments({QStringLiteral("-R"), pMidia});
-    rux.setWorkingDirectory(pasta);
-    rux.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    rux.setStandardOutputFile(QProcess::nullDevice());
-    rux.start();
-    if (!rux.waitForStarted(30000))
-        throw TavirError(QStringLiteral("Não foi possível executar o RUX: ") + rux.errorString());
-    while (!rux.waitForFinished(100))
-        QCoreApplication::processEvents();
+    // Waited for on a worker thread under the modal progress: "Cancelar" ends the program, which
+    // then leaves no result file, as a transmission that did not happen.
+    QString naoIniciou;
+    executaEmSegundoPlano(QStringLiteral("Transmitindo pelo RUX..."), [&](TAcompanhamento &pAcompanhamento) {
+        QProcess rux;
+        rux.setProgram(programa);
+        rux.setArguments({QStringLiteral("-R"), pMidia});
+        rux.setWorkingDirectory(pasta);
+        rux.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        rux.setStandardOutputFile(QProcess::nullDevice());
+        rux.start();
+        if (!rux.waitForStarted(30000)) {
+            naoIniciou = rux.errorString();
+            return;
+        }
+        while (!rux.waitForFinished(100))
+            if (pAcompanhamento.cancelado()) {
+                rux.kill();
+                rux.waitForFinished(5000);
+                QFile::remove(resultado);
+                return;
+            }
+    });
+    if (!naoIniciou.isEmpty())
+        throw TavirError(QStringLiteral("Não foi possível executar o RUX: ") + naoIniciou);
 
     if (!QFile::exists(resultado)) {
         pMensagem = QStringLiteral("Não transmitido pelo contribuinte ou deu erro ao criar o arquivo de controle. "

@@ -45,6 +45,14 @@ QString TFrmLerArquivoNFe::caminhoPadrao()
     return ini.ReadString(kSecao, kChave, AppPaths::userDataDir() + QStringLiteral("/Dados"));
 }
 
+qint64 TFrmLerArquivoNFe::tamanhoMaximo()
+{
+    // Real notes are a few hundred KB: a larger file is refused before it is read.
+    const TIniFile ini(arquivoIni());
+    const int mb = ini.ReadInteger(kSecao, QStringLiteral("TamanhoMaximoMB"), int(documents::TCargaNFe::kTamanhoMaximoPadrao >> 20));
+    return mb > 0 ? qint64(mb) << 20 : documents::TCargaNFe::kTamanhoMaximoPadrao;
+}
+
 TFrmLerArquivoNFe::TFrmLerArquivoNFe(QWidget *pPai) : TFrmGenFormMan(pPai)
 {
     setObjectName(QStringLiteral("FrmLerArquivoNFe"));
@@ -96,6 +104,8 @@ TFrmLerArquivoNFe::TFrmLerArquivoNFe(QWidget *pPai) : TFrmGenFormMan(pPai)
     tvwArquivos->setColumnCount(3);
     tvwArquivos->setHeaderLabels({QStringLiteral("[ X ]"), QStringLiteral("Arquivo"), QStringLiteral("Status")});
     tvwArquivos->setRootIsDecorated(false);
+    // One line a file: the list of thousands repaints without measuring each row.
+    tvwArquivos->setUniformRowHeights(true);
     tvwArquivos->header()->setSectionsClickable(true);
     connect(tvwArquivos->header(), &QHeaderView::sectionClicked, this, [this](int s) {
         if (s == 0 && NavItemAdicionar->isEnabled())
@@ -326,6 +336,7 @@ void TFrmLerArquivoNFe::NavItemNovoClick()
     pbSituacao->setRange(0, static_cast<int>(linhas.size()));
     TConfigForm *cfg = Configuracoes();
     documents::TCargaNFe carga(*d, cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr);
+    carga.TamanhoMaximo = tamanhoMaximo();
     carga.OnProgresso = [&](int pLinha, const QString &pTexto) {
         lblProcessando->setText(pTexto);
         if (pLinha >= 0) {

@@ -36,6 +36,8 @@ public:
     QAction *NavItemAdicionar;
 
     //! The last path used, from TAVIR.ini of the data folder ([AdicaoNFe] DirDadosNFe).
+    //! The largest NF-e file loaded: TAVIR.ini [AdicaoNFe] TamanhoMaximoMB (10 by default).
+    static qint64 tamanhoMaximo();
     static QString caminhoPadrao();
 
     //! The timer's tick: applies the typed path.

@@ -76,6 +76,13 @@ size_t sendPart(char *buffer, size_t size, size_t count, void *source)
     return f(buffer, size * count);
 }
 
+// The request's progress hook: a non-zero return aborts the transfer.
+int progressPart(void *hook, curl_off_t receiveTotal, curl_off_t received, curl_off_t sendTotal, curl_off_t sent)
+{
+    const auto &f = *static_cast<const std::function<bool(qint64, qint64, qint64, qint64)> *>(hook);
+    return f(qint64(sent), qint64(sendTotal), qint64(received), qint64(receiveTotal)) ? 0 : 1;
+}
+
 } // namespace
 
 long HttpsRequest::totalTimeout() const
@@ -170,10 +177,18 @@ HttpsResult exchange(const HttpsRequest &request, bool get)
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &result.body);
+    if (request.progress) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progressPart);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &request.progress);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-    if (code != CURLE_OK) {
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.failure = HttpsResult::Failure::Cancelled;
+        result.detail = QStringLiteral("Transferência cancelada pelo usuário.");
+    } else if (code != CURLE_OK) {
         result.failure = failureOf(code, errors);
         result.detail = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(code));
     }

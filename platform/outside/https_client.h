@@ -51,6 +51,10 @@ struct HttpsRequest
     //! Redirects followed (https only) before the answer is taken; 0 follows none.
     long maxRedirects = 0;
 
+    //! Told the bytes sent and received so far (and the totals, 0 while unknown) several times a
+    //! second; returning false gives the exchange up at once (Failure::Cancelled).
+    std::function<bool(qint64 sent, qint64 sendTotal, qint64 received, qint64 receiveTotal)> progress;
+
     //! The total time-out the request gets, in seconds.
     long totalTimeout() const;
 };
@@ -58,7 +62,7 @@ struct HttpsRequest
 //! What came of it.
 struct HttpsResult
 {
-    enum class Failure { None, NotHttps, Connection, Tls, ClientCertificate, Timeout };
+    enum class Failure { None, NotHttps, Connection, Tls, ClientCertificate, Timeout, Cancelled };
     Failure failure = Failure::None;
     //! The HTTP status (0 when no answer arrived).
     long status = 0;

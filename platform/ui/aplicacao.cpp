@@ -1,5 +1,7 @@
 #include "platform/ui/aplicacao.h"
 
+#include "platform/ui/dialogo_trabalho.h"
+
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 
@@ -32,7 +34,11 @@ bool emTratamento = false;
 
 } // namespace
 
-TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv) {}
+TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Work on a worker thread shows its modal progress with "Cancelar".
+    TDialogoTrabalho::instala();
+}
 
 bool TAplicacao::notify(QObject *receiver, QEvent *event)
 {

@@ -6,6 +6,7 @@
 // Scenario keys ("chave=valor" lines; Windows-1252 output):
 //   chave      the software key the media is enciphered with
 //   modo       sucesso (the default), falha, sem_resultado, sem_data, sem_recibo
+//   espera     milliseconds spent sending before the result is written (a slow line)
 //   primeira   the first line of the result on success ("OK" unless set)
 //   erro       a line of the failure's explanation (repeatable)
 //   protocolo, data, hora   the receipt's values
@@ -13,6 +14,7 @@
 #include "platform/text/win1252.h"
 #include "platform/zip/zip_archive.h"
 
+#include <QThread>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +73,8 @@ int main(int argc, char *argv[])
         grava(resultado, QStringLiteral("ERRO\r\nMídia RUX ilegível.\r\n"));
         return 1;
     }
+    if (const int espera = c.value(QStringLiteral("espera")).toInt(); espera > 0)
+        QThread::msleep(static_cast<unsigned long>(espera));
     if (modo == QLatin1String("sem_resultado"))
         return 0;
     if (modo == QLatin1String("falha")) {

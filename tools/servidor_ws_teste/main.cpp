@@ -19,6 +19,7 @@
 //   operacao    the element expected in the envelope's Body (another gets status 400)
 //   status      the HTTP status (200)
 //   atraso      milliseconds to wait before answering
+//   taxa        bytes per second the request is read at (a slow line); unlimited when absent
 //   cortar      the connection is dropped once this many bytes of the request arrived
 //   modo        envelope: the reply text wrapped in a reply envelope (the default);
 //               bruto: the reply text as it is; corpo: the reply text as the Body's XML;
@@ -34,6 +35,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSslConfiguration>
@@ -184,7 +186,24 @@ private:
     {
         if (m_respondido)
             return;
-        m_dados += m_s->readAll();
+        if (m_taxa > 0) {
+            // What the rate allows since the scenario was read; the rest waits in the socket.
+            const qint64 permitido = m_relogio.elapsed() * m_taxa / 1000 - m_lidos;
+            if (permitido > 0) {
+                const QByteArray parte = m_s->read(permitido);
+                m_lidos += parte.size();
+                m_dados += parte;
+            }
+            if (m_s->bytesAvailable() > 0 && !m_agendado) {
+                m_agendado = true;
+                QTimer::singleShot(20, this, [this] {
+                    m_agendado = false;
+                    chegou();
+                });
+            }
+        } else {
+            m_dados += m_s->readAll();
+        }
         const qsizetype fim = m_dados.indexOf("\r\n\r\n");
         if (fim < 0)
             return;
@@ -196,6 +215,12 @@ private:
                 if (l.toLower().startsWith("content-length:"))
                     m_tamanho = l.mid(15).trimmed().toLongLong();
             m_cenario = leCenario(m_caminho);
+            m_taxa = m_cenario.chaves.value("taxa").toLongLong();
+            if (m_taxa > 0) {
+                m_s->setReadBufferSize(64 * 1024);
+                m_relogio.start();
+                m_lidos = 0;
+            }
         }
         const QByteArray corte = m_cenario.chaves.value("cortar");
         if (!corte.isEmpty() && m_dados.size() >= corte.toLongLong()) {
@@ -274,6 +299,9 @@ private:
     qint64 m_tamanho = 0;
     Cenario m_cenario;
     bool m_respondido = false;
+    qint64 m_taxa = 0, m_lidos = 0;
+    QElapsedTimer m_relogio;
+    bool m_agendado = false;
 };
 
 // The proxy: one CONNECT with the right credentials, then bytes both ways.

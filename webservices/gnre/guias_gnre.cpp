@@ -10,6 +10,7 @@
 #include "platform/outside/outside_settings.h"
 #include "platform/paths/app_paths.h"
 #include "util/ao_sair.h"
+#include "util/trabalho_segundo_plano.h"
 #include "webservices/configuracao_uf.h"
 #include "webservices/gnre/lote_gnre.h"
 #include "webservices/interface_transmissor.h"
@@ -438,7 +439,15 @@ TDownloadGNRE TGuiasGNRE::baixa(int pLote)
     pedido.proxyUser = proxy.Usuario;
     pedido.proxyPassword = proxy.Senha;
 
-    const HttpsResult resposta = getHttps(pedido);
+    // The download waits on the network: on a worker thread, with its progress and Cancel.
+    HttpsResult resposta;
+    executaEmSegundoPlano(gg("Baixando a guia da GNRE..."), [&](TAcompanhamento &a) {
+        pedido.progress = [&a](qint64, qint64, qint64 recebidos, qint64 total) {
+            a.progresso(recebidos, total);
+            return !a.cancelado();
+        };
+        resposta = getHttps(pedido);
+    });
     if (resposta.failure != HttpsResult::Failure::None) {
         r.mensagem = gg("Falha no processo: Erro de comunicação com o servidor. ") + resposta.detail;
         return r;

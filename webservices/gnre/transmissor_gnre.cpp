@@ -3,6 +3,8 @@
 #include "platform/errors/errors.h"
 #include "platform/outside/shared_library.h"
 #include "platform/paths/app_paths.h"
+#include "util/trabalho_segundo_plano.h"
+#include "webservices/interface_transmissor.h"
 
 #include <QXmlStreamReader>
 
@@ -63,6 +65,19 @@ QString TTransmissorGNRE::consultar(const QString &pVersaoDados, const QString &
 
 QString TTransmissorGNRE::chamada(const char *pExport, const QString &pVersaoDados, const QString &pDadosMsg)
 {
+    // The call waits on the network: it runs on a worker thread, the window turning meanwhile.
+    QString copia;
+    executaEmSegundoPlano(qstrcmp(pExport, "_processar") == 0 ? QStringLiteral("Enviando o lote da GNRE...")
+                                                              : QStringLiteral("Consultando o lote da GNRE..."),
+                          [&](TAcompanhamento &) { copia = chamadaDaBiblioteca(pExport, pVersaoDados, pDadosMsg); });
+    QString falha;
+    if (falhaDaBiblioteca(copia, falha))
+        throw TavirError(falha);
+    return copia;
+}
+
+QString TTransmissorGNRE::chamadaDaBiblioteca(const char *pExport, const QString &pVersaoDados, const QString &pDadosMsg) const
+{
     SharedLibrary biblioteca;
     if (!biblioteca.load(pathDLL))
         throw TavirError(QStringLiteral("Não foi possivel carregar a biblioteca: ") + pathDLL, biblioteca.error());
@@ -70,14 +85,12 @@ QString TTransmissorGNRE::chamada(const char *pExport, const QString &pVersaoDad
     if (!funcao)
         throw TavirError(QStringLiteral("A biblioteca %1 não oferece a operação %2.").arg(pathDLL, QLatin1String(pExport + 1)));
     const QString porta = proxyPorta < 1 ? QString() : QString::number(proxyPorta);
+    ligaAcompanhamento(biblioteca);
     const char16_t *resposta = funcao(u16Gnre(pVersaoDados), u16Gnre(pDadosMsg), u16Gnre(ambiente), u16Gnre(proxyHost),
                                       u16Gnre(porta), u16Gnre(proxyUsuario), u16Gnre(proxySenha));
     // The reply belongs to the library: copied before it is released.
     const QString copia = resposta ? QString::fromUtf16(resposta) : QString();
     biblioteca.unload();
-    QString falha;
-    if (falhaDaBiblioteca(copia, falha))
-        throw TavirError(falha);
     return copia;
 }
 

@@ -30,7 +30,9 @@ public:
     QString proxySenha;
 
 private:
+    //! The call on a worker thread (the progress and Cancel shown meanwhile); raises the library's failure.
     QString chamada(const char *pExport, const QString &pVersaoDados, const QString &pDadosMsg);
+    QString chamadaDaBiblioteca(const char *pExport, const QString &pVersaoDados, const QString &pDadosMsg) const;
 };
 
 } // namespace tavir

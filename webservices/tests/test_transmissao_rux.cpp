@@ -1,12 +1,15 @@
 // The delivery through the RUX program: the stand-in program and media library of the tests, on
 // real databases with capsules of the media code.
 
+#include "tools/testsupport/laco_janela.h"
+#include "util/trabalho_segundo_plano.h"
 #include "webservices/tests/transmissao_teste.h"
 
 #include "util/ini_file.h"
 
 using namespace tavir;
 using namespace tavir::test;
+#include <QElapsedTimer>
 
 namespace {
 
@@ -117,6 +120,53 @@ TEST_F(TransmissaoRUXTeste, EntregaRegistradaUmaVez)
     EXPECT_EQ(executa(), QString());
     EXPECT_EQ(linha(s("AL")), s("Já transmitida via RUX.|"));
     EXPECT_EQ(leArquivo(pastaRux + s("/chamadas.txt")), ("-R\n" + midia + "\n--\n").toUtf8());
+}
+
+// The RUX program waited for on a worker thread: the loop keeps turning, and a Cancel after a
+// second ends the program, which leaves the state's row failed and nothing recorded.
+TEST_F(TransmissaoRUXTeste, CancelarEncerraOProgramaRUX)
+{
+    cenario(s("modo=sucesso\nespera=20000"));
+    struct Cancela : TApresentacaoTrabalho
+    {
+        Cancela(const QString &pTitulo, TAcompanhamento &pA) : titulo(pTitulo), a(pA) { relogio.start(); }
+        void atualiza() override
+        {
+            if (titulo == s("Transmitindo pelo RUX...") && relogio.elapsed() >= 1000 && !a.cancelado()) {
+                a.cancela();
+                *cancelouEm = relogio.elapsed();
+            }
+        }
+        QString titulo;
+        TAcompanhamento &a;
+        QElapsedTimer relogio;
+        qint64 *cancelouEm = nullptr;
+    };
+    qint64 cancelouEm = -1;
+    QStringList titulos;
+    const TFabricaApresentacao anterior = apresentacaoTrabalho();
+    apresentacaoTrabalho() = [&](const QString &pTitulo, TAcompanhamento &pA) -> std::unique_ptr<TApresentacaoTrabalho> {
+        titulos << pTitulo;
+        auto p = std::make_unique<Cancela>(pTitulo, pA);
+        p->cancelouEm = &cancelouEm;
+        return p;
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 maior = 0;
+    {
+        test::MedidorDoLaco medidor;
+        executa();
+        maior = medidor.imprime(s("transmissão pelo RUX cancelada"));
+    }
+    apresentacaoTrabalho() = anterior;
+    EXPECT_LE(maior, 250);
+    EXPECT_TRUE(titulos.contains(s("Gerando a mídia RUX..."))) << titulos.join(s("|")).toStdString();
+    ASSERT_GE(cancelouEm, 0) << titulos.join(s("|")).toStdString();
+    EXPECT_LT(relogio.elapsed(), 8000);
+    EXPECT_TRUE(linha(s("AL")).startsWith(s("Erro transmitindo Cápsula RUX.|Não transmitido pelo contribuinte"))) << linha(s("AL")).toStdString();
+    EXPECT_EQ(fixture->consulta(s("select count(*) from TRANSMISSAO where CODIGO_GERACAO = ") + QString::number(geracoes.value(s("AL")))).value(0),
+              s("0"));
 }
 
 // Each failure marks the row and stops the run after the own state; the media as first built

@@ -13,6 +13,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/ui/dialogos.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/laco_janela.h"
 #include "tools/testsupport/nfe_teste.h"
 #include "tools/testsupport/test_support.h"
 #include "util/ini_file.h"
@@ -234,6 +235,82 @@ TEST_F(FormLerArquivoNFe, CargaPeloFormulario)
                         {{"M", FbValue(ambiente->movimento)}}).toInt(),
               1);
     form->close();
+}
+
+// 1,000 notes load with the window turning all along (the files read on a worker), and a file over
+// the size limit is refused by its size before it is read; TAVIR.ini's limit is the one used.
+TEST_F(FormLerArquivoNFe, MilNotasSemPrenderAJanelaEArquivoGrandeRecusado)
+{
+    TDM &dm = ambiente->fixture->dm();
+    QString cnpj, ie;
+    trabalho::TComando cmd(dm.sqlCon);
+    cmd.linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(ambiente->movimento)}},
+               [&](const TDataSet &ds) {
+                   cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+                   ie = ds.FieldByName(s("T101_IE")).AsString();
+               });
+    const QString pasta = tempDir() + s("/nfe_mil");
+    QDir().mkpath(pasta);
+    constexpr int kNotas = 1000;
+    NFeTeste nota;
+    nota.emitente.cnpj = cnpj;
+    nota.emitente.ie = ie;
+    nota.destinatario.cnpj = cnpjTeste(s("071234560001"));
+    nota.destinatario.ie = ieTeste(s("0798765"));
+    for (int i = 0; i < kNotas; ++i) {
+        nota.nNF = 20001 + i;
+        QFile f(pasta + s("/n%1.xml").arg(i, 4, 10, QChar(u'0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(escreveNFeTeste(nota));
+    }
+    {
+        // 11 MB: over the default limit.
+        QFile f(pasta + s("/z_grande.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<nfeProc>");
+        f.write(QByteArray(11 << 20, ' '));
+        f.write("</nfeProc>");
+    }
+    const QString ini = AppPaths::userDataDir() + s("/TAVIR.ini");
+    EXPECT_EQ(TFrmLerArquivoNFe::tamanhoMaximo(), qint64(10) << 20);
+    auto form = abre();
+    digita(*form, pasta);
+    ASSERT_EQ(form->tvwArquivos->topLevelItemCount(), kNotas + 1);
+    form->tvwArquivos->sortItems(1, Qt::AscendingOrder);
+    caixas.clear();
+    qint64 maior = 0;
+    {
+        MedidorDoLaco medidor;
+        form->NavItemAdicionar->trigger();
+        maior = medidor.imprime(s("carga de 1.000 NF-e"));
+    }
+    EXPECT_LE(maior, 250);
+    int adicionadas = 0;
+    for (int i = 0; i < kNotas; ++i)
+        adicionadas += form->tvwArquivos->topLevelItem(i)->text(2) == s("Adicionado com sucesso");
+    EXPECT_EQ(adicionadas, kNotas) << form->tvwArquivos->topLevelItem(0)->text(2).toStdString();
+    EXPECT_EQ(form->tvwArquivos->topLevelItem(kNotas)->text(2), s("Erro: O arquivo z_grande.xml excede o tamanho máximo de 10 MB."));
+    EXPECT_EQ(cmd.valor(s("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC BETWEEN 20001 AND 21000"),
+                        {{"M", FbValue(ambiente->movimento)}}).toInt(),
+              kNotas);
+    form->close();
+
+    // A limit of 20 MB in TAVIR.ini: the file is read, and found no note.
+    {
+        TIniFile i(ini);
+        i.WriteString(s("AdicaoNFe"), s("TamanhoMaximoMB"), s("20"));
+        i.UpdateFile();
+    }
+    EXPECT_EQ(TFrmLerArquivoNFe::tamanhoMaximo(), qint64(20) << 20);
+    auto outro = abre();
+    digita(*outro, pasta + s("/z_grande.xml"));
+    ASSERT_EQ(outro->tvwArquivos->topLevelItemCount(), 1);
+    outro->NavItemAdicionar->trigger();
+    EXPECT_FALSE(outro->tvwArquivos->topLevelItem(0)->text(2).contains(s("excede"))) << outro->tvwArquivos->topLevelItem(0)->text(2).toStdString();
+    outro->close();
+    TIniFile i(ini);
+    i.DeleteKey(s("AdicaoNFe"), s("TamanhoMaximoMB"));
+    i.UpdateFile();
 }
 
 // A folder chosen in the tree is listed under the wait window, with the list, the drive group,

@@ -1,3 +1,4 @@
+#include "platform/outside/acompanhamento_exportado.h"
 #include "platform/outside/kestrel_gnre/kestrel_gnre.h"
 
 #include "platform/outside/https_client.h"
@@ -14,6 +15,10 @@
 namespace kestrel_gnre {
 
 namespace {
+
+// The caller's progress function (export "_acompanhamento"), while the library is loaded.
+TFuncaoAcompanhamento g_acompanhamento = nullptr;
+void *g_contextoAcompanhamento = nullptr;
 
 using tavir::HttpsRequest;
 using tavir::HttpsResult;
@@ -194,6 +199,11 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
     pedido.headers.append({QByteArrayLiteral("SOAPAction"), '"' + operacao.toUtf8() + '"'});
     pedido.body = envelope(operacao, a[VersaoDados], a[Ambiente], a[Mensagem]);
 
+    if (g_acompanhamento) {
+        pedido.progress = [](qint64 enviados, qint64 totalEnvio, qint64 recebidos, qint64 totalRecebido) {
+            return g_acompanhamento(g_contextoAcompanhamento, enviados, totalEnvio, recebidos, totalRecebido) == 0;
+        };
+    }
     const HttpsResult r = tavir::postHttps(pedido);
     switch (r.failure) {
     case HttpsResult::Failure::None:
@@ -205,6 +215,8 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
                      QStringLiteral("Não foi possível verificar a conexão segura com o serviço GNRE: %1").arg(r.detail));
     case HttpsResult::Failure::ClientCertificate:
         return falha(kestrel::VerificacaoTls, QStringLiteral("Não foi possível usar o certificado do cliente: %1").arg(r.detail));
+    case HttpsResult::Failure::Cancelled:
+        return falha(kestrel::kCodigoCancelado, QStringLiteral("Transferência cancelada pelo usuário."));
     case HttpsResult::Failure::Timeout:
         return falha(kestrel::TempoEsgotado, QStringLiteral("O serviço GNRE não respondeu a tempo: %1").arg(r.detail));
     case HttpsResult::Failure::Connection:
@@ -237,3 +249,9 @@ const char16_t *devolve(const QString &texto)
 
 KESTREL_GNRE_EXPORT(processar)
 KESTREL_GNRE_EXPORT(consultar)
+
+extern "C" __attribute__((visibility("default"))) void _acompanhamento(TFuncaoAcompanhamento funcao, void *contexto)
+{
+    kestrel_gnre::g_acompanhamento = funcao;
+    kestrel_gnre::g_contextoAcompanhamento = contexto;
+}

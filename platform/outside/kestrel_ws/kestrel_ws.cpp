@@ -1,3 +1,4 @@
+#include "platform/outside/acompanhamento_exportado.h"
 #include "platform/outside/kestrel_ws/kestrel_ws.h"
 
 #include "platform/outside/https_client.h"
@@ -14,6 +15,10 @@
 namespace kestrel {
 
 namespace {
+
+// The caller's progress function (export "_acompanhamento"), while the library is loaded.
+TFuncaoAcompanhamento g_acompanhamento = nullptr;
+void *g_contextoAcompanhamento = nullptr;
 
 using tavir::HttpsRequest;
 using tavir::HttpsResult;
@@ -227,6 +232,11 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
     pedido.bodySize = corpo.tamanho();
     pedido.bodySource = [&corpo](char *buffer, size_t max) { return corpo.proximos(buffer, max); };
 
+    if (g_acompanhamento) {
+        pedido.progress = [](qint64 enviados, qint64 totalEnvio, qint64 recebidos, qint64 totalRecebido) {
+            return g_acompanhamento(g_contextoAcompanhamento, enviados, totalEnvio, recebidos, totalRecebido) == 0;
+        };
+    }
     const HttpsResult r = tavir::postHttps(pedido);
     switch (r.failure) {
     case HttpsResult::Failure::None:
@@ -237,6 +247,8 @@ QString chamar(const QString &operacao, const char16_t *const *argumentos)
         return falha(VerificacaoTls, QStringLiteral("Não foi possível verificar a conexão segura com o servidor do serviço: %1").arg(r.detail));
     case HttpsResult::Failure::ClientCertificate:
         return falha(VerificacaoTls, QStringLiteral("Não foi possível usar o certificado do cliente: %1").arg(r.detail));
+    case HttpsResult::Failure::Cancelled:
+        return falha(kCodigoCancelado, QStringLiteral("Transferência cancelada pelo usuário."));
     case HttpsResult::Failure::Timeout:
         return falha(TempoEsgotado, QStringLiteral("O servidor do serviço não respondeu a tempo: %1").arg(r.detail));
     case HttpsResult::Failure::Connection:
@@ -292,3 +304,9 @@ KESTREL_OPERACAO(obterVersoesTAVIR)
 KESTREL_INDISPONIVEL(identificar)
 KESTREL_INDISPONIVEL(obterPerfil)
 KESTREL_INDISPONIVEL(confirmarRecepcaoDocumento)
+
+extern "C" __attribute__((visibility("default"))) void _acompanhamento(TFuncaoAcompanhamento funcao, void *contexto)
+{
+    kestrel::g_acompanhamento = funcao;
+    kestrel::g_contextoAcompanhamento = contexto;
+}

@@ -5,7 +5,9 @@
 
 #include "forms/framework/msg_espera.h"
 #include "maintenance/ui/modelo_lista_marcada.h"
+#include "platform/ui/dialogo_trabalho.h"
 #include "platform/ui/dialogos.h"
+#include "tools/testsupport/laco_janela.h"
 #include "webservices/gnre/lote_gnre.h"
 #include "webservices/ui/frm_gerar_gnre.h"
 #include "webservices/ui/frm_transmissao.h"
@@ -21,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tavir;
@@ -332,6 +336,64 @@ TEST_F(FrmGerarGNRETeste, TransmitirEAcompanhar)
     EXPECT_FALSE(form->NavItemTransmitir->isEnabled());
     EXPECT_TRUE(form->NavItemBaixar->isEnabled());
     EXPECT_TRUE(caixas.isEmpty()) << caixas.join(sg("\n")).toStdString();
+}
+
+// The send answered only after 5 s: the window turns meanwhile under the modal progress; "Cancelar"
+// pressed in a second call ends it within a second, the batch left as it was.
+TEST_F(FrmGerarGNRETeste, EnvioDemoradoNaoPrendeAJanelaECancelarEncerra)
+{
+    substituta(1, sg("BA"), sg("20"));
+    abre();
+    marca(sg("BA"));
+    form->NavItemGerarArquivo->trigger();
+    const auto progresso = [] () -> TDialogoTrabalho * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = dynamic_cast<TDialogoTrabalho *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    };
+    servidor->cenario(sg("/gnre@processar"), sg("modo=corpo\natraso=20000"), retornoLote(sg("100"), sg("Lote recebido com sucesso")));
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 cancelouEm = -1;
+    QTimer observa;
+    QObject::connect(&observa, &QTimer::timeout, form.get(), [&] {
+        if (TDialogoTrabalho *d = progresso(); d && cancelouEm < 0 && relogio.elapsed() >= 1000) {
+            cancelouEm = relogio.elapsed();
+            d->btnCancelar->click();
+        }
+    });
+    observa.start(50);
+    qint64 maior = 0;
+    {
+        MedidorDoLaco medidor;
+        form->NavItemTransmitir->trigger();
+        maior = medidor.imprime(sg("envio de lote da GNRE cancelado"));
+    }
+    const qint64 fim = relogio.elapsed();
+    observa.stop();
+    ASSERT_GE(cancelouEm, 0);
+    EXPECT_LE(fim - cancelouEm, 1000);
+    EXPECT_LE(maior, 250);
+    EXPECT_EQ(progresso(), nullptr);
+    EXPECT_TRUE(caixas.join(sg("\n")).contains(sg("Transferência cancelada pelo usuário."))) << caixas.join(sg("\n")).toStdString();
+    EXPECT_FALSE(form->TimerConsultaGNRE.isActive());
+    EXPECT_TRUE(form->NavItemTransmitir->isEnabled());
+
+    caixas.clear();
+    servidor->cenario(sg("/gnre@processar"), sg("modo=corpo\natraso=5000"), retornoLote(sg("100"), sg("Lote recebido com sucesso")));
+    servidor->cenario(sg("/gnre@consultar"), sg("modo=corpo"), resultadoLote(sg("100"), sg("Lote recebido")));
+    relogio.restart();
+    {
+        MedidorDoLaco medidor;
+        form->NavItemTransmitir->trigger();
+        maior = medidor.imprime(sg("envio de lote da GNRE respondido em 5 s"));
+    }
+    EXPECT_GE(relogio.elapsed(), 4900);
+    EXPECT_LE(maior, 250);
+    EXPECT_TRUE(form->TimerConsultaGNRE.isActive());
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(sg("\n")).toStdString();
+    form->TimerConsultaGNRE.stop();
 }
 
 TEST_F(FrmGerarGNRETeste, CancelarParaOTimer)

@@ -2,14 +2,25 @@
 
 #include "webservices/tests/transmissao_teste.h"
 
+#include "platform/ui/dialogo_trabalho.h"
 #include "platform/ui/dialogos.h"
+#include "tools/testsupport/laco_janela.h"
+#include "media/arquivo_gerado.h"
+#include "webservices/configuracao_uf.h"
+#include "webservices/documento_transmissao.h"
+#include "webservices/interface_transmissor.h"
+#include "webservices/mensagens_webservice.h"
 #include "webservices/ui/frm_transmissao.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 
 using namespace tavir;
@@ -359,6 +370,141 @@ TEST_F(FrmTransmissaoTeste, VerificacaoDeAtualizacaoPeloWebService)
     EXPECT_FALSE(caixas.contains(s("Não foi possível verificar a atualização do TAVIR!"))) << leArquivo(TAtualizarTAVIR::arquivoLog()).right(2000).toStdString();
     EXPECT_EQ(transmissoes(s("AL")), s("1"));
     EXPECT_EQ(recibos, 1);
+}
+
+// The progress of work on a worker thread that is shown, or null.
+TDialogoTrabalho *dialogoTrabalho()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = dynamic_cast<TDialogoTrabalho *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// A capsule of 50 MB goes to a server that reads a few MB a second: the window keeps turning, the
+// progress tells the bytes sent, and "Cancelar" ends the transfer within a second with the
+// library's failure reply; at a faster pace the same capsule is accepted.
+TEST_F(FrmTransmissaoTeste, CapsulaGrandeNaLinhaLentaComProgressoECancelar)
+{
+    constexpr qint64 kTamanho = qint64(50) << 20;
+    // Time enough for the whole capsule at the faster pace.
+    gravaServicosExternos("[Conexao]\nArquivoCA=" + certificadosTeste().ca.toUtf8() + "\nTempoConexao=5\nTempoTotal=60\nBytesPorSegundo=100000000\n");
+    QTemporaryDir pasta;
+    {
+        QFile f(pasta.filePath(s("capsula.zip")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QRandomGenerator g(125);
+        QByteArray bloco(1 << 20, Qt::Uninitialized);
+        for (qint64 feito = 0; feito < kTamanho; feito += bloco.size()) {
+            g.fillRange(reinterpret_cast<quint32 *>(bloco.data()), bloco.size() / 4);
+            f.write(bloco);
+        }
+    }
+    TDocumentoTransmissao doc;
+    doc.ArquivoGerado->setLocalGeracao(pasta.path() + QLatin1Char('/'));
+    doc.ArquivoGerado->setNomeCapsula(s("capsula.zip"));
+    doc.CabecalhoXML->versao = s("1.0");
+    doc.RetornoAutorizacaoXML->protTransmissao = s("P20240405000012345678");
+    const QString corpo = doc.GeraXMLDocumentoEnvio();
+    const auto config = TConfiguracaoUF::ObterConfiguracaoUf(s("AL"));
+    ASSERT_TRUE(config);
+    QWidget janela;
+    janela.show();
+    QApplication::processEvents();
+    const QByteArray aceito = "<corpo><retorno><cod>0</cod><msg>Recebido</msg></retorno><dataInicio>2024-04-05T08:10:11</dataInicio></corpo>";
+
+    struct Caso
+    {
+        const char *nome;
+        qint64 taxa;
+        int cancelarEmMs;
+        int codigo;
+    };
+    for (const Caso &c : {Caso{"cancelada a 4 MB/s", 4 << 20, 2000, 989}, Caso{"aceita a 24 MB/s", 24 << 20, 0, 0}}) {
+        SCOPED_TRACE(c.nome);
+        servidor->cenario(s("/ws/AL"), s("taxa=%1").arg(c.taxa), aceito);
+        const auto interface = TConfiguracaoUF::ObterConfigIntefaceTransmisssao(*config);
+        QString textoDoProgresso;
+        bool progressoModal = false;
+        QElapsedTimer relogio;
+        qint64 cancelouEm = -1;
+        QTimer observa;
+        QObject::connect(&observa, &QTimer::timeout, &janela, [&] {
+            if (TDialogoTrabalho *d = dialogoTrabalho()) {
+                progressoModal = d->isModal() || d->windowModality() != Qt::NonModal;
+                if (d->lblTexto->text().contains(s(" de ")))
+                    textoDoProgresso = d->lblTexto->text();
+                if (c.cancelarEmMs > 0 && cancelouEm < 0 && relogio.elapsed() >= c.cancelarEmMs) {
+                    cancelouEm = relogio.elapsed();
+                    d->btnCancelar->click();
+                }
+            }
+        });
+        observa.start(100);
+        relogio.start();
+        QString resposta;
+        qint64 maior = 0;
+        {
+            MedidorDoLaco medidor;
+            resposta = interface->transmitirDocumento(s("AL"), doc.CabecalhoXML->geraXML(), corpo);
+            maior = medidor.imprime(s("transmissão de cápsula de 50 MB (%1)").arg(QLatin1String(c.nome)));
+        }
+        const qint64 fim = relogio.elapsed();
+        observa.stop();
+        EXPECT_LE(maior, 250);
+        EXPECT_TRUE(progressoModal);
+        EXPECT_TRUE(textoDoProgresso.startsWith(s("Transmitindo o arquivo..."))) << textoDoProgresso.toStdString();
+        EXPECT_EQ(dialogoTrabalho(), nullptr);
+        TRetornoTransmissaoXML ret;
+        ret.carregaXML(resposta);
+        EXPECT_EQ(ret.retorno->cod, c.codigo) << resposta.left(300).toStdString();
+        if (c.cancelarEmMs > 0) {
+            ASSERT_GE(cancelouEm, 0);
+            std::printf("cancelada em %lld ms depois do clique\n", static_cast<long long>(fim - cancelouEm));
+            EXPECT_LE(fim - cancelouEm, 1000);
+            EXPECT_EQ(ret.retorno->msg, s("Transferência cancelada pelo usuário."));
+        }
+    }
+}
+
+// A transmission cancelled through the window while the server holds its answer: the state's
+// row tells the failure, the capsule is back as signed and nothing is recorded.
+TEST_F(FrmTransmissaoTeste, CancelarDuranteATransmissaoDeixaAFalha)
+{
+    periodoPronto();
+    autoriza(s("AL"), 0);
+    transmissao(s("AL"), s("operacao=transmitirDocumento\natraso=20000"),
+                "<corpo><retorno><cod>0</cod><msg>Recebido</msg></retorno><dataInicio>2024-04-05T08:10:11</dataInicio></corpo>");
+    auto f = abre();
+    QElapsedTimer relogio;
+    qint64 cancelouEm = -1;
+    QTimer observa;
+    QObject::connect(&observa, &QTimer::timeout, f.get(), [&] {
+        TDialogoTrabalho *d = dialogoTrabalho();
+        if (d && cancelouEm < 0 && d->windowTitle() == s("Transmitindo o arquivo...")) {
+            if (!relogio.isValid())
+                relogio.start();
+            else if (relogio.elapsed() >= 1000) {
+                cancelouEm = relogio.elapsed();
+                d->btnCancelar->click();
+            }
+        }
+    });
+    observa.start(50);
+    qint64 maior = 0;
+    {
+        MedidorDoLaco medidor;
+        f->NavItemIniciarProcessamento->trigger();
+        maior = medidor.imprime(s("transmissão cancelada pela janela"));
+    }
+    observa.stop();
+    ASSERT_GE(cancelouEm, 0);
+    EXPECT_LE(maior, 250);
+    EXPECT_EQ(linha(s("AL")).section(QLatin1Char('|'), 0, 0), s("Erro de transmissão!"));
+    EXPECT_TRUE(linha(s("AL")).contains(s("Transferência cancelada pelo usuário."))) << linha(s("AL")).toStdString();
+    EXPECT_EQ(leArquivo(capsulas.value(s("AL"))), assinadas.value(s("AL")));
+    EXPECT_EQ(transmissoes(s("AL")), s("0"));
+    EXPECT_EQ(recibos, 0);
 }
 
 // The window after a delivery, saved where TAVIR_CAPTURAS says (the build folder under xvfb-run),
