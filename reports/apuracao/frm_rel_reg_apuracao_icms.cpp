@@ -84,7 +84,7 @@ TfrmRelRegApuracaoICMS::TfrmRelRegApuracaoICMS(TLivroApuracaoICMS &pLivro, TLinh
     qrLivroReg.QuantidadeLinhas = 1;
     qrLivroReg.CabecalhoPagina = {38, [this](TDesenhoBanda &d, int) { desenhaCabecalho(d); }};
     qrLivroReg.Detalhe = {kTopoRodape + 83, [this](TDesenhoBanda &d, int) { desenhaFolha(d); }};
-    qrLivroReg.CaixaSimbolo = QSizeF(561, 62);
+    qrLivroReg.CaixaSimbolo = QSizeF(kSimboloRodapeLargura, kSimboloRodapeAltura);
     qrLivroReg.Simbolo = [this](int) {
         const std::optional<QString> s = m_rodape->ProcessaCodigoBarra(1);
         return s ? s->toLatin1() : QByteArray();
@@ -403,10 +403,11 @@ void desenhaRodapeApuracao(TDesenhoBanda &d, double y0, const TRodapeRelatorio &
     campo(49, QStringLiteral("LIVRO    :"), t.Livro);
     campo(63, QStringLiteral("FOLHA    :"), t.Folha);
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
-        d.simbolo(187, y0 + 7, 561, 62);
+        d.simbolo(kSimboloRodapeEsquerda, y0 + kSimboloRodapeTopo, kSimboloRodapeLargura, kSimboloRodapeAltura);
     d.texto(189, y0 + 67, 560, 12, r.Hash(), kEsquerda, TFonte{TFace::Fixa, 6, false});
     if (r.ShowDocSemValorFiscal())
-        d.texto(418, y0 + 24, 200, 30, r.DocSemValorFiscal(), Qt::AlignCenter, kCabecalhoNegrito);
+        d.texto(kAvisoSemValorEsquerda, y0 + kAvisoSemValorTopo, kAvisoSemValorLargura, kAvisoSemValorAltura, r.DocSemValorFiscal(),
+                Qt::AlignCenter, kFonteAvisoSemValor);
     int topos[5] = {2, 18, 34, 50, 66};
     if (r.ShowDocSemValorFiscal())
         for (int i = 0; i < 3; ++i)

@@ -158,7 +158,7 @@ TfrmRelRegApuracaoIPI::TfrmRelRegApuracaoIPI(TLivroApuracaoIPI &pLivro, bool pSa
     qrLivroReg.QuantidadeLinhas = 1;
     qrLivroReg.CabecalhoPagina = {38, [this](TDesenhoBanda &d, int) { desenhaCabecalho(d); }};
     qrLivroReg.Detalhe = {kTopoRodape + 83, [this](TDesenhoBanda &d, int) { desenhaPagina(d); }};
-    qrLivroReg.CaixaSimbolo = QSizeF(561, 62);
+    qrLivroReg.CaixaSimbolo = QSizeF(kSimboloRodapeLargura, kSimboloRodapeAltura);
     qrLivroReg.Simbolo = [this](int) {
         const std::optional<QString> s = m_rodape->ProcessaCodigoBarra(1);
         return s ? s->toLatin1() : QByteArray();

@@ -665,7 +665,7 @@ void TGuiaGIAM::desenhaRodape(TDesenhoBanda &d) const
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
         d.simbolo(xs, 3, 100, 16);
     if (r.ShowDocSemValorFiscal())
-        d.texto(xs, 8, 100, 5, r.DocSemValorFiscal(), Qt::AlignCenter, kNegrito, kUmaLinha);
+        d.texto(xs, 3, 100, 16, r.DocSemValorFiscal(), Qt::AlignCenter, kNegrito);
     d.texto(xs, 21, 100, 4, r.Hash(), kEsquerda, TFonte{TFace::Fixa, 6, false}, kUmaLinha);
 }
 

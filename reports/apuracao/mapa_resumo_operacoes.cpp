@@ -9,6 +9,7 @@
 #include "platform/format/date_time.h"
 #include "platform/format/mask_text.h"
 #include "platform/format/money.h"
+#include "reports/books/base_livro.h"
 #include "reports/books/gerador_cod_barras.h"
 #include "reports/books/termo_livro_fiscal.h"
 #include "util/text_routines.h"
@@ -383,7 +384,9 @@ void TParteMapaResumoOperacoes::desenhaRodape(TDesenhoBanda &d) const
     d.texto(187, 81, 560, 14, r.Hash(), esq, kRodapeNegrito);
     int topos[5] = {14, 30, 47, 64, 81};
     if (r.ShowDocSemValorFiscal()) {
-        d.texto(418, 16, 131, 36, r.DocSemValorFiscal(), Qt::AlignCenter, kRodapeNegrito);
+        // Its three lines whole, centred in the symbol's place.
+        d.texto(467 - kAvisoSemValorLargura / 2, 20 + (62 - kAvisoSemValorAltura) / 2, kAvisoSemValorLargura, kAvisoSemValorAltura,
+                r.DocSemValorFiscal(), Qt::AlignCenter, kRodapeNegrito);
         topos[0] = 42, topos[1] = 62, topos[2] = 79;
     }
     const QString *linhas[] = {&r.Linha01(), &r.Linha02(), &r.Linha03(), &r.Linha04(), &r.Linha05()};

@@ -14,6 +14,10 @@ using namespace giam;
 
 const QString kMascaraDecreto = QStringLiteral("99.999/99;0; ");
 constexpr double kLinha = 4.5;
+//! The accumulated-credit block: its frame from 6 mm holds the four balances, the two headings and
+//! the five lines of the longer side; the footer follows 2 mm below.
+constexpr double kTopoLinhasCreditoAcumulado = 6 + 2 * kLinha + 1;
+constexpr double kBaseCreditoAcumulado = kTopoLinhasCreditoAcumulado + 6 * kLinha;
 
 //! The cents of a money column; 0 when null.
 qint64 centavosDe(const TField &f) { return f.IsNull() ? 0 : f.AsCurrency().scaled / 100; }
@@ -336,7 +340,7 @@ void TrptGiamCreditoAcumulado::compoe(TRelatorioComposto &pComposto)
     r.Unidade = TUnidade::Milimetro;
     r.MargensMm = QMarginsF(15, 0, 15, 10);
     r.QuantidadeLinhas = 0;
-    r.CabecalhoPrimeiraPagina = {38 + 2 + kAlturaRodape, [this](TDesenhoBanda &d, int) { desenha(d); }};
+    r.CabecalhoPrimeiraPagina = {kBaseCreditoAcumulado + 2 + kAlturaRodape, [this](TDesenhoBanda &d, int) { desenha(d); }};
     atribuiSimbolo(r);
     r.Composto = &pComposto;
     pComposto.Relatorios.push_back(&r);
@@ -349,7 +353,7 @@ void TrptGiamCreditoAcumulado::desenha(TDesenhoBanda &d) const
     const double w = d.largura();
     d.retangulo(0, 0, w, 5);
     d.texto(0, 0, w, 5, QStringLiteral("UTILIZACAO DO CRÉDITO ACUMULADO"), Qt::AlignCenter, kNegrito, kUmaLinha);
-    d.retangulo(0, 6, w, 32);
+    d.retangulo(0, 6, w, kBaseCreditoAcumulado - 6);
     const QStringList cab = {QStringLiteral("CRÉDITO ANTERIOR"), QStringLiteral("CRÉDITO OBTIDO"), QStringLiteral("CRÉDITO UTILIZADO"),
                              QStringLiteral("CRÉDITO RESTANTE")};
     const C topo[] = {C::ValorAnterior, C::ValorAcumulado, C::ValorUtilizado, C::ValorRemanescente};
@@ -358,9 +362,9 @@ void TrptGiamCreditoAcumulado::desenha(TDesenhoBanda &d) const
         d.texto(c * q, 6, q, kLinha, cab[c], Qt::AlignCenter, kNegrito, kUmaLinha);
         d.texto(c * q, 6 + kLinha, q - 2, kLinha, formataValor(v[topo[c]]), kDireita, kTexto, kUmaLinha);
     }
-    const double y0 = 6 + 2 * kLinha + 1, h = w / 2;
+    const double y0 = kTopoLinhasCreditoAcumulado, h = w / 2;
     d.linha(0, y0, w, y0);
-    d.linha(h, y0, h, 38);
+    d.linha(h, y0, h, kBaseCreditoAcumulado);
     d.texto(0, y0, h, kLinha, QStringLiteral("ACUMULAÇÃO DO PERÍODO"), Qt::AlignCenter, kNegrito, kUmaLinha);
     d.texto(h, y0, h, kLinha, QStringLiteral("UTILIZAÇÃO NO PERÍODO"), Qt::AlignCenter, kNegrito, kUmaLinha);
     const auto linha = [&](double x, int i, const QString &rotulo, C c) {
@@ -375,7 +379,7 @@ void TrptGiamCreditoAcumulado::desenha(TDesenhoBanda &d) const
     linha(h, 2, QStringLiteral("COMPENSAÇÃO DE DÉBITO"), C::CompensacaoDeb);
     linha(h, 3, QStringLiteral("TRANSFERÊNCIA PARA MESMO TITULAR/DV"), C::TransfTitularDV);
     linha(h, 4, QStringLiteral("TRANSFERÊNCIA PARA TERCEIROS"), C::TransfTerceiros);
-    desenhaRodape(d, 40);
+    desenhaRodape(d, kBaseCreditoAcumulado + 2);
 }
 
 } // namespace tavir

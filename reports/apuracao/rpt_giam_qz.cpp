@@ -293,7 +293,7 @@ void TrptGiamQz::desenha(TDesenhoBanda &d) const
     y += kLinha;
     par(1, QStringLiteral("NOME EMPRESARIAL:"), 30, dc.NOME_EMPR, w - 32, true);
     y += kLinha;
-    par(1, QStringLiteral("INSCRIÇÃO ESTADUAL:"), 32, textoIE(), 30, true);
+    par(1, QStringLiteral("INSCRIÇÃO ESTADUAL:"), 34, textoIE(), 30, true);
     par(66, QStringLiteral("UF:"), 6, dc.UF, 10, true);
     par(84, QStringLiteral("CNPJ:"), 10, format::formatMaskText(u"99.999.999/9999-99;0; ", dc.CNPJ), 40, false);
     y += kLinha;

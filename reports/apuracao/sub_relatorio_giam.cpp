@@ -166,7 +166,7 @@ void TSubRelatorioGiam::desenhaRodape(TDesenhoBanda &d, double y) const
     if (r.ShowbcodRelatorio() || r.ShowqimPDF())
         d.simbolo(xs, y + 3, kLarguraSimbolo, kAlturaSimbolo);
     if (r.ShowDocSemValorFiscal())
-        d.texto(xs, y + 8, kLarguraSimbolo, 5, r.DocSemValorFiscal(), Qt::AlignCenter, kAviso, kUmaLinha);
+        d.texto(xs, y + 3, kLarguraSimbolo, kAlturaSimbolo, r.DocSemValorFiscal(), Qt::AlignCenter, kAviso);
     d.texto(xs, y + 21, kLarguraSimbolo, 4, r.Hash(), Qt::AlignLeft | Qt::AlignVCenter, kNegrito, kUmaLinha);
 }
 

@@ -116,13 +116,9 @@ void TBaseLivro::Prepara()
     calculaTotais();
     if (CompletaUltimaPagina && !inventario())
         completaPagina(Campo, Valor);
-    if (!inventario())
-        acrescentaEncerramento(Campo, Valor);
 
     // Pages of the book: every page of rows, twice on facing pages.
-    int impressas = linhas.RecordCount();
-    if (impressas > 0 && linhas.Linha(impressas - 1).Tipo == tipo_linha::Encerramento)
-        --impressas;
+    const int impressas = linhas.RecordCount();
     const int porPagina = std::max(1, LinhasPorPagina);
     TotalPaginasLivro = std::max(1, (impressas + porPagina - 1) / porPagina) * (LivroMultiPaginas ? 2 : 1);
     m_totalPaginas = TotalPaginasLivro;
@@ -131,10 +127,25 @@ void TBaseLivro::Prepara()
     // The print order first: each page's payload carries the rows printed on it.
     informa(QStringLiteral("Ordenação"), QString(), 0, 0, true);
     m_ordem = ordemImpressao(linhas, Indice);
+    // The taxpayer of the headers: the first row in print order that is not a filler.
+    m_linhaCabecalho = m_ordem.empty() ? -1 : m_ordem.front();
+    for (const qint32 i : m_ordem) {
+        const int tipo = std::as_const(linhas).Linha(i).Tipo;
+        if (tipo != tipo_linha::Complementar && tipo != tipo_linha::Encerramento) {
+            m_linhaCabecalho = i;
+            break;
+        }
+    }
     if (m_rodape->FlgMovimentoJaGerado() || m_rodape->FlgMovimentoJaTransmitido()) {
         informa(QStringLiteral("Códigos de barras"), QString(), 0, 0, true);
         GeracaoCdgBarra();
         m_rodape->setCodBarraFicticio(false);
+    }
+    // The closing row after the payloads, which read the rows the pages print; it prints on no
+    // page, so it goes last in the order.
+    if (!inventario()) {
+        acrescentaEncerramento(Campo, Valor);
+        m_ordem.push_back(linhas.RecordCount() - 1);
     }
 
     // Special columns.
@@ -235,16 +246,12 @@ void TBaseLivro::completaPagina(const QString &pCampo, const QString &pValor)
     const int coluna = pCampo.isEmpty() ? -1 : l.ColunaExigida(pCampo);
     qint32 s = n > 0 ? l.Linha(n - 1).Sequencial : 0;
     l.Reserve(n + porPagina - r + 1);
-    const TLinhaLivro *modelo = n > 0 ? &l.Linha(0) : nullptr;
-    const QString nome = modelo ? modelo->Nome_Contribuinte : QString(), ie = modelo ? modelo->Insc_Estadual : QString(),
-                  cnpj = modelo ? modelo->CNPJ_MF : QString();
+    // A filler carries its number, its kind and the book's mark only: its other columns stay
+    // empty, so no page payload takes a row's registration for it.
     for (int k = 0; k < porPagina - r; ++k) {
         TLinhaLivro &f = l.AppendVazia();
         f.Sequencial = ++s;
         f.Tipo = tipo_linha::Complementar;
-        f.Nome_Contribuinte = nome;
-        f.Insc_Estadual = ie;
-        f.CNPJ_MF = cnpj;
         if (coluna >= 0)
             marca(l, l.RecordCount() - 1, coluna, pValor);
         informa(QStringLiteral("Registros complementares"), QStringLiteral("Processando registro : %1").arg(s), k, porPagina - r);
@@ -408,7 +415,7 @@ void TBaseLivro::montaRelatorio(TRelatorio &r)
     r.Detalhe = {AlturaDetalhe, [this](TDesenhoBanda &d, int i) { desenhaDetalhe(d, i); }};
     r.DetalheDireito = LivroMultiPaginas ? r.Detalhe : TRelatorio::TBanda{};
     r.RodapePagina = {83, [this](TDesenhoBanda &d, int) { desenhaRodape(d); }};
-    r.CaixaSimbolo = QSizeF(561, 62);
+    r.CaixaSimbolo = QSizeF(kSimboloRodapeLargura, kSimboloRodapeAltura);
     r.Simbolo = [this](int p) {
         const int k = p - (TemAbertura && m_abertura ? 1 : 0) - 1;
         const std::optional<QString> s = m_rodape->ProcessaCodigoBarraDaOrdem(k);
@@ -452,8 +459,8 @@ void TBaseLivro::desenhaCabecalho(TDesenhoBanda &d, bool pDireito) const
     d.texto(8, 3, w - 16, 15, pDireito ? TituloDir : TituloEsq, Qt::AlignLeft | Qt::AlignVCenter, kTextoNegrito);
     if (CabecalhoContribuinte) {
         CabecalhoContribuinte(d, pDireito);
-    } else if (!m_ordem.empty()) {
-        const int primeira = m_ordem.front();
+    } else if (m_linhaCabecalho >= 0) {
+        const int primeira = m_linhaCabecalho;
         const TLinhaLivro &l = std::as_const(*m_linhas).Linha(primeira);
         QString ie = l.Insc_Estadual;
         const int c = m_linhas->Coluna(QStringLiteral("Insc_Estadual"));
@@ -503,7 +510,7 @@ void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &r, const QStri
     campo(49, pRotuloLivro, r.Livro());
     campo(63, QStringLiteral("FOLHA   :"), pFolha);
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
-        d.simbolo(187, 7, 561, 62);
+        d.simbolo(kSimboloRodapeEsquerda, kSimboloRodapeTopo, kSimboloRodapeLargura, kSimboloRodapeAltura);
     d.texto(189, 67, 560, 12, r.Hash(), Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 6, false});
     if (r.ShowDocSemValorFiscal())
         d.texto(kAvisoSemValorEsquerda, kAvisoSemValorTopo, kAvisoSemValorLargura, kAvisoSemValorAltura, r.DocSemValorFiscal(),

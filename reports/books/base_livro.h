@@ -81,6 +81,10 @@ inline constexpr double kAvisoSemValorEsquerda = 353, kAvisoSemValorTopo = 24, k
                         kAvisoSemValorAltura = 40;
 inline const TFonte kFonteAvisoSemValor{TFace::Fixa, 8, true};
 
+//! The symbol's box in the footer of a book's page (pixels of the band): from the sheet fields to
+//! the authentication lines, which need the footer's right 250 pixels whole.
+inline constexpr double kSimboloRodapeEsquerda = 187, kSimboloRodapeTopo = 7, kSimboloRodapeLargura = 497, kSimboloRodapeAltura = 62;
+
 void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &pRodape, const QString &pAviso, const QString &pRotuloLivro,
                         const QString &pFolha);
 
@@ -235,6 +239,8 @@ private:
 
     std::unique_ptr<TLinhasImpressao> m_linhas;
     std::vector<qint32> m_ordem;
+    //! The row whose taxpayer the headers show, or -1.
+    int m_linhaCabecalho = -1;
     std::vector<int> m_especiais;
     std::unique_ptr<TRodapeRelatorio> m_rodape;
     std::unique_ptr<TrptAberturaLivroFiscal> m_abertura;

@@ -38,8 +38,8 @@ constexpr double kValorEsquerda = 2, kValorPasso = 73, kValorLargura = 71;
 const TColunaEsq kEsquerdas[] = {
     {"Data_Entrada", 2, 46, "DATA DA", "ENTRADA"},   {"Especie", 50, 40, "", "ESP"},
     {"Serie_Subserie", 92, 30, "SÉR/", "SUB"},      {"Num_Documento", 124, 64, "", "NÚMERO"},
-    {"Data_Emissao", 190, 46, "DATA DA", "EMISSÃO"}, {"Nome_Emp", 240, 246, "", "NOME EMPRESARIAL"},
-    {"CNPJ", 488, 100, "", "CNPJ/CPF"},              {"Insc_Estadual", 590, 92, "INSCRIÇÃO", "ESTADUAL"},
+    {"Data_Emissao", 190, 46, "DATA DA", "EMISSÃO"}, {"Nome_Emp", 240, 242, "", "NOME EMPRESARIAL"},
+    {"CNPJ", 484, 104, "", "CNPJ/CPF"},              {"Insc_Estadual", 590, 92, "INSCRIÇÃO", "ESTADUAL"},
     {"UF", 684, 16, "", "UF"},                       {"Lanc_Contabil", 702, 68, "LANÇAMENTO", "CONTÁBIL"},
     {"Fiscal", 772, 170, "OPERAÇÃO", "FISCAL"},
 };
@@ -108,7 +108,7 @@ void TLivroEntrada::configuraCelulas()
     esq.back().Ajuste = [this](int p, const QString &t) {
         if (!Continuacao(p))
             return t;
-        return linhaNaPosicao(p).Num_Documento != 0 ? QStringLiteral("         \"     ") : QString();
+        return linhaNaPosicao(p).Num_Documento != 0 ? QStringLiteral("    \"    ") : QString();
     };
     esq.push_back(celula(k[4].Coluna, k[4].Esquerda, k[4].Largura, TFormatoCelula::Data, QStringLiteral("dd/MM/yy"), kCentro, 8));
     esq.push_back(celula(k[5].Coluna, k[5].Esquerda, k[5].Largura, TFormatoCelula::Texto, {}, kEsquerda, 50));

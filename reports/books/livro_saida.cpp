@@ -38,9 +38,10 @@ constexpr double kValorEsquerda = 2, kValorPasso = 78, kValorLargura = 76;
 const TColunaEsq kEsquerdas[] = {
     {"Especie", 2, 34, "", "ESP"},
     {"Serie_Subserie", 38, 30, "SÉR/", "SUB"},
-    {"Num_Documento", 70, 90, "", "NÚMERO"},
-    {"Data_Emissao", 160, 46, "DATA DA", "EMISSÃO"},
-    {"Nome_Emp", 210, 250, "", "NOME EMPRESARIAL"},
+    // The number wide enough for a consumer-sale range and apart from the date.
+    {"Num_Documento", 70, 102, "", "NÚMERO"},
+    {"Data_Emissao", 176, 46, "DATA DA", "EMISSÃO"},
+    {"Nome_Emp", 226, 234, "", "NOME EMPRESARIAL"},
     {"CNPJ", 462, 104, "", "CNPJ/CPF"},
     {"Insc_Estadual", 568, 92, "INSCRIÇÃO", "ESTADUAL"},
     {"UF", 662, 18, "", "UF"},
@@ -182,7 +183,7 @@ void TLivroSaida::configuraCelulas()
     esq.back().Ajuste = [this](int p, const QString &t) {
         if (m_livro.RelatorioSemDados || !Continuacao(p))
             return t;
-        return t.isEmpty() ? QString() : QStringLiteral("      \"      ");
+        return t.isEmpty() ? QString() : QStringLiteral("    \"    ");
     };
     esq.push_back(celula(k[3].Coluna, k[3].Esquerda, k[3].Largura, TFormatoCelula::Data, QStringLiteral("dd/MM/yy"), kCentro, 8));
     esq.back().Ajuste = [this](int p, const QString &t) {
@@ -261,15 +262,17 @@ void TLivroSaida::titulos(TDesenhoBanda &d, bool pDireito) const
 {
     const TEstiloTexto semQuebra = kSemQuebra;
     if (!pDireito) {
-        d.texto(2, 50, 204, 10, QStringLiteral("DOCUMENTO FISCAL"), kCentro, kCabecalhoColuna, semQuebra);
-        d.texto(210, 50, 470, 10, QStringLiteral("DESTINATÁRIO"), kCentro, kCabecalhoColuna, semQuebra);
+        d.texto(2, 50, 220, 10, QStringLiteral("DOCUMENTO FISCAL"), kCentro, kCabecalhoColuna, semQuebra);
+        d.texto(226, 50, 454, 10, QStringLiteral("DESTINATÁRIO"), kCentro, kCabecalhoColuna, semQuebra);
         d.texto(684, 50, 258, 10, QStringLiteral("CODIFICAÇÃO"), kCentro, kCabecalhoColuna, semQuebra);
         titulosColunas(d, kEsquerdas);
         return;
     }
-    d.texto(kValorEsquerda, 40, 7 * kValorPasso, 10, QStringLiteral("ICMS - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
-    d.texto(kValorEsquerda + 7 * kValorPasso, 40, 4 * kValorPasso, 10, QStringLiteral("IPI - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
+    // The group headings in one row under the header's rule, above the column headings: the
+    // ICMS one over the columns before the substituted ones, which have their own.
+    d.texto(kValorEsquerda, 50, 3 * kValorPasso, 10, QStringLiteral("ICMS - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
     d.texto(kValorEsquerda + 3 * kValorPasso, 50, 2 * kValorPasso, 10, QStringLiteral("ICMS SUBSTITUÍDO"), kCentro, kCabecalhoColuna, semQuebra);
+    d.texto(kValorEsquerda + 7 * kValorPasso, 50, 4 * kValorPasso, 10, QStringLiteral("IPI - VALORES FISCAIS"), kCentro, kCabecalhoColuna, semQuebra);
     for (int v = 0; v < kValores; ++v) {
         const auto &c = kColunasValor[size_t(v)];
         const double x = kValorEsquerda + v * kValorPasso;

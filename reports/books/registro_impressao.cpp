@@ -133,11 +133,17 @@ void TRegistroImpressaoDocFiscais::leEstado()
 {
     m_estado = {};
     trabalho::TComando cmd(m_dm.sqlCon);
-    const int movimento = m_dm.ContextoAplicacao()->DadosMovimento().Movimento;
+    const TDadosMovimento &dados = m_dm.ContextoAplicacao()->DadosMovimento();
+    const int movimento = dados.Movimento;
+    // The generation of the open period's obligation, the one the terms' footer reads.
+    QString obrigatoriedade(dados.Obrigatoriedade);
+    if (tiraEspacos(obrigatoriedade).isEmpty())
+        obrigatoriedade = QStringLiteral("D");
     qint64 codigo = 0;
     bool primeira = true;
-    cmd.linhas(QStringLiteral("select CODIGO_GERACAO, DATAHORA_GERACAO, CRCZIPGERADO from GERACAO where MOVIMENTO = :M"),
-               {{"M", FbValue(movimento)}}, [&](const TDataSet &ds) {
+    cmd.linhas(QStringLiteral("select CODIGO_GERACAO, DATAHORA_GERACAO, CRCZIPGERADO from GERACAO where MOVIMENTO = :M "
+                              "and OBRIGATORIEDADE = :O"),
+               {{"M", FbValue(movimento)}, {"O", FbValue(obrigatoriedade)}}, [&](const TDataSet &ds) {
                    if (!std::exchange(primeira, false))
                        return;
                    codigo = ds.FieldByName(QStringLiteral("CODIGO_GERACAO")).AsLargeInt();

@@ -6,6 +6,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/format/date_time.h"
 #include "platform/format/mask_text.h"
+#include "reports/books/base_livro.h"
 #include "reports/books/gerador_cod_barras.h"
 #include "reports/books/visao_linhas.h"
 #include "util/text_routines.h"
@@ -17,6 +18,9 @@
 namespace tavir {
 
 namespace {
+
+//! The symbol's width in the term's footer: it stops before the authentication lines.
+constexpr double kLarguraSimboloTermo = 510;
 
 const TFonte kCorpo{TFace::Proporcional, 10, false};
 const TFonte kNegrito{TFace::Proporcional, 10, true};
@@ -69,6 +73,7 @@ TTermoLivroFiscal::TTermoLivroFiscal(TDM *pDM, TDMCombos *pCombos, bool pAbertur
     qrpRelatorio.Orientacao = QPageLayout::Landscape;
     qrpRelatorio.Unidade = TUnidade::Pixel;
     qrpRelatorio.MargensMm = QMarginsF(10, 10, 10, 10);
+    qrpRelatorio.CaixaSimbolo = QSizeF(kLarguraSimboloTermo, 62);
     const int base = pAbertura ? 619 : 589;
     for (int i = 0; i < 5; ++i)
         m_topoLinhas[i] = base + 16 * i;
@@ -177,8 +182,8 @@ void TTermoLivroFiscal::desenha(TDesenhoBanda &d) const
                              : QStringLiteral("TERMO DE ENCERRAMENTO DE LIVRO FISCAL"));
     d.texto((w - 945) / 2, 228 + dy, 945, 58, Declaracao(), Qt::AlignCenter, kNegrito);
     const auto linha = [&](double y, const QString &rotulo, const QString &valor, bool negrito = false) {
-        d.texto(60, y + dy, 190, 17, rotulo, Qt::AlignLeft | Qt::AlignVCenter, kCorpo);
-        d.texto(250, y + dy, 760, 17, valor, Qt::AlignLeft | Qt::AlignVCenter, negrito ? kNegrito : kCorpo);
+        d.texto(60, y + dy, 210, 17, rotulo, Qt::AlignLeft | Qt::AlignVCenter, kCorpo);
+        d.texto(274, y + dy, 736, 17, valor, Qt::AlignLeft | Qt::AlignVCenter, negrito ? kNegrito : kCorpo);
     };
     linha(343, QStringLiteral("NOME EMPRESARIAL:"), m_ident.NOME_EMPR, true);
     linha(361, QStringLiteral("INSCRIÇÃO ESTADUAL: "), formataInscricao(m_ident.IE), true);
@@ -208,10 +213,12 @@ void TTermoLivroFiscal::desenha(TDesenhoBanda &d) const
     campo(y0 + 43, qrlLivroLbl, m_rodape->Livro());
     campo(y0 + 57, QStringLiteral("FOLHA    :"), qrFolha);
     if (m_rodape->ShowqimPDF() || m_rodape->ShowbcodRelatorio())
-        d.simbolo(240, y0 + 4, 559, 62);
+        d.simbolo(240, y0 + 4, kLarguraSimboloTermo, 62);
     d.texto(240, y0 + 68, 559, 13, m_rodape->Hash(), Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Proporcional, 7, false});
     if (m_rodape->ShowDocSemValorFiscal())
-        d.texto(420, y0 + 20, 200, 30, m_rodape->DocSemValorFiscal(), Qt::AlignCenter, TFonte{TFace::Proporcional, 8, true});
+        // Its three lines whole, centred under the symbol's place.
+        d.texto(520 - kAvisoSemValorLargura / 2, y0 + 18, kAvisoSemValorLargura, kAvisoSemValorAltura, m_rodape->DocSemValorFiscal(),
+                Qt::AlignCenter, TFonte{TFace::Proporcional, 8, true});
     const QString *linhas[] = {&m_rodape->Linha01(), &m_rodape->Linha02(), &m_rodape->Linha03(), &m_rodape->Linha04(), &m_rodape->Linha05()};
     for (int i = 0; i < 5; ++i)
         d.texto(600, m_topoLinhas[i], 407, 13, *linhas[i], Qt::AlignRight | Qt::AlignVCenter, TFonte{TFace::Proporcional, 7, true});

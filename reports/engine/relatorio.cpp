@@ -215,7 +215,9 @@ public:
     virtual void linha(QPointF, QPointF, double) {}
     virtual void retangulo(const QRectF &, double) {}
     virtual void imagem(const QRectF &, const QImage &) {}
-    virtual void simbolo(const QRectF &, const QByteArray &, int) {}
+    virtual void simbolo(const QRectF &, const QByteArray &, int, int) {}
+    //! The band whose elements follow.
+    virtual void banda(const QRectF &, bool) {}
 };
 
 } // namespace internal
@@ -267,10 +269,10 @@ public:
             m_p.drawRect(px(pMm));
     }
     void imagem(const QRectF &pMm, const QImage &pImagem) override { m_p.drawImage(px(pMm), pImagem); }
-    void simbolo(const QRectF &pMm, const QByteArray &pDados, int pColunas) override
+    void simbolo(const QRectF &pMm, const QByteArray &pDados, int pColunas, int pPartes) override
     {
         if (pColunas > 0)
-            desenhaPDF417(m_p, px(pMm), pDados, pColunas);
+            desenhaPartesPDF417(m_p, px(pMm), pDados, pColunas, pPartes);
         else
             texto(pMm, textoErroSimbolo(), Qt::AlignCenter, TFonte{TFace::Proporcional, 8, true}, TEstiloTexto{});
     }
@@ -296,7 +298,7 @@ public:
         Texto += pTexto;
         Texto += QLatin1Char('\n');
     }
-    void simbolo(const QRectF &r, const QByteArray &, int pColunas) override
+    void simbolo(const QRectF &r, const QByteArray &, int pColunas, int) override
     {
         if (pColunas == 0)
             texto(r, textoErroSimbolo(), {}, {}, {});
@@ -366,7 +368,7 @@ void TDesenhoBanda::simbolo(double x, double y, double w, double h)
     const internal::TPaginaPlano &p = m_plano.m_paginas[size_t(m_pagina)];
     if (p.SimboloTamanho == 0)
         return;
-    m_destino.simbolo(mm(x, y, w, h), m_plano.simboloPagina(m_pagina), p.Colunas);
+    m_destino.simbolo(mm(x, y, w, h), m_plano.simboloPagina(m_pagina), p.Colunas, p.Partes);
 }
 
 // ---- preparation ----------------------------------------------------------------------------
@@ -511,6 +513,7 @@ struct PreparacaoPlano
             const TSimboloPDF417 s = codificaPDF417(dados, caixa);
             guardaCarga(pg, dados);
             pg.Colunas = std::uint8_t(s.Colunas);
+            pg.Partes = std::uint8_t(s.Partes);
             if (s.Colunas == 0)
                 Plano.Avisos << QStringLiteral("Página %1: os dados do código de barras (%2 caracteres) não cabem num símbolo PDF417 (%3).")
                                     .arg(p + 1)
@@ -636,6 +639,7 @@ void TPlanoRelatorio::desenha(internal::TDestinoDesenho &pDestino, int pPagina) 
         const double largura = (folhaMm.width() - r.MargensMm.left() - r.MargensMm.right()) / u;
         double y = tr.Y;
         const auto banda = [&](const TRelatorio::TBanda &b, int pLinha) {
+            pDestino.banda(QRectF(r.MargensMm.left(), y, largura * u, b.Altura * u), &b == &r.RodapePagina);
             TDesenhoBanda d(pDestino, *this, pPagina, u, QPointF(r.MargensMm.left(), y), largura, pLinha);
             b.Desenha(d, pLinha);
             y += b.Altura * u;
@@ -659,6 +663,102 @@ void TPlanoRelatorio::desenha(internal::TDestinoDesenho &pDestino, int pPagina) 
             banda(r.RodapePagina, -1);
         }
     }
+}
+
+namespace {
+
+//! Records what a page places, with where each text's glyphs go.
+class DestinoElementos final : public internal::TDestinoDesenho
+{
+public:
+    std::vector<TElementoPagina> Elementos;
+
+    void banda(const QRectF &pMm, bool pRodape) override
+    {
+        m_banda = pMm;
+        m_rodape = pRodape;
+        ++m_indice;
+    }
+    void texto(const QRectF &pMm, const QString &pTexto, Qt::Alignment pAlinhamento, const TFonte &pFonte, const TEstiloTexto &pEstilo) override
+    {
+        if (pTexto.isEmpty())
+            return;
+        TElementoPagina e = novo(TElementoPagina::TTipo::Texto, pMm);
+        e.Texto = pTexto;
+        e.Alinhamento = pAlinhamento;
+        e.Fonte = pFonte;
+        e.Estilo = pEstilo;
+        // Measured as the painter lays it out, at the documents' resolution.
+        constexpr double kPorMm = 600 / kMmPorPolegada;
+        static const QImage tela = [] {
+            QImage i(4, 4, QImage::Format_RGB32);
+            i.setDotsPerMeterX(qRound(kPorMm * 1000));
+            i.setDotsPerMeterY(qRound(kPorMm * 1000));
+            return i;
+        }();
+        const QFontMetricsF m(fonteQt(pFonte), &tela);
+        const bool deLado = std::fmod(std::abs(pEstilo.Rotacao), 180.0) == 90.0;
+        const QSizeF caixa = deLado ? QSizeF(pMm.height(), pMm.width()) : pMm.size();
+        int flags = int(pAlinhamento);
+        if (pEstilo.Quebra)
+            flags |= Qt::TextWordWrap;
+        const QRectF px(QPointF(0, 0), caixa * kPorMm);
+        const QRectF tinta = m.boundingRect(px, flags, pTexto);
+        // Half a pixel of the metrics' rounding is no overflow.
+        e.Cabe = tinta.width() <= px.width() + 0.5 && tinta.height() <= px.height() + 0.5;
+        QRectF t(tinta.topLeft() / kPorMm, tinta.size() / kPorMm);
+        if (pEstilo.Corta)
+            t = t.intersected(QRectF(QPointF(0, 0), caixa));
+        if (deLado) {
+            // Turned about the box's centre: offsets from the centre swap.
+            const QPointF c(caixa.width() / 2, caixa.height() / 2);
+            const QPointF d = t.center() - c;
+            const QPointF girado = pEstilo.Rotacao > 0 && std::fmod(pEstilo.Rotacao, 360.0) == 90.0 ? QPointF(d.y(), -d.x()) : QPointF(-d.y(), d.x());
+            const QPointF centro = pMm.center() + girado;
+            t = QRectF(centro.x() - t.height() / 2, centro.y() - t.width() / 2, t.height(), t.width());
+        } else {
+            t.translate(pMm.topLeft());
+        }
+        e.Tinta = t;
+        Elementos.push_back(std::move(e));
+    }
+    void linha(QPointF a, QPointF b, double) override { Elementos.push_back(novo(TElementoPagina::TTipo::Linha, QRectF(a, b))); }
+    void retangulo(const QRectF &pMm, double) override { Elementos.push_back(novo(TElementoPagina::TTipo::Retangulo, pMm)); }
+    void imagem(const QRectF &pMm, const QImage &) override { Elementos.push_back(novo(TElementoPagina::TTipo::Imagem, pMm)); }
+    void simbolo(const QRectF &pMm, const QByteArray &, int pColunas, int) override
+    {
+        if (pColunas == 0)
+            texto(pMm, textoErroSimbolo(), Qt::AlignCenter, TFonte{TFace::Proporcional, 8, true}, TEstiloTexto{});
+        else
+            Elementos.push_back(novo(TElementoPagina::TTipo::Simbolo, pMm));
+    }
+
+private:
+    TElementoPagina novo(TElementoPagina::TTipo pTipo, const QRectF &pMm) const
+    {
+        TElementoPagina e;
+        e.Tipo = pTipo;
+        e.Mm = pMm;
+        e.BandaMm = m_banda;
+        e.Banda = m_indice;
+        e.Rodape = m_rodape;
+        return e;
+    }
+    QRectF m_banda;
+    bool m_rodape = false;
+    int m_indice = -1;
+};
+
+} // namespace
+
+std::vector<TElementoPagina> TPlanoRelatorio::elementosPagina(int pPagina) const
+{
+    if (pPagina < 0 || pPagina >= quantidadePaginas())
+        return {};
+    registraFontesRelatorio();
+    DestinoElementos d;
+    desenha(d, pPagina);
+    return std::move(d.Elementos);
 }
 
 QString TPlanoRelatorio::textoPagina(int pPagina) const

@@ -86,10 +86,36 @@ struct TPaginaPlano
     std::uint32_t SimboloTamanho = 0;
     //! Columns fitted to the symbol's box; 0 when the payload does not fit.
     std::uint8_t Colunas = 0;
+    //! Symbols the payload is cut into, side by side in the box.
+    std::uint8_t Partes = 1;
 };
 } // namespace internal
 
 class TPlanoRelatorio;
+
+//! One thing a page places, in millimetres from the page's top left corner: what the checks of
+//! a layout read (a text's box and the part of it its glyphs take, rules, frames, pictures, the
+//! symbol's box) with the band that placed it.
+struct TElementoPagina
+{
+    enum class TTipo : std::uint8_t { Texto, Linha, Retangulo, Imagem, Simbolo };
+    TTipo Tipo = TTipo::Texto;
+    //! The box; a line's from its first point to its second.
+    QRectF Mm;
+    //! A text: what it prints, how and where its glyphs go in its font (aligned in the box, cut
+    //! to it when the text is cut), and whether it fits the box whole.
+    QString Texto;
+    Qt::Alignment Alinhamento;
+    TFonte Fonte;
+    TEstiloTexto Estilo;
+    QRectF Tinta;
+    bool Cabe = true;
+    //! The band: its area on the page, its place among the page's bands, and whether it is the
+    //! page footer.
+    QRectF BandaMm;
+    int Banda = 0;
+    bool Rodape = false;
+};
 
 //! What a band draws when its page is drawn, in the report's unit from the band's top left corner
 //! inside the margins; the page's decisions (row, number, sheet, side) come from the plan.
@@ -228,6 +254,8 @@ public:
     QPageLayout::Orientation orientacaoPagina(int pPagina) const;
     //! The page's size in millimetres (A4 in the first page's orientation).
     QSizeF tamanhoMm() const;
+    //! What the page places (0-based page), in drawing order; empty out of range.
+    std::vector<TElementoPagina> elementosPagina(int pPagina) const;
     //! The page's symbol payload, empty when it has none.
     QByteArray simboloPagina(int pPagina) const;
     //! Bytes the plan keeps in memory.

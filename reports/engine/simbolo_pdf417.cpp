@@ -43,21 +43,23 @@ Simbolo codifica(const QByteArray &pDados, int pColunas, bool &pOk, QString *pEr
 
 QString textoErroSimbolo() { return QStringLiteral("Dados excedem a capacidade do código de barras PDF417"); }
 
-TSimboloPDF417 codificaPDF417(const QByteArray &pDados, QSizeF pCaixa)
+namespace {
+
+//! Codewords the payload takes at zint's own column count, or 0 when it does not fit one symbol.
+int palavrasPDF417(const QByteArray &pDados, QString *pErro)
 {
-    TSimboloPDF417 res;
     bool ok = false;
-    Simbolo s = codifica(pDados, 0, ok, &res.Erro);
-    if (!ok)
-        return res;
-    const int colunas0 = (s->width - kModulosFixos) / kModulosColuna;
-    const int palavras = s->rows * colunas0;
-    // Stretched to the box, a module is W/(69+17c) wide and a row H/r high; PDF417 wants rows
-    // about three modules high.
-    int melhor = colunas0;
+    Simbolo s = codifica(pDados, 0, ok, pErro);
+    return ok ? s->rows * ((s->width - kModulosFixos) / kModulosColuna) : 0;
+}
+
+//! The column count whose rows, stretched to the box, come nearest three modules high.
+int colunasParaCaixa(int pPalavras, QSizeF pCaixa, int pPadrao)
+{
+    int melhor = pPadrao;
     double erroMelhor = 1e9;
     for (int c = 1; c <= 30; ++c) {
-        const int linhas = (palavras + c - 1) / c;
+        const int linhas = (pPalavras + c - 1) / c;
         if (linhas < 3 || linhas > 90)
             continue;
         const double x = pCaixa.width() / (kModulosFixos + kModulosColuna * c);
@@ -66,16 +68,78 @@ TSimboloPDF417 codificaPDF417(const QByteArray &pDados, QSizeF pCaixa)
         if (erro < erroMelhor)
             erroMelhor = erro, melhor = c;
     }
-    if (melhor != colunas0) {
-        Simbolo t = codifica(pDados, melhor, ok, nullptr);
-        if (ok)
-            s = std::move(t);
-        else
-            melhor = colunas0;
+    return melhor;
+}
+
+} // namespace
+
+std::vector<QByteArray> partesPDF417(const QByteArray &pDados, int pPartes)
+{
+    const int n = std::max(1, pPartes);
+    const qsizetype tamanho = (pDados.size() + n - 1) / n;
+    std::vector<QByteArray> partes;
+    partes.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        partes.push_back(pDados.mid(std::min(pDados.size(), i * tamanho), tamanho));
+    return partes;
+}
+
+QRectF caixaPartePDF417(const QRectF &pCaixa, int i, int pPartes)
+{
+    if (pPartes <= 1)
+        return pCaixa;
+    // A gap of 3% of the box between two parts keeps each symbol's quiet zone.
+    const double vao = pCaixa.width() * 0.03;
+    const double w = (pCaixa.width() - vao * (pPartes - 1)) / pPartes;
+    return QRectF(pCaixa.x() + i * (w + vao), pCaixa.y(), w, pCaixa.height());
+}
+
+TSimboloPDF417 codificaPDF417(const QByteArray &pDados, QSizeF pCaixa)
+{
+    TSimboloPDF417 res;
+    QString erro;
+    for (int partes = 1; partes <= kMaximoPartesPDF417; ++partes) {
+        const std::vector<QByteArray> pedacos = partesPDF417(pDados, partes);
+        int palavras = 0;
+        bool cabe = true;
+        for (const QByteArray &p : pedacos) {
+            const int k = palavrasPDF417(p, partes == 1 ? &erro : nullptr);
+            if (k == 0) {
+                cabe = false;
+                break;
+            }
+            palavras = std::max(palavras, k);
+        }
+        if (!cabe)
+            continue;
+        const QSizeF caixa = caixaPartePDF417(QRectF(QPointF(0, 0), pCaixa), 0, partes).size();
+        // The columns fitted to the box, widened while some part does not take them.
+        for (int c = std::max(1, colunasParaCaixa(palavras, caixa, 0)); c <= 30; ++c) {
+            int linhas = 0;
+            bool ok = true;
+            for (const QByteArray &p : pedacos) {
+                Simbolo s = codifica(p, c, ok, nullptr);
+                if (!ok)
+                    break;
+                linhas = std::max(linhas, s->rows);
+            }
+            if (!ok)
+                continue;
+            res.Colunas = c;
+            res.Linhas = linhas;
+            res.Partes = partes;
+            return res;
+        }
     }
-    res.Colunas = melhor;
-    res.Linhas = s->rows;
+    res.Erro = erro;
     return res;
+}
+
+void desenhaPartesPDF417(QPainter &pPintor, const QRectF &pCaixa, const QByteArray &pDados, int pColunas, int pPartes)
+{
+    const std::vector<QByteArray> partes = partesPDF417(pDados, pPartes);
+    for (int i = 0; i < int(partes.size()); ++i)
+        desenhaPDF417(pPintor, caixaPartePDF417(pCaixa, i, pPartes), partes[size_t(i)], pColunas);
 }
 
 void desenhaPDF417(QPainter &pPintor, const QRectF &pCaixa, const QByteArray &pDados, int pColunas)

@@ -5,6 +5,7 @@
 #include "reports/apuracao/identificacao_giam.h"
 #include "reports/apuracao/rpt_giam_blocos.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/testsupport/test_support.h"
 #include "reports/apuracao/tests/giam_teste.h"
 #include "database/datamodules/trabalho_sql.h"
@@ -242,6 +243,31 @@ protected:
         return {f.rptGiamCreditoAcumulado.get(), f.rptGiamMapaResumo.get(), f.rptGiamQz.get(), f.rptGiamGia.get()};
     }
 };
+
+TEST_F(FolhasGiam, EveryPlannedPageWithoutLayoutFaults)
+{
+    // The accumulated credit with its five uses, so the block prints all its lines.
+    registro(QStringLiteral("T807_QCCCREDITOACUMULADO"), {{QStringLiteral("T807_VL_REM"), centavos(10'00)},
+                                                         {QStringLiteral("T807_VL_ACUM"), centavos(20'00)},
+                                                         {QStringLiteral("T807_VL_PU"), centavos(30'00)},
+                                                         {QStringLiteral("T807_VL_TUT"), centavos(40'00)},
+                                                         {QStringLiteral("T807_VL_SLD"), centavos(50'00)}});
+    for (int u = 0; u < 5; ++u)
+        registro(QStringLiteral("T809_QCCCREDITOACUMULADOUTILIZ"),
+                 {{QStringLiteral("T809_IND_UT"), FbValue(u)}, {QStringLiteral("T809_VL_UT"), centavos((u + 1) * 100'00)}});
+    TFolhasGiam f(dm(), &BlocosGiam::em2016);
+    f.prepara(QStringLiteral("X"), 31, 3, 2015);
+    TRelatorioComposto composto;
+    composto.OnAddReports = [&f](TRelatorioComposto &c) {
+        c.Relatorios.clear();
+        f.compoe(c);
+    };
+    const TPlanoRelatorio plano = composto.prepara();
+    ASSERT_GT(plano.quantidadePaginas(), 0);
+    verificaRelatorio(plano, QStringLiteral("giam_folhas"), 0);
+    for (int p = 1; p < plano.quantidadePaginas(); ++p)
+        gravaFiguraPagina(plano, p, QStringLiteral("giam_folha_%1").arg(p + 1));
+}
 
 TEST_F(FolhasGiam, AnEmptyPeriodSaysSoOnEveryNoticeAndPrintsInOrder)
 {

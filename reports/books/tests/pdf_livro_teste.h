@@ -74,6 +74,31 @@ inline std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina
     return lidos;
 }
 
+//! The page's payload as a reader takes it: every symbol of the page decoded at the resolution
+//! given, read from left to right and joined (a long payload spans several symbols side by side).
+inline QByteArray cargaDaPagina(const QString &pPdf, int pPagina, int pDpi = 300)
+{
+    const QString base = tempDir() + QStringLiteral("/carga_pagina_%1").arg(pPagina);
+    const QString k = QString::number(pPagina);
+    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
+                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    QImage img(base + QStringLiteral(".png"));
+    EXPECT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints dicas;
+    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
+    dicas.setTryHarder(true);
+    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
+    std::map<int, QByteArray> porPosicao;
+    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
+        if (r.isValid())
+            porPosicao[r.position().topLeft().x] += QByteArray(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+    QByteArray carga;
+    for (const auto &[x, b] : porPosicao)
+        carga += b;
+    return carga;
+}
+
 //! Cents of a printed amount ("1.234,56", "-5,00").
 inline qint64 centavos(const QString &pTexto)
 {

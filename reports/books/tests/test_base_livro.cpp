@@ -206,6 +206,12 @@ TEST_F(BaseLivro, PaginasFolhasELinhasComplementares)
             const int esperado = i < k.linhas ? tipo_linha::Dado : i < k.linhas + k.complementares ? tipo_linha::Complementar : tipo_linha::Encerramento;
             EXPECT_EQ(linhas[size_t(i)].Tipo, esperado) << i;
             EXPECT_EQ(linhas[size_t(i)].Sequencial, i + 1);
+            // A filler takes nothing of the rows above it, which would reach the page payloads.
+            if (esperado == tipo_linha::Complementar) {
+                EXPECT_TRUE(linhas[size_t(i)].Nome_Contribuinte.isEmpty()) << i;
+                EXPECT_TRUE(linhas[size_t(i)].Insc_Estadual.isEmpty()) << i;
+                EXPECT_TRUE(linhas[size_t(i)].CNPJ_MF.isEmpty()) << i;
+            }
         }
         EXPECT_EQ(l->RelatorioSemDados, k.linhas == 0);
         ASSERT_EQ(d->Plano.quantidadePaginas(), k.folhas.size());

@@ -11,6 +11,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/books/rodape_relatorio.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -404,6 +405,25 @@ TEST_F(LivroEntrada, SimboloDeCadaPaginaCarregaAsSuasLinhas)
     EXPECT_EQ(texto1.contains(QStringLiteral("44.555.666/0001-99")), carga1.contains(QStringLiteral("44555666000199")));
     EXPECT_EQ(texto3.contains(QStringLiteral("44.555.666/0001-99")), carga3.contains(QStringLiteral("44555666000199")));
     EXPECT_NE(carga1, carga3);
+}
+
+TEST_F(LivroEntrada, PaginasPlanejadasSemFaltasDeLeiaute)
+{
+    // A full sheet and a last one, with symbols, and a draft with the notice.
+    for (int k = 0; k < 30; ++k)
+        ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = AmbienteEntrada::v(1000 + k)});
+    {
+        auto l = livro();
+        auto d = documento(*l, QStringLiteral("entradas_rascunho_leiaute.pdf"));
+        verificaRelatorio(d->Plano, QStringLiteral("livro_entrada_rascunho"), 0);
+    }
+    gera();
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas_leiaute.pdf"));
+    removeNotasDe(1000);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 6);
+    verificaRelatorio(d->Plano, QStringLiteral("livro_entrada"), 1);
+    gravaFiguraPagina(d->Plano, 2, QStringLiteral("livro_entrada_direita"));
 }
 
 } // namespace

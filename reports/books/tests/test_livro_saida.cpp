@@ -12,6 +12,7 @@
 #include "reports/books/rodape_relatorio.h"
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -397,6 +398,27 @@ TEST_F(LivroSaida, SimboloDeCadaPaginaCarregaAsSuasLinhas)
         EXPECT_EQ(lidos[0], carga);
     }
     EXPECT_NE(d->Plano.simboloPagina(1), d->Plano.simboloPagina(3));
+}
+
+TEST_F(LivroSaida, PaginasPlanejadasSemFaltasDeLeiaute)
+{
+    // A full sheet and a last one, in draft (the notice) and generated (the symbols).
+    for (int k = 0; k < 30; ++k)
+        ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = v(1000 + k)});
+    {
+        auto l = livro();
+        auto d = documento(*l, QStringLiteral("saidas_rascunho_leiaute.pdf"));
+        verificaRelatorio(d->Plano, QStringLiteral("livro_saida_rascunho"), 0);
+    }
+    fixture::TGeracaoRodape g;
+    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+    fx().gravaGeracao(ambiente->movimento, g);
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("saidas_leiaute.pdf"));
+    removeNotasDe(1000);
+    verificaRelatorio(d->Plano, QStringLiteral("livro_saida"), 1);
+    gravaFiguraPagina(d->Plano, 2, QStringLiteral("livro_saida_direita"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "reports/books/registro_impressao.h"
 
+#include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
@@ -135,14 +136,22 @@ protected:
         renderizaPDF(d->Plano, d->Pdf);
         return d;
     }
-    int geracao(const QString &pCrc)
+    //! A generation of the obligation given (empty: the open period's).
+    int geracao(const QString &pCrc, const QString &pObrigatoriedade = {})
     {
         fixture::TGeracaoRodape g;
         g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+        g.Obrigatoriedade = pObrigatoriedade.isEmpty() ? obrigatoriedadeAberta() : pObrigatoriedade;
         const int codigo = fx().gravaGeracao(ambiente->movimento, g);
         ambiente->executa(QStringLiteral("update GERACAO set CRCZIPGERADO = :C where CODIGO_GERACAO = :G"),
                           {{"C", pCrc}, {"G", codigo}});
         return codigo;
+    }
+
+    static QString obrigatoriedadeAberta()
+    {
+        const QString o(fx().dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+        return o.trimmed().isEmpty() ? QStringLiteral("D") : o;
     }
 
     QStringList erros;
@@ -263,6 +272,36 @@ TEST_F(RegistroImpressao, GeradoETransmitidoCincoLinhasESimboloFicticio)
         const QString texto = textoPdf(d->Pdf, p);
         EXPECT_TRUE(texto.contains(QStringLiteral("trm-prt 12345678.123456.1234")));
         EXPECT_FALSE(texto.contains(QStringLiteral("RASCUNHO SEM VALOR FISCAL")));
+    }
+}
+
+TEST_F(RegistroImpressao, PaginasETermosLeemAGeracaoDaObrigatoriedadeDoPeriodo)
+{
+    ambiente->autorizacoes(1, 1, 3);
+    const QString aberta = obrigatoriedadeAberta();
+    // A generation of another obligation: pages and terms alike are a draft, without symbols.
+    geracao(QStringLiteral("00BC614E"), aberta == QLatin1String("Z") ? QStringLiteral("Y") : QStringLiteral("Z"));
+    {
+        auto r = registro();
+        auto d = documento(*r, QStringLiteral("ridf_outra_obrigatoriedade.pdf"));
+        EXPECT_FALSE(r->Estado().Gerado);
+        ASSERT_EQ(d->Plano.quantidadePaginas(), 3);
+        for (int p = 1; p <= 3; ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_TRUE(textoPdf(d->Pdf, p).contains(QStringLiteral("RASCUNHO SEM VALOR FISCAL")));
+            EXPECT_TRUE(d->Plano.simboloPagina(p - 1).isEmpty());
+        }
+    }
+    // The open period's own: every page, terms included, generated and stamped.
+    geracao(QStringLiteral("00BC614E"), aberta);
+    auto r = registro();
+    auto d = documento(*r, QStringLiteral("ridf_obrigatoriedade_aberta.pdf"));
+    EXPECT_TRUE(r->Estado().Gerado);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 3);
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_FALSE(textoPdf(d->Pdf, p).contains(QStringLiteral("RASCUNHO SEM VALOR FISCAL")));
+        EXPECT_FALSE(d->Plano.simboloPagina(p - 1).isEmpty());
     }
 }
 

@@ -216,7 +216,7 @@ TEST_F(RegistroVeiculos, TrintaMovimentosFolhasEFraseDeEncerramento)
     EXPECT_TRUE(textoPdf(d->Pdf, 5).contains(QStringLiteral("CHASSI")));
 }
 
-TEST_F(RegistroVeiculos, PaginaCheiaAlemDaCapacidadeDoSimbolo)
+TEST_F(RegistroVeiculos, PaginaCheiaEmSimbolosLadoALadoComACargaDaPagina)
 {
     for (int i = 0; i < 28; ++i) {
         const QByteArray placa = QStringLiteral("CH%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
@@ -228,15 +228,41 @@ TEST_F(RegistroVeiculos, PaginaCheiaAlemDaCapacidadeDoSimbolo)
     fx().gravaGeracao(ambiente->movimento, g);
     auto l = livro();
     auto d = documento(*l, QStringLiteral("veiculos_capacidade.pdf"));
-    // The writer's payloads as the Part writes them: the left and right pages' do not encode.
-    const QByteArray esquerda = d->Plano.simboloPagina(1), direita = d->Plano.simboloPagina(2);
+
+    // The payloads built by hand from the writer's fields and the rows above: a generated, not
+    // transmitted period of March 2015; the left page takes every row but the last one.
+    const auto cabecalho = [](int pFolha) {
+        // Two zeros, the book 032015, the sheet, the zero date, hour 00, twenty zeros, the empty
+        // protocol's 8 + 6 + 4 digits and twenty zeros.
+        return QStringLiteral("00032015%1").arg(pFolha, 5, 10, QLatin1Char('0')) + QStringLiteral("18991230") + QString(2 + 20 + 18 + 20, QLatin1Char('0'));
+    };
+    QString esquerda = cabecalho(1), direita = cabecalho(2), propriedades, veiculos;
+    for (int i = 0; i < 28; ++i) {
+        if (i < 27) {
+            esquerda += QStringLiteral("%1").arg(1 + i, 2, 10, QLatin1Char('0')) + QStringLiteral("032015") + QStringLiteral("11222333000181") +
+                        QStringLiteral("9BWZZZ377VT004251") + QString(11, QLatin1Char('0')) + QStringLiteral("MOT123") + QString(22, QLatin1Char('0')) +
+                        QStringLiteral("3550308") + QString(23, QLatin1Char('0'));
+            propriedades += QStringLiteral("VECULODETERCEIROS");
+        }
+        direita += QStringLiteral("40") + QStringLiteral("2014") + QStringLiteral("0003500000") + QStringLiteral("20032015") +
+                   QStringLiteral("12345678909000") + QStringLiteral("0000000000") + QStringLiteral("00000");
+        veiculos += QStringLiteral("CH%1").arg(i, 5, 10, QLatin1Char('0')) + QStringLiteral("MARCAXMODELOYINTE");
+    }
+    esquerda += propriedades;
+    direita += veiculos;
+    ASSERT_EQ(d->Plano.simboloPagina(1).toStdString(), esquerda.toStdString());
+    ASSERT_EQ(d->Plano.simboloPagina(2).toStdString(), direita.toStdString());
     EXPECT_GT(esquerda.size(), 3000);
     EXPECT_GT(direita.size(), 2000);
-    ASSERT_GE(d->Plano.Avisos.size(), 2) << "preparation lists the pages";
-    EXPECT_TRUE(d->Plano.Avisos[0].startsWith(QStringLiteral("Página 2:"))) << d->Plano.Avisos[0].toStdString();
-    EXPECT_TRUE(d->Plano.Avisos[1].startsWith(QStringLiteral("Página 3:"))) << d->Plano.Avisos[1].toStdString();
-    EXPECT_TRUE(d->Plano.textoPagina(1).contains(textoErroSimbolo()));
-    EXPECT_TRUE(d->Plano.textoPagina(2).contains(textoErroSimbolo()));
+
+    // Too long for one symbol, each full page prints its payload over symbols side by side, and a
+    // reader joining them from left to right gets the payload back.
+    EXPECT_TRUE(d->Plano.Avisos.isEmpty()) << d->Plano.Avisos.join(QLatin1Char('\n')).toStdString();
+    for (int p = 2; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_FALSE(d->Plano.textoPagina(p - 1).contains(textoErroSimbolo()));
+        EXPECT_EQ(cargaDaPagina(d->Pdf, p).toStdString(), (p == 2 ? esquerda : direita).toStdString());
+    }
     // The participants list's footer reads the generation of the open period's obligation, and
     // its page carries no payload.
     const QString lista = d->Plano.textoPagina(3);

@@ -397,7 +397,8 @@ TEST(Relatorio, SimboloLidoDaPaginaIgualACarga)
 TEST(Relatorio, CargaGrandeDemaisAvisaNaPreparacaoEDesenhaOErro)
 {
     test::TDocumentoDemo d(5);
-    d.Carga = [](int p) { return p == 3 ? test::cargaDemo(p, 4000, 0) : test::cargaDemo(p, 100, 10); };
+    // Beyond what four symbols side by side hold.
+    d.Carga = [](int p) { return p == 3 ? test::cargaDemo(p, 20000, 0) : test::cargaDemo(p, 100, 10); };
     const TPlanoRelatorio p = d.prepara();
     ASSERT_EQ(p.Avisos.size(), 1);
     EXPECT_TRUE(p.Avisos.front().startsWith(QStringLiteral("Página 3:"))) << p.Avisos.front().toStdString();
@@ -406,6 +407,38 @@ TEST(Relatorio, CargaGrandeDemaisAvisaNaPreparacaoEDesenhaOErro)
     const QString pdf = test::tempDir() + QStringLiteral("/erro.pdf");
     renderizaPDF(p, pdf);
     EXPECT_TRUE(textoPdf(pdf, 3).simplified().contains(textoErroSimbolo())) << textoPdf(pdf, 3).toStdString();
+}
+
+TEST(Relatorio, CargaLongaEmSimbolosLadoALado)
+{
+    // A payload one symbol does not hold is cut into equal consecutive parts, as few as hold it.
+    const QSizeF caixa = QSizeF(561, 62) * (25.4 / 96);
+    for (const int tamanho : {100, 1500, 4000, 6000}) {
+        SCOPED_TRACE(tamanho);
+        const QByteArray carga = test::cargaDemo(1, tamanho, 0);
+        const TSimboloPDF417 s = codificaPDF417(carga, caixa);
+        ASSERT_GT(s.Colunas, 0) << s.Erro.toStdString();
+        EXPECT_EQ(s.Partes > 1, tamanho > 1500);
+        const std::vector<QByteArray> partes = partesPDF417(carga, s.Partes);
+        ASSERT_EQ(int(partes.size()), s.Partes);
+        for (const QByteArray &b : partes)
+            EXPECT_LE(b.size(), partes.front().size()) << "equal parts, the last one shorter";
+        EXPECT_LE(partes.front().size() - partes.back().size(), s.Partes);
+        QByteArray juntas;
+        for (const QByteArray &b : partes)
+            juntas += b;
+        EXPECT_EQ(juntas, carga);
+        // Side by side, apart, inside the box.
+        const QRectF box(QPointF(0, 0), caixa);
+        for (int i = 0; i + 1 < s.Partes; ++i)
+            EXPECT_LT(caixaPartePDF417(box, i, s.Partes).right(), caixaPartePDF417(box, i + 1, s.Partes).left());
+        EXPECT_NEAR(caixaPartePDF417(box, s.Partes - 1, s.Partes).right(), box.right(), 1e-9);
+    }
+    test::TDocumentoDemo d(3);
+    d.Carga = [](int p) { return test::cargaDemo(p, 4000, 0); };
+    const TPlanoRelatorio p = d.prepara();
+    EXPECT_TRUE(p.Avisos.isEmpty()) << p.Avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(p.textoPagina(1).contains(textoErroSimbolo()));
 }
 
 TEST(Relatorio, FontesLiberationEmbutidasEFonteFaltandoParaAPreparacao)

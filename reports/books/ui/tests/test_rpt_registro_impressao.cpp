@@ -4,6 +4,7 @@
 
 #include "reports/books/ui/rpt_registro_impressao.h"
 
+#include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_gen_form_pdf_prev.h"
@@ -80,6 +81,10 @@ TEST(JanelaRegistroImpressao, CadaJanelaComecaNaFolhaUmERecusaTransmissaoCorromp
     // A transmission protocol of one character: the message once, and nothing to preview.
     fixture::TGeracaoRodape g;
     g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30));
+    // The open period's obligation, whose generation the register reads.
+    g.Obrigatoriedade = QString(fx.dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+    if (g.Obrigatoriedade.trimmed().isEmpty())
+        g.Obrigatoriedade = QStringLiteral("D");
     fx.gravaTransmissao(fx.gravaGeracao(movimento, g), QStringLiteral("9"), QDateTime(QDate(2015, 4, 11), QTime(9, 0)));
     QStringList mensagens;
     const TRespondedorMensagens anterior = setRespondedorMensagens([&](const TPedidoMensagem &m) {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(JanelaRegistroVeiculos, SemMovimentoAvisaECom1MovimentoVisualiza)
     TfrmGenFormPDFPrev::Executa() = [](TfrmGenFormPDFPrev &p) { p.exec(); };
 }
 
-TEST(JanelaRegistroVeiculos, PaginaCheiaDePeriodoGeradoAvisadaNaPrevia)
+TEST(JanelaRegistroVeiculos, PaginaCheiaDePeriodoGeradoComSimbolosNaPrevia)
 {
     // A generated period with a full sheet: the payloads of its two pages do not fit a symbol;
     // the pages show the symbol's error text and the preview names both pages.
@@ -134,12 +135,12 @@ TEST(JanelaRegistroVeiculos, PaginaCheiaDePeriodoGeradoAvisadaNaPrevia)
     j.NavItemVisualizar->trigger();
     TfrmGenFormPDFPrev::Executa() = [](TfrmGenFormPDFPrev &p) { p.exec(); };
     ASSERT_EQ(paginas.size(), 5);
-    EXPECT_TRUE(paginas[1].contains(textoErroSimbolo()));
-    EXPECT_TRUE(paginas[2].contains(textoErroSimbolo()));
-    EXPECT_FALSE(paginas[0].contains(textoErroSimbolo())) << "the terms carry no payload";
-    EXPECT_TRUE(status.contains(QStringLiteral("Página 2:"))) << status.toStdString();
-    EXPECT_TRUE(status.contains(QStringLiteral("Página 3:"))) << status.toStdString();
-    EXPECT_FALSE(status.contains(QStringLiteral("Página 4:"))) << status.toStdString();
+    // A full page's payload, too long for one symbol, prints over symbols side by side: no page
+    // shows the capacity error and the preview warns of none.
+    for (int p = 0; p < 5; ++p)
+        EXPECT_FALSE(paginas[p].contains(textoErroSimbolo())) << p;
+    EXPECT_FALSE(status.contains(QStringLiteral("Página 2:"))) << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Página 3:"))) << status.toStdString();
 }
 
 } // namespace
