@@ -131,7 +131,8 @@ int TSubstituicaoMovimento::iniciaMovimentoNovo(int pSubstituido)
     if (pSubstituido > 0) {
         if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pSubstituido}}))
             throw TavirError(QStringLiteral("O movimento %1 a substituir não existe.").arg(pSubstituido));
-        if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where (MOVIMENTO = :M and SITUACAO in ('I', 'S')) or MOVIMENTO_SUBSTITUIDO = :S"),
+        if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where (MOVIMENTO = :M and SITUACAO in ('I', 'S')) "
+                                    "or MOVIMENTO_SUBSTITUIDO = :S"),
                      {{QStringLiteral("M"), pSubstituido}, {QStringLiteral("S"), pSubstituido}}))
             throw TavirError(QStringLiteral("O movimento %1 já está sendo substituído ou excluído.").arg(pSubstituido));
     }
@@ -251,7 +252,8 @@ void TSubstituicaoMovimento::substituiNoComando(FbTransaction &pTransacao, int p
     Gravacao g(pTransacao, {});
     if (!g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{QStringLiteral("M"), pSubstituido}}))
         throw TavirError(QStringLiteral("O movimento %1 a substituir não existe.").arg(pSubstituido));
-    if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where (MOVIMENTO = :M and SITUACAO in ('I', 'S')) or MOVIMENTO_SUBSTITUIDO = :S"),
+    if (g.existe(QStringLiteral("select MOVIMENTO from MOVIMENTOPENDENTE where (MOVIMENTO = :M and SITUACAO in ('I', 'S')) "
+                                "or MOVIMENTO_SUBSTITUIDO = :S"),
                  {{QStringLiteral("M"), pSubstituido}, {QStringLiteral("S"), pSubstituido}}))
         throw TavirError(QStringLiteral("O movimento %1 já está sendo substituído ou excluído.").arg(pSubstituido));
     m_motor.excluiNoComando(g, pSubstituido);

@@ -16,7 +16,9 @@ class TDM;
 //! failed import removes it with descartaMovimentoNovo, and one that the program did not survive
 //! is removed at the next start (retomaPendencias). The period it replaces stays untouched until
 //! concluiMovimentoNovo, whose one transaction takes the mark off the new period and hands the
-//! old one to deletion; that deletion is resumed at the next start when it is stopped.
+//! old one to deletion; that deletion is resumed at the next start when it is stopped. The same
+//! transaction may mark the values derived from the new period as owed (marcaDerivadosPendentes),
+//! until their maker takes the mark off (concluiDerivados).
 class TSubstituicaoMovimento
 {
 public:
@@ -65,8 +67,9 @@ public:
     //! calculations are to run.
     std::vector<std::pair<int, bool>> derivadosPendentes();
     //! At the start of the program: removes every period left incomplete and finishes the deletion
-    //! of every replaced period (a period whose derived values are pending is left to its maker). The number of periods dealt with; after trying them all, raises
-    //! the first failure (those periods stay marked for the next start).
+    //! of every replaced period (a period whose derived values are pending is left to its maker).
+    //! The number of periods dealt with; after trying them all, raises the first failure (those
+    //! periods stay marked for the next start).
     int retomaPendencias();
 
 private:

@@ -67,7 +67,8 @@ void registraContextoValidacao(bool janela)
 }
 
 // A period an earlier run left half imported, or replaced but not yet deleted, goes before
-// anything shows it, and one left without its derived values gets them. A failure is reported; the period stays marked for the next start.
+// anything shows it, and one left without its derived values gets them. A failure is reported;
+// the period stays marked for the next start.
 void resolvePendencias(tavir::TDM &dm, const std::function<void(const QString &)> &erro)
 {
     const auto tenta = [&erro](const std::function<void()> &f) {
@@ -176,10 +177,7 @@ int semJanela(int argc, char **argv, const QString &importar)
     // down under it: the import stops in order instead.
     bool pedido = false;
     tavir::TSinalEncerramento sinal([&pedido] { pedido = true; });
-    const int rc = importaArquivo(dm, importar, pedido);
-    if (pedido && rc != 0)
-        escreve(QStringLiteral("Importação interrompida pelo sistema: nenhuma informação do arquivo foi gravada."));
-    return rc;
+    return importaArquivo(dm, importar, pedido);
 }
 
 // The caption of a dialog of the data module's kind.

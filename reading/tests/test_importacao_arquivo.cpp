@@ -497,6 +497,45 @@ TEST_F(ImportacaoArquivo, FalhaNumRegistroDeixaOBancoComoEstava)
     }
 }
 
+// The layout's rules run under the profile the import validates with (the period's resulting
+// one): a line removed from a block or a wrong block count is refused with the layout's critique,
+// and nothing is written.
+TEST_F(ImportacaoArquivo, RegrasDoLeiauteRodamNoPerfilDaImportacao)
+{
+    const QString arquivo = arquivoCompleto(s("regras_perfil.txt"), 4, 31);
+    const QStringList linhas = linhasDe(arquivo);
+    const auto posicao = [&](const char *prefixo) {
+        for (qsizetype i = 0; i < linhas.size(); ++i)
+            if (linhas[i].startsWith(s(prefixo)))
+                return i;
+        return qsizetype(-1);
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void(QStringList &)> muda;
+        const char *critica;
+    };
+    const Caso casos[] = {
+        {"linha removida do bloco C", [&](QStringList &l) { l.removeAt(posicao("|C020|")); }, "registro C990"},
+        {"contagem do bloco E", [&](QStringList &l) { l[posicao("|E990|")] = s("|E990|1|"); }, "registro E990"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList l = linhas;
+        c.muda(l);
+        const QString danificado = tempDir() + s("/regras_perfil_danificado.txt");
+        escreve(danificado, l);
+        const QStringList antes = todasAsLinhas();
+        const TResultadoImportacaoArquivo r = importa(danificado);
+        EXPECT_FALSE(r.Valido);
+        EXPECT_FALSE(r.Importado);
+        EXPECT_TRUE(r.Criticas.join(QLatin1Char('\n')).contains(s(c.critica))) << r.Criticas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
+    }
+    EXPECT_TRUE(importa(arquivo).Importado);
+}
+
 // A disk that fills while the file is written: the half period goes at once, and the user reads
 // what to do rather than the engine's text.
 TEST_F(ImportacaoArquivo, DiscoCheioRemoveOMovimentoJaEDizEmPortugues)

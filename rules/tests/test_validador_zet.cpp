@@ -97,10 +97,11 @@ protected:
     {
         ASSERT_TRUE(ctx.carregarContextoTxt(test::pastaContextoPlano()));
         // Loading leaves the application data unset; a validation kind, obligation and profile as
-        // the validation workflow sets them (the test layout's rules run for profile A only).
+        // the validation workflow sets them, under a profile letter the test layout's rules do not
+        // carry (they carry A, B, C, f, g, h and i), so only the rules a test adds run.
         ctx.DadosAplicacao().TipoValidacao = QLatin1Char('V');
         ctx.DadosAplicacao().Obrigatoriedade = QLatin1Char('D');
-        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('f');
+        ctx.DadosAplicacao().PerfilValidacao = QLatin1Char('e');
         ctx.ArquivoValidar = s("arquivo.txt");
     }
 
@@ -1257,7 +1258,7 @@ protected:
         TRegra *r = cond->addRegra();
         r->Nome = s("Regra de teste");
         r->TipoValidacao = s("V");
-        r->PerfilValidacao = s("f");
+        r->PerfilValidacao = s("e");
         r->Obrigatoriedade = s("D");
         r->RegraGeral = s("REGRA DE TESTE");
         r->RegraGeralFz = pRaiz;
@@ -1320,7 +1321,7 @@ TEST_F(RegrasTeste, RegraRodaConformeAsLetrasDeCadaExecucao)
     } casos[] = {
         {"letras de todos", [] {}, 2, true, 2},
         {"outro perfil", [&] { dados.PerfilValidacao = QLatin1Char('A'); }, 0, false, 0},
-        {"perfil de volta", [&] { dados.PerfilValidacao = QLatin1Char('f'); }, 2, true, 2},
+        {"perfil de volta", [&] { dados.PerfilValidacao = QLatin1Char('e'); }, 2, true, 2},
         {"outra obrigatoriedade", [&] { dados.Obrigatoriedade = QLatin1Char('X'); }, 2, false, 0},
         {"obrigatoriedade acrescentada no lugar", [&] { r->Obrigatoriedade.append(QLatin1Char('X')); }, 2, true, 2},
         {"tipo da regra trocado", [&] { r->TipoValidacao = s("I"); }, 0, false, 0},

@@ -118,20 +118,27 @@ TEST_F(Inicio, RulesThatAreMissingDamagedOrTooOldEndTheStart)
     const QString mensagem = QStringLiteral("A versão deste executável não aceita a versão das regras de validação instaladas.") + kCRLF
         + QStringLiteral("Versão mínima das regras suportada: 3.63") + kCRLF + QStringLiteral("Versão das regras: ");
 
-    QFile::remove(pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv"));
+    // A rules file that does not load is refused before the database is touched.
+    const QString arquivo = pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv");
+    const QString naoCarrega = QStringLiteral("O arquivo de regras de validação \"%1\" está danificado ou incompleto e não pôde ser carregado.")
+                                   .arg(QDir::toNativeSeparators(QDir::cleanPath(arquivo)))
+                               + kCRLF + QStringLiteral("Reinstale o programa ou o arquivo de regras de validação.");
+    QFile::remove(arquivo);
     EXPECT_FALSE(inicia());
-    EXPECT_EQ(textos(TTipoMensagem::Erro), QStringList{mensagem});
+    EXPECT_EQ(textos(TTipoMensagem::Erro), QStringList{naoCarrega});
+    EXPECT_FALSE(QFileInfo::exists(banco()));
 
-    escreveArquivo(pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv"), QByteArray(4096, '\x7f'));
+    escreveArquivo(arquivo, QByteArray(4096, '\x7f'));
     mensagens.clear();
     EXPECT_FALSE(inicia());
-    EXPECT_EQ(textos(TTipoMensagem::Erro), QStringList{mensagem});
+    EXPECT_EQ(textos(TTipoMensagem::Erro), QStringList{naoCarrega});
+    EXPECT_FALSE(QFileInfo::exists(banco()));
 
     instalaContexto(contextoVariante({{7, QStringLiteral("3.62")}}));
     mensagens.clear();
     EXPECT_FALSE(inicia());
     EXPECT_EQ(textos(TTipoMensagem::Erro), QStringList{mensagem + QStringLiteral("3.62")});
-    // The database itself was made whole before the rules were read.
+    // Rules that load but are too old: the database was made whole before their version was checked.
     dm.reset();
     EXPECT_EQ(versaoDoBanco(), QStringLiteral("1.13 [0]"));
 }
