@@ -24,6 +24,7 @@
 #include "webservices/ui/frm_transmissao.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDirIterator>
 #include <QProcess>
 

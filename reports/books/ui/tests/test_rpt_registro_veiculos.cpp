@@ -13,6 +13,7 @@
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 
