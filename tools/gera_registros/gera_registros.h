@@ -10,7 +10,8 @@
 
 // Writes valid record files of the test layout (testdata/layout) of about the asked number of
 // lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, G (its opening only),
-// H, 8 (without quadros) and 9 with real codes from the layout's reference tables, valid CNPJ, CPF
+// H, 8 (without quadros) and 9 (without G, or without G and 8, for the other documents of
+// TDocumentoRegistros) with real codes from the layout's reference tables, valid CNPJ, CPF
 // and state registrations, documents whose items and totals satisfy the layout's rules, and the
 // block 9 counts. Rows come in the order of their alternate keys and values in the form the
 // program's generators write them, so that a file imported and written back out comes back the
