@@ -14,6 +14,7 @@
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
 #include "periods/operacoes_movimento.h"
+#include "periods/registros_periodo.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
@@ -878,15 +879,9 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
             throw TavirError(QStringLiteral("O arquivo não passou na validação durante a importação."));
         res.ErrosInconsistencia = b0.ErrosInconsistencia;
         progresso(QStringLiteral("Atualizando Movimento"));
-        // The period's counters never go back.
-        TTabelaAutoIncremento &gerador = m_dm.GeradorChaves();
-        const auto eleva = [&](const char *tabela, const char *coluna, qint64 valor) {
-            const QString t = trabalho::p7(m) + QLatin1String(tabela);
-            if (valor > gerador.getID(t, QLatin1String(coluna)))
-                gerador.AtualizaID(t, QLatin1String(coluna), int(valor));
-        };
-        eleva("_T110_PARTICIPANTE", "T110_COD_PART", res.MaxCodPar);
-        eleva("_T115_NATUREZAOPERACAO", "T115_COD_NAT", res.MaxNatOper);
+        // The period's counters never go back, the same way as after a whole-file import.
+        registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, res.MaxCodPar);
+        registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, res.MaxNatOper);
         ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
         ci.sincronizaContadoresTabelasContexto();
         if (menu == modo_adicao::Prumo)

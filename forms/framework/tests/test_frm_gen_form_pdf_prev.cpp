@@ -3,6 +3,8 @@
 #include "platform/paths/app_paths.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QLineEdit>
+#include <QTableView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

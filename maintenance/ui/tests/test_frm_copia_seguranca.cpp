@@ -16,6 +16,7 @@
 #include "tools/testsupport/test_support.h"
 #include "util/ini_file.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,9 @@
 #include "layout/contexto_zet.h"
 #include "reports/criticas/tests/arquivo_com_criticas.h"
 
+#include <QEventLoop>
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
