@@ -8,6 +8,8 @@
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "database/layout_tables.h"
+#include "database/schema.h"
 #include "database/tabela_auto_incremento.h"
 #include "import/contexto_importacao.h"
 #include "import/controle_transacao.h"
@@ -849,6 +851,24 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
     validador.OnErroValidacao = [](TFileCSV *, TCampoZET *, TRegistroZET *, TCritica *pCritica, TInterfaceRegistro *) {
         throw TavirError(pCritica ? pCritica->MensagemErro() : QStringLiteral("Arquivo inválido."));
     };
+
+    // A database made before the loaded documents' participants and natures were part of every
+    // database gets their tables before a Prumo file's registries are written into them.
+    if (menu == modo_adicao::Prumo && m_dm.Contexto()) {
+        trabalho::TComando cmd(m_dm.sqlCon);
+        for (const SchemaTable &t : tabelasDocumentosCarregados(layoutTables(m_dm.Contexto()->Tabelas()))) {
+            if (!trabalho::nomeConferido(cmd, t.name).isEmpty())
+                continue;
+            for (QString sql : schemaScript({t})) {
+                if (sql.startsWith(QLatin1String("SET TERM")))
+                    continue;
+                sql.chop(1);
+                trabalho::TTransacao criacao(m_dm.sqlCon);
+                cmd.executa(sql);
+                criacao.confirma();
+            }
+        }
+    }
 
     m_dm.sqlCon.StartTransaction();
     try {
