@@ -1,6 +1,7 @@
 #include "database/database_schema.h"
 
 #include "database/controle_base_dados.h"
+#include "database/layout_tables.h"
 #include "database/restricoes_periodo.h"
 #include "platform/firebird/fb_error.h"
 #include "platform/paths/app_paths.h"
@@ -16,6 +17,9 @@ std::vector<SchemaTable> DatabaseSchema::tables(const std::vector<LayoutTable> &
     std::vector<SchemaTable> todas = fixedTables();
     std::vector<SchemaTable> periodo = layoutSchema(layout);
     todas.insert(todas.end(), std::make_move_iterator(periodo.begin()), std::make_move_iterator(periodo.end()));
+    // The loaded documents' participants and natures, which adding documents writes and posting reads.
+    std::vector<SchemaTable> carregados = tabelasDocumentosCarregados(layout);
+    todas.insert(todas.end(), std::make_move_iterator(carregados.begin()), std::make_move_iterator(carregados.end()));
     checkSchema(todas);
     return todas;
 }

@@ -64,6 +64,11 @@ std::optional<int> inteiroDoCampo(const TField &f)
     return f.IsNull() ? std::optional<int>() : std::optional<int>(f.AsInteger());
 }
 
+std::optional<QString> textoDoCampo(const TField &f)
+{
+    return f.IsNull() ? std::optional<QString>() : std::optional<QString>(f.AsString());
+}
+
 } // namespace
 
 struct TGravacaoLancamentos::Dados
@@ -261,7 +266,7 @@ void TGravacaoLancamentos::GravaSobrescrevendo(TLancamentoE020 &l, int pSequenci
     TSQLDataSet &ds = m->com(QStringLiteral("SELECT T370_NUM_LCTO, T370_VL_ST_E, T370_VL_ST_S FROM T370_LANCNF WHERE ") + w, c);
     ds.Open();
     if (!ds.IsEmpty()) {
-        l.NumLcto = inteiroDoCampo(ds.Fields(0));
+        l.NumLcto = textoDoCampo(ds.Fields(0));
         l.VlStE = valorDoCampo(ds.Fields(1));
         l.VlStS = valorDoCampo(ds.Fields(2));
     }
@@ -377,7 +382,7 @@ std::optional<TLancamentoExistente> TGravacaoLancamentos::BuscaExistente(const T
         l.VlIcms = valorDoCampo(ds.Fields(11));
         l.VlOpIss = valorDoCampo(ds.Fields(12));
         l.VlIcmsSt = valorDoCampo(ds.Fields(13));
-        l.NumLcto = inteiroDoCampo(ds.Fields(14));
+        l.NumLcto = textoDoCampo(ds.Fields(14));
         r = std::move(e);
     }
     ds.Close();

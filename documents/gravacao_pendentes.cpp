@@ -147,6 +147,8 @@ private:
     std::vector<DocumentoSelecionado> seleciona();
     TContextoLancamentos contexto();
     void transfereRegistros();
+    void transfereParticipantes(const QSet<QString> &destino, const QSet<QString> &origem);
+    void transfereNaturezas();
 
     TDM &dm;
     const bool mantem;
@@ -180,6 +182,9 @@ void Execucao::acertaContadorParticipantes()
 
 void Execucao::trataIDParticipante()
 {
+    // A database made before adding documents kept loaded participants has no such rows to renumber.
+    if (trabalho::nomeConferido(cmd, QStringLiteral("TA02_PARTICIPANTE_PRUMO")).isEmpty())
+        return;
     std::vector<int> colisoes;
     cmd.linhas(QStringLiteral("SELECT a.T001_SEQUENCIAL FROM TA02_PARTICIPANTE_PRUMO a WHERE a.T000_MOVIMENTO = :M AND EXISTS "
                               "(SELECT 1 FROM T110_PARTICIPANTE p WHERE p.T000_MOVIMENTO = a.T000_MOVIMENTO AND "
@@ -349,6 +354,15 @@ void Execucao::transfereRegistros()
 {
     const QSet<QString> destino = colunasDaTabela(cmd, "T110_PARTICIPANTE");
     const QSet<QString> origem = colunasDaTabela(cmd, "TA02_PARTICIPANTE_PRUMO");
+    // Without the tables of the loaded documents (a database made before them) nothing was loaded.
+    if (!origem.isEmpty())
+        transfereParticipantes(destino, origem);
+    if (!colunasDaTabela(cmd, "TA03_NATUREZAOPERACAO_PRUMO").isEmpty())
+        transfereNaturezas();
+}
+
+void Execucao::transfereParticipantes(const QSet<QString> &destino, const QSet<QString> &origem)
+{
     QStringList fonte{QStringLiteral("a.T000_MOVIMENTO"), QStringLiteral("a.T001_SEQUENCIAL")};
     QStringList colunas{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")};
     QStringList atualiza{QStringLiteral("T001_SEQUENCIAL = s.T001_SEQUENCIAL")};
@@ -374,6 +388,10 @@ void Execucao::transfereRegistros()
                     .arg(fonte.join(u", "), atualiza.join(u", "), colunas.join(u", "), valores.join(u", ")),
                 {{"M", fm}});
     cmd.executa(QStringLiteral("DELETE FROM TA02_PARTICIPANTE_PRUMO WHERE T000_MOVIMENTO = :M"), {{"M", fm}});
+}
+
+void Execucao::transfereNaturezas()
+{
     // Natures: only those already in the registry take the loaded description and operation.
     const QSet<QString> naturezas = colunasDaTabela(cmd, "T115_NATUREZAOPERACAO");
     const QSet<QString> carregadas = colunasDaTabela(cmd, "TA03_NATUREZAOPERACAO_PRUMO");

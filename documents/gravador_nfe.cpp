@@ -78,6 +78,16 @@ QString updateDe(const QString &pTabela, const Linha &pLinha, const QStringList 
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(pTabela, sets.join(u", "), cond.join(u" AND "));
 }
 
+//! The line of a reload: the keys and the values the note brings; a value it lacks stays as stored.
+Linha semNulos(const Linha &pLinha, const QStringList &pChaves)
+{
+    Linha out;
+    for (const auto &c : pLinha.colunas)
+        if (pChaves.contains(c.first) || !c.second.isNull())
+            out.colunas.push_back(c);
+    return out;
+}
+
 QStringList descreve(const Linha &pLinha)
 {
     QStringList out;
@@ -486,9 +496,13 @@ QString TGravadorNFe::gravaDocumento(const TA_ArquivoNFe &pDoc, const QString &p
         l.colunas[1].second = FbValue(pSequencial);
         antes(QStringLiteral("T301_DOCNF"));
         const QString tabela = QStringLiteral("T301_DOCNF");
-        m_preparados->executaLinha(pAtualizado ? updateDe(tabela, l, {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")})
-                            : insertDe(tabela, l),
-                l);
+        if (pAtualizado) {
+            const QStringList chavesDoc{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL")};
+            const Linha recarga = semNulos(l, chavesDoc);
+            m_preparados->executaLinha(updateDe(tabela, recarga, chavesDoc), recarga);
+        } else {
+            m_preparados->executaLinha(insertDe(tabela, l), l);
+        }
     } catch (const EDatabaseError &e) {
         if (duplicado(e)) {
             const QString msg = QStringLiteral("Erro na gravação do C020 - registro único duplicado (Detalhes: %1)").arg(e.message());
@@ -583,9 +597,10 @@ void TGravadorNFe::gravaItens(const TA_ArquivoNFe &pDoc, int pSequencial)
             if (atualiza) {
                 l.colunas[2].second = FbValue(achado->second);
                 antes(tabela);
-                m_preparados->executaLinha(updateDe(tabela, l,
-                                 {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T002_1_INCREMENTO")}),
-                        l);
+                const QStringList chavesItem{QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"),
+                                             QStringLiteral("T002_1_INCREMENTO")};
+                const Linha recarga = semNulos(l, chavesItem);
+                m_preparados->executaLinha(updateDe(tabela, recarga, chavesItem), recarga);
             } else {
                 l.colunas[2].second = FbValue(proximoIncremento++);
                 // The incentive indicators wait for the reclassification.

@@ -90,7 +90,8 @@ struct TLancamentoE020
     QString ChvNfe;
     std::optional<QDate> DtEmis, DtDoc;
     QString COP = QStringLiteral("0");
-    std::optional<int> NumLcto;
+    //! The accounting-entry number as stored: text, leading zeros and letters kept.
+    std::optional<QString> NumLcto;
     std::optional<int> IndPgto;
     TValorOpc VlCont, VlOpIss, VlBcIcms, VlIcms, VlStE, VlStS, VlIcmsSt, VlIsntIcms, VlOutIcms, VlBcIpi, VlIpi,
         VlIsntIpi, VlOutIpi, VlAt;

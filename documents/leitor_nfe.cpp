@@ -16,6 +16,11 @@ QString naoContem(QStringView pGrupo)
     return QStringLiteral("Arquivo não contém grupo \"%1\"").arg(pGrupo);
 }
 
+QString semElemento(QStringView pElemento, QStringView pGrupo)
+{
+    return QStringLiteral("Arquivo não contém o elemento obrigatório \"%1\" do grupo \"%2\"").arg(pElemento, pGrupo);
+}
+
 QString falhaCriacao(QStringView pGrupo)
 {
     return QStringLiteral("Falha na criação da classe do grupo \"%1\"").arg(pGrupo);
@@ -119,13 +124,21 @@ QString Leitor::lerIde(int pInf, const QString &pVersao, TA_ArquivoNFe &pDoc)
     const int ide = x.filho(pInf, u"ide");
     if (ide == kNenhum)
         return naoContem(u"ide");
+    const bool v200 = pVersao == u"2.00";
+    const QStringView emissao = v200 ? u"dEmi" : u"dhEmi";
+    // What identifies the document: a note without one of them would be stored without it, or
+    // blank it on a note already stored under the same key.
+    QString id;
+    if (!x.atributo(pInf, u"Id", id) || id.trimmed().size() <= 3)
+        return semElemento(u"Id", u"infNFe");
+    for (const QStringView elemento : {QStringView(u"mod"), QStringView(u"serie"), QStringView(u"nNF"), emissao}) {
+        const int f = x.filho(ide, elemento);
+        if (f == kNenhum || x.texto(f).trimmed().isEmpty())
+            return semElemento(elemento, u"ide");
+    }
     try {
         TB_IdentificacaoNFe b;
-        QString id;
-        if (x.atributo(pInf, u"Id", id) && id.size() > 3)
-            b.B03_CodChaveAcesso = id.mid(3);
-        const bool v200 = pVersao == u"2.00";
-        const QStringView emissao = v200 ? u"dEmi" : u"dhEmi";
+        b.B03_CodChaveAcesso = id.mid(3);
         const QStringView saiEnt = v200 ? u"dSaiEnt" : u"dhSaiEnt";
         const int tpNF = x.filho(ide, u"tpNF");
         const Data dataEmissao = data(ide, emissao);

@@ -212,6 +212,8 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
     std::vector<std::pair<QString, QString>> escritos;
     std::vector<std::unique_ptr<TArquivoGerado>> entradas;
     bool criticas = false;
+    // A period that is written to loses its associated files with the export: its files list none.
+    bool listaAssociados = true;
 
     const auto escreve = [&](const QString &pFinal, const QString &pUF) {
         const QString parcial = nomeParcial(pFinal);
@@ -225,6 +227,7 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         TOpcoesGeracaoArquivo o;
         o.UFSubstituto = pUF;
         o.Contexto = m_contexto.get();
+        o.ArquivosAssociados = listaAssociados;
         // The taxpayer's own file holds every block the period's obligation has in the layout
         // (a block the obligation does not list is left out by its generator): a layout that
         // requires the documents, apuração and inventory gets them, one whose obligation lists
@@ -284,14 +287,9 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         if (TDMConsulta *consulta = TUtilValidacao::Consulta())
             consulta->fecharDataSets();
         m_dm.fecharDataSetsAtoCotepe();
-        // A locked period is not written to.
-        if (!bloqueado) {
-            FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
-            FbStatement apaga(tr, QStringLiteral("delete from T901_ARQUIVOASSOCIADO where T000_MOVIMENTO = :Movimento"));
-            apaga.setParameter(QStringLiteral("Movimento"), m);
-            apaga.execute(tr);
-            tr.commit();
-        }
+        // A locked period is not written to; another one's associated-file rows go only once every
+        // file of the run is written, validated and under its final name.
+        listaAssociados = bloqueado;
         const QString letra = QString(movimento.Obrigatoriedade);
         TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
         matriz.setObrigatoriedadeValidacaoMovimento(letra);
@@ -343,16 +341,50 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
             }
         }
         if (valido) {
-            // Every file takes its final name, then the caller's list its entries.
-            for (const auto &[p, f] : escritos) {
+            // Every file takes its final name (a file of that name from before waits aside until
+            // all have), the period's associated-file rows go, then the caller's list its entries.
+            // A failure on the way puts every file back where it was and leaves the rows.
+            const auto renomeia = [](const QString &pDe, const QString &pPara) {
                 std::error_code erro;
-                std::filesystem::rename(QFile::encodeName(p).toStdString(), QFile::encodeName(f).toStdString(), erro);
-                if (erro)
-                    throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                          .arg(f, QString::fromLocal8Bit(erro.message().c_str())),
-                                      f);
-                r.Arquivos << f;
+                std::filesystem::rename(QFile::encodeName(pDe).toStdString(), QFile::encodeName(pPara).toStdString(), erro);
+                return erro;
+            };
+            std::vector<std::pair<QString, QString>> renomeados, guardados;
+            try {
+                for (const auto &[p, f] : escritos) {
+                    if (QFileInfo(f).isFile()) {
+                        const QString anterior = p + QStringLiteral(".anterior");
+                        QFile::remove(anterior);
+                        if (const std::error_code erro = renomeia(f, anterior))
+                            throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                                  .arg(f, QString::fromLocal8Bit(erro.message().c_str())),
+                                              f);
+                        guardados.emplace_back(anterior, f);
+                    }
+                    if (const std::error_code erro = renomeia(p, f))
+                        throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                              .arg(f, QString::fromLocal8Bit(erro.message().c_str())),
+                                          f);
+                    renomeados.emplace_back(p, f);
+                }
+                if (!bloqueado) {
+                    FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+                    FbStatement apaga(tr, QStringLiteral("delete from T901_ARQUIVOASSOCIADO where T000_MOVIMENTO = :Movimento"));
+                    apaga.setParameter(QStringLiteral("Movimento"), m);
+                    apaga.execute(tr);
+                    tr.commit();
+                }
+            } catch (...) {
+                for (auto i = renomeados.rbegin(); i != renomeados.rend(); ++i)
+                    renomeia(i->second, i->first);
+                for (auto i = guardados.rbegin(); i != guardados.rend(); ++i)
+                    renomeia(i->first, i->second);
+                throw;
             }
+            for (const auto &[anterior, f] : guardados)
+                QFile::remove(anterior);
+            for (const auto &[p, f] : renomeados)
+                r.Arquivos << f;
             escritos.clear();
             if (capsula)
                 for (auto &e : entradas)

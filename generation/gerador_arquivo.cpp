@@ -24,10 +24,7 @@ int gerarArquivoBlocos(TDM &pDM, const QString &pArquivo, const std::vector<cons
     if (pOpcoes.Fluxo)
         fluxo = std::make_unique<TLeituraFluxo>(pDM);
     for (const TClasseBloco *bloco : pBlocos) {
-        if (pOpcoes.UFSubstituto.isEmpty())
-            TuvBloco::gerarBlocoEx(contexto, *bloco, lista, fluxo.get());
-        else
-            TuvBloco::gerarBlocoEx_OutraUF(contexto, *bloco, lista, pOpcoes.UFSubstituto, fluxo.get());
+        TuvBloco::gerarBlocoEx_OutraUF(contexto, *bloco, lista, pOpcoes.UFSubstituto, fluxo.get(), pOpcoes.ArquivosAssociados);
     }
     fluxo.reset();
     const int linhas = lista.Count();

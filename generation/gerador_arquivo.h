@@ -19,6 +19,8 @@ struct TOpcoesGeracaoArquivo
     bool Fluxo = true;
     //! The layout context the generators run on; null: the data module's.
     TContextoZET *Contexto = nullptr;
+    //! Block 9 lists the period's associated files.
+    bool ArquivosAssociados = true;
 };
 
 //! Writes the listed blocks of the open period, in order, into the record file: the layout

@@ -76,10 +76,12 @@ void TuvBloco::gerarBlocoEx(TContextoZET *pContexto, const TClasseBloco &pClasse
 }
 
 void TuvBloco::gerarBlocoEx_OutraUF(TContextoZET *pContexto, const TClasseBloco &pClasse, TRegistrosGerados &pLista,
-                                    const QString &pUF, TLeituraFluxo *pFluxo)
+                                    const QString &pUF, TLeituraFluxo *pFluxo, bool pArquivosAssociados)
 {
     std::unique_ptr<TuvBloco> bloco = pClasse.cria(pContexto, &pLista, pUF);
     bloco->setLeituraFluxo(pFluxo);
+    if (auto *b9 = dynamic_cast<TuvBloco9 *>(bloco.get()))
+        b9->fGerarArquivosAssociados = pArquivosAssociados;
     if (blocoValido(bloco->Bloco()))
         bloco->gerarBloco();
 }

@@ -46,9 +46,10 @@ public:
     //! otherwise writes nothing. The stream, when given, is what its generators read.
     static void gerarBlocoEx(TContextoZET *pContexto, const TClasseBloco &pClasse, TRegistrosGerados &pLista,
                              TLeituraFluxo *pFluxo = nullptr);
-    //! The same for the file of a substitute UF.
+    //! The same for the file of a substitute UF; block 9 lists the period's associated files
+    //! unless pArquivosAssociados is false.
     static void gerarBlocoEx_OutraUF(TContextoZET *pContexto, const TClasseBloco &pClasse, TRegistrosGerados &pLista,
-                                     const QString &pUF, TLeituraFluxo *pFluxo = nullptr);
+                                     const QString &pUF, TLeituraFluxo *pFluxo = nullptr, bool pArquivosAssociados = true);
     //! Runs a record generator over every row of its document dataset (or its current row while
     //! it or a child is being edited), appending its lines after the opening record.
     virtual void gerarRegistrosClasse(const TClasseUtilValidacao &pClasse, const std::optional<QString> &pValor = {});

@@ -15,6 +15,7 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/processes/processos.h"
+#include "util/text_routines.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,24 @@ void TMigracaoZET::fechaTabelasOrigem()
     m_municipios.reset();
 }
 
+int TMigracaoZET::municipioConvertido(const QString &pInscricao, const QString &pRegistro)
+{
+    const int codigo = ConverteMunicipio(pInscricao, municipios());
+    const QString antigo = pInscricao.mid(3, 3);
+    if (codigo != 0 || tiraEspacos(antigo).isEmpty())
+        return codigo;
+    const QString chave = pRegistro + QLatin1Char('|') + pInscricao;
+    if (m_municipiosZerados.contains(chave))
+        return codigo;
+    m_municipiosZerados.insert(chave);
+    strProblemas << s("Inconsistência no município - O código do município será gravado como 0!")
+                 << s("Motivo : O município de código \"%1\" do ZET1 não tem correspondente (a tabela MunicipioZET1.cds "
+                      "não acompanha o programa).")
+                        .arg(antigo)
+                 << s("Registro : ") + pRegistro << s("Inscrição Estadual : ") + pInscricao << QString();
+    return codigo;
+}
+
 // --- steps ----------------------------------------------------------------------------------------
 
 void TMigracaoZET::MigraContribuinte()
@@ -296,7 +315,7 @@ void TMigracaoZET::MigraContribuinte()
              {QStringLiteral("FONE"), semDoisPrimeiros(texto(c, "Telefone"))},
              {QStringLiteral("FAX"), semDoisPrimeiros(texto(c, "Fax"))},
              {QStringLiteral("EMAIL"), texto(c, "Email_Responsavel")}});
-    const int municipio = ConverteMunicipio(ie, municipios());
+    const int municipio = municipioConvertido(ie, s("Contribuinte"));
     if (municipio != 0)
         executa(QStringLiteral(" Update Contribuinte set COD_MUN = :CodMunicipio where Contribuinte = :Contribuinte "),
                 {{QStringLiteral("CodMunicipio"), municipio}, {QStringLiteral("Contribuinte"), Contribuinte}});
@@ -424,7 +443,7 @@ void TMigracaoZET::MigraIdentificacao()
         {QStringLiteral("T101_CPF"), cnpj.size() == 11 ? cnpj : QString()},
         {QStringLiteral("T101_UF"), uf},
         {QStringLiteral("T101_IE"), (uf == QLatin1String("DV") ? ConverteInscricaoEstadual(ie) : ie).trimmed()},
-        {QStringLiteral("T101_COD_MUN"), ConverteMunicipio(ie, municipios())},
+        {QStringLiteral("T101_COD_MUN"), municipioConvertido(ie, s("Identificação do período"))},
         {QStringLiteral("T101_VAZIO1"), QString()},
         {QStringLiteral("T101_VAZIO2"), QString()},
         {QStringLiteral("T101_COD_VER"), 2000},
@@ -522,7 +541,7 @@ void TMigracaoZET::MigraIdentificacao()
 void TMigracaoZET::InsereParticipantesGenericos()
 {
     const QString ie = texto(cdsIdentificacao, "INSC_ESTADUAL");
-    const int municipio = ConverteMunicipio(ie, municipios());
+    const int municipio = municipioConvertido(ie, s("Participantes genéricos"));
     struct Generico
     {
         int seq;
@@ -664,7 +683,7 @@ QString TMigracaoZET::ObtemCodigoParticipante(const QString &pInscricao, const Q
     const QString uf = ufRegistro.isEmpty() ? QStringLiteral("DV") : (encontrado ? texto(cdsEmpresa, "UF") : pUF);
     FbValue municipio;
     if (uf.trimmed() == QLatin1String("DV") && pInscricao != kIsento) {
-        const int m = ConverteMunicipio(pInscricao, municipios());
+        const int m = municipioConvertido(pInscricao, s("Participante"));
         if (m != 0)
             municipio = m;
     }
@@ -924,6 +943,7 @@ bool TMigracaoZET::Migrar()
         DataInicial = cdsMovimentos.FieldByName(QStringLiteral("DATA_INICIAL")).Value().toDate().toString(QStringLiteral("dd/MM/yyyy"));
         DataFinal = cdsMovimentos.FieldByName(QStringLiteral("DATA_FINAL")).Value().toDate().toString(QStringLiteral("dd/MM/yyyy"));
         strProblemas.clear();
+        m_municipiosZerados.clear();
 
         if (!CancelarMigracao)
             passo(QStringLiteral("MigraContribuinte"), [this] { MigraContribuinte(); });

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -280,10 +281,14 @@ private:
     void fechaTabelasApuracao();
     //! The older municipality table, read at its first use in a run.
     TTabelaMunicipioZET1 &municipios();
+    //! The current code of the municipality of an older registration; a code the table does not
+    //! convert becomes 0 and is told in strProblemas, once per record (pRegistro) and registration.
+    int municipioConvertido(const QString &pInscricao, const QString &pRegistro);
 
     const TPastasPrograma &m_pastas;
     std::function<void(const QString &)> m_criaModelo;
     std::unique_ptr<TTabelaMunicipioZET1> m_municipios;
+    QSet<QString> m_municipiosZerados;
 
     //! While a document step runs: its transaction, which the participant lookups and inserts
     //! join (no transaction and no statement of their own per document), and the lookups

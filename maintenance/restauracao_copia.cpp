@@ -65,6 +65,7 @@ class TFluxoBytes : public zip::ZipStream
 public:
     explicit TFluxoBytes(QByteArray pBytes) : m_bytes(std::move(pBytes)) {}
     void open() override { m_pos = 0; }
+    qint64 size() const override { return m_bytes.size(); }
     qint64 read(char *data, qint64 max) override
     {
         const qint64 n = qMin<qint64>(max, m_bytes.size() - m_pos);
@@ -275,7 +276,18 @@ std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const
     // The whole archive is read into memory: the cap also bounds it all.
     limites.maxTotalSize = limites.maxEntrySize;
     limites.maxRatio = std::numeric_limits<qint64>::max();
-    zip::ZipReader leitor(pArquivo, limites);
+    std::optional<zip::ZipReader> aberto;
+    try {
+        aberto.emplace(pArquivo, limites);
+    } catch (const zip::EZipError &e) {
+        // Backups are always written as zip archives: one that does not read as one is damaged,
+        // not a medium of an older format.
+        if (e.message().contains(QLatin1String("formato compactado antigo")))
+            throw zip::EZipError(QStringLiteral("O arquivo %1 não é uma cópia de segurança válida: está danificado ou incompleto.")
+                                     .arg(QDir::toNativeSeparators(pArquivo)));
+        throw;
+    }
+    zip::ZipReader &leitor = *aberto;
     for (const QString &p : leitor.entryPaths())
         if (p.contains(QLatin1Char('/')))
             throw zip::EZipError(QStringLiteral("A cópia de segurança contém a entrada \"%1\" dentro de uma pasta.").arg(p));
@@ -420,16 +432,16 @@ void transfereDados(TClientDataSet &pAntigo, TClientDataSet &pNovo, const QStrin
                 continue;
             try {
                 const TField *fonte = origem.isEmpty() ? nullptr : pAntigo.FindField(origem);
-                if (fonte && !fonte->IsNull()) {
+                // A blank text is no value either: the default stands in for it.
+                if (fonte && !fonte->IsNull() && !fonte->AsString().trimmed().isEmpty()) {
                     alvo->setValue(fonte->Value());
                     continue;
                 }
                 alvo->setValue(FbValue());
                 for (int k = 0; k + 1 < padroes.size(); k += 2)
                     if (padroes[k] == destino) {
-                        // "Nulo" stands for no value, never for a participant of that code.
-                        if (padroes[k + 1] != QLatin1String("Nulo"))
-                            alvo->setAsString(padroes[k + 1]);
+                        // Taken as text ("Nulo" too): the tank entry's participant is required.
+                        alvo->setAsString(padroes[k + 1]);
                         break;
                     }
             } catch (const TavirError &) {
@@ -842,13 +854,44 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
     {
         QString tabela, campo;
         int primeiro = 0, quantos = 0;
+        //! The counter's row was made by this reservation.
+        bool novo = false;
     };
     std::vector<TReserva> reservas;
+    // The counters' rows, read and removed beside the restore's transaction.
+    const auto noContador = [&](const QString &pSql, const QString &pTabela, const QString &pCampo, const FbValue &pValor) {
+        FbTransaction tr(m_dm.sqlCon.attachment(), FbTransaction::Scope::Autonomous);
+        QString sql = pSql;
+        sql.replace(QLatin1String("%1"), chaves.NomeTabela)
+            .replace(QLatin1String("%2"), chaves.NomeCampoTabela)
+            .replace(QLatin1String("%3"), chaves.NomeCampoCampo)
+            .replace(QLatin1String("%4"), chaves.NomeCampoValor);
+        FbStatement st(tr, sql);
+        st.setParameter(QStringLiteral("T"), FbValue(pTabela));
+        st.setParameter(QStringLiteral("C"), FbValue(pCampo));
+        bool achou = false;
+        if (pValor.isNull()) {
+            FbResultSet rs = st.openCursor(tr);
+            achou = rs.next();
+        } else {
+            st.setParameter(QStringLiteral("V"), pValor);
+            st.execute(tr);
+        }
+        tr.commit();
+        return achou;
+    };
     const auto reserva = [&](const QString &pTabela, const QString &pCampo, int pQuantos) {
         if (pQuantos <= 0)
             return 0;
+        bool novo = false;
+        try {
+            novo = !noContador(QStringLiteral("select 1 from %1 where %2 = :T and %3 = :C"), pTabela, pCampo, FbValue());
+        } catch (const EDatabaseError &) {
+            // No counters' table yet: the reservation makes it and the row.
+            novo = true;
+        }
         const int p = chaves.ReservaIDs(pTabela, pCampo, pQuantos);
-        reservas.push_back({pTabela, pCampo, p, pQuantos});
+        reservas.push_back({pTabela, pCampo, p, pQuantos, novo});
         return p;
     };
     QString falhaTabela, pastaNova;
@@ -1157,8 +1200,13 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 m_dm.cdsContribuinte.Close();
             } else
                 substituicao.descartaMovimentoNovo(m);
-            for (auto it = reservas.rbegin(); it != reservas.rend(); ++it)
+            for (auto it = reservas.rbegin(); it != reservas.rend(); ++it) {
                 chaves.DevolveIDs(it->tabela, it->campo, it->primeiro + it->quantos - 1, it->primeiro - 1);
+                // A counter this restore brought into being goes with it, unless a later draw moved it.
+                if (it->novo)
+                    noContador(QStringLiteral("delete from %1 where %2 = :T and %3 = :C and %4 = :V"), it->tabela, it->campo,
+                               FbValue(it->primeiro - 1));
+            }
         } catch (const std::exception &) {
             // The mark stays: the next start removes the period.
         }

@@ -158,19 +158,29 @@ QStringList codigosDoPeriodo(TSQLConnection &pConexao, const QString &pTabela, c
     return out;
 }
 
-void atualizaIncrementoNatureza(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento, int pCodigo)
+namespace {
+
+// A code as a counter value: one beyond the counter's range counts as none.
+int dentroDoContador(qint64 pCodigo)
+{
+    return pCodigo < 0 || pCodigo > std::numeric_limits<int>::max() ? 0 : static_cast<int>(pCodigo);
+}
+
+} // namespace
+
+void atualizaIncrementoNatureza(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento, qint64 pCodigo)
 {
     const int maior = maiorCodigoNumerico(
         codigosDoPeriodo(pConexao, QStringLiteral("T115_NATUREZAOPERACAO"), kCampoNatureza, pMovimento));
-    elevaContador(pGerador, contadorNatureza(pMovimento), kCampoNatureza, std::max(pCodigo, maior));
+    elevaContador(pGerador, contadorNatureza(pMovimento), kCampoNatureza, std::max(dentroDoContador(pCodigo), maior));
 }
 
 void atualizaIncrementoParticipante(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento,
-                                    int pCodigo)
+                                    qint64 pCodigo)
 {
     const int maior = maiorCodigoNumerico(
         codigosDoPeriodo(pConexao, QStringLiteral("T110_PARTICIPANTE"), kCampoParticipante, pMovimento));
-    elevaContador(pGerador, contadorParticipante(pMovimento), kCampoParticipante, std::max(pCodigo, maior));
+    elevaContador(pGerador, contadorParticipante(pMovimento), kCampoParticipante, std::max(dentroDoContador(pCodigo), maior));
 }
 
 QString proximoCodigoParticipante(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento)

@@ -56,11 +56,12 @@ inline const QString kCampoSequencial = QStringLiteral("T001_SEQUENCIAL");
 void elevaContador(TTabelaAutoIncremento &pGerador, const QString &pTabela, const QString &pCampo, int pValor);
 
 //! The nature-code counter of period pMovimento after pCodigo (the greatest code a file brought)
-//! and after every numeric code the period already holds.
-void atualizaIncrementoNatureza(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento, int pCodigo);
+//! and after every numeric code the period already holds. A code beyond the counter's range
+//! (a CNPJ used as a code, or a negative one) counts as 0.
+void atualizaIncrementoNatureza(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento, qint64 pCodigo);
 //! The same for participant codes.
 void atualizaIncrementoParticipante(TSQLConnection &pConexao, TTabelaAutoIncremento &pGerador, int pMovimento,
-                                    int pCodigo);
+                                    qint64 pCodigo);
 
 //! The code a new participant of period pMovimento is offered: past the greatest numeric code of
 //! the period and the counter (which moves up to it, never down); "1" rather than "0". The counter

@@ -8,12 +8,15 @@
 #include "database/datamodules/datasets_leiaute.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "database/layout_tables.h"
+#include "database/schema.h"
 #include "database/tabela_auto_incremento.h"
 #include "import/contexto_importacao.h"
 #include "import/controle_transacao.h"
 #include "layout/campo_zet.h"
 #include "layout/contexto_zet.h"
 #include "periods/operacoes_movimento.h"
+#include "periods/registros_periodo.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
@@ -849,6 +852,24 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
         throw TavirError(pCritica ? pCritica->MensagemErro() : QStringLiteral("Arquivo inválido."));
     };
 
+    // A database made before the loaded documents' participants and natures were part of every
+    // database gets their tables before a Prumo file's registries are written into them.
+    if (menu == modo_adicao::Prumo && m_dm.Contexto()) {
+        trabalho::TComando cmd(m_dm.sqlCon);
+        for (const SchemaTable &t : tabelasDocumentosCarregados(layoutTables(m_dm.Contexto()->Tabelas()))) {
+            if (!trabalho::nomeConferido(cmd, t.name).isEmpty())
+                continue;
+            for (QString sql : schemaScript({t})) {
+                if (sql.startsWith(QLatin1String("SET TERM")))
+                    continue;
+                sql.chop(1);
+                trabalho::TTransacao criacao(m_dm.sqlCon);
+                cmd.executa(sql);
+                criacao.confirma();
+            }
+        }
+    }
+
     m_dm.sqlCon.StartTransaction();
     try {
         if (menu == modo_adicao::Giam) {
@@ -878,15 +899,9 @@ TResultadoAdicao TAdicaoDocumentos::ValidaEAdiciona(const TOpcoesAdicao &pOpcoes
             throw TavirError(QStringLiteral("O arquivo não passou na validação durante a importação."));
         res.ErrosInconsistencia = b0.ErrosInconsistencia;
         progresso(QStringLiteral("Atualizando Movimento"));
-        // The period's counters never go back.
-        TTabelaAutoIncremento &gerador = m_dm.GeradorChaves();
-        const auto eleva = [&](const char *tabela, const char *coluna, qint64 valor) {
-            const QString t = trabalho::p7(m) + QLatin1String(tabela);
-            if (valor > gerador.getID(t, QLatin1String(coluna)))
-                gerador.AtualizaID(t, QLatin1String(coluna), int(valor));
-        };
-        eleva("_T110_PARTICIPANTE", "T110_COD_PART", res.MaxCodPar);
-        eleva("_T115_NATUREZAOPERACAO", "T115_COD_NAT", res.MaxNatOper);
+        // The period's counters never go back, the same way as after a whole-file import.
+        registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, res.MaxCodPar);
+        registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, res.MaxNatOper);
         ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
         ci.sincronizaContadoresTabelasContexto();
         if (menu == modo_adicao::Prumo)

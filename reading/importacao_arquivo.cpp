@@ -545,13 +545,12 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         ci.ParaCadaImportador([](TImportaBlocoGenerico &i) { i.EncerraChaves(); });
         ci.NumMovimento = m;
         ci.sincronizaContadoresTabelasContexto();
-        // New participants and natures continue after the greatest codes the file brought (a code
-        // beyond the counters' range, such as a CNPJ, counts as 0; the period's own codes count too).
-        const auto limite = [](qint64 v) { return v < 0 || v > std::numeric_limits<int>::max() ? 0 : static_cast<int>(v); };
+        // New participants and natures continue after the greatest codes the file brought (the
+        // period's own codes count too).
         cedeVezSeDemorou();
-        registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxCodPar));
+        registros::atualizaIncrementoParticipante(m_dm.sqlCon, m_dm.GeradorChaves(), m, despacho.MaxCodPar);
         cedeVezSeDemorou();
-        registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, limite(despacho.MaxNatOper));
+        registros::atualizaIncrementoNatureza(m_dm.sqlCon, m_dm.GeradorChaves(), m, despacho.MaxNatOper);
         cedeVezSeDemorou();
         transacao.commitTransaction();
         progresso(QStringLiteral("Atualizando Movimento"));

@@ -253,7 +253,13 @@ TEST_F(EsquemaDoLeiaute, TheTemplateHoldsATableForEveryRecordClassTable)
     ASSERT_TRUE(controle.Executar()) << falha().toStdString();
     EXPECT_EQ(perguntas, 0);
 
-    const QStringList tabelas = tabelasDoUsuario(conexao);
+    QStringList tabelas = tabelasDoUsuario(conexao);
+    // The loaded documents' participants and natures, which adding documents writes and posting
+    // reads, are in the template too; they are no record class's own table.
+    for (const QString &carregada : {QStringLiteral("TA02_PARTICIPANTE_PRUMO"), QStringLiteral("TA03_NATUREZAOPERACAO_PRUMO")}) {
+        EXPECT_TRUE(tabelas.contains(carregada)) << carregada.toStdString();
+        tabelas.removeAll(carregada);
+    }
     for (const QString &prefixo : esperados) {
         int achadas = 0;
         for (const QString &t : tabelas)

@@ -30,7 +30,7 @@ QString s(const char *t) { return QString::fromUtf8(t); }
 class AmbienteGravacaoLancamentos : public TAmbientePeriodoImportado
 {
 public:
-    void prepara() { preparaEm("gravacao_lancamentos", false); }
+    void prepara() { preparaEm("gravacao_lancamentos"); }
 };
 
 class GravacaoLancamentosTeste : public ::testing::Test
@@ -311,7 +311,7 @@ TEST_F(GravacaoLancamentosTeste, ExistenteNoModoMantendo)
         if (!e || !c.sequencial)
             continue;
         EXPECT_EQ(e->Lancamento.Sequencial, c.sequencial) << c.nome;
-        EXPECT_EQ(e->Lancamento.NumLcto, 123) << c.nome;
+        EXPECT_EQ(e->Lancamento.NumLcto, s("123")) << c.nome;
         EXPECT_EQ(e->Lancamento.VlCont, valorDeTexto(s("1"))) << c.nome;
         EXPECT_EQ(e->Parciais.size(), c.parciais) << c.nome;
         EXPECT_EQ(e->CPF, s("12345678909")) << c.nome;

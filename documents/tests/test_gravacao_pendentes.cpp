@@ -41,7 +41,7 @@ QString s(const char *t) { return QString::fromUtf8(t); }
 class AmbienteGravacaoPendentes : public TAmbientePeriodoImportado
 {
 public:
-    void prepara() { preparaEm("gravacao_pendentes", true); }
+    void prepara() { preparaEm("gravacao_pendentes"); }
 };
 
 const char *const kTabelas[] = {"T301_DOCNF",        "T309_DOCNFITEM",          "T370_LANCNF",
@@ -415,6 +415,39 @@ TEST_F(GravacaoPendentesTeste, ItensLidosEmPartesSemPerderNenhum)
               QString::number(esperado) + s(".00"));
     EXPECT_EQ(cmd().valor(s("SELECT SUM(T371_VL_CONT_P) FROM T371_LANCNFVALORPARCIAL WHERE T000_MOVIMENTO = :M"), {{"M", m()}}).toText(),
               QString::number(esperado) + s(".00"));
+}
+
+// A period just imported from a generated file, its notes pending and their entries in the books
+// (accounting-entry numbers such as "L000000001"), posts in both modes with the database the
+// schema makes; the stored entry numbers come through as text, letters and zeros kept.
+TEST_F(GravacaoPendentesTeste, PeriodoImportadoLancaComNumeroDeLancamentoDeTexto)
+{
+    ASSERT_FALSE(trabalho::nomeConferido(cmd(), s("TA02_PARTICIPANTE_PRUMO")).isEmpty());
+    ASSERT_FALSE(trabalho::nomeConferido(cmd(), s("TA03_NATUREZAOPERACAO_PRUMO")).isEmpty());
+    int mes = 7;
+    for (const bool mantem : {true, false}) {
+        SCOPED_TRACE(mantem ? "mantendo" : "sobrescrevendo");
+        const QString pasta = tempDir() + s("/gravacao_pendentes_lcto_%1").arg(mes);
+        QDir().mkpath(pasta);
+        const int movimento = ambiente->fixture->importaGerado(pasta, 60, mes++);
+        ambiente->fixture->abre(movimento);
+        const FbValue fm(movimento);
+        const auto numeros = [&] {
+            QStringList out;
+            cmd().linhas(s("SELECT T370_NUM_DOC, T370_NUM_LCTO FROM T370_LANCNF WHERE T000_MOVIMENTO = :M AND "
+                           "T370_NUM_LCTO IS NOT NULL ORDER BY 1, 2"),
+                         {{"M", fm}}, [&](const TDataSet &ds) { out << ds.Fields(0).AsString() + s(":") + ds.Fields(1).AsString().trimmed(); });
+            return out;
+        };
+        const QStringList antes = numeros();
+        ASSERT_FALSE(antes.isEmpty());
+        ASSERT_TRUE(antes.first().contains(s(":L0"))) << antes.first().toStdString();
+        ASSERT_GT(cmd().valor(s("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), {{"M", fm}}).toInt(), 0);
+        const TResultadoGravacao r = GravaLancamentosPendentes(dm(), mantem);
+        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString();
+        EXPECT_EQ(numeros(), antes);
+    }
+    ambiente->fixture->abre(ambiente->movimento);
 }
 
 // Keep mode: a document whose breakdown disagrees with its entry in the books is held back as

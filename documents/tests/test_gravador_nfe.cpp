@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,60 @@ TEST_F(GravadorNFe, DocumentoItensECadastrosDaNota)
     EXPECT_EQ(status, kMsgAtualizado);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M"), 2);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM T309_DOCNFITEM WHERE T000_MOVIMENTO = :M AND T309_NUM_ITEM = 3"), 0);
+}
+
+// A note without an element that identifies the document is refused, naming the element, and
+// the note stored under the same access key keeps its values; a reload that lacks an optional
+// value keeps the stored one.
+TEST_F(GravadorNFe, NotaSemElementoObrigatorioRecusadaERecargaNaoApaga)
+{
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime(QDate(2015, 3, 2), QTime(8, 0)));
+    NFeTeste n = saida();
+    n.tpNF = 0;
+    n.nNF = 6601;
+    ASSERT_EQ(carrega(n, g), QString());
+    const QString doc = s("SELECT T301_COD_MOD || '|' || T301_SER || '|' || T301_NUM_DOC || '|' || T301_DT_EMIS || '|' || "
+                          "T301_CHV_NFE || '|' || T301_IND_PGTO FROM T301_DOCNF WHERE T000_MOVIMENTO = :M");
+    const QString guardado = valor(doc);
+    ASSERT_EQ(guardado, s("55|1|6601|2015-03-01|") + chaveAcessoTeste(n) + s("|0"));
+
+    // The note's text without one element (or the access key's attribute).
+    const auto sem = [&](const char *pElemento) {
+        QString xml = QString::fromUtf8(escreveNFeTeste(n));
+        const QString nome = QString::fromLatin1(pElemento);
+        if (nome == u"Id")
+            xml.remove(QRegularExpression(s(" Id=\"[^\"]*\"")));
+        else
+            xml.remove(QRegularExpression(s("<(\\w+:)?%1>[^<]*</(\\w+:)?%1>").arg(nome)));
+        EXPECT_NE(xml.toUtf8(), escreveNFeTeste(n)) << pElemento;
+        return xml.toUtf8();
+    };
+    const auto le = [&](const QByteArray &pXml, TA_ArquivoNFe &pDoc) {
+        ArvoreXml x;
+        EXPECT_TRUE(x.carregar(pXml));
+        std::vector<ProdutoNovo> novos;
+        return lerArquivoNFe(x, pDoc, {}, novos);
+    };
+    const struct
+    {
+        const char *elemento, *grupo;
+    } obrigatorios[] = {{"nNF", "ide"}, {"mod", "ide"}, {"serie", "ide"}, {"dhEmi", "ide"}, {"Id", "infNFe"}};
+    for (const auto &c : obrigatorios) {
+        TA_ArquivoNFe d;
+        EXPECT_EQ(le(sem(c.elemento), d),
+                  s("Arquivo não contém o elemento obrigatório \"%1\" do grupo \"%2\"").arg(s(c.elemento), s(c.grupo)));
+    }
+    EXPECT_EQ(valor(doc), guardado);
+
+    // The payment indicator left out of a reload: the document is updated, the indicator kept.
+    TA_ArquivoNFe d;
+    ASSERT_EQ(le(sem("indPag"), d), QString());
+    status.clear();
+    std::vector<ProdutoNovo> novos;
+    ASSERT_EQ(g.Grava(d, novos, status), QString());
+    EXPECT_EQ(status, kMsgAtualizado);
+    EXPECT_EQ(valor(doc), guardado);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M"), 1);
 }
 
 TEST_F(GravadorNFe, ParticipanteDeCadaForma)

@@ -247,7 +247,7 @@ TEST(NumeracaoItens, MaiorNumeroMaisUmNuncaRepete)
 class AmbienteLancamentoGIAF : public TAmbientePeriodoImportado
 {
 public:
-    void prepara() { preparaEm("lancamento_giaf", false); }
+    void prepara() { preparaEm("lancamento_giaf"); }
 };
 
 class LancamentoQAFTeste : public ::testing::Test

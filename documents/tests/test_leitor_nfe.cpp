@@ -368,8 +368,8 @@ TEST(LeitorNFe, ProdutosNovosListadosUmaVez)
 TEST(LeitorNFe, ListaDeItensTerminaNoPrimeiroElementoDeOutroNome)
 {
     const QByteArray xml = QByteArrayLiteral(
-        "<nfeProc><NFe><infNFe Id='NFe' versao='4.00'>"
-        "<ide><tpNF>0</tpNF><dhEmi>2015-03-01T10:00:00-03:00</dhEmi></ide>"
+        "<nfeProc><NFe><infNFe Id='NFe13150311222333000181550010000000011123456780' versao='4.00'>"
+        "<ide><mod>55</mod><serie>1</serie><nNF>1</nNF><tpNF>0</tpNF><dhEmi>2015-03-01T10:00:00-03:00</dhEmi></ide>"
         "<emit><enderEmit/></emit><dest><enderDest/></dest>"
         "<det nItem='1'><prod><cProd>A</cProd><xProd>A</xProd></prod><imposto><ICMS><ICMS40><orig>0</orig>"
         "<CST>40</CST></ICMS40></ICMS></imposto></det>"
@@ -385,7 +385,7 @@ TEST(LeitorNFe, ListaDeItensTerminaNoPrimeiroElementoDeOutroNome)
     ASSERT_EQ(l.doc.H_colecao.size(), 2u);
     EXPECT_EQ(l.doc.getH(0)->M_TributosProdServ->N_ICMS_ICMSST->N12_TributacaoICMS, 40);
     EXPECT_FALSE(l.doc.getH(1)->M_TributosProdServ->N_ICMS_ICMSST->N11_OrigemMercadoria.has_value());
-    EXPECT_FALSE(l.doc.B_IdentificacaoNFe->B03_CodChaveAcesso.has_value());
+    EXPECT_EQ(l.doc.B_IdentificacaoNFe->B03_CodChaveAcesso, QStringLiteral("13150311222333000181550010000000011123456780"));
     const TX_InfoTransporteNfe &t = *l.doc.X_InfoTransporteNfe;
     ASSERT_EQ(t.X22_colecao.size(), 2u);
     EXPECT_EQ(t.X22_colecao[1].X23_PlacaReboque, QStringLiteral("XYZ9876"));

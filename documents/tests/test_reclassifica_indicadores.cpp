@@ -29,7 +29,7 @@ QString s(const char *t) { return QString::fromUtf8(t); }
 class AmbienteReclassificacao : public TAmbientePeriodoImportado
 {
 public:
-    void prepara() { preparaEm("reclassificacao", false); }
+    void prepara() { preparaEm("reclassificacao"); }
 };
 
 // An item's row: its table, keys and the indicators it starts with.

@@ -237,6 +237,58 @@ TEST_F(Exportacao, FalhaNaSegundaUFNaoDeixaNada)
     EXPECT_EQ(caixas[0].texto, s("Não foi possível exportar o arquivo.\r\nDisco cheio."));
 }
 
+// A failed export leaves the period's associated-file rows and the folder as they were: a failure
+// while a later file is written, and a later file that cannot take its final name (a folder
+// stands there), after the taxpayer's file took its own over a file of an earlier export.
+TEST_F(Exportacao, FalhaNaoApagaArquivosAssociadosNemDeixaArquivosRenomeados)
+{
+    const int m = periodo(10, {{"SP", "110042490114"}, {"BA", "123456789"}});
+    const QString uf = um(QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)).trimmed();
+    const QString ie = um(QStringLiteral("select T101_IE from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m));
+    insereArquivoAssociado(m);
+    const QString associados = QStringLiteral("select count(*) from T901_ARQUIVOASSOCIADO where T000_MOVIMENTO = %1").arg(m);
+    ASSERT_EQ(um(associados), s("1"));
+    {
+        TExportacaoArquivo e(dm());
+        TOpcoesExportacao o = opcoes(e);
+        o.AntesDeGravar = [](const QString &, const QString &pUF) {
+            if (pUF == QLatin1String("SP"))
+                throw EInOutError(QStringLiteral("Disco cheio."));
+        };
+        const TResultadoExportacao r = e.Executa(o);
+        EXPECT_FALSE(r.Sucesso);
+        EXPECT_EQ(um(associados), s("1"));
+        EXPECT_TRUE(arquivosNaPasta().isEmpty()) << arquivosNaPasta().join(QLatin1Char(' ')).toStdString();
+    }
+    const QString proprio = pasta + QLatin1Char('/') + nomeEsperado(m, uf, ie);
+    {
+        QFile f(proprio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("exportado antes\n");
+    }
+    const QString ocupado = pasta + QLatin1Char('/') + nomeEsperado(m, s("SP"), s("110042490114"));
+    ASSERT_TRUE(QDir().mkpath(ocupado + s("/dentro")));
+    TExportacaoArquivo e(dm());
+    const TResultadoExportacao r = e.Executa(opcoes(e));
+    EXPECT_FALSE(r.Sucesso);
+    EXPECT_TRUE(r.Erro.contains(ocupado)) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Arquivos.isEmpty());
+    EXPECT_EQ(um(associados), s("1"));
+    QFile f(proprio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("exportado antes\n"));
+    f.close();
+    EXPECT_EQ(arquivosNaPasta(), QStringList{nomeEsperado(m, uf, ie)});
+    QDir(ocupado).removeRecursively();
+
+    // Once every file can be written, the rows go with the export.
+    TExportacaoArquivo depois(dm());
+    const TResultadoExportacao ok = depois.Executa(opcoes(depois));
+    ASSERT_TRUE(ok.Sucesso) << ok.Erro.toStdString() << "\n" << vistas.toStdString();
+    EXPECT_EQ(um(associados), s("0"));
+    EXPECT_EQ(arquivosNaPasta().size(), 3) << arquivosNaPasta().join(QLatin1Char(' ')).toStdString();
+}
+
 // A capsule run: one entry per file with its UF, substitute mark, authentication from the
 // enciphered state settings, receipt line and index lines.
 TEST_F(Exportacao, ExecucaoDeCapsula)

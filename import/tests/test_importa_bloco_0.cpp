@@ -62,18 +62,6 @@ protected:
         TContextoZET ctx;
         ASSERT_TRUE(ctx.carregarContextoTxt(s_pastas.instalacao + s("/RegrasValidacao")));
         test::criaBancoVazio(s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), layoutTables(ctx.Tabelas()));
-        // The loaded-document participants of the layouts that load Prumo files, in the template
-        // the data module copies.
-        FbAttachment modelo;
-        FbConnectParams p;
-        p.database = s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb");
-        p.userName = s("SYSDBA");
-        modelo.attach(p);
-        modelo.executeImmediate(
-            s("create table TA02_PARTICIPANTE_PRUMO (T000_MOVIMENTO integer not null, T001_SEQUENCIAL integer not null, "
-              "TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ varchar(14), "
-              "TA02_CPF varchar(11), TA02_IE varchar(14), TA02_UF varchar(2), primary key (T000_MOVIMENTO, T001_SEQUENCIAL))"));
-        modelo.detach();
         inicia();
     }
 

@@ -58,19 +58,6 @@ protected:
         ASSERT_TRUE(ctx.carregarContextoTxt(s_pastas.instalacao + s("/RegrasValidacao")));
         const std::vector<LayoutTable> tabelas = layoutTables(ctx.Tabelas());
         test::criaBancoVazio(s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), tabelas);
-        // The loaded-document tables, in the template the data module copies.
-        FbAttachment modelo;
-        FbConnectParams p;
-        p.database = s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb");
-        p.userName = s("SYSDBA");
-        modelo.attach(p);
-        for (QString sql : schemaScript(tabelasDocumentosCarregados(tabelas))) {
-            if (sql.startsWith(QLatin1String("SET TERM")))
-                continue;
-            sql.chop(1);
-            modelo.executeImmediate(sql);
-        }
-        modelo.detach();
         s_controle = std::make_unique<TDMControleBaseDados>();
         s_dm = std::make_unique<TDM>(*s_controle, s_pastas);
         s_dm->OnMensagem = [](TTipoMensagem, const QString &) {};

@@ -448,6 +448,33 @@ TEST_F(MigracaoZET, PrimeirosPassosGravamAsLinhasEsperadas)
     EXPECT_EQ(migracao->MensagemFinal(), s("Migração concluída com sucesso.\r\nNenhum arquivo foi mantido."));
 }
 
+// As installed, without the older system's municipality table: every municipality converts to 0
+// and the log names each of them once per record, with the registration; with the table, none.
+TEST_F(MigracaoZET, MunicipioSemTabelaViraZeroENoLog)
+{
+    const QString motivo = s("Motivo : O município de código \"001\" do ZET1 não tem correspondente (a tabela MunicipioZET1.cds "
+                             "não acompanha o programa).");
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_FALSE(migracao->strProblemas.contains(motivo));
+    ASSERT_TRUE(QFile::remove(pastas.instalacao + s("/Dados/MunicipioZET1.cds")));
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    const QString t = temporario();
+    EXPECT_EQ(linhas(t, s("select T101_COD_MUN from T101_IDENTIFICACAO")), QStringList{s("0")});
+    const QStringList &log = migracao->strProblemas;
+    QStringList registros;
+    for (qsizetype i = log.indexOf(motivo); i >= 0; i = log.indexOf(motivo, i + 1)) {
+        ASSERT_GE(i, 1);
+        ASSERT_LT(i + 2, log.size());
+        EXPECT_EQ(log[i - 1], s("Inconsistência no município - O código do município será gravado como 0!"));
+        EXPECT_EQ(log[i + 2], s("Inscrição Estadual : ") + kIE);
+        registros << log[i + 1];
+    }
+    EXPECT_EQ(registros, (QStringList{s("Registro : Contribuinte"), s("Registro : Identificação do período"),
+                                      s("Registro : Participantes genéricos")}));
+}
+
 TEST_F(MigracaoZET, VariantesDoContribuinteEDoPeriodo)
 {
     // Another state, an 11-character CNPJ, no incentive, COMMOVIMENTO other than "S", zero dates.

@@ -775,6 +775,27 @@ TEST_F(Restauracao, UmaFalhaDeixaOBancoComoEstavaEVaiParaOLog)
     }
 }
 
+// A restore that fails in an installation without periods leaves the key counters as they
+// were: no counter row the restore brought into being stays behind.
+TEST_F(Restauracao, UmaFalhaNumaInstalacaoVaziaNaoDeixaContadores)
+{
+    for (const char *alvo : {"GERACAO", "CONTRIBUINTE"}) {
+        SCOPED_TRACE(alvo);
+        const auto antes = todasAsLinhas(destino->dm());
+        copia->AoGravarTabela = [&](const QString &t) {
+            if (t == QLatin1String(alvo))
+                throw EDatabaseError(s("falha provocada em ") + t, s("teste"));
+        };
+        QString msg;
+        EXPECT_EQ(restaura(arquivo, &msg), 1) << msg.toStdString();
+        copia->AoGravarTabela = {};
+        const auto depois = todasAsLinhas(destino->dm());
+        for (auto it = antes.begin(); it != antes.end(); ++it)
+            EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(depois.value(s("CONTROLEAUTOINCREMENTO")), antes.value(s("CONTROLEAUTOINCREMENTO")));
+    }
+}
+
 TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
 {
     const std::vector<TEntrada> boas = entradas(arquivo);
@@ -810,6 +831,8 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         {"nome estranho", com({{"outra.cds", "x"}}), "\"outra.cds\", que não é uma tabela"},
         {"cifrada", com({}, [&](auto &r) { entradaDe(r, "Lote.cds").encrypted = true; }), "exige senha para a entrada \"Lote.cds\""},
         {"byte trocado", QByteArray(), "\"Movimento.cds\" danificada"},
+        // Cut short (a copy interrupted on its way): damaged, not of an older format.
+        {"cortada", QByteArray(), "não é uma cópia de segurança válida: está danificado ou incompleto."},
         {"soma da tabela",
          com({}, [&](auto &r) {
              RawEntry &e = entradaDe(r, "Geracao.cds");
@@ -851,6 +874,12 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
             const auto u16 = [&](int p) { return int(quint8(bytes[p])) | int(quint8(bytes[p + 1])) << 8; };
             const int inicio = 30 + u16(26) + u16(28);
             bytes[inicio + 12] = char(bytes[inicio + 12] ^ 0x20);
+        }
+        if (QByteArray(k.nome) == "cortada") {
+            QFile real(arquivo);
+            ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+            bytes = real.readAll();
+            bytes.truncate(bytes.size() / 2);
         }
         const QString hostil = tempDir() + s("/hostis/hostil.bkp");
         QDir().mkpath(QFileInfo(hostil).path());
@@ -976,6 +1005,38 @@ TEST_F(Restauracao, AVersaoAtualERestauradaSemCopiaDeTrabalho)
     EXPECT_EQ(fa.readAll(), bytes);
 }
 
+//! The entries of an archive whose central or local header carries a 64-bit size field (extra
+//! field 0x0001); "(ilegível)" when the directory cannot be walked.
+QStringList entradasComZip64(const QByteArray &z)
+{
+    const auto u16 = [&](qsizetype p) { return int(quint8(z[p])) | int(quint8(z[p + 1])) << 8; };
+    const auto u32 = [&](qsizetype p) { return quint32(u16(p)) | quint32(u16(p + 2)) << 16; };
+    const auto temExtra64 = [&](qsizetype inicio, int tamanho) {
+        for (qsizetype p = inicio; p + 4 <= inicio + tamanho; p += 4 + u16(p + 2))
+            if (u16(p) == 0x0001)
+                return true;
+        return false;
+    };
+    const qsizetype fim = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (fim < 0 || fim + 22 > z.size())
+        return {s("(ilegível)")};
+    QStringList out;
+    qsizetype p = qsizetype(u32(fim + 16));
+    for (int i = 0; i < u16(fim + 10); ++i) {
+        if (p + 46 > z.size() || u32(p) != 0x02014b50)
+            return {s("(ilegível)")};
+        const int nome = u16(p + 28), extra = u16(p + 30), comentario = u16(p + 32);
+        const qsizetype local = qsizetype(u32(p + 42));
+        const QString n = QString::fromUtf8(z.mid(p + 46, nome));
+        if (local + 30 > z.size() || u32(local) != 0x04034b50)
+            return {s("(ilegível)")};
+        if (temExtra64(p + 46 + nome, extra) || temExtra64(local + 30 + u16(local + 26), u16(local + 28)))
+            out << n;
+        p += 46 + nome + extra + comentario;
+    }
+    return out;
+}
+
 //! A fuel table as an archive of version 1.05 had it: the current template under the old names.
 std::unique_ptr<TClientDataSet> tabelaAntiga(const QString &pModelo, const QMap<QString, QString> &pRenomeia, const QStringList &pSem,
                                              const std::vector<QMap<QString, FbValue>> &pLinhas)
@@ -1016,6 +1077,13 @@ std::unique_ptr<TClientDataSet> tabelaAntiga(const QString &pModelo, const QMap<
 
 TEST_F(Restauracao, UmArquivo1005ChegaAVersaoAtualComAsConversoesDosCombustiveis)
 {
+    // The own key column of a table's rows (its deepest increment), so that two rows differ.
+    const auto ultimaChave = [&](const QString &pTabela) {
+        for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas()))
+            if (t.name == pTabela)
+                return t.key.back();
+        return QString();
+    };
     copia->CriarCdsLimpos();
     const QDir modelos(copia->PastaModelos());
     const auto mod = [&](const char *n) { return modelos.filePath(QString::fromLatin1(n)); };
@@ -1043,8 +1111,12 @@ TEST_F(Restauracao, UmArquivo1005ChegaAVersaoAtualComAsConversoesDosCombustiveis
         *tabelaAntiga(mod("TANQUEENTRADA.cds"),
                       {{s("T411_COD_PART"), s("T411_CNPJ")}, {s("T411_VAZIO1"), s("T411_UF")}, {s("T411_VAZIO2"), s("T411_IE")},
                        {s("T411_DT_EMIS"), s("T411_DT_DOC")}},
-                      {}, {{{s("T000_MOVIMENTO"), M}, {s("T411_CNPJ"), s("11222333000181")}, {s("T411_UF"), s("SP")}}, {{s("T000_MOVIMENTO"), M}}}));
+                      {}, {{{s("T000_MOVIMENTO"), M}, {s("T411_CNPJ"), s("11222333000181")}, {s("T411_UF"), s("SP")}},
+                           {{s("T000_MOVIMENTO"), M}, {ultimaChave(s("T411_TANQUEENTRADA")), 2}}}));
     poe(s("ENCERRANTE.cds"), *tabelaAntiga(mod("ENCERRANTE.cds"), {}, {s("T408_VOL_BICO")}, {{{s("T000_MOVIMENTO"), M}, {s("T408_BOMBA"), s("B1")}}}));
+    // The fuel the movements hang from, so that the upgraded copy restores.
+    poe(s("COMBUSTIVEL.cds"), *tabelaAntiga(mod("COMBUSTIVEL.cds"), {{s("T406_VAZIO1"), s("T406_COD_INF_OBS")}}, {},
+                                            {{{s("T000_MOVIMENTO"), M}, {s("T001_SEQUENCIAL"), 1}}}));
     const QString antigo = pastaArquivos + s("/v1005.bkp");
     gravaArquivo(antigo, es);
     QFile fa(antigo);
@@ -1065,6 +1137,13 @@ TEST_F(Restauracao, UmArquivo1005ChegaAVersaoAtualComAsConversoesDosCombustiveis
     EXPECT_EQ(copia->VersaoDoArquivo(trabalho), 1013);
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
     EXPECT_EQ(fa.readAll(), bytesAntes);
+    fa.close();
+    {
+        // The working copy's entries carry their sizes in the classic fields only.
+        QFile ft(trabalho);
+        ASSERT_TRUE(ft.open(QIODevice::ReadOnly));
+        EXPECT_EQ(entradasComZip64(ft.readAll()), QStringList());
+    }
 
     std::map<QString, std::unique_ptr<TClientDataSet>> novas;
     for (const TEntrada &e : entradas(trabalho))
@@ -1095,12 +1174,20 @@ TEST_F(Restauracao, UmArquivo1005ChegaAVersaoAtualComAsConversoesDosCombustiveis
         {"TANQUEMOVIMENTACAO.cds", 0, "T407_ESTQ_FIN_TANQUE", "0"},
         {"TANQUEENTRADA.cds", 0, "T411_COD_PART", "11222333000181"},
         {"TANQUEENTRADA.cds", 0, "T411_VAZIO1", "SP"},
-        // No participant of the code "Nulo": no value.
-        {"TANQUEENTRADA.cds", 1, "T411_COD_PART", "∅"},
+        // Without a CNPJ the required participant takes the text "Nulo".
+        {"TANQUEENTRADA.cds", 1, "T411_COD_PART", "Nulo"},
         {"ENCERRANTE.cds", 0, "T408_VOL_BICO", "0"},
     };
     for (const Esperado &e : esperados)
         EXPECT_EQ(valor(e.tabela, e.linha, e.campo), s(e.valor)) << e.tabela << " " << e.campo;
+
+    // The upgraded copy restores, its tank entries with it.
+    QString msg;
+    const int restaurado = restaura(trabalho, &msg);
+    QFile log(copia->ArquivoLogErros());
+    ASSERT_EQ(restaurado, 0) << msg.toStdString() << "\n" << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string());
+    EXPECT_EQ(noDestino(s("select T411_COD_PART from T411_TANQUEENTRADA where T000_MOVIMENTO = :M order by 1"), {{"M", copia->CodMovimentoNovo}}),
+              (QStringList{s("11222333000181"), s("Nulo")}));
 }
 
 TEST_F(Restauracao, UmArquivoAntigoSemCombustiveisERestauradoNaVersaoAtual)

@@ -98,7 +98,7 @@ std::function<QString(QWidget *)> &TfrmInconsistenciasMigracao::EscolheArquivo()
 }
 
 TfrmInconsistenciasMigracao::TfrmInconsistenciasMigracao(QWidget *pPai, const QStringList &pLog, const QString &pArquivoLog,
-                                                         const QString &pArquivoTexto, const QString &pVersao)
+                                                         const QString &pArquivoTexto, const QString &pVersao, bool pSomenteInventario)
     : QDialog(pPai), arqInconsistensia(pArquivoLog)
 {
     setObjectName(s("frmInconsistenciasMigracao"));
@@ -123,8 +123,16 @@ TfrmInconsistenciasMigracao::TfrmInconsistenciasMigracao(QWidget *pPai, const QS
     l->addWidget(memo, 1);
     Label3 = rotulo("Label3", s("Foi gerado um arquivo com as inconsistências em \"") + pArquivoLog + QLatin1Char('"'));
     Label4 = rotulo("Label4", s("Os demais dados foram gravados em arquivo-texto na pasta \"") + pArquivoTexto + QLatin1Char('"'));
-    Label5 = rotulo("Label5", s("Este arquivo está pronto para ser importado pelo ZET 2012."));
-    Label6 = rotulo("Label6", s("Depois da importação complemente as informações requeridas para cada tipo de situação."));
+    // A file of the inventory alone (content 21) is no period the program imports.
+    if (pSomenteInventario) {
+        Label5 = rotulo("Label5", s("Este arquivo contém apenas o inventário (conteúdo 21) e não pode ser importado por este "
+                                    "programa como um período."));
+        Label6 = rotulo("Label6", s("Guarde-o como registro do inventário migrado e informe esse inventário (bloco H) no "
+                                    "período a que ele pertence."));
+    } else {
+        Label5 = rotulo("Label5", s("Este arquivo está pronto para ser importado pelo ZET 2012."));
+        Label6 = rotulo("Label6", s("Depois da importação complemente as informações requeridas para cada tipo de situação."));
+    }
     auto *botoes = new QHBoxLayout;
     SalvarRelatorio = new QPushButton(s("&Salvar relatório"), this);
     SalvarRelatorio->setObjectName(s("SalvarRelatorio"));
@@ -328,7 +336,7 @@ TfrmMigracaoZET::TfrmMigracaoZET(QWidget *pPai, const TPastasPrograma *pPastas)
     amb.Exportacao = [this](TSQLConnection &, int) { return m_migracao->ExportaPeriodo(); };
     amb.Relatorio = [this](const QStringList &log, const QString &arquivo) {
         const QString versao = DM ? DM->FileInfo.GetFileVersion() : QCoreApplication::applicationVersion();
-        TfrmInconsistenciasMigracao d(this, log, arquivo, m_migracao->ArquivoTextoGerado, versao);
+        TfrmInconsistenciasMigracao d(this, log, arquivo, m_migracao->ArquivoTextoGerado, versao, m_migracao->EstaMigrandoInventario);
         frmInconsistenciasMigracao = &d;
         MostraRelatorio()(d);
         frmInconsistenciasMigracao = nullptr;

@@ -52,7 +52,7 @@ class TfrmInconsistenciasMigracao : public QDialog
     Q_OBJECT
 public:
     TfrmInconsistenciasMigracao(QWidget *pPai, const QStringList &pLog, const QString &pArquivoLog,
-                                const QString &pArquivoTexto, const QString &pVersao);
+                                const QString &pArquivoTexto, const QString &pVersao, bool pSomenteInventario = false);
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
     QPlainTextEdit *memo;
     QPushButton *SalvarRelatorio, *btnClose;

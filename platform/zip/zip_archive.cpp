@@ -248,6 +248,10 @@ struct StreamSource
             st->comp_method = ZIP_CM_STORE;
             st->encryption_method = ZIP_EM_NONE;
             st->valid = ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+            if (const qint64 tamanho = self->stream->size(); tamanho >= 0) {
+                st->size = zip_uint64_t(tamanho);
+                st->valid |= ZIP_STAT_SIZE;
+            }
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:

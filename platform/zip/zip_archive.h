@@ -56,6 +56,9 @@ public:
     virtual qint64 read(char *data, qint64 max) = 0;
     //! Called after the last read, also after a failure.
     virtual void close() {}
+    //! How many bytes the stream gives, when known before it is read (negative: not known). A
+    //! known size keeps 64-bit size fields out of the entry's headers.
+    virtual qint64 size() const { return -1; }
 };
 
 class ZipWriter

@@ -4,6 +4,9 @@
 // start of each case; the files to add are built from its lines.
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "database/tabela_auto_incremento.h"
+#include "periods/registros_periodo.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -468,6 +471,54 @@ TEST_F(AdicaoDocumentos, ArquivoTextoImportaSoOsBlocosEE8)
     EXPECT_EQ(coluna(s("select T370_NUM_DOC from T370_LANCNF where T000_MOVIMENTO = %1 order by 1").arg(m)),
               (QStringList{s("1"), s("2"), s("201"), s("202")}));
     EXPECT_EQ(coluna(s("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)), notasAntes);
+}
+
+// A participant whose code is a CNPJ (14 digits, beyond the counters' range) leaves the period's
+// code counters where the whole-file import would: never below what they were, never negative,
+// and the next participant code drawn is a positive number.
+TEST_F(AdicaoDocumentos, CodigoDeCatorzeDigitosNaoEstragaOsContadores)
+{
+    const QString cnpj = s("11222333000181");
+    QStringList l = bloco0();
+    for (QString &linha : l)
+        if (linha.startsWith(s("|0000|")))
+            linha.replace(s("|0|30|"), s("|0|20|"));
+    QStringList c = bloco(QLatin1Char('C'));
+    for (QString &linha : c)
+        linha.replace(s("|000000001|"), s("|000000401|")).replace(s("|000000002|"), s("|000000402|"));
+    QStringList e = bloco(QLatin1Char('E'));
+    for (QString &linha : e)
+        linha.replace(s("|000000001|"), s("|000000301|")).replace(s("|000000002|"), s("|000000302|"));
+    l << c << s("|D001|1|") << s("|D990|2|") << e << s("|G001|1|") << s("|G990|2|") << s("|H001|1|") << s("|H990|2|")
+      << s("|8001|1|DV|") << s("|8990|2|");
+    // The participant of the first entry, used by the file's documents.
+    QString codigo;
+    for (const QString &linha : e)
+        if (codigo.isEmpty() && linha.startsWith(s("|E020|")))
+            codigo = linha.section(QLatin1Char('|'), 4, 4);
+    ASSERT_FALSE(codigo.isEmpty());
+    const QString antigo = QLatin1Char('|') + codigo + QLatin1Char('|');
+    int trocados = 0;
+    for (QString &linha : l) {
+        trocados += linha.count(antigo);
+        linha.replace(antigo, QLatin1Char('|') + cnpj + QLatin1Char('|'));
+    }
+    ASSERT_GT(trocados, 1);
+    const QString a = pastaTemp + s("/cnpj_como_codigo.txt");
+    gravaArquivo(a, l);
+
+    TTabelaAutoIncremento &gerador = dm().GeradorChaves();
+    const QString part = registros::contadorParticipante(m), nat = registros::contadorNatureza(m);
+    const int partAntes = gerador.getID(part, s("T110_COD_PART"));
+    const int natAntes = gerador.getID(nat, s("T115_COD_NAT"));
+    const TResultadoAdicao r = adiciona(opcoes(modo_adicao::ArquivoTexto, a, "D"));
+    ASSERT_TRUE(r.Adicionado) << r.Erro.toStdString() << (r.Criticas.empty() ? "" : r.Criticas[0].mensagem.toStdString());
+    EXPECT_GE(gerador.getID(part, s("T110_COD_PART")), std::max(partAntes, 0));
+    EXPECT_GE(gerador.getID(nat, s("T115_COD_NAT")), std::max(natAntes, 0));
+    bool ok = false;
+    const qint64 proximo = registros::proximoCodigoParticipante(dm().sqlCon, gerador, m).toLongLong(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_GT(proximo, 0);
 }
 
 // The capsule's index against the period: the name in another letter case passes, an index

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>

@@ -306,12 +306,51 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
             if (TParam *p = ParamsSql.FindParam(c))
                 p->setValue(v);
         }
-    } else if (!chavesNomeiamALinha(Tabela) && !temCondicaoExtra(sqldsUpdate.CommandText())) {
-        // Only a class whose update carries a condition of its own rewrites its rows by drawn keys.
-        throw EDatabaseError(QStringLiteral("A tabela %1 já tem uma linha com a chave %2 e não tem chave alternativa "
-                                            "que diga se é o mesmo registro; o registro não foi gravado.")
-                                 .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, chaves)),
-                             {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
+    } else if (!chavesNomeiamALinha(Tabela)) {
+        const auto recusa = [&] {
+            throw EDatabaseError(QStringLiteral("A tabela %1 já tem uma linha com a chave %2 e não tem chave alternativa "
+                                                "que diga se é o mesmo registro; o registro não foi gravado.")
+                                     .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, chaves)),
+                                 {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
+        };
+        // Only a class whose update carries a condition of its own rewrites its rows by drawn keys
+        // (a recomputation over the same keys), and only the row those keys name: one that is
+        // there, and whose record key, when the record has one, is this record's.
+        if (!temCondicaoExtra(sqldsUpdate.CommandText()))
+            recusa();
+        QStringList proprias;
+        if (const TRegistroZET *r = Tabela.getRegistro(0))
+            for (const QString &campo : r->CamposChave.split(QRegularExpression(QStringLiteral("[|;, ]")), Qt::SkipEmptyParts))
+                if (Tabela.getCampoByName(Tabela.Apelido + QLatin1Char('_') + campo))
+                    proprias << Tabela.Apelido + QLatin1Char('_') + campo;
+        QStringList onde, selecao{QStringLiteral("1")};
+        for (const QString &c : chaves)
+            onde << nomeSQL(c) + QStringLiteral(" = :") + c;
+        for (const QString &c : proprias)
+            selecao << nomeSQL(c);
+        SqlConsulta.Close();
+        SqlConsulta.setCommandText(QStringLiteral("SELECT ") + selecao.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                   nomeSQL(Tabela.NomeCompleto()) + QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND ")));
+        for (const QString &c : chaves) {
+            const TParam *p = sqldsUpdate.Params().FindParam(c);
+            TParam &alvo = SqlConsulta.ParamByName(c);
+            if (p) {
+                alvo.setDataType(p->DataType());
+                alvo.setValue(p->Value());
+            }
+        }
+        SqlConsulta.Open();
+        if (SqlConsulta.RecordCount() == 0)
+            recusa();
+        SqlConsulta.First();
+        for (const QString &c : proprias) {
+            const TParam *p = sqldsUpdate.Params().FindParam(c);
+            const TField &guardado = SqlConsulta.FieldByName(c);
+            const bool nulo = !p || p->IsNull();
+            if (nulo != guardado.IsNull() || (!nulo && p->AsString().trimmed() != guardado.AsString().trimmed()))
+                recusa();
+        }
+        SqlConsulta.Close();
     }
     const qint64 linhas = sqldsUpdate.ExecSQL();
     if (linhas != 1 && !(linhas == 0 && temCondicaoExtra(sqldsUpdate.CommandText())))

@@ -334,6 +334,57 @@ TEST_F(RegistroSql, KeylessChildCollidingWithASiblingIsRefused)
     EXPECT_EQ(ajustes->FieldByName(s("T386_UF_AJ")).AsString(), s("RJ"));
 }
 
+// The incentive calculations rewrite their rows by drawn keys (a recomputation over the same
+// keys), but only a row that is there: a duplicate that meets no row at the drawn keys, which the
+// update under its own condition would pass with nothing written, is refused.
+TEST_F(RegistroSql, KeylessChildWithOwnConditionCollidingIsRefused)
+{
+    TInterfaceRegistro linha(&test::leiaute());
+    preencheLinha(linha, "8500", {{"IND_GIAF", "1"}});
+    auto qaf = criaRegistroDaLinha(classe(u"TQAF"), nullptr, linha);
+    const TParams &chavesQaf = grava(reg(qaf), 1);
+    preencheLinha(linha, "8545", {{"COD_BF_ICMS", "IN001"}, {"IND_AP", "1"}, {"IND_ESP", "0"}});
+    auto apuracao = criaRegistroDaLinha(classe(u"TQAFApuracao"), qaf.get(), linha);
+    const TParams &chavesApuracao = grava(reg(apuracao), 1, &chavesQaf);
+    auto calculo = [&](const char *valor) {
+        preencheLinha(linha, "8570", {{"G1_01", valor}});
+        return criaRegistroDaLinha(classe(u"TQAFApuracaoCaldrimIndCP"), apuracao.get(), linha);
+    };
+    grava(reg(calculo("10,00")), 1, &chavesApuracao);
+    TTabela &t = tabela("QAFAPURACAOCALDRIMINDCP");
+    ASSERT_TRUE(t.TemIncremento);
+    ASSERT_TRUE(t.AlternateKeyCompleto().trimmed().isEmpty());
+    const auto linhas = [&] {
+        QStringList out;
+        auto ds = le(s("SELECT T002_1_INCREMENTO, T819_G1_01 FROM T819_QAFAPURACAOCALDRIMINDCP ORDER BY 1"));
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->Fields(0).AsString() + s(":") + ds->Fields(1).AsString();
+        return out;
+    };
+    const int contador = t.IdSeq;
+    // The recomputation over the same keys rewrites the row.
+    t.IdSeq = contador - 1;
+    EXPECT_NO_THROW(grava(reg(calculo("15,00")), 1, &chavesApuracao));
+    const QStringList antes = linhas();
+    ASSERT_EQ(antes.size(), 1);
+    EXPECT_TRUE(antes.front().endsWith(s(":15"))) << antes.front().toStdString();
+
+    // A duplicate that names no row at the drawn keys.
+    t.IdSeq = contador + 10;
+    auto nova = calculo("40,00");
+    TParams &lote = *lotes[t.Nome];
+    reg(nova).ResgataParametroSql(t, insert, 1, lote, &chavesApuracao, &update);
+    ASSERT_FALSE(reg(nova).Classe().CondicaoUpdate.isEmpty());
+    const EDatabaseError duplicado(s("violation of PRIMARY or UNIQUE KEY constraint \"PK_T819\""));
+    try {
+        TZetReg::TratamentoRegDuplicado(t, duplicado, duplicado.message(), update, consulta, lote);
+        ADD_FAILURE() << "the duplicate passed with nothing written";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(s("T819_QAFAPURACAOCALDRIMINDCP"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(linhas(), antes);
+}
+
 // A keyless record that its parent row holds once (the apuração of an E300, in a table without
 // increment; the joint note of an invoice, numbered by increment) is its own row when its drawn
 // keys meet a stored one: that row is updated in place.

@@ -122,11 +122,6 @@ QStringList TAmbienteImportacao::esquemaComplementar()
            QStringList{
                QStringLiteral("create table T371_LANCNFVALORPARCIAL (") + chave +
                    QStringLiteral("T371_IND_PETR smallint") + pk("T371"),
-               QStringLiteral("create table TA02_PARTICIPANTE_PRUMO (") + chave +
-                   QStringLiteral("TA02_COD_PART varchar(60), TA02_NOME varchar(100), TA02_COD_PAIS integer, TA02_CNPJ "
-                                  "varchar(14), "
-                                  "TA02_CPF varchar(11), TA02_IE varchar(14), TA02_UF varchar(2)") +
-                   pk("TA02"),
            };
 }
 

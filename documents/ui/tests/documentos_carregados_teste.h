@@ -32,7 +32,7 @@ class TAmbienteDocumentosCarregados : public TAmbientePeriodoImportado
 public:
     void prepara()
     {
-        preparaEm("documentos_carregados_ui", true);
+        preparaEm("documentos_carregados_ui");
         combos = std::make_unique<TDMCombos>(&fixture->dm());
         combos->CarregarTabelasAuxiliares();
     }

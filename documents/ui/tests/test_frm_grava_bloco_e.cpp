@@ -32,7 +32,7 @@ QString s(const char *t) { return QString::fromUtf8(t); }
 class AmbienteGravaBlocoE : public TAmbientePeriodoImportado
 {
 public:
-    void prepara() { preparaEm("form_grava_bloco_e", true); }
+    void prepara() { preparaEm("form_grava_bloco_e"); }
 };
 
 // The period's pending documents: for each pair, its sequence and document value ("null": none);

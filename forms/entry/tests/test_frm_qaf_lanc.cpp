@@ -381,18 +381,6 @@ TEST_F(QAFLancamentosComLinhas, ValorParcialAbreComoFormaSimples)
 TEST_F(QAFLancamentos, LancamentoDaGravacaoDosPendentesNasSuasPaginas)
 {
     beneficios();
-    {
-        // The tables of the loaded documents' participants and natures, as the loading creates them.
-        trabalho::TComando cmd(dm->sqlCon);
-        for (QString ddl : schemaScript(tabelasDocumentosCarregados(layoutTables(dm->Contexto()->Tabelas())))) {
-            if (ddl.startsWith(QLatin1String("SET TERM")))
-                continue;
-            ddl.chop(1);
-            trabalho::TTransacao t(dm->sqlCon);
-            cmd.executa(ddl);
-            t.confirma();
-        }
-    }
     executa({sql("insert into T107_BENEFICIOFISCAL (T000_MOVIMENTO, T001_SEQUENCIAL, T107_COD_BF_ICMS) values (%1, 1, 'IN001')"),
              sql("insert into T301_DOCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T301_IND_OPER, T301_IND_EMIT, T301_COD_PART, T301_COD_MOD, "
                  "T301_COD_SIT, T301_SER, T301_NUM_DOC, T301_DT_DOC, T301_VL_DOC, T301_VL_MERC, T301_IND_CONV) "

@@ -4,6 +4,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QLineEdit>
+#include <QTableView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -177,7 +177,9 @@ TEST_F(JanelaMigracaoZET, ExecucaoComRelatorioECaptura)
     EXPECT_TRUE(rotulos[1].startsWith(s("Foram encontradas algumas inconsistências durante o processo de migração de dados do ZET 2003 para o ZET v")));
     EXPECT_EQ(rotulos[2], s("Foi gerado um arquivo com as inconsistências em \"") + log + s("\""));
     EXPECT_EQ(rotulos[3], s("Os demais dados foram gravados em arquivo-texto na pasta \"") + gerado + s("\""));
-    EXPECT_EQ(memo, s("Inconsistência no cadastro de participante - O registro será ignorado!\n"));
+    // The installation has no older municipality table: the taxpayer's municipality is told too.
+    EXPECT_TRUE(memo.endsWith(s("Inconsistência no cadastro de participante - O registro será ignorado!\n"))) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(s("Motivo : O município de código \"001\" do ZET1 não tem correspondente"))) << memo.toStdString();
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Migração concluída com sucesso.\r\nO arquivo gerado foi ") + gerado);
     EXPECT_NE(form->edtTempoInicio->text(), s("00:00:00"));
     EXPECT_EQ(form->ModeloMovimentos->rowCount(), 1) << "the grids stay on the migrated taxpayer";
@@ -190,6 +192,19 @@ TEST_F(JanelaMigracaoZET, ExecucaoComRelatorioECaptura)
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(pasta) + s("/migracao_zet.png")));
     }
+}
+
+// The report of an inventory-only migration says its file is no period to import and what the
+// user can do with it; the report of a whole period keeps its import notice.
+TEST(RelatorioMigracao, ArquivoSoDeInventarioNaoSeDizProntoParaImportar)
+{
+    const QStringList log{s("Inconsistência no cadastro de participante - O registro será ignorado!"), QString()};
+    TfrmInconsistenciasMigracao inventario(nullptr, log, s("/tmp/log.txt"), s("/tmp/arquivo.txt"), s("1.0"), true);
+    EXPECT_FALSE(inventario.Label5->text().contains(s("pronto para ser importado")));
+    EXPECT_TRUE(inventario.Label5->text().contains(s("apenas o inventário (conteúdo 21)"))) << inventario.Label5->text().toStdString();
+    EXPECT_TRUE(inventario.Label6->text().startsWith(s("Guarde-o como registro do inventário migrado")));
+    TfrmInconsistenciasMigracao periodo(nullptr, log, s("/tmp/log.txt"), s("/tmp/arquivo.txt"), s("1.0"));
+    EXPECT_EQ(periodo.Label5->text(), s("Este arquivo está pronto para ser importado pelo ZET 2012."));
 }
 
 } // namespace

@@ -287,7 +287,7 @@ TEST_F(JanelaRestauracao, UmArquivoRecusadoNaAdmissaoMostraARecusaComoStatus)
     EXPECT_TRUE(status(s("sem_versao.bkp")).startsWith(s("Erro na leitura do arquivo de cópia de segurança: \rMensagem (")) &&
                 status(s("sem_versao.bkp")).contains(s("não tem a versão dos dados")))
         << status(s("sem_versao.bkp")).toStdString();
-    EXPECT_TRUE(status(s("lixo.bkp")).contains(s("não é um arquivo compactado zip"))) << status(s("lixo.bkp")).toStdString();
+    EXPECT_TRUE(status(s("lixo.bkp")).contains(s("não é uma cópia de segurança válida: está danificado ou incompleto"))) << status(s("lixo.bkp")).toStdString();
     EXPECT_EQ(status(s("bom.bkp")), s("Restaurado com sucesso"));
     EXPECT_TRUE(form->UltimoResumo().startsWith(s("Processo de restauração de cópias de segurança finalizado com 3 erro(s)!")))
         << form->UltimoResumo().toStdString();

@@ -408,6 +408,8 @@ TEST_F(FormAdicao, PrumoAdicionaAsNotasEAtualizaOsProdutos)
 {
     const int m = novoPeriodo();
     segredosMidia();
+    // A database made before the loaded documents' tables were in every database: the add makes them.
+    executa({s("drop table TA02_PARTICIPANTE_PRUMO"), s("drop table TA03_NATUREZAOPERACAO_PRUMO")});
     // The period's own items under another code, and its product without NCM and unit; a second
     // product whose code differs by an apostrophe.
     executa({s("update T309_DOCNFITEM set T309_COD_ITEM = 'OUTRO' where T000_MOVIMENTO = %1").arg(m),
@@ -448,6 +450,9 @@ TEST_F(FormAdicao, PrumoAdicionaAsNotasEAtualizaOsProdutos)
                        "T000_MOVIMENTO = %1 order by T112_COD_ITEM")
                          .arg(m)),
               (QStringList{s("ITEM'000001:nulo:KG"), s("ITEM000001:94013090:UN")}));
+    EXPECT_EQ(coluna(s("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in ('TA02_PARTICIPANTE_PRUMO', "
+                       "'TA03_NATUREZAOPERACAO_PRUMO')")),
+              QStringList{s("2")});
 }
 
 // Mode 287 in a blocked period: the capsule of the period's own generation (its name in other
