@@ -17,6 +17,8 @@ const TFonte kCabecalho{TFace::Fixa, 8, false};
 const TFonte kCabecalhoNegrito{TFace::Fixa, 8, true};
 const TFonte kCorpo{TFace::Fixa, 7, false};
 const TFonte kCorpoNegrito{TFace::Fixa, 7, true};
+//! The column headings: two lines under the group title, each whole in the heading band.
+const TFonte kTituloColuna{TFace::Fixa, 6, true};
 const TEstiloTexto kUmaLinha{false, true, 0};
 const TEstiloTexto kLivre{false, false, 0};
 constexpr Qt::Alignment kEsquerda = Qt::AlignLeft | Qt::AlignVCenter;
@@ -288,11 +290,11 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
     d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito,
             kUmaLinha);
     d.texto(kXValores, 1, 5 * kLarguraValor, 10, QStringLiteral("ICMS - VALORES FISCAIS"), Qt::AlignCenter,
-            kCorpoNegrito, kUmaLinha);
+            kTituloColuna, kUmaLinha);
     d.linha(kXValores, 11, w, 11);
     for (int i = 0; i < 5; ++i)
         d.texto(kXValores + i * kLarguraValor, 11, kLarguraValor - 2, 20,
-                m_folha.TitulosValores[size_t(i)].join(QLatin1Char('\n')), kDireita, kCorpoNegrito,
+                m_folha.TitulosValores[size_t(i)].join(QLatin1Char('\n')), kDireita, kTituloColuna,
                 TEstiloTexto{true, true, 0});
     for (double x : {kXCfop, kXNat, kXValores})
         d.linha(x, 0, x, kTopoGrupos);
@@ -318,7 +320,7 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
             const QString n = parte + QString::number(k);
             d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter,
                     kCorpo, kUmaLinha);
-            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qr_Nat") + n), kEsquerda,
+            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, ajustaTextoCaixa(rotulo(QStringLiteral("qr_Nat") + n), kXValores - kXNat - 6, kAlturaLinha, kCorpo), kEsquerda,
                     kCorpo, kUmaLinha);
             valores(y, n);
         }

@@ -20,6 +20,8 @@ const TFonte kCabecalho{TFace::Fixa, 8, false};
 const TFonte kCabecalhoNegrito{TFace::Fixa, 8, true};
 const TFonte kCorpo{TFace::Fixa, 7, false};
 const TFonte kCorpoNegrito{TFace::Fixa, 7, true};
+//! The column headings: two lines under the group title, each whole in the heading band.
+const TFonte kTituloColuna{TFace::Fixa, 6, true};
 const TEstiloTexto kUmaLinha{false, true, 0};
 const TEstiloTexto kLivre{false, false, 0};
 constexpr Qt::Alignment kEsquerda = Qt::AlignLeft | Qt::AlignVCenter;
@@ -432,16 +434,16 @@ void TfrmRelRegApuracaoIPI::desenhaPagina(TDesenhoBanda &d) const
     d.texto(kXCfop, 0, kXNat - kXCfop, 32, QStringLiteral("CFOP"), Qt::AlignCenter, kCorpoNegrito, kUmaLinha);
     d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito,
             kUmaLinha);
-    d.texto(kXValores, 0, kLarguraValor - 2, 32, t.Contabil.join(QLatin1Char('\n')), kDireita, kCorpoNegrito,
+    d.texto(kXValores, 0, kLarguraValor - 2, 32, t.Contabil.join(QLatin1Char('\n')), kDireita, kTituloColuna,
             TEstiloTexto{true, true, 0});
     const double xFiscais = kXValores + kLarguraValor;
     d.texto(xFiscais, 1, 4 * kLarguraValor, 10, QStringLiteral("IPI - VALORES FISCAIS"), Qt::AlignCenter,
-            kCorpoNegrito, kUmaLinha);
+            kTituloColuna, kUmaLinha);
     d.linha(xFiscais, 11, w, 11);
     const QString fiscais[4] = {QStringLiteral("BASE DE CÁLCULO"), t.Ipi, t.Isentas.join(QLatin1Char('\n')),
                                 QStringLiteral("OUTRAS")};
     for (int i = 0; i < 4; ++i)
-        d.texto(xFiscais + i * kLarguraValor, 11, kLarguraValor - 2, 20, fiscais[i], kDireita, kCorpoNegrito,
+        d.texto(xFiscais + i * kLarguraValor, 11, kLarguraValor - 2, 20, fiscais[i], kDireita, kTituloColuna,
                 TEstiloTexto{true, true, 0});
     for (double x : {kXCfop, kXNat, kXValores, xFiscais})
         d.linha(x, 0, x, kTopoBlocos);
@@ -466,7 +468,7 @@ void TfrmRelRegApuracaoIPI::desenhaPagina(TDesenhoBanda &d) const
             const QString n = parte + QString::number(k);
             d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter,
                     kCorpo, kUmaLinha);
-            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qr_Nat") + n), kEsquerda,
+            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, ajustaTextoCaixa(rotulo(QStringLiteral("qr_Nat") + n), kXValores - kXNat - 6, kAlturaLinha, kCorpo), kEsquerda,
                     kCorpo, kUmaLinha);
             valores(y, n, kCorpo);
         }

@@ -12,6 +12,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/books/rodape_relatorio.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -227,6 +228,7 @@ TEST_F(LivroObservacao, NoveObservacoesEmDuasPaginas)
     EXPECT_EQ(l->TotalPaginasLivro, 2);
     EXPECT_FALSE(l->FlagDividir);
     ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    verificaRelatorio(d->Plano, QStringLiteral("livro_observacao"), 1);
     for (int p = 1; p <= 4; ++p)
         EXPECT_EQ(folhaDaPagina(textoPdf(d->Pdf, p)), QStringLiteral("%1/4").arg(p)) << p;
     const QString p1 = textoPdf(d->Pdf, 2), p2 = textoPdf(d->Pdf, 3);
