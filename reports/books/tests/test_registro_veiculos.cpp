@@ -260,6 +260,8 @@ TEST_F(RegistroVeiculos, PaginaCheiaEmSimbolosLadoALadoComACargaDaPagina)
     // Too long for one symbol, each full page prints its payload over symbols side by side, and a
     // reader joining them from left to right gets the payload back.
     EXPECT_TRUE(d->Plano.Avisos.isEmpty()) << d->Plano.Avisos.join(QLatin1Char('\n')).toStdString();
+    verificaPaginas(d->Plano, QStringLiteral("registro_veiculos_gerado"), {1, 2});
+    gravaFiguraPagina(d->Plano, 1, QStringLiteral("registro_veiculos_simbolos"));
     for (int p = 2; p <= 3; ++p) {
         SCOPED_TRACE(p);
         EXPECT_FALSE(d->Plano.textoPagina(p - 1).contains(textoErroSimbolo()));
