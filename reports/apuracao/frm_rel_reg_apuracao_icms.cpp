@@ -17,6 +17,8 @@ const TFonte kCabecalho{TFace::Fixa, 8, false};
 const TFonte kCabecalhoNegrito{TFace::Fixa, 8, true};
 const TFonte kCorpo{TFace::Fixa, 7, false};
 const TFonte kCorpoNegrito{TFace::Fixa, 7, true};
+//! The column headings: two lines under the group title, each whole in the heading band.
+const TFonte kTituloColuna{TFace::Fixa, 6, true};
 const TEstiloTexto kUmaLinha{false, true, 0};
 const TEstiloTexto kLivre{false, false, 0};
 constexpr Qt::Alignment kEsquerda = Qt::AlignLeft | Qt::AlignVCenter;
@@ -262,53 +264,57 @@ void TfrmRelRegApuracaoICMS::DetailBand1BeforePrint()
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void TfrmRelRegApuracaoICMS::desenhaCabecalho(TDesenhoBanda &d) const
+void desenhaCabecalhoApuracao(TDesenhoBanda &d, const TFolhaApuracao &f)
 {
     const double w = d.largura();
     d.retangulo(0, 0, w, 36, 4);
     d.texto(6, 3, 160, 14, QStringLiteral("REGISTRO DE APURAÇÃO "), kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(166, 3, 40, 14, QStringLiteral("ICMS"), kEsquerda, kCabecalhoNegrito, kUmaLinha);
+    d.texto(166, 3, 40, 14, f.Imposto, kEsquerda, kCabecalhoNegrito, kUmaLinha);
     d.texto(300, 3, 130, 14, QStringLiteral("NOME EMPRESARIAL:"), kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(430, 3, w - 436, 14, m_nome, kEsquerda, kCabecalhoNegrito, kUmaLinha);
-    d.texto(6, 19, 290, 14, m_folha.Operacao, kEsquerda, kCabecalhoNegrito, kUmaLinha);
-    d.texto(300, 19, 200, 14, QStringLiteral("INSCRIÇÃO ESTADUAL (DV): "), kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(500, 19, 150, 14, m_ie, kEsquerda, kCabecalhoNegrito, kUmaLinha);
-    d.texto(660, 19, 40, 14, m_rotuloDocumento, kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(700, 19, w - 706, 14, m_documento, kEsquerda, kCabecalhoNegrito, kUmaLinha);
+    d.texto(430, 3, w - 436, 14, f.Nome, kEsquerda, kCabecalhoNegrito, kUmaLinha);
+    d.texto(6, 19, 290, 14, f.Operacao, kEsquerda, kCabecalhoNegrito, kUmaLinha);
+    d.texto(300, 19, 200, 14, f.RotuloInscricao, kEsquerda, kCabecalho, kUmaLinha);
+    d.texto(500, 19, 150, 14, f.Inscricao, kEsquerda, kCabecalhoNegrito, kUmaLinha);
+    d.texto(660, 19, 40, 14, f.RotuloDocumento, kEsquerda, kCabecalho, kUmaLinha);
+    d.texto(700, 19, w - 706, 14, f.Documento, kEsquerda, kCabecalhoNegrito, kUmaLinha);
 }
 
-void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
+double desenhaGradeApuracao(TDesenhoBanda &d, const TFolhaApuracao &f)
 {
     const double w = d.largura();
-    const QStringList cinco = m_leiaute.cinco();
-    // Column headings.
+    const auto rotulo = [&f](const QString &n) { return f.Rotulo ? f.Rotulo(n) : QString(); };
+    // Column headings: the values after the first ones under the fiscal title.
     d.retangulo(0, 0, w, 32);
-    d.texto(kXOrigem, 0, kXCfop - kXOrigem, 32, m_folha.ColunaOrigem, Qt::AlignCenter, kCorpoNegrito, kLivre);
+    d.texto(kXOrigem, 0, kXCfop - kXOrigem, 32, f.ColunaOrigem, Qt::AlignCenter, kCorpoNegrito, kLivre);
     d.texto(kXCfop, 0, kXNat - kXCfop, 32, QStringLiteral("CFOP"), Qt::AlignCenter, kCorpoNegrito, kUmaLinha);
-    d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito,
-            kUmaLinha);
-    d.texto(kXValores, 1, 5 * kLarguraValor, 10, QStringLiteral("ICMS - VALORES FISCAIS"), Qt::AlignCenter,
-            kCorpoNegrito, kUmaLinha);
-    d.linha(kXValores, 11, w, 11);
-    for (int i = 0; i < 5; ++i)
-        d.texto(kXValores + i * kLarguraValor, 11, kLarguraValor - 2, 20,
-                m_folha.TitulosValores[size_t(i)].join(QLatin1Char('\n')), kDireita, kCorpoNegrito,
+    d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito, kUmaLinha);
+    const int antes = std::clamp(f.ColunasAntesDoTitulo, 0, 4);
+    const double xFiscais = kXValores + antes * kLarguraValor;
+    for (int i = 0; i < antes; ++i)
+        d.texto(kXValores + i * kLarguraValor, 0, kLarguraValor - 2, 32, f.Titulos[i].join(QLatin1Char('\n')), kDireita, kTituloColuna,
+                TEstiloTexto{true, true, 0});
+    d.texto(xFiscais, 1, (5 - antes) * kLarguraValor, 10, f.TituloFiscais, Qt::AlignCenter, kTituloColuna, kUmaLinha);
+    d.linha(xFiscais, 11, w, 11);
+    for (int i = antes; i < 5; ++i)
+        d.texto(kXValores + i * kLarguraValor, 11, kLarguraValor - 2, 20, f.Titulos[i].join(QLatin1Char('\n')), kDireita, kTituloColuna,
                 TEstiloTexto{true, true, 0});
     for (double x : {kXCfop, kXNat, kXValores})
         d.linha(x, 0, x, kTopoGrupos);
+    if (antes > 0)
+        d.linha(xFiscais, 0, xFiscais, kTopoGrupos);
 
-    const auto valores = [&](double y, const QString &pParte) {
-        for (int i = 0; i < 5; ++i)
-            d.texto(kXValores + i * kLarguraValor, y, kLarguraValor - 2, kAlturaLinha,
-                    rotulo(QStringLiteral("qr_") + cinco[i] + pParte), kDireita, kCorpo, kUmaLinha);
+    const auto valores = [&](double y, const QString &pParte, const TFonte &pFonte) {
+        for (int i = 0; i < 5 && i < f.Colunas.size(); ++i)
+            d.texto(kXValores + i * kLarguraValor, y, kLarguraValor - 2, kAlturaLinha, rotulo(QStringLiteral("qr_") + f.Colunas[i] + pParte), kDireita,
+                    pFonte, kUmaLinha);
     };
     for (int g = 1; g <= 3; ++g) {
         const double topo = topoGrupo(g - 1);
-        const QString parte = grupo(g);
+        const QString parte = TfrmRelRegApuracaoICMS::grupo(g);
         d.retangulo(0, topo, w, 11 * kAlturaLinha);
         // The group's origin, read upwards.
-        d.texto(kXOrigem, topo, kXCfop - kXOrigem, 11 * kAlturaLinha, m_folha.Origens[size_t(g - 1)], Qt::AlignCenter,
-                kCorpoNegrito, TEstiloTexto{true, true, 90});
+        d.texto(kXOrigem, topo, kXCfop - kXOrigem, 11 * kAlturaLinha, f.Origens[g - 1], Qt::AlignCenter, kCorpoNegrito,
+                TEstiloTexto{true, true, 90});
         // The CFOP and description columns run over the nine CFOP lines; the amounts' over all.
         d.linha(kXCfop, topo, kXCfop, topo + 11 * kAlturaLinha);
         d.linha(kXNat, topo, kXNat, topo + 9 * kAlturaLinha);
@@ -316,27 +322,63 @@ void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
         for (int k = 1; k <= 9; ++k) {
             const double y = topo + (k - 1) * kAlturaLinha;
             const QString n = parte + QString::number(k);
-            d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter,
-                    kCorpo, kUmaLinha);
-            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qr_Nat") + n), kEsquerda,
-                    kCorpo, kUmaLinha);
-            valores(y, n);
+            d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter, kCorpo, kUmaLinha);
+            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha,
+                    ajustaTextoCaixa(rotulo(QStringLiteral("qr_Nat") + n), kXValores - kXNat - 6, kAlturaLinha, kCorpo), kEsquerda, kCorpo, kUmaLinha);
+            valores(y, n, kCorpo);
         }
         const double yOutros = topo + 9 * kAlturaLinha, yTotal = topo + 10 * kAlturaLinha;
         d.linha(kXCfop, yOutros, w, yOutros);
-        d.texto(kXCfop + 3, yOutros, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlOutros%1").arg(g)),
-                kEsquerda, kCorpo, kUmaLinha);
-        valores(yOutros, parte + QStringLiteral("Cdg"));
+        if (f.CodigoNaLinhaOutros) {
+            d.texto(kXCfop, yOutros, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + parte + QStringLiteral("Cdg")), Qt::AlignCenter,
+                    kCorpo, kUmaLinha);
+            d.texto(kXNat + 3, yOutros, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qrlOutros%1").arg(g)), kEsquerda, kCorpo,
+                    kUmaLinha);
+        } else {
+            d.texto(kXCfop + 3, yOutros, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlOutros%1").arg(g)), kEsquerda, kCorpo,
+                    kUmaLinha);
+        }
+        valores(yOutros, parte + QStringLiteral("Cdg"), kCorpo);
         d.linha(kXCfop, yTotal, w, yTotal);
-        d.texto(kXCfop + 3, yTotal, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlTotal%1").arg(g)),
-                kEsquerda, kCorpoNegrito, kUmaLinha);
-        valores(yTotal, parte + QStringLiteral("Tot"));
+        d.texto(kXCfop + 3, yTotal, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlTotal%1").arg(g)), kEsquerda, kCorpoNegrito,
+                kUmaLinha);
+        valores(yTotal, parte + QStringLiteral("Tot"), kCorpo);
     }
     const double yGeral = topoGrupo(3) + 2;
     d.retangulo(0, yGeral, w, kAlturaLinha + 2);
-    d.texto(kXCfop + 3, yGeral + 1, kXValores - kXCfop - 6, kAlturaLinha, m_folha.Total, kEsquerda, kCorpoNegrito,
-            kUmaLinha);
-    valores(yGeral + 1, QStringLiteral("TotGeral"));
+    d.texto(kXCfop + 3, yGeral + 1, kXValores - kXCfop - 6, kAlturaLinha, f.Total, kEsquerda, kCorpoNegrito, kUmaLinha);
+    valores(yGeral + 1, QStringLiteral("TotGeral"), f.TotalGeralNegrito ? kCorpoNegrito : kCorpo);
+    return yGeral;
+}
+
+TFolhaApuracao TfrmRelRegApuracaoICMS::folhaApuracao() const
+{
+    TFolhaApuracao f;
+    f.Imposto = QStringLiteral("ICMS");
+    f.Operacao = m_folha.Operacao;
+    f.RotuloInscricao = QStringLiteral("INSCRIÇÃO ESTADUAL (DV): ");
+    f.Nome = m_nome;
+    f.Inscricao = m_ie;
+    f.RotuloDocumento = m_rotuloDocumento;
+    f.Documento = m_documento;
+    f.ColunaOrigem = m_folha.ColunaOrigem;
+    f.Total = m_folha.Total;
+    for (int g = 0; g < 3; ++g)
+        f.Origens[g] = m_folha.Origens[size_t(g)];
+    f.TituloFiscais = QStringLiteral("ICMS - VALORES FISCAIS");
+    for (int i = 0; i < 5; ++i)
+        f.Titulos[i] = m_folha.TitulosValores[size_t(i)];
+    f.Colunas = m_leiaute.cinco();
+    f.Rotulo = [this](const QString &n) { return rotulo(n); };
+    return f;
+}
+
+void TfrmRelRegApuracaoICMS::desenhaCabecalho(TDesenhoBanda &d) const { desenhaCabecalhoApuracao(d, folhaApuracao()); }
+
+void TfrmRelRegApuracaoICMS::desenhaFolha(TDesenhoBanda &d) const
+{
+    const double w = d.largura();
+    const double yGeral = desenhaGradeApuracao(d, folhaApuracao());
 
     // The apuração block in two halves.
     const double yBloco = yGeral + kAlturaLinha + 8, meio = 490, largura = w - meio - 10;

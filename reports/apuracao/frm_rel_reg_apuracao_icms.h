@@ -67,6 +67,35 @@ struct TTextosRodapeApuracao
 //! footer lines.
 void desenhaRodapeApuracao(TDesenhoBanda &d, double y0, const TRodapeRelatorio &r, const TTextosRodapeApuracao &t);
 
+//! What an apuração sheet of the ICMS or of the IPI book prints in its header and in its grid of
+//! CFOP groups; the two books' sheets differ only in these.
+struct TFolhaApuracao
+{
+    //! "ICMS" or "IPI" after "REGISTRO DE APURAÇÃO", the operation, the registration caption.
+    QString Imposto, Operacao, RotuloInscricao;
+    QString Nome, Inscricao, RotuloDocumento, Documento;
+    //! The origin column's heading, the three groups' origins and the grand total's caption.
+    QString ColunaOrigem, Total;
+    QString Origens[3];
+    //! The title over the fiscal values and how many value columns precede it (the IPI book's
+    //! accounting value stands on its own).
+    QString TituloFiscais;
+    int ColunasAntesDoTitulo = 0;
+    //! The five value columns: heading lines and label column names ("qr_" + column + group + line).
+    QStringList Titulos[5];
+    QStringList Colunas;
+    //! The other CFOPs' line prints its code cell (the IPI book's), else its caption spans the code.
+    bool CodigoNaLinhaOutros = false;
+    //! The grand total's values in bold (the IPI book's).
+    bool TotalGeralNegrito = false;
+    //! A label's text by name.
+    std::function<QString(const QString &)> Rotulo;
+};
+//! The header band of an apuração sheet (36 pixels).
+void desenhaCabecalhoApuracao(TDesenhoBanda &d, const TFolhaApuracao &f);
+//! The column headings, the three CFOP groups and the grand total; answers the grand total's top.
+double desenhaGradeApuracao(TDesenhoBanda &d, const TFolhaApuracao &f);
+
 class TfrmRelRegApuracaoICMS
 {
 public:
@@ -111,6 +140,8 @@ public:
 private:
     void desenhaCabecalho(TDesenhoBanda &d) const;
     void desenhaFolha(TDesenhoBanda &d) const;
+    //! What the shared sheet drawer prints of this sheet.
+    TFolhaApuracao folhaApuracao() const;
     void desenhaRodape(TDesenhoBanda &d, double y) const;
 
     TLivroApuracaoICMS &m_livro;

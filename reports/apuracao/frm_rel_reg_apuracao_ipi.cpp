@@ -26,13 +26,11 @@ constexpr Qt::Alignment kEsquerda = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kDireita = Qt::AlignRight | Qt::AlignVCenter;
 
 // Columns of the page, in pixels from the band's left.
-constexpr double kXOrigem = 0, kXCfop = 42, kXNat = 84, kXValores = 420, kLarguraValor = 110;
+constexpr double kXValores = 420, kLarguraValor = 110;
 constexpr double kAlturaLinha = 11;
-constexpr double kTopoBlocos = 34;
 constexpr double kTopoRodape = 545;
 constexpr double kMeio = 490;
 
-double topoBloco(int g) { return kTopoBlocos + g * 11 * kAlturaLinha; }
 
 //! A summary line: its caption and label.
 struct TLinhaResumo
@@ -403,90 +401,42 @@ void TfrmRelRegApuracaoIPI::DetailBand1BeforePrint()
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void TfrmRelRegApuracaoIPI::desenhaCabecalho(TDesenhoBanda &d) const
+TFolhaApuracao TfrmRelRegApuracaoIPI::folhaApuracao() const
 {
     const TTextosPagina &t = textos(m_saidas);
-    const double w = d.largura();
-    d.retangulo(0, 0, w, 36, 4);
-    d.texto(6, 3, 160, 14, QStringLiteral("REGISTRO DE APURAÇÃO "), kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(166, 3, 40, 14, QStringLiteral("IPI"), kEsquerda, kCabecalhoNegrito, kUmaLinha);
-    d.texto(300, 3, 130, 14, QStringLiteral("NOME EMPRESARIAL:"), kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(430, 3, w - 436, 14, rotulo(QStringLiteral("qrlNomeEmpresarial")), kEsquerda, kCabecalhoNegrito,
-            kUmaLinha);
-    d.texto(6, 19, 290, 14, t.Operacao, kEsquerda, kCabecalhoNegrito, kUmaLinha);
-    d.texto(300, 19, 200, 14, t.Registro, kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(500, 19, 150, 14, rotulo(QStringLiteral("qrlInscricaoEstadual")), kEsquerda, kCabecalhoNegrito,
-            kUmaLinha);
-    d.texto(660, 19, 40, 14, rotulo(QStringLiteral("qrlDocumentoLbl")), kEsquerda, kCabecalho, kUmaLinha);
-    d.texto(700, 19, w - 706, 14, rotulo(QStringLiteral("qrlDocumento")), kEsquerda, kCabecalhoNegrito, kUmaLinha);
+    TFolhaApuracao f;
+    f.Imposto = QStringLiteral("IPI");
+    f.Operacao = t.Operacao;
+    f.RotuloInscricao = t.Registro;
+    f.Nome = rotulo(QStringLiteral("qrlNomeEmpresarial"));
+    f.Inscricao = rotulo(QStringLiteral("qrlInscricaoEstadual"));
+    f.RotuloDocumento = rotulo(QStringLiteral("qrlDocumentoLbl"));
+    f.Documento = rotulo(QStringLiteral("qrlDocumento"));
+    f.ColunaOrigem = t.ColunaOrigem;
+    f.Total = t.Total;
+    for (int g = 0; g < 3; ++g)
+        f.Origens[g] = t.Origens[g];
+    // The accounting value on its own, the four fiscal values under one title.
+    f.TituloFiscais = QStringLiteral("IPI - VALORES FISCAIS");
+    f.ColunasAntesDoTitulo = 1;
+    f.Titulos[0] = t.Contabil;
+    f.Titulos[1] = QStringList{QStringLiteral("BASE DE CÁLCULO")};
+    f.Titulos[2] = QStringList{t.Ipi};
+    f.Titulos[3] = t.Isentas;
+    f.Titulos[4] = QStringList{QStringLiteral("OUTRAS")};
+    f.Colunas = colunasRotulo(m_saidas);
+    f.CodigoNaLinhaOutros = true;
+    f.TotalGeralNegrito = true;
+    f.Rotulo = [this](const QString &n) { return rotulo(n); };
+    return f;
 }
+
+void TfrmRelRegApuracaoIPI::desenhaCabecalho(TDesenhoBanda &d) const { desenhaCabecalhoApuracao(d, folhaApuracao()); }
 
 void TfrmRelRegApuracaoIPI::desenhaPagina(TDesenhoBanda &d) const
 {
-    const TTextosPagina &t = textos(m_saidas);
     const double w = d.largura();
-    const QStringList colunas = colunasRotulo(m_saidas);
-    // Column headings: the accounting value on its own, the four fiscal values under one title.
-    d.retangulo(0, 0, w, 32);
-    d.texto(kXOrigem, 0, kXCfop - kXOrigem, 32, t.ColunaOrigem, Qt::AlignCenter, kCorpoNegrito, kLivre);
-    d.texto(kXCfop, 0, kXNat - kXCfop, 32, QStringLiteral("CFOP"), Qt::AlignCenter, kCorpoNegrito, kUmaLinha);
-    d.texto(kXNat + 4, 0, kXValores - kXNat - 8, 32, QStringLiteral("OPERAÇÃO/PRESTAÇÃO"), kEsquerda, kCorpoNegrito,
-            kUmaLinha);
-    d.texto(kXValores, 0, kLarguraValor - 2, 32, t.Contabil.join(QLatin1Char('\n')), kDireita, kCorpoNegrito,
-            TEstiloTexto{true, true, 0});
-    const double xFiscais = kXValores + kLarguraValor;
-    d.texto(xFiscais, 1, 4 * kLarguraValor, 10, QStringLiteral("IPI - VALORES FISCAIS"), Qt::AlignCenter,
-            kCorpoNegrito, kUmaLinha);
-    d.linha(xFiscais, 11, w, 11);
-    const QString fiscais[4] = {QStringLiteral("BASE DE CÁLCULO"), t.Ipi, t.Isentas.join(QLatin1Char('\n')),
-                                QStringLiteral("OUTRAS")};
-    for (int i = 0; i < 4; ++i)
-        d.texto(xFiscais + i * kLarguraValor, 11, kLarguraValor - 2, 20, fiscais[i], kDireita, kCorpoNegrito,
-                TEstiloTexto{true, true, 0});
-    for (double x : {kXCfop, kXNat, kXValores, xFiscais})
-        d.linha(x, 0, x, kTopoBlocos);
-
-    const auto valores = [&](double y, const QString &pParte, const TFonte &pFonte) {
-        for (int i = 0; i < 5; ++i)
-            d.texto(kXValores + i * kLarguraValor, y, kLarguraValor - 2, kAlturaLinha,
-                    rotulo(QStringLiteral("qr_") + colunas[i] + pParte), kDireita, pFonte, kUmaLinha);
-    };
-    for (int g = 1; g <= 3; ++g) {
-        const double topo = topoBloco(g - 1);
-        const QString parte = bloco(g);
-        d.retangulo(0, topo, w, 11 * kAlturaLinha);
-        // The block's origin or destination, read upwards.
-        d.texto(kXOrigem, topo, kXCfop - kXOrigem, 11 * kAlturaLinha, t.Origens[g - 1], Qt::AlignCenter,
-                kCorpoNegrito, TEstiloTexto{true, true, 90});
-        d.linha(kXCfop, topo, kXCfop, topo + 11 * kAlturaLinha);
-        d.linha(kXNat, topo, kXNat, topo + 9 * kAlturaLinha);
-        d.linha(kXValores, topo, kXValores, topo + 11 * kAlturaLinha);
-        for (int k = 1; k <= 9; ++k) {
-            const double y = topo + (k - 1) * kAlturaLinha;
-            const QString n = parte + QString::number(k);
-            d.texto(kXCfop, y, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + n), Qt::AlignCenter,
-                    kCorpo, kUmaLinha);
-            d.texto(kXNat + 3, y, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qr_Nat") + n), kEsquerda,
-                    kCorpo, kUmaLinha);
-            valores(y, n, kCorpo);
-        }
-        const double yOutros = topo + 9 * kAlturaLinha, yTotal = topo + 10 * kAlturaLinha;
-        d.linha(kXCfop, yOutros, w, yOutros);
-        d.texto(kXCfop, yOutros, kXNat - kXCfop, kAlturaLinha, rotulo(QStringLiteral("qr_Cfop") + parte + QStringLiteral("Cdg")),
-                Qt::AlignCenter, kCorpo, kUmaLinha);
-        d.texto(kXNat + 3, yOutros, kXValores - kXNat - 6, kAlturaLinha, rotulo(QStringLiteral("qrlOutros%1").arg(g)),
-                kEsquerda, kCorpo, kUmaLinha);
-        valores(yOutros, parte + QStringLiteral("Cdg"), kCorpo);
-        d.linha(kXCfop, yTotal, w, yTotal);
-        d.texto(kXCfop + 3, yTotal, kXValores - kXCfop - 6, kAlturaLinha, rotulo(QStringLiteral("qrlTotal%1").arg(g)),
-                kEsquerda, kCorpoNegrito, kUmaLinha);
-        valores(yTotal, parte + QStringLiteral("Tot"), kCorpo);
-    }
-    const double yGeral = topoBloco(3) + 2;
-    d.retangulo(0, yGeral, w, kAlturaLinha + 2);
-    d.texto(kXCfop + 3, yGeral + 1, kXValores - kXCfop - 6, kAlturaLinha, t.Total, kEsquerda, kCorpoNegrito,
-            kUmaLinha);
-    valores(yGeral + 1, QStringLiteral("TotGeral"), kCorpoNegrito);
+    const double yGeral = desenhaGradeApuracao(d, folhaApuracao());
 
     const double yBloco = yGeral + kAlturaLinha + 8;
     d.retangulo(0, yBloco, w, kTopoRodape - yBloco - 6);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/apuracao/frm_rel_reg_apuracao_icms.h"
 #include "reports/apuracao/livro_apuracao_ipi.h"
 #include "reports/books/rodape_relatorio.h"
 #include "reports/engine/relatorio.h"
@@ -74,6 +75,8 @@ protected:
 private:
     void desenhaCabecalho(TDesenhoBanda &d) const;
     void desenhaPagina(TDesenhoBanda &d) const;
+    //! What the shared sheet drawer prints of this page.
+    TFolhaApuracao folhaApuracao() const;
     void desenhaResumoEntradas(TDesenhoBanda &d, double y, double meio) const;
     void desenhaResumoSaidas(TDesenhoBanda &d, double y, double meio) const;
 

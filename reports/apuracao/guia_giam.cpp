@@ -538,7 +538,8 @@ double TGuiaGIAM::desenhaDetalhe(TDesenhoBanda *d, int pLinha) const
     // A caption and its value, from left to right; a pair that does not fit goes to the next line.
     const auto par = [&](const QString &pRotulo, const QString &pValor, int pCaracteres, bool pNegrito = false,
                          Qt::Alignment pAlinhamento = kEsquerda) {
-        const double wr = pRotulo.size() * kCaractere + 1, wv = pCaracteres * kCaractere;
+        // A millimetre beyond the characters' widths: the glyphs as drawn run a little past them.
+        const double wr = pRotulo.size() * kCaractere + 1, wv = pCaracteres * kCaractere + 1;
         if (x > 0 && x + wr + wv > w)
             quebra();
         if (d) {

@@ -19,6 +19,8 @@ namespace {
 const TFonte kCelula{TFace::Fixa, 7, false};
 const TFonte kCelulaNegrito{TFace::Fixa, 7, true};
 const TFonte kTitulo{TFace::Fixa, 6, false};
+//! The group headings over several columns, whole in their columns' width.
+const TFonte kTituloGrupo{TFace::Fixa, 5, false};
 constexpr double kLarguraValor = 79;
 //! The right half has twelve amounts: narrower columns in a smaller size.
 constexpr double kLarguraDir = 74;
@@ -426,15 +428,16 @@ void TMapaResumo::defineCelulas()
 
 void TMapaResumo::titulosEsq(TDesenhoBanda &d) const
 {
+    // Three rows under the header's rule, the last one above the frame's bottom.
     const auto t = [&](double x, double w, double y, const char *s) {
-        d.texto(x, y, w, 10, QString::fromUtf8(s), Qt::AlignCenter, kTitulo, TEstiloTexto{false, true, 0});
+        d.texto(x, y - 2, w, 10, QString::fromUtf8(s), Qt::AlignCenter, y == 51 ? kTituloGrupo : kTitulo, TEstiloTexto{false, true, 0});
     };
     t(kSerie, kCro - kSerie, 51, "EQUIPAMENTO EMISSOR DE CUPOM FISCAL");
     t(kSerie, 118, 62, "Nº DE SÉRIE");
     t(kSerie, 118, 72, "DE FABRICAÇÃO");
     t(kCaixa, 26, 62, "Nº");
     t(kCaixa, 26, 72, "CAIXA");
-    t(kCro, kGtIni - kCro, 51, "CONTADORES / MOVIMENTO");
+    t(kCro, kCooIni - kCro, 51, "CONTADORES / MOVIMENTO");
     t(kCro, 43, 62, "REINÍCIO");
     t(kCro, 43, 72, "OPERAÇÃO");
     t(kCrz, 43, 62, "REDUÇÃO ");
@@ -458,7 +461,7 @@ void TMapaResumo::titulosEsq(TDesenhoBanda &d) const
 void TMapaResumo::titulosDir(TDesenhoBanda &d) const
 {
     const auto t = [&](double x, double w, double y, const QString &s) {
-        d.texto(x, y, w, 10, s, Qt::AlignCenter, kTitulo, TEstiloTexto{false, true, 0});
+        d.texto(x, y - 2, w, 10, s, Qt::AlignCenter, kTitulo, TEstiloTexto{false, true, 0});
     };
     t(colunaDireita(0), kLarguraDir, 51, QStringLiteral("VALOR CONTÁBIL"));
     t(colunaDireita(0), kLarguraDir, 62, QStringLiteral("VENDA "));

@@ -11,6 +11,7 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QRegularExpression>
@@ -259,6 +260,7 @@ TEST_F(GuiaGiam, ContentMarkersCountsAndValueAddedComeFromThePeriod)
 TEST_F(GuiaGiam, AnEmptyPeriodPrintsTheEightReportsInOrderWithTheirNotices)
 {
     const auto d = documento();
+    verificaRelatorio(d->plano, QStringLiteral("guia_giam"), 0);
     const QString todas = d->paginas.join(QLatin1Char('\n'));
     // The identification sheet opens the first sheet; the credit block closes it.
     EXPECT_EQ(folhas(*d), (QStringList{QStringLiteral("1/4"), QStringLiteral("1/4"), QStringLiteral("2/4"), QStringLiteral("3/4"), QStringLiteral("4/4")}));

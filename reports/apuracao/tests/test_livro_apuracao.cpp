@@ -14,6 +14,7 @@
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -434,6 +435,7 @@ TEST_F(LivroApuracao, FolhasImprimemLinhasCfopsEContagens)
     descricoes();
     auto d = documento(QStringLiteral("apuracao.pdf"));
     ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    verificaRelatorio(d->Plano, QStringLiteral("livro_apuracao_icms"), 1);
     TfrmRelRegApuracaoICMS &ent = *d->Livro->livro.frmEntradas();
     TfrmRelRegApuracaoICMS &sai = *d->Livro->livro.frmSaidas();
 

@@ -16,6 +16,7 @@
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -358,6 +359,8 @@ TEST_F(LivroApuracaoIPI, BlocosDeCfopTotaisEResumos)
     total(8, "180.00");
     apuracao();
     auto d = documento(QStringLiteral("raipi_blocos.pdf"));
+    verificaRelatorio(d->Plano, QStringLiteral("livro_apuracao_ipi"), 1);
+    gravaFiguraPagina(d->Plano, 2, QStringLiteral("livro_apuracao_ipi_saidas"));
     TLivroApuracaoIPI &b = d->livro();
     const TLinhasRegApuracao &e = b.RelLivroRegEntAqui(), &s = b.RelLivroRegSaiAqui();
     ASSERT_EQ(e.RecordCount(), 36);

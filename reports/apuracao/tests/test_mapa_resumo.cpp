@@ -11,6 +11,7 @@
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -356,6 +357,7 @@ TEST_F(MapaResumo, ReducoesTotaisDoDiaEDoMes)
 
     // The printed pages: headings, captions in order, a blank observation blank.
     ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    verificaRelatorio(d->Plano, QStringLiteral("mapa_resumo"), 1);
     const QString esq = textoPdf(d->Pdf, 2), dir = textoPdf(d->Pdf, 3);
     EXPECT_TRUE(esq.contains(QRegularExpression(QStringLiteral("MAPA-RESUMO DE ECF\\s+ICMS\\s+SAÍDAS E PRESTAÇÕES"))));
     for (const char *titulo : {"17,00%", "12,00%", "07,00%", "DEMAIS %"})

@@ -12,6 +12,7 @@
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -369,6 +370,7 @@ TEST_F(MapaResumoOperacoes, CabecalhoMaisAltoNaPrimeiraFolhaDaParte1)
     auto d = documento(*m);
     ASSERT_EQ(m->TotalFolhas(), 9);
     ASSERT_EQ(d->Plano.quantidadePaginas(), 9);
+    verificaRelatorio(d->Plano, QStringLiteral("mapa_resumo_operacoes"), 1);
     const double u = kMmPorUnidadeMro;
     struct Caso
     {

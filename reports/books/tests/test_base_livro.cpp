@@ -18,6 +18,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -289,6 +290,62 @@ TEST_F(BaseLivro, CadaPaginaMostraACargaDasSuasLinhas)
     // Both terms carry their own symbol.
     EXPECT_FALSE(d->Plano.simboloPagina(0).isEmpty());
     EXPECT_FALSE(d->Plano.simboloPagina(5).isEmpty());
+}
+
+namespace {
+//! A text field as the payloads write it: cut or padded to the width, every blank a zero.
+QString campoComZeros(const QString &pValor, int pLargura)
+{
+    return pValor.left(pLargura).leftJustified(pLargura, QLatin1Char(' ')).replace(QLatin1Char(' '), QLatin1Char('0'));
+}
+//! What a reader keeps of a payload: capitals and digits only.
+QString soAlfanumericos(const QString &pTexto)
+{
+    QString r;
+    for (const QChar c : pTexto.toUpper())
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            r += c;
+    return r;
+}
+} // namespace
+
+TEST_F(BaseLivro, CargaDosTermosMontadaDosCamposDaIdentificacao)
+{
+    gera();
+    auto l = livro(3);
+    auto d = documento(*l, QStringLiteral("termos_carga.pdf"));
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    // The period's identification as stored, and no signature yet.
+    QString ie, uf, nome, cnpj, nire, endereco, bairro, municipio;
+    trabalho::TComando(dm().sqlCon)
+        .linhas(QStringLiteral("select T101_IE, T101_UF, T101_NOME_EMPR, T101_CNPJ, T101_NIRE, T101_END, T101_BAIRRO, T101_COD_MUN "
+                               "from T101_IDENTIFICACAO where T000_MOVIMENTO = :M"),
+                {{"M", FbValue(ambiente->movimento)}}, [&](const TDataSet &ds) {
+                    const auto t = [&ds](const char *c) { return ds.FieldByName(QLatin1String(c)).AsString(); };
+                    ie = t("T101_IE"), uf = t("T101_UF"), nome = t("T101_NOME_EMPR"), cnpj = t("T101_CNPJ"), nire = t("T101_NIRE"),
+                    endereco = t("T101_END"), bairro = t("T101_BAIRRO"), municipio = t("T101_COD_MUN");
+                });
+    ASSERT_FALSE(ie.isEmpty());
+    const QHash<QString, QString> codigosUF = {{QStringLiteral("MS"), QStringLiteral("26")}, {QStringLiteral("SP"), QStringLiteral("40")},
+                                               {QStringLiteral("DV"), QStringLiteral("30")}};
+    ASSERT_TRUE(codigosUF.contains(uf.trimmed().toUpper())) << uf.toStdString();
+    QString inscricao = ie;
+    inscricao.remove(QRegularExpression(QStringLiteral("[A-Za-z]")));
+    // Registration in 14 behind zeros, state, signer's CPF (none: 11 zeros), signing date mmdd (none:
+    // the zero date), then the book, the empty model, name, CNPJ, NIRE, address, district, city, signer
+    // and certificate, each cut or zero-filled to its width.
+    const QString carga = soAlfanumericos(inscricao.rightJustified(14, QLatin1Char('0')) + codigosUF.value(uf.trimmed().toUpper()) +
+                                          QString(11, QLatin1Char('0')) + QStringLiteral("1230") + campoComZeros(l->NomeLivro, 35) +
+                                          QStringLiteral("00") + campoComZeros(nome, 60) + campoComZeros(cnpj, 14) + campoComZeros(nire, 11) +
+                                          campoComZeros(endereco, 40) + campoComZeros(bairro, 20) + campoComZeros(municipio, 30) +
+                                          QString(100, QLatin1Char('0')) + QString(40, QLatin1Char('0')));
+    for (const int p : {0, 3}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(d->Plano.simboloPagina(p).toStdString(), carga.toStdString());
+        const std::vector<QByteArray> lidos = simbolosDaPagina(d->Pdf, p + 1);
+        ASSERT_EQ(lidos.size(), 1u);
+        EXPECT_EQ(lidos[0].toStdString(), carga.toStdString());
+    }
 }
 
 TEST_F(BaseLivro, ModoMilhar)

@@ -14,6 +14,7 @@
 #include "reports/books/rodape_relatorio.h"
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -296,6 +297,7 @@ TEST_F(LivroCombustiveis, DiaQueTransbordaGanhaPaginaDeContinuacao)
     ASSERT_EQ(l->Continuacoes().size(), 1);
     EXPECT_TRUE(l->Continuacoes()[0].contains(QStringLiteral("02/03/2015")));
     ASSERT_EQ(doc->Plano.quantidadePaginas(), 3);
+    verificaRelatorio(doc->Plano, QStringLiteral("livro_combustiveis"), 0);
     for (int p = 1; p <= 3; ++p)
         EXPECT_TRUE(textoPdf(doc->Pdf, p).contains(QStringLiteral("%1/3").arg(p))) << p;
 }

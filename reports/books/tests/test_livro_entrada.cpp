@@ -11,12 +11,14 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/books/rodape_relatorio.h"
 #include "reports/engine/relatorio.h"
+#include "reports/books/gerador_cod_barras.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 #include "reports/books/tests/pdf_livro_teste.h"
 
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -405,6 +407,66 @@ TEST_F(LivroEntrada, SimboloDeCadaPaginaCarregaAsSuasLinhas)
     EXPECT_EQ(texto1.contains(QStringLiteral("44.555.666/0001-99")), carga1.contains(QStringLiteral("44555666000199")));
     EXPECT_EQ(texto3.contains(QStringLiteral("44.555.666/0001-99")), carga3.contains(QStringLiteral("44555666000199")));
     EXPECT_NE(carga1, carga3);
+}
+
+TEST_F(LivroEntrada, CargaDasPaginasMontadaDosCamposDasLinhas)
+{
+    gera();
+    for (int k = 0; k < 30; ++k)
+        ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = AmbienteEntrada::v(1000 + k)});
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas_carga.pdf"));
+    removeNotasDe(1000);
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 6);
+    const auto &linhas = l->Entrada().linhas().Linhas;
+    const std::vector<qint32> &ordem = l->Ordem();
+    // The rows the pages print: data rows, then fillers; the closing row prints on none.
+    const int impressas = int(ordem.size()) - 1;
+    ASSERT_EQ(impressas, 2 * l->LinhasPorPagina);
+    ASSERT_EQ(linhas[size_t(ordem.back())].Tipo, tipo_linha::Encerramento);
+    const auto digitos = [](const QString &t) {
+        QString r;
+        for (const QChar c : t.toUpper())
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+                r += c;
+        return r;
+    };
+    const QHash<QString, QString> uf = {{QStringLiteral("SP"), QStringLiteral("40")}, {QStringLiteral("MS"), QStringLiteral("26")},
+                                        {QStringLiteral("DV"), QStringLiteral("30")}, {QStringLiteral("RJ"), QStringLiteral("33")}};
+    const auto cabecalho = [](int pFolha) {
+        return QStringLiteral("00032015%1").arg(pFolha, 5, 10, QLatin1Char('0')) + QStringLiteral("18991230") + QString(2 + 20 + 18 + 20, QLatin1Char('0'));
+    };
+    const auto valor = [](qint64 c) { return QString::number(c).rightJustified(10, QLatin1Char('0')); };
+    for (int pagina = 0; pagina < 2; ++pagina) {
+        SCOPED_TRACE(pagina);
+        QString esquerda = cabecalho(2 * pagina + 1), direita = cabecalho(2 * pagina + 2);
+        for (int i = pagina * l->LinhasPorPagina; i < (pagina + 1) * l->LinhasPorPagina; ++i) {
+            const TLinhaEntrada &e = linhas[size_t(ordem[size_t(i)])];
+            // The left page takes every row but the last one the pages print; a filler takes
+            // the zero date, no species, no number, no document, no registration and no state.
+            if (i < impressas - 1) {
+                QString ie = e.Insc_Estadual;
+                ie.remove(QRegularExpression(QStringLiteral("[A-Za-z]")));
+                const QString data = e.Data_Entrada.isValid() ? e.Data_Entrada.toString(QStringLiteral("MMdd")) : QStringLiteral("1230");
+                const QString numero = e.Num_Documento == 0 && e.Tipo == tipo_linha::Complementar ? QString(9, QLatin1Char('0'))
+                                                                                                  : QString::number(e.Num_Documento).leftJustified(9, QLatin1Char('0'), true);
+                esquerda += data + TGeradorCodBarras::FmtEspecieAlfParaEspecieNum(e.Especie) + numero +
+                            e.CNPJ.left(14).leftJustified(14, QLatin1Char('0')).replace(QLatin1Char(' '), QLatin1Char('0')) +
+                            (e.Insc_Estadual.toUpper().contains(QLatin1String("ISENTO")) ? QString(14, QLatin1Char('9'))
+                                                                                          : ie.rightJustified(14, QLatin1Char(' ')).left(14).replace(QLatin1Char(' '), QLatin1Char('0'))) +
+                            uf.value(e.UF.trimmed().toUpper().left(2), QStringLiteral("00"));
+                if (e.Tipo == tipo_linha::Complementar)
+                    EXPECT_TRUE(e.Insc_Estadual.isEmpty() && e.CNPJ.isEmpty()) << "a filler carries no registration";
+            }
+            direita += valor(e.Valor_Contabil) + valor(e.Base_Calc) + valor(e.ICMS_Cred) + valor(e.ICMS_Fonte) + valor(e.ICMS_Ent);
+        }
+        esquerda = digitos(esquerda);
+        direita = digitos(direita);
+        EXPECT_EQ(d->Plano.simboloPagina(2 * pagina + 1).toStdString(), esquerda.toStdString());
+        EXPECT_EQ(d->Plano.simboloPagina(2 * pagina + 2).toStdString(), direita.toStdString());
+        EXPECT_EQ(cargaDaPagina(d->Pdf, 2 * pagina + 2).toStdString(), esquerda.toStdString());
+        EXPECT_EQ(cargaDaPagina(d->Pdf, 2 * pagina + 3).toStdString(), direita.toStdString());
+    }
 }
 
 TEST_F(LivroEntrada, PaginasPlanejadasSemFaltasDeLeiaute)

@@ -12,6 +12,7 @@
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -518,6 +519,8 @@ TEST_F(LivroInventarioImpresso, PaginasIntermediariasDasSecoesTemCabecalhoERotul
     const int n = 2 + 2 + 2 + 2 + 1;
     ASSERT_EQ(d->Plano.quantidadeFolhas(), n);
     ASSERT_EQ(d->Plano.quantidadePaginas(), 1 + 2 + 2 + 4 + 2 + 1);
+    verificaRelatorio(d->Plano, QStringLiteral("livro_inventario"), 5);
+    gravaFiguraPagina(d->Plano, 1, QStringLiteral("livro_inventario_por_data"));
     const QStringList &pg = d->Paginas;
     // Each date group on its page with its header.
     EXPECT_TRUE(pg[1].contains(TLivroInventario::DescricaoIndDt(0)));

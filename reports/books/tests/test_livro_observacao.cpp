@@ -12,6 +12,7 @@
 #include "database/datamodules/trabalho_sql.h"
 #include "reports/books/rodape_relatorio.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
@@ -227,6 +228,7 @@ TEST_F(LivroObservacao, NoveObservacoesEmDuasPaginas)
     EXPECT_EQ(l->TotalPaginasLivro, 2);
     EXPECT_FALSE(l->FlagDividir);
     ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    verificaRelatorio(d->Plano, QStringLiteral("livro_observacao"), 1);
     for (int p = 1; p <= 4; ++p)
         EXPECT_EQ(folhaDaPagina(textoPdf(d->Pdf, p)), QStringLiteral("%1/4").arg(p)) << p;
     const QString p1 = textoPdf(d->Pdf, 2), p2 = textoPdf(d->Pdf, 3);
@@ -366,6 +368,47 @@ TEST_F(LivroObservacao, SimboloDeCadaPaginaCarregaAsSuasLinhas)
     EXPECT_FALSE(c1.contains(QStringLiteral("000000009")));
     EXPECT_TRUE(c2.contains(QStringLiteral("000000009")));
     EXPECT_NE(c1, c2);
+}
+
+TEST_F(LivroObservacao, CargaDasPaginasMontadaDosCamposDasLinhas)
+{
+    fixture::TGeracaoRodape g;
+    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+    fx().gravaGeracao(ambiente->movimento, g);
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("observacoes_carga.pdf"));
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    const auto &linhas = l->Observacao().linhas().Linhas;
+    const std::vector<qint32> &ordem = l->Ordem();
+    const int impressas = int(ordem.size()) - 1;
+    ASSERT_EQ(impressas, 2 * l->LinhasPorPagina);
+    const auto filtro = [](const QString &t) {
+        QString r;
+        for (const QChar c : t.toUpper())
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+                r += c;
+        return r;
+    };
+    const auto valor = [](qint64 c) { return QString::number(c).rightJustified(10, QLatin1Char('0')); };
+    // One payload a page, numbered as left pages (1, 3 …): the code in 9 (nine zeros when blank),
+    // three amounts; then the document numbers and registration, unfilled.
+    for (int pagina = 0; pagina < 2; ++pagina) {
+        SCOPED_TRACE(pagina);
+        QString primeira = QStringLiteral("00032015%1").arg(2 * pagina + 1, 5, 10, QLatin1Char('0')) + QStringLiteral("18991230") +
+                           QString(2 + 20 + 18 + 20, QLatin1Char('0')),
+                segunda;
+        for (int i = pagina * l->LinhasPorPagina; i < (pagina + 1) * l->LinhasPorPagina; ++i) {
+            const TLinhaObservacao &e = linhas[size_t(ordem[size_t(i)])];
+            const QString codigo = e.T116_COD_INF_OBS.trimmed();
+            primeira += (codigo.isEmpty() ? QString(9, QLatin1Char('0')) : codigo.rightJustified(9, QLatin1Char('0'))) + valor(e.T118_VL_DA) +
+                        valor(e.T119_VL_DOC) + valor(e.T120_VL_DOC);
+            segunda += e.T119_NUM_DOC.left(10) + e.T119_IE.left(15) + e.T120_NUM_DOC.left(10);
+        }
+        const QString carga = filtro(primeira + segunda);
+        EXPECT_EQ(d->Plano.simboloPagina(pagina + 1).toStdString(), carga.toStdString());
+        EXPECT_EQ(cargaDaPagina(d->Pdf, pagina + 2).toStdString(), carga.toStdString());
+    }
 }
 
 TEST_F(LivroObservacao, OsTresLivrosPreparadosPeloCodigoDoMenu)

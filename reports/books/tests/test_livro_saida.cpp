@@ -12,10 +12,13 @@
 #include "reports/books/rodape_relatorio.h"
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/engine/relatorio.h"
+#include "reports/books/gerador_cod_barras.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +401,66 @@ TEST_F(LivroSaida, SimboloDeCadaPaginaCarregaAsSuasLinhas)
         EXPECT_EQ(lidos[0], carga);
     }
     EXPECT_NE(d->Plano.simboloPagina(1), d->Plano.simboloPagina(3));
+}
+
+TEST_F(LivroSaida, CargaDasPaginasMontadaDosCamposDasLinhas)
+{
+    fixture::TGeracaoRodape g;
+    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+    fx().gravaGeracao(ambiente->movimento, g);
+    for (int k = 0; k < 30; ++k)
+        ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = v(1000 + k)});
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("saidas_carga.pdf"));
+    removeNotasDe(1000);
+    const auto &linhas = l->Saida().linhas().Linhas;
+    const std::vector<qint32> &ordem = l->Ordem();
+    const int impressas = int(ordem.size()) - 1;
+    ASSERT_EQ(linhas[size_t(ordem.back())].Tipo, tipo_linha::Encerramento);
+    ASSERT_EQ(impressas % l->LinhasPorPagina, 0);
+    const auto filtro = [](const QString &t) {
+        QString r;
+        for (const QChar c : t.toUpper())
+            if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+                r += c;
+        return r;
+    };
+    const auto cabecalho = [](int pFolha) {
+        return QStringLiteral("00032015%1").arg(pFolha, 5, 10, QLatin1Char('0')) + QStringLiteral("18991230") + QString(2 + 20 + 18 + 20, QLatin1Char('0'));
+    };
+    const auto valor = [](qint64 c) { return QString::number(c).rightJustified(10, QLatin1Char('0')); };
+    const QString letras = QStringLiteral("PQRTUVWXYZ");
+    for (int pagina = 0; pagina < impressas / l->LinhasPorPagina; ++pagina) {
+        SCOPED_TRACE(pagina);
+        QString esquerda = cabecalho(2 * pagina + 1), numeros, direita = cabecalho(2 * pagina + 2);
+        for (int i = pagina * l->LinhasPorPagina; i < (pagina + 1) * l->LinhasPorPagina; ++i) {
+            const TLinhaSaida &e = linhas[size_t(ordem[size_t(i)])];
+            if (i < impressas - 1) {
+                QString ie = e.Insc_Estadual;
+                ie.remove(QRegularExpression(QStringLiteral("[A-Za-z]")));
+                esquerda += TGeradorCodBarras::FmtEspecieAlfParaEspecieNum(e.Especie) +
+                            e.CNPJ.left(14).leftJustified(14, QLatin1Char('0')).replace(QLatin1Char(' '), QLatin1Char('0')) +
+                            (e.Insc_Estadual.toUpper().contains(QLatin1String("ISENTO")) ? QString(14, QLatin1Char('9'))
+                                                                                          : ie.rightJustified(14, QLatin1Char(' ')).left(14).replace(QLatin1Char(' '), QLatin1Char('0')));
+                // The number's digits as letters, in 12 places.
+                QString n = e.Num_Documento;
+                for (QChar &c : n)
+                    if (c.isDigit())
+                        c = letras[c.digitValue()];
+                numeros += n.left(12);
+                if (e.Tipo == tipo_linha::Complementar)
+                    EXPECT_TRUE(e.Insc_Estadual.isEmpty() && e.CNPJ.isEmpty()) << "a filler carries no registration";
+            }
+            direita += valor(e.Valor_Contabil) + valor(e.Base_Calc) + valor(e.ICMS_Estado) + valor(e.ICMS_Outros_Est);
+        }
+        esquerda = filtro(esquerda + numeros);
+        direita = filtro(direita);
+        EXPECT_EQ(d->Plano.simboloPagina(2 * pagina + 1).toStdString(), esquerda.toStdString());
+        EXPECT_EQ(d->Plano.simboloPagina(2 * pagina + 2).toStdString(), direita.toStdString());
+        EXPECT_EQ(cargaDaPagina(d->Pdf, 2 * pagina + 2).toStdString(), esquerda.toStdString());
+        EXPECT_EQ(cargaDaPagina(d->Pdf, 2 * pagina + 3).toStdString(), direita.toStdString());
+    }
 }
 
 TEST_F(LivroSaida, PaginasPlanejadasSemFaltasDeLeiaute)

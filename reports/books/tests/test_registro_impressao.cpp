@@ -14,6 +14,7 @@
 #include "reports/books/rodape_relatorio.h"
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
 
@@ -169,6 +170,7 @@ TEST_F(RegistroImpressao, VinteEOitoLinhasUmaPaginaTrintaQuatroFolhas)
         EXPECT_EQ(l.Tipo, 1);
     EXPECT_EQ(r->TotalFolhas(), 3);
     ASSERT_EQ(d->Plano.quantidadePaginas(), 3);
+    verificaRelatorio(d->Plano, QStringLiteral("registro_impressao"), 1);
     EXPECT_TRUE(textoPdf(d->Pdf, 2).contains(QStringLiteral("2/3")));
 
     // 30 ranges: 26 fillers, two pages of lines between the terms, sheets 1/4 to 4/4.
@@ -180,6 +182,7 @@ TEST_F(RegistroImpressao, VinteEOitoLinhasUmaPaginaTrintaQuatroFolhas)
     EXPECT_EQ(t->Linhas().back().Sequencial, 501 + 26) << "fillers number on from the last key";
     EXPECT_EQ(t->TotalFolhas(), 4);
     ASSERT_EQ(e->Plano.quantidadePaginas(), 4);
+    verificaPaginas(e->Plano, QStringLiteral("registro_impressao"), {0, 1, 2, 3});
     for (int p = 1; p <= 4; ++p)
         EXPECT_TRUE(textoPdf(e->Pdf, p).contains(QStringLiteral("%1/4").arg(p))) << p;
     EXPECT_TRUE(textoPdf(e->Pdf, 4).contains(QStringLiteral("CONTÉM 4 FOLHAS")));

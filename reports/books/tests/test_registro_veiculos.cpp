@@ -13,6 +13,7 @@
 #include "platform/dataset/field.h"
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/engine/relatorio.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "reports/engine/simbolo_pdf417.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/testsupport/test_support.h"
@@ -207,6 +208,7 @@ TEST_F(RegistroVeiculos, TrintaMovimentosFolhasEFraseDeEncerramento)
     // 2 sheets of movements (4 facing pages), 60 participants on 3 pages, and the two terms.
     ASSERT_EQ(l->Registro().Participantes()->Folhas(), 3);
     ASSERT_EQ(d->Plano.quantidadePaginas(), 9);
+    verificaRelatorio(d->Plano, QStringLiteral("registro_veiculos"), 1);
     EXPECT_EQ(d->Plano.quantidadeFolhas(), 7);
     const char *folhas[] = {"1/7", "2/7", "2/7", "3/7", "3/7", "4/7", "5/7", "6/7", "7/7"};
     for (int p = 1; p <= 9; ++p)
@@ -258,6 +260,8 @@ TEST_F(RegistroVeiculos, PaginaCheiaEmSimbolosLadoALadoComACargaDaPagina)
     // Too long for one symbol, each full page prints its payload over symbols side by side, and a
     // reader joining them from left to right gets the payload back.
     EXPECT_TRUE(d->Plano.Avisos.isEmpty()) << d->Plano.Avisos.join(QLatin1Char('\n')).toStdString();
+    verificaPaginas(d->Plano, QStringLiteral("registro_veiculos_gerado"), {1, 2});
+    gravaFiguraPagina(d->Plano, 1, QStringLiteral("registro_veiculos_simbolos"));
     for (int p = 2; p <= 3; ++p) {
         SCOPED_TRACE(p);
         EXPECT_FALSE(d->Plano.textoPagina(p - 1).contains(textoErroSimbolo()));

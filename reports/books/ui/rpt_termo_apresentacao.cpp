@@ -335,8 +335,9 @@ void TrptTermoApresentacao::desenhaPagina1(TDesenhoBanda &d) const
     d.imagem(484, 0, 80, 85, Emblema());
     titulo(0, 93, w, QStringLiteral("ESTADO DE DRAVONIA"));
     titulo(0, 112, w, QStringLiteral("VESMARQUE"));
-    titulo(426, 139, 190, QStringLiteral("TERMO DE APRESENTAÇÃO"));
-    titulo(399, 164, 244, QStringLiteral("ESCRITURAÇÃO FISCAL DO ICMS"));
+    // Centred on the page as the lines above, in boxes that hold them whole.
+    titulo(0, 139, w, QStringLiteral("TERMO DE APRESENTAÇÃO"));
+    titulo(0, 164, w, QStringLiteral("ESCRITURAÇÃO FISCAL DO ICMS"));
 
     // The contents text, line by line, growing with its lines.
     double y = 208;

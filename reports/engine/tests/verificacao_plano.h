@@ -27,12 +27,15 @@ inline constexpr double kToleranciaMm = 0.1;
 
 inline QString descreve(const TElementoPagina &e)
 {
-    return QStringLiteral("\"%1\" em (%2, %3, %4 × %5 mm)")
+    return QStringLiteral("\"%1\" em (%2, %3, %4 × %5 mm; tinta %6 × %7 mm, %8 pt)")
         .arg(e.Texto.left(60).replace(QLatin1Char('\n'), QLatin1Char('|')))
         .arg(e.Mm.x(), 0, 'f', 1)
         .arg(e.Mm.y(), 0, 'f', 1)
         .arg(e.Mm.width(), 0, 'f', 1)
-        .arg(e.Mm.height(), 0, 'f', 1);
+        .arg(e.Mm.height(), 0, 'f', 1)
+        .arg(e.Tinta.width(), 0, 'f', 2)
+        .arg(e.Tinta.height(), 0, 'f', 2)
+        .arg(e.Fonte.Pontos);
 }
 
 //! The part of a text's line box its glyphs take up and down: the line's leading and the room

@@ -9,6 +9,7 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
 #include "reports/books/tests/pdf_livro_teste.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -260,6 +261,7 @@ TEST_F(ResumoDeclaracao, SimboloComOsCarimbosSemFiltro)
 {
     const QString pdf = tempDir() + QStringLiteral("/resumo.pdf");
     aoExibir = [&pdf](TfrmGenFormPDFPrev &p) {
+        verificaRelatorio(p.Plano(), QStringLiteral("resumo_declaracao"), 0);
         renderizaPDF(p.Plano(), pdf);
         if (const QByteArray destino = qgetenv("TAVIR_CAPTURA_RESUMO"); !destino.isEmpty())
             QFile::copy(pdf, QString::fromLocal8Bit(destino));

@@ -18,6 +18,7 @@
 #include "reports/books/tests/pdf_livro_teste.h"
 #include "reports/books/visao_linhas.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "reports/engine/tests/verificacao_plano.h"
 #include "tools/testsupport/test_support.h"
 #include "util/string_cipher.h"
 
@@ -217,6 +218,7 @@ TEST_F(TermoApresentacao, PeriodoNuncaGeradoImprimeOAvisoSemSimbolo)
     EXPECT_TRUE(t->QrCpf().isEmpty());
     EXPECT_TRUE(t->QrCertificado_Digital().isEmpty());
     const TPlanoRelatorio plano = t->qrcRelatorio.prepara();
+    verificaRelatorio(plano, QStringLiteral("termo_apresentacao"), 0);
     ASSERT_EQ(plano.quantidadePaginas(), 2);
     EXPECT_TRUE(plano.simboloPagina(0).isEmpty());
     const QString pagina = plano.textoPagina(0);
@@ -263,6 +265,7 @@ TEST_F(TermoApresentacao, PeriodoGeradoImprimeAsLinhasEOSimboloDoTermo)
 {
     assina(gera(), "46005018531", "José da Silva Gonçalves");
     auto t = termo();
+    verificaRelatorio(t->qrcRelatorio.prepara(), QStringLiteral("termo_apresentacao_gerado"), 0);
     EXPECT_TRUE(t->RodapeRelatorio().FlgMovimentoJaGerado());
     EXPECT_TRUE(t->qrlDocSemValorFiscal().isEmpty());
     const int topos[] = {654, 670, 686, 704, 720};
