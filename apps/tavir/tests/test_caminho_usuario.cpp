@@ -30,6 +30,7 @@
 #include "webservices/ui/frm_assinatura.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
+#include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
 #include "util/file_version_information.h"
@@ -241,6 +242,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // Nothing is offered over the network.
     respondedor.regras.push_back({s("Deseja verificar se tem atualização"), false});
 
+    // What the second start, on a fresh data folder, restores.
+    QString arquivoCopia;
+    int documentosCopiados = -1;
+    {
     // The first start, as the program starts: the database created after its question.
     TDMControleBaseDados controle;
     TDM dm(controle, pastas);
@@ -586,6 +591,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const QFileInfoList copias = QDir(pastaCopias).entryInfoList(QDir::Files);
     ASSERT_EQ(copias.size(), 1) << "one archive for the one period marked";
     EXPECT_GT(copias[0].size(), 1000);
+    arquivoCopia = copias[0].absoluteFilePath();
+    documentosCopiados = consulta(banco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)).value(0).toInt();
 
     // The user leaves: the question is answered yes and the open period is closed.
     respondedor.caixas.clear();
@@ -593,6 +600,89 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
+    }
+
+    // 11. Another data folder (another computer): the program's first start there, and the
+    // backup restored from "Cópias de segurança" -> "Restaurar cópia de segurança".
+    TPastasPrograma outras = pastas;
+    outras.dados = tempDir() + s("/outros_dados");
+    outras.pastaTrava = tempDir() + s("/outra_trava");
+    ASSERT_TRUE(QDir().mkpath(outras.dados));
+    ASSERT_TRUE(QDir().mkpath(outras.pastaTrava));
+    const QString outroBanco = outras.dados + s("/TAVIR.fdb");
+    {
+        TDMControleBaseDados controle;
+        TDM dm(controle, outras);
+        dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
+        dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
+        ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        TSubstituicaoMovimento(dm).retomaPendencias();
+        TDMCombos combos(&dm);
+        combos.DataModuleCreate();
+        ASSERT_TRUE(QFileInfo::exists(outroBanco));
+        EXPECT_EQ(consulta(outroBanco, s("select count(*) from MOVIMENTO")), QStringList{s("0")});
+        TFrmPrincipal principal(dm);
+        principal.ColecaoFormularios().SetDMFiltro(&combos);
+        TDMConsultasPesquisa consultas(dm);
+        bool mostrada = false;
+        QObject::connect(&principal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
+        principal.resize(1400, 860);
+        principal.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mostrada; }, 30000));
+        QTest::qWait(500);
+        auto *abas = principal.dxRibbon->findChild<QTabBar *>();
+        ASSERT_NE(abas, nullptr);
+        for (int i = 0; i < abas->count(); ++i)
+            if (abas->tabText(i).remove(QLatin1Char('&')) == s("Utilitários"))
+                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
+        QTest::qWait(200);
+        QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
+        QTest::qWait(300);
+        TListaMenu *lista = nullptr;
+        int itemRestaurar = -1;
+        for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+            for (int i = 0; l->isVisible() && i < l->count(); ++i)
+                if (l->item(i)->IndiceEstado == 240) {
+                    lista = l;
+                    itemRestaurar = i;
+                }
+        ASSERT_NE(lista, nullptr) << "the backups' menu screen lists \"Restaurar cópia de segurança\"";
+        QString situacao;
+        respondedor.caixas.clear();
+        quandoAbrir<TFrmRestauraCopiaSeguranca>([&](TFrmRestauraCopiaSeguranca &f) {
+            digita(f.edtArquivo, arquivoCopia);
+            QTest::qWaitFor([&] { return !f.Modelo->Linhas.empty(); }, 10000);
+            if (!f.Modelo->Linhas.empty()) {
+                const QRect celula = f.tvwArquivos->visualRect(f.Modelo->index(0, TModeloArquivosRestauracao::NomeArquivo));
+                QTest::mouseClick(f.tvwArquivos->viewport(), Qt::LeftButton, {}, celula.center());
+                if (!f.Modelo->Linhas[0].Selecionado)
+                    QTest::keyClick(f.tvwArquivos, Qt::Key_Space);
+            }
+            capturas.tira(s("restauracao_escolhida"));
+            clica(f.NavItemRestaurarBackups);
+            if (!f.Modelo->Linhas.empty())
+                situacao = f.Modelo->Linhas[0].Status;
+            capturas.tira(s("restauracao_concluida"));
+            clica(f.NavItemFechar);
+            if (f.isVisible())
+                f.close();
+        });
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->QListWidget::item(itemRestaurar)).center());
+        EXPECT_TRUE(TModeloArquivosRestauracao::statusSemErro(situacao))
+            << situacao.toStdString() << " / " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        // The period and its documents are in the other database, its taxpayer with it.
+        const QStringList restaurado = consulta(outroBanco, QStringLiteral("select m.MOVIMENTO, m.PERIODO_FISCAL, c.IE from MOVIMENTO m "
+                                                                           "join CONTRIBUINTE c on c.CONTRIBUINTE = m.CONTRIBUINTE"));
+        ASSERT_EQ(restaurado.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(restaurado[0].section(QLatin1Char('|'), 1), periodo + QLatin1Char('|') + ie);
+        EXPECT_EQ(consulta(outroBanco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1")
+                                           .arg(restaurado[0].section(QLatin1Char('|'), 0, 0))),
+                  QStringList{QString::number(documentosCopiados)});
+        capturas.tira(s("restaurado_na_outra_pasta"));
+        respondedor.caixas.clear();
+        principal.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
+    }
     std::cout << "[ capturas ] " << capturas.arquivos.join(QLatin1Char(' ')).toStdString() << std::endl;
 }
 
