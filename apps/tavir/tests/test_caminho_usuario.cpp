@@ -13,6 +13,7 @@
 #include "forms/framework/frm_gen_form_menu.h"
 #include "periods/substituicao_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "platform/firebird/fb_attachment.h"
@@ -481,7 +482,52 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
     capturas.tira(s("fita_editar"));
 
-    // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
+    // 7. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
+    // in its entry form; one value changed and confirmed.
+    QTest::mouseClick(principal.botao(s("btnIdentificacao")), Qt::LeftButton);
+    QTest::qWait(300);
+    TListaMenu *listaIdentificacao = nullptr;
+    int itemDados = -1;
+    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == 223) {
+                listaIdentificacao = l;
+                itemDados = i;
+            }
+    ASSERT_NE(listaIdentificacao, nullptr) << "the identification's menu screen lists \"Responsável\"";
+    capturas.tira(s("menu_identificacao"));
+    const QString responsavelArquivo = r0005.value(2);
+    QString responsavelNaTela;
+    respondedor.caixas.clear();
+    quandoAbrir<TfrmIdentificacao>([&](TfrmIdentificacao &f) {
+        responsavelNaTela = f.edtNOME_RESP->text();
+        capturas.tira(s("identificacao_importada"));
+        clica(f.NavItemAlterar);
+        // The tab of the responsible person, clicked as the user does.
+        for (QWidget *w = f.edtNOME_RESP; w && w != &f; w = w->parentWidget())
+            if (auto *abasForm = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+                abasForm && abasForm->indexOf(w) >= 0) {
+                QTest::mouseClick(abasForm->tabBar(), Qt::LeftButton, {}, abasForm->tabBar()->tabRect(abasForm->indexOf(w)).center());
+                QTest::qWait(200);
+                break;
+            }
+        EXPECT_TRUE(f.edtNOME_RESP->isVisible()) << "the responsible person's tab shows";
+        digita(f.edtNOME_RESP, s("Ana do Caminho"));
+        capturas.tira(s("identificacao_alterada"));
+        clica(f.NavItemConfirmar);
+        capturas.tira(s("identificacao_confirmada"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(listaIdentificacao->viewport(), Qt::LeftButton, {},
+                      listaIdentificacao->visualItemRect(listaIdentificacao->QListWidget::item(itemDados)).center());
+    EXPECT_EQ(responsavelNaTela.trimmed(), responsavelArquivo) << "the form shows what the file brought";
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T101_NOME_RESP from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+              QStringList{s("Ana do Caminho")})
+        << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+
+    // 8. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
     ASSERT_TRUE(abreAba(s("Complementos")));
     const QString exportado = tempDir() + s("/exportado.txt");
     bool exportou = false;
@@ -513,7 +559,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         EXPECT_FALSE(QFileInfo::exists(exportado));
     }
 
-    // 8. "Gerar Documento" opens the conclusion window of the open period.
+    // 9. "Gerar Documento" opens the conclusion window of the open period.
     ASSERT_TRUE(abreAba(s("Encerrar")));
     capturas.tira(s("fita_encerrar"));
     QString tituloConclusao;
@@ -526,7 +572,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
     EXPECT_FALSE(tituloConclusao.isEmpty()) << "the conclusion window opened";
 
-    // 9. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
+    // 10. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
     ASSERT_TRUE(abreAba(s("Iniciar")));
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -544,7 +590,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
 
-    // 10. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
+    // 11. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
     // in the list and backed up into a folder of the user's.
     ASSERT_TRUE(abreAba(s("Utilitários")));
     ASSERT_TRUE(habilitado("btnCopia"));
@@ -602,7 +648,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
     }
 
-    // 11. Another data folder (another computer): the program's first start there, and the
+    // 12. Another data folder (another computer): the program's first start there, and the
     // backup restored from "Cópias de segurança" -> "Restaurar cópia de segurança".
     TPastasPrograma outras = pastas;
     outras.dados = tempDir() + s("/outros_dados");
