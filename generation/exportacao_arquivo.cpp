@@ -225,9 +225,11 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         TOpcoesGeracaoArquivo o;
         o.UFSubstituto = pUF;
         o.Contexto = m_contexto.get();
-        // A migrated period carries its documents, apuração and inventory: its own file is the
-        // whole period; every other file holds blocks 0, G and 9.
-        if (pOpcoes.ExecutandoMigracao && pUF.isEmpty())
+        // The taxpayer's own file holds every block the period's obligation has in the layout
+        // (a block the obligation does not list is left out by its generator): a layout that
+        // requires the documents, apuração and inventory gets them, one whose obligation lists
+        // only blocks 0, G and 9 gets those. A substitute state's file holds blocks 0, G and 9.
+        if (pUF.isEmpty())
             gerarArquivoBlocos(m_dm, parcial, blocosPeriodoCompleto(*m_contexto), o);
         else
             gerarArquivoBlocos(m_dm, parcial, {&TuvBloco0::classe(), &TuvBlocoG::classe(), &TuvBloco9::classe()}, o);

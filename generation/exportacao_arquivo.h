@@ -1,7 +1,7 @@
 #pragma once
 
-// The export of the open period: the taxpayer's own record file and one per substitute state
-// (blocks 0, G and 9; a migration's own file: the whole period), each validated at once with a
+// The export of the open period: the taxpayer's own record file (every block the period's
+// obligation has in the layout) and one per substitute state (blocks 0, G and 9), each validated at once with a
 // fresh layout context; in a capsule run each file also gets its entry in the caller's
 // generated-files list with its receipt and index lines.
 // A run either succeeds whole or leaves nothing: no file, no list entry.
@@ -77,8 +77,8 @@ struct TOpcoesExportacao
     QString PastaRegras;
     //! The caller's list: set for a capsule run (entries are added only when the run succeeds).
     TArquivosGerados *ArquivosGerados = nullptr;
-    //! The run writes the file of a migration: the whole period in the taxpayer's own file,
-    //! validation kind "I".
+    //! The run writes the file of a migration: validation kind "I", and a file with critiques
+    //! may be kept on request.
     bool ExecutandoMigracao = false;
     //! A filter expression over the substitute rows (T121_UF, T121_IE_ST...); blank: all rows.
     QString FiltroUFs;

@@ -1,9 +1,12 @@
 #pragma once
 
 // The fixture of the export's tests: the rules its files are validated with and the periods
-// whose files of blocks 0, G and 9 are whole.
+// whose files of blocks 0, G and 9 (a substitute state's) are whole.
 
 #include "generation/tests/geracao_teste.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +17,26 @@ namespace tavir::test {
 class GeracaoExportacao : public Geracao
 {
 protected:
+    //! Removes a period's documents, apuração and inventory (the rows of every table of blocks
+    //! C, E and H) and its registries: its files of blocks 0, G and 9 (a substitute state's)
+    //! then name no participant or item that no document of theirs uses.
+    static void semDocumentosNemCadastros(int m)
+    {
+        QStringList c;
+        TTabelas &tabelas = dm().Contexto()->Tabelas();
+        for (int i = 0; i < tabelas.Count(); ++i) {
+            const TTabela &t = *tabelas.getItem(i);
+            for (int r = 0; r < t.CountReg(); ++r) {
+                const QChar bloco = t.getRegistro(r)->Id().front();
+                if (bloco == QLatin1Char('C') || bloco == QLatin1Char('E') || bloco == QLatin1Char('H')) {
+                    c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(t.NomeCompleto()).arg(m);
+                    break;
+                }
+            }
+        }
+        executa(c);
+        semCadastros(m);
+    }
     //! The rules folder of the test layout with blocks C, E and H (and their frames) optional,
     //! as the layout of a declaration of blocks 0, G and 9 has them; built once per program.
     static QString regrasExportacao()

@@ -8,6 +8,8 @@
 #include "generation/exportacao_arquivo.h"
 #include "generation/formata_nome_capsula.h"
 #include "generation/gerador_periodo.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
 #include "media/arquivo_gerado.h"
 #include "platform/errors/errors.h"
 #include "reading/arquivo_gerado.h"
@@ -47,7 +49,7 @@ protected:
     }
 
     //! A fixture period with the identification the names are checked against, its substitute
-    //! inscriptions and its obligation D, opened.
+    //! inscriptions (with them, no documents nor registries) and its obligation D, opened.
     int periodo(int mes, const std::vector<std::pair<const char *, const char *>> &ufs)
     {
         const int m = importa(mes, 2022, false);
@@ -74,7 +76,10 @@ protected:
             c << QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (%1) values (%2)").arg(nomes.join(QLatin1Char(',')), valores.join(QLatin1Char(',')));
         }
         executa(c);
-        semCadastros(m);
+        // A substitute state's file holds blocks 0, G and 9: the registries of block 0 would
+        // serve no document there.
+        if (!ufs.empty())
+            semDocumentosNemCadastros(m);
         abre(m);
         return m;
     }
@@ -303,11 +308,12 @@ TEST_F(Exportacao, MigracaoComCriticasPergunta)
     usarArquivoMigrado = false;
 }
 
-// A migration's own file is the whole period, as the whole-period writer writes it; an
-// interactive export of the same period keeps to blocks 0, G and 9.
+// A migration's own file is the whole period, as the whole-period writer writes it; so is an
+// interactive export's under this layout, whose obligations list every block; where the
+// period's obligation lists only blocks 0, G and 9, the export keeps to them.
 TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
 {
-    periodo(10, {});
+    const int m = periodo(10, {});
     const auto blocos = [](const QString &arquivo) {
         QFile f(arquivo);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
@@ -344,7 +350,29 @@ TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
     TExportacaoArquivo interativa(dm());
     const TResultadoExportacao ri = interativa.Executa(opcoes(interativa));
     ASSERT_EQ(ri.Arquivos.size(), 1) << ri.Erro.toStdString() << "\n" << vistas.toStdString();
-    EXPECT_EQ(blocos(ri.Arquivos[0]), s("0G9"));
+    EXPECT_EQ(le(ri.Arquivos[0]), le(completo));
+    QDir(pasta).removeRecursively();
+    QDir().mkpath(pasta);
+
+    // The DeSTDA of a layout whose obligation S has records of blocks 0, G and 9 only (without
+    // the documents the registries of block 0 have nothing to serve).
+    semCadastros(m);
+    abre(m);
+    std::vector<std::pair<QString, QString>> registros;
+    TRegistrosZET &lista = dm().Contexto()->Registros();
+    for (int i = 0; i < lista.Count(); ++i) {
+        const TRegistroZET *r = lista.getRegistro(i);
+        const QChar bloco = r->Id().front();
+        registros.emplace_back(r->Id(), bloco == QLatin1Char('0') || bloco == QLatin1Char('G') || bloco == QLatin1Char('9')
+                                            ? r->Obrigatoriedades
+                                            : QString(r->Obrigatoriedades).remove(QLatin1Char('S')));
+    }
+    matriz().carregaRegistrosObrigatoriedade(registros);
+    TExportacaoArquivo destda(dm());
+    const TResultadoExportacao rd = destda.Executa(opcoes(destda));
+    matriz().carregaRegistrosObrigatoriedade(*dm().Contexto());
+    ASSERT_EQ(rd.Arquivos.size(), 1) << rd.Erro.toStdString() << "\n" << vistas.toStdString();
+    EXPECT_EQ(blocos(rd.Arquivos[0]), s("0G9"));
 }
 
 // A locked period is not written to: its associated-file rows stay.

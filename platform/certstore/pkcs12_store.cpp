@@ -90,7 +90,25 @@ Pkcs12Store::Entry Pkcs12Store::importFile(const QString &path, const QByteArray
     };
     write(base + QStringLiteral(".pfx"), bytes);
     write(base + QStringLiteral(".cer"), id.certificate->toDer());
+    // The file's intermediate authorities go to the store's intermediates, where the chain checks
+    // find them before the password is asked; a root of the file is never kept: trust comes only
+    // from the configured anchors.
+    bool pastaCriada = false;
+    const QString intermediarias = intermediatesFolder();
+    for (const CertificateRef &c : id.otherCertificates) {
+        if (!c->isCA() || c->isSelfIssued() || c->sameAs(*id.certificate))
+            continue;
+        if (!pastaCriada && !QDir().mkpath(intermediarias))
+            throw ECertStoreError(QStringLiteral("Não foi possível criar a pasta de certificados intermediários %1.").arg(intermediarias));
+        pastaCriada = true;
+        write(intermediarias + QLatin1Char('/') + c->thumbprint() + QStringLiteral(".cer"), c->toDer());
+    }
     return Entry{id.certificate, base + QStringLiteral(".pfx")};
+}
+
+QString Pkcs12Store::intermediatesFolder() const
+{
+    return m_folder + QStringLiteral("/Intermediarias");
 }
 
 QList<Pkcs12Store::Entry> Pkcs12Store::list() const

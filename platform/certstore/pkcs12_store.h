@@ -41,9 +41,12 @@ public:
     const QString &folder() const noexcept { return m_folder; }
 
     //! Copies the PKCS#12 file into the store (mode 0600) after opening it with `password`, and
-    //! writes its public certificate beside it. Raises ECertStoreError on a wrong password or an
-    //! unreadable file.
+    //! writes its public certificate beside it and its intermediate authorities (never a
+    //! self-issued root) into intermediatesFolder(). Raises ECertStoreError on a wrong password
+    //! or an unreadable file.
     Entry importFile(const QString &path, const QByteArray &password);
+    //! "Intermediarias" of the store's folder: the chain candidates of the user's certificates.
+    QString intermediatesFolder() const;
     //! The certificates of the store; needs no password.
     QList<Entry> list() const;
     //! Opens a PKCS#12 file with `password`; a wrong one raises ECertStoreError.

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tavir {
@@ -38,6 +39,10 @@ constexpr auto kPasso = std::chrono::milliseconds(100);
 //! Exit codes of the ends the heartbeat thread takes.
 constexpr int kLigacaoFechada = 3;
 constexpr int kPrazoEsgotado = 4;
+
+const QString kIniciadoSozinho =
+    QStringLiteral("O KELDOR assina os documentos do TAVIR e é aberto pelo próprio TAVIR.\n"
+                   "Para assinar, abra o documento no TAVIR e use \"Encerrar\" > \"Gerar Documento\".");
 
 bool existeArquivo(const QString &f)
 {
@@ -86,6 +91,13 @@ int TfrmAssinadorZET::prazoMaximoSegundos()
 
 int TfrmAssinadorZET::Executar()
 {
+    // Started by hand (no request at all): say what the program is for instead of ending unseen.
+    if (m_args.isEmpty()) {
+        std::fprintf(stderr, "%s\n", kIniciadoSozinho.toLocal8Bit().constData());
+        std::fflush(stderr);
+        MessageBox(this, kIniciadoSozinho, QStringLiteral("Assinador KELDOR"), TIconeMensagem::Informacao);
+        return 0;
+    }
     FAssinaturaJaRealizada = false;
     TFileVersionInformation versao;
     versao.GetInfo(QCoreApplication::applicationFilePath());

@@ -30,6 +30,8 @@ public:
     ~TfrmAssinadorZET() override;
 
     //! The whole run: start, request, operation, answer. Returns the process's exit code.
+    //! Without any argument (started by hand) it only tells the user what it is for, and ends
+    //! with 0 once the message is closed.
     int Executar();
 
     //! Everything from the arguments to the validated request; false when the run ends here.

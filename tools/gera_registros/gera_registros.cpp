@@ -343,12 +343,14 @@ public:
         blocoTabela('D');
         blocoE();
         blocoTabela('F');
-        blocoG();
+        if (m_opcoes.Documento == TDocumentoRegistros::DeSTDA)
+            blocoG();
         blocoH();
         blocoTabela('I');
         blocoTabela('J');
         blocoTabela('Z');
-        bloco8();
+        if (m_opcoes.Documento != TDocumentoRegistros::ApuracaoICMS)
+            bloco8();
         blocoNove();
         TResumoGeracaoRegistros r;
         r.QtdLinhas = m_totalLinhas;
@@ -637,7 +639,9 @@ private:
         vazio();                          // SUFRAMA
         campo("0395");                    // COD_VER
         campo("0");                       // COD_FIN: original file
-        campo("30");                      // COD_CTD: the bookkeeping the program imports
+        // COD_CTD: 30 for the bookkeeping the program imports whole and for the state's monthly
+        // form, 20 for the apuração.
+        campo(m_opcoes.Documento == TDocumentoRegistros::ApuracaoICMS ? "20" : "30");
         campo("1058");                    // PAIS
         campo(ansi(u"Máquinas São João"));
         zeros(a.faixa(1, 999999999), 11); // NIRE

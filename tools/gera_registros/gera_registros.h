@@ -25,6 +25,19 @@ namespace tavir {
 //! The line break written after every line.
 enum class TQuebraLinhaRegistros { CRLF, LF, CR };
 
+//! The document the file is, among the obligations the test layout serves.
+enum class TDocumentoRegistros {
+    //! The DeSTDA bookkeeping (obligation S), the document the program imports as a whole file:
+    //! content 30, blocks 0, C, E, G, H, 8 and 9; block 9 counting block G names it.
+    DeSTDA,
+    //! The ICMS/IPI apuração (obligation D), a file the program adds to an open period: content
+    //! 20, blocks 0, C, E, H and 9, without blocks G and 8.
+    ApuracaoICMS,
+    //! The state's monthly form (obligation E), also added to an open period: content 30,
+    //! blocks 0, C, E, H, 8 and 9, without block G.
+    GIAM,
+};
+
 //! What to generate.
 struct TOpcoesGeracaoRegistros
 {
@@ -42,6 +55,8 @@ struct TOpcoesGeracaoRegistros
     //! Also one line of every other record of the layout's block tables (every block, every
     //! record id): each under the first line of its parent, with content of its fields' kinds.
     bool TodosRegistros = false;
+    //! The document (obligation) the file is.
+    TDocumentoRegistros Documento = TDocumentoRegistros::DeSTDA;
 };
 
 //! What was generated.

@@ -1,6 +1,9 @@
 // gera_registros: writes a valid record file of the test layout.
-//   gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] ARQUIVO
+//   gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos]
+//                  [--apuracao-icms | --giam] ARQUIVO
 // --todos adds one line of every other record of the layout (every block, every record id).
+// Without a document flag the file is the DeSTDA bookkeeping the program imports whole;
+// --apuracao-icms writes the ICMS/IPI apuração and --giam the state's monthly form instead.
 
 #include "platform/errors/errors.h"
 #include "tools/gera_registros/gera_registros.h"
@@ -13,7 +16,7 @@ namespace {
 
 int uso()
 {
-    std::fprintf(stderr, "uso: gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] ARQUIVO\n");
+    std::fprintf(stderr, "uso: gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] [--apuracao-icms | --giam] ARQUIVO\n");
     return 2;
 }
 
@@ -30,6 +33,7 @@ int main(int argc, char **argv)
 {
     tavir::TOpcoesGeracaoRegistros opcoes;
     const char *arquivo = nullptr;
+    bool documento = false;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         long long v = 0;
@@ -57,6 +61,12 @@ int main(int argc, char **argv)
             opcoes.Mes = static_cast<int>(v);
         } else if (std::strcmp(a, "--todos") == 0) {
             opcoes.TodosRegistros = true;
+        } else if (std::strcmp(a, "--apuracao-icms") == 0 || std::strcmp(a, "--giam") == 0) {
+            if (documento)
+                return uso();
+            documento = true;
+            opcoes.Documento = std::strcmp(a, "--giam") == 0 ? tavir::TDocumentoRegistros::GIAM
+                                                             : tavir::TDocumentoRegistros::ApuracaoICMS;
         } else if (std::strcmp(a, "--lf") == 0) {
             opcoes.Quebra = tavir::TQuebraLinhaRegistros::LF;
         } else if (std::strcmp(a, "--cr") == 0) {

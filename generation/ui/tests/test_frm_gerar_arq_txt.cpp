@@ -99,7 +99,6 @@ TEST_F(JanelaExportacao, ExportarMostraAsMensagens)
     const int m = importa(8, 2022, false);
     ASSERT_GT(m, 0);
     executa({QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m)});
-    semCadastros(m);
     abre(m);
     regrasDoTeste();
     TFrmGerarArqTXT &f = abreForm();

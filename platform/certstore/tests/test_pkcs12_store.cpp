@@ -4,6 +4,7 @@
 #include "tools/testsupport/pki_teste.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -49,11 +50,20 @@ TEST_P(ArmazemA1, ImportaListaSemSenhaEAbreSoComASenhaCerta)
     EXPECT_TRUE(infoPkcs12(pfx, QStringLiteral("s3nh@")).contains(QLatin1String(GetParam().cifra)));
 
     Pkcs12Store loja(pasta);
+    EXPECT_EQ(loja.intermediatesFolder(), pasta + QStringLiteral("/Intermediarias"));
     EXPECT_THROW(loja.importFile(pfx, "errada"), ECertStoreError);
     EXPECT_TRUE(loja.list().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(loja.intermediatesFolder()));
     const Pkcs12Store::Entry importado = loja.importFile(pfx, "s3nh@");
     EXPECT_EQ(importado.certificate->simpleName(), QStringLiteral("Titular Bom"));
     EXPECT_EQ(tavir::test::modoArquivo(importado.file), 0600);
+    // The file's intermediate authority is kept for the chain checks; its root never is.
+    const QStringList guardadas = QDir(loja.intermediatesFolder()).entryList(QDir::Files);
+    ASSERT_EQ(guardadas.size(), 1) << guardadas.join(QLatin1Char(' ')).toStdString();
+    const QList<CertificateRef> intermediaria = Certificate::loadAll(loja.intermediatesFolder() + QLatin1Char('/') + guardadas.first());
+    ASSERT_EQ(intermediaria.size(), 1);
+    EXPECT_EQ(intermediaria.first()->simpleName(), QStringLiteral("AC Intermediaria A"));
+    EXPECT_EQ(guardadas.first(), intermediaria.first()->thumbprint() + QStringLiteral(".cer"));
 
     // Another store object over the folder lists it with no password at all.
     const QList<Pkcs12Store::Entry> lista = Pkcs12Store(pasta).list();

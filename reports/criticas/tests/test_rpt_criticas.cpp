@@ -6,6 +6,8 @@
 #include "layout/contexto_zet.h"
 #include "reports/criticas/tests/arquivo_com_criticas.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,6 +7,8 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -153,4 +155,31 @@ TEST_F(KeldorLigacao, LigacaoFechadaEncerraSemResposta)
     ASSERT_GE(r.fimMs, 0) << "o assinador seguiu depois de a ligação fechar";
     EXPECT_LE(r.fimMs - r.pulsos.first(), 2000);
     EXPECT_NE(r.codigo, 0);
+}
+
+// Started by hand, with no request at all, the installed signer tells the user what it is for
+// and waits for the message to be read, instead of ending unseen with an error code.
+TEST_F(KeldorLigacao, IniciadoSozinhoMostraParaQueServe)
+{
+    QProcess p;
+    QProcessEnvironment env = ambiente;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TAVIR_HOME"), pasta);
+    env.insert(QStringLiteral("TMPDIR"), pasta);
+    p.setProcessEnvironment(env);
+    p.start(kPrograma, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray erros;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!erros.contains("Gerar Documento") && relogio.elapsed() < 15000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(200);
+        erros += p.readAllStandardError();
+    }
+    EXPECT_TRUE(erros.contains("O KELDOR assina os documentos do TAVIR")) << erros.toStdString();
+    // Still there: the message waits for the user.
+    EXPECT_FALSE(p.waitForFinished(1500)) << "terminou com " << p.exitCode() << ": " << erros.toStdString();
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.kill();
+    p.waitForFinished(5000);
 }

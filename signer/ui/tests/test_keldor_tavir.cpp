@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,11 +47,11 @@ protected:
         QFile::copy(pki.certificado(QStringLiteral("raizA")), instalacao + QStringLiteral("/Confianca/raizA.pem"));
         test::grava(instalacao + QStringLiteral("/Confianca/hierarquias.conf"),
                     test::certificadoDaPki(QStringLiteral("raizA"))->subjectKeyId().toHex().toUpper() + "\n");
-        // The data folder: the user's intermediates and A1 store, and the token module.
+        // The data folder: no intermediate of its own (an A1 file brings its chain when imported,
+        // a token's is installed by hand), and the token module.
         const QString dados = test::tempDir();
-        QDir().mkpath(dados + QStringLiteral("/Certificados/Intermediarias"));
-        QFile::remove(dados + QStringLiteral("/Certificados/Intermediarias/intA.pem"));
-        QFile::copy(pki.certificado(QStringLiteral("intA")), dados + QStringLiteral("/Certificados/Intermediarias/intA.pem"));
+        intermediarias = dados + QStringLiteral("/Certificados/Intermediarias");
+        QDir(intermediarias).removeRecursively();
         test::grava(dados + QStringLiteral("/keldor.ini"),
                     "[Certificados]\r\nModuloPKCS11=" + QByteArray(test::kModuloSoftHsm) + "\r\n");
         pasta = base + QStringLiteral("/arquivos");
@@ -64,6 +65,15 @@ protected:
         QFile::remove(test::tempDir() + QStringLiteral("/keldor.ini"));
         qunsetenv("TAVIR_KELDOR_TESTE_CERTIFICADO");
         qunsetenv("TAVIR_KELDOR_TESTE_SENHA");
+    }
+
+    //! Imports the A1 file of `nome` as "Importar…" does, carrying its intermediate and its root.
+    static void importaA1(const char *nome)
+    {
+        const test::PkiTeste &pki = *ambientePki().pki;
+        Pkcs12Store().importFile(pki.pkcs12(QLatin1String(nome), QStringLiteral("senha-a1"), false,
+                                            {QStringLiteral("intA"), QStringLiteral("raizA")}),
+                                 "senha-a1");
     }
 
     void escolhe(const char *certificado, const char *senha)
@@ -135,17 +145,35 @@ protected:
         return 0;
     }
 
-    QString base, programa, pasta;
+    QString base, programa, pasta, intermediarias;
     TdmAssinador *assinador = nullptr;
 };
 
 } // namespace
 
-TEST_F(KeldorTavir, AssinaComArquivoPkcs12)
+// A file that carries its own chain signs with nothing installed by hand: the import kept its
+// intermediate, never its root (trust stays the installation's anchors).
+TEST_F(KeldorTavir, AssinaComArquivoPkcs12QueTrazASuaCadeia)
 {
-    Pkcs12Store().importFile(ambientePki().pki->pkcs12(QStringLiteral("bom"), QStringLiteral("senha-a1"), false), "senha-a1");
+    importaA1("bom");
+    QStringList nomes;
+    for (const QString &f : QDir(intermediarias).entryList(QDir::Files))
+        for (const CertificateRef &c : Certificate::loadAll(intermediarias + QLatin1Char('/') + f))
+            nomes << c->simpleName();
+    EXPECT_EQ(nomes, QStringList{QStringLiteral("AC Intermediaria A")});
     escolhe("Titular Bom", "senha-a1");
     assinaEConfere(QStringLiteral("Titular Bom"));
+}
+
+// The same file without its chain: the intermediate is nowhere, and the signer says so.
+TEST_F(KeldorTavir, ArquivoPkcs12SemCadeiaNaoAssina)
+{
+    Pkcs12Store().importFile(ambientePki().pki->pkcs12(QStringLiteral("bom"), QStringLiteral("senha-a1"), false), "senha-a1");
+    EXPECT_FALSE(QFileInfo::exists(intermediarias));
+    escolhe("Titular Bom", "senha-a1");
+    QString pkcs7;
+    EXPECT_FALSE(assinador->assinarArquivos(arquivos(1), pkcs7));
+    EXPECT_NE(assinador->MensagemFinal(), QStringLiteral("ASSINATURA REALIZADA COM SUCESSO."));
 }
 
 TEST_F(KeldorTavir, AssinaComToken)
@@ -153,13 +181,16 @@ TEST_F(KeldorTavir, AssinaComToken)
     test::preparaToken(base + QStringLiteral("/softhsm"));
     if (HasFatalFailure())
         return;
+    // A token holds its holder's certificate only: its intermediate is installed by hand.
+    QDir().mkpath(intermediarias);
+    ASSERT_TRUE(QFile::copy(ambientePki().pki->certificado(QStringLiteral("intA")), intermediarias + QStringLiteral("/intA.pem")));
     escolhe("Titular do Token A3", test::kPin);
     assinaEConfere(QStringLiteral("Titular do Token A3"));
 }
 
 TEST_F(KeldorTavir, AssinadorMortoDuranteAAssinatura)
 {
-    Pkcs12Store().importFile(ambientePki().pki->pkcs12(QStringLiteral("bom"), QStringLiteral("senha-a1"), false), "senha-a1");
+    importaA1("bom");
     escolhe("Titular Bom", "senha-a1");
     const QStringList lista = arquivos(30, 3000);
     const QString cadeia = test::tempDir() + QStringLiteral("/Temp/Assinatura.P7B");
@@ -210,7 +241,7 @@ TEST_F(KeldorTavir, AssinadorMortoDuranteAAssinatura)
 // A final message of several lines (the chain check's) reaches the program as one line.
 TEST_F(KeldorTavir, MensagemDeVariasLinhasChegaEmUmaLinha)
 {
-    Pkcs12Store().importFile(ambientePki().pki->pkcs12(QStringLiteral("caTrue"), QStringLiteral("senha-a1"), false), "senha-a1");
+    importaA1("caTrue");
     const QString nome = test::certificadoDaPki(QStringLiteral("caTrue"))->simpleName();
     escolhe(nome.toUtf8().constData(), "senha-a1");
     const QString doc = arquivos(1).first().section(QLatin1Char('|'), 0, 0);

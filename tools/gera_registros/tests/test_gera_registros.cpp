@@ -300,3 +300,58 @@ TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
 
 } // namespace
 } // namespace tavir
+
+namespace tavir {
+namespace {
+
+// Each document the generator writes: its content code, its blocks, and no critique of the
+// layout under its own obligation, validated as the program validates the files it writes.
+TEST(GeraRegistros, CadaDocumentoComSeusBlocosValidaNaSuaObrigatoriedade)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)));
+    const struct
+    {
+        TDocumentoRegistros documento;
+        char obrigatoriedade;
+        const char *conteudo;
+        const char *blocos;
+    } casos[] = {
+        {TDocumentoRegistros::DeSTDA, 'S', "30", "0CEGH89"},
+        {TDocumentoRegistros::ApuracaoICMS, 'D', "20", "0CEH9"},
+        {TDocumentoRegistros::GIAM, 'E', "30", "0CEH89"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.obrigatoriedade);
+        TOpcoesGeracaoRegistros o;
+        o.QtdLinhas = 400;
+        o.Semente = 4;
+        o.Documento = c.documento;
+        const QStringList linhas = geraListaRegistros(o);
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_EQ(camposDe(linhas.first()).value(14), QString::fromLatin1(c.conteudo));
+        QString blocos;
+        for (const QString &l : linhas)
+            if (!blocos.contains(l.at(1)))
+                blocos += l.at(1);
+        EXPECT_EQ(blocos, QString::fromLatin1(c.blocos));
+
+        TDadosAplicacao &d = ctx.DadosAplicacao();
+        d.TipoValidacao = QLatin1Char('E');
+        d.Obrigatoriedade = QLatin1Char(c.obrigatoriedade);
+        d.PerfilValidacao = QLatin1Char('A');
+        TValidadorZET v;
+        ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("documento.txt"));
+        const bool valido = v.validarArquivo(&ctx, linhas);
+        QStringList criticas;
+        for (int i = 0; i < v.Criticas()->Count(); ++i) {
+            const TCritica *k = v.Criticas()->getItem(i);
+            criticas << QStringLiteral("linha %1 %2.%3: %4").arg(k->NumLinhaArquivo()).arg(k->IdRegistro(), k->NomeCampo(), k->MensagemErro());
+        }
+        EXPECT_TRUE(valido);
+        EXPECT_TRUE(criticas.isEmpty()) << criticas.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace
+} // namespace tavir

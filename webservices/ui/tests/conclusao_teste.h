@@ -12,6 +12,9 @@
 #include "database/datamodules/dm_consulta.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "generation/util_validacao.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
+#include "layout/tabela.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "platform/certstore/pkcs12_store.h"
 #include "platform/certstore/tests/certificados_teste.h"
@@ -25,6 +28,7 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QDirIterator>
 #include <QProcess>
 
@@ -264,7 +268,8 @@ protected:
     }
 
     //! Imports a generated record file as the period, shaped as the export's fixture periods
-    //! (no registries, original purpose), with those substitute registrations; opened, stamped.
+    //! (original purpose; with substitute registrations, whose files hold blocks 0, G and 9, no
+    //! documents nor registries), with those substitute registrations; opened, stamped.
     int periodoExportavel(const std::vector<std::pair<QString, QString>> &pSubstitutas = {}, int mes = 3)
     {
         TOpcoesGeracaoRegistros o;
@@ -284,10 +289,23 @@ protected:
         QStringList c{QStringLiteral("update T101_IDENTIFICACAO set T101_COD_FIN = 0 where T000_MOVIMENTO = %1").arg(m),
                       QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m),
                       QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m)};
-        for (const char *t : {"T111_PARTICIPANTERELACIONADO", "T110_PARTICIPANTE", "T113_PRODUTOANTERIOR", "T114_PRODUTOCOMPONENTE",
-                              "T112_PRODUTO", "T115_NATUREZAOPERACAO", "T117_OBSERVACAONORMA", "T118_OBSERVACAODOCARRECADACAO",
-                              "T119_OBSERVACAODOCFISCAL", "T120_OBSERVACAOCUPOMFISCAL", "T116_OBSERVACAO"})
-            c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(m);
+        if (!pSubstitutas.empty()) {
+            TTabelas &tabelas = fixture->dm().Contexto()->Tabelas();
+            for (int i = 0; i < tabelas.Count(); ++i) {
+                const TTabela &t = *tabelas.getItem(i);
+                for (int r = 0; r < t.CountReg(); ++r) {
+                    const QChar bloco = t.getRegistro(r)->Id().front();
+                    if (bloco == QLatin1Char('C') || bloco == QLatin1Char('E') || bloco == QLatin1Char('H')) {
+                        c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(t.NomeCompleto()).arg(m);
+                        break;
+                    }
+                }
+            }
+            for (const char *t : {"T111_PARTICIPANTERELACIONADO", "T110_PARTICIPANTE", "T113_PRODUTOANTERIOR", "T114_PRODUTOCOMPONENTE",
+                                  "T112_PRODUTO", "T115_NATUREZAOPERACAO", "T117_OBSERVACAONORMA", "T118_OBSERVACAODOCARRECADACAO",
+                                  "T119_OBSERVACAODOCFISCAL", "T120_OBSERVACAOCUPOMFISCAL", "T116_OBSERVACAO"})
+                c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(QLatin1String(t)).arg(m);
+        }
         int seq = 0;
         for (const auto &[uf, ie] : pSubstitutas)
             c << QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (T000_MOVIMENTO, T001_SEQUENCIAL, T121_UF, T121_IE_ST) "

@@ -1,0 +1,194 @@
+// What the program writes for a period it imported from the record generator's file passes the
+// installed layout's own validation: the file is imported by the installed program
+// ("TAVIR --sem-janela --importar"), then, over the same data folder and the installation as
+// built, the period is opened and written out as the export form writes it, as "Gerar Documento"
+// writes it for signing, and as the migration writes it; each run keeps its file and every file
+// validates again with no critique.
+
+#include "apps/tavir/tests/consulta_banco_teste.h"
+#include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
+#include "generation/contexto_validacao.h"
+#include "generation/exportacao_arquivo.h"
+#include "media/arquivo_gerado.h"
+#include "periods/operacoes_movimento.h"
+#include "reading/arquivo_gerado.h"
+#include "reading/importacao_arquivo.h"
+#include "rules/criticas_zet.h"
+#include "rules/validador_zet.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace tavir::test {
+namespace {
+
+QString s(const char *t)
+{
+    return QString::fromUtf8(t);
+}
+
+struct Saida
+{
+    int codigo = -1;
+    QString saida, erros;
+};
+
+Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(s("TAVIR_HOME"), dados);
+    env.insert(s("TMPDIR"), dados + s("/tmp"));
+    QDir().mkpath(dados + s("/tmp"));
+    p.setProcessEnvironment(env);
+    p.start(programa, argumentos);
+    Saida r;
+    if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        r.erros = s("o programa não terminou: ") + programa;
+        return r;
+    }
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.saida = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.erros = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QByteArray bytesDe(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+//! The critiques of a run, for the message of a failed expectation.
+QString criticasDe(const TValidadorZET *v)
+{
+    QString out;
+    if (!v || !v->Criticas())
+        return out;
+    for (int i = 0; i < v->Criticas()->Count() && i < 20; ++i) {
+        const TCritica *c = v->Criticas()->getItem(i);
+        out += QStringLiteral("%1 %2 %3: %4\n").arg(c->NumLinhaArquivo()).arg(c->IdRegistro(), c->NomeCampo(), c->MensagemErro());
+    }
+    return out;
+}
+
+TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
+{
+    const QString dados = tempDir() + s("/dados_exportacao");
+    QDir(dados).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dados));
+    const QString arquivo = tempDir() + s("/escrituracao_exportacao.txt");
+    const Saida g = executa(s(TAVIR_GERA_REGISTROS), {s("--linhas"), s("500"), s("--semente"), s("11"), s("--mes"), s("5"), arquivo},
+                            dados);
+    ASSERT_EQ(g.codigo, 0) << g.erros.toStdString();
+    const Saida importacao = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, dados);
+    ASSERT_EQ(importacao.codigo, 0) << importacao.saida.toStdString() << importacao.erros.toStdString();
+    const QRegularExpressionMatch concluido =
+        QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(importacao.saida);
+    ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString();
+    const int m = concluido.captured(1).toInt();
+
+    // The program's start over that data folder and the installation the build lays out.
+    TPastasPrograma pastas;
+    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.dados = dados;
+    pastas.nomePrograma = s("TAVIR");
+    pastas.pastaTrava = dados + s("/trava");
+    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+    TContextoValidacao::registraNoModulo();
+    TDMControleBaseDados controle;
+    TDM dm(controle, pastas);
+    QStringList mensagens;
+    dm.OnMensagem = [&mensagens](TTipoMensagem, const QString &t) { mensagens << t; };
+    dm.OnPergunta = [](const QString &) { return false; };
+    ASSERT_TRUE(dm.DataModuleCreate()) << mensagens.join(QLatin1Char('\n')).toStdString();
+    TDMConsulta consulta(dm);
+    TDMCombos combos(&dm);
+    combos.DataModuleCreate();
+    ASSERT_TRUE(TOperacoesMovimento(dm).AbrirMovimento(m)) << mensagens.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dm.MovimentoAberto(), m);
+    const QString regras = pastas.instalacao + s("/RegrasValidacao");
+    ASSERT_EQ(QDir(dm.DiretorioRegras).canonicalPath(), QDir(regras).canonicalPath());
+
+    const auto validaDeNovo = [&](const QString &escrito) {
+        SCOPED_TRACE(escrito.toStdString());
+        TOpcoesImportacaoArquivo o;
+        o.Arquivo = escrito;
+        o.PastaRegras = regras;
+        o.SoValidar = true;
+        o.Pergunta = [](const QString &) { return false; };
+        const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm).Executa(o);
+        EXPECT_TRUE(r.Valido) << r.Erro.toStdString();
+        EXPECT_TRUE(r.Criticas.isEmpty()) << r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+    };
+
+    // The export form's run ("Exportar"): its file stays, with the period as it was imported.
+    {
+        SCOPED_TRACE("exportação");
+        const QString pasta = dados + s("/Txt");
+        QDir().mkpath(pasta);
+        TExportacaoArquivo e(dm);
+        TOpcoesExportacao o;
+        o.Arquivo = e.nomeArquivoPrincipal(pasta);
+        o.EhUmaExportacao = true;
+        QStringList caixas;
+        o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
+        const TResultadoExportacao r = e.Executa(o);
+        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
+        EXPECT_EQ(caixas, QStringList{s("Arquivo Exportado com sucesso.")});
+        ASSERT_EQ(r.Arquivos.size(), 1);
+        EXPECT_EQ(bytesDe(r.Arquivos[0]), bytesDe(arquivo));
+        validaDeNovo(r.Arquivos[0]);
+    }
+    // The run behind "Gerar Documento": the file to sign and its entry in the list.
+    {
+        SCOPED_TRACE("geração para assinatura");
+        TExportacaoArquivo e(dm);
+        TArquivosGerados lista;
+        TOpcoesExportacao o;
+        const QString pasta = dados + s("/Temp");
+        QDir().mkpath(pasta);
+        o.Arquivo = e.nomeArquivoPrincipal(pasta);
+        o.ArquivosGerados = &lista;
+        o.PastaUFs = pasta;
+        o.ExtensaoCapsula = dm.ExtensaoCapsula;
+        QStringList caixas;
+        o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
+        const TResultadoExportacao r = e.Executa(o);
+        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString() << "\n"
+                               << criticasDe(e.Validador()).toStdString();
+        ASSERT_EQ(lista.Count(), 1);
+        EXPECT_EQ(lista.getItem(0)->NomeArqTxt(), r.Arquivos.value(0));
+        EXPECT_FALSE(lista.getItem(0)->RegistrosIndice().isEmpty());
+        validaDeNovo(r.Arquivos.value(0));
+    }
+    // The migration's run: its file in "Migracao" of the data folder, validated as an import.
+    {
+        SCOPED_TRACE("migração");
+        usarArquivoMigrado = true;
+        migracaoEmCurso = true;
+        const bool ok = TExportacaoArquivo::gerarArquivoAutomatico(dm, nullptr, false, false, s("Migracao"), QString());
+        migracaoEmCurso = false;
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(usarArquivoMigrado);
+        usarArquivoMigrado = false;
+        ASSERT_TRUE(QFileInfo::exists(arquivoExportado)) << arquivoExportado.toStdString();
+        EXPECT_EQ(QFileInfo(arquivoExportado).absolutePath(), QDir(dados + s("/Migracao")).absolutePath());
+        validaDeNovo(arquivoExportado);
+    }
+    TOperacoesMovimento(dm).FecharMovimento();
+}
+
+} // namespace
+} // namespace tavir::test
