@@ -9,8 +9,12 @@
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
+#include "maintenance/copia_seguranca.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "forms/framework/frm_gen_form_menu.h"
+#include "forms/framework/msg_espera.h"
+#include "generation/contexto_validacao.h"
 #include "periods/substituicao_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "periods/ui/frm_identificacao.h"
@@ -58,6 +62,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -247,15 +252,21 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QString arquivoCopia;
     int documentosCopiados = -1;
     {
-    // The first start, as the program starts: the database created after its question.
+    // The first start, as the program starts: the working validation context (its preparations
+    // behind the wait window), then the database created after its question.
+    TContextoValidacao::registraNoModulo([](const QString &texto) { TfrmMsgEsperaContextoValidacao::ShowMsgEspera(texto); },
+                                         [] { TfrmMsgEsperaContextoValidacao::HideMsgEspera(); });
     TDMControleBaseDados controle;
     TDM dm(controle, pastas);
     dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
     dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
     ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    TDMConsulta moduloConsulta(dm);
     TSubstituicaoMovimento(dm).retomaPendencias();
     TDMCombos combos(&dm);
     combos.DataModuleCreate();
+    TDMCopiaSeguranca copiaSeguranca(dm);
+    TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
     ASSERT_TRUE(QFileInfo::exists(banco));
 
     TFrmPrincipal principal(dm);
@@ -482,8 +493,53 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
     capturas.tira(s("fita_editar"));
 
-    // 7. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
+    // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
+    ASSERT_TRUE(abreAba(s("Complementos")));
+    QString exportado = tempDir() + s("/exportado.txt");
+    bool exportou = false;
+    QString criticasExportacao;
+    respondedor.caixas.clear();
+    quandoAbrir<TFrmGerarArqTXT>([&](TFrmGerarArqTXT &f) {
+        digita(f.EdtArquivo, exportado);
+        capturas.tira(s("exportar_arquivo"));
+        clica(f.NavItemExportar);
+        exportou = f.fResultadoExportacao;
+        // A name of no existing file becomes the period's file name in that folder.
+        exportado = QDir::fromNativeSeparators(f.EdtArquivo->text());
+        for (const auto &c : f.dmCriticas())
+            criticasExportacao += QString::number(c.linha) + QLatin1Char(' ') + c.registro + QLatin1Char(' ') + c.mensagem + QLatin1Char('\n');
+        capturas.tira(s("exportacao_concluida"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnExportar")), Qt::LeftButton);
+    std::cout << "[ exportação ] " << (exportou ? "ok" : "recusada") << ", críticas " << criticasExportacao.toStdString() << ": "
+              << respondedor.caixas.join(QLatin1Char('\n')).toStdString() << std::endl;
+    // The written file passed the installed layout's validation, so it was kept: no critique,
+    // the period's opening record and taxpayer, as many documents as were imported.
+    EXPECT_TRUE(exportou) << criticasExportacao.toStdString();
+    EXPECT_TRUE(criticasExportacao.isEmpty()) << criticasExportacao.toStdString();
+    const QList<QStringList> exportadas = registros(exportado);
+    ASSERT_FALSE(exportadas.isEmpty());
+    EXPECT_EQ(exportadas[0].value(1), s("0000"));
+    EXPECT_EQ(exportadas[0].value(8), ie);
+    // The documents: the first record of block C after its opening, as many as the file had.
+    QString idDocumento;
+    for (const QStringList &l : linhas)
+        if (l.value(1).startsWith(QLatin1Char('C')) && l.value(1) != s("C001")) {
+            idDocumento = l.value(1);
+            break;
+        }
+    const auto conta = [&idDocumento](const QList<QStringList> &pLinhas) {
+        return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const QStringList &l) { return l.value(1) == idDocumento; });
+    };
+    ASSERT_FALSE(idDocumento.isEmpty());
+    EXPECT_EQ(conta(exportadas), conta(linhas)) << idDocumento.toStdString();
+
+    // 8. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
     // in its entry form; one value changed and confirmed.
+    ASSERT_TRUE(abreAba(s("Editar")));
     QTest::mouseClick(principal.botao(s("btnIdentificacao")), Qt::LeftButton);
     QTest::qWait(300);
     TListaMenu *listaIdentificacao = nullptr;
@@ -498,6 +554,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     capturas.tira(s("menu_identificacao"));
     const QString responsavelArquivo = r0005.value(2);
     QString responsavelNaTela;
+    bool recusada = false;
     respondedor.caixas.clear();
     quandoAbrir<TfrmIdentificacao>([&](TfrmIdentificacao &f) {
         responsavelNaTela = f.edtNOME_RESP->text();
@@ -516,6 +573,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         capturas.tira(s("identificacao_alterada"));
         clica(f.NavItemConfirmar);
         capturas.tira(s("identificacao_confirmada"));
+        // A row the identification's check refuses is cancelled, as the user would.
+        recusada = f.NavItemConfirmar->isEnabled();
+        if (recusada)
+            clica(f.NavItemCancelar);
         clica(f.NavItemFechar);
         if (f.isVisible())
             f.close();
@@ -523,41 +584,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::mouseClick(listaIdentificacao->viewport(), Qt::LeftButton, {},
                       listaIdentificacao->visualItemRect(listaIdentificacao->QListWidget::item(itemDados)).center());
     EXPECT_EQ(responsavelNaTela.trimmed(), responsavelArquivo) << "the form shows what the file brought";
+    EXPECT_FALSE(recusada) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select T101_NOME_RESP from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-
-    // 8. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
-    ASSERT_TRUE(abreAba(s("Complementos")));
-    const QString exportado = tempDir() + s("/exportado.txt");
-    bool exportou = false;
-    QString criticasExportacao;
-    respondedor.caixas.clear();
-    quandoAbrir<TFrmGerarArqTXT>([&](TFrmGerarArqTXT &f) {
-        digita(f.EdtArquivo, exportado);
-        capturas.tira(s("exportar_arquivo"));
-        clica(f.NavItemExportar);
-        exportou = f.fResultadoExportacao;
-        for (const auto &c : f.dmCriticas())
-            criticasExportacao += QString::number(c.linha) + QLatin1Char(' ') + c.registro + QLatin1Char(' ') + c.mensagem + QLatin1Char('\n');
-        capturas.tira(s("exportacao_concluida"));
-        clica(f.NavItemFechar);
-        if (f.isVisible())
-            f.close();
-    });
-    QTest::mouseClick(principal.botao(s("btnExportar")), Qt::LeftButton);
-    std::cout << "[ exportação ] " << (exportou ? "ok" : "recusada") << ", críticas " << criticasExportacao.toStdString() << ": "
-              << respondedor.caixas.join(QLatin1Char('\n')).toStdString() << std::endl;
-    // The user sees the outcome: a kept file that starts with the period's opening record, or the
-    // critiques of the written file listed (and no file kept).
-    if (exportou) {
-        const QList<QStringList> exportadas = registros(exportado);
-        ASSERT_FALSE(exportadas.isEmpty());
-        EXPECT_EQ(exportadas[0].value(1), s("0000"));
-    } else {
-        EXPECT_FALSE(criticasExportacao.isEmpty()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-        EXPECT_FALSE(QFileInfo::exists(exportado));
-    }
 
     // 9. "Gerar Documento" opens the conclusion window of the open period.
     ASSERT_TRUE(abreAba(s("Encerrar")));
@@ -646,6 +676,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
+    TDMCopiaSeguranca::defineInstancia(nullptr);
     }
 
     // 12. Another data folder (another computer): the program's first start there, and the
@@ -662,9 +693,12 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
         dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
         ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        TDMConsulta moduloConsulta(dm);
         TSubstituicaoMovimento(dm).retomaPendencias();
         TDMCombos combos(&dm);
         combos.DataModuleCreate();
+        TDMCopiaSeguranca copiaSeguranca(dm);
+        TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
         ASSERT_TRUE(QFileInfo::exists(outroBanco));
         EXPECT_EQ(consulta(outroBanco, s("select count(*) from MOVIMENTO")), QStringList{s("0")});
         TFrmPrincipal principal(dm);
@@ -728,6 +762,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         respondedor.caixas.clear();
         principal.close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
+        TDMCopiaSeguranca::defineInstancia(nullptr);
     }
     std::cout << "[ capturas ] " << capturas.arquivos.join(QLatin1Char(' ')).toStdString() << std::endl;
 }
