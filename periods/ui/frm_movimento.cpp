@@ -325,6 +325,33 @@ void TfrmMovimento::criaEditores()
     ld->addWidget(gbrGeracao);
     ld->addStretch(1);
 
+    // The tab of the generation, its signature and its transmission, as stored.
+    TshGeracaoTransmissao = new QWidget;
+    TshGeracaoTransmissao->setObjectName(QStringLiteral("TshGeracaoTransmissao"));
+    auto *lgt = new QFormLayout(TshGeracaoTransmissao);
+    for (const auto &[coluna, rotulo] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"NOME_SOFTWARE", "Software"},
+             {"VERSAO_GERACAO", "Versão da geração"},
+             {"VERSAO_REGRAS_VALIDACAO", "Versão das regras de validação"},
+             {"RECIBO_MIDIA", "Recibo da mídia"},
+             {"PROTOCOLO_MIDIA", "Protocolo da mídia"},
+             {"DATAHORA_GERACAO", "Data e hora da geração"},
+             {"NOME_ASSINANTE", "Assinante"},
+             {"CPF", "CPF"},
+             {"CRC", "CRC"},
+             {"SERIE_CERTIFICADO_DIGITAL", "Série do certificado digital"},
+             {"HASH_ASSINATURA", "Hash da assinatura"},
+             {"DATAHORA_ASSINATURA", "Data e hora da assinatura"},
+             {"DATAHORA_TRANSMISSAO", "Data e hora da transmissão"},
+             {"PROTOCOLO_TRANSMISSAO", "Protocolo da transmissão"}}) {
+        auto *e = new QLineEdit(TshGeracaoTransmissao);
+        e->setObjectName(QStringLiteral("edt") + QLatin1String(coluna));
+        e->setReadOnly(true);
+        lgt->addRow(QString::fromUtf8(rotulo), e);
+        EditoresGeracao.insert(QLatin1String(coluna), e);
+    }
+    PgcPage->insertTab(PgcPage->indexOf(TshDados) + 1, TshGeracaoTransmissao, QStringLiteral("Geração/Transmissão"));
+
     // The list: grouped by taxpayer.
     DbgPesquisa->setVisible(false);
     dbgPeriodos = new QTreeWidget(TshPesquisa);
@@ -1440,6 +1467,14 @@ void TfrmMovimento::exibeDadosGeracao()
 {
     for (QLabel *l : {lblDadosSoftware, lblReciboProtocolo, lblAssinatura, lblSerieHash, lblTransmissao})
         l->clear();
+    for (QLineEdit *editor : std::as_const(EditoresGeracao))
+        editor->clear();
+    // The tab's editors take the columns of a row they name.
+    const auto preencheEditores = [this](const TDataSet &pLinha) {
+        for (auto it = EditoresGeracao.cbegin(); it != EditoresGeracao.cend(); ++it)
+            if (const TField *campo = pLinha.FindField(it.key()))
+                it.value()->setText(campo->IsNull() ? QString() : campo->AsString().trimmed());
+    };
     TEstadoMovimentoForm &e = estadoMovimentoForm();
     e.textoAssinatura.clear();
     e.textoStatus2.clear();
@@ -1480,12 +1515,14 @@ void TfrmMovimento::exibeDadosGeracao()
                                 + QStringLiteral(", protocolo ") + aparado(gerM.FieldByName(QStringLiteral("PROTOCOLO_MIDIA"))) + QStringLiteral(", em ")
                                 + data + QStringLiteral(" às ") + hora + QStringLiteral("hs."));
     lblReciboProtocolo->setVisible(true);
+    preencheEditores(gerM);
     const FbValue codigo = gerM.FieldByName(QStringLiteral("CODIGO_GERACAO")).Value();
     bool transmitido = false;
     cmd.linhas(QStringLiteral(" SELECT * FROM TRANSMISSAO WHERE CODIGO_GERACAO = :C"), {{"C", codigo}}, [&](const TDataSet &t) {
         if (transmitido)
             return;
         transmitido = true;
+        preencheEditores(t);
         const FbValue quando = t.FieldByName(QStringLiteral("DATAHORA_TRANSMISSAO")).Value();
         lblTransmissao->setText(QStringLiteral("Protocolo de Transmissão do TAVIR : ") + aparado(t.FieldByName(QStringLiteral("PROTOCOLO_TRANSMISSAO")))
                                 + QStringLiteral(", transmitido em: ") + dataHora(quando, "dd/MM/yyyy") + QStringLiteral(" às ")
@@ -1497,6 +1534,7 @@ void TfrmMovimento::exibeDadosGeracao()
         if (assinado)
             return;
         assinado = true;
+        preencheEditores(a);
         const FbValue quando = a.FieldByName(QStringLiteral("DATAHORA_ASSINATURA")).Value();
         const QString cpf = aparado(a.FieldByName(QStringLiteral("CPF")));
         lblAssinatura->setText(QStringLiteral("Movimento assinado por ") + aparado(a.FieldByName(QStringLiteral("NOME_ASSINANTE")))

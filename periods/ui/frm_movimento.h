@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -112,6 +113,10 @@ public:
     // --- The generation summary ---------------------------------------------------------------
     QGroupBox *gbrGeracao;
     QLabel *lblDadosSoftware, *lblReciboProtocolo, *lblAssinatura, *lblSerieHash, *lblTransmissao;
+    //! Tab "Geração/Transmissão": the selected period's generation, signature and transmission,
+    //! one read-only editor per column, named by the column.
+    QWidget *TshGeracaoTransmissao;
+    QHash<QString, QLineEdit *> EditoresGeracao;
     // --- The list and the "Documento" items ---------------------------------------------------
     QTreeWidget *dbgPeriodos;
     QAction *NavItemFecharMovimento, *NavItemAbrirMovimento;

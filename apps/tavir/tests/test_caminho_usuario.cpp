@@ -9,10 +9,15 @@
 
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
+#include "maintenance/copia_seguranca.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "forms/framework/frm_gen_form_menu.h"
+#include "forms/framework/msg_espera.h"
+#include "generation/contexto_validacao.h"
 #include "periods/substituicao_movimento.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "periods/ui/frm_identificacao.h"
 #include "periods/ui/frm_movimento.h"
 #include "apps/tavir/tests/consulta_banco_teste.h"
 #include "platform/firebird/fb_attachment.h"
@@ -30,6 +35,7 @@
 #include "webservices/ui/frm_assinatura.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
+#include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
 #include "util/file_version_information.h"
@@ -56,6 +62,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -241,15 +248,25 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // Nothing is offered over the network.
     respondedor.regras.push_back({s("Deseja verificar se tem atualização"), false});
 
-    // The first start, as the program starts: the database created after its question.
+    // What the second start, on a fresh data folder, restores.
+    QString arquivoCopia;
+    int documentosCopiados = -1;
+    {
+    // The first start, as the program starts: the working validation context (its preparations
+    // behind the wait window), then the database created after its question.
+    TContextoValidacao::registraNoModulo([](const QString &texto) { TfrmMsgEsperaContextoValidacao::ShowMsgEspera(texto); },
+                                         [] { TfrmMsgEsperaContextoValidacao::HideMsgEspera(); });
     TDMControleBaseDados controle;
     TDM dm(controle, pastas);
     dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
     dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
     ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    TDMConsulta moduloConsulta(dm);
     TSubstituicaoMovimento(dm).retomaPendencias();
     TDMCombos combos(&dm);
     combos.DataModuleCreate();
+    TDMCopiaSeguranca copiaSeguranca(dm);
+    TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
     ASSERT_TRUE(QFileInfo::exists(banco));
 
     TFrmPrincipal principal(dm);
@@ -478,7 +495,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
 
     // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
     ASSERT_TRUE(abreAba(s("Complementos")));
-    const QString exportado = tempDir() + s("/exportado.txt");
+    QString exportado = tempDir() + s("/exportado.txt");
     bool exportou = false;
     QString criticasExportacao;
     respondedor.caixas.clear();
@@ -487,6 +504,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         capturas.tira(s("exportar_arquivo"));
         clica(f.NavItemExportar);
         exportou = f.fResultadoExportacao;
+        // A name of no existing file becomes the period's file name in that folder.
+        exportado = QDir::fromNativeSeparators(f.EdtArquivo->text());
         for (const auto &c : f.dmCriticas())
             criticasExportacao += QString::number(c.linha) + QLatin1Char(' ') + c.registro + QLatin1Char(' ') + c.mensagem + QLatin1Char('\n');
         capturas.tira(s("exportacao_concluida"));
@@ -497,18 +516,80 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::mouseClick(principal.botao(s("btnExportar")), Qt::LeftButton);
     std::cout << "[ exportação ] " << (exportou ? "ok" : "recusada") << ", críticas " << criticasExportacao.toStdString() << ": "
               << respondedor.caixas.join(QLatin1Char('\n')).toStdString() << std::endl;
-    // The user sees the outcome: a kept file that starts with the period's opening record, or the
-    // critiques of the written file listed (and no file kept).
-    if (exportou) {
-        const QList<QStringList> exportadas = registros(exportado);
-        ASSERT_FALSE(exportadas.isEmpty());
-        EXPECT_EQ(exportadas[0].value(1), s("0000"));
-    } else {
-        EXPECT_FALSE(criticasExportacao.isEmpty()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-        EXPECT_FALSE(QFileInfo::exists(exportado));
-    }
+    // The written file passed the installed layout's validation, so it was kept: no critique,
+    // the period's opening record and taxpayer, as many documents as were imported.
+    EXPECT_TRUE(exportou) << criticasExportacao.toStdString();
+    EXPECT_TRUE(criticasExportacao.isEmpty()) << criticasExportacao.toStdString();
+    const QList<QStringList> exportadas = registros(exportado);
+    ASSERT_FALSE(exportadas.isEmpty());
+    EXPECT_EQ(exportadas[0].value(1), s("0000"));
+    EXPECT_EQ(exportadas[0].value(8), ie);
+    // The documents: the first record of block C after its opening, as many as the file had.
+    QString idDocumento;
+    for (const QStringList &l : linhas)
+        if (l.value(1).startsWith(QLatin1Char('C')) && l.value(1) != s("C001")) {
+            idDocumento = l.value(1);
+            break;
+        }
+    const auto conta = [&idDocumento](const QList<QStringList> &pLinhas) {
+        return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const QStringList &l) { return l.value(1) == idDocumento; });
+    };
+    ASSERT_FALSE(idDocumento.isEmpty());
+    EXPECT_EQ(conta(exportadas), conta(linhas)) << idDocumento.toStdString();
 
-    // 8. "Gerar Documento" opens the conclusion window of the open period.
+    // 8. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
+    // in its entry form; one value changed and confirmed.
+    ASSERT_TRUE(abreAba(s("Editar")));
+    QTest::mouseClick(principal.botao(s("btnIdentificacao")), Qt::LeftButton);
+    QTest::qWait(300);
+    TListaMenu *listaIdentificacao = nullptr;
+    int itemDados = -1;
+    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == 223) {
+                listaIdentificacao = l;
+                itemDados = i;
+            }
+    ASSERT_NE(listaIdentificacao, nullptr) << "the identification's menu screen lists \"Responsável\"";
+    capturas.tira(s("menu_identificacao"));
+    const QString responsavelArquivo = r0005.value(2);
+    QString responsavelNaTela;
+    bool recusada = false;
+    respondedor.caixas.clear();
+    quandoAbrir<TfrmIdentificacao>([&](TfrmIdentificacao &f) {
+        responsavelNaTela = f.edtNOME_RESP->text();
+        capturas.tira(s("identificacao_importada"));
+        clica(f.NavItemAlterar);
+        // The tab of the responsible person, clicked as the user does.
+        for (QWidget *w = f.edtNOME_RESP; w && w != &f; w = w->parentWidget())
+            if (auto *abasForm = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+                abasForm && abasForm->indexOf(w) >= 0) {
+                QTest::mouseClick(abasForm->tabBar(), Qt::LeftButton, {}, abasForm->tabBar()->tabRect(abasForm->indexOf(w)).center());
+                QTest::qWait(200);
+                break;
+            }
+        EXPECT_TRUE(f.edtNOME_RESP->isVisible()) << "the responsible person's tab shows";
+        digita(f.edtNOME_RESP, s("Ana do Caminho"));
+        capturas.tira(s("identificacao_alterada"));
+        clica(f.NavItemConfirmar);
+        capturas.tira(s("identificacao_confirmada"));
+        // A row the identification's check refuses is cancelled, as the user would.
+        recusada = f.NavItemConfirmar->isEnabled();
+        if (recusada)
+            clica(f.NavItemCancelar);
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(listaIdentificacao->viewport(), Qt::LeftButton, {},
+                      listaIdentificacao->visualItemRect(listaIdentificacao->QListWidget::item(itemDados)).center());
+    EXPECT_EQ(responsavelNaTela.trimmed(), responsavelArquivo) << "the form shows what the file brought";
+    EXPECT_FALSE(recusada) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T101_NOME_RESP from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+              QStringList{s("Ana do Caminho")})
+        << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+
+    // 9. "Gerar Documento" opens the conclusion window of the open period.
     ASSERT_TRUE(abreAba(s("Encerrar")));
     capturas.tira(s("fita_encerrar"));
     QString tituloConclusao;
@@ -521,7 +602,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
     EXPECT_FALSE(tituloConclusao.isEmpty()) << "the conclusion window opened";
 
-    // 9. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
+    // 10. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
     ASSERT_TRUE(abreAba(s("Iniciar")));
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -539,7 +620,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
 
-    // 10. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
+    // 11. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
     // in the list and backed up into a folder of the user's.
     ASSERT_TRUE(abreAba(s("Utilitários")));
     ASSERT_TRUE(habilitado("btnCopia"));
@@ -586,6 +667,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const QFileInfoList copias = QDir(pastaCopias).entryInfoList(QDir::Files);
     ASSERT_EQ(copias.size(), 1) << "one archive for the one period marked";
     EXPECT_GT(copias[0].size(), 1000);
+    arquivoCopia = copias[0].absoluteFilePath();
+    documentosCopiados = consulta(banco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1").arg(m)).value(0).toInt();
 
     // The user leaves: the question is answered yes and the open period is closed.
     respondedor.caixas.clear();
@@ -593,6 +676,94 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
+    TDMCopiaSeguranca::defineInstancia(nullptr);
+    }
+
+    // 12. Another data folder (another computer): the program's first start there, and the
+    // backup restored from "Cópias de segurança" -> "Restaurar cópia de segurança".
+    TPastasPrograma outras = pastas;
+    outras.dados = tempDir() + s("/outros_dados");
+    outras.pastaTrava = tempDir() + s("/outra_trava");
+    ASSERT_TRUE(QDir().mkpath(outras.dados));
+    ASSERT_TRUE(QDir().mkpath(outras.pastaTrava));
+    const QString outroBanco = outras.dados + s("/TAVIR.fdb");
+    {
+        TDMControleBaseDados controle;
+        TDM dm(controle, outras);
+        dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
+        dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
+        ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        TDMConsulta moduloConsulta(dm);
+        TSubstituicaoMovimento(dm).retomaPendencias();
+        TDMCombos combos(&dm);
+        combos.DataModuleCreate();
+        TDMCopiaSeguranca copiaSeguranca(dm);
+        TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
+        ASSERT_TRUE(QFileInfo::exists(outroBanco));
+        EXPECT_EQ(consulta(outroBanco, s("select count(*) from MOVIMENTO")), QStringList{s("0")});
+        TFrmPrincipal principal(dm);
+        principal.ColecaoFormularios().SetDMFiltro(&combos);
+        TDMConsultasPesquisa consultas(dm);
+        bool mostrada = false;
+        QObject::connect(&principal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
+        principal.resize(1400, 860);
+        principal.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mostrada; }, 30000));
+        QTest::qWait(500);
+        auto *abas = principal.dxRibbon->findChild<QTabBar *>();
+        ASSERT_NE(abas, nullptr);
+        for (int i = 0; i < abas->count(); ++i)
+            if (abas->tabText(i).remove(QLatin1Char('&')) == s("Utilitários"))
+                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
+        QTest::qWait(200);
+        QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
+        QTest::qWait(300);
+        TListaMenu *lista = nullptr;
+        int itemRestaurar = -1;
+        for (TListaMenu *l : principal.findChildren<TListaMenu *>())
+            for (int i = 0; l->isVisible() && i < l->count(); ++i)
+                if (l->item(i)->IndiceEstado == 240) {
+                    lista = l;
+                    itemRestaurar = i;
+                }
+        ASSERT_NE(lista, nullptr) << "the backups' menu screen lists \"Restaurar cópia de segurança\"";
+        QString situacao;
+        respondedor.caixas.clear();
+        quandoAbrir<TFrmRestauraCopiaSeguranca>([&](TFrmRestauraCopiaSeguranca &f) {
+            digita(f.edtArquivo, arquivoCopia);
+            QTest::qWaitFor([&] { return !f.Modelo->Linhas.empty(); }, 10000);
+            if (!f.Modelo->Linhas.empty()) {
+                const QRect celula = f.tvwArquivos->visualRect(f.Modelo->index(0, TModeloArquivosRestauracao::NomeArquivo));
+                QTest::mouseClick(f.tvwArquivos->viewport(), Qt::LeftButton, {}, celula.center());
+                if (!f.Modelo->Linhas[0].Selecionado)
+                    QTest::keyClick(f.tvwArquivos, Qt::Key_Space);
+            }
+            capturas.tira(s("restauracao_escolhida"));
+            clica(f.NavItemRestaurarBackups);
+            if (!f.Modelo->Linhas.empty())
+                situacao = f.Modelo->Linhas[0].Status;
+            capturas.tira(s("restauracao_concluida"));
+            clica(f.NavItemFechar);
+            if (f.isVisible())
+                f.close();
+        });
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->QListWidget::item(itemRestaurar)).center());
+        EXPECT_TRUE(TModeloArquivosRestauracao::statusSemErro(situacao))
+            << situacao.toStdString() << " / " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        // The period and its documents are in the other database, its taxpayer with it.
+        const QStringList restaurado = consulta(outroBanco, QStringLiteral("select m.MOVIMENTO, m.PERIODO_FISCAL, c.IE from MOVIMENTO m "
+                                                                           "join CONTRIBUINTE c on c.CONTRIBUINTE = m.CONTRIBUINTE"));
+        ASSERT_EQ(restaurado.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(restaurado[0].section(QLatin1Char('|'), 1), periodo + QLatin1Char('|') + ie);
+        EXPECT_EQ(consulta(outroBanco, QStringLiteral("select count(*) from T301_DOCNF where T000_MOVIMENTO = %1")
+                                           .arg(restaurado[0].section(QLatin1Char('|'), 0, 0))),
+                  QStringList{QString::number(documentosCopiados)});
+        capturas.tira(s("restaurado_na_outra_pasta"));
+        respondedor.caixas.clear();
+        principal.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
+        TDMCopiaSeguranca::defineInstancia(nullptr);
+    }
     std::cout << "[ capturas ] " << capturas.arquivos.join(QLatin1Char(' ')).toStdString() << std::endl;
 }
 

@@ -600,6 +600,21 @@ TEST_F(FormMovimento, ResumoDaGeracaoAssinaturaETransmissao)
     EXPECT_EQ(estadoMovimentoForm().textoAssinatura, QStringLiteral("Assinado: 10/04/2024 15:05:09"));
     EXPECT_EQ(estadoMovimentoForm().ufGeracao, QStringLiteral("BA"));
     EXPECT_TRUE(estadoMovimentoForm().movimentoDaUFOrigem);
+    // The tab "Geração/Transmissão" holds the same rows, column by column.
+    ASSERT_GE(f.PgcPage->indexOf(f.TshGeracaoTransmissao), 0);
+    EXPECT_EQ(f.PgcPage->tabText(f.PgcPage->indexOf(f.TshGeracaoTransmissao)), QStringLiteral("Geração/Transmissão"));
+    const auto editor = [&f](const char *pColuna) {
+        QLineEdit *e = f.EditoresGeracao.value(QLatin1String(pColuna));
+        return e ? e->text() : QStringLiteral("(sem editor)");
+    };
+    for (const auto &[coluna, valor] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"VERSAO_GERACAO", "10012"}, {"VERSAO_REGRAS_VALIDACAO", "2.4"}, {"RECIBO_MIDIA", "1234567890"},
+             {"PROTOCOLO_MIDIA", "0987654321"}, {"NOME_ASSINANTE", "Maria Souza"}, {"CPF", "52998224725"},
+             {"HASH_ASSINATURA", "ABCDEF01"}, {"SERIE_CERTIFICADO_DIGITAL", "0A1B2C"}, {"PROTOCOLO_TRANSMISSAO", "20240410000123"}})
+        EXPECT_EQ(editor(coluna), QLatin1String(valor)) << coluna;
+    for (const char *coluna : {"DATAHORA_GERACAO", "DATAHORA_ASSINATURA", "DATAHORA_TRANSMISSAO"})
+        EXPECT_FALSE(editor(coluna).isEmpty()) << coluna;
+    EXPECT_TRUE(f.EditoresGeracao.value(QStringLiteral("NOME_ASSINANTE"))->isReadOnly());
 
     // A signature with an empty CPF names the responsible person's.
     executa({QStringLiteral("update ASSINATURA set CPF = ' '")});
@@ -614,9 +629,13 @@ TEST_F(FormMovimento, ResumoDaGeracaoAssinaturaETransmissao)
     EXPECT_TRUE(f.lblTransmissao->isHidden());
     EXPECT_FALSE(f.lblDadosSoftware->text().isEmpty());
     EXPECT_TRUE(estadoMovimentoForm().textoAssinatura.isEmpty());
+    EXPECT_TRUE(editor("NOME_ASSINANTE").isEmpty());
+    EXPECT_TRUE(editor("PROTOCOLO_TRANSMISSAO").isEmpty());
+    EXPECT_EQ(editor("RECIBO_MIDIA"), QStringLiteral("1234567890"));
     executa({QStringLiteral("delete from GERACAO")});
     f.exibeDadosGeracao();
     EXPECT_TRUE(f.gbrGeracao->isHidden());
+    EXPECT_TRUE(editor("RECIBO_MIDIA").isEmpty());
 
     // The signer's window reaches the signature record only while it exists.
     TInfoAssinatura info;
