@@ -160,7 +160,9 @@ private:
     struct TConteudo;
     //! Reads and checks the whole archive: the entries' names, sizes, zip checksums and dataset
     //! files; raises TavirError naming the entry refused.
-    std::unique_ptr<TConteudo> leArquivo(const QString &pArquivo);
+    //! The archive's tables; with pSomente, only those named there (and the three every archive
+    //! must hold) are inflated, the others' names still checked.
+    std::unique_ptr<TConteudo> leArquivo(const QString &pArquivo, const QStringList &pSomente = {});
     int restaura(TConteudo &c, const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                  bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
     void registraErro(const QString &pCds, const QString &pLinha, const QString &pErro);

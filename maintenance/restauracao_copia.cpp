@@ -263,7 +263,7 @@ QString TDMCopiaSeguranca::ArquivoTrabalho() const
     return AppPaths::privateScratchDir() + QStringLiteral("/Restauracao/BackupTemp.bkp");
 }
 
-std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const QString &pArquivo)
+std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const QString &pArquivo, const QStringList &pSomente)
 {
     // Backups come from outside: the entry cap holds (counted as each entry inflates), but the
     // program's own tables compress far beyond any fixed ratio, so the ratio is not asked.
@@ -297,7 +297,11 @@ std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const
     for (const QString &n : nomes)
         if (!aceitos.contains(n, Qt::CaseInsensitive))
             throw zip::EZipError(QStringLiteral("A cópia de segurança contém a entrada \"%1\", que não é uma tabela desta versão do programa.").arg(n));
+    static const QStringList kObrigatorias = {QStringLiteral("Movimento.cds"), QStringLiteral("ControleVersao.cds"),
+                                              QStringLiteral("Contribuinte.cds")};
     for (const QString &n : nomes) {
+        if (!pSomente.isEmpty() && !pSomente.contains(n, Qt::CaseInsensitive) && !kObrigatorias.contains(n, Qt::CaseInsensitive))
+            continue;
         QBuffer b;
         b.setData(leitor.readEntry(n));
         b.open(QIODevice::ReadOnly);
@@ -354,13 +358,15 @@ int versaoDe(TClientDataSet &cv, int *pVersao, int *pRelease)
 
 int TDMCopiaSeguranca::VersaoDoArquivo(const QString &arqBkp, int *pVersao, int *pRelease)
 {
-    const std::unique_ptr<TConteudo> c = leArquivo(arqBkp);
+    // The version is in a small entry: the period's tables are not inflated for it.
+    const std::unique_ptr<TConteudo> c = leArquivo(arqBkp, {QStringLiteral("ControleVersao.cds")});
     return versaoDe(c->exige(QStringLiteral("ControleVersao.cds")), pVersao, pRelease);
 }
 
 TIdentificacaoCopia TDMCopiaSeguranca::IdentificacaoDoArquivo(const QString &arqBkp)
 {
-    const std::unique_ptr<TConteudo> c = leArquivo(arqBkp);
+    // Told from its small entries: listing a folder of backups inflates no period's tables.
+    const std::unique_ptr<TConteudo> c = leArquivo(arqBkp, {QStringLiteral("ControleVersao.cds"), QStringLiteral("IDENTIFICACAO.cds")});
     TIdentificacaoCopia id;
     versaoDe(c->exige(QStringLiteral("ControleVersao.cds")), &id.Versao, &id.Release);
     TClientDataSet &mov = c->exige(QStringLiteral("Movimento.cds"));

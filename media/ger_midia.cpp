@@ -10,6 +10,7 @@
 #include "util/fiscal_codes.h"
 #include "util/string_cipher.h"
 #include "util/text_routines.h"
+#include "util/trabalho_segundo_plano.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,9 +336,29 @@ void TdmGerMidia::gerarMidia(const QString &pSiglaSistema, const QString &pVersa
     if (assinado)
         documento << std::pair{QStringLiteral("certificado_contribuinte.p7b"), a.fCertificadoContribuinte}
                   << std::pair{QStringLiteral("assinatura_documento.txt"), a.fAssinaturaDocumentoTxt};
-    compactarArquivos(a.fDocumentoZip, documento);
-
-    m.fCrcZipDocumento = calculaCRCArquivo(a.fDocumentoZip);
+    // The heavy steps (the document zipped, its identification lines read, the digests, the capsule
+    // written) go on a worker thread while the window turns; the summary's callback and the
+    // signing request stay here.
+    QStringList identificacao;
+    executaEmSegundoPlano(QStringLiteral("Gerando a cápsula..."), [&](TAcompanhamento &pA) {
+        pA.setTexto(QStringLiteral("Compactando o documento..."));
+        compactarArquivos(a.fDocumentoZip, documento);
+        m.fCrcZipDocumento = calculaCRCArquivo(a.fDocumentoZip);
+        pA.setTexto(QStringLiteral("Lendo a identificação do documento..."));
+        QFile doc(a.fDocumentoTxt);
+        if (!doc.open(QIODevice::ReadOnly))
+            throw EInOutError(QStringLiteral("Arquivo %1 não pode ser aberto").arg(a.fDocumentoTxt));
+        static const QByteArrayList kIds = {"0000", "0001", "0002", "0005", "0100"};
+        while (!doc.atEnd()) {
+            QByteArray linha = doc.readLine();
+            while (linha.endsWith('\n') || linha.endsWith('\r'))
+                linha.chop(1);
+            const qsizetype p = linha.indexOf('|');
+            const qsizetype q = p < 0 ? -1 : linha.indexOf('|', p + 1);
+            if (q > p && kIds.contains(linha.mid(p + 1, q - p - 1)))
+                identificacao << text::fromWin1252(linha);
+        }
+    });
     protocoloRecibo(m.fCrcZipDocumento, m.fProtocolo, m.fRecibo);
     m.fNomeCapsula = pNomeCapsula + QLatin1Char('-') + m.fProtocolo + QLatin1Char('-') + m.fRecibo;
     m.fNomeArqCapsula = QDir(pDirMidia).absoluteFilePath(m.fNomeCapsula + QLatin1Char('.') + pExtensaoCapsula);
@@ -352,36 +373,25 @@ void TdmGerMidia::gerarMidia(const QString &pSiglaSistema, const QString &pVersa
                        QStringLiteral("data_hora_geracao=") +
                            m.fDataHoraGeracao.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                        QStringLiteral("contribuinte_substituto_na_uf=") + pContri_subst_na_uf};
-    {
-        QFile doc(a.fDocumentoTxt);
-        if (!doc.open(QIODevice::ReadOnly))
-            throw EInOutError(QStringLiteral("Arquivo %1 não pode ser aberto").arg(a.fDocumentoTxt));
-        static const QByteArrayList kIds = {"0000", "0001", "0002", "0005", "0100"};
-        while (!doc.atEnd()) {
-            QByteArray linha = doc.readLine();
-            while (linha.endsWith('\n') || linha.endsWith('\r'))
-                linha.chop(1);
-            const qsizetype p = linha.indexOf('|');
-            const qsizetype q = p < 0 ? -1 : linha.indexOf('|', p + 1);
-            if (q > p && kIds.contains(linha.mid(p + 1, q - p - 1)))
-                resumo << text::fromWin1252(linha);
-        }
-    }
+    resumo << identificacao;
     if (m.fOnGerarResumo)
         m.fOnGerarResumo(m, resumo);
     gravaLinhas(a.fResumoTxt, resumo);
 
     // The control digests, signed with the application certificate.
-    QStringList controle{QStringLiteral("hash_documento_txt=") + calculaHashArquivo(kSha512, a.fDocumentoTxt),
-                         QStringLiteral("hash_documento_zip=") + calculaHashArquivo(kSha512, a.fDocumentoZip)};
-    if (assinado)
-        controle << QStringLiteral("hash_certificado_contribuinte=") +
-                        calculaHashArquivo(kSha512, a.fCertificadoContribuinte)
-                 << QStringLiteral("hash_assinatura_documento=") +
-                        calculaHashArquivo(kSha512, a.fAssinaturaDocumentoTxt);
-    controle << QStringLiteral("hash_resumo=") + calculaHashArquivo(kSha512, a.fResumoTxt)
-             << QStringLiteral("hash_certificado_aplicacao=") + calculaHashArquivo(kSha512, a.fCertificadoAplicacao);
-    gravaLinhas(a.fControleTxt, controle);
+    executaEmSegundoPlano(QStringLiteral("Gerando a cápsula..."), [&](TAcompanhamento &pA) {
+        pA.setTexto(QStringLiteral("Calculando os resumos de controle..."));
+        QStringList controle{QStringLiteral("hash_documento_txt=") + calculaHashArquivo(kSha512, a.fDocumentoTxt),
+                             QStringLiteral("hash_documento_zip=") + calculaHashArquivo(kSha512, a.fDocumentoZip)};
+        if (assinado)
+            controle << QStringLiteral("hash_certificado_contribuinte=") +
+                            calculaHashArquivo(kSha512, a.fCertificadoContribuinte)
+                     << QStringLiteral("hash_assinatura_documento=") +
+                            calculaHashArquivo(kSha512, a.fAssinaturaDocumentoTxt);
+        controle << QStringLiteral("hash_resumo=") + calculaHashArquivo(kSha512, a.fResumoTxt)
+                 << QStringLiteral("hash_certificado_aplicacao=") + calculaHashArquivo(kSha512, a.fCertificadoAplicacao);
+        gravaLinhas(a.fControleTxt, controle);
+    });
     {
         TdmAssinador &assinador = novoAssinador(pSiglaSistema);
         QString pkcs7;
@@ -389,13 +399,15 @@ void TdmGerMidia::gerarMidia(const QString &pSiglaSistema, const QString &pVersa
             throw TavirError(assinador.MensagemFinal());
         apagaCertificadoAssinador(pkcs7, {pCertificadoAplicacao, pCertificadoContribuinte});
     }
-    compactarArquivos(a.fControleZip, {{QStringLiteral("controle.txt"), a.fControleTxt},
-                                       {QStringLiteral("assinatura_controle.txt"), a.fAssinaturaControleTxt},
-                                       {QStringLiteral("certificado_aplicacao.p7b"), a.fCertificadoAplicacao}});
-
-    gravaCapsula(m.fNomeArqCapsula, {{QStringLiteral("documento.zip"), a.fDocumentoZip},
-                                     {QStringLiteral("resumo.txt"), a.fResumoTxt},
-                                     {QStringLiteral("controle.zip"), a.fControleZip}});
+    executaEmSegundoPlano(QStringLiteral("Gerando a cápsula..."), [&](TAcompanhamento &pA) {
+        pA.setTexto(QStringLiteral("Gravando a cápsula..."));
+        compactarArquivos(a.fControleZip, {{QStringLiteral("controle.txt"), a.fControleTxt},
+                                           {QStringLiteral("assinatura_controle.txt"), a.fAssinaturaControleTxt},
+                                           {QStringLiteral("certificado_aplicacao.p7b"), a.fCertificadoAplicacao}});
+        gravaCapsula(m.fNomeArqCapsula, {{QStringLiteral("documento.zip"), a.fDocumentoZip},
+                                         {QStringLiteral("resumo.txt"), a.fResumoTxt},
+                                         {QStringLiteral("controle.zip"), a.fControleZip}});
+    });
 
     pNomeArqCapsula = m.fNomeArqCapsula;
     pCrcZipDocumento = m.fCrcZipDocumento;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -337,6 +338,9 @@ void TFrmLerArquivoNFe::NavItemNovoClick()
     TConfigForm *cfg = Configuracoes();
     documents::TCargaNFe carga(*d, cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr);
     carga.TamanhoMaximo = tamanhoMaximo();
+    // The window repaints a few times a second, not at every step of every file.
+    QElapsedTimer desdePintura;
+    desdePintura.start();
     carga.OnProgresso = [&](int pLinha, const QString &pTexto) {
         lblProcessando->setText(pTexto);
         if (pLinha >= 0) {
@@ -344,7 +348,10 @@ void TFrmLerArquivoNFe::NavItemNovoClick()
             if (QTreeWidgetItem *item = tvwArquivos->topLevelItem(pLinha))
                 item->setText(2, linhas[static_cast<size_t>(pLinha)].situacao);
         }
-        QApplication::processEvents();
+        if (desdePintura.elapsed() >= 40) {
+            QApplication::processEvents();
+            desdePintura.restart();
+        }
     };
     QString erroFinal;
     try {

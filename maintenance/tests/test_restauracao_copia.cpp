@@ -1202,5 +1202,33 @@ TEST_F(Restauracao, UmArquivoAntigoSemCombustiveisERestauradoNaVersaoAtual)
     EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA")), QStringList{s("3")});
 }
 
+// The identification and the version are told from their own small entries: a damaged table of
+// the period does not stop them (the restore itself still refuses the archive).
+TEST_F(Restauracao, IdentificacaoLeSoAsEntradasQueUsa)
+{
+    std::vector<RawEntry> r;
+    for (const TEntrada &e : entradas(arquivo))
+        r.push_back({e.nome.toUtf8(), e.bytes, true});
+    for (RawEntry &e : r)
+        if (e.name == "Geracao.cds")
+            e.data[e.data.size() / 2] = char(e.data[e.data.size() / 2] ^ 0x55);
+    const QString danificado = pastaArquivos + s("/geracao_danificada.bkp");
+    {
+        QFile f(danificado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(rawZip(r));
+    }
+    const TIdentificacaoCopia boa = copia->IdentificacaoDoArquivo(arquivo);
+    const TIdentificacaoCopia id = copia->IdentificacaoDoArquivo(danificado);
+    EXPECT_EQ(id.CNPJ, boa.CNPJ);
+    EXPECT_FALSE(id.NomeEmpresarial.isEmpty());
+    EXPECT_EQ(id.NomeEmpresarial, boa.NomeEmpresarial);
+    EXPECT_EQ(id.DataInicial, boa.DataInicial);
+    EXPECT_EQ(copia->VersaoDoArquivo(danificado), copia->VersaoDoArquivo(arquivo));
+    QString msg;
+    EXPECT_EQ(restaura(danificado, &msg), 1);
+    EXPECT_TRUE(msg.contains(s("A entrada \"Geracao.cds\" da cópia de segurança está danificada"))) << msg.toStdString();
+}
+
 } // namespace
 } // namespace tavir::test

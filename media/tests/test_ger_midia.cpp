@@ -5,6 +5,7 @@
 
 #include "media/recibo_capsula.h"
 #include "platform/errors/errors.h"
+#include "tools/testsupport/laco_janela.h"
 #include "util/fiscal_codes.h"
 
 #include <QCryptographicHash>
@@ -163,6 +164,31 @@ TEST_F(GerMidia, EntradasNaOrdemEControleConfereComSha512)
     EXPECT_EQ(leArquivo(certContribuinte), antesCert);
     EXPECT_EQ(leArquivo(certApp), antesApp);
     EXPECT_EQ(leArquivo(p + s("/doc/documento.txt")), antesDoc);
+}
+
+// A record text of 100 MB: the zip, the digests and the capsule are made off the loop's thread,
+// which keeps turning; the capsule verifies as any other.
+TEST_F(GerMidia, DocumentoGrandeNaoPrendeOLaco)
+{
+    {
+        QFile f(documento);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(textoRegistros());
+        QByteArray bloco;
+        for (int i = 0; i < 20000; ++i)
+            bloco += "|0150|PART" + QByteArray::number(i) + "|Participante de teste com um nome comprido " + QByteArray::number(i * 7919) + "|\r\n";
+        while (f.size() < (qint64(100) << 20))
+            f.write(bloco);
+    }
+    qint64 maior = 0;
+    {
+        MedidorDoLaco medidor;
+        gera(true);
+        maior = medidor.imprime(s("cápsula de um documento de 100 MB"));
+    }
+    EXPECT_LE(maior, 250);
+    QString motivo;
+    EXPECT_TRUE(TdmGerMidia::validarCapsulaExterno(capsula, motivo)) << motivo.toStdString();
 }
 
 TEST_F(GerMidia, ResumoConfereComOEsperado)
