@@ -11,6 +11,7 @@
 #include "shell/menus_documentos.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 

@@ -11,6 +11,7 @@
 #include "platform/ui/editores_dados.h"
 
 #include <QDir>
+#include <QPushButton>
 
 namespace tavir::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "shell/menus_documentos.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 

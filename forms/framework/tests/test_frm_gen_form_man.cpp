@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QToolButton>
 #include <QFile>
 #include <QKeyEvent>

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLabel>
 #include <QProcess>
 
 namespace tavir::test {

@@ -16,6 +16,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTableView>
