@@ -227,8 +227,10 @@ TEST_F(CopiaSeguranca, OArquivoTemAsEntradasNaOrdemComAsLinhasDoPeriodo)
     ASSERT_FALSE(nome.isEmpty());
     EXPECT_TRUE(nome.startsWith(destino + QLatin1Char('/')));
     const QString arquivo = nome + s(".bkp");
-    // The archive alone is left in the folder.
+    // The archive alone is left in the folder, the user's alone as the database is.
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+    EXPECT_EQ(QFile::permissions(arquivo),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     // Opened with libzip's consistency check.
     zip::ZipReader r(arquivo);
