@@ -671,7 +671,7 @@ TEST_F(CopiaSeguranca, UmProcessoMortoNoMeioDaCopiaMantemOArquivoAnteriorEASobra
     // The entries before it are being written beside the archive, not over it.
     const QStringList sobras = QDir(destino).entryList({s("*.bkp.parcial*")}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(sobras.size(), 1) << sobras.join(s(", ")).toStdString();
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     ASSERT_TRUE(filho.waitForFinished(30000));
     EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 
