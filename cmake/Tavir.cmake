@@ -50,6 +50,10 @@ function(tavir_add_test name)
   endif()
   # Empty databases made once per build of the database library and copied (database/tests/banco_vazio_teste.h).
   target_compile_definitions(test_${name} PRIVATE TAVIR_BIBLIOTECA_BANCO="$<TARGET_FILE:tavir_database>")
+  # The outside libraries a test installation folder gets (tools/testsupport/bibliotecas_teste.h).
+  target_compile_definitions(test_${name} PRIVATE TAVIR_BIBLIOTECA_WS="$<TARGET_FILE:KestrelWS>"
+                             TAVIR_BIBLIOTECA_GNRE="$<TARGET_FILE:KestrelGNRE>")
+  add_dependencies(test_${name} KestrelWS KestrelGNRE)
   set_target_properties(test_${name} PROPERTIES TAVIR_ROTULO "${ARG_LABEL}" TAVIR_GUI "${ARG_GUI}"
                         TAVIR_PROGRAMA_PROPRIO "${ARG_OWN_PROGRAM}")
   # A deferred call reads its arguments when it runs: the name goes in as text.

@@ -2,12 +2,13 @@
 # picture of its window (--captura-tela); checks that it ended by itself with code 0 and left a
 # picture of at least MINIMO bytes. QUEM and JANELA name the program and its window in the
 # messages; VERIFICA, when given, is a script of the program's own checks, run after these with
-# `saida` and `erros` holding what the program wrote.
+# `saida` and `erros` holding what the program wrote. The program gets its own data folder and its
+# own temporary folder, so it never meets a copy the user runs beside the tests.
 file(REMOVE_RECURSE ${DADOS})
-file(MAKE_DIRECTORY ${DADOS})
+file(MAKE_DIRECTORY ${DADOS} ${DADOS}/tmp)
 file(REMOVE ${CAPTURA})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env TAVIR_HOME=${DADOS} --unset=QT_QPA_PLATFORM
+  COMMAND ${CMAKE_COMMAND} -E env TAVIR_HOME=${DADOS} TMPDIR=${DADOS}/tmp --unset=QT_QPA_PLATFORM
           ${XVFB_RUN} -a -s "-screen 0 ${TELA}" ${PROGRAMA} --captura-tela ${CAPTURA}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE saida

@@ -55,7 +55,7 @@ QString TConexoesArmazenadas::nomeComSufixo(const QString &pNome, const QString 
 
 QString TConexoesArmazenadas::arquivoPadrao()
 {
-    return AppPaths::programDir() + QLatin1Char('/') + nomeComSufixo(AppPaths::programName(), QStringLiteral(".cns"));
+    return AppPaths::programDir() + QLatin1Char('/') + nomeComSufixo(AppPaths::applicationName(), QStringLiteral(".cns"));
 }
 
 TDadosConexao TConexoesArmazenadas::conexaoLocalPadrao()
@@ -64,7 +64,7 @@ TDadosConexao TConexoesArmazenadas::conexaoLocalPadrao()
     d.Name = QStringLiteral("Local");
     d.TipoBanco = TTipoBanco::tbGenerico;
     d.ServerName = AppPaths::programDir();
-    d.DataBaseName = nomeComSufixo(AppPaths::programName(), QStringLiteral(".fdb"));
+    d.DataBaseName = nomeComSufixo(AppPaths::applicationName(), QStringLiteral(".fdb"));
     return d;
 }
 

@@ -448,6 +448,9 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         }
         try {
             zip.close();
+            // The archive holds the user's data: it is the user's alone, as the database is.
+            if (!QFile::setPermissions(parcial, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                throw EInOutError(QStringLiteral("Não foi possível proteger o arquivo %1.").arg(QDir::toNativeSeparators(parcial)));
             sincroniza(parcial);
         } catch (const TavirError &erro) {
             QFile::remove(parcial);

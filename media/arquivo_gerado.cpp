@@ -13,6 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace tavir {
 
@@ -271,18 +276,27 @@ bool TArquivosGerados::gerarMidias(const QString &pSiglaSistema, const QString &
     if (!QDir().mkpath(pDirMidia))
         throw EInOutError(QStringLiteral("O diretório selecionado para geração não existe e\r\r"
                                          "o sistema não conseguiu criar automaticamente."));
-    // The inputs are only read, so every capsule takes the same certificates. A failure removes
-    // the capsules this run already built: a run builds all or none.
-    std::vector<QString> feitas;
+    // The inputs are only read, so every capsule takes the same certificates. The capsules are
+    // built in a folder of this run inside the media folder and moved into place only when all are
+    // built: a run builds all or none, and a failure never touches an earlier run's capsule of the
+    // same name.
+    const QString destino = QDir(pDirMidia).absolutePath();
+    QTemporaryDir pastaDaRodada(destino + QStringLiteral("/.geracao-XXXXXX"));
+    if (!pastaDaRodada.isValid())
+        throw EInOutError(QStringLiteral("Não foi possível gravar as cápsulas em %1").arg(QDir::toNativeSeparators(destino)));
     try {
-        for (const auto &a : m_itens) {
+        for (const auto &a : m_itens)
             a->gerarMidia(pSiglaSistema, pVersaoSistema, pReleaseSistema, pVersaoRegras, pCertificadoContribuinte,
-                          certApp, pDirMidia);
-            feitas.push_back(a->NomeArqCapsula());
+                          certApp, pastaDaRodada.path());
+        for (const auto &a : m_itens) {
+            const QString lugar = destino + QLatin1Char('/') + QFileInfo(a->NomeArqCapsula()).fileName();
+            if (std::rename(QFile::encodeName(a->NomeArqCapsula()).constData(), QFile::encodeName(lugar).constData()) != 0)
+                throw EInOutError(QStringLiteral("Não foi possível gravar a cápsula %1: %2")
+                                      .arg(QDir::toNativeSeparators(lugar), QString::fromLocal8Bit(std::strerror(errno))));
+            a->setNomeArqCapsula(lugar);
+            a->setLocalGeracao(destino + QLatin1Char('/'));
         }
     } catch (...) {
-        for (const QString &c : feitas)
-            QFile::remove(c);
         for (const auto &a : m_itens)
             a->setNomeArqCapsula(QString());
         throw;

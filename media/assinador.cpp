@@ -116,7 +116,7 @@ void TdmAssinador::liberaInstancia()
 
 TdmAssinador::TdmAssinador(const QString &sistema)
     : m_sistema(sistema), fDirApp(comBarra(AppPaths::installDir())), fDirTmp(comBarra(AppPaths::tempDir())),
-      fDirRegras(comBarra(AppPaths::rulesDir())), m_programa(fDirApp + QStringLiteral("keldor"))
+      fDirRegras(comBarra(AppPaths::rulesDir())), m_programa(AppPaths::readPath(AppPaths::signerName()))
 {
 }
 

@@ -63,7 +63,7 @@ public:
 
     //! The length of one wait (1000 ms unless changed).
     void setIntervaloEspera(int ms) { m_intervalo = ms; }
-    //! The signer program (the installation's "keldor" unless changed).
+    //! The signer program: the data folder's copy an update installed, else the installation's.
     void setProgramaAssinador(const QString &path) { m_programa = path; }
     const QString &ProgramaAssinador() const { return m_programa; }
     //! The folder of files the signer leaves for the program (Temp of the data folder).

@@ -76,6 +76,14 @@ QString TAtualizacaoTAVIR::versaoDe(const QString &programa) const
     return versaoValida(versao) ? versao : QString();
 }
 
+QString TAtualizacaoTAVIR::textoAguardando(const std::vector<TProcessoEncontrado> &processos)
+{
+    QStringList quais;
+    for (const TProcessoEncontrado &p : processos)
+        quais << QStringLiteral("%1 (processo %2)").arg(p.executavel).arg(p.pid);
+    return QStringLiteral("Aguardando o encerramento do TAVIR em execução: %1").arg(quais.join(QStringLiteral(", ")));
+}
+
 QString TAtualizacaoTAVIR::guardaAnterior() const
 {
     return m_opcoes.pastaInstalacao + QStringLiteral("/.") + m_opcoes.programa + QStringLiteral(".anterior");
@@ -124,7 +132,7 @@ TResultadoAtualizacao TAtualizacaoTAVIR::falha(const QString &mensagem)
     if (m_opcoes.mensagem)
         m_opcoes.mensagem(mensagem);
     // A copy still running (one that could not be stopped) is not started twice.
-    if (!ExisteProcesso(m_opcoes.programa))
+    if (processosDoExecutavel(executavel()).empty())
         inicia(executavel());
     return TResultadoAtualizacao::Falhou;
 }
@@ -136,7 +144,12 @@ TResultadoAtualizacao TAtualizacaoTAVIR::executa()
     if (!QFileInfo::exists(pacote))
         return TResultadoAtualizacao::Nada;
     try {
-        if (!encerraComEspera(m_opcoes.programa, m_opcoes.espera))
+        TEsperaEncerramento espera = m_opcoes.espera;
+        if (m_opcoes.aviso && !espera.aoAguardar)
+            espera.aoAguardar = [this](const std::vector<TProcessoEncontrado> &processos) {
+                m_opcoes.aviso(textoAguardando(processos));
+            };
+        if (!encerraComEspera(executavel(), espera))
             return falha(mensagemFalha);
 
         QString motivo;

@@ -38,12 +38,14 @@ struct TOpcoesAtualizacao
     int limiteVersaoMs = 10000;
     //! Shows a message to the user.
     std::function<void(const QString &)> mensagem;
+    //! Says which running program the updater waits for (once before each wait).
+    std::function<void(const QString &)> aviso;
     //! Called as each step is done ("copiado", "anterior_guardado", "renomeado", "antes_de_iniciar").
     std::function<void(const char *passo)> aoPasso;
 };
 
-//! Replaces the installed program by the package in the data folder: stops the running copies
-//! of this user, checks the package (manifest, SHA-256, a newer version), copies it beside the
+//! Replaces the installed program by the package in the data folder: stops this user's copies
+//! running that very executable (never a program of the same name from another folder), checks the package (manifest, SHA-256, a newer version), copies it beside the
 //! executable under a temporary name, runs the copy once with "--versao", keeps the old one as
 //! "<program>.anterior", renames the copy over the program and starts it. After any failure the
 //! old program stays or is put back, the package is deleted, the message is shown and the old
@@ -64,6 +66,8 @@ public:
     QString temporario() const;
     //! The version a program prints for "--versao"; empty when it fails or prints no version.
     QString versaoDe(const QString &programa) const;
+    //! What the updater says while it waits for these copies of the program to end.
+    static QString textoAguardando(const std::vector<TProcessoEncontrado> &processos);
 
 private:
     TResultadoAtualizacao falha(const QString &mensagem);

@@ -33,7 +33,9 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
 void TIniFile::UpdateFile()
 {
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text::toWin1252(iniText())) < 0 || !f.commit())
+    // The settings are the user's data: readable by the user alone (0600), as the database is.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(text::toWin1252(iniText())) < 0 || !f.commit())
         throw EInOutError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(m_fileName, f.errorString()));
 }
 

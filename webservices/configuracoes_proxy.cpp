@@ -1,7 +1,9 @@
 #include "webservices/configuracoes_proxy.h"
 
+#include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
 #include "util/ini_file.h"
+#include "util/protecao_dados.h"
 #include "util/string_cipher.h"
 
 #include <QRegularExpression>
@@ -17,11 +19,30 @@ const QString kPorta = QStringLiteral("Porta");
 const QString kUsuario = QStringLiteral("Usuario");
 const QString kSenha = QStringLiteral("Senha");
 
+// The clear text of a password an earlier version kept enciphered with the built-in phrase, its
+// line breaks written "<br/>" and its other control characters "<#n/>".
+QString senhaDoFormatoAntigo(const QString &pGravada)
+{
+    QString cifrada = pGravada;
+    cifrada.replace(QStringLiteral("<br/>"), QStringLiteral("\n"), Qt::CaseInsensitive);
+    static const QRegularExpression codigo(QStringLiteral("<#(\\d{1,2})/>"));
+    QString claro;
+    qsizetype de = 0;
+    for (auto it = codigo.globalMatch(cifrada); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        claro += QStringView(cifrada).mid(de, m.capturedStart() - de);
+        claro += QChar(char16_t(m.captured(1).toInt()));
+        de = m.capturedEnd();
+    }
+    claro += QStringView(cifrada).mid(de);
+    return decifraTexto(claro);
+}
+
 } // namespace
 
 QString TConfiguracoesProxy::arquivoConfiguracoes()
 {
-    return AppPaths::programDir() + QLatin1Char('/') + AppPaths::programName() + QStringLiteral(".ini");
+    return AppPaths::programDir() + QLatin1Char('/') + AppPaths::applicationName() + QStringLiteral(".ini");
 }
 
 std::unique_ptr<TConfiguracoesProxy> TConfiguracoesProxy::ObterConfiguracoes()
@@ -42,6 +63,15 @@ std::unique_ptr<TConfiguracoesProxy> TConfiguracoesProxy::ObterConfiguracoes()
     config->m_porta = ini.ReadString(kSecao, kPorta, QString());
     config->m_usuario = ini.ReadString(kSecao, kUsuario, QString());
     config->m_senha = ini.ReadString(kSecao, kSenha, QString());
+    // A password of the older, recoverable form is kept protected from this reading on.
+    if (!config->m_senha.isEmpty() && !protecao::protegido(config->m_senha)) {
+        try {
+            config->m_senha = protecao::protege(senhaDoFormatoAntigo(config->m_senha));
+            ini.WriteString(kSecao, kSenha, config->m_senha);
+        } catch (const TavirError &) {
+            // Without the user's key the old form stays until the next reading.
+        }
+    }
     return config;
 }
 
@@ -60,41 +90,18 @@ QString TConfiguracoesProxy::Senha() const
 {
     if (m_senha.isEmpty())
         return {};
-    QString cifrada = m_senha;
-    cifrada.replace(QStringLiteral("<br/>"), QStringLiteral("\n"), Qt::CaseInsensitive);
-    static const QRegularExpression codigo(QStringLiteral("<#(\\d{1,2})/>"));
-    QString claro;
-    qsizetype de = 0;
-    for (auto it = codigo.globalMatch(cifrada); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        claro += QStringView(cifrada).mid(de, m.capturedStart() - de);
-        claro += QChar(char16_t(m.captured(1).toInt()));
-        de = m.capturedEnd();
-    }
-    claro += QStringView(cifrada).mid(de);
-    return decifraTexto(claro);
+    if (protecao::protegido(m_senha))
+        return protecao::desprotege(m_senha).value_or(QString());
+    return senhaDoFormatoAntigo(m_senha);
 }
 
 void TConfiguracoesProxy::setSenha(const QString &pSenha)
 {
-    if (pSenha.isEmpty()) {
+    // Protected by the user's key (base 64 of the authenticated cipher: one line, no blanks).
+    if (pSenha.isEmpty())
         m_senha.clear();
-        return;
-    }
-    // Line breaks are written "<br/>" and "<#13/>"; so is every other control character, and a
-    // blank at either end, as "<#n/>": the settings file trims them and they would be lost.
-    const QString cifrada = cifraTexto(pSenha);
-    QString escrita;
-    for (qsizetype i = 0; i < cifrada.size(); ++i) {
-        const QChar c = cifrada.at(i);
-        if (c == u'\n')
-            escrita += QStringLiteral("<br/>");
-        else if (c.unicode() < 0x20 || (c == u' ' && (i == 0 || i == cifrada.size() - 1)))
-            escrita += QStringLiteral("<#%1/>").arg(int(c.unicode()));
-        else
-            escrita += c;
-    }
-    m_senha = escrita;
+    else
+        m_senha = protecao::protege(pSenha);
 }
 
 } // namespace tavir

@@ -8,16 +8,17 @@ namespace tavir {
 
 //! The user's proxy settings, kept in the section "Proxy" of the program's settings file
 //! (TAVIR.ini): whether to use a proxy, its host, port, user and password, the password
-//! enciphered with the program's string cipher.
+//! protected by the user's key (util/protecao_dados.h) as the program's other secrets are.
 class TConfiguracoesProxy
 {
 public:
-    //! The settings file: "<programa>.ini" in the program folder.
+    //! The settings file: "TAVIR.ini" in the program folder.
     static QString arquivoConfiguracoes();
     //! A new settings object read from the file; a key missing from the section is first written
-    //! with its default ("N" for UtilizarServidorProxy, empty for the others).
+    //! with its default ("N" for UtilizarServidorProxy, empty for the others), and a password of
+    //! the older enciphered form is written back protected.
     static std::unique_ptr<TConfiguracoesProxy> ObterConfiguracoes();
-    //! Writes the five keys as they are held (the password stays enciphered).
+    //! Writes the five keys as they are held (the password stays protected).
     static void SalvarConfiguracoes(const TConfiguracoesProxy &pConfig);
 
     //! True when the held text is "S".
@@ -32,8 +33,7 @@ public:
     void setUsuario(const QString &p) { m_usuario = p; }
     //! The password in the clear.
     QString Senha() const;
-    //! Enciphers the password; line breaks of the enciphered text are written as "<br/>" and
-    //! "<#13/>".
+    //! Protects the password with the user's key; raises EInOutError when the key cannot be made.
     void setSenha(const QString &pSenha);
     //! The password as stored.
     const QString &SenhaCifrada() const noexcept { return m_senha; }

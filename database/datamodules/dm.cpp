@@ -46,9 +46,9 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-// The settings file of the outside libraries' versions in the installation folder: section
-// "Versoes", one key per library; a library without a key is not installed.
-const QString kArquivoBibliotecas = QStringLiteral("Bibliotecas.ini");
+// The outside libraries, "<name>.so" in the data folder (an update's copy) or the installation
+// folder; a library whose file is missing is not installed.
+const QString kSufixoBiblioteca = QStringLiteral(".so");
 const QString kBibliotecaWS = QStringLiteral("libKestrelWS");
 const QString kBibliotecaGNRE = QStringLiteral("libKestrelGNRE");
 
@@ -72,7 +72,7 @@ TPastasPrograma TPastasPrograma::padrao()
     TPastasPrograma p;
     p.instalacao = AppPaths::installDir();
     p.dados = AppPaths::userDataDir();
-    p.nomePrograma = AppPaths::programName();
+    p.nomePrograma = AppPaths::applicationName();
     return p;
 }
 
@@ -94,7 +94,7 @@ TTrioDataSet::TTrioDataSet(const QString &nome)
 
 TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas, std::optional<TModuloAdicional> pAdicional)
     : m_dmControle(pControle), m_pastas(std::move(pPastas)), m_adicional(std::move(pAdicional)),
-      m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava)
+      m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava.isEmpty() ? m_pastas.dados : m_pastas.pastaTrava)
 {
     if (!m_adicional)
         DM = this;
@@ -619,18 +619,23 @@ void TDM::DMAfterDeleteManutencao(TDataSet &DataSet)
 // ---------------------------------------------------------------------------------------------
 // Outside libraries
 
+QString TDM::arquivoBiblioteca(const QString &pBiblioteca) const
+{
+    return m_pastas.leitura(pBiblioteca + kSufixoBiblioteca);
+}
+
 bool TDM::bibliotecaExiste(const QString &pBiblioteca) const
 {
-    const TIniFile ini(m_pastas.leitura(kArquivoBibliotecas));
-    return ini.ValueExists(QStringLiteral("Versoes"), pBiblioteca);
+    return QFileInfo(arquivoBiblioteca(pBiblioteca)).isFile();
 }
 
 QString TDM::versaoArquivo(const QString &pBiblioteca) const
 {
-    const TIniFile ini(m_pastas.leitura(kArquivoBibliotecas));
-    if (!ini.ValueExists(QStringLiteral("Versoes"), pBiblioteca))
+    // The library's own version note: an update that replaced the library is seen at once.
+    const QString arquivo = arquivoBiblioteca(pBiblioteca);
+    if (!QFileInfo(arquivo).isFile())
         return QStringLiteral("0.0.0.0");
-    const QString versao = ini.ReadString(QStringLiteral("Versoes"), pBiblioteca, QString()).trimmed();
+    const QString versao = VersaoApp(arquivo).trimmed();
     return versao.isEmpty() ? QStringLiteral("1.0.0.0") : versao;
 }
 

@@ -37,9 +37,10 @@ struct TPastasPrograma
     QString instalacao;
     //! The data folder, without a trailing "/".
     QString dados;
-    //! The program's name: the database is nome + ".fdb", the settings nome + ".ini".
+    //! The application's name: the database is nome + ".fdb", the settings nome + ".ini".
     QString nomePrograma = QStringLiteral("TAVIR");
-    //! The folder of the single-instance lock; the private scratch folder when empty.
+    //! The folder of the single-instance lock; the data folder, the database's own, when empty, so
+    //! that one database has one running program whatever the temporary folder.
     QString pastaTrava;
 
     //! The folders of the running program (AppPaths).
@@ -112,11 +113,13 @@ public:
     //! The same after a delete.
     void DMAfterDeleteManutencao(TDataSet &DataSet);
 
-    //! The version text of an outside library of the installation: "0.0.0.0" when it is missing,
-    //! "1.0.0.0" when it carries no version.
+    //! The version of an outside library read from the library file itself (its version note):
+    //! "0.0.0.0" when it is missing, "1.0.0.0" when it carries no version.
     QString versaoArquivo(const QString &pBiblioteca) const;
-    //! True when the outside library is installed.
+    //! True when the outside library's file is installed.
     bool bibliotecaExiste(const QString &pBiblioteca) const;
+    //! The file of an outside library: "<name>.so", the data folder's copy when there is one.
+    QString arquivoBiblioteca(const QString &pBiblioteca) const;
 
     // --- Media, capsule, version and dialog operations ------------------------------------------
     //! The media component of the older transmission media (owned).

@@ -542,7 +542,7 @@ TEST_F(GravacaoPendentesTeste, ProcessoMortoNoMeioDaGravacaoNaoDeixaNada)
                 saida += filho.readAllStandardOutput();
         const bool parou = saida.contains("gravando");
         if (parou)
-            ::kill(pid_t(filho.processId()), SIGKILL);
+            filho.kill(); // SIGKILL, and nothing when the child has already ended
         filho.waitForFinished(30000);
         ambiente->fixture->inicia();
         ambiente->fixture->abre(ambiente->movimento);

@@ -279,7 +279,7 @@ inline GeracaoMorta geraEMata(const QString &programa, const QStringList &argume
     r.gerando = r.saida.contains("gerando");
     r.temporario = TRegistrosGerados::nomeTemporario(arquivo, filho.processId());
     r.temporarioExistia = QFile::exists(r.temporario);
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     filho.waitForFinished(30000);
     r.fim = filho.exitStatus();
     r.erros = filho.readAllStandardError();

@@ -18,6 +18,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "rules/interface_registro.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -49,10 +50,7 @@ protected:
             ASSERT_TRUE(QDir().mkpath(p));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO) + QStringLiteral("/contexto.rgv"),
                                 pastas.instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv")));
-        QFile bibliotecas(pastas.instalacao + QStringLiteral("/Bibliotecas.ini"));
-        ASSERT_TRUE(bibliotecas.open(QIODevice::WriteOnly));
-        bibliotecas.write("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n");
-        bibliotecas.close();
+        ASSERT_TRUE(test::instalaBibliotecas(pastas.instalacao));
         {
             TContextoZET ctx;
             ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));

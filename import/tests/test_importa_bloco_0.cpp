@@ -19,6 +19,7 @@
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/registro_declarado.h"
 #include "rules/interface_registro.h"
+#include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -55,10 +56,7 @@ protected:
         QDir().mkpath(s_pastas.pastaTrava);
         QFile::copy(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO) + s("/contexto.rgv"),
                     s_pastas.instalacao + s("/RegrasValidacao/contexto.rgv"));
-        QFile bibliotecas(s_pastas.instalacao + s("/Bibliotecas.ini"));
-        bibliotecas.open(QIODevice::WriteOnly);
-        bibliotecas.write("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n");
-        bibliotecas.close();
+        ASSERT_TRUE(test::instalaBibliotecas(s_pastas.instalacao));
         TContextoZET ctx;
         ASSERT_TRUE(ctx.carregarContextoTxt(s_pastas.instalacao + s("/RegrasValidacao")));
         test::criaBancoVazio(s_pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), layoutTables(ctx.Tabelas()));

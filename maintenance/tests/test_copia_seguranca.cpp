@@ -227,8 +227,10 @@ TEST_F(CopiaSeguranca, OArquivoTemAsEntradasNaOrdemComAsLinhasDoPeriodo)
     ASSERT_FALSE(nome.isEmpty());
     EXPECT_TRUE(nome.startsWith(destino + QLatin1Char('/')));
     const QString arquivo = nome + s(".bkp");
-    // The archive alone is left in the folder.
+    // The archive alone is left in the folder, the user's alone as the database is.
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+    EXPECT_EQ(QFile::permissions(arquivo),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     // Opened with libzip's consistency check.
     zip::ZipReader r(arquivo);
@@ -669,7 +671,7 @@ TEST_F(CopiaSeguranca, UmProcessoMortoNoMeioDaCopiaMantemOArquivoAnteriorEASobra
     // The entries before it are being written beside the archive, not over it.
     const QStringList sobras = QDir(destino).entryList({s("*.bkp.parcial*")}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(sobras.size(), 1) << sobras.join(s(", ")).toStdString();
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     ASSERT_TRUE(filho.waitForFinished(30000));
     EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 

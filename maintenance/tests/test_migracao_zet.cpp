@@ -33,6 +33,7 @@
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 #include "tools/gera_dados_zet1/gera_dados_zet1.h"
 #include "maintenance/tests/leiaute_teste.h"
+#include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -1993,10 +1994,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(pastas.instalacao + s("/RegrasValidacao")));
         ASSERT_TRUE(QFile::copy(s(TAVIR_CONTEXTO_RGV_CIFRADO) + s("/contexto.rgv"),
                                 pastas.instalacao + s("/RegrasValidacao/contexto.rgv")));
-        QFile b(pastas.instalacao + s("/Bibliotecas.ini"));
-        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
-        b.write("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n");
-        b.close();
+        ASSERT_TRUE(test::instalaBibliotecas(pastas.instalacao));
         programa = std::make_unique<TDM>(controle, pastas);
         programa->OnPergunta = [](const QString &) { return true; };
         ASSERT_TRUE(programa->DataModuleCreate());

@@ -669,7 +669,7 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
             ASSERT_EQ(m, antigo);
         else
             ASSERT_GT(m, antigo);
-        ::kill(pid_t(filho.processId()), SIGKILL);
+        filho.kill(); // SIGKILL, and nothing when the child has already ended
         ASSERT_TRUE(filho.waitForFinished(30000));
         EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 

@@ -11,6 +11,8 @@
 
 #include <QDirIterator>
 
+#include <map>
+
 namespace tavir::test {
 namespace {
 
@@ -175,6 +177,28 @@ TEST_F(ArquivoGerado, FalhaNaTerceiraCapsulaNaoDeixaNenhuma)
     EXPECT_TRUE(QDir(midia).entryList(QDir::Files | QDir::Hidden).isEmpty());
     for (int n = 0; n < 3; ++n)
         EXPECT_TRUE(lista.getItem(n)->NomeArqCapsula().isEmpty());
+}
+
+// A run that fails after building some capsules leaves the capsules an earlier run built under
+// the same names as they were.
+TEST_F(ArquivoGerado, FalhaNaoApagaACapsulaDeMesmoNomeDeUmaGeracaoAnterior)
+{
+    for (int n = 1; n <= 3; ++n)
+        entrada(n);
+    QString pkcs7;
+    ASSERT_TRUE(lista.assinarArquivos(s("TAVIR"), pkcs7));
+    ASSERT_TRUE(lista.gerarMidias(s("TAVIR"), s("1.0"), s("3"), s("2024.1"), pkcs7, midia));
+    std::map<QString, QByteArray> anteriores;
+    for (const QString &f : QDir(midia).entryList(QDir::Files | QDir::Hidden))
+        anteriores[f] = leArquivo(midia + s("/") + f);
+    ASSERT_EQ(anteriores.size(), 3u);
+
+    QFile::remove(textos[2]);
+    EXPECT_THROW(lista.gerarMidias(s("TAVIR"), s("1.0"), s("3"), s("2024.1"), pkcs7, midia), TavirError);
+    std::map<QString, QByteArray> depois;
+    for (const QString &f : QDir(midia).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot))
+        depois[f] = leArquivo(midia + s("/") + f);
+    EXPECT_EQ(depois, anteriores);
 }
 
 // The signer's CPF against the file's responsible person and accountant.

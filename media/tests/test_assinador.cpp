@@ -392,6 +392,18 @@ TEST(AssinadorRetorno, OneInstanceUntilFreed)
     TdmAssinador::liberaInstancia();
 }
 
+TEST(AssinadorRetorno, TheSignerAnUpdateInstalledInTheDataFolderIsTheOneStarted)
+{
+    const QString atualizado = tavir::AppPaths::userDataDir() + QStringLiteral("/keldor");
+    QFile f(atualizado);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TdmAssinador::liberaInstancia();
+    EXPECT_EQ(TdmAssinador::obtemInstancia(QStringLiteral("TAVIR"))->ProgramaAssinador(), atualizado);
+    TdmAssinador::liberaInstancia();
+    QFile::remove(atualizado);
+}
+
 TEST(CodificaBase64, LinesOf76Characters)
 {
     struct Case

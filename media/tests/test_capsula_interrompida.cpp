@@ -46,7 +46,7 @@ TEST_F(CapsulaInterrompida, KillDuranteAGravacaoNaoDeixaCapsulaEPreservaAsEntrad
         const QStringList vistos = QDir(midia).entryList(QDir::Files | QDir::Hidden);
         if (std::any_of(vistos.begin(), vistos.end(), [](const QString &n) { return n.contains(s(".parcial-")); })) {
             emAndamento = true;
-            ::kill(pid_t(p.processId()), SIGKILL);
+            p.kill(); // SIGKILL, and nothing when the child has already ended
             break;
         }
         QThread::usleep(200);

@@ -278,7 +278,7 @@ TEST_F(SubstituicaoMovimento, ProcessoMortoNoMeioDaGravacaoDeixaOAntigoEORemoveN
     ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
     const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
     ASSERT_GT(m, antigo);
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     ASSERT_TRUE(filho.waitForFinished(30000));
     EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 

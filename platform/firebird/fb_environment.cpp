@@ -123,14 +123,15 @@ void setEnv(const char *name, const QString &value)
 void doConfigure()
 {
     // The engine's root folder is a private one of this user: our firebird.conf (or a copy of
-    // the program folder's), the character-set module, the lock and temporary folders. Plug-ins stay where Debian installed them; that path is built into the library.
+    // the program folder's), the character-set module and the temporary folder. Plug-ins stay where Debian installed them; that path is built into the library.
     const QString base = AppPaths::privateScratchDir() + QStringLiteral("/firebird");
     makePrivateDir(base);
     Folders f;
     f.config = base;
-    f.lock = base + QStringLiteral("/lock");
+    // The lock table goes with the databases, in the data folder: every program that opens them
+    // shares one lock table whatever its temporary folder, and two data folders never meet.
+    f.lock = AppPaths::ensurePrivateDir(AppPaths::userDataDir() + QStringLiteral("/.firebird_lock"));
     f.temp = base + QStringLiteral("/tmp");
-    makePrivateDir(f.lock);
     makePrivateDir(f.temp);
 
     QByteArray conf(fb_internal::kBuiltInFirebirdConf);

@@ -9,8 +9,8 @@ class IMaster;
 namespace tavir {
 
 //! The process-wide set-up of the embedded engine: its configuration (embedded provider only,
-//! shared file access between the user's processes) and the user's private lock and temporary
-//! folders. Everything in platform/firebird reaches the engine through master(), which sets it up once.
+//! shared file access between the user's processes), the lock folder of the data folder and the
+//! user's private temporary folders. Everything in platform/firebird reaches the engine through master(), which sets it up once.
 class FbEnvironment
 {
 public:
@@ -23,7 +23,7 @@ public:
     //! The engine's private root folder; its firebird.conf is a copy of the program folder's
     //! when the program folder has one, else the built-in configuration.
     static QString configDir();
-    //! The private folder of the engine's lock files (mode 0700).
+    //! The private folder of the engine's lock files (mode 0700), in the data folder.
     static QString lockDir();
     //! The private folder of the engine's sort and temporary files (mode 0700).
     static QString tempDir();

@@ -2,6 +2,7 @@
 
 #include "platform/paths/app_paths.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -47,6 +48,8 @@ bool TAppCopies::adquirir()
             return true;
         }
     }
+    // A first start finds no data folder yet: the guard makes it, so that it guards from the start.
+    QDir().mkpath(pasta);
     m_arquivo = pasta + QLatin1Char('/') + m_arquivo.section(QLatin1Char('/'), -1);
     const QByteArray caminho = QFile::encodeName(m_arquivo);
     const int fd = ::open(caminho.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

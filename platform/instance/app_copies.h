@@ -5,14 +5,14 @@
 namespace tavir {
 
 //! The single-instance guard: a named lock that one running copy holds for its whole life. The
-//! lock is an exclusive advisory lock on a file in the user's private scratch folder, so the
-//! system releases it when the holder ends in any way (a crashed or killed copy leaves nothing
-//! that blocks the next start).
+//! lock is an exclusive advisory lock on a file in the folder it guards (the program puts it beside
+//! its database), so the system releases it when the holder ends in any way (a crashed or killed
+//! copy leaves nothing that blocks the next start).
 class TAppCopies
 {
 public:
     //! A guard over the name; `pasta` is the folder of the lock file (the private scratch folder
-    //! when empty).
+    //! when empty, which ties the guard to the temporary folder: callers give a folder).
     explicit TAppCopies(const QString &nome, const QString &pasta = {});
     //! Releases the lock when held.
     ~TAppCopies();

@@ -85,6 +85,16 @@ QString AppPaths::programName()
     return QFileInfo(executablePath()).completeBaseName();
 }
 
+QString AppPaths::applicationName()
+{
+    return QStringLiteral("TAVIR");
+}
+
+QString AppPaths::signerName()
+{
+    return QStringLiteral(TAVIR_NOME_ASSINADOR);
+}
+
 QString AppPaths::userCacheDir()
 {
     const QByteArray home = qgetenv("TAVIR_HOME");

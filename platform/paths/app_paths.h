@@ -44,9 +44,13 @@ public:
     //! EInOutError when it cannot be made safe (another owner, a link in its place).
     static QString ensurePrivateDir(const QString &path);
 
-    //! The name of the executable without folder and suffix ("tavir"), used to name the
-    //! database file and the settings beside it.
+    //! The name of the executable without folder and suffix ("tavir").
     static QString programName();
+    //! The application's fixed name, "TAVIR", which names its data files (the database and the
+    //! settings beside it) whatever the executable is called.
+    static QString applicationName();
+    //! The signer's file name as the build installs it ("keldor").
+    static QString signerName();
 
     //! Replaces every "\" by "/".
     static QString normalizeSeparators(QString path);

@@ -54,8 +54,9 @@ bool lerEstado(pid_t pid, uid_t &real, uid_t &efetivo, bool &zumbi)
     return temUid;
 }
 
-// Whether the process with this pid is now one of ours, alive, running a matching executable.
-bool processoCorresponde(pid_t pid, const QString &nome, QString *executavel)
+// Whether the process with this pid is now one of ours, alive, running an executable that passes.
+template <typename Criterio>
+bool processoCorresponde(pid_t pid, const Criterio &corresponde, QString *executavel)
 {
     uid_t real = 0, efetivo = 0;
     bool zumbi = false;
@@ -65,7 +66,7 @@ bool processoCorresponde(pid_t pid, const QString &nome, QString *executavel)
     if (real != eu || efetivo != eu)
         return false;
     const QString exe = executavelDe(pid);
-    if (exe.isEmpty() || !executavelCorresponde(exe, nome))
+    if (exe.isEmpty() || !corresponde(exe))
         return false;
     if (executavel)
         *executavel = exe;
@@ -87,6 +88,49 @@ void dorme(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+template <typename Criterio>
+std::vector<TProcessoEncontrado> processosQue(const Criterio &corresponde)
+{
+    std::vector<TProcessoEncontrado> encontrados;
+    const QStringList entradas = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entrada : entradas) {
+        bool numero = false;
+        const pid_t pid = pid_t(entrada.toInt(&numero));
+        if (!numero || pid <= 0)
+            continue;
+        TProcessoEncontrado p;
+        p.pid = pid;
+        if (processoCorresponde(pid, corresponde, &p.executavel))
+            encontrados.push_back(std::move(p));
+    }
+    return encontrados;
+}
+
+template <typename Criterio>
+int sinalizaQue(const Criterio &corresponde, int sinal)
+{
+    int sinalizados = 0;
+    for (const TProcessoEncontrado &p : processosQue(corresponde)) {
+        const int fd = pidfdOpen(p.pid);
+        if (fd < 0)
+            continue;
+        // The pid may have gone to another process between the listing and the open: the pidfd
+        // now names one process for good, so it is checked once more before the signal, and a
+        // signal to a pidfd whose process has ended fails instead of reaching a newcomer.
+        if (processoCorresponde(p.pid, corresponde, nullptr) && pidfdSendSignal(fd, sinal) == 0)
+            ++sinalizados;
+        ::close(fd);
+    }
+    return sinalizados;
+}
+
+// Whether a process's executable is the file of this resolved path.
+struct MesmoArquivo
+{
+    QString caminho;
+    bool operator()(const QString &exe) const { return !caminho.isEmpty() && exe == caminho; }
+};
+
 } // namespace
 
 bool executavelCorresponde(const QString &executavel, const QString &nome)
@@ -99,19 +143,32 @@ bool executavelCorresponde(const QString &executavel, const QString &nome)
 
 std::vector<TProcessoEncontrado> processosDoUsuario(const QString &nome)
 {
-    std::vector<TProcessoEncontrado> encontrados;
-    const QStringList entradas = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entrada : entradas) {
-        bool numero = false;
-        const pid_t pid = pid_t(entrada.toInt(&numero));
-        if (!numero || pid <= 0)
-            continue;
-        TProcessoEncontrado p;
-        p.pid = pid;
-        if (processoCorresponde(pid, nome, &p.executavel))
-            encontrados.push_back(std::move(p));
-    }
-    return encontrados;
+    return processosQue([&nome](const QString &exe) { return executavelCorresponde(exe, nome); });
+}
+
+QString caminhoResolvido(const QString &arquivo)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath()));
+    const QString real = info.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+    const QString pasta = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return pasta.isEmpty() ? info.absoluteFilePath() : pasta + QLatin1Char('/') + info.fileName();
+}
+
+std::vector<TProcessoEncontrado> processosDoExecutavel(const QString &arquivo)
+{
+    return processosQue(MesmoArquivo{caminhoResolvido(arquivo)});
+}
+
+int sinalizaExecutavel(const QString &arquivo, int sinal)
+{
+    return sinalizaQue(MesmoArquivo{caminhoResolvido(arquivo)}, sinal);
+}
+
+int MatarExecutavel(const QString &arquivo)
+{
+    return sinalizaExecutavel(arquivo, SIGKILL);
 }
 
 bool ExisteProcesso(const QString &nome)
@@ -121,19 +178,7 @@ bool ExisteProcesso(const QString &nome)
 
 int sinalizaProcessos(const QString &nome, int sinal)
 {
-    int sinalizados = 0;
-    for (const TProcessoEncontrado &p : processosDoUsuario(nome)) {
-        const int fd = pidfdOpen(p.pid);
-        if (fd < 0)
-            continue;
-        // The pid may have gone to another process between the listing and the open: the pidfd
-        // now names one process for good, so it is checked once more before the signal, and a
-        // signal to a pidfd whose process has ended fails instead of reaching a newcomer.
-        if (processoCorresponde(p.pid, nome, nullptr) && pidfdSendSignal(fd, sinal) == 0)
-            ++sinalizados;
-        ::close(fd);
-    }
-    return sinalizados;
+    return sinalizaQue([&nome](const QString &exe) { return executavelCorresponde(exe, nome); }, sinal);
 }
 
 int EncerrarProcessos(const QString &nome)
@@ -146,23 +191,27 @@ int MatarProcessos(const QString &nome)
     return sinalizaProcessos(nome, SIGKILL);
 }
 
-bool encerraComEspera(const QString &nome, const TEsperaEncerramento &espera)
+bool encerraComEspera(const QString &arquivo, const TEsperaEncerramento &espera)
 {
     const auto esperar = espera.esperar ? espera.esperar : std::function<void(int)>(dorme);
-    EncerrarProcessos(nome);
+    // Resolved once: the file may be replaced meanwhile, and its running copies keep this path.
+    const MesmoArquivo alvo{caminhoResolvido(arquivo)};
+    sinalizaQue(alvo, SIGTERM);
     int conta = 0;
-    while (ExisteProcesso(nome)) {
+    for (auto restantes = processosQue(alvo); !restantes.empty(); restantes = processosQue(alvo)) {
         if (conta >= espera.esperas) {
             // The grace is over: what still runs is killed, and the end of a killed process is
             // waited for a little while.
-            MatarProcessos(nome);
-            for (int i = 0; i < 50 && ExisteProcesso(nome); ++i)
+            sinalizaQue(alvo, SIGKILL);
+            for (int i = 0; i < 50 && !processosQue(alvo).empty(); ++i)
                 dorme(100);
-            return !ExisteProcesso(nome);
+            return processosQue(alvo).empty();
         }
+        if (espera.aoAguardar)
+            espera.aoAguardar(restantes);
         esperar(espera.intervaloMs);
         ++conta;
-        EncerrarProcessos(nome);
+        sinalizaQue(alvo, SIGTERM);
     }
     return true;
 }

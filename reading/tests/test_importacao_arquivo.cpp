@@ -598,7 +598,7 @@ TEST_F(ImportacaoArquivo, ProcessoMortoNoMeioDaImportacaoDeixaOAntigoEORemoveNoI
     ASSERT_TRUE(saida.contains("importando")) << saida.constData() << filho.readAllStandardError().constData();
     const int m = saida.mid(saida.indexOf("importando") + 11).trimmed().toInt();
     ASSERT_GT(m, antigo.Movimento);
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     ASSERT_TRUE(filho.waitForFinished(30000));
     EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 

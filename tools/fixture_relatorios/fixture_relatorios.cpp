@@ -12,6 +12,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "reading/importacao_arquivo.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/bibliotecas_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,7 @@ TAmbienteImportacao::TAmbienteImportacao(const QString &pRaiz, const QString &pP
         QDir().mkpath(p);
     QFile::copy(pPastaRegras + QStringLiteral("/contexto.rgv"),
                 m_pastas->instalacao + QStringLiteral("/RegrasValidacao/contexto.rgv"));
-    QFile bibliotecas(m_pastas->instalacao + QStringLiteral("/Bibliotecas.ini"));
-    if (bibliotecas.open(QIODevice::WriteOnly))
-        bibliotecas.write("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n");
-    bibliotecas.close();
+    tavir::test::instalaBibliotecas(m_pastas->instalacao);
     const QString modelo = m_pastas->instalacao + QStringLiteral("/Dados/Banco_Vazio.fdb");
     TContextoZET ctx;
     if (!ctx.carregarContextoTxt(m_pastas->instalacao + QStringLiteral("/RegrasValidacao")))

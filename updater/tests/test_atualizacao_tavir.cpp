@@ -52,7 +52,7 @@ public:
     }
     void TearDown() override
     {
-        tavir::MatarProcessos(nome);
+        tavir::MatarExecutavel(executavel());
         qunsetenv("TAVIR_FALSO_REGISTRO");
     }
 
@@ -90,7 +90,7 @@ public:
         while (t.elapsed() < 10000) {
             for (const QByteArray &linha : leArquivo(registro).split('\n'))
                 if (linha.startsWith(QByteArray(versao) + ' ')) {
-                    const auto processos = tavir::processosDoUsuario(nome);
+                    const auto processos = tavir::processosDoExecutavel(executavel());
                     return processos.size() == 1 && processos.front().executavel == executavel();
                 }
             QThread::msleep(20);
@@ -195,22 +195,55 @@ TEST_F(AtualizacaoTAVIR, ARefusedPackageLeavesTheOldProgramAndStartsIt)
     }
 }
 
-TEST_F(AtualizacaoTAVIR, TwoRunningCopiesAreBothStoppedFirst)
+TEST_F(AtualizacaoTAVIR, BothCopiesOfThisInstallationAreStoppedAndAnotherInstallationKeepsRunning)
 {
     instala(TAVIR_FALSO_ANTIGO);
+    // A second installation of the same program in another folder, running, under the same name
+    // and under the name in other letters.
     const QString outraPasta = raiz + QStringLiteral("/outra");
     QDir().mkpath(outraPasta);
-    ASSERT_TRUE(tavir::test::copiaFalso(caminho(TAVIR_FALSO_ANTIGO), outraPasta + QLatin1Char('/') + nome.toLower()));
+    const QString outro = outraPasta + QLatin1Char('/') + nome;
+    const QString outroMinusculo = outraPasta + QLatin1Char('/') + nome.toLower();
+    ASSERT_TRUE(tavir::test::copiaFalso(caminho(TAVIR_FALSO_ANTIGO), outro));
+    ASSERT_TRUE(tavir::test::copiaFalso(caminho(TAVIR_FALSO_ANTIGO), outroMinusculo));
     FalsoEmExecucao um(executavel());
-    FalsoEmExecucao dois(outraPasta + QLatin1Char('/') + nome.toLower());
-    ASSERT_TRUE(um.pronto() && dois.pronto());
+    FalsoEmExecucao dois(executavel());
+    FalsoEmExecucao daOutra(outro);
+    FalsoEmExecucao daOutraMinusculo(outroMinusculo);
+    ASSERT_TRUE(um.pronto() && dois.pronto() && daOutra.pronto() && daOutraMinusculo.pronto());
     const QByteArray novo = empacota(TAVIR_FALSO_NOVO, "2.0.0");
 
-    EXPECT_EQ(TResultadoAtualizacao::Atualizada, atualiza());
+    tavir::TOpcoesAtualizacao o = opcoes();
+    QStringList avisos;
+    o.aviso = [&avisos](const QString &texto) { avisos << texto; };
+    EXPECT_EQ(TResultadoAtualizacao::Atualizada, tavir::TAtualizacaoTAVIR(o).executa());
     EXPECT_TRUE(um.terminou(5000) && um.terminouNormalmente());
     EXPECT_TRUE(dois.terminou(5000) && dois.terminouNormalmente());
     EXPECT_EQ(novo, leArquivo(executavel()));
     EXPECT_TRUE(iniciou("2.0.0"));
+    EXPECT_TRUE(daOutra.rodando());
+    EXPECT_TRUE(daOutraMinusculo.rodando());
+    EXPECT_EQ(0, ::kill(daOutra.pid(), 0));
+    for (const QString &a : avisos) {
+        EXPECT_TRUE(a.startsWith(QStringLiteral("Aguardando o encerramento do TAVIR em execução: ") + executavel())) << a.toStdString();
+        EXPECT_FALSE(a.contains(outraPasta)) << a.toStdString();
+    }
+}
+
+TEST_F(AtualizacaoTAVIR, TheWaitNamesTheProgramItWaitsFor)
+{
+    instala(TAVIR_FALSO_TEIMOSO);
+    FalsoEmExecucao teimoso(executavel());
+    ASSERT_TRUE(teimoso.pronto());
+    empacota(TAVIR_FALSO_NOVO, "2.0.0");
+    tavir::TOpcoesAtualizacao o = opcoes();
+    QStringList avisos;
+    o.aviso = [&avisos](const QString &texto) { avisos << texto; };
+    o.espera.esperas = 2;
+    EXPECT_EQ(TResultadoAtualizacao::Atualizada, tavir::TAtualizacaoTAVIR(o).executa());
+    EXPECT_EQ(QStringList(2, QStringLiteral("Aguardando o encerramento do TAVIR em execução: %1 (processo %2)")
+                                 .arg(executavel()).arg(teimoso.pid())),
+              avisos);
 }
 
 TEST_F(AtualizacaoTAVIR, ACopyThatIgnoresTheRequestIsKilledAfterTheGrace)

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace tavir {
 
 TFrmAtualizaTAVIR::TFrmAtualizaTAVIR(TOpcoesAtualizacao pOpcoes, QWidget *pPai)
@@ -59,6 +61,12 @@ TFrmAtualizaTAVIR::TFrmAtualizaTAVIR(TOpcoesAtualizacao pOpcoes, QWidget *pPai)
         };
     if (!fOpcoes.mensagem)
         fOpcoes.mensagem = [this](const QString &texto) { MessageBox(this, texto, QString(), TIconeMensagem::Erro); };
+    // Which program it waits for goes to the error output and to the window's tip.
+    if (!fOpcoes.aviso)
+        fOpcoes.aviso = [this](const QString &texto) {
+            std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+            Label1->setToolTip(texto);
+        };
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

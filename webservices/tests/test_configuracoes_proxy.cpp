@@ -2,6 +2,8 @@
 
 #include "tools/testsupport/print_qt.h"
 #include "util/ini_file.h"
+#include "util/protecao_dados.h"
+#include "util/string_cipher.h"
 
 #include <QFile>
 
@@ -62,4 +64,57 @@ TEST(ConfiguracoesProxy, ChavesGravadasELidasComASenhaCifrada)
     TIniFile manual(ini());
     manual.WriteString(QStringLiteral("Proxy"), QStringLiteral("UtilizarServidorProxy"), QStringLiteral("s"));
     EXPECT_TRUE(TConfiguracoesProxy::ObterConfiguracoes()->UtilizarServidorProxy());
+}
+
+namespace {
+
+// The password as an earlier version stored it: enciphered with the built-in phrase, its line
+// breaks written "<br/>" and its other control characters and outer blanks "<#n/>".
+QString formaAntiga(const QString &pSenha)
+{
+    const QString cifrada = cifraTexto(pSenha);
+    QString escrita;
+    for (qsizetype i = 0; i < cifrada.size(); ++i) {
+        const QChar c = cifrada.at(i);
+        if (c == u'\n')
+            escrita += QStringLiteral("<br/>");
+        else if (c.unicode() < 0x20 || (c == u' ' && (i == 0 || i == cifrada.size() - 1)))
+            escrita += QStringLiteral("<#%1/>").arg(int(c.unicode()));
+        else
+            escrita += c;
+    }
+    return escrita;
+}
+
+} // namespace
+
+TEST(ConfiguracoesProxy, ASenhaFicaProtegidaPelaChaveDoUsuarioNumArquivoSoDele)
+{
+    QFile::remove(ini());
+    TConfiguracoesProxy config;
+    config.setSenha(QStringLiteral("s3gr3do"));
+    TConfiguracoesProxy::SalvarConfiguracoes(config);
+    const QString gravada = TIniFile(ini()).ReadString(QStringLiteral("Proxy"), QStringLiteral("Senha"), QString());
+    EXPECT_TRUE(protecao::protegido(gravada)) << gravada.toStdString();
+    // The built-in phrase no longer opens it.
+    EXPECT_NE(decifraTexto(gravada), QStringLiteral("s3gr3do"));
+    EXPECT_EQ(QFile::permissions(ini()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+TEST(ConfiguracoesProxy, ASenhaDaFormaAntigaELidaUmaVezEGravadaProtegida)
+{
+    for (const QString &senha : {QStringLiteral("s3gr3do"), QStringLiteral("linha\num\r\ndois"), QStringLiteral(" espaços ")}) {
+        SCOPED_TRACE(senha.toStdString());
+        QFile::remove(ini());
+        {
+            TIniFile antigo(ini());
+            antigo.WriteString(QStringLiteral("Proxy"), QStringLiteral("UtilizarServidorProxy"), QStringLiteral("S"));
+            antigo.WriteString(QStringLiteral("Proxy"), QStringLiteral("Senha"), formaAntiga(senha));
+        }
+        EXPECT_EQ(TConfiguracoesProxy::ObterConfiguracoes()->Senha(), senha);
+        const QString gravada = TIniFile(ini()).ReadString(QStringLiteral("Proxy"), QStringLiteral("Senha"), QString());
+        EXPECT_TRUE(protecao::protegido(gravada)) << gravada.toStdString();
+        EXPECT_EQ(TConfiguracoesProxy::ObterConfiguracoes()->Senha(), senha);
+        EXPECT_TRUE(TConfiguracoesProxy::ObterConfiguracoes()->UtilizarServidorProxy());
+    }
 }

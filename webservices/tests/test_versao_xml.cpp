@@ -1,6 +1,7 @@
 #include "webservices/update/versao_xml.h"
 
 #include "platform/errors/errors.h"
+#include "platform/paths/app_paths.h"
 #include "tools/testsupport/print_qt.h"
 #include "util/file_version_information.h"
 #include "tools/testsupport/test_support.h"
@@ -195,25 +196,30 @@ TEST(VersaoXml, VersoesInstaladas)
 {
     const QString pasta = test::tempDir() + s("/programa");
     QDir().mkpath(pasta);
-    for (const char *nome : {"KELDOR", "libKestrelWS.so", "quebrado.so"}) {
+    // The signer under the name the build installs it with.
+    for (const char *nome : {"keldor", "libKestrelWS.so", "quebrado.so"}) {
         QFile f(pasta + QLatin1Char('/') + s(nome));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("\x7f" "ELF");
     }
-    // A reader that knows KELDOR's note, finds none in the other files, and cannot examine one.
+    // A reader that knows the signer's note, finds none in the other files, and cannot examine one.
     TFontesVersaoInstalada fontes;
     fontes.caminhoLeitura = [pasta](const QString &r) { return pasta + QLatin1Char('/') + r; };
-    fontes.programaEmExecucao = pasta + s("/KELDOR");
+    fontes.programaEmExecucao = pasta + s("/keldor");
     fontes.versaoRegras = s("2.0.3");
     fontes.versaoConfiguracao = s("215");
     fontes.leitorVersao = [](const QString &arquivo) -> QString {
-        if (arquivo.endsWith(s("KELDOR")))
+        if (arquivo.endsWith(s("/keldor")))
             return s("3.2.0.17");
         if (arquivo.endsWith(s("quebrado.so")))
             throw EInOutError(s("nota ilegível"));
         return QString();
     };
     const auto &t = artefatosAtualizacao();
+    // The signer's update reads and replaces the file the build installs and the signing starts.
+    EXPECT_EQ(t[1].ArquivoInstalado, s("keldor"));
+    EXPECT_EQ(t[1].InstaladoComo, s("keldor"));
+    EXPECT_EQ(t[1].ArquivoInstalado, AppPaths::signerName());
     const char *esperado[] = {"3.2.0.17", "3.2.0.17", "2.0.3", "215", "0.0.0.0", "1.0.0.0"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(versaoInstalada(t[i], fontes), s(esperado[i])) << i;

@@ -108,7 +108,7 @@ const std::array<TArtefatoAtualizacao, 6> &artefatosAtualizacao()
         {txt("TAVIR.zip"), txt("/aplicacao/"), txt("Temp/aplicacao/"), txt("aplicacao"), &V::AplicacaoMD5, &V::AplicacaoVersao,
          &R::Aplicacao, O::ProgramaEmExecucao, QString(), txt("TAVIR"), txt("Temp"), txt("NEW_TAVIR")},
         {txt("KELDOR.zip"), txt("/KELDOR/"), txt("Temp/KELDOR/"), txt("KELDOR"), &V::KELDORMD5, &V::KELDORVersao, &R::KELDOR,
-         O::NotaDoArquivo, txt("KELDOR"), txt("KELDOR"), txt("Temp"), txt("KELDOR")},
+         O::NotaDoArquivo, AppPaths::signerName(), txt("KELDOR"), txt("Temp"), AppPaths::signerName()},
         {txt("regrasValid.zip"), txt("/regrasValid/"), txt("Temp/regrasValid/"), txt("regrasValid"), &V::RegraValidacaoMD5,
          &V::RegraValidacaoVersao, &R::RegraValidacao, O::Regras, QString(), txt("RegrasValidacao/contexto.rgv"),
          QString(), txt("RegrasValidacao/contexto.rgv")},

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tavir::test {
 namespace {
 
@@ -31,11 +35,13 @@ struct Saida
     QString saida, erros;
 };
 
-Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados)
+Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados, const QString &temporaria = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(s("TAVIR_HOME"), dados);
+    if (!temporaria.isEmpty())
+        env.insert(s("TMPDIR"), temporaria);
     p.setProcessEnvironment(env);
     p.start(programa, argumentos);
     Saida r;
@@ -138,6 +144,102 @@ TEST(ProgramaTavir, SigtermFechaAJanelaSemPerguntarEABaseContinuaBoa)
     const Saida depois = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dados);
     EXPECT_EQ(depois.codigo, 0) << depois.erros.toStdString();
     EXPECT_TRUE(depois.saida.contains(s("TAVIR iniciado."))) << depois.saida.toStdString();
+}
+
+// A TAVIR with a window on a data folder of its own and a temporary folder of its own; on a new
+// data folder it waits at the question that offers to create the database, holding its start.
+class ProgramaAberto
+{
+public:
+    ProgramaAberto(const QString &pDados, const QString &pTemporaria)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(s("TAVIR_HOME"), pDados);
+        env.insert(s("TMPDIR"), pTemporaria);
+        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
+        m_processo.setProcessEnvironment(env);
+        m_processo.start(s(TAVIR_PROGRAMA), {});
+        m_trava = pDados + s("/TAVIR - TAVIR.lock");
+    }
+    ~ProgramaAberto()
+    {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.kill();
+            m_processo.waitForFinished(30000);
+        }
+    }
+    //! Waits until the program holds its data folder's lock.
+    bool segura()
+    {
+        for (int i = 0; i < 600 && m_processo.state() != QProcess::NotRunning; ++i) {
+            const int fd = ::open(QFile::encodeName(m_trava).constData(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0) {
+                const bool livre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                ::close(fd);
+                if (!livre)
+                    return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    bool rodando() const { return m_processo.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_processo;
+    QString m_trava;
+};
+
+// One running program per database whatever the temporary folder says, and two data folders of
+// one user run side by side even with one temporary folder.
+TEST(ProgramaTavir, UmProgramaPorBaseQualquerQueSejaATemporariaEDuasPastasDeDadosLadoALado)
+{
+    const QString raiz = tempDir() + s("/uma_base");
+    const QString dadosA = raiz + s("/dados_a"), dadosB = raiz + s("/dados_b");
+    const QString tmp1 = raiz + s("/tmp1"), tmp2 = raiz + s("/tmp2");
+    for (const QString &d : {dadosA, dadosB, tmp1, tmp2})
+        ASSERT_TRUE(QDir().mkpath(d));
+    ProgramaAberto primeiro(dadosA, tmp1);
+    ASSERT_TRUE(primeiro.segura());
+
+    const Saida segundo = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dadosA, tmp2);
+    EXPECT_EQ(segundo.codigo, 1) << segundo.saida.toStdString() << segundo.erros.toStdString();
+    EXPECT_TRUE((segundo.saida + segundo.erros).contains(s("Você está tentando iniciar o TAVIR, mas o programa está aberto.")))
+        << segundo.saida.toStdString() << segundo.erros.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dadosA + s("/TAVIR.fdb")));
+
+    const Saida outraPasta = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dadosB, tmp1);
+    EXPECT_EQ(outraPasta.codigo, 0) << outraPasta.saida.toStdString() << outraPasta.erros.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dadosB + s("/TAVIR.fdb")));
+    // The engine's lock table lies with the databases, not in the temporary folder.
+    EXPECT_TRUE(QFileInfo(dadosB + s("/.firebird_lock")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(tmp1 + s("/tavir-%1/firebird/lock").arg(::getuid())));
+    EXPECT_TRUE(primeiro.rodando());
+}
+
+// An installation whose program is renamed keeps the data files under the application's name,
+// and they are the user's alone.
+TEST(ProgramaTavir, OProgramaRenomeadoGuardaOsArquivosDeDadosComOsMesmosNomes)
+{
+    const QString raiz = tempDir() + s("/renomeado");
+    const QString instalacao = raiz + s("/instalacao");
+    const QString dados = raiz + s("/dados");
+    ASSERT_TRUE(QDir().mkpath(dados));
+    QProcess cp;
+    cp.start(s("cp"), {s("-a"), QFileInfo(s(TAVIR_PROGRAMA)).absolutePath(), instalacao});
+    ASSERT_TRUE(cp.waitForFinished(60000));
+    ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::rename(instalacao + s("/TAVIR"), instalacao + s("/TAVIRw")));
+
+    const Saida r = executa(instalacao + s("/TAVIRw"), {s("--sem-janela")}, dados);
+    ASSERT_EQ(r.codigo, 0) << r.saida.toStdString() << r.erros.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dados + s("/TAVIR.fdb")));
+    EXPECT_TRUE(QFileInfo::exists(dados + s("/TAVIR.ini")));
+    EXPECT_TRUE(QDir(dados).entryList({s("TAVIRw*")}, QDir::Files | QDir::Hidden).isEmpty());
+    for (const char *arquivo : {"/TAVIR.fdb", "/TAVIR.ini"})
+        EXPECT_EQ(QFile::permissions(dados + s(arquivo)),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            << arquivo;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "tools/testsupport/bibliotecas_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(pastas.instalacao + QStringLiteral("/Dados")));
         ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
         instalaContexto(QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO) + QStringLiteral("/contexto.rgv"));
-        escreveBibliotecas(QStringLiteral("[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=1.0.0.0\n"));
+        ASSERT_TRUE(test::instalaBibliotecas(pastas.instalacao));
         TContextoZET ctx;
         ASSERT_TRUE(ctx.carregarContextoTxt(pastas.instalacao + QStringLiteral("/RegrasValidacao")));
         test::criaBancoVazio(modelo(), layoutTables(ctx.Tabelas()));
@@ -77,9 +78,19 @@ protected:
         f.write(conteudo);
     }
 
-    void escreveBibliotecas(const QString &texto)
+    //! The outside libraries in the folder (the installation's by default) with these version
+    //! notes: nullptr leaves the library out, "" gives it no note.
+    void instalaBibliotecasVersoes(const char *pWs, const char *pGnre, const QString &pPasta = {})
     {
-        escreveArquivo(pastas.instalacao + QStringLiteral("/Bibliotecas.ini"), texto.toLatin1());
+        const QString pasta = pPasta.isEmpty() ? pastas.instalacao : pPasta;
+        const QStringList construidas = test::bibliotecasConstruidas();
+        const char *versoes[] = {pWs, pGnre};
+        for (int i = 0; i < 2; ++i) {
+            const QString destino = pasta + QLatin1Char('/') + QFileInfo(construidas[i]).fileName();
+            QFile::remove(destino);
+            if (versoes[i])
+                ASSERT_TRUE(test::bibliotecaComVersao(construidas[i], destino, QLatin1String(versoes[i])));
+        }
     }
 
     //! A contexto.rgv of the test layout with other values of its configuration parameters

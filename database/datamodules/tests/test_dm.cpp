@@ -93,19 +93,22 @@ TEST_F(Inicio, OutsideLibraryVersionsDecideTheStart)
             + QStringLiteral("Versão mínima da DLL de transmissão suportada: 1.0.1.0") + kCRLF
             + QStringLiteral("Versão da DLL Transmissao atual: ") + QLatin1String(versao);
     };
-    const std::vector<std::tuple<const char *, bool, QStringList>> casos = {
-        {"[Versoes]\nlibKestrelWS=1.0.1.0\nlibKestrelGNRE=0.9.9.9\n", false, {gnreVelha}},
-        {"[Versoes]\nlibKestrelWS=1.0.1.0\n", true, {semGnre}},
-        {"[Versoes]\nlibKestrelGNRE=1.0.0.0\n", false, {ws("0.0.0.0")}},
-        {"", false, {semGnre, ws("0.0.0.0")}},
-        {"[Versoes]\nlibKestrelWS=1.0.0.9\nlibKestrelGNRE=1.0.0.0\n", false, {ws("1.0.0.9")}},
-        {"[Versoes]\nlibKestrelWS=1.0.01.0\nlibKestrelGNRE=2.0.0.0\n", true, {}},
+    // The versions come from the library files themselves: a list of versions left beside them
+    // (as an older installation had) is not read.
+    escreveArquivo(pastas.instalacao + QStringLiteral("/Bibliotecas.ini"), "[Versoes]\nlibKestrelWS=0.9.0.0\nlibKestrelGNRE=0.9.0.0\n");
+    const std::vector<std::tuple<const char *, const char *, bool, QStringList>> casos = {
+        {"1.0.1.0", "0.9.9.9", false, {gnreVelha}},
+        {"1.0.1.0", nullptr, true, {semGnre}},
+        {nullptr, "1.0.0.0", false, {ws("0.0.0.0")}},
+        {nullptr, nullptr, false, {semGnre, ws("0.0.0.0")}},
+        {"1.0.0.9", "1.0.0.0", false, {ws("1.0.0.9")}},
+        {"1.0.01.0", "2.0.0.0", true, {}},
         // A library without a version counts as 1.0.0.0.
-        {"[Versoes]\nlibKestrelWS=\nlibKestrelGNRE=\n", false, {ws("1.0.0.0")}},
+        {"", "", false, {ws("1.0.0.0")}},
     };
-    for (const auto &[bibliotecas, esperado, erros] : casos) {
-        SCOPED_TRACE(bibliotecas);
-        escreveBibliotecas(QLatin1String(bibliotecas));
+    for (const auto &[versaoWs, versaoGnre, esperado, erros] : casos) {
+        SCOPED_TRACE(std::string(versaoWs ? versaoWs : "-") + " " + (versaoGnre ? versaoGnre : "-"));
+        instalaBibliotecasVersoes(versaoWs, versaoGnre);
         mensagens.clear();
         EXPECT_EQ(inicia(), esperado);
         EXPECT_EQ(dm->TerminarAplicacao(), !esperado);
@@ -351,10 +354,10 @@ TEST_F(Inicio, CopiesInTheDataFolderAreReadBeforeTheInstalledFiles)
 {
     ASSERT_TRUE(QDir().mkpath(pastas.dados + QStringLiteral("/RegrasValidacao")));
     // An update left newer library versions and rules in the data folder.
-    escreveArquivo(pastas.dados + QStringLiteral("/Bibliotecas.ini"), "[Versoes]\nlibKestrelWS=1.0.0.9\nlibKestrelGNRE=1.0.0.0\n");
+    instalaBibliotecasVersoes("1.0.0.9", "1.0.0.0", pastas.dados);
     EXPECT_FALSE(inicia());
     EXPECT_EQ(dm->DLLws, QStringLiteral("1.0.0.9"));
-    QFile::remove(pastas.dados + QStringLiteral("/Bibliotecas.ini"));
+    instalaBibliotecasVersoes(nullptr, nullptr, pastas.dados);
 
     escreveArquivo(pastas.dados + QStringLiteral("/RegrasValidacao/contexto.rgv"), QByteArray(2048, '\x11'));
     mensagens.clear();

@@ -76,7 +76,7 @@ TEST_F(Conexoes, PrimeiroInicioPropoeABaseLocalEAGuardaAtiva)
     TDadosConexao escolhida;
     ASSERT_TRUE(TfrmConexoes::recuperaConexaoAtiva(escolhida));
     EXPECT_EQ(vistos, (QStringList{QStringLiteral("Local"), QStringLiteral("Local"), AppPaths::programDir(),
-                                   AppPaths::programName() + QStringLiteral(".fdb")}));
+                                   QStringLiteral("TAVIR.fdb")}));
     const TConexoesArmazenadas c = gravadas();
     ASSERT_EQ(c.Linhas().size(), 1u);
     EXPECT_TRUE(c.Linhas()[0].Ativa);

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 

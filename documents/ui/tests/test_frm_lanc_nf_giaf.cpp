@@ -12,6 +12,7 @@
 
 #include <QPushButton>
 #include <QDir>
+#include <QPushButton>
 
 namespace tavir::test {
 namespace {

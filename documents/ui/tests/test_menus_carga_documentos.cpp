@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 

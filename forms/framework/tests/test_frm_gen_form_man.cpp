@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QToolButton>
 #include <QFile>
 #include <QKeyEvent>

@@ -210,7 +210,7 @@ TEST_F(PreparaAutomaticos, AKilledCalculationLeavesEveryRowAsItWas)
     while (!saida.contains("calculando") && filho.state() == QProcess::Running)
         if (filho.waitForReadyRead(120000))
             saida += filho.readAllStandardOutput();
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     filho.waitForFinished(30000);
     ambiente->reinicia();
     abre(m);

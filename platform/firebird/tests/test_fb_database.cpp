@@ -4,6 +4,7 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/paths/app_paths.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -63,6 +64,9 @@ TEST_F(FbDatabase, EngineUsesPrivateFoldersAndEmbeddedProviderOnly)
 {
     const QString lock = FbEnvironment::lockDir();
     EXPECT_TRUE(lock.startsWith(test::tempDir())) << lock.toStdString();
+    // With the databases in the data folder, whatever the temporary folder is.
+    EXPECT_EQ(lock, AppPaths::userDataDir() + QStringLiteral("/.firebird_lock"));
+    EXPECT_FALSE(lock.startsWith(AppPaths::privateScratchDir())) << lock.toStdString();
     EXPECT_EQ(mode(lock), 0700);
     EXPECT_EQ(mode(FbEnvironment::tempDir()), 0700);
     EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), QFile::encodeName(lock));

@@ -72,7 +72,22 @@ TEST(TAppCopies, ACopyKilledWithoutCleaningUpDoesNotBlockTheNext)
 
 TEST(TAppCopies, AGuardThatCannotBeMadeLetsTheStartGoOn)
 {
-    TAppCopies semPasta(kNome, tavir::test::tempDir() + QStringLiteral("/nao/existe"));
+    // A folder that cannot be made: its parent is a file.
+    QFile arquivo(tavir::test::tempDir() + QStringLiteral("/um_arquivo"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+    TAppCopies semPasta(kNome, arquivo.fileName() + QStringLiteral("/nao/existe"));
     EXPECT_TRUE(semPasta.adquirir());
     EXPECT_FALSE(semPasta.Ativo());
+}
+
+TEST(TAppCopies, AFolderNotYetMadeIsMadeAndGuarded)
+{
+    const QString pasta = tavir::test::tempDir() + QStringLiteral("/ainda/nao/existe");
+    TAppCopies primeira(kNome, pasta);
+    ASSERT_TRUE(primeira.adquirir());
+    EXPECT_TRUE(primeira.Ativo());
+    EXPECT_EQ(primeira.arquivo(), pasta + QStringLiteral("/TAVIR - TAVIR.lock"));
+    CopiaEmOutroProcesso outra(pasta);
+    EXPECT_EQ(outra.saida(), QStringLiteral("recusado"));
 }

@@ -43,6 +43,8 @@ TEST(AppPaths, WithoutTavirHomeDataFolderIsTheUsersAndInstallationFolderTheExecu
     EXPECT_EQ(AppPaths::installDir(),
               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2));
     EXPECT_EQ(AppPaths::programName(), QStringLiteral("test_app_paths"));
+    // The data files keep the application's name whatever the executable is called.
+    EXPECT_EQ(AppPaths::applicationName(), QStringLiteral("TAVIR"));
 }
 
 TEST(AppPaths, ReadPathPrefersTheDataFoldersCopy)

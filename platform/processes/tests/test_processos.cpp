@@ -94,12 +94,45 @@ TEST(Processos, AskedToEndAProcessEndsByItself)
     EXPECT_EQ(0, tavir::EncerrarProcessos(nome));
 }
 
-TEST(Processos, GracefulStopKillsOnlyAfterTheLastWait)
+TEST(Processos, AnExecutableIsFoundByItsResolvedPathNeverByItsName)
+{
+    const QString nome = nomeUnico("TAVIRP");
+    const QString pasta = tavir::test::tempDir() + QStringLiteral("/caminho");
+    const QString a = copia(TAVIR_FALSO_ANTIGO, pasta + QStringLiteral("/a"), nome);
+    const QString b = copia(TAVIR_FALSO_ANTIGO, pasta + QStringLiteral("/b"), nome);
+    ASSERT_TRUE(QFile::link(pasta + QStringLiteral("/a"), pasta + QStringLiteral("/ligacao")));
+    FalsoEmExecucao umA(a), doisA(a), umB(b);
+    ASSERT_TRUE(umA.pronto() && doisA.pronto() && umB.pronto());
+
+    for (const QString &caminho : {a, pasta + QStringLiteral("/ligacao/") + nome, pasta + QStringLiteral("/b/../a/") + nome}) {
+        SCOPED_TRACE(caminho.toStdString());
+        const auto lista = tavir::processosDoExecutavel(caminho);
+        EXPECT_EQ(2u, lista.size());
+        EXPECT_TRUE(listado(lista, umA.pid()) && listado(lista, doisA.pid()));
+        EXPECT_FALSE(listado(lista, umB.pid()));
+    }
+    EXPECT_TRUE(tavir::processosDoExecutavel(pasta + QStringLiteral("/c/") + nome).empty());
+    EXPECT_TRUE(tavir::processosDoExecutavel(QString()).empty());
+
+    // A program whose file was replaced while it runs is still the program of that path.
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(tavir::test::copiaFalso(QString::fromLocal8Bit(TAVIR_FALSO_NOVO), b));
+    const auto substituido = tavir::processosDoExecutavel(b);
+    ASSERT_EQ(1u, substituido.size());
+    EXPECT_EQ(umB.pid(), substituido.front().pid);
+    EXPECT_EQ(1, tavir::sinalizaExecutavel(b, SIGTERM));
+    ASSERT_TRUE(umB.terminou(10000));
+    EXPECT_TRUE(umA.rodando() && doisA.rodando());
+}
+
+TEST(Processos, GracefulStopEndsOnlyTheGivenExecutableAndKillsAfterTheLastWait)
 {
     const QString nome = nomeUnico("TAVIRG");
     const QString pasta = tavir::test::tempDir();
-    FalsoEmExecucao educado(copia(TAVIR_FALSO_ANTIGO, pasta + QStringLiteral("/a"), nome));
-    FalsoEmExecucao teimoso(copia(TAVIR_FALSO_TEIMOSO, pasta + QStringLiteral("/b"), nome));
+    const QString caminhoEducado = copia(TAVIR_FALSO_ANTIGO, pasta + QStringLiteral("/a"), nome);
+    const QString caminhoTeimoso = copia(TAVIR_FALSO_TEIMOSO, pasta + QStringLiteral("/b"), nome);
+    FalsoEmExecucao educado(caminhoEducado);
+    FalsoEmExecucao teimoso(caminhoTeimoso);
     ASSERT_TRUE(educado.pronto() && teimoso.pronto());
 
     tavir::TEsperaEncerramento espera;
@@ -107,17 +140,31 @@ TEST(Processos, GracefulStopKillsOnlyAfterTheLastWait)
     espera.intervaloMs = 50;
     int esperas = 0;
     bool teimosoVivoNaUltima = false;
+    std::vector<pid_t> aguardados;
     espera.esperar = [&](int ms) {
         EXPECT_EQ(50, ms);
         ++esperas;
         ::usleep(ms * 1000);
         teimosoVivoNaUltima = ::kill(teimoso.pid(), 0) == 0;
     };
-    EXPECT_TRUE(tavir::encerraComEspera(nome, espera));
-    EXPECT_EQ(3, esperas);
-    EXPECT_TRUE(teimosoVivoNaUltima);
+    espera.aoAguardar = [&](const std::vector<tavir::TProcessoEncontrado> &lista) {
+        for (const auto &p : lista) {
+            EXPECT_EQ(caminhoTeimoso, p.executavel);
+            aguardados.push_back(p.pid);
+        }
+    };
+    // The copy of the same name in another folder is neither asked nor waited for.
+    EXPECT_TRUE(tavir::encerraComEspera(caminhoEducado, espera));
     ASSERT_TRUE(educado.terminou(10000));
     EXPECT_TRUE(educado.terminouNormalmente());
+    EXPECT_FALSE(teimoso.terminou(300));
+    EXPECT_TRUE(aguardados.empty());
+
+    esperas = 0;
+    EXPECT_TRUE(tavir::encerraComEspera(caminhoTeimoso, espera));
+    EXPECT_EQ(3, esperas);
+    EXPECT_EQ(std::vector<pid_t>(3, teimoso.pid()), aguardados);
+    EXPECT_TRUE(teimosoVivoNaUltima);
     ASSERT_TRUE(teimoso.terminou(10000));
     EXPECT_FALSE(teimoso.terminouNormalmente());
 }
@@ -127,7 +174,7 @@ TEST(Processos, GracefulStopWithoutProcessesDoesNotWait)
     tavir::TEsperaEncerramento espera;
     int esperas = 0;
     espera.esperar = [&](int) { ++esperas; };
-    EXPECT_TRUE(tavir::encerraComEspera(nomeUnico("NINGUEM"), espera));
+    EXPECT_TRUE(tavir::encerraComEspera(tavir::test::tempDir() + QLatin1Char('/') + nomeUnico("NINGUEM"), espera));
     EXPECT_EQ(0, esperas);
 }
 
@@ -139,14 +186,17 @@ TEST(Processos, AnotherUsersProcessIsNeverListedNorSignalled)
     const tavir::test::PastaCompartilhada pasta;
     ASSERT_FALSE(pasta.caminho().isEmpty());
     const QString nome = nomeUnico("TAVIRU");
-    FalsoEmExecucao alheio(copia(TAVIR_FALSO_TEIMOSO, pasta.caminho(), nome), outroUsuario);
+    const QString executavel = copia(TAVIR_FALSO_TEIMOSO, pasta.caminho(), nome);
+    FalsoEmExecucao alheio(executavel, outroUsuario);
     ASSERT_TRUE(alheio.pronto());
     EXPECT_TRUE(tavir::processosDoUsuario(nome).empty());
+    EXPECT_TRUE(tavir::processosDoExecutavel(executavel).empty());
     EXPECT_EQ(0, tavir::MatarProcessos(nome));
+    EXPECT_EQ(0, tavir::MatarExecutavel(executavel));
     tavir::TEsperaEncerramento espera;
     espera.esperas = 1;
     espera.intervaloMs = 10;
-    EXPECT_TRUE(tavir::encerraComEspera(nome, espera));
+    EXPECT_TRUE(tavir::encerraComEspera(executavel, espera));
     EXPECT_FALSE(alheio.terminou(300));
     EXPECT_EQ(0, ::kill(alheio.pid(), 0));
 }

@@ -44,7 +44,7 @@ protected:
     void TearDown() override
     {
         tavir::setRespondedorMensagens(anterior);
-        tavir::MatarProcessos(nome);
+        tavir::MatarExecutavel(executavel());
     }
 
     tavir::TOpcoesAtualizacao opcoes() const

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QDirIterator>
+#include <QLabel>
 #include <QProcess>
 
 namespace tavir::test {

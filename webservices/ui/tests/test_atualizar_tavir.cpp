@@ -1,5 +1,6 @@
 #include "webservices/ui/frm_atualizar_tavir.h"
 
+#include "media/assinador.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -166,7 +167,8 @@ protected:
         // The installed copies: program, signer and libraries at 1.0.0.0.
         programa = test::tempDir() + s("/instalado/TAVIR");
         grava(programa, elf(s("1.0.0.0")));
-        for (const char *n : {"KELDOR", "libKestrelGNRE.so", "libKestrelWS.so"})
+        // The signer under the name the build installs it with.
+        for (const char *n : {"keldor", "libKestrelGNRE.so", "libKestrelWS.so"})
             grava(dados() + QLatin1Char('/') + s(n), elf(s("1.0.0.0")));
         TIniFile(TConfiguracoesProxy::arquivoConfiguracoes()).WriteString(s("Parametros"), s("UFOrigem"), s("BA"));
         // The database's states.
@@ -396,8 +398,8 @@ TEST_F(AtualizarTAVIR, KeldorNovoSoComResumoCerto)
     contribuintes({s("BA")});
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        grava(dados() + s("/KELDOR"), elf(s("1.0.0.0")));
-        const QByteArray antes = le(dados() + s("/KELDOR"));
+        grava(dados() + s("/keldor"), elf(s("1.0.0.0")));
+        const QByteArray antes = le(dados() + s("/keldor"));
         auto pub = atuais();
         const QByteArray novo = elf(s("1.2.0.0"));
         pub[s("KELDOR.zip")] = {s("1.2.0.0"), zipa({{"KELDOR", novo}}), {}};
@@ -408,17 +410,21 @@ TEST_F(AtualizarTAVIR, KeldorNovoSoComResumoCerto)
         caixas.clear();
         auto frm = executa();
         if (c.errado) {
-            EXPECT_EQ(le(dados() + s("/KELDOR")), antes);
+            EXPECT_EQ(le(dados() + s("/keldor")), antes);
             EXPECT_EQ(linhas(s("Arquivo \"KELDOR.zip\" corrompido.")), 1);
             EXPECT_EQ(status(*frm, &TRetornoAtualizacao::KELDOR), TStatusEnvio::stError);
             EXPECT_FALSE(frm->Atualizou);
             EXPECT_EQ(caixas, QStringList{s("Não foi possível verificar a atualização do TAVIR!")});
         } else {
-            EXPECT_EQ(le(dados() + s("/KELDOR")), novo);
+            EXPECT_EQ(le(dados() + s("/keldor")), novo);
             EXPECT_EQ(status(*frm, &TRetornoAtualizacao::KELDOR), TStatusEnvio::stEnviado);
             EXPECT_EQ(linhas(s("Arquivo KELDOR.zip atualizado com sucesso!")), 1);
             EXPECT_TRUE(frm->Atualizou);
-            EXPECT_TRUE(QFileInfo(dados() + s("/KELDOR")).isExecutable());
+            EXPECT_TRUE(QFileInfo(dados() + s("/keldor")).isExecutable());
+            // The signing starts the updated signer.
+            TdmAssinador::liberaInstancia();
+            EXPECT_EQ(TdmAssinador::obtemInstancia(s("TAVIR"))->ProgramaAssinador(), dados() + s("/keldor"));
+            TdmAssinador::liberaInstancia();
         }
         // Nothing of the downloads stays behind.
         EXPECT_FALSE(QDir(dados() + s("/Temp/KELDOR")).exists());
@@ -451,7 +457,7 @@ TEST_F(AtualizarTAVIR, EstadosSeguintesCompletamOQueFaltou)
     EXPECT_EQ(status(*frm, &TRetornoAtualizacao::Aplicacao), TStatusEnvio::stEnviado);
     EXPECT_EQ(linhas(s("Iniciando a transferência do arquivo TAVIR.zip...")), 1);
     EXPECT_EQ(le(arquivoPacote(dados())), elf(s("2.0.0.0")));
-    EXPECT_EQ(le(dados() + s("/KELDOR")), keldor);
+    EXPECT_EQ(le(dados() + s("/keldor")), keldor);
     EXPECT_EQ(linhas(s("O Ftp desta UF não contempla dados do arquivo \"KELDOR.zip\"")), 1) << memo.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(linhas(s("Falha ao tentar verificar versão na UF: CE")), 1);
     EXPECT_EQ(linhas(s("UF: PE")), 1);
@@ -563,7 +569,7 @@ TEST_F(AtualizarTAVIR, ArquivoComCaminhoPerigosoERecusado)
         {"outro nome", {{"KELDOR.bin", elf(s("1.3.0.0"))}}},
     };
     contribuintes({s("BA")});
-    const QByteArray antes = le(dados() + s("/KELDOR"));
+    const QByteArray antes = le(dados() + s("/keldor"));
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         auto pub = atuais();
@@ -574,7 +580,7 @@ TEST_F(AtualizarTAVIR, ArquivoComCaminhoPerigosoERecusado)
         auto frm = executa();
         EXPECT_EQ(linhas(s("Erro ao descompactar o arquivo \"KELDOR.zip\"")), 1);
         EXPECT_NE(status(*frm, &TRetornoAtualizacao::KELDOR), TStatusEnvio::stEnviado);
-        EXPECT_EQ(le(dados() + s("/KELDOR")), antes);
+        EXPECT_EQ(le(dados() + s("/keldor")), antes);
         EXPECT_FALSE(QFile::exists(dados() + QLatin1Char('/') + QString::fromLatin1(fora)));
         EXPECT_FALSE(QFile::exists(QFileInfo(dados()).absolutePath() + QLatin1Char('/') + QString::fromLatin1(fora)));
         EXPECT_FALSE(QFile::exists(QString::fromLatin1(absoluto)));
@@ -669,7 +675,7 @@ TEST_F(AtualizarTAVIR, FecharDuranteTransferenciaCancela)
     pub[s("KELDOR.zip")] = {s("1.5.0.0"), zipa({{"KELDOR", grande}}), {}};
     ServidorFtpTeste &srv = servidor(publica(pub), ServidorFtpTeste::Modo::Plano, 4096);
     configura(secao(s("BA"), srv.porta()));
-    const QByteArray antes = le(dados() + s("/KELDOR"));
+    const QByteArray antes = le(dados() + s("/keldor"));
     auto frm = std::make_unique<TFrmAtualizarTAVIR>(nullptr, servicos());
     frm->show();
     QElapsedTimer t;
@@ -685,7 +691,7 @@ TEST_F(AtualizarTAVIR, FecharDuranteTransferenciaCancela)
     EXPECT_TRUE(frm->Terminou());
     EXPECT_TRUE(frm->AtualizarTAVIR()->cancelado());
     EXPECT_FALSE(frm->Atualizou);
-    EXPECT_EQ(le(dados() + s("/KELDOR")), antes);
+    EXPECT_EQ(le(dados() + s("/keldor")), antes);
     EXPECT_TRUE(caixas.isEmpty());
     frm.reset();
     // The program goes on: events still run.

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTableView>
@@ -568,7 +569,7 @@ TEST_F(FrmAssinaturaAssinada, MortaDuranteAsCapsulas)
     while (!saida.contains("midia") && filho.waitForReadyRead(90000))
         saida += filho.readAllStandardOutput();
     ASSERT_TRUE(saida.contains("midia")) << saida.constData();
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     ASSERT_TRUE(filho.waitForFinished(10000));
     EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
     qunsetenv("TAVIR_ASSINADOR_FALSO_PASSO_MS");
