@@ -10,6 +10,7 @@
 #include "shell/catalogo_formularios.h"
 #include "shell/menus_documentos.h"
 
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QTabWidget>
 #include <QTableView>

@@ -10,6 +10,7 @@
 #include "generation/util_validacao.h"
 #include "platform/ui/editores_dados.h"
 
+#include <QPushButton>
 #include <QDir>
 
 namespace tavir::test {

@@ -12,6 +12,7 @@
 #include "shell/catalogo_formularios.h"
 #include "shell/menus_documentos.h"
 
+#include <QLabel>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QRadioButton>

@@ -10,6 +10,7 @@
 #include "platform/ui/filtro_grade.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QTableView>
 #include <QAction>
 #include <QApplication>
 #include <QToolButton>

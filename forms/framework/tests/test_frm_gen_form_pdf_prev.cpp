@@ -3,6 +3,7 @@
 #include "platform/paths/app_paths.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

@@ -28,6 +28,7 @@
 #include "util/ini_file.h"
 #include "util/secret_settings.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QDir>

@@ -7,6 +7,8 @@
 #include "reports/criticas/tests/arquivo_com_criticas.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>

@@ -2,6 +2,7 @@
 
 #include "platform/winmsg/signer_link.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>

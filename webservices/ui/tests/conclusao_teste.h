@@ -23,6 +23,7 @@
 #include "webservices/ui/frm_assinatura.h"
 #include "webservices/ui/frm_transmissao.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QDirIterator>
 #include <QProcess>

@@ -14,6 +14,7 @@
 #include "webservices/ui/conclusao_periodo.h"
 #include "webservices/ui/frm_transmissao.h"
 
+#include <QLabel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QProcess>

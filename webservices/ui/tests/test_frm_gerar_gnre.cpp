@@ -10,6 +10,7 @@
 #include "webservices/ui/frm_gerar_gnre.h"
 #include "webservices/ui/frm_transmissao.h"
 
+#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
