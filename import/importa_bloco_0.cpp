@@ -549,7 +549,12 @@ void TImportaBloco0::PersisteContribuinte(bool FlagEditar, const QString &)
             texto("IE", u"InscricaoEstadual");
             texto("IM", u"InscricaoMunicipal");
             texto("SUFRAMA", u"Suframa");
-            texto("PAIS", u"Pais");
+            // The file gives Brazil's code; the register keeps the country's name, as for a new
+            // taxpayer typed in ("Brasil").
+            const QString pais = ident.Texto(u"Pais").trimmed();
+            bool numero = false;
+            const int codigoPais = pais.toInt(&numero);
+            c.FieldByName(QStringLiteral("PAIS")).setAsString(pais.isEmpty() || (numero && codigoPais == 1058) ? QStringLiteral("Brasil") : pais);
             texto("FANTASIA", u"NomeFantasia");
             texto("NIRE", u"Nire");
             texto("NOME_RESP", u"NomeResponsavel");

@@ -48,7 +48,7 @@ constexpr Limpeza kLimpezas[] = {
                           "T388_VL_18 T388_VL_19 T388_VL_20 T388_VL_21 T388_VL_22 T388_VL_99"},
 };
 
-QString causa() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString causa() { return motivoSistema(); }
 
 void removeSeHouver(const QString &arquivo)
 {

@@ -152,7 +152,7 @@ private:
 
 QString textoErro()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return motivoSistema();
 }
 
 //! Flushes a finished file to the disk.
@@ -323,15 +323,15 @@ void TDMCopiaSeguranca::CriarCdsLimpos()
         TFluxoTabela fluxo(tr, entradas[i], nenhum);
         QSaveFile arquivo(QDir(pasta).filePath(entradas[i].Nome));
         if (!arquivo.open(QIODevice::WriteOnly))
-            throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), arquivo.errorString()));
+            throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), textoErro()), arquivo.errorString());
         fluxo.open();
         QByteArray parte(1 << 16, Qt::Uninitialized);
         for (qint64 n; (n = fluxo.read(parte.data(), parte.size())) > 0;)
             if (arquivo.write(parte.constData(), n) != n)
-                throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), arquivo.errorString()));
+                throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), textoErro()), arquivo.errorString());
         fluxo.close();
         if (!arquivo.commit())
-            throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), arquivo.errorString()));
+            throw EInOutError(QStringLiteral("Não foi possível gravar \"%1\": %2").arg(arquivo.fileName(), textoErro()), arquivo.errorString());
     }
     tr.commit();
 }

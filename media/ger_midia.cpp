@@ -196,7 +196,7 @@ void gravaCapsula(const QString &destino, const QList<std::pair<QString, QString
     compactarArquivos(parcial, arquivos);
     if (std::rename(QFile::encodeName(parcial).constData(), QFile::encodeName(destino).constData()) != 0)
         throw EInOutError(QStringLiteral("Não foi possível gravar a cápsula %1: %2")
-                              .arg(QDir::toNativeSeparators(destino), QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(QDir::toNativeSeparators(destino), motivoSistema()));
     remove.dismiss();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/paths/app_paths.h"
 #include "platform/ui/aplicacao.h"
+#include "platform/ui/traduz_recursos.h"
 #include "updater/ui/frm_atualiza_tavir.h"
 
 #include <QTimer>
@@ -21,6 +22,9 @@ int main(int argc, char **argv)
     tavir::TAplicacao app(argc, argv);
     app.setApplicationName(QStringLiteral("AtualizacaoTAVIR"));
     app.setQuitOnLastWindowClosed(false);
+    // Qt's own texts and dates in Portuguese, then the program's texts for the platform's.
+    tavir::carregaTraducaoQt();
+    tavir::traduzRecursos();
 
     tavir::TOpcoesAtualizacao opcoes;
     opcoes.pastaInstalacao = tavir::AppPaths::installDir();

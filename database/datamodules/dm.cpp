@@ -9,6 +9,7 @@
 #include "layout/tabela.h"
 #include "layout/campo_zet.h"
 #include "media/legacy/ger_midia.h"
+#include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_database_file.h"
 #include "platform/firebird/fb_error.h"
@@ -22,9 +23,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 namespace tavir {
+
+namespace {
+//! The data module whose layout captions the grids.
+const TDM *g_donoTitulos = nullptr;
+} // namespace
+
 
 TDM *DM = nullptr;
 
@@ -96,6 +105,9 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas, std::optional
     : m_dmControle(pControle), m_pastas(std::move(pPastas)), m_adicional(std::move(pAdicional)),
       m_guarda(QStringLiteral("TAVIR - TAVIR"), m_pastas.pastaTrava.isEmpty() ? m_pastas.dados : m_pastas.pastaTrava)
 {
+    // Every grid of the program captions a column from the layout when its field has no title.
+    g_donoTitulos = this;
+    TDataSetTableModel::TituloPadrao() = [this](const QString &pColuna) { return tituloColuna(pColuna); };
     if (!m_adicional)
         DM = this;
     m_gerMidia = criaGerMidia();
@@ -137,6 +149,10 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas, std::optional
 
 TDM::~TDM()
 {
+    if (g_donoTitulos == this) {
+        TDataSetTableModel::TituloPadrao() = nullptr;
+        g_donoTitulos = nullptr;
+    }
     DataModuleDestroy();
     sqlCon.BeforeConnect = nullptr;
     for (TDataSet *ds : m_componentes) {
@@ -511,6 +527,110 @@ TTabela *TDM::tabelaDoDataSet(const TDataSet &DataSet) const
         return nullptr;
     const QString nome = DataSet.Name().mid(3, 100);
     return nome.isEmpty() ? nullptr : m_contexto->Tabelas().getTabelaByName(nome);
+}
+
+const TDM::TCampoColuna *TDM::campoDoLeiaute(const QString &pColuna) const
+{
+    if (!m_contexto)
+        return nullptr;
+    if (m_contextoCampos != m_contexto.get()) {
+        m_camposColuna.clear();
+        m_contextoCampos = m_contexto.get();
+        const TTabelas &tabelas = m_contexto->Tabelas();
+        for (int t = 0; t < tabelas.Count(); ++t) {
+            const TTabela *tabela = tabelas.getItem(t);
+            for (int c = 0; tabela && c < tabela->Count(); ++c) {
+                const TCampoZET *campo = tabela->getCampo(c);
+                if (!campo)
+                    continue;
+                const QString nome = (campo->Apelido.isEmpty() ? QStringLiteral("T101") : campo->Apelido) + QLatin1Char('_') + campo->Nome();
+                if (m_camposColuna.contains(nome.toUpper()))
+                    continue;
+                // The short description as the critiques show it: after a leading "#", before a "|";
+                // one that only repeats the field's name gives way to the long description.
+                const auto limpa = [](QString t) {
+                    t = t.trimmed();
+                    if (t.startsWith(QLatin1Char('#')))
+                        t = t.mid(1, 100);
+                    if (const qsizetype barra = t.indexOf(QLatin1Char('|')); barra >= 0)
+                        t = t.left(barra);
+                    return t.trimmed();
+                };
+                static const QRegularExpression comoNome(QStringLiteral("^[A-Z0-9]+(_[A-Z0-9]+)+$"));
+                QString titulo = limpa(campo->DescricaoResumida);
+                if (titulo.isEmpty() || comoNome.match(titulo).hasMatch())
+                    titulo = limpa(campo->Descricao);
+                if (comoNome.match(titulo).hasMatch())
+                    titulo.clear();
+                m_camposColuna.insert(nome.toUpper(), {titulo, campo->Tipo, campo->Decimal});
+            }
+        }
+    }
+    const auto i = m_camposColuna.constFind(pColuna.toUpper());
+    return i == m_camposColuna.constEnd() ? nullptr : &i.value();
+}
+
+QString TDM::tituloColuna(const QString &pColuna) const
+{
+    static const QRegularExpression incremento(QStringLiteral("^T002_\\d+_INCREMENTO$"));
+    const QString nome = pColuna.toUpper();
+    // The keys every period table carries, outside the layout's fields.
+    if (nome == QLatin1String("T000_MOVIMENTO"))
+        return QStringLiteral("Movimento");
+    if (nome == QLatin1String("T001_SEQUENCIAL"))
+        return QStringLiteral("Sequencial");
+    if (incremento.match(nome).hasMatch())
+        return QStringLiteral("Item");
+    // The registers' own columns and the columns the program's queries compute.
+    static const QHash<QString, QString> proprias = {
+        {QStringLiteral("IND_PETR"), QStringLiteral("Operação com combustível")},
+        {QStringLiteral("IND_IMUN"), QStringLiteral("Imunidade")},
+        {QStringLiteral("IND_QAF"), QStringLiteral("Incentivo fiscal")},
+        {QStringLiteral("IND_REC"), QStringLiteral("Recolhimento")},
+        {QStringLiteral("CFOP_PREP_ECF"), QStringLiteral("CFOP preponderante ECF")},
+        {QStringLiteral("CFOP_PREP_NFVC"), QStringLiteral("CFOP preponderante NFVC")},
+        {QStringLiteral("CFOP_PREP_BILHETE"), QStringLiteral("CFOP preponderante bilhete")},
+        {QStringLiteral("T370_SUB"), QStringLiteral("Subsérie")},
+        {QStringLiteral("T370_NUM_DOC_FIN"), QStringLiteral("Núm. doc. final")},
+        {QStringLiteral("T502_SER_SUB"), QStringLiteral("Série/Subsérie")}};
+    if (const auto p = proprias.constFind(nome); p != proprias.constEnd())
+        return *p;
+    const TCampoColuna *c = campoDoLeiaute(nome);
+    // A column of the registers (CONTRIBUINTE, MOVIMENTO) reads as the period's identification.
+    if (!c && !nome.startsWith(QLatin1Char('T')))
+        c = campoDoLeiaute(QStringLiteral("T101_") + nome);
+    return c ? c->Titulo : QString();
+}
+
+void TDM::aplicaLeiauteCampos(TDataSet &DataSet) const
+{
+    for (int i = 0; i < DataSet.FieldCount(); ++i) {
+        TField &f = DataSet.Fields(i);
+        const QString nome = f.FieldName().toUpper();
+        if (f.DisplayLabel() == f.FieldName())
+            if (const QString t = tituloColuna(nome); !t.isEmpty())
+                f.setDisplayLabel(t);
+        const TCampoColuna *c = campoDoLeiaute(nome);
+        if (!c)
+            continue;
+        const TFieldType tipo = f.DataType();
+        const bool fracionario = tipo == TFieldType::ftCurrency || tipo == TFieldType::ftFMTBcd || tipo == TFieldType::ftBCD ||
+                                 tipo == TFieldType::ftFloat;
+        if (!fracionario || c->Tipo != QLatin1Char('N') || c->Decimal <= 0)
+            continue;
+        // An amount shows its layout decimals, in thousands: "45,10", "1.234,50".
+        // A picture with fewer decimals than the layout's (or none) shows the layout's.
+        const auto decimais = [](const QString &pFormato) {
+            const qsizetype ponto = pFormato.lastIndexOf(QLatin1Char('.'));
+            return ponto < 0 ? 0 : int(pFormato.size() - ponto - 1);
+        };
+        const QString formato = f.DisplayFormat();
+        if (formato.isEmpty() || decimais(formato) < c->Decimal)
+            f.setDisplayFormat(QStringLiteral(",0.") + QString(c->Decimal, QLatin1Char('0')));
+        // Typed without thousands: "45,10".
+        if (f.EditFormat().isEmpty() || decimais(f.EditFormat()) < c->Decimal)
+            f.setEditFormat(QStringLiteral("0.") + QString(c->Decimal, QLatin1Char('0')));
+    }
 }
 
 void TDM::cdsGenericoBeforeOpen(TDataSet &DataSet)

@@ -310,6 +310,21 @@ public:
     const std::vector<TDataSet *> &Componentes() const noexcept { return m_componentes; }
     //! The layout table of a dataset: its name from the fourth character on; null when none.
     TTabela *tabelaDoDataSet(const TDataSet &DataSet) const;
+    //! What the layout says of a column (T370_VL_BC_ICMS): its caption, kind and decimals.
+    struct TCampoColuna
+    {
+        QString Titulo;   //!< the short description without its "#" and "|" parts
+        QChar Tipo;       //!< "N" number, "D" date, any other text
+        int Decimal = 0;  //!< decimals of a number
+    };
+    //! The layout's field behind a column name of any of its tables; null when none.
+    const TCampoColuna *campoDoLeiaute(const QString &pColuna) const;
+    //! The caption of a column: the layout's for its field (the identification's for a register's
+    //! column), a name for the period keys; empty when there is none.
+    QString tituloColuna(const QString &pColuna) const;
+    //! Captions and amount formats of the layout given to a dataset's fields that have none of
+    //! their own: every grid and editor over them reads the field's caption and its decimals.
+    void aplicaLeiauteCampos(TDataSet &DataSet) const;
     //! The datasets built for the layout's tables, in table order.
     const std::vector<std::unique_ptr<TTrioDataSet>> &DataSetsLeiaute() const noexcept { return m_leiaute; }
 
@@ -435,6 +450,9 @@ private:
     std::optional<TModuloAdicional> m_adicional;
     TAppCopies m_guarda;
     std::unique_ptr<TContextoZET> m_contexto;
+    //! campoDoLeiaute's index by column name, of the context it was built from.
+    mutable QHash<QString, TCampoColuna> m_camposColuna;
+    mutable const TContextoZET *m_contextoCampos = nullptr;
     std::unique_ptr<TContextoAplicacao> m_contextoAplicacao;
     std::unique_ptr<TGenericContextoValidacao> m_contextoValidacao;
     std::unique_ptr<TGenericControleMascara> m_controleMascara;

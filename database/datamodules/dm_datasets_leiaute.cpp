@@ -216,6 +216,7 @@ void TDM::GenericDataSetAfterCancel(TDataSet &DataSet)
 void TDM::GenericDataSetAfterOpen(TDataSet &DataSet)
 {
     TDMGenerico::GenericDataSetAfterOpen(DataSet);
+    aplicaLeiauteCampos(DataSet);
     if (DataSet.Name().toUpper() == QLatin1String("CDSMOVIMENTO") && !cdsContribuinte.Active())
         cdsContribuinte.Open();
     if (const TTabela *tabela = tabelaDoDataSet(DataSet))

@@ -229,6 +229,9 @@ void TfrmGIAFConsDocPendentes::showEvent(QShowEvent *e)
     filtraItens();
     AtribuiMascaraDataSet(cdsEntradasSaidas);
     AtribuiMascaraDataSet(cdsItens);
+    // Quantities and unit values with more decimals in the layout show them all.
+    if (TDM *d = dm(); d && cdsItens.Active())
+        d->aplicaLeiauteCampos(cdsItens);
     m_seguir = true;
     rotulaColunas();
 }
@@ -247,6 +250,8 @@ void TfrmGIAFConsDocPendentes::filtraItens()
     if (!cdsItens.Active()) {
         cdsItens.Open();
         AtribuiMascaraDataSet(cdsItens);
+        if (TDM *d = dm())
+            d->aplicaLeiauteCampos(cdsItens);
     }
     cdsItens.First();
 }

@@ -5,9 +5,15 @@
 #include "database/datamodules/dm_combos.h"
 #include "forms/entry/editores_lancamento.h"
 #include "forms/framework/colecao_forms.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "platform/dataset/data_set_table_model.h"
+#include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 
+#include <QAbstractProxyModel>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -17,6 +23,45 @@ namespace {
 
 const QString kModelos = QStringLiteral("mdtEspeciesDocumentosFiscaisIcms");
 QString c370(const char *pSufixo) { return QStringLiteral("T370_") + QLatin1String(pSufixo); }
+
+TDataSetTableModel *modeloDadosPesquisa(QAbstractItemModel *m)
+{
+    while (m) {
+        if (auto *d = qobject_cast<TDataSetTableModel *>(m))
+            return d;
+        auto *p = qobject_cast<QAbstractProxyModel *>(m);
+        m = p ? p->sourceModel() : nullptr;
+    }
+    return nullptr;
+}
+
+//! The search grid's columns in the order given: a name is a field of the dataset, a number the
+//! grid's own column after the dataset's (0 the first); the others hidden.
+void ordenaColunasPesquisa(QTableView *pGrade, const QList<QVariant> &pOrdem)
+{
+    TDataSetTableModel *m = modeloDadosPesquisa(pGrade->model());
+    if (!m)
+        return;
+    QHeaderView *h = pGrade->horizontalHeader();
+    const int n = pGrade->model()->columnCount(), campos = std::min(n, m->columnCount());
+    QList<int> logicas;
+    for (const QVariant &v : pOrdem) {
+        if (v.typeId() == QMetaType::Int) {
+            if (campos + v.toInt() < n)
+                logicas << campos + v.toInt();
+            continue;
+        }
+        for (int c = 0; c < campos; ++c)
+            if (const TField *f = m->fieldAt(c); f && f->FieldName().compare(v.toString(), Qt::CaseInsensitive) == 0) {
+                logicas << c;
+                break;
+            }
+    }
+    for (int c = 0; c < n; ++c)
+        pGrade->setColumnHidden(c, !logicas.contains(c));
+    for (int i = 0; i < logicas.size(); ++i)
+        h->moveSection(h->visualIndex(logicas[i]), i);
+}
 
 } // namespace
 
@@ -323,6 +368,27 @@ void TfrmLancNF::showEvent(QShowEvent *e)
         pesquisa << c370("VL_BC_IPI") << c370("VL_IPI");
     pesquisa << c370("COP");
     TPadraoLancamento::mostraColunas(DbgPesquisa, pesquisa);
+    // The model by its short name, the participant by its name, CNPJ, IE and UF.
+    AdicionaColunaPesquisa(c370("COD_MOD"), QStringLiteral("Modelo"), [this](const QString &t) { return siglaModelo(t); });
+    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("Participante"), [this](const QString &t) { return participante(t, 0); });
+    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("CNPJ"), [this](const QString &t) { return participante(t, 1); });
+    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("IE"), [this](const QString &t) { return participante(t, 2); });
+    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("UF"), [this](const QString &t) { return participante(t, 3); });
+    QList<QVariant> ordem{0};
+    ordem << (m_saida ? QList<QVariant>{c370("DT_DOC")} : QList<QVariant>{c370("DT_EMIS"), c370("DT_DOC")});
+    ordem << c370("NUM_DOC") << c370("SER") << c370("COD_SIT") << 1 << 2 << 3 << 4 << c370("VL_CONT") << c370("VL_BC_ICMS")
+          << c370("VL_ICMS");
+    if (m_saida)
+        ordem << c370("VL_BC_IPI") << c370("VL_IPI");
+    ordem << c370("COP");
+    TPadraoLancamento::tituloColuna(DbgPesquisa, c370("DT_EMIS"), QStringLiteral("Dt. emissão"));
+    TPadraoLancamento::tituloColuna(DbgPesquisa, c370("DT_DOC"), m_saida ? QStringLiteral("Dt. emissão") : QStringLiteral("Dt. entrada"));
+    const auto reordena = [this, ordem] { ordenaColunasPesquisa(DbgPesquisa, ordem); };
+    reordena();
+    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, this, [this] { m_participantesLidos = false; });
+    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, DbgPesquisa, reordena);
+    connect(DbgPesquisa->model(), &QAbstractItemModel::layoutChanged, DbgPesquisa, reordena);
+    connect(DbgPesquisa->model(), &QAbstractItemModel::columnsInserted, DbgPesquisa, reordena);
     TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
                                      {QStringLiteral("T371_CFOP"), QStringLiteral("T371_VL_CONT_P"), QStringLiteral("T371_VL_BC_ICMS_P"),
                                       QStringLiteral("T371_ALIQ_ICMS"), QStringLiteral("T371_VL_ICMS_P"),
@@ -331,6 +397,55 @@ void TfrmLancNF::showEvent(QShowEvent *e)
     // The first paint's setup.
     configuraControles();
     AtualizarCompanheiros();
+}
+
+QString TfrmLancNF::siglaModelo(const QString &pCodigo) const
+{
+    const QString codigo = pCodigo.trimmed();
+    TMemData *lista = Padrao.combos() ? Padrao.combos()->Lista(kModelos) : nullptr;
+    if (!lista || codigo.isEmpty())
+        return codigo;
+    if (!lista->Active())
+        lista->abre();
+    // Read by position, without moving the list the model's editor follows.
+    const TField *alfa = lista->FindField(QStringLiteral("CODIGOALFA"));
+    const TField *sigla = lista->FindField(QStringLiteral("COMPLEMENTO"));
+    if (!alfa || !sigla)
+        return codigo;
+    for (int r = 0; r < lista->RecordCount(); ++r)
+        if (lista->textAt(r, *alfa).trimmed() == codigo) {
+            const QString t = lista->textAt(r, *sigla).trimmed();
+            return t.isEmpty() ? codigo : t;
+        }
+    return codigo;
+}
+
+QString TfrmLancNF::participante(const QString &pCodigo, int pQual) const
+{
+    const QString codigo = pCodigo.trimmed();
+    if (codigo.isEmpty())
+        return {};
+    // The period's participants read once per showing of the grid.
+    if (!m_participantesLidos) {
+        m_participantesLidos = true;
+        m_participantes.clear();
+        try {
+            trabalho::TComando cmd(Padrao.dm().sqlCon);
+            cmd.linhas(QStringLiteral("SELECT T110_COD_PART, T110_NOME, T110_CNPJ, T110_IE, T110_UF FROM T110_PARTICIPANTE "
+                                      "WHERE T000_MOVIMENTO = :MOVIMENTO"),
+                       {{"MOVIMENTO", FbValue(Padrao.dm().MovimentoAberto())}}, [this](const TDataSet &ds) {
+                           const auto t = [&ds](const char *c) {
+                               const TField &f = ds.FieldByName(QLatin1String(c));
+                               return f.IsNull() ? QString() : f.AsString().trimmed();
+                           };
+                           m_participantes.insert(t("T110_COD_PART"), {t("T110_NOME"), t("T110_CNPJ"), t("T110_IE"), t("T110_UF")});
+                       });
+        } catch (const TavirError &) {
+            // Without the register the columns stay empty.
+        }
+    }
+    const QStringList dados = m_participantes.value(codigo);
+    return dados.value(pQual);
 }
 
 void TfrmLancNF::closeEvent(QCloseEvent *e)

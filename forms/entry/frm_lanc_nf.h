@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QStringList>
+
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
@@ -72,6 +75,12 @@ private:
     void configuraControles();
     bool m_saida;
     bool m_mostrado = false;
+    //! The search grid's model column: the short name of the model code.
+    QString siglaModelo(const QString &pCodigo) const;
+    //! The search grid's participant columns: 0 name, 1 CNPJ, 2 IE, 3 UF of the code.
+    QString participante(const QString &pCodigo, int pQual) const;
+    mutable QHash<QString, QStringList> m_participantes;
+    mutable bool m_participantesLidos = false;
 };
 
 class TfrmLancNF_Entrada : public TfrmLancNF

@@ -11,6 +11,8 @@
 #include "platform/firebird/fb_error.h"
 #include "platform/text/win1252.h"
 #include "platform/ui/app_key_event.h"
+#include "platform/ui/colunas_grade.h"
+#include "platform/ui/paginas_rolaveis.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/filtro_grade.h"
 #include "platform/ui/editores_dados.h"
@@ -346,7 +348,7 @@ void TFrmGenFormMan::criaRecursos()
     m_proxy = proxy;
     // The grid's filter hides rows of the grid only; the dataset keeps them all.
     FiltroGrade = instalaFiltroGrade(*DbgPesquisa, m_proxy);
-    DbgPesquisa->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ajustaColunasAoConteudo(*DbgPesquisa);
     connect(DbgPesquisa, &QTableView::clicked, this, [this](const QModelIndex &i) { m_modelo->setCurrentRow(linhaDataSet(i.row())); });
     connect(DbgPesquisa, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         m_modelo->setCurrentRow(linhaDataSet(i.row()));
@@ -484,6 +486,8 @@ void TFrmGenFormMan::showEvent(QShowEvent *e)
     if (m_mostrado)
         return;
     m_mostrado = true;
+    // Pages taller than the data area scroll; their editors keep a line of their font.
+    tornaPaginasRolaveis(*PgcPage);
     posicionaNaAreaDeDados();
     TConfigForm *cfg = Configuracoes();
     if (!DataSetEditado()) {

@@ -8,6 +8,7 @@
 #include "periods/matriz_obrigatoriedade.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
+#include "platform/ui/colunas_grade.h"
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ TRecursosItensObs::TRecursosItensObs(TFrmGenFormMan &pForm, std::function<TDataS
         dtsItem[size_t(i)].Name = QStringLiteral("dtsItem") + nn;
         DbgTableItensView[size_t(i)] = grade(aba, QStringLiteral("DbgTableItens%1View").arg(nn), &dtsItem[size_t(i)]);
         if (i == 0)
-            DbgTableItensView[0]->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            ajustaColunasAoConteudo(*DbgTableItensView[0]);
         la->addWidget(DbgTableItensView[size_t(i)], 1);
         auto *lb = new QHBoxLayout;
         la->addLayout(lb);
@@ -442,6 +443,28 @@ void TRecursosItensObs::ConfiguraGridOBS(const std::function<void()> &pConfirma)
     }
     PgcFilhos->setTabVisible(PgcFilhos->indexOf(TshObs), true);
     DtsObservacao.setDataSet(obs);
+    // The code and the text of the observation, captioned; the keys stay out of sight.
+    auto *m = qobject_cast<TDataSetTableModel *>(DbgTableItensObs->model());
+    if (!m)
+        return;
+    m->setFieldCaption(QStringLiteral("T116_COD_INF_OBS"), QStringLiteral("Cód. Obs."));
+    m->setFieldCaption(QStringLiteral("T116_TXT"), QStringLiteral("Descrição da Observação"));
+    const auto colunas = [this, m] {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const TField *f = m->fieldAt(c);
+            const QString nome = f ? f->FieldName().toUpper() : QString();
+            DbgTableItensObs->setColumnHidden(c, nome != QLatin1String("T116_COD_INF_OBS") && nome != QLatin1String("T116_TXT"));
+            if (nome == QLatin1String("T116_COD_INF_OBS"))
+                DbgTableItensObs->setColumnWidth(c, 250);
+            else if (nome == QLatin1String("T116_TXT"))
+                DbgTableItensObs->setColumnWidth(c, 450);
+        }
+    };
+    colunas();
+    if (!m_colunasObsLigadas) {
+        m_colunasObsLigadas = true;
+        QObject::connect(m, &QAbstractItemModel::modelReset, DbgTableItensObs, colunas);
+    }
 }
 
 void TRecursosItensObs::BtnNovoObsClick()

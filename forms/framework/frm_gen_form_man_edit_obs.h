@@ -93,6 +93,8 @@ public:
     int MovimentoProprio = -1;
 
 private:
+    //! The observation grid's columns follow each reload once connected.
+    bool m_colunasObsLigadas = false;
     TDM *dm() const;
     bool editando() const;
     bool mostraObs() const;

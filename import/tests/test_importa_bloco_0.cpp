@@ -218,6 +218,8 @@ TEST_F(ImportaBloco0, FullBlockGivesOneTaxpayerOnePeriodAndEveryRegistry)
     EXPECT_EQ(um(s("select COD_MUN from CONTRIBUINTE where IE = '111111111'")), s("5300108"));
     EXPECT_EQ(um(s("select CEP from CONTRIBUINTE where IE = '111111111'")), s("nulo")) << "no CEP in the 0005";
     EXPECT_EQ(um(s("select NOME_RESP from CONTRIBUINTE where IE = '111111111'")), s("Ana Souza"));
+    // The country by its name, as the register shows a taxpayer typed in.
+    EXPECT_EQ(um(s("select PAIS from CONTRIBUINTE where IE = '111111111'")), s("Brasil"));
 
     EXPECT_EQ(coluna(s("select MOVIMENTO from MOVIMENTO where CONTRIBUINTE = %1").arg(contribuinte)), QStringList{QString::number(m)});
     EXPECT_EQ(doMovimento("select PERIODO_FISCAL || '/' || ARQUIVO_MAG || '/' || STATUS || '/' || DOCUMENTO_SUBSTITUTO || '/' || "

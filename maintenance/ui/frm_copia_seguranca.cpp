@@ -6,6 +6,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/ui/colunas_grade.h"
 #include "platform/ui/dialogos.h"
 
 #include <QAction>
@@ -182,6 +183,13 @@ TFrmCopiaSeguranca::TFrmCopiaSeguranca(QWidget *pPai, TDMCopiaSeguranca *pCopia)
     dados->addWidget(chkSobrescrever, 0, Qt::AlignLeft);
 
     Modelo = new TModeloPeriodosCopia(this);
+    // The copy is offered once some period is marked.
+    const auto acao = [this] {
+        if (!m_emExecucao && NavItemNovo)
+            NavItemNovo->setEnabled(Modelo->algumMarcado());
+    };
+    connect(Modelo, &QAbstractItemModel::dataChanged, this, acao);
+    connect(Modelo, &QAbstractItemModel::modelReset, this, acao);
     cxGridDBTableView1 = new QTableView(TshDados);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
     cxGridDBTableView1->setModel(Modelo);
@@ -190,7 +198,8 @@ TFrmCopiaSeguranca::TFrmCopiaSeguranca(QWidget *pPai, TDMCopiaSeguranca *pCopia)
     cxGridDBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGridDBTableView1->setWordWrap(false);
     cxGridDBTableView1->horizontalHeader()->setSectionsClickable(true);
-    cxGridDBTableView1->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its caption and values.
+    ajustaColunasAoConteudo(*cxGridDBTableView1);
     cxGridDBTableView1->installEventFilter(this);
     connect(cxGridDBTableView1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int s) {
         if (s == TModeloPeriodosCopia::Marca && !m_emExecucao)
@@ -266,7 +275,7 @@ void TFrmCopiaSeguranca::showEvent(QShowEvent *e)
     if (m_iniciado)
         return;
     m_iniciado = true;
-    NavItemNovo->setEnabled(true);
+    NavItemNovo->setEnabled(Modelo->algumMarcado());
     NavItemNovo->setVisible(true);
     TDM *d = modulo();
     if (!d)
@@ -400,7 +409,7 @@ void TFrmCopiaSeguranca::acompanhaBackup(const QString &etapa, int min, int max,
 void TFrmCopiaSeguranca::ocupado(bool pOcupado)
 {
     m_emExecucao = pOcupado;
-    NavItemNovo->setEnabled(!pOcupado);
+    NavItemNovo->setEnabled(!pOcupado && Modelo->algumMarcado());
     edtDiretorio->setEnabled(!pOcupado);
     chkSobrescrever->setEnabled(!pOcupado);
 }

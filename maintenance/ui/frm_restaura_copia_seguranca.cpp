@@ -206,6 +206,13 @@ TFrmRestauraCopiaSeguranca::TFrmRestauraCopiaSeguranca(QWidget *pPai, TDMCopiaSe
     dados->addWidget(grpOrigem);
 
     Modelo = new TModeloArquivosRestauracao(this);
+    // The restore is offered once some archive is marked.
+    const auto acao = [this] {
+        if (!m_restaurando && NavItemRestaurarBackups)
+            NavItemRestaurarBackups->setEnabled(Modelo->algumMarcado());
+    };
+    connect(Modelo, &QAbstractItemModel::dataChanged, this, acao);
+    connect(Modelo, &QAbstractItemModel::modelReset, this, acao);
     tvwArquivos = new QTableView(TshDados);
     tvwArquivos->setObjectName(t("tvwArquivos"));
     tvwArquivos->setModel(Modelo);
@@ -509,7 +516,7 @@ void TFrmRestauraCopiaSeguranca::ListarArquivos()
     }
     LimparLista();
     Modelo->troca(std::move(linhas));
-    NavItemRestaurarBackups->setEnabled(!Modelo->Linhas.empty());
+    NavItemRestaurarBackups->setEnabled(Modelo->algumMarcado());
     m_marcarTodos = true;
     m_listando = false;
     if (info.isDir()) {
@@ -602,7 +609,7 @@ void TFrmRestauraCopiaSeguranca::ocupado(bool pOcupado)
     m_restaurando = pOcupado;
     NavItemParar->setEnabled(pOcupado);
     NavItemCarregarDados->setEnabled(!pOcupado);
-    NavItemRestaurarBackups->setEnabled(!pOcupado && !Modelo->Linhas.empty());
+    NavItemRestaurarBackups->setEnabled(!pOcupado && Modelo->algumMarcado());
     for (QWidget *w : {static_cast<QWidget *>(grpUnidade), static_cast<QWidget *>(edtArquivo), pnlOpcoes,
                        static_cast<QWidget *>(tvwArquivos)})
         w->setEnabled(!pOcupado);

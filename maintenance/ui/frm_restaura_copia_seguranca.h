@@ -82,7 +82,7 @@ public:
     TModeloArquivosRestauracao *Modelo;
     QLabel *lblMensagem;
     QProgressBar *Barra, *cxProgressBar1;
-    QAction *NavItemRestaurarBackups, *NavItemParar, *NavItemCarregarDados;
+    QAction *NavItemRestaurarBackups = nullptr, *NavItemParar = nullptr, *NavItemCarregarDados = nullptr;
     QTimer *TimerAtivarChange, *TimerAtivarSelecionarBackup;
 
     //! The data version of the archive whose identification was shown last (-1: none could be read).

@@ -32,10 +32,10 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex &i) const override
     {
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (i.column() == 0)
-            f |= Qt::ItemIsUserCheckable;
-        return f;
+        // The box is drawn from the mark; the form toggles it on a click anywhere in the cell,
+        // so the view's own toggle on the box would undo that click.
+        (void)i;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
 
     void troca(std::vector<TLinha> pLinhas)
@@ -43,6 +43,15 @@ public:
         beginResetModel();
         Linhas = std::move(pLinhas);
         endResetModel();
+    }
+
+    //! Some row is marked.
+    bool algumMarcado() const
+    {
+        for (const TLinha &l : Linhas)
+            if (l.*m_marca)
+                return true;
+        return false;
     }
 
     //! Tells the views that every column of row pLinha changed.

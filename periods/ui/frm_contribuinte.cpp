@@ -18,6 +18,7 @@
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/ui/colunas_grade.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 #include "rules/inscricao_estadual.h"
@@ -33,6 +34,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +54,85 @@ const QString kNomeResponsaveis = QStringLiteral("Responsáveis");
 const QString kNomeContabilistas = QStringLiteral("Contabilistas");
 const QString kNomeInscricoes = QStringLiteral("Inscrições Estaduais em outras UFs");
 const QString kCampoSubstituta = QStringLiteral("Insc. estatual substituta");
+
+//! The profile grid as the register shows it: captions for the columns and the lookup lists'
+//! texts for the codes; the keys and the checksum stay out of sight.
+class TModeloPerfis : public TDataSetTableModel
+{
+public:
+    using TDataSetTableModel::TDataSetTableModel;
+
+    static bool oculta(const QString &pCampo)
+    {
+        return pCampo == QLatin1String("CODIGO_PERFIL") || pCampo == QLatin1String("CONTRIBUINTE") || pCampo == QLatin1String("CHECKREG");
+    }
+
+    QVariant headerData(int pSecao, Qt::Orientation pOrientacao, int pPapel) const override
+    {
+        const TField *f = pOrientacao == Qt::Horizontal && pPapel == Qt::DisplayRole ? fieldAt(pSecao) : nullptr;
+        if (!f)
+            return TDataSetTableModel::headerData(pSecao, pOrientacao, pPapel);
+        static const QHash<QString, QString> titulos = {
+            {QStringLiteral("PERFIL"), QStringLiteral("Perfil")},
+            {QStringLiteral("DATA_INICIAL"), QStringLiteral("Data inicial")},
+            {QStringLiteral("DATA_FINAL"), QStringLiteral("Data final")},
+            {QStringLiteral("COD_BF_ICMS"), QStringLiteral("Benefício fiscal ICMS")},
+            {QStringLiteral("PRF_ICMS"), QStringLiteral("ICMS")},
+            {QStringLiteral("PRF_ISS"), QStringLiteral("ISS")},
+            {QStringLiteral("PRF_RIDF"), QStringLiteral("RIDF")},
+            {QStringLiteral("PRF_LMC"), QStringLiteral("LMC")},
+            {QStringLiteral("PRF_RV"), QStringLiteral("RV")},
+            {QStringLiteral("PRF_RUDF"), QStringLiteral("RUDF")},
+            {QStringLiteral("PRF_RI"), QStringLiteral("RI")},
+            {QStringLiteral("CODIGO_PERFIL"), QStringLiteral("Código")},
+            {QStringLiteral("CONTRIBUINTE"), QStringLiteral("Contribuinte")},
+            {QStringLiteral("CHECKREG"), QStringLiteral("Verificação")}};
+        return titulos.value(f->FieldName().toUpper(), f->DisplayLabel());
+    }
+
+    QVariant data(const QModelIndex &i, int pPapel) const override
+    {
+        QVariant v = TDataSetTableModel::data(i, pPapel);
+        const TField *f = pPapel == Qt::DisplayRole ? fieldAt(i.column()) : nullptr;
+        if (!f)
+            return v;
+        return texto(f->FieldName().toUpper(), v.toString().trimmed(), v);
+    }
+
+    //! The lookup list's text of a code.
+    static QVariant texto(const QString &pCampo, const QString &pCodigo, const QVariant &pOriginal)
+    {
+        if (pCodigo.isEmpty())
+            return pOriginal;
+        static const QHash<QString, QHash<QString, QString>> listas = {
+            {QStringLiteral("COD_BF_ICMS"), {{QStringLiteral("0"), QStringLiteral("Caldrim")}, {QStringLiteral("1"), QStringLiteral("Não")}}},
+            {QStringLiteral("PRF_ICMS"),
+             {{QStringLiteral("0"), QStringLiteral("Simples Nacional")}, {QStringLiteral("1"), QStringLiteral("Intermediário")},
+              {QStringLiteral("2"), QStringLiteral("Integral")}, {QStringLiteral("9"), QStringLiteral("Sem ICMS")}}},
+            {QStringLiteral("PRF_ISS"),
+             {{QStringLiteral("0"), QStringLiteral("Simples Nacional")}, {QStringLiteral("2"), QStringLiteral("ISS")},
+              {QStringLiteral("9"), QStringLiteral("Sem ISS")}}},
+            {QStringLiteral("PRF_RIDF"), {{QStringLiteral("0"), QStringLiteral("RIDF")}, {QStringLiteral("1"), QStringLiteral("Não")}}},
+            {QStringLiteral("PRF_LMC"), {{QStringLiteral("0"), QStringLiteral("LMC")}, {QStringLiteral("1"), QStringLiteral("Não")}}},
+            {QStringLiteral("PRF_RV"), {{QStringLiteral("0"), QStringLiteral("RV")}, {QStringLiteral("1"), QStringLiteral("Não")}}},
+            {QStringLiteral("PRF_RUDF"), {{QStringLiteral("0"), QStringLiteral("Sim")}, {QStringLiteral("1"), QStringLiteral("Não")}}},
+            {QStringLiteral("PRF_RI"), {{QStringLiteral("0"), QStringLiteral("RI de 31/12")}, {QStringLiteral("1"), QStringLiteral("Não")}}}};
+        if (pCampo == QLatin1String("PERFIL")) {
+            // Each letter by its description: "fi" reads "Integral / ISS".
+            static const QHash<QChar, QString> letras = {
+                {QLatin1Char('f'), QStringLiteral("Integral")}, {QLatin1Char('g'), QStringLiteral("Intermediário")},
+                {QLatin1Char('h'), QStringLiteral("Simples Nacional")}, {QLatin1Char('i'), QStringLiteral("ISS")}};
+            QStringList partes;
+            for (QChar c : pCodigo)
+                partes << letras.value(c, QString(c));
+            return partes.join(QStringLiteral(" / "));
+        }
+        const auto lista = listas.constFind(pCampo);
+        if (lista == listas.constEnd())
+            return pOriginal;
+        return lista->value(pCodigo, pCodigo);
+    }
+};
 
 bool numerico(const QString &t)
 {
@@ -216,8 +297,17 @@ void TfrmContribuinte::criaPaginas()
     auto *grpPerfil = new QGroupBox(QStringLiteral("Perfil Cadastral"), TshDados);
     auto *lp = new QVBoxLayout(grpPerfil);
     grdPerfil = new QTableView(grpPerfil);
-    m_modeloPerfil = new TDataSetTableModel(&DtsPerfil, grdPerfil);
+    m_modeloPerfil = new TModeloPerfis(&DtsPerfil, grdPerfil);
     grdPerfil->setModel(m_modeloPerfil);
+    const auto ocultaChaves = [this] {
+        for (int c = 0; c < m_modeloPerfil->columnCount(); ++c)
+            if (const TField *f = m_modeloPerfil->fieldAt(c))
+                grdPerfil->setColumnHidden(c, TModeloPerfis::oculta(f->FieldName().toUpper()));
+    };
+    connect(m_modeloPerfil, &QAbstractItemModel::modelReset, grdPerfil, ocultaChaves);
+    connect(m_modeloPerfil, &QAbstractItemModel::columnsInserted, grdPerfil, ocultaChaves);
+    ocultaChaves();
+    ajustaColunasAoConteudo(*grdPerfil);
     lp->addWidget(grdPerfil);
     auto *botoes = new QHBoxLayout;
     btnNovoPerfil = new QPushButton(QStringLiteral("&Novo Perfil"), grpPerfil);

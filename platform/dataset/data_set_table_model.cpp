@@ -183,7 +183,17 @@ QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation
     if (!m_captions.isEmpty())
         if (auto c = m_captions.constFind(f->FieldName().toUpper()); c != m_captions.constEnd())
             return *c;
+    // A field without a title of its own takes the program's caption for its column.
+    if (f->DisplayLabel() == f->FieldName() && TituloPadrao())
+        if (const QString t = TituloPadrao()(f->FieldName()); !t.isEmpty())
+            return t;
     return f->DisplayLabel();
+}
+
+std::function<QString(const QString &)> &TDataSetTableModel::TituloPadrao()
+{
+    static std::function<QString(const QString &)> f;
+    return f;
 }
 
 bool TDataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tavir {
@@ -50,6 +51,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     //! Types the text into the field of that row; false when refused (see lastError()).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    //! The caption of a column whose field has no title of its own (its display label is its
+    //! name), by field name; empty: the name stays. Set by the data module that knows the layout.
+    static std::function<QString(const QString &)> &TituloPadrao();
 
     //! The field shown in a column, or null.
     TField *fieldAt(int column) const;

@@ -30,6 +30,12 @@ private:
 //! The Portuguese message of a failure: the message of one of ours, what() of any other.
 QString mensagemDe(const std::exception &e);
 
+//! The system's reason for a failed file operation (an errno value), in Portuguese: the C
+//! library's own text is English on most machines.
+QString motivoSistema(int pErrno);
+//! The same for the current errno.
+QString motivoSistema();
+
 //! A text that does not convert to the number, date or Boolean asked for.
 class EConvertError : public TavirError
 {

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <vector>
 
 namespace tavir::fb_internal {
@@ -42,13 +43,17 @@ void raise(const Firebird::IStatus *status, const QString &where)
 {
     std::vector<long> codes;
     QByteArray text;
+    int sistema = -1;
     if (status) {
         const intptr_t *v = const_cast<Firebird::IStatus *>(status)->getErrors();
-        // Pairs of (kind, value); only the engine codes are kept, texts come from formatStatus.
+        // Pairs of (kind, value); only the engine codes and the system's error number are kept,
+        // texts come from formatStatus.
         while (v && *v != isc_arg_end) {
             const intptr_t kind = v[0];
             if (kind == isc_arg_gds)
                 codes.push_back(static_cast<long>(v[1]));
+            else if (kind == isc_arg_unix && sistema < 0)
+                sistema = static_cast<int>(v[1]);
             v += (kind == isc_arg_cstring) ? 3 : 2;
         }
         char buffer[2048];
@@ -58,6 +63,17 @@ void raise(const Firebird::IStatus *status, const QString &where)
     QString message = decodeEngineText(text).trimmed();
     if (message.isEmpty())
         message = QStringLiteral("Erro desconhecido da base de dados.");
+    // The engine's reasons for a file it cannot use are English: the user reads them in
+    // Portuguese, the engine's text stays with the error for the log.
+    const auto tem = [&codes](long c) { return std::find(codes.begin(), codes.end(), c) != codes.end(); };
+    if (tem(isc_io_error) || sistema >= 0) {
+        const QString motivo = sistema >= 0 ? motivoSistema(sistema) : QStringLiteral("erro de leitura ou gravação");
+        throw EDatabaseError(QStringLiteral("Não foi possível usar o arquivo da base de dados (%1).").arg(motivo),
+                             where + QStringLiteral(": ") + message, std::move(codes));
+    }
+    if (message.contains(QLatin1String("read-write access"), Qt::CaseInsensitive))
+        throw EDatabaseError(QStringLiteral("A base de dados não pode ser gravada (permissão negada)."),
+                             where + QStringLiteral(": ") + message, std::move(codes));
     throw EDatabaseError(message, where, std::move(codes));
 }
 

@@ -176,6 +176,16 @@ void FtpClient::executa(const QString &pOque)
     case CURLE_OPERATION_TIMEDOUT:
         motivo = txt("tempo esgotado");
         break;
+    case CURLE_URL_MALFORMAT:
+        motivo = txt("endereço do servidor inválido");
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        motivo = txt("servidor não encontrado");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        motivo = txt("o servidor não aceitou a conexão");
+        break;
     default:
         motivo = txt("falha de comunicação");
         break;
@@ -183,7 +193,8 @@ void FtpClient::executa(const QString &pOque)
     // A file or folder the server lacks leaves the connection usable.
     if (r != CURLE_REMOTE_FILE_NOT_FOUND && r != CURLE_FTP_COULDNT_RETR_FILE && r != CURLE_REMOTE_ACCESS_DENIED)
         m_connected = false;
-    throw EFtpError(txt("Falha ao %1 no servidor FTP %2: %3 (%4).").arg(pOque, m_settings.host, motivo, detalhe));
+    // libcurl's own text is English: it goes with the error for the log, not into the message.
+    throw EFtpError(txt("Falha ao %1 no servidor FTP %2: %3.").arg(pOque, m_settings.host, motivo), detalhe);
 }
 
 QStringList FtpClient::connect()
@@ -218,9 +229,8 @@ qint64 FtpClient::size(const QString &pCaminho)
             || r == CURLE_REMOTE_ACCESS_DENIED)
             return -1;
         m_connected = false;
-        throw EFtpError(txt("Falha ao consultar o tamanho de %1 no servidor FTP %2: %3.")
-                            .arg(pCaminho, m_settings.host,
-                                 m_handle->erro[0] ? QString::fromUtf8(m_handle->erro) : QString::fromUtf8(curl_easy_strerror(r))));
+        throw EFtpError(txt("Falha ao consultar o tamanho de %1 no servidor FTP %2: falha de comunicação.").arg(pCaminho, m_settings.host),
+                        m_handle->erro[0] ? QString::fromUtf8(m_handle->erro) : QString::fromUtf8(curl_easy_strerror(r)));
     }
     curl_off_t tamanho = -1;
     curl_easy_getinfo(m_handle->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho);

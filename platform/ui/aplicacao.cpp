@@ -3,9 +3,11 @@
 #include "platform/ui/dialogo_trabalho.h"
 
 #include "platform/errors/errors.h"
+#include "platform/ui/colunas_grade.h"
 #include "platform/ui/dialogos.h"
 
 #include <QLoggingCategory>
+#include <QTableView>
 
 namespace tavir {
 
@@ -42,6 +44,10 @@ TAplicacao::TAplicacao(int &argc, char **argv) : QApplication(argc, argv)
 
 bool TAplicacao::notify(QObject *receiver, QEvent *event)
 {
+    // Every grid shown reads its headers and values whole.
+    if (event->type() == QEvent::Show)
+        if (auto *grade = qobject_cast<QTableView *>(receiver))
+            garanteColunasLegiveis(*grade);
     try {
         if (!emMensagem && manipuladorMensagens()) {
             bool tratada = false;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace tavir {
 
 TBarraStatus::TBarraStatus(int pPaineis, QWidget *pPai) : QStatusBar(pPai)
@@ -18,6 +20,7 @@ TBarraStatus::TBarraStatus(int pPaineis, QWidget *pPai) : QStatusBar(pPai)
         // at the right.
         addWidget(p);
         m_paineis.push_back(p);
+        m_larguras.push_back(0);
     }
 }
 
@@ -29,6 +32,19 @@ QString TBarraStatus::Texto(int pPainel) const
 void TBarraStatus::setTexto(int pPainel, const QString &pTexto)
 {
     m_paineis.at(size_t(pPainel))->setText(pTexto);
+    ajustaLargura(pPainel);
+}
+
+void TBarraStatus::ajustaLargura(int pPainel)
+{
+    QLabel *p = m_paineis.at(size_t(pPainel));
+    const int dada = m_larguras.at(size_t(pPainel));
+    if (dada <= 0)
+        return;
+    // The whole text shows: the panel grows past its given width when the text is longer.
+    const QMargins m = p->contentsMargins();
+    const int texto = p->fontMetrics().horizontalAdvance(p->text()) + m.left() + m.right() + 2 * p->frameWidth() + 4;
+    p->setFixedWidth(std::max(dada, texto));
 }
 
 bool TBarraStatus::Visivel(int pPainel) const
@@ -43,12 +59,15 @@ void TBarraStatus::setVisivel(int pPainel, bool pVisivel)
 
 int TBarraStatus::Largura(int pPainel) const
 {
-    return m_paineis.at(size_t(pPainel))->minimumWidth();
+    const int dada = m_larguras.at(size_t(pPainel));
+    return dada > 0 ? dada : m_paineis.at(size_t(pPainel))->minimumWidth();
 }
 
 void TBarraStatus::setLargura(int pPainel, int pLargura)
 {
+    m_larguras.at(size_t(pPainel)) = pLargura;
     m_paineis.at(size_t(pPainel))->setFixedWidth(pLargura);
+    ajustaLargura(pPainel);
 }
 
 void TBarraStatus::setCor(const QColor &pCor)

@@ -38,7 +38,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    //! The panel at its given width, wider when its text needs more.
+    void ajustaLargura(int pPainel);
     std::vector<QLabel *> m_paineis;
+    std::vector<int> m_larguras;
 };
 
 } // namespace tavir

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -56,6 +58,39 @@ void TRibbonBotao::setHint(const QString &pHint)
 {
     setToolTip(pHint);
     setStatusTip(pHint);
+}
+
+QIcon TRibbonBotao::iconeDesenhado() const
+{
+    const QIcon original = icon();
+    if (original.isNull())
+        return original;
+    const QSize alvo = iconSize();
+    if (original.actualSize(alvo).width() >= alvo.width() && original.actualSize(alvo).height() >= alvo.height())
+        return original;
+    if (m_chaveIcone != original.cacheKey() || m_iconeDesenhado.isNull()) {
+        // The largest picture the icon has, scaled to the button's size.
+        const qreal dpr = devicePixelRatioF();
+        QIcon escalado;
+        for (QIcon::Mode modo : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+            QPixmap p = original.pixmap(original.actualSize(QSize(256, 256)), modo).scaled(alvo * dpr, Qt::KeepAspectRatio,
+                                                                                             Qt::SmoothTransformation);
+            p.setDevicePixelRatio(dpr);
+            escalado.addPixmap(p, modo);
+        }
+        m_iconeDesenhado = escalado;
+        m_chaveIcone = original.cacheKey();
+    }
+    return m_iconeDesenhado;
+}
+
+void TRibbonBotao::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton opcao;
+    initStyleOption(&opcao);
+    opcao.icon = iconeDesenhado();
+    p.drawComplexControl(QStyle::CC_ToolButton, opcao);
 }
 
 TRibbonGrupo::TRibbonGrupo(const QString &pNome, const QString &pCaption, QWidget *pPai)

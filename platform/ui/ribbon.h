@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QString>
+#include <QIcon>
 #include <QToolButton>
 #include <QWidget>
 
@@ -57,10 +58,18 @@ public:
     QString Hint() const { return toolTip(); }
     //! Sets the hint.
     void setHint(const QString &pHint);
+    //! The icon as drawn: at the button's icon size even when the icon has only smaller pictures,
+    //! so every button of a row has the same picture size and its caption at the same height.
+    QIcon iconeDesenhado() const;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     friend class TRibbonGrupo;
     bool m_grande;
+    mutable qint64 m_chaveIcone = 0;
+    mutable QIcon m_iconeDesenhado;
     TRibbonGrupo *m_grupo = nullptr;
 };
 

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
+
+#include <utility>
 
 namespace tavir {
 
@@ -170,6 +173,14 @@ QString textoRecurso(const QString &pPlataforma)
 
 bool carregaTraducaoQt()
 {
+    // Dates, month and day names in Portuguese whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // The file dialog's kinds of entry, which Qt 6's Portuguese catalogue lacks.
+    static const std::pair<const char16_t *, const char16_t *> kTiposArquivo[] = {
+        {u"Folder", u"Pasta"}, {u"File Folder", u"Pasta de arquivos"}, {u"%1 File", u"Arquivo %1"},
+        {u"File", u"Arquivo"}, {u"Drive", u"Unidade"}, {u"Alias", u"Atalho"}, {u"Shortcut", u"Atalho"}};
+    for (const auto &[plataforma, portugues] : kTiposArquivo)
+        traduzRecurso(QString::fromUtf16(plataforma), QString::fromUtf16(portugues));
     auto *qt = new QTranslator(QCoreApplication::instance());
     if (!qt->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete qt;

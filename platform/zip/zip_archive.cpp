@@ -674,7 +674,7 @@ QStringList ZipReader::extractTo(const QString &folder, const QStringList &masks
     for (const Done &d : done) {
         if (std::rename(QFile::encodeName(d.staged).constData(), QFile::encodeName(d.target).constData()) != 0)
             throw EZipError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                .arg(nativeName(d.target), QString::fromLocal8Bit(std::strerror(errno))));
+                                .arg(nativeName(d.target), motivoSistema()));
         if (!written.contains(d.target))
             written << d.target;
     }

@@ -143,7 +143,8 @@ TFrmValidarArquivo::TFrmValidarArquivo(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     auto *ls = new QVBoxLayout(GrpSituacao);
     pbSituacao = new QProgressBar(GrpSituacao);
     pbSituacao->setObjectName(QStringLiteral("pbSituacao"));
-    pbSituacao->setRange(0, 0);
+    // Empty until a run starts: a range of zero would draw the busy bar.
+    pbSituacao->setRange(0, 100);
     pbSituacao->setValue(0);
     lblProcessando = new QLabel(GrpSituacao);
     lblProcessando->setObjectName(QStringLiteral("lblProcessando"));
@@ -623,7 +624,9 @@ bool TFrmValidarArquivo::ValidarContribuinte()
     if (fObrigatoriedades.empty())
         MessageBox(this, QStringLiteral("O NETROVA informa que não existe obrigatoriedade deste documento para este período fiscal."),
                    QStringLiteral("Erro"), TIconeMensagem::Erro);
-    processando(QStringLiteral("Clique em \"") + NavItemValidar->text() + QStringLiteral("\" para iniciar o processo."));
+    // The caption as the user reads it, without its mnemonic mark.
+    processando(QStringLiteral("Clique em \"") + QString(NavItemValidar->text()).remove(QLatin1Char('&')) +
+                QStringLiteral("\" para iniciar o processo."));
     return true;
 }
 
@@ -664,7 +667,7 @@ void TFrmValidarArquivo::progressoLeitura(const TProgressoLeitura &p)
     processando(QStringLiteral(" ") + (lendo ? QStringLiteral("Lendo") : QStringLiteral("Importando")) + QStringLiteral(":  linha: ")
                 + QString::number(p.Linha) + QStringLiteral(" Ident. do Registro: ") + p.IdRegistro);
     if (fRelogio.isValid())
-        edtTempoGasto->setText(tempoDecorrido(fRelogio.elapsed()));
+        edtTempoGasto->setText(tempoDecorrido(fRelogio.elapsed() - fEsperaUsuario));
     if (p.BytesLidos >= p.Tamanho)
         processando(QStringLiteral("Armazenando informações. Aguarde..."));
     bombeia();
@@ -767,6 +770,7 @@ void TFrmValidarArquivo::executa()
     fResultado = TResultadoImportacaoArquivo{};
     fInicio = QDateTime::currentDateTime();
     fRelogio.start();
+    fEsperaUsuario = 0;
     edtTempoInicio->setText(fInicio.toString(QStringLiteral("hh:mm:ss")));
     edtTempoFim->clear();
     edtTempoGasto->clear();
@@ -780,7 +784,14 @@ void TFrmValidarArquivo::executa()
     o.Obrigatoriedade = fObrigatoriedade.trimmed();
     o.PerfilContribuinte = fPerfilContribuinte;
     o.SoValidar = !ModoImportacao();
-    o.Pergunta = [this](const QString &p) { return perguntaImportacao(p); };
+    // The time spent answering questions is the user's, not the work's.
+    o.Pergunta = [this](const QString &p) {
+        QElapsedTimer espera;
+        espera.start();
+        const bool sim = perguntaImportacao(p);
+        fEsperaUsuario += espera.elapsed();
+        return sim;
+    };
     o.CedeVez = [] { bombeia(); };
     o.Progresso = [this](const QString &t) {
         processando(t);
@@ -795,9 +806,19 @@ void TFrmValidarArquivo::executa()
                                   + QStringLiteral(" [") + fInicio.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("][")
                                   + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("]"));
     };
-    o.Ambiente.Mensagem = [this](TTipoMensagem, const QString &t) { MessageBox(this, t, QString(), TIconeMensagem::Informacao); };
+    o.Ambiente.Mensagem = [this](TTipoMensagem, const QString &t) {
+        QElapsedTimer espera;
+        espera.start();
+        MessageBox(this, t, QString(), TIconeMensagem::Informacao);
+        fEsperaUsuario += espera.elapsed();
+    };
     o.Ambiente.Pergunta = [this](const QString &t) {
-        return MessageBox(this, t, QStringLiteral("Confirmação"), TIconeMensagem::Pergunta, TBotoesMensagem::SimNao) == TRespostaMensagem::Sim;
+        QElapsedTimer espera;
+        espera.start();
+        const bool sim =
+            MessageBox(this, t, QStringLiteral("Confirmação"), TIconeMensagem::Pergunta, TBotoesMensagem::SimNao) == TRespostaMensagem::Sim;
+        fEsperaUsuario += espera.elapsed();
+        return sim;
     };
     o.Ambiente.Progresso = [](int, int, const QString &) { bombeia(); };
 
@@ -805,14 +826,15 @@ void TFrmValidarArquivo::executa()
     const TResultadoImportacaoArquivo &r = fResultado;
     const auto fim = [&] {
         edtTempoFim->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        edtTempoGasto->setText(tempoDecorrido(fRelogio.elapsed()));
+        edtTempoGasto->setText(tempoDecorrido(fRelogio.elapsed() - fEsperaUsuario));
     };
     const QString operacao = fOperacao.toLower();
 
     if (!r.Valido) {
         fim();
         if (r.CriticasValidador && r.CriticasValidador->Count() > 0) {
-            processando(QStringLiteral("Processamento Finalizado: O arquivo não está no formato apropriado para ser lido."));
+            // The file was read: what stops it are the critiques listed on their tab.
+            processando(QStringLiteral("Processamento Finalizado: o arquivo tem %1 crítica(s) de validação.").arg(r.CriticasValidador->Count()));
             pbSituacao->setValue(pbSituacao->maximum());
             MessageBox(this, QStringLiteral("Leitura do arquivo concluída com erros. ") + fOperacao + QStringLiteral(" não efetuada!"),
                        QStringLiteral("Aviso"), TIconeMensagem::Aviso);
@@ -850,7 +872,8 @@ void TFrmValidarArquivo::executa()
     d.ArquivoValidar = fArquivo;
     processando(QStringLiteral("Arquivo processado"));
     if (PgcPage->currentWidget() != Edicao.TshErrosValidacao)
-        MessageBox(this, QStringLiteral("Processo de ") + operacao + QStringLiteral(" concluído"), QStringLiteral("Aviso"), TIconeMensagem::Aviso);
+        MessageBox(this, QStringLiteral("Processo de ") + operacao + QStringLiteral(" concluído"), QStringLiteral("Informação"),
+                   TIconeMensagem::Informacao);
     // The offer to transmit a validated file belongs to the transmission form, which asks it.
 }
 

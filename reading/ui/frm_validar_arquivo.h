@@ -170,6 +170,8 @@ private:
     //! The progress bar shows bytes shifted right by this many bits (a file over 2 GB).
     int fEscalaProgresso = 0;
     QElapsedTimer fRelogio;
+    //! Milliseconds of the run spent waiting for the user's answers.
+    qint64 fEsperaUsuario = 0;
     QDateTime fInicio;
 };
 

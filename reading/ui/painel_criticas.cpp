@@ -148,16 +148,17 @@ TDetalheCritica montaDetalheCritica(const TCritica &pCritica, const QString &pAr
     QString posicao = QString::number(pCritica.NumLinhaArquivo()) + QLatin1Char(':');
     if (campo) {
         posicao += QStringLiteral(" Campo ") + QStringLiteral("%1").arg(campo->Id(), 2, 10, QLatin1Char('0')) +
-                   QStringLiteral(" (") + campo->Nome() + QLatin1Char(')') + QStringLiteral(", caracteristicas (") +
+                   QStringLiteral(" (") + campo->Nome() + QLatin1Char(')') + QStringLiteral(", características (") +
                    campo->Tipo + QLatin1Char(',') + (campo->Tamanho == 0 ? QStringLiteral("-") : QString::number(campo->Tamanho)) +
                    QLatin1Char(',') + (campo->Obrigatorio ? QStringLiteral("O") : QStringLiteral("-")) + QLatin1Char(')') +
                    QStringLiteral(", da linha '") + pCritica.IdRegistro() + QLatin1Char('\'') + QLatin1Char('(') +
                    (registro ? registro->DescricaoResumida : QString()) + QLatin1Char(')');
     } else if (registro) {
-        posicao += QStringLiteral(" Linha: '") + pCritica.IdRegistro() + QStringLiteral("' ") + QLatin1Char('(') +
+        posicao += QStringLiteral(" Registro '") + pCritica.IdRegistro() + QStringLiteral("' ") + QLatin1Char('(') +
                    registro->DescricaoResumida + QLatin1Char(')');
     }
-    d.Paragrafos.push_back({titulo(QStringLiteral("Registro ")), texto(posicao)});
+    // The number is the file's line: labelled as such.
+    d.Paragrafos.push_back({titulo(QStringLiteral("Linha ")), texto(posicao)});
 
     const QStringList mensagem = paragrafos(pCritica.MensagemErro());
     for (qsizetype i = 0; i < mensagem.size(); ++i) {

@@ -490,11 +490,24 @@ TEST_F(Lancamentos, GradesMostramOResumoDaNotaEDosValoresParciais)
     abre<TfrmLancNF>(34, [&](TfrmLancNF &f) {
         // The search grid follows the rows only while its page shows.
         f.NavItemPesquisarClick();
+        // The model by its short name and the participant by its name, CNPJ, IE and UF in place
+        // of their codes.
         EXPECT_EQ(colunasVisiveis(f.DbgPesquisa),
-                  (QStringList{QStringLiteral("T370_COD_MOD"), QStringLiteral("T370_DT_EMIS"), QStringLiteral("T370_DT_DOC"),
-                               QStringLiteral("T370_NUM_DOC"), QStringLiteral("T370_SER"), QStringLiteral("T370_COD_SIT"),
-                               QStringLiteral("T370_COD_PART"), QStringLiteral("T370_VL_CONT"), QStringLiteral("T370_VL_BC_ICMS"),
-                               QStringLiteral("T370_VL_ICMS"), QStringLiteral("T370_COP")}));
+                  (QStringList{QStringLiteral("T370_DT_EMIS"), QStringLiteral("T370_DT_DOC"), QStringLiteral("T370_NUM_DOC"),
+                               QStringLiteral("T370_SER"), QStringLiteral("T370_COD_SIT"), QStringLiteral("T370_VL_CONT"),
+                               QStringLiteral("T370_VL_BC_ICMS"), QStringLiteral("T370_VL_ICMS"), QStringLiteral("T370_COP")}));
+        const auto titulos = [&f] {
+            QStringList t;
+            QHeaderView *h = f.DbgPesquisa->horizontalHeader();
+            for (int v = 0; v < h->count(); ++v)
+                if (!f.DbgPesquisa->isColumnHidden(h->logicalIndex(v)))
+                    t << f.DbgPesquisa->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+            return t;
+        };
+        QStringList t = titulos();
+        ASSERT_EQ(t.size(), 14) << t.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(t.mid(0, 3), (QStringList{QStringLiteral("Modelo"), QStringLiteral("Dt. emissão"), QStringLiteral("Dt. entrada")}));
+        EXPECT_EQ(t.mid(6, 4), (QStringList{QStringLiteral("Participante"), QStringLiteral("CNPJ"), QStringLiteral("IE"), QStringLiteral("UF")}));
         f.NavItemNovoClick();
         cabecalho(f, "503", "100");
         parcial(f, "1102", "100", "100", "18", "18");
@@ -502,14 +515,21 @@ TEST_F(Lancamentos, GradesMostramOResumoDaNotaEDosValoresParciais)
         EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse);
         // Reloaded rows keep the choice.
         f.NavItemPesquisarClick();
-        EXPECT_EQ(colunasVisiveis(f.DbgPesquisa).size(), 11);
+        EXPECT_EQ(colunasVisiveis(f.DbgPesquisa).size(), 9);
+        EXPECT_EQ(titulos(), t);
+        QAbstractItemModel *m = f.DbgPesquisa->model();
+        bool achou = false;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                achou = achou || m->index(r, c).data().toString() == QStringLiteral("Distribuidora Irmãos Araújo S.A.");
+        EXPECT_TRUE(achou) << "the participant's name in the grid";
         EXPECT_EQ(colunasVisiveis(f.Itens.DbgTableItensView[0]), parciais);
     });
     abre<TfrmLancNF>(40, [&](TfrmLancNF &f) {
         f.NavItemPesquisarClick();
         EXPECT_EQ(colunasVisiveis(f.DbgPesquisa),
-                  (QStringList{QStringLiteral("T370_COD_MOD"), QStringLiteral("T370_DT_DOC"), QStringLiteral("T370_NUM_DOC"),
-                               QStringLiteral("T370_SER"), QStringLiteral("T370_COD_SIT"), QStringLiteral("T370_COD_PART"),
+                  (QStringList{QStringLiteral("T370_DT_DOC"), QStringLiteral("T370_NUM_DOC"),
+                               QStringLiteral("T370_SER"), QStringLiteral("T370_COD_SIT"),
                                QStringLiteral("T370_VL_CONT"), QStringLiteral("T370_VL_BC_ICMS"), QStringLiteral("T370_VL_ICMS"),
                                QStringLiteral("T370_VL_BC_IPI"), QStringLiteral("T370_VL_IPI"), QStringLiteral("T370_COP")}));
         EXPECT_EQ(colunasVisiveis(f.Itens.DbgTableItensView[0]), parciais);

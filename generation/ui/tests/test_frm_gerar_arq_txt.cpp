@@ -14,6 +14,7 @@
 #include "rules/validador_zet.h"
 #include "tools/testsupport/print_qt.h"
 
+#include <QLineEdit>
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,7 +113,8 @@ TEST_F(JanelaCopiaSeguranca, ListaOsPeriodosComAsDescricoesEAPastaDoIni)
     EXPECT_TRUE(QFileInfo(pasta).isDir());
     EXPECT_EQ(form->windowTitle(), s("Cópia de Segurança"));
     EXPECT_EQ(form->NavItemNovo->text(), s("&Criar cópia"));
-    EXPECT_TRUE(form->NavItemNovo->isEnabled());
+    // Offered once a period is ticked.
+    EXPECT_FALSE(form->NavItemNovo->isEnabled());
     EXPECT_FALSE(form->NavItemExcluir->isVisible());
     ASSERT_EQ(form->Modelo->rowCount(), 2);
     const int a = linhaDe(movimento), b = linhaDe(9001);
@@ -162,6 +165,33 @@ TEST_F(JanelaCopiaSeguranca, MarcacaoPeloCliquePeloEspacoEPeloCabecalho)
     form->tvwArquivosSelecionadoHeaderClick();
     EXPECT_EQ(marcas(), s("00"));
     EXPECT_EQ(g->currentIndex().row(), 0);
+}
+
+// A click on the box itself ticks it once; the copy is offered once a period is ticked; every
+// header is read whole.
+TEST_F(JanelaCopiaSeguranca, CaixaDaMarcaECabecalhosInteiros)
+{
+    abre();
+    QTableView *g = form->cxGridDBTableView1;
+    EXPECT_FALSE(form->NavItemNovo->isEnabled()) << "nothing ticked";
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(g->viewport());
+    opcao.rect = g->visualRect(form->Modelo->index(0, TModeloPeriodosCopia::Marca));
+    opcao.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect caixa = g->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcao, g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caixa.center());
+    EXPECT_TRUE(form->Modelo->Linhas[0].Marca);
+    EXPECT_TRUE(form->NavItemNovo->isEnabled());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caixa.center());
+    EXPECT_FALSE(form->Modelo->Linhas[0].Marca);
+    EXPECT_FALSE(form->NavItemNovo->isEnabled());
+    QApplication::processEvents();
+    QHeaderView *h = g->horizontalHeader();
+    for (int c = 0; c < form->Modelo->columnCount(); ++c) {
+        const QString t = form->Modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (!g->isColumnHidden(c) && !t.isEmpty())
+            EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(t)) << t.toStdString();
+    }
 }
 
 TEST_F(JanelaCopiaSeguranca, NenhumPeriodoMarcadoTerminaComSucesso)

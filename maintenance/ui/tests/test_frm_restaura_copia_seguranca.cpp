@@ -15,6 +15,9 @@
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
+#include <QTest>
+#include <QStyleOptionViewItem>
+#include <QStyle>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -159,6 +162,21 @@ TEST_F(JanelaRestauracao, UmArquivoVemMarcadoEUmaPastaListaOsDoisFinais)
     EXPECT_EQ(form->Modelo->Linhas[0].Status, s("Aguardando"));
     EXPECT_TRUE(form->NavItemRestaurarBackups->isEnabled());
     EXPECT_FALSE(form->NavItemParar->isEnabled());
+    // One click on the box unticks it and the restore waits for a tick; another ticks it again.
+    {
+        QTableView *g = form->tvwArquivos;
+        QStyleOptionViewItem opcao;
+        opcao.initFrom(g->viewport());
+        opcao.rect = g->visualRect(form->Modelo->index(0, TModeloArquivosRestauracao::Selecionado));
+        opcao.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QPoint caixa = g->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opcao, g).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caixa);
+        EXPECT_FALSE(form->Modelo->Linhas[0].Selecionado);
+        EXPECT_FALSE(form->NavItemRestaurarBackups->isEnabled());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caixa);
+        EXPECT_TRUE(form->Modelo->Linhas[0].Selecionado);
+        EXPECT_TRUE(form->NavItemRestaurarBackups->isEnabled());
+    }
     // The identification of the focused archive, and its version.
     EXPECT_EQ(form->VersaoBackup, 1013);
     EXPECT_FALSE(form->edtContib->text().isEmpty());

@@ -13,6 +13,9 @@
 #include "util/ini_file.h"
 #include "util/protecao_dados.h"
 
+#include <QAbstractItemModel>
+#include <QTableView>
+
 #include <QApplication>
 #include <QDir>
 
@@ -771,6 +774,24 @@ TEST_F(Cadastro, NovoPerfilPedeOPeriodoEGravaOMesComOContribuinte)
     ASSERT_EQ(dm->cdsContribuinte.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(consulta(QStringLiteral("select PERFIL || ' ' || DATA_INICIAL || ' ' || DATA_FINAL from PERFIL order by DATA_INICIAL")),
               (QStringList{QStringLiteral("h 2012-09-01 2012-09-30"), QStringLiteral("h 2024-03-01 2024-03-31")}));
+    // The profile grid reads as the register shows it: captions and the lookup lists' texts,
+    // the keys and the checksum hidden.
+    QAbstractItemModel *m = f.grdPerfil->model();
+    ASSERT_GT(m->rowCount(), 0);
+    QStringList titulos, valores;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (f.grdPerfil->isColumnHidden(c))
+            continue;
+        titulos << m->headerData(c, Qt::Horizontal).toString();
+        valores << m->index(0, c).data().toString();
+    }
+    for (const QString &t : titulos)
+        EXPECT_FALSE(t.contains(QLatin1Char('_')) || t == QStringLiteral("PERFIL")) << t.toStdString();
+    EXPECT_TRUE(titulos.contains(QStringLiteral("Perfil")) && titulos.contains(QStringLiteral("ICMS"))) << titulos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(valores.contains(QStringLiteral("Simples Nacional"))) << valores.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(valores.contains(QStringLiteral("h"))) << valores.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(valores.contains(QStringLiteral("9"))) << valores.join(QLatin1Char('|')).toStdString();
+
     // Without an inscription the dialog is not asked.
     f.NavItemAlterarClick();
     campo("IE").Clear();

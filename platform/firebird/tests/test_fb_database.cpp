@@ -60,6 +60,23 @@ TEST_F(FbDatabase, CreatedWithPageSizeDialectAndCharacterSet)
     EXPECT_FALSE(rs.next());
 }
 
+// A file the engine cannot open: the user reads why in Portuguese; the engine's English text
+// goes with the error for the log.
+TEST_F(FbDatabase, MissingFileIsToldInPortuguese)
+{
+    FbAttachment other;
+    FbConnectParams missing = params;
+    missing.database = test::tempDir() + QStringLiteral("/nao_existe/TAVIR.fdb");
+    try {
+        other.attach(missing);
+        ADD_FAILURE() << "attached a missing file";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível usar o arquivo da base de dados (arquivo ou pasta inexistente)."));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("No such file")));
+        EXPECT_TRUE(e.where().contains(QStringLiteral("I/O error"))) << e.where().toStdString();
+    }
+}
+
 TEST_F(FbDatabase, EngineUsesPrivateFoldersAndEmbeddedProviderOnly)
 {
     const QString lock = FbEnvironment::lockDir();

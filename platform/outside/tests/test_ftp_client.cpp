@@ -169,6 +169,21 @@ TEST(Ftp, TlsSemVerificacaoOuSemServidorTlsFalha)
         }
         EXPECT_FALSE(cliente.connected());
     }
+    // A malformed address: Portuguese for the user, libcurl's English kept for the log.
+    {
+        FtpSettings s = ajustes(plano, semTls.porta(), Seguranca::Explicit);
+        s.host = QStringLiteral("servidor com espaço\x01");
+        FtpClient cliente(s);
+        try {
+            cliente.connect();
+            ADD_FAILURE() << "conectou";
+        } catch (const EFtpError &e) {
+            EXPECT_FALSE(e.message().contains(QStringLiteral("URL"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("format"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Falha ao conectar no servidor FTP"))) << e.message().toStdString();
+            EXPECT_FALSE(e.where().isEmpty());
+        }
+    }
     // The address never carries the credentials.
     FtpClient cliente(ajustes(plano, semTls.porta(), Seguranca::Explicit));
     EXPECT_EQ(cliente.url(QStringLiteral("/a b/c.zip")), QStringLiteral("ftp://127.0.0.1:%1/a%20b/c.zip").arg(semTls.porta()));

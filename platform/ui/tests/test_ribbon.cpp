@@ -3,6 +3,11 @@
 #include "platform/ui/barra_status.h"
 #include "platform/ui/ribbon.h"
 
+#include <QIcon>
+#include <QLabel>
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 namespace tavir {
@@ -84,6 +89,30 @@ TEST(Ribbon, GruposDasAbasSomemEVoltam)
     EXPECT_TRUE(r.GruposVisiveis());
 }
 
+// An icon that has only a small picture is drawn at the button's size, like its neighbours'.
+TEST(Ribbon, IconePequenoDesenhadoNoTamanhoDoBotao)
+{
+    TRibbonBotao grande(QStringLiteral("btnA"), QStringLiteral("&Importar arquivo"), 14, true);
+    TRibbonBotao vizinho(QStringLiteral("btnB"), QStringLiteral("&Abrir Documento"), 15, true);
+    QPixmap p16(16, 16), p32(32, 32);
+    p16.fill(Qt::red);
+    p32.fill(Qt::blue);
+    grande.setIcon(QIcon(p16));
+    vizinho.setIcon(QIcon(p32));
+    EXPECT_EQ(grande.icon().actualSize(grande.iconSize()), QSize(16, 16));
+    EXPECT_EQ(grande.iconeDesenhado().actualSize(grande.iconSize()), QSize(32, 32));
+    EXPECT_EQ(vizinho.iconeDesenhado().actualSize(vizinho.iconSize()), QSize(32, 32));
+    EXPECT_EQ(grande.sizeHint().height(), vizinho.sizeHint().height());
+    // The picture drawn is the small one's colour, scaled.
+    grande.resize(grande.sizeHint());
+    const QImage imagem = grande.grab().toImage();
+    int vermelhos = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x)
+            vermelhos += imagem.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GE(vermelhos, 32 * 30);
+}
+
 TEST(BarraStatus, PaineisComTextoLarguraEVisibilidade)
 {
     TBarraStatus s(3);
@@ -96,6 +125,17 @@ TEST(BarraStatus, PaineisComTextoLarguraEVisibilidade)
     EXPECT_TRUE(s.Visivel(1));
     EXPECT_FALSE(s.Visivel(2));
     EXPECT_THROW(s.Texto(3), std::out_of_range);
+
+    // A text longer than the panel's width widens it, whole; a short one keeps the width given.
+    const QString periodo = QStringLiteral("Período: 01/03/2015 a 31/03/2015 - EFD ICMS/IPI - Original - Com movimento");
+    s.setTexto(1, periodo);
+    QLabel *painel = s.findChild<QLabel *>(QStringLiteral("painel1"));
+    ASSERT_NE(painel, nullptr);
+    EXPECT_GE(painel->minimumWidth() - painel->contentsMargins().left() - painel->contentsMargins().right() - 2 * painel->frameWidth(),
+              painel->fontMetrics().horizontalAdvance(periodo));
+    EXPECT_EQ(s.Largura(1), 120);
+    s.setTexto(1, QStringLiteral("01/2015"));
+    EXPECT_EQ(painel->minimumWidth(), 120);
 }
 
 } // namespace

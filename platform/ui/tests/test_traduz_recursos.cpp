@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <QDate>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -127,6 +130,10 @@ TEST(TraduzRecursos, DialogosDoQtEmPortugues)
     ASSERT_TRUE(carregaTraducaoQt());
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Procurar em:"));
     EXPECT_NE(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Print"));
+    // The file dialog's kinds of entry, missing from Qt's catalogue, and dates in Portuguese.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Pasta"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(QStringLiteral("txt")), QStringLiteral("Arquivo txt"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 3, 2), QStringLiteral("dddd, d 'de' MMMM")), QStringLiteral("segunda-feira, 2 de março"));
     // The program's texts still come first.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("Sim"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancela"));

@@ -307,6 +307,18 @@ TEST(ZipReader, ExtractsMatchingEntriesUnderTheirNewNamesAndReplacesOldFiles)
 
     reader.extractTo(target, {}, [](const QString &) { return QStringLiteral("Remessa.Txt"); });
     EXPECT_EQ(everythingIn(target), (QStringList{QStringLiteral("Remessa.Txt"), QStringLiteral("Remessa.Zip")}));
+
+    // A folder where the file goes: the system's reason in Portuguese, not the C library's English.
+    const QString ocupado = path(QStringLiteral("members_folder"));
+    writeFile(QDir(ocupado).filePath(QStringLiteral("Remessa.Zip/dentro.txt")), "x");
+    try {
+        reader.extractTo(ocupado, {QStringLiteral("*.zip")});
+        ADD_FAILURE() << "extracted over a folder";
+    } catch (const tavir::TavirError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("é uma pasta")) || e.message().contains(QStringLiteral("não está vazia")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("directory"), Qt::CaseInsensitive)) << e.message().toStdString();
+    }
 }
 
 struct Hostile

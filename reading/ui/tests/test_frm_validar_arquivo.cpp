@@ -26,6 +26,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -76,6 +79,8 @@ protected:
         ASSERT_FALSE(ambiente->HasFailure());
         anteriorCaixas = setRespondedorMensagens([this](const TPedidoMensagem &p) {
             caixas << p.texto;
+            titulos << p.titulo;
+            icones << p.icone;
             if (p.botoes == TBotoesMensagem::Ok)
                 return TRespostaMensagem::Ok;
             return responde(p.texto) ? TRespostaMensagem::Sim : TRespostaMensagem::Nao;
@@ -83,6 +88,8 @@ protected:
         anteriorCheck = setRespondedorDialogoCheck([this](const TPedidoDialogoCheck &p, bool &marcado) {
             dialogos << p.mensagem;
             marcado = false;
+            if (esperaResposta > 0)
+                QThread::msleep(static_cast<unsigned long>(esperaResposta));
             return responde(p.mensagem) ? int(mrOk) : int(mrCancel);
         });
         catalogo.SetDM(&dm());
@@ -180,7 +187,10 @@ protected:
 
     TColecaoForms catalogo;
     std::unique_ptr<TFrmValidarArquivo> form;
-    QStringList caixas, dialogos;
+    QStringList caixas, dialogos, titulos;
+    QList<TIconeMensagem> icones;
+    //! Milliseconds the user takes to answer a question.
+    qint64 esperaResposta = 0;
     std::vector<std::pair<QString, bool>> respostas;
     bool ignorarPerfil = false;
     QString perfilAmbiente;
@@ -247,6 +257,8 @@ TEST_F(FormValidarArquivo, ValidarUmArquivoValidoNaoGravaNada)
     EXPECT_EQ(f.grbArquivo->title(), s("Arquivo a ser validado"));
     const QStringList antes = todasAsLinhas();
     escolhe(f, arquivo);
+    // The action named as the user reads it, without the mnemonic's mark.
+    EXPECT_EQ(f.lblProcessando->text(), s("Clique em \"Validar\" para iniciar o processo."));
     f.NavItemValidar->trigger();
     const TResultadoImportacaoArquivo &r = f.UltimoResultado();
     ASSERT_TRUE(r.Valido) << r.Erro.toStdString() << r.Criticas.mid(0, 5).join(QLatin1Char('\n')).toStdString();
@@ -274,6 +286,9 @@ TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)
     EXPECT_TRUE(caixas.contains(s("Não foram incorporados porque não pertence a esse tipo de Documento: G610 , G615")))
         << caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de importação concluído"));
+    // A success reads as information, not as a warning.
+    EXPECT_EQ(titulos.value(titulos.size() - 1), s("Informação"));
+    EXPECT_EQ(icones.value(icones.size() - 1), TIconeMensagem::Informacao);
     const QStringList depoisDoPrimeiro = todasAsLinhas();
 
     // Cancel at the replacement warning: the old period untouched, the cancelled box.
@@ -291,11 +306,21 @@ TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)
     EXPECT_EQ(g.lblProcessando->text(), s("Arquivo cancelado"));
     EXPECT_EQ(todasAsLinhas(), depoisDoPrimeiro);
 
-    // OK: the old period gives way to the new one.
+    // OK: the old period gives way to the new one. The user takes 1.5 s to answer, which the
+    // time spent does not count.
     respostas.clear();
     g.NavItemValidar->setEnabled(true);
     escolhe(g, arquivo);
+    esperaResposta = 1500;
+    QElapsedTimer relogio;
+    relogio.start();
     g.NavItemValidar->trigger();
+    const qint64 total = relogio.elapsed();
+    esperaResposta = 0;
+    const QStringList partes = g.edtTempoGasto->text().split(QLatin1Char(':'));
+    ASSERT_EQ(partes.size(), 4) << g.edtTempoGasto->text().toStdString();
+    const qint64 gasto = ((partes[0].toLongLong() * 60 + partes[1].toLongLong()) * 60 + partes[2].toLongLong()) * 1000 + partes[3].toLongLong();
+    EXPECT_LE(gasto, total - 1500 + 50) << g.edtTempoGasto->text().toStdString();
     const int segundo = g.Movimento();
     ASSERT_GT(segundo, primeiro) << g.UltimoResultado().Erro.toStdString();
     EXPECT_EQ(g.UltimoResultado().MovimentoSubstituido, primeiro);
@@ -365,7 +390,8 @@ TEST_F(FormValidarArquivo, ArquivoComCriticasMostraOTotalNaAbaDeCriticas)
     EXPECT_EQ(f.GrpCriticas->title(), QStringLiteral("Relatório de críticas. (%1)").arg(n));
     EXPECT_EQ(f.PgcPage->currentWidget(), f.Edicao.TshErrosValidacao);
     EXPECT_EQ(caixas, QStringList{s("Leitura do arquivo concluída com erros. Importação não efetuada!")});
-    EXPECT_EQ(f.lblProcessando->text(), s("Processamento Finalizado: O arquivo não está no formato apropriado para ser lido."));
+    // Read, with critiques of its fields: said as such, not as a file in the wrong format.
+    EXPECT_EQ(f.lblProcessando->text(), s("Processamento Finalizado: o arquivo tem %1 crítica(s) de validação.").arg(n));
     EXPECT_TRUE(f.isVisible());
     // Back on the file tab the action is there again for another run.
     f.PgcPage->setCurrentWidget(f.TshDados);

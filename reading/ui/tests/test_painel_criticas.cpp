@@ -107,7 +107,7 @@ TEST_F(PainelCriticas, CarregaAsCriticasEMostraODetalheDeUmaLinha)
     ASSERT_GE(linhasDetalhe.size(), 3);
     EXPECT_EQ(linhasDetalhe[0], s("Arquivo: REGISTROS.TXT; Farmácia Popular do Gama Ltda; 52.127.646/0001-38; 04.022.080-0; "
                                   "01/03/2024; 31/03/2024"));
-    EXPECT_EQ(linhasDetalhe[1], s("Registro %1: Campo %2 (DT_EMIS), caracteristicas (%3,%4,%5), da linha 'C020'(%6)")
+    EXPECT_EQ(linhasDetalhe[1], s("Linha %1: Campo %2 (DT_EMIS), características (%3,%4,%5), da linha 'C020'(%6)")
                                     .arg(data->NumLinhaArquivo())
                                     .arg(campo->Id(), 2, 10, QLatin1Char('0'))
                                     .arg(campo->Tipo)
@@ -138,7 +138,7 @@ TEST_F(PainelCriticas, CarregaAsCriticasEMostraODetalheDeUmaLinha)
     }
     if (semCampo) {
         vaiPara(semCampo);
-        EXPECT_EQ(painel.Detalhe().linhas().value(1), s("Registro %1: Linha: '%2' (%3)")
+        EXPECT_EQ(painel.Detalhe().linhas().value(1), s("Linha %1: Registro '%2' (%3)")
                                                           .arg(semCampo->NumLinhaArquivo())
                                                           .arg(semCampo->IdRegistro(), semCampo->Registro()->DescricaoResumida));
     }
@@ -180,7 +180,7 @@ TEST_F(PainelCriticas, CaracteristicasDoCampo)
         SCOPED_TRACE((k.campo->IdRegistro() + QLatin1Char('.') + k.campo->Nome()).toStdString());
         ASSERT_TRUE(painel.dmCriticas.Locate(s("indiceCritica"), FbValue(i++)));
         EXPECT_TRUE(painel.Detalhe().linhas().value(1).contains(
-            s(", caracteristicas (%1,%2,%3)").arg(k.campo->Tipo).arg(k.tamanho, k.obrigatorio)))
+            s(", características (%1,%2,%3)").arg(k.campo->Tipo).arg(k.tamanho, k.obrigatorio)))
             << painel.Detalhe().linhas().value(1).toStdString();
     }
 }
@@ -203,7 +203,7 @@ TEST_F(PainelCriticas, CriticaSemCampoNemRegistroMostraSoOArquivoEAMensagem)
     ASSERT_EQ(l.size(), 2 + c->MensagemErro().split(s("\r\n")).size()) << l.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(l[0].startsWith(s("Arquivo: REGISTROS.TXT; ")));
     // The position line holds the line number and nothing of a field or a record.
-    EXPECT_EQ(l[1], s("Registro %1:").arg(c->NumLinhaArquivo()));
+    EXPECT_EQ(l[1], s("Linha %1:").arg(c->NumLinhaArquivo()));
     EXPECT_EQ(l[2], s("Mensagem: ") + c->MensagemErro().split(s("\r\n")).first());
     EXPECT_FALSE(painel.memDetalhes->toPlainText().contains(s("Regra:")));
     // The file line with nothing highlighted.
