@@ -11,6 +11,7 @@
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
+#include "platform/ui/paginas_rolaveis.h"
 #include "platform/ui/editores_dados.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
@@ -45,7 +46,8 @@ bool ehRotulo(const QWidget *w)
 
 QList<QWidget *> filhosDiretos(QWidget *w)
 {
-    return w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    // A page that scrolls keeps its widgets in the scrolled content.
+    return conteudoDaPagina(*w).findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 // Keeps the details memo from refreshing once per row while the critiques are filled.

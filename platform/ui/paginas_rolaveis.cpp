@@ -63,6 +63,15 @@ void tornaPaginaRolavel(QWidget &pPagina)
     for (QWidget *w : colocados)
         w->setVisible(!ocultos.contains(w));
     conteudo->show();
+    rolagem->show();
+}
+
+QWidget &conteudoDaPagina(QWidget &pPagina)
+{
+    if (pPagina.property(kRolavel).toBool())
+        if (auto *r = pPagina.findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly); r && r->widget())
+            return *r->widget();
+    return pPagina;
 }
 
 void tornaPaginasRolaveis(QTabWidget &pAbas)

@@ -10,6 +10,9 @@ namespace tavir {
 //! whose only content already scrolls (a grid), without a layout, or with children placed
 //! outside its layout is left as it is; a page is wrapped once.
 void tornaPaginaRolavel(QWidget &pPagina);
+//! The widget that holds the page's own widgets: the scrolled content of a wrapped page, else
+//! the page itself.
+QWidget &conteudoDaPagina(QWidget &pPagina);
 //! The same for every page of the tab widget.
 void tornaPaginasRolaveis(QTabWidget &pAbas);
 

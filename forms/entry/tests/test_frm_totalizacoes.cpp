@@ -240,7 +240,9 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
         arq.close();
         QFile::remove(csv);
         ASSERT_GE(linhas.size(), 5);
-        EXPECT_TRUE(linhas[0].startsWith("T370_COD_SIT;")) << linhas[0].constData();
+        // The columns' captions, as the grid shows them (the file is in the ANSI code page).
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Código da situação do documento fiscal;").toLatin1())) << linhas[0].constData();
+        EXPECT_FALSE(linhas[0].contains("T370_")) << linhas[0].constData();
         int notas10 = 0;
         for (const QByteArray &l : linhas)
             notas10 += l.contains(";10;") ? 1 : 0;
