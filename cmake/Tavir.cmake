@@ -125,6 +125,17 @@ set(TAVIR_TESTES_MAIS_LONGOS
 # the tests under xvfb hold one lock and run one at a time, beside the other tests. Together they
 # are the longest chain of the run, so it starts first.
 set(TAVIR_PROPRIEDADES_XVFB RESOURCE_LOCK xvfb COST 5000)
+# The tests that measure how long the window's event loop stands still while work runs: beside
+# other tests on a small machine the process itself waits for a core, which is not what they
+# measure, so they run alone.
+set(TAVIR_TESTES_DO_LACO
+  "documents.FormLerArquivoNFe.MilNotasSemPrenderAJanelaEArquivoGrandeRecusado"
+  "media.GerMidia.DocumentoGrandeNaoPrendeOLaco"
+  "periods.Atualizacao.SegundoCliqueDuranteAExecucaoNaoComecaOutra"
+  "webservices.TransmissaoRUXTeste.CancelarEncerraOProgramaRUX"
+  "webservices.FrmGerarGNRETeste.EnvioDemoradoNaoPrendeAJanelaECancelarEncerra"
+  "webservices.FrmTransmissaoTeste.CancelarDuranteATransmissaoDeixaAFalha"
+  "webservices.FrmTransmissaoTeste.CapsulaGrandeNaLinhaLentaComProgressoECancelar")
 # No test takes minutes; one that hangs (a program that never exits) fails at this limit instead of
 # holding the whole run until the CI job is killed.
 set(TAVIR_TEMPO_MAXIMO_TESTE 1200)
@@ -142,7 +153,12 @@ function(tavir_ambiente_testes lista)
        "if(${lista})\n  set_tests_properties(\${${lista}} PROPERTIES ENVIRONMENT \"${valor}\" TIMEOUT ${TAVIR_TEMPO_MAXIMO_TESTE})\n"
        "  set(nomes \"${nomes}\")\n"
        "  set(custos \"${custos}\")\n"
+       "  set(laco \"${TAVIR_TESTES_DO_LACO}\")\n"
        "  foreach(t IN LISTS ${lista})\n"
+       "    list(FIND laco \"\${t}\" j)\n"
+       "    if(j GREATER -1)\n"
+       "      set_tests_properties(\${t} PROPERTIES RUN_SERIAL TRUE)\n"
+       "    endif()\n"
        "    list(FIND nomes \"\${t}\" i)\n"
        "    if(i GREATER -1)\n"
        "      list(GET custos \${i} custo)\n"

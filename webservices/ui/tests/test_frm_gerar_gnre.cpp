@@ -390,7 +390,8 @@ TEST_F(FrmGerarGNRETeste, EnvioDemoradoNaoPrendeAJanelaECancelarEncerra)
         form->NavItemTransmitir->trigger();
         maior = medidor.imprime(sg("envio de lote da GNRE respondido em 5 s"));
     }
-    EXPECT_GE(relogio.elapsed(), 4900);
+    // The answer really waited its 5 s (the server counts them from when it read the request).
+    EXPECT_GE(relogio.elapsed(), 4000);
     EXPECT_LE(maior, 250);
     EXPECT_TRUE(form->TimerConsultaGNRE.isActive());
     EXPECT_TRUE(caixas.isEmpty()) << caixas.join(sg("\n")).toStdString();
