@@ -27,7 +27,6 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextEdit>
 #include <QTime>
 #include <QToolButton>

@@ -12,7 +12,6 @@
 
 #include <QLineEdit>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 

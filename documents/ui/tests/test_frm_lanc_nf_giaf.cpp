@@ -12,7 +12,6 @@
 
 #include <QPushButton>
 #include <QDir>
-#include <QPushButton>
 
 namespace tavir::test {
 namespace {

@@ -14,7 +14,6 @@
 
 #include <QLabel>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 

@@ -14,7 +14,6 @@
 #include <QTableView>
 #include <QAction>
 #include <QApplication>
-#include <QTableView>
 #include <QToolButton>
 #include <QFile>
 #include <QKeyEvent>

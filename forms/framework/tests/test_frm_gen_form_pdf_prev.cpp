@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPdfDocument>
 #include <QPdfSearchModel>
 #include <QPrinter>

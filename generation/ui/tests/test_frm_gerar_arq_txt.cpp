@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>

@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableView>

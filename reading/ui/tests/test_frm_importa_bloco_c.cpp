@@ -33,7 +33,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTabWidget>

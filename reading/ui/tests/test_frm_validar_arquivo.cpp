@@ -26,7 +26,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>

@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QAction>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>

@@ -28,9 +28,7 @@
 
 #include <QLabel>
 #include <QApplication>
-#include <QLabel>
 #include <QDirIterator>
-#include <QLabel>
 #include <QProcess>
 
 namespace tavir::test {

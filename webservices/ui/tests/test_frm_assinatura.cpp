@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTableView>

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
