@@ -51,7 +51,7 @@ public:
         combos->DataModuleCreate();
         for (const auto &[lista, codigo, campo, texto] :
              {std::tuple{"mdtEspeciesDocumentosFiscaisIcms", "55", "COMPLEMENTO", "NF-e"},
-              std::tuple{"mdtNOPICMSCFOPEntradas", "SV20", "CLASSE", "COMPRA P/ COMERCIALIZ"}}) {
+              std::tuple{"mdtNOPICMSCFOPEntradas", "EA20", "CLASSE", "COMPRA P/ COMERCIALIZ"}}) {
             TMemData *l = combos->Lista(QLatin1String(lista));
             if (!l)
                 continue;
@@ -103,7 +103,7 @@ public:
         executaSql(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
                                   "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COP, T370_NUM_LCTO, "
                                   "T370_VL_CONT, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, T370_VL_AT, T370_VL_ISNT_ICMS, T370_VL_IPI) "
-                                  "values (:M, :S, 0, 1, :P, '55', :SIT, '1', :N, :E, :D, 'SV20', 'L1', :VC, :BC, :IC, :ST, :AT, :IS, :IPI)"),
+                                  "values (:M, :S, 0, 1, :P, '55', :SIT, '1', :N, :E, :D, 'EA20', 'L1', :VC, :BC, :IC, :ST, :AT, :IS, :IPI)"),
                    {{"M", movimento}, {"S", s}, {"P", QString::fromLatin1(n.Participante)}, {"SIT", n.Situacao}, {"N", n.Numero},
                     {"E", n.Emissao.isValid() ? FbValue(n.Emissao) : FbValue()}, {"D", n.Data}, {"VC", n.Contabil}, {"BC", n.Base},
                     {"IC", n.Icms}, {"ST", n.St}, {"AT", n.Antecipacao}, {"IS", n.Isentas}, {"IPI", n.Ipi}});

@@ -105,16 +105,18 @@ public:
                        {{"M", movimento}, {"S", s}, {"K", ++k}, {"C", cfop}});
     }
     // In the record file: notes 501 (partial CFOPs 6102 and 5102: substitution of this state),
-    // 502 (first CFOP 1102: nowhere), 504 (no partial rows: left out), 505 (to the exempt
-    // recipient), 507 twice (a note of goods and its continuation); consumer sales 1 to 50 of
-    // series 1, subseries 3; the summary maps: the period's rate list [17,00] (map 1), two bases at
-    // 17,00 and one at 25,00 (map 7), two at 17,00 (map 8).
+    // 504 (no partial rows: left out), 505 (to the exempt recipient), 507 twice (a note of goods
+    // and its continuation); consumer sales 1 to 50 of series 1, subseries 3; the summary maps:
+    // the period's rate list [17,00] (map 1), two bases at 17,00 and one at 25,00 (map 7), two at
+    // 17,00 (map 8).
     //! What the import refuses and the book must still handle: the recipients' registrations
-    //! ("123456789" and "ISENTO" in SP), situation 90 and the communication notes (model 22).
+    //! ("123456789" and "ISENTO" in SP), an exit whose first CFOP is an entry's (1102: the
+    //! substitution goes nowhere), situation 90 and the communication notes (model 22).
     void insereRecusadosPelaImportacao()
     {
         participante("SAI_A", "11222333000181", "123456789");
         participante("SAI_ISE", "44555666000199", "ISENTO");
+        nota({.Numero = 502, .Contabil = v(20000), .Icms = v(1111), .St = v(6543), .Cfops = {1102}});
         nota({.Situacao = 90, .Numero = 503, .Contabil = v(777777)});
         // Two lines of one communication note: the second prints its values.
         nota({.Modelo = "22", .Numero = 506, .Data = QDate(2015, 3, 12), .Contabil = v(30000), .Icms = v(2222)});
