@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -294,7 +296,12 @@ TEST_F(TermoApresentacao, PeriodoGeradoImprimeAsLinhasEOSimboloDoTermo)
     const QString pagina = plano.textoPagina(0);
     for (const QString *l : {&r.Linha01(), &r.Linha02(), &r.Linha03(), &r.Linha04(), &r.Linha05()}) {
         EXPECT_FALSE(l->isEmpty());
-        EXPECT_TRUE(pagina.contains(QLatin1Char('\n') + *l + QLatin1Char('\n'))) << l->toStdString();
+        // The printing line carries the clock's time, which may have turned a second between the
+        // report and this writer: any time of day stands for it.
+        QString padrao = QRegularExpression::escape(QLatin1Char('\n') + *l + QLatin1Char('\n'));
+        padrao.replace(QRegularExpression(QStringLiteral("\\d\\d\\\\:\\d\\d\\\\:\\d\\d")),
+                       QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+        EXPECT_TRUE(pagina.contains(QRegularExpression(padrao))) << l->toStdString();
     }
     EXPECT_TRUE(pagina.contains(QLatin1Char('\n') + r.Hash()));
     const QString pdf = tempDir() + QStringLiteral("/termo_gerado.pdf");
