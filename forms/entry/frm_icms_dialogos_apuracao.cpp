@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/ui/dialogos.h"
 
+#include <QGroupBox>
 #include <QLabel>
 
 namespace tavir {
@@ -201,7 +202,13 @@ TfrmICMSObrigacaoRecolher::TfrmICMSObrigacaoRecolher(TDM &pDM, TDMCombos *pCombo
     setWindowTitle(QStringLiteral("Obrigações a Recolher"));
     resize(720, 400);
     TDataSource *f = &DtsGenerico;
-    QWidget *p = TshDados;
+    // The obligation's editors in a group captioned by the tab the dialog was opened from.
+    grpInfornacoesObrigacaoaRecolher = new QGroupBox(QStringLiteral("Informações da obrigação a recolher"), TshDados);
+    grpInfornacoesObrigacaoaRecolher->setObjectName(QStringLiteral("grpInfornacoesObrigacaoaRecolher"));
+    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
+    caixa->addWidget(grpInfornacoesObrigacaoaRecolher);
+    caixa->addStretch(1);
+    QWidget *p = grpInfornacoesObrigacaoaRecolher;
     const auto ed = [&](int l, int c, const char *rotulo, const char *campo, const char *nome, TTipoEditor t = TTipoEditor::mascara) {
         return entrada::editor(p, f, TPosicao{l, c}, QString::fromUtf8(rotulo), QLatin1String(nome), QStringLiteral("T387_") + QLatin1String(campo), t);
     };
@@ -238,6 +245,8 @@ void TfrmICMSObrigacaoRecolher::showEvent(QShowEvent *e)
     const TConfigDialogoObrigacao &cfg = TConfigDialogoObrigacao::instancia();
     if (lblTitulo && !cfg.Titulo.trimmed().isEmpty())
         lblTitulo->setText(cfg.Titulo);
+    if (!cfg.TituloGrupo.trimmed().isEmpty())
+        grpInfornacoesObrigacaoaRecolher->setTitle(cfg.TituloGrupo);
     TDataSet *ds = DataSetEditado();
     if (!emEdicao(ds))
         return;

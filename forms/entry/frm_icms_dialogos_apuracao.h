@@ -4,6 +4,8 @@
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
 
+class QGroupBox;
+
 namespace tavir {
 
 class TDBEdit;
@@ -56,6 +58,8 @@ public:
     TPadraoLancamento Padrao;
     TDBEdit *dbeUF_OR, *dbeCOD_OR, *dbePER_REF, *dbeCOD_REC, *dbeVL_ICMS_REC, *dbdDT_VCTO, *dbeNUM_PROC, *dbeDESCR_PROC;
     TDBLookupComboBox *dlcUF_OR, *dlcCOD_OR, *dlcCOD_REC, *dlcIND_PROC;
+    //! The group of the obligation's editors, captioned by the kind's tab title.
+    QGroupBox *grpInfornacoesObrigacaoaRecolher = nullptr;
 
     //! "Outras obrigações": the revenue codes of the obligation code and its preset.
     void dbeCOD_ORExit();

@@ -301,6 +301,33 @@ TEST_F(ObrigacoesICMS, STEntradasLimitadoAoVL17EReceitaDeOutrasObrigacoes)
     });
 }
 
+// The dialog's editors sit in a group captioned by the tab it was opened from.
+TEST_F(ObrigacoesICMS, GrupoDoDialogoTemOTituloDaAba)
+{
+    executa({QStringLiteral("update T388_ICMSAPURACAO set T388_VL_17 = 1000 where T000_MOVIMENTO = %1").arg(m)});
+    abre<TfrmICMSApuracaoManObrig>(262, [&](TfrmICMSApuracaoManObrig &f) {
+        QApplication::processEvents();
+        f.NavItemAlterarClick();
+        for (const auto &[aba, titulo] : {std::pair{1, "ICMS-ST p/ entradas"}, std::pair{5, "Outras obrigações"}}) {
+            f.Itens.PgcFilhos->setCurrentIndex(aba);
+            ASSERT_EQ(f.tipoAtivo(), aba);
+            bool aberto = false;
+            depois<TfrmICMSObrigacaoRecolher>([&, t = QString::fromUtf8(titulo)](TfrmICMSObrigacaoRecolher &d) {
+                aberto = true;
+                ASSERT_NE(d.grpInfornacoesObrigacaoaRecolher, nullptr);
+                EXPECT_EQ(d.grpInfornacoesObrigacaoaRecolher->title(), t);
+                for (QWidget *w : std::initializer_list<QWidget *>{d.dbeUF_OR, d.dlcCOD_OR, d.dbeVL_ICMS_REC, d.dbeDESCR_PROC})
+                    EXPECT_EQ(w->parentWidget(), d.grpInfornacoesObrigacaoaRecolher) << w->objectName().toStdString();
+                EXPECT_TRUE(d.lblTitulo->text().endsWith(QStringLiteral(" \\ ") + t)) << d.lblTitulo->text().toStdString();
+                d.NavItemCancelarClick();
+            });
+            f.BtnNovo01Click();
+            EXPECT_TRUE(aberto) << aba;
+        }
+        f.NavItemCancelarClick();
+    });
+}
+
 TEST_F(ApuracaoICMS, AjusteDe210TemUFDiferenteDeDV)
 {
     executa({QStringLiteral("update T388_ICMSAPURACAO set T388_VL_99 = 60 where T000_MOVIMENTO = %1").arg(m)});
