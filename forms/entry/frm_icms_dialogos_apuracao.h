@@ -3,6 +3,7 @@
 #include "forms/entry/calculos/calculos_apuracao.h"
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
+#include "forms/framework/frm_gen_form_man_edit_obs.h"
 
 class QGroupBox;
 
@@ -47,8 +48,9 @@ private:
 
 //! One obligation to pay of the ICMS apuração (record E360), opened by the obligations form with
 //! the kind of its tab: the codes, revenue codes and UFs of the kind, the period as reference,
-//! and on "ICMS-ST p/ entradas" an amount no larger than the ST owed on entries.
-class TfrmICMSObrigacaoRecolher : public TFrmGenFormManEdit
+//! and on "ICMS-ST p/ entradas" an amount no larger than the ST owed on entries. The kinds whose
+//! process is typed (2, 4 and 5) also take an observation.
+class TfrmICMSObrigacaoRecolher : public TFrmGenFormManEditOBS
 {
     Q_OBJECT
 public:
