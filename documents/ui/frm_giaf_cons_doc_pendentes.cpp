@@ -1,6 +1,9 @@
 #include "documents/ui/frm_giaf_cons_doc_pendentes.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "forms/entry/padrao_lancamento.h"
+#include "forms/framework/colecao_forms.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/field.h"
@@ -47,7 +50,7 @@ struct Coluna
 };
 
 constexpr Coluna kColunasDocumentos[] = {
-    {"T301_COD_MOD", u"Cód."},       {"T301_COD_SIT", u"Situação"},   {"T301_DT_DOC", u"Dt. operação"},
+    {"T301_COD_MOD", u"Cód."},       {"T301_DESCR_MOD", u"Documento"}, {"T301_COD_SIT", u"Situação"},   {"T301_DT_DOC", u"Dt. operação"},
     {"T301_COD_NAT", u"Cód. nat."},  {"T115_DESCR_NAT", u"Natureza"}, {"T301_IND_PGTO", u"Pagamento (tipo)"},
     {"T301_SER", u"SER"},            {"T301_NUM_DOC", u"Núm. doc."},  {"T301_VL_DOC", u"Vl. operação"},
     {"T301_VL_MERC", u"Vl. mercadoria"}, {"T301_NOME", u"Nome"},
@@ -189,7 +192,7 @@ void TfrmGIAFConsDocPendentes::abreConsultas()
         QStringLiteral("select d.T301_COD_PART, %1 as T301_NOME, d.T000_MOVIMENTO, d.T001_SEQUENCIAL, d.T301_IND_OPER, d.T301_COD_SIT, "
                        "d.T301_DT_DOC, d.T301_COD_NAT, (select first 1 n.T115_DESCR_NAT from T115_NATUREZAOPERACAO n where "
                        "n.T000_MOVIMENTO = d.T000_MOVIMENTO and n.T115_COD_NAT = d.T301_COD_NAT) as T115_DESCR_NAT, d.T301_IND_PGTO, "
-                       "d.T301_COD_MOD, d.T301_SER, d.T301_NUM_DOC, d.T301_VL_DOC, d.T301_VL_MERC from T301_DOCNF d "
+                       "d.T301_COD_MOD, d.T301_COD_MOD as T301_DESCR_MOD, d.T301_SER, d.T301_NUM_DOC, d.T301_VL_DOC, d.T301_VL_MERC from T301_DOCNF d "
                        "where d.T000_MOVIMENTO = :MOVIMENTO order by d.T001_SEQUENCIAL")
             .arg(carregados ? QStringLiteral("coalesce(%1, %2)").arg(nome, nomeCarregado) : nome);
     const QSet<QString> campos = colunasDe(con, QStringLiteral("T309_DOCNFITEM"));
@@ -229,6 +232,7 @@ void TfrmGIAFConsDocPendentes::showEvent(QShowEvent *e)
     filtraItens();
     AtribuiMascaraDataSet(cdsEntradasSaidas);
     AtribuiMascaraDataSet(cdsItens);
+    descreveCodigos();
     // Quantities and unit values with more decimals in the layout show them all.
     if (TDM *d = dm(); d && cdsItens.Active())
         d->aplicaLeiauteCampos(cdsItens);
@@ -250,6 +254,7 @@ void TfrmGIAFConsDocPendentes::filtraItens()
     if (!cdsItens.Active()) {
         cdsItens.Open();
         AtribuiMascaraDataSet(cdsItens);
+        descreveCodigos();
         if (TDM *d = dm())
             d->aplicaLeiauteCampos(cdsItens);
     }
@@ -276,6 +281,41 @@ void TfrmGIAFConsDocPendentes::cdsEntradasSaidasAfterScroll()
 {
     if (m_seguir)
         filtraItens();
+}
+
+void TfrmGIAFConsDocPendentes::descreveCodigos()
+{
+    TConfigForm *cfg = Configuracoes();
+    TDMCombos *combos = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr;
+    if (!combos)
+        return;
+    if (!m_descricoes) {
+        const auto texto = [combos](const char *pLista, const char *pChave, const char *pExibido) {
+            return TPadraoLancamento::textoDaLista(combos->Lista(QLatin1String(pLista)), QLatin1String(pChave), QLatin1String(pExibido));
+        };
+        m_descricoes = std::make_unique<TDescricoes>(TDescricoes{texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", "DESCRICAO"),
+                                                                 texto("mdtCST", "CODIGO", "CODDESCRICAO"),
+                                                                 texto("mdtCFOP", "CFOP", "CODDESCRICAO")});
+    }
+    // The shown text only: the value, its filters and its edit text stay the code. pSoDescricao:
+    // the description alone, else the list's code with its description (the code when unknown).
+    const auto descreve = [](TDataSet &pDs, const char *pCampo, const std::function<QString(const QVariant &)> &pTexto, bool pSoDescricao) {
+        TField *f = pDs.Active() ? pDs.FindField(QLatin1String(pCampo)) : nullptr;
+        if (!f)
+            return;
+        f->OnGetText = [pTexto, pSoDescricao](TField &pSender, QString &pTextoCampo, bool pExibicao) {
+            const QString codigo = pSender.IsNull() ? QString() : pSender.AsString();
+            if (!pExibicao || codigo.trimmed().isEmpty()) {
+                pTextoCampo = codigo;
+                return;
+            }
+            const QString d = pTexto(QVariant(codigo));
+            pTextoCampo = pSoDescricao || !d.isEmpty() ? d : codigo;
+        };
+    };
+    descreve(cdsEntradasSaidas, "T301_DESCR_MOD", m_descricoes->modelo, true);
+    descreve(cdsItens, "T309_CST", m_descricoes->cst, false);
+    descreve(cdsItens, "T309_CFOP", m_descricoes->cfop, false);
 }
 
 void TfrmGIAFConsDocPendentes::AtribuiMascaraDataSet(TDataSet &pDataSet)

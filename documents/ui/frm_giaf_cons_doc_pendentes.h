@@ -6,6 +6,8 @@
 #include "platform/dataset/sql_data_set.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 
 class QGroupBox;
 class QTabWidget;
@@ -61,6 +63,13 @@ private:
     void mostraOperacao(int pIndOper);
     void filtraItens();
     void rotulaColunas();
+    //! The model's description, and the CST and CFOP with theirs, from the lookup lists.
+    void descreveCodigos();
+    struct TDescricoes
+    {
+        std::function<QString(const QVariant &)> modelo, cst, cfop;
+    };
+    std::unique_ptr<TDescricoes> m_descricoes;
 
     Consulta m_docs{QStringLiteral("EntradasSaidas")}, m_itens{QStringLiteral("Itens")};
     std::array<TDataSetTableModel *, 2> m_modelos{};

@@ -34,6 +34,8 @@ documents::TGravacaoLancamentoQAF gravacaoQAF(TDM &dm)
 
 const QString kSituacoes = QStringLiteral("mdtSituacaoDocumento");
 const QString kCFOP = QStringLiteral("mdtCFOP");
+// The items grid's column of the CFOP's description.
+const QString kDescricaoCFOP = QStringLiteral("TA01_DESCR_CFOP");
 const QString kEspecial = QStringLiteral("mdtInd_Especial");
 
 QString cta01(const char *pSufixo) { return QStringLiteral("TA01_") + QLatin1String(pSufixo); }
@@ -144,6 +146,9 @@ TfrmLancNF_GIAF::TfrmLancNF_GIAF(TDM &pDM, TDMCombos *pCombos, bool pSaida, QWid
     connect(novo, &QPushButton::clicked, this, [this] { BtnNovo02Click(); });
     connect(alterar, &QPushButton::clicked, this, [this] { BtnAlterar02Click(); });
     connect(excluir, &QPushButton::clicked, this, [this] { BtnExcluir02Click(); });
+    // The items grid shows each item's CFOP with its description from the CFOP list.
+    TPadraoLancamento::colunaCalculada(Itens.DbgTableItensView[1], kDescricaoCFOP, QStringLiteral("Descrição CFOP"), cta01("CFOP"),
+                                       TPadraoLancamento::textoDaLista(Padrao.lista(kCFOP), QStringLiteral("CFOP"), QStringLiteral("DESCRICAO")));
     connect(Itens.PgcFilhos, &QTabWidget::currentChanged, this, [this](int) {
         // While a note is typed only one of the two tabs is open.
         if (Padrao.editando())
@@ -493,7 +498,7 @@ void TfrmLancNF_GIAF::showEvent(QShowEvent *e)
     // The items grid: number, code, description, CFOP, the values, sub-apuração and indicator.
     const std::pair<const char *, const char *> colunas[] = {
         {"NUM_ITEM", "Núm."},          {"COD_ITEM", "Item"},       {"DESCR_ITEM_I", "Descrição"},
-        {"CFOP", "CFOP"},              {"VL_CONT_I", "Vl. contab."}, {"VL_BC_ICMS_I", "ICMS base cálc."},
+        {"CFOP", "CFOP"},              {"DESCR_CFOP", "Descrição CFOP"}, {"VL_CONT_I", "Vl. contab."}, {"VL_BC_ICMS_I", "ICMS base cálc."},
         {"ALIQ_ICMS", "ICMS (alíq. %)"}, {"VL_ICMS_I", "ICMS"},    {"VL_BC_ST_I", "ICMS-ST base cálc."},
         {"VL_ICMS_ST_I", "ICMS-ST"},   {"VL_BC_IPI", "IPI base cálc."}, {"VL_IPI_I", "IPI"},
         {"IND_AP", "Sub-apuração"},    {"IND_ESP", "Indicador especial"}};

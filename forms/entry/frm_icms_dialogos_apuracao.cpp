@@ -6,6 +6,7 @@
 #include "platform/dataset/field.h"
 #include "platform/ui/dialogos.h"
 
+#include <QGroupBox>
 #include <QLabel>
 
 namespace tavir {
@@ -194,14 +195,21 @@ void TfrmICMSAjusteApuracao::NavItemExcluirClick()
 // --- Obligation dialog -------------------------------------------------------------------------
 
 TfrmICMSObrigacaoRecolher::TfrmICMSObrigacaoRecolher(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
-    : TFrmGenFormManEdit(pPai), Padrao(*this, pDM, pCombos)
+    : TFrmGenFormManEditOBS(pPai), Padrao(*this, pDM, pCombos)
 {
     using entrada::TPosicao;
     setObjectName(QStringLiteral("frmICMSObrigacaoRecolher"));
     setWindowTitle(QStringLiteral("Obrigações a Recolher"));
     resize(720, 400);
     TDataSource *f = &DtsGenerico;
-    QWidget *p = TshDados;
+    // The obligation's editors in a group captioned by the tab the dialog was opened from.
+    grpInfornacoesObrigacaoaRecolher = new QGroupBox(QStringLiteral("Informações da obrigação a recolher"), TshDados);
+    grpInfornacoesObrigacaoaRecolher->setObjectName(QStringLiteral("grpInfornacoesObrigacaoaRecolher"));
+    auto *caixa = TshDados->layout() ? static_cast<QBoxLayout *>(TshDados->layout()) : new QVBoxLayout(TshDados);
+    caixa->addWidget(grpInfornacoesObrigacaoaRecolher);
+    // Below the editors, the observation tab.
+    entrada::painelFilhos(TshDados);
+    QWidget *p = grpInfornacoesObrigacaoaRecolher;
     const auto ed = [&](int l, int c, const char *rotulo, const char *campo, const char *nome, TTipoEditor t = TTipoEditor::mascara) {
         return entrada::editor(p, f, TPosicao{l, c}, QString::fromUtf8(rotulo), QLatin1String(nome), QStringLiteral("T387_") + QLatin1String(campo), t);
     };
@@ -231,13 +239,20 @@ TfrmICMSObrigacaoRecolher::~TfrmICMSObrigacaoRecolher() = default;
 
 void TfrmICMSObrigacaoRecolher::showEvent(QShowEvent *e)
 {
-    TFrmGenFormManEdit::showEvent(e);
+    TFrmGenFormManEditOBS::showEvent(e);
     if (m_mostrado)
         return;
     m_mostrado = true;
     const TConfigDialogoObrigacao &cfg = TConfigDialogoObrigacao::instancia();
+    // The observation belongs to the kinds whose process is typed.
+    const bool obs = cfg.Tipo == 2 || cfg.Tipo == 4 || cfg.Tipo == 5;
+    Itens.PgcFilhos->setTabVisible(Itens.PgcFilhos->indexOf(Itens.TshObs), obs);
+    if (obs)
+        Itens.PgcFilhos->setCurrentWidget(Itens.TshObs);
     if (lblTitulo && !cfg.Titulo.trimmed().isEmpty())
         lblTitulo->setText(cfg.Titulo);
+    if (!cfg.TituloGrupo.trimmed().isEmpty())
+        grpInfornacoesObrigacaoaRecolher->setTitle(cfg.TituloGrupo);
     TDataSet *ds = DataSetEditado();
     if (!emEdicao(ds))
         return;
@@ -266,7 +281,7 @@ void TfrmICMSObrigacaoRecolher::showEvent(QShowEvent *e)
 
 void TfrmICMSObrigacaoRecolher::paintEvent(QPaintEvent *e)
 {
-    TFrmGenFormManEdit::paintEvent(e);
+    TFrmGenFormManEditOBS::paintEvent(e);
     const int tipo = TConfigDialogoObrigacao::instancia().Tipo;
     const bool processo = tipo == 2 || tipo == 4 || tipo == 5;
     for (QWidget *w : std::initializer_list<QWidget *>{dlcIND_PROC, dbeNUM_PROC, dbeDESCR_PROC})
@@ -311,7 +326,7 @@ void TfrmICMSObrigacaoRecolher::NavItemConfirmarClick()
             recusa(this, *m);
             return;
         }
-    TFrmGenFormManEdit::NavItemConfirmarClick();
+    TFrmGenFormManEditOBS::NavItemConfirmarClick();
 }
 
 } // namespace tavir

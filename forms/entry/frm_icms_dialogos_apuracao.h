@@ -3,6 +3,9 @@
 #include "forms/entry/calculos/calculos_apuracao.h"
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit.h"
+#include "forms/framework/frm_gen_form_man_edit_obs.h"
+
+class QGroupBox;
 
 namespace tavir {
 
@@ -45,8 +48,9 @@ private:
 
 //! One obligation to pay of the ICMS apuração (record E360), opened by the obligations form with
 //! the kind of its tab: the codes, revenue codes and UFs of the kind, the period as reference,
-//! and on "ICMS-ST p/ entradas" an amount no larger than the ST owed on entries.
-class TfrmICMSObrigacaoRecolher : public TFrmGenFormManEdit
+//! and on "ICMS-ST p/ entradas" an amount no larger than the ST owed on entries. The kinds whose
+//! process is typed (2, 4 and 5) also take an observation.
+class TfrmICMSObrigacaoRecolher : public TFrmGenFormManEditOBS
 {
     Q_OBJECT
 public:
@@ -56,6 +60,8 @@ public:
     TPadraoLancamento Padrao;
     TDBEdit *dbeUF_OR, *dbeCOD_OR, *dbePER_REF, *dbeCOD_REC, *dbeVL_ICMS_REC, *dbdDT_VCTO, *dbeNUM_PROC, *dbeDESCR_PROC;
     TDBLookupComboBox *dlcUF_OR, *dlcCOD_OR, *dlcCOD_REC, *dlcIND_PROC;
+    //! The group of the obligation's editors, captioned by the kind's tab title.
+    QGroupBox *grpInfornacoesObrigacaoaRecolher = nullptr;
 
     //! "Outras obrigações": the revenue codes of the obligation code and its preset.
     void dbeCOD_ORExit();

@@ -9,6 +9,7 @@
 #include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
 #include "platform/errors/errors.h"
+#include "platform/ui/colunas_calculadas.h"
 #include "platform/ui/dialogos.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/mascara_edicao.h"
@@ -16,6 +17,9 @@
 #include "platform/dataset/data_set_table_model.h"
 
 #include <QAbstractProxyModel>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QSet>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -24,6 +28,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace tavir {
@@ -219,11 +224,18 @@ void aplicaColunas(QTableView *pGrade, const QStringList &pCampos)
         const TField *f = m->fieldAt(c);
         pGrade->setColumnHidden(c, !f || !pCampos.contains(f->FieldName(), Qt::CaseInsensitive));
     }
+    // A computed column takes its place in the list by the name it gives itself.
+    const auto nomeDa = [&](int c) {
+        if (c < campos) {
+            const TField *f = m->fieldAt(c);
+            return f ? f->FieldName() : QString();
+        }
+        return pGrade->model()->headerData(c, Qt::Horizontal, TModeloColunasCalculadas::NomeRole).toString();
+    };
     int destino = 0;
     for (const QString &nome : pCampos)
         for (int c = 0; c < n; ++c) {
-            const TField *f = m->fieldAt(c);
-            if (f && f->FieldName().compare(nome, Qt::CaseInsensitive) == 0) {
+            if (nomeDa(c).compare(nome, Qt::CaseInsensitive) == 0) {
                 h->moveSection(h->visualIndex(c), destino++);
                 break;
             }
@@ -249,6 +261,96 @@ void TPadraoLancamento::tituloColuna(QTableView *pGrade, const QString &pCampo, 
 {
     if (TDataSetTableModel *m = pGrade ? modeloDados(pGrade->model()) : nullptr)
         m->setFieldCaption(pCampo, pTitulo);
+}
+
+namespace {
+
+// A key as the lists keep it: whole numbers without decimals, texts trimmed.
+QString chaveDaLista(const QVariant &pValor)
+{
+    if (!pValor.isValid() || pValor.isNull())
+        return {};
+    if (pValor.typeId() == QMetaType::Double) {
+        const double d = pValor.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+    }
+    return pValor.toString().trimmed();
+}
+
+} // namespace
+
+std::function<QString(const QVariant &)> TPadraoLancamento::textoDaLista(TMemData *pLista, const QString &pChave, const QString &pExibido)
+{
+    struct TTextos
+    {
+        TMemData *lista;
+        QString chave, exibido;
+        QHash<QString, QString> textos;
+        QSet<QString> faltas;
+        bool lida = false;
+        void le()
+        {
+            lida = true;
+            if (!lista || !lista->Active())
+                return;
+            const TField *c = lista->FindField(chave), *e = lista->FindField(exibido);
+            if (!c || !e)
+                return;
+            // Every row, whatever the form that restricts the list now shows of it.
+            const lancamento::TSituacaoLista antes = lancamento::TSituacaoLista::de(*lista);
+            lista->DisableControls();
+            lista->LimparFiltroProgramado();
+            lista->setFiltered(false);
+            const TFieldType tipo = c->DataType();
+            const bool numero = tipo == TFieldType::ftSmallint || tipo == TFieldType::ftInteger || tipo == TFieldType::ftWord ||
+                                tipo == TFieldType::ftLargeint || tipo == TFieldType::ftFloat || tipo == TFieldType::ftBCD ||
+                                tipo == TFieldType::ftFMTBcd || tipo == TFieldType::ftCurrency;
+            for (int r = 0; r < lista->viewRowCount(); ++r) {
+                const FbValue v = lista->valueAt(r, *c);
+                if (v.isNull())
+                    continue;
+                const QString texto = v.toText();
+                textos.insert(chaveDaLista(numero ? QVariant(texto.toDouble()) : QVariant(texto)), lista->valueAt(r, *e).toText().trimmed());
+            }
+            antes.aplica(*lista);
+            lista->EnableControls();
+        }
+    };
+    auto t = std::make_shared<TTextos>(TTextos{pLista, pChave, pExibido, {}, {}});
+    return [t](const QVariant &pValor) {
+        const QString k = chaveDaLista(pValor);
+        if (k.isEmpty())
+            return QString();
+        if (!t->lida)
+            t->le();
+        auto i = t->textos.constFind(k);
+        if (i == t->textos.constEnd() && !t->faltas.contains(k)) {
+            t->faltas.insert(k);
+            t->textos.clear();
+            t->le();
+            i = t->textos.constFind(k);
+        }
+        return i == t->textos.constEnd() ? QString() : *i;
+    };
+}
+
+void TPadraoLancamento::colunaCalculada(QTableView *pGrade, const QString &pNome, const QString &pTitulo, const QString &pCampo,
+                                        std::function<QString(const QVariant &)> pTexto)
+{
+    if (!pGrade)
+        return;
+    auto *calculadas = qobject_cast<TModeloColunasCalculadas *>(pGrade->model());
+    if (!calculadas) {
+        auto *dados = qobject_cast<TDataSetTableModel *>(pGrade->model());
+        if (!dados)
+            return;
+        QItemSelectionModel *antiga = pGrade->selectionModel();
+        calculadas = new TModeloColunasCalculadas(dados, pGrade);
+        pGrade->setModel(calculadas);
+        delete antiga;
+    }
+    calculadas->adiciona(pNome, pTitulo, pCampo, std::move(pTexto));
 }
 
 void TPadraoLancamento::AtualizarCOP(TDataSet &pDocumento, TDataSet *pFilhos, const QString &pCampoCOP, const QString &pCampoNatureza,

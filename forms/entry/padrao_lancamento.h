@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -87,6 +88,14 @@ public:
     static void mostraColunas(QTableView *pGrade, const QStringList &pCampos);
     //! The grid's caption for a field's column, whether or not its dataset is open.
     static void tituloColuna(QTableView *pGrade, const QString &pCampo, const QString &pTitulo);
+    //! The text a lookup list shows for a key, read from the whole list whatever its filter (a
+    //! key it did not have is looked for again once, the list may have been filled since); empty
+    //! for an unknown key.
+    static std::function<QString(const QVariant &)> textoDaLista(TMemData *pLista, const QString &pChave, const QString &pExibido);
+    //! A read-only column named pNome, captioned pTitulo, beside the grid's fields: the text of
+    //! the field pCampo of each row through pTexto. mostraColunas places it by its name.
+    static void colunaCalculada(QTableView *pGrade, const QString &pNome, const QString &pTitulo, const QString &pCampo,
+                                std::function<QString(const QVariant &)> pTexto);
 
     // --- Operation --------------------------------------------------------------------------------
     //! The document's operation from its first child row's CFOP, looked up in the whole CFOP

@@ -222,5 +222,72 @@ TEST_F(ConsultaPendentes, EntradasComItensENomeSoDosCarregados)
     form->close();
 }
 
+// The model's description beside its code, and the CST and the CFOP of each item with their
+// descriptions from the lookup lists; the values stay the codes.
+TEST_F(ConsultaPendentes, DocumentoECodigosComSuasDescricoes)
+{
+    TDMCombos &combos = *ambiente->combos;
+    // The text of a lookup list's row, or empty.
+    const auto texto = [&](const char *pLista, const char *pChave, const QString &pCodigo, const char *pExibido) {
+        TMemData *l = combos.Lista(QLatin1String(pLista));
+        if (!l || !l->Active())
+            return QString();
+        for (int r = 0; r < l->viewRowCount(); ++r)
+            if (l->valueAt(r, l->FieldByName(QLatin1String(pChave))).toText().trimmed() == pCodigo)
+                return l->valueAt(r, l->FieldByName(QLatin1String(pExibido))).toText().trimmed();
+        return QString();
+    };
+    // The text a grid shows under a caption, in its first row.
+    const auto celula = [](const QTableView *v, const QString &pTitulo) {
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            if (!v->isColumnHidden(c) && v->model()->headerData(c, Qt::Horizontal).toString() == pTitulo)
+                return v->model()->index(0, c).data().toString();
+        return QStringLiteral("<sem coluna>");
+    };
+    // The test layout has no table of the models: the list gets the NF-e's, as the real one has it.
+    if (texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", QStringLiteral("55"), "DESCRICAO").isEmpty()) {
+        TMemData *l = combos.Lista(QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"));
+        ASSERT_NE(l, nullptr);
+        l->abre();
+        l->Append();
+        l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QStringLiteral("55"));
+        l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QStringLiteral("Nota Fiscal Eletrônica"));
+        l->Post();
+    }
+    auto form = abre();
+    ASSERT_EQ(form->cdsEntradasSaidas.RecordCount(), 1);
+    EXPECT_EQ(titulosVisiveis(form->DbgDocumentos[0]).mid(0, 3),
+              (QStringList{QStringLiteral("Cód."), QStringLiteral("Documento"), QStringLiteral("Situação")}));
+    const QString modelo = form->cdsEntradasSaidas.FieldByName(QStringLiteral("T301_COD_MOD")).AsString().trimmed();
+    const QString documento = texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", modelo, "DESCRICAO");
+    ASSERT_FALSE(documento.isEmpty()) << modelo.toStdString();
+    EXPECT_EQ(celula(form->DbgDocumentos[0], QStringLiteral("Cód.")), modelo);
+    EXPECT_EQ(celula(form->DbgDocumentos[0], QStringLiteral("Documento")), documento);
+
+    ASSERT_TRUE(form->cdsItens.Active());
+    ASSERT_FALSE(form->cdsItens.IsEmpty());
+    form->cdsItens.First();
+    const QString cst = form->cdsItens.FieldByName(QStringLiteral("T309_CST")).AsString().trimmed();
+    const QString cfop = form->cdsItens.FieldByName(QStringLiteral("T309_CFOP")).AsString().trimmed();
+    const QString cstDescrito = texto("mdtCST", "CODIGO", cst, "CODDESCRICAO");
+    const QString cfopDescrito = texto("mdtCFOP", "CFOP", cfop, "CODDESCRICAO");
+    ASSERT_GT(cstDescrito.size(), cst.size() + 3) << cst.toStdString();
+    ASSERT_GT(cfopDescrito.size(), cfop.size() + 3) << cfop.toStdString();
+    EXPECT_TRUE(cstDescrito.startsWith(cst));
+    EXPECT_TRUE(cfopDescrito.startsWith(cfop));
+    EXPECT_EQ(celula(form->DbgItens[0], QStringLiteral("CST(+)Descrição")), cstDescrito);
+    EXPECT_EQ(celula(form->DbgItens[0], QStringLiteral("CFOP(+)Descrição")), cfopDescrito);
+    // The "Situação" column keeps the bare code.
+    EXPECT_EQ(celula(form->DbgItens[0], QStringLiteral("Situação")), cst);
+
+    // The exits page: its items described too, after the item query was reopened.
+    form->PgcDocumentos->setCurrentIndex(1);
+    ASSERT_TRUE(form->cdsItens.Active());
+    form->cdsItens.First();
+    const QString cfopSaida = form->cdsItens.FieldByName(QStringLiteral("T309_CFOP")).AsString().trimmed();
+    EXPECT_EQ(celula(form->DbgItens[1], QStringLiteral("CFOP(+)Descrição")), texto("mdtCFOP", "CFOP", cfopSaida, "CODDESCRICAO"));
+    form->close();
+}
+
 } // namespace
 } // namespace tavir::test

@@ -11,6 +11,7 @@
 #include "platform/ui/editores_dados.h"
 
 #include <QPushButton>
+#include <QTableView>
 #include <QDir>
 
 namespace tavir::test {
@@ -486,6 +487,37 @@ TEST_F(NotasGIAFValidadas, LancamentoQAFValidadoAntesEGravadoDepoisDaNota)
     EXPECT_EQ(e[0].section(u'/', 1), s("900/2/170.00"));
     EXPECT_EQ(valores(s("select T814_NUM_ITEM || '/' || T814_VL_CONT_I from T814_QAFLANCITEM where T000_MOVIMENTO = %1 order by 1")),
               (QStringList{s("1/100.00"), s("2/70.00")}));
+}
+
+// The items grid shows each item's CFOP beside its description, from the whole CFOP list even
+// while a form restricts it to the CFOPs of the other direction.
+TEST_F(NotasGIAF, GradeDeItensMostraADescricaoDoCFOP)
+{
+    TMemData *cfops = combos->Lista(s("mdtCFOP"));
+    ASSERT_NE(cfops, nullptr);
+    ASSERT_TRUE(cfops->Locate(s("CFOP"), FbValue(1102)));
+    const QString descricao = cfops->FieldByName(s("DESCRICAO")).AsString().trimmed();
+    ASSERT_FALSE(descricao.isEmpty());
+    combos->FiltrarCFOPMDataSet(*cfops, 1, s("01"));
+    ASSERT_FALSE(cfops->Locate(s("CFOP"), FbValue(1102)));
+    notaDoLivro(807);
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        comItens(f, 807);
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.itens()->RecordCount(), 2);
+        QTableView *g = f.Itens.DbgTableItensView[1];
+        const QStringList rotulos = rotulosVisiveis(g);
+        const qsizetype c = rotulos.indexOf(s("CFOP"));
+        ASSERT_GE(c, 0) << rotulos.join(u',').toStdString();
+        EXPECT_EQ(rotulos.mid(0, c + 2), (QStringList{s("Núm."), s("Item"), s("Descrição"), s("CFOP"), s("Descrição CFOP")}));
+        const int coluna = indicesVisiveis(g)[size_t(c + 1)];
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(g->model()->index(r, coluna).data().toString(), descricao) << r;
+        f.NavItemCancelarClick();
+    });
+    // The list is left as the other form had it.
+    EXPECT_FALSE(cfops->Locate(s("CFOP"), FbValue(1102)));
+    combos->RetirarFiltroMDataSet(*cfops);
 }
 
 // The note with its items, as the user sees it (a picture under a virtual X server).

@@ -12,6 +12,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabWidget>
 
 
 namespace tavir::test {
@@ -297,6 +298,42 @@ TEST_F(ObrigacoesICMS, STEntradasLimitadoAoVL17EReceitaDeOutrasObrigacoes)
             d.NavItemCancelarClick();
         });
         f.BtnNovo01Click();
+        f.NavItemCancelarClick();
+    });
+}
+
+// The dialog's editors sit in a group captioned by the tab it was opened from; below them the
+// observation tab, for the kinds whose process is typed only.
+TEST_F(ObrigacoesICMS, GrupoDoDialogoTemOTituloDaAbaEObservacaoNosTipos245)
+{
+    executa({QStringLiteral("update T388_ICMSAPURACAO set T388_VL_17 = 1000 where T000_MOVIMENTO = %1").arg(m)});
+    abre<TfrmICMSApuracaoManObrig>(262, [&](TfrmICMSApuracaoManObrig &f) {
+        QApplication::processEvents();
+        f.NavItemAlterarClick();
+        for (const auto &[aba, titulo, obs] : {std::tuple{1, "ICMS-ST p/ entradas", false}, std::tuple{4, "ICMS da importação", true},
+                                               std::tuple{5, "Outras obrigações", true}}) {
+            f.Itens.PgcFilhos->setCurrentIndex(aba);
+            ASSERT_EQ(f.tipoAtivo(), aba);
+            bool aberto = false;
+            depois<TfrmICMSObrigacaoRecolher>([&, t = QString::fromUtf8(titulo), o = obs](TfrmICMSObrigacaoRecolher &d) {
+                aberto = true;
+                QTabWidget *filhos = d.Itens.PgcFilhos;
+                EXPECT_EQ(filhos->isTabVisible(filhos->indexOf(d.Itens.TshObs)), o) << t.toStdString();
+                EXPECT_TRUE(d.TshDados->isAncestorOf(filhos));
+                if (o) {
+                    EXPECT_EQ(filhos->currentWidget(), d.Itens.TshObs);
+                    EXPECT_TRUE(d.Itens.TshObs->isVisibleTo(&d));
+                }
+                ASSERT_NE(d.grpInfornacoesObrigacaoaRecolher, nullptr);
+                EXPECT_EQ(d.grpInfornacoesObrigacaoaRecolher->title(), t);
+                for (QWidget *w : std::initializer_list<QWidget *>{d.dbeUF_OR, d.dlcCOD_OR, d.dbeVL_ICMS_REC, d.dbeDESCR_PROC})
+                    EXPECT_EQ(w->parentWidget(), d.grpInfornacoesObrigacaoaRecolher) << w->objectName().toStdString();
+                EXPECT_TRUE(d.lblTitulo->text().endsWith(QStringLiteral(" \\ ") + t)) << d.lblTitulo->text().toStdString();
+                d.NavItemCancelarClick();
+            });
+            f.BtnNovo01Click();
+            EXPECT_TRUE(aberto) << aba;
+        }
         f.NavItemCancelarClick();
     });
 }
