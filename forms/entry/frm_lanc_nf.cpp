@@ -10,7 +10,6 @@
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogos.h"
 
-#include <QAbstractProxyModel>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QTableView>
@@ -24,22 +23,11 @@ namespace {
 const QString kModelos = QStringLiteral("mdtEspeciesDocumentosFiscaisIcms");
 QString c370(const char *pSufixo) { return QStringLiteral("T370_") + QLatin1String(pSufixo); }
 
-TDataSetTableModel *modeloDadosPesquisa(QAbstractItemModel *m)
-{
-    while (m) {
-        if (auto *d = qobject_cast<TDataSetTableModel *>(m))
-            return d;
-        auto *p = qobject_cast<QAbstractProxyModel *>(m);
-        m = p ? p->sourceModel() : nullptr;
-    }
-    return nullptr;
-}
-
 //! The search grid's columns in the order given: a name is a field of the dataset, a number the
 //! grid's own column after the dataset's (0 the first); the others hidden.
 void ordenaColunasPesquisa(QTableView *pGrade, const QList<QVariant> &pOrdem)
 {
-    TDataSetTableModel *m = modeloDadosPesquisa(pGrade->model());
+    TDataSetTableModel *m = modeloDoDataSet(pGrade->model());
     if (!m)
         return;
     QHeaderView *h = pGrade->horizontalHeader();

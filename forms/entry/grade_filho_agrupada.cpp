@@ -4,7 +4,6 @@
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 #include "platform/dataset/data_set_table_model.h"
 
-#include <QAbstractProxyModel>
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -15,20 +14,13 @@ namespace tavir {
 
 namespace {
 
-TDataSetTableModel *modeloDoGrid(QAbstractItemModel *pModelo)
-{
-    while (auto *px = qobject_cast<QAbstractProxyModel *>(pModelo))
-        pModelo = px->sourceModel();
-    return qobject_cast<TDataSetTableModel *>(pModelo);
-}
-
 bool emEdicaoGrade(const TDataSet *ds) { return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert); }
 
 } // namespace
 
 void rotulaColunas(QAbstractItemModel *pModelo, const QList<TColunaGrade> &pColunas)
 {
-    if (TDataSetTableModel *m = modeloDoGrid(pModelo))
+    if (TDataSetTableModel *m = modeloDoDataSet(pModelo))
         for (const TColunaGrade &c : pColunas)
             m->setFieldCaption(c.campo, c.rotulo);
 }

@@ -16,7 +16,6 @@
 #include "platform/dataset/client_data_set.h"
 #include "platform/dataset/data_set_table_model.h"
 
-#include <QAbstractProxyModel>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -203,17 +202,9 @@ void TPadraoLancamento::pintaCaixas(std::initializer_list<QLineEdit *> pCaixas, 
 
 namespace {
 
-// The dataset model under the grid's proxies (they keep the columns as they are).
-TDataSetTableModel *modeloDados(QAbstractItemModel *pModelo)
-{
-    while (auto *px = qobject_cast<QAbstractProxyModel *>(pModelo))
-        pModelo = px->sourceModel();
-    return qobject_cast<TDataSetTableModel *>(pModelo);
-}
-
 void aplicaColunas(QTableView *pGrade, const QStringList &pCampos)
 {
-    TDataSetTableModel *m = modeloDados(pGrade->model());
+    TDataSetTableModel *m = modeloDoDataSet(pGrade->model());
     if (!m)
         return;
     QHeaderView *h = pGrade->horizontalHeader();
@@ -259,7 +250,7 @@ void TPadraoLancamento::mostraColunas(QTableView *pGrade, const QStringList &pCa
 
 void TPadraoLancamento::tituloColuna(QTableView *pGrade, const QString &pCampo, const QString &pTitulo)
 {
-    if (TDataSetTableModel *m = pGrade ? modeloDados(pGrade->model()) : nullptr)
+    if (TDataSetTableModel *m = pGrade ? modeloDoDataSet(pGrade->model()) : nullptr)
         m->setFieldCaption(pCampo, pTitulo);
 }
 

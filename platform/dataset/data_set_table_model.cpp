@@ -2,6 +2,8 @@
 
 #include "platform/errors/errors.h"
 
+#include <QAbstractProxyModel>
+
 namespace tavir {
 
 namespace {
@@ -275,6 +277,13 @@ bool TDataSetTableModel::setData(const QModelIndex &index, const QVariant &value
         report(e.message());
         return false;
     }
+}
+
+TDataSetTableModel *modeloDoDataSet(QAbstractItemModel *pModelo)
+{
+    while (auto *px = qobject_cast<QAbstractProxyModel *>(pModelo))
+        pModelo = px->sourceModel();
+    return qobject_cast<TDataSetTableModel *>(pModelo);
 }
 
 } // namespace tavir

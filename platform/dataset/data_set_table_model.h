@@ -88,4 +88,8 @@ private:
     QString m_lastError;
 };
 
+//! The dataset model under a grid's proxy models (sort, filter, grouping), or null when the
+//! chain ends on another kind of model.
+TDataSetTableModel *modeloDoDataSet(QAbstractItemModel *pModelo);
+
 } // namespace tavir

@@ -82,17 +82,6 @@ bool temDecimais(const QString &t, int pDecimais)
     return r.match(t.trimmed()).hasMatch();
 }
 
-TDataSetTableModel *modeloDados(QAbstractItemModel *m)
-{
-    while (m) {
-        if (auto *d = qobject_cast<TDataSetTableModel *>(m))
-            return d;
-        auto *p = qobject_cast<QAbstractProxyModel *>(m);
-        m = p ? p->sourceModel() : nullptr;
-    }
-    return nullptr;
-}
-
 class FormulariosDoCatalogo : public ::testing::Test
 {
 protected:
@@ -211,7 +200,7 @@ protected:
             return;
         auto *tv = qobject_cast<QTableView *>(&v);
         QHeaderView *h = tv ? tv->horizontalHeader() : nullptr;
-        TDataSetTableModel *dados = modeloDados(m);
+        TDataSetTableModel *dados = modeloDoDataSet(m);
         for (int c = 0; c < m->columnCount(); ++c) {
             if (h && h->isSectionHidden(c))
                 continue;

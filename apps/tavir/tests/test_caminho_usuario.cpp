@@ -196,6 +196,51 @@ void digita(QLineEdit *e, const QString &texto)
     }
 }
 
+// The database module's messages and questions in the program's own boxes, as the program sets them.
+void perguntaPorCaixas(TDM &pDm)
+{
+    pDm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
+    pDm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
+}
+
+// Shows the main window at the road's size; true once its first show has finished.
+bool mostraPrincipal(TFrmPrincipal &pPrincipal)
+{
+    bool mostrada = false;
+    const QMetaObject::Connection c =
+        QObject::connect(&pPrincipal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
+    pPrincipal.resize(1400, 860);
+    pPrincipal.show();
+    const bool r = QTest::qWaitFor([&] { return mostrada; }, 30000);
+    QObject::disconnect(c);
+    return r;
+}
+
+// An item of the menu screen that shows, found by the state it opens.
+struct ItemMenu
+{
+    TListaMenu *lista = nullptr;
+    int indice = -1;
+
+    //! The user's click on the item.
+    void clica() const
+    {
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->QListWidget::item(indice)).center());
+    }
+};
+
+ItemMenu itemDoMenu(QWidget &pJanela, int pEstado)
+{
+    ItemMenu r;
+    for (TListaMenu *l : pJanela.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == pEstado) {
+                r.lista = l;
+                r.indice = i;
+            }
+    return r;
+}
+
 // The lines of a record file, split into fields (field n of "|id|a|b|" at index n).
 QList<QStringList> registros(const QString &arquivo)
 {
@@ -258,8 +303,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
                                          [] { TfrmMsgEsperaContextoValidacao::HideMsgEspera(); });
     TDMControleBaseDados controle;
     TDM dm(controle, pastas);
-    dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
-    dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
+    perguntaPorCaixas(dm);
     ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     TDMConsulta moduloConsulta(dm);
     TSubstituicaoMovimento(dm).retomaPendencias();
@@ -281,11 +325,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
             return QStringLiteral("N");
         }
     };
-    bool mostrada = false;
-    QObject::connect(&principal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
-    principal.resize(1400, 860);
-    principal.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mostrada; }, 30000));
+    ASSERT_TRUE(mostraPrincipal(principal));
     QTest::qWait(700);
     capturas.tira(s("janela_principal"));
 
@@ -293,15 +333,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     TRibbonBotao *botaoContribuintes = principal.botao(s("btnContribuintes"));
     ASSERT_NE(botaoContribuintes, nullptr);
     QTest::mouseClick(botaoContribuintes, Qt::LeftButton);
-    TListaMenu *listaContribuinte = nullptr;
-    int itemCadastro = -1;
-    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
-        for (int i = 0; l->isVisible() && i < l->count(); ++i)
-            if (l->item(i)->IndiceEstado == 1) {
-                listaContribuinte = l;
-                itemCadastro = i;
-            }
-    ASSERT_NE(listaContribuinte, nullptr) << "the taxpayers' menu screen lists its register";
+    const ItemMenu menuContribuintes = itemDoMenu(principal, 1);
+    ASSERT_NE(menuContribuintes.lista, nullptr) << "the taxpayers' menu screen lists its register";
     capturas.tira(s("menu_contribuintes"));
     QString criticasCadastro;
     quandoAbrir<TfrmContribuinte>([&](TfrmContribuinte &f) {
@@ -335,8 +368,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
             f.close();
         }
     });
-    QTest::mouseClick(listaContribuinte->viewport(), Qt::LeftButton, {},
-                      listaContribuinte->visualItemRect(listaContribuinte->QListWidget::item(itemCadastro)).center());
+    menuContribuintes.clica();
     EXPECT_TRUE(criticasCadastro.isEmpty()) << criticasCadastro.toStdString();
     const QStringList contribuinte = consulta(banco, QStringLiteral("select CONTRIBUINTE, NOME_EMPR from CONTRIBUINTE where IE = '%1'").arg(ie));
     ASSERT_EQ(contribuinte.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
@@ -542,15 +574,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_TRUE(abreAba(s("Editar")));
     QTest::mouseClick(principal.botao(s("btnIdentificacao")), Qt::LeftButton);
     QTest::qWait(300);
-    TListaMenu *listaIdentificacao = nullptr;
-    int itemDados = -1;
-    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
-        for (int i = 0; l->isVisible() && i < l->count(); ++i)
-            if (l->item(i)->IndiceEstado == 223) {
-                listaIdentificacao = l;
-                itemDados = i;
-            }
-    ASSERT_NE(listaIdentificacao, nullptr) << "the identification's menu screen lists \"Responsável\"";
+    const ItemMenu menuIdentificacao = itemDoMenu(principal, 223);
+    ASSERT_NE(menuIdentificacao.lista, nullptr) << "the identification's menu screen lists \"Responsável\"";
     capturas.tira(s("menu_identificacao"));
     const QString responsavelArquivo = r0005.value(2);
     QString responsavelNaTela;
@@ -581,8 +606,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         if (f.isVisible())
             f.close();
     });
-    QTest::mouseClick(listaIdentificacao->viewport(), Qt::LeftButton, {},
-                      listaIdentificacao->visualItemRect(listaIdentificacao->QListWidget::item(itemDados)).center());
+    menuIdentificacao.clica();
     EXPECT_EQ(responsavelNaTela.trimmed(), responsavelArquivo) << "the form shows what the file brought";
     EXPECT_FALSE(recusada) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select T101_NOME_RESP from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
@@ -626,15 +650,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_TRUE(habilitado("btnCopia"));
     QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
     QTest::qWait(300);
-    TListaMenu *listaCopias = nullptr;
-    int itemCriar = -1;
-    for (TListaMenu *l : principal.findChildren<TListaMenu *>())
-        for (int i = 0; l->isVisible() && i < l->count(); ++i)
-            if (l->item(i)->IndiceEstado == 252) {
-                listaCopias = l;
-                itemCriar = i;
-            }
-    ASSERT_NE(listaCopias, nullptr) << "the backups' menu screen lists \"Criar cópia de segurança\"";
+    const ItemMenu menuCopias = itemDoMenu(principal, 252);
+    ASSERT_NE(menuCopias.lista, nullptr) << "the backups' menu screen lists \"Criar cópia de segurança\"";
     capturas.tira(s("menu_copias"));
     const QString pastaCopias = tempDir() + s("/copias");
     ASSERT_TRUE(QDir().mkpath(pastaCopias));
@@ -660,8 +677,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         if (f.isVisible())
             f.close();
     });
-    QTest::mouseClick(listaCopias->viewport(), Qt::LeftButton, {},
-                      listaCopias->visualItemRect(listaCopias->QListWidget::item(itemCriar)).center());
+    menuCopias.clica();
     EXPECT_TRUE(TModeloPeriodosCopia::statusSemErro(situacaoCopia) && situacaoCopia.contains(pastaCopias))
         << situacaoCopia.toStdString() << " / " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     const QFileInfoList copias = QDir(pastaCopias).entryInfoList(QDir::Files);
@@ -690,8 +706,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     {
         TDMControleBaseDados controle;
         TDM dm(controle, outras);
-        dm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
-        dm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
+        perguntaPorCaixas(dm);
         ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
         TDMConsulta moduloConsulta(dm);
         TSubstituicaoMovimento(dm).retomaPendencias();
@@ -704,11 +719,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         TFrmPrincipal principal(dm);
         principal.ColecaoFormularios().SetDMFiltro(&combos);
         TDMConsultasPesquisa consultas(dm);
-        bool mostrada = false;
-        QObject::connect(&principal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
-        principal.resize(1400, 860);
-        principal.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mostrada; }, 30000));
+        ASSERT_TRUE(mostraPrincipal(principal));
         QTest::qWait(500);
         auto *abas = principal.dxRibbon->findChild<QTabBar *>();
         ASSERT_NE(abas, nullptr);
@@ -718,15 +729,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         QTest::qWait(200);
         QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
         QTest::qWait(300);
-        TListaMenu *lista = nullptr;
-        int itemRestaurar = -1;
-        for (TListaMenu *l : principal.findChildren<TListaMenu *>())
-            for (int i = 0; l->isVisible() && i < l->count(); ++i)
-                if (l->item(i)->IndiceEstado == 240) {
-                    lista = l;
-                    itemRestaurar = i;
-                }
-        ASSERT_NE(lista, nullptr) << "the backups' menu screen lists \"Restaurar cópia de segurança\"";
+        const ItemMenu menuRestaurar = itemDoMenu(principal, 240);
+        ASSERT_NE(menuRestaurar.lista, nullptr) << "the backups' menu screen lists \"Restaurar cópia de segurança\"";
         QString situacao;
         respondedor.caixas.clear();
         quandoAbrir<TFrmRestauraCopiaSeguranca>([&](TFrmRestauraCopiaSeguranca &f) {
@@ -747,7 +751,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
             if (f.isVisible())
                 f.close();
         });
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->QListWidget::item(itemRestaurar)).center());
+        menuRestaurar.clica();
         EXPECT_TRUE(TModeloArquivosRestauracao::statusSemErro(situacao))
             << situacao.toStdString() << " / " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
         // The period and its documents are in the other database, its taxpayer with it.

@@ -6,6 +6,7 @@
 // validates again with no critique.
 
 #include "apps/tavir/tests/consulta_banco_teste.h"
+#include "apps/tavir/tests/programa_instalado.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
@@ -36,32 +37,9 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
-struct Saida
-{
-    int codigo = -1;
-    QString saida, erros;
-};
-
 Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("TAVIR_HOME"), dados);
-    env.insert(s("TMPDIR"), dados + s("/tmp"));
-    QDir().mkpath(dados + s("/tmp"));
-    p.setProcessEnvironment(env);
-    p.start(programa, argumentos);
-    Saida r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        r.erros = s("o programa não terminou: ") + programa;
-        return r;
-    }
-    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.saida = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.erros = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return executaPrograma(programa, argumentos, ambientePrograma(dados, dados + s("/tmp")));
 }
 
 QByteArray bytesDe(const QString &arquivo)

@@ -4,6 +4,7 @@
 // prints the version and touches nothing; SIGTERM ends the program with its window in order.
 
 #include "apps/tavir/tests/consulta_banco_teste.h"
+#include "apps/tavir/tests/programa_instalado.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
@@ -29,32 +30,10 @@ QString s(const char *t)
     return QString::fromUtf8(t);
 }
 
-struct Saida
-{
-    int codigo = -1;
-    QString saida, erros;
-};
-
+//! The temporary folder is the program's own only when given.
 Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados, const QString &temporaria = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("TAVIR_HOME"), dados);
-    if (!temporaria.isEmpty())
-        env.insert(s("TMPDIR"), temporaria);
-    p.setProcessEnvironment(env);
-    p.start(programa, argumentos);
-    Saida r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        r.erros = s("o programa não terminou: ") + programa;
-        return r;
-    }
-    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.saida = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.erros = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return executaPrograma(programa, argumentos, ambientePrograma(dados, temporaria));
 }
 
 TEST(ProgramaTavir, ImportaSemJanelaOsArquivosDoGeradorComoEstao)
@@ -127,10 +106,7 @@ TEST(ProgramaTavir, SigtermFechaAJanelaSemPerguntarEABaseContinuaBoa)
     ASSERT_EQ(primeira.codigo, 0) << primeira.erros.toStdString();
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("TAVIR_HOME"), dados);
-    env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(ambientePrograma(dados, {}, true));
     p.start(s(TAVIR_PROGRAMA), {});
     ASSERT_TRUE(p.waitForStarted(30000));
     QThread::sleep(3);
@@ -153,11 +129,7 @@ class ProgramaAberto
 public:
     ProgramaAberto(const QString &pDados, const QString &pTemporaria)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(s("TAVIR_HOME"), pDados);
-        env.insert(s("TMPDIR"), pTemporaria);
-        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-        m_processo.setProcessEnvironment(env);
+        m_processo.setProcessEnvironment(ambientePrograma(pDados, pTemporaria, true));
         m_processo.start(s(TAVIR_PROGRAMA), {});
         m_trava = pDados + s("/TAVIR - TAVIR.lock");
     }

@@ -5,6 +5,7 @@
 // and a period whose import stopped after the swap is finished by the next start.
 
 #include "apps/tavir/tests/consulta_banco_teste.h"
+#include "apps/tavir/tests/programa_instalado.h"
 #include "platform/firebird/fb_attachment.h"
 #include "tools/testsupport/test_support.h"
 
@@ -24,46 +25,14 @@ namespace recusas {
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
-struct Saida
-{
-    int codigo = -1;
-    bool normal = false;
-    QString saida, erros;
-};
-
 QProcessEnvironment ambiente(const QString &dados, bool janela = false)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("TAVIR_HOME"), dados);
-    QDir().mkpath(dados + s("/tmp"));
-    env.insert(s("TMPDIR"), dados + s("/tmp"));
-    if (janela)
-        env.insert(s("QT_QPA_PLATFORM"), s("offscreen"));
-    return env;
-}
-
-Saida espera(QProcess &p, const QString &programa)
-{
-    Saida r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        r.erros = s("o programa não terminou: ") + programa;
-        return r;
-    }
-    r.normal = p.exitStatus() == QProcess::NormalExit;
-    r.codigo = r.normal ? p.exitCode() : -1;
-    r.saida = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.erros = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return ambientePrograma(dados, dados + s("/tmp"), janela);
 }
 
 Saida executa(const QString &programa, const QStringList &argumentos, const QString &dados, bool janela = false)
 {
-    QProcess p;
-    p.setProcessEnvironment(ambiente(dados, janela));
-    p.start(programa, argumentos);
-    return espera(p, programa);
+    return executaPrograma(programa, argumentos, ambiente(dados, janela));
 }
 
 std::string texto(const Saida &r) { return (r.saida + r.erros).toStdString(); }
@@ -285,12 +254,8 @@ TEST(ProgramaTavirRecusa, LeiauteSemUmRegistroMapeadoIniciaEAvisa)
                               fonte);
     ASSERT_EQ(xml.codigo, 0) << texto(xml);
     // The tool's own folder gives the cipher key, as in the build.
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(s("TAVIR_HOME"), QFileInfo(s(TAVIR_GERA_CONTEXTO)).absolutePath());
-    p.setProcessEnvironment(env);
-    p.start(s(TAVIR_GERA_CONTEXTO), {fonte + s("/xml"), fonte + s("/plano"), fonte + s("/cifrado")});
-    const Saida rgv = espera(p, s(TAVIR_GERA_CONTEXTO));
+    const Saida rgv = executaPrograma(s(TAVIR_GERA_CONTEXTO), {fonte + s("/xml"), fonte + s("/plano"), fonte + s("/cifrado")},
+                                      ambientePrograma(QFileInfo(s(TAVIR_GERA_CONTEXTO)).absolutePath()));
     ASSERT_EQ(rgv.codigo, 0) << texto(rgv);
 
     for (const bool janela : {false, true}) {
@@ -333,7 +298,7 @@ TEST(ProgramaTavirRecusa, SigtermDuranteAImportacaoTerminaEmOrdem)
         }
         ASSERT_TRUE(erros.contains(quando)) << erros.constData();
         p.terminate();
-        Saida r = espera(p, s(TAVIR_PROGRAMA));
+        Saida r = esperaPrograma(p, s(TAVIR_PROGRAMA));
         r.erros.prepend(QString::fromLocal8Bit(erros));
         EXPECT_TRUE(r.normal) << texto(r);
         EXPECT_EQ(r.codigo, 1) << texto(r);
