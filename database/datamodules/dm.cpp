@@ -38,6 +38,11 @@ const TDM *g_donoTitulos = nullptr;
 TDM *DM = nullptr;
 
 namespace {
+// The program's modules that named their installation folder, each with the one named before.
+std::vector<std::pair<const TDM *, QString>> g_instalacaoNomeada;
+} // namespace
+
+namespace {
 TDM::TFabricaContextoValidacao &fabricaContextoValidacao()
 {
     static TDM::TFabricaContextoValidacao f;
@@ -108,8 +113,13 @@ TDM::TDM(TDMControleBaseDados &pControle, TPastasPrograma pPastas, std::optional
     // Every grid of the program captions a column from the layout when its field has no title.
     g_donoTitulos = this;
     TDataSetTableModel::TituloPadrao() = [this](const QString &pColuna) { return tituloColuna(pColuna); };
-    if (!m_adicional)
+    if (!m_adicional) {
         DM = this;
+        // Every reader of the installation's files (the state settings, the signer, the outside
+        // libraries) finds them in the folder these folders name.
+        if (!m_pastas.instalacao.isEmpty())
+            g_instalacaoNomeada.push_back({this, AppPaths::defineInstallDir(m_pastas.instalacao)});
+    }
     m_gerMidia = criaGerMidia();
     const auto query = [](const char *sql) { return QLatin1String(sql); };
     configuraTrio(Movimento,
@@ -178,6 +188,10 @@ TDM::~TDM()
     sqlCon.Close();
     if (DM == this)
         DM = nullptr;
+    if (!g_instalacaoNomeada.empty() && g_instalacaoNomeada.back().first == this) {
+        AppPaths::defineInstallDir(g_instalacaoNomeada.back().second);
+        g_instalacaoNomeada.pop_back();
+    }
 }
 
 void TDM::configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum)

@@ -23,6 +23,9 @@ QString executablePath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
+// The installation folder this start named; empty: the executable's.
+QString g_installDir;
+
 QString subDir(const char *name)
 {
     return AppPaths::programDir() + QLatin1Char('/') + QLatin1String(name);
@@ -37,7 +40,16 @@ QString AppPaths::programDir()
 
 QString AppPaths::installDir()
 {
+    if (!g_installDir.isEmpty())
+        return g_installDir;
     return QFileInfo(executablePath()).absolutePath();
+}
+
+QString AppPaths::defineInstallDir(const QString &dir)
+{
+    QString before = g_installDir;
+    g_installDir = dir.isEmpty() ? QString() : QDir::cleanPath(normalizeSeparators(dir));
+    return before;
 }
 
 QString AppPaths::userDataDir()

@@ -14,8 +14,13 @@ class AppPaths
 public:
     //! The program folder, without a trailing "/": the data folder.
     static QString programDir();
-    //! The installation folder: the executable's folder, without a trailing "/".
+    //! The installation folder, without a trailing "/": the one this start named through
+    //! defineInstallDir, else the executable's folder.
     static QString installDir();
+    //! Names the installation folder of this start (the program's data module names the one its
+    //! folders hold); empty: the executable's folder again. Returns the one named before. Set on the
+    //! window's thread before any worker reads a path.
+    static QString defineInstallDir(const QString &dir);
     //! The data folder, without a trailing "/".
     static QString userDataDir();
     //! A file the program only reads: the data folder's copy when there is one (an update installed

@@ -129,7 +129,14 @@ private:
             }
         m_capturas.tira(QStringLiteral("caixa"));
         QAbstractButton *escolhido = nullptr;
+        // "No" is the no of a box that also offers "Cancel".
+        if (!sim)
+            for (QAbstractButton *b : caixa->buttons())
+                if (caixa->buttonRole(b) == QMessageBox::NoRole && !escolhido)
+                    escolhido = b;
         for (QAbstractButton *b : caixa->buttons()) {
+            if (escolhido)
+                break;
             const QMessageBox::ButtonRole papel = caixa->buttonRole(b);
             const bool positivo = papel == QMessageBox::YesRole || papel == QMessageBox::AcceptRole;
             if (positivo == sim) {
@@ -613,18 +620,36 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
-    // 9. "Gerar Documento" opens the conclusion window of the open period.
+    // 9. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
+    // of the installation, writes the period's file and asks whether to sign (answered no). The
+    // capsule is packed with the application's certificate, which the build does not install, so
+    // the run stops there, after the text file.
     ASSERT_TRUE(abreAba(s("Encerrar")));
     capturas.tira(s("fita_encerrar"));
-    QString tituloConclusao;
+    QString tituloConclusao, estagiosConclusao;
+    respondedor.caixas.clear();
+    respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), false});
     quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
         tituloConclusao = f.windowTitle();
         capturas.tira(s("gerar_documento"));
-        f.close();
+        clica(f.NavItemIniciarProcessamento);
+        for (QLabel *l : f.lblEstagio)
+            if (l && !l->text().isEmpty())
+                estagiosConclusao += l->text() + QLatin1Char('\n');
+        capturas.tira(s("documento_gerado"));
+        if (f.isVisible())
+            f.close();
     });
     ASSERT_TRUE(principal.botao(s("btnConcluir"))->isVisible());
     QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
     EXPECT_FALSE(tituloConclusao.isEmpty()) << "the conclusion window opened";
+    const QString caixasConclusao = respondedor.caixas.join(QLatin1Char('\n'));
+    std::cout << "[ conclusão ] " << estagiosConclusao.toStdString() << caixasConclusao.toStdString() << std::endl;
+    EXPECT_FALSE(caixasConclusao.contains(s("config_uf.ini"))) << caixasConclusao.toStdString();
+    EXPECT_TRUE(estagiosConclusao.startsWith(s("Arquivo texto gerado com sucesso\n"))) << estagiosConclusao.toStdString();
+    EXPECT_TRUE(caixasConclusao.contains(s("Deseja assinar com certificado digital?"))) << caixasConclusao.toStdString();
+    EXPECT_TRUE(caixasConclusao.contains(s("Processo finalizado!"))) << caixasConclusao.toStdString();
+    respondedor.regras.pop_back();
 
     // 10. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.

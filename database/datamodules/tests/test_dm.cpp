@@ -3,6 +3,9 @@
 #include "layout/tabela.h"
 #include "platform/errors/errors.h"
 #include "util/ini_file.h"
+#include "util/string_cipher.h"
+#include "platform/paths/app_paths.h"
+#include "webservices/configuracao_uf.h"
 
 #include <QDirIterator>
 
@@ -369,4 +372,56 @@ TEST_F(Inicio, CopiesInTheDataFolderAreReadBeforeTheInstalledFiles)
     mensagens.clear();
     EXPECT_TRUE(inicia());
     EXPECT_EQ(dm->DiretorioRegras, pastas.instalacao + QStringLiteral("/RegrasValidacao/"));
+}
+
+// The readers with no folders of their own (the state settings, the signer, the outside
+// libraries) find the installation's files in the folder the program's module names, also when
+// it is not the executable's; a copy in the data folder still comes first.
+TEST_F(Inicio, LeitoresSemPastasAchamOsArquivosDaInstalacaoDoModulo)
+{
+    const QString executavel = AppPaths::installDir();
+    ASSERT_NE(executavel, pastas.instalacao);
+    const QString config = pastas.instalacao + QStringLiteral("/config_uf.ini");
+    escreveArquivo(config, "[AL]\r\nMECANISMO_IDENTIFICACAO=C\r\nMECANISMO_TRANSMISSAO=W\r\n");
+    cifraArquivo(config);
+    escreveArquivo(pastas.instalacao + QLatin1Char('/') + AppPaths::signerName(), "#!/bin/sh\n");
+    ASSERT_FALSE(QFileInfo::exists(AppPaths::userDataDir() + QStringLiteral("/config_uf.ini")));
+
+    controle = std::make_unique<TDMControleBaseDados>();
+    dm = std::make_unique<TDM>(*controle, pastas);
+    EXPECT_EQ(AppPaths::installDir(), pastas.instalacao);
+    std::unique_ptr<TConfiguracaoUF> lida;
+    try {
+        lida = TConfiguracaoUF::ObterConfiguracaoUf(QStringLiteral("AL"));
+    } catch (const TavirError &e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    ASSERT_TRUE(lida);
+    EXPECT_EQ(lida->MecanismoIdentificacao, QStringLiteral("C"));
+    EXPECT_EQ(AppPaths::readPath(AppPaths::signerName()), pastas.instalacao + QLatin1Char('/') + AppPaths::signerName());
+
+    // A module over another database names no folder of its own.
+    {
+        TPastasPrograma outras = pastas;
+        outras.instalacao = raiz + QStringLiteral("/outra_instalacao");
+        outras.pastaTrava = raiz + QStringLiteral("/outra_trava");
+        TModuloAdicional adicional;
+        adicional.ArquivoBanco = raiz + QStringLiteral("/outro.fdb");
+        TDMControleBaseDados outroControle;
+        TDM outro(outroControle, outras, adicional);
+        EXPECT_EQ(AppPaths::installDir(), pastas.instalacao);
+    }
+    EXPECT_EQ(AppPaths::installDir(), pastas.instalacao);
+
+    // The data folder's copy (an update placed it) comes first.
+    const QString copia = AppPaths::userDataDir() + QStringLiteral("/config_uf.ini");
+    escreveArquivo(copia, "[AL]\r\nMECANISMO_IDENTIFICACAO=L\r\n");
+    cifraArquivo(copia);
+    EXPECT_EQ(TConfiguracaoUF::ObterConfiguracaoUf(QStringLiteral("AL"))->MecanismoIdentificacao, QStringLiteral("L"));
+    QFile::remove(copia);
+
+    // Once the module is gone the executable's folder is the installation again.
+    dm.reset();
+    EXPECT_EQ(AppPaths::installDir(), executavel);
+    EXPECT_THROW(TConfiguracaoUF::ObterConfiguracaoUf(QStringLiteral("AL")), TavirError);
 }

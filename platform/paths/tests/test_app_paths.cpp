@@ -114,3 +114,21 @@ TEST(AppPaths, PrivateFolderIsMadeWithItsParentsAndTightened)
     ASSERT_EQ(lstat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
+
+TEST(AppPaths, NamedInstallationFolderIsWhereReadsFallBack)
+{
+    const QString executavel = AppPaths::installDir();
+    const QString pasta = tavir::test::tempDir() + QStringLiteral("/instalacao_nomeada");
+    ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/Dados")));
+    EXPECT_TRUE(AppPaths::defineInstallDir(pasta + QStringLiteral("/")).isEmpty());
+    EXPECT_EQ(AppPaths::installDir(), pasta);
+    EXPECT_EQ(AppPaths::readPath(QStringLiteral("Dados\\nomeado.txt")), pasta + QStringLiteral("/Dados/nomeado.txt"));
+    // The data folder's copy still comes first.
+    ASSERT_TRUE(QDir().mkpath(AppPaths::dataDir()));
+    QFile f(AppPaths::dataDir() + QStringLiteral("/nomeado.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(AppPaths::readPath(QStringLiteral("Dados/nomeado.txt")), AppPaths::dataDir() + QStringLiteral("/nomeado.txt"));
+    EXPECT_EQ(AppPaths::defineInstallDir(QString()), pasta);
+    EXPECT_EQ(AppPaths::installDir(), executavel);
+}
