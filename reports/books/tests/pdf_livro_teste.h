@@ -54,31 +54,11 @@ inline std::vector<TPalavra> palavrasPdf(const QString &pPdf, int pPagina)
     return out;
 }
 
-inline std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
+//! Every PDF417 symbol that a reader finds on one page of the PDF, rendered by pdftoppm at the
+//! resolution given into a picture named after pNome.
+inline ZXing::Results leituraDaPagina(const QString &pPdf, int pPagina, int pDpi, const QString &pNome)
 {
-    const QString base = tempDir() + QStringLiteral("/livro_pagina_%1").arg(pPagina);
-    const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    QImage img(base + QStringLiteral(".png"));
-    EXPECT_FALSE(img.isNull());
-    img = img.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints dicas;
-    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
-    dicas.setTryHarder(true);
-    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
-    std::vector<QByteArray> lidos;
-    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
-        if (r.isValid())
-            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
-    return lidos;
-}
-
-//! The page's payload as a reader takes it: every symbol of the page decoded at the resolution
-//! given, read from left to right and joined (a long payload spans several symbols side by side).
-inline QByteArray cargaDaPagina(const QString &pPdf, int pPagina, int pDpi = 300)
-{
-    const QString base = tempDir() + QStringLiteral("/carga_pagina_%1").arg(pPagina);
+    const QString base = tempDir() + QStringLiteral("/%1_%2").arg(pNome).arg(pPagina);
     const QString k = QString::number(pPagina);
     executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
                                          QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
@@ -89,10 +69,31 @@ inline QByteArray cargaDaPagina(const QString &pPdf, int pPagina, int pDpi = 300
     dicas.setFormats(ZXing::BarcodeFormat::PDF417);
     dicas.setTryHarder(true);
     const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
-    std::map<int, QByteArray> porPosicao;
-    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
+    return ZXing::ReadBarcodes(vista, dicas);
+}
+
+inline QByteArray bytesDoSimbolo(const ZXing::Result &pLido)
+{
+    return QByteArray(reinterpret_cast<const char *>(pLido.bytes().data()), qsizetype(pLido.bytes().size()));
+}
+
+inline std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
+{
+    std::vector<QByteArray> lidos;
+    for (const ZXing::Result &r : leituraDaPagina(pPdf, pPagina, 200, QStringLiteral("livro_pagina")))
         if (r.isValid())
-            porPosicao[r.position().topLeft().x] += QByteArray(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
+            lidos.push_back(bytesDoSimbolo(r));
+    return lidos;
+}
+
+//! The page's payload as a reader takes it: every symbol of the page decoded at the resolution
+//! given, read from left to right and joined (a long payload spans several symbols side by side).
+inline QByteArray cargaDaPagina(const QString &pPdf, int pPagina, int pDpi = 300)
+{
+    std::map<int, QByteArray> porPosicao;
+    for (const ZXing::Result &r : leituraDaPagina(pPdf, pPagina, pDpi, QStringLiteral("carga_pagina")))
+        if (r.isValid())
+            porPosicao[r.position().topLeft().x] += bytesDoSimbolo(r);
     QByteArray carga;
     for (const auto &[x, b] : porPosicao)
         carga += b;
