@@ -576,6 +576,20 @@ TEST_F(ImportacaoArquivo, CriticaNoRegistro20NaoTocaNoBanco)
     EXPECT_EQ(diferenca(todasAsLinhas(), antes), QStringList{});
 }
 
+// Starts the import helper program over the shared folders and waits until it stands at the step
+// named, having said "importando <period>"; false, with what it said, when it never got there.
+bool paraNoPasso(QProcess &pFilho, const QString &pArquivo, const QString &pPasso, QByteArray &pSaida)
+{
+    const TPastasPrograma &p = ambiente->folders();
+    pFilho.start(QString::fromUtf8(TAVIR_IMPORTACAO_ARQUIVO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, pArquivo, pPasso});
+    if (!pFilho.waitForStarted(30000))
+        return false;
+    while (!pSaida.contains("importando") && pFilho.state() == QProcess::Running)
+        if (pFilho.waitForReadyRead(120000))
+            pSaida += pFilho.readAllStandardOutput();
+    return pSaida.contains("importando");
+}
+
 // A process killed in the middle of an import leaves the database opening with the old period
 // whole; the start removes the half-imported one.
 TEST_F(ImportacaoArquivo, ProcessoMortoNoMeioDaImportacaoDeixaOAntigoEORemoveNoInicio)
@@ -588,14 +602,8 @@ TEST_F(ImportacaoArquivo, ProcessoMortoNoMeioDaImportacaoDeixaOAntigoEORemoveNoI
     ambiente->fecha();
 
     QProcess filho;
-    const TPastasPrograma &p = ambiente->folders();
-    filho.start(s(TAVIR_IMPORTACAO_ARQUIVO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo, s("E001")});
-    ASSERT_TRUE(filho.waitForStarted(30000));
     QByteArray saida;
-    while (!saida.contains("importando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(120000))
-            saida += filho.readAllStandardOutput();
-    ASSERT_TRUE(saida.contains("importando")) << saida.constData() << filho.readAllStandardError().constData();
+    ASSERT_TRUE(paraNoPasso(filho, arquivo, s("E001"), saida)) << saida.constData() << filho.readAllStandardError().constData();
     const int m = saida.mid(saida.indexOf("importando") + 11).trimmed().toInt();
     ASSERT_GT(m, antigo.Movimento);
     filho.kill(); // SIGKILL, and nothing when the child has already ended
@@ -623,15 +631,9 @@ TEST_F(ImportacaoArquivo, ProcessoMortoLogoDepoisDaTrocaTemOMovimentoConcluidoNo
     ambiente->fecha();
 
     QProcess filho;
-    const TPastasPrograma &p = ambiente->folders();
-    filho.start(s(TAVIR_IMPORTACAO_ARQUIVO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo, s("concluindo")});
-    ASSERT_TRUE(filho.waitForStarted(30000));
     QByteArray saida;
-    while (!saida.contains("importando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(120000))
-            saida += filho.readAllStandardOutput();
-    ASSERT_TRUE(saida.contains("importando")) << saida.constData() << filho.readAllStandardError().constData();
-    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(paraNoPasso(filho, arquivo, s("concluindo"), saida)) << saida.constData() << filho.readAllStandardError().constData();
+    filho.kill(); // SIGKILL, and nothing when the child has already ended
     ASSERT_TRUE(filho.waitForFinished(30000));
     EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 
