@@ -194,6 +194,28 @@ protected:
         return out;
     }
 
+    //! An LA-ICMS file (content 20) of the generated file's blocks 0, C and E, with empty blocks D,
+    //! G, H and 8; the first two documents of C and of E renumbered from the numbers given.
+    static QStringList arquivoLaIcms(int pPrimeiroC, int pPrimeiroE, QStringList *pBlocoE = nullptr)
+    {
+        const auto numero = [](int n) { return QStringLiteral("|%1|").arg(n, 9, 10, QLatin1Char('0')); };
+        QStringList l = bloco0();
+        for (QString &linha : l)
+            if (linha.startsWith(s("|0000|")))
+                linha.replace(s("|0|30|"), s("|0|20|"));
+        QStringList c = bloco(QLatin1Char('C'));
+        for (QString &linha : c)
+            linha.replace(s("|000000001|"), numero(pPrimeiroC)).replace(s("|000000002|"), numero(pPrimeiroC + 1));
+        QStringList e = bloco(QLatin1Char('E'));
+        for (QString &linha : e)
+            linha.replace(s("|000000001|"), numero(pPrimeiroE)).replace(s("|000000002|"), numero(pPrimeiroE + 1));
+        l << c << s("|D001|1|") << s("|D990|2|") << e << s("|G001|1|") << s("|G990|2|") << s("|H001|1|") << s("|H990|2|")
+          << s("|8001|1|DV|") << s("|8990|2|");
+        if (pBlocoE)
+            *pBlocoE = e;
+        return l;
+    }
+
     static QStringList coluna(const QString &sql)
     {
         FbAttachment a;
@@ -435,18 +457,7 @@ TEST_F(AdicaoDocumentos, GiamSubstituiOuDeixaOPeriodoComoEstava)
 // in the period, the notes of block C are not.
 TEST_F(AdicaoDocumentos, ArquivoTextoImportaSoOsBlocosEE8)
 {
-    QStringList l = bloco0();
-    for (QString &linha : l)
-        if (linha.startsWith(s("|0000|")))
-            linha.replace(s("|0|30|"), s("|0|20|"));
-    QStringList c = bloco(QLatin1Char('C'));
-    for (QString &linha : c)
-        linha.replace(s("|000000001|"), s("|000000101|")).replace(s("|000000002|"), s("|000000102|"));
-    QStringList e = bloco(QLatin1Char('E'));
-    for (QString &linha : e)
-        linha.replace(s("|000000001|"), s("|000000201|")).replace(s("|000000002|"), s("|000000202|"));
-    l << c << s("|D001|1|") << s("|D990|2|") << e << s("|G001|1|") << s("|G990|2|") << s("|H001|1|") << s("|H990|2|")
-      << s("|8001|1|DV|") << s("|8990|2|");
+    QStringList l = arquivoLaIcms(101, 201);
     const QString a = pastaTemp + s("/la_icms.txt");
     gravaArquivo(a, l);
     const TIdentificacaoAdicao id = LeIdentificacaoAdicao(a, modo_adicao::ArquivoTexto);
@@ -479,18 +490,8 @@ TEST_F(AdicaoDocumentos, ArquivoTextoImportaSoOsBlocosEE8)
 TEST_F(AdicaoDocumentos, CodigoDeCatorzeDigitosNaoEstragaOsContadores)
 {
     const QString cnpj = s("11222333000181");
-    QStringList l = bloco0();
-    for (QString &linha : l)
-        if (linha.startsWith(s("|0000|")))
-            linha.replace(s("|0|30|"), s("|0|20|"));
-    QStringList c = bloco(QLatin1Char('C'));
-    for (QString &linha : c)
-        linha.replace(s("|000000001|"), s("|000000401|")).replace(s("|000000002|"), s("|000000402|"));
-    QStringList e = bloco(QLatin1Char('E'));
-    for (QString &linha : e)
-        linha.replace(s("|000000001|"), s("|000000301|")).replace(s("|000000002|"), s("|000000302|"));
-    l << c << s("|D001|1|") << s("|D990|2|") << e << s("|G001|1|") << s("|G990|2|") << s("|H001|1|") << s("|H990|2|")
-      << s("|8001|1|DV|") << s("|8990|2|");
+    QStringList e;
+    QStringList l = arquivoLaIcms(401, 301, &e);
     // The participant of the first entry, used by the file's documents.
     QString codigo;
     for (const QString &linha : e)
