@@ -104,6 +104,22 @@ protected:
         return form;
     }
 
+    //! A note the period's taxpayer issued (its CNPJ and IE as the period holds them) to another
+    //! company.
+    NFeTeste notaDoContribuinte() const
+    {
+        NFeTeste nota;
+        trabalho::TComando cmd(ambiente->fixture->dm().sqlCon);
+        cmd.linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(ambiente->movimento)}},
+                   [&](const TDataSet &ds) {
+                       nota.emitente.cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
+                       nota.emitente.ie = ds.FieldByName(s("T101_IE")).AsString();
+                   });
+        nota.destinatario.cnpj = cnpjTeste(s("071234560001"));
+        nota.destinatario.ie = ieTeste(s("0798765"));
+        return nota;
+    }
+
     AmbienteForm *ambiente = nullptr;
     TColecaoForms catalogo;
     TRespondedorMensagens anterior;
@@ -198,21 +214,11 @@ TEST_F(FormLerArquivoNFe, CaminhoGuardadoNoTavirIni)
 TEST_F(FormLerArquivoNFe, CargaPeloFormulario)
 {
     TDM &dm = ambiente->fixture->dm();
-    QString cnpj, ie;
     trabalho::TComando cmd(dm.sqlCon);
-    cmd.linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(ambiente->movimento)}},
-               [&](const TDataSet &ds) {
-                   cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
-                   ie = ds.FieldByName(s("T101_IE")).AsString();
-               });
     const QString pasta = tempDir() + s("/nfe_carga_form");
     QDir().mkpath(pasta);
-    NFeTeste propria;
+    NFeTeste propria = notaDoContribuinte();
     propria.nNF = 8801;
-    propria.emitente.cnpj = cnpj;
-    propria.emitente.ie = ie;
-    propria.destinatario.cnpj = cnpjTeste(s("071234560001"));
-    propria.destinatario.ie = ieTeste(s("0798765"));
     NFeTeste alheia = propria;
     alheia.emitente.cnpj = cnpjTeste(s("112223330001"));
     for (const auto &[nome, nota] : {std::pair{"a_propria.xml", propria}, std::pair{"b_alheia.xml", alheia}}) {
@@ -242,21 +248,11 @@ TEST_F(FormLerArquivoNFe, CargaPeloFormulario)
 TEST_F(FormLerArquivoNFe, MilNotasSemPrenderAJanelaEArquivoGrandeRecusado)
 {
     TDM &dm = ambiente->fixture->dm();
-    QString cnpj, ie;
     trabalho::TComando cmd(dm.sqlCon);
-    cmd.linhas(s("SELECT T101_CNPJ, T101_IE FROM T101_IDENTIFICACAO WHERE T000_MOVIMENTO = :M"), {{"M", FbValue(ambiente->movimento)}},
-               [&](const TDataSet &ds) {
-                   cnpj = ds.FieldByName(s("T101_CNPJ")).AsString();
-                   ie = ds.FieldByName(s("T101_IE")).AsString();
-               });
     const QString pasta = tempDir() + s("/nfe_mil");
     QDir().mkpath(pasta);
     constexpr int kNotas = 1000;
-    NFeTeste nota;
-    nota.emitente.cnpj = cnpj;
-    nota.emitente.ie = ie;
-    nota.destinatario.cnpj = cnpjTeste(s("071234560001"));
-    nota.destinatario.ie = ieTeste(s("0798765"));
+    NFeTeste nota = notaDoContribuinte();
     for (int i = 0; i < kNotas; ++i) {
         nota.nNF = 20001 + i;
         QFile f(pasta + s("/n%1.xml").arg(i, 4, 10, QChar(u'0')));
