@@ -130,6 +130,7 @@ set(TAVIR_PROPRIEDADES_XVFB RESOURCE_LOCK xvfb COST 5000)
 # measure, so they run alone.
 set(TAVIR_TESTES_DO_LACO
   "documents.FormLerArquivoNFe.MilNotasSemPrenderAJanelaEArquivoGrandeRecusado"
+  "maintenance.JanelaRestauracao.PeriodoDe300MilLinhasNaoPrendeAJanela"
   "media.GerMidia.DocumentoGrandeNaoPrendeOLaco"
   "periods.Atualizacao.SegundoCliqueDuranteAExecucaoNaoComecaOutra"
   "webservices.TransmissaoRUXTeste.CancelarEncerraOProgramaRUX"

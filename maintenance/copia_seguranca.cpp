@@ -258,8 +258,18 @@ QString TDMCopiaSeguranca::PastaModelos() const
 
 void TDMCopiaSeguranca::DoAcompanhaBackup(const QString &etapa, int min, int max, int progresso)
 {
+    m_ultimoAcompanhamento = {etapa, min, max, progresso};
+    m_desdeAcompanhamento.start();
     if (OnAcompanhaBackup)
         OnAcompanhaBackup(*this, etapa, min, max, progresso);
+}
+
+void TDMCopiaSeguranca::cedeVez()
+{
+    if (!OnAcompanhaBackup || (m_desdeAcompanhamento.isValid() && m_desdeAcompanhamento.elapsed() < 50))
+        return;
+    const TUltimoAcompanhamento u = m_ultimoAcompanhamento;
+    DoAcompanhaBackup(u.etapa, u.min, u.max, u.progresso);
 }
 
 QString TDMCopiaSeguranca::DiretorioCopias(TDM &pDM)

@@ -7,6 +7,7 @@
 // with the period.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -168,9 +169,19 @@ private:
     void registraErro(const QString &pCds, const QString &pLinha, const QString &pErro);
     //! Shows the stop notice and clears the program's stop request, when it is set.
     void verificaParada();
+    //! Raises the last progress again when the window has not turned for a while, so that a long
+    //! step keeps it turning.
+    void cedeVez();
     bool pergunta(const QString &pTexto) const;
 
     TDM &m_dm;
+    struct TUltimoAcompanhamento
+    {
+        QString etapa;
+        int min = 0, max = 0, progresso = 0;
+    };
+    TUltimoAcompanhamento m_ultimoAcompanhamento;
+    QElapsedTimer m_desdeAcompanhamento;
 };
 
 } // namespace tavir

@@ -13,10 +13,12 @@
 #include "layout/contexto_zet.h"
 #include "periods/substituicao_movimento.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_file_reader.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/errors/errors.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
+#include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "platform/paths/app_paths.h"
@@ -33,6 +35,12 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cxxabi.h>
 #include <cstring>
 #include <limits>
@@ -210,6 +218,224 @@ void carimbaLinhas(TDM &dm, FbTransaction &tr, const QString &pTabela, const QSt
     }
 }
 
+//! A part of one table read from the archive: its fields with its first part, then runs of rows
+//! in order, the last part marked; or the failure that ended the reading.
+struct TParteTabela
+{
+    int tabela = 0;
+    bool inicio = false, fim = false;
+    std::vector<TFieldDef> campos;
+    //! The index in the table of the first row of the part.
+    qint64 base = 0;
+    std::vector<std::vector<FbValue>> linhas;
+    std::exception_ptr erro;
+};
+
+//! Reads the named entries of an open archive on a thread of its own, inflating and parsing
+//! their rows a few parts ahead of the one who writes them, so that memory holds a few parts and
+//! not the tables. The archive is its own while it lives. A damaged entry ends the reading with
+//! an EZipError naming it.
+class TLeitorTabelas
+{
+public:
+    static constexpr size_t kLinhasParte = 1024;
+    static constexpr size_t kPartesAFrente = 4;
+
+    TLeitorTabelas(zip::ZipReader &pLeitor, QStringList pNomes) : m_leitor(pLeitor), m_nomes(std::move(pNomes))
+    {
+        m_trabalho = std::thread([this] { trabalha(); });
+    }
+    ~TLeitorTabelas()
+    {
+        {
+            std::lock_guard l(m_mx);
+            m_parar = true;
+        }
+        m_cv.notify_all();
+        m_trabalho.join();
+    }
+    TLeitorTabelas(const TLeitorTabelas &) = delete;
+    TLeitorTabelas &operator=(const TLeitorTabelas &) = delete;
+
+    const QStringList &nomes() const noexcept { return m_nomes; }
+
+    //! The next part into pParte, waiting at most pEsperaMs; false when none came in that time.
+    //! Raises the failure that ended the reading.
+    bool proxima(TParteTabela &pParte, int pEsperaMs)
+    {
+        std::unique_lock l(m_mx);
+        if (!m_cv.wait_for(l, std::chrono::milliseconds(pEsperaMs), [&] { return !m_fila.empty(); }))
+            return false;
+        pParte = std::move(m_fila.front());
+        m_fila.pop_front();
+        l.unlock();
+        m_cv.notify_all();
+        if (pParte.erro)
+            std::rethrow_exception(pParte.erro);
+        return true;
+    }
+
+private:
+    struct TParada
+    {
+    };
+
+    void poe(TParteTabela &&pParte, bool pSemLimite = false)
+    {
+        std::unique_lock l(m_mx);
+        m_cv.wait(l, [&] { return m_parar || pSemLimite || m_fila.size() < kPartesAFrente; });
+        if (m_parar)
+            throw TParada{};
+        m_fila.push_back(std::move(pParte));
+        l.unlock();
+        m_cv.notify_all();
+    }
+
+    void trabalha()
+    {
+        QString atual;
+        const auto falha = [&](std::exception_ptr pErro) {
+            TParteTabela p;
+            p.erro = std::move(pErro);
+            try {
+                poe(std::move(p), true);
+            } catch (const TParada &) {
+            }
+        };
+        try {
+            for (int i = 0; i < int(m_nomes.size()); ++i) {
+                atual = m_nomes[i];
+                const std::unique_ptr<zip::ZipEntryReader> entrada = m_leitor.openEntry(atual);
+                TDataSetFileReader arquivo([&entrada](char *pDados, qint64 pMax) { return entrada->read(pDados, pMax); },
+                                           QStringLiteral("cds") + QFileInfo(atual).completeBaseName(), entrada->size());
+                TParteTabela parte;
+                parte.tabela = i;
+                parte.inicio = true;
+                parte.campos = arquivo.fields();
+                qint64 lidas = 0;
+                std::vector<FbValue> linha;
+                while (arquivo.next(linha)) {
+                    parte.linhas.push_back(std::move(linha));
+                    linha = {};
+                    ++lidas;
+                    if (parte.linhas.size() >= kLinhasParte) {
+                        poe(std::move(parte));
+                        parte = TParteTabela();
+                        parte.tabela = i;
+                        parte.base = lidas;
+                    }
+                }
+                parte.fim = true;
+                poe(std::move(parte));
+            }
+        } catch (const TParada &) {
+        } catch (const zip::EZipError &) {
+            falha(std::current_exception());
+        } catch (const TavirError &e) {
+            falha(std::make_exception_ptr(
+                zip::EZipError(QStringLiteral("A entrada \"%1\" da cópia de segurança está danificada: %2").arg(atual, e.message()))));
+        } catch (...) {
+            falha(std::current_exception());
+        }
+    }
+
+    zip::ZipReader &m_leitor;
+    const QStringList m_nomes;
+    std::mutex m_mx;
+    std::condition_variable m_cv;
+    std::deque<TParteTabela> m_fila;
+    bool m_parar = false;
+    std::thread m_trabalho;
+};
+
+//! The rows of one layout table written in runs through prepared, bound INSERTs: every column of
+//! the table by name from the archive's fields, T000_MOVIMENTO the restored period's. A column
+//! the archive lacks fails the table at its first row.
+class TInsercaoTabela
+{
+public:
+    TInsercaoTabela(FbTransaction &tr, const QString &pTabela, const std::vector<TFieldDef> &pCampos, int pMovimento)
+        : m_tr(tr), m_movimento(pMovimento)
+    {
+        const QStringList colunas = colunasDe(tr, pTabela);
+        for (int j = 0; j < colunas.size(); ++j) {
+            const QString &c = colunas[j];
+            int origem = -1;
+            if (c == QLatin1String("T000_MOVIMENTO"))
+                origem = kMovimento;
+            else
+                for (size_t i = 0; i < pCampos.size(); ++i)
+                    if (pCampos[i].Name.compare(c, Qt::CaseInsensitive) == 0)
+                        origem = int(i);
+            if (origem == -1 && m_faltando.isEmpty())
+                m_faltando = c;
+            m_origem.push_back(origem);
+            if (c == QLatin1String("T829_UNID"))
+                m_unidade = j;
+            else if (c == QLatin1String("T814_IND_AP"))
+                m_indicador = j;
+        }
+        m_valores.resize(size_t(colunas.size()));
+        m_lote = std::make_unique<FbInsertBatch>(tr, pTabela, colunas);
+        m_lote->onRowError = [this](qint64 pLinha, const QString &, const EDatabaseError &) { m_linhaRecusada = pLinha; };
+    }
+
+    //! Queues row pIndice of the table.
+    void grava(const std::vector<FbValue> &pLinha, qint64 pIndice)
+    {
+        if (!m_faltando.isEmpty())
+            throw TavirError(QStringLiteral("A coluna %1 não está na cópia de segurança.").arg(m_faltando));
+        for (size_t j = 0; j < m_origem.size(); ++j) {
+            const int o = m_origem[j];
+            m_valores[j] = o == kMovimento ? FbValue(m_movimento) : o >= 0 && o < int(pLinha.size()) ? pLinha[size_t(o)] : FbValue();
+        }
+        if (m_unidade >= 0) {
+            FbValue &v = m_valores[size_t(m_unidade)];
+            if (!v.isNull() && v.toText().trimmed().isEmpty())
+                v = FbValue(QStringLiteral("0"));
+        }
+        if (m_indicador >= 0) {
+            FbValue &v = m_valores[size_t(m_indicador)];
+            if (!v.isNull() && v.toText() == QLatin1String("-1"))
+                v = FbValue(1);
+        }
+        m_lote->add(m_tr, m_valores.data(), pIndice);
+    }
+    //! Sends the rows queued.
+    void conclui() { m_lote->flush(); }
+    //! The row the engine refused (negative: none).
+    qint64 linhaRecusada() const noexcept { return m_linhaRecusada; }
+
+private:
+    static constexpr int kMovimento = -2;
+    FbTransaction &m_tr;
+    int m_movimento;
+    std::vector<int> m_origem;
+    std::vector<FbValue> m_valores;
+    QString m_faltando;
+    int m_unidade = -1, m_indicador = -1;
+    std::unique_ptr<FbInsertBatch> m_lote;
+    qint64 m_linhaRecusada = -1;
+};
+
+//! A row of an archive's table as the log shows it.
+QString linhaDoLog(const std::vector<TFieldDef> &pCampos, const std::vector<FbValue> &pLinha)
+{
+    try {
+        TClientDataSet ds(QStringLiteral("cdsLinha"));
+        for (const TFieldDef &d : pCampos)
+            ds.FieldDefs().Add(d.Name, d.DataType, d.Size, false).Precision = d.Precision;
+        ds.CreateDataSet();
+        ds.Append();
+        for (size_t i = 0; i < pCampos.size() && i < pLinha.size(); ++i)
+            ds.Fields(int(i)).setValue(pLinha[i]);
+        ds.Post();
+        return linhaDoLog(ds);
+    } catch (const std::exception &) {
+        return QStringLiteral("Linha: |");
+    }
+}
+
 const QString kSemVersao = QString::fromUtf8("A cópia de segurança não tem a versão dos dados (ControleVersao.cds sem linha).");
 
 } // namespace
@@ -220,6 +446,8 @@ struct TDMCopiaSeguranca::TConteudo
 {
     //! The tables in archive order, under the names as stored.
     std::vector<std::pair<QString, std::unique_ptr<TClientDataSet>>> tabelas;
+    //! The archive, open: the entries not loaded are read from it as they are restored.
+    std::unique_ptr<zip::ZipReader> leitor;
 
     TClientDataSet *tabela(const QString &pNome) const
     {
@@ -276,9 +504,9 @@ std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const
     // The whole archive is read into memory: the cap also bounds it all.
     limites.maxTotalSize = limites.maxEntrySize;
     limites.maxRatio = std::numeric_limits<qint64>::max();
-    std::optional<zip::ZipReader> aberto;
+    std::unique_ptr<zip::ZipReader> aberto;
     try {
-        aberto.emplace(pArquivo, limites);
+        aberto = std::make_unique<zip::ZipReader>(pArquivo, limites);
     } catch (const zip::EZipError &e) {
         // Backups are always written as zip archives: one that does not read as one is damaged,
         // not a medium of an older format.
@@ -315,6 +543,7 @@ std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const
     }
     for (const char *n : {"Movimento.cds", "ControleVersao.cds", "Contribuinte.cds"})
         conteudo->exige(QString::fromLatin1(n));
+    conteudo->leitor = std::move(aberto);
     return conteudo;
 }
 
@@ -394,17 +623,24 @@ TIdentificacaoCopia TDMCopiaSeguranca::IdentificacaoDoArquivo(const QString &arq
 
 bool TDMCopiaSeguranca::verificaCheckRegBkp(const QString &arqBkp, QString *pMotivo)
 {
-    // An archive that cannot be read whole is no archive whose rows are intact.
+    // An archive whose checked tables cannot be read is no archive whose rows are intact; the
+    // period's other tables are checked as the restore reads them.
+    static const QStringList kVerificadas = {QStringLiteral("Movimento.cds"), QStringLiteral("Contribuinte.cds"),
+                                             QStringLiteral("Geracao.cds"),   QStringLiteral("Lote.cds"),
+                                             QStringLiteral("Guia.cds"),      QStringLiteral("MotivoRejeicao.cds"),
+                                             QStringLiteral("Transmissao.cds"), QStringLiteral("Assinatura.cds"),
+                                             QStringLiteral("Perfil.cds")};
     std::unique_ptr<TConteudo> c;
     try {
-        c = leArquivo(arqBkp);
+        c = leArquivo(arqBkp, kVerificadas);
     } catch (const TavirError &e) {
         if (pMotivo)
             *pMotivo = e.message();
         return false;
     }
-    for (const char *n : {"Movimento.cds", "Contribuinte.cds", "Geracao.cds", "Lote.cds", "Guia.cds", "MotivoRejeicao.cds",
-                          "Transmissao.cds", "Assinatura.cds", "Perfil.cds"}) {
+    for (const QString &nome : kVerificadas) {
+        const QByteArray bruto = nome.toLatin1();
+        const char *n = bruto.constData();
         TClientDataSet *cds = c->tabela(QString::fromLatin1(n));
         if (!cds || !cds->FindField(QStringLiteral("CHECKREG")))
             continue;
@@ -645,6 +881,7 @@ void TDMCopiaSeguranca::PreencheAutoIncremento(int pMovimento)
         return;
     for (const LayoutTable &t : layoutTables(ctx->Tabelas())) {
         verificaParada();
+        cedeVez();
         QStringList chaves;
         if (t.parent.isEmpty() && t.key.contains(QStringLiteral("T001_SEQUENCIAL")))
             chaves << QStringLiteral("T001_SEQUENCIAL");
@@ -674,7 +911,14 @@ int TDMCopiaSeguranca::RestaurarCopia(const QString &Path, QString &pMsg, bool S
     DoAcompanhaBackup(QStringLiteral("Descompactando arquivos..."), 0, 1, 0);
     std::unique_ptr<TConteudo> c;
     try {
-        c = leArquivo(Path);
+        // The small tables first, whole: the period, its taxpayer and its identification decide
+        // what happens; the layout's tables are read as they are written.
+        QStringList pequenas;
+        const std::vector<TEntradaCopia> entradas = Entradas();
+        for (size_t i = 0; i < size_t(EtapasInternas().size()) && i < entradas.size(); ++i)
+            pequenas << entradas[i].Nome;
+        pequenas << QStringLiteral("IDENTIFICACAO.cds");
+        c = leArquivo(Path, pequenas);
     } catch (const TavirError &e) {
         pMsg = QStringLiteral("Erro na Descompactação do Arquivo: \rArquivo (") + QDir::toNativeSeparators(Path) + QStringLiteral(") \r") +
                QStringLiteral("Mensagem (") + e.message() + QLatin1Char(')');
@@ -917,6 +1161,28 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                 AoGravarTabela(pTabela);
         };
         DoAcompanhaBackup(QStringLiteral("Restaurando cópia de segurança das tabelas internas..."), 0, 10, 0);
+        // The layout's tables not read yet, read on a worker while the internal ones are written.
+        const std::vector<TEntradaCopia> entradas = Entradas();
+        const int internas = int(EtapasInternas().size());
+        const int nTabelas = int(entradas.size()) - internas;
+        const QStringList guardados = c.leitor ? c.leitor->entryNames() : QStringList();
+        const auto armazenado = [&](const QString &pNome) {
+            for (const QString &g : guardados)
+                if (g.compare(pNome, Qt::CaseInsensitive) == 0)
+                    return g;
+            return QString();
+        };
+        std::optional<TLeitorTabelas> leitura;
+        {
+            QStringList fluxo;
+            for (int i = internas; i < int(entradas.size()); ++i) {
+                const QString &n = entradas[size_t(i)].Nome;
+                if (QFileInfo(n).completeBaseName() != QLatin1String("ItemDocumento") && !c.tabela(n) && !armazenado(n).isEmpty())
+                    fluxo << armazenado(n);
+            }
+            if (!fluxo.isEmpty())
+                leitura.emplace(*c.leitor, fluxo);
+        }
         {
             std::optional<FbTransaction> propria;
             FbTransaction &tr = unica ? *unica : propria.emplace(m_dm.sqlCon.attachment(), FbTransaction::Scope::Connection);
@@ -1033,58 +1299,114 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     });
             }
 
-            // The layout's tables; a table that fails is logged and the others still tried.
+            // The layout's tables; a table that fails is logged and the others still tried. The
+            // rows come from the worker that reads the archive, a few parts ahead; the window
+            // turns between runs of rows and while it waits for them.
             emGravacao = nullptr;
-            const std::vector<TEntradaCopia> entradas = Entradas();
-            const int internas = int(EtapasInternas().size());
-            const int nTabelas = int(entradas.size()) - internas;
             posicao = 0;
+            QElapsedTimer relogio;
+            relogio.start();
             for (int i = internas; i < int(entradas.size()); ++i) {
                 const TEntradaCopia &e = entradas[size_t(i)];
                 const QString nome = QFileInfo(e.Nome).completeBaseName();
                 if (nome == QLatin1String("ItemDocumento"))
                     continue;
                 TClientDataSet *ds = c.tabela(e.Nome);
+                const int noFluxo = ds || !leitura ? -1 : int(leitura->nomes().indexOf(armazenado(e.Nome)));
                 ++posicao;
-                DoAcompanhaBackup(QStringLiteral("Restaurando dados de ") + e.Tabela + QStringLiteral("..."), 0, nTabelas, posicao);
+                const QString texto = QStringLiteral("Restaurando dados de ") + e.Tabela + QStringLiteral("...");
+                DoAcompanhaBackup(texto, 0, nTabelas, posicao);
+                relogio.restart();
+                const auto cede = [&] {
+                    if (relogio.elapsed() >= 50) {
+                        relogio.restart();
+                        DoAcompanhaBackup(texto, 0, nTabelas, posicao);
+                    }
+                };
+                TParteTabela parte, anterior;
+                bool fimDaTabela = noFluxo < 0;
+                const auto proximaParte = [&] {
+                    anterior = std::move(parte);
+                    while (!leitura->proxima(parte, 20))
+                        cede();
+                    if (parte.tabela != noFluxo)
+                        throw zip::EZipError(QStringLiteral("A entrada \"%1\" da cópia de segurança não foi lida em ordem.").arg(e.Nome));
+                    fimDaTabela = parte.fim;
+                };
+                std::vector<TFieldDef> campos;
+                std::vector<FbValue> daMemoria;
+                qint64 indice = -1;
+                std::unique_ptr<TInsercaoTabela> insercao;
                 try {
                     if (AoGravarTabela)
                         AoGravarTabela(e.Tabela);
-                    if (!ds || ds->RecordCount() == 0)
+                    if (!ds && noFluxo < 0)
                         continue;
-                    TGravadorTabela g(tr, e.Tabela, {}, true);
-                    QElapsedTimer relogio;
-                    relogio.start();
-                    for (ds->First(); !ds->Eof(); ds->Next()) {
-                        verificaParada();
-                        // Long tables keep the window turning.
-                        if (relogio.elapsed() >= 100) {
-                            relogio.restart();
-                            DoAcompanhaBackup(QStringLiteral("Restaurando dados de ") + e.Tabela + QStringLiteral("..."), 0, nTabelas, posicao);
-                        }
-                        g.grava(*ds, [&](const QString &col, FbValue &v) {
-                            if (col == QLatin1String("T000_MOVIMENTO")) {
-                                v = FbValue(m);
-                                return true;
-                            }
-                            if (col == QLatin1String("T829_UNID") && !v.isNull() && v.toText().trimmed().isEmpty())
-                                v = FbValue(QStringLiteral("0"));
-                            else if (col == QLatin1String("T814_IND_AP") && !v.isNull() && v.toText() == QLatin1String("-1"))
-                                v = FbValue(1);
-                            return false;
-                        });
+                    if (ds) {
+                        for (int k = 0; k < ds->FieldCount(); ++k)
+                            campos.push_back(ds->Fields(k).Def());
+                    } else {
+                        proximaParte();
+                        campos = parte.campos;
                     }
+                    const auto linha = [&](const std::vector<FbValue> &pLinha) {
+                        verificaParada();
+                        if (!insercao)
+                            insercao = std::make_unique<TInsercaoTabela>(tr, e.Tabela, campos, m);
+                        insercao->grava(pLinha, ++indice);
+                        if ((indice & 63) == 0)
+                            cede();
+                    };
+                    if (ds) {
+                        for (ds->First(); !ds->Eof(); ds->Next()) {
+                            daMemoria.resize(size_t(ds->FieldCount()));
+                            for (int k = 0; k < ds->FieldCount(); ++k)
+                                daMemoria[size_t(k)] = ds->Fields(k).Value();
+                            linha(daMemoria);
+                        }
+                    } else
+                        for (;;) {
+                            for (const std::vector<FbValue> &l : parte.linhas)
+                                linha(l);
+                            if (fimDaTabela)
+                                break;
+                            proximaParte();
+                        }
+                    if (insercao)
+                        insercao->conclui();
+                } catch (const zip::EZipError &) {
+                    throw;
                 } catch (const std::exception &erro) {
                     falhouTabela = true;
-                    registraErro(QStringLiteral("cds") + nome, !ds || ds->Eof() ? QStringLiteral("Linha: |") : linhaDoLog(*ds), mensagemDe(erro));
+                    // The row refused, or the one being written.
+                    const qint64 n = insercao && insercao->linhaRecusada() >= 0 ? insercao->linhaRecusada() : indice;
+                    const std::vector<FbValue> *achada = nullptr;
+                    if (n >= 0 && ds) {
+                        ds->setRecNo(int(n) + 1);
+                        daMemoria.resize(size_t(ds->FieldCount()));
+                        for (int k = 0; k < ds->FieldCount(); ++k)
+                            daMemoria[size_t(k)] = ds->Fields(k).Value();
+                        achada = &daMemoria;
+                    }
+                    for (const TParteTabela *p : {&parte, &anterior})
+                        if (!achada && n >= p->base && n < p->base + qint64(p->linhas.size()))
+                            achada = &p->linhas[size_t(n - p->base)];
+                    registraErro(QStringLiteral("cds") + nome, achada ? linhaDoLog(campos, *achada) : QStringLiteral("Linha: |"),
+                                 mensagemDe(erro));
+                    // The rest of the table is read and left.
+                    insercao.reset();
+                    while (noFluxo >= 0 && !fimDaTabela)
+                        proximaParte();
                 }
             }
             if (falhouTabela)
                 throw TavirError(falhaTabela = QStringLiteral("Erro na restauração de dados; mais detalhes no log de erros: ") +
                                                QDir::toNativeSeparators(ArquivoLogErros()));
             // The checksums of the period's own rows, as stored.
-            for (const char *t : {"MOVIMENTO", "GERACAO", "LOTE", "GUIA", "MOTIVOREJEICAO"})
+            for (const char *t : {"MOVIMENTO", "GERACAO", "LOTE", "GUIA", "MOTIVOREJEICAO"}) {
+                cedeVez();
                 carimbaLinhas(m_dm, tr, QString::fromLatin1(t), QStringLiteral("MOVIMENTO = :V"), FbValue(m));
+            }
             for (const char *t : {"ASSINATURA", "TRANSMISSAO"})
                 carimbaLinhas(m_dm, tr, QString::fromLatin1(t),
                               QStringLiteral("CODIGO_GERACAO in (select CODIGO_GERACAO from GERACAO where MOVIMENTO = :V)"), FbValue(m));
@@ -1093,10 +1415,12 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             if (propria)
                 propria->commit();
         }
+        cedeVez();
         if (!bloqueado) {
             m_dm.ExcluiDadosG610(m);
             m_dm.AtualizarDadosG620(m);
         }
+        cedeVez();
         // Under the kept number the old period's folder stays until the commit: the new one is
         // made in the private scratch folder and takes its place after.
         const QString pastaMovimento = m_dm.PastaDoMovimento(m, periodo);
@@ -1189,7 +1513,11 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
             }
         }
     } catch (const std::exception &e) {
-        if (falhaTabela.isEmpty()) {
+        if (dynamic_cast<const zip::EZipError *>(&e)) {
+            // An entry found damaged as it was read: the archive is refused as at its opening.
+            pMsg = QStringLiteral("Erro na Descompactação do Arquivo: \rArquivo (") + QDir::toNativeSeparators(Path) + QStringLiteral(") \r") +
+                   QStringLiteral("Mensagem (") + mensagemDe(e) + QLatin1Char(')');
+        } else if (falhaTabela.isEmpty()) {
             erroAcesso(e);
             registraErro(emGravacao ? emGravacao->Name() : QString(),
                          emGravacao ? (emGravacao->Eof() ? QStringLiteral("Linha: |") : linhaDoLog(*emGravacao)) : QFileInfo(Path).fileName(),

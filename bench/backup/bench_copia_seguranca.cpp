@@ -3,7 +3,9 @@
 // beside it outside the timing; then the period is backed up, and the same rows are read through
 // the engine's own interfaces (one prepared query a table, every row fetched into its message
 // buffer and nothing else). Prints rows and megabytes per second, the archive's size, the peak
-// memory of the backup and the ratio of the two times.
+// memory of the backup and the ratio of the two times. Then the archive is restored into an
+// installation of its own, as the restore window runs it once the archive is admitted: its time
+// and peak memory beside the backup's.
 
 #include "bench/comum/anexo_api.h"
 #include "bench/comum/memoria.h"
@@ -12,7 +14,6 @@
 #include "database/datamodules/dm.h"
 #include "maintenance/copia_seguranca.h"
 #include "platform/firebird/fb_attachment.h"
-#include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
@@ -32,43 +33,6 @@
 using namespace tavir;
 
 namespace {
-
-constexpr int kPrimeiraNota = 900000;
-
-//! Writes pNotas notes of the period, each with one partial value.
-void escreveNotas(TDM &pDM, int pMovimento, int pNotas)
-{
-    FbTransaction tr(pDM.sqlCon.attachment());
-    {
-        FbInsertBatch notas(tr, QStringLiteral("T370_LANCNF"),
-                            {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T370_IND_OPER"),
-                             QStringLiteral("T370_IND_EMIT"), QStringLiteral("T370_COD_PART"), QStringLiteral("T370_COD_MOD"),
-                             QStringLiteral("T370_COD_SIT"), QStringLiteral("T370_SER"), QStringLiteral("T370_NUM_DOC"),
-                             QStringLiteral("T370_DT_EMIS"), QStringLiteral("T370_DT_DOC"), QStringLiteral("T370_COP"),
-                             QStringLiteral("T370_VL_CONT"), QStringLiteral("T370_VL_BC_ICMS"), QStringLiteral("T370_VL_ICMS"),
-                             QStringLiteral("T370_VL_ICMS_ST")});
-        FbInsertBatch parciais(tr, QStringLiteral("T371_LANCNFVALORPARCIAL"),
-                               {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T002_1_INCREMENTO"),
-                                QStringLiteral("T371_CFOP"), QStringLiteral("T371_VL_CONT_P"), QStringLiteral("T371_VL_BC_ICMS_P"),
-                                QStringLiteral("T371_VL_ICMS_P")});
-        for (int i = 0; i < pNotas; ++i) {
-            const qint64 valor = 10000 + (i * 7919LL) % 5000000;
-            const QDate dia(2015, 3, 1 + i % 31);
-            const FbValue n[] = {FbValue(pMovimento), FbValue(kPrimeiraNota + i), FbValue(i % 2), FbValue(1),
-                                 FbValue(QStringLiteral("BENCH%1").arg(i % 200)), FbValue(QStringLiteral("55")), FbValue(0),
-                                 FbValue(QStringLiteral("1")), FbValue(100000 + i), FbValue(dia), FbValue(dia), FbValue(QStringLiteral("SV20")),
-                                 FbValue::numeric(valor, 2), FbValue::numeric(valor, 2), FbValue::numeric(valor * 17 / 100, 2),
-                                 FbValue::numeric(i % 3 == 0 ? valor / 10 : 0, 2)};
-            notas.add(tr, n);
-            const FbValue p[] = {FbValue(pMovimento), FbValue(kPrimeiraNota + i), FbValue(1), FbValue(i % 2 ? 5102 : 1102),
-                                 FbValue::numeric(valor, 2), FbValue::numeric(valor, 2), FbValue::numeric(valor * 17 / 100, 2)};
-            parciais.add(tr, p);
-        }
-        notas.flush();
-        parciais.flush();
-    }
-    tr.commit();
-}
 
 //! Reads every row of the period's layout tables through the engine's own interfaces, in one
 //! read-only transaction; the number of rows read.
@@ -113,7 +77,7 @@ int main(int argc, char **argv)
         bench::preparaPasta(pasta, opcoes.guarda);
         fixture::TFixtureRelatorios fx(pasta.path() + QStringLiteral("/dados"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
         const int movimento = fx.importa(fixture::arquivoRegistrosMarco2015(QStringLiteral(TAVIR_TESTDATA)));
-        escreveNotas(fx.dm(), movimento, linhas / 2);
+        fx.escreveNotas(movimento, linhas / 2);
         TDMCopiaSeguranca copia(fx.dm());
         const std::vector<TEntradaCopia> entradas = copia.Entradas();
 
@@ -142,7 +106,27 @@ int main(int argc, char **argv)
         std::printf("pico de memória %.1f MB (%.1f MB acima do início)\n", picoMb, (picoMb * 1024.0 - double(base)) / 1024.0);
         std::printf("leitura direta das mesmas linhas: %.2f s (%.0f linhas/s); cópia / leitura: %.2f\n", segundosLeitura,
                     double(lidas) / segundosLeitura, segundos / segundosLeitura);
-        return picoMb < 256 && segundos < 3 * segundosLeitura ? 0 : 1;
+
+        fixture::TFixtureRelatorios destino(pasta.path() + QStringLiteral("/destino"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        TDMCopiaSeguranca restauracao(destino.dm());
+        restauracao.FlagControleAutoIncremento = true;
+        malloc_trim(0);
+        bench::zeraPico();
+        const long baseRestauracao = bench::picoKb();
+        QString msgRestauracao;
+        t.restart();
+        const int codigo = restauracao.RestaurarCopia(nome + QStringLiteral(".bkp"), msgRestauracao, true, true, false, false);
+        const double segundosRestauracao = double(t.nsecsElapsed()) / 1e9;
+        const double picoRestauracaoMb = double(bench::picoKb()) / 1024.0;
+        if (codigo != 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(msgRestauracao));
+            return 2;
+        }
+        std::printf("restauração das %lld linhas: %.2f s (%.0f linhas/s, %.1f MB/s de arquivo); restauração / cópia: %.2f\n", lidas,
+                    segundosRestauracao, double(lidas) / segundosRestauracao, tamanhoMb / segundosRestauracao, segundosRestauracao / segundos);
+        std::printf("pico de memória da restauração %.1f MB (%.1f MB acima do início); o da cópia %.1f MB\n", picoRestauracaoMb,
+                    (picoRestauracaoMb * 1024.0 - double(baseRestauracao)) / 1024.0, picoMb);
+        return picoMb < 256 && picoRestauracaoMb < 256 && segundos < 3 * segundosLeitura ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

@@ -814,6 +814,23 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
                 return e;
         throw std::runtime_error(nome);
     };
+    // The largest table of the layout, read as it is restored: found damaged after rows of the
+    // tables before it were written.
+    const QStringList internas = [&] {
+        QStringList l;
+        for (size_t i = 0; i < size_t(TDMCopiaSeguranca::EtapasInternas().size()); ++i)
+            l << copia->Entradas()[i].Nome;
+        return l;
+    }();
+    QByteArray maiorDoLeiaute;
+    qsizetype tamanhoMaior = 0;
+    for (const TEntrada &e : boas)
+        if (!internas.contains(e.nome) && e.nome.compare(s("IDENTIFICACAO.cds"), Qt::CaseInsensitive) != 0 && e.bytes.size() > tamanhoMaior) {
+            tamanhoMaior = e.bytes.size();
+            maiorDoLeiaute = e.nome.toUtf8();
+        }
+    ASSERT_GT(tamanhoMaior, 1000);
+    const QByteArray mensagemDoLeiaute = "A entrada \"" + maiorDoLeiaute + "\" da cópia de segurança está danificada";
     struct Caso
     {
         const char *nome;
@@ -822,6 +839,12 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         qint64 teto = 0;
     };
     const std::vector<Caso> casos = {
+        {"soma de uma tabela do leiaute",
+         com({}, [&](auto &r) {
+             RawEntry &e = entradaDe(r, maiorDoLeiaute.constData());
+             e.data[e.data.size() - 20] = char(e.data[e.data.size() - 20] ^ 0x55);
+         }),
+         mensagemDoLeiaute.constData()},
         {"pasta acima", com({{"../x.cds", "x"}}), "\"../x.cds\" (\"..\")"},
         {"caminho absoluto", com({{"/abs.cds", "x"}}), "\"/abs.cds\" (caminho absoluto)"},
         {"barra invertida", com({{"a\\b.cds", "x"}}), "(barra invertida)"},

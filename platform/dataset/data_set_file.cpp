@@ -1,4 +1,5 @@
 #include "platform/dataset/data_set_file_p.h"
+#include "platform/dataset/data_set_file_reader.h"
 #include "platform/dataset/data_set_file_writer.h"
 #include "platform/dataset/query_p.h"
 
@@ -464,6 +465,231 @@ TFieldDef fieldDefForColumn(const FbColumnInfo &column, const QString &table)
     if (!table.isEmpty() && column.relation == table)
         def.Required = !column.nullable;
     return def;
+}
+
+// --- Reading row by row ------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T bigEndian(const char *p)
+{
+    std::make_unsigned_t<T> u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = std::make_unsigned_t<T>((u << 8) | quint8(p[i]));
+    return static_cast<T>(u);
+}
+
+constexpr qint64 kReadChunk = 1 << 16;
+
+} // namespace
+
+TDataSetFileReader::TDataSetFileReader(Source source, QString name, qint64 size)
+    : m_source(std::move(source)), m_name(std::move(name)), m_size(size)
+{
+    // The magic first: a file too short for it is no file of the program either.
+    while (m_buffer.size() < qsizetype(sizeof kMagic) && !m_sourceEnded) {
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + kReadChunk);
+        const qint64 got = m_source(m_buffer.data() + had, kReadChunk);
+        m_buffer.resize(had + qsizetype(qMax<qint64>(got, 0)));
+        m_sourceEnded = got <= 0;
+    }
+    if (m_buffer.size() < qsizetype(sizeof kMagic) || std::memcmp(m_buffer.constData(), kMagic, sizeof kMagic) != 0)
+        throw EInOutError(QStringLiteral("O arquivo \"%1\" não é um arquivo de dados do programa.").arg(m_name), m_name);
+    if (m_size >= 0 && m_size < qint64(sizeof kMagic) + 2 + 4 + 8 + 4)
+        damaged(QStringLiteral("arquivo incompleto"));
+    consume(sizeof kMagic);
+    need(2);
+    const quint16 version = bigEndian<quint16>(m_buffer.constData() + m_pos);
+    consume(2);
+    if (version == 0 || version > kDataSetFileVersion)
+        throw EInOutError(QStringLiteral("O arquivo de dados \"%1\" é da versão %2 do formato; esta versão do programa lê "
+                                         "até a versão %3.")
+                              .arg(m_name)
+                              .arg(version)
+                              .arg(kDataSetFileVersion),
+                          m_name);
+    need(4);
+    const quint32 fieldCount = bigEndian<quint32>(m_buffer.constData() + m_pos);
+    consume(4);
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        TFieldDef def;
+        def.Name = QString::fromUtf8(bytesValue());
+        need(1 + 4 + 4 + 1);
+        const char *p = m_buffer.constData() + m_pos;
+        const quint8 code = quint8(p[0]);
+        const qint32 fieldSize = bigEndian<qint32>(p + 1);
+        const qint32 precision = bigEndian<qint32>(p + 5);
+        const quint8 flags = quint8(p[9]);
+        consume(10);
+        if (def.Name.trimmed().isEmpty() || !typeOf(code, def.DataType) || fieldSize < 0 || precision < 0)
+            damaged(QStringLiteral("definição de campo inválida"));
+        for (const TFieldDef &other : m_fields)
+            if (other.Name.compare(def.Name, Qt::CaseInsensitive) == 0)
+                damaged(QStringLiteral("campo repetido"));
+        def.Size = fieldSize;
+        def.Precision = precision;
+        def.Required = flags & 1;
+        m_fields.push_back(def);
+        m_tags.push_back(quint8(tagFor(def)));
+    }
+    need(8);
+    m_rowCount = bigEndian<quint64>(m_buffer.constData() + m_pos);
+    consume(8);
+    // Every value takes at least its tag byte: a count beyond what is left is a damaged file.
+    if (m_size >= 0 && fieldCount > 0 && m_rowCount > quint64(m_size - 4 - m_consumed) / fieldCount)
+        damaged(QStringLiteral("número de linhas inválido"));
+}
+
+TDataSetFileReader::~TDataSetFileReader() = default;
+
+void TDataSetFileReader::damaged(const QString &what) const
+{
+    throw EInOutError(QStringLiteral("O arquivo de dados \"%1\" está danificado: %2.").arg(m_name, what), m_name);
+}
+
+void TDataSetFileReader::need(qint64 n)
+{
+    if (n < 0 || (m_size >= 0 && n > m_size - 4 - m_consumed))
+        damaged(QStringLiteral("arquivo incompleto"));
+    while (qint64(m_buffer.size() - m_pos) < n) {
+        if (m_sourceEnded)
+            damaged(QStringLiteral("arquivo incompleto"));
+        // What was read goes; what is left moves to the front.
+        if (m_pos > 0) {
+            m_buffer.remove(0, m_pos);
+            m_pos = 0;
+        }
+        const qsizetype had = m_buffer.size();
+        const qint64 want = qMax<qint64>(kReadChunk, n - had);
+        m_buffer.resize(had + qsizetype(want));
+        const qint64 got = m_source(m_buffer.data() + had, want);
+        m_buffer.resize(had + qsizetype(qMax<qint64>(got, 0)));
+        m_sourceEnded = got <= 0;
+    }
+}
+
+void TDataSetFileReader::consume(qint64 n)
+{
+    m_crc = crc::ofBytes(m_buffer.constData() + m_pos, qsizetype(n), m_crc);
+    m_pos += qsizetype(n);
+    m_consumed += n;
+}
+
+QByteArray TDataSetFileReader::bytesValue()
+{
+    need(4);
+    const quint32 size = bigEndian<quint32>(m_buffer.constData() + m_pos);
+    consume(4);
+    need(qint64(size));
+    QByteArray bytes(m_buffer.constData() + m_pos, qsizetype(size));
+    consume(qint64(size));
+    return bytes;
+}
+
+void TDataSetFileReader::finish()
+{
+    // Exactly the checksum is left, and it covers every byte before it.
+    while (!m_sourceEnded && m_buffer.size() - m_pos <= 4) {
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + kReadChunk);
+        const qint64 got = m_source(m_buffer.data() + had, kReadChunk);
+        m_buffer.resize(had + qsizetype(qMax<qint64>(got, 0)));
+        m_sourceEnded = got <= 0;
+    }
+    const qsizetype left = m_buffer.size() - m_pos;
+    if (left < 4)
+        damaged(QStringLiteral("arquivo incompleto"));
+    if (left > 4)
+        damaged(QStringLiteral("dados além do fim"));
+    if (bigEndian<quint32>(m_buffer.constData() + m_pos) != m_crc)
+        damaged(QStringLiteral("a soma de verificação não confere"));
+    m_pos += 4;
+    m_finished = true;
+}
+
+bool TDataSetFileReader::next(std::vector<FbValue> &row)
+{
+    if (m_read >= m_rowCount) {
+        if (!m_finished)
+            finish();
+        return false;
+    }
+    const size_t fieldCount = m_fields.size();
+    row.resize(fieldCount);
+    for (size_t i = 0; i < fieldCount; ++i) {
+        need(1);
+        const quint8 tag = quint8(m_buffer.at(m_pos));
+        consume(1);
+        if (tag == tagNull) {
+            row[i] = FbValue();
+            continue;
+        }
+        if (tag != m_tags[i])
+            damaged(QStringLiteral("valor do campo '%1' não confere com o tipo").arg(m_fields[i].Name));
+        const auto fixed = [&](qint64 n) {
+            need(n);
+            const char *p = m_buffer.constData() + m_pos;
+            consume(n);
+            return p;
+        };
+        switch (Tag(tag)) {
+        case tagInteger: row[i] = FbValue(bigEndian<qint64>(fixed(8))); break;
+        case tagNumeric: {
+            const char *p = fixed(9);
+            const qint8 decimals = qint8(p[8]);
+            if (decimals < 0 || decimals > 18)
+                damaged(QStringLiteral("decimais inválidos"));
+            row[i] = FbValue::numeric(bigEndian<qint64>(p), decimals);
+            break;
+        }
+        case tagDouble: {
+            const quint64 bits = bigEndian<quint64>(fixed(8));
+            double d = 0;
+            std::memcpy(&d, &bits, sizeof d);
+            row[i] = FbValue(d);
+            break;
+        }
+        case tagText: {
+            need(4);
+            const quint32 size = bigEndian<quint32>(m_buffer.constData() + m_pos);
+            consume(4);
+            need(qint64(size));
+            row[i] = FbValue(QString::fromUtf8(m_buffer.constData() + m_pos, qsizetype(size)));
+            consume(qint64(size));
+            break;
+        }
+        case tagBytes: row[i] = FbValue(bytesValue()); break;
+        case tagDate: {
+            const QDate d = QDate::fromJulianDay(bigEndian<qint64>(fixed(8)));
+            if (!d.isValid())
+                damaged(QStringLiteral("data inválida"));
+            row[i] = FbValue(d);
+            break;
+        }
+        case tagTime: {
+            const qint32 ms = bigEndian<qint32>(fixed(4));
+            if (ms < 0 || ms >= 86400000)
+                damaged(QStringLiteral("hora inválida"));
+            row[i] = FbValue(QTime::fromMSecsSinceStartOfDay(ms));
+            break;
+        }
+        case tagTimestamp: {
+            const char *p = fixed(12);
+            const QDate d = QDate::fromJulianDay(bigEndian<qint64>(p));
+            const qint32 ms = bigEndian<qint32>(p + 8);
+            if (!d.isValid() || ms < 0 || ms >= 86400000)
+                damaged(QStringLiteral("data e hora inválidas"));
+            row[i] = FbValue::timestamp(d, QTime::fromMSecsSinceStartOfDay(ms));
+            break;
+        }
+        case tagBoolean: row[i] = FbValue(quint8(*fixed(1)) != 0); break;
+        case tagNull: break;
+        }
+    }
+    ++m_read;
+    return true;
 }
 
 } // namespace tavir

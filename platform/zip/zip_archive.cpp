@@ -557,54 +557,103 @@ QStringList ZipReader::entryNames() const
     return names;
 }
 
-qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const char *, qint64)> &sink)
+struct ZipEntryReader::File
+{
+    zip_file_t *zf = nullptr;
+    ~File()
+    {
+        if (zf)
+            zip_fclose(zf);
+    }
+};
+
+ZipEntryReader::~ZipEntryReader() = default;
+
+void ZipEntryReader::fail(const QString &what) const
+{
+    throw EZipError(QStringLiteral("O arquivo compactado %1 %2").arg(nativeName(m_path), what));
+}
+
+qint64 ZipEntryReader::read(char *data, qint64 max)
+{
+    if (m_ended || max <= 0)
+        return 0;
+    const QString wrongPassword = QStringLiteral("Senha incorreta para o arquivo compactado %1").arg(nativeName(m_path));
+    const zip_int64_t got = zip_fread(m_file->zf, data, zip_uint64_t(max));
+    if (got < 0) {
+        const int code = zip_error_code_zip(zip_file_get_error(m_file->zf));
+        // The traditional cipher checks a password by one byte, so one wrong password in
+        // 256 gets through and decrypts noise: for an enciphered entry a failure of its
+        // data is a wrong password.
+        if (m_encrypted)
+            throw EZipError(wrongPassword);
+        fail(QStringLiteral("tem a entrada \"%1\" danificada (%2)").arg(m_name, zipErrorText(code)));
+    }
+    if (got == 0) {
+        if (m_read != m_size && m_encrypted)
+            throw EZipError(wrongPassword);
+        if (m_read != m_size)
+            fail(QStringLiteral("tem a entrada \"%1\" danificada (tamanho diferente do declarado)").arg(m_name));
+        m_ended = true;
+        return 0;
+    }
+    m_read += got;
+    // The bytes are counted as they come: an entry may not hold more than its header says.
+    if (m_read > m_size && m_encrypted)
+        throw EZipError(wrongPassword);
+    if (m_read > m_size)
+        fail(QStringLiteral("tem a entrada \"%1\" maior do que o tamanho declarado").arg(m_name));
+    return got;
+}
+
+std::unique_ptr<ZipEntryReader> ZipReader::open(const Entry &entry)
 {
     if (entry.encrypted && m_password.isEmpty())
         fail(QStringLiteral("exige senha para a entrada \"%1\"").arg(entry.name));
-    const QString wrongPassword =
-        QStringLiteral("Senha incorreta para o arquivo compactado %1").arg(nativeName(m_path));
     zip_file_t *zf =
         zip_fopen_index_encrypted(m_zip->za, entry.index, 0, entry.encrypted ? m_password.constData() : nullptr);
     if (!zf) {
         const int code = zip_error_code_zip(zip_get_error(m_zip->za));
         if (code == ZIP_ER_WRONGPASSWD)
-            throw EZipError(wrongPassword);
+            throw EZipError(QStringLiteral("Senha incorreta para o arquivo compactado %1").arg(nativeName(m_path)));
         fail(QStringLiteral("não permite ler a entrada \"%1\" (%2)").arg(entry.name, zipErrorText(code)));
     }
+    std::unique_ptr<ZipEntryReader> r(new ZipEntryReader);
+    r->m_file = std::make_unique<ZipEntryReader::File>();
+    r->m_file->zf = zf;
+    r->m_path = m_path;
+    r->m_name = entry.name;
+    r->m_size = entry.size;
+    r->m_encrypted = entry.encrypted;
+    return r;
+}
+
+qint64 ZipReader::copyEntry(const Entry &entry, const std::function<void(const char *, qint64)> &sink)
+{
+    const std::unique_ptr<ZipEntryReader> r = open(entry);
     std::vector<char> buffer(kChunk);
     qint64 written = 0;
-    try {
-        for (;;) {
-            const zip_int64_t got = zip_fread(zf, buffer.data(), kChunk);
-            if (got < 0) {
-                const int code = zip_error_code_zip(zip_file_get_error(zf));
-                // The traditional cipher checks a password by one byte, so one wrong password in
-                // 256 gets through and decrypts noise: for an enciphered entry a failure of its
-                // data is a wrong password.
-                if (entry.encrypted)
-                    throw EZipError(wrongPassword);
-                fail(QStringLiteral("tem a entrada \"%1\" danificada (%2)").arg(entry.name, zipErrorText(code)));
-            }
-            if (got == 0)
-                break;
-            written += got;
-            // The bytes are counted as they come: an entry may not hold more than its header says.
-            if (written > entry.size && entry.encrypted)
-                throw EZipError(wrongPassword);
-            if (written > entry.size)
-                fail(QStringLiteral("tem a entrada \"%1\" maior do que o tamanho declarado").arg(entry.name));
-            sink(buffer.data(), got);
-        }
-    } catch (...) {
-        zip_fclose(zf);
-        throw;
+    for (qint64 got; (got = r->read(buffer.data(), kChunk)) > 0;) {
+        written += got;
+        sink(buffer.data(), got);
     }
-    zip_fclose(zf);
-    if (written != entry.size && entry.encrypted)
-        throw EZipError(wrongPassword);
-    if (written != entry.size)
-        fail(QStringLiteral("tem a entrada \"%1\" danificada (tamanho diferente do declarado)").arg(entry.name));
     return written;
+}
+
+bool ZipReader::hasEntry(const QString &name) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+std::unique_ptr<ZipEntryReader> ZipReader::openEntry(const QString &name)
+{
+    for (const Entry &entry : m_entries)
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return open(entry);
+    fail(QStringLiteral("não contém a entrada \"%1\"").arg(name));
 }
 
 QByteArray ZipReader::readEntry(const QString &name)

@@ -99,6 +99,42 @@ private:
     std::vector<Item> m_items;
 };
 
+class ZipReader;
+
+//! One entry of an archive read in parts as it inflates, with the checks readEntry makes: the
+//! bytes are counted against the declared size as they come and the entry's checksum is checked
+//! at its end. Used by one thread at a time, while its archive is open.
+class ZipEntryReader
+{
+public:
+    ~ZipEntryReader();
+    ZipEntryReader(const ZipEntryReader &) = delete;
+    ZipEntryReader &operator=(const ZipEntryReader &) = delete;
+
+    //! Puts up to `max` of the next bytes at `data` and returns how many; 0 at the end, once the
+    //! whole entry came as declared. Raises EZipError for a damaged entry or a wrong password.
+    qint64 read(char *data, qint64 max);
+    //! The entry's bare name and its size as declared.
+    const QString &name() const noexcept { return m_name; }
+    qint64 size() const noexcept { return m_size; }
+    //! The bytes read so far.
+    qint64 position() const noexcept { return m_read; }
+
+private:
+    friend class ZipReader;
+    ZipEntryReader() = default;
+    [[noreturn]] void fail(const QString &what) const;
+
+    struct File;
+    std::unique_ptr<File> m_file;
+    QString m_path;
+    QString m_name;
+    qint64 m_size = 0;
+    qint64 m_read = 0;
+    bool m_encrypted = false;
+    bool m_ended = false;
+};
+
 class ZipReader
 {
 public:
@@ -120,6 +156,11 @@ public:
     QStringList entryPaths() const { return m_paths; }
     //! The bytes of one entry, its name compared without regard to case.
     QByteArray readEntry(const QString &name);
+    //! True when the archive holds the entry, its name compared without regard to case.
+    bool hasEntry(const QString &name) const;
+    //! One entry to read in parts (see ZipEntryReader); raises EZipError when it is missing or
+    //! cannot be opened. The archive must stay open while it is read.
+    std::unique_ptr<ZipEntryReader> openEntry(const QString &name);
     //! Unpacks the entries whose names match one of the masks ("*" and "?" wildcards, case
     //! ignored; none = all) into the folder, under `map`'s names when given. The files are written
     //! into a private folder first and moved into place only when all are whole; existing files
@@ -130,6 +171,7 @@ private:
     struct Entry;
     struct Handle;
     qint64 copyEntry(const Entry &entry, const std::function<void(const char *, qint64)> &sink);
+    std::unique_ptr<ZipEntryReader> open(const Entry &entry);
     [[noreturn]] void fail(const QString &what) const;
 
     QString m_path;

@@ -10,6 +10,8 @@
 #include "periods/tests/tabelas_motor_teste.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_insert_batch.h"
+#include "platform/firebird/fb_transaction.h"
 #include "reading/importacao_arquivo.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/bibliotecas_teste.h"
@@ -226,6 +228,40 @@ void TFixtureRelatorios::limpaRodape(int pMovimento)
                 {{"M", FbValue(pMovimento)}});
     cmd.executa(QStringLiteral("delete from GERACAO where MOVIMENTO = :M"), {{"M", FbValue(pMovimento)}});
     tr.confirma();
+}
+
+void TFixtureRelatorios::escreveNotas(int pMovimento, int pNotas, int pPrimeira)
+{
+    FbTransaction tr(dm().sqlCon.attachment());
+    {
+        FbInsertBatch notas(tr, QStringLiteral("T370_LANCNF"),
+                            {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T370_IND_OPER"),
+                             QStringLiteral("T370_IND_EMIT"), QStringLiteral("T370_COD_PART"), QStringLiteral("T370_COD_MOD"),
+                             QStringLiteral("T370_COD_SIT"), QStringLiteral("T370_SER"), QStringLiteral("T370_NUM_DOC"),
+                             QStringLiteral("T370_DT_EMIS"), QStringLiteral("T370_DT_DOC"), QStringLiteral("T370_COP"),
+                             QStringLiteral("T370_VL_CONT"), QStringLiteral("T370_VL_BC_ICMS"), QStringLiteral("T370_VL_ICMS"),
+                             QStringLiteral("T370_VL_ICMS_ST")});
+        FbInsertBatch parciais(tr, QStringLiteral("T371_LANCNFVALORPARCIAL"),
+                               {QStringLiteral("T000_MOVIMENTO"), QStringLiteral("T001_SEQUENCIAL"), QStringLiteral("T002_1_INCREMENTO"),
+                                QStringLiteral("T371_CFOP"), QStringLiteral("T371_VL_CONT_P"), QStringLiteral("T371_VL_BC_ICMS_P"),
+                                QStringLiteral("T371_VL_ICMS_P")});
+        for (int i = 0; i < pNotas; ++i) {
+            const qint64 valor = 10000 + (i * 7919LL) % 5000000;
+            const QDate dia(2015, 3, 1 + i % 31);
+            const FbValue n[] = {FbValue(pMovimento), FbValue(pPrimeira + i), FbValue(i % 2), FbValue(1),
+                                 FbValue(QStringLiteral("BENCH%1").arg(i % 200)), FbValue(QStringLiteral("55")), FbValue(0),
+                                 FbValue(QStringLiteral("1")), FbValue(100000 + i), FbValue(dia), FbValue(dia), FbValue(QStringLiteral("SV20")),
+                                 FbValue::numeric(valor, 2), FbValue::numeric(valor, 2), FbValue::numeric(valor * 17 / 100, 2),
+                                 FbValue::numeric(i % 3 == 0 ? valor / 10 : 0, 2)};
+            notas.add(tr, n);
+            const FbValue p[] = {FbValue(pMovimento), FbValue(pPrimeira + i), FbValue(1), FbValue(i % 2 ? 5102 : 1102),
+                                 FbValue::numeric(valor, 2), FbValue::numeric(valor, 2), FbValue::numeric(valor * 17 / 100, 2)};
+            parciais.add(tr, p);
+        }
+        notas.flush();
+        parciais.flush();
+    }
+    tr.commit();
 }
 
 QString arquivoRegistrosMarco2015(const QString &pTestData)

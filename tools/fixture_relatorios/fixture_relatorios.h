@@ -100,6 +100,9 @@ public:
     void gravaAssinatura(int pGeracao, const TAssinaturaRodape &pAssinatura);
     //! Removes the period's generations with their transmissions and signatures (never generated).
     void limpaRodape(int pMovimento);
+    //! Writes pNotas notes of the period (T370_LANCNF), each with one partial value (T371),
+    //! numbered from pPrimeira: a period of many rows for the backup and its restore.
+    void escreveNotas(int pMovimento, int pNotas, int pPrimeira = 900000);
 
 private:
     int m_proximaChave = 9000;

@@ -9,9 +9,13 @@
 #include "maintenance/copia_seguranca.h"
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
+#include "platform/firebird/fb_attachment.h"
+#include "platform/firebird/fb_statement.h"
+#include "platform/firebird/fb_transaction.h"
 #include "platform/ui/dialogos.h"
 #include "platform/zip/zip_archive.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/laco_janela.h"
 #include "tools/testsupport/print_qt.h"
 #include "tools/testsupport/test_support.h"
 
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableView>
@@ -386,6 +391,88 @@ TEST_F(JanelaRestauracao, CapturaDepoisDeUmaRestauracao)
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(pasta) + s("/restaura_copia_seguranca.png")));
     }
+}
+
+// A period of 300,000 rows restored into another installation through the window: the archive is
+// read as it is written, the window keeps turning (the longest gap between two turns of its loop
+// printed and within a quarter of a second) and shows which table it is at while it reads.
+TEST_F(JanelaRestauracao, PeriodoDe300MilLinhasNaoPrendeAJanela)
+{
+    const auto conta = [](TDM &pDM, const QString &pSql) {
+        FbTransactionOptions op;
+        op.readOnly = true;
+        FbTransaction tr(pDM.sqlCon.attachment(), FbTransaction::Scope::Autonomous, op);
+        FbStatement st(tr, pSql);
+        FbResultSet rs = st.openCursor(tr);
+        const qint64 n = rs.next() ? rs.value(0).toInt64() : -1;
+        rs.close();
+        tr.commit();
+        return n;
+    };
+    fixture->escreveNotas(movimento, 150000);
+    const QString notas = s("select count(*) from T370_LANCNF where T000_MOVIMENTO = %1").arg(movimento);
+    const QString parciais = s("select count(*) from T371_LANCNFVALORPARCIAL where T000_MOVIMENTO = %1").arg(movimento);
+    const qint64 notasOrigem = conta(fixture->dm(), notas), parciaisOrigem = conta(fixture->dm(), parciais);
+    ASSERT_GE(notasOrigem + parciaisOrigem, 300000);
+    const QString grande = tempDir() + s("/grande");
+    QDir(grande).removeRecursively();
+    QDir().mkpath(grande);
+    QString nome, msg;
+    ASSERT_TRUE(copia->CriarCopia(movimento, s("032015"), grande, nome, msg, true)) << msg.toStdString();
+
+    fixture::TFixtureRelatorios destino(tempDir() + s("/janela_restauracao_destino"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+    TDMCopiaSeguranca copiaDestino(destino.dm());
+    TColecaoForms catalogoDestino;
+    catalogoDestino.SetDM(&destino.dm());
+    TConfigForm &e = catalogoDestino.AdicionarForm(std::make_unique<TConfigForm>(&catalogoDestino, 240));
+    e.NomeCDS = s("CdsContribuinte");
+    e.ExigeMovimentoAberto = false;
+    e.CriticaMovimentoBloqueado = false;
+    form = std::make_unique<TFrmRestauraCopiaSeguranca>(nullptr, &copiaDestino);
+    form->setConfiguracoes(catalogoDestino.ResgataForm(240));
+    form->resize(1300, 700);
+    form->show();
+    QApplication::processEvents();
+    form->edtArquivo->setText(QDir::toNativeSeparators(nome + s(".bkp")));
+    form->TimerAtivarChange->stop();
+    form->ListarArquivos();
+    QApplication::processEvents();
+    ASSERT_EQ(form->Modelo->rowCount(), 1);
+    simParaTodos();
+
+    // What the window shows while it runs, sampled as a person would see it.
+    QStringList etapas;
+    int posicoes = 0, ultimaPosicao = -1;
+    QTimer amostra;
+    amostra.setInterval(20);
+    QObject::connect(&amostra, &QTimer::timeout, [&] {
+        const QString t = form->lblMensagem->text();
+        if (!t.isEmpty() && (etapas.isEmpty() || etapas.back() != t))
+            etapas << t;
+        if (form->Barra->value() != ultimaPosicao) {
+            ultimaPosicao = form->Barra->value();
+            ++posicoes;
+        }
+    });
+    amostra.start();
+    qint64 maior = 0;
+    {
+        MedidorDoLaco medidor;
+        form->NavItemRestaurarBackups->trigger();
+        maior = medidor.imprime(s("restauração de %1 linhas").arg(notasOrigem + parciaisOrigem));
+    }
+    amostra.stop();
+    form.reset();
+    EXPECT_LE(maior, 250);
+    EXPECT_EQ(copiaDestino.CodMovimentoNovo > 0, true);
+    const int novo = copiaDestino.CodMovimentoNovo;
+    EXPECT_EQ(conta(destino.dm(), s("select count(*) from T370_LANCNF where T000_MOVIMENTO = %1").arg(novo)), notasOrigem);
+    EXPECT_EQ(conta(destino.dm(), s("select count(*) from T371_LANCNFVALORPARCIAL where T000_MOVIMENTO = %1").arg(novo)), parciaisOrigem);
+    // The tables of many rows were shown while their rows were read.
+    EXPECT_TRUE(etapas.contains(s("Restaurando dados de T370_LANCNF..."))) << etapas.join(s(" | ")).toStdString();
+    EXPECT_TRUE(etapas.contains(s("Restaurando dados de T371_LANCNFVALORPARCIAL..."))) << etapas.join(s(" | ")).toStdString();
+    EXPECT_GT(posicoes, 3);
+    EXPECT_TRUE(caixas.filter(s("Erro")).isEmpty()) << caixas.join(s(" | ")).toStdString();
 }
 
 TEST(CoresRestauracao, FalhasEmVermelho)

@@ -4,6 +4,7 @@
 #include "platform/firebird/fb_error.h"
 #include "tools/testsupport/print_qt.h"
 #include "platform/dataset/client_data_set.h"
+#include "platform/dataset/data_set_file_reader.h"
 #include "platform/dataset/data_set_file_writer.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/dataset/filter_expression.h"
@@ -940,6 +941,135 @@ TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
     target.LoadFromStream(in);
     EXPECT_EQ(target.FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("abc"));
     EXPECT_THROW(target.LoadFromFile(test::tempDir() + QStringLiteral("/nao_existe.tds")), EInOutError);
+}
+
+// Read row by row from a source that gives a few bytes at a time, a file gives the fields and
+// the rows a load gives, whatever the size of the pieces and whether its size is known.
+TEST(DataSetFile, ReadRowByRowInPiecesGivesWhatALoadGives)
+{
+    TClientDataSet ds(QStringLiteral("cdsTipos"));
+    defineAllKinds(ds);
+    ds.FieldDefs().Items(0).Required = true;
+    ds.CreateDataSet();
+    for (int i = 0; i < 400; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QStringLiteral("linha %1").arg(i));
+        ds.FieldByName(QStringLiteral("MEMO")).setAsString(i % 3 ? QString(i % 11 == 0 ? 70000 : i, QChar(u'ç')) : QString());
+        if (i % 5)
+            ds.FieldByName(QStringLiteral("DECIMAL")).setAsBCD(FbNumeric{qint64(i) * 1001 - 7000, 2});
+        ds.FieldByName(QStringLiteral("REAL")).setAsFloat(i / 3.0);
+        ds.FieldByName(QStringLiteral("SELO")).setValue(FbValue::timestamp(QDate(2024, 3, 1 + i % 28), QTime(i % 24, 5, 0, i % 1000)));
+        ds.Post();
+    }
+    QBuffer inteiro;
+    inteiro.open(QIODevice::WriteOnly);
+    ds.SaveToStream(inteiro);
+    const QByteArray bytes = inteiro.data();
+    for (const qint64 pedaco : {qint64(1), qint64(7), qint64(65536), qint64(1) << 22}) {
+        for (const bool comTamanho : {false, true}) {
+            SCOPED_TRACE(std::to_string(pedaco) + (comTamanho ? " com tamanho" : " sem tamanho"));
+            qsizetype pos = 0;
+            TDataSetFileReader r(
+                [&](char *data, qint64 max) {
+                    const qint64 n = qMin<qint64>(qMin(max, pedaco), bytes.size() - pos);
+                    std::memcpy(data, bytes.constData() + pos, size_t(n));
+                    pos += qsizetype(n);
+                    return n;
+                },
+                QStringLiteral("cdsTipos"), comTamanho ? bytes.size() : -1);
+            ASSERT_EQ(r.fields().size(), size_t(ds.FieldCount()));
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                EXPECT_EQ(r.fields()[size_t(i)].Name, ds.Fields(i).FieldName());
+                EXPECT_EQ(r.fields()[size_t(i)].DataType, ds.Fields(i).DataType());
+                EXPECT_EQ(r.fields()[size_t(i)].Size, ds.Fields(i).Size());
+                EXPECT_EQ(r.fields()[size_t(i)].Required, ds.Fields(i).Required());
+            }
+            EXPECT_EQ(r.rowCount(), 400u);
+            std::vector<FbValue> linha;
+            ds.First();
+            int linhas = 0;
+            while (r.next(linha)) {
+                ASSERT_FALSE(ds.Eof());
+                for (int i = 0; i < ds.FieldCount(); ++i) {
+                    const FbValue a = ds.Fields(i).Value();
+                    EXPECT_EQ(a.type(), linha[size_t(i)].type()) << i;
+                    EXPECT_TRUE(a == linha[size_t(i)]) << linhas << "/" << i;
+                }
+                ds.Next();
+                ++linhas;
+            }
+            EXPECT_EQ(linhas, 400);
+            EXPECT_EQ(pos, bytes.size());
+            EXPECT_FALSE(r.next(linha));
+        }
+    }
+}
+
+TEST(DataSetFile, ReadRowByRowRefusesWhatALoadRefuses)
+{
+    TClientDataSet ds(QStringLiteral("cdsX"));
+    ds.FieldDefs().Add(QStringLiteral("A"), TFieldType::ftString, 5);
+    ds.FieldDefs().Add(QStringLiteral("B"), TFieldType::ftInteger);
+    ds.CreateDataSet();
+    for (int i = 0; i < 3; ++i) {
+        ds.Append();
+        ds.Fields(0).setAsString(QStringLiteral("abc"));
+        ds.Fields(1).setAsInteger(12 + i);
+        ds.Post();
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ds.SaveToStream(buffer);
+    const QByteArray good = buffer.data();
+    QByteArray flipped = good;
+    // The last byte of the last row's integer: the rows read, the checksum refuses them.
+    flipped[flipped.size() - 5] = char(flipped[flipped.size() - 5] ^ 0x20);
+    QByteArray future = good;
+    future[9] = char(2);
+    QByteArray tag = good;
+    // The tag of the first value of the first row (after the header of two fields and the count).
+    const qsizetype primeiraLinha = 8 + 2 + 4 + (4 + 1 + 10) * 2 + 8;
+    tag[primeiraLinha] = char(1);
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"not ours", QByteArray("PK\x03\x04 not a dataset file"), "não é um arquivo de dados"},
+        {"empty", QByteArray(), "não é um arquivo de dados"},
+        {"cut", good.left(good.size() - 7), "arquivo incompleto"},
+        {"cut in the checksum", good.left(good.size() - 2), "arquivo incompleto"},
+        {"flipped", flipped, "soma de verificação"},
+        {"newer version", future, "versão 2 do formato"},
+        {"tag of another kind", tag, "valor do campo 'A' não confere com o tipo"},
+        {"bytes past the end", good + QByteArray("xyz12"), "dados além do fim"},
+    };
+    for (const Case &c : cases) {
+        for (const bool comTamanho : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (comTamanho ? " com tamanho" : ""));
+            qsizetype pos = 0;
+            const QByteArray &b = c.bytes;
+            try {
+                TDataSetFileReader r(
+                    [&](char *data, qint64 max) {
+                        const qint64 n = qMin<qint64>(qMin<qint64>(max, 3), b.size() - pos);
+                        std::memcpy(data, b.constData() + pos, size_t(n));
+                        pos += qsizetype(n);
+                        return n;
+                    },
+                    QStringLiteral("cdsY"), comTamanho ? b.size() : -1);
+                std::vector<FbValue> linha;
+                while (r.next(linha)) {
+                }
+                FAIL() << "no error";
+            } catch (const EInOutError &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)))
+                    << e.message().toStdString();
+            }
+        }
+    }
 }
 
 // --- Grid model -----------------------------------------------------------------------------
