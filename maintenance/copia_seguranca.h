@@ -110,7 +110,10 @@ public:
     //! taxpayer's rows change only in the transaction that completes it. Over the period of the
     //! archive's own number it keeps that number, the whole restore then being that one
     //! transaction. A failure leaves the database as it was and is written to Backup/Erros.log.
-    //! The archive is only read.
+    //! The archive is only read, once: its small tables whole, the layout's tables row by row on a
+    //! worker thread as they are written, so memory does not grow with the period; a table found
+    //! damaged as it is read refuses the archive as one damaged at its opening. Long steps raise
+    //! the progress again every few tens of milliseconds, which keeps the window turning.
     int RestaurarCopia(const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                        bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);
     //! Sets every key counter of period pMovimento's layout tables to at least the greatest key
@@ -125,8 +128,9 @@ public:
     //! working copy brought up to it in the private scratch folder (Caminho is only read). Raises
     //! TavirError with the reason otherwise.
     QString AjustaBackupVersaoAtual(int versaoBackup, int releaseBackup, const QString &Caminho);
-    //! False when the archive cannot be read whole or when a stored CHECKREG of the period's rows
-    //! differs from the one computed (the reason in pMotivo).
+    //! False when the archive or the tables it checks cannot be read, or when a stored CHECKREG
+    //! of the period's rows differs from the one computed (the reason in pMotivo). The layout's
+    //! tables are not read here: the restore checks them as it reads them.
     bool verificaCheckRegBkp(const QString &arqBkp, QString *pMotivo = nullptr);
     //! The archive's data version (VERSAO x 1000 + RELEASEVERSAO of ControleVersao.cds) after its
     //! admission. Raises TavirError when the archive is refused or has no version row.
@@ -159,10 +163,11 @@ public:
 
 private:
     struct TConteudo;
-    //! Reads and checks the whole archive: the entries' names, sizes, zip checksums and dataset
-    //! files; raises TavirError naming the entry refused.
-    //! The archive's tables; with pSomente, only those named there (and the three every archive
-    //! must hold) are inflated, the others' names still checked.
+    //! Opens and checks the archive (every entry's name and declared size) and loads its tables,
+    //! each checked whole (zip checksum and dataset file); raises TavirError naming the entry
+    //! refused. With pSomente, only the tables named there (and the three every archive must
+    //! hold) are loaded; the others stay in the archive, which the contents keep open, to be read
+    //! row by row.
     std::unique_ptr<TConteudo> leArquivo(const QString &pArquivo, const QStringList &pSomente = {});
     int restaura(TConteudo &c, const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                  bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte);

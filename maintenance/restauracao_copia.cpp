@@ -1,7 +1,8 @@
-// Restoring a backup archive: its admission (every entry read straight from the zip and checked,
+// Restoring a backup archive: its admission (entries read straight from the zip and checked,
 // nothing unpacked), the upgrade of an archive of an older data version into a working copy, and
 // the restore under new keys, written as an incomplete period that the completing transaction
-// makes whole together with the taxpayer's rows and the removal of the period it replaces.
+// makes whole together with the taxpayer's rows and the removal of the period it replaces. The
+// restore reads the archive once: the small tables whole, the layout's tables row by row.
 
 #include "maintenance/copia_seguranca.h"
 
@@ -85,6 +86,22 @@ public:
 private:
     QByteArray m_bytes;
     qint64 m_pos = 0;
+};
+
+//! An entry of an open archive handed to the archive writer as it inflates, unread otherwise.
+class TFluxoEntrada : public zip::ZipStream
+{
+public:
+    TFluxoEntrada(zip::ZipReader &pLeitor, QString pNome) : m_leitor(pLeitor), m_nome(std::move(pNome)) {}
+    void open() override { m_entrada = m_leitor.openEntry(m_nome); }
+    qint64 size() const override { return m_leitor.entrySize(m_nome); }
+    qint64 read(char *data, qint64 max) override { return m_entrada->read(data, max); }
+    void close() override { m_entrada.reset(); }
+
+private:
+    zip::ZipReader &m_leitor;
+    QString m_nome;
+    std::unique_ptr<zip::ZipEntryReader> m_entrada;
 };
 
 //! The columns of a table as the database holds them.
@@ -440,7 +457,7 @@ const QString kSemVersao = QString::fromUtf8("A cópia de segurança não tem a 
 
 } // namespace
 
-// --- The archive read whole ------------------------------------------------------------------
+// --- The archive opened, its small tables loaded ----------------------------------------------
 
 struct TDMCopiaSeguranca::TConteudo
 {
@@ -743,9 +760,16 @@ QString TDMCopiaSeguranca::AjustaBackupVersaoAtual(int versaoBackup, int release
     if (c < min || cur < c)
         throw TavirError(foraDaFaixa);
 
+    // Only the tables a step changes are loaded; the others go into the working copy as they
+    // are stored, inflated on their way, and are checked when the copy is restored.
     std::unique_ptr<TConteudo> conteudo;
     try {
-        conteudo = leArquivo(Caminho);
+        QStringList alteradas = {QStringLiteral("ControleVersao.cds")};
+        for (const TRecast &r : kRecasts1006)
+            alteradas << QString::fromLatin1(r.tabela) + QStringLiteral(".cds");
+        for (const TRecast &r : kRecasts1009)
+            alteradas << QString::fromLatin1(r.tabela) + QStringLiteral(".cds");
+        conteudo = leArquivo(Caminho, alteradas);
     } catch (const TavirError &e) {
         throw TavirError(QStringLiteral("Erro na Descompactação do Arquivo: \rArquivo (") + QDir::toNativeSeparators(Caminho) +
                          QStringLiteral(") \r") + QStringLiteral("Mensagem (") + e.message() + QLatin1Char(')'));
@@ -770,10 +794,15 @@ QString TDMCopiaSeguranca::AjustaBackupVersaoAtual(int versaoBackup, int release
         return cds;
     };
     const QStringList nomesModelo = NomesAceitos();
+    QStringList deFora;
+    for (const QString &n : conteudo->leitor->entryNames())
+        if (!conteudo->tabela(n))
+            deFora << n;
     const auto alinha = [&] {
         std::erase_if(conteudo->tabelas, [&](const auto &t) { return !nomesModelo.contains(t.first, Qt::CaseInsensitive); });
+        deFora.removeIf([&](const QString &n) { return !nomesModelo.contains(n, Qt::CaseInsensitive); });
         for (const QString &n : nomesModelo)
-            if (!conteudo->tabela(n))
+            if (!conteudo->tabela(n) && !deFora.contains(n, Qt::CaseInsensitive))
                 conteudo->substitui(n, modelo(QFileInfo(n).completeBaseName()));
     };
     const auto recast = [&](const TRecast &r) {
@@ -835,12 +864,24 @@ QString TDMCopiaSeguranca::AjustaBackupVersaoAtual(int versaoBackup, int release
     QDir().mkpath(QFileInfo(destino).path());
     try {
         zip::ZipWriter escritor(destino, Relogio);
-        for (const auto &[n, cds] : conteudo->tabelas) {
+        const auto grava = [&](const QString &n, TClientDataSet &cds) {
             QBuffer b;
             b.open(QIODevice::WriteOnly);
-            cds->SaveToStream(b);
+            cds.SaveToStream(b);
             escritor.addStream(n, std::make_unique<TFluxoBytes>(b.data()));
+        };
+        // In the archive's order, the tables the current version added at the end.
+        QStringList gravadas;
+        for (const QString &n : conteudo->leitor->entryNames()) {
+            if (TClientDataSet *cds = conteudo->tabela(n)) {
+                grava(n, *cds);
+                gravadas << n;
+            } else if (deFora.contains(n))
+                escritor.addStream(n, std::make_unique<TFluxoEntrada>(*conteudo->leitor, n));
         }
+        for (const auto &[n, cds] : conteudo->tabelas)
+            if (!gravadas.contains(n, Qt::CaseInsensitive))
+                grava(n, *cds);
         escritor.close();
     } catch (const TavirError &e) {
         throw TavirError(QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(destino) + QStringLiteral(") \r") +

@@ -1225,6 +1225,53 @@ TEST_F(Restauracao, UmArquivoAntigoSemCombustiveisERestauradoNaVersaoAtual)
     EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA")), QStringList{s("3")});
 }
 
+// The working copy of an older archive: the tables no step changes go into it as they are stored
+// (not loaded), a table the archive lacks comes in empty from its template, and the copy restores.
+TEST_F(Restauracao, ACopiaDeTrabalhoLevaAsTabelasComoEstaoEAcrescentaAsQueFaltam)
+{
+    const QString antigo = reescrito(arquivo, pastaArquivos + s("/v1003_base.bkp"), [](const QString &n, TClientDataSet &cds) { defineVersao(n, cds, 1003, false); });
+    std::vector<TEntrada> es = entradas(antigo);
+    // The largest table of the layout is kept; a table the archive lacks is one without rows.
+    QStringList internas;
+    for (size_t i = 0; i < size_t(TDMCopiaSeguranca::EtapasInternas().size()); ++i)
+        internas << copia->Entradas()[i].Nome;
+    QString maior, ausente;
+    qsizetype tamanho = 0;
+    for (const TEntrada &e : es) {
+        if (internas.contains(e.nome) || e.nome.compare(s("IDENTIFICACAO.cds"), Qt::CaseInsensitive) == 0)
+            continue;
+        const int linhas = carrega(e.bytes)->RecordCount();
+        if (linhas > 0 && e.bytes.size() > tamanho) {
+            tamanho = e.bytes.size();
+            maior = e.nome;
+        }
+        if (linhas == 0 && ausente.isEmpty())
+            ausente = e.nome;
+    }
+    ASSERT_FALSE(maior.isEmpty());
+    ASSERT_FALSE(ausente.isEmpty());
+    std::erase_if(es, [&](const TEntrada &e) { return e.nome == ausente; });
+    const QString semTabela = pastaArquivos + s("/v1003.bkp");
+    gravaArquivo(semTabela, es);
+
+    const QString trabalho = copia->AjustaBackupVersaoAtual(1, 3, semTabela);
+    const std::vector<TEntrada> copiadas = entradas(trabalho);
+    const auto bytesDe = [](const std::vector<TEntrada> &l, const QString &n) {
+        for (const TEntrada &e : l)
+            if (e.nome.compare(n, Qt::CaseInsensitive) == 0)
+                return e.bytes;
+        return QByteArray("(sem a entrada)");
+    };
+    EXPECT_EQ(copiadas.size(), es.size() + 1);
+    EXPECT_EQ(bytesDe(copiadas, maior), bytesDe(es, maior)) << maior.toStdString();
+    const std::unique_ptr<TClientDataSet> vazia = carrega(bytesDe(copiadas, ausente));
+    EXPECT_EQ(vazia->RecordCount(), 0);
+    EXPECT_GT(vazia->FieldCount(), 1);
+    EXPECT_EQ(copia->VersaoDoArquivo(trabalho), 1013);
+    QString msg;
+    ASSERT_EQ(restaura(trabalho, &msg), 0) << msg.toStdString();
+}
+
 // The identification and the version are told from their own small entries: a damaged table of
 // the period does not stop them (the restore itself still refuses the archive).
 TEST_F(Restauracao, IdentificacaoLeSoAsEntradasQueUsa)

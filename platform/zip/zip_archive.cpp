@@ -648,6 +648,14 @@ bool ZipReader::hasEntry(const QString &name) const
     return false;
 }
 
+qint64 ZipReader::entrySize(const QString &name) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.size;
+    return -1;
+}
+
 std::unique_ptr<ZipEntryReader> ZipReader::openEntry(const QString &name)
 {
     for (const Entry &entry : m_entries)

@@ -158,6 +158,8 @@ public:
     QByteArray readEntry(const QString &name);
     //! True when the archive holds the entry, its name compared without regard to case.
     bool hasEntry(const QString &name) const;
+    //! The entry's size as declared (negative when there is no such entry).
+    qint64 entrySize(const QString &name) const;
     //! One entry to read in parts (see ZipEntryReader); raises EZipError when it is missing or
     //! cannot be opened. The archive must stay open while it is read.
     std::unique_ptr<ZipEntryReader> openEntry(const QString &name);
