@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -1223,6 +1224,38 @@ TEST_F(Restauracao, UmArquivoAntigoSemCombustiveisERestauradoNaVersaoAtual)
     QString msg;
     ASSERT_EQ(restaura(trabalho, &msg), 0) << msg.toStdString();
     EXPECT_EQ(noDestino(s("select count(*) from ASSINATURA")), QStringList{s("3")});
+}
+
+// The same tables in an archive of plain entries (sizes in the local headers, stored or deflated),
+// as another writer makes them, restore to the same rows as the archive the backup writes.
+TEST_F(Restauracao, UmArquivoDeEntradasSimplesRestauraAsMesmasLinhas)
+{
+    const auto contagens = [&] {
+        QStringList l;
+        for (const LayoutTable &t : layoutTables(destino->dm().Contexto()->Tabelas()))
+            l << t.name + s(":") + noDestino(s("select count(*) from %1 where T000_MOVIMENTO = :M").arg(t.name), {{"M", copia->CodMovimentoNovo}}).join(s(""));
+        for (const char *t : {"GERACAO", "LOTE", "GUIA", "MOTIVOREJEICAO"})
+            l << s(t) + s(":") + noDestino(s("select count(*) from %1 where MOVIMENTO = :M").arg(s(t)), {{"M", copia->CodMovimentoNovo}}).join(s(""));
+        return l;
+    };
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const QStringList esperado = contagens();
+    ASSERT_TRUE(esperado.filter(QRegularExpression(s(":[1-9]"))).size() > 3) << esperado.join(s(" ")).toStdString();
+    for (const bool comprime : {false, true}) {
+        SCOPED_TRACE(comprime ? "deflate" : "stored");
+        std::vector<RawEntry> r;
+        for (const TEntrada &e : entradas(arquivo))
+            r.push_back({e.nome.toUtf8(), e.bytes, comprime});
+        const QString simples = pastaArquivos + (comprime ? s("/simples_deflate.bkp") : s("/simples_stored.bkp"));
+        QFile f(simples);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(rawZip(r));
+        f.close();
+        ASSERT_EQ(restaura(simples, &msg), 0) << msg.toStdString();
+        EXPECT_EQ(contagens(), esperado);
+        EXPECT_TRUE(checksumsConferem(destino->dm(), copia->CodMovimentoNovo));
+    }
 }
 
 // The working copy of an older archive: the tables no step changes go into it as they are stored
