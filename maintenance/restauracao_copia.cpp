@@ -518,8 +518,9 @@ std::unique_ptr<TDMCopiaSeguranca::TConteudo> TDMCopiaSeguranca::leArquivo(const
         const qint64 teto = ini.value(QStringLiteral("Backup/TamanhoMaximoEntrada"), kTetoEntradaPadrao).toLongLong();
         limites.maxEntrySize = teto > 0 ? teto : kTetoEntradaPadrao;
     }
-    // The whole archive is read into memory: the cap also bounds it all.
-    limites.maxTotalSize = limites.maxEntrySize;
+    // Only the small tables are held in memory, the others read row by row: the whole archive
+    // may hold more than one entry may.
+    limites.maxTotalSize = qMax(limites.maxEntrySize, zip::ZipLimits().maxTotalSize);
     limites.maxRatio = std::numeric_limits<qint64>::max();
     std::unique_ptr<zip::ZipReader> aberto;
     try {

@@ -1258,6 +1258,30 @@ TEST_F(Restauracao, UmArquivoDeEntradasSimplesRestauraAsMesmasLinhas)
     }
 }
 
+// The entry cap bounds each table, not the archive: the tables are not held in memory together,
+// so an archive holding more than one entry may is restored.
+TEST_F(Restauracao, OTetoDaEntradaNaoLimitaOArquivoInteiro)
+{
+    qint64 maior = 0, total = 0;
+    for (const TEntrada &e : entradas(arquivo)) {
+        maior = qMax<qint64>(maior, e.bytes.size());
+        total += e.bytes.size();
+    }
+    ASSERT_GT(total, maior);
+    {
+        QSettings ini(destino->dm().arquivoIni(), QSettings::IniFormat);
+        ini.setValue(s("Backup/TamanhoMaximoEntrada"), maior);
+    }
+    QString msg;
+    EXPECT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    {
+        QSettings ini(destino->dm().arquivoIni(), QSettings::IniFormat);
+        ini.setValue(s("Backup/TamanhoMaximoEntrada"), maior - 1);
+    }
+    EXPECT_EQ(restaura(arquivo, &msg), 1);
+    EXPECT_TRUE(msg.contains(s("maior do que o limite de %1 bytes").arg(maior - 1))) << msg.toStdString();
+}
+
 // The working copy of an older archive: the tables no step changes go into it as they are stored
 // (not loaded), a table the archive lacks comes in empty from its template, and the copy restores.
 TEST_F(Restauracao, ACopiaDeTrabalhoLevaAsTabelasComoEstaoEAcrescentaAsQueFaltam)
