@@ -281,8 +281,11 @@ public:
     bool proxima(TParteTabela &pParte, int pEsperaMs)
     {
         std::unique_lock l(m_mx);
-        if (!m_cv.wait_for(l, std::chrono::milliseconds(pEsperaMs), [&] { return !m_fila.empty(); }))
+        if (!m_cv.wait_for(l, std::chrono::milliseconds(pEsperaMs), [&] { return !m_fila.empty() || m_terminou; }))
             return false;
+        // Asked past the last table: nothing more will come.
+        if (m_fila.empty())
+            throw zip::EZipError(QStringLiteral("A cópia de segurança não tem mais tabelas a ler."));
         pParte = std::move(m_fila.front());
         m_fila.pop_front();
         l.unlock();
@@ -354,6 +357,11 @@ private:
         } catch (...) {
             falha(std::current_exception());
         }
+        {
+            std::lock_guard l(m_mx);
+            m_terminou = true;
+        }
+        m_cv.notify_all();
     }
 
     zip::ZipReader &m_leitor;
@@ -362,6 +370,7 @@ private:
     std::condition_variable m_cv;
     std::deque<TParteTabela> m_fila;
     bool m_parar = false;
+    bool m_terminou = false;
     std::thread m_trabalho;
 };
 
