@@ -668,12 +668,15 @@ std::vector<TCabecalhosEntrada> cabecalhos(const QByteArray &z)
     return out;
 }
 
-// Every entry of the archive is a plain zip entry: both its headers give its sizes and checksum
-// (no 64-bit fields, no data descriptor after the data), as the archives of the program's
-// earlier versions and its peers are; the temporary area the entries were written through is
-// left empty.
+// Every entry of the archive of a period imported from a generated record file is a plain zip
+// entry: both its headers give its sizes and checksum (no 64-bit fields, no data descriptor after
+// the data), as the archives of the program's earlier versions and its peers are; the temporary
+// area the entries were written through is left empty.
 TEST_F(CopiaSeguranca, AsEntradasTemOsTamanhosNosCabecalhosSemCamposDe64Bits)
 {
+    const QString gerado = tempDir() + s("/copia_gerado");
+    ASSERT_TRUE(QDir().mkpath(gerado));
+    movimento = fixture->importaGerado(gerado, 400, 4, 2015);
     rodeiaOPeriodo();
     // One entry at a time passes through the temporary area: as each starts, its own file is the
     // only one of the area the program holds open (the files have no name to list).
@@ -692,7 +695,9 @@ TEST_F(CopiaSeguranca, AsEntradasTemOsTamanhosNosCabecalhosSemCamposDe64Bits)
         if (arquivos.size() != 1)
             demais << e + s(": ") + arquivos.join(s(", "));
     };
-    const QString arquivo = criaCopia() + s(".bkp");
+    QString nome, msg;
+    ASSERT_TRUE(copia->CriarCopia(movimento, s("042015"), destino, nome, msg, false)) << msg.toStdString();
+    const QString arquivo = nome + s(".bkp");
     EXPECT_EQ(iniciadas, int(copia->Entradas().size()));
     EXPECT_TRUE(demais.isEmpty()) << demais.join(s("\n")).toStdString();
     QFile f(arquivo);
@@ -714,6 +719,7 @@ TEST_F(CopiaSeguranca, AsEntradasTemOsTamanhosNosCabecalhosSemCamposDe64Bits)
         EXPECT_NE(e.Tamanho, 0xffffffffu);
         EXPECT_EQ(qint64(e.Tamanho), r.readEntry(e.Nome).size());
     }
+    EXPECT_FALSE(linhasDaEntrada(r, s("PARTICIPANTE.cds")).isEmpty());
     EXPECT_TRUE(temporaria.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << temporaria.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(s(", ")).toStdString();
 }
