@@ -195,11 +195,26 @@ public:
 
 private:
     //! Writes the entry's bytes into the temporary file once; the size stays for the headers
-    //! written after the entry.
+    //! written after the entry. A failure stays too: the table is not read again.
     void grava()
     {
         if (m_tamanho >= 0)
             return;
+        if (!m_falha.isEmpty())
+            throw EInOutError(m_falha);
+        try {
+            escreve();
+        } catch (const TavirError &e) {
+            m_falha = e.message();
+            throw;
+        } catch (const std::exception &e) {
+            m_falha = QString::fromLocal8Bit(e.what());
+            throw;
+        }
+    }
+
+    void escreve()
+    {
         auto arquivo = std::make_unique<QTemporaryFile>(m_pasta + QStringLiteral("/entrada-XXXXXX"));
         const auto falha = [&](const QString &motivo) {
             return EInOutError(QStringLiteral("Não foi possível gravar a cópia temporária de %1 em \"%2\": %3")
@@ -237,6 +252,7 @@ private:
     QString m_nome;
     std::unique_ptr<QTemporaryFile> m_arquivo;
     qint64 m_tamanho = -1;
+    QString m_falha;
 };
 
 //! Flushes a finished file to the disk.
