@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -155,6 +157,104 @@ QString textoErro()
     return motivoSistema();
 }
 
+//! An entry whose bytes are written whole into a file of the temporary area before the archive
+//! takes them, so that its size is known as its headers are written: the archive then has the
+//! plain 32-bit fields of every entry below 4 GiB. The file goes as soon as the entry is in.
+class TFluxoMedido : public zip::ZipStream
+{
+public:
+    TFluxoMedido(std::unique_ptr<zip::ZipStream> pOrigem, QString pPasta, QString pNome)
+        : m_origem(std::move(pOrigem)), m_pasta(std::move(pPasta)), m_nome(std::move(pNome))
+    {
+    }
+
+    qint64 size() const override
+    {
+        const_cast<TFluxoMedido *>(this)->grava();
+        return m_tamanho;
+    }
+
+    void open() override
+    {
+        grava();
+        if (!m_arquivo || !m_arquivo->seek(0))
+            throw EInOutError(QStringLiteral("Não foi possível ler a cópia temporária de %1 em \"%2\": %3")
+                                  .arg(m_nome, QDir::toNativeSeparators(m_pasta), textoErro()));
+    }
+
+    qint64 read(char *data, qint64 max) override
+    {
+        const qint64 n = m_arquivo ? m_arquivo->read(data, max) : -1;
+        if (n < 0)
+            throw EInOutError(QStringLiteral("Não foi possível ler a cópia temporária de %1 em \"%2\": %3")
+                                  .arg(m_nome, QDir::toNativeSeparators(m_pasta), m_arquivo ? m_arquivo->errorString() : QString()));
+        return n;
+    }
+
+    void close() override { m_arquivo.reset(); }
+
+private:
+    //! Writes the entry's bytes into the temporary file once; the size stays for the headers
+    //! written after the entry. A failure stays too: the table is not read again.
+    void grava()
+    {
+        if (m_tamanho >= 0)
+            return;
+        if (!m_falha.isEmpty())
+            throw EInOutError(m_falha);
+        try {
+            escreve();
+        } catch (const TavirError &e) {
+            m_falha = e.message();
+            throw;
+        } catch (const std::exception &e) {
+            m_falha = QString::fromLocal8Bit(e.what());
+            throw;
+        }
+    }
+
+    void escreve()
+    {
+        auto arquivo = std::make_unique<QTemporaryFile>(m_pasta + QStringLiteral("/entrada-XXXXXX"));
+        const auto falha = [&](const QString &motivo) {
+            return EInOutError(QStringLiteral("Não foi possível gravar a cópia temporária de %1 em \"%2\": %3")
+                                   .arg(m_nome, QDir::toNativeSeparators(m_pasta), motivo));
+        };
+        if (!arquivo->open())
+            throw falha(arquivo->errorString());
+        struct Fecha
+        {
+            zip::ZipStream &s;
+            bool aberto = false;
+            ~Fecha()
+            {
+                if (aberto)
+                    s.close();
+            }
+        } fecha{*m_origem};
+        m_origem->open();
+        fecha.aberto = true;
+        QByteArray parte(1 << 16, Qt::Uninitialized);
+        qint64 total = 0;
+        for (qint64 n; (n = m_origem->read(parte.data(), parte.size())) > 0; total += n)
+            if (arquivo->write(parte.constData(), n) != n)
+                throw falha(arquivo->errorString());
+        fecha.aberto = false;
+        m_origem->close();
+        if (!arquivo->flush())
+            throw falha(arquivo->errorString());
+        m_arquivo = std::move(arquivo);
+        m_tamanho = total;
+    }
+
+    std::unique_ptr<zip::ZipStream> m_origem;
+    QString m_pasta;
+    QString m_nome;
+    std::unique_ptr<QTemporaryFile> m_arquivo;
+    qint64 m_tamanho = -1;
+    QString m_falha;
+};
+
 //! Flushes a finished file to the disk.
 void sincroniza(const QString &pArquivo)
 {
@@ -174,6 +274,15 @@ void removeSobras(const QString &pPasta)
     const QDir pasta(pPasta);
     for (const QString &nome : pasta.entryList({QStringLiteral("*.bkp") + kParcial + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
         QFile::remove(pasta.filePath(nome));
+}
+
+//! Removes the temporary areas a backup that was stopped half way left (one program runs on a
+//! data folder at a time).
+void removeAreasTemporarias(const QString &pArea)
+{
+    const QDir area(pArea);
+    for (const QString &nome : area.entryList({QStringLiteral("copia-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(area.filePath(nome)).removeRecursively();
 }
 
 } // namespace
@@ -410,6 +519,17 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         }
 
         removeSobras(pasta);
+        // Each entry is written whole into the data folder's temporary area before it goes into
+        // the archive (its size known, one entry at a time); the area goes with the backup.
+        const QString areaTemporaria = m_dm.Pastas().dados + QStringLiteral("/Temp");
+        QDir().mkpath(areaTemporaria);
+        removeAreasTemporarias(areaTemporaria);
+        QTemporaryDir area(areaTemporaria + QStringLiteral("/copia-XXXXXX"));
+        if (!area.isValid()) {
+            pMsg = QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\" para a cópia de segurança: %2")
+                       .arg(QDir::toNativeSeparators(areaTemporaria), area.errorString());
+            return false;
+        }
         NomeArqBackup = pasta + QLatin1Char('/') + nome;
         const QString parcial = arquivoFinal + kParcial;
         zip::ZipWriter zip(parcial, Relogio);
@@ -428,13 +548,14 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                 const QString etapa = i + 1 < internas
                                           ? QStringLiteral("Criando cópia de ") + EtapasInternas()[i] + QStringLiteral("...")
                                           : QStringLiteral("Criando cópia de Inscrições Substitutas...");
-                zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(
-                                          tr, e, valores, inicia, std::function<void()>(),
-                                          [this, etapa] {
-                                              ++posicao;
-                                              DoAcompanhaBackup(etapa, 0, 14, posicao);
-                                          },
-                                          contagens[size_t(i)]));
+                zip.addStream(e.Nome, std::make_unique<TFluxoMedido>(
+                                          std::make_unique<TFluxoTabela>(tr, e, valores, inicia, std::function<void()>(),
+                                                                         [this, etapa] {
+                                                                             ++posicao;
+                                                                             DoAcompanhaBackup(etapa, 0, 14, posicao);
+                                                                         },
+                                                                         contagens[size_t(i)]),
+                                          area.path(), e.Nome));
                 continue;
             }
             const int k = i - internas;
@@ -453,8 +574,10 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                     DoAcompanhaBackup(etapa, 0, maximo, k);
                 }
             };
-            zip.addStream(e.Nome, std::make_unique<TFluxoTabela>(tr, e, valores, abre, avanca, std::function<void()>(),
-                                                                 contagens[size_t(i)]));
+            zip.addStream(e.Nome, std::make_unique<TFluxoMedido>(std::make_unique<TFluxoTabela>(tr, e, valores, abre, avanca,
+                                                                                                  std::function<void()>(),
+                                                                                                  contagens[size_t(i)]),
+                                                                 area.path(), e.Nome));
         }
         try {
             zip.close();

@@ -571,6 +571,61 @@ TEST_F(ImportaBlocosG8, An8560KeepsTheStoredIncrement)
               (QStringList{s("7|11"), s("7|22"), s("8|33")}));
 }
 
+// The incentive calculation rows read again after their counters fell behind the stored rows (the
+// keys drawn name rows already there): the one row of an apuração is its recomputation and is
+// rewritten; a rate band goes to the row of its own band, not to the band at the drawn keys; an
+// apuração holding two rows of a group cannot say which one the record is, so the record is
+// refused and both rows stay as they were.
+TEST_F(ImportaBlocosG8, CaldrimRowsMeetingStoredKeysRewriteOnlyTheirOwnRow)
+{
+    TTabelas &tabelas = dm->Contexto()->Tabelas();
+    const auto le819 = [&] {
+        return le(s("select a.T815_COD_BF_ICMS, cast(c.T819_G1_01 as integer) from T819_QAFAPURACAOCALDRIMINDCP c join "
+                    "T815_QAFAPURACAO a on a.T000_MOVIMENTO = c.T000_MOVIMENTO and a.T001_SEQUENCIAL = c.T001_SEQUENCIAL and "
+                    "a.T002_1_INCREMENTO = c.T002_1_INCREMENTO where c.T000_MOVIMENTO = :M order by c.T002_2_INCREMENTO"));
+    };
+    const QString faixas = s("select T822_IND_FX, cast(T822_G3_10 as integer) from T822_QAFAPURACAOCALDRIMIMPFA "
+                             "where T000_MOVIMENTO = :M order by T002_3_INCREMENTO");
+    B8("8001");
+    B8("8500", {{"IND_GIAF", "1"}});
+    B8("8545", {{"COD_BF_ICMS", "BF1"}, {"IND_AP", "0"}, {"IND_ESP", "0"}});
+    B8("8570", {{"G1_01", "1,00"}});
+    B8("8580", {{"G3_01", "1,00"}});
+    B8("8585", {{"IND_FX", "1"}, {"G3_10", "1,00"}});
+    B8("8585", {{"IND_FX", "2"}, {"G3_10", "2,00"}});
+    B8("8545", {{"COD_BF_ICMS", "BF2"}, {"IND_AP", "0"}, {"IND_ESP", "0"}});
+    B8("8570", {{"G1_01", "5,00"}});
+    B8("8570", {{"G1_01", "6,00"}});
+    B8("8990");
+    ASSERT_EQ(le819(), (QStringList{s("BF1|1"), s("BF2|5"), s("BF2|6")}));
+    ASSERT_EQ(le(faixas), (QStringList{s("1|1"), s("2|2")}));
+
+    for (const char *t : {"QAF", "QAFAPURACAO", "QAFAPURACAOCALDRIMINDCP", "QAFAPURACAOCALDRIMIMPDECP", "QAFAPURACAOCALDRIMIMPFA"})
+        tabelas.getTabelaByName(s(t))->IdSeq = 0;
+    B8("8001");
+    B8("8500", {{"IND_GIAF", "1"}});
+    B8("8545", {{"COD_BF_ICMS", "BF1"}, {"IND_AP", "0"}, {"IND_ESP", "0"}});
+    B8("8570", {{"G1_01", "7,00"}});
+    B8("8580", {{"G3_01", "2,00"}});
+    // Drawn at the keys of band 1.
+    B8("8585", {{"IND_FX", "2"}, {"G3_10", "9,00"}});
+    B8("8545", {{"COD_BF_ICMS", "BF2"}, {"IND_AP", "0"}, {"IND_ESP", "0"}});
+    EXPECT_EQ(le819(), (QStringList{s("BF1|7"), s("BF2|5"), s("BF2|6")}));
+    EXPECT_EQ(le(faixas), (QStringList{s("1|1"), s("2|9")}));
+    // Drawn at the keys of BF2's first row.
+    B8("8570", {{"G1_01", "8,00"}});
+    try {
+        B8("8990");
+        ADD_FAILURE() << "a row of BF2 was rewritten by position";
+    } catch (const std::exception &e) {
+        const QString msg = QString::fromUtf8(e.what());
+        EXPECT_TRUE(msg.contains(s("T819_QAFAPURACAOCALDRIMINDCP"))) << e.what();
+        EXPECT_TRUE(msg.contains(s("o registro não foi gravado"))) << e.what();
+    }
+    EXPECT_EQ(le819(), (QStringList{s("BF1|7"), s("BF2|5"), s("BF2|6")}));
+    EXPECT_EQ(le(s("select count(*) from T821_QAFAPURACAOCALDRIMIMPDECP where T000_MOVIMENTO = :M")), QStringList{s("1")});
+}
+
 // During the automatic calculations an 8530 is not inserted but found among the stored entries,
 // also when it differs from the stored one only in the letter case of a text key, and its items
 // go under the stored entry; one that is not stored is a critique with its line. Outside the

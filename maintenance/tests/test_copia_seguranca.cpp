@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -609,6 +610,120 @@ TEST_F(CopiaSeguranca, OArquivoDoMesmoMinutoSoESubstituidoComPermissao)
     EXPECT_NE(primeiro.size(), 0);
 }
 
+//! One entry as its two headers describe it: the central directory's, and the local header it
+//! points to.
+struct TCabecalhosEntrada
+{
+    QString Nome;
+    int Versao = 0, VersaoLocal = 0;
+    int Flags = 0, FlagsLocal = 0;
+    quint32 Crc = 0, CrcLocal = 0;
+    quint32 Compactado = 0, CompactadoLocal = 0;
+    quint32 Tamanho = 0, TamanhoLocal = 0;
+    //! The extra field ids of each header.
+    QList<int> Extras, ExtrasLocal;
+};
+
+//! Walks an archive's central directory and the local headers it points to; empty when the
+//! directory cannot be walked.
+std::vector<TCabecalhosEntrada> cabecalhos(const QByteArray &z)
+{
+    const auto u16 = [&](qsizetype p) { return int(quint8(z[p])) | int(quint8(z[p + 1])) << 8; };
+    const auto u32 = [&](qsizetype p) { return quint32(u16(p)) | quint32(u16(p + 2)) << 16; };
+    const auto extras = [&](qsizetype inicio, int tamanho) {
+        QList<int> ids;
+        for (qsizetype p = inicio; p + 4 <= inicio + tamanho; p += 4 + u16(p + 2))
+            ids << u16(p);
+        return ids;
+    };
+    const qsizetype fim = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (fim < 0 || fim + 22 > z.size())
+        return {};
+    std::vector<TCabecalhosEntrada> out;
+    qsizetype p = qsizetype(u32(fim + 16));
+    for (int i = 0; i < u16(fim + 10); ++i) {
+        if (p + 46 > z.size() || u32(p) != 0x02014b50)
+            return {};
+        TCabecalhosEntrada e;
+        const int nome = u16(p + 28), extra = u16(p + 30), comentario = u16(p + 32);
+        const qsizetype local = qsizetype(u32(p + 42));
+        if (local + 30 > z.size() || u32(local) != 0x04034b50)
+            return {};
+        e.Nome = QString::fromUtf8(z.mid(p + 46, nome));
+        e.Versao = u16(p + 6);
+        e.Flags = u16(p + 8);
+        e.Crc = u32(p + 16);
+        e.Compactado = u32(p + 20);
+        e.Tamanho = u32(p + 24);
+        e.Extras = extras(p + 46 + nome, extra);
+        e.VersaoLocal = u16(local + 4);
+        e.FlagsLocal = u16(local + 6);
+        e.CrcLocal = u32(local + 14);
+        e.CompactadoLocal = u32(local + 18);
+        e.TamanhoLocal = u32(local + 22);
+        e.ExtrasLocal = extras(local + 30 + u16(local + 26), u16(local + 28));
+        out.push_back(e);
+        p += 46 + nome + extra + comentario;
+    }
+    return out;
+}
+
+// Every entry of the archive of a period imported from a generated record file is a plain zip
+// entry: both its headers give its sizes and checksum (no 64-bit fields, no data descriptor after
+// the data), as the archives of the program's earlier versions and its peers are; the temporary
+// area the entries were written through is left empty.
+TEST_F(CopiaSeguranca, AsEntradasTemOsTamanhosNosCabecalhosSemCamposDe64Bits)
+{
+    const QString gerado = tempDir() + s("/copia_gerado");
+    ASSERT_TRUE(QDir().mkpath(gerado));
+    movimento = fixture->importaGerado(gerado, 400, 4, 2015);
+    rodeiaOPeriodo();
+    // One entry at a time passes through the temporary area: as each starts, its own file is the
+    // only one of the area the program holds open (the files have no name to list).
+    const QDir temporaria(fixture->pastas().dados + s("/Temp"));
+    int iniciadas = 0;
+    QStringList demais;
+    copia->AoIniciarEntrada = [&](const QString &e) {
+        ++iniciadas;
+        QStringList arquivos;
+        QDirIterator it(s("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString alvo = QFile::symLinkTarget(it.next());
+            if (alvo.startsWith(temporaria.path() + s("/copia-")))
+                arquivos << alvo;
+        }
+        if (arquivos.size() != 1)
+            demais << e + s(": ") + arquivos.join(s(", "));
+    };
+    QString nome, msg;
+    ASSERT_TRUE(copia->CriarCopia(movimento, s("042015"), destino, nome, msg, false)) << msg.toStdString();
+    const QString arquivo = nome + s(".bkp");
+    EXPECT_EQ(iniciadas, int(copia->Entradas().size()));
+    EXPECT_TRUE(demais.isEmpty()) << demais.join(s("\n")).toStdString();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::vector<TCabecalhosEntrada> entradas = cabecalhos(f.readAll());
+    ASSERT_EQ(entradas.size(), copia->Entradas().size());
+    zip::ZipReader r(arquivo);
+    for (const TCabecalhosEntrada &e : entradas) {
+        SCOPED_TRACE(e.Nome.toStdString());
+        EXPECT_FALSE(e.Extras.contains(0x0001)) << "central";
+        EXPECT_FALSE(e.ExtrasLocal.contains(0x0001)) << "local";
+        EXPECT_LT(e.Versao & 0xff, 45);
+        EXPECT_LT(e.VersaoLocal, 45);
+        EXPECT_EQ(e.Flags & 0x8, 0);
+        EXPECT_EQ(e.FlagsLocal & 0x8, 0);
+        EXPECT_EQ(e.CrcLocal, e.Crc);
+        EXPECT_EQ(e.CompactadoLocal, e.Compactado);
+        EXPECT_EQ(e.TamanhoLocal, e.Tamanho);
+        EXPECT_NE(e.Tamanho, 0xffffffffu);
+        EXPECT_EQ(qint64(e.Tamanho), r.readEntry(e.Nome).size());
+    }
+    EXPECT_FALSE(linhasDaEntrada(r, s("PARTICIPANTE.cds")).isEmpty());
+    EXPECT_TRUE(temporaria.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << temporaria.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(s(", ")).toStdString();
+}
+
 TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
 {
     const QString nome = criaCopia();
@@ -639,8 +754,9 @@ TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), antes);
     f.close();
-    // Neither the leftover nor a partial archive of this backup stays.
+    // Neither the leftover nor a partial archive of this backup stays, nor its temporary files.
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+    EXPECT_TRUE(QDir(fixture->pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(CopiaSeguranca, UmProcessoMortoNoMeioDaCopiaMantemOArquivoAnteriorEASobraSaiNaProxima)
@@ -686,6 +802,7 @@ TEST_F(CopiaSeguranca, UmProcessoMortoNoMeioDaCopiaMantemOArquivoAnteriorEASobra
     // The next backup clears what the killed one left and writes the archive whole.
     EXPECT_EQ(criaCopia(true), nome);
     EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(arquivo).fileName()});
+    EXPECT_TRUE(QDir(p.dados + s("/Temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     zip::ZipReader r(arquivo);
     EXPECT_EQ(r.entryNames().size(), int(copia->Entradas().size()));
     EXPECT_EQ(linhasDaEntrada(r, s("Movimento.cds")).size(), 1);

@@ -183,8 +183,8 @@ struct FileSource
     }
 };
 
-//! A libzip source over a stream of ours. Its size is not known before it is read; a failure of
-//! the stream is kept to be raised once libzip gives up.
+//! A libzip source over a stream of ours, of the size the stream gives (unknown: 64-bit fields);
+//! a failure of the stream is kept to be raised once libzip gives up.
 struct StreamSource
 {
     std::shared_ptr<ZipStream> stream;
@@ -248,7 +248,14 @@ struct StreamSource
             st->comp_method = ZIP_CM_STORE;
             st->encryption_method = ZIP_EM_NONE;
             st->valid = ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-            if (const qint64 tamanho = self->stream->size(); tamanho >= 0) {
+            // A stream may have to produce its bytes to know their number, and fail doing so.
+            qint64 tamanho = -1;
+            if (self->guarded([&] {
+                    tamanho = self->stream->size();
+                    return zip_int64_t(0);
+                }) < 0)
+                return -1;
+            if (tamanho >= 0) {
                 st->size = zip_uint64_t(tamanho);
                 st->valid |= ZIP_STAT_SIZE;
             }

@@ -313,9 +313,10 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
                                      .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, chaves)),
                                  {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
         };
-        // Only a class whose update carries a condition of its own rewrites its rows by drawn keys
-        // (a recomputation over the same keys), and only the row those keys name: one that is
-        // there, and whose record key, when the record has one, is this record's.
+        // Only a class whose update carries a condition of its own rewrites a stored row (a
+        // recomputation), and only the row that is this record's: among the parent row's rows of the
+        // table, the one with this record's key, or the only one when the record has no key. The
+        // position a counter drew says nothing when the parent holds several.
         if (!temCondicaoExtra(sqldsUpdate.CommandText()))
             recusa();
         QStringList proprias;
@@ -323,32 +324,73 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
             for (const QString &campo : r->CamposChave.split(QRegularExpression(QStringLiteral("[|;, ]")), Qt::SkipEmptyParts))
                 if (Tabela.getCampoByName(Tabela.Apelido + QLatin1Char('_') + campo))
                     proprias << Tabela.Apelido + QLatin1Char('_') + campo;
-        QStringList onde, selecao{QStringLiteral("1")};
-        for (const QString &c : chaves)
-            onde << nomeSQL(c) + QStringLiteral(" = :") + c;
-        for (const QString &c : proprias)
-            selecao << nomeSQL(c);
-        SqlConsulta.Close();
-        SqlConsulta.setCommandText(QStringLiteral("SELECT ") + selecao.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                                   nomeSQL(Tabela.NomeCompleto()) + QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND ")));
-        for (const QString &c : chaves) {
+        const auto liga = [&](const QString &c) {
             const TParam *p = sqldsUpdate.Params().FindParam(c);
             TParam &alvo = SqlConsulta.ParamByName(c);
             if (p) {
                 alvo.setDataType(p->DataType());
                 alvo.setValue(p->Value());
             }
+        };
+        // The duplicate names a row at the drawn keys; none there is a failure of the insert, not a
+        // row to rewrite.
+        {
+            QStringList onde;
+            for (const QString &c : chaves)
+                onde << nomeSQL(c) + QStringLiteral(" = :") + c;
+            SqlConsulta.Close();
+            SqlConsulta.setCommandText(QStringLiteral("SELECT 1 FROM ") + nomeSQL(Tabela.NomeCompleto()) + QStringLiteral(" WHERE ") +
+                                       onde.join(QStringLiteral(" AND ")));
+            for (const QString &c : chaves)
+                liga(c);
+            SqlConsulta.Open();
+            if (SqlConsulta.RecordCount() == 0)
+                recusa();
+            SqlConsulta.Close();
         }
-        SqlConsulta.Open();
-        if (SqlConsulta.RecordCount() == 0)
-            recusa();
-        SqlConsulta.First();
+        QStringList onde, paiDescrito;
+        for (const QString &c : chaves) {
+            if (ehChavePropria(Tabela, c))
+                continue;
+            onde << nomeSQL(c) + QStringLiteral(" = :") + c;
+            paiDescrito << c;
+        }
         for (const QString &c : proprias) {
             const TParam *p = sqldsUpdate.Params().FindParam(c);
-            const TField &guardado = SqlConsulta.FieldByName(c);
-            const bool nulo = !p || p->IsNull();
-            if (nulo != guardado.IsNull() || (!nulo && p->AsString().trimmed() != guardado.AsString().trimmed()))
-                recusa();
+            onde << (p && !p->IsNull() ? nomeSQL(c) + QStringLiteral(" = :") + c : nomeSQL(c) + QStringLiteral(" is null"));
+        }
+        QStringList chavesSql;
+        for (const QString &c : chaves)
+            chavesSql.append(nomeSQL(c));
+        SqlConsulta.Close();
+        SqlConsulta.setCommandText(QStringLiteral("SELECT ") + chavesSql.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                   nomeSQL(Tabela.NomeCompleto()) +
+                                   (onde.isEmpty() ? QString() : QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND "))));
+        for (const QString &c : paiDescrito)
+            liga(c);
+        for (const QString &c : proprias)
+            if (const TParam *p = sqldsUpdate.Params().FindParam(c); p && !p->IsNull())
+                liga(c);
+        SqlConsulta.Open();
+        const int deste = SqlConsulta.RecordCount();
+        if (deste == 0)
+            recusa();
+        if (deste > 1)
+            throw EDatabaseError(QStringLiteral("A tabela %1 tem %2 linhas do mesmo registro pai (chave %3) e nada diz qual "
+                                                "delas é a deste registro; o registro não foi gravado.")
+                                     .arg(Tabela.NomeCompleto())
+                                     .arg(deste)
+                                     .arg(descreveChave(sqldsUpdate, paiDescrito)),
+                                 {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
+        // The record's own row, wherever the counter pointed: its keys go to the update and to the
+        // children.
+        SqlConsulta.First();
+        for (const QString &c : chaves) {
+            const FbValue v = SqlConsulta.FieldByName(c).Value();
+            if (TParam *p = sqldsUpdate.Params().FindParam(c))
+                p->setValue(v);
+            if (TParam *p = ParamsSql.FindParam(c))
+                p->setValue(v);
         }
         SqlConsulta.Close();
     }

@@ -380,31 +380,35 @@ TEST_F(ArquivoCompleto, EveryRecordOfAGeneratedFileRoundTripsThroughTheDatabase)
 // A recomputation writes the CALDRIM rows again over the same keys: the row the user marked as
 // changed (S) keeps its values; a row whose mark was cleared to null before the calculations, and
 // one marked N, take the recomputed values. For every CALDRIM table, the mark inside the record
-// (8590) or beside it (8570 to 8585).
+// (8590) or beside it (8570 to 8585); each keyless row the one of its own apuração, the rate bands
+// under one group told apart by their band.
 TEST_F(ArquivoCompleto, RecomputedCaldrimRowsSkipOnlyThoseChangedByHand)
 {
     TInterfaceRegistro linha(&test::leiaute());
     preencheLinha(linha, "8500", {{"IND_GIAF", "0"}, {"DT_INI", "01032024"}, {"DT_FIN", "31032024"}});
     auto qaf = getClasseZet(nullptr, linha);
     auto chavesQaf = gravaSql(reg(qaf), nullptr);
-    preencheLinha(linha, "8545", {{"COD_BF_ICMS", "07"}, {"IND_AP", "1"}, {"IND_ESP", "0"}});
-    auto apuracao = getClasseZet(qaf.get(), linha);
-    auto chavesApuracao = gravaSql(reg(apuracao), chavesQaf.get());
+    std::vector<std::unique_ptr<TZetReg>> apuracoes;
+    std::vector<std::unique_ptr<TParams>> chavesApuracoes;
+    for (const char *codigo : {"07", "08", "09"}) {
+        preencheLinha(linha, "8545", {{"COD_BF_ICMS", codigo}, {"IND_AP", "1"}, {"IND_ESP", "0"}});
+        apuracoes.push_back(getClasseZet(qaf.get(), linha));
+        chavesApuracoes.push_back(gravaSql(reg(apuracoes.back()), chavesQaf.get()));
+    }
     preencheLinha(linha, "8580", {{"G3_01", "1,00"}});
-    auto decp = getClasseZet(apuracao.get(), linha);
-    auto chavesDecp = gravaSql(reg(decp), chavesApuracao.get());
+    auto decp = getClasseZet(apuracoes.front().get(), linha);
+    auto chavesDecp = gravaSql(reg(decp), chavesApuracoes.front().get());
 
     struct Caso
     {
         const char *id, *tabela, *campo;
-        TZetReg *dono;
-        const TParams *chavesDono;
+        bool porApuracao;
     };
     const Caso casos[] = {
-        {"8570", "QAFAPURACAOCALDRIMINDCP", "G1_01", apuracao.get(), chavesApuracao.get()},
-        {"8575", "QAFAPURACAOCALDRIMIMPCP", "G2_01", apuracao.get(), chavesApuracao.get()},
-        {"8585", "QAFAPURACAOCALDRIMIMPFA", "G3_10", decp.get(), chavesDecp.get()},
-        {"8590", "QAFAPURACAOCALDRIMCD", "G4_01", apuracao.get(), chavesApuracao.get()},
+        {"8570", "QAFAPURACAOCALDRIMINDCP", "G1_01", true},
+        {"8575", "QAFAPURACAOCALDRIMIMPCP", "G2_01", true},
+        {"8585", "QAFAPURACAOCALDRIMIMPFA", "G3_10", false},
+        {"8590", "QAFAPURACAOCALDRIMCD", "G4_01", true},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.id);
@@ -417,8 +421,8 @@ TEST_F(ArquivoCompleto, RecomputedCaldrimRowsSkipOnlyThoseChangedByHand)
                 preencheLinha(linha, caso.id, {{caso.campo, valor}});
                 if (TCampoZET *faixa = linha.FieldByName(s("IND_FX")))
                     faixa->setAsString(QString::number(i));
-                auto r = getClasseZet(caso.dono, linha);
-                gravaSql(reg(r), caso.chavesDono);
+                auto r = getClasseZet(caso.porApuracao ? apuracoes[size_t(i)].get() : decp.get(), linha);
+                gravaSql(reg(r), caso.porApuracao ? chavesApuracoes[size_t(i)].get() : chavesDecp.get());
             }
         };
         escreve("10,00");

@@ -383,6 +383,22 @@ TEST_F(RegistroSql, KeylessChildWithOwnConditionCollidingIsRefused)
         EXPECT_TRUE(e.message().contains(s("T819_QAFAPURACAOCALDRIMINDCP"))) << e.message().toStdString();
     }
     EXPECT_EQ(linhas(), antes);
+
+    // A second row of the same apuração: the drawn keys of the first no longer say the record is
+    // that row's recomputation, so neither row is rewritten.
+    t.IdSeq = contador;
+    grava(reg(calculo("20,00")), 1, &chavesApuracao);
+    const QStringList duas = linhas();
+    ASSERT_EQ(duas.size(), 2);
+    t.IdSeq = contador - 1;
+    try {
+        grava(reg(calculo("50,00")), 1, &chavesApuracao);
+        ADD_FAILURE() << "a row of two was rewritten by position";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(s("T819_QAFAPURACAOCALDRIMINDCP"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(s("2 linhas"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(linhas(), duas);
 }
 
 // A keyless record that its parent row holds once (the apuração of an E300, in a table without
