@@ -944,8 +944,8 @@ TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
 }
 
 // Read row by row from a source that gives a few bytes at a time, a file gives the fields and
-// the rows a load gives, whatever the size of the pieces and whether its size is known.
-TEST(DataSetFile, ReadRowByRowInPiecesGivesWhatALoadGives)
+// the rows a load gives, whatever the size of the chunks and whether its size is known.
+TEST(DataSetFile, ReadRowByRowInChunksGivesWhatALoadGives)
 {
     TClientDataSet ds(QStringLiteral("cdsTipos"));
     defineAllKinds(ds);
