@@ -13,9 +13,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -42,6 +46,18 @@ const QList<TColunaGrade> kColunasObrigacao = {
     {QStringLiteral("T387_DESCR_PROC"), QStringLiteral("Descrição do processo")},
     {QStringLiteral("T387_COD_INF_OBS"), QStringLiteral("Observação")},
 };
+
+//! Every shown column of a grouped grid at least as wide as its caption and its values.
+void larguras(TGradeFilhoAgrupada &pGrade)
+{
+    QTreeView &a = *pGrade.Arvore;
+    for (int c = 0; c < a.header()->count(); ++c)
+        if (!a.isColumnHidden(c)) {
+            const int antes = a.columnWidth(c);
+            a.resizeColumnToContents(c);
+            a.setColumnWidth(c, std::max({antes, a.columnWidth(c), a.header()->sectionSizeHint(c)}));
+        }
+}
 
 void erro(QWidget *pPai, const QString &pTexto)
 {
@@ -163,8 +179,13 @@ void TfrmICMSApuracaoManObrig::criaGradesAgrupadas()
             const QString d = pValor.isValid() ? texto(pValor) : QString();
             return d.isEmpty() ? pTexto : pTexto.trimmed() + QStringLiteral(" - ") + d;
         });
-        // Grouping again (a row saved, another tab's filter) collapses the groups: shown expanded.
-        connect(g->Modelo, &TModeloAgrupado::reconstruido, g, [g] { g->expandeTudo(); });
+        // Grouping again (a row saved, another tab's filter) collapses the groups: shown expanded,
+        // each column as wide as its caption and its values.
+        connect(g->Modelo, &TModeloAgrupado::reconstruido, g, [g] {
+            g->expandeTudo();
+            larguras(*g);
+        });
+        larguras(*g);
         GrdItens[i] = g;
     }
 }
