@@ -103,6 +103,8 @@ TEST_F(Inventarios, CabecalhoRotuladoPelosSeusCampos)
         EXPECT_EQ(f.dbeIND_DT->text().trimmed(), QStringLiteral("1"));
         EXPECT_EQ(f.dlcIND_DT->currentText(), QStringLiteral("levantado no último dia do ano civil, divergente da data do balanço"));
         // The search grid names the indicator likewise.
+        f.PgcPage->setCurrentWidget(f.TshPesquisa);
+        QApplication::processEvents();
         EXPECT_TRUE(rotulosVisiveis(f.DbgPesquisa).contains(QStringLiteral("Indicador da data do inventário")))
             << rotulosVisiveis(f.DbgPesquisa).join(u'|').toStdString();
     });
