@@ -29,14 +29,8 @@ const QString kSecao = QStringLiteral("ASSINADOR");
 const QString kRequisicao = QStringLiteral("ParametroAssinador.INI");
 constexpr int kMaxArquivos = 99;
 
-//! Upper-cases the letters a to z only; accented letters keep their case.
-QString maiusculasAZ(QString text)
-{
-    for (QChar &c : text)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return text;
-}
+//! The signer's answer in upper case, accented letters included ("AÇÃO", not "AçãO").
+QString maiusculas(const QString &text) { return text.toUpper(); }
 
 QString comBarra(const QString &folder)
 {
@@ -249,8 +243,8 @@ void TdmAssinador::processaRetorno(const QString &retorno)
 {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = retorno.split(breaks);
-    m_assinaturaOk = maiusculasAZ(aparaBrancos(lines.value(0))) == u"TRUE";
-    fMensagemFinal = maiusculasAZ(aparaBrancos(lines.value(1)));
+    m_assinaturaOk = maiusculas(aparaBrancos(lines.value(0))) == u"TRUE";
+    fMensagemFinal = maiusculas(aparaBrancos(lines.value(1)));
     m_certificadoBase64.clear();
     if (m_assinaturaOk) {
         qsizetype last = lines.size();

@@ -13,9 +13,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -28,6 +32,32 @@ const QString kObPeriodoApuracao = QStringLiteral("cdsIcmsPeriodoApuracao");
 const QString kObListaObrigacoes = QStringLiteral("mdtObrigacaoRecolher");
 const QString kObListaReceitas = QStringLiteral("mdtDVCodigoReceita");
 const QString kObListaUF = QStringLiteral("mdtUF");
+
+// The columns of an obligation grid.
+const QList<TColunaGrade> kColunasObrigacao = {
+    {QStringLiteral("T387_COD_OR"), QStringLiteral("Obrigação")},
+    {QStringLiteral("T387_UF_OR"), QStringLiteral("UF")},
+    {QStringLiteral("T387_PER_REF"), QStringLiteral("Período de referência")},
+    {QStringLiteral("T387_COD_REC"), QStringLiteral("Código de receita")},
+    {QStringLiteral("T387_VL_ICMS_REC"), QStringLiteral("Valor")},
+    {QStringLiteral("T387_DT_VCTO"), QStringLiteral("Vencimento")},
+    {QStringLiteral("T387_IND_PROC"), QStringLiteral("Origem do processo")},
+    {QStringLiteral("T387_NUM_PROC"), QStringLiteral("Processo")},
+    {QStringLiteral("T387_DESCR_PROC"), QStringLiteral("Descrição do processo")},
+    {QStringLiteral("T387_COD_INF_OBS"), QStringLiteral("Observação")},
+};
+
+//! Every shown column of a grouped grid at least as wide as its caption and its values.
+void larguras(TGradeFilhoAgrupada &pGrade)
+{
+    QTreeView &a = *pGrade.Arvore;
+    for (int c = 0; c < a.header()->count(); ++c)
+        if (!a.isColumnHidden(c)) {
+            const int antes = a.columnWidth(c);
+            a.resizeColumnToContents(c);
+            a.setColumnWidth(c, std::max({antes, a.columnWidth(c), a.header()->sectionSizeHint(c)}));
+        }
+}
 
 void erro(QWidget *pPai, const QString &pTexto)
 {
@@ -130,6 +160,41 @@ void TfrmICMSApuracaoManObrig::showEvent(QShowEvent *e)
     if (lblTitulo)
         lblTitulo->setText(titulo + QStringLiteral(" \\ Obrigações do ICMS"));
     PgcFilhosChange();
+    criaGradesAgrupadas();
+    expandeGrades();
+}
+
+void TfrmICMSApuracaoManObrig::criaGradesAgrupadas()
+{
+    if (GrdItens[0])
+        return;
+    // The group rows read "Obrigação: 800 - ..." from the whole obligation list, whatever the tab
+    // lets the dialog offer of it.
+    const auto texto = TPadraoLancamento::textoDaLista(Padrao.lista(kObListaObrigacoes), QStringLiteral("CODIGONUMERICO"),
+                                                       QStringLiteral("DESCRICAO"));
+    for (size_t i = 0; i < GrdItens.size(); ++i) {
+        auto *g = new TGradeFilhoAgrupada(Itens, int(i), {QStringLiteral("T387_COD_OR")}, kColunasObrigacao);
+        g->somaCampos({QStringLiteral("T387_VL_ICMS_REC")});
+        g->setLookupCampo(QStringLiteral("T387_COD_OR"), [texto](const QVariant &pValor, const QString &pTexto) {
+            const QString d = pValor.isValid() ? texto(pValor) : QString();
+            return d.isEmpty() ? pTexto : pTexto.trimmed() + QStringLiteral(" - ") + d;
+        });
+        // Grouping again (a row saved, another tab's filter) collapses the groups: shown expanded,
+        // each column as wide as its caption and its values.
+        connect(g->Modelo, &TModeloAgrupado::reconstruido, g, [g] {
+            g->expandeTudo();
+            larguras(*g);
+        });
+        larguras(*g);
+        GrdItens[i] = g;
+    }
+}
+
+void TfrmICMSApuracaoManObrig::expandeGrades()
+{
+    for (TGradeFilhoAgrupada *g : GrdItens)
+        if (g && !g->tudoExpandido())
+            g->expandeTudo();
 }
 
 void TfrmICMSApuracaoManObrig::paintEvent(QPaintEvent *e)
@@ -142,6 +207,7 @@ void TfrmICMSApuracaoManObrig::paintEvent(QPaintEvent *e)
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);
+    expandeGrades();
     TravaCabecalho();
     botoesDosTipos();
 }

@@ -2,6 +2,7 @@
 
 #include "forms/entry/calculos/calculos_apuracao.h"
 #include "forms/entry/eventos_emprestados.h"
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
@@ -30,6 +31,9 @@ public:
     //! VL_16 to VL_22 (index = number) and VL_99.
     std::array<TDBEdit *, 23> dbeVL{};
     TDBEdit *dbeVL_99 = nullptr;
+    //! The grids of the first two kinds ("ICMS normal", "ICMS-ST p/ entradas"): their rows
+    //! grouped by obligation, with the amount summed per group, every group expanded.
+    std::array<TGradeFilhoAgrupada *, 2> GrdItens{};
 
     //! The kind of the active tab, 0 to 6; -1 without one.
     int tipoAtivo() const;
@@ -68,6 +72,8 @@ private:
     void devolveEventos();
     void restringe(const QString &pLista, const QString &pCampo, const QStringList &pCodigos, bool pExceto = false);
     void botoesDosTipos();
+    void criaGradesAgrupadas();
+    void expandeGrades();
     TDataSet *m_obrigacoes = nullptr;
     TEventosEmprestados m_eventos;
     bool m_primPaint = true;

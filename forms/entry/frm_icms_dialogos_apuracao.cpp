@@ -225,10 +225,18 @@ TfrmICMSObrigacaoRecolher::TfrmICMSObrigacaoRecolher(TDM &pDM, TDMCombos *pCombo
     dlcCOD_REC = lk(3, 1, "COD_REC", "dlcCOD_REC", 3);
     dbeVL_ICMS_REC = ed(4, 0, "Valor", "VL_ICMS_REC", "dbeVL_ICMS_REC");
     dbdDT_VCTO = ed(4, 1, "Vencimento", "DT_VCTO", "dbdDT_VCTO", TTipoEditor::data);
-    dlcIND_PROC = entrada::lookup(p, f, TPosicao{5, 0}, QStringLiteral("Origem do processo"), QStringLiteral("dlcIND_PROC"),
-                                  QStringLiteral("T387_IND_PROC"), 2);
-    dbeNUM_PROC = ed(5, 2, "Processo", "NUM_PROC", "dbeNUM_PROC");
-    dbeDESCR_PROC = ed(6, 0, "Descrição", "DESCR_PROC", "dbeDESCR_PROC");
+    // The process the obligation refers to, in a group of its own.
+    grpProcesso = new QGroupBox(QStringLiteral("Processo"), p);
+    grpProcesso->setObjectName(QStringLiteral("grpProcesso"));
+    entrada::grade(p)->addWidget(grpProcesso, 5, 0, 1, 8);
+    QWidget *g = grpProcesso;
+    dbeIND_PROC = entrada::editor(g, f, TPosicao{0, 0}, QStringLiteral("Origem"), QStringLiteral("dbeIND_PROC"), QStringLiteral("T387_IND_PROC"));
+    dlcIND_PROC = entrada::lookup(g, f, TPosicao{0, 1}, QString(), QStringLiteral("dlcIND_PROC"), QStringLiteral("T387_IND_PROC"), 2);
+    dbeNUM_PROC = entrada::editor(g, f, TPosicao{1, 0}, QStringLiteral("Número"), QStringLiteral("dbeNUM_PROC"), QStringLiteral("T387_NUM_PROC"),
+                                  TTipoEditor::mascara, 3);
+    dbeDESCR_PROC = entrada::editor(g, f, TPosicao{2, 0}, QStringLiteral("Descrição"), QStringLiteral("dbeDESCR_PROC"),
+                                    QStringLiteral("T387_DESCR_PROC"), TTipoEditor::mascara, 3);
+    Padrao.ligaLookup(dlcIND_PROC, QStringLiteral("LookUpInd_Processo"));
     Padrao.ligaLookup(dlcUF_OR, QStringLiteral("LookUpUF"));
     Padrao.ligaLookup(dlcCOD_OR, QStringLiteral("LookUpObrigacaoRecolher"));
     Padrao.ligaLookup(dlcCOD_REC, QStringLiteral("LookUpDVCodigoReceita"));
@@ -284,7 +292,7 @@ void TfrmICMSObrigacaoRecolher::paintEvent(QPaintEvent *e)
     TFrmGenFormManEditOBS::paintEvent(e);
     const int tipo = TConfigDialogoObrigacao::instancia().Tipo;
     const bool processo = tipo == 2 || tipo == 4 || tipo == 5;
-    for (QWidget *w : std::initializer_list<QWidget *>{dlcIND_PROC, dbeNUM_PROC, dbeDESCR_PROC})
+    for (QWidget *w : std::initializer_list<QWidget *>{dbeIND_PROC, dlcIND_PROC, dbeNUM_PROC, dbeDESCR_PROC})
         if (w->isEnabled() != processo)
             w->setEnabled(processo);
     if (tipo == 0 || tipo == 6)

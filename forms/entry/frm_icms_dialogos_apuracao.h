@@ -58,10 +58,12 @@ public:
     ~TfrmICMSObrigacaoRecolher() override;
 
     TPadraoLancamento Padrao;
-    TDBEdit *dbeUF_OR, *dbeCOD_OR, *dbePER_REF, *dbeCOD_REC, *dbeVL_ICMS_REC, *dbdDT_VCTO, *dbeNUM_PROC, *dbeDESCR_PROC;
+    TDBEdit *dbeUF_OR, *dbeCOD_OR, *dbePER_REF, *dbeCOD_REC, *dbeVL_ICMS_REC, *dbdDT_VCTO, *dbeIND_PROC, *dbeNUM_PROC, *dbeDESCR_PROC;
     TDBLookupComboBox *dlcUF_OR, *dlcCOD_OR, *dlcCOD_REC, *dlcIND_PROC;
     //! The group of the obligation's editors, captioned by the kind's tab title.
     QGroupBox *grpInfornacoesObrigacaoaRecolher = nullptr;
+    //! The process controls (origin, number, description), inside the obligation's group.
+    QGroupBox *grpProcesso = nullptr;
 
     //! "Outras obrigações": the revenue codes of the obligation code and its preset.
     void dbeCOD_ORExit();

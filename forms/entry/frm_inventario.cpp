@@ -58,7 +58,8 @@ TFrmInventario::TFrmInventario(TDM &pDM, TDMCombos *pCombos, QWidget *pPai) : TF
     const auto ed = [&](int l, int c, const QString &r, const char *sufixo, TTipoEditor t = TTipoEditor::mascara) {
         return entrada::editor(p, f, TPosicao{l, c}, r, QStringLiteral("dbe") + QLatin1String(sufixo), c551(sufixo), t);
     };
-    dbeIND_DT = ed(0, 0, QStringLiteral("Data do inventário"), "IND_DT");
+    // When the inventory was taken: the indicator's code and, beside it, what the code means.
+    dbeIND_DT = ed(0, 0, QStringLiteral("Indicador da data do inventário"), "IND_DT");
     dlcIND_DT = entrada::lookup(p, f, TPosicao{0, 1}, QString(), QStringLiteral("dlcIND_DT"), c551("IND_DT"), 3);
     dbeDT_INV = ed(1, 0, QStringLiteral("Dt. estoque"), "DT_INV", TTipoEditor::data);
     dbeNUM_LCTO = ed(1, 1, QStringLiteral("Lçto. contábil"), "NUM_LCTO");
@@ -249,7 +250,7 @@ void TFrmInventario::showEvent(QShowEvent *e)
                                         col(c552("UNID"), "Unidade"), col(c552("QTD"), "Quantidade"), col(c552("VL_UNIT"), "Vl. unitário"),
                                         col(c552("VL_ITEM"), "Vl. item"), col(c552("VL_TRIB_NC_I"), "Vl. recup.")});
     GrdItens->expandeTudo();
-    rotulaColunas(DbgPesquisa->model(), {col(c551("IND_DT"), "Data do inventário"), col(c551("DT_INV"), "Dt. estoque"),
+    rotulaColunas(DbgPesquisa->model(), {col(c551("IND_DT"), "Indicador da data do inventário"), col(c551("DT_INV"), "Dt. estoque"),
                                          col(c551("NUM_LCTO"), "Lçto. contábil"), col(c551("VL_ESTQ"), "Vl. estoque"),
                                          col(c551("VL_ICMS_REC"), "Vl. recup. (ICMS)"), col(c551("VL_IPI_REC"), "Vl. recup. (IPI)"),
                                          col(c551("VL_PIS_REC"), "Vl. recup. (PIS)"), col(c551("VL_COFINS_REC"), "Vl. recup. (COFINS)"),

@@ -130,7 +130,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
 
     EXPECT_EQ(a.Registros().Count(), 268);
     EXPECT_EQ(a.Tabelas().Count(), 215);
-    EXPECT_EQ(a.TabelasReferencia().Count(), 10);
+    EXPECT_EQ(a.TabelasReferencia().Count(), 11);
     EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
@@ -406,6 +406,10 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "203", 2, "Diretor"},
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "900", 2, "Contador"},
         {"DV_AJUSTES_APURACAO_ICMS", "210", 1, "210"},   {"DV_CODIGO_RECEITA", "0990", 2, "Fundo especial"},
+        // The models of the documents' COD_MOD, with the short name the books show in parentheses.
+        {"DV_DOCUMENTOS_FISCAIS_ICMS", "01", 2, "Nota Fiscal (NF)"}, {"DV_DOCUMENTOS_FISCAIS_ICMS", "1B", 2, "Nota Fiscal Avulsa (NFA)"},
+        {"DV_DOCUMENTOS_FISCAIS_ICMS", "04", 2, "Nota Fiscal de Produtor (NFP)"},
+        {"DV_DOCUMENTOS_FISCAIS_ICMS", "55", 2, "Nota Fiscal Eletrônica (NF-e)"}, {"DV_DOCUMENTOS_FISCAIS_ICMS", "99", 2, ""},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.tabela) + " " + c.codigo);
@@ -418,7 +422,7 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
     EXPECT_EQ(refs.obtemTabRef(s("DV_MUNICIPIOS"))->Descricao(), s("MUNICÍPIOS DO IBGE"));
     EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_AJUSTES_APURACAO_ICMS"), s("DV_AJUSTES_APURACAO_IPI"),
                                         s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CODIGO_RECEITA"), s("DV_CST"),
-                                        s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"),
+                                        s("DV_DOCUMENTOS_FISCAIS_ICMS"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"),
                                         s("DV_UF")}));
 
     // The municipality rule of 0000.COD_MUN accepts an IBGE code and gives its message otherwise.

@@ -141,27 +141,27 @@ struct Scenario
 TEST_F(Assinador, Scenarios)
 {
     const Scenario scenarios[] = {
-        {"signs; only a to z are upper-cased", "assina", nullptr, nullptr, true, "ASSINATURA CONCLUíDA COM AçãO VáLIDA",
+        {"signs; the message upper-cased, accents included", "assina", nullptr, nullptr, true, "ASSINATURA CONCLUÍDA COM AÇÃO VÁLIDA",
          [](const TdmAssinador &s) {
              EXPECT_TRUE(signatureVerifies(tmp(QStringLiteral("arquivo1.txt")), tmp(QStringLiteral("arquivo1.p7s"))));
              EXPECT_TRUE(s.CertificadoBase64().startsWith(QStringLiteral("MII")));
              EXPECT_TRUE(s.CertificadoBase64().endsWith(QStringLiteral("\r\n")));
              EXPECT_TRUE(QFileInfo::exists(s.DirTmp() + QStringLiteral("Assinatura.P7B")));
          }},
-        {"a lower-case verdict counts", "assina", " true ", nullptr, true, "ASSINATURA CONCLUíDA COM AçãO VáLIDA", {}},
-        {"another verdict fails", "assina", "TRUE!", nullptr, false, "ASSINATURA CONCLUíDA COM AçãO VáLIDA",
+        {"a lower-case verdict counts", "assina", " true ", nullptr, true, "ASSINATURA CONCLUÍDA COM AÇÃO VÁLIDA", {}},
+        {"another verdict fails", "assina", "TRUE!", nullptr, false, "ASSINATURA CONCLUÍDA COM AÇÃO VÁLIDA",
          [](const TdmAssinador &s) { EXPECT_EQ(s.CertificadoBase64(), QString()); }},
-        {"refused", "recusa", nullptr, nullptr, false, "CERTIFICADO NãO SELECIONADO PELO USUáRIO", {}},
+        {"refused", "recusa", nullptr, nullptr, false, "CERTIFICADO NÃO SELECIONADO PELO USUÁRIO", {}},
         {"never linked: the 7th wait fails", "nunca", nullptr, "Módulo assinador não pode ser carregado", false,
          nullptr, [](const TdmAssinador &s) { EXPECT_EQ(s.TotalEsperas(), 7); }},
         {"silent after linking: six waits", "silencia", nullptr, "Módulo assinador não está respondendo", false,
          nullptr, [](const TdmAssinador &s) { EXPECT_EQ(s.QtdTimePass(), 6); }},
-        {"heartbeats keep it waiting", "lento", nullptr, nullptr, true, "ASSINATURA CONCLUíDA COM AçãO VáLIDA",
+        {"heartbeats keep it waiting", "lento", nullptr, nullptr, true, "ASSINATURA CONCLUÍDA COM AÇÃO VÁLIDA",
          [](const TdmAssinador &s) { EXPECT_GT(s.TotalEsperas(), 8); }},
         {"an answer before the link is ignored", "antes", nullptr, "Módulo assinador não está respondendo", false,
          nullptr, [](const TdmAssinador &s) { EXPECT_EQ(s.QtdTimePass(), 6); }},
         {"a foreign peer's TRUE is ignored", "intruso", nullptr, nullptr, false, "INTRUSO RECUSADO", {}},
-        {"a wrong check value", "adultera", nullptr, nullptr, false, "ARQUIVO DE CONFIGURAçãO CORROMPIDO", {}},
+        {"a wrong check value", "adultera", nullptr, nullptr, false, "ARQUIVO DE CONFIGURAÇÃO CORROMPIDO", {}},
         {"exits without answering: fails at once", "sai", nullptr, "Módulo assinador não está respondendo", false,
          nullptr, [](const TdmAssinador &s) { EXPECT_LT(s.QtdTimePass(), 6); }},
         {"closes the link without answering: fails at once", "fecha", nullptr, "Módulo assinador não está respondendo",
@@ -367,7 +367,7 @@ TEST(AssinadorRetorno, AnswersAreReadLineByLine)
     s->processaRetorno(QStringLiteral(" true \rArquivo de configuração corrompido\nMIIB\r\nAAAA\r\n"));
     EXPECT_TRUE(s->AssinaturaOk());
     EXPECT_TRUE(s->ProcessoFinalizado());
-    EXPECT_EQ(s->MensagemFinal(), QStringLiteral("ARQUIVO DE CONFIGURAçãO CORROMPIDO"));
+    EXPECT_EQ(s->MensagemFinal(), QStringLiteral("ARQUIVO DE CONFIGURAÇÃO CORROMPIDO"));
     EXPECT_EQ(s->CertificadoBase64(), QStringLiteral("MIIB\r\nAAAA\r\n"));
     s->processaRetorno(QStringLiteral("FALSE\r\n\tFalhou\t\r\nMIIB"));
     EXPECT_FALSE(s->AssinaturaOk());

@@ -10,6 +10,8 @@
 #include "layout/registro_zet.h"
 #include "rules/exp_fzs.h"
 #include "rules/rt_contexto.h"
+#include "rules/rt_valores_agrupador.h"
+#include "rules/tabela_virtual.h"
 #include "util/text_routines.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,15 @@ QStringList LeitorLeiaute::le(const char *pReg, const std::vector<Valor> &pValor
     r->addRegLidos(1);
     r->ExpressionFzs().ClearValues();
 
+    // The record's key, under which the fields with a key list keep their values (GET reads them).
+    QString chave;
+    if (const TrtRegistro *rt = r->RefRegistroRunTime)
+        for (const TCampoZET *c : rt->ListaCamposChave()) {
+            if (!chave.isEmpty())
+                chave += QChar(kSeparadorChaveAgrupador);
+            chave += c->RefCampoRunTime ? c->RefCampoRunTime->Valor().trimmed() : QString();
+        }
+
     const TDadosAplicacao &app = m_ctx.DadosAplicacao();
     for (int i = 0; i < r->Count(); ++i) {
         TCampoZET *c = r->getCampoZET(i);
@@ -56,6 +67,8 @@ QStringList LeitorLeiaute::le(const char *pReg, const std::vector<Valor> &pValor
             continue;
         if (f->Soma && !c->IsNull())
             c->RefCampoRunTime->fazerSoma(c->AsFloat());
+        if (TTabelaVirtual *tv = c->RefCampoRunTime->TabelaVirtual(); tv && !c->IsNull())
+            tv->addS(chave, c->RefCampoRunTime->Valor());
         if (TCondicao *condicao = f->Condicao())
             for (int k = 0; k < condicao->Count(); ++k) {
                 TRegra *regra = condicao->getItem(k);

@@ -79,6 +79,10 @@ void abreArquivo(LeitorLeiaute &l)
                             {"NOME_EMPR", "Comercial Teste Ltda"}, {"CNPJ", "11222333000181"}, {"UF", "SP"},
                             {"COD_MUN", "3550308"}, {"COD_FIN", "0"}, {"COD_CTD", "10"}, {"PAIS", "1058"}}),
               QStringList());
+    // The participant of the notes, issued by it.
+    EXPECT_EQ(l.le("0150", {{"COD_PART", "p1"}, {"NOME", "FORNECEDOR PAULISTA S.A."}, {"COD_PAIS", "01058"}, {"CNPJ", "11222333000181"},
+                            {"CPF", ""}, {"UF", "SP"}, {"COD_MUN", "3550308"}}),
+              QStringList());
 }
 
 // A consistent NF-e: 1000 of goods, 50 of discount, 100 of freight and 50 of IPI.
@@ -227,6 +231,7 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
     const QString periodo = s("E- O período do arquivo deve corresponder a um único mês. ");
     const QString primeiroDia = s("E- A data inicial deve ser o primeiro dia do mês. ");
     const QString municipio = s("E- O município informado não pertence à unidade da federação do contribuinte. ");
+    const QString participanteAusente = s("E- O participante do documento emitido por terceiros não consta do registro 0150. ");
     const QString cancelado =
         s("E- Documento cancelado, denegado ou inutilizado não deve ter valores; os demais devem ter. ");
     const QString chave =
@@ -275,6 +280,8 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
         {"benefício só do ISS", "0025", {{"COD_BF_ICMS", ""}, {"COD_BF_ISS", "ISS01"}}, {}},
         {"benefício sem código", "0025", {{"COD_BF_ICMS", ""}, {"COD_BF_ISS", ""}}, {beneficio}},
         {"nota correta", "C020", nota({}), {}},
+        {"nota de terceiro sem seu participante", "C020", nota({{"COD_PART", "p2"}}), {participanteAusente}},
+        {"nota própria de participante sem registro", "C020", nota({{"IND_EMIT", "0"}, {"COD_PART", "p2"}}), {}},
         {"cancelada com valores", "C020", nota({{"COD_SIT", "02"}}), {cancelado}},
         {"cancelada sem valor", "C020",
          nota({{"COD_SIT", "02"}, {"VL_DOC", ""}, {"VL_MERC", ""}, {"VL_DESC", ""}, {"VL_FRT", ""}, {"VL_IPI", ""}}),
@@ -426,7 +433,8 @@ TEST_F(Leiaute, GroupersFeedTheAccumulatorsTheRulesReadBack)
     LeitorLeiaute l(ctx);
     abreArquivo(l);
     EXPECT_EQ(l.le("0001", {{"IND_DAD", "0"}}), QStringList());
-    EXPECT_EQ(l.le("0990", {{"QTD_LIN_0", "3"}}), QStringList());
+    // 0000, the notes' 0150, 0001 and 0990.
+    EXPECT_EQ(l.le("0990", {{"QTD_LIN_0", "4"}}), QStringList());
     EXPECT_EQ(l.le("C001", {{"IND_DAD", "0"}}), QStringList());
 
     auto item = [&](const char *num, const char *cfop, const char *aliq, const char *vlItem) {

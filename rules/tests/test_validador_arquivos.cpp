@@ -128,6 +128,14 @@ void defineCampo(QString &pLinha, int pPos, const QString &pValor)
     pLinha = partes.join(QLatin1Char('|'));
 }
 
+// Takes every line of a record out, with its count line in block 9.
+void removeRegistros(QStringList &pLinhas, const QString &pId)
+{
+    pLinhas.removeIf([&](const QString &l) {
+        return idDe(l) == pId || (idDe(l) == QLatin1String("9900") && l.split(QLatin1Char('|')).value(2) == pId);
+    });
+}
+
 // Recomputes the closing counts (X990, 9900, 9999) after lines were inserted or removed, so that a
 // bad file differs from a valid one only by the change under test.
 void ajustaContagens(QStringList &pLinhas, const TContextoZET &pContexto)
@@ -592,12 +600,30 @@ const CasoArquivo kCasos[] = {
                                        QStringLiteral("E025"), QStringLiteral("VL_CONT_P")}};
      }},
     {"RegistroObrigatorioAusente",
+     [](QStringList &l, TContextoZET &ctx) {
+         // An inventory with a stock value requires its items after it.
+         const qsizetype i = indice(l, QStringLiteral("H020"));
+         removeRegistros(l, QStringLiteral("H030"));
+         ajustaContagens(l, ctx);
+         return std::vector<Esperada>{
+             {ansi("E- O registro H030 é obrigatório neste caso. "), n(i), QStringLiteral("H020"), {}}};
+     }},
+    {"ParticipanteDeTerceiroNoBloco0",
      [](QStringList &l, TContextoZET &) {
-         // A document of a third party requires its participant's 0150 before it.
+         // A document of a third party whose participant is in block 0, before it, is valid.
          const qsizetype i = indice(l, QStringLiteral("C020"), 4);
          defineCampo(l[i], 3, QStringLiteral("1"));
+         return std::vector<Esperada>{};
+     }},
+    {"ParticipanteDeTerceiroAusenteDoBloco0",
+     [](QStringList &l, TContextoZET &) {
+         const qsizetype i = indice(l, QStringLiteral("C020"), 4);
+         defineCampo(l[i], 3, QStringLiteral("1"));
+         defineCampo(l[i], 4, QStringLiteral("PART999999"));
          return std::vector<Esperada>{
-             {ansi("E- O registro 0150 é obrigatório neste caso. "), n(i), QStringLiteral("C020"), {}}};
+             {ansi("E- O participante do documento emitido por terceiros não consta do registro 0150. "), n(i), QStringLiteral("C020"),
+              QStringLiteral("COD_PART")},
+             {ansi("E- O participante informado não consta do registro 0150. "), n(i), QStringLiteral("C020"), QStringLiteral("COD_PART")}};
      }},
     {"ChaveDuplicada",
      [](QStringList &l, TContextoZET &) {
@@ -664,11 +690,12 @@ TEST(ValidadorArquivos, RegistroObrigatorioAusenteNomeiaARegraEORegistroRequerid
 {
     auto ctx = novoContexto();
     QStringList linhas = linhasBase();
-    defineCampo(linhas[indice(linhas, QStringLiteral("C020"), 4)], 3, QStringLiteral("1"));
+    removeRegistros(linhas, QStringLiteral("H030"));
+    ajustaContagens(linhas, *ctx);
     const Resultado r = valida(*ctx, linhas, Fonte::ArquivoCRLF);
     ASSERT_EQ(r.criticas.size(), 1u);
-    EXPECT_TRUE(r.regraPrimeira.startsWith(QStringLiteral("Participante do documento\r\n"))) << r.regraPrimeira.toStdString();
-    EXPECT_TRUE(r.regraPrimeira.endsWith(QStringLiteral("Registro Requerido:\r\n0150 - Participante")))
+    EXPECT_TRUE(r.regraPrimeira.startsWith(QStringLiteral("Itens do inventário\r\n"))) << r.regraPrimeira.toStdString();
+    EXPECT_TRUE(r.regraPrimeira.endsWith(QStringLiteral("Registro Requerido:\r\nH030 - Item do inventário")))
         << r.regraPrimeira.toStdString();
 }
 
@@ -798,8 +825,10 @@ TEST(ValidadorGolden, ArquivosRuinsDaoAsCriticasGravadas)
     }
     // The bad files of the other file-level tests above.
     {
+        auto ctx = novoContexto();
         QStringList linhas = linhasBase();
-        defineCampo(linhas[indice(linhas, QStringLiteral("C020"), 4)], 3, QStringLiteral("1"));
+        removeRegistros(linhas, QStringLiteral("H030"));
+        ajustaContagens(linhas, *ctx);
         registra(QStringLiteral("RegistroObrigatorioAusente"), linhas);
         ++casos;
     }
@@ -823,7 +852,7 @@ TEST(ValidadorGolden, ArquivosRuinsDaoAsCriticasGravadas)
         registra(QStringLiteral("VariosErros"), linhas);
         ++casos;
     }
-    EXPECT_EQ(casos, 44);
+    EXPECT_EQ(casos, 46);
     confereGolden(QStringLiteral("ruins.txt"), todas);
 }
 

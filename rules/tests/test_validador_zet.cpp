@@ -1502,6 +1502,10 @@ TEST_F(ObrigatoriosTeste, ItensDaListaEHierarquia)
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(h->RegistroPertenceAHierarquia());
     EXPECT_EQ(h->OrdemRegistroObrigatorio(), registro("H030")->Ordem());
+    // The test layout checks a document's participant by its code, not by a record after it: an
+    // item outside the hierarchy is added by hand.
+    EXPECT_EQ(lista.getTItemByKey(s("C020"), s("0150")), nullptr);
+    lista.add(s("C020"), s("0150"));
     const TItemListaRegistrosObrigatorios *c = lista.getTItemByKey(s("C020"), s("0150"));
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->RegistroPertenceAHierarquia());
@@ -1551,6 +1555,7 @@ TEST_F(ObrigatoriosTeste, TrocaDeItemAtualizaOsIndicesDaLista)
     valida({abertura()});
     TListaRegistrosObrigatorios lista(&v);
     lista.inicializaLista();
+    lista.add(s("C020"), s("0150"));
     ASSERT_GE(lista.Count(), 2);
     const int h = [&] {
         for (int i = 0; i < lista.Count(); ++i)

@@ -6,6 +6,7 @@
 #include "shell/tests/janela_teste.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
+#include "database/datamodules/dm_combos.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/ui/editor_campo.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
@@ -102,6 +103,10 @@ protected:
         });
         auto c = std::make_unique<CatalogoGravado>();
         catalogo = c.get();
+        // The lookup lists of the installed layout, as the program hands them to its forms.
+        combos = std::make_unique<TDMCombos>(&fixture->dm());
+        combos->DataModuleCreate();
+        catalogo->SetDMFiltro(combos.get());
         janela = std::make_unique<JanelaGravada>(fixture->dm(), std::move(c));
         janela->TimerAplicarCor->stop();
         janela->resize(1440, 900);
@@ -125,6 +130,7 @@ protected:
     {
         delete vigia;
         janela.reset();
+        combos.reset();
         setRespondedorMensagens(nullptr);
         fixture.reset();
     }
@@ -267,6 +273,7 @@ protected:
     CatalogoGravado *catalogo = nullptr;
     QTimer *vigia = nullptr;
     QPointer<QWidget> formAtual;
+    std::unique_ptr<TDMCombos> combos;
     QStringList caixas, modais, achados;
     QString pasta;
 };
@@ -311,6 +318,31 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         lista.write((achados.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     EXPECT_TRUE(achados.isEmpty()) << achados.size() << " achados:\n" << achados.join(QLatin1Char('\n')).toStdString();
+}
+
+// A code editor with its lookup beside it shows, in the lookup, what the stored code means: the
+// inventory's date indicator of the imported period (1) and the obligation dialog's lists.
+TEST_F(FormulariosDoCatalogo, LookupAoLadoDoCodigoMostraOSignificado)
+{
+    QString codigo, texto;
+    catalogo->aoExecutar = [&](QWidget &w) {
+        formAtual = &w;
+        w.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        auto *ed = w.findChild<QLineEdit *>(s("dbeIND_DT"));
+        auto *lk = w.findChild<QComboBox *>(s("dlcIND_DT"));
+        if (ed && lk) {
+            codigo = ed->text().trimmed();
+            texto = lk->currentText();
+        }
+        w.close();
+        formAtual = nullptr;
+    };
+    catalogo->AbrirForm(103, 0, nullptr, janela.get());
+    catalogo->aoExecutar = nullptr;
+    EXPECT_EQ(codigo, s("1"));
+    EXPECT_EQ(texto, s("levantado no último dia do ano civil, divergente da data do balanço"));
 }
 
 } // namespace

@@ -267,8 +267,8 @@ TEST_F(TransmissaoTeste, DadosDaTransmissaoNaoIncluidosNadaEnviado)
         bool assinadorRecusa;
         QString observacao;
     };
-    // The signer's refusal as the signing client reports it (capitals A to Z only).
-    const QString recusa = s("CERTIFICADO NãO SELECIONADO PELO USUáRIO");
+    // The signer's refusal as the signing client reports it (in capitals, accents included).
+    const QString recusa = s("CERTIFICADO NÃO SELECIONADO PELO USUÁRIO");
     const QList<Caso> casos = {
         {"origem, assinador recusa", s("AL"), true, recusa},
         {"origem, cápsula sem controle", s("AL"), false, s("não contém controle.zip")},

@@ -164,6 +164,48 @@ TEST(ProgramaTavirRecusa, ArquivoDanificadoERecusadoComACriticaDoLeiauteEABaseFi
     EXPECT_EQ(r.codigo, 0) << texto(r);
 }
 
+// A document issued by a third party imports when its participant is in block 0 (before it), and
+// is refused with the layout's critique when it is not.
+TEST(ProgramaTavirRecusa, DocumentoDeTerceiroPedeSeuParticipanteNoBloco0)
+{
+    const QString arquivo = geraArquivo(s("base_terceiros.txt"), {s("--linhas"), s("800"), s("--semente"), s("5"), s("--mes"), s("6")});
+    QList<QByteArray> l = linhas(le(arquivo));
+    qsizetype doc = -1;
+    for (qsizetype i = 0, n = 0; i < l.size() && doc < 0; ++i)
+        if (l[i].startsWith("|C020|") && n++ == 4)
+            doc = i;
+    ASSERT_GE(doc, 0);
+    const QByteArray participante = l[doc].split('|')[4];
+    ASSERT_GE(linhaDe(l, "0150"), 0);
+    ASSERT_TRUE(le(arquivo).contains("|0150|" + participante + "|"));
+    l[doc] = comCampo(l[doc], 3, "1");
+    const struct
+    {
+        const char *nome;
+        QByteArray participante;
+        bool importa;
+    } casos[] = {{"participante no bloco 0", participante, true}, {"participante ausente do bloco 0", "PART999999", false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QList<QByteArray> m = l;
+        m[doc] = comCampo(m[doc], 4, c.participante);
+        const QString terceiros = tempDir() + s("/terceiros.txt");
+        ASSERT_TRUE(grava(terceiros, junta(m)));
+        const QString dados = tempDir() + QStringLiteral("/terceiros_%1").arg(c.importa);
+        QDir(dados).removeRecursively();
+        const Saida r = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), terceiros}, dados);
+        EXPECT_TRUE(r.normal) << texto(r);
+        EXPECT_EQ(r.codigo, c.importa ? 0 : 1) << texto(r);
+        EXPECT_EQ(r.saida.contains(s("Processo de importação concluído")), c.importa) << texto(r);
+        EXPECT_EQ(r.erros.contains(s("emitido por terceiros não consta do registro 0150")), !c.importa) << texto(r);
+        if (c.importa)
+            EXPECT_EQ(consulta(dados + s("/TAVIR.fdb"),
+                               s("select count(*) from T301_DOCNF where T301_IND_EMIT = 1 and T301_COD_PART = '%1'")
+                                   .arg(QString::fromLatin1(participante))),
+                      QStringList{s("1")});
+    }
+}
+
 // A line longer than any record, at the start of the file or inside block C, is refused without
 // being held: the program ends with the reason and nothing imported.
 TEST(ProgramaTavirRecusa, LinhaSemFimERecusada)

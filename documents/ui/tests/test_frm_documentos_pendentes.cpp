@@ -244,25 +244,16 @@ TEST_F(ConsultaPendentes, DocumentoECodigosComSuasDescricoes)
                 return v->model()->index(0, c).data().toString();
         return QStringLiteral("<sem coluna>");
     };
-    // The test layout has no table of the models: the list gets the NF-e's, as the real one has it.
-    if (texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", QStringLiteral("55"), "DESCRICAO").isEmpty()) {
-        TMemData *l = combos.Lista(QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"));
-        ASSERT_NE(l, nullptr);
-        l->abre();
-        l->Append();
-        l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QStringLiteral("55"));
-        l->FieldByName(QStringLiteral("DESCRICAO")).setAsString(QStringLiteral("Nota Fiscal Eletrônica"));
-        l->Post();
-    }
+    // The models come from the layout's table, as the installed program has it.
     auto form = abre();
     ASSERT_EQ(form->cdsEntradasSaidas.RecordCount(), 1);
     EXPECT_EQ(titulosVisiveis(form->DbgDocumentos[0]).mid(0, 3),
               (QStringList{QStringLiteral("Cód."), QStringLiteral("Documento"), QStringLiteral("Situação")}));
     const QString modelo = form->cdsEntradasSaidas.FieldByName(QStringLiteral("T301_COD_MOD")).AsString().trimmed();
-    const QString documento = texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", modelo, "DESCRICAO");
-    ASSERT_FALSE(documento.isEmpty()) << modelo.toStdString();
+    ASSERT_EQ(modelo, QStringLiteral("55"));
+    EXPECT_EQ(texto("mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA", modelo, "DESCRICAO"), QStringLiteral("Nota Fiscal Eletrônica (NF-e)"));
     EXPECT_EQ(celula(form->DbgDocumentos[0], QStringLiteral("Cód.")), modelo);
-    EXPECT_EQ(celula(form->DbgDocumentos[0], QStringLiteral("Documento")), documento);
+    EXPECT_EQ(celula(form->DbgDocumentos[0], QStringLiteral("Documento")), QStringLiteral("Nota Fiscal Eletrônica (NF-e)"));
 
     ASSERT_TRUE(form->cdsItens.Active());
     ASSERT_FALSE(form->cdsItens.IsEmpty());

@@ -291,9 +291,6 @@ TEST_F(AjusteItens, CabecalhoMostraSituacaoPagamentoEModeloComSuasDescricoes)
     TTabelaReferencia *sit = ctx.TabelasReferencia().add(QStringLiteral("DV_SITUACAO_DOCUMENTO_LANCAMENTO"));
     sit->addItem(QString(), QStringLiteral("00"), QStringLiteral("Documento regular"), QString());
     sit->addItem(QString(), QStringLiteral("02"), QStringLiteral("Documento cancelado"), QString());
-    TTabelaReferencia *mod = ctx.TabelasReferencia().add(QStringLiteral("DV_DOCUMENTOS_FISCAIS_ICMS"));
-    mod->addItem(QString(), QStringLiteral("01"), QStringLiteral("Nota Fiscal modelo 1"), QString());
-    mod->addItem(QString(), QStringLiteral("55"), QStringLiteral("Nota Fiscal Eletrônica"), QString());
     ambiente->combos->CarregarTabelasReferencia(ctx);
     struct Caso
     {
@@ -312,7 +309,8 @@ TEST_F(AjusteItens, CabecalhoMostraSituacaoPagamentoEModeloComSuasDescricoes)
         ASSERT_EQ(f->DataSetEditado()->RecordCount(), 1);
         EXPECT_EQ(f->edtDescricaoSituacao->text(), QString::fromUtf16(c.situacao));
         EXPECT_EQ(f->edtDescricaoPagamento->text(), QString::fromUtf16(c.pagamento));
-        EXPECT_EQ(f->edtDescricaoModelo->text(), QStringLiteral("Nota Fiscal modelo 1"));
+        // The model's description from the layout's table.
+        EXPECT_EQ(f->edtDescricaoModelo->text(), QStringLiteral("Nota Fiscal (NF)"));
         // The displays are never typed in, not even while the document is edited.
         f->NavItemAlterarClick();
         ASSERT_EQ(f->DataSetEditado()->State(), TDataSetState::dsEdit);

@@ -102,12 +102,10 @@ inline void preencheMunicipios(TDMCombos &pCombos)
     }
 }
 
-//! The lists the test layout has no reference table for: models, situations, operations.
+//! The lists the test layout has no reference table for: situations, operations (the models
+//! come from its table).
 inline void preencheListasSemTabela(TDMCombos &pCombos)
 {
-    preencheLista(pCombos, "mdtEspeciesDocumentosFiscaisIcms", "CODIGOALFA",
-                  {{"01", "Nota Fiscal (NF)"}, {"02", "Nota Fiscal de Venda a Consumidor"}, {"04", "Nota Fiscal de Produtor"},
-                   {"55", "Nota Fiscal Eletrônica"}});
     preencheLista(pCombos, "mdtSituacaoDocumento", "CODIGONUMERICO", {{"0", "Documento regular"}, {"2", "Documento cancelado"}});
     for (const char *l : {"mdtNOPICMSCFOPEntradas", "mdtNOPICMSCFOPall"})
         preencheLista(pCombos, l, "CODIGOALFA",

@@ -7,12 +7,16 @@
 #include "forms/entry/frm_icms_dialogos_apuracao.h"
 #include "forms/entry/frm_ipi_apuracao_man.h"
 #include "forms/entry/frm_ipi_dialogos_apuracao.h"
+#include "forms/entry/grade_filho_agrupada.h"
 #include "forms/entry/tests/lancamentos_teste.h"
 #include "generation/ui/frm_prepara_automaticos.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
 
 
 namespace tavir::test {
@@ -326,14 +330,109 @@ TEST_F(ObrigacoesICMS, GrupoDoDialogoTemOTituloDaAbaEObservacaoNosTipos245)
                 }
                 ASSERT_NE(d.grpInfornacoesObrigacaoaRecolher, nullptr);
                 EXPECT_EQ(d.grpInfornacoesObrigacaoaRecolher->title(), t);
-                for (QWidget *w : std::initializer_list<QWidget *>{d.dbeUF_OR, d.dlcCOD_OR, d.dbeVL_ICMS_REC, d.dbeDESCR_PROC})
+                for (QWidget *w : std::initializer_list<QWidget *>{d.dbeUF_OR, d.dlcCOD_OR, d.dbeVL_ICMS_REC})
                     EXPECT_EQ(w->parentWidget(), d.grpInfornacoesObrigacaoaRecolher) << w->objectName().toStdString();
+                // The process controls in their own group inside it, typed exactly on the kinds of the observation.
+                ASSERT_NE(d.grpProcesso, nullptr);
+                EXPECT_EQ(d.grpProcesso->parentWidget(), d.grpInfornacoesObrigacaoaRecolher);
+                d.repaint();
+                QApplication::processEvents();
+                for (QWidget *w : std::initializer_list<QWidget *>{d.dbeIND_PROC, d.dlcIND_PROC, d.dbeNUM_PROC, d.dbeDESCR_PROC}) {
+                    EXPECT_EQ(w->parentWidget(), d.grpProcesso) << w->objectName().toStdString();
+                    EXPECT_EQ(w->isEnabled(), o) << w->objectName().toStdString() << ' ' << t.toStdString();
+                }
+                // The origin's list offers the origins of a process.
+                EXPECT_GE(d.dlcIND_PROC->count(), 4) << t.toStdString();
                 EXPECT_TRUE(d.lblTitulo->text().endsWith(QStringLiteral(" \\ ") + t)) << d.lblTitulo->text().toStdString();
                 d.NavItemCancelarClick();
             });
             f.BtnNovo01Click();
             EXPECT_TRUE(aberto) << aba;
         }
+        f.NavItemCancelarClick();
+    });
+}
+
+// The first two item grids list their rows grouped by obligation, every group expanded, with the
+// amount summed in the group row; picking a row moves the obligations to it, and a double click
+// alters it as on the plain grid.
+TEST_F(ObrigacoesICMS, GradesDosDoisPrimeirosTiposAgrupadasPorObrigacaoEExpandidas)
+{
+    executa({QStringLiteral("insert into T387_ICMSOBRIGACAORECOLHER (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T387_UF_OR, "
+                            "T387_COD_OR, T387_COD_REC, T387_VL_ICMS_REC) values (%1, 1, 3, 'DV', 801, '0094', 30)")
+                 .arg(m),
+             QStringLiteral("insert into T387_ICMSOBRIGACAORECOLHER (T000_MOVIMENTO, T001_SEQUENCIAL, T002_2_INCREMENTO, T387_UF_OR, "
+                            "T387_COD_OR, T387_COD_REC, T387_VL_ICMS_REC) values (%1, 1, 4, 'DV', 801, '0728', 12.5)")
+                 .arg(m)});
+    TMemData &lista = *combos->Lista(QStringLiteral("mdtObrigacaoRecolher"));
+    QHash<int, QString> descricao;
+    for (lista.First(); !lista.Eof(); lista.Next())
+        descricao.insert(lista.FieldByName(QStringLiteral("CODIGONUMERICO")).AsInteger(), lista.FieldByName(QStringLiteral("DESCRICAO")).AsString());
+    ASSERT_FALSE(descricao.value(801).isEmpty());
+    abre<TfrmICMSApuracaoManObrig>(262, [&](TfrmICMSApuracaoManObrig &f) {
+        QApplication::processEvents();
+        const struct
+        {
+            int aba, codigo;
+            QStringList receitas;
+            const char *soma;
+        } casos[] = {{0, 800, {QStringLiteral("0051")}, "100,00"}, {1, 801, {QStringLiteral("0094"), QStringLiteral("0728")}, "42,50"}};
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.aba);
+            f.Itens.PgcFilhos->setCurrentIndex(c.aba);
+            f.repaint();
+            QApplication::processEvents();
+            TGradeFilhoAgrupada *g = f.GrdItens[size_t(c.aba)];
+            ASSERT_NE(g, nullptr);
+            EXPECT_TRUE(g->isVisibleTo(&f));
+            EXPECT_FALSE(f.Itens.DbgTableItensView[size_t(c.aba)]->isVisibleTo(&f));
+            // One group, expanded, captioned by the obligation and its description, with the tab's rows.
+            TModeloAgrupado &mo = *g->Modelo;
+            ASSERT_EQ(mo.rowCount(), 1);
+            const QModelIndex grupo = mo.index(0, 0);
+            ASSERT_TRUE(mo.ehGrupo(grupo));
+            EXPECT_TRUE(g->tudoExpandido());
+            EXPECT_TRUE(g->Arvore->isExpanded(g->Arvore->model()->index(0, 0)));
+            const int texto = g->Arvore->treePosition();
+            EXPECT_EQ(mo.index(0, texto).data().toString(),
+                      QStringLiteral("Obrigação: %1 - %2").arg(c.codigo).arg(descricao.value(c.codigo)));
+            ASSERT_EQ(mo.rowCount(grupo), int(c.receitas.size()));
+            const int rec = g->colunaDoCampo(QStringLiteral("T387_COD_REC")), vl = g->colunaDoCampo(QStringLiteral("T387_VL_ICMS_REC"));
+            QStringList receitas;
+            for (int r = 0; r < mo.rowCount(grupo); ++r)
+                receitas << mo.index(r, rec, grupo).data().toString();
+            EXPECT_EQ(receitas, c.receitas);
+            EXPECT_EQ(mo.index(0, vl).data().toString(), QString::fromUtf8(c.soma));
+            // The grouping column heads the groups; the others keep their captions.
+            EXPECT_TRUE(g->Arvore->isColumnHidden(g->colunaDoCampo(QStringLiteral("T387_COD_OR"))));
+            EXPECT_EQ(g->cabecalhos().mid(0, 4), (QStringList{QStringLiteral("UF"), QStringLiteral("Período de referência"),
+                                                              QStringLiteral("Código de receita"), QStringLiteral("Valor")}));
+            // Every shown column holds its caption.
+            for (int col = 0; col < g->Arvore->header()->count(); ++col)
+                if (!g->Arvore->isColumnHidden(col))
+                    EXPECT_GE(g->Arvore->columnWidth(col), g->Arvore->header()->sectionSizeHint(col))
+                        << g->Arvore->model()->headerData(col, Qt::Horizontal).toString().toStdString();
+            // Picking the last row moves the obligations to it.
+            g->Arvore->setCurrentIndex(mo.index(mo.rowCount(grupo) - 1, rec, grupo));
+            EXPECT_EQ(f.obrigacoes()->FieldByName(QStringLiteral("T387_COD_REC")).AsString(), c.receitas.last());
+        }
+        // A double click on an "ICMS-ST p/ entradas" row opens the dialog on it.
+        f.NavItemAlterarClick();
+        f.Itens.PgcFilhos->setCurrentIndex(1);
+        f.repaint();
+        QApplication::processEvents();
+        TGradeFilhoAgrupada *g = f.GrdItens[1];
+        EXPECT_TRUE(g->tudoExpandido());
+        const QModelIndex primeira = g->Modelo->index(0, g->colunaDoCampo(QStringLiteral("T387_COD_REC")), g->Modelo->index(0, 0));
+        g->Arvore->setCurrentIndex(primeira);
+        bool aberto = false;
+        depois<TfrmICMSObrigacaoRecolher>([&](TfrmICMSObrigacaoRecolher &d) {
+            aberto = true;
+            EXPECT_EQ(d.DataSetEditado()->FieldByName(QStringLiteral("T387_COD_REC")).AsString(), QStringLiteral("0094"));
+            d.NavItemCancelarClick();
+        });
+        emit g->Arvore->doubleClicked(primeira);
+        EXPECT_TRUE(aberto);
         f.NavItemCancelarClick();
     });
 }

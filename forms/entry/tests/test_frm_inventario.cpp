@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -81,6 +82,33 @@ protected:
     int seq = 0;
     int calculos = 0;
 };
+
+// The header's editors under the captions of their fields: the date indicator's code and its
+// meaning beside it, the stock date and the accounting entry.
+TEST_F(Inventarios, CabecalhoRotuladoPelosSeusCampos)
+{
+    executa({QStringLiteral("update T551_INVENTARIO set T551_IND_DT = 1 where T000_MOVIMENTO = %1").arg(m)});
+    abre<TFrmInventario>(103, [&](TFrmInventario &f) {
+        f.repaint();
+        QApplication::processEvents();
+        const auto rotulo = [&](QWidget *pEditor) {
+            for (QLabel *l : f.findChildren<QLabel *>())
+                if (l->buddy() == pEditor)
+                    return l->text();
+            return QStringLiteral("<sem rótulo>");
+        };
+        EXPECT_EQ(rotulo(f.dbeIND_DT), QStringLiteral("Indicador da data do inventário"));
+        EXPECT_EQ(rotulo(f.dbeDT_INV), QStringLiteral("Dt. estoque"));
+        EXPECT_EQ(rotulo(f.dbeNUM_LCTO), QStringLiteral("Lçto. contábil"));
+        EXPECT_EQ(f.dbeIND_DT->text().trimmed(), QStringLiteral("1"));
+        EXPECT_EQ(f.dlcIND_DT->currentText(), QStringLiteral("levantado no último dia do ano civil, divergente da data do balanço"));
+        // The search grid names the indicator likewise.
+        f.PgcPage->setCurrentWidget(f.TshPesquisa);
+        QApplication::processEvents();
+        EXPECT_TRUE(rotulosVisiveis(f.DbgPesquisa).contains(QStringLiteral("Indicador da data do inventário")))
+            << rotulosVisiveis(f.DbgPesquisa).join(u'|').toStdString();
+    });
+}
 
 TEST_F(Inventarios, ImportaSoComSimEComoUmaGravacao)
 {

@@ -194,7 +194,7 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
     nota(2, 0, "3", "10", "100"); // the same listed values
     nota(3, 1, "1", "20", "300");
     executa({QStringLiteral("insert into T378_LANCNFFORNECIMENTO (T000_MOVIMENTO, T001_SEQUENCIAL, T378_IND_OPER, T378_IND_EMIT, "
-                            "T378_COD_PART, T378_COD_MOD, T378_SUB, T378_NUM_DOC, T378_VL_CONT) values (%1, 1, 0, 1, 'O''BRIEN', '06', 2, "
+                            "T378_COD_PART, T378_COD_MOD, T378_SUB, T378_NUM_DOC, T378_VL_CONT) values (%1, 1, 0, 1, 'O''BRIEN', '99', 2, "
                             "30, 40)")
                  .arg(m),
              QStringLiteral("insert into T380_LANCSERVTRANSP (T000_MOVIMENTO, T001_SEQUENCIAL, T380_IND_OPER, T380_IND_EMIT, "
@@ -217,7 +217,7 @@ TEST_F(Totalizacoes, DocumentosIguaisAparecemDuasVezesEContamNoRodape)
         EXPECT_EQ(f.GrdEntradas->Modelo->rowCount(), 3);
         // The model by its name, a model the list lacks by its code.
         EXPECT_TRUE(listaTexto(*f.GrdEntradas, QStringLiteral("Nota Fiscal (NF)")));
-        EXPECT_TRUE(listaTexto(*f.GrdEntradas, QStringLiteral("06")));
+        EXPECT_TRUE(listaTexto(*f.GrdEntradas, QStringLiteral("99")));
         // The supply note's participant and sub-series; the UF of the participant.
         EXPECT_TRUE(valoresDe(e, "T110_UF").contains(QStringLiteral("MG")));
         EXPECT_TRUE(valoresDe(e, "T370_SUB").contains(QStringLiteral("2")));

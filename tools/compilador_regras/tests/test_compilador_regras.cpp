@@ -338,7 +338,15 @@ TEST_F(Compilador, TheWholeTestLayoutCompilesIntoItsOwnersLists)
 
     const TRegistroZET *c020Reg = ctx.Registros().getById(s("C020"));
     EXPECT_GE(c020Reg->CondicaoQuebra()->getItem(0)->RegraGeralFz, 0);
-    EXPECT_GE(c020Reg->CondicaoRegistroObrigatorio()->getItem(0)->RegraGeralFz, 0);
+    // The required record of an inventory; a document's participant is a rule of its code,
+    // reading the participants' key list.
+    const TRegistroZET *h020 = ctx.Registros().getById(s("H020"));
+    ASSERT_TRUE(h020->CondicaoRegistroObrigatorio() && h020->CondicaoRegistroObrigatorio()->Count() > 0);
+    EXPECT_GE(h020->CondicaoRegistroObrigatorio()->getItem(0)->RegraGeralFz, 0);
+    EXPECT_TRUE(!c020Reg->CondicaoRegistroObrigatorio() || c020Reg->CondicaoRegistroObrigatorio()->Count() == 0);
+    const TRegra *participante = ctx.Campos().getCampoByName(s("C020"), s("COD_PART"))->Funcao()->Condicao()->getItem(0);
+    EXPECT_EQ(participante->Nome, s("Participante do documento"));
+    EXPECT_GE(participante->RegraGeralFz, 0);
 
     const TcaInteracao *q8040 = ctx.RegrasGeracao().getcaRegistro(1)->getInteracao(0);
     EXPECT_EQ(q8040->condicaoExecucaoFz, -1);
