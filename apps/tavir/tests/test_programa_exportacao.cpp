@@ -76,7 +76,9 @@ QString criticasDe(const TValidadorZET *v)
 //! Generates a file with the extra options, imports it through the installed program, then writes
 //! the period out the three ways; each run keeps the taxpayer's file and one per substitute state
 //! (ufs of them), and every file validates again without critique.
-void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGerador, int ufs)
+//! The identification's country, as the program writes it where the identification comes from
+//! the taxpayer's register (its name), for the period imported; empty leaves the file's code.
+void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGerador, int ufs, const QString &pais = {})
 {
     const QString dados = tempDir() + s("/dados_") + nome;
     QDir(dados).removeRecursively();
@@ -92,6 +94,21 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
         QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(importacao.saida);
     ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString();
     const int m = concluido.captured(1).toInt();
+    if (!pais.isEmpty()) {
+        FbConnectParams c;
+        c.database = dados + s("/TAVIR.fdb");
+        c.userName = s("SYSDBA");
+        FbAttachment a;
+        a.attach(c);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement u(tr, s("update T101_IDENTIFICACAO set T101_PAIS = :P where T000_MOVIMENTO = :M"));
+        u.setParameter(s("P"), pais);
+        u.setParameter(s("M"), m);
+        u.execute(tr);
+        tr.commit();
+        ASSERT_EQ(consulta(c.database, QStringLiteral("select T101_PAIS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+                  QStringList{pais});
+    }
 
     // The program's start over that data folder and the installation the build lays out.
     TPastasPrograma pastas;
@@ -142,7 +159,8 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
         ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
         EXPECT_EQ(caixas, QStringList{ufs > 0 ? s("Arquivos Exportados com sucesso.") : s("Arquivo Exportado com sucesso.")});
         ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
-        EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
+        if (pais.isEmpty())
+            EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
         for (const QString &escrito : r.Arquivos)
             validaDeNovo(escrito);
     }
@@ -201,6 +219,14 @@ TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
 TEST(ProgramaTavir, ArquivosDasUFsSubstitutasDoPeriodoImportadoSaemSemCriticas)
 {
     escritasDoPeriodoImportado(s("exportacao_ufs"), {s("--uf-substituta"), s("SP"), s("--uf-substituta"), s("BA")}, 2);
+}
+
+// The identification's country as the register and the identification form keep it, by name
+// (an identification brought from the register, a period created by the program): the files
+// still pass the installed layout.
+TEST(ProgramaTavir, PaisPeloNomeComoOCadastroGuardaSaiSemCriticas)
+{
+    escritasDoPeriodoImportado(s("exportacao_pais"), {}, 0, s("Brasil"));
 }
 
 } // namespace
