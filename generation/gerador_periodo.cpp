@@ -75,17 +75,22 @@ std::vector<const TClasseBloco *> blocosUFSubstituta(TContextoZET &pContexto)
                                          b->fCadastrosOmitidos = cadastrosSemReferencia(*ctx, QStringLiteral("0G"));
                                          return b;
                                      }};
-    // A block the layout cannot do without, written with its opening and closing records only.
-    static std::map<QChar, TClasseBloco> vazios;
+    // A block the layout cannot do without, written with its opening and closing records only;
+    // one class per letter, made once.
+    static const std::map<QChar, TClasseBloco> vazios = [] {
+        std::map<QChar, TClasseBloco> m;
+        for (const char letra : {'A', 'B', 'C', 'D', 'E', 'F', 'H', 'I', 'J', 'Z', '8'}) {
+            const QChar l = QLatin1Char(letra);
+            m.emplace(l, TClasseBloco{QStringLiteral("TuvBloco"), l,
+                                      [l](TContextoZET *ctx, TRegistrosGerados *lista, const QString &uf) -> std::unique_ptr<TuvBloco> {
+                                          return std::make_unique<TuvBloco>(ctx, l, lista, uf);
+                                      }});
+        }
+        return m;
+    }();
     const auto vazio = [](QChar pLetra) -> const TClasseBloco * {
-        auto it = vazios.find(pLetra);
-        if (it == vazios.end())
-            it = vazios
-                     .emplace(pLetra, TClasseBloco{QStringLiteral("TuvBloco"), pLetra,
-                                                   [pLetra](TContextoZET *ctx, TRegistrosGerados *lista, const QString &uf)
-                                                       -> std::unique_ptr<TuvBloco> { return std::make_unique<TuvBloco>(ctx, pLetra, lista, uf); }})
-                     .first;
-        return &it->second;
+        const auto it = vazios.find(pLetra);
+        return it == vazios.end() ? nullptr : &it->second;
     };
     TBlocos &blocos = pContexto.Blocos();
     std::vector<const TClasseBloco *> out;
@@ -94,8 +99,10 @@ std::vector<const TClasseBloco *> blocosUFSubstituta(TContextoZET &pContexto)
             out.push_back(&bloco0);
         else if (c->letra == QLatin1Char('G') || c->letra == QLatin1Char('9'))
             out.push_back(c);
-        else if (const TBloco *b = blocos.getBlocoByName(QString(c->letra)); b && b->Obrigatorio.trimmed() == QLatin1String("S"))
-            out.push_back(vazio(c->letra));
+        else if (const TBloco *b = blocos.getBlocoByName(QString(c->letra)); b && b->Obrigatorio.trimmed() == QLatin1String("S")) {
+            if (const TClasseBloco *v = vazio(c->letra))
+                out.push_back(v);
+        }
     }
     return out;
 }
