@@ -231,11 +231,10 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         // The taxpayer's own file holds every block the period's obligation has in the layout
         // (a block the obligation does not list is left out by its generator): a layout that
         // requires the documents, apuração and inventory gets them, one whose obligation lists
-        // only blocks 0, G and 9 gets those. A substitute state's file holds blocks 0, G and 9.
-        if (pUF.isEmpty())
-            gerarArquivoBlocos(m_dm, parcial, blocosPeriodoCompleto(*m_contexto), o);
-        else
-            gerarArquivoBlocos(m_dm, parcial, {&TuvBloco0::classe(), &TuvBlocoG::classe(), &TuvBloco9::classe()}, o);
+        // only blocks 0, G and 9 gets those. A substitute state's file holds the data of blocks
+        // 0, G and 9 for that state, the other blocks its layout requires empty, and no registry
+        // that none of its records could name.
+        gerarArquivoBlocos(m_dm, parcial, pUF.isEmpty() ? blocosPeriodoCompleto(*m_contexto) : blocosUFSubstituta(*m_contexto), o);
         progresso(100, QString());
         progresso(0, QString());
         return parcial;

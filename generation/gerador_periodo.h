@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -13,6 +14,17 @@ struct TClasseBloco;
 //! The blocks a whole period's file is written with (0, C, E, G, H, 8 and 9), in the layout's
 //! block order; a block the layout does not have is left out.
 std::vector<const TClasseBloco *> blocosPeriodoCompleto(TContextoZET &pContexto);
+
+//! The blocks of a substitute state's file, in the same order: block 0 of that state, block G
+//! of that state and block 9; of the others, only those the layout makes obligatory, written
+//! without data (opening and closing records). Block 0 leaves out each registry whose codes the
+//! layout wants named by some record of the file when no record of blocks 0 and G can name them.
+std::vector<const TClasseBloco *> blocosUFSubstituta(TContextoZET &pContexto);
+
+//! The registry record ids (0150, 0200, 0400, 0450) a file whose data records all belong to the
+//! given blocks must leave out: every code of theirs must be named by some record of the file
+//! (a list field evaluated at the end) and no record of those blocks names them.
+QStringList cadastrosSemReferencia(TContextoZET &pContexto, const QString &pBlocosComDados);
 
 //! Writes the open period as one record file, through the block generators and the streaming
 //! reads: the file appears under its name only when complete. Returns the lines written.

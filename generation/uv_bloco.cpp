@@ -198,10 +198,13 @@ void TuvBloco0::gerarRegistrosBloco()
         escreve(fuv->gerarClasseZet(false));
     libera.uv.reset();
 
-    gerarRegistrosClasse(classeTuvParticipante());
-    gerarRegistrosClasse(classeTuvProduto());
-    gerarRegistrosClasse(classeTuvNaturezaOperacao());
-    gerarRegistrosClasse(classeTuvObservacao());
+    const std::pair<const TClasseUtilValidacao *, const char *> cadastros[] = {{&classeTuvParticipante(), "0150"},
+                                                                                {&classeTuvProduto(), "0200"},
+                                                                                {&classeTuvNaturezaOperacao(), "0400"},
+                                                                                {&classeTuvObservacao(), "0450"}};
+    for (const auto &[classe, id] : cadastros)
+        if (!fCadastrosOmitidos.contains(QLatin1String(id)))
+            gerarRegistrosClasse(*classe);
 }
 
 const TClasseUtilValidacao *TuvBloco0::getUtilValidacao(const QString &pIdRegistro)

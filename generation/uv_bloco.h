@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,10 @@ public:
     //! True for the datasets whose edits change block 0 (the name found inside their list).
     static bool cdsEhDoBloco0(const QString &pNomeDataSet);
     static const TClasseBloco &classe();
+
+    //! Registry record ids (0150, 0200, 0400, 0450) whose rows this block leaves out, with
+    //! their children: registries that no record of the file could name.
+    QStringList fCadastrosOmitidos;
 };
 
 //! Block 9: the associated files, one 9900 line per record type written, 9990 and 9999.

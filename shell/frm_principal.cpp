@@ -36,6 +36,7 @@
 #include "util/ini_file.h"
 #include "webservices/ui/frm_atualizar_tavir.h"
 #include "webservices/ui/frm_assinatura.h"
+#include "reading/ui/frm_validar_arquivo.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "webservices/ui/frm_wizard_baixar_dados_cadastrais.h"
 #include "periods/ui/frm_contribuinte.h"
@@ -257,6 +258,8 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
             recibo->click();
         }
     };
+    // A file the validation form validated goes to the transmission form on the user's word.
+    TFrmValidarArquivo::TransmitirArquivoValidado() = &TFrmTransmissao::transmitirArquivoValidado;
     // The conclusion window: the buttons after a run and the signature's panel.
     TFrmAssinatura::AtualizaJanelaPrincipal() = [this] { atualizaFitaPeloMovimento(); };
     TFrmAssinatura::BarraStatusAssinatura() = [this](const QString &pTexto) {
@@ -294,6 +297,7 @@ TFrmPrincipal::~TFrmPrincipal()
     TFrmTransmissao::ServicosAtualizacao() = nullptr;
     TFrmTransmissao::ImprimirRecibo() = nullptr;
     TFrmTransmissao::EncerraPrograma() = nullptr;
+    TFrmValidarArquivo::TransmitirArquivoValidado() = nullptr;
     TFrmAssinatura::AtualizaJanelaPrincipal() = nullptr;
     TFrmAssinatura::BarraStatusAssinatura() = nullptr;
 }

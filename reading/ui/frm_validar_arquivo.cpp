@@ -5,6 +5,9 @@
 #include "database/datamodules/dm.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_configuracao_ambiente.h"
+#include "generation/formata_nome_capsula.h"
+#include "media/arquivo_gerado.h"
+#include "periods/matriz_obrigatoriedade.h"
 #include "periods/perfis_contribuinte.h"
 #include "platform/errors/errors.h"
 #include "platform/ui/dialogo_check.h"
@@ -16,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -347,6 +351,7 @@ void TFrmValidarArquivo::preencheIdentificacao(const TIdentificacaoArquivo &pIde
     fDataIniPeriodo = pIdent.DataIniPeriodo;
     fDataFimPeriodo = pIdent.DataFimPeriodo;
     fObrigatoriedade = pIdent.Obrigatoriedade;
+    fCodigoFinalidade = pIdent.CodigoFinalidade;
     edtObrigatoriedade->setEnabled(false);
     GrpCriticas->setTitle(QStringLiteral("Nenhum arquivo está aberto!"));
     NavItemValidar->setEnabled(true);
@@ -777,6 +782,16 @@ void TFrmValidarArquivo::executa()
     GrpSituacao->setTitle(tituloSituacao);
     processando(QStringLiteral("Aguardando inicio do processamento."));
 
+    // The file a validation may hand to the transmission, under its capsule's name.
+    fArquivosGerados = std::make_unique<TArquivosGerados>();
+    if (!ModoImportacao()) {
+        const QString letra = fObrigatoriedade.trimmed();
+        fArquivosGerados->addArquivoGerado(std::make_unique<TArquivoGerado>(
+            TFormataNomeCapsula::getNomeCapsula_zet(edtUF->text(), edtCNPJ->text(), edtInscEstadual->text(), PeriodoArquivo(),
+                                                   fCodigoFinalidade, letra),
+            d.ExtensaoCapsula, fArquivo, QString(), QString(), TMatrizObrigatoriedade::ConverteStringToObrigatoriedade(letra)));
+    }
+
     TOpcoesImportacaoArquivo o;
     o.Arquivo = fArquivo;
     o.PastaRegras = edtDiretorioXML->text();
@@ -873,7 +888,34 @@ void TFrmValidarArquivo::executa()
     if (PgcPage->currentWidget() != Edicao.TshErrosValidacao)
         MessageBox(this, QStringLiteral("Processo de ") + operacao + QStringLiteral(" concluído"), QStringLiteral("Informação"),
                    TIconeMensagem::Informacao);
-    // The offer to transmit a validated file belongs to the transmission form, which asks it.
+    if (!ModoImportacao())
+        ofereceTransmissao();
+}
+
+TFrmValidarArquivo::TTransmissaoValidada &TFrmValidarArquivo::TransmitirArquivoValidado()
+{
+    static TTransmissaoValidada f;
+    return f;
+}
+
+void TFrmValidarArquivo::ofereceTransmissao()
+{
+    const bool sim = MessageBox(this, QStringLiteral("Deseja gerar o Arquivo ") + Sigla + QStringLiteral(" e transmiti-lo agora?"),
+                                QStringLiteral("Confirmação"), TIconeMensagem::Pergunta, TBotoesMensagem::SimNao)
+                     == TRespostaMensagem::Sim;
+    if (sim && TransmitirArquivoValidado()) {
+        const QString inicio = edtDataIni->text();
+        const QString perfilResultante = TOperacoesMovimento::calculaPerfilResultante(fPerfilContribuinte, fObrigatoriedade.trimmed()).left(1);
+        TransmitirArquivoValidado()(fArquivosGerados.get(), edtUF->text(), edtCNPJ->text(), edtInscEstadual->text(), inicio.mid(3, 7),
+                                    edtContib->text(), fResultado.Caldrim, fResultado.ItemEntrada, fResultado.ItemSaida,
+                                    fPerfilContribuinte, perfilResultante, fObrigatoriedade.trimmed(), QStringLiteral("1"));
+    }
+    // Whatever the run wrote besides the chosen file goes.
+    for (int i = 0; i < fArquivosGerados->Count(); ++i) {
+        const QString txt = fArquivosGerados->getItem(i)->NomeArqTxt();
+        if (!txt.isEmpty() && QString::compare(QFileInfo(txt).absoluteFilePath(), QFileInfo(fArquivo).absoluteFilePath(), Qt::CaseInsensitive) != 0)
+            QFile::remove(txt);
+    }
 }
 
 void TFrmValidarArquivo::mostraCriticas(const TCriticasZET &pCriticas, const QString &pArquivo)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -18,6 +19,8 @@ class QLineEdit;
 class QProgressBar;
 
 namespace tavir {
+
+class TArquivosGerados;
 
 class TCriticasZET;
 class TPainelCriticas;
@@ -130,6 +133,16 @@ public:
     static std::function<bool()> &IgnorarPerfilBaseLocal();
     static std::function<QString()> &PerfilAmbiente();
 
+    //! The generated-file list of the last validation: the chosen file, for its delivery.
+    TArquivosGerados *ArquivosGerados() const noexcept { return fArquivosGerados.get(); }
+    //! Hands a validated file to the transmission form (the main window sets it), in the form's
+    //! order: the list, UF, CNPJ, IE, period "mm/yyyy", company name, incentive programme, entry
+    //! item, exit item, taxpayer profile, resulting profile, obligation and finality.
+    using TTransmissaoValidada = std::function<bool(TArquivosGerados *, const QString &, const QString &, const QString &,
+                                                    const QString &, const QString &, const QString &, const QString &,
+                                                    const QString &, const QString &, const QString &, const QString &,
+                                                    const QString &)>;
+    static TTransmissaoValidada &TransmitirArquivoValidado();
     //! Escape and the base's close paths end the dialog here; none does under a run.
     void done(int r) override;
 
@@ -147,6 +160,8 @@ private:
     void ocupado(bool pOcupado);
     bool perguntaImportacao(const QString &pPergunta);
     void executa();
+    //! After a validation: the offer to transmit the file, then the clean-up of the list's files.
+    void ofereceTransmissao();
     void erro(QWidget *pFoco, const QString &pTexto);
     int contribuinteDoArquivo() const;
     QString lerMensagemPerfil() const;
@@ -158,6 +173,9 @@ private:
     //! The name the file edit held at its last read.
     QString fNomeLido;
     QString fObrigatoriedade;
+    //! The header's finality code.
+    QString fCodigoFinalidade;
+    std::unique_ptr<TArquivosGerados> fArquivosGerados;
     QDate fDataIniPeriodo, fDataFimPeriodo;
     std::vector<TObrigatoriedadeOferecida> fObrigatoriedades;
     TResultadoImportacaoArquivo fResultado;

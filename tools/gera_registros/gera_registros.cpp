@@ -652,7 +652,21 @@ private:
         inicia(r0001);
         campo("0");
         termina();
-        registrosTabela("0001", "", "0005");
+        // In the order of their key, the state, as the program writes them.
+        QStringList ufs = m_opcoes.UFsSubstitutas;
+        ufs.sort();
+        for (int i = 0; i < ufs.size(); ++i) {
+            const QString &uf = ufs[i];
+            const QByteArray ieST = geraInscricaoEstadual(uf, m_opcoes.Semente * 7919 + quint64(i) + 1).toLatin1();
+            if (ieST.isEmpty())
+                throw TavirError(QStringLiteral("Não há inscrição estadual de teste para a UF %1.").arg(uf));
+            linhaTabela("0002");
+            campo(uf.toLatin1());
+            campo(ieST);
+            termina();
+        }
+        // The table's own 0002 line gives way to the substitute states asked for.
+        registrosTabela("0001", m_opcoes.UFsSubstitutas.isEmpty() ? "" : "0002", "0005");
 
         inicia(r0005);
         campo(ansi(kPessoas[a.indice(static_cast<int>(std::size(kPessoas)))]));

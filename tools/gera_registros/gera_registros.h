@@ -58,6 +58,10 @@ struct TOpcoesGeracaoRegistros
     bool TodosRegistros = false;
     //! The document (obligation) the file is.
     TDocumentoRegistros Documento = TDocumentoRegistros::DeSTDA;
+    //! The states where the taxpayer is also registered as a tax substitute: one 0002 line each,
+    //! in state order, with a valid registration of that state (a state the generator builds none
+    //! for is refused).
+    QStringList UFsSubstitutas;
 };
 
 //! What was generated.

@@ -1,7 +1,8 @@
 // gera_registros: writes a valid record file of the test layout.
 //   gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos]
-//                  [--apuracao-icms | --giam] ARQUIVO
+//                  [--apuracao-icms | --giam] [--uf-substituta UF]... ARQUIVO
 // --todos adds one line of every other record of the layout (every block, every record id).
+// --uf-substituta registers the taxpayer as a tax substitute in that state (one 0002 line each).
 // Without a document flag the file is the DeSTDA bookkeeping the program imports whole;
 // --apuracao-icms writes the ICMS/IPI apuração and --giam the state's monthly form instead.
 
@@ -16,7 +17,7 @@ namespace {
 
 int uso()
 {
-    std::fprintf(stderr, "uso: gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] [--apuracao-icms | --giam] ARQUIVO\n");
+    std::fprintf(stderr, "uso: gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos] [--apuracao-icms | --giam] [--uf-substituta UF]... ARQUIVO\n");
     return 2;
 }
 
@@ -67,6 +68,13 @@ int main(int argc, char **argv)
             documento = true;
             opcoes.Documento = std::strcmp(a, "--giam") == 0 ? tavir::TDocumentoRegistros::GIAM
                                                              : tavir::TDocumentoRegistros::ApuracaoICMS;
+        } else if (std::strcmp(a, "--uf-substituta") == 0) {
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) != 2)
+                return uso();
+            const QString uf = QString::fromLatin1(argv[++i]).toUpper();
+            if (opcoes.UFsSubstitutas.contains(uf))
+                return uso();
+            opcoes.UFsSubstitutas << uf;
         } else if (std::strcmp(a, "--lf") == 0) {
             opcoes.Quebra = tavir::TQuebraLinhaRegistros::LF;
         } else if (std::strcmp(a, "--cr") == 0) {

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavir::test {
 namespace {
 
@@ -48,6 +50,16 @@ QByteArray bytesDe(const QString &arquivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+//! The first line where two files differ, both versions; empty when they are the same.
+QString primeiraDiferenca(const QString &a, const QString &b)
+{
+    const QList<QByteArray> la = bytesDe(a).split('\n'), lb = bytesDe(b).split('\n');
+    for (qsizetype i = 0; i < std::max(la.size(), lb.size()); ++i)
+        if (la.value(i) != lb.value(i))
+            return QStringLiteral("linha %1:\n  %2\n  %3").arg(i + 1).arg(QString::fromLatin1(la.value(i)), QString::fromLatin1(lb.value(i)));
+    return {};
+}
+
 //! The critiques of a run, for the message of a failed expectation.
 QString criticasDe(const TValidadorZET *v)
 {
@@ -61,13 +73,19 @@ QString criticasDe(const TValidadorZET *v)
     return out;
 }
 
-TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
+//! Generates a file with the extra options, imports it through the installed program, then writes
+//! the period out the three ways; each run keeps the taxpayer's file and one per substitute state
+//! (ufs of them), and every file validates again without critique.
+//! The identification's country, as the program writes it where the identification comes from
+//! the taxpayer's register (its name), for the period imported; empty leaves the file's code.
+void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGerador, int ufs, const QString &pais = {})
 {
-    const QString dados = tempDir() + s("/dados_exportacao");
+    const QString dados = tempDir() + s("/dados_") + nome;
     QDir(dados).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(dados));
-    const QString arquivo = tempDir() + s("/escrituracao_exportacao.txt");
-    const Saida g = executa(s(TAVIR_GERA_REGISTROS), {s("--linhas"), s("500"), s("--semente"), s("11"), s("--mes"), s("5"), arquivo},
+    const QString arquivo = tempDir() + s("/escrituracao_") + nome + s(".txt");
+    const Saida g = executa(s(TAVIR_GERA_REGISTROS),
+                            QStringList{s("--linhas"), s("500"), s("--semente"), s("11"), s("--mes"), s("5")} + opcoesGerador + QStringList{arquivo},
                             dados);
     ASSERT_EQ(g.codigo, 0) << g.erros.toStdString();
     const Saida importacao = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, dados);
@@ -76,6 +94,21 @@ TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
         QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(importacao.saida);
     ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString();
     const int m = concluido.captured(1).toInt();
+    if (!pais.isEmpty()) {
+        FbConnectParams c;
+        c.database = dados + s("/TAVIR.fdb");
+        c.userName = s("SYSDBA");
+        FbAttachment a;
+        a.attach(c);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement u(tr, s("update T101_IDENTIFICACAO set T101_PAIS = :P where T000_MOVIMENTO = :M"));
+        u.setParameter(s("P"), pais);
+        u.setParameter(s("M"), m);
+        u.execute(tr);
+        tr.commit();
+        ASSERT_EQ(consulta(c.database, QStringLiteral("select T101_PAIS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+                  QStringList{pais});
+    }
 
     // The program's start over that data folder and the installation the build lays out.
     TPastasPrograma pastas;
@@ -124,10 +157,12 @@ TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
         o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
         const TResultadoExportacao r = e.Executa(o);
         ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
-        EXPECT_EQ(caixas, QStringList{s("Arquivo Exportado com sucesso.")});
-        ASSERT_EQ(r.Arquivos.size(), 1);
-        EXPECT_EQ(bytesDe(r.Arquivos[0]), bytesDe(arquivo));
-        validaDeNovo(r.Arquivos[0]);
+        EXPECT_EQ(caixas, QStringList{ufs > 0 ? s("Arquivos Exportados com sucesso.") : s("Arquivo Exportado com sucesso.")});
+        ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
+        if (pais.isEmpty())
+            EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
+        for (const QString &escrito : r.Arquivos)
+            validaDeNovo(escrito);
     }
     // The run behind "Gerar Documento": the file to sign and its entry in the list.
     {
@@ -146,10 +181,13 @@ TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
         const TResultadoExportacao r = e.Executa(o);
         ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString() << "\n"
                                << criticasDe(e.Validador()).toStdString();
-        ASSERT_EQ(lista.Count(), 1);
-        EXPECT_EQ(lista.getItem(0)->NomeArqTxt(), r.Arquivos.value(0));
-        EXPECT_FALSE(lista.getItem(0)->RegistrosIndice().isEmpty());
-        validaDeNovo(r.Arquivos.value(0));
+        ASSERT_EQ(lista.Count(), 1 + ufs);
+        ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
+        for (int i = 0; i <= ufs; ++i) {
+            EXPECT_EQ(lista.getItem(i)->NomeArqTxt(), r.Arquivos.value(i));
+            EXPECT_FALSE(lista.getItem(i)->RegistrosIndice().isEmpty());
+            validaDeNovo(r.Arquivos.value(i));
+        }
     }
     // The migration's run: its file in "Migracao" of the data folder, validated as an import.
     {
@@ -163,9 +201,32 @@ TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
         usarArquivoMigrado = false;
         ASSERT_TRUE(QFileInfo::exists(arquivoExportado)) << arquivoExportado.toStdString();
         EXPECT_EQ(QFileInfo(arquivoExportado).absolutePath(), QDir(dados + s("/Migracao")).absolutePath());
-        validaDeNovo(arquivoExportado);
+        const QStringList escritos = QDir(dados + s("/Migracao")).entryList({s("*.txt")}, QDir::Files, QDir::Name);
+        EXPECT_EQ(escritos.size(), 1 + ufs) << escritos.join(QLatin1Char(' ')).toStdString();
+        for (const QString &escrito : escritos)
+            validaDeNovo(dados + s("/Migracao/") + escrito);
     }
     TOperacoesMovimento(dm).FecharMovimento();
+}
+
+TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
+{
+    escritasDoPeriodoImportado(s("exportacao"), {}, 0);
+}
+
+// A taxpayer who is also a tax substitute in two states: each state's file (blocks 0, G and 9 of
+// that state, with what else the layout requires) validates as well as the taxpayer's own.
+TEST(ProgramaTavir, ArquivosDasUFsSubstitutasDoPeriodoImportadoSaemSemCriticas)
+{
+    escritasDoPeriodoImportado(s("exportacao_ufs"), {s("--uf-substituta"), s("SP"), s("--uf-substituta"), s("BA")}, 2);
+}
+
+// The identification's country as the register and the identification form keep it, by name
+// (an identification brought from the register, a period created by the program): the files
+// still pass the installed layout.
+TEST(ProgramaTavir, PaisPeloNomeComoOCadastroGuardaSaiSemCriticas)
+{
+    escritasDoPeriodoImportado(s("exportacao_pais"), {}, 0, s("Brasil"));
 }
 
 } // namespace

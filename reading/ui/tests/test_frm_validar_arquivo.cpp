@@ -9,6 +9,7 @@
 #include "periods/tests/periodo_teste.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/dialogos.h"
+#include "media/arquivo_gerado.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "rules/criticas_zet.h"
 #include "tools/gera_registros/gera_registros.h"
@@ -265,11 +266,82 @@ TEST_F(FormValidarArquivo, ValidarUmArquivoValidoNaoGravaNada)
     EXPECT_EQ(r.Movimento, 0);
     // Every table's rows as they were: no taxpayer, period, profile or counter written.
     EXPECT_EQ(todasAsLinhas(), antes);
-    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de validação concluído"));
+    // The completion box, then the offer to transmit the file.
+    ASSERT_GE(caixas.size(), 2);
+    EXPECT_EQ(caixas.value(caixas.size() - 2), s("Processo de validação concluído"));
+    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Deseja gerar o Arquivo TAVIR e transmiti-lo agora?"));
     EXPECT_FALSE(f.isVisible()) << "a completed validation closes the form";
     // What the delivery of the file needs was noted: the generated documents have items.
     EXPECT_TRUE(r.ItemEntrada == s("S") || r.ItemSaida == s("S"));
     EXPECT_FALSE(f.edtTempoGasto->text().isEmpty());
+}
+
+// A valid file in the validate mode is offered to the transmission: on yes the transmission
+// form gets the file under its capsule's name with the file's identification; on no it gets
+// nothing. Either way the chosen file stays and the database is untouched.
+TEST_F(FormValidarArquivo, ArquivoValidadoEOferecidoATransmissao)
+{
+    const QString arquivo = arquivoCompleto(s("transmite.txt"), 7, 21);
+    const QStringList linhas = linhasDe(arquivo);
+    const QStringList r0000 = linhas.value(0).split(QLatin1Char('|'));
+    struct Chamada
+    {
+        int arquivos = -1;
+        QString txt, capsula, uf, cnpj, ie, periodo, empresa, obrigatoriedade, finalidade;
+    };
+    for (const bool transmite : {true, false}) {
+        SCOPED_TRACE(transmite ? "sim" : "não");
+        std::vector<Chamada> chamadas;
+        TFrmValidarArquivo::TransmitirArquivoValidado() =
+            [&chamadas](TArquivosGerados *l, const QString &uf, const QString &cnpj, const QString &ie, const QString &periodo,
+                        const QString &empresa, const QString &, const QString &, const QString &, const QString &, const QString &,
+                        const QString &obrigatoriedade, const QString &finalidade) {
+                Chamada c;
+                c.arquivos = l ? l->Count() : -1;
+                if (l && l->Count() > 0) {
+                    c.txt = l->getItem(0)->NomeArqTxt();
+                    c.capsula = l->getItem(0)->NomeCapsula();
+                }
+                c.uf = uf;
+                c.cnpj = cnpj;
+                c.ie = ie;
+                c.periodo = periodo;
+                c.empresa = empresa;
+                c.obrigatoriedade = obrigatoriedade;
+                c.finalidade = finalidade;
+                chamadas.push_back(c);
+                return true;
+            };
+        respostas = {{s("Deseja gerar o Arquivo"), transmite}};
+        caixas.clear();
+        const QStringList antes = todasAsLinhas();
+        TFrmValidarArquivo &f = abre(16);
+        escolhe(f, arquivo);
+        f.NavItemValidar->trigger();
+        TFrmValidarArquivo::TransmitirArquivoValidado() = {};
+        ASSERT_TRUE(f.UltimoResultado().Valido) << f.UltimoResultado().Erro.toStdString();
+        EXPECT_TRUE(caixas.contains(s("Deseja gerar o Arquivo TAVIR e transmiti-lo agora?"))) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(arquivo));
+        EXPECT_EQ(todasAsLinhas(), antes);
+        if (!transmite) {
+            EXPECT_TRUE(chamadas.empty());
+            continue;
+        }
+        ASSERT_EQ(chamadas.size(), 1u);
+        const Chamada &c = chamadas[0];
+        EXPECT_EQ(c.arquivos, 1);
+        EXPECT_EQ(c.txt, arquivo);
+        // UF, IE, kind G of the DeSTDA, the file's month, original finality, kind code GI.
+        const QString periodo = r0000.value(3).mid(4, 4) + r0000.value(3).mid(2, 2);
+        EXPECT_EQ(c.capsula, r0000.value(7) + r0000.value(8) + s("_G") + periodo + s("O_DGI"));
+        EXPECT_EQ(c.uf, r0000.value(7));
+        EXPECT_EQ(c.ie, r0000.value(8));
+        EXPECT_EQ(c.periodo, r0000.value(3).mid(2, 2) + s("/") + r0000.value(3).mid(4, 4));
+        EXPECT_EQ(c.empresa, r0000.value(5));
+        EXPECT_EQ(c.obrigatoriedade, s("S"));
+        EXPECT_EQ(c.finalidade, s("1"));
+        EXPECT_FALSE(f.isVisible());
+    }
 }
 
 TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)

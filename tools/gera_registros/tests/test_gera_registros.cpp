@@ -2,6 +2,7 @@
 
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
+#include "platform/errors/errors.h"
 #include "platform/text/win1252.h"
 #include "rules/criticas_zet.h"
 #include "rules/inscricao_estadual.h"
@@ -351,6 +352,50 @@ TEST(GeraRegistros, CadaDocumentoComSeusBlocosValidaNaSuaObrigatoriedade)
         EXPECT_TRUE(valido);
         EXPECT_TRUE(criticas.isEmpty()) << criticas.mid(0, 20).join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The states where the taxpayer is also a tax substitute: one 0002 each in state order (the
+// order asked for does not count), a valid registration of its state, counted in block 9, and
+// the file still validates; a state without test registrations is refused.
+TEST(GeraRegistros, UFsSubstitutasEmOrdemComInscricoesValidas)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)));
+    TOpcoesGeracaoRegistros o;
+    o.QtdLinhas = 300;
+    o.Semente = 3;
+    o.UFsSubstitutas = {QStringLiteral("SP"), QStringLiteral("BA"), QStringLiteral("MG")};
+    const QStringList linhas = geraListaRegistros(o);
+    QStringList ufs;
+    int linha0002 = -1;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QStringList c = camposDe(linhas[i]);
+        if (c.value(0) != QLatin1String("0002"))
+            continue;
+        if (linha0002 < 0)
+            linha0002 = i;
+        ufs << c.value(1);
+        EXPECT_TRUE(validaInscricaoEstadual(c.value(1), c.value(2))) << linhas[i].toStdString();
+    }
+    EXPECT_EQ(ufs, (QStringList{QStringLiteral("BA"), QStringLiteral("MG"), QStringLiteral("SP")}));
+    EXPECT_EQ(camposDe(linhas.value(linha0002 - 1)).value(0), QStringLiteral("0001"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|0002|000000003|")));
+
+    TDadosAplicacao &d = ctx.DadosAplicacao();
+    d.TipoValidacao = QLatin1Char('E');
+    d.Obrigatoriedade = QLatin1Char('S');
+    d.PerfilValidacao = QLatin1Char('A');
+    TValidadorZET v;
+    ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("substituto.txt"));
+    QStringList criticas;
+    const bool valido = v.validarArquivo(&ctx, linhas);
+    for (int i = 0; i < v.Criticas()->Count(); ++i)
+        criticas << v.Criticas()->getItem(i)->MensagemErro();
+    EXPECT_TRUE(valido);
+    EXPECT_TRUE(criticas.isEmpty()) << criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+
+    o.UFsSubstitutas = {QStringLiteral("XX")};
+    EXPECT_THROW(geraListaRegistros(o), TavirError);
 }
 
 } // namespace

@@ -1,0 +1,234 @@
+#pragma once
+
+// What the roads of a user on the real main window share: the pictures of each step, the answers
+// to the boxes, the step that runs once its form is the active modal window, the user's clicks
+// and typing, the main window's show and the items of its menu screens.
+
+#include "database/datamodules/dm.h"
+#include "forms/framework/frm_gen_form_menu.h"
+#include "platform/ui/editores_dados.h"
+#include "platform/ui/ribbon.h"
+#include "platform/ui/dialogos.h"
+#include "shell/frm_principal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tavir::test::caminho {
+
+// The pictures of a road, numbered in the order they were taken: <prefix>_NN_<name>.png.
+class Capturas
+{
+public:
+    Capturas(const QString &pasta, const QString &prefixo) : m_pasta(pasta), m_prefixo(prefixo) {}
+    //! The whole screen as the user sees it; the file's name.
+    QString tira(const QString &nome)
+    {
+        QApplication::processEvents();
+        const QString arquivo =
+            QDir(m_pasta).filePath(QStringLiteral("%1_%2_%3.png").arg(m_prefixo).arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
+        QScreen *tela = QGuiApplication::primaryScreen();
+        const bool gravou = tela && tela->grabWindow(0).save(arquivo);
+        EXPECT_TRUE(gravou) << arquivo.toStdString();
+        if (gravou)
+            arquivos << arquivo;
+        return arquivo;
+    }
+    QStringList arquivos;
+
+private:
+    QString m_pasta, m_prefixo;
+    int m_n = 0;
+};
+
+// Answers every message box shown, as the user would, after a picture of it: the rules' answer
+// for a text that starts with theirs, else yes (or OK).
+class Respondedor : public QObject
+{
+public:
+    explicit Respondedor(Capturas &c) : m_capturas(c)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { olha(); });
+        m_timer.start(50);
+    }
+    //! Texts of the boxes answered, "title: text", in order.
+    QStringList caixas;
+    //! (start of the text, yes) pairs.
+    std::vector<std::pair<QString, bool>> regras;
+
+private:
+    void olha()
+    {
+        // The box the user sees: the active modal window, or one shown over a wait window.
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa || !caixa->isVisible())
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<QMessageBox *>(w); c && c->isVisible() && c != m_ultima)
+                    caixa = c;
+        if (!caixa || caixa == m_ultima || !caixa->isVisible())
+            return;
+        m_ultima = caixa;
+        const QString texto = caixa->text();
+        caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
+        bool sim = true;
+        for (const auto &[inicio, resposta] : regras)
+            if (texto.startsWith(inicio)) {
+                sim = resposta;
+                break;
+            }
+        m_capturas.tira(QStringLiteral("caixa"));
+        QAbstractButton *escolhido = nullptr;
+        // "No" is the no of a box that also offers "Cancel".
+        if (!sim)
+            for (QAbstractButton *b : caixa->buttons())
+                if (caixa->buttonRole(b) == QMessageBox::NoRole && !escolhido)
+                    escolhido = b;
+        for (QAbstractButton *b : caixa->buttons()) {
+            if (escolhido)
+                break;
+            const QMessageBox::ButtonRole papel = caixa->buttonRole(b);
+            const bool positivo = papel == QMessageBox::YesRole || papel == QMessageBox::AcceptRole;
+            if (positivo == sim) {
+                escolhido = b;
+                break;
+            }
+        }
+        if (!escolhido && !caixa->buttons().isEmpty())
+            escolhido = caixa->buttons().first();
+        if (escolhido)
+            QTest::mouseClick(escolhido, Qt::LeftButton);
+    }
+
+    Capturas &m_capturas;
+    QTimer m_timer;
+    QMessageBox *m_ultima = nullptr;
+};
+
+// Runs pPasso once a window of type T is the active modal window (the form a button opened).
+template <class T>
+void quandoAbrir(const std::function<void(T &)> &pPasso)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, pPasso] {
+        auto *form = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        // The form finishes showing (what its first show defers) before the user acts.
+        QTest::qWait(300);
+        pPasso(*form);
+    });
+    timer->start();
+}
+
+// A user's click on the button that shows the action (or the action itself when none shows it).
+inline void clica(QAction *a)
+{
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QObject *o : a->associatedObjects())
+        if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    a->trigger();
+}
+
+// Types into a widget as the user does, key by key with the character's text, accents included.
+inline void teclas(QWidget *w, const QString &texto)
+{
+    for (QChar c : texto) {
+        QKeyEvent aperta(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &aperta);
+        QKeyEvent solta(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &solta);
+    }
+}
+
+// Types into an editor as the user does: the old text selected and replaced.
+inline void digita(QLineEdit *e, const QString &texto)
+{
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    teclas(e, texto);
+}
+
+// The database module's messages and questions in the program's own boxes, as the program sets them.
+inline void perguntaPorCaixas(TDM &pDm)
+{
+    pDm.OnMensagem = [](TTipoMensagem, const QString &texto) {
+        MessageBox(nullptr, texto, QStringLiteral("Mensagem"), TIconeMensagem::Informacao);
+    };
+    pDm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, QStringLiteral("Confirmação")); };
+}
+
+// Shows the main window at the road's size; true once its first show has finished.
+inline bool mostraPrincipal(TFrmPrincipal &pPrincipal)
+{
+    bool mostrada = false;
+    const QMetaObject::Connection c =
+        QObject::connect(&pPrincipal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
+    pPrincipal.resize(1400, 860);
+    pPrincipal.show();
+    const bool r = QTest::qWaitFor([&] { return mostrada; }, 30000);
+    QObject::disconnect(c);
+    return r;
+}
+
+// An item of the menu screen that shows, found by the state it opens.
+struct ItemMenu
+{
+    TListaMenu *lista = nullptr;
+    int indice = -1;
+
+    //! The user's click on the item.
+    void clica() const
+    {
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->QListWidget::item(indice)).center());
+    }
+};
+
+inline ItemMenu itemDoMenu(QWidget &pJanela, int pEstado)
+{
+    ItemMenu r;
+    for (TListaMenu *l : pJanela.findChildren<TListaMenu *>())
+        for (int i = 0; l->isVisible() && i < l->count(); ++i)
+            if (l->item(i)->IndiceEstado == pEstado) {
+                r.lista = l;
+                r.indice = i;
+            }
+    return r;
+}
+
+// The lines of a record file, split into fields (field n of "|id|a|b|" at index n).
+inline QList<QStringList> registros(const QString &arquivo)
+{
+    QFile f(arquivo);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QStringList> out;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (!l.trimmed().isEmpty())
+            out << QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
+    return out;
+}
+
+} // namespace tavir::test::caminho
