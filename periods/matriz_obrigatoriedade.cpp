@@ -131,13 +131,27 @@ bool TMatrizObrigatoriedade::BlocoValido(TObrigatoriedadeValidacao pObrigatoried
     return m_blocos[indice(pObrigatoriedadeValidacao)].contains(QLatin1Char(',') + pBloco);
 }
 
+namespace {
+
+// The list holds "," followed by the id (as its text search for ",<id>" finds it), without that
+// text being built for every line asked about.
+bool listaTem(const QString &pLista, const QString &pRegistro)
+{
+    for (qsizetype de = pLista.indexOf(pRegistro, 1); de > 0; de = pLista.indexOf(pRegistro, de + 1))
+        if (pLista[de - 1] == QLatin1Char(','))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool TMatrizObrigatoriedade::RegistroValido(TObrigatoriedadeValidacao pObrigatoriedadeValidacao, const QString &pRegistro) const
 {
     if (pObrigatoriedadeValidacao == TObrigatoriedadeValidacao::ovAll)
         return true;
     if (!valida(pObrigatoriedadeValidacao) || pRegistro.isEmpty())
         return false;
-    return m_registros[indice(pObrigatoriedadeValidacao)].contains(QLatin1Char(',') + pRegistro);
+    return listaTem(m_registros[indice(pObrigatoriedadeValidacao)], pRegistro);
 }
 
 bool TMatrizObrigatoriedade::RegistroValidoSemMerge(TObrigatoriedadeValidacao pObrigatoriedadeValidacao,
@@ -147,7 +161,7 @@ bool TMatrizObrigatoriedade::RegistroValidoSemMerge(TObrigatoriedadeValidacao pO
         return true;
     if (!valida(pObrigatoriedadeValidacao) || pRegistro.isEmpty())
         return false;
-    return m_registrosSemMerge[indice(pObrigatoriedadeValidacao)].contains(QLatin1Char(',') + pRegistro);
+    return listaTem(m_registrosSemMerge[indice(pObrigatoriedadeValidacao)], pRegistro);
 }
 
 TObrigatoriedadesValidacao TMatrizObrigatoriedade::documentosDasLetras(const QString &pLetras)

@@ -2,6 +2,7 @@
 
 #include "generation/util_validacao.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -115,6 +116,12 @@ protected:
                          bool pAdmitido);
 
 private:
+    //! percorreLinhas with the dataset's full name ("cdsDocNFFatura").
+    void percorreLinhasCds(const QString &pNome, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
+    //! "cds" + a definition's dataset name, made once per name.
+    const QString &nomeCds(const char16_t *pDataSet);
+    //! The record class of a row's dataset, found once per dataset.
+    const TClasseRegistro *classeDaLinha(const TDataSet &pLinha);
     void geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const TDataSet &pLinhaPai, bool pPaiAdmitido);
     //! Returns whether the row passed the node's condition.
     bool geraLinha(const TNoGeracao &pNo, TRegistroDeclarado *pPai, TDataSet &pLinha);
@@ -123,6 +130,8 @@ private:
     QString m_valor;
     std::unique_ptr<TuvDataSets> m_dataSets;
     TLeituraFluxo *m_fluxoDaVez = nullptr;
+    QHash<const char16_t *, QString> m_nomesCds;
+    QHash<const TDataSet *, const TClasseRegistro *> m_classes;
 };
 
 } // namespace tavir

@@ -105,13 +105,16 @@ protected:
     int atributo(QStringView nome, TTipoAtributo tipo) const;
 
 private:
+    //! The class's kind, looked up when the class was made.
+    TRegistroDeclarado(const TClasseRegistro &classe, TZetKind Kind);
     // Texts, integers, dates (double), reals (long double) and integers of more than 9 digits.
     using Valor_t = std::variant<QString, int, double, long double, qint64>;
     void iniciaValores();
     void criaFilhos();
     std::unique_ptr<TColecaoCampos> GravaInfoCamposIR(const TClasseRegistro::Mapa &mapa,
                                                       const TInterfaceRegistro &IR, bool nulos) const;
-    std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS) const;
+    std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS,
+                                                      const std::vector<TField *> &campos) const;
     QString textoParte(const TClasseRegistro::ParteChave &parte) const;
     //! A part that counts only while not null, whose entry is null (or the object empty).
     bool parteNula(const TClasseRegistro::ParteChave &parte) const;
