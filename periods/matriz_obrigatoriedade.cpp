@@ -112,6 +112,7 @@ void TMatrizObrigatoriedade::carregaRegistrosObrigatoriedade(const std::vector<s
     }
     m_registrosSemMerge = m_registros;
     m_blocosSemMerge = m_blocos;
+    ++m_versaoRegistros;
 }
 
 void TMatrizObrigatoriedade::mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao pObr1, TObrigatoriedadeValidacao pObr2)
@@ -122,6 +123,7 @@ void TMatrizObrigatoriedade::mergeRegistrosObrigatoriedades(TObrigatoriedadeVali
     const QString blocos = m_blocos[indice(pObr2)];
     m_registros[indice(pObr1)] += QLatin1Char(',') + registros;
     m_blocos[indice(pObr1)] += QLatin1Char(',') + blocos;
+    ++m_versaoRegistros;
 }
 
 bool TMatrizObrigatoriedade::BlocoValido(TObrigatoriedadeValidacao pObrigatoriedadeValidacao, QChar pBloco) const

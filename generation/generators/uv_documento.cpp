@@ -228,7 +228,11 @@ bool TuvDocumento::geraLinha(const TNoGeracao &pNo, TRegistroDeclarado *pPai, TD
     const TClasseRegistro *classe = classeDaLinha(pLinha);
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(pLinha.Name()));
-    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, pPai, pLinha);
+    // One object per node, made again from each row: the node's rows build no object each.
+    std::unique_ptr<TZetReg> &objeto = m_objetosDosNos[&pNo];
+    auto *reusado = dynamic_cast<TRegistroDeclarado *>(objeto.get());
+    if (!reusado || &reusado->Classe() != classe || !reusado->RecarregaDoDataSet(pPai, pLinha))
+        objeto = criaRegistroDoDataSet(*classe, pPai, pLinha);
     auto &obj = static_cast<TRegistroDeclarado &>(*objeto);
     if (pNo.condicao && !pNo.condicao(*this, obj, pLinha))
         return false;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "generation/util_validacao.h"
+#include "records/base/zet_reg.h"
 
 #include <QHash>
 #include <QString>
 
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace tavir {
@@ -132,6 +134,9 @@ private:
     TLeituraFluxo *m_fluxoDaVez = nullptr;
     QHash<const char16_t *, QString> m_nomesCds;
     QHash<const TDataSet *, const TClasseRegistro *> m_classes;
+    //! The record object each node writes its rows through (a node is never inside itself; the
+    //! map's entries stay where they are while others are added).
+    std::unordered_map<const TNoGeracao *, std::unique_ptr<TZetReg>> m_objetosDosNos;
 };
 
 } // namespace tavir

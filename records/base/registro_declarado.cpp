@@ -87,6 +87,7 @@ TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *R
     for (size_t m = 0; m < m_mapas.size(); ++m)
         PreencheAtributosDS(DataSet, *m_mapas[m], *campos[m]);
     criaFilhos();
+    m_construidoDeLinha = true;
 }
 
 TRegistroDeclarado::~TRegistroDeclarado()
@@ -95,6 +96,54 @@ TRegistroDeclarado::~TRegistroDeclarado()
     m_listas.clear();
     m_dono = nullptr;
     m_mapas.clear();
+}
+
+bool TRegistroDeclarado::RecarregaDoDataSet(TZetReg *RegistroPai, const TDataSet &DataSet)
+{
+    const TClasseRegistro &classe = *m_classe;
+    if (!m_construidoDeLinha || m_mapas.size() != classe.Mapas.size()
+        || DataSet.Name().compare(classe.DataSet, Qt::CaseInsensitive) != 0)
+        return false;
+    if (ZetKind() != classe.KindZet)
+        setZetKind(classe.KindZet);
+    setRecordSize(0);
+    setNumLinha(0);
+    setOffSet(0);
+    setRecNo(0);
+    setRelacionado(nullptr);
+    m_dono = classe.ClasseDono.isEmpty() ? nullptr : RegistroPai;
+    for (size_t a = 0; a < m_valores.size(); ++a) {
+        Valor_t &v = m_valores[a];
+        switch (classe.Atributos[a].tipo) {
+        case TTipoAtributo::Texto: std::get<QString>(v) = QString(); break;
+        case TTipoAtributo::Inteiro: std::get<int>(v) = 0; break;
+        case TTipoAtributo::Real: std::get<long double>(v) = 0.0L; break;
+        case TTipoAtributo::Data: std::get<double>(v) = 0.0; break;
+        case TTipoAtributo::Inteiro64: std::get<qint64>(v) = 0; break;
+        }
+    }
+    for (size_t m = 0; m < classe.Mapas.size(); ++m) {
+        const TClasseRegistro::Mapa &mapa = classe.Mapas[m];
+        const std::vector<TField *> &campos = DataSet.resolveFields(
+            chaveMapa(classe, m), int(mapa.campos.size()), [&](int i) -> const QString & { return mapa.campos[size_t(i)].coluna; });
+        TColecaoCampos &entradas = *m_mapas[m];
+        for (size_t i = 0; i < mapa.campos.size(); ++i) {
+            const TField &f = campos[i] ? *campos[i] : DataSet.FieldByName(mapa.campos[i].coluna);
+            entradas.getCampo(int(i))->setIsNull(classe.NuloOuVazioDS ? CampoNuloOuVazio(f) : f.IsNull());
+        }
+        PreencheAtributosDS(DataSet, entradas, campos);
+    }
+    // The children a new object starts with: empty lists where the class creates them, nothing else.
+    for (size_t i = 0; i < classe.Filhos.size(); ++i) {
+        if (classe.Filhos[i].lista && classe.Filhos[i].criada) {
+            if (!m_listas[i] || m_listas[i]->Count() > 0)
+                m_listas[i] = std::make_unique<TColecaoZetReg>();
+        } else {
+            m_listas[i].reset();
+        }
+        m_unicos[i].reset();
+    }
+    return true;
 }
 
 void TRegistroDeclarado::iniciaValores()

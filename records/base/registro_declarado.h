@@ -35,6 +35,12 @@ public:
     //! Frees the child lists (and their objects) and single children, then the maps.
     ~TRegistroDeclarado() override;
 
+    //! Makes an object built from a row of its class's dataset what a new one from the current
+    //! row would be (place in the file, owner, values, maps, empty children), in the storage it
+    //! has, so that a writer walking many rows builds no object per row. False, and nothing
+    //! changed, when the dataset is another or the object was not built from a row.
+    bool RecarregaDoDataSet(TZetReg *RegistroPai, const TDataSet &DataSet);
+
     //! True when every entry of the main map is null (also for an empty object).
     bool registroNulo() const;
     //! The class table row the object follows.
@@ -122,6 +128,8 @@ private:
     bool temSql(const TTabela &Tabela) const;
 
     const TClasseRegistro *m_classe;
+    //! Built from a dataset row (its maps are the class's, entry for entry).
+    bool m_construidoDeLinha = false;
     std::vector<Valor_t> m_valores;
     TZetReg *m_dono = nullptr;
     std::vector<std::unique_ptr<TColecaoCampos>> m_mapas;
