@@ -11,6 +11,8 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
+#include <atomic>
+
 namespace tavir {
 
 TLeituraFluxo::TLeituraFluxo(TDM &pDM) : m_dm(pDM) {}
@@ -69,33 +71,61 @@ TCursorDataSet &TLeituraFluxo::cursor(const QString &pNomeDataSet)
     return *c;
 }
 
+TLeituraFluxo::TTabelaFluxo &TLeituraFluxo::tabelaFluxo(const QString &pNomeDataSet)
+{
+    auto it = m_tabelas.constFind(pNomeDataSet);
+    if (it != m_tabelas.constEnd())
+        return **it;
+    static std::atomic<quint64> serie{0};
+    auto t = std::make_shared<TTabelaFluxo>();
+    t->nome = pNomeDataSet;
+    t->chave = pNomeDataSet.toUpper();
+    t->tabela = m_dm.Contexto() ? m_dm.Contexto()->Tabelas().getTabelaByName(pNomeDataSet.mid(3)) : nullptr;
+    if (t->tabela && t->tabela->Relacionada())
+        t->nomeRelacionada = leiaute::nomeDataSet(*t->tabela->Relacionada());
+    // Apart from the record classes' keys (a serial shifted by 8): the top bit set.
+    t->chaveParametros = (quint64(1) << 63) | ++serie;
+    m_tabelas.insert(pNomeDataSet, t);
+    return *t;
+}
+
 void TLeituraFluxo::percorre(const QString &pNomeDataSet, const TDataSet *pLinhaPai,
                              const std::function<void(TDataSet &)> &pPorLinha)
 {
-    const TTabela *tabela = m_dm.Contexto() ? m_dm.Contexto()->Tabelas().getTabelaByName(pNomeDataSet.mid(3)) : nullptr;
-    if (!pLinhaPai && tabela && tabela->Relacionada()) {
+    percorre(tabelaFluxo(pNomeDataSet), pLinhaPai, pPorLinha);
+}
+
+void TLeituraFluxo::percorre(TTabelaFluxo &t, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha)
+{
+    if (!pLinhaPai && !t.nomeRelacionada.isEmpty()) {
         // A table under another (the quadros and GIEF tables under the identification): its
         // rows under each of the parent's rows of the period.
-        const QString pai = leiaute::nomeDataSet(*tabela->Relacionada());
-        percorre(pai, nullptr, [&](TDataSet &linhaPai) { percorre(pNomeDataSet, &linhaPai, pPorLinha); });
+        percorre(tabelaFluxo(t.nomeRelacionada), nullptr, [&](TDataSet &linhaPai) { percorre(t, &linhaPai, pPorLinha); });
         return;
     }
-    const QString chave = pNomeDataSet.toUpper();
-    if (tabela && !temLinhasNoPeriodo(chave, *tabela))
+    if (t.tabela && !temLinhasNoPeriodo(t.chave, *t.tabela))
         return;
-    TCursorDataSet &c = cursor(pNomeDataSet);
+    if (!t.cursor)
+        t.cursor = &cursor(t.nome);
+    TCursorDataSet &c = *t.cursor;
     FbTransaction &tr = transacao();
     // The parameters are key columns: the period, and a child's parent keys of the same names.
-    std::vector<std::pair<QString, FbValue>> valores;
+    const QStringList &nomes = c.parametrosPorPosicao(tr);
+    t.valores.resize(size_t(nomes.size()));
     if (pLinhaPai) {
-        for (int i = 0; i < pLinhaPai->FieldCount(); ++i) {
-            const TField &f = pLinhaPai->Fields(i);
-            valores.emplace_back(f.FieldName(), pLinhaPai->IsEmpty() ? FbValue() : f.Value());
-        }
+        // The parent's field of each parameter, looked up once per parent dataset.
+        const std::vector<TField *> &campos = pLinhaPai->resolveFields(
+            t.chaveParametros, int(nomes.size()), [&](int i) -> const QString & { return nomes[i]; });
+        const bool vazio = pLinhaPai->IsEmpty();
+        for (size_t i = 0; i < t.valores.size(); ++i)
+            t.valores[i] = campos[i] && !vazio ? campos[i]->Value() : FbValue();
     } else {
-        valores.emplace_back(QStringLiteral("T000_MOVIMENTO"), FbValue(m_dm.MovimentoAberto()));
+        for (size_t i = 0; i < t.valores.size(); ++i)
+            t.valores[i] = nomes[qsizetype(i)].compare(QLatin1String("T000_MOVIMENTO"), Qt::CaseInsensitive) == 0
+                               ? FbValue(m_dm.MovimentoAberto())
+                               : FbValue();
     }
-    for (bool tem = c.abre(tr, valores); tem; tem = c.proxima())
+    for (bool tem = c.abrePorPosicao(tr, t.valores); tem; tem = c.proxima())
         pPorLinha(c);
 }
 

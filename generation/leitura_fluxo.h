@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/firebird/fb_value.h"
+
 #include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavir {
 
@@ -36,6 +39,25 @@ public:
     void percorre(const QString &pNomeDataSet, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
 
 private:
+    //! What a dataset name stands for in this run, found once: its table, its cursor and where
+    //! each parameter of the cursor's query comes from, so that a parent row costs no look-up by
+    //! name.
+    struct TTabelaFluxo
+    {
+        QString nome;
+        QString chave;
+        const TTabela *tabela = nullptr;
+        //! The dataset of the table this one hangs under (the quadros under the identification).
+        QString nomeRelacionada;
+        TCursorDataSet *cursor = nullptr;
+        //! The key of the parent rows' field look-ups of the cursor's parameters.
+        quint64 chaveParametros = 0;
+        //! The values bound at each open, one per parameter position.
+        std::vector<FbValue> valores;
+    };
+
+    TTabelaFluxo &tabelaFluxo(const QString &pNomeDataSet);
+    void percorre(TTabelaFluxo &pTabela, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
     TCursorDataSet &cursor(const QString &pNomeDataSet);
     FbTransaction &transacao();
     //! False when the table has no row in the open period: asked once per table and run, so the
@@ -46,6 +68,7 @@ private:
     std::unique_ptr<FbTransaction> m_propria;
     QHash<QString, std::shared_ptr<TCursorDataSet>> m_cursores;
     QHash<QString, bool> m_temLinhas;
+    QHash<QString, std::shared_ptr<TTabelaFluxo>> m_tabelas;
 };
 
 } // namespace tavir

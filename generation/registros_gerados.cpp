@@ -118,7 +118,10 @@ int TRegistrosGerados::Add(const QString &pLinha)
     }
     if (!m_arquivo || m_concluido)
         throw EInOutError(QStringLiteral("O arquivo \"%1\" já foi concluído.").arg(QDir::toNativeSeparators(m_nomeFinal)));
-    QByteArray bytes = text::toWin1252(pLinha);
+    // One buffer for every line: nothing allocated per line once it has grown.
+    QByteArray &bytes = m_bytes;
+    bytes.resize(0);
+    text::appendWin1252(bytes, pLinha);
     bytes.append("\r\n", 2);
     if (m_arquivo->write(bytes) != bytes.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<QStringList> m_lista;
     std::unique_ptr<QFile> m_arquivo;
     QString m_nomeFinal;
+    QByteArray m_bytes;
     int m_qtdArquivo = 0;
     bool m_concluido = false;
 };

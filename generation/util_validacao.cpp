@@ -170,7 +170,23 @@ bool TUtilValidacao::gerarRegistro(const TRegistroDeclarado &pObjeto, const QStr
 bool TUtilValidacao::adicionaRegistroGerado()
 {
     TMatrizObrigatoriedade &matriz = TMatrizObrigatoriedade::obtemInstancia();
-    bool admitido = matriz.RegistroValido(matriz.ObrigatoriedadeValidacao(), fInterfaceRegistro->IdRegistro());
+    // Asked once per record type while the matrix stays as it is.
+    const TRegistroZET *registro = fInterfaceRegistro->RegistroZET();
+    const TObrigatoriedadeValidacao obrigatoriedade = matriz.ObrigatoriedadeValidacao();
+    if (m_admissoes.versao != matriz.VersaoRegistros() || m_admissoes.obrigatoriedade != obrigatoriedade) {
+        m_admissoes.porRegistro.clear();
+        m_admissoes.versao = matriz.VersaoRegistros();
+        m_admissoes.obrigatoriedade = obrigatoriedade;
+    }
+    bool admitido = false;
+    if (const auto it = registro ? m_admissoes.porRegistro.constFind(registro) : m_admissoes.porRegistro.constEnd();
+        it != m_admissoes.porRegistro.constEnd()) {
+        admitido = *it;
+    } else {
+        admitido = matriz.RegistroValido(obrigatoriedade, fInterfaceRegistro->IdRegistro());
+        if (registro)
+            m_admissoes.porRegistro.insert(registro, admitido);
+    }
     if (matriz.OnGerarRegistro)
         matriz.OnGerarRegistro(fInterfaceRegistro.get(), admitido);
     if (admitido)

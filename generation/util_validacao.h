@@ -2,7 +2,10 @@
 
 #include "database/datamodules/uv_datasets.h"
 
+#include "periods/matriz_obrigatoriedade.h"
+
 #include <QChar>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -18,6 +21,7 @@ class TDMConsulta;
 class TInterfaceRegistro;
 class TLeituraFluxo;
 class TRegistroDeclarado;
+class TRegistroZET;
 class TRegistrosGerados;
 class TUtilValidacao;
 class TZetReg;
@@ -126,6 +130,14 @@ protected:
 private:
     TLeituraFluxo *m_fluxo = nullptr;
     TDataSet *m_linhaDocumento = nullptr;
+    //! What the obligation matrix answered for each record type, while it and the obligation
+    //! stay as they were.
+    struct TAdmissoes
+    {
+        quint64 versao = 0;
+        TObrigatoriedadeValidacao obrigatoriedade{};
+        QHash<const TRegistroZET *, bool> porRegistro;
+    } m_admissoes;
 };
 
 } // namespace tavir

@@ -22,13 +22,7 @@ const std::array<bool TCampoZET::*, 23> TCampoZET::Marcadores = [] {
     return m;
 }();
 
-namespace {
-
-QString chaveId(const QString &idRegistro, int id) { return idRegistro + QChar(0x1F) + QString::number(id); }
-
-QString chaveNome(const QString &idRegistro, const QString &nome) { return idRegistro + QChar(0x1F) + nome; }
-
-} // namespace
+using internal::IndicePares;
 
 // --- TCampoZET -------------------------------------------------------------------------------
 
@@ -55,7 +49,7 @@ void TCampoZET::setIdRegistro(const QString &pIdRegistro)
     m_idRegistro = pIdRegistro;
     if (m_owner) {
         m_owner->m_porId.invalida();
-        m_owner->m_porNome.invalida();
+        m_owner->mudouNomes();
     }
 }
 
@@ -70,7 +64,7 @@ void TCampoZET::setNome(const QString &pNome)
 {
     m_nome = pNome;
     if (m_owner)
-        m_owner->m_porNome.invalida();
+        m_owner->mudouNomes();
 }
 
 void TCampoZET::setFuncao(std::unique_ptr<TFuncaoCampoZET> pFuncao) { m_funcao = std::move(pFuncao); }
@@ -198,17 +192,20 @@ int TCamposZET::add(std::unique_ptr<TCampoZET> pCampo)
 {
     pCampo->m_owner = this;
     const int posicao = Count();
-    m_porId.adiciona(chaveId(pCampo->IdRegistro(), pCampo->Id()), posicao);
-    m_porNome.adiciona(chaveNome(pCampo->IdRegistro(), pCampo->Nome()), posicao);
+    m_porId.adiciona(IndicePares::hash(pCampo->IdRegistro(), pCampo->Id()), posicao);
+    m_porNome.adiciona(IndicePares::hash(pCampo->IdRegistro(), pCampo->Nome()), posicao);
     m_campos.push_back(std::move(pCampo));
+    // A name resolved as missing may be this one's.
+    ++m_versaoNomes;
     return posicao;
 }
 
 TCampoZET *TCamposZET::getCampoById(const QString &pRegID, int pID)
 {
-    const int i = m_porId.busca(chaveId(pRegID, pID), Count(), [this](int j) {
-        return chaveId(m_campos[j]->IdRegistro(), m_campos[j]->Id());
-    });
+    const int i = m_porId.busca(
+        IndicePares::hash(pRegID, pID), Count(),
+        [this](int j) { return IndicePares::hash(m_campos[j]->IdRegistro(), m_campos[j]->Id()); },
+        [&](int j) { return m_campos[j]->Id() == pID && m_campos[j]->IdRegistro() == pRegID; });
     return i < 0 ? nullptr : m_campos[i].get();
 }
 
@@ -220,16 +217,17 @@ TCampoZET *TCamposZET::getCampoByName(const QString &pRegID, const QString &pNom
 
 int TCamposZET::indexOf(const QString &pRegID, const QString &pNome)
 {
-    return m_porNome.busca(chaveNome(pRegID, pNome), Count(), [this](int j) {
-        return chaveNome(m_campos[j]->IdRegistro(), m_campos[j]->Nome());
-    });
+    return m_porNome.busca(
+        IndicePares::hash(pRegID, pNome), Count(),
+        [this](int j) { return IndicePares::hash(m_campos[j]->IdRegistro(), m_campos[j]->Nome()); },
+        [&](int j) { return m_campos[j]->Nome() == pNome && m_campos[j]->IdRegistro() == pRegID; });
 }
 
 void TCamposZET::liberaCampos()
 {
     m_campos.clear();
     m_porId.invalida();
-    m_porNome.invalida();
+    mudouNomes();
 }
 
 void TCamposZET::Clear()

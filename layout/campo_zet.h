@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QDomDocument>
+#include <QHash>
 #include <QStringList>
 #include <QString>
 
@@ -181,6 +182,23 @@ public:
     TCampoZET *getCampoByName(const QString &pRegID, const QString &pNome);
     //! Its index, or -1.
     int indexOf(const QString &pRegID, const QString &pNome);
+    //! The definitions of record pRegID under each of a caller's fixed list of pQtd names
+    //! (`nomeDe(i)` gives name i; nullptr where getCampoByName finds none), looked up once under
+    //! the caller's key and kept while no definition is added, renamed or freed: per-line work
+    //! then goes by position. A key always names the same record id and names.
+    template <class NomeDe>
+    const std::vector<TCampoZET *> &resolveNomes(quint64 pChave, const QString &pRegID, int pQtd, NomeDe nomeDe)
+    {
+        TResolucaoNomes &r = m_resolucoes[pChave];
+        if (r.versao != m_versaoNomes || r.idRegistro != pRegID) {
+            r.campos.resize(size_t(pQtd));
+            for (int i = 0; i < pQtd; ++i)
+                r.campos[size_t(i)] = getCampoByName(pRegID, nomeDe(i));
+            r.idRegistro = pRegID;
+            r.versao = m_versaoNomes;
+        }
+        return r.campos;
+    }
     //! Frees every definition; the record types let go of them first.
     void Clear();
     //! Clear, then a Clone of each definition of Source.
@@ -203,10 +221,26 @@ private:
     //! Raises EListError for an index outside the list.
     [[noreturn]] void foraDaLista(int Index) const;
 
+    //! A name or record id changed, a definition came or went: resolved lists are stale.
+    void mudouNomes()
+    {
+        m_porNome.invalida();
+        ++m_versaoNomes;
+    }
+
+    struct TResolucaoNomes
+    {
+        quint64 versao = 0;
+        QString idRegistro;
+        std::vector<TCampoZET *> campos;
+    };
+
     TContextoZET *m_owner;
     std::vector<std::unique_ptr<TCampoZET>> m_campos;
-    internal::IndiceChaves m_porId;
-    internal::IndiceChaves m_porNome;
+    internal::IndicePares m_porId;
+    internal::IndicePares m_porNome;
+    quint64 m_versaoNomes = 1;
+    QHash<quint64, TResolucaoNomes> m_resolucoes;
 };
 
 //! Removes every LF, then writes every CR as "<br />".

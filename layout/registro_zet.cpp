@@ -217,21 +217,26 @@ int TRegistroZET::CamposCount() const
 QString TRegistroZET::AsString() const
 {
     const int n = std::min(CamposCount(), Count());
+    // The line's length first, so that it is made in one allocation.
+    qsizetype tamanho = 1 + n;
+    for (int i = 0; i < n; ++i)
+        tamanho += m_campos[i]->AsStringConvenio().size();
     QString linha;
-    linha.reserve(4096);
+    linha.reserve(tamanho);
     linha += QLatin1Char('|');
     for (int i = 0; i < n; ++i) {
         const TCampoZET *campo = m_campos[i];
-        QString valor = campo->AsStringConvenio();
-        if (campo->Decimal > 0 && !valor.isEmpty()) {
-            const qsizetype ponto = valor.indexOf(QLatin1Char('.'));
-            if (ponto >= 0)
-                valor[ponto] = QLatin1Char(',');
+        const QString valor = campo->AsStringConvenio();
+        const qsizetype ponto = campo->Decimal > 0 ? valor.indexOf(QLatin1Char('.')) : -1;
+        if (ponto >= 0) {
+            linha += QStringView(valor).first(ponto);
+            linha += QLatin1Char(',');
+            linha += QStringView(valor).sliced(ponto + 1);
+        } else {
+            linha += valor;
         }
-        linha += valor;
         linha += QLatin1Char('|');
     }
-    linha.squeeze();
     return linha;
 }
 

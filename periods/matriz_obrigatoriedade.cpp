@@ -112,6 +112,7 @@ void TMatrizObrigatoriedade::carregaRegistrosObrigatoriedade(const std::vector<s
     }
     m_registrosSemMerge = m_registros;
     m_blocosSemMerge = m_blocos;
+    ++m_versaoRegistros;
 }
 
 void TMatrizObrigatoriedade::mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao pObr1, TObrigatoriedadeValidacao pObr2)
@@ -122,6 +123,7 @@ void TMatrizObrigatoriedade::mergeRegistrosObrigatoriedades(TObrigatoriedadeVali
     const QString blocos = m_blocos[indice(pObr2)];
     m_registros[indice(pObr1)] += QLatin1Char(',') + registros;
     m_blocos[indice(pObr1)] += QLatin1Char(',') + blocos;
+    ++m_versaoRegistros;
 }
 
 bool TMatrizObrigatoriedade::BlocoValido(TObrigatoriedadeValidacao pObrigatoriedadeValidacao, QChar pBloco) const
@@ -131,13 +133,27 @@ bool TMatrizObrigatoriedade::BlocoValido(TObrigatoriedadeValidacao pObrigatoried
     return m_blocos[indice(pObrigatoriedadeValidacao)].contains(QLatin1Char(',') + pBloco);
 }
 
+namespace {
+
+// The list holds "," followed by the id (as its text search for ",<id>" finds it), without that
+// text being built for every line asked about.
+bool listaTem(const QString &pLista, const QString &pRegistro)
+{
+    for (qsizetype de = pLista.indexOf(pRegistro, 1); de > 0; de = pLista.indexOf(pRegistro, de + 1))
+        if (pLista[de - 1] == QLatin1Char(','))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool TMatrizObrigatoriedade::RegistroValido(TObrigatoriedadeValidacao pObrigatoriedadeValidacao, const QString &pRegistro) const
 {
     if (pObrigatoriedadeValidacao == TObrigatoriedadeValidacao::ovAll)
         return true;
     if (!valida(pObrigatoriedadeValidacao) || pRegistro.isEmpty())
         return false;
-    return m_registros[indice(pObrigatoriedadeValidacao)].contains(QLatin1Char(',') + pRegistro);
+    return listaTem(m_registros[indice(pObrigatoriedadeValidacao)], pRegistro);
 }
 
 bool TMatrizObrigatoriedade::RegistroValidoSemMerge(TObrigatoriedadeValidacao pObrigatoriedadeValidacao,
@@ -147,7 +163,7 @@ bool TMatrizObrigatoriedade::RegistroValidoSemMerge(TObrigatoriedadeValidacao pO
         return true;
     if (!valida(pObrigatoriedadeValidacao) || pRegistro.isEmpty())
         return false;
-    return m_registrosSemMerge[indice(pObrigatoriedadeValidacao)].contains(QLatin1Char(',') + pRegistro);
+    return listaTem(m_registrosSemMerge[indice(pObrigatoriedadeValidacao)], pRegistro);
 }
 
 TObrigatoriedadesValidacao TMatrizObrigatoriedade::documentosDasLetras(const QString &pLetras)

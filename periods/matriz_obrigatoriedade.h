@@ -92,6 +92,9 @@ public:
 
     //! Called before a record is generated, when set.
     TOnGerarRegistro OnGerarRegistro;
+    //! Changes whenever the record lists change, so that an answer of RegistroValido kept by a
+    //! caller is known to be stale.
+    quint64 VersaoRegistros() const noexcept { return m_versaoRegistros; }
 
 private:
     using Listas = std::array<QString, kQuantidade>;
@@ -100,6 +103,7 @@ private:
     Listas m_registrosSemMerge;
     Listas m_blocosSemMerge;
     TObrigatoriedadeValidacao m_obrigatoriedade = TObrigatoriedadeValidacao::ovAll;
+    quint64 m_versaoRegistros = 0;
 };
 
 } // namespace tavir

@@ -59,7 +59,7 @@ void TInterfaceRegistro::Clear()
     const int n = std::min(fRegistro->CamposCount(), fRegistro->Count());
     for (int i = 0; i < n; ++i) {
         TCampoZET *campo = fRegistro->getCampoZET(i);
-        if (campo->Nome() == QLatin1String("LIN"))
+        if (campo->Nome().size() == 3 && campo->Nome() == QLatin1String("LIN"))
             campo->setAsString(fRegistro->Id());
         else
             campo->setAsString(QString());

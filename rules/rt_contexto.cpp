@@ -371,6 +371,15 @@ bool TrtCampo::valorNaTabRef() const
     }
 }
 
+void TrtCampo::textoEscrito()
+{
+    m_temBytes = false;
+    m_bytesNoBloco = false;
+    m_textoPendente = false;
+    m_modoNumeroDoValor = kSemNumeroDoValor;
+    m_isNull = m_valorInt.isEmpty();
+}
+
 void TrtCampo::setValor(const QString &Value)
 {
     m_temBytes = false;
@@ -412,12 +421,15 @@ int TrtCampo::AsInteger() const { return textoParaInteiro(AsString()); }
 void TrtCampo::setAsInteger(qint64 Value)
 {
     const TCampoZET &c = *m_campoZet;
+    // A number's text is written into the field's own storage: nothing allocated per value once
+    // it has grown (the text field's encoding of line breaks leaves digits as they are).
     if (c.Decimal > 0)
-        setAsString(floatParaTextoDecimal(c.Tamanho, c.Decimal, static_cast<long double>(Value)));
-    else if (c.Nome() == QLatin1String("IND_AP"))
-        setAsString(QString::number(Value));
+        escreveTextoDecimal(m_valorInt, c.Tamanho, c.Decimal, static_cast<long double>(Value));
+    else if (c.Nome().size() == 6 && c.Nome() == QLatin1String("IND_AP"))
+        escreveInteiroComZeros(m_valorInt, Value, 0);
     else
-        setAsString(inteiroComZeros(Value, c.Tamanho > 9 ? 9 : c.Tamanho));
+        escreveInteiroComZeros(m_valorInt, Value, c.Tamanho > 9 ? 9 : c.Tamanho);
+    textoEscrito();
 }
 
 long double TrtCampo::AsFloat() const
@@ -428,10 +440,12 @@ long double TrtCampo::AsFloat() const
 
 void TrtCampo::setAsFloat(long double Value)
 {
-    if (m_campoZet->Decimal > 0)
-        setAsString(floatParaTextoDecimal(0, m_campoZet->Decimal, Value));
-    else
+    if (m_campoZet->Decimal > 0) {
+        escreveTextoDecimal(m_valorInt, 0, m_campoZet->Decimal, Value);
+        textoEscrito();
+    } else {
         setAsInteger(static_cast<qint64>(arredondaModoAtual(Value)));
+    }
 }
 
 format::TDateTime TrtCampo::AsDateTime() const

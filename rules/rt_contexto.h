@@ -242,6 +242,8 @@ private:
     std::unique_ptr<TListaValor> m_listaValor;
     std::unique_ptr<TTabelaVirtual> m_tabelaVirtual;
     void decodificaBytes() const;
+    //! The flags of a value whose text was just written into m_valorInt.
+    void textoEscrito();
     char *bytesComCapacidade(qsizetype pTam);
     //! The value becomes pTam bytes at pBytes, decoded when its text is first asked for.
     void defineBytes(const char *pBytes, qsizetype pTam, bool pNoBloco)

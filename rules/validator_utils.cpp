@@ -1,5 +1,7 @@
 #include "rules/validator_utils.h"
 
+#include <charconv>
+
 #include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 #include "platform/format/numbers.h"
@@ -507,9 +509,29 @@ QString zerosAEsquerda(const QString &text)
     return s;
 }
 
+void escreveInteiroComZeros(QString &pTexto, long long value, int width)
+{
+    // As QString::arg(value, width) with its leading blanks made zeros: the zeros go before a
+    // minus sign; a negative width pads with blanks after the digits.
+    char digitos[24];
+    const auto fim = std::to_chars(digitos, digitos + sizeof digitos, value).ptr;
+    const qsizetype n = fim - digitos;
+    const qsizetype largura = width < 0 ? -qsizetype(width) : qsizetype(width);
+    const qsizetype total = std::max(n, largura);
+    pTexto.resize(total);
+    char16_t *d = reinterpret_cast<char16_t *>(pTexto.data());
+    const qsizetype preenche = total - n;
+    const qsizetype inicio = width < 0 ? 0 : preenche;
+    std::fill_n(width < 0 ? d + n : d, preenche, width < 0 ? u' ' : u'0');
+    for (qsizetype i = 0; i < n; ++i)
+        d[inicio + i] = char16_t(digitos[i]);
+}
+
 QString inteiroComZeros(long long value, int width)
 {
-    return zerosAEsquerda(QStringLiteral("%1").arg(value, width));
+    QString s;
+    escreveInteiroComZeros(s, value, width);
+    return s;
 }
 
 QString floatParaTexto(long double value)

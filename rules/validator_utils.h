@@ -62,8 +62,11 @@ int anoMesDaData(const QString &text);
 
 //! Every leading blank becomes "0".
 QString zerosAEsquerda(const QString &text);
-//! The integer right-aligned in `width`, filled with "0".
+//! The integer right-aligned in `width`, filled with "0" (a negative width: left-aligned,
+//! filled with blanks).
 QString inteiroComZeros(long long value, int width);
+//! inteiroComZeros's text written into pTexto, whatever it held, in its storage when it has room.
+void escreveInteiroComZeros(QString &pTexto, long long value, int width);
 //! Six decimals with ".", trailing zeros and a trailing "." removed.
 QString floatParaTexto(long double value);
 //! No decimals, right-aligned in `width`, filled with "0".

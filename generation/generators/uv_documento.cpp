@@ -12,7 +12,19 @@
 
 #include <QHash>
 
+#include <string>
+
 namespace tavir {
+
+namespace {
+
+// A definition's record id as a text over its static characters: nothing copied per line.
+QString idDe(const char16_t *pId)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(pId), qsizetype(std::char_traits<char16_t>::length(pId)));
+}
+
+} // namespace
 
 TuvDocumento::TuvDocumento(TContextoZET *pContexto, const TDefinicaoGerador &pDefinicao)
     : TUtilValidacao(pContexto), m_definicao(pDefinicao)
@@ -67,7 +79,7 @@ const TClasseRegistro *TuvDocumento::classeDoDataSet(const QString &pNomeDataSet
 
 TDataSet *TuvDocumento::DataSetDoc()
 {
-    const QString nome = QStringLiteral("cds") + QString::fromUtf16(m_definicao.dataSet);
+    const QString &nome = nomeCds(m_definicao.dataSet);
     TDataSet *editado = nullptr;
     if (m_definicao.moduloEdicao == TModuloEdicao::Manutencao)
         editado = DMManutencao ? DMManutencao->FindClientDataSet(nome) : nullptr;
@@ -105,7 +117,7 @@ std::unique_ptr<TZetReg> TuvDocumento::geraDocumento(const TDefinicaoGerador &pD
     if (!linha)
         throw EDatabaseError(QStringLiteral("Conjunto de dados cds%1 não encontrado.").arg(QString::fromUtf16(pDefinicao.dataSet)));
     abreDataSet(linha);
-    const TClasseRegistro *classe = classeDoDataSet(linha->Name());
+    const TClasseRegistro *classe = classeDaLinha(*linha);
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(linha->Name()));
     std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
@@ -117,7 +129,7 @@ std::unique_ptr<TZetReg> TuvDocumento::geraDocumento(const TDefinicaoGerador &pD
         pDefinicao.preparoDocumento(*this, doc, *linha);
     bool admitido = true;
     if (pDefinicao.id)
-        admitido = gerarRegistro(doc, QString::fromUtf16(pDefinicao.id));
+        admitido = gerarRegistro(doc, idDe(pDefinicao.id));
     geraDependentes(pDefinicao.dependentes, doc, *linha, admitido);
     if (pGerarInicioFimBloco)
         adicionaFechamentoBloco(bloco);
@@ -146,13 +158,36 @@ void TuvDocumento::gerarRegistroIdentificacao(const QString &pIdRegistro)
 
 void TuvDocumento::percorreLinhas(const QString &pDataSet, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha)
 {
-    const QString nome = QStringLiteral("cds") + pDataSet;
+    percorreLinhasCds(QStringLiteral("cds") + pDataSet, pLinhaPai, pPorLinha);
+}
+
+const QString &TuvDocumento::nomeCds(const char16_t *pDataSet)
+{
+    auto it = m_nomesCds.find(pDataSet);
+    if (it == m_nomesCds.end())
+        it = m_nomesCds.insert(pDataSet, QStringLiteral("cds") + QString::fromUtf16(pDataSet));
+    return *it;
+}
+
+const TClasseRegistro *TuvDocumento::classeDaLinha(const TDataSet &pLinha)
+{
+    auto it = m_classes.constFind(&pLinha);
+    if (it != m_classes.constEnd() && *it)
+        return *it;
+    const TClasseRegistro *classe = classeDoDataSet(pLinha.Name());
+    m_classes.insert(&pLinha, classe);
+    return classe;
+}
+
+void TuvDocumento::percorreLinhasCds(const QString &nome, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha)
+{
     if (TLeituraFluxo *fluxo = m_fluxoDaVez) {
         fluxo->percorre(nome, pLinhaPai, pPorLinha);
         return;
     }
     if (!m_dataSets)
         m_dataSets = std::make_unique<TuvDataSets>(obtemDataSets());
+    const QString pDataSet = nome.mid(3);
     TDataSet *ds = m_dataSets->DataSet(pDataSet);
     if (!ds)
         throw EDatabaseError(QStringLiteral("Conjunto de dados %1 não encontrado.").arg(nome));
@@ -176,12 +211,12 @@ void TuvDocumento::geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const
             return;
         if (pNo.preparo)
             pNo.preparo(*this, pPai);
-        const bool admitido = gerarRegistro(pPai, QString::fromUtf16(pNo.id));
+        const bool admitido = gerarRegistro(pPai, idDe(pNo.id));
         geraDependentes(pNo.filhos, pPai, pLinhaPai, admitido);
         return;
     }
     bool escrito = false;
-    percorreLinhas(QString::fromUtf16(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&](TDataSet &linha) {
+    percorreLinhasCds(nomeCds(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&](TDataSet &linha) {
         if (pNo.unico && escrito)
             return;
         escrito = geraLinha(pNo, pNo.doPeriodo ? nullptr : &pPai, linha) || escrito;
@@ -190,16 +225,20 @@ void TuvDocumento::geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const
 
 bool TuvDocumento::geraLinha(const TNoGeracao &pNo, TRegistroDeclarado *pPai, TDataSet &pLinha)
 {
-    const TClasseRegistro *classe = classeDoDataSet(pLinha.Name());
+    const TClasseRegistro *classe = classeDaLinha(pLinha);
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(pLinha.Name()));
-    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, pPai, pLinha);
+    // One object per node, made again from each row: the node's rows build no object each.
+    std::unique_ptr<TZetReg> &objeto = m_objetosDosNos[&pNo];
+    auto *reusado = dynamic_cast<TRegistroDeclarado *>(objeto.get());
+    if (!reusado || &reusado->Classe() != classe || !reusado->RecarregaDoDataSet(pPai, pLinha))
+        objeto = criaRegistroDoDataSet(*classe, pPai, pLinha);
     auto &obj = static_cast<TRegistroDeclarado &>(*objeto);
     if (pNo.condicao && !pNo.condicao(*this, obj, pLinha))
         return false;
     if (pNo.preparo)
         pNo.preparo(*this, obj);
-    const bool admitido = gerarRegistro(obj, QString::fromUtf16(pNo.id));
+    const bool admitido = gerarRegistro(obj, idDe(pNo.id));
     geraDependentes(pNo.filhos, obj, pLinha, admitido);
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "generation/util_validacao.h"
+#include "records/base/zet_reg.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace tavir {
@@ -115,6 +118,12 @@ protected:
                          bool pAdmitido);
 
 private:
+    //! percorreLinhas with the dataset's full name ("cdsDocNFFatura").
+    void percorreLinhasCds(const QString &pNome, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
+    //! "cds" + a definition's dataset name, made once per name.
+    const QString &nomeCds(const char16_t *pDataSet);
+    //! The record class of a row's dataset, found once per dataset.
+    const TClasseRegistro *classeDaLinha(const TDataSet &pLinha);
     void geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const TDataSet &pLinhaPai, bool pPaiAdmitido);
     //! Returns whether the row passed the node's condition.
     bool geraLinha(const TNoGeracao &pNo, TRegistroDeclarado *pPai, TDataSet &pLinha);
@@ -123,6 +132,11 @@ private:
     QString m_valor;
     std::unique_ptr<TuvDataSets> m_dataSets;
     TLeituraFluxo *m_fluxoDaVez = nullptr;
+    QHash<const char16_t *, QString> m_nomesCds;
+    QHash<const TDataSet *, const TClasseRegistro *> m_classes;
+    //! The record object each node writes its rows through (a node is never inside itself; the
+    //! map's entries stay where they are while others are added).
+    std::unordered_map<const TNoGeracao *, std::unique_ptr<TZetReg>> m_objetosDosNos;
 };
 
 } // namespace tavir

@@ -83,6 +83,41 @@ TEST_F(Campos, LookUpsByRecordAndNameOrPositionAreExact)
     EXPECT_EQ(campo("C170", "NUM_ITEM")->Id(), 2);
 }
 
+TEST_F(Campos, NamesResolvedOnceFollowRenamesAdditionsAndMoves)
+{
+    const QStringList nomes{s("NUM_ITEM"), s("VL_ITEM"), s("NADA")};
+    const auto resolve = [&](quint64 chave, const char *reg) {
+        return ctx.Campos().resolveNomes(chave, s(reg), int(nomes.size()), [&](int i) -> const QString & { return nomes[i]; });
+    };
+    // Each name as getCampoByName finds it, none where the record lacks it.
+    std::vector<TCampoZET *> r = resolve(7, "C170");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0], campo("C170", "NUM_ITEM"));
+    EXPECT_EQ(r[1], campo("C170", "VL_ITEM"));
+    EXPECT_EQ(r[2], nullptr);
+    // A renamed field leaves its old name; a field added under a missing name is found.
+    campo("C170", "VL_ITEM")->setNome(s("VL_ITEM_TOTAL"));
+    ctx.Campos().add(std::make_unique<TCampoZET>(&ctx.Campos(), s("C170"), 9, s("x"), s("x"), s("NADA"), QString(),
+                                                 QString(), QString(), false, QLatin1Char('N'), 0, 0, 0, QString()));
+    r = resolve(7, "C170");
+    EXPECT_EQ(r[0], campo("C170", "NUM_ITEM"));
+    EXPECT_EQ(r[1], nullptr);
+    ASSERT_NE(r[2], nullptr);
+    EXPECT_EQ(r[2]->Id(), 9);
+    // A field moved to another record leaves this one's list.
+    r[0]->setIdRegistro(s("C190"));
+    r = resolve(7, "C170");
+    EXPECT_EQ(r[0], nullptr);
+    // The same key asked for another record resolves that record's fields.
+    r = resolve(7, "C190");
+    ASSERT_NE(r[0], nullptr);
+    EXPECT_EQ(r[0]->IdRegistro(), s("C190"));
+    // Freed definitions leave nothing behind.
+    ctx.Campos().Clear();
+    r = resolve(7, "C190");
+    EXPECT_EQ(r[0], nullptr);
+}
+
 TEST_F(Campos, FullNameGivesTheDefaultAlias)
 {
     TCampoZET *c = campo("C100", "NUM_DOC");

@@ -28,6 +28,35 @@ bool TCursorDataSet::abre(FbTransaction &tr, const std::vector<std::pair<QString
                 v = valor;
         m_stmt->setParameter(nome, v);
     }
+    return iniciaCursor(tr);
+}
+
+const QStringList &TCursorDataSet::parametrosPorPosicao(FbTransaction &tr)
+{
+    if (!m_stmt)
+        m_stmt = std::make_unique<FbStatement>(tr, m_sql);
+    if (m_nomesPosicao.size() != qsizetype(m_stmt->parameterCount())) {
+        m_nomesPosicao.clear();
+        for (int i = 0; i < m_stmt->parameterCount(); ++i)
+            m_nomesPosicao.append(m_stmt->parameterName(i));
+    }
+    return m_nomesPosicao;
+}
+
+bool TCursorDataSet::abrePorPosicao(FbTransaction &tr, const std::vector<FbValue> &valores)
+{
+    m_rs.close();
+    m_temCursor = false;
+    const QStringList &nomes = parametrosPorPosicao(tr);
+    m_stmt->clearParameters();
+    for (int i = 0; i < nomes.size(); ++i)
+        if (!nomes[i].isEmpty())
+            m_stmt->setParameter(i, size_t(i) < valores.size() ? valores[size_t(i)] : FbValue());
+    return iniciaCursor(tr);
+}
+
+bool TCursorDataSet::iniciaCursor(FbTransaction &tr)
+{
     m_rs = m_stmt->openCursor(tr);
     m_temCursor = true;
     if (!Active()) {

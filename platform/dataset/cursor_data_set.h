@@ -29,6 +29,12 @@ public:
     //! Binds the values by parameter name (a missing one is null), starts the cursor and stands
     //! on its first row; false when the query gives none. The first call prepares the query.
     bool abre(FbTransaction &tr, const std::vector<std::pair<QString, FbValue>> &valores);
+    //! Prepares the query (once) and gives the name of each parameter position (upper-cased;
+    //! empty for a "?" one).
+    const QStringList &parametrosPorPosicao(FbTransaction &tr);
+    //! abre with the values by parameter position (valores[i] for position i; a "?" position and
+    //! one beyond the vector stay null): no name compared per open.
+    bool abrePorPosicao(FbTransaction &tr, const std::vector<FbValue> &valores);
     //! Moves to the cursor's next row; false (and the dataset empty) after the last.
     bool proxima();
     //! The parameter names of the prepared query (empty before the first abre).
@@ -41,9 +47,13 @@ protected:
 
 private:
     bool carregaLinha();
+    //! Starts the cursor over the bound parameters and stands on its first row.
+    bool iniciaCursor(FbTransaction &tr);
 
     QString m_sql;
     std::unique_ptr<FbStatement> m_stmt;
+    //! The prepared query's parameter name at each position.
+    QStringList m_nomesPosicao;
     FbResultSet m_rs;
     bool m_temCursor = false;
 };

@@ -247,9 +247,29 @@ TField &TDataSet::Fields(int index) const
     return *m_fields[size_t(index)];
 }
 
+namespace {
+
+// True when the name is plain ASCII already trimmed and upper-cased (the usual column name), so
+// that it can be looked up as it is.
+bool jaNormalizado(const QString &name)
+{
+    if (name.isEmpty())
+        return true;
+    if (name.front().unicode() <= 0x20 || name.back().unicode() <= 0x20)
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x7F || (u >= u'a' && u <= u'z'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TField *TDataSet::FindField(const QString &name) const
 {
-    const auto it = m_fieldIndex.constFind(name.trimmed().toUpper());
+    const auto it = jaNormalizado(name) ? m_fieldIndex.constFind(name) : m_fieldIndex.constFind(name.trimmed().toUpper());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
 }
 
@@ -276,6 +296,7 @@ TField &TDataSet::addFieldObject(const TFieldDef &def, bool persistent)
         fail(QStringLiteral("o campo '%1' já existe.").arg(def.Name));
     m_fields.push_back(std::unique_ptr<TField>(new TField(*this, def, int(m_fields.size()))));
     m_fieldIndex.insert(def.Name.trimmed().toUpper(), int(m_fields.size()) - 1);
+    ++m_fieldsVersion;
     if (persistent)
         m_persistentFields = true;
     return *m_fields.back();
@@ -296,6 +317,7 @@ void TDataSet::clearFields()
         fail(QStringLiteral("não é possível remover campos com o conjunto de dados aberto."));
     m_fields.clear();
     m_fieldIndex.clear();
+    ++m_fieldsVersion;
     m_persistentFields = false;
 }
 
@@ -314,6 +336,7 @@ void TDataSet::clearDynamicFields()
         return;
     m_fields.clear();
     m_fieldIndex.clear();
+    ++m_fieldsVersion;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -193,6 +193,21 @@ public:
     TField &FieldByName(const QString &name) const;
     //! The field of a name (any case), or null.
     TField *FindField(const QString &name) const;
+    //! The fields under each of a caller's fixed list of `count` names (`nameOf(i)` gives name
+    //! i; null where FindField finds none), looked up once under the caller's key and kept until
+    //! the fields change: per-row work then goes by position. A key always names the same names.
+    template <class NameOf>
+    const std::vector<TField *> &resolveFields(quint64 key, int count, NameOf nameOf) const
+    {
+        ResolvedFields &r = m_resolved[key];
+        if (r.version != m_fieldsVersion) {
+            r.fields.resize(size_t(count));
+            for (int i = 0; i < count; ++i)
+                r.fields[size_t(i)] = FindField(nameOf(i));
+            r.version = m_fieldsVersion;
+        }
+        return r.fields;
+    }
     //! The names of the fields, in order.
     QStringList FieldNames() const;
     //! True when fields were declared to last over close and open.
@@ -412,6 +427,14 @@ private:
     TDataSetState m_state = TDataSetState::dsInactive;
     std::vector<std::unique_ptr<TField>> m_fields;
     QHash<QString, int> m_fieldIndex;
+    struct ResolvedFields
+    {
+        quint64 version = 0;
+        std::vector<TField *> fields;
+    };
+    //! Bumped whenever the field list changes: every resolved list is stale then.
+    quint64 m_fieldsVersion = 1;
+    mutable QHash<quint64, ResolvedFields> m_resolved;
     bool m_persistentFields = false;
 
     std::vector<std::unique_ptr<Record>> m_records;

@@ -110,20 +110,32 @@ void assignFromWin1252(QString &dest, QByteArrayView bytes)
                 dst[i] = kHigh[src[i] - 0x80];
 }
 
-QByteArray toWin1252(QStringView text)
+void appendWin1252(QByteArray &dest, QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    const qsizetype inicio = dest.size();
+    dest.resize(inicio + text.size());
+    char *p = dest.data() + inicio;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
+        if (ch < 0x80) {
+            *p++ = static_cast<char>(ch);
+            continue;
+        }
         if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            out.append('?');
+            *p++ = '?';
             ++i;
             continue;
         }
         const int b = unicodeToWin1252(ch);
-        out.append(b < 0 ? '?' : static_cast<char>(b));
+        *p++ = b < 0 ? '?' : static_cast<char>(b);
     }
+    dest.resize(p - dest.constData());
+}
+
+QByteArray toWin1252(QStringView text)
+{
+    QByteArray out;
+    appendWin1252(out, text);
     return out;
 }
 

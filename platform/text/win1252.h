@@ -31,6 +31,9 @@ void assignFromWin1252(QString &dest, QByteArrayView bytes);
 //! Text to Windows-1252 bytes; unrepresentable characters become "?".
 QByteArray toWin1252(QStringView text);
 
+//! The same bytes appended to dest, reusing its storage when it is not shared.
+void appendWin1252(QByteArray &dest, QStringView text);
+
 //! True when every character of the text has a Windows-1252 byte.
 bool isWin1252(QStringView text) noexcept;
 

@@ -60,12 +60,12 @@ TCampoClasseZet::TCampoClasseZet(const QString &nome, TReferenciaAtributo endAtr
 
 TCampoClasseZet *TColecaoCampos::getCampo(int Index) const
 {
-    return Index < 0 || Index >= Count() ? nullptr : FCampos[size_t(Index)].get();
+    return Index < 0 || Index >= Count() ? nullptr : const_cast<TCampoClasseZet *>(&FCampos[size_t(Index)]);
 }
 
 int TColecaoCampos::Add(std::unique_ptr<TCampoClasseZet> Item)
 {
-    FCampos.push_back(std::move(Item));
+    FCampos.push_back(std::move(*Item));
     return Count() - 1;
 }
 
@@ -77,15 +77,16 @@ int TColecaoCampos::Add(const QString &Nome, const QString &NomeCompl, TReferenc
 int TColecaoCampos::Add(const QString &Nome, const QString &NomeCompl, TReferenciaAtributo EndAtrib,
                         const FbValue &pValorPadrao, bool isNull)
 {
-    return Add(std::make_unique<TCampoClasseZet>(Nome, EndAtrib, pValorPadrao, isNull, NomeCompl));
+    FCampos.emplace_back(Nome, EndAtrib, pValorPadrao, isNull, NomeCompl);
+    return Count() - 1;
 }
 
 TCampoClasseZet *TColecaoCampos::FieldByName(QStringView Nome) const
 {
     for (const auto &c : FCampos) {
-        if (Nome.compare(c->NomeCampo(), Qt::CaseInsensitive) == 0
-            || Nome.compare(c->NomeCampoDS(), Qt::CaseInsensitive) == 0)
-            return c.get();
+        if (Nome.compare(c.NomeCampo(), Qt::CaseInsensitive) == 0
+            || Nome.compare(c.NomeCampoDS(), Qt::CaseInsensitive) == 0)
+            return const_cast<TCampoClasseZet *>(&c);
     }
     return nullptr;
 }

@@ -116,7 +116,11 @@ public:
 
     //! Number of entries.
     int Count() const noexcept { return int(FCampos.size()); }
-    //! The entry at Index, or nullptr outside the map.
+    //! Room for that many entries, held in one block; entries stay where they are while no more
+    //! than that are added.
+    void reserve(int n) { FCampos.reserve(size_t(n)); }
+    //! The entry at Index, or nullptr outside the map; it stays valid until the map grows beyond
+    //! what was reserved.
     TCampoClasseZet *getCampo(int Index) const;
     //! Appends an entry made by the caller; returns its position.
     int Add(std::unique_ptr<TCampoClasseZet> Item);
@@ -129,7 +133,7 @@ public:
     TCampoClasseZet *FieldByName(QStringView Nome) const;
 
 private:
-    std::vector<std::unique_ptr<TCampoClasseZet>> FCampos;
+    std::vector<TCampoClasseZet> FCampos;
 };
 
 } // namespace tavir

@@ -8,11 +8,19 @@
 #include "layout/contexto_zet.h"
 #include "layout/registro_zet.h"
 
+#include <atomic>
+
 namespace tavir {
 
 namespace {
 
 QString texto(const char16_t *t) { return t ? QString::fromUtf16(t) : QString(); }
+
+quint64 proximaSerie()
+{
+    static std::atomic<quint64> serie{0};
+    return ++serie;
+}
 
 [[noreturn]] void falha(const QString &classe, const QString &motivo)
 {
@@ -22,7 +30,7 @@ QString texto(const char16_t *t) { return t ? QString::fromUtf16(t) : QString();
 } // namespace
 
 TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
-    : Nome(texto(d.nome)), Base(d.base), Tabela(texto(d.tabela).toUpper()), Prefixo(texto(d.prefixo)),
+    : Nome(texto(d.nome)), Base(d.base), Serie(proximaSerie()), Tabela(texto(d.tabela).toUpper()), Prefixo(texto(d.prefixo)),
       DataSet(texto(d.dataset).toUpper()), ClasseDono(texto(d.classeDono)), PropriedadeDono(texto(d.propriedadeDono)),
       Locate(texto(d.locate)), Sql(d.sql), NuloOuVazioDS(d.nuloOuVazioDS),
       CondicaoUpdate(texto(d.condicaoUpdate))
@@ -51,6 +59,9 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
                                    dc.corte, dc.soBanco});
         }
         Ids.append(mapa.id);
+        // A class's name look-ups are kept under its serial and the map's position in 8 bits.
+        if (Mapas.size() >= 255)
+            falha(Nome, QStringLiteral("mapas demais."));
         Mapas.push_back(std::move(mapa));
     }
     // Layout names reach the same fields as the properties, unless a property has that name.
@@ -59,6 +70,7 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
             m_porNome.insert(it.key(), it.value());
     }
     Kind = QStringLiteral("Lin") + Ids.front();
+    KindZet = zetKindDoTexto(Kind);
     for (const TDefinicaoParteChave &p : d.chave) {
         const int a = indiceAtributo(texto(p.campo));
         if (a < 0)

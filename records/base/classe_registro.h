@@ -2,6 +2,7 @@
 
 #include "platform/firebird/fb_value.h"
 #include "records/base/campo_classe_zet.h"
+#include "records/base/zet_kind.h"
 
 #include <QHash>
 #include <QString>
@@ -148,10 +149,15 @@ public:
 
     QString Nome;
     TBaseClasse Base;
+    //! Unique to this object in the process: what the name look-ups resolved once per map are
+    //! kept under (shifted left by 8, with the map's position below).
+    quint64 Serie;
     //! The ids of the maps, main record first.
     QStringList Ids;
     //! The kind text ("Lin" and the main id).
     QString Kind;
+    //! The kind of that text in the kind table, looked up once.
+    TZetKind KindZet = skIndefinido;
     QString Tabela;
     QString Prefixo;
     QString DataSet;

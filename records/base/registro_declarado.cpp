@@ -1,6 +1,7 @@
 #include "records/base/registro_declarado.h"
 
 #include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
 #include "layout/tabela.h"
 #include "platform/format/numbers.h"
 #include "records/base/campo_classe_zet.h"
@@ -12,6 +13,9 @@ namespace {
 
 // Joins the key parts for comparison; no field of a record line can hold it.
 constexpr QChar kSeparadorChave = QChar(0x1F);
+
+// The key a map's name look-ups are kept under: the class's serial, the map's position below.
+quint64 chaveMapa(const TClasseRegistro &classe, size_t mapa) { return (classe.Serie << 8) | quint64(mapa & 0xFF); }
 
 } // namespace
 
@@ -31,9 +35,15 @@ TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, const QStr
     iniciaValores();
 }
 
+TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetKind Kind)
+    : TZetReg(Kind), m_classe(&classe)
+{
+    iniciaValores();
+}
+
 TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *RegistroPai,
                                        TInterfaceRegistro &InterfaceReg)
-    : TRegistroDeclarado(classe, classe.Kind)
+    : TRegistroDeclarado(classe, classe.KindZet)
 {
     if (InterfaceReg.IdRegistro() != classe.Ids.front())
         return;
@@ -58,17 +68,26 @@ TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *R
 }
 
 TRegistroDeclarado::TRegistroDeclarado(const TClasseRegistro &classe, TZetReg *RegistroPai, const TDataSet &DataSet)
-    : TRegistroDeclarado(classe, classe.Kind)
+    : TRegistroDeclarado(classe, classe.KindZet)
 {
-    if (DataSet.Name().toUpper() != classe.DataSet)
+    if (DataSet.Name().compare(classe.DataSet, Qt::CaseInsensitive) != 0)
         return;
     if (!classe.ClasseDono.isEmpty())
         m_dono = RegistroPai;
-    for (const TClasseRegistro::Mapa &mapa : classe.Mapas)
-        m_mapas.push_back(GravaInfoCamposDS(mapa, DataSet));
-    for (const auto &mapa : m_mapas)
-        PreencheAtributosDS(DataSet, *mapa);
+    // Each map's columns are looked up in the dataset once, then by position for every row.
+    m_mapas.reserve(classe.Mapas.size());
+    std::vector<const std::vector<TField *> *> campos;
+    campos.reserve(classe.Mapas.size());
+    for (size_t m = 0; m < classe.Mapas.size(); ++m) {
+        const TClasseRegistro::Mapa &mapa = classe.Mapas[m];
+        campos.push_back(&DataSet.resolveFields(chaveMapa(classe, m), int(mapa.campos.size()),
+                                                [&](int i) -> const QString & { return mapa.campos[size_t(i)].coluna; }));
+        m_mapas.push_back(GravaInfoCamposDS(mapa, DataSet, *campos.back()));
+    }
+    for (size_t m = 0; m < m_mapas.size(); ++m)
+        PreencheAtributosDS(DataSet, *m_mapas[m], *campos[m]);
     criaFilhos();
+    m_construidoDeLinha = true;
 }
 
 TRegistroDeclarado::~TRegistroDeclarado()
@@ -77,6 +96,54 @@ TRegistroDeclarado::~TRegistroDeclarado()
     m_listas.clear();
     m_dono = nullptr;
     m_mapas.clear();
+}
+
+bool TRegistroDeclarado::RecarregaDoDataSet(TZetReg *RegistroPai, const TDataSet &DataSet)
+{
+    const TClasseRegistro &classe = *m_classe;
+    if (!m_construidoDeLinha || m_mapas.size() != classe.Mapas.size()
+        || DataSet.Name().compare(classe.DataSet, Qt::CaseInsensitive) != 0)
+        return false;
+    if (ZetKind() != classe.KindZet)
+        setZetKind(classe.KindZet);
+    setRecordSize(0);
+    setNumLinha(0);
+    setOffSet(0);
+    setRecNo(0);
+    setRelacionado(nullptr);
+    m_dono = classe.ClasseDono.isEmpty() ? nullptr : RegistroPai;
+    for (size_t a = 0; a < m_valores.size(); ++a) {
+        Valor_t &v = m_valores[a];
+        switch (classe.Atributos[a].tipo) {
+        case TTipoAtributo::Texto: std::get<QString>(v) = QString(); break;
+        case TTipoAtributo::Inteiro: std::get<int>(v) = 0; break;
+        case TTipoAtributo::Real: std::get<long double>(v) = 0.0L; break;
+        case TTipoAtributo::Data: std::get<double>(v) = 0.0; break;
+        case TTipoAtributo::Inteiro64: std::get<qint64>(v) = 0; break;
+        }
+    }
+    for (size_t m = 0; m < classe.Mapas.size(); ++m) {
+        const TClasseRegistro::Mapa &mapa = classe.Mapas[m];
+        const std::vector<TField *> &campos = DataSet.resolveFields(
+            chaveMapa(classe, m), int(mapa.campos.size()), [&](int i) -> const QString & { return mapa.campos[size_t(i)].coluna; });
+        TColecaoCampos &entradas = *m_mapas[m];
+        for (size_t i = 0; i < mapa.campos.size(); ++i) {
+            const TField &f = campos[i] ? *campos[i] : DataSet.FieldByName(mapa.campos[i].coluna);
+            entradas.getCampo(int(i))->setIsNull(classe.NuloOuVazioDS ? CampoNuloOuVazio(f) : f.IsNull());
+        }
+        PreencheAtributosDS(DataSet, entradas, campos);
+    }
+    // The children a new object starts with: empty lists where the class creates them, nothing else.
+    for (size_t i = 0; i < classe.Filhos.size(); ++i) {
+        if (classe.Filhos[i].lista && classe.Filhos[i].criada) {
+            if (!m_listas[i] || m_listas[i]->Count() > 0)
+                m_listas[i] = std::make_unique<TColecaoZetReg>();
+        } else {
+            m_listas[i].reset();
+        }
+        m_unicos[i].reset();
+    }
+    return true;
 }
 
 void TRegistroDeclarado::iniciaValores()
@@ -125,6 +192,7 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposIR(const TCla
                                                                       const TInterfaceRegistro &IR, bool nulos) const
 {
     auto out = std::make_unique<TColecaoCampos>();
+    out->reserve(int(mapa.campos.size()));
     for (const TClasseRegistro::Campo &c : mapa.campos) {
         bool nulo = true;
         if ((!nulos || c.nuloDoPrincipal) && !c.nuloForcado) {
@@ -142,11 +210,14 @@ std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposIR(const TCla
 }
 
 std::unique_ptr<TColecaoCampos> TRegistroDeclarado::GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa,
-                                                                      const TDataSet &DS) const
+                                                                      const TDataSet &DS,
+                                                                      const std::vector<TField *> &campos) const
 {
     auto out = std::make_unique<TColecaoCampos>();
-    for (const TClasseRegistro::Campo &c : mapa.campos) {
-        const TField &f = DS.FieldByName(c.coluna);
+    out->reserve(int(mapa.campos.size()));
+    for (size_t i = 0; i < mapa.campos.size(); ++i) {
+        const TClasseRegistro::Campo &c = mapa.campos[i];
+        const TField &f = campos[i] ? *campos[i] : DS.FieldByName(c.coluna);
         out->Add(c.nome, c.coluna, referencia(c.atributo), c.valorPadrao,
                  m_classe->NuloOuVazioDS ? CampoNuloOuVazio(f) : f.IsNull());
         if (c.soBanco)
@@ -257,13 +328,24 @@ void TRegistroDeclarado::ResgataLinha(TInterfaceRegistro &InterfaceReg) const
 
 void TRegistroDeclarado::ResgataLinha(TInterfaceRegistro &InterfaceReg, QStringView id) const
 {
-    const QString idMapa = id.toString();
-    TColecaoCampos *mapa = InfoCampos(idMapa);
+    const int m = m_classe->indiceMapa(id);
+    TColecaoCampos *mapa = m < 0 || size_t(m) >= m_mapas.size() ? nullptr : m_mapas[size_t(m)].get();
     if (!mapa)
-        throw ERegistroMalDefinido(
-            QStringLiteral("O objeto %1 não tem o mapa de campos do registro %2.").arg(m_classe->Nome, idMapa));
-    InterfaceReg.setIdRegistro(idMapa);
-    PreencheInterfaceReg(InterfaceReg, *mapa);
+        throw ERegistroMalDefinido(QStringLiteral("O objeto %1 não tem o mapa de campos do registro %2.")
+                                       .arg(m_classe->Nome, id.toString()));
+    // The map's own id: the interface keeps it without a copy being made per line.
+    InterfaceReg.setIdRegistro(m_classe->Mapas[size_t(m)].id);
+    TContextoZET *contexto = InterfaceReg.ContextoValidacao();
+    if (!contexto) {
+        PreencheInterfaceReg(InterfaceReg, *mapa);
+        return;
+    }
+    // The map's fields are looked up in the layout once, then by position for every line.
+    const TClasseRegistro::Mapa &definicao = m_classe->Mapas[size_t(m)];
+    const std::vector<TCampoZET *> &campos = contexto->Campos().resolveNomes(
+        chaveMapa(*m_classe, size_t(m)), InterfaceReg.IdRegistro(), int(definicao.campos.size()),
+        [&](int i) -> const QString & { return definicao.campos[size_t(i)].nome; });
+    PreencheInterfaceReg(InterfaceReg, *mapa, campos);
 }
 
 bool TRegistroDeclarado::AtualizaLinha(const TInterfaceRegistro &InterfaceReg)

@@ -35,6 +35,12 @@ public:
     //! Frees the child lists (and their objects) and single children, then the maps.
     ~TRegistroDeclarado() override;
 
+    //! Makes an object built from a row of its class's dataset what a new one from the current
+    //! row would be (place in the file, owner, values, maps, empty children), in the storage it
+    //! has, so that a writer walking many rows builds no object per row. False, and nothing
+    //! changed, when the dataset is another or the object was not built from a row.
+    bool RecarregaDoDataSet(TZetReg *RegistroPai, const TDataSet &DataSet);
+
     //! True when every entry of the main map is null (also for an empty object).
     bool registroNulo() const;
     //! The class table row the object follows.
@@ -105,13 +111,16 @@ protected:
     int atributo(QStringView nome, TTipoAtributo tipo) const;
 
 private:
+    //! The class's kind, looked up when the class was made.
+    TRegistroDeclarado(const TClasseRegistro &classe, TZetKind Kind);
     // Texts, integers, dates (double), reals (long double) and integers of more than 9 digits.
     using Valor_t = std::variant<QString, int, double, long double, qint64>;
     void iniciaValores();
     void criaFilhos();
     std::unique_ptr<TColecaoCampos> GravaInfoCamposIR(const TClasseRegistro::Mapa &mapa,
                                                       const TInterfaceRegistro &IR, bool nulos) const;
-    std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS) const;
+    std::unique_ptr<TColecaoCampos> GravaInfoCamposDS(const TClasseRegistro::Mapa &mapa, const TDataSet &DS,
+                                                      const std::vector<TField *> &campos) const;
     QString textoParte(const TClasseRegistro::ParteChave &parte) const;
     //! A part that counts only while not null, whose entry is null (or the object empty).
     bool parteNula(const TClasseRegistro::ParteChave &parte) const;
@@ -119,6 +128,8 @@ private:
     bool temSql(const TTabela &Tabela) const;
 
     const TClasseRegistro *m_classe;
+    //! Built from a dataset row (its maps are the class's, entry for entry).
+    bool m_construidoDeLinha = false;
     std::vector<Valor_t> m_valores;
     TZetReg *m_dono = nullptr;
     std::vector<std::unique_ptr<TColecaoCampos>> m_mapas;

@@ -100,6 +100,51 @@ void campoDoTexto(const TReferenciaAtributo &ref, const QString &texto)
         ref.setInteiro(int(v));
 }
 
+// A row field's value into the object's field, by the row field's type.
+void atributoDoCampo(const TField &f, const TReferenciaAtributo &ref)
+{
+    switch (f.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: campoDoTexto(ref, f.AsString()); break;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+        if (ref.tipo() == TTipoAtributo::Inteiro64)
+            ref.setInteiro64(f.AsLargeInt());
+        else
+            ref.setInteiro(f.AsInteger());
+        break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: ref.setReal(f.AsFloat()); break;
+    case TFieldType::ftFMTBcd: ref.setReal(paraReal(f.AsBCD())); break;
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime: ref.setData(f.AsDateTime()); break;
+    default: break;
+    }
+}
+
+// An entry into its line field: a null one as an empty text, the others by layout type.
+void campoDoAtributo(TCampoZET &campo, const TCampoClasseZet &e)
+{
+    if (e.IsNull()) {
+        campo.setAsString(QString());
+        return;
+    }
+    const TReferenciaAtributo &ref = e.EnderecoAtributo();
+    switch (campo.Tipo.toUpper().unicode()) {
+    case u'C': campo.setAsString(ref.Texto()); break;
+    case u'D': campo.setAsDateTime(ref.Data()); break;
+    case u'N':
+        if (campo.Decimal <= 0)
+            campo.setAsInteger(inteiroDoCampo(ref));
+        else
+            campo.setAsFloat(ref.Real());
+        break;
+    default: break;
+    }
+}
+
 bool ehIndArqDaIdentificacao(const QString &nomeDataSet, const TCampoClasseZet &entrada)
 {
     return nomeDataSet.toUpper() == QLatin1String("CDSIDENTIFICACAO")
@@ -115,6 +160,8 @@ void setObrigatoriedadeArquivo(const QString &letra) { letraObrigatoriedade() = 
 TZetReg::TZetReg() : TContent() { setKind(QStringLiteral("Indefinido")); }
 
 TZetReg::TZetReg(const QString &Kind) : TContent(Kind) { setKind(Kind); }
+
+TZetReg::TZetReg(TZetKind Kind) : TContent(textoZetKind(Kind)), FZetKind(Kind) {}
 
 TZetReg::~TZetReg() = default;
 
@@ -193,29 +240,24 @@ void TZetReg::PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &cole
 {
     for (int i = 0; i < colecCampos.Count(); ++i) {
         const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        if (!e.IsNull())
+            atributoDoCampo(DS.FieldByName(e.NomeCampoDS()), e.EnderecoAtributo());
+    }
+}
+
+void TZetReg::PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &colecCampos,
+                                  const std::vector<TField *> &Campos)
+{
+    if (size_t(colecCampos.Count()) != Campos.size()) {
+        PreencheAtributosDS(DS, colecCampos);
+        return;
+    }
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
         if (e.IsNull())
             continue;
-        const TField &f = DS.FieldByName(e.NomeCampoDS());
-        const TReferenciaAtributo &ref = e.EnderecoAtributo();
-        switch (f.DataType()) {
-        case TFieldType::ftString:
-        case TFieldType::ftMemo: campoDoTexto(ref, f.AsString()); break;
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger:
-        case TFieldType::ftWord:
-        case TFieldType::ftLargeint:
-            if (ref.tipo() == TTipoAtributo::Inteiro64)
-                ref.setInteiro64(f.AsLargeInt());
-            else
-                ref.setInteiro(f.AsInteger());
-            break;
-        case TFieldType::ftFloat:
-        case TFieldType::ftCurrency: ref.setReal(f.AsFloat()); break;
-        case TFieldType::ftFMTBcd: ref.setReal(paraReal(f.AsBCD())); break;
-        case TFieldType::ftDate:
-        case TFieldType::ftDateTime: ref.setData(f.AsDateTime()); break;
-        default: break;
-        }
+        const TField *f = Campos[size_t(i)];
+        atributoDoCampo(f ? *f : DS.FieldByName(e.NomeCampoDS()), e.EnderecoAtributo());
     }
 }
 
@@ -225,23 +267,26 @@ void TZetReg::PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos 
         const TCampoClasseZet &e = *colecCampos.getCampo(i);
         if (semCampoNaLinha(IR, e))
             continue;
-        TCampoZET &campo = campoDaLinha(IR, e);
-        if (e.IsNull()) {
-            campo.setAsString(QString());
-            continue;
+        campoDoAtributo(campoDaLinha(IR, e), e);
+    }
+}
+
+void TZetReg::PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos &colecCampos,
+                                   const std::vector<TCampoZET *> &Campos)
+{
+    if (size_t(colecCampos.Count()) != Campos.size()) {
+        PreencheInterfaceReg(IR, colecCampos);
+        return;
+    }
+    for (int i = 0; i < colecCampos.Count(); ++i) {
+        const TCampoClasseZet &e = *colecCampos.getCampo(i);
+        TCampoZET *campo = Campos[size_t(i)];
+        if (!campo) {
+            if (e.SoBanco())
+                continue;
+            campo = &campoDaLinha(IR, e); // raises, naming the field
         }
-        const TReferenciaAtributo &ref = e.EnderecoAtributo();
-        switch (campo.Tipo.toUpper().unicode()) {
-        case u'C': campo.setAsString(ref.Texto()); break;
-        case u'D': campo.setAsDateTime(ref.Data()); break;
-        case u'N':
-            if (campo.Decimal <= 0)
-                campo.setAsInteger(inteiroDoCampo(ref));
-            else
-                campo.setAsFloat(ref.Real());
-            break;
-        default: break;
-        }
+        campoDoAtributo(*campo, e);
     }
 }
 

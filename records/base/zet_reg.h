@@ -35,6 +35,8 @@ public:
     TZetReg();
     //! The kind text looked up in the kind table.
     explicit TZetReg(const QString &Kind);
+    //! A kind already looked up: its table text.
+    explicit TZetReg(TZetKind Kind);
     ~TZetReg() override;
 
     //! Looks the text up in the kind table and stores the table's text and value (unknown:
@@ -80,8 +82,16 @@ public:
     static void PreencheAtributosIR(const TInterfaceRegistro &IR, const TColecaoCampos &colecCampos);
     //! Copies the row's values of the non-null entries into the object fields, by field type.
     static void PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &colecCampos);
+    //! The same with each entry's row field found beforehand (entry i's in Campos[i]; null where
+    //! the dataset lacks it, which raises as the look-up by name does).
+    static void PreencheAtributosDS(const TDataSet &DS, const TColecaoCampos &colecCampos,
+                                    const std::vector<TField *> &Campos);
     //! Writes every entry into the line: null entries as empty texts, the others by layout type.
     static void PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos &colecCampos);
+    //! The same with each entry's line field found beforehand (entry i's in Campos[i]; null where
+    //! the line's record lacks it).
+    static void PreencheInterfaceReg(TInterfaceRegistro &IR, const TColecaoCampos &colecCampos,
+                                     const std::vector<TCampoZET *> &Campos);
     //! Writes every entry into the current row: null entries as their default (none: untouched).
     static void PreencheDataset(TDataSet &DS, const TColecaoCampos &colecCampos);
     //! Sets the parameter of every entry's column (created when missing), typed by the table's

@@ -574,12 +574,32 @@ TEST(ValidatorUtils, NumbersAsText)
         {"integer wider than width", floatParaTextoInteiro(2, 12345), "12345"},
         {"zeros", inteiroComZeros(42, 5), "00042"},
         {"zeros too long", inteiroComZeros(123456, 3), "123456"},
+        {"zeros before the minus sign", inteiroComZeros(-5, 4), "00-5"},
+        {"zero width", inteiroComZeros(-17, 0), "-17"},
+        {"negative width pads after", inteiroComZeros(7, -3), "7  "},
+        {"largest", inteiroComZeros(9223372036854775807LL, 20), "09223372036854775807"},
+        {"smallest", inteiroComZeros(-9223372036854775807LL - 1, 1), "-9223372036854775808"},
         {"leading blanks", zerosAEsquerda(s("  1 2")), "001 2"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.got, s(r.want));
     }
+}
+
+TEST(ValidatorUtils, IntegerWithZerosWrittenOverATextLeavesItsCopiesAlone)
+{
+    // Written into a text another one shares: the copy keeps what it held.
+    QString texto = s("um texto mais longo");
+    const QString copia = texto;
+    escreveInteiroComZeros(texto, 42, 5);
+    EXPECT_EQ(texto, s("00042"));
+    EXPECT_EQ(copia, s("um texto mais longo"));
+    // Written again into its own storage: the text is whatever the last number gives.
+    escreveInteiroComZeros(texto, -3, 0);
+    EXPECT_EQ(texto, s("-3"));
+    escreveInteiroComZeros(texto, 123456, 9);
+    EXPECT_EQ(texto, s("000123456"));
 }
 
 TEST(ValidatorUtils, NodeNumberTextIsTheRoutinesAndLeavesHeldTextsAlone)

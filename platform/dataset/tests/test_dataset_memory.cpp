@@ -204,6 +204,38 @@ TEST(DataSetValues, UnknownFieldAndWritingOutsideEditAreErrors)
     EXPECT_THROW(ds.Fields(0).setAsInteger(1), EDatabaseError);
 }
 
+TEST(DataSetValues, FieldNamesInAnyFormAndListsResolvedOnceFollowTheFields)
+{
+    TClientDataSet ds(QStringLiteral("cdsX"));
+    ds.FieldDefs().Add(QStringLiteral("T101_COD"), TFieldType::ftInteger);
+    ds.FieldDefs().Add(QStringLiteral("Ação"), TFieldType::ftString, 5);
+    ds.CreateDataSet();
+    // The name as columns come, in any letter case, with blanks around, with accents.
+    const struct
+    {
+        const char16_t *nome;
+        int campo;
+    } casos[] = {{u"T101_COD", 0}, {u"t101_cod", 0}, {u" T101_COD ", 0}, {u"\tT101_Cod", 0},
+                 {u"AÇÃO", 1},     {u"ação", 1},     {u"T101_CO", -1},  {u"T101_COD_", -1}, {u"", -1}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(QString::fromUtf16(c.nome).toStdString());
+        EXPECT_EQ(ds.FindField(QString::fromUtf16(c.nome)), c.campo < 0 ? nullptr : &ds.Fields(c.campo));
+    }
+    // A list of names resolved once: the fields FindField gives, kept until the fields change.
+    const QStringList nomes{QStringLiteral("ação"), QStringLiteral("T101_COD"), QStringLiteral("NOVO")};
+    const auto resolve = [&] {
+        return ds.resolveFields(42, int(nomes.size()), [&](int i) -> const QString & { return nomes[i]; });
+    };
+    std::vector<TField *> r = resolve();
+    EXPECT_EQ(r, (std::vector<TField *>{&ds.Fields(1), &ds.Fields(0), nullptr}));
+    ds.Close();
+    ds.clearFields();
+    ds.addField(TFieldDef{QStringLiteral("NOVO"), TFieldType::ftInteger});
+    ds.addField(TFieldDef{QStringLiteral("T101_COD"), TFieldType::ftInteger});
+    r = resolve();
+    EXPECT_EQ(r, (std::vector<TField *>{nullptr, &ds.Fields(1), &ds.Fields(0)}));
+}
+
 TEST(DataSetValues, RequiredFieldKeepsTheRowInInsertWithItsValues)
 {
     TClientDataSet ds(QStringLiteral("cdsX"));
