@@ -177,6 +177,8 @@ public:
     int parameterCount() const noexcept { return int(m_names.size()); }
     //! The distinct parameter names, in order of first use.
     QStringList parameterNames() const;
+    //! The name of the parameter at a position (upper-cased; empty for a "?" of the text).
+    const QString &parameterName(int position) const { return m_names.at(position); }
     //! True when the statement has a parameter of that name (any case).
     bool hasParameter(const QString &name) const;
     //! Sets the value at a position (0-based).
