@@ -93,12 +93,13 @@ FbValue valorDoCampo(const TCampoZET &c, char16_t pTipo, bool pDecimal)
         if (pDecimal) {
             // Exact: a value of sixteen digits keeps its cents.
             FbNumeric n;
-            if (FbNumeric::fromText(texto.trimmed(), n))
+            // The parse trims the text itself.
+            if (FbNumeric::fromText(texto, n))
                 return FbValue(n);
             return FbValue(double(c.AsFloat()));
         }
         bool ok = false;
-        const qint64 inteiro = texto.trimmed().toLongLong(&ok);
+        const qint64 inteiro = QStringView(texto).trimmed().toLongLong(&ok);
         return ok ? FbValue(inteiro) : FbValue(c.AsInteger());
     }
     default: return FbValue();
