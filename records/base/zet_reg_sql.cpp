@@ -217,6 +217,12 @@ TPlanoChaves &planoDe(TTabela &Tabela, const TParams &CopiaParam, const TParams 
 {
     thread_local std::array<TPlanoChaves, 8> planos;
     thread_local std::size_t proximo = 0;
+    // A list never given parameters names nothing of its own table: its plan is not kept.
+    if (CopiaParam.Estrutura() == 0) {
+        thread_local TPlanoChaves avulso;
+        avulso = montaPlano(Tabela, CopiaParam, ParamPai);
+        return avulso;
+    }
     const TMarcaListas copia = TMarcaListas::de(&CopiaParam);
     const TMarcaListas pai = TMarcaListas::de(ParamPai);
     for (TPlanoChaves &p : planos)
