@@ -63,23 +63,43 @@ TTipoParametroImportacao tipoDoCampo(const TCampoZET &c)
     }
 }
 
-// The value of a field of the line, typed by the field.
-FbValue valorDoCampo(const TCampoZET &c)
+// A date of the line as ddMMyyyy digits, read in place; an invalid one as the field reads it.
+QDate dataDoCampo(const TCampoZET &c)
 {
-    switch (c.Tipo.toUpper().unicode()) {
+    const QString texto = c.AsString();
+    if (texto.size() == 8) {
+        const char16_t *d = reinterpret_cast<const char16_t *>(texto.constData());
+        int partes[3] = {0, 0, 0};
+        bool digitos = true;
+        for (int i = 0; i < 8 && digitos; ++i) {
+            digitos = d[i] >= u'0' && d[i] <= u'9';
+            int &parte = partes[i < 2 ? 0 : i < 4 ? 1 : 2];
+            parte = parte * 10 + (d[i] - u'0');
+        }
+        if (digitos && QDate::isValid(partes[2], partes[1], partes[0]) && partes[2] > 0)
+            return QDate(partes[2], partes[1], partes[0]);
+    }
+    return format::toQDate(c.AsDateTime());
+}
+
+// The value of a field of the line, typed as the statement resolved it.
+FbValue valorDoCampo(const TCampoZET &c, char16_t pTipo, bool pDecimal)
+{
+    switch (pTipo) {
     case u'C': return FbValue(c.AsString());
-    case u'D': return FbValue(format::toQDate(c.AsDateTime()));
+    case u'D': return FbValue(dataDoCampo(c));
     case u'N': {
         const QString texto = c.AsString();
-        if (c.Decimal != 0) {
+        if (pDecimal) {
             // Exact: a value of sixteen digits keeps its cents.
             FbNumeric n;
-            if (FbNumeric::fromText(texto.trimmed(), n))
+            // The parse trims the text itself.
+            if (FbNumeric::fromText(texto, n))
                 return FbValue(n);
             return FbValue(double(c.AsFloat()));
         }
         bool ok = false;
-        const qint64 inteiro = texto.trimmed().toLongLong(&ok);
+        const qint64 inteiro = QStringView(texto).trimmed().toLongLong(&ok);
         return ok ? FbValue(inteiro) : FbValue(c.AsInteger());
     }
     default: return FbValue();
@@ -404,6 +424,8 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
     pSqlds.m_posIncremento = posIncremento;
     pSqlds.m_baseCampos = baseCampos;
     pSqlds.m_chavesPai = std::move(chavesPai);
+    pSqlds.m_registroMapeado = nullptr;
+    pSqlds.m_camposMapeados.clear();
     const TRegistroZET *primeiro = pTabela.getRegistro(0);
     pSqlds.m_ocorrenciaUnica = primeiro && primeiro->Ocorrencia() == QLatin1Char('1');
     pSqlds.fIndParamIncremento = -1;
@@ -486,22 +508,35 @@ void TImportaBlocoGenerico::preencheChaves(TTabela &pTabela, const TExtTabelaImp
     }
 }
 
+const std::vector<TExtTabelaImp::TCampoMapeado> &TExtTabelaImp::camposDe(const TRegistroZET &pRegistro)
+{
+    if (m_registroMapeado == &pRegistro)
+        return m_camposMapeados;
+    m_camposMapeados.clear();
+    const int qtd = int(m_valores.size());
+    for (int i = 1; i < pRegistro.Count(); ++i) {
+        const TCampoZET &c = *pRegistro.getCampoZET(i);
+        const int pos = m_baseCampos + c.IndListaCamposTabela;
+        if (pos < 0 || pos >= qtd || c.Nome() == kLinha)
+            continue;
+        m_camposMapeados.push_back({&c, pos, c.Tipo.toUpper().unicode(), c.Decimal != 0});
+    }
+    m_registroMapeado = &pRegistro;
+    return m_camposMapeados;
+}
+
 void TImportaBlocoGenerico::preencheValores(TInterfaceRegistro &pInterfaceRegistro, TExtTabelaImp &pSqlds)
 {
     const TRegistroZET *registro = pInterfaceRegistro.RegistroZET();
     if (!registro)
         return;
-    const int qtd = int(pSqlds.m_valores.size());
-    for (int i = 1; i < registro->Count(); ++i) {
-        const TCampoZET &c = *registro->getCampoZET(i);
-        const int pos = pSqlds.m_baseCampos + c.IndListaCamposTabela;
-        if (pos < 0 || pos >= qtd || c.Nome() == kLinha)
-            continue;
-        FbValue &v = pSqlds.m_valores[std::size_t(pos)];
+    for (const TExtTabelaImp::TCampoMapeado &m : pSqlds.camposDe(*registro)) {
+        const TCampoZET &c = *m.campo;
+        FbValue &v = pSqlds.m_valores[std::size_t(m.posicao)];
         if (c.IsNull())
             v = c.ValorPadraoAplicacao.isEmpty() ? FbValue() : FbValue(c.ValorPadraoAplicacao);
         else
-            v = valorDoCampo(c);
+            v = valorDoCampo(c, m.tipo, m.decimal);
     }
 }
 
@@ -668,13 +703,9 @@ void TImportaBlocoGenerico::AplicaValoresPadrao(TTabela &, TInterfaceRegistro &p
     const TRegistroZET *registro = pInterfaceRegistro.RegistroZET();
     if (!registro)
         return;
-    const int qtd = int(pSqlds.m_valores.size());
-    for (int i = 1; i < registro->Count(); ++i) {
-        const TCampoZET &c = *registro->getCampoZET(i);
-        const int pos = pSqlds.m_baseCampos + c.IndListaCamposTabela;
-        if (pos < 0 || pos >= qtd || c.Nome() == kLinha)
-            continue;
-        pSqlds.m_valores[std::size_t(pos)] = c.ValorPadraoAplicacao.isEmpty() ? FbValue() : FbValue(c.ValorPadraoAplicacao);
+    for (const TExtTabelaImp::TCampoMapeado &m : pSqlds.camposDe(*registro)) {
+        const TCampoZET &c = *m.campo;
+        pSqlds.m_valores[std::size_t(m.posicao)] = c.ValorPadraoAplicacao.isEmpty() ? FbValue() : FbValue(c.ValorPadraoAplicacao);
     }
 }
 

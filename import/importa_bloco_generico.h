@@ -26,6 +26,8 @@ class TInterfaceRegistro;
 class TSQLConnection;
 class TTabela;
 class TTabelaAutoIncremento;
+class TCampoZET;
+class TRegistroZET;
 class TZetReg;
 
 //! A table of the layout that the importer cannot write as its description stands.
@@ -124,6 +126,18 @@ private:
         int posicaoPai = -1;
     };
 
+    //! A field of a record that the statement takes, resolved once per record: its parameter and
+    //! how its value is read (the field's type, upper-cased, and whether it has decimals).
+    struct TCampoMapeado
+    {
+        const TCampoZET *campo = nullptr;
+        int posicao = -1;
+        char16_t tipo = 0;
+        bool decimal = false;
+    };
+    //! The fields of pRegistro that go to this statement, resolved on its first row.
+    const std::vector<TCampoMapeado> &camposDe(const TRegistroZET &pRegistro);
+
     std::unique_ptr<FbStatement> fSqlds;
     TTabela *fTabela;
     int fIndParamRetorno = -1;
@@ -139,6 +153,9 @@ private:
     int m_baseCampos = 0;
     bool m_ocorrenciaUnica = false;
     std::vector<TChavePai> m_chavesPai;
+    // The fields of the record last filled, by position (rebuilt for another record).
+    const TRegistroZET *m_registroMapeado = nullptr;
+    std::vector<TCampoMapeado> m_camposMapeados;
     // The stored row found by the alternate key before an UPDATE OR INSERT.
     std::unique_ptr<FbStatement> m_busca;
     QString m_sqlBusca;

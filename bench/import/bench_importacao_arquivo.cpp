@@ -13,9 +13,19 @@
 // tables but their primary keys (foreign keys, alternate keys), to weigh what they cost the
 // inserts; --sem-chaves-estrangeiras drops only the foreign-key (and unique) constraints with
 // their indexes and keeps the alternate keys.
+//
+// Beside the engine on the same rows: the database just imported is backed up and restored by
+// gbak (-b, then -c: every row, index and constraint loaded by the engine alone), less the same
+// for the empty database before the import, for the CPU per row the engine needs to load the
+// period; and the same rows inserted by the engine itself, each table's rows by one EXECUTE
+// BLOCK of an INSERT ... SELECT (a loop inside the server, forced writes as the database has
+// them, committed), for the ceiling of the import's rate. From these: the import's CPU as a
+// ratio to gbak's, its rate as a ratio to the loop's, the share of its CPU the engine spends
+// (the loop's CPU over the import's), and the allocations of the process per line of the file.
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
+#include "contagem_alocacoes.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"
@@ -34,8 +44,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <firebird/Interface.h>
+
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -157,6 +173,171 @@ TMedida reinsereLinhas(const QString &pBanco, const std::vector<const TTabela *>
     }
     a.detach();
     leitor.detach();
+    return m;
+}
+
+// A program run to its end, its output and errors to pSaida: its wall time, its CPU (user and
+// system, its children's included) and its exit code (-1 when it could not start or was killed).
+struct TExecucao
+{
+    double segundos = 0;
+    double cpu = 0;
+    int codigo = -1;
+};
+
+TExecucao executaPrograma(const QStringList &pArgumentos, const QString &pSaida)
+{
+    std::vector<QByteArray> textos;
+    for (const QString &a : pArgumentos)
+        textos.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &t : textos)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    const QByteArray saida = QFile::encodeName(pSaida);
+    posix_spawn_file_actions_addopen(&acoes, 1, saida.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&acoes, 1, 2);
+    TExecucao e;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int erro = posix_spawnp(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    if (erro != 0)
+        return e;
+    int estado = 0;
+    rusage uso{};
+    if (wait4(pid, &estado, 0, &uso) != pid)
+        return e;
+    e.segundos = double(t.nsecsElapsed()) / 1e9;
+    e.cpu = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+    e.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    return e;
+}
+
+// gbak -b of the database at pBanco, then gbak -c of that backup into a new file, through the
+// engine embedded as this process has it set up (its environment goes to gbak); the database
+// must be free. codigo is not 0 when either failed (gbak's text on stderr).
+struct TReferenciaGbak
+{
+    TExecucao copia;
+    TExecucao restauracao;
+    bool ok() const { return copia.codigo == 0 && restauracao.codigo == 0; }
+};
+
+TReferenciaGbak gbak(const QString &pBanco, const QString &pPasta, const QString &pNome)
+{
+    FbEnvironment::configure();
+    const QString copia = pPasta + QLatin1Char('/') + pNome + QStringLiteral(".fbk");
+    const QString restaurado = pPasta + QLatin1Char('/') + pNome + QStringLiteral("_restaurado.fdb");
+    const QString saida = pPasta + QLatin1Char('/') + pNome + QStringLiteral("_gbak.txt");
+    QFile::remove(copia);
+    QFile::remove(restaurado);
+    TReferenciaGbak r;
+    r.copia = executaPrograma({QStringLiteral("gbak"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), pBanco, copia}, saida);
+    if (r.copia.codigo == 0)
+        r.restauracao = executaPrograma({QStringLiteral("gbak"), QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), copia, restaurado}, saida);
+    if (!r.ok()) {
+        QFile f(saida);
+        const QByteArray texto = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        std::fprintf(stderr, "gbak falhou (%s): %s\n", pNome.toLocal8Bit().constData(), texto.constData());
+    }
+    QFile::remove(copia);
+    QFile::remove(restaurado);
+    return r;
+}
+
+// The period's rows of every layout table inserted again by the engine alone: each table's by
+// one EXECUTE BLOCK of an INSERT ... SELECT of its own rows of period pMovimento under period
+// pDestino (both bound), in layout order (parents first), in one transaction that is committed.
+// The wall time and the process's CPU of the blocks and the commit, and the rows inserted.
+TMedida insereNoServidor(const QString &pBanco, const std::vector<const TTabela *> &pTabelas, int pMovimento, int pDestino)
+{
+    using namespace Firebird;
+    FbAttachment a;
+    a.attach(parametrosBanco(pBanco));
+    IMaster *master = FbEnvironment::master();
+    ThrowStatusWrapper st(master->getStatus());
+    TMedida m;
+    try {
+        // The columns of each table, read before the clock starts.
+        std::vector<std::pair<QString, QStringList>> tabelas;
+        {
+            FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
+            for (const TTabela *t : pTabelas) {
+                FbStatement sel(leitura, QStringLiteral("select * from %1 where T000_MOVIMENTO = :M").arg(t->NomeCompleto()));
+                sel.setParameter(QStringLiteral("M"), pMovimento);
+                FbResultSet rs = sel.openCursor(leitura);
+                QStringList colunas;
+                for (int c = 0; c < rs.columnCount(); ++c)
+                    colunas.append(rs.columnName(c));
+                if (rs.next())
+                    tabelas.emplace_back(t->NomeCompleto(), colunas);
+                rs.close();
+            }
+            leitura.commit();
+        }
+        IMetadataBuilder *b = master->getMetadataBuilder(&st, 2);
+        for (unsigned i = 0; i < 2; ++i) {
+            b->setType(&st, i, SQL_LONG);
+            b->setLength(&st, i, sizeof(ISC_LONG));
+            b->setScale(&st, i, 0);
+        }
+        IMessageMetadata *meta = b->getMetadata(&st);
+        b->release();
+        std::vector<unsigned char> buffer(meta->getMessageLength(&st), 0);
+        const ISC_LONG valores[2] = {pMovimento, pDestino};
+        for (unsigned i = 0; i < 2; ++i) {
+            std::memcpy(&buffer[meta->getOffset(&st, i)], &valores[i], sizeof(ISC_LONG));
+            const short nulo = 0;
+            std::memcpy(&buffer[meta->getNullOffset(&st, i)], &nulo, sizeof nulo);
+        }
+        IAttachment *att = a.handle();
+        std::vector<QByteArray> blocos;
+        for (const auto &[tabela, colunas] : tabelas) {
+            QStringList origem = colunas;
+            for (QString &c : origem)
+                if (c == QLatin1String("T000_MOVIMENTO"))
+                    c = QStringLiteral(":D");
+            blocos.push_back(QStringLiteral("execute block (M integer = ?, D integer = ?) as begin insert into %1 (%2) "
+                                            "select %3 from %1 where T000_MOVIMENTO = :M; end")
+                                 .arg(tabela, colunas.join(QLatin1Char(',')), origem.join(QLatin1Char(',')))
+                                 .toLatin1());
+        }
+        QElapsedTimer relogio;
+        relogio.start();
+        const double cpu = segundosCpu();
+        ITransaction *tra = att->startTransaction(&st, 0, nullptr);
+        for (const QByteArray &sql : blocos) {
+            IStatement *stmt = att->prepare(&st, tra, 0, sql.constData(), SQL_DIALECT_V6, 0);
+            stmt->execute(&st, tra, meta, buffer.data(), nullptr, nullptr);
+            stmt->free(&st);
+        }
+        tra->commit(&st);
+        m.segundos = double(relogio.nsecsElapsed()) / 1e9;
+        m.cpu = segundosCpu() - cpu;
+        meta->release();
+        // The rows the blocks stored, counted after.
+        FbTransaction leitura(a, FbTransaction::Scope::Autonomous);
+        for (const auto &[tabela, colunas] : tabelas) {
+            FbStatement conta(leitura, QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = :D").arg(tabela));
+            conta.setParameter(QStringLiteral("D"), pDestino);
+            FbResultSet rs = conta.openCursor(leitura);
+            if (rs.next())
+                m.linhas += rs.value(0).toInt64();
+            rs.close();
+        }
+        leitura.commit();
+    } catch (const FbException &e) {
+        char texto[1024];
+        master->getUtilInterface()->formatStatus(texto, sizeof texto, e.getStatus());
+        std::fprintf(stderr, "laço no servidor: %s\n", texto);
+        m.segundos = -1;
+    }
+    st.dispose();
+    a.detach();
     return m;
 }
 
@@ -384,6 +565,14 @@ int main(int argc, char **argv)
             rs.close();
             leitura.commit();
         }
+        // The engine alone restoring the empty database: what gbak spends on the tables, indexes
+        // and rows that are there before the import, taken off its figures after.
+        TReferenciaGbak gbakVazio;
+        if (!soImportacao && !soValidacao) {
+            amb.encerra();
+            gbakVazio = gbak(amb.banco(), raiz.path(), QStringLiteral("vazio"));
+            amb.inicia();
+        }
         TOpcoesGeracaoRegistros o;
         o.QtdLinhas = qtd;
         o.TodosRegistros = true;
@@ -418,10 +607,12 @@ int main(int argc, char **argv)
             };
         const qint64 escritasAntes = escritasProcesso();
         const double cpuAntes = segundosCpu();
+        const unsigned long long alocacoesAntes = bench::alocacoes();
         t.start();
         const TResultadoImportacaoArquivo r = TImportacaoArquivo(amb.dm()).Executa(op);
         const double segundos = double(t.nsecsElapsed()) / 1e9;
         const double cpu = segundosCpu() - cpuAntes;
+        const double alocacoesPorLinha = double(bench::alocacoes() - alocacoesAntes) / double(std::max<qint64>(1, resumo.QtdLinhas));
         const qint64 escritas = escritasProcesso() - escritasAntes;
         if (!r.Importado) {
             std::fprintf(stderr, "importação falhou: %s\n%s\n", r.Erro.toLocal8Bit().constData(),
@@ -430,10 +621,17 @@ int main(int argc, char **argv)
         }
         const long pico = bench::picoKb();
         if (soImportacao) {
-            std::printf("importação: %.2f s, %.0f linhas do arquivo/s; %.2f s de CPU, %lld escritas; pico %.1f MB\n", segundos,
-                        double(resumo.QtdLinhas) / segundos, cpu, static_cast<long long>(escritas), double(pico) / 1024.0);
+            std::printf("importação: %.2f s, %.0f linhas do arquivo/s; %.2f s de CPU, %lld escritas; pico %.1f MB; %.2f alocações "
+                        "por linha do arquivo\n",
+                        segundos, double(resumo.QtdLinhas) / segundos, cpu, static_cast<long long>(escritas), double(pico) / 1024.0,
+                        alocacoesPorLinha);
             return 0;
         }
+        // The engine alone loading the period: the database as the import left it, backed up and
+        // restored by gbak.
+        amb.encerra();
+        const TReferenciaGbak gbakImportado = gbak(amb.banco(), raiz.path(), QStringLiteral("importado"));
+        amb.inicia();
         std::vector<const TTabela *> tabelas;
         for (int i = 0; i < amb.dm().Contexto()->Tabelas().Count(); ++i)
             tabelas.push_back(amb.dm().Contexto()->Tabelas().getItem(i));
@@ -442,6 +640,7 @@ int main(int argc, char **argv)
         const double segundosApi = api.segundos;
         const double cpuApi = api.cpu;
         const qint64 linhasBanco = api.linhas;
+        const TMedida servidor = insereNoServidor(amb.banco(), tabelas, r.Movimento, r.Movimento + 300000);
         double c0 = segundosCpu();
         const double segundosValidacao = validacaoSozinha(amb.pastaRegras(), arquivo);
         const double cpuValidacao = segundosCpu() - c0;
@@ -464,6 +663,39 @@ int main(int argc, char **argv)
         // What the import spends beyond the engine's inserts and its two passes of the validator.
         std::printf("CPU da importação além das inserções diretas e das duas leituras do validador: %.2f s (%.1f µs por linha do arquivo)\n",
                     cpu - cpuApi - 2 * cpuValidacao, (cpu - cpuApi - 2 * cpuValidacao) * 1e6 / double(resumo.QtdLinhas));
+        std::printf("alocações da importação: %.2f por linha do arquivo (o processo todo, o motor embutido também)\n", alocacoesPorLinha);
+        // The engine's references on the same rows.
+        const double linhasArquivo = double(resumo.QtdLinhas);
+        if (gbakVazio.ok() && gbakImportado.ok()) {
+            const double cpuGbak = gbakImportado.restauracao.cpu - gbakVazio.restauracao.cpu;
+            const double tempoGbak = gbakImportado.restauracao.segundos - gbakVazio.restauracao.segundos;
+            std::printf("gbak -b do banco importado: %.2f s, %.2f s de CPU\n", gbakImportado.copia.segundos, gbakImportado.copia.cpu);
+            std::printf("gbak -c do banco importado: %.2f s, %.2f s de CPU; do banco vazio: %.2f s, %.2f s de CPU; das linhas do "
+                        "movimento: %.2f s, %.2f s de CPU\n",
+                        gbakImportado.restauracao.segundos, gbakImportado.restauracao.cpu, gbakVazio.restauracao.segundos,
+                        gbakVazio.restauracao.cpu, tempoGbak, cpuGbak);
+            std::printf("CPU por linha do arquivo: importação %.2f µs, gbak -c das mesmas linhas %.2f µs; razão importação/gbak -c "
+                        "(CPU): %.2f (meta: até 1,6)\n",
+                        cpu * 1e6 / linhasArquivo, cpuGbak * 1e6 / linhasArquivo, cpu / cpuGbak);
+        } else {
+            std::printf("gbak indisponível ou falhou (firebird3.0-utils): sem a razão da CPU\n");
+        }
+        if (servidor.segundos > 0) {
+            std::printf("laço no servidor (EXECUTE BLOCK de INSERT ... SELECT por tabela, escrita forçada %s, com commit): %.2f s, "
+                        "%.0f linhas/s, %.2f s de CPU, %lld linhas\n",
+                        FbEnvironment::forcedWrites() ? "ligada" : "desligada", servidor.segundos,
+                        double(servidor.linhas) / servidor.segundos, servidor.cpu, static_cast<long long>(servidor.linhas));
+            std::printf("tempo a %lld linhas do arquivo: importação %.2f s, laço no servidor %.2f s; razão das taxas "
+                        "importação/laço: %.2f (meta: 0,8 ou mais)\n",
+                        static_cast<long long>(resumo.QtdLinhas), segundos, servidor.segundos,
+                        (double(linhasBanco) / segundos) / (double(servidor.linhas) / servidor.segundos));
+            std::printf("parte da CPU da importação dentro do motor (CPU do laço no servidor / CPU da importação): %.0f %%; fora "
+                        "dele: %.2f s (%.2f µs por linha do arquivo)\n",
+                        100.0 * servidor.cpu / cpu, cpu - servidor.cpu, (cpu - servidor.cpu) * 1e6 / linhasArquivo);
+        }
+        std::printf("perfil: TMPDIR=<pasta> perf record -g -F 499 -o importacao.perf bench_importacao_arquivo --linhas %lld "
+                    "--so-importacao; perf report -i importacao.perf --no-children --sort dso,sym\n",
+                    static_cast<long long>(qtd));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -5,6 +5,8 @@
 #include "platform/dataset/data_values_p.h"
 #include "platform/format/numbers.h"
 
+#include <atomic>
+
 namespace tavir {
 
 using namespace dataset_internal;
@@ -91,7 +93,15 @@ TParam &TParams::CreateParam(const QString &name, TFieldType type)
         throw EDatabaseError(QStringLiteral("Parâmetro '%1' repetido.").arg(name), QStringLiteral("TParams"));
     m_items.emplace_back(name);
     m_items.back().setDataType(type);
+    renovaEstrutura();
     return m_items.back();
+}
+
+void TParams::renovaEstrutura() noexcept
+{
+    // Taken from one counter of the process, so two lists of different names never share one.
+    static std::atomic<quint64> proxima{0};
+    m_estrutura = ++proxima;
 }
 
 void TParams::ParseSQL(const QString &sql)
@@ -114,6 +124,7 @@ void TParams::ParseSQL(const QString &sql)
         }
     }
     m_items = std::move(items);
+    renovaEstrutura();
 }
 
 QStringList TParams::names() const

@@ -79,15 +79,26 @@ public:
     //! Appends a parameter; raises EDatabaseError when the name is taken.
     TParam &CreateParam(const QString &name, TFieldType type = TFieldType::ftUnknown);
     //! Removes every parameter.
-    void Clear() { m_items.clear(); }
+    void Clear()
+    {
+        m_items.clear();
+        renovaEstrutura();
+    }
     //! Makes the list the ":NAME" parameters of a command, keeping the kind and value of the
     //! names already there.
     void ParseSQL(const QString &sql);
     //! The names, in order.
     QStringList names() const;
+    //! Names the list's parameters as they stand (names and order): it changes with every
+    //! parameter created, cleared or parsed, and a copy of the list has the same. What is
+    //! resolved by position against one value holds while the list keeps it.
+    quint64 Estrutura() const noexcept { return m_estrutura; }
 
 private:
+    void renovaEstrutura() noexcept;
+
     std::vector<TParam> m_items;
+    quint64 m_estrutura = 0;
 };
 
 } // namespace tavir

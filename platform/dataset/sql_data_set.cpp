@@ -38,6 +38,7 @@ void TSQLDataSet::setCommandText(const QString &sql)
     m_commandText = sql;
     m_params.ParseSQL(sql);
     m_prepared.reset();
+    m_ligado = nullptr;
 }
 
 void TSQLDataSet::doOpen()
@@ -47,6 +48,8 @@ void TSQLDataSet::doOpen()
     if (m_commandText.trimmed().isEmpty())
         fail(QStringLiteral("comando SQL não definido."));
     m_connection->checkConnected();
+    // The query may take the place of the statement ExecSQL resolved.
+    m_ligado = nullptr;
     std::vector<int> target;
     runQuery(
         *m_connection, m_commandText, m_params,
@@ -91,11 +94,39 @@ qint64 TSQLDataSet::ExecSQL()
     qint64 rows = 0;
     att.withTransaction([&](FbTransaction &tr) {
         // Prepared once per text and connection: a batch of runs only binds new values.
-        if (!m_prepared || m_prepared->sql() != m_commandText || !m_prepared->belongsTo(att))
+        if (!m_prepared || m_prepared->sql() != m_commandText || !m_prepared->belongsTo(att)) {
+            m_ligado = nullptr;
             m_prepared = std::make_unique<FbStatement>(tr, m_commandText);
+        }
         FbStatement &stmt = *m_prepared;
+        // Each position's parameter found by name once; later runs bind by position. A name
+        // the list lacks goes as null; a "?" of the text stays unset, as the binding by name does.
+        if (m_ligado != &stmt || m_estruturaLigada != m_params.Estrutura() || m_qtdLigada != m_params.Count()) {
+            m_posicoesParametros.assign(size_t(stmt.parameterCount()), -1);
+            for (int i = 0; i < stmt.parameterCount(); ++i) {
+                const QString &nome = stmt.parameterName(i);
+                if (nome.isEmpty()) {
+                    m_posicoesParametros[size_t(i)] = -2;
+                    continue;
+                }
+                for (int k = 0; k < m_params.Count(); ++k)
+                    if (m_params.Items(k).Name().compare(nome, Qt::CaseInsensitive) == 0) {
+                        m_posicoesParametros[size_t(i)] = k;
+                        break;
+                    }
+            }
+            m_ligado = &stmt;
+            m_estruturaLigada = m_params.Estrutura();
+            m_qtdLigada = m_params.Count();
+        }
         stmt.clearParameters();
-        bindParams(stmt, m_params);
+        for (int i = 0; i < int(m_posicoesParametros.size()); ++i) {
+            const int k = m_posicoesParametros[size_t(i)];
+            if (k >= 0)
+                stmt.setParameter(i, m_params.Items(k).boundValue());
+            else if (k == -1)
+                stmt.setParameter(i, FbValue());
+        }
         stmt.execute(tr);
         rows = stmt.rowsAffected();
     });

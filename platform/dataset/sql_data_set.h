@@ -55,6 +55,13 @@ private:
     TParams m_params;
     // The query or statement, kept prepared between runs (another run only rebinds).
     std::unique_ptr<FbStatement> m_prepared;
+    // For each parameter position of the statement ExecSQL last bound, the index of its
+    // parameter in m_params (-1: none), resolved once for the statement and the list as they
+    // stood; any other statement or list resolves again.
+    std::vector<int> m_posicoesParametros;
+    const FbStatement *m_ligado = nullptr;
+    quint64 m_estruturaLigada = 0;
+    int m_qtdLigada = -1;
 };
 
 } // namespace tavir

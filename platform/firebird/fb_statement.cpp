@@ -578,6 +578,10 @@ FbStatement::Plan FbStatement::planFor(const Plan &d, const FbValue &v, const QB
         return own;
     }
     case FbValue::Type::Integer:
+        // A whole number for a column without decimals needs no rescaling.
+        if (isExactType(d.type) && d.scale == 0 && fitsExact(d.type, v.toInt64()))
+            return d;
+        [[fallthrough]];
     case FbValue::Type::Numeric: {
         const FbNumeric n = v.toNumeric();
         if (isExactType(d.type)) {
@@ -719,7 +723,9 @@ void FbStatement::bind(FbTransaction &tr)
         case SQL_LONG:
         case SQL_INT64: {
             qint64 scaled = 0;
-            if (!v.toNumeric().rescale(-p.scale, scaled))
+            if (p.scale == 0 && v.type() == FbValue::Type::Integer)
+                scaled = v.toInt64();
+            else if (!v.toNumeric().rescale(-p.scale, scaled))
                 scaled = v.toInt64();
             if (p.type == SQL_SHORT)
                 write<qint16>(at, qint16(scaled));

@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <array>
+
 namespace tavir {
 
 namespace {
@@ -123,16 +125,154 @@ std::unique_ptr<TParams> montaInsert(const TTabela &t, const std::vector<const T
     return params;
 }
 
+// True when the two lists still are as they were when an entry was resolved for them.
+struct TMarcaListas
+{
+    quint64 estrutura = 0;
+    int qtd = -1;
+    static TMarcaListas de(const TParams *p) { return p ? TMarcaListas{p->Estrutura(), p->Count()} : TMarcaListas{0, -2}; }
+    bool operator==(const TMarcaListas &) const = default;
+};
+
+// For each parameter of de, the position of the one of the same name in para (-1: none),
+// resolved by name once for the two lists as they stand (a few pairs are kept per thread:
+// the rows of a batch copy between the same lists).
+const std::vector<int> &posicoesEm(const TParams &de, const TParams &para)
+{
+    struct Entrada
+    {
+        TMarcaListas de;
+        TMarcaListas para;
+        std::vector<int> posicoes;
+    };
+    thread_local std::array<Entrada, 8> entradas;
+    thread_local std::size_t proxima = 0;
+    const TMarcaListas marcaDe = TMarcaListas::de(&de);
+    const TMarcaListas marcaPara = TMarcaListas::de(&para);
+    for (Entrada &e : entradas)
+        if (e.de == marcaDe && e.para == marcaPara)
+            return e.posicoes;
+    Entrada &e = entradas[proxima++ % entradas.size()];
+    e.de = marcaDe;
+    e.para = marcaPara;
+    e.posicoes.assign(std::size_t(de.Count()), -1);
+    for (int i = 0; i < de.Count(); ++i)
+        for (int k = 0; k < para.Count(); ++k)
+            if (para.Items(k).Name().compare(de.Items(i).Name(), Qt::CaseInsensitive) == 0) {
+                e.posicoes[std::size_t(i)] = k;
+                break;
+            }
+    return e.posicoes;
+}
+
 void copiaParametros(const TParams &de, TParams &para)
 {
+    const std::vector<int> &posicoes = posicoesEm(de, para);
     for (int i = 0; i < de.Count(); ++i) {
-        const TParam &p = de.Items(i);
-        TParam *alvo = para.FindParam(p.Name());
-        if (!alvo)
+        const int k = posicoes[std::size_t(i)];
+        if (k < 0)
             continue;
-        alvo->setDataType(p.DataType());
-        alvo->setValue(p.Value());
+        const TParam &p = de.Items(i);
+        TParam &alvo = para.Items(k);
+        alvo.setDataType(p.DataType());
+        alvo.setValue(p.Value());
     }
+}
+
+// What the fill of a table's row needs from the names of its statement, resolved once per
+// table and lists: the positions of the key columns in the row's parameters and in the
+// parent's, the key condition of the update, and the update's text for an insert's text.
+struct TPlanoChaves
+{
+    const TTabela *tabela = nullptr;
+    TMarcaListas copia;
+    TMarcaListas pai;
+    bool umaLinha = false;
+    int posSequencial = -1;
+    int posMovimento = -1;
+    //! The own increment and the parent's keys: position in the row's parameters and, for a
+    //! parent's key, in the parent's (-1 for the increment).
+    struct TChave
+    {
+        QString coluna;
+        int posicao = -1;
+        int posicaoPai = -1;
+    };
+    std::vector<TChave> chaves;
+    //! Every key column, in order (the period's and the row's first).
+    QStringList nomesChaves;
+    //! "A = :A AND B = :B AND " over them.
+    QString condicao;
+    //! For each parameter of the row, whether it is a period, row or increment column.
+    std::vector<char> ehChave;
+    // The update's text as last built, for the insert and the extra condition it was built for.
+    QString insertDoUpdate;
+    QString condicaoDoUpdate;
+    QString sqlUpdate;
+};
+
+TPlanoChaves montaPlano(TTabela &Tabela, const TParams &CopiaParam, const TParams *ParamPai);
+
+TPlanoChaves &planoDe(TTabela &Tabela, const TParams &CopiaParam, const TParams *ParamPai)
+{
+    thread_local std::array<TPlanoChaves, 8> planos;
+    thread_local std::size_t proximo = 0;
+    // A list never given parameters names nothing of its own table: its plan is not kept.
+    if (CopiaParam.Estrutura() == 0) {
+        thread_local TPlanoChaves avulso;
+        avulso = montaPlano(Tabela, CopiaParam, ParamPai);
+        return avulso;
+    }
+    const TMarcaListas copia = TMarcaListas::de(&CopiaParam);
+    const TMarcaListas pai = TMarcaListas::de(ParamPai);
+    for (TPlanoChaves &p : planos)
+        if (p.tabela == &Tabela && p.copia == copia && p.pai == pai)
+            return p;
+    TPlanoChaves &p = planos[proximo++ % planos.size()];
+    p = montaPlano(Tabela, CopiaParam, ParamPai);
+    return p;
+}
+
+// The position of a parameter by name, or -1.
+int posicaoDe(const TParams &params, const QString &nome)
+{
+    for (int i = 0; i < params.Count(); ++i)
+        if (params.Items(i).Name().compare(nome, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TPlanoChaves montaPlano(TTabela &Tabela, const TParams &CopiaParam, const TParams *ParamPai)
+{
+    TPlanoChaves p;
+    p.tabela = &Tabela;
+    p.copia = TMarcaListas::de(&CopiaParam);
+    p.pai = TMarcaListas::de(ParamPai);
+    p.ehChave.resize(std::size_t(CopiaParam.Count()));
+    for (int i = 0; i < CopiaParam.Count(); ++i)
+        p.ehChave[std::size_t(i)] = ehColunaDeChave(CopiaParam.Items(i).Name());
+    auto chave = [&](const QString &coluna, int posicaoPai) {
+        p.chaves.push_back({nomeSQL(coluna), posicaoDe(CopiaParam, coluna), posicaoPai});
+        p.condicao += coluna + QStringLiteral(" = :") + coluna + QStringLiteral(" AND ");
+        p.nomesChaves.append(coluna);
+    };
+    if (Tabela.Tipo == 1) {
+        p.umaLinha = umaLinhaPorPeriodo(Tabela);
+        p.posSequencial = posicaoDe(CopiaParam, kSequencial);
+        p.posMovimento = posicaoDe(CopiaParam, kMovimento);
+        p.condicao = QStringLiteral("T000_MOVIMENTO = :T000_MOVIMENTO AND T001_SEQUENCIAL = :T001_SEQUENCIAL AND ");
+        p.nomesChaves << kMovimento << kSequencial;
+    }
+    if (Tabela.TemIncremento)
+        chave(colunaIncremento(Tabela), -1);
+    if (Tabela.Relacionada() && ParamPai) {
+        for (const QString &nome : Tabela.KeyCompletoSl()) {
+            const int pai = posicaoDe(*ParamPai, nome);
+            if (pai >= 0 && !p.nomesChaves.contains(nome))
+                chave(nome, pai);
+        }
+    }
+    return p;
 }
 
 // The update's extra condition follows the key condition after " and " (the key pairs are
@@ -179,66 +319,61 @@ TParams &TZetReg::PreencheParametroSql(TTabela &Tabela, const TColecaoCampos &co
                                        int Movimento, TParams &CopiaParam, const TParams *ParamPai,
                                        TSQLDataSet *sqldsUpdate, const QString &condicaoUpdate, bool InicioObjeto)
 {
+    TPlanoChaves &plano = planoDe(Tabela, CopiaParam, ParamPai);
     // A value of the previous object never stays behind in this one's row.
     if (InicioObjeto) {
         for (int i = 0; i < CopiaParam.Count(); ++i) {
-            if (!ehColunaDeChave(CopiaParam.Items(i).Name()))
+            if (!plano.ehChave[std::size_t(i)])
                 CopiaParam.Items(i).Clear();
         }
     }
-    QString condicao;
-    QStringList chaves;
-    auto chave = [&](const QString &coluna, const FbValue &valor) {
-        CopiaParam.ParamByName(nomeSQL(coluna)).setValue(valor);
-        condicao += coluna + QStringLiteral(" = :") + coluna + QStringLiteral(" AND ");
-        chaves.append(coluna);
+    // A key column the row's parameters lack fails as a lookup by its name does.
+    const auto parametro = [&](int pPosicao, const QString &pNome) -> TParam & {
+        return pPosicao >= 0 ? CopiaParam.Items(pPosicao) : CopiaParam.ParamByName(pNome);
     };
     if (Tabela.Tipo == 1) {
         int sequencial = 0;
-        if (umaLinhaPorPeriodo(Tabela)) {
+        if (plano.umaLinha) {
             sequencial = 1;
             Tabela.IdSeq = 1;
         } else {
             sequencial = Tabela.getNextIdSeq();
         }
-        CopiaParam.ParamByName(kSequencial).setAsInteger(sequencial);
-        CopiaParam.ParamByName(kMovimento).setAsInteger(Movimento);
-        condicao = QStringLiteral("T000_MOVIMENTO = :T000_MOVIMENTO AND T001_SEQUENCIAL = :T001_SEQUENCIAL AND ");
-        chaves << kMovimento << kSequencial;
+        parametro(plano.posSequencial, kSequencial).setAsInteger(sequencial);
+        parametro(plano.posMovimento, kMovimento).setAsInteger(Movimento);
     }
-    if (Tabela.TemIncremento)
-        chave(colunaIncremento(Tabela), FbValue(Tabela.getNextIdSeq()));
-    if (Tabela.Relacionada() && ParamPai) {
-        for (const QString &nome : Tabela.KeyCompletoSl()) {
-            const TParam *p = ParamPai->FindParam(nome);
-            if (p && !chaves.contains(nome))
-                chave(nome, p->Value());
-        }
+    for (const TPlanoChaves::TChave &c : plano.chaves) {
+        const FbValue valor = c.posicaoPai < 0 ? FbValue(Tabela.getNextIdSeq()) : ParamPai->Items(c.posicaoPai).Value();
+        parametro(c.posicao, c.coluna).setValue(valor);
     }
     preencheValores(CopiaParam, colecCampos, Tabela, false);
     copiaParametros(CopiaParam, sqldsWork.Params());
 
     if (sqldsUpdate) {
         const QString &insert = sqldsWork.CommandText();
-        const qsizetype abre = insert.indexOf(QLatin1Char('('));
-        const qsizetype fecha = insert.indexOf(QLatin1Char(')'));
-        const QStringList colunas =
-            insert.mid(abre + 1, fecha - abre - 1).split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
-        QString sql = QStringLiteral("UPDATE ") + nomeSQL(Tabela.NomeCompleto()) + QStringLiteral(" SET ");
-        for (const QString &c : colunas) {
-            if (!chaves.contains(c))
-                sql += nomeSQL(c) + QStringLiteral("= :") + c + QLatin1Char(',');
+        if (plano.sqlUpdate.isEmpty() || plano.insertDoUpdate != insert || plano.condicaoDoUpdate != condicaoUpdate) {
+            const qsizetype abre = insert.indexOf(QLatin1Char('('));
+            const qsizetype fecha = insert.indexOf(QLatin1Char(')'));
+            const QStringList colunas =
+                insert.mid(abre + 1, fecha - abre - 1).split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
+            QString sql = QStringLiteral("UPDATE ") + nomeSQL(Tabela.NomeCompleto()) + QStringLiteral(" SET ");
+            for (const QString &c : colunas) {
+                if (!plano.nomesChaves.contains(c))
+                    sql += nomeSQL(c) + QStringLiteral("= :") + c + QLatin1Char(',');
+            }
+            sql.chop(1);
+            if (plano.condicao.isEmpty())
+                throw ERegistroMalDefinido(
+                    QStringLiteral("A tabela %1 não tem coluna de chave para a atualização.").arg(Tabela.NomeCompleto()));
+            sql += QStringLiteral(" where ") + plano.condicao.chopped(4);
+            if (!condicaoUpdate.isEmpty())
+                sql += QStringLiteral(" and ") + condicaoUpdate;
+            plano.sqlUpdate = sql;
+            plano.insertDoUpdate = insert;
+            plano.condicaoDoUpdate = condicaoUpdate;
         }
-        sql.chop(1);
-        if (condicao.isEmpty())
-            throw ERegistroMalDefinido(
-                QStringLiteral("A tabela %1 não tem coluna de chave para a atualização.").arg(Tabela.NomeCompleto()));
-        condicao.chop(4);
-        sql += QStringLiteral(" where ") + condicao;
-        if (!condicaoUpdate.isEmpty())
-            sql += QStringLiteral(" and ") + condicaoUpdate;
         sqldsUpdate->Close();
-        sqldsUpdate->setCommandText(sql);
+        sqldsUpdate->setCommandText(plano.sqlUpdate);
         copiaParametros(sqldsWork.Params(), sqldsUpdate->Params());
     }
     return CopiaParam;

@@ -314,6 +314,47 @@ TEST_F(DataSetBanco, SqlDatasetReadsWithParametersAndIsReadOnly)
               (QStringList{QStringLiteral("5.25"), QStringLiteral("6.25")}));
 }
 
+// A statement run again binds by the positions it resolved by name on its first run: as long as
+// the parameter list keeps its names and order; a list rebuilt in another order, or lacking a
+// name, is resolved again (the missing one goes as null, as binding by name sends it).
+TEST_F(DataSetBanco, ExecSqlBindsAgainByTheNamesTheParametersHaveNow)
+{
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 5)"));
+    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (2, 1, 6)"));
+    TSQLDataSet q(QStringLiteral("sqlAtualiza"));
+    q.setSQLConnection(&con);
+    q.setCommandText(QStringLiteral("update T370_LANCNF set T370_VL_DOC = :VALOR where T000_MOVIMENTO = :MOV"));
+    const auto valores = [&] { return linhas(QStringLiteral("select T370_VL_DOC from T370_LANCNF order by T000_MOVIMENTO")); };
+    q.ParamByName(QStringLiteral("VALOR")).setAsInteger(7);
+    q.ParamByName(QStringLiteral("MOV")).setAsInteger(1);
+    EXPECT_EQ(q.ExecSQL(), 1);
+    q.ParamByName(QStringLiteral("VALOR")).setAsInteger(8);
+    q.ParamByName(QStringLiteral("MOV")).setAsInteger(2);
+    EXPECT_EQ(q.ExecSQL(), 1);
+    EXPECT_EQ(valores(), (QStringList{QStringLiteral("7.00"), QStringLiteral("8.00")}));
+
+    // The same names in the other order.
+    const quint64 antes = q.Params().Estrutura();
+    q.Params().Clear();
+    q.Params().CreateParam(QStringLiteral("MOV"), TFieldType::ftInteger).setAsInteger(1);
+    q.Params().CreateParam(QStringLiteral("valor"), TFieldType::ftInteger).setAsInteger(9);
+    EXPECT_NE(q.Params().Estrutura(), antes);
+    EXPECT_EQ(q.ExecSQL(), 1);
+    EXPECT_EQ(valores(), (QStringList{QStringLiteral("9.00"), QStringLiteral("8.00")}));
+
+    // A copy of the list keeps what was resolved; a list without MOV updates nothing.
+    TParams copia = q.Params();
+    EXPECT_EQ(copia.Estrutura(), q.Params().Estrutura());
+    TParams semMovimento;
+    semMovimento.CreateParam(QStringLiteral("VALOR"), TFieldType::ftInteger).setAsInteger(10);
+    q.Params() = semMovimento;
+    EXPECT_EQ(q.ExecSQL(), 0);
+    q.Params() = copia;
+    q.ParamByName(QStringLiteral("MOV")).setAsInteger(2);
+    EXPECT_EQ(q.ExecSQL(), 1);
+    EXPECT_EQ(valores(), (QStringList{QStringLiteral("9.00"), QStringLiteral("9.00")}));
+}
+
 TEST_F(DataSetBanco, DeclaredFieldsKeepTheirKindOverTheColumns)
 {
     ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 1234.56)"));

@@ -1,0 +1,72 @@
+// Every allocation of the process counted, so that a benchmark can say how many it made per
+// line: operator new is replaced, and so is malloc, through which Qt's containers allocate
+// directly. The engine, in the process, counts too where it takes memory from malloc (its own
+// pools take large chunks only).
+
+#include "bench/import/contagem_alocacoes.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<unsigned long long> g_alocacoes{0};
+}
+
+namespace tavir::bench {
+
+unsigned long long alocacoes() noexcept { return g_alocacoes.load(std::memory_order_relaxed); }
+
+} // namespace tavir::bench
+
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void *__libc_memalign(std::size_t, std::size_t);
+void __libc_free(void *);
+
+void *malloc(std::size_t n)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void *calloc(std::size_t n, std::size_t t)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, t);
+}
+void *realloc(void *p, std::size_t n)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void *memalign(std::size_t a, std::size_t n)
+{
+    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(a, n);
+}
+void *aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }
+int posix_memalign(void **p, std::size_t a, std::size_t n)
+{
+    *p = memalign(a, n);
+    return *p ? 0 : 12; // ENOMEM
+}
+void free(void *p) { __libc_free(p); }
+}
+
+void *operator new(std::size_t n)
+{
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](std::size_t n) { return operator new(n); }
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return std::malloc(n ? n : 1); }
+void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
