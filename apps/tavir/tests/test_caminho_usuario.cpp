@@ -33,6 +33,18 @@
 #include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_principal.h"
 #include "webservices/ui/frm_assinatura.h"
+#include "webservices/ui/frm_transmissao.h"
+#include "webservices/ui/frm_identificacao_contribuinte.h"
+#include "tools/testsupport/print_qt.h"
+#include "forms/framework/frm_gen_form_pdf_prev.h"
+#include "forms/entry/frm_lancamentos_stda.h"
+#include "platform/certstore/certificate.h"
+#include "platform/certstore/pkcs12_store.h"
+#include "platform/paths/app_paths.h"
+#include "tools/testsupport/pki_teste.h"
+#include "tools/testsupport/servidor_ws.h"
+#include "util/secret_settings.h"
+#include "util/string_cipher.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
@@ -43,6 +55,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -61,6 +74,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <libp11.h>
+#include <openssl/pem.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,6 +106,13 @@ public:
             arquivos << arquivo;
         return arquivo;
     }
+    //! The numbered name of a picture made otherwise (a rendered page).
+    QString proxima(const QString &nome)
+    {
+        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral("caminho_%1_%2.png").arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
+        arquivos << arquivo;
+        return arquivo;
+    }
     QStringList arquivos;
 
 private:
@@ -98,7 +121,7 @@ private:
 };
 
 // Answers every message box shown, as the user would, after a picture of it: the rules' answer
-// for a text that starts with theirs, else yes (or OK).
+// for a text that holds theirs, else yes (or OK).
 class Respondedor : public QObject
 {
 public:
@@ -109,7 +132,7 @@ public:
     }
     //! Texts of the boxes answered, "title: text", in order.
     QStringList caixas;
-    //! (start of the text, yes) pairs.
+    //! (part of the text, yes) pairs; the first that the text holds answers.
     std::vector<std::pair<QString, bool>> regras;
 
 private:
@@ -122,8 +145,8 @@ private:
         const QString texto = caixa->text();
         caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
         bool sim = true;
-        for (const auto &[inicio, resposta] : regras)
-            if (texto.startsWith(inicio)) {
+        for (const auto &[trecho, resposta] : regras)
+            if (texto.contains(trecho)) {
                 sim = resposta;
                 break;
             }
@@ -162,7 +185,7 @@ void quandoAbrir(const std::function<void(T &)> &pPasso)
     auto *timer = new QTimer;
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, [timer, pPasso] {
-        auto *form = qobject_cast<T *>(QApplication::activeModalWidget());
+        auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
         if (!form || !form->isVisible())
             return;
         timer->stop();
@@ -260,6 +283,148 @@ QList<QStringList> registros(const QString &arquivo)
     return out;
 }
 
+// Runs a program to its end; its standard output, or empty when it failed.
+QByteArray executa(const QString &programa, const QStringList &args)
+{
+    QProcess p;
+    p.start(programa, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << programa.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// A copy of the build's installation folder for this road, laid out as an installer would: every
+// entry a link to the build's, but the signer (it trusts the anchors beside its own executable),
+// the trust anchors with the test PKI's root added, the rules folder with an application
+// certificate of this run, and the state settings with the taxpayer's state at the loopback
+// server; the outside services' settings, trusting that server's certificate authority, in the
+// data folder. Nothing is written into the build's folder.
+void copiaInstalacao(const QString &pDestino, const QByteArray &pSecaoUf, const QByteArray &pServicos)
+{
+    const PkiTeste &pki = *ambientePki().pki;
+    const QDir origem(QString::fromUtf8(TAVIR_INSTALACAO));
+    ASSERT_TRUE(QDir().mkpath(pDestino));
+    for (const QFileInfo &i : origem.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString alvo = pDestino + QLatin1Char('/') + i.fileName();
+        if (i.fileName() == QLatin1String("Confianca") || i.fileName() == QLatin1String("RegrasValidacao")) {
+            ASSERT_TRUE(QDir().mkpath(alvo));
+            for (const QFileInfo &f : QDir(i.filePath()).entryInfoList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(f.filePath(), alvo + QLatin1Char('/') + f.fileName())) << f.filePath().toStdString();
+        } else if (i.fileName() == AppPaths::signerName()) {
+            ASSERT_TRUE(QFile::copy(i.filePath(), alvo));
+        } else if (i.fileName() == QLatin1String("config_uf.ini")) {
+            QFile f(alvo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(lerArquivoDecifrado(i.filePath()).toLatin1() + "\r\n" + pSecaoUf);
+            f.close();
+            cifraArquivo(alvo);
+        } else {
+            ASSERT_TRUE(QFile::link(i.absoluteFilePath(), alvo)) << alvo.toStdString();
+        }
+    }
+    ASSERT_TRUE(QFile::copy(pki.certificado(s("raizA")), pDestino + s("/Confianca/raizA.pem")));
+    {
+        QFile conf(pDestino + s("/Confianca/hierarquias.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::Append));
+        conf.write(Certificate::loadAll(pki.certificado(s("raizA"))).first()->subjectKeyId().toHex().toUpper() + "\n");
+    }
+    ASSERT_TRUE(QFile::copy(pki.pkcs12(s("bom"), s("senha-app"), false, {s("intA")}), pDestino + s("/RegrasValidacao/TAVIR.PFX")));
+    // The user's own copy in the data folder, which the transmission library (beside the
+    // program, with its own idea of where the program lies) reads first too.
+    QFile servicos(AppPaths::userDataDir() + s("/ServicosExternos.ini"));
+    ASSERT_TRUE(servicos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    servicos.write(pServicos);
+    servicos.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A SoftHSM2 token made at test time in pPasta (SOFTHSM2_CONF points at it, for this process and
+// the signer it starts): its PIN, and on it a key of its own with its certificate "Titular do Token
+// A3", issued by the test PKI's intermediate with the holder's CPF among its other names. KELDOR
+// is told the token's module in its own settings (keldor.ini of the data folder).
+void preparaToken(const QString &pPasta, const QString &pCpf, const QByteArray &pPin)
+{
+    const PkiTeste &pki = *ambientePki().pki;
+    ASSERT_TRUE(QDir().mkpath(pPasta + s("/tokens")));
+    const QString conf = pPasta + s("/softhsm2.conf");
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("directories.tokendir = " + QFile::encodeName(pPasta) + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    }
+    qputenv("SOFTHSM2_CONF", QFile::encodeName(conf));
+    executa(s("softhsm2-util"), {s("--init-token"), s("--free"), s("--label"), s("Token Assinador"), s("--so-pin"), s("10203040"),
+                                 s("--pin"), QString::fromLatin1(pPin)});
+    const QString chave = pPasta + s("/token.key"), pedido = pPasta + s("/token.csr"), cert = pPasta + s("/token.pem"),
+                  ext = pPasta + s("/token.ext");
+    PkiTeste::openssl({s("genpkey"), s("-algorithm"), s("RSA"), s("-pkeyopt"), s("rsa_keygen_bits:2048"), s("-out"), chave});
+    PkiTeste::openssl({s("req"), s("-new"), s("-key"), chave, s("-subj"), s("/CN=Titular do Token A3"), s("-out"), pedido});
+    {
+        QFile f(ext);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("basicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature, nonRepudiation\n"
+                "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\nsubjectAltName = @san\n[san]\n"
+                "otherName.1 = 2.16.76.1.3.1;FORMAT:ASCII,OCT:01011980" + pCpf.toLatin1() + "12345678900000000001234567SSP-SP\n");
+    }
+    PkiTeste::openssl({s("x509"), s("-req"), s("-in"), pedido, s("-CA"), pki.certificado(s("intA")), s("-CAkey"), pki.chave(s("intA")),
+                       s("-set_serial"), s("778"), s("-days"), s("30"), s("-extfile"), ext, s("-out"), cert});
+    // The key and its certificate written into the token.
+    PKCS11_CTX *ctx = PKCS11_CTX_new();
+    ASSERT_EQ(PKCS11_CTX_load(ctx, "/usr/lib/softhsm/libsofthsm2.so"), 0);
+    PKCS11_SLOT *listaSlots = nullptr;
+    unsigned int n = 0;
+    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &listaSlots, &n), 0);
+    PKCS11_SLOT *slot = PKCS11_find_token(ctx, listaSlots, n);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
+    ASSERT_EQ(PKCS11_login(slot, 0, pPin.constData()), 0);
+    FILE *fk = fopen(QFile::encodeName(chave).constData(), "r");
+    ASSERT_NE(fk, nullptr);
+    EVP_PKEY *pkey = PEM_read_PrivateKey(fk, nullptr, nullptr, nullptr);
+    fclose(fk);
+    FILE *fc = fopen(QFile::encodeName(cert).constData(), "r");
+    ASSERT_NE(fc, nullptr);
+    X509 *x = PEM_read_X509(fc, nullptr, nullptr, nullptr);
+    fclose(fc);
+    unsigned char id[] = {0x51, 0x02};
+    char rotulo[] = "titular";
+    EXPECT_EQ(PKCS11_store_private_key(slot->token, pkey, rotulo, id, sizeof id), 0);
+    EXPECT_EQ(PKCS11_store_certificate(slot->token, x, rotulo, id, sizeof id, nullptr), 0);
+    EVP_PKEY_free(pkey);
+    X509_free(x);
+    PKCS11_logout(slot);
+    PKCS11_release_all_slots(ctx, listaSlots, n);
+    PKCS11_CTX_unload(ctx);
+    PKCS11_CTX_free(ctx);
+    QFile::remove(chave);
+    QFile ini(AppPaths::userDataDir() + s("/keldor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Certificados]\r\nModuloPKCS11=/usr/lib/softhsm/libsofthsm2.so\r\n");
+}
+
+// The PDF a preview saves through its own button and the save dialog, the file's name typed; the
+// text of the PDF (pdftotext) and its first page rendered (pdftoppm) into pPagina.
+QString salvaPreviaEmPdf(TfrmGenFormPDFPrev &pPrevia, const QString &pPdf, const QString &pPagina)
+{
+    QFile::remove(pPdf);
+    quandoAbrir<QFileDialog>([&](QFileDialog &d) {
+        auto *nome = d.findChild<QLineEdit *>(s("fileNameEdit"));
+        digita(nome, pPdf);
+        QTest::keyClick(nome, Qt::Key_Return);
+    });
+    QTest::mouseClick(pPrevia.BtnSaveFile, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return QFileInfo(pPdf).size() > 0; }, 10000)) {
+        ADD_FAILURE() << "the preview wrote no PDF " << pPdf.toStdString();
+        return {};
+    }
+    const QString base = pPagina.chopped(4);
+    executa(s("pdftoppm"), {s("-png"), s("-r"), s("60"), s("-f"), s("1"), s("-l"), s("1"), s("-singlefile"), pPdf, base});
+    EXPECT_GT(QFileInfo(pPagina).size(), 1000) << pPagina.toStdString();
+    return QString::fromUtf8(executa(s("pdftotext"), {s("-layout"), pPdf, s("-")}));
+}
+
 TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
 {
     const char *pasta = std::getenv("TAVIR_CAPTURAS");
@@ -282,6 +447,20 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     geracao.Ano = hoje.year();
     geracao.Mes = hoje.month();
     const TResumoGeracaoRegistros resumo = geraArquivoRegistros(arquivo, geracao);
+    // The file's responsible person is the holder of the certificate that signs it.
+    const QString cpfTitular = s("52998224725");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> l = f.readAll().split('\n');
+        f.close();
+        ASSERT_TRUE(l.value(2).startsWith("|0005|"));
+        QList<QByteArray> campos = l[2].split('|');
+        campos[4] = cpfTitular.toLatin1();
+        l[2] = campos.join('|');
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(l.join('\n'));
+    }
     const QList<QStringList> linhas = registros(arquivo);
     ASSERT_GT(linhas.size(), 30);
     ASSERT_EQ(linhas[0].value(1), s("0000"));
@@ -290,8 +469,37 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const QString ie = r0000.value(8);
     const QString periodo = hoje.toString(QStringLiteral("MMyyyy"));
 
+    // The state's services on a loopback server (the state identifies its taxpayers by login, so
+    // the conclusion asks whether to sign); the road's copy of the installation, its state
+    // settings pointing there; the holder's PKCS#12 file in the user's store, kept as KELDOR's
+    // "Importar…" keeps it (its intermediate with it), chosen in KELDOR through the test builds'
+    // hook; the application certificate's password in the program's secrets.
+    ServidorWsTeste servidor;
+    ASSERT_GT(servidor.porta(), 0);
+    ambientePki().http.silencia(false);
+    ambientePki().publicaListas();
+    const PkiTeste &pki = *ambientePki().pki;
+    const QString uf = r0000.value(7);
+    const QString instalacao = tempDir() + s("/instalacao");
+    copiaInstalacao(instalacao,
+                    "[" + uf.toLatin1() + "]\r\nMECANISMO_TRANSMISSAO=W\r\nMECANISMO_IDENTIFICACAO=L\r\nMECANISMO_VERIFICA_VERSAO=W\r\n"
+                    "WEBSERVICE_WSDL=desc\r\n"
+                    "WEBSERVICE_URL=" + servidor.url(s("/ws/") + uf).toUtf8() + "\r\nWEBSERVICE_SOAPACTION=urn:tavir\r\n",
+                    "[Conexao]\nArquivoCA=" + certificadosTeste().ca.toUtf8() + "\nTempoConexao=5\nTempoTotal=10\n");
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        QFile segredos(secretSettingsFile());
+        ASSERT_TRUE(segredos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        segredos.write("SenhaCertificadoAplicacao=senha-app\n");
+        segredos.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    Pkcs12Store().importFile(pki.pkcs12(s("titularCpf"), s("senha-a1"), false, {s("intA")}), "senha-a1");
+    const QString titular = Certificate::loadAll(pki.certificado(s("titularCpf"))).first()->simpleName();
+    qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", titular.toUtf8());
+    qputenv("TAVIR_KELDOR_TESTE_SENHA", "senha-a1");
+
     TPastasPrograma pastas;
-    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.instalacao = instalacao;
     pastas.dados = tempDir() + s("/dados");
     pastas.pastaTrava = tempDir() + s("/trava");
     ASSERT_TRUE(QDir().mkpath(pastas.dados));
@@ -620,38 +828,194 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
-    // 9. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
-    // of the installation, writes the period's file and asks whether to sign (answered no). The
-    // capsule is packed with the application's certificate, which the build does not install, so
-    // the run stops there, after the text file.
-    ASSERT_TRUE(abreAba(s("Encerrar")));
-    capturas.tira(s("fita_encerrar"));
-    QString tituloConclusao, estagiosConclusao;
+    // 9. "Editar" -> "DeSTDA": the declaration's totals in their entry form (the automatic
+    // calculations its opening asks for run first). The generated file brings none (no G600 to
+    // G625), no state row to type into and, without a registration as substitute, no
+    // acquisition values: "Alterar" and "Confirmar" write the substitution totals' row, its key
+    // as the period's skeleton has it.
+    ASSERT_TRUE(abreAba(s("Editar")));
+    bool stdaAbriu = false, stdaRecusada = false;
+    int linhasST = -1;
     respondedor.caixas.clear();
-    respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), false});
-    quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
-        tituloConclusao = f.windowTitle();
-        capturas.tira(s("gerar_documento"));
-        clica(f.NavItemIniciarProcessamento);
-        for (QLabel *l : f.lblEstagio)
-            if (l && !l->text().isEmpty())
-                estagiosConclusao += l->text() + QLatin1Char('\n');
-        capturas.tira(s("documento_gerado"));
+    quandoAbrir<TfrmLancamentosSTDA>([&](TfrmLancamentosSTDA &f) {
+        stdaAbriu = true;
+        linhasST = f.dbgSTSubstitutoTributario->model() ? f.dbgSTSubstitutoTributario->model()->rowCount() : -1;
+        capturas.tira(s("destda_aberta"));
+        clica(f.NavItemAlterar);
+        QTest::qWait(200);
+        capturas.tira(s("destda_alterar"));
+        clica(f.NavItemConfirmar);
+        QTest::qWait(200);
+        capturas.tira(s("destda_confirmada"));
+        stdaRecusada = f.NavItemConfirmar->isEnabled();
+        if (stdaRecusada)
+            clica(f.NavItemCancelar);
+        clica(f.NavItemFechar);
         if (f.isVisible())
             f.close();
     });
-    ASSERT_TRUE(principal.botao(s("btnConcluir"))->isVisible());
-    QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
-    EXPECT_FALSE(tituloConclusao.isEmpty()) << "the conclusion window opened";
-    const QString caixasConclusao = respondedor.caixas.join(QLatin1Char('\n'));
-    std::cout << "[ conclusão ] " << estagiosConclusao.toStdString() << caixasConclusao.toStdString() << std::endl;
-    EXPECT_FALSE(caixasConclusao.contains(s("config_uf.ini"))) << caixasConclusao.toStdString();
-    EXPECT_TRUE(estagiosConclusao.startsWith(s("Arquivo texto gerado com sucesso\n"))) << estagiosConclusao.toStdString();
-    EXPECT_TRUE(caixasConclusao.contains(s("Deseja assinar com certificado digital?"))) << caixasConclusao.toStdString();
-    EXPECT_TRUE(caixasConclusao.contains(s("Processo finalizado!"))) << caixasConclusao.toStdString();
+    QTest::mouseClick(principal.botao(s("btnSTDA")), Qt::LeftButton);
+    QTest::qWait(300);
+    // A menu screen in between: its entry of the declaration.
+    if (!stdaAbriu) {
+        const ItemMenu menuSTDA = itemDoMenu(principal, 303);
+        ASSERT_NE(menuSTDA.lista, nullptr) << "\"DeSTDA\" opens its entry form";
+        menuSTDA.clica();
+    }
+    EXPECT_TRUE(stdaAbriu);
+    EXPECT_EQ(linhasST, 0) << "the generated file brings no substitution totals";
+    EXPECT_FALSE(stdaRecusada) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T544_IND_OPER || '|' || T544_IND_EMIT || '|' || T544_VL_TOT_ST_DEC from T544_GIEFSTDAST "
+                                             "where T000_MOVIMENTO = %1")
+                                  .arg(m)),
+              QStringList{s("1|0|0.00")});
+
+    // 10. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
+    // of the installation, writes the period's file and asks whether to sign (answered yes):
+    // KELDOR signs it with the holder's certificate, then the capsule is packed, signed with the
+    // application's certificate of the installation, into the period's media folder.
+    ASSERT_TRUE(abreAba(s("Encerrar")));
+    capturas.tira(s("fita_encerrar"));
+    // The run of "Gerar Documento" as the user starts it: the stages the window shows and the
+    // boxes answered.
+    const auto geraDocumento = [&](const QString &pCaptura, QString &pEstagios, QString &pCaixas) {
+        QString titulo;
+        respondedor.caixas.clear();
+        respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), true});
+        quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
+            titulo = f.windowTitle();
+            capturas.tira(pCaptura);
+            clica(f.NavItemIniciarProcessamento);
+            for (QLabel *l : f.lblEstagio)
+                if (l && !l->text().isEmpty() && !l->isHidden())
+                    pEstagios += l->text() + QLatin1Char('\n');
+            capturas.tira(pCaptura + s("_gerado"));
+            if (f.isVisible())
+                f.close();
+        });
+        ASSERT_TRUE(principal.botao(s("btnConcluir"))->isVisible());
+        ASSERT_TRUE(habilitado("btnConcluir"));
+        QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
+        EXPECT_FALSE(titulo.isEmpty()) << "the conclusion window opened";
+        pCaixas = respondedor.caixas.join(QLatin1Char('\n'));
+        std::cout << "[ conclusão ] " << pEstagios.toStdString() << pCaixas.toStdString() << std::endl;
+        EXPECT_FALSE(pCaixas.contains(s("config_uf.ini"))) << pCaixas.toStdString();
+        EXPECT_TRUE(pEstagios.startsWith(s("Arquivo texto gerado com sucesso\n"))) << pEstagios.toStdString();
+        EXPECT_TRUE(pEstagios.contains(s("Mídia para transmissão gerada com sucesso."))) << pEstagios.toStdString();
+        EXPECT_TRUE(pCaixas.contains(s("Deseja assinar com certificado digital?"))) << pCaixas.toStdString();
+        EXPECT_TRUE(pCaixas.contains(s("Processo finalizado!"))) << pCaixas.toStdString();
+        respondedor.regras.pop_back();
+    };
+    // The period's one generation row: its capsule in the taxpayer's media folder, the
+    // signature of the holder, the period locked.
+    const auto confereGeracao = [&](const QString &pAssinante, const QString &pCaixas) {
+        const QStringList g = consulta(
+            banco, QStringLiteral("select trim(UF) || '|' || LOCAL_GERACAO || '|' || NOME_ARQUIVO from GERACAO where MOVIMENTO = %1").arg(m));
+        ASSERT_EQ(g.size(), 1) << pCaixas.toStdString();
+        EXPECT_EQ(g[0].section(QLatin1Char('|'), 0, 0), uf);
+        const QString capsula = QDir(g[0].section(QLatin1Char('|'), 1, 1)).filePath(g[0].section(QLatin1Char('|'), 2));
+        EXPECT_TRUE(capsula.startsWith(pastas.dados + s("/MidiaTAVIR/"))) << capsula.toStdString();
+        EXPECT_GT(QFileInfo(capsula).size(), 1000) << capsula.toStdString();
+        EXPECT_EQ(consulta(banco, QStringLiteral("select a.NOME_ASSINANTE || '|' || coalesce(a.CPF, '') from ASSINATURA a "
+                                                 "join GERACAO g on g.CODIGO_GERACAO = a.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                                     .arg(m)),
+                  QStringList{pAssinante + QLatin1Char('|') + cpfTitular});
+        EXPECT_EQ(consulta(banco, QStringLiteral("select MOVIMENTO_BLOQUEADO from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("S")});
+    };
+    QString estagiosConclusao, caixasConclusao;
+    geraDocumento(s("gerar_documento"), estagiosConclusao, caixasConclusao);
+    confereGeracao(titular, caixasConclusao);
+    capturas.tira(s("fita_periodo_gerado"));
+
+    // 11. "Transmitir": the transmit form delivers the capsule to the state's service on the
+    // loopback server; the delivery's receipt shows after it.
+    const QString protocolo = s("P20240405000012345678");
+    servidor.cenario(s("/ws/") + uf + s("@autorizarTransmissaoDocumento"), s("operacao=autorizarTransmissaoDocumento"),
+                     "<corpo><retorno><cod>0</cod><msg>Autorização concedida</msg></retorno><dataInicio>2024-04-05T08:09:10</dataInicio>"
+                     "<protTransmissao>" + protocolo.toUtf8() + "</protTransmissao></corpo>");
+    servidor.cenario(s("/ws/") + uf + s("@transmitirDocumento"), s("operacao=transmitirDocumento"),
+                     "<corpo><retorno><cod>0</cod><msg>Recebido</msg></retorno><dataInicio>2024-04-05T08:10:11</dataInicio>"
+                     "<dataFim>2024-04-05T08:10:12</dataFim></corpo>");
+    // The update check before the delivery: the state's list names nothing newer.
+    QByteArray versoes;
+    for (const char *elemento : {"aplicacao", "KELDOR", "regrasValid", "configUF", "dllGnre", "dllTransmissao"})
+        versoes += "<" + QByteArray(elemento) + "><MD5/><versao>0.0.0.0</versao></" + elemento + ">";
+    servidor.cenario(s("/ws/") + uf + s("@obterVersoesTAVIR"), s("operacao=obterVersoesTAVIR"),
+                     "<corpo><retorno><cod>0</cod><msg/></retorno><versoes>" + versoes + "</versoes></corpo>");
+    ASSERT_TRUE(habilitado("btnTransmitir")) << "a generated period is delivered next";
+    // The state's login, typed into the box the delivery asks it in.
+    bool loginPedido = false;
+    quandoAbrir<TFrmIdentificacaoContribuinte>([&](TFrmIdentificacaoContribuinte &d) {
+        loginPedido = true;
+        digita(d.edtLogin, s("contribuinte.teste"));
+        digita(d.edtSenha, s("senha-do-estado"));
+        capturas.tira(s("login_do_estado"));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    respondedor.caixas.clear();
+    bool reciboAposEntrega = false;
+    quandoAbrir<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+        reciboAposEntrega = true;
+        capturas.tira(s("recibo_apos_transmissao"));
+        f.close();
+    });
+    QString situacaoEntrega;
+    quandoAbrir<TFrmTransmissao>([&](TFrmTransmissao &f) {
+        capturas.tira(s("transmitir"));
+        clica(f.NavItemIniciarProcessamento);
+        QTest::qWaitFor([&] { return f.NavItemFechar->isEnabled(); }, 30000);
+        if (f.grdUF && f.grdUF->model())
+            for (int r = 0; r < f.grdUF->model()->rowCount(); ++r)
+                for (int c = 0; c < f.grdUF->model()->columnCount(); ++c)
+                    situacaoEntrega += f.grdUF->model()->index(r, c).data().toString() + QLatin1Char('|');
+        capturas.tira(s("transmitido"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnTransmitir")), Qt::LeftButton);
+    const QString caixasEntrega = respondedor.caixas.join(QLatin1Char('\n'));
+    std::cout << "[ transmissão ] " << situacaoEntrega.toStdString() << " " << caixasEntrega.toStdString() << std::endl;
+    EXPECT_EQ(consulta(banco, QStringLiteral("select t.PROTOCOLO_TRANSMISSAO from TRANSMISSAO t join GERACAO g on "
+                                             "g.CODIGO_GERACAO = t.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                                 .arg(m)),
+              QStringList{protocolo})
+        << caixasEntrega.toStdString();
+    QStringList operacoes;
+    for (const QByteArray &pedido : servidor.pedidos())
+        operacoes << QString::fromUtf8(pedido.left(pedido.indexOf('\n')));
+    EXPECT_TRUE(operacoes.join(QLatin1Char('\n')).contains(s("/ws/") + uf)) << operacoes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reciboAposEntrega) << "the receipt shows after the delivery";
+    EXPECT_TRUE(loginPedido) << "the state identifies its taxpayer by login";
+
+    // 12. "Impressos" -> "Recibo" and "Resumo da Declaração": each report's preview saved as a
+    // PDF through its own button; its first page rendered, its text read.
+    ASSERT_TRUE(abreAba(s("Impressos")));
+    respondedor.regras.push_back({s("Deseja visualizar arquivo gerado?"), false});
+    const auto imprime = [&](const char *pBotao, const QString &pNome) {
+        QString texto;
+        bool abriu = false;
+        quandoAbrir<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+            abriu = true;
+            capturas.tira(pNome + s("_previa"));
+            texto = salvaPreviaEmPdf(f, tempDir() + QLatin1Char('/') + pNome + s(".pdf"), capturas.proxima(pNome + s("_pdf")));
+            if (f.isVisible())
+                f.close();
+        });
+        EXPECT_TRUE(habilitado(pBotao)) << pBotao;
+        QTest::mouseClick(principal.botao(QLatin1String(pBotao)), Qt::LeftButton);
+        EXPECT_TRUE(abriu) << pBotao << " shows its preview: " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        std::cout << "[ " << pNome.toStdString() << " ] " << texto.left(1500).toStdString() << std::endl;
+        return texto.simplified();
+    };
+    const QString textoRecibo = imprime("btnRecibo", s("recibo"));
+    EXPECT_TRUE(textoRecibo.contains(r0000.value(5))) << "the taxpayer's name";
+    EXPECT_TRUE(textoRecibo.contains(protocolo)) << "the delivery's protocol";
+    const QString textoResumo = imprime("btnReciboAssinatura", s("resumo_declaracao"));
+    EXPECT_TRUE(textoResumo.contains(r0000.value(5))) << "the taxpayer's name";
     respondedor.regras.pop_back();
 
-    // 10. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
+    // 13. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
     ASSERT_TRUE(abreAba(s("Iniciar")));
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -669,7 +1033,62 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
 
-    // 11. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
+    // 14. The period signed again, with a token: "Abrir Documento" -> the list's "Dados" tab ->
+    // "Desbloquear movimento para alteração" (its generation and delivery are dropped, the
+    // period stays the original one), "Abrir", and "Gerar Documento" once more, KELDOR signing
+    // with the certificate of a SoftHSM2 token (its PIN given through the test builds' hook).
+    preparaToken(tempDir() + s("/softhsm"), cpfTitular, "482913");
+    ASSERT_FALSE(HasFatalFailure());
+    qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", "Titular do Token A3");
+    qputenv("TAVIR_KELDOR_TESTE_SENHA", "482913");
+    respondedor.caixas.clear();
+    respondedor.regras.push_back({s("SUBSTITUTO agora?"), false});
+    bool desbloqueou = false, reaberto = false;
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+        if (!f.localizaPeriodo(m))
+            return;
+        const auto clicaAba = [&f](QWidget *pAba) {
+            QTest::mouseClick(f.PgcPage->tabBar(), Qt::LeftButton, {}, f.PgcPage->tabBar()->tabRect(f.PgcPage->indexOf(pAba)).center());
+            QTest::qWait(200);
+        };
+        // "Detalhar" shows the selected period's tabs.
+        clica(f.NavItemSelecionar);
+        QTest::qWait(200);
+        clicaAba(f.TshGeracaoTransmissao);
+        capturas.tira(s("lista_geracao_transmissao"));
+        clicaAba(f.TshDados);
+        desbloqueou = f.btnDesbloquear->isVisible() && f.btnDesbloquear->isEnabled();
+        if (desbloqueou)
+            QTest::mouseClick(f.btnDesbloquear, Qt::LeftButton);
+        capturas.tira(s("periodo_desbloqueado"));
+        reaberto = f.localizaPeriodo(m);
+        if (reaberto)
+            clica(f.NavItemAbrirMovimento);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    respondedor.regras.pop_back();
+    EXPECT_TRUE(desbloqueou) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Você deseja desbloquear este movimento?")))
+        << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from GERACAO where MOVIMENTO = %1").arg(m)), QStringList{s("0")});
+    EXPECT_EQ(consulta(banco, QStringLiteral("select coalesce(MOVIMENTO_BLOQUEADO, 'N') || DOCUMENTO_SUBSTITUTO from MOVIMENTO where MOVIMENTO = %1").arg(m)),
+              QStringList{s("N0")});
+    EXPECT_EQ(dm.MovimentoAberto(), m);
+    QTest::qWait(300);
+    ASSERT_TRUE(abreAba(s("Encerrar")));
+    QString estagiosToken, caixasToken;
+    geraDocumento(s("gerar_com_token"), estagiosToken, caixasToken);
+    confereGeracao(s("Titular do Token A3"), caixasToken);
+    qunsetenv("SOFTHSM2_CONF");
+    ASSERT_TRUE(abreAba(s("Iniciar")));
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) { f.close(); });
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_EQ(dm.MovimentoAberto(), -1);
+
+    // 15. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
     // in the list and backed up into a folder of the user's.
     ASSERT_TRUE(abreAba(s("Utilitários")));
     ASSERT_TRUE(habilitado("btnCopia"));
@@ -717,10 +1136,12 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
+    qunsetenv("TAVIR_KELDOR_TESTE_CERTIFICADO");
+    qunsetenv("TAVIR_KELDOR_TESTE_SENHA");
     TDMCopiaSeguranca::defineInstancia(nullptr);
     }
 
-    // 12. Another data folder (another computer): the program's first start there, and the
+    // 16. Another data folder (another computer): the program's first start there, and the
     // backup restored from "Cópias de segurança" -> "Restaurar cópia de segurança".
     TPastasPrograma outras = pastas;
     outras.dados = tempDir() + s("/outros_dados");
