@@ -1,8 +1,14 @@
-// The road a new user walks, on the real main window over a fresh data folder and the build's
-// installation folder: the first start, the taxpayer of a generated record file registered, a
+// The road a new user walks, on the real main window over a fresh data folder and a copy of the
+// build's installation folder: the first start, the taxpayer of a generated record file registered, a
 // period of its month created, the file imported through the validate-and-import form (the
 // taxpayer and replacement questions answered), a faulty copy of the file showing its critiques,
-// and the imported period opened from the period list. The windows and boxes show as they do to
+// the imported period opened from the period list, exported, its identification and DeSTDA
+// entries edited, "Gerar Documento" signed through KELDOR (a PKCS#12 file, then after an unlock a
+// SoftHSM2 token) and packed, delivered to the loopback test server, its receipt and declaration
+// summary saved as PDF, closed, backed up and restored elsewhere. The program runs over a copy of
+// the build's installation made for the road (its signer, trust anchors with the test PKI's root,
+// an application certificate of the run, state settings at the loopback server), so nothing is
+// written into the build's folder. The windows and boxes show as they do to
 // the user, under a virtual X server (xvfb-run, QT_QPA_PLATFORM=xcb); a picture of every step goes
 // to TAVIR_CAPTURAS. Each form opens modal from the window's buttons, so each step is set up to
 // run once its form is the active modal window, and the boxes are answered as they come.
@@ -828,11 +834,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
-    // 9. "Editar" -> "DeSTDA": the declaration's totals in their entry form (the automatic
-    // calculations its opening asks for run first). The generated file brings none (no G600 to
-    // G625), no state row to type into and, without a registration as substitute, no
-    // acquisition values: "Alterar" and "Confirmar" write the substitution totals' row, its key
-    // as the period's skeleton has it.
+    // 9. "Editar" -> "DeSTDA": the declaration's totals in their entry form. The generated file
+    // brings none (no G600 to G625): no state row to type into and, without a registration as
+    // substitute, no acquisition values; "Alterar" and "Confirmar" write the substitution totals'
+    // row, its key as the period's skeleton has it.
     ASSERT_TRUE(abreAba(s("Editar")));
     bool stdaAbriu = false, stdaRecusada = false;
     int linhasST = -1;
