@@ -1016,8 +1016,13 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const QString textoRecibo = imprime("btnRecibo", s("recibo"));
     EXPECT_TRUE(textoRecibo.contains(r0000.value(5))) << "the taxpayer's name";
     EXPECT_TRUE(textoRecibo.contains(protocolo)) << "the delivery's protocol";
+    EXPECT_TRUE(textoRecibo.contains(s("RECIBO DE ENTREGA DE DOCUMENTOS DIGITAIS")));
+    EXPECT_TRUE(textoRecibo.contains(titular)) << "the signer";
     const QString textoResumo = imprime("btnReciboAssinatura", s("resumo_declaracao"));
     EXPECT_TRUE(textoResumo.contains(r0000.value(5))) << "the taxpayer's name";
+    EXPECT_TRUE(textoResumo.contains(s("RESUMO DA DECLARAÇÃO")));
+    EXPECT_TRUE(textoResumo.contains(s("Ana do Caminho"))) << "the responsible person as edited";
+    EXPECT_TRUE(textoResumo.contains(titular)) << "the signer";
     respondedor.regras.pop_back();
 
     // 13. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
