@@ -289,6 +289,50 @@ QList<QStringList> registros(const QString &arquivo)
     return out;
 }
 
+// The file's own DeSTDA substitution totals, as the taxpayer's accounting system writes them: one
+// G620 and its G625 for the taxpayer's state (250,00 of the first kind) after G020, the block's
+// closing and block 9 counted again.
+QList<QByteArray> comTotaisST(const QList<QByteArray> &pLinhas, const QByteArray &pUf)
+{
+    QList<QByteArray> corpo;
+    for (QByteArray l : pLinhas) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (!l.isEmpty() && !l.startsWith("|9"))
+            corpo << l;
+    }
+    for (qsizetype i = 0; i < corpo.size(); ++i)
+        if (corpo[i].startsWith("|G020|")) {
+            corpo.insert(i + 1, "|G620|1|0|250,00|0,00|250,00|0,00|");
+            corpo.insert(i + 2, "|G625|0|" + pUf + "|250,00|0,00|250,00|");
+            break;
+        }
+    const qsizetype linhasG = std::count_if(corpo.begin(), corpo.end(), [](const QByteArray &l) { return l.startsWith("|G"); });
+    QList<QByteArray> ids;
+    QMap<QByteArray, int> quantos;
+    for (QByteArray &l : corpo) {
+        if (l.startsWith("|G990|"))
+            l = "|G990|" + QByteArray::number(linhasG) + "|";
+        const QByteArray id = l.mid(1, 4);
+        if (!quantos.contains(id))
+            ids << id;
+        ++quantos[id];
+    }
+    ids << "9001" << "9900" << "9990" << "9999";
+    quantos["9001"] = quantos["9990"] = quantos["9999"] = 1;
+    quantos["9900"] = int(ids.size());
+    QList<QByteArray> bloco9{"|9001|0|"};
+    for (const QByteArray &id : ids)
+        bloco9 << "|9900|" + id + "|" + QByteArray::number(quantos[id]).rightJustified(9, '0') + "|";
+    bloco9 << "|9990|" + QByteArray::number(bloco9.size() + 2) + "|";
+    bloco9 << "|9999|" + QByteArray::number(corpo.size() + bloco9.size() + 1) + "|";
+    QList<QByteArray> out = corpo + bloco9;
+    for (QByteArray &l : out)
+        l += '\r';
+    out << QByteArray();
+    return out;
+}
+
 // Runs a program to its end; its standard output, or empty when it failed.
 QByteArray executa(const QString &programa, const QStringList &args)
 {
@@ -453,7 +497,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     geracao.Ano = hoje.year();
     geracao.Mes = hoje.month();
     const TResumoGeracaoRegistros resumo = geraArquivoRegistros(arquivo, geracao);
-    // The file's responsible person is the holder of the certificate that signs it.
+    // The file's responsible person is the holder of the certificate that signs it; the file
+    // brings its DeSTDA substitution totals.
     const QString cpfTitular = s("52998224725");
     {
         QFile f(arquivo);
@@ -464,6 +509,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         QList<QByteArray> campos = l[2].split('|');
         campos[4] = cpfTitular.toLatin1();
         l[2] = campos.join('|');
+        l = comTotaisST(l, l[0].split('|').value(7));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(l.join('\n'));
     }
@@ -834,23 +880,41 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
-    // 9. "Editar" -> "DeSTDA": the declaration's totals in their entry form. The generated file
-    // brings none (no G600 to G625): no state row to type into and, without a registration as
-    // substitute, no acquisition values; "Alterar" and "Confirmar" write the substitution totals'
-    // row, its key as the period's skeleton has it.
+    // 9. "Editar" -> "DeSTDA": the substitution totals the file brought, in their entry form:
+    // the taxpayer's state in the grid with its 250,00; after "Alterar", 1500 typed into that
+    // cell and "Confirmar": the state's row and the period's total hold it.
     ASSERT_TRUE(abreAba(s("Editar")));
-    bool stdaAbriu = false, stdaRecusada = false;
-    int linhasST = -1;
+    bool stdaAbriu = false, stdaRecusada = false, celulaEditada = false;
+    QString valorImportado, totalNaTela;
     respondedor.caixas.clear();
     quandoAbrir<TfrmLancamentosSTDA>([&](TfrmLancamentosSTDA &f) {
         stdaAbriu = true;
-        linhasST = f.dbgSTSubstitutoTributario->model() ? f.dbgSTSubstitutoTributario->model()->rowCount() : -1;
-        capturas.tira(s("destda_aberta"));
+        QTableView &g = *f.dbgSTSubstitutoTributario;
+        int linha = -1;
+        for (int i = 0; g.model() && i < g.model()->rowCount(); ++i)
+            if (g.model()->index(i, f.colunaUF()).data().toString().trimmed() == uf)
+                linha = i;
+        if (linha >= 0)
+            valorImportado = g.model()->index(linha, f.colunaValor(0)).data().toString();
+        capturas.tira(s("destda_importada"));
         clica(f.NavItemAlterar);
         QTest::qWait(200);
-        capturas.tira(s("destda_alterar"));
+        if (linha >= 0) {
+            const QRect celula = g.visualRect(g.model()->index(linha, f.colunaValor(0)));
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::qWait(100);
+            if (auto *editor = g.findChild<QLineEdit *>(); editor && editor->isVisible()) {
+                celulaEditada = true;
+                digita(editor, s("1500"));
+                QTest::keyClick(editor, Qt::Key_Tab);
+            }
+        }
+        QTest::qWait(100);
+        capturas.tira(s("destda_alterada"));
         clica(f.NavItemConfirmar);
         QTest::qWait(200);
+        totalNaTela = f.dbeTotalST->text();
         capturas.tira(s("destda_confirmada"));
         stdaRecusada = f.NavItemConfirmar->isEnabled();
         if (stdaRecusada)
@@ -868,12 +932,17 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         menuSTDA.clica();
     }
     EXPECT_TRUE(stdaAbriu);
-    EXPECT_EQ(linhasST, 0) << "the generated file brings no substitution totals";
+    EXPECT_EQ(valorImportado, s("250,00")) << "the taxpayer's state shows what the file brought";
+    EXPECT_TRUE(celulaEditada);
     EXPECT_FALSE(stdaRecusada) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(consulta(banco, QStringLiteral("select T544_IND_OPER || '|' || T544_IND_EMIT || '|' || T544_VL_TOT_ST_DEC from T544_GIEFSTDAST "
-                                             "where T000_MOVIMENTO = %1")
-                                  .arg(m)),
-              QStringList{s("1|0|0.00")});
+    EXPECT_EQ(totalNaTela, s("1.500,00"));
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T545_VL_TOT_DEC_ST from T545_GIEFSTDASTUF where T000_MOVIMENTO = %1 and T545_UF = '%2' "
+                                             "and T545_IND_TP_ST = 0")
+                                  .arg(m)
+                                  .arg(uf)),
+              QStringList{s("1500.00")});
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T544_IND_OPER || '|' || T544_VL_TOT_ST_DEC from T544_GIEFSTDAST where T000_MOVIMENTO = %1").arg(m)),
+              QStringList{s("1|1500.00")});
 
     // 10. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
     // of the installation, writes the period's file and asks whether to sign (answered yes):
