@@ -85,10 +85,15 @@
 #include <openssl/pem.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tavir::test {
 namespace {
@@ -289,6 +294,46 @@ QList<QStringList> registros(const QString &arquivo)
     return out;
 }
 
+// The step of the road under way, told on the output as it starts.
+std::atomic<int> g_passo{0};
+void passo(int pPasso)
+{
+    g_passo = pPasso;
+    std::cout << "[ passo ] " << pPasso << std::endl;
+}
+
+// A watch on a thread of its own: a road whose window's thread stops turning (no timer of the
+// window's thread fires) ends with the step it stopped in, before the runner's time runs out.
+class Vigia
+{
+public:
+    explicit Vigia(std::chrono::seconds pLimite)
+        : m_thread([this, pLimite] {
+              std::unique_lock<std::mutex> l(m_mutex);
+              if (!m_fim.wait_for(l, pLimite, [this] { return m_acabou; })) {
+                  std::cerr << "the road stopped in step " << g_passo.load() << std::endl;
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Vigia()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_acabou = true;
+        }
+        m_fim.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_fim;
+    bool m_acabou = false;
+    std::thread m_thread;
+};
+
 // The file's own DeSTDA substitution totals, as the taxpayer's accounting system writes them: one
 // G620 and its G625 for the taxpayer's state (250,00 of the first kind) after G020, the block's
 // closing and block 9 counted again.
@@ -482,7 +527,9 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         GTEST_SKIP() << "runs under xvfb-run on the X platform, with TAVIR_CAPTURAS set";
     Capturas capturas(QString::fromLocal8Bit(pasta));
     Respondedor respondedor(capturas);
-    // A way out of a step that waits for a window that never comes.
+    // A way out of a step that waits for a window that never comes, and of a window's thread
+    // that stops.
+    const Vigia vigia(std::chrono::seconds(330));
     QTimer::singleShot(300000, [] {
         ADD_FAILURE() << "the road did not end in five minutes";
         std::_Exit(2);
@@ -596,6 +643,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::qWait(700);
     capturas.tira(s("janela_principal"));
 
+    passo(1);
     // 1. The taxpayer of the file, typed into the register from its menu screen.
     TRibbonBotao *botaoContribuintes = principal.botao(s("btnContribuintes"));
     ASSERT_NE(botaoContribuintes, nullptr);
@@ -641,6 +689,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_EQ(contribuinte.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     const int codigoContribuinte = contribuinte[0].section(QLatin1Char('|'), 0, 0).toInt();
 
+    passo(2);
     // 2. A period of the file's month, of the kind of document its block 9 names.
     QString obrigatoriedadesOferecidas;
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -666,6 +715,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
                             .arg(periodo));
     ASSERT_EQ(criado.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
+    passo(3);
     // 3. The file imported through the validate-and-import form: the taxpayer is updated and the
     // period just created is replaced.
     respondedor.caixas.clear();
@@ -698,6 +748,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO where PERIODO_FISCAL = '%1'").arg(periodo)), QStringList{s("1")})
         << "the period the file replaced is gone";
 
+    passo(4);
     // 4. A copy of the file with a record the layout does not know: its critiques are listed.
     QFile::copy(arquivo, tempDir() + s("/com_erro.txt"));
     {
@@ -742,6 +793,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO")), QStringList{s("1")}) << "the faulty file wrote nothing";
 
+    passo(5);
     // 5. The imported period opened from the period list.
     bool localizado = false;
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -766,6 +818,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_LT(painel->geometry().left(), principal.StatusBarPrincipal->width() / 20) << "the description starts at the left edge";
     capturas.tira(s("periodo_aberto"));
 
+    passo(6);
     // 6. The ribbon follows the opened period: its tabs' commands are on, the ones of no period
     // off, and the open button now closes.
     auto *abas = principal.dxRibbon->findChild<QTabBar *>();
@@ -792,6 +845,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
     capturas.tira(s("fita_editar"));
 
+    passo(7);
     // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
     ASSERT_TRUE(abreAba(s("Complementos")));
     QString exportado = tempDir() + s("/exportado.txt");
@@ -836,6 +890,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_FALSE(idDocumento.isEmpty());
     EXPECT_EQ(conta(exportadas), conta(linhas)) << idDocumento.toStdString();
 
+    passo(8);
     // 8. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
     // in its entry form; one value changed and confirmed.
     ASSERT_TRUE(abreAba(s("Editar")));
@@ -880,6 +935,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
+    passo(9);
     // 9. "Editar" -> "DeSTDA": the substitution totals the file brought, in their entry form:
     // the taxpayer's state in the grid with its 250,00; after "Alterar", 1500 typed into that
     // cell and "Confirmar": the state's row and the period's total hold it.
@@ -944,6 +1000,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(consulta(banco, QStringLiteral("select T544_IND_OPER || '|' || T544_VL_TOT_ST_DEC from T544_GIEFSTDAST where T000_MOVIMENTO = %1").arg(m)),
               QStringList{s("1|1500.00")});
 
+    passo(10);
     // 10. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
     // of the installation, writes the period's file and asks whether to sign (answered yes):
     // KELDOR signs it with the holder's certificate, then the capsule is packed, signed with the
@@ -1001,6 +1058,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     confereGeracao(titular, caixasConclusao);
     capturas.tira(s("fita_periodo_gerado"));
 
+    passo(11);
     // 11. "Transmitir": the transmit form delivers the capsule to the state's service on the
     // loopback server; the delivery's receipt shows after it.
     const QString protocolo = s("P20240405000012345678");
@@ -1062,6 +1120,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(reciboAposEntrega) << "the receipt shows after the delivery";
     EXPECT_TRUE(loginPedido) << "the state identifies its taxpayer by login";
 
+    passo(12);
     // 12. "Impressos" -> "Recibo" and "Resumo da Declaração": each report's preview saved as a
     // PDF through its own button; its first page rendered, its text read.
     ASSERT_TRUE(abreAba(s("Impressos")));
@@ -1094,6 +1153,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(textoResumo.contains(titular)) << "the signer";
     respondedor.regras.pop_back();
 
+    passo(13);
     // 13. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
     ASSERT_TRUE(abreAba(s("Iniciar")));
@@ -1112,6 +1172,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
 
+    passo(14);
     // 14. The period signed again, with a token: "Abrir Documento" -> the list's "Dados" tab ->
     // "Desbloquear movimento para alteração" (its generation and delivery are dropped, the
     // period stays the original one), "Abrir", and "Gerar Documento" once more, KELDOR signing
@@ -1167,6 +1228,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::qWait(300);
     EXPECT_EQ(dm.MovimentoAberto(), -1);
 
+    passo(15);
     // 15. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
     // in the list and backed up into a folder of the user's.
     ASSERT_TRUE(abreAba(s("Utilitários")));
@@ -1220,6 +1282,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     TDMCopiaSeguranca::defineInstancia(nullptr);
     }
 
+    passo(16);
     // 16. Another data folder (another computer): the program's first start there, and the
     // backup restored from "Cópias de segurança" -> "Restaurar cópia de segurança".
     TPastasPrograma outras = pastas;
