@@ -201,8 +201,11 @@ void quandoAbrir(const std::function<void(T &)> &pPasso)
             return;
         timer->stop();
         timer->deleteLater();
-        // The form finishes showing (what its first show defers) before the user acts.
+        // The form finishes showing (what its first show defers) before the user acts, and is
+        // the window that takes the user's input (no wait window above it).
         QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([form] { return QApplication::activeModalWidget() == form; }, 10000))
+            << form->metaObject()->className() << " takes the user's input";
         pPasso(*form);
     });
     timer->start();
@@ -630,11 +633,11 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     TFrmPrincipal principal(dm);
     principal.ColecaoFormularios().SetDMFiltro(&combos);
     TDMConsultasPesquisa consultas(dm);
-    consultas.MecanismoGNREUF = [&dm](const QString &uf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
-    dm.MecanismoTransmissaoUF = [&dm](const QString &uf) { return mecanismoTransmissao(dm.Pastas(), uf); };
-    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &uf) {
+    consultas.MecanismoGNREUF = [&dm](const QString &pUf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), pUf); };
+    dm.MecanismoTransmissaoUF = [&dm](const QString &pUf) { return mecanismoTransmissao(dm.Pastas(), pUf); };
+    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &pUf) {
         try {
-            return mecanismoIdentificacao(dm.Pastas(), uf);
+            return mecanismoIdentificacao(dm.Pastas(), pUf);
         } catch (const TavirError &) {
             return QStringLiteral("N");
         }
@@ -1092,10 +1095,13 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         f.close();
     });
     QString situacaoEntrega;
+    QString acimaDaTransmissao;
     quandoAbrir<TFrmTransmissao>([&](TFrmTransmissao &f) {
         capturas.tira(s("transmitir"));
+        if (QWidget *w = QApplication::activeModalWidget(); w != &f)
+            acimaDaTransmissao = w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->windowTitle() : s("nenhuma");
         clica(f.NavItemIniciarProcessamento);
-        QTest::qWaitFor([&] { return f.NavItemFechar->isEnabled(); }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.NavItemFechar->isEnabled(); }, 30000)) << "the delivery ends";
         if (f.grdUF && f.grdUF->model())
             for (int r = 0; r < f.grdUF->model()->rowCount(); ++r)
                 for (int c = 0; c < f.grdUF->model()->columnCount(); ++c)
@@ -1108,6 +1114,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::mouseClick(principal.botao(s("btnTransmitir")), Qt::LeftButton);
     const QString caixasEntrega = respondedor.caixas.join(QLatin1Char('\n'));
     std::cout << "[ transmissão ] " << situacaoEntrega.toStdString() << " " << caixasEntrega.toStdString() << std::endl;
+    EXPECT_TRUE(acimaDaTransmissao.isEmpty()) << "a window above the transmit form: " << acimaDaTransmissao.toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select t.PROTOCOLO_TRANSMISSAO from TRANSMISSAO t join GERACAO g on "
                                              "g.CODIGO_GERACAO = t.CODIGO_GERACAO where g.MOVIMENTO = %1")
                                  .arg(m)),
