@@ -150,9 +150,10 @@ private:
     void olha()
     {
         auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa || caixa == m_ultima || !caixa->isVisible())
+        // A box is marked once answered: a new box may take the address of one already gone.
+        if (!caixa || caixa->property("caminhoRespondida").toBool() || !caixa->isVisible())
             return;
-        m_ultima = caixa;
+        caixa->setProperty("caminhoRespondida", true);
         const QString texto = caixa->text();
         caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
         bool sim = true;
@@ -186,7 +187,6 @@ private:
 
     Capturas &m_capturas;
     QTimer m_timer;
-    QMessageBox *m_ultima = nullptr;
 };
 
 // Runs pPasso once a window of type T is the active modal window (the form a button opened).
