@@ -81,10 +81,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <libp11.h>
 #include <openssl/pem.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -306,7 +310,8 @@ void passo(int pPasso)
 }
 
 // A watch on a thread of its own: a road whose window's thread stops turning (no timer of the
-// window's thread fires) ends with the step it stopped in, before the runner's time runs out.
+// window's thread fires) ends with the step it stopped in, before the runner's time runs out, and
+// ends the programs it started.
 class Vigia
 {
 public:
@@ -315,6 +320,17 @@ public:
               std::unique_lock<std::mutex> l(m_mutex);
               if (!m_fim.wait_for(l, pLimite, [this] { return m_acabou; })) {
                   std::cerr << "the road stopped in step " << g_passo.load() << std::endl;
+                  // The programs this road started (the loopback server, the signer) go with it, or
+                  // they would keep the runner's output open.
+                  for (const QString &p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                      QFile estado(QStringLiteral("/proc/%1/stat").arg(p));
+                      if (!estado.open(QIODevice::ReadOnly))
+                          continue;
+                      const QByteArray linha = estado.readAll();
+                      const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+                      if (campos.value(1).toLongLong() == ::getpid())
+                          ::kill(pid_t(p.toLongLong()), SIGKILL);
+                  }
                   std::_Exit(3);
               }
           })
