@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -195,6 +196,14 @@ QString TdmAssinador::assinarString(const QString &pConteudo)
     return QString::fromLatin1(codificaBase64(bytes.constData(), bytes.size()));
 }
 
+QString TdmAssinador::certificadoAplicacao() const
+{
+    // The data folder's copy (an update brought a newer one) wins; else the one the installation
+    // ships beside its rules.
+    const QString dados = fDirRegras + QStringLiteral("TAVIR.PFX");
+    return QFileInfo::exists(dados) ? dados : AppPaths::readPath(QStringLiteral("RegrasValidacao/TAVIR.PFX"));
+}
+
 bool TdmAssinador::assinarArquivoApp(const QString &pNomeArquivo, const QString &pArqAssinatura, QString &pPathPKCS7)
 {
     comeca();
@@ -203,7 +212,7 @@ bool TdmAssinador::assinarArquivoApp(const QString &pNomeArquivo, const QString 
     pPathPKCS7 = fDirTmp + QStringLiteral("TAVIR.P7B");
     criaDiretorio(fDirTmp);
     Request req;
-    req.header(QStringLiteral("ASSINAR"), m_sistema, pPathPKCS7, fDirRegras + QStringLiteral("TAVIR.PFX"), 1);
+    req.header(QStringLiteral("ASSINAR"), m_sistema, pPathPKCS7, certificadoAplicacao(), 1);
     req.fileSection(QStringLiteral("ARQ01"), {pNomeArquivo, QString(), pArqAssinatura});
     const QString check = req.close();
     executaAssinador(req.file(), check);
@@ -218,7 +227,7 @@ bool TdmAssinador::obterCertificadoApp(QString &pPathPKCS7)
     pPathPKCS7 = fDirTmp + QStringLiteral("TAVIR.P7B");
     criaDiretorio(fDirTmp);
     Request req;
-    req.header(QStringLiteral("OBTERCERT64"), m_sistema, pPathPKCS7, fDirRegras + QStringLiteral("TAVIR.PFX"), 0);
+    req.header(QStringLiteral("OBTERCERT64"), m_sistema, pPathPKCS7, certificadoAplicacao(), 0);
     const QString check = req.close();
     executaAssinador(req.file(), check);
     return m_assinaturaOk;

@@ -68,6 +68,9 @@ public:
     const QString &ProgramaAssinador() const { return m_programa; }
     //! The folder of files the signer leaves for the program (Temp of the data folder).
     const QString &DirTmp() const { return fDirTmp; }
+    //! The application's certificate the requests name: the data folder's RegrasValidacao/TAVIR.PFX
+    //! when there is one, else the installation folder's (read when the request is made).
+    QString certificadoAplicacao() const;
 
 private:
     explicit TdmAssinador(const QString &sistema);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -300,7 +301,8 @@ TEST_F(Assinador, TheOtherRequestsWriteTheirKeys)
         return lines;
     };
     const QString tmpDir = signer->DirTmp();
-    const QString pfx = tavir::AppPaths::rulesDir() + QStringLiteral("/TAVIR.PFX");
+    // No copy in the data folder: the installation's certificate.
+    const QString pfx = tavir::AppPaths::installDir() + QStringLiteral("/RegrasValidacao/TAVIR.PFX");
 
     QString pkcs7;
     ASSERT_TRUE(signer->obterCertificadoApp(pkcs7));
@@ -332,6 +334,34 @@ TEST_F(Assinador, TheOtherRequestsWriteTheirKeys)
     writeFile(tmp(QStringLiteral("arquivo1.txt")), "|0000|ALTERADO|\r\n");
     EXPECT_FALSE(signer->validarAssinaturaHash(file, sig));
     EXPECT_TRUE(leftInPrivateFolder().isEmpty());
+}
+
+// The application's certificate a request names: the one the installation ships beside its
+// rules, unless the data folder holds one of its own (an update's).
+TEST_F(Assinador, TheApplicationCertificateIsTheInstallationsUnlessTheDataFolderHasOne)
+{
+    const QString copy = tmp(QStringLiteral("pedido_app.txt"));
+    qputenv("TAVIR_ASSINADOR_FALSO_COPIA", QFile::encodeName(copy));
+    const QString installation = tmp(QStringLiteral("instalacao_app"));
+    ASSERT_TRUE(QDir().mkpath(installation + QStringLiteral("/RegrasValidacao")));
+    writeFile(installation + QStringLiteral("/RegrasValidacao/TAVIR.PFX"), "pfx da instalação");
+    const QString before = tavir::AppPaths::defineInstallDir(installation);
+    const auto restore = qScopeGuard([&] { tavir::AppPaths::defineInstallDir(before); });
+    const QString inData = tavir::AppPaths::rulesDir() + QStringLiteral("/TAVIR.PFX");
+    QFile::remove(inData);
+    const auto named = [&] {
+        QString pkcs7;
+        EXPECT_TRUE(signer->obterCertificadoApp(pkcs7));
+        for (const QString &l : QString::fromUtf8(readFile(copy)).split(QRegularExpression(QStringLiteral("\r?\n"))))
+            if (l.startsWith(QLatin1String("PFXAPP=")))
+                return l.mid(7);
+        return QString();
+    };
+    EXPECT_EQ(named(), installation + QStringLiteral("/RegrasValidacao/TAVIR.PFX"));
+    ASSERT_TRUE(QDir().mkpath(tavir::AppPaths::rulesDir()));
+    writeFile(inData, "pfx da atualização");
+    EXPECT_EQ(named(), inData);
+    QFile::remove(inData);
 }
 
 TEST_F(Assinador, AssinarStringGivesAZipOfTheTextAndItsSignature)

@@ -1,8 +1,14 @@
-// The road a new user walks, on the real main window over a fresh data folder and the build's
-// installation folder: the first start, the taxpayer of a generated record file registered, a
+// The road a new user walks, on the real main window over a fresh data folder and a copy of the
+// build's installation folder: the first start, the taxpayer of a generated record file registered, a
 // period of its month created, the file imported through the validate-and-import form (the
 // taxpayer and replacement questions answered), a faulty copy of the file showing its critiques,
-// and the imported period opened from the period list. The windows and boxes show as they do to
+// the imported period opened from the period list, exported, its identification and DeSTDA
+// entries edited, "Gerar Documento" signed through KELDOR (a PKCS#12 file, then after an unlock a
+// SoftHSM2 token) and packed, delivered to the loopback test server, its receipt and declaration
+// summary saved as PDF, closed, backed up and restored elsewhere. The program runs over a copy of
+// the build's installation made for the road (its signer, trust anchors with the test PKI's root,
+// an application certificate of the run, state settings at the loopback server), so nothing is
+// written into the build's folder. The windows and boxes show as they do to
 // the user, under a virtual X server (xvfb-run, QT_QPA_PLATFORM=xcb); a picture of every step goes
 // to TAVIR_CAPTURAS. Each form opens modal from the window's buttons, so each step is set up to
 // run once its form is the active modal window, and the boxes are answered as they come.
@@ -33,6 +39,18 @@
 #include "database/datamodules/configuracao_uf.h"
 #include "shell/frm_principal.h"
 #include "webservices/ui/frm_assinatura.h"
+#include "webservices/ui/frm_transmissao.h"
+#include "webservices/ui/frm_identificacao_contribuinte.h"
+#include "tools/testsupport/print_qt.h"
+#include "forms/framework/frm_gen_form_pdf_prev.h"
+#include "forms/entry/frm_lancamentos_stda.h"
+#include "platform/certstore/certificate.h"
+#include "platform/certstore/pkcs12_store.h"
+#include "platform/paths/app_paths.h"
+#include "tools/testsupport/pki_teste.h"
+#include "tools/testsupport/servidor_ws.h"
+#include "util/secret_settings.h"
+#include "util/string_cipher.h"
 #include "generation/ui/frm_gerar_arq_txt.h"
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
@@ -43,6 +61,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -62,11 +81,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <libp11.h>
+#include <openssl/pem.h>
+
 #include <algorithm>
+#include <csignal>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tavir::test {
 namespace {
@@ -90,6 +121,13 @@ public:
             arquivos << arquivo;
         return arquivo;
     }
+    //! The numbered name of a picture made otherwise (a rendered page).
+    QString proxima(const QString &nome)
+    {
+        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral("caminho_%1_%2.png").arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
+        arquivos << arquivo;
+        return arquivo;
+    }
     QStringList arquivos;
 
 private:
@@ -98,7 +136,7 @@ private:
 };
 
 // Answers every message box shown, as the user would, after a picture of it: the rules' answer
-// for a text that starts with theirs, else yes (or OK).
+// for a text that holds theirs, else yes (or OK).
 class Respondedor : public QObject
 {
 public:
@@ -109,21 +147,22 @@ public:
     }
     //! Texts of the boxes answered, "title: text", in order.
     QStringList caixas;
-    //! (start of the text, yes) pairs.
+    //! (part of the text, yes) pairs; the first that the text holds answers.
     std::vector<std::pair<QString, bool>> regras;
 
 private:
     void olha()
     {
         auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa || caixa == m_ultima || !caixa->isVisible())
+        // A box is marked once answered: a new box may take the address of one already gone.
+        if (!caixa || caixa->property("caminhoRespondida").toBool() || !caixa->isVisible())
             return;
-        m_ultima = caixa;
+        caixa->setProperty("caminhoRespondida", true);
         const QString texto = caixa->text();
         caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
         bool sim = true;
-        for (const auto &[inicio, resposta] : regras)
-            if (texto.startsWith(inicio)) {
+        for (const auto &[trecho, resposta] : regras)
+            if (texto.contains(trecho)) {
                 sim = resposta;
                 break;
             }
@@ -152,7 +191,6 @@ private:
 
     Capturas &m_capturas;
     QTimer m_timer;
-    QMessageBox *m_ultima = nullptr;
 };
 
 // Runs pPasso once a window of type T is the active modal window (the form a button opened).
@@ -162,13 +200,16 @@ void quandoAbrir(const std::function<void(T &)> &pPasso)
     auto *timer = new QTimer;
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, [timer, pPasso] {
-        auto *form = qobject_cast<T *>(QApplication::activeModalWidget());
+        auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
         if (!form || !form->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
-        // The form finishes showing (what its first show defers) before the user acts.
+        // The form finishes showing (what its first show defers) before the user acts, and is
+        // the window that takes the user's input (no wait window above it).
         QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([form] { return QApplication::activeModalWidget() == form; }, 10000))
+            << form->metaObject()->className() << " takes the user's input";
         pPasso(*form);
     });
     timer->start();
@@ -260,6 +301,244 @@ QList<QStringList> registros(const QString &arquivo)
     return out;
 }
 
+// The step of the road under way, told on the output as it starts.
+std::atomic<int> g_passo{0};
+void passo(int pPasso)
+{
+    g_passo = pPasso;
+    std::cout << "[ passo ] " << pPasso << std::endl;
+}
+
+// A watch on a thread of its own: a road whose window's thread stops turning (no timer of the
+// window's thread fires) ends with the step it stopped in, before the runner's time runs out, and
+// ends the programs it started.
+class Vigia
+{
+public:
+    explicit Vigia(std::chrono::seconds pLimite)
+        : m_thread([this, pLimite] {
+              std::unique_lock<std::mutex> l(m_mutex);
+              if (!m_fim.wait_for(l, pLimite, [this] { return m_acabou; })) {
+                  std::cerr << "the road stopped in step " << g_passo.load() << std::endl;
+                  // The programs this road started (the loopback server, the signer) go with it, or
+                  // they would keep the runner's output open.
+                  for (const QString &p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                      QFile estado(QStringLiteral("/proc/%1/stat").arg(p));
+                      if (!estado.open(QIODevice::ReadOnly))
+                          continue;
+                      const QByteArray linha = estado.readAll();
+                      const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
+                      if (campos.value(1).toLongLong() == ::getpid())
+                          ::kill(pid_t(p.toLongLong()), SIGKILL);
+                  }
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Vigia()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_acabou = true;
+        }
+        m_fim.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_fim;
+    bool m_acabou = false;
+    std::thread m_thread;
+};
+
+// The file's own DeSTDA substitution totals, as the taxpayer's accounting system writes them: one
+// G620 and its G625 for the taxpayer's state (250,00 of the first kind) after G020, the block's
+// closing and block 9 counted again.
+QList<QByteArray> comTotaisST(const QList<QByteArray> &pLinhas, const QByteArray &pUf)
+{
+    QList<QByteArray> corpo;
+    for (QByteArray l : pLinhas) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        if (!l.isEmpty() && !l.startsWith("|9"))
+            corpo << l;
+    }
+    for (qsizetype i = 0; i < corpo.size(); ++i)
+        if (corpo[i].startsWith("|G020|")) {
+            corpo.insert(i + 1, "|G620|1|0|250,00|0,00|250,00|0,00|");
+            corpo.insert(i + 2, "|G625|0|" + pUf + "|250,00|0,00|250,00|");
+            break;
+        }
+    const qsizetype linhasG = std::count_if(corpo.begin(), corpo.end(), [](const QByteArray &l) { return l.startsWith("|G"); });
+    QList<QByteArray> ids;
+    QMap<QByteArray, int> quantos;
+    for (QByteArray &l : corpo) {
+        if (l.startsWith("|G990|"))
+            l = "|G990|" + QByteArray::number(linhasG) + "|";
+        const QByteArray id = l.mid(1, 4);
+        if (!quantos.contains(id))
+            ids << id;
+        ++quantos[id];
+    }
+    ids << "9001" << "9900" << "9990" << "9999";
+    quantos["9001"] = quantos["9990"] = quantos["9999"] = 1;
+    quantos["9900"] = int(ids.size());
+    QList<QByteArray> bloco9{"|9001|0|"};
+    for (const QByteArray &id : ids)
+        bloco9 << "|9900|" + id + "|" + QByteArray::number(quantos[id]).rightJustified(9, '0') + "|";
+    bloco9 << "|9990|" + QByteArray::number(bloco9.size() + 2) + "|";
+    bloco9 << "|9999|" + QByteArray::number(corpo.size() + bloco9.size() + 1) + "|";
+    QList<QByteArray> out = corpo + bloco9;
+    for (QByteArray &l : out)
+        l += '\r';
+    out << QByteArray();
+    return out;
+}
+
+// Runs a program to its end; its standard output, or empty when it failed.
+QByteArray executa(const QString &programa, const QStringList &args)
+{
+    QProcess p;
+    p.start(programa, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << programa.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+// A copy of the build's installation folder for this road, laid out as an installer would: every
+// entry a link to the build's, but the signer (it trusts the anchors beside its own executable),
+// the trust anchors with the test PKI's root added, the rules folder with an application
+// certificate of this run, and the state settings with the taxpayer's state at the loopback
+// server; the outside services' settings, trusting that server's certificate authority, in the
+// data folder. Nothing is written into the build's folder.
+void copiaInstalacao(const QString &pDestino, const QByteArray &pSecaoUf, const QByteArray &pServicos)
+{
+    const PkiTeste &pki = *ambientePki().pki;
+    const QDir origem(QString::fromUtf8(TAVIR_INSTALACAO));
+    ASSERT_TRUE(QDir().mkpath(pDestino));
+    for (const QFileInfo &i : origem.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString alvo = pDestino + QLatin1Char('/') + i.fileName();
+        if (i.fileName() == QLatin1String("Confianca") || i.fileName() == QLatin1String("RegrasValidacao")) {
+            ASSERT_TRUE(QDir().mkpath(alvo));
+            for (const QFileInfo &f : QDir(i.filePath()).entryInfoList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(f.filePath(), alvo + QLatin1Char('/') + f.fileName())) << f.filePath().toStdString();
+        } else if (i.fileName() == AppPaths::signerName()) {
+            ASSERT_TRUE(QFile::copy(i.filePath(), alvo));
+        } else if (i.fileName() == QLatin1String("config_uf.ini")) {
+            QFile f(alvo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(lerArquivoDecifrado(i.filePath()).toLatin1() + "\r\n" + pSecaoUf);
+            f.close();
+            cifraArquivo(alvo);
+        } else {
+            ASSERT_TRUE(QFile::link(i.absoluteFilePath(), alvo)) << alvo.toStdString();
+        }
+    }
+    ASSERT_TRUE(QFile::copy(pki.certificado(s("raizA")), pDestino + s("/Confianca/raizA.pem")));
+    {
+        QFile conf(pDestino + s("/Confianca/hierarquias.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::Append));
+        conf.write(Certificate::loadAll(pki.certificado(s("raizA"))).first()->subjectKeyId().toHex().toUpper() + "\n");
+    }
+    ASSERT_TRUE(QFile::copy(pki.pkcs12(s("bom"), s("senha-app"), false, {s("intA")}), pDestino + s("/RegrasValidacao/TAVIR.PFX")));
+    // The user's own copy in the data folder, which the transmission library (beside the
+    // program, with its own idea of where the program lies) reads first too.
+    QFile servicos(AppPaths::userDataDir() + s("/ServicosExternos.ini"));
+    ASSERT_TRUE(servicos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    servicos.write(pServicos);
+    servicos.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A SoftHSM2 token made at test time in pPasta (SOFTHSM2_CONF points at it, for this process and
+// the signer it starts): its PIN, and on it a key of its own with its certificate "Titular do Token
+// A3", issued by the test PKI's intermediate with the holder's CPF among its other names. KELDOR
+// is told the token's module in its own settings (keldor.ini of the data folder).
+void preparaToken(const QString &pPasta, const QString &pCpf, const QByteArray &pPin)
+{
+    const PkiTeste &pki = *ambientePki().pki;
+    ASSERT_TRUE(QDir().mkpath(pPasta + s("/tokens")));
+    const QString conf = pPasta + s("/softhsm2.conf");
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("directories.tokendir = " + QFile::encodeName(pPasta) + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    }
+    qputenv("SOFTHSM2_CONF", QFile::encodeName(conf));
+    executa(s("softhsm2-util"), {s("--init-token"), s("--free"), s("--label"), s("Token Assinador"), s("--so-pin"), s("10203040"),
+                                 s("--pin"), QString::fromLatin1(pPin)});
+    const QString chave = pPasta + s("/token.key"), pedido = pPasta + s("/token.csr"), cert = pPasta + s("/token.pem"),
+                  ext = pPasta + s("/token.ext");
+    PkiTeste::openssl({s("genpkey"), s("-algorithm"), s("RSA"), s("-pkeyopt"), s("rsa_keygen_bits:2048"), s("-out"), chave});
+    PkiTeste::openssl({s("req"), s("-new"), s("-key"), chave, s("-subj"), s("/CN=Titular do Token A3"), s("-out"), pedido});
+    {
+        QFile f(ext);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("basicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature, nonRepudiation\n"
+                "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\nsubjectAltName = @san\n[san]\n"
+                "otherName.1 = 2.16.76.1.3.1;FORMAT:ASCII,OCT:01011980" + pCpf.toLatin1() + "12345678900000000001234567SSP-SP\n");
+    }
+    PkiTeste::openssl({s("x509"), s("-req"), s("-in"), pedido, s("-CA"), pki.certificado(s("intA")), s("-CAkey"), pki.chave(s("intA")),
+                       s("-set_serial"), s("778"), s("-days"), s("30"), s("-extfile"), ext, s("-out"), cert});
+    // The key and its certificate written into the token.
+    PKCS11_CTX *ctx = PKCS11_CTX_new();
+    ASSERT_EQ(PKCS11_CTX_load(ctx, "/usr/lib/softhsm/libsofthsm2.so"), 0);
+    PKCS11_SLOT *listaSlots = nullptr;
+    unsigned int n = 0;
+    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &listaSlots, &n), 0);
+    PKCS11_SLOT *slot = PKCS11_find_token(ctx, listaSlots, n);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
+    ASSERT_EQ(PKCS11_login(slot, 0, pPin.constData()), 0);
+    FILE *fk = fopen(QFile::encodeName(chave).constData(), "r");
+    ASSERT_NE(fk, nullptr);
+    EVP_PKEY *pkey = PEM_read_PrivateKey(fk, nullptr, nullptr, nullptr);
+    fclose(fk);
+    FILE *fc = fopen(QFile::encodeName(cert).constData(), "r");
+    ASSERT_NE(fc, nullptr);
+    X509 *x = PEM_read_X509(fc, nullptr, nullptr, nullptr);
+    fclose(fc);
+    unsigned char id[] = {0x51, 0x02};
+    char rotulo[] = "titular";
+    EXPECT_EQ(PKCS11_store_private_key(slot->token, pkey, rotulo, id, sizeof id), 0);
+    EXPECT_EQ(PKCS11_store_certificate(slot->token, x, rotulo, id, sizeof id, nullptr), 0);
+    EVP_PKEY_free(pkey);
+    X509_free(x);
+    PKCS11_logout(slot);
+    PKCS11_release_all_slots(ctx, listaSlots, n);
+    PKCS11_CTX_unload(ctx);
+    PKCS11_CTX_free(ctx);
+    QFile::remove(chave);
+    QFile ini(AppPaths::userDataDir() + s("/keldor.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Certificados]\r\nModuloPKCS11=/usr/lib/softhsm/libsofthsm2.so\r\n");
+}
+
+// The PDF a preview saves through its own button and the save dialog, the file's name typed; the
+// text of the PDF (pdftotext) and its first page rendered (pdftoppm) into pPagina.
+QString salvaPreviaEmPdf(TfrmGenFormPDFPrev &pPrevia, const QString &pPdf, const QString &pPagina)
+{
+    QFile::remove(pPdf);
+    quandoAbrir<QFileDialog>([&](QFileDialog &d) {
+        auto *nome = d.findChild<QLineEdit *>(s("fileNameEdit"));
+        digita(nome, pPdf);
+        QTest::keyClick(nome, Qt::Key_Return);
+    });
+    QTest::mouseClick(pPrevia.BtnSaveFile, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return QFileInfo(pPdf).size() > 0; }, 10000)) {
+        ADD_FAILURE() << "the preview wrote no PDF " << pPdf.toStdString();
+        return {};
+    }
+    const QString base = pPagina.chopped(4);
+    executa(s("pdftoppm"), {s("-png"), s("-r"), s("60"), s("-f"), s("1"), s("-l"), s("1"), s("-singlefile"), pPdf, base});
+    EXPECT_GT(QFileInfo(pPagina).size(), 1000) << pPagina.toStdString();
+    return QString::fromUtf8(executa(s("pdftotext"), {s("-layout"), pPdf, s("-")}));
+}
+
 TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
 {
     const char *pasta = std::getenv("TAVIR_CAPTURAS");
@@ -267,7 +546,9 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         GTEST_SKIP() << "runs under xvfb-run on the X platform, with TAVIR_CAPTURAS set";
     Capturas capturas(QString::fromLocal8Bit(pasta));
     Respondedor respondedor(capturas);
-    // A way out of a step that waits for a window that never comes.
+    // A way out of a step that waits for a window that never comes, and of a window's thread
+    // that stops.
+    const Vigia vigia(std::chrono::seconds(330));
     QTimer::singleShot(300000, [] {
         ADD_FAILURE() << "the road did not end in five minutes";
         std::_Exit(2);
@@ -282,6 +563,22 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     geracao.Ano = hoje.year();
     geracao.Mes = hoje.month();
     const TResumoGeracaoRegistros resumo = geraArquivoRegistros(arquivo, geracao);
+    // The file's responsible person is the holder of the certificate that signs it; the file
+    // brings its DeSTDA substitution totals.
+    const QString cpfTitular = s("52998224725");
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> l = f.readAll().split('\n');
+        f.close();
+        ASSERT_TRUE(l.value(2).startsWith("|0005|"));
+        QList<QByteArray> campos = l[2].split('|');
+        campos[4] = cpfTitular.toLatin1();
+        l[2] = campos.join('|');
+        l = comTotaisST(l, l[0].split('|').value(7));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(l.join('\n'));
+    }
     const QList<QStringList> linhas = registros(arquivo);
     ASSERT_GT(linhas.size(), 30);
     ASSERT_EQ(linhas[0].value(1), s("0000"));
@@ -290,8 +587,37 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const QString ie = r0000.value(8);
     const QString periodo = hoje.toString(QStringLiteral("MMyyyy"));
 
+    // The state's services on a loopback server (the state identifies its taxpayers by login, so
+    // the conclusion asks whether to sign); the road's copy of the installation, its state
+    // settings pointing there; the holder's PKCS#12 file in the user's store, kept as KELDOR's
+    // "Importar…" keeps it (its intermediate with it), chosen in KELDOR through the test builds'
+    // hook; the application certificate's password in the program's secrets.
+    ServidorWsTeste servidor;
+    ASSERT_GT(servidor.porta(), 0);
+    ambientePki().http.silencia(false);
+    ambientePki().publicaListas();
+    const PkiTeste &pki = *ambientePki().pki;
+    const QString uf = r0000.value(7);
+    const QString instalacao = tempDir() + s("/instalacao");
+    copiaInstalacao(instalacao,
+                    "[" + uf.toLatin1() + "]\r\nMECANISMO_TRANSMISSAO=W\r\nMECANISMO_IDENTIFICACAO=L\r\nMECANISMO_VERIFICA_VERSAO=W\r\n"
+                    "WEBSERVICE_WSDL=desc\r\n"
+                    "WEBSERVICE_URL=" + servidor.url(s("/ws/") + uf).toUtf8() + "\r\nWEBSERVICE_SOAPACTION=urn:tavir\r\n",
+                    "[Conexao]\nArquivoCA=" + certificadosTeste().ca.toUtf8() + "\nTempoConexao=5\nTempoTotal=10\n");
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        QFile segredos(secretSettingsFile());
+        ASSERT_TRUE(segredos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        segredos.write("SenhaCertificadoAplicacao=senha-app\n");
+        segredos.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    Pkcs12Store().importFile(pki.pkcs12(s("titularCpf"), s("senha-a1"), false, {s("intA")}), "senha-a1");
+    const QString titular = Certificate::loadAll(pki.certificado(s("titularCpf"))).first()->simpleName();
+    qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", titular.toUtf8());
+    qputenv("TAVIR_KELDOR_TESTE_SENHA", "senha-a1");
+
     TPastasPrograma pastas;
-    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.instalacao = instalacao;
     pastas.dados = tempDir() + s("/dados");
     pastas.pastaTrava = tempDir() + s("/trava");
     ASSERT_TRUE(QDir().mkpath(pastas.dados));
@@ -323,11 +649,11 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     TFrmPrincipal principal(dm);
     principal.ColecaoFormularios().SetDMFiltro(&combos);
     TDMConsultasPesquisa consultas(dm);
-    consultas.MecanismoGNREUF = [&dm](const QString &uf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), uf); };
-    dm.MecanismoTransmissaoUF = [&dm](const QString &uf) { return mecanismoTransmissao(dm.Pastas(), uf); };
-    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &uf) {
+    consultas.MecanismoGNREUF = [&dm](const QString &pUf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), pUf); };
+    dm.MecanismoTransmissaoUF = [&dm](const QString &pUf) { return mecanismoTransmissao(dm.Pastas(), pUf); };
+    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &pUf) {
         try {
-            return mecanismoIdentificacao(dm.Pastas(), uf);
+            return mecanismoIdentificacao(dm.Pastas(), pUf);
         } catch (const TavirError &) {
             return QStringLiteral("N");
         }
@@ -336,6 +662,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::qWait(700);
     capturas.tira(s("janela_principal"));
 
+    passo(1);
     // 1. The taxpayer of the file, typed into the register from its menu screen.
     TRibbonBotao *botaoContribuintes = principal.botao(s("btnContribuintes"));
     ASSERT_NE(botaoContribuintes, nullptr);
@@ -381,6 +708,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_EQ(contribuinte.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     const int codigoContribuinte = contribuinte[0].section(QLatin1Char('|'), 0, 0).toInt();
 
+    passo(2);
     // 2. A period of the file's month, of the kind of document its block 9 names.
     QString obrigatoriedadesOferecidas;
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -406,6 +734,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
                             .arg(periodo));
     ASSERT_EQ(criado.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
+    passo(3);
     // 3. The file imported through the validate-and-import form: the taxpayer is updated and the
     // period just created is replaced.
     respondedor.caixas.clear();
@@ -438,6 +767,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO where PERIODO_FISCAL = '%1'").arg(periodo)), QStringList{s("1")})
         << "the period the file replaced is gone";
 
+    passo(4);
     // 4. A copy of the file with a record the layout does not know: its critiques are listed.
     QFile::copy(arquivo, tempDir() + s("/com_erro.txt"));
     {
@@ -482,6 +812,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from MOVIMENTO")), QStringList{s("1")}) << "the faulty file wrote nothing";
 
+    passo(5);
     // 5. The imported period opened from the period list.
     bool localizado = false;
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -506,6 +837,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_LT(painel->geometry().left(), principal.StatusBarPrincipal->width() / 20) << "the description starts at the left edge";
     capturas.tira(s("periodo_aberto"));
 
+    passo(6);
     // 6. The ribbon follows the opened period: its tabs' commands are on, the ones of no period
     // off, and the open button now closes.
     auto *abas = principal.dxRibbon->findChild<QTabBar *>();
@@ -532,6 +864,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
     capturas.tira(s("fita_editar"));
 
+    passo(7);
     // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
     ASSERT_TRUE(abreAba(s("Complementos")));
     QString exportado = tempDir() + s("/exportado.txt");
@@ -576,6 +909,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_FALSE(idDocumento.isEmpty());
     EXPECT_EQ(conta(exportadas), conta(linhas)) << idDocumento.toStdString();
 
+    passo(8);
     // 8. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
     // in its entry form; one value changed and confirmed.
     ASSERT_TRUE(abreAba(s("Editar")));
@@ -620,38 +954,230 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("Ana do Caminho")})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
 
-    // 9. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
-    // of the installation, writes the period's file and asks whether to sign (answered no). The
-    // capsule is packed with the application's certificate, which the build does not install, so
-    // the run stops there, after the text file.
-    ASSERT_TRUE(abreAba(s("Encerrar")));
-    capturas.tira(s("fita_encerrar"));
-    QString tituloConclusao, estagiosConclusao;
+    passo(9);
+    // 9. "Editar" -> "DeSTDA": the substitution totals the file brought, in their entry form:
+    // the taxpayer's state in the grid with its 250,00; after "Alterar", 1500 typed into that
+    // cell and "Confirmar": the state's row and the period's total hold it.
+    ASSERT_TRUE(abreAba(s("Editar")));
+    bool stdaAbriu = false, stdaRecusada = false, celulaEditada = false;
+    QString valorImportado, totalNaTela;
     respondedor.caixas.clear();
-    respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), false});
-    quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
-        tituloConclusao = f.windowTitle();
-        capturas.tira(s("gerar_documento"));
-        clica(f.NavItemIniciarProcessamento);
-        for (QLabel *l : f.lblEstagio)
-            if (l && !l->text().isEmpty())
-                estagiosConclusao += l->text() + QLatin1Char('\n');
-        capturas.tira(s("documento_gerado"));
+    quandoAbrir<TfrmLancamentosSTDA>([&](TfrmLancamentosSTDA &f) {
+        stdaAbriu = true;
+        QTableView &g = *f.dbgSTSubstitutoTributario;
+        int linha = -1;
+        for (int i = 0; g.model() && i < g.model()->rowCount(); ++i)
+            if (g.model()->index(i, f.colunaUF()).data().toString().trimmed() == uf)
+                linha = i;
+        if (linha >= 0)
+            valorImportado = g.model()->index(linha, f.colunaValor(0)).data().toString();
+        capturas.tira(s("destda_importada"));
+        clica(f.NavItemAlterar);
+        QTest::qWait(200);
+        if (linha >= 0) {
+            const QRect celula = g.visualRect(g.model()->index(linha, f.colunaValor(0)));
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, celula.center());
+            QTest::qWait(100);
+            if (auto *editor = g.findChild<QLineEdit *>(); editor && editor->isVisible()) {
+                celulaEditada = true;
+                digita(editor, s("1500"));
+                QTest::keyClick(editor, Qt::Key_Tab);
+            }
+        }
+        QTest::qWait(100);
+        capturas.tira(s("destda_alterada"));
+        clica(f.NavItemConfirmar);
+        QTest::qWait(200);
+        totalNaTela = f.dbeTotalST->text();
+        capturas.tira(s("destda_confirmada"));
+        stdaRecusada = f.NavItemConfirmar->isEnabled();
+        if (stdaRecusada)
+            clica(f.NavItemCancelar);
+        clica(f.NavItemFechar);
         if (f.isVisible())
             f.close();
     });
-    ASSERT_TRUE(principal.botao(s("btnConcluir"))->isVisible());
-    QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
-    EXPECT_FALSE(tituloConclusao.isEmpty()) << "the conclusion window opened";
-    const QString caixasConclusao = respondedor.caixas.join(QLatin1Char('\n'));
-    std::cout << "[ conclusão ] " << estagiosConclusao.toStdString() << caixasConclusao.toStdString() << std::endl;
-    EXPECT_FALSE(caixasConclusao.contains(s("config_uf.ini"))) << caixasConclusao.toStdString();
-    EXPECT_TRUE(estagiosConclusao.startsWith(s("Arquivo texto gerado com sucesso\n"))) << estagiosConclusao.toStdString();
-    EXPECT_TRUE(caixasConclusao.contains(s("Deseja assinar com certificado digital?"))) << caixasConclusao.toStdString();
-    EXPECT_TRUE(caixasConclusao.contains(s("Processo finalizado!"))) << caixasConclusao.toStdString();
+    QTest::mouseClick(principal.botao(s("btnSTDA")), Qt::LeftButton);
+    QTest::qWait(300);
+    // A menu screen in between: its entry of the declaration.
+    if (!stdaAbriu) {
+        const ItemMenu menuSTDA = itemDoMenu(principal, 303);
+        ASSERT_NE(menuSTDA.lista, nullptr) << "\"DeSTDA\" opens its entry form";
+        menuSTDA.clica();
+    }
+    EXPECT_TRUE(stdaAbriu);
+    EXPECT_EQ(valorImportado, s("250,00")) << "the taxpayer's state shows what the file brought";
+    EXPECT_TRUE(celulaEditada);
+    EXPECT_FALSE(stdaRecusada) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(totalNaTela, s("1.500,00"));
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T545_VL_TOT_DEC_ST from T545_GIEFSTDASTUF where T000_MOVIMENTO = %1 and T545_UF = '%2' "
+                                             "and T545_IND_TP_ST = 0")
+                                  .arg(m)
+                                  .arg(uf)),
+              QStringList{s("1500.00")});
+    EXPECT_EQ(consulta(banco, QStringLiteral("select T544_IND_OPER || '|' || T544_VL_TOT_ST_DEC from T544_GIEFSTDAST where T000_MOVIMENTO = %1").arg(m)),
+              QStringList{s("1|1500.00")});
+
+    passo(10);
+    // 10. "Gerar Documento" -> "Iniciar processamento": the conclusion reads the state settings
+    // of the installation, writes the period's file and asks whether to sign (answered yes):
+    // KELDOR signs it with the holder's certificate, then the capsule is packed, signed with the
+    // application's certificate of the installation, into the period's media folder.
+    ASSERT_TRUE(abreAba(s("Encerrar")));
+    capturas.tira(s("fita_encerrar"));
+    // The run of "Gerar Documento" as the user starts it: the stages the window shows and the
+    // boxes answered.
+    const auto geraDocumento = [&](const QString &pCaptura, QString &pEstagios, QString &pCaixas) {
+        QString titulo;
+        respondedor.caixas.clear();
+        respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), true});
+        quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
+            titulo = f.windowTitle();
+            capturas.tira(pCaptura);
+            clica(f.NavItemIniciarProcessamento);
+            for (QLabel *l : f.lblEstagio)
+                if (l && !l->text().isEmpty() && !l->isHidden())
+                    pEstagios += l->text() + QLatin1Char('\n');
+            capturas.tira(pCaptura + s("_gerado"));
+            if (f.isVisible())
+                f.close();
+        });
+        ASSERT_TRUE(principal.botao(s("btnConcluir"))->isVisible());
+        ASSERT_TRUE(habilitado("btnConcluir"));
+        QTest::mouseClick(principal.botao(s("btnConcluir")), Qt::LeftButton);
+        EXPECT_FALSE(titulo.isEmpty()) << "the conclusion window opened";
+        pCaixas = respondedor.caixas.join(QLatin1Char('\n'));
+        std::cout << "[ conclusão ] " << pEstagios.toStdString() << pCaixas.toStdString() << std::endl;
+        EXPECT_FALSE(pCaixas.contains(s("config_uf.ini"))) << pCaixas.toStdString();
+        EXPECT_TRUE(pEstagios.startsWith(s("Arquivo texto gerado com sucesso\n"))) << pEstagios.toStdString();
+        EXPECT_TRUE(pEstagios.contains(s("Mídia para transmissão gerada com sucesso."))) << pEstagios.toStdString();
+        EXPECT_TRUE(pCaixas.contains(s("Deseja assinar com certificado digital?"))) << pCaixas.toStdString();
+        EXPECT_TRUE(pCaixas.contains(s("Processo finalizado!"))) << pCaixas.toStdString();
+        respondedor.regras.pop_back();
+    };
+    // The period's one generation row: its capsule in the taxpayer's media folder, the
+    // signature of the holder, the period locked.
+    const auto confereGeracao = [&](const QString &pAssinante, const QString &pCaixas) {
+        const QStringList g = consulta(
+            banco, QStringLiteral("select trim(UF) || '|' || LOCAL_GERACAO || '|' || NOME_ARQUIVO from GERACAO where MOVIMENTO = %1").arg(m));
+        ASSERT_EQ(g.size(), 1) << pCaixas.toStdString();
+        EXPECT_EQ(g[0].section(QLatin1Char('|'), 0, 0), uf);
+        const QString capsula = QDir(g[0].section(QLatin1Char('|'), 1, 1)).filePath(g[0].section(QLatin1Char('|'), 2));
+        EXPECT_TRUE(capsula.startsWith(pastas.dados + s("/MidiaTAVIR/"))) << capsula.toStdString();
+        EXPECT_GT(QFileInfo(capsula).size(), 1000) << capsula.toStdString();
+        EXPECT_EQ(consulta(banco, QStringLiteral("select a.NOME_ASSINANTE || '|' || coalesce(a.CPF, '') from ASSINATURA a "
+                                                 "join GERACAO g on g.CODIGO_GERACAO = a.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                                     .arg(m)),
+                  QStringList{pAssinante + QLatin1Char('|') + cpfTitular});
+        EXPECT_EQ(consulta(banco, QStringLiteral("select MOVIMENTO_BLOQUEADO from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("S")});
+    };
+    QString estagiosConclusao, caixasConclusao;
+    geraDocumento(s("gerar_documento"), estagiosConclusao, caixasConclusao);
+    confereGeracao(titular, caixasConclusao);
+    capturas.tira(s("fita_periodo_gerado"));
+
+    passo(11);
+    // 11. "Transmitir": the transmit form delivers the capsule to the state's service on the
+    // loopback server; the delivery's receipt shows after it.
+    const QString protocolo = s("P20240405000012345678");
+    servidor.cenario(s("/ws/") + uf + s("@autorizarTransmissaoDocumento"), s("operacao=autorizarTransmissaoDocumento"),
+                     "<corpo><retorno><cod>0</cod><msg>Autorização concedida</msg></retorno><dataInicio>2024-04-05T08:09:10</dataInicio>"
+                     "<protTransmissao>" + protocolo.toUtf8() + "</protTransmissao></corpo>");
+    servidor.cenario(s("/ws/") + uf + s("@transmitirDocumento"), s("operacao=transmitirDocumento"),
+                     "<corpo><retorno><cod>0</cod><msg>Recebido</msg></retorno><dataInicio>2024-04-05T08:10:11</dataInicio>"
+                     "<dataFim>2024-04-05T08:10:12</dataFim></corpo>");
+    // The update check before the delivery: the state's list names nothing newer.
+    QByteArray versoes;
+    for (const char *elemento : {"aplicacao", "KELDOR", "regrasValid", "configUF", "dllGnre", "dllTransmissao"})
+        versoes += "<" + QByteArray(elemento) + "><MD5/><versao>0.0.0.0</versao></" + elemento + ">";
+    servidor.cenario(s("/ws/") + uf + s("@obterVersoesTAVIR"), s("operacao=obterVersoesTAVIR"),
+                     "<corpo><retorno><cod>0</cod><msg/></retorno><versoes>" + versoes + "</versoes></corpo>");
+    ASSERT_TRUE(habilitado("btnTransmitir")) << "a generated period is delivered next";
+    // The state's login, typed into the box the delivery asks it in.
+    bool loginPedido = false;
+    quandoAbrir<TFrmIdentificacaoContribuinte>([&](TFrmIdentificacaoContribuinte &d) {
+        loginPedido = true;
+        digita(d.edtLogin, s("contribuinte.teste"));
+        digita(d.edtSenha, s("senha-do-estado"));
+        capturas.tira(s("login_do_estado"));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    respondedor.caixas.clear();
+    bool reciboAposEntrega = false;
+    quandoAbrir<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+        reciboAposEntrega = true;
+        capturas.tira(s("recibo_apos_transmissao"));
+        f.close();
+    });
+    QString situacaoEntrega;
+    QString acimaDaTransmissao;
+    quandoAbrir<TFrmTransmissao>([&](TFrmTransmissao &f) {
+        capturas.tira(s("transmitir"));
+        if (QWidget *w = QApplication::activeModalWidget(); w != &f)
+            acimaDaTransmissao = w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->windowTitle() : s("nenhuma");
+        clica(f.NavItemIniciarProcessamento);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.NavItemFechar->isEnabled(); }, 30000)) << "the delivery ends";
+        if (f.grdUF && f.grdUF->model())
+            for (int r = 0; r < f.grdUF->model()->rowCount(); ++r)
+                for (int c = 0; c < f.grdUF->model()->columnCount(); ++c)
+                    situacaoEntrega += f.grdUF->model()->index(r, c).data().toString() + QLatin1Char('|');
+        capturas.tira(s("transmitido"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnTransmitir")), Qt::LeftButton);
+    const QString caixasEntrega = respondedor.caixas.join(QLatin1Char('\n'));
+    std::cout << "[ transmissão ] " << situacaoEntrega.toStdString() << " " << caixasEntrega.toStdString() << std::endl;
+    EXPECT_TRUE(acimaDaTransmissao.isEmpty()) << "a window above the transmit form: " << acimaDaTransmissao.toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select t.PROTOCOLO_TRANSMISSAO from TRANSMISSAO t join GERACAO g on "
+                                             "g.CODIGO_GERACAO = t.CODIGO_GERACAO where g.MOVIMENTO = %1")
+                                 .arg(m)),
+              QStringList{protocolo})
+        << caixasEntrega.toStdString();
+    QStringList operacoes;
+    for (const QByteArray &pedido : servidor.pedidos())
+        operacoes << QString::fromUtf8(pedido.left(pedido.indexOf('\n')));
+    EXPECT_TRUE(operacoes.join(QLatin1Char('\n')).contains(s("/ws/") + uf)) << operacoes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reciboAposEntrega) << "the receipt shows after the delivery";
+    EXPECT_TRUE(loginPedido) << "the state identifies its taxpayer by login";
+
+    passo(12);
+    // 12. "Impressos" -> "Recibo" and "Resumo da Declaração": each report's preview saved as a
+    // PDF through its own button; its first page rendered, its text read.
+    ASSERT_TRUE(abreAba(s("Impressos")));
+    respondedor.regras.push_back({s("Deseja visualizar arquivo gerado?"), false});
+    const auto imprime = [&](const char *pBotao, const QString &pNome) {
+        QString texto;
+        bool abriu = false;
+        quandoAbrir<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+            abriu = true;
+            capturas.tira(pNome + s("_previa"));
+            texto = salvaPreviaEmPdf(f, tempDir() + QLatin1Char('/') + pNome + s(".pdf"), capturas.proxima(pNome + s("_pdf")));
+            if (f.isVisible())
+                f.close();
+        });
+        EXPECT_TRUE(habilitado(pBotao)) << pBotao;
+        QTest::mouseClick(principal.botao(QLatin1String(pBotao)), Qt::LeftButton);
+        EXPECT_TRUE(abriu) << pBotao << " shows its preview: " << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+        std::cout << "[ " << pNome.toStdString() << " ] " << texto.left(1500).toStdString() << std::endl;
+        return texto.simplified();
+    };
+    const QString textoRecibo = imprime("btnRecibo", s("recibo"));
+    EXPECT_TRUE(textoRecibo.contains(r0000.value(5))) << "the taxpayer's name";
+    EXPECT_TRUE(textoRecibo.contains(protocolo)) << "the delivery's protocol";
+    EXPECT_TRUE(textoRecibo.contains(s("RECIBO DE ENTREGA DE DOCUMENTOS DIGITAIS")));
+    EXPECT_TRUE(textoRecibo.contains(titular)) << "the signer";
+    const QString textoResumo = imprime("btnReciboAssinatura", s("resumo_declaracao"));
+    EXPECT_TRUE(textoResumo.contains(r0000.value(5))) << "the taxpayer's name";
+    EXPECT_TRUE(textoResumo.contains(s("RESUMO DA DECLARAÇÃO")));
+    EXPECT_TRUE(textoResumo.contains(s("Ana do Caminho"))) << "the responsible person as edited";
+    EXPECT_TRUE(textoResumo.contains(titular)) << "the signer";
     respondedor.regras.pop_back();
 
-    // 10. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
+    passo(13);
+    // 13. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
     ASSERT_TRUE(abreAba(s("Iniciar")));
     quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
@@ -669,7 +1195,64 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
 
-    // 11. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
+    passo(14);
+    // 14. The period signed again, with a token: "Abrir Documento" -> the list's "Dados" tab ->
+    // "Desbloquear movimento para alteração" (its generation and delivery are dropped, the
+    // period stays the original one), "Abrir", and "Gerar Documento" once more, KELDOR signing
+    // with the certificate of a SoftHSM2 token (its PIN given through the test builds' hook).
+    preparaToken(tempDir() + s("/softhsm"), cpfTitular, "482913");
+    ASSERT_FALSE(HasFatalFailure());
+    qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", "Titular do Token A3");
+    qputenv("TAVIR_KELDOR_TESTE_SENHA", "482913");
+    respondedor.caixas.clear();
+    respondedor.regras.push_back({s("SUBSTITUTO agora?"), false});
+    bool desbloqueou = false, reaberto = false;
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+        if (!f.localizaPeriodo(m))
+            return;
+        const auto clicaAba = [&f](QWidget *pAba) {
+            QTest::mouseClick(f.PgcPage->tabBar(), Qt::LeftButton, {}, f.PgcPage->tabBar()->tabRect(f.PgcPage->indexOf(pAba)).center());
+            QTest::qWait(200);
+        };
+        // "Detalhar" shows the selected period's tabs.
+        clica(f.NavItemSelecionar);
+        QTest::qWait(200);
+        clicaAba(f.TshGeracaoTransmissao);
+        capturas.tira(s("lista_geracao_transmissao"));
+        clicaAba(f.TshDados);
+        desbloqueou = f.btnDesbloquear->isVisible() && f.btnDesbloquear->isEnabled();
+        if (desbloqueou)
+            QTest::mouseClick(f.btnDesbloquear, Qt::LeftButton);
+        capturas.tira(s("periodo_desbloqueado"));
+        reaberto = f.localizaPeriodo(m);
+        if (reaberto)
+            clica(f.NavItemAbrirMovimento);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    respondedor.regras.pop_back();
+    EXPECT_TRUE(desbloqueou) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Você deseja desbloquear este movimento?")))
+        << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select count(*) from GERACAO where MOVIMENTO = %1").arg(m)), QStringList{s("0")});
+    EXPECT_EQ(consulta(banco, QStringLiteral("select coalesce(MOVIMENTO_BLOQUEADO, 'N') || DOCUMENTO_SUBSTITUTO from MOVIMENTO where MOVIMENTO = %1").arg(m)),
+              QStringList{s("N0")});
+    EXPECT_EQ(dm.MovimentoAberto(), m);
+    QTest::qWait(300);
+    ASSERT_TRUE(abreAba(s("Encerrar")));
+    QString estagiosToken, caixasToken;
+    geraDocumento(s("gerar_com_token"), estagiosToken, caixasToken);
+    confereGeracao(s("Titular do Token A3"), caixasToken);
+    qunsetenv("SOFTHSM2_CONF");
+    ASSERT_TRUE(abreAba(s("Iniciar")));
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) { f.close(); });
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_EQ(dm.MovimentoAberto(), -1);
+
+    passo(15);
+    // 15. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
     // in the list and backed up into a folder of the user's.
     ASSERT_TRUE(abreAba(s("Utilitários")));
     ASSERT_TRUE(habilitado("btnCopia"));
@@ -717,10 +1300,13 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
+    qunsetenv("TAVIR_KELDOR_TESTE_CERTIFICADO");
+    qunsetenv("TAVIR_KELDOR_TESTE_SENHA");
     TDMCopiaSeguranca::defineInstancia(nullptr);
     }
 
-    // 12. Another data folder (another computer): the program's first start there, and the
+    passo(16);
+    // 16. Another data folder (another computer): the program's first start there, and the
     // backup restored from "Cópias de segurança" -> "Restaurar cópia de segurança".
     TPastasPrograma outras = pastas;
     outras.dados = tempDir() + s("/outros_dados");

@@ -344,9 +344,13 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
         porUF->First();
     if (TDataSet *t544 = pTabelas.st) {
         if (t544->IsEmpty()) {
+            // A period whose file brought no G620: the row gets its key as the period's skeleton
+            // writes it (operation 1, own issue).
             t544->Append();
             poe(*t544, kMov, FbValue(pMovimento));
             poe(*t544, kSeq, FbValue(seq));
+            poe(*t544, QStringLiteral("T544_IND_OPER"), FbValue(1));
+            poe(*t544, QStringLiteral("T544_IND_EMIT"), FbValue(0));
         } else {
             editaSeNecessario(*t544);
         }

@@ -247,6 +247,31 @@ TEST_F(DeSTDA, AvisoDoDASoAcimaDeDezMilESalvaMesmoAssim)
     }
 }
 
+// A period whose file brought no DeSTDA totals (no G620 row): "Alterar" and "Confirmar" write the
+// substitution totals' row with its key, as the period's skeleton has it (operation 1, issuer 0);
+// without it the installed layout refuses the row ("IND_OPER: Este campo deve ser preenchido").
+TEST_F(DeSTDA, SemTotaisDoArquivoGravaALinhaDaSubstituicaoComASuaChave)
+{
+    executa({QStringLiteral("delete from T544_GIEFSTDAST where T000_MOVIMENTO = %1").arg(m)});
+    if (TDataSet *ds = dm->FindComponent(QStringLiteral("cdsGIEFSTDAST")); ds && ds->Active()) {
+        ds->Close();
+        ds->Open();
+    }
+    abre<TfrmLancamentosSTDA>(303, [&](TfrmLancamentosSTDA &f) {
+        QApplication::processEvents();
+        f.NavItemAlterarClick();
+        ASSERT_EQ(f.DataSetEditado()->State(), TDataSetState::dsEdit);
+        caixas.clear();
+        f.NavItemConfirmarClick();
+        EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(caixas.join(QLatin1Char('\n')).contains(kCriticas)) << caixas.join(QLatin1Char('\n')).toStdString();
+    });
+    const QStringList t544 = valores(QStringLiteral("select T544_IND_OPER || '|' || T544_IND_EMIT || '|' || T544_VL_TOT_ST_DEC from "
+                                                    "T544_GIEFSTDAST where T000_MOVIMENTO = %1"));
+    ASSERT_EQ(t544.size(), 1);
+    EXPECT_TRUE(t544.first().startsWith(QStringLiteral("1|0|"))) << t544.first().toStdString();
+}
+
 TEST_F(DeSTDA, PeriodoBloqueadoRecusaAEdicaoComAMensagem)
 {
     const QStringList antes = tabelas();
