@@ -60,7 +60,7 @@ const std::vector<TSecao> &secoes()
 {
     static const std::vector<TSecao> s = {
         {u"DOCUMENTO",
-         {{{u"EXERCÍCIO:", u"lblDocExercicio", 5}, {u"PERÍODO:", u"lblDocPeriodo", 24}, {u"FINALIDADE:", u"lblDocFinalidade", 32},
+         {{{u"EXERCÍCIO:", u"lblDocExercicio", 5}, {u"PERÍODO:", u"lblDocPeriodo", 24}, {u"FINALIDADE:", u"lblDocFinalidade", 20},
            {u"CONTEÚDO:", u"lblDocMovimento", 7}}}},
         {u"CONTRIBUINTE",
          {{{u"NOME EMPRESARIAL:", u"lblConNomeEmp", 92}},

@@ -210,6 +210,8 @@ TEST_F(ResumoDeclaracao, TipoDoDocumentoPeloUltimoSim)
         {"GISN, CX e DeSTDA", {R::Conteudo_GISN, R::Conteudo_CX, R::Conteudo_DeSTDA}, "DeSTDA"},
         {"RIDF e RV", {R::Conteudo_RIDF, R::Conteudo_RV}, "RV"},
     };
+    // The document's kind prints whole beside the finality, on the page's first row.
+    aoExibir = [](TfrmGenFormPDFPrev &p) { verificaPaginas(p.Plano(), QStringLiteral("resumo_declaracao_tipo"), {0}); };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         auto campos = reciboBase();
