@@ -3,6 +3,7 @@
 #include "platform/certstore/tests/certificados_teste.h"
 #include "signer/tests/arquivos_teste.h"
 #include "tools/testsupport/pki_teste.h"
+#include "tools/testsupport/token_pkcs11_teste.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,31 +50,7 @@ inline void preparaToken(const QString &pasta)
                              QStringLiteral("-set_serial"), QStringLiteral("777"), QStringLiteral("-days"), QStringLiteral("30"),
                              QStringLiteral("-extfile"), ext, QStringLiteral("-out"), cert});
 
-    PKCS11_CTX *ctx = PKCS11_CTX_new();
-    ASSERT_EQ(PKCS11_CTX_load(ctx, kModuloSoftHsm), 0);
-    PKCS11_SLOT *listaSlots = nullptr;
-    unsigned int n = 0;
-    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &listaSlots, &n), 0);
-    PKCS11_SLOT *slot = PKCS11_find_token(ctx, listaSlots, n);
-    ASSERT_NE(slot, nullptr);
-    ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
-    ASSERT_EQ(PKCS11_login(slot, 0, kPin), 0);
-    FILE *fk = fopen(QFile::encodeName(chave).constData(), "r");
-    EVP_PKEY *pkey = PEM_read_PrivateKey(fk, nullptr, nullptr, nullptr);
-    fclose(fk);
-    FILE *fc = fopen(QFile::encodeName(cert).constData(), "r");
-    X509 *x = PEM_read_X509(fc, nullptr, nullptr, nullptr);
-    fclose(fc);
-    unsigned char id[] = {0x51, 0x02};
-    char rotulo[] = "titular";
-    ASSERT_EQ(PKCS11_store_private_key(slot->token, pkey, rotulo, id, sizeof id), 0);
-    ASSERT_EQ(PKCS11_store_certificate(slot->token, x, rotulo, id, sizeof id, nullptr), 0);
-    EVP_PKEY_free(pkey);
-    X509_free(x);
-    PKCS11_logout(slot);
-    PKCS11_release_all_slots(ctx, listaSlots, n);
-    PKCS11_CTX_unload(ctx);
-    PKCS11_CTX_free(ctx);
+    ASSERT_NO_FATAL_FAILURE(gravaNoToken(QLatin1String(kModuloSoftHsm), kPin, chave, cert, QByteArray("\x51\x02", 2)));
     QFile::remove(chave);
 }
 

@@ -4,11 +4,15 @@
 // to the boxes, the step that runs once its form is the active modal window, the user's clicks
 // and typing, the main window's show and the items of its menu screens.
 
+#include "database/datamodules/configuracao_uf.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
 #include "forms/framework/frm_gen_form_menu.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/ribbon.h"
 #include "platform/ui/dialogos.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "platform/errors/errors.h"
 #include "shell/frm_principal.h"
 
 #include <QAbstractButton>
@@ -49,6 +53,14 @@ public:
             arquivos << arquivo;
         return arquivo;
     }
+    //! The numbered name of a picture made otherwise (a rendered page).
+    QString proxima(const QString &nome)
+    {
+        const QString arquivo =
+            QDir(m_pasta).filePath(QStringLiteral("%1_%2_%3.png").arg(m_prefixo).arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
+        arquivos << arquivo;
+        return arquivo;
+    }
     QStringList arquivos;
 
 private:
@@ -57,37 +69,44 @@ private:
 };
 
 // Answers every message box shown, as the user would, after a picture of it: the rules' answer
-// for a text that starts with theirs, else yes (or OK).
+// for a text that starts with theirs (or, in Trecho, holds theirs), else yes (or OK).
 class Respondedor : public QObject
 {
 public:
-    explicit Respondedor(Capturas &c) : m_capturas(c)
+    //! How a rule meets a box: Inicio, the box's text starts with the rule's and a box shown over a
+    //! wait window counts too; Trecho, the text holds the rule's and only the active modal window counts.
+    enum class Modo { Inicio, Trecho };
+
+    explicit Respondedor(Capturas &c, Modo pModo = Modo::Inicio) : m_capturas(c), m_modo(pModo)
     {
         connect(&m_timer, &QTimer::timeout, this, [this] { olha(); });
         m_timer.start(50);
     }
     //! Texts of the boxes answered, "title: text", in order.
     QStringList caixas;
-    //! (start of the text, yes) pairs.
+    //! (text, yes) pairs; the first that meets the box's text answers.
     std::vector<std::pair<QString, bool>> regras;
 
 private:
+    static bool respondida(const QMessageBox *c) { return c->property("caminhoRespondida").toBool(); }
+
     void olha()
     {
         // The box the user sees: the active modal window, or one shown over a wait window.
         auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa || !caixa->isVisible())
+        if (m_modo == Modo::Inicio && (!caixa || !caixa->isVisible()))
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *c = qobject_cast<QMessageBox *>(w); c && c->isVisible() && c != m_ultima)
+                if (auto *c = qobject_cast<QMessageBox *>(w); c && c->isVisible() && !respondida(c))
                     caixa = c;
-        if (!caixa || caixa == m_ultima || !caixa->isVisible())
+        // A box is marked once answered: a new box may take the address of one already gone.
+        if (!caixa || respondida(caixa) || !caixa->isVisible())
             return;
-        m_ultima = caixa;
+        caixa->setProperty("caminhoRespondida", true);
         const QString texto = caixa->text();
         caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
         bool sim = true;
-        for (const auto &[inicio, resposta] : regras)
-            if (texto.startsWith(inicio)) {
+        for (const auto &[trecho, resposta] : regras)
+            if (m_modo == Modo::Trecho ? texto.contains(trecho) : texto.startsWith(trecho)) {
                 sim = resposta;
                 break;
             }
@@ -115,27 +134,38 @@ private:
     }
 
     Capturas &m_capturas;
+    Modo m_modo;
     QTimer m_timer;
-    QMessageBox *m_ultima = nullptr;
 };
 
-// Runs pPasso once a window of type T is the active modal window (the form a button opened).
+// Runs pPasso once a window of type T is the active modal window (the form a button opened); with
+// pEntrada, once it is also the window that takes the user's input (no wait window above it).
 template <class T>
-void quandoAbrir(const std::function<void(T &)> &pPasso)
+void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false)
 {
     auto *timer = new QTimer;
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, pPasso] {
-        auto *form = qobject_cast<T *>(QApplication::activeModalWidget());
+    QObject::connect(timer, &QTimer::timeout, [timer, pPasso, pEntrada] {
+        auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
         if (!form || !form->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
         // The form finishes showing (what its first show defers) before the user acts.
         QTest::qWait(300);
+        if (pEntrada)
+            EXPECT_TRUE(QTest::qWaitFor([form] { return QApplication::activeModalWidget() == form; }, 10000))
+                << form->metaObject()->className() << " takes the user's input";
         pPasso(*form);
     });
     timer->start();
+}
+
+// quandoAbrir once the form also takes the user's input.
+template <class T>
+void quandoAbrirComEntrada(const std::function<void(T &)> &pPasso)
+{
+    quandoAbrir<T>(pPasso, true);
 }
 
 // A user's click on the button that shows the action (or the action itself when none shows it).
@@ -179,6 +209,21 @@ inline void perguntaPorCaixas(TDM &pDm)
         MessageBox(nullptr, texto, QStringLiteral("Mensagem"), TIconeMensagem::Informacao);
     };
     pDm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, QStringLiteral("Confirmação")); };
+}
+
+// Each state's mechanisms (GNRE, delivery, identification) read from the installation's state
+// settings, as the program sets them at its start.
+inline void ligaMecanismosDasUFs(TDM &pDm, TDMConsultasPesquisa &pConsultas)
+{
+    pConsultas.MecanismoGNREUF = [&pDm](const QString &pUf) { return mecanismoIdentificacaoGNRE(pDm.Pastas(), pUf); };
+    pDm.MecanismoTransmissaoUF = [&pDm](const QString &pUf) { return mecanismoTransmissao(pDm.Pastas(), pUf); };
+    TfrmContribuinte::MecanismoIdentificacao() = [&pDm](const QString &pUf) {
+        try {
+            return mecanismoIdentificacao(pDm.Pastas(), pUf);
+        } catch (const TavirError &) {
+            return QStringLiteral("N");
+        }
+    };
 }
 
 // Shows the main window at the road's size; true once its first show has finished.

@@ -123,15 +123,7 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     TFrmPrincipal principal(dm);
     principal.ColecaoFormularios().SetDMFiltro(&combos);
     TDMConsultasPesquisa consultas(dm);
-    consultas.MecanismoGNREUF = [&dm](const QString &u) { return mecanismoIdentificacaoGNRE(dm.Pastas(), u); };
-    dm.MecanismoTransmissaoUF = [&dm](const QString &u) { return mecanismoTransmissao(dm.Pastas(), u); };
-    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &u) {
-        try {
-            return mecanismoIdentificacao(dm.Pastas(), u);
-        } catch (const TavirError &) {
-            return QStringLiteral("N");
-        }
-    };
+    ligaMecanismosDasUFs(dm, consultas);
     ASSERT_TRUE(mostraPrincipal(principal));
     QTest::qWait(500);
     capturas.tira(s("janela_principal"));

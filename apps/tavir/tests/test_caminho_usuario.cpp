@@ -13,6 +13,7 @@
 // to TAVIR_CAPTURAS. Each form opens modal from the window's buttons, so each step is set up to
 // run once its form is the active modal window, and the boxes are answered as they come.
 
+#include "apps/tavir/tests/caminho_teste.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
@@ -56,6 +57,7 @@
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "tools/gera_registros/gera_registros.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/token_pkcs11_teste.h"
 #include "util/file_version_information.h"
 
 #include <QAbstractButton>
@@ -102,204 +104,9 @@
 namespace tavir::test {
 namespace {
 
+using namespace caminho;
+
 QString s(const char *t) { return QString::fromUtf8(t); }
-
-// The pictures of the road, numbered in the order they were taken.
-class Capturas
-{
-public:
-    explicit Capturas(const QString &pasta) : m_pasta(pasta) {}
-    //! The whole screen as the user sees it; the file's name.
-    QString tira(const QString &nome)
-    {
-        QApplication::processEvents();
-        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral("caminho_%1_%2.png").arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
-        QScreen *tela = QGuiApplication::primaryScreen();
-        const bool gravou = tela && tela->grabWindow(0).save(arquivo);
-        EXPECT_TRUE(gravou) << arquivo.toStdString();
-        if (gravou)
-            arquivos << arquivo;
-        return arquivo;
-    }
-    //! The numbered name of a picture made otherwise (a rendered page).
-    QString proxima(const QString &nome)
-    {
-        const QString arquivo = QDir(m_pasta).filePath(QStringLiteral("caminho_%1_%2.png").arg(++m_n, 2, 10, QLatin1Char('0')).arg(nome));
-        arquivos << arquivo;
-        return arquivo;
-    }
-    QStringList arquivos;
-
-private:
-    QString m_pasta;
-    int m_n = 0;
-};
-
-// Answers every message box shown, as the user would, after a picture of it: the rules' answer
-// for a text that holds theirs, else yes (or OK).
-class Respondedor : public QObject
-{
-public:
-    explicit Respondedor(Capturas &c) : m_capturas(c)
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { olha(); });
-        m_timer.start(50);
-    }
-    //! Texts of the boxes answered, "title: text", in order.
-    QStringList caixas;
-    //! (part of the text, yes) pairs; the first that the text holds answers.
-    std::vector<std::pair<QString, bool>> regras;
-
-private:
-    void olha()
-    {
-        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        // A box is marked once answered: a new box may take the address of one already gone.
-        if (!caixa || caixa->property("caminhoRespondida").toBool() || !caixa->isVisible())
-            return;
-        caixa->setProperty("caminhoRespondida", true);
-        const QString texto = caixa->text();
-        caixas << caixa->windowTitle() + QStringLiteral(": ") + texto;
-        bool sim = true;
-        for (const auto &[trecho, resposta] : regras)
-            if (texto.contains(trecho)) {
-                sim = resposta;
-                break;
-            }
-        m_capturas.tira(QStringLiteral("caixa"));
-        QAbstractButton *escolhido = nullptr;
-        // "No" is the no of a box that also offers "Cancel".
-        if (!sim)
-            for (QAbstractButton *b : caixa->buttons())
-                if (caixa->buttonRole(b) == QMessageBox::NoRole && !escolhido)
-                    escolhido = b;
-        for (QAbstractButton *b : caixa->buttons()) {
-            if (escolhido)
-                break;
-            const QMessageBox::ButtonRole papel = caixa->buttonRole(b);
-            const bool positivo = papel == QMessageBox::YesRole || papel == QMessageBox::AcceptRole;
-            if (positivo == sim) {
-                escolhido = b;
-                break;
-            }
-        }
-        if (!escolhido && !caixa->buttons().isEmpty())
-            escolhido = caixa->buttons().first();
-        if (escolhido)
-            QTest::mouseClick(escolhido, Qt::LeftButton);
-    }
-
-    Capturas &m_capturas;
-    QTimer m_timer;
-};
-
-// Runs pPasso once a window of type T is the active modal window (the form a button opened).
-template <class T>
-void quandoAbrir(const std::function<void(T &)> &pPasso)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, pPasso] {
-        auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        // The form finishes showing (what its first show defers) before the user acts, and is
-        // the window that takes the user's input (no wait window above it).
-        QTest::qWait(300);
-        EXPECT_TRUE(QTest::qWaitFor([form] { return QApplication::activeModalWidget() == form; }, 10000))
-            << form->metaObject()->className() << " takes the user's input";
-        pPasso(*form);
-    });
-    timer->start();
-}
-
-// A user's click on the button that shows the action (or the action itself when none shows it).
-void clica(QAction *a)
-{
-    ASSERT_NE(a, nullptr);
-    ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
-    for (QObject *o : a->associatedObjects())
-        if (auto *b = qobject_cast<QAbstractButton *>(o); b && b->isVisible()) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return;
-        }
-    a->trigger();
-}
-
-// Types into an editor as the user does: the old text selected and replaced.
-void digita(QLineEdit *e, const QString &texto)
-{
-    ASSERT_NE(e, nullptr);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    // Key by key with the character's text, accents included.
-    for (QChar c : texto) {
-        QKeyEvent aperta(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(e, &aperta);
-        QKeyEvent solta(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(e, &solta);
-    }
-}
-
-// The database module's messages and questions in the program's own boxes, as the program sets them.
-void perguntaPorCaixas(TDM &pDm)
-{
-    pDm.OnMensagem = [](TTipoMensagem, const QString &texto) { MessageBox(nullptr, texto, s("Mensagem"), TIconeMensagem::Informacao); };
-    pDm.OnPergunta = [](const QString &pergunta) { return Pergunta(nullptr, pergunta, s("Confirmação")); };
-}
-
-// Shows the main window at the road's size; true once its first show has finished.
-bool mostraPrincipal(TFrmPrincipal &pPrincipal)
-{
-    bool mostrada = false;
-    const QMetaObject::Connection c =
-        QObject::connect(&pPrincipal, &TFrmPrincipal::primeiraExibicaoConcluida, [&mostrada] { mostrada = true; });
-    pPrincipal.resize(1400, 860);
-    pPrincipal.show();
-    const bool r = QTest::qWaitFor([&] { return mostrada; }, 30000);
-    QObject::disconnect(c);
-    return r;
-}
-
-// An item of the menu screen that shows, found by the state it opens.
-struct ItemMenu
-{
-    TListaMenu *lista = nullptr;
-    int indice = -1;
-
-    //! The user's click on the item.
-    void clica() const
-    {
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->QListWidget::item(indice)).center());
-    }
-};
-
-ItemMenu itemDoMenu(QWidget &pJanela, int pEstado)
-{
-    ItemMenu r;
-    for (TListaMenu *l : pJanela.findChildren<TListaMenu *>())
-        for (int i = 0; l->isVisible() && i < l->count(); ++i)
-            if (l->item(i)->IndiceEstado == pEstado) {
-                r.lista = l;
-                r.indice = i;
-            }
-    return r;
-}
-
-// The lines of a record file, split into fields (field n of "|id|a|b|" at index n).
-QList<QStringList> registros(const QString &arquivo)
-{
-    QFile f(arquivo);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    QList<QStringList> out;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (!l.trimmed().isEmpty())
-            out << QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
-    return out;
-}
 
 // The step of the road under way, told on the output as it starts.
 std::atomic<int> g_passo{0};
@@ -485,33 +292,7 @@ void preparaToken(const QString &pPasta, const QString &pCpf, const QByteArray &
     PkiTeste::openssl({s("x509"), s("-req"), s("-in"), pedido, s("-CA"), pki.certificado(s("intA")), s("-CAkey"), pki.chave(s("intA")),
                        s("-set_serial"), s("778"), s("-days"), s("30"), s("-extfile"), ext, s("-out"), cert});
     // The key and its certificate written into the token.
-    PKCS11_CTX *ctx = PKCS11_CTX_new();
-    ASSERT_EQ(PKCS11_CTX_load(ctx, "/usr/lib/softhsm/libsofthsm2.so"), 0);
-    PKCS11_SLOT *listaSlots = nullptr;
-    unsigned int n = 0;
-    ASSERT_EQ(PKCS11_enumerate_slots(ctx, &listaSlots, &n), 0);
-    PKCS11_SLOT *slot = PKCS11_find_token(ctx, listaSlots, n);
-    ASSERT_NE(slot, nullptr);
-    ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
-    ASSERT_EQ(PKCS11_login(slot, 0, pPin.constData()), 0);
-    FILE *fk = fopen(QFile::encodeName(chave).constData(), "r");
-    ASSERT_NE(fk, nullptr);
-    EVP_PKEY *pkey = PEM_read_PrivateKey(fk, nullptr, nullptr, nullptr);
-    fclose(fk);
-    FILE *fc = fopen(QFile::encodeName(cert).constData(), "r");
-    ASSERT_NE(fc, nullptr);
-    X509 *x = PEM_read_X509(fc, nullptr, nullptr, nullptr);
-    fclose(fc);
-    unsigned char id[] = {0x51, 0x02};
-    char rotulo[] = "titular";
-    EXPECT_EQ(PKCS11_store_private_key(slot->token, pkey, rotulo, id, sizeof id), 0);
-    EXPECT_EQ(PKCS11_store_certificate(slot->token, x, rotulo, id, sizeof id, nullptr), 0);
-    EVP_PKEY_free(pkey);
-    X509_free(x);
-    PKCS11_logout(slot);
-    PKCS11_release_all_slots(ctx, listaSlots, n);
-    PKCS11_CTX_unload(ctx);
-    PKCS11_CTX_free(ctx);
+    ASSERT_NO_FATAL_FAILURE(gravaNoToken(s("/usr/lib/softhsm/libsofthsm2.so"), pPin.constData(), chave, cert, QByteArray("\x51\x02", 2)));
     QFile::remove(chave);
     QFile ini(AppPaths::userDataDir() + s("/keldor.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -523,7 +304,7 @@ void preparaToken(const QString &pPasta, const QString &pCpf, const QByteArray &
 QString salvaPreviaEmPdf(TfrmGenFormPDFPrev &pPrevia, const QString &pPdf, const QString &pPagina)
 {
     QFile::remove(pPdf);
-    quandoAbrir<QFileDialog>([&](QFileDialog &d) {
+    quandoAbrirComEntrada<QFileDialog>([&](QFileDialog &d) {
         auto *nome = d.findChild<QLineEdit *>(s("fileNameEdit"));
         digita(nome, pPdf);
         QTest::keyClick(nome, Qt::Key_Return);
@@ -544,8 +325,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const char *pasta = std::getenv("TAVIR_CAPTURAS");
     if (!pasta || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs under xvfb-run on the X platform, with TAVIR_CAPTURAS set";
-    Capturas capturas(QString::fromLocal8Bit(pasta));
-    Respondedor respondedor(capturas);
+    Capturas capturas(QString::fromLocal8Bit(pasta), s("caminho"));
+    Respondedor respondedor(capturas, Respondedor::Modo::Trecho);
     // A way out of a step that waits for a window that never comes, and of a window's thread
     // that stops.
     const Vigia vigia(std::chrono::seconds(330));
@@ -649,15 +430,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     TFrmPrincipal principal(dm);
     principal.ColecaoFormularios().SetDMFiltro(&combos);
     TDMConsultasPesquisa consultas(dm);
-    consultas.MecanismoGNREUF = [&dm](const QString &pUf) { return mecanismoIdentificacaoGNRE(dm.Pastas(), pUf); };
-    dm.MecanismoTransmissaoUF = [&dm](const QString &pUf) { return mecanismoTransmissao(dm.Pastas(), pUf); };
-    TfrmContribuinte::MecanismoIdentificacao() = [&dm](const QString &pUf) {
-        try {
-            return mecanismoIdentificacao(dm.Pastas(), pUf);
-        } catch (const TavirError &) {
-            return QStringLiteral("N");
-        }
-    };
+    ligaMecanismosDasUFs(dm, consultas);
     ASSERT_TRUE(mostraPrincipal(principal));
     QTest::qWait(700);
     capturas.tira(s("janela_principal"));
@@ -671,7 +444,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_NE(menuContribuintes.lista, nullptr) << "the taxpayers' menu screen lists its register";
     capturas.tira(s("menu_contribuintes"));
     QString criticasCadastro;
-    quandoAbrir<TfrmContribuinte>([&](TfrmContribuinte &f) {
+    quandoAbrirComEntrada<TfrmContribuinte>([&](TfrmContribuinte &f) {
         clica(f.NavItemNovo);
         f.PgcPage->setCurrentWidget(f.TshDados);
         digita(f.edtNOME_EMPR, r0000.value(5));
@@ -711,7 +484,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(2);
     // 2. A period of the file's month, of the kind of document its block 9 names.
     QString obrigatoriedadesOferecidas;
-    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+    quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) {
         f.selecionaContribuinte(codigoContribuinte);
         digita(f.dbePeriodoFiscal, periodo);
         QTest::mouseClick(f.btnObterPerfil, Qt::LeftButton);
@@ -740,7 +513,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     respondedor.caixas.clear();
     TResultadoImportacaoArquivo importacao;
     const auto importa = [&](const QString &pArquivo, const std::function<void(TFrmValidarArquivo &)> &pDepois) {
-        quandoAbrir<TFrmValidarArquivo>([&, pArquivo, pDepois](TFrmValidarArquivo &f) {
+        quandoAbrirComEntrada<TFrmValidarArquivo>([&, pArquivo, pDepois](TFrmValidarArquivo &f) {
             digita(f.edtArquivo, pArquivo);
             QTest::keyClick(f.edtArquivo, Qt::Key_Return);
             capturas.tira(s("arquivo_escolhido"));
@@ -815,7 +588,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(5);
     // 5. The imported period opened from the period list.
     bool localizado = false;
-    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+    quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) {
         localizado = f.localizaPeriodo(m);
         capturas.tira(s("lista_periodos"));
         if (localizado)
@@ -871,7 +644,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     bool exportou = false;
     QString criticasExportacao;
     respondedor.caixas.clear();
-    quandoAbrir<TFrmGerarArqTXT>([&](TFrmGerarArqTXT &f) {
+    quandoAbrirComEntrada<TFrmGerarArqTXT>([&](TFrmGerarArqTXT &f) {
         digita(f.EdtArquivo, exportado);
         capturas.tira(s("exportar_arquivo"));
         clica(f.NavItemExportar);
@@ -922,7 +695,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QString responsavelNaTela;
     bool recusada = false;
     respondedor.caixas.clear();
-    quandoAbrir<TfrmIdentificacao>([&](TfrmIdentificacao &f) {
+    quandoAbrirComEntrada<TfrmIdentificacao>([&](TfrmIdentificacao &f) {
         responsavelNaTela = f.edtNOME_RESP->text();
         capturas.tira(s("identificacao_importada"));
         clica(f.NavItemAlterar);
@@ -962,7 +735,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     bool stdaAbriu = false, stdaRecusada = false, celulaEditada = false;
     QString valorImportado, totalNaTela;
     respondedor.caixas.clear();
-    quandoAbrir<TfrmLancamentosSTDA>([&](TfrmLancamentosSTDA &f) {
+    quandoAbrirComEntrada<TfrmLancamentosSTDA>([&](TfrmLancamentosSTDA &f) {
         stdaAbriu = true;
         QTableView &g = *f.dbgSTSubstitutoTributario;
         int linha = -1;
@@ -1032,7 +805,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         QString titulo;
         respondedor.caixas.clear();
         respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), true});
-        quandoAbrir<TFrmAssinatura>([&](TFrmAssinatura &f) {
+        quandoAbrirComEntrada<TFrmAssinatura>([&](TFrmAssinatura &f) {
             titulo = f.windowTitle();
             capturas.tira(pCaptura);
             clica(f.NavItemIniciarProcessamento);
@@ -1096,7 +869,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_TRUE(habilitado("btnTransmitir")) << "a generated period is delivered next";
     // The state's login, typed into the box the delivery asks it in.
     bool loginPedido = false;
-    quandoAbrir<TFrmIdentificacaoContribuinte>([&](TFrmIdentificacaoContribuinte &d) {
+    quandoAbrirComEntrada<TFrmIdentificacaoContribuinte>([&](TFrmIdentificacaoContribuinte &d) {
         loginPedido = true;
         digita(d.edtLogin, s("contribuinte.teste"));
         digita(d.edtSenha, s("senha-do-estado"));
@@ -1105,14 +878,14 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     });
     respondedor.caixas.clear();
     bool reciboAposEntrega = false;
-    quandoAbrir<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+    quandoAbrirComEntrada<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
         reciboAposEntrega = true;
         capturas.tira(s("recibo_apos_transmissao"));
         f.close();
     });
     QString situacaoEntrega;
     QString acimaDaTransmissao;
-    quandoAbrir<TFrmTransmissao>([&](TFrmTransmissao &f) {
+    quandoAbrirComEntrada<TFrmTransmissao>([&](TFrmTransmissao &f) {
         capturas.tira(s("transmitir"));
         if (QWidget *w = QApplication::activeModalWidget(); w != &f)
             acimaDaTransmissao = w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->windowTitle() : s("nenhuma");
@@ -1151,7 +924,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const auto imprime = [&](const char *pBotao, const QString &pNome) {
         QString texto;
         bool abriu = false;
-        quandoAbrir<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+        quandoAbrirComEntrada<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
             abriu = true;
             capturas.tira(pNome + s("_previa"));
             texto = salvaPreviaEmPdf(f, tempDir() + QLatin1Char('/') + pNome + s(".pdf"), capturas.proxima(pNome + s("_pdf")));
@@ -1180,7 +953,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // 13. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
     ASSERT_TRUE(abreAba(s("Iniciar")));
-    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+    quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) {
         capturas.tira(s("periodo_fechado_pela_lista"));
         f.close();
     });
@@ -1207,7 +980,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     respondedor.caixas.clear();
     respondedor.regras.push_back({s("SUBSTITUTO agora?"), false});
     bool desbloqueou = false, reaberto = false;
-    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+    quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) {
         if (!f.localizaPeriodo(m))
             return;
         const auto clicaAba = [&f](QWidget *pAba) {
@@ -1246,7 +1019,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     confereGeracao(s("Titular do Token A3"), caixasToken);
     qunsetenv("SOFTHSM2_CONF");
     ASSERT_TRUE(abreAba(s("Iniciar")));
-    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) { f.close(); });
+    quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) { f.close(); });
     QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
     QTest::qWait(300);
     EXPECT_EQ(dm.MovimentoAberto(), -1);
@@ -1265,7 +1038,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_TRUE(QDir().mkpath(pastaCopias));
     QString situacaoCopia;
     respondedor.caixas.clear();
-    quandoAbrir<TFrmCopiaSeguranca>([&](TFrmCopiaSeguranca &f) {
+    quandoAbrirComEntrada<TFrmCopiaSeguranca>([&](TFrmCopiaSeguranca &f) {
         digita(f.edtDiretorio, pastaCopias);
         int linha = -1;
         for (int i = 0; i < int(f.Modelo->Linhas.size()); ++i)
@@ -1344,7 +1117,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         ASSERT_NE(menuRestaurar.lista, nullptr) << "the backups' menu screen lists \"Restaurar cópia de segurança\"";
         QString situacao;
         respondedor.caixas.clear();
-        quandoAbrir<TFrmRestauraCopiaSeguranca>([&](TFrmRestauraCopiaSeguranca &f) {
+        quandoAbrirComEntrada<TFrmRestauraCopiaSeguranca>([&](TFrmRestauraCopiaSeguranca &f) {
             digita(f.edtArquivo, arquivoCopia);
             QTest::qWaitFor([&] { return !f.Modelo->Linhas.empty(); }, 10000);
             if (!f.Modelo->Linhas.empty()) {
@@ -1419,7 +1192,7 @@ TEST(CaminhoDoUsuario, PrimeiroInicioSobGerenciadorDeJanelas)
         x.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         return x.waitForFinished(5000) && QString::fromUtf8(x.readAllStandardOutput()).contains(QStringLiteral("window id"));
     }, 20000)) << gerenciador;
-    Capturas capturas(QString::fromLocal8Bit(pasta));
+    Capturas capturas(QString::fromLocal8Bit(pasta), s("caminho"));
     const QString casa = tempDir() + s("/casa"), temp = tempDir() + s("/temp");
     ASSERT_TRUE(QDir().mkpath(casa));
     ASSERT_TRUE(QDir().mkpath(temp));

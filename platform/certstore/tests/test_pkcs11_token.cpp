@@ -2,6 +2,7 @@
 #include "platform/certstore/pkcs11_token.h"
 #include "tools/testsupport/pki_teste.h"
 #include "tools/testsupport/test_support.h"
+#include "tools/testsupport/token_pkcs11_teste.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,31 +56,7 @@ protected:
                            QStringLiteral("-subj"), QStringLiteral("/CN=Titular do Token"), QStringLiteral("-days"), QStringLiteral("30"),
                            QStringLiteral("-out"), cert});
 
-        PKCS11_CTX *ctx = PKCS11_CTX_new();
-        ASSERT_EQ(PKCS11_CTX_load(ctx, QFile::encodeName(kModulo).constData()), 0);
-        PKCS11_SLOT *slotList = nullptr;
-        unsigned int n = 0;
-        ASSERT_EQ(PKCS11_enumerate_slots(ctx, &slotList, &n), 0);
-        PKCS11_SLOT *slot = PKCS11_find_token(ctx, slotList, n);
-        ASSERT_NE(slot, nullptr);
-        ASSERT_EQ(PKCS11_open_session(slot, 1), 0);
-        ASSERT_EQ(PKCS11_login(slot, 0, kPin), 0);
-        FILE *fk = fopen(QFile::encodeName(chave).constData(), "r");
-        EVP_PKEY *pkey = PEM_read_PrivateKey(fk, nullptr, nullptr, nullptr);
-        fclose(fk);
-        FILE *fc = fopen(QFile::encodeName(cert).constData(), "r");
-        X509 *x = PEM_read_X509(fc, nullptr, nullptr, nullptr);
-        fclose(fc);
-        unsigned char id[] = {0x42, 0x01};
-        char rotulo[] = "titular";
-        ASSERT_EQ(PKCS11_store_private_key(slot->token, pkey, rotulo, id, sizeof id), 0);
-        ASSERT_EQ(PKCS11_store_certificate(slot->token, x, rotulo, id, sizeof id, nullptr), 0);
-        EVP_PKEY_free(pkey);
-        X509_free(x);
-        PKCS11_logout(slot);
-        PKCS11_release_all_slots(ctx, slotList, n);
-        PKCS11_CTX_unload(ctx);
-        PKCS11_CTX_free(ctx);
+        ASSERT_NO_FATAL_FAILURE(tavir::test::gravaNoToken(kModulo, kPin, chave, cert, QByteArray("\x42\x01", 2)));
         QFile::remove(chave);  // from now on the key is only inside the token
     }
 };
