@@ -19,6 +19,7 @@
 //   perf record -g -D -1 --control=fifo:ctl,ack -o perf.data -- bench_geracao --linhas 1000000 --repeticoes 1 --perf ctl ack
 
 #include "../comum/ambiente_importacao.h"
+#include "../comum/contagem_alocacoes.h"
 #include "../comum/memoria.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
@@ -53,66 +54,6 @@
 #include <vector>
 
 extern char **environ;
-
-// Every allocation of the process is counted, so that a run can say how many it made per line:
-// operator new is replaced, and so is malloc, through which Qt's containers and the engine
-// allocate directly.
-namespace {
-std::atomic<unsigned long long> g_alocacoes{0};
-}
-
-extern "C" {
-void *__libc_malloc(std::size_t);
-void *__libc_calloc(std::size_t, std::size_t);
-void *__libc_realloc(void *, std::size_t);
-void *__libc_memalign(std::size_t, std::size_t);
-void __libc_free(void *);
-
-void *malloc(std::size_t n)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void *calloc(std::size_t n, std::size_t t)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, t);
-}
-void *realloc(void *p, std::size_t n)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void *memalign(std::size_t a, std::size_t n)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(a, n);
-}
-void *aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }
-int posix_memalign(void **p, std::size_t a, std::size_t n)
-{
-    *p = memalign(a, n);
-    return *p ? 0 : 12; // ENOMEM
-}
-void free(void *p) { __libc_free(p); }
-}
-
-// operator new goes through the counted malloc.
-void *operator new(std::size_t n)
-{
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t n) { return operator new(n); }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return std::malloc(n ? n : 1); }
-void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 using namespace tavir;
 
@@ -242,7 +183,7 @@ TMedida mede(qint64 qtd, int repeticoes)
             if (!bench::zeraPico())
                 throw std::runtime_error("/proc/self/clear_refs cannot be written");
             const long base = bench::picoKb();
-            const unsigned long long alocAntes = g_alocacoes.load();
+            const unsigned long long alocAntes = bench::alocacoes();
             const double cpuAntes = cpuProcesso();
             g_perf.envia("enable\n");
             t.restart();
@@ -255,7 +196,7 @@ TMedida mede(qint64 qtd, int repeticoes)
             // The allocations and the peak of the first run, which also prepares what later runs
             // find prepared.
             if (i == 0) {
-                r.alocacoes = g_alocacoes.load() - alocAntes;
+                r.alocacoes = bench::alocacoes() - alocAntes;
                 r.picoGeracaoKb = bench::picoKb();
                 r.inicioGeracaoKb = base;
             }

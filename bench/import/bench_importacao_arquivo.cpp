@@ -25,7 +25,7 @@
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/memoria.h"
-#include "contagem_alocacoes.h"
+#include "../comum/contagem_alocacoes.h"
 
 #include "layout/contexto_zet.h"
 #include "layout/tabela.h"

@@ -8,6 +8,7 @@
 // child process of their own, so that the peak memory reported belongs to that file alone.
 //   bench_validador [--repeticoes N] [linhas...]      (default: 5 runs of 1000000 and 4000000)
 
+#include "bench/comum/contagem_alocacoes.h"
 #include "bench/validador/arquivos_bench.h"
 #include "layout/contexto_zet.h"
 #include "rules/criticas_zet.h"
@@ -29,65 +30,6 @@
 #include <cstring>
 #include <new>
 #include <vector>
-
-// Every allocation of the process is counted, so that a run can say how many it made per line:
-// operator new is replaced, and so is malloc, through which Qt's containers allocate directly.
-namespace {
-std::atomic<unsigned long long> g_alocacoes{0};
-}
-
-extern "C" {
-void *__libc_malloc(std::size_t);
-void *__libc_calloc(std::size_t, std::size_t);
-void *__libc_realloc(void *, std::size_t);
-void *__libc_memalign(std::size_t, std::size_t);
-void __libc_free(void *);
-
-void *malloc(std::size_t n)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void *calloc(std::size_t n, std::size_t t)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, t);
-}
-void *realloc(void *p, std::size_t n)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void *memalign(std::size_t a, std::size_t n)
-{
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(a, n);
-}
-void *aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }
-int posix_memalign(void **p, std::size_t a, std::size_t n)
-{
-    *p = memalign(a, n);
-    return *p ? 0 : 12; // ENOMEM
-}
-void free(void *p) { __libc_free(p); }
-}
-
-// operator new goes through the counted malloc.
-void *operator new(std::size_t n)
-{
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t n) { return operator new(n); }
-void *operator new(std::size_t n, const std::nothrow_t &) noexcept { return std::malloc(n ? n : 1); }
-void *operator new[](std::size_t n, const std::nothrow_t &t) noexcept { return operator new(n, t); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 using namespace tavir;
 using tavir::bench::arquivoDe;
@@ -154,13 +96,13 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
         TValidadorZET v;
         // A plain validation: nothing reads the accumulators afterwards.
         v.setSoAgrupadoresLidos(true);
-        const unsigned long long alocAntes = g_alocacoes.load();
+        const unsigned long long alocAntes = bench::alocacoes();
         t.restart();
         const bool valido = v.validarArquivo(&ctx, pCaminho, false);
         tempos.push_back(double(t.nsecsElapsed()) / 1e9);
         // The allocations of the first run, which also prepares what later runs find prepared.
         if (r == 0)
-            alocacoes = g_alocacoes.load() - alocAntes;
+            alocacoes = bench::alocacoes() - alocAntes;
         QString lista = test::serializaCriticas(valido, v.QtdErrosValidacao(), *v.Criticas());
         if (r == 0) {
             comparacao = comparaGolden(pPedidas, lista);

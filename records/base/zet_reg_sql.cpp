@@ -293,6 +293,19 @@ QString descreveChave(const TSQLDataSet &update, const QStringList &colunas)
     return partes.join(QStringLiteral(", "));
 }
 
+// The keys of the lookup's first row, into the update and into the parameters the children take.
+void levaChavesDaLinha(TSQLDataSet &consulta, const QStringList &chaves, TParams &update, TParams &filhos)
+{
+    consulta.First();
+    for (const QString &c : chaves) {
+        const FbValue v = consulta.FieldByName(c).Value();
+        if (TParam *p = update.FindParam(c))
+            p->setValue(v);
+        if (TParam *p = filhos.FindParam(c))
+            p->setValue(v);
+    }
+}
+
 // Closes the lookup however the recovery ends.
 struct FechaAoSair
 {
@@ -433,14 +446,7 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
         if (SqlConsulta.RecordCount() == 0)
             throw EDatabaseError(QStringLiteral("O registro repetido da tabela %1 não foi encontrado pela chave %2.")
                                      .arg(Tabela.NomeCompleto(), descreveChave(sqldsUpdate, colunasAlternativas)));
-        SqlConsulta.First();
-        for (const QString &c : chaves) {
-            const FbValue v = SqlConsulta.FieldByName(c).Value();
-            if (TParam *p = sqldsUpdate.Params().FindParam(c))
-                p->setValue(v);
-            if (TParam *p = ParamsSql.FindParam(c))
-                p->setValue(v);
-        }
+        levaChavesDaLinha(SqlConsulta, chaves, sqldsUpdate.Params(), ParamsSql);
     } else if (!chavesNomeiamALinha(Tabela)) {
         const auto recusa = [&] {
             throw EDatabaseError(QStringLiteral("A tabela %1 já tem uma linha com a chave %2 e não tem chave alternativa "
@@ -519,14 +525,7 @@ void TZetReg::TratamentoRegDuplicado(const TTabela &Tabela, const std::exception
                                  {}, erroBanco ? erroBanco->gdsCodes() : std::vector<long>{});
         // The record's own row, wherever the counter pointed: its keys go to the update and to the
         // children.
-        SqlConsulta.First();
-        for (const QString &c : chaves) {
-            const FbValue v = SqlConsulta.FieldByName(c).Value();
-            if (TParam *p = sqldsUpdate.Params().FindParam(c))
-                p->setValue(v);
-            if (TParam *p = ParamsSql.FindParam(c))
-                p->setValue(v);
-        }
+        levaChavesDaLinha(SqlConsulta, chaves, sqldsUpdate.Params(), ParamsSql);
         SqlConsulta.Close();
     }
     const qint64 linhas = sqldsUpdate.ExecSQL();

@@ -25,7 +25,17 @@ const QString kChaveNota =
 
 } // namespace
 
-using DataSetBanco = BancoDataSet;
+class DataSetBanco : public BancoDataSet
+{
+protected:
+    // Two notes, of periods 1 and 2 (values 5 and 6), and pQ on the connection to read or change them.
+    void duasNotas(TSQLDataSet &pQ)
+    {
+        ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 5)"));
+        ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (2, 1, 6)"));
+        pQ.setSQLConnection(&con);
+    }
+};
 
 TEST_F(DataSetBanco, FieldsComeFromTheEnginesDescription)
 {
@@ -290,10 +300,8 @@ TEST_F(DataSetBanco, MasterDetailFollowsTheParentAndNewItemsTakeItsKeys)
 
 TEST_F(DataSetBanco, SqlDatasetReadsWithParametersAndIsReadOnly)
 {
-    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 5)"));
-    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (2, 1, 6)"));
     TSQLDataSet q(QStringLiteral("sqlConsulta"));
-    q.setSQLConnection(&con);
+    duasNotas(q);
     q.setCommandText(QStringLiteral("select T370_VL_DOC from T370_LANCNF where T000_MOVIMENTO = :MOV"));
     q.ParamByName(QStringLiteral("mov")).setAsString(QStringLiteral("2' or '1'='1"));
     // The text is a value bound to the integer column, never part of the command: the engine
@@ -319,10 +327,8 @@ TEST_F(DataSetBanco, SqlDatasetReadsWithParametersAndIsReadOnly)
 // name, is resolved again (the missing one goes as null, as binding by name sends it).
 TEST_F(DataSetBanco, ExecSqlBindsAgainByTheNamesTheParametersHaveNow)
 {
-    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (1, 1, 5)"));
-    ddl(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_VL_DOC) values (2, 1, 6)"));
     TSQLDataSet q(QStringLiteral("sqlAtualiza"));
-    q.setSQLConnection(&con);
+    duasNotas(q);
     q.setCommandText(QStringLiteral("update T370_LANCNF set T370_VL_DOC = :VALOR where T000_MOVIMENTO = :MOV"));
     const auto valores = [&] { return linhas(QStringLiteral("select T370_VL_DOC from T370_LANCNF order by T000_MOVIMENTO")); };
     q.ParamByName(QStringLiteral("VALOR")).setAsInteger(7);

@@ -46,6 +46,26 @@ void defineAllKinds(TClientDataSet &ds)
     d.Add(QStringLiteral("SELO"), TFieldType::ftTimeStamp);
 }
 
+// The dataset of every kind (its first field required) with pLinhas rows: a numbered text, the memo
+// pMemo gives the row, a decimal on four rows of five, a real and a timestamp.
+template <typename Memo>
+void preencheTodosOsTipos(TClientDataSet &ds, int pLinhas, Memo pMemo)
+{
+    defineAllKinds(ds);
+    ds.FieldDefs().Items(0).Required = true;
+    ds.CreateDataSet();
+    for (int i = 0; i < pLinhas; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QStringLiteral("linha %1").arg(i));
+        ds.FieldByName(QStringLiteral("MEMO")).setAsString(pMemo(i));
+        if (i % 5)
+            ds.FieldByName(QStringLiteral("DECIMAL")).setAsBCD(FbNumeric{qint64(i) * 1001 - 7000, 2});
+        ds.FieldByName(QStringLiteral("REAL")).setAsFloat(i / 3.0);
+        ds.FieldByName(QStringLiteral("SELO")).setValue(FbValue::timestamp(QDate(2024, 3, 1 + i % 28), QTime(i % 24, 5, 0, i % 1000)));
+        ds.Post();
+    }
+}
+
 // Notas: ID, MODELO (texto), OPER (inteiro), VALOR (decimal 2).
 class Notas : public ::testing::Test
 {
@@ -825,19 +845,7 @@ TEST(DataSetFile, RoundTripKeepsEveryKindNullsAndDecimalsExactly)
 TEST(DataSetFile, WrittenRowByRowInPartsIsTheFileTheDatasetSaves)
 {
     TClientDataSet ds(QStringLiteral("cdsTipos"));
-    defineAllKinds(ds);
-    ds.FieldDefs().Items(0).Required = true;
-    ds.CreateDataSet();
-    for (int i = 0; i < 500; ++i) {
-        ds.Append();
-        ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QStringLiteral("linha %1").arg(i));
-        ds.FieldByName(QStringLiteral("MEMO")).setAsString(i % 3 ? QStringLiteral("ação %1").arg(i) : QString());
-        if (i % 5)
-            ds.FieldByName(QStringLiteral("DECIMAL")).setAsBCD(FbNumeric{qint64(i) * 1001 - 7000, 2});
-        ds.FieldByName(QStringLiteral("REAL")).setAsFloat(i / 3.0);
-        ds.FieldByName(QStringLiteral("SELO")).setValue(FbValue::timestamp(QDate(2024, 3, 1 + i % 28), QTime(i % 24, 5, 0, i % 1000)));
-        ds.Post();
-    }
+    preencheTodosOsTipos(ds, 500, [](int i) { return i % 3 ? QStringLiteral("ação %1").arg(i) : QString(); });
     QBuffer inteiro;
     inteiro.open(QIODevice::WriteOnly);
     ds.SaveToStream(inteiro);
@@ -980,19 +988,7 @@ TEST(DataSetFile, DamagedFilesAreRefusedAndTheDatasetStaysClosed)
 TEST(DataSetFile, ReadRowByRowInChunksGivesWhatALoadGives)
 {
     TClientDataSet ds(QStringLiteral("cdsTipos"));
-    defineAllKinds(ds);
-    ds.FieldDefs().Items(0).Required = true;
-    ds.CreateDataSet();
-    for (int i = 0; i < 400; ++i) {
-        ds.Append();
-        ds.FieldByName(QStringLiteral("TEXTO")).setAsString(QStringLiteral("linha %1").arg(i));
-        ds.FieldByName(QStringLiteral("MEMO")).setAsString(i % 3 ? QString(i % 11 == 0 ? 70000 : i, QChar(u'ç')) : QString());
-        if (i % 5)
-            ds.FieldByName(QStringLiteral("DECIMAL")).setAsBCD(FbNumeric{qint64(i) * 1001 - 7000, 2});
-        ds.FieldByName(QStringLiteral("REAL")).setAsFloat(i / 3.0);
-        ds.FieldByName(QStringLiteral("SELO")).setValue(FbValue::timestamp(QDate(2024, 3, 1 + i % 28), QTime(i % 24, 5, 0, i % 1000)));
-        ds.Post();
-    }
+    preencheTodosOsTipos(ds, 400, [](int i) { return i % 3 ? QString(i % 11 == 0 ? 70000 : i, QChar(u'ç')) : QString(); });
     QBuffer inteiro;
     inteiro.open(QIODevice::WriteOnly);
     ds.SaveToStream(inteiro);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The allocations of the process so far, for a benchmark linked with contagem_alocacoes.cpp
-// (which replaces malloc and operator new to count them).
+// The allocations of the process so far, for a benchmark linked with tavir_bench_alocacoes
+// (contagem_alocacoes.cpp, which replaces malloc and operator new to count them).
 
 namespace tavir::bench {
 

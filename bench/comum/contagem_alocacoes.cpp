@@ -3,7 +3,7 @@
 // directly. The engine, in the process, counts too where it takes memory from malloc (its own
 // pools take large chunks only).
 
-#include "bench/import/contagem_alocacoes.h"
+#include "bench/comum/contagem_alocacoes.h"
 
 #include <atomic>
 #include <cstdlib>
