@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -274,6 +275,46 @@ inline QList<QStringList> registros(const QString &arquivo)
         if (!l.trimmed().isEmpty())
             out << QString::fromLatin1(l.trimmed()).split(QLatin1Char('|'));
     return out;
+}
+
+//! Types the taxpayer of a record file (its 0000 and 0005 fields) into the register's "Dados" and
+//! "Responsáveis" tabs of a new entry, leaving a picture of each.
+inline void digitaContribuinte(TfrmContribuinte &f, const QStringList &r0000, const QStringList &r0005, const QString &ie,
+                               Capturas &capturas)
+{
+    clica(f.NavItemNovo);
+    f.PgcPage->setCurrentWidget(f.TshDados);
+    digita(f.edtNOME_EMPR, r0000.value(5));
+    digita(f.edtCNPJ, r0000.value(6));
+    digita(f.edtUF, r0000.value(7));
+    digita(f.edtIE, ie);
+    digita(f.edtCOD_MUN, r0000.value(9));
+    digita(f.edtENDE, r0005.value(6));
+    digita(f.edtNUM, r0005.value(7));
+    digita(f.edtBAIRRO, r0005.value(9));
+    digita(f.edtCEP, r0005.value(5));
+    digita(f.edtFONE, r0005.value(12));
+    capturas.tira(QStringLiteral("cadastro_dados"));
+    f.PgcPage->setCurrentWidget(f.TshResponsaveis);
+    digita(f.edtNOME_RESP, r0005.value(2));
+    digita(f.edtCPF_RESP, r0005.value(4));
+    digita(f.edtCOD_ASSIN, r0005.value(3));
+    capturas.tira(QStringLiteral("cadastro_responsavel"));
+}
+
+//! Clicks the ribbon's tab of that caption; false when there is none.
+inline bool abreAba(TFrmPrincipal &pPrincipal, const QString &pNome)
+{
+    auto *abas = pPrincipal.dxRibbon->findChild<QTabBar *>();
+    if (!abas)
+        return false;
+    for (int i = 0; i < abas->count(); ++i)
+        if (abas->tabText(i).remove(QLatin1Char('&')) == pNome) {
+            QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
+            QTest::qWait(200);
+            return true;
+        }
+    return false;
 }
 
 } // namespace tavir::test::caminho

@@ -127,40 +127,14 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     ASSERT_TRUE(mostraPrincipal(principal));
     QTest::qWait(500);
     capturas.tira(s("janela_principal"));
-    auto *abas = principal.dxRibbon->findChild<QTabBar *>();
-    ASSERT_NE(abas, nullptr);
-    const auto abreAba = [&](const QString &pNome) {
-        for (int i = 0; i < abas->count(); ++i)
-            if (abas->tabText(i).remove(QLatin1Char('&')) == pNome) {
-                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
-                QTest::qWait(200);
-                return true;
-            }
-        return false;
-    };
+    ASSERT_NE(principal.dxRibbon->findChild<QTabBar *>(), nullptr);
 
     // 1. The taxpayer of the file, typed into the register.
     QTest::mouseClick(principal.botao(s("btnContribuintes")), Qt::LeftButton);
     const ItemMenu menuContribuintes = itemDoMenu(principal, 1);
     ASSERT_NE(menuContribuintes.lista, nullptr);
     quandoAbrir<TfrmContribuinte>([&](TfrmContribuinte &f) {
-        clica(f.NavItemNovo);
-        f.PgcPage->setCurrentWidget(f.TshDados);
-        digita(f.edtNOME_EMPR, r0000.value(5));
-        digita(f.edtCNPJ, r0000.value(6));
-        digita(f.edtUF, r0000.value(7));
-        digita(f.edtIE, ie);
-        digita(f.edtCOD_MUN, r0000.value(9));
-        digita(f.edtENDE, r0005.value(6));
-        digita(f.edtNUM, r0005.value(7));
-        digita(f.edtBAIRRO, r0005.value(9));
-        digita(f.edtCEP, r0005.value(5));
-        digita(f.edtFONE, r0005.value(12));
-        f.PgcPage->setCurrentWidget(f.TshResponsaveis);
-        digita(f.edtNOME_RESP, r0005.value(2));
-        digita(f.edtCPF_RESP, r0005.value(4));
-        digita(f.edtCOD_ASSIN, r0005.value(3));
-        capturas.tira(s("cadastro"));
+        digitaContribuinte(f, r0000, r0005, ie, capturas);
         clica(f.NavItemConfirmar);
         clica(f.NavItemFechar);
         if (f.isVisible()) {
@@ -210,7 +184,7 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
                                              "I.CONTRIBUINTE where C.IE = '%1'")
                                   .arg(ie)),
               QStringList{uf + QLatin1Char('|') + ieST});
-    ASSERT_TRUE(abreAba(s("Editar")));
+    ASSERT_TRUE(abreAba(principal, s("Editar")));
     QTest::mouseClick(principal.botao(s("btnIdentificacao")), Qt::LeftButton);
     QTest::qWait(300);
     const ItemMenu menuIdentificacao = itemDoMenu(principal, 223);
@@ -290,7 +264,7 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
 
     // 6. "Complementos" -> "Exportar arquivo texto": the taxpayer's file and the other state's
     // are both kept (the export keeps only what its validation passed) and say what was typed.
-    ASSERT_TRUE(abreAba(s("Complementos")));
+    ASSERT_TRUE(abreAba(principal, s("Complementos")));
     QString exportado = tempDir() + s("/exportacao/destda.txt");
     ASSERT_TRUE(QDir().mkpath(tempDir() + s("/exportacao")));
     bool exportou = false;

@@ -445,24 +445,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     capturas.tira(s("menu_contribuintes"));
     QString criticasCadastro;
     quandoAbrirComEntrada<TfrmContribuinte>([&](TfrmContribuinte &f) {
-        clica(f.NavItemNovo);
-        f.PgcPage->setCurrentWidget(f.TshDados);
-        digita(f.edtNOME_EMPR, r0000.value(5));
-        digita(f.edtCNPJ, r0000.value(6));
-        digita(f.edtUF, r0000.value(7));
-        digita(f.edtIE, ie);
-        digita(f.edtCOD_MUN, r0000.value(9));
-        digita(f.edtENDE, r0005.value(6));
-        digita(f.edtNUM, r0005.value(7));
-        digita(f.edtBAIRRO, r0005.value(9));
-        digita(f.edtCEP, r0005.value(5));
-        digita(f.edtFONE, r0005.value(12));
-        capturas.tira(s("cadastro_dados"));
-        f.PgcPage->setCurrentWidget(f.TshResponsaveis);
-        digita(f.edtNOME_RESP, r0005.value(2));
-        digita(f.edtCPF_RESP, r0005.value(4));
-        digita(f.edtCOD_ASSIN, r0005.value(3));
-        capturas.tira(s("cadastro_responsavel"));
+        digitaContribuinte(f, r0000, r0005, ie, capturas);
         clica(f.NavItemConfirmar);
         for (const auto &[campo, mensagem] : f.Criticas())
             criticasCadastro += campo + QStringLiteral(": ") + mensagem + QLatin1Char('\n');
@@ -613,17 +596,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(6);
     // 6. The ribbon follows the opened period: its tabs' commands are on, the ones of no period
     // off, and the open button now closes.
-    auto *abas = principal.dxRibbon->findChild<QTabBar *>();
-    ASSERT_NE(abas, nullptr);
-    const auto abreAba = [&](const QString &pNome) {
-        for (int i = 0; i < abas->count(); ++i)
-            if (abas->tabText(i).remove(QLatin1Char('&')) == pNome) {
-                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
-                QTest::qWait(200);
-                return true;
-            }
-        return false;
-    };
+    ASSERT_NE(principal.dxRibbon->findChild<QTabBar *>(), nullptr);
     const auto habilitado = [&](const char *pNome) {
         TRibbonBotao *b = principal.botao(QLatin1String(pNome));
         return b && b->isEnabled();
@@ -633,13 +606,13 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     for (const char *n : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
         EXPECT_FALSE(habilitado(n)) << n << " is for no period";
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Fechar Documento"));
-    ASSERT_TRUE(abreAba(s("Editar")));
+    ASSERT_TRUE(abreAba(principal, s("Editar")));
     EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
     capturas.tira(s("fita_editar"));
 
     passo(7);
     // 7. "Complementos" -> "Exportar arquivo texto": the period written back as a record file.
-    ASSERT_TRUE(abreAba(s("Complementos")));
+    ASSERT_TRUE(abreAba(principal, s("Complementos")));
     QString exportado = tempDir() + s("/exportado.txt");
     bool exportou = false;
     QString criticasExportacao;
@@ -685,7 +658,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(8);
     // 8. "Identificação do contribuinte" -> "Responsável": the identification the file brought,
     // in its entry form; one value changed and confirmed.
-    ASSERT_TRUE(abreAba(s("Editar")));
+    ASSERT_TRUE(abreAba(principal, s("Editar")));
     QTest::mouseClick(principal.botao(s("btnIdentificacao")), Qt::LeftButton);
     QTest::qWait(300);
     const ItemMenu menuIdentificacao = itemDoMenu(principal, 223);
@@ -731,7 +704,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // 9. "Editar" -> "DeSTDA": the substitution totals the file brought, in their entry form:
     // the taxpayer's state in the grid with its 250,00; after "Alterar", 1500 typed into that
     // cell and "Confirmar": the state's row and the period's total hold it.
-    ASSERT_TRUE(abreAba(s("Editar")));
+    ASSERT_TRUE(abreAba(principal, s("Editar")));
     bool stdaAbriu = false, stdaRecusada = false, celulaEditada = false;
     QString valorImportado, totalNaTela;
     respondedor.caixas.clear();
@@ -797,7 +770,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // of the installation, writes the period's file and asks whether to sign (answered yes):
     // KELDOR signs it with the holder's certificate, then the capsule is packed, signed with the
     // application's certificate of the installation, into the period's media folder.
-    ASSERT_TRUE(abreAba(s("Encerrar")));
+    ASSERT_TRUE(abreAba(principal, s("Encerrar")));
     capturas.tira(s("fita_encerrar"));
     // The run of "Gerar Documento" as the user starts it: the stages the window shows and the
     // boxes answered.
@@ -919,7 +892,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(12);
     // 12. "Impressos" -> "Recibo" and "Resumo da Declaração": each report's preview saved as a
     // PDF through its own button; its first page rendered, its text read.
-    ASSERT_TRUE(abreAba(s("Impressos")));
+    ASSERT_TRUE(abreAba(principal, s("Impressos")));
     respondedor.regras.push_back({s("Deseja visualizar arquivo gerado?"), false});
     const auto imprime = [&](const char *pBotao, const QString &pNome) {
         QString texto;
@@ -952,7 +925,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(13);
     // 13. "Fechar Documento": the period list closes the open period, and the ribbon is the one of
     // no period again.
-    ASSERT_TRUE(abreAba(s("Iniciar")));
+    ASSERT_TRUE(abreAba(principal, s("Iniciar")));
     quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) {
         capturas.tira(s("periodo_fechado_pela_lista"));
         f.close();
@@ -1013,12 +986,12 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
               QStringList{s("N0")});
     EXPECT_EQ(dm.MovimentoAberto(), m);
     QTest::qWait(300);
-    ASSERT_TRUE(abreAba(s("Encerrar")));
+    ASSERT_TRUE(abreAba(principal, s("Encerrar")));
     QString estagiosToken, caixasToken;
     geraDocumento(s("gerar_com_token"), estagiosToken, caixasToken);
     confereGeracao(s("Titular do Token A3"), caixasToken);
     qunsetenv("SOFTHSM2_CONF");
-    ASSERT_TRUE(abreAba(s("Iniciar")));
+    ASSERT_TRUE(abreAba(principal, s("Iniciar")));
     quandoAbrirComEntrada<TfrmMovimento>([&](TfrmMovimento &f) { f.close(); });
     QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
     QTest::qWait(300);
@@ -1027,7 +1000,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     passo(15);
     // 15. "Utilitários" -> "Cópias de segurança" -> "Criar cópia de segurança": the period marked
     // in the list and backed up into a folder of the user's.
-    ASSERT_TRUE(abreAba(s("Utilitários")));
+    ASSERT_TRUE(abreAba(principal, s("Utilitários")));
     ASSERT_TRUE(habilitado("btnCopia"));
     QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
     QTest::qWait(300);
@@ -1105,12 +1078,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         TDMConsultasPesquisa consultas(dm);
         ASSERT_TRUE(mostraPrincipal(principal));
         QTest::qWait(500);
-        auto *abas = principal.dxRibbon->findChild<QTabBar *>();
-        ASSERT_NE(abas, nullptr);
-        for (int i = 0; i < abas->count(); ++i)
-            if (abas->tabText(i).remove(QLatin1Char('&')) == s("Utilitários"))
-                QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(i).center());
-        QTest::qWait(200);
+        ASSERT_TRUE(abreAba(principal, s("Utilitários")));
         QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
         QTest::qWait(300);
         const ItemMenu menuRestaurar = itemDoMenu(principal, 240);
