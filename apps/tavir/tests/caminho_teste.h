@@ -6,8 +6,12 @@
 
 #include "database/datamodules/configuracao_uf.h"
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "forms/framework/frm_gen_form_menu.h"
+#include "maintenance/copia_seguranca.h"
+#include "periods/substituicao_movimento.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/ribbon.h"
 #include "platform/ui/dialogos.h"
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -154,9 +159,10 @@ void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false)
         timer->deleteLater();
         // The form finishes showing (what its first show defers) before the user acts.
         QTest::qWait(300);
-        if (pEntrada)
+        if (pEntrada) {
             EXPECT_TRUE(QTest::qWaitFor([form] { return QApplication::activeModalWidget() == form; }, 10000))
                 << form->metaObject()->className() << " takes the user's input";
+        }
         pPasso(*form);
     });
     timer->start();
@@ -316,5 +322,52 @@ inline bool abreAba(TFrmPrincipal &pPrincipal, const QString &pNome)
         }
     return false;
 }
+
+//! The program started over its folders as its main does: the data module (the database made on
+//! its question), then the query, lookup and backup modules, then the main window shown.
+class ProgramaIniciado
+{
+public:
+    explicit ProgramaIniciado(const TPastasPrograma &pPastas) : dm(controle, pPastas) { perguntaPorCaixas(dm); }
+    ~ProgramaIniciado()
+    {
+        if (copiaSeguranca)
+            TDMCopiaSeguranca::defineInstancia(nullptr);
+    }
+    ProgramaIniciado(const ProgramaIniciado &) = delete;
+    ProgramaIniciado &operator=(const ProgramaIniciado &) = delete;
+
+    //! The database and the modules; false when the data module would not start.
+    bool criaModulos()
+    {
+        if (!dm.DataModuleCreate())
+            return false;
+        moduloConsulta.emplace(dm);
+        TSubstituicaoMovimento(dm).retomaPendencias();
+        combos.emplace(&dm);
+        combos->DataModuleCreate();
+        copiaSeguranca.emplace(dm);
+        TDMCopiaSeguranca::defineInstancia(&*copiaSeguranca);
+        return true;
+    }
+    //! The main window with the lookup lists (and the states' mechanisms when asked), shown.
+    bool mostraJanela(bool pMecanismosDasUFs)
+    {
+        principal.emplace(dm);
+        principal->ColecaoFormularios().SetDMFiltro(&*combos);
+        consultas.emplace(dm);
+        if (pMecanismosDasUFs)
+            ligaMecanismosDasUFs(dm, *consultas);
+        return mostraPrincipal(*principal);
+    }
+
+    TDMControleBaseDados controle;
+    TDM dm;
+    std::optional<TDMConsulta> moduloConsulta;
+    std::optional<TDMCombos> combos;
+    std::optional<TDMCopiaSeguranca> copiaSeguranca;
+    std::optional<TFrmPrincipal> principal;
+    std::optional<TDMConsultasPesquisa> consultas;
+};
 
 } // namespace tavir::test::caminho

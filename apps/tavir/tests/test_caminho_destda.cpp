@@ -110,21 +110,11 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     // The first start, as the program starts.
     TContextoValidacao::registraNoModulo([](const QString &texto) { TfrmMsgEsperaContextoValidacao::ShowMsgEspera(texto); },
                                          [] { TfrmMsgEsperaContextoValidacao::HideMsgEspera(); });
-    TDMControleBaseDados controle;
-    TDM dm(controle, pastas);
-    perguntaPorCaixas(dm);
-    ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-    TDMConsulta moduloConsulta(dm);
-    TSubstituicaoMovimento(dm).retomaPendencias();
-    TDMCombos combos(&dm);
-    combos.DataModuleCreate();
-    TDMCopiaSeguranca copiaSeguranca(dm);
-    TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
-    TFrmPrincipal principal(dm);
-    principal.ColecaoFormularios().SetDMFiltro(&combos);
-    TDMConsultasPesquisa consultas(dm);
-    ligaMecanismosDasUFs(dm, consultas);
-    ASSERT_TRUE(mostraPrincipal(principal));
+    ProgramaIniciado programa(pastas);
+    TDM &dm = programa.dm;
+    ASSERT_TRUE(programa.criaModulos()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(programa.mostraJanela(true));
+    TFrmPrincipal &principal = *programa.principal;
     QTest::qWait(500);
     capturas.tira(s("janela_principal"));
     ASSERT_NE(principal.dxRibbon->findChild<QTabBar *>(), nullptr);

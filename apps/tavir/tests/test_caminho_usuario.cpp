@@ -415,23 +415,13 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // behind the wait window), then the database created after its question.
     TContextoValidacao::registraNoModulo([](const QString &texto) { TfrmMsgEsperaContextoValidacao::ShowMsgEspera(texto); },
                                          [] { TfrmMsgEsperaContextoValidacao::HideMsgEspera(); });
-    TDMControleBaseDados controle;
-    TDM dm(controle, pastas);
-    perguntaPorCaixas(dm);
-    ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-    TDMConsulta moduloConsulta(dm);
-    TSubstituicaoMovimento(dm).retomaPendencias();
-    TDMCombos combos(&dm);
-    combos.DataModuleCreate();
-    TDMCopiaSeguranca copiaSeguranca(dm);
-    TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
+    ProgramaIniciado programa(pastas);
+    TDM &dm = programa.dm;
+    ASSERT_TRUE(programa.criaModulos()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(QFileInfo::exists(banco));
 
-    TFrmPrincipal principal(dm);
-    principal.ColecaoFormularios().SetDMFiltro(&combos);
-    TDMConsultasPesquisa consultas(dm);
-    ligaMecanismosDasUFs(dm, consultas);
-    ASSERT_TRUE(mostraPrincipal(principal));
+    ASSERT_TRUE(programa.mostraJanela(true));
+    TFrmPrincipal &principal = *programa.principal;
     QTest::qWait(700);
     capturas.tira(s("janela_principal"));
 
@@ -601,10 +591,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         TRibbonBotao *b = principal.botao(QLatin1String(pNome));
         return b && b->isEnabled();
     };
-    for (const char *n : {"btnIdentificacao", "btnSTDA", "btnConcluir", "btnExportar"})
-        EXPECT_TRUE(habilitado(n)) << n << " follows the open period";
-    for (const char *n : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
-        EXPECT_FALSE(habilitado(n)) << n << " is for no period";
+    for (const char *botao : {"btnIdentificacao", "btnSTDA", "btnConcluir", "btnExportar"})
+        EXPECT_TRUE(habilitado(botao)) << botao << " follows the open period";
+    for (const char *botao : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
+        EXPECT_FALSE(habilitado(botao)) << botao << " is for no period";
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Fechar Documento"));
     ASSERT_TRUE(abreAba(principal, s("Editar")));
     EXPECT_TRUE(principal.botao(s("btnSTDA"))->isVisible()) << "the DeSTDA period shows its own entry";
@@ -934,10 +924,10 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::qWait(300);
     EXPECT_EQ(dm.MovimentoAberto(), -1);
     EXPECT_EQ(consulta(banco, QStringLiteral("select STATUS from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("F")});
-    for (const char *n : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
-        EXPECT_TRUE(habilitado(n)) << n;
-    for (const char *n : {"btnIdentificacao", "btnConcluir", "btnExportar"})
-        EXPECT_FALSE(habilitado(n)) << n;
+    for (const char *botao : {"btnNovaEscrituracao", "btnImportarArquivos", "btnCopia"})
+        EXPECT_TRUE(habilitado(botao)) << botao;
+    for (const char *botao : {"btnIdentificacao", "btnConcluir", "btnExportar"})
+        EXPECT_FALSE(habilitado(botao)) << botao;
     EXPECT_EQ(principal.botao(s("btnAbrirFecharArquivo"))->Caption(), s("&Abrir Documento"));
     capturas.tira(s("fita_sem_periodo"));
 
@@ -1061,22 +1051,12 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     ASSERT_TRUE(QDir().mkpath(outras.pastaTrava));
     const QString outroBanco = outras.dados + s("/TAVIR.fdb");
     {
-        TDMControleBaseDados controle;
-        TDM dm(controle, outras);
-        perguntaPorCaixas(dm);
-        ASSERT_TRUE(dm.DataModuleCreate()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-        TDMConsulta moduloConsulta(dm);
-        TSubstituicaoMovimento(dm).retomaPendencias();
-        TDMCombos combos(&dm);
-        combos.DataModuleCreate();
-        TDMCopiaSeguranca copiaSeguranca(dm);
-        TDMCopiaSeguranca::defineInstancia(&copiaSeguranca);
+        ProgramaIniciado programa(outras);
+        ASSERT_TRUE(programa.criaModulos()) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(QFileInfo::exists(outroBanco));
         EXPECT_EQ(consulta(outroBanco, s("select count(*) from MOVIMENTO")), QStringList{s("0")});
-        TFrmPrincipal principal(dm);
-        principal.ColecaoFormularios().SetDMFiltro(&combos);
-        TDMConsultasPesquisa consultas(dm);
-        ASSERT_TRUE(mostraPrincipal(principal));
+        ASSERT_TRUE(programa.mostraJanela(false));
+        TFrmPrincipal &principal = *programa.principal;
         QTest::qWait(500);
         ASSERT_TRUE(abreAba(principal, s("Utilitários")));
         QTest::mouseClick(principal.botao(s("btnCopia")), Qt::LeftButton);
@@ -1087,8 +1067,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         respondedor.caixas.clear();
         quandoAbrirComEntrada<TFrmRestauraCopiaSeguranca>([&](TFrmRestauraCopiaSeguranca &f) {
             digita(f.edtArquivo, arquivoCopia);
-            QTest::qWaitFor([&] { return !f.Modelo->Linhas.empty(); }, 10000);
-            if (!f.Modelo->Linhas.empty()) {
+            if (QTest::qWaitFor([&] { return !f.Modelo->Linhas.empty(); }, 10000)) {
                 const QRect celula = f.tvwArquivos->visualRect(f.Modelo->index(0, TModeloArquivosRestauracao::NomeArquivo));
                 QTest::mouseClick(f.tvwArquivos->viewport(), Qt::LeftButton, {}, celula.center());
                 if (!f.Modelo->Linhas[0].Selecionado)
