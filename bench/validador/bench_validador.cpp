@@ -3,9 +3,11 @@
 // the time of reading the same file once with no work (the floor). Each file is validated several
 // times in a row: the fastest run and the median are reported, since on a shared machine the
 // same work can take very different times from one run to the next. The critique list of every
-// run is compared with the recorded one (testdata/golden/validador). The files are written once
-// into a private scratch folder and reused by later runs. The validations of each file run in a
-// child process of their own, so that the peak memory reported belongs to that file alone.
+// run is compared with the recorded one (testdata/golden/validador). The machine's load is printed
+// beside the times. The files are written once into a private scratch folder and reused by later
+// runs. The validations of each file run in a child process of their own, so that the peak memory
+// reported belongs to that file alone. The floor's reading runs in the same process, outside the
+// timed validations: a profile of the whole process shows its newline count (QtPrivate::count).
 //   bench_validador [--repeticoes N] [linhas...]      (default: 5 runs of 1000000 and 4000000)
 
 #include "bench/comum/contagem_alocacoes.h"
@@ -138,7 +140,12 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
     std::printf("          tempos das execuções:");
     for (double s : tempos)
         std::printf(" %.2f", s);
-    std::printf(" s\n");
+    // The same work runs at half the speed on a busy shared machine: a figure is comparable with
+    // another only beside the load it was taken under.
+    double carga[1] = {-1};
+    getloadavg(carga, 1);
+    std::printf(" s  | carga da máquina %.1f (média de 1 min) em %ld processadores\n", carga[0],
+                sysconf(_SC_NPROCESSORS_ONLN));
     for (int i = 0; !ok && i < qtdMostradas; ++i)
         std::printf("   linha %llu: %s\n", static_cast<unsigned long long>(linhaCritica[i]),
                     qPrintable(primeiraCritica[i]));
