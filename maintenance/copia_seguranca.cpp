@@ -255,6 +255,71 @@ private:
     QString m_falha;
 };
 
+//! An entry's rows and the bytes its dataset file takes at the most, in the backup's snapshot.
+struct TMedidaEntrada
+{
+    qint64 Linhas = 0;
+    qint64 Bytes = 0;
+};
+
+//! Measures an entry with one query over its rows: each value as the dataset file writes it, a
+//! text by its bytes as stored.
+TMedidaEntrada medeEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores)
+{
+    std::vector<TFieldDef> campos;
+    {
+        FbStatement st(pTr, pEntrada.Sql);
+        ligaParametros(st, pValores);
+        FbResultSet rs = st.openCursor(pTr);
+        for (int i = 0; i < rs.columnCount(); ++i)
+            campos.push_back(fieldDefForColumn(rs.columnInfo(i), pEntrada.Tabela));
+        rs.close();
+    }
+    // The file keeps text in UTF-8: a stored Windows-1252 byte takes two bytes at the most, but
+    // for the few signs of 0x80-0x9F (three), which the plain ASCII bytes beside them make up for.
+    QStringList valores;
+    for (const TFieldDef &c : campos) {
+        const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(c);
+        const QString coluna =
+            QStringLiteral("q.\"%1\"").arg(QString(c.Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+        const QString bytes =
+            t.variable == TDataSetFileWriter::TValueSize::Text ? QStringLiteral(" + 2 * octet_length(%1)").arg(coluna)
+            : t.variable == TDataSetFileWriter::TValueSize::Bytes ? QStringLiteral(" + octet_length(%1)").arg(coluna)
+                                                                  : QString();
+        valores << QStringLiteral("iif(%1 is null, 1, %2%3)").arg(coluna).arg(t.fixedBytes).arg(bytes);
+    }
+    FbStatement st(pTr, QStringLiteral("select count(*)") +
+                            (valores.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(", sum(") + valores.join(QStringLiteral(" + ")) + QLatin1Char(')')) +
+                            QStringLiteral(" from (") + pEntrada.Sql + QStringLiteral(") q"));
+    ligaParametros(st, pValores);
+    FbResultSet rs = st.openCursor(pTr);
+    TMedidaEntrada m;
+    m.Bytes = TDataSetFileWriter::headBytes(campos);
+    if (rs.next()) {
+        m.Linhas = rs.value(0).toInt64();
+        if (!valores.isEmpty() && !rs.value(1).isNull())
+            m.Bytes += rs.value(1).toInt64();
+    }
+    return m;
+}
+
+//! The disk of a folder as the system gives it: the same device, or the same mount of a device
+//! that is no path (tmpfs, overlay), is the same disk.
+TDMCopiaSeguranca::TDisco discoDoSistema(const QString &pPasta)
+{
+    const QStorageInfo disco(pPasta);
+    TDMCopiaSeguranca::TDisco d;
+    if (!disco.isValid() || !disco.isReady())
+        return d;
+    const QString dispositivo = QString::fromLocal8Bit(disco.device());
+    d.Identidade =
+        dispositivo.startsWith(QLatin1Char('/')) ? dispositivo : dispositivo + QLatin1Char('\n') + disco.rootPath();
+    d.Livre = disco.bytesAvailable();
+    return d;
+}
+
 //! Flushes a finished file to the disk.
 void sincroniza(const QString &pArquivo)
 {
@@ -495,35 +560,64 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             return false;
         }
 
-        // Room for the archive: rows of a period compress to a few dozen bytes each.
-        // The snapshot gives these counts to the entries' own queries, which write them first.
-        qint64 linhas = 0;
-        std::vector<qint64> contagens;
-        contagens.reserve(entradas.size());
-        for (const TEntradaCopia &e : entradas) {
-            FbStatement conta(tr, QStringLiteral("select count(*) from (") + e.Sql + QLatin1Char(')'));
-            ligaParametros(conta, valores);
-            FbResultSet rs = conta.openCursor(tr);
-            contagens.push_back(rs.next() ? rs.value(0).toInt64() : 0);
-            linhas += contagens.back();
-        }
-        const qint64 necessario = (qint64(1) << 20) + linhas * 64;
-        const QStorageInfo disco(pasta);
-        if (disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < necessario) {
-            pMsg = QStringLiteral("Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB "
-                                  "e há %3 MB livres.")
-                       .arg(QDir::toNativeSeparators(pasta))
-                       .arg((necessario + (1 << 20) - 1) >> 20)
-                       .arg(disco.bytesAvailable() >> 20);
-            return false;
-        }
-
+        // What a backup stopped half way left goes first: its room is free for this one.
         removeSobras(pasta);
         // Each entry is written whole into the data folder's temporary area before it goes into
         // the archive (its size known, one entry at a time); the area goes with the backup.
         const QString areaTemporaria = m_dm.Pastas().dados + QStringLiteral("/Temp");
         QDir().mkpath(areaTemporaria);
         removeAreasTemporarias(areaTemporaria);
+
+        // Room for the archive: rows of a period compress to a few dozen bytes each; and room in
+        // the temporary area for the largest entry whole, the one file it holds at a time.
+        // The snapshot gives these counts to the entries' own queries, which write them first.
+        qint64 linhas = 0, maiorEntrada = 0;
+        std::vector<qint64> contagens;
+        contagens.reserve(entradas.size());
+        for (const TEntradaCopia &e : entradas) {
+            const TMedidaEntrada m = medeEntrada(tr, e, valores);
+            contagens.push_back(m.Linhas);
+            linhas += m.Linhas;
+            maiorEntrada = qMax(maiorEntrada, m.Bytes);
+        }
+        const qint64 paraArquivo = (qint64(1) << 20) + linhas * 64;
+        const qint64 paraTemporaria = (qint64(1) << 20) + maiorEntrada;
+        const auto disco = [this](const QString &p) { return Disco ? Disco(p) : discoDoSistema(p); };
+        const TDisco discoDestino = disco(pasta), discoTemporaria = disco(areaTemporaria);
+        const auto mb = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+        const auto falta = [&](const TDisco &d, qint64 necessario) { return d.Livre >= 0 && d.Livre < necessario; };
+        const bool mesmoDisco =
+            !discoDestino.Identidade.isEmpty() && discoDestino.Identidade == discoTemporaria.Identidade;
+        if (mesmoDisco && falta(discoDestino, paraArquivo + paraTemporaria)) {
+            pMsg =
+                QStringLiteral(
+                    "Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB, "
+                    "com a cópia temporária de cada tabela em %3, e há %4 MB livres.")
+                    .arg(QDir::toNativeSeparators(pasta))
+                    .arg(mb(paraArquivo + paraTemporaria))
+                    .arg(QDir::toNativeSeparators(areaTemporaria))
+                    .arg(discoDestino.Livre >> 20);
+            return false;
+        }
+        if (!mesmoDisco && falta(discoDestino, paraArquivo)) {
+            pMsg = QStringLiteral(
+                       "Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB "
+                       "e há %3 MB livres.")
+                       .arg(QDir::toNativeSeparators(pasta))
+                       .arg(mb(paraArquivo))
+                       .arg(discoDestino.Livre >> 20);
+            return false;
+        }
+        if (!mesmoDisco && falta(discoTemporaria, paraTemporaria)) {
+            pMsg = QStringLiteral(
+                       "Não há espaço livre suficiente em %1 para a cópia temporária de cada tabela da cópia de "
+                       "segurança: são necessários cerca de %2 MB e há %3 MB livres.")
+                       .arg(QDir::toNativeSeparators(areaTemporaria))
+                       .arg(mb(paraTemporaria))
+                       .arg(discoTemporaria.Livre >> 20);
+            return false;
+        }
+
         QTemporaryDir area(areaTemporaria + QStringLiteral("/copia-XXXXXX"));
         if (!area.isValid()) {
             pMsg = QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\" para a cópia de segurança: %2")
