@@ -588,35 +588,26 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         const auto falta = [&](const TDisco &d, qint64 necessario) { return d.Livre >= 0 && d.Livre < necessario; };
         const bool mesmoDisco =
             !discoDestino.Identidade.isEmpty() && discoDestino.Identidade == discoTemporaria.Identidade;
-        if (mesmoDisco && falta(discoDestino, paraArquivo + paraTemporaria)) {
+        const auto recusa = [&](const QString &pEm, const QString &pPara, qint64 pNecessario, const QString &pCom,
+                                qint64 pLivre) {
             pMsg =
                 QStringLiteral(
-                    "Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB, "
-                    "com a cópia temporária de cada tabela em %3, e há %4 MB livres.")
-                    .arg(QDir::toNativeSeparators(pasta))
-                    .arg(mb(paraArquivo + paraTemporaria))
-                    .arg(QDir::toNativeSeparators(areaTemporaria))
-                    .arg(discoDestino.Livre >> 20);
+                    "Não há espaço livre suficiente em %1 para %2: são necessários cerca de %3 MB%4 e há %5 MB livres.")
+                    .arg(QDir::toNativeSeparators(pEm), pPara, QString::number(mb(pNecessario)), pCom,
+                         QString::number(pLivre >> 20));
             return false;
-        }
-        if (!mesmoDisco && falta(discoDestino, paraArquivo)) {
-            pMsg = QStringLiteral(
-                       "Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB "
-                       "e há %3 MB livres.")
-                       .arg(QDir::toNativeSeparators(pasta))
-                       .arg(mb(paraArquivo))
-                       .arg(discoDestino.Livre >> 20);
-            return false;
-        }
-        if (!mesmoDisco && falta(discoTemporaria, paraTemporaria)) {
-            pMsg = QStringLiteral(
-                       "Não há espaço livre suficiente em %1 para a cópia temporária de cada tabela da cópia de "
-                       "segurança: são necessários cerca de %2 MB e há %3 MB livres.")
-                       .arg(QDir::toNativeSeparators(areaTemporaria))
-                       .arg(mb(paraTemporaria))
-                       .arg(discoTemporaria.Livre >> 20);
-            return false;
-        }
+        };
+        const QString paraCopia = QStringLiteral("a cópia de segurança");
+        if (mesmoDisco && falta(discoDestino, paraArquivo + paraTemporaria))
+            return recusa(pasta, paraCopia, paraArquivo + paraTemporaria,
+                          QStringLiteral(", com a cópia temporária de cada tabela em %1,")
+                              .arg(QDir::toNativeSeparators(areaTemporaria)),
+                          discoDestino.Livre);
+        if (!mesmoDisco && falta(discoDestino, paraArquivo))
+            return recusa(pasta, paraCopia, paraArquivo, QString(), discoDestino.Livre);
+        if (!mesmoDisco && falta(discoTemporaria, paraTemporaria))
+            return recusa(areaTemporaria, QStringLiteral("a cópia temporária de cada tabela da cópia de segurança"),
+                          paraTemporaria, QString(), discoTemporaria.Livre);
 
         QTemporaryDir area(areaTemporaria + QStringLiteral("/copia-XXXXXX"));
         if (!area.isValid()) {

@@ -764,6 +764,9 @@ TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
 // its own otherwise. A backup refused writes nothing; one with room is written.
 TEST_F(CopiaSeguranca, OEspacoLivreContaOArquivoEAMaiorTabelaNaPastaTemporaria)
 {
+    // A folder whose name looks like a placeholder of the message stays as it is in it.
+    destino = tempDir() + s("/destino %2 cheio");
+    ASSERT_TRUE(QDir().mkpath(destino));
     fixture->escreveNotas(movimento, 20000);
     const QString temporaria = fixture->pastas().dados + s("/Temp");
     // What the backup really needs: the archive, and its largest entry whole in the temporary area.
