@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -255,54 +256,89 @@ private:
     QString m_falha;
 };
 
-//! An entry's rows and the bytes its dataset file takes at the most, in the backup's snapshot.
+//! An entry of the backup as its free-space check sees it, in the backup's snapshot.
 struct TMedidaEntrada
 {
     qint64 Linhas = 0;
-    qint64 Bytes = 0;
+    //! Its fields and the columns they come from.
+    std::vector<FbColumnInfo> Colunas;
+    std::vector<TFieldDef> Campos;
+    //! The most its dataset file can take by its columns' declared lengths; negative when a blob
+    //! leaves it open.
+    qint64 Limite = -1;
 };
 
-//! Measures an entry with one query over its rows: each value as the dataset file writes it, a
-//! text by its bytes as stored.
-TMedidaEntrada medeEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores)
+//! Counts an entry's rows and bounds its file by its columns.
+TMedidaEntrada contaEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores)
 {
-    std::vector<TFieldDef> campos;
+    TMedidaEntrada m;
     {
         FbStatement st(pTr, pEntrada.Sql);
         ligaParametros(st, pValores);
         FbResultSet rs = st.openCursor(pTr);
-        for (int i = 0; i < rs.columnCount(); ++i)
-            campos.push_back(fieldDefForColumn(rs.columnInfo(i), pEntrada.Tabela));
+        for (int i = 0; i < rs.columnCount(); ++i) {
+            m.Colunas.push_back(rs.columnInfo(i));
+            m.Campos.push_back(fieldDefForColumn(m.Colunas.back(), pEntrada.Tabela));
+        }
         rs.close();
     }
-    // The file keeps text in UTF-8: a stored Windows-1252 byte takes two bytes at the most, but
-    // for the few signs of 0x80-0x9F (three), which the plain ASCII bytes beside them make up for.
-    QStringList valores;
-    for (const TFieldDef &c : campos) {
-        const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(c);
+    FbStatement conta(pTr, QStringLiteral("select count(*) from (") + pEntrada.Sql + QLatin1Char(')'));
+    ligaParametros(conta, pValores);
+    FbResultSet rs = conta.openCursor(pTr);
+    m.Linhas = rs.next() ? rs.value(0).toInt64() : 0;
+    // A stored character takes four bytes of UTF-8 at the most.
+    qint64 porLinha = 0;
+    for (size_t i = 0; i < m.Campos.size(); ++i) {
+        const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(m.Campos[i]);
+        const FbColumnInfo::Kind k = m.Colunas[i].kind;
+        if (k == FbColumnInfo::Kind::TextBlob || k == FbColumnInfo::Kind::Blob)
+            return m;
+        porLinha +=
+            t.fixedBytes + (t.variable == TDataSetFileWriter::TValueSize::None ? 0 : 4 * qint64(m.Colunas[i].length));
+    }
+    m.Limite = TDataSetFileWriter::headBytes(m.Campos) + m.Linhas * porLinha;
+    return m;
+}
+
+//! The bytes an entry's dataset file takes, by one query over its rows: each value as the file
+//! writes it, a text by its bytes as stored.
+qint64 medeEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores,
+                   const TMedidaEntrada &pMedida)
+{
+    // Per column the values that are not null and, of a text or blob, their bytes as stored.
+    QStringList agregados;
+    for (const TFieldDef &c : pMedida.Campos) {
         const QString coluna =
             QStringLiteral("q.\"%1\"").arg(QString(c.Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
-        const QString bytes =
-            t.variable == TDataSetFileWriter::TValueSize::Text ? QStringLiteral(" + 2 * octet_length(%1)").arg(coluna)
-            : t.variable == TDataSetFileWriter::TValueSize::Bytes ? QStringLiteral(" + octet_length(%1)").arg(coluna)
-                                                                  : QString();
-        valores << QStringLiteral("iif(%1 is null, 1, %2%3)").arg(coluna).arg(t.fixedBytes).arg(bytes);
+        agregados << QStringLiteral("count(%1)").arg(coluna);
+        if (TDataSetFileWriter::valueSize(c).variable != TDataSetFileWriter::TValueSize::None)
+            agregados << QStringLiteral("sum(octet_length(%1))").arg(coluna);
     }
-    FbStatement st(pTr, QStringLiteral("select count(*)") +
-                            (valores.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(", sum(") + valores.join(QStringLiteral(" + ")) + QLatin1Char(')')) +
-                            QStringLiteral(" from (") + pEntrada.Sql + QStringLiteral(") q"));
+    qint64 bytes = TDataSetFileWriter::headBytes(pMedida.Campos);
+    if (agregados.isEmpty())
+        return bytes;
+    FbStatement st(pTr, QStringLiteral("select ") + agregados.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+                            pEntrada.Sql + QStringLiteral(") q"));
     ligaParametros(st, pValores);
     FbResultSet rs = st.openCursor(pTr);
-    TMedidaEntrada m;
-    m.Bytes = TDataSetFileWriter::headBytes(campos);
-    if (rs.next()) {
-        m.Linhas = rs.value(0).toInt64();
-        if (!valores.isEmpty() && !rs.value(1).isNull())
-            m.Bytes += rs.value(1).toInt64();
+    if (!rs.next())
+        return bytes;
+    int k = 0;
+    for (const TFieldDef &c : pMedida.Campos) {
+        const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(c);
+        const qint64 preenchidos = rs.value(k++).toInt64();
+        // A null takes one byte.
+        bytes += preenchidos * t.fixedBytes + (pMedida.Linhas - preenchidos);
+        if (t.variable == TDataSetFileWriter::TValueSize::None)
+            continue;
+        const qint64 armazenados = rs.value(k).isNull() ? 0 : rs.value(k).toInt64();
+        ++k;
+        // The file keeps text in UTF-8: a stored Windows-1252 byte takes two bytes at the most,
+        // but for the few signs of 0x80-0x9F (three), which the plain ASCII bytes beside them
+        // make up for.
+        bytes += t.variable == TDataSetFileWriter::TValueSize::Text ? 2 * armazenados : armazenados;
     }
-    return m;
+    return bytes;
 }
 
 //! The disk of a folder as the system gives it: the same device, or the same mount of a device
@@ -571,23 +607,49 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         // Room for the archive: rows of a period compress to a few dozen bytes each; and room in
         // the temporary area for the largest entry whole, the one file it holds at a time.
         // The snapshot gives these counts to the entries' own queries, which write them first.
-        qint64 linhas = 0, maiorEntrada = 0;
+        qint64 linhas = 0;
         std::vector<qint64> contagens;
+        std::vector<TMedidaEntrada> medidas;
         contagens.reserve(entradas.size());
+        medidas.reserve(entradas.size());
         for (const TEntradaCopia &e : entradas) {
-            const TMedidaEntrada m = medeEntrada(tr, e, valores);
-            contagens.push_back(m.Linhas);
-            linhas += m.Linhas;
-            maiorEntrada = qMax(maiorEntrada, m.Bytes);
+            medidas.push_back(contaEntrada(tr, e, valores));
+            contagens.push_back(medidas.back().Linhas);
+            linhas += medidas.back().Linhas;
         }
         const qint64 paraArquivo = (qint64(1) << 20) + linhas * 64;
-        const qint64 paraTemporaria = (qint64(1) << 20) + maiorEntrada;
         const auto disco = [this](const QString &p) { return Disco ? Disco(p) : discoDoSistema(p); };
         const TDisco discoDestino = disco(pasta), discoTemporaria = disco(areaTemporaria);
-        const auto mb = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
         const auto falta = [&](const TDisco &d, qint64 necessario) { return d.Livre >= 0 && d.Livre < necessario; };
         const bool mesmoDisco =
             !discoDestino.Identidade.isEmpty() && discoDestino.Identidade == discoTemporaria.Identidade;
+        const auto faltaParaTemporaria = [&](qint64 pMaior) {
+            const qint64 n = (qint64(1) << 20) + pMaior;
+            return mesmoDisco ? falta(discoDestino, paraArquivo + n) : falta(discoTemporaria, n);
+        };
+        // Each entry's file is bounded by its columns' declared lengths, and measured where a blob
+        // leaves it open or where the largest bound does not fit, until the largest is a measure
+        // or fits.
+        std::vector<qint64> tamanhos(entradas.size());
+        std::vector<bool> medidos(entradas.size(), false);
+        for (size_t i = 0; i < entradas.size(); ++i)
+            if (medidas[i].Limite < 0) {
+                tamanhos[i] = medeEntrada(tr, entradas[i], valores, medidas[i]);
+                medidos[i] = true;
+            } else {
+                tamanhos[i] = medidas[i].Limite;
+            }
+        qint64 maiorEntrada = 0;
+        for (;;) {
+            const size_t i = size_t(std::max_element(tamanhos.begin(), tamanhos.end()) - tamanhos.begin());
+            maiorEntrada = tamanhos.empty() ? 0 : tamanhos[i];
+            if (tamanhos.empty() || medidos[i] || !faltaParaTemporaria(maiorEntrada))
+                break;
+            tamanhos[i] = medeEntrada(tr, entradas[i], valores, medidas[i]);
+            medidos[i] = true;
+        }
+        const qint64 paraTemporaria = (qint64(1) << 20) + maiorEntrada;
+        const auto mb = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
         const auto recusa = [&](const QString &pEm, const QString &pPara, qint64 pNecessario, const QString &pCom,
                                 qint64 pLivre) {
             pMsg =

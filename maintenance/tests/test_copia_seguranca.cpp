@@ -761,7 +761,8 @@ TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
 
 // Before it starts, a backup asks for room for its archive and for its largest table, which it
 // writes whole into the data folder's Temp first: both on one disk when they share it, each on
-// its own otherwise. A backup refused writes nothing; one with room is written.
+// its own otherwise. A backup refused writes nothing; one with room is written, also when the
+// tables' declared lengths alone would not fit.
 TEST_F(CopiaSeguranca, OEspacoLivreContaOArquivoEAMaiorTabelaNaPastaTemporaria)
 {
     // A folder whose name looks like a placeholder of the message stays as it is in it.
@@ -796,6 +797,7 @@ TEST_F(CopiaSeguranca, OEspacoLivreContaOArquivoEAMaiorTabelaNaPastaTemporaria)
     const TCaso casos[] = {
         {"um disco com espaço para o arquivo, não para a maior tabela ao lado", true, soArquivo + maior - 1, 0,
          NoDisco},
+        // Less than the notes' columns could take by their declared lengths: the table is measured.
         {"um disco com espaço para os dois", true, soArquivo + 2 * maior + (qint64(4) << 20), 0, Aceita},
         {"pasta temporária noutro disco, menor que a maior tabela", false, muito, maior - 1, NaTemporaria},
         {"destino sem espaço, pasta temporária noutro disco com espaço", false, soArquivo - 1, muito, NoDestino},
