@@ -623,8 +623,10 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         const auto falta = [&](const TDisco &d, qint64 necessario) { return d.Livre >= 0 && d.Livre < necessario; };
         const bool mesmoDisco =
             !discoDestino.Identidade.isEmpty() && discoDestino.Identidade == discoTemporaria.Identidade;
+        // The temporary file holds the very bytes measured: a little room beside them serves.
+        const qint64 folgaTemporaria = qint64(256) << 10;
         const auto faltaParaTemporaria = [&](qint64 pMaior) {
-            const qint64 n = (qint64(1) << 20) + pMaior;
+            const qint64 n = folgaTemporaria + pMaior;
             return mesmoDisco ? falta(discoDestino, paraArquivo + n) : falta(discoTemporaria, n);
         };
         // Each entry's file is bounded by its columns' declared lengths, and measured where a blob
@@ -648,7 +650,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             tamanhos[i] = medeEntrada(tr, entradas[i], valores, medidas[i]);
             medidos[i] = true;
         }
-        const qint64 paraTemporaria = (qint64(1) << 20) + maiorEntrada;
+        const qint64 paraTemporaria = folgaTemporaria + maiorEntrada;
         const auto mb = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
         const auto recusa = [&](const QString &pEm, const QString &pPara, qint64 pNecessario, const QString &pCom,
                                 qint64 pLivre) {

@@ -800,6 +800,9 @@ TEST_F(CopiaSeguranca, OEspacoLivreContaOArquivoEAMaiorTabelaNaPastaTemporaria)
         // Less than the notes' columns could take by their declared lengths: the table is measured.
         {"um disco com espaço para os dois", true, soArquivo + 2 * maior + (qint64(4) << 20), 0, Aceita},
         {"pasta temporária noutro disco, menor que a maior tabela", false, muito, maior - 1, NaTemporaria},
+        // The room asked of the temporary area is near what it really holds.
+        {"pasta temporária noutro disco com um quarto a mais que a maior tabela", false, muito, maior + maior / 4,
+         Aceita},
         {"destino sem espaço, pasta temporária noutro disco com espaço", false, soArquivo - 1, muito, NoDestino},
         {"cada um no seu disco com espaço", false, soArquivo, 2 * maior + (qint64(4) << 20), Aceita},
         {"espaço que o sistema não informa", true, -1, 0, Aceita},
