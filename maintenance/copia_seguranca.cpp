@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -254,6 +255,106 @@ private:
     qint64 m_tamanho = -1;
     QString m_falha;
 };
+
+//! An entry of the backup as its free-space check sees it, in the backup's snapshot.
+struct TMedidaEntrada
+{
+    qint64 Linhas = 0;
+    //! Its fields and the columns they come from.
+    std::vector<FbColumnInfo> Colunas;
+    std::vector<TFieldDef> Campos;
+    //! The most its dataset file can take by its columns' declared lengths; negative when a blob
+    //! leaves it open.
+    qint64 Limite = -1;
+};
+
+//! Counts an entry's rows and bounds its file by its columns.
+TMedidaEntrada contaEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores)
+{
+    TMedidaEntrada m;
+    {
+        FbStatement st(pTr, pEntrada.Sql);
+        ligaParametros(st, pValores);
+        FbResultSet rs = st.openCursor(pTr);
+        for (int i = 0; i < rs.columnCount(); ++i) {
+            m.Colunas.push_back(rs.columnInfo(i));
+            m.Campos.push_back(fieldDefForColumn(m.Colunas.back(), pEntrada.Tabela));
+        }
+        rs.close();
+    }
+    FbStatement conta(pTr, QStringLiteral("select count(*) from (") + pEntrada.Sql + QLatin1Char(')'));
+    ligaParametros(conta, pValores);
+    FbResultSet rs = conta.openCursor(pTr);
+    m.Linhas = rs.next() ? rs.value(0).toInt64() : 0;
+    // A stored character takes four bytes of UTF-8 at the most.
+    qint64 porLinha = 0;
+    for (size_t i = 0; i < m.Campos.size(); ++i) {
+        const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(m.Campos[i]);
+        const FbColumnInfo::Kind k = m.Colunas[i].kind;
+        if (k == FbColumnInfo::Kind::TextBlob || k == FbColumnInfo::Kind::Blob)
+            return m;
+        porLinha +=
+            t.fixedBytes + (t.variable == TDataSetFileWriter::TValueSize::None ? 0 : 4 * qint64(m.Colunas[i].length));
+    }
+    m.Limite = TDataSetFileWriter::headBytes(m.Campos) + m.Linhas * porLinha;
+    return m;
+}
+
+//! The bytes an entry's dataset file takes, by one query over its rows: each value as the file
+//! writes it, a text by its bytes as stored.
+qint64 medeEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores,
+                   const TMedidaEntrada &pMedida)
+{
+    // Per column the values that are not null and, of a text or blob, their bytes as stored.
+    QStringList agregados;
+    for (const TFieldDef &c : pMedida.Campos) {
+        const QString coluna =
+            QStringLiteral("q.\"%1\"").arg(QString(c.Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+        agregados << QStringLiteral("count(%1)").arg(coluna);
+        if (TDataSetFileWriter::valueSize(c).variable != TDataSetFileWriter::TValueSize::None)
+            agregados << QStringLiteral("sum(octet_length(%1))").arg(coluna);
+    }
+    qint64 bytes = TDataSetFileWriter::headBytes(pMedida.Campos);
+    if (agregados.isEmpty())
+        return bytes;
+    FbStatement st(pTr, QStringLiteral("select ") + agregados.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+                            pEntrada.Sql + QStringLiteral(") q"));
+    ligaParametros(st, pValores);
+    FbResultSet rs = st.openCursor(pTr);
+    if (!rs.next())
+        return bytes;
+    int k = 0;
+    for (const TFieldDef &c : pMedida.Campos) {
+        const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(c);
+        const qint64 preenchidos = rs.value(k++).toInt64();
+        // A null takes one byte.
+        bytes += preenchidos * t.fixedBytes + (pMedida.Linhas - preenchidos);
+        if (t.variable == TDataSetFileWriter::TValueSize::None)
+            continue;
+        const qint64 armazenados = rs.value(k).isNull() ? 0 : rs.value(k).toInt64();
+        ++k;
+        // The file keeps text in UTF-8: a stored Windows-1252 byte takes two bytes at the most,
+        // but for the few signs of 0x80-0x9F (three), which the plain ASCII bytes beside them
+        // make up for.
+        bytes += t.variable == TDataSetFileWriter::TValueSize::Text ? 2 * armazenados : armazenados;
+    }
+    return bytes;
+}
+
+//! The disk of a folder as the system gives it: the same device, or the same mount of a device
+//! that is no path (tmpfs, overlay), is the same disk.
+TDMCopiaSeguranca::TDisco discoDoSistema(const QString &pPasta)
+{
+    const QStorageInfo disco(pPasta);
+    TDMCopiaSeguranca::TDisco d;
+    if (!disco.isValid() || !disco.isReady())
+        return d;
+    const QString dispositivo = QString::fromLocal8Bit(disco.device());
+    d.Identidade =
+        dispositivo.startsWith(QLatin1Char('/')) ? dispositivo : dispositivo + QLatin1Char('\n') + disco.rootPath();
+    d.Livre = disco.bytesAvailable();
+    return d;
+}
 
 //! Flushes a finished file to the disk.
 void sincroniza(const QString &pArquivo)
@@ -495,35 +596,83 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             return false;
         }
 
-        // Room for the archive: rows of a period compress to a few dozen bytes each.
-        // The snapshot gives these counts to the entries' own queries, which write them first.
-        qint64 linhas = 0;
-        std::vector<qint64> contagens;
-        contagens.reserve(entradas.size());
-        for (const TEntradaCopia &e : entradas) {
-            FbStatement conta(tr, QStringLiteral("select count(*) from (") + e.Sql + QLatin1Char(')'));
-            ligaParametros(conta, valores);
-            FbResultSet rs = conta.openCursor(tr);
-            contagens.push_back(rs.next() ? rs.value(0).toInt64() : 0);
-            linhas += contagens.back();
-        }
-        const qint64 necessario = (qint64(1) << 20) + linhas * 64;
-        const QStorageInfo disco(pasta);
-        if (disco.isValid() && disco.bytesAvailable() >= 0 && disco.bytesAvailable() < necessario) {
-            pMsg = QStringLiteral("Não há espaço livre suficiente em %1 para a cópia de segurança: são necessários cerca de %2 MB "
-                                  "e há %3 MB livres.")
-                       .arg(QDir::toNativeSeparators(pasta))
-                       .arg((necessario + (1 << 20) - 1) >> 20)
-                       .arg(disco.bytesAvailable() >> 20);
-            return false;
-        }
-
+        // What a backup stopped half way left goes first: its room is free for this one.
         removeSobras(pasta);
         // Each entry is written whole into the data folder's temporary area before it goes into
         // the archive (its size known, one entry at a time); the area goes with the backup.
         const QString areaTemporaria = m_dm.Pastas().dados + QStringLiteral("/Temp");
         QDir().mkpath(areaTemporaria);
         removeAreasTemporarias(areaTemporaria);
+
+        // Room for the archive: rows of a period compress to a few dozen bytes each; and room in
+        // the temporary area for the largest entry whole, the one file it holds at a time.
+        // The snapshot gives these counts to the entries' own queries, which write them first.
+        qint64 linhas = 0;
+        std::vector<qint64> contagens;
+        std::vector<TMedidaEntrada> medidas;
+        contagens.reserve(entradas.size());
+        medidas.reserve(entradas.size());
+        for (const TEntradaCopia &e : entradas) {
+            medidas.push_back(contaEntrada(tr, e, valores));
+            contagens.push_back(medidas.back().Linhas);
+            linhas += medidas.back().Linhas;
+        }
+        const qint64 paraArquivo = (qint64(1) << 20) + linhas * 64;
+        const auto disco = [this](const QString &p) { return Disco ? Disco(p) : discoDoSistema(p); };
+        const TDisco discoDestino = disco(pasta), discoTemporaria = disco(areaTemporaria);
+        const auto falta = [&](const TDisco &d, qint64 necessario) { return d.Livre >= 0 && d.Livre < necessario; };
+        const bool mesmoDisco =
+            !discoDestino.Identidade.isEmpty() && discoDestino.Identidade == discoTemporaria.Identidade;
+        // The temporary file holds the very bytes measured: a little room beside them serves.
+        const qint64 folgaTemporaria = qint64(256) << 10;
+        const auto faltaParaTemporaria = [&](qint64 pMaior) {
+            const qint64 n = folgaTemporaria + pMaior;
+            return mesmoDisco ? falta(discoDestino, paraArquivo + n) : falta(discoTemporaria, n);
+        };
+        // Each entry's file is bounded by its columns' declared lengths, and measured where a blob
+        // leaves it open or where the largest bound does not fit, until the largest is a measure
+        // or fits.
+        std::vector<qint64> tamanhos(entradas.size());
+        std::vector<bool> medidos(entradas.size(), false);
+        for (size_t i = 0; i < entradas.size(); ++i)
+            if (medidas[i].Limite < 0) {
+                tamanhos[i] = medeEntrada(tr, entradas[i], valores, medidas[i]);
+                medidos[i] = true;
+            } else {
+                tamanhos[i] = medidas[i].Limite;
+            }
+        qint64 maiorEntrada = 0;
+        for (;;) {
+            const size_t i = size_t(std::max_element(tamanhos.begin(), tamanhos.end()) - tamanhos.begin());
+            maiorEntrada = tamanhos.empty() ? 0 : tamanhos[i];
+            if (tamanhos.empty() || medidos[i] || !faltaParaTemporaria(maiorEntrada))
+                break;
+            tamanhos[i] = medeEntrada(tr, entradas[i], valores, medidas[i]);
+            medidos[i] = true;
+        }
+        const qint64 paraTemporaria = folgaTemporaria + maiorEntrada;
+        const auto mb = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+        const auto recusa = [&](const QString &pEm, const QString &pPara, qint64 pNecessario, const QString &pCom,
+                                qint64 pLivre) {
+            pMsg =
+                QStringLiteral(
+                    "Não há espaço livre suficiente em %1 para %2: são necessários cerca de %3 MB%4 e há %5 MB livres.")
+                    .arg(QDir::toNativeSeparators(pEm), pPara, QString::number(mb(pNecessario)), pCom,
+                         QString::number(pLivre >> 20));
+            return false;
+        };
+        const QString paraCopia = QStringLiteral("a cópia de segurança");
+        if (mesmoDisco && falta(discoDestino, paraArquivo + paraTemporaria))
+            return recusa(pasta, paraCopia, paraArquivo + paraTemporaria,
+                          QStringLiteral(", com a cópia temporária de cada tabela em %1,")
+                              .arg(QDir::toNativeSeparators(areaTemporaria)),
+                          discoDestino.Livre);
+        if (!mesmoDisco && falta(discoDestino, paraArquivo))
+            return recusa(pasta, paraCopia, paraArquivo, QString(), discoDestino.Livre);
+        if (!mesmoDisco && falta(discoTemporaria, paraTemporaria))
+            return recusa(areaTemporaria, QStringLiteral("a cópia temporária de cada tabela da cópia de segurança"),
+                          paraTemporaria, QString(), discoTemporaria.Livre);
+
         QTemporaryDir area(areaTemporaria + QStringLiteral("/copia-XXXXXX"));
         if (!area.isValid()) {
             pMsg = QStringLiteral("Não foi possível criar uma pasta temporária em \"%1\" para a cópia de segurança: %2")

@@ -63,6 +63,16 @@ public:
     //! Called as each entry of an archive starts to be written, with its name (a failure raised
     //! here fails the archive as a failure of the disk would).
     std::function<void(const QString &pEntrada)> AoIniciarEntrada;
+    //! The disk of a folder as the backup's free-space check sees it.
+    struct TDisco
+    {
+        //! Tells one disk from another: two folders of the same disk give the same.
+        QString Identidade;
+        //! Bytes free to this user; negative when unknown (the check then passes).
+        qint64 Livre = -1;
+    };
+    //! The disk of a folder; the system's when empty.
+    std::function<TDisco(const QString &pPasta)> Disco;
     //! Fills the data folder of a restored period once it is made (the windows copy the empty
     //! report datasets into it without overwriting); a failure raised here fails the restore.
     std::function<void(const QString &pPasta)> PreparaPastaMovimento;
@@ -79,7 +89,9 @@ public:
     //! Writes the archive of period codMov into the folder Path as "<name>.bkp", <name> being the
     //! period's record-file name. True on success, NomeArqBackup then holding Path + "/" + name;
     //! false with the reason in pMsg. An archive of the same name is replaced only when
-    //! sobrescrever is set or the user agrees; a failure keeps it as it was.
+    //! sobrescrever is set or the user agrees; a failure keeps it as it was. A backup whose
+    //! archive and largest table (written whole into the data folder's Temp first) do not fit in
+    //! the free space of their disks (counted together on one disk) is refused before it starts.
     bool CriarCopia(int codMov, const QString &PeriodoMovimento, const QString &Path, QString &NomeArqBackup,
                     QString &pMsg, bool sobrescrever);
 

@@ -94,14 +94,7 @@ TMedida mede(const QString &pPasta, int pNotas)
     escreveNotas(fx.dm(), movimento, pNotas);
     fx.abre(movimento);
     // A generated period: every page carries its payload's symbol.
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.VersaoRegras = QStringLiteral("3.94");
-    g.VersaoGeracao = QStringLiteral("10110");
-    g.Recibo = QStringLiteral("1234");
-    g.Protocolo = QStringLiteral("567890");
-    g.Obrigatoriedade = QString(fx.dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx.gravaGeracao(movimento, g);
+    fx.gravaGeracaoDoMovimento(movimento);
 
     malloc_trim(0);
     bench::zeraPico();

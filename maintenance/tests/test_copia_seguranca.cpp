@@ -759,6 +759,103 @@ TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)
     EXPECT_TRUE(QDir(fixture->pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+// Before it starts, a backup asks for room for its archive and for its largest table, which it
+// writes whole into the data folder's Temp first: both on one disk when they share it, each on
+// its own otherwise. A backup refused writes nothing; one with room is written, also when the
+// tables' declared lengths alone would not fit.
+TEST_F(CopiaSeguranca, OEspacoLivreContaOArquivoEAMaiorTabelaNaPastaTemporaria)
+{
+    // A folder whose name looks like a placeholder of the message stays as it is in it.
+    destino = tempDir() + s("/destino %2 cheio");
+    ASSERT_TRUE(QDir().mkpath(destino));
+    fixture->escreveNotas(movimento, 20000);
+    const QString temporaria = fixture->pastas().dados + s("/Temp");
+    // What the backup really needs: the archive, and its largest entry whole in the temporary area.
+    const QString arquivo = criaCopia() + s(".bkp");
+    qint64 maior = 0, linhasTotal = 0;
+    {
+        zip::ZipReader r(arquivo);
+        for (const QString &e : r.entryNames()) {
+            maior = qMax(maior, r.entrySize(e));
+            linhasTotal += linhasDaEntrada(r, e).size();
+        }
+    }
+    ASSERT_GT(maior, qint64(2) << 20);
+    ASSERT_TRUE(QFile::remove(arquivo));
+    // The room the archive alone is given: a few dozen bytes a row.
+    const qint64 soArquivo = (qint64(1) << 20) + linhasTotal * 64;
+    const qint64 muito = qint64(1) << 40;
+
+    enum TRecusa { Aceita, NoDisco, NoDestino, NaTemporaria };
+    struct TCaso
+    {
+        const char *nome;
+        bool mesmoDisco;
+        qint64 livreDestino, livreTemporaria;
+        TRecusa recusa;
+    };
+    const TCaso casos[] = {
+        {"um disco com espaço para o arquivo, não para a maior tabela ao lado", true, soArquivo + maior - 1, 0,
+         NoDisco},
+        // Less than the notes' columns could take by their declared lengths: the table is measured.
+        {"um disco com espaço para os dois", true, soArquivo + 2 * maior + (qint64(4) << 20), 0, Aceita},
+        {"pasta temporária noutro disco, menor que a maior tabela", false, muito, maior - 1, NaTemporaria},
+        // The room asked of the temporary area is near what it really holds.
+        {"pasta temporária noutro disco com um quarto a mais que a maior tabela", false, muito, maior + maior / 4,
+         Aceita},
+        {"destino sem espaço, pasta temporária noutro disco com espaço", false, soArquivo - 1, muito, NoDestino},
+        {"cada um no seu disco com espaço", false, soArquivo, 2 * maior + (qint64(4) << 20), Aceita},
+        {"espaço que o sistema não informa", true, -1, 0, Aceita},
+    };
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList perguntadas;
+        copia->Disco = [&](const QString &p) {
+            perguntadas << p;
+            if (p.startsWith(temporaria) && !c.mesmoDisco)
+                return TDMCopiaSeguranca::TDisco{s("temporaria"), c.livreTemporaria};
+            return TDMCopiaSeguranca::TDisco{s("destino"), c.livreDestino};
+        };
+        QString msg;
+        bool ok = false;
+        criaCopia(true, &msg, &ok);
+        EXPECT_TRUE(perguntadas.contains(destino) && perguntadas.contains(temporaria))
+            << perguntadas.join(s(", ")).toStdString();
+        EXPECT_TRUE(QDir(temporaria).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        if (c.recusa == Aceita) {
+            EXPECT_TRUE(ok) << msg.toStdString();
+            EXPECT_TRUE(QFile::remove(arquivo));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(QDir(destino).entryList(QDir::Files | QDir::Hidden).isEmpty()) << msg.toStdString();
+        const QString livres = QString::number((c.recusa == NaTemporaria ? c.livreTemporaria : c.livreDestino) >> 20);
+        const QRegularExpression forma(
+            c.recusa == NaTemporaria
+                ? s("^Não há espaço livre suficiente em %1 para a cópia temporária de cada tabela da cópia de "
+                    "segurança: "
+                    "são necessários cerca de (\\d+) MB e há %2 MB livres\\.$")
+                      .arg(QRegularExpression::escape(QDir::toNativeSeparators(temporaria)), livres)
+            : c.recusa == NoDisco ? s("^Não há espaço livre suficiente em %1 para a cópia de segurança: são "
+                                      "necessários cerca de (\\d+) MB, "
+                                      "com a cópia temporária de cada tabela em %2, e há %3 MB livres\\.$")
+                                        .arg(QRegularExpression::escape(QDir::toNativeSeparators(destino)),
+                                             QRegularExpression::escape(QDir::toNativeSeparators(temporaria)), livres)
+                                  : s("^Não há espaço livre suficiente em %1 para a cópia de segurança: são "
+                                      "necessários cerca de (\\d+) MB "
+                                      "e há %2 MB livres\\.$")
+                                        .arg(QRegularExpression::escape(QDir::toNativeSeparators(destino)), livres));
+        const QRegularExpressionMatch m = forma.match(msg);
+        ASSERT_TRUE(m.hasMatch()) << msg.toStdString();
+        // The room asked covers what is really written, and not many times over.
+        const qint64 pedido = m.captured(1).toLongLong() << 20;
+
+        const qint64 real = c.recusa == NaTemporaria ? maior : c.recusa == NoDisco ? soArquivo + maior : soArquivo;
+        EXPECT_GE(pedido, real);
+        EXPECT_LE(pedido, 2 * real + (qint64(2) << 20));
+    }
+}
+
 TEST_F(CopiaSeguranca, UmProcessoMortoNoMeioDaCopiaMantemOArquivoAnteriorEASobraSaiNaProxima)
 {
     const QString nome = criaCopia();

@@ -352,6 +352,40 @@ TDataSetFileWriter::TDataSetFileWriter(std::vector<TFieldDef> fields, quint64 ro
 
 TDataSetFileWriter::~TDataSetFileWriter() = default;
 
+TDataSetFileWriter::TValueSize TDataSetFileWriter::valueSize(const TFieldDef &field)
+{
+    switch (tagFor(field)) {
+    case tagInteger:
+    case tagDouble:
+    case tagDate:
+        return {9};
+    case tagNumeric:
+        return {10};
+    case tagTime:
+        return {5};
+    case tagTimestamp:
+        return {13};
+    case tagBoolean:
+        return {2};
+    case tagText:
+        return {5, TValueSize::Text};
+    case tagBytes:
+        return {5, TValueSize::Bytes};
+    case tagNull:
+        break;
+    }
+    return {1};
+}
+
+qint64 TDataSetFileWriter::headBytes(const std::vector<TFieldDef> &fields)
+{
+    // Magic, version and field count; per field its name and description; row count; checksum.
+    qint64 n = qint64(sizeof kMagic) + 2 + 4 + 8 + 4;
+    for (const TFieldDef &f : fields)
+        n += 4 + f.Name.toUtf8().size() + 1 + 4 + 4 + 1;
+    return n;
+}
+
 void TDataSetFileWriter::addRow(const std::vector<FbValue> &values)
 {
     if (m_finished || m_written >= m_rowCount)

@@ -41,6 +41,18 @@ public:
     void consume(qsizetype count);
 
     bool finished() const noexcept { return m_finished; }
+
+    //! What one value of a field takes in the file: a null one byte; any other `fixedBytes`,
+    //! followed by its text in UTF-8 or its bytes when `variable` says so.
+    struct TValueSize
+    {
+        enum Variable { None, Text, Bytes };
+        int fixedBytes = 1;
+        Variable variable = None;
+    };
+    static TValueSize valueSize(const TFieldDef &field);
+    //! The bytes of a file with these fields besides its rows' values: its head and checksum.
+    static qint64 headBytes(const std::vector<TFieldDef> &fields);
     quint64 rowsWritten() const noexcept { return m_written; }
 
 private:

@@ -165,6 +165,17 @@ void TFixtureRelatorios::abre(int pMovimento)
         throw std::runtime_error("the period does not open");
 }
 
+TGeracaoRodape geracaoCompleta()
+{
+    TGeracaoRodape g;
+    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
+    g.VersaoRegras = QStringLiteral("3.94");
+    g.VersaoGeracao = QStringLiteral("10110");
+    g.Recibo = QStringLiteral("1234");
+    g.Protocolo = QStringLiteral("567890");
+    return g;
+}
+
 int TFixtureRelatorios::gravaGeracao(int pMovimento, const TGeracaoRodape &g)
 {
     const int codigo = ++m_proximaChave;
@@ -184,6 +195,14 @@ int TFixtureRelatorios::gravaGeracao(int pMovimento, const TGeracaoRodape &g)
                   {"P", FbValue(g.Protocolo)}});
     tr.confirma();
     return codigo;
+}
+
+int TFixtureRelatorios::gravaGeracaoDoMovimento(int pMovimento, TGeracaoRodape pGeracao)
+{
+    if (dm().MovimentoAberto() != pMovimento)
+        throw std::runtime_error("the generation's period is not the open one");
+    pGeracao.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
+    return gravaGeracao(pMovimento, pGeracao);
 }
 
 void TFixtureRelatorios::gravaTransmissao(int pGeracao, const QString &pProtocolo, const QDateTime &pDataHora)

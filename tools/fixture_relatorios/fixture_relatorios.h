@@ -66,6 +66,10 @@ struct TGeracaoRodape
     QString Obrigatoriedade = QStringLiteral("D");
 };
 
+//! The generation the report tests write most: on 10 April 2015 at 08:30:15, of rules 3.94 and
+//! generator 10110, with receipt 1234 and protocol 567890 (obligation "D" until set).
+TGeracaoRodape geracaoCompleta();
+
 //! A signature row of a generation.
 struct TAssinaturaRodape
 {
@@ -94,6 +98,10 @@ public:
 
     //! Writes a generation of the period; returns its code.
     int gravaGeracao(int pMovimento, const TGeracaoRodape &pGeracao);
+    //! Writes a generation of the open period pMovimento with its obligation, the one its reports
+    //! look for (pGeracao's own is not used); returns its code. Raises std::runtime_error when
+    //! pMovimento is not the open period.
+    int gravaGeracaoDoMovimento(int pMovimento, TGeracaoRodape pGeracao = geracaoCompleta());
     //! Writes the transmission of a generation.
     void gravaTransmissao(int pGeracao, const QString &pProtocolo, const QDateTime &pDataHora);
     //! Writes the signature of a generation.

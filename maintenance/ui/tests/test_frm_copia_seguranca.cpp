@@ -232,6 +232,33 @@ TEST_F(JanelaCopiaSeguranca, DoisPeriodosMarcadosUmFalhaEOsStatusDizemPorque)
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Cópia(s) de segurança finalizado com sucesso."));
 }
 
+// A period whose largest table does not fit in the data folder's Temp (on a disk of its own) is
+// refused before anything is written: its row says why, in red, and the window counts the error.
+TEST_F(JanelaCopiaSeguranca, SemEspacoNaPastaTemporariaALinhaDizQuantoFalta)
+{
+    abre();
+    const QString pasta = QDir::fromNativeSeparators(form->edtDiretorio->text());
+    const QString temporaria = fixture->pastas().dados + s("/Temp");
+    copia->Disco = [&](const QString &p) {
+        return p.startsWith(temporaria) ? TDMCopiaSeguranca::TDisco{s("temporaria"), 1024}
+                                        : TDMCopiaSeguranca::TDisco{s("destino"), -1};
+    };
+    const int a = linhaDe(movimento);
+    form->Modelo->Linhas[size_t(a)].Marca = true;
+    form->NavItemNovoClick();
+    const QString status = celula(a, TModeloPeriodosCopia::Status);
+    EXPECT_TRUE(status.startsWith(
+        s("Não há espaço livre suficiente em ") + QDir::toNativeSeparators(temporaria) +
+        s(" para a cópia temporária de cada tabela da cópia de segurança: são necessários cerca de ")))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(s(" MB e há 0 MB livres."))) << status.toStdString();
+    EXPECT_FALSE(TModeloPeriodosCopia::statusSemErro(status));
+    EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de criação de cópias de segurança finalizado com 1 erro."));
+    EXPECT_TRUE(QDir(pasta).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(temporaria).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(form->NavItemNovo->isEnabled());
+}
+
 TEST_F(JanelaCopiaSeguranca, ALinhaDizCriandoCopiaEOProgressoSegueAsEntradas)
 {
     abre();

@@ -879,6 +879,56 @@ TEST(DataSetFile, WrittenRowByRowInPartsIsTheFileTheDatasetSaves)
     EXPECT_FALSE(curto.finished());
 }
 
+// The size of a file told from its fields and values (head, a null's byte, each value's fixed
+// bytes and its text in UTF-8 or its bytes) is the size the writer writes, for every kind.
+TEST(DataSetFile, SizeToldFromFieldsAndValuesIsTheWrittenSize)
+{
+    TClientDataSet ds(QStringLiteral("cdsTipos"));
+    preencheTodosOsTipos(ds, 200, [](int i) { return i % 4 ? QStringLiteral("ação – %1 €").arg(i) : QString(); });
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (ds.RecNo() % 3 == 0) {
+            ds.Edit();
+            ds.FieldByName(QStringLiteral("BYTES")).setAsBytes(QByteArray(ds.RecNo(), '\xe7'));
+            ds.Post();
+        }
+    std::vector<TFieldDef> defs;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        defs.push_back(ds.Fields(i).Def());
+    qint64 medido = TDataSetFileWriter::headBytes(defs);
+    TDataSetFileWriter w(defs, quint64(ds.RecordCount()), QStringLiteral("cdsTipos"));
+    QByteArray escrito;
+    int nulos = 0, variaveis = 0, bytes = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        std::vector<FbValue> linha;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const FbValue v = ds.Fields(i).Value();
+            const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(defs[size_t(i)]);
+            if (v.isNull()) {
+                ++nulos;
+                medido += 1;
+            } else {
+                medido += t.fixedBytes;
+                if (t.variable == TDataSetFileWriter::TValueSize::Text)
+                    medido += v.toText().toUtf8().size();
+                else if (t.variable == TDataSetFileWriter::TValueSize::Bytes) {
+                    medido += v.toBytes().size();
+                    ++bytes;
+                }
+                variaveis += t.variable != TDataSetFileWriter::TValueSize::None;
+            }
+            linha.push_back(v);
+        }
+        w.addRow(linha);
+        escrito += w.take();
+    }
+    w.finish();
+    escrito += w.take();
+    EXPECT_GT(nulos, 0);
+    EXPECT_GT(variaveis, 200);
+    EXPECT_GT(bytes, 50);
+    EXPECT_EQ(medido, escrito.size());
+}
+
 // A reader that takes the pending bytes in pieces of its own size, as an archive entry does,
 // gets the same file, its checksum included.
 TEST(DataSetFile, PendingBytesConsumedInPiecesAreTheFileTheDatasetSaves)

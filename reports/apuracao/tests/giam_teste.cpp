@@ -166,12 +166,7 @@ void SheetGiam::registro(const QString &pTabela, TValores pValores)
 
 void SheetGiam::gera(bool pTransmitida, const QString &pCpfAssinante)
 {
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.VersaoRegras = QStringLiteral("3.94");
-    g.VersaoGeracao = QStringLiteral("10110");
-    g.Recibo = QStringLiteral("1234");
-    g.Protocolo = QStringLiteral("567890");
+    fixture::TGeracaoRodape g = fixture::geracaoCompleta();
     // The monthly form's footer reads the generation of obligation "E".
     g.Obrigatoriedade = QStringLiteral("E");
     const int codigo = ambiente->fixture->gravaGeracao(movimento(), g);

@@ -252,17 +252,7 @@ protected:
                    : QString();
     }
 
-    int gera()
-    {
-        fixture::TGeracaoRodape g;
-        g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-        g.VersaoRegras = QStringLiteral("3.94");
-        g.VersaoGeracao = QStringLiteral("10110");
-        g.Recibo = QStringLiteral("1234");
-        g.Protocolo = QStringLiteral("567890");
-        g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-        return fx().gravaGeracao(movimento(), g);
-    }
+    int gera() { return fx().gravaGeracaoDoMovimento(movimento()); }
 
     struct TDocumento
     {

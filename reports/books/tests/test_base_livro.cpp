@@ -158,17 +158,7 @@ protected:
         return d;
     }
 
-    int gera()
-    {
-        fixture::TGeracaoRodape g;
-        g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-        g.VersaoRegras = QStringLiteral("3.94");
-        g.VersaoGeracao = QStringLiteral("10110");
-        g.Recibo = QStringLiteral("1234");
-        g.Protocolo = QStringLiteral("567890");
-        g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-        return fx().gravaGeracao(ambiente->movimento, g);
-    }
+    int gera() { return fx().gravaGeracaoDoMovimento(ambiente->movimento); }
 
     void executaSql(const QString &pSql, trabalho::Parametros pParametros)
     {

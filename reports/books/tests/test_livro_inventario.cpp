@@ -623,14 +623,8 @@ TEST_F(LivroInventarioImpresso, PeriodoTransmitidoSemAvisoDeRascunho)
 {
     cabecalho(1, 0);
     itens({{}});
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.VersaoRegras = QStringLiteral("3.94");
-    g.VersaoGeracao = QStringLiteral("10110");
-    g.Recibo = QStringLiteral("1234");
-    g.Protocolo = QStringLiteral("567890");
-    g.Obrigatoriedade = QString(ambiente->fixture->dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    ambiente->fixture->gravaTransmissao(ambiente->fixture->gravaGeracao(ambiente->movimento, g), QStringLiteral("12345678.123456.1234"),
+    ambiente->fixture->gravaTransmissao(ambiente->fixture->gravaGeracaoDoMovimento(ambiente->movimento),
+                                        QStringLiteral("12345678.123456.1234"),
                                         QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
     auto d = imprime();
     ASSERT_EQ(d->Paginas.size(), 6);

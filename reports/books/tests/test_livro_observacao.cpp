@@ -343,14 +343,7 @@ TEST_F(LivroObservacao, ConsultasNaoCrescemComAsFontes)
 
 TEST_F(LivroObservacao, SimboloDeCadaPaginaCarregaAsSuasLinhas)
 {
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.VersaoRegras = QStringLiteral("3.94");
-    g.VersaoGeracao = QStringLiteral("10110");
-    g.Recibo = QStringLiteral("1234");
-    g.Protocolo = QStringLiteral("567890");
-    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaGeracao(ambiente->movimento, g);
+    fx().gravaGeracaoDoMovimento(ambiente->movimento);
     auto l = livro();
     auto d = documento(*l, QStringLiteral("observacoes_simbolos.pdf"));
     ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
@@ -372,10 +365,7 @@ TEST_F(LivroObservacao, SimboloDeCadaPaginaCarregaAsSuasLinhas)
 
 TEST_F(LivroObservacao, CargaDasPaginasMontadaDosCamposDasLinhas)
 {
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaGeracao(ambiente->movimento, g);
+    fx().gravaGeracaoDoMovimento(ambiente->movimento, {.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15))});
     auto l = livro();
     auto d = documento(*l, QStringLiteral("observacoes_carga.pdf"));
     ASSERT_EQ(d->Plano.quantidadePaginas(), 4);

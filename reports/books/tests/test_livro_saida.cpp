@@ -380,14 +380,7 @@ TEST_F(LivroSaida, ConsultasNaoCrescemComAsNotas)
 
 TEST_F(LivroSaida, SimboloDeCadaPaginaCarregaAsSuasLinhas)
 {
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.VersaoRegras = QStringLiteral("3.94");
-    g.VersaoGeracao = QStringLiteral("10110");
-    g.Recibo = QStringLiteral("1234");
-    g.Protocolo = QStringLiteral("567890");
-    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaGeracao(ambiente->movimento, g);
+    fx().gravaGeracaoDoMovimento(ambiente->movimento);
     for (int k = 0; k < 30; ++k)
         ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = v(1000 + k)});
     auto l = livro();
@@ -407,10 +400,7 @@ TEST_F(LivroSaida, SimboloDeCadaPaginaCarregaAsSuasLinhas)
 
 TEST_F(LivroSaida, CargaDasPaginasMontadaDosCamposDasLinhas)
 {
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaGeracao(ambiente->movimento, g);
+    fx().gravaGeracaoDoMovimento(ambiente->movimento, {.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15))});
     for (int k = 0; k < 30; ++k)
         ambiente->nota({.Numero = 1000 + k, .Data = QDate(2015, 3, 25), .Contabil = v(1000 + k)});
     auto l = livro();
@@ -475,10 +465,7 @@ TEST_F(LivroSaida, PaginasPlanejadasSemFaltasDeLeiaute)
         auto d = documento(*l, QStringLiteral("saidas_rascunho_leiaute.pdf"));
         verificaRelatorio(d->Plano, QStringLiteral("livro_saida_rascunho"), 0);
     }
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaGeracao(ambiente->movimento, g);
+    fx().gravaGeracaoDoMovimento(ambiente->movimento, {.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15))});
     auto l = livro();
     auto d = documento(*l, QStringLiteral("saidas_leiaute.pdf"));
     removeNotasDe(1000);

@@ -224,10 +224,7 @@ TEST_F(RegistroVeiculos, PaginaCheiaEmSimbolosLadoALadoComACargaDaPagina)
         const QByteArray placa = QStringLiteral("CH%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1();
         ambiente->veiculo({.Placa = placa.constData(), .Entrada = "VEND_PJ", .Saida = "COMP_PF", .Dia = 1 + i});
     }
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.Obrigatoriedade = QString(fx().dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaGeracao(ambiente->movimento, g);
+    fx().gravaGeracaoDoMovimento(ambiente->movimento, {.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15))});
     auto l = livro();
     auto d = documento(*l, QStringLiteral("veiculos_capacidade.pdf"));
 

@@ -113,10 +113,7 @@ TEST(JanelaRegistroVeiculos, PaginaCheiaDePeriodoGeradoComSimbolosNaPrevia)
                       {{"M", movimento}, {"S", 72200 + i}, {"D", QDate(2015, 3, 1 + i)}, {"P", QStringLiteral("CH%1").arg(i, 5, 10, QLatin1Char('0'))}});
         tr.confirma();
     }
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.Obrigatoriedade = QString(fx.dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx.gravaGeracao(movimento, g);
+    fx.gravaGeracaoDoMovimento(movimento, {.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15))});
 
     QString status;
     QStringList paginas;

@@ -118,14 +118,7 @@ protected:
 
     int gera()
     {
-        fixture::TGeracaoRodape g;
-        g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-        g.VersaoRegras = QStringLiteral("3.94");
-        g.VersaoGeracao = QStringLiteral("10110");
-        g.Recibo = QStringLiteral("1234");
-        g.Protocolo = QStringLiteral("567890");
-        g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-        const int codigo = fx().gravaGeracao(ambiente->movimento, g);
+        const int codigo = fx().gravaGeracaoDoMovimento(ambiente->movimento);
         fx().gravaTransmissao(codigo, QStringLiteral("12345678.123456.1234"), QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
         return codigo;
     }
@@ -390,11 +383,9 @@ TEST_F(TermoApresentacao, SemSitioConfiguradoAUltimaLinhaFicaVazia)
 
 TEST_F(TermoApresentacao, TransmissaoCorrompidaNaoImprime)
 {
-    fixture::TGeracaoRodape g;
-    g.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15));
-    g.Obrigatoriedade = QString(dm().ContextoAplicacao()->DadosMovimento().Obrigatoriedade);
-    fx().gravaTransmissao(fx().gravaGeracao(ambiente->movimento, g), QStringLiteral("1234567A.123456.1234"),
-                          QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
+    fx().gravaTransmissao(fx().gravaGeracaoDoMovimento(ambiente->movimento,
+                                                       {.DataHora = QDateTime(QDate(2015, 4, 10), QTime(8, 30, 15))}),
+                          QStringLiteral("1234567A.123456.1234"), QDateTime(QDate(2015, 3, 25), QTime(9, 5, 7)));
     QStringList mensagens;
     auto anterior = dm().OnMensagem;
     dm().OnMensagem = [&mensagens](TTipoMensagem, const QString &m) { mensagens.append(m); };
