@@ -425,7 +425,7 @@ void TImportaBlocoC::gravaPendente(TPendente pQual, TInterfaceRegistro &pInterfa
         if (entrada->AtualizaOuInsere())
             ExecutaTabela(entrada->Tabela());
         else
-            ExecutaComando(*entrada);
+            ExecutaComandoEmLote(*entrada, linha, *id, pInterfaceRegistro);
     } catch (const EDatabaseError &e) {
         throw EImportacaoRegistro(linha, *id, e.message());
     }

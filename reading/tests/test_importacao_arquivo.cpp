@@ -16,6 +16,7 @@
 #include "periods/registros_periodo.h"
 #include "periods/substituicao_movimento.h"
 #include "periods/tests/periodo_teste.h"
+#include "platform/firebird/fb_insert_batch.h"
 #include "reading/despacho_blocos.h"
 #include "reading/importacao_arquivo.h"
 #include "rules/criticas_zet.h"
@@ -932,6 +933,88 @@ TEST_F(ImportacaoArquivo, FalhaNumEscritorDepoisDaLeituraDeixaOBancoComoEstava)
                 << id;
         }
     }
+}
+
+// Rows written several at a time: a row the database refuses in the middle of its table's batch
+// (the fifth of the table: its batch's rows before it went in, those after it were queued behind
+// it) fails the import with the same report as when every row is written at once (its own line
+// and record, the line the import stood at), and leaves every table as it was. Cases: rows of
+// child tables without children of their own in blocks C, E and H, and the items of block C,
+// which wait for their complements before they are written.
+TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDoLoteNomeiaASuaLinhaENaoDeixaNada)
+{
+    const QString arquivo = arquivoCompleto(s("lote_recusado.txt"), 10, 23, 3000);
+    const QStringList linhas = linhasDe(arquivo);
+    TTabelas &tabelas = dm().Contexto()->Tabelas();
+    const auto tabelaDe = [&](const char *id) {
+        for (int i = 0; i < tabelas.Count(); ++i)
+            if (tabelas.getItem(i)->CountReg() > 0 && tabelas.getItem(i)->getRegistro(0)->Id() == s(id))
+                return tabelas.getItem(i)->NomeCompleto();
+        return QString();
+    };
+    const char *const registros[] = {"C035", "C300", "E025", "H030"};
+    // Each table refuses its fifth row while the control table names it.
+    QStringList ddl{s("create table TESTE_LOTE (TABELA varchar(31), N integer)"),
+                    s("create exception E_LOTE_TESTE 'linha recusada no lote pelo teste'")};
+    for (const char *id : registros)
+        ddl << QStringLiteral("create trigger TG_LOTE_%1 for %2 before insert as begin "
+                              "if (exists(select 1 from TESTE_LOTE where TABELA = '%2')) then begin "
+                              "update TESTE_LOTE set N = N + 1 where TABELA = '%2'; "
+                              "if ((select N from TESTE_LOTE where TABELA = '%2') = 5) then exception E_LOTE_TESTE; end end")
+                   .arg(s(id), tabelaDe(id));
+    ambiente->executa(ddl);
+    struct LinhaALinha
+    {
+        LinhaALinha() { FbInsertBatch::setDefaultMaxRows(1); }
+        ~LinhaALinha() { FbInsertBatch::setDefaultMaxRows(FbInsertBatch::kMaxRows); }
+    };
+    for (const char *id : registros) {
+        SCOPED_TRACE(id);
+        const QString tabela = tabelaDe(id);
+        ASSERT_FALSE(tabela.isEmpty());
+        // The fifth line of the record, which the sixth and more of its table follow.
+        qint64 linha = 0;
+        int vistas = 0;
+        for (qsizetype i = 0; i < linhas.size() && vistas < 6; ++i)
+            if (linhas[i].startsWith(QLatin1Char('|') + s(id) + QLatin1Char('|')) && ++vistas == 5)
+                linha = i + 1;
+        ASSERT_EQ(vistas, 6);
+        ambiente->executa({QStringLiteral("insert into TESTE_LOTE values ('%1', 0)").arg(tabela)});
+        const QStringList antes = todasAsLinhas();
+        const TResultadoImportacaoArquivo emLotes = importa(arquivo);
+        const QStringList depoisEmLotes = todasAsLinhas();
+        ambiente->executa({s("update TESTE_LOTE set N = 0")});
+        TResultadoImportacaoArquivo umaAUma;
+        {
+            LinhaALinha linhaALinha;
+            umaAUma = importa(arquivo);
+        }
+        const QStringList depoisUmaAUma = todasAsLinhas();
+        ambiente->executa({s("delete from TESTE_LOTE")});
+
+        EXPECT_TRUE(emLotes.Valido);
+        EXPECT_FALSE(emLotes.Importado);
+        EXPECT_EQ(emLotes.Movimento, 0);
+        EXPECT_TRUE(emLotes.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de "
+                                              "leitura do registro (")))
+            << emLotes.Erro.toStdString();
+        EXPECT_TRUE(emLotes.Erro.contains(QStringLiteral(")\r\nLinha %1, registro %2: ").arg(linha).arg(s(id))))
+            << linha << ": " << emLotes.Erro.toStdString();
+        EXPECT_TRUE(emLotes.Erro.contains(s("linha recusada no lote pelo teste"))) << emLotes.Erro.toStdString();
+        EXPECT_GE(emLotes.LinhasImportadas, linha);
+        // Exactly what writing each row at once reports.
+        EXPECT_FALSE(umaAUma.Importado);
+        EXPECT_EQ(emLotes.Erro, umaAUma.Erro);
+        EXPECT_EQ(emLotes.LinhasImportadas, umaAUma.LinhasImportadas);
+        EXPECT_EQ(diferenca(depoisEmLotes, antes), QStringList{});
+        EXPECT_EQ(diferenca(depoisUmaAUma, antes), QStringList{});
+    }
+    const TResultadoImportacaoArquivo r = importa(arquivo);
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+    for (const char *id : registros)
+        EXPECT_EQ(um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(tabelaDe(id)).arg(r.Movimento)).toLongLong(),
+                  s_resumo.QtdPorRegistro.value(s(id)))
+            << id;
 }
 
 } // namespace
