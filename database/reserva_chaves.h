@@ -55,8 +55,6 @@ public:
         pFaixa.m_ultimaUsada = pFaixa.m_proxima++;
         return pFaixa.m_ultimaUsada;
     }
-    //! True when the next key of the counter reserves a new block (a statement on the database).
-    static bool Esgotada(const TFaixa &pFaixa) noexcept { return pFaixa.m_proxima > pFaixa.m_fim; }
     //! The same by counter.
     int Proxima(const QString &pTabela, const QString &pCampo) { return Proxima(Faixa(pTabela, pCampo)); }
     //! Puts every counter back to its last key used where nobody drew after its block, and

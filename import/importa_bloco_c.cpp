@@ -425,7 +425,7 @@ void TImportaBlocoC::gravaPendente(TPendente pQual, TInterfaceRegistro &pInterfa
         if (entrada->AtualizaOuInsere())
             ExecutaTabela(entrada->Tabela());
         else
-            ExecutaComandoEmLote(*entrada, linha, *id, pInterfaceRegistro);
+            ExecutaComando(*entrada);
     } catch (const EDatabaseError &e) {
         throw EImportacaoRegistro(linha, *id, e.message());
     }

@@ -13,7 +13,6 @@
 #include "platform/dataset/sql_connection.h"
 #include "platform/firebird/fb_attachment.h"
 #include "platform/firebird/fb_error.h"
-#include "platform/firebird/fb_insert_batch.h"
 #include "platform/firebird/fb_statement.h"
 #include "records/base/colecao_zet_reg.h"
 #include "records/base/fabrica_registros.h"
@@ -117,8 +116,6 @@ TExtTabelaImp::TExtTabelaImp(TTabela &pTabela) : fTabela(&pTabela) {}
 
 TExtTabelaImp::~TExtTabelaImp()
 {
-    // Rows still held are dropped: whoever ends an import's work sends or commits them first.
-    m_lote.reset();
     fTabela->IndLstExtTab = 0;
     EvPrRe = nullptr;
 }
@@ -267,8 +264,6 @@ void TImportaBlocoGenerico::PreparaTabelasImportacao(TInterfaceRegistro &pInterf
     if (!FContexto)
         FContexto = contexto;
     TTabelas &tabelas = contexto->Tabelas();
-    // The rows held back by the statements about to go are written first.
-    GravaLotes();
     for (int i = 0; i < tabelas.Count(); ++i)
         tabelas.getItem(i)->IndLstExtTab = 0;
     fLstAuxImportacao.reset();
@@ -288,18 +283,8 @@ void TImportaBlocoGenerico::PreparaTabelasImportacao(TInterfaceRegistro &pInterf
             e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { InsereRegistroFilho(pt, ir); };
         else
             e.EvPrRe = [this](TTabela &pt, TInterfaceRegistro &ir) { InsereRegistroFilhoRetornandoChave(pt, ir); };
-        e.m_entradaPai = EntradaPai(t);
-        MontaSqlInsercao(t, e, false, e.m_entradaPai);
+        MontaSqlInsercao(t, e, false, EntradaPai(t));
     }
-}
-
-void TImportaBlocoGenerico::GravaLotes()
-{
-    if (!fLstAuxImportacao)
-        return;
-    for (int i = 0; i < fLstAuxImportacao->Count(); ++i)
-        if (FbInsertBatch *lote = fLstAuxImportacao->getItem(i).m_lote.get())
-            lote->flush();
 }
 
 TExtTabelaImp &TImportaBlocoGenerico::Entrada(const TTabela &pTabela) const
@@ -428,11 +413,6 @@ void TImportaBlocoGenerico::MontaSqlInsercao(TTabela &pTabela, TExtTabelaImp &pS
         sql += QStringLiteral(" returning ") + chaveRetorno;
     }
 
-    // The rows held under the statement about to change go first.
-    if (pSqlds.m_lote)
-        pSqlds.m_lote->flush();
-    pSqlds.m_lote.reset();
-    pSqlds.m_semLote = false;
     pSqlds.fSqlds.reset();
     pSqlds.m_busca.reset();
     pSqlds.m_sql = sql;
@@ -498,12 +478,7 @@ int TImportaBlocoGenerico::proximaChave(TExtTabelaImp &pEntrada, bool pIncrement
         pEntrada.m_movimentoFaixas = FNumMovimento;
         pEntrada.m_geracaoFaixas = r.Geracao();
     }
-    TReservaChaves::TFaixa &faixa = pIncremento ? *pEntrada.m_faixaIncremento : *pEntrada.m_faixaSequencial;
-    // The counter's statement would send the held rows, and name a refused one as its own failure.
-    if (m_gravaEmLotes && TReservaChaves::Esgotada(faixa))
-        if (TSQLConnection *conexao = Conexao())
-            conexao->attachment().sendQueuedRows();
-    const int chave = r.Proxima(faixa);
+    const int chave = r.Proxima(pIncremento ? *pEntrada.m_faixaIncremento : *pEntrada.m_faixaSequencial);
     t.IdSeq = chave;
     return chave;
 }
@@ -584,16 +559,9 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada)
     if (!conexao)
         throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
     FbAttachment &db = conexao->attachment();
-    if (m_gravaEmLotes)
-        enviaRetidas(pEntrada, true);
     auto roda = [&](FbTransaction &tr) {
         if (!pEntrada.fSqlds || !pEntrada.fSqlds->belongsTo(db))
             pEntrada.fSqlds = std::make_unique<FbStatement>(tr, pEntrada.m_sql);
-        // A plain INSERT neither reads the rows held back nor is read by them: the rows of its own
-        // table and of its parents went first, no held row's table is its parent (only tables
-        // whose rows no child refers to yet are held), and the layout's tables fire nothing on
-        // insert. Anything else sends them first.
-        pEntrada.fSqlds->setLeavesQueuedRows(m_gravaEmLotes && !pEntrada.m_atualizaOuInsere);
         liga(*pEntrada.fSqlds, pEntrada);
         pEntrada.fSqlds->execute(tr);
         if (pEntrada.fIndParamIncremento >= 0) {
@@ -604,73 +572,6 @@ void TImportaBlocoGenerico::executa(TExtTabelaImp &pEntrada)
         }
     };
     roda(TransacaoDaImportacao(conexao));
-}
-
-void TImportaBlocoGenerico::enviaRetidas(TExtTabelaImp &pEntrada, bool pPropria)
-{
-    // A row goes to the database after its table's held rows and its parents' rows: a duplicate
-    // is refused in the file's order, and a child finds its parent row.
-    if (pPropria && pEntrada.m_lote && pEntrada.m_lote->pending() > 0)
-        pEntrada.m_lote->flush();
-    for (TExtTabelaImp *pai = pEntrada.m_entradaPai; pai; pai = pai->m_entradaPai)
-        if (pai->m_lote && pai->m_lote->pending() > 0)
-            pai->m_lote->flush();
-}
-
-bool TImportaBlocoGenerico::enfileira(TExtTabelaImp &pEntrada, qint64 pLinha, const QString &pIdRegistro, qint64 pLinhaLida,
-                                      const QString &pIdLido)
-{
-    if (!m_gravaEmLotes || pEntrada.m_atualizaOuInsere || pEntrada.m_semLote)
-        return false;
-    // The key the children read is the one given: a held row needs none back.
-    if (pEntrada.fIndParamIncremento >= 0 && pEntrada.m_valores[std::size_t(pEntrada.fIndParamIncremento)].isNull())
-        return false;
-    TSQLConnection *conexao = Conexao();
-    if (!conexao)
-        throw EImportacao(QStringLiteral("Conexão com a base de dados não definida para a importação."));
-    FbAttachment &db = conexao->attachment();
-    FbTransaction &tr = TransacaoDaImportacao(conexao);
-    enviaRetidas(pEntrada, false);
-    if (!pEntrada.m_lote || !pEntrada.m_lote->belongsTo(db)) {
-        pEntrada.m_lote.reset();
-        QStringList colunas;
-        for (const TParametroImportacao &p : pEntrada.m_parametros)
-            colunas.append(p.Nome);
-        auto lote = std::make_unique<FbInsertBatch>(tr, pEntrada.fTabela->NomeCompleto(), colunas);
-        if (lote->blockRows() < 2) {
-            // One row at a time: the table's own statement writes it as before.
-            pEntrada.m_semLote = true;
-            return false;
-        }
-        TExtTabelaImp *entrada = &pEntrada;
-        lote->onRowError = [entrada](qint64 pPosicao, const QString &, const EDatabaseError &e) {
-            const TExtTabelaImp::TOrigemLinha &o = entrada->m_origens.at(std::size_t(pPosicao));
-            throw EImportacaoRegistroAdiado(o.linha, o.id, e.message(), o.linhaLida, o.idLido);
-        };
-        pEntrada.m_lote = std::move(lote);
-        pEntrada.m_origens.resize(std::size_t(pEntrada.m_lote->blockRows()));
-    }
-    FbInsertBatch &lote = *pEntrada.m_lote;
-    const int posicao = lote.pending();
-    TExtTabelaImp::TOrigemLinha &o = pEntrada.m_origens[std::size_t(posicao)];
-    o.linha = pLinha;
-    o.id = pIdRegistro;
-    o.linhaLida = pLinhaLida;
-    o.idLido = pIdLido;
-    lote.add(tr, pEntrada.m_valores.data(), posicao);
-    if (pEntrada.fIndParamIncremento >= 0) {
-        // As the key returned by the INSERT would have come.
-        FbValue &chave = pEntrada.m_valores[std::size_t(pEntrada.fIndParamIncremento)];
-        chave = FbValue(chave.toInt64());
-    }
-    return true;
-}
-
-void TImportaBlocoGenerico::ExecutaComandoEmLote(TExtTabelaImp &pEntrada, qint64 pLinha, const QString &pIdRegistro,
-                                                 const TInterfaceRegistro &pLido)
-{
-    if (!enfileira(pEntrada, pLinha, pIdRegistro, m_linhaArquivo, pLido.IdRegistro()))
-        executa(pEntrada);
 }
 
 bool TImportaBlocoGenerico::buscaLinhaGravada(TExtTabelaImp &pEntrada)
@@ -758,16 +659,14 @@ void TImportaBlocoGenerico::InsereRegistro(TTabela &pTabela, TInterfaceRegistro 
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, nullptr, e);
-    if (!enfileira(e, m_linhaArquivo, pInterfaceRegistro.IdRegistro(), m_linhaArquivo, pInterfaceRegistro.IdRegistro()))
-        executaGuardandoChave(e);
+    executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::InsereRegistroFilho(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)
 {
     TExtTabelaImp &e = Entrada(pTabela);
     PreencheParametrosTabela(pTabela, pInterfaceRegistro, EntradaPai(pTabela), e);
-    if (!enfileira(e, m_linhaArquivo, pInterfaceRegistro.IdRegistro(), m_linhaArquivo, pInterfaceRegistro.IdRegistro()))
-        executaGuardandoChave(e);
+    executaGuardandoChave(e);
 }
 
 void TImportaBlocoGenerico::PreencheParametros(TTabela &pTabela, TInterfaceRegistro &pInterfaceRegistro)

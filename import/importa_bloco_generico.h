@@ -15,7 +15,6 @@
 
 namespace tavir {
 
-class FbInsertBatch;
 class FbStatement;
 class FbTransaction;
 class TClientDataSet;
@@ -54,25 +53,6 @@ private:
     qint64 m_linha;
     QString m_idRegistro;
     QString m_motivo;
-};
-
-//! A row held back to be written with the next ones of its table, refused when it was sent: names
-//! the line and record of the row, and the line and record being handled when it was written
-//! (where writing it at once would have failed).
-class EImportacaoRegistroAdiado : public EImportacaoRegistro
-{
-public:
-    EImportacaoRegistroAdiado(qint64 pLinha, const QString &pIdRegistro, const QString &pMotivo, qint64 pLinhaLida,
-                              const QString &pIdLido)
-        : EImportacaoRegistro(pLinha, pIdRegistro, pMotivo), m_linhaLida(pLinhaLida), m_idLido(pIdLido)
-    {
-    }
-    qint64 LinhaLida() const noexcept { return m_linhaLida; }
-    const QString &IdLido() const noexcept { return m_idLido; }
-
-private:
-    qint64 m_linhaLida;
-    QString m_idLido;
 };
 
 //! Progress of an import: the text to show, and a flag the receiver sets to ask for a stop.
@@ -159,20 +139,6 @@ private:
     const std::vector<TCampoMapeado> &camposDe(const TRegistroZET &pRegistro);
 
     std::unique_ptr<FbStatement> fSqlds;
-    // The rows of a plain INSERT held back to go several at a time, and where each came from
-    // (by its position in the batch).
-    struct TOrigemLinha
-    {
-        qint64 linha = 0;
-        QString id;
-        qint64 linhaLida = 0;
-        QString idLido;
-    };
-    std::unique_ptr<FbInsertBatch> m_lote;
-    std::vector<TOrigemLinha> m_origens;
-    bool m_semLote = false;
-    // The parent table's entry (null for a top table), whose held rows go before this one's.
-    TExtTabelaImp *m_entradaPai = nullptr;
     TTabela *fTabela;
     int fIndParamRetorno = -1;
     int fIndParamIncremento = -1;
@@ -340,15 +306,6 @@ public:
     //! Puts the key counters back to the last keys used (where nobody drew after them) and
     //! forgets the reserved blocks; also done on destruction.
     void EncerraChaves();
-    //! Whether the rows of plain INSERTs that return no key the children need go to the database
-    //! several at a time (off unless set): a row is held until its table's batch fills, a row of a
-    //! child table, a query or a commit sends it. A held row the database refuses raises
-    //! EImportacaoRegistroAdiado when it is sent. Only for callers that report it as the failure
-    //! of its own line and record; a row of the key-returning callbacks is never held.
-    bool GravaEmLotes() const noexcept { return m_gravaEmLotes; }
-    void setGravaEmLotes(bool pGrava) noexcept { m_gravaEmLotes = pGrava; }
-    //! Sends the rows this importer's statements hold back.
-    void GravaLotes();
 
 protected:
     //! The object of the record at the current line, under pPai (null for a top record); a
@@ -364,15 +321,9 @@ protected:
     //! Runs a table's statement once as it is filled, with no retry of a duplicate; a returned
     //! key goes where the children read it.
     void ExecutaComando(TExtTabelaImp &pEntrada) { executa(pEntrada); }
-    //! As ExecutaComando for a row filled at line pLinha by record pIdRegistro and written while
-    //! pLido is handled: with GravaEmLotes, a plain INSERT whose returned key is the one it was
-    //! given is held back (its key goes where the children read it at once).
-    void ExecutaComandoEmLote(TExtTabelaImp &pEntrada, qint64 pLinha, const QString &pIdRegistro, const TInterfaceRegistro &pLido);
 
 private:
     void executa(TExtTabelaImp &pEntrada);
-    bool enfileira(TExtTabelaImp &pEntrada, qint64 pLinha, const QString &pIdRegistro, qint64 pLinhaLida, const QString &pIdLido);
-    void enviaRetidas(TExtTabelaImp &pEntrada, bool pPropria);
     void executaGuardandoChave(TExtTabelaImp &pEntrada);
     void executaRetornandoChave(TTabela &pTabela, TInterfaceRegistro *pInterfaceRegistro, TExtTabelaImp &pEntrada);
     void preencheChaves(TTabela &pTabela, const TExtTabelaImp *pSqldsPai, TExtTabelaImp &pSqlds, bool pProprias);
@@ -406,7 +357,6 @@ private:
     std::unique_ptr<TReservaChaves> m_reservaPropria;
     TControleTransacao *m_controleTransacao = nullptr;
     qint64 m_linhaArquivo = 0;
-    bool m_gravaEmLotes = false;
 };
 
 } // namespace tavir

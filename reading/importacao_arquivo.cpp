@@ -431,37 +431,9 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         i.setMovimento(m);
     });
 
-    // The rows of blocks C, E and H that no child needs at once go to the database several at a
-    // time; a held row the database refuses is reported as the failure of its own line.
-    for (TImportaBlocoGenerico *i : std::initializer_list<TImportaBlocoGenerico *>{&ci.BlocoC(), &ci.BlocoE(), &ci.BlocoH()})
-        i->setGravaEmLotes(true);
-
     TDespachoBlocos despacho(ci);
     int contribuinteDoMovimento = 0;
     QString falha;
-    const auto falhaDaLinha = [&](const QString &pId, const std::exception &e) {
-        return QStringLiteral("Falha no processamento do evento de leitura do registro (") + pId + QStringLiteral(")\r\n") + mensagemDe(e);
-    };
-    // A held row refused is the failure of the line being handled when it was written: as
-    // writing it at once would have reported it.
-    const auto falhaRetida = [&](const EImportacaoRegistroAdiado &a) {
-        if (!falha.isEmpty())
-            return;
-        falha = falhaDaLinha(a.IdLido(), a);
-        res.LinhasImportadas = a.LinhaLida();
-    };
-    // Sends the rows still held; true when one was refused (falha then tells it).
-    const auto enviaRetidas = [&]() {
-        try {
-            m_dm.sqlCon.attachment().sendQueuedRows();
-        } catch (const EImportacaoRegistroAdiado &a) {
-            falhaRetida(a);
-            return true;
-        } catch (const std::exception &) {
-            // Not a row's own refusal: the failure that ends the import stays the one reported.
-        }
-        return false;
-    };
     despacho.Obrigatoriedade = obrigatoriedade.front();
     despacho.FiltraObrigatoriedade = !pOpcoes.LeituraCapsula;
     validador.OnLeuRegistro = [&](TInterfaceRegistro *ir) {
@@ -474,14 +446,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             if (pOpcoes.AntesDeImportar)
                 pOpcoes.AntesDeImportar(*ir, linha);
             despacho.LeuRegistro(*ir, linha);
-        } catch (const EImportacaoRegistroAdiado &a) {
-            falhaRetida(a);
-            throw;
         } catch (const std::exception &e) {
-            // A row held from an earlier line is refused first, as it would have been there. The
-            // validator keeps the failure as a critique of the line; the import reports it as it was.
-            if (falha.isEmpty() && !enviaRetidas())
-                falha = falhaDaLinha(ir->IdRegistro(), e);
+            // The validator keeps it as a critique of the line; the import reports it as it was.
+            if (falha.isEmpty())
+                falha = QStringLiteral("Falha no processamento do evento de leitura do registro (") + ir->IdRegistro()
+                        + QStringLiteral(")\r\n") + mensagemDe(e);
             throw;
         }
     };
@@ -533,16 +502,11 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             valido = validador.validarArquivo(&contexto, pOpcoes.Arquivo, false);
         } catch (const std::exception &) {
             dados.ExecutandoCalculosAutomaticos = false;
-            // A critique after a held row: the row's refusal came first in the file.
-            if (falha.isEmpty())
-                enviaRetidas();
             if (!falha.isEmpty())
                 throw TavirError(falha);
             throw;
         }
         dados.ExecutandoCalculosAutomaticos = false;
-        if (falha.isEmpty())
-            enviaRetidas();
         if (!falha.isEmpty())
             throw TavirError(falha);
         if (!valido) {

@@ -232,14 +232,4 @@ Firebird::IAttachment *FbAttachment::handle() const noexcept
     return m_session->att;
 }
 
-void FbAttachment::sendQueuedRows()
-{
-    flushBatches(*m_session);
-}
-
-bool FbAttachment::hasQueuedRows() const noexcept
-{
-    return !m_session->batches.empty();
-}
-
 } // namespace tavir

@@ -85,11 +85,6 @@ public:
     //! has none. The keys of every table are read in one query and kept until this attachment
     //! changes the schema or detaches.
     QStringList primaryKeyOf(const QString &table);
-    //! Sends the rows the insert batches of this attachment still hold (a refused row raises as
-    //! its batch reports it); nothing happens when none are queued.
-    void sendQueuedRows();
-    //! True while some insert batch of this attachment holds rows not yet sent.
-    bool hasQueuedRows() const noexcept;
 
     //! The engine's attachment, for code that talks to the engine directly; null when detached.
     Firebird::IAttachment *handle() const noexcept;

@@ -767,8 +767,7 @@ void FbStatement::execute(FbTransaction &tr)
                              QStringLiteral("execute: %1").arg(m_sql));
     requireAttachment(*m_session);
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
-    if (!m_leavesQueuedRows || m_isDdl)
-        flushBatches(*m_session);
+    flushBatches(*m_session);
     if (m_isDdl)
         schemaChanged(*m_session);
     bind(tr);

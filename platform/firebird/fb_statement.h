@@ -193,11 +193,6 @@ public:
     //! Runs a statement that is not a query. The values of RETURNING or EXECUTE PROCEDURE are
     //! in returned().
     void execute(FbTransaction &tr);
-    //! For a plain INSERT that neither reads the rows insert batches hold nor is read by them (no
-    //! queued row refers to its table, and its table fires nothing on insert): its execute() leaves
-    //! those rows queued instead of sending them first. Off unless set.
-    void setLeavesQueuedRows(bool leaves) noexcept { m_leavesQueuedRows = leaves; }
-    bool leavesQueuedRows() const noexcept { return m_leavesQueuedRows; }
     //! The rows the last execute() inserted, changed or deleted (asked of the engine only now).
     qint64 rowsAffected();
     //! Opens a query.
@@ -235,7 +230,6 @@ private:
     bool m_isQuery = false;
     bool m_isDdl = false;
     bool m_hasOutput = false;
-    bool m_leavesQueuedRows = false;
     std::unique_ptr<fb_internal::Status> m_status;
 
     Firebird::IMessageMetadata *m_described = nullptr;

@@ -16,7 +16,6 @@
 #include "periods/registros_periodo.h"
 #include "periods/substituicao_movimento.h"
 #include "periods/tests/periodo_teste.h"
-#include "platform/firebird/fb_insert_batch.h"
 #include "reading/despacho_blocos.h"
 #include "reading/importacao_arquivo.h"
 #include "rules/criticas_zet.h"
@@ -935,15 +934,15 @@ TEST_F(ImportacaoArquivo, FalhaNumEscritorDepoisDaLeituraDeixaOBancoComoEstava)
     }
 }
 
-// Rows written several at a time: a row the database refuses in the middle of its table's batch
-// (the fifth of the table: its batch's rows before it went in, those after it were queued behind
-// it) fails the import with the same report as when every row is written at once (its own line
-// and record, the line the import stood at), and leaves every table as it was. Cases: rows of
-// child tables without children of their own in blocks C, E and H, and the items of block C,
-// which wait for their complements before they are written.
-TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDoLoteNomeiaASuaLinhaENaoDeixaNada)
+// A row the database refuses in the middle of its table's rows (the fifth of the table, more of
+// them after it) fails the import at its own line: the report names its line and record, the
+// import stands at the line being handled when the row was written (the row's own line, or for a
+// block C item, which waits for its complements, the line after them), and every table is left
+// as it was. Cases: rows of child tables without children of their own in blocks C, E and H, and
+// the items of block C. Writing rows several at a time must keep this report.
+TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDaTabelaNomeiaASuaLinhaENaoDeixaNada)
 {
-    const QString arquivo = arquivoCompleto(s("lote_recusado.txt"), 10, 23, 3000);
+    const QString arquivo = arquivoCompleto(s("quinta_recusada.txt"), 10, 23, 3000);
     const QStringList linhas = linhasDe(arquivo);
     TTabelas &tabelas = dm().Contexto()->Tabelas();
     const auto tabelaDe = [&](const char *id) {
@@ -954,20 +953,15 @@ TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDoLoteNomeiaASuaLinhaENaoDeixaNada)
     };
     const char *const registros[] = {"C035", "C300", "E025", "H030"};
     // Each table refuses its fifth row while the control table names it.
-    QStringList ddl{s("create table TESTE_LOTE (TABELA varchar(31), N integer)"),
-                    s("create exception E_LOTE_TESTE 'linha recusada no lote pelo teste'")};
+    QStringList ddl{s("create table TESTE_QUINTA (TABELA varchar(31), N integer)"),
+                    s("create exception E_QUINTA_TESTE 'quinta linha recusada pelo teste'")};
     for (const char *id : registros)
-        ddl << QStringLiteral("create trigger TG_LOTE_%1 for %2 before insert as begin "
-                              "if (exists(select 1 from TESTE_LOTE where TABELA = '%2')) then begin "
-                              "update TESTE_LOTE set N = N + 1 where TABELA = '%2'; "
-                              "if ((select N from TESTE_LOTE where TABELA = '%2') = 5) then exception E_LOTE_TESTE; end end")
+        ddl << QStringLiteral("create trigger TG_QUINTA_%1 for %2 before insert as begin "
+                              "if (exists(select 1 from TESTE_QUINTA where TABELA = '%2')) then begin "
+                              "update TESTE_QUINTA set N = N + 1 where TABELA = '%2'; "
+                              "if ((select N from TESTE_QUINTA where TABELA = '%2') = 5) then exception E_QUINTA_TESTE; end end")
                    .arg(s(id), tabelaDe(id));
     ambiente->executa(ddl);
-    struct LinhaALinha
-    {
-        LinhaALinha() { FbInsertBatch::setDefaultMaxRows(1); }
-        ~LinhaALinha() { FbInsertBatch::setDefaultMaxRows(FbInsertBatch::kMaxRows); }
-    };
     for (const char *id : registros) {
         SCOPED_TRACE(id);
         const QString tabela = tabelaDe(id);
@@ -979,35 +973,31 @@ TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDoLoteNomeiaASuaLinhaENaoDeixaNada)
             if (linhas[i].startsWith(QLatin1Char('|') + s(id) + QLatin1Char('|')) && ++vistas == 5)
                 linha = i + 1;
         ASSERT_EQ(vistas, 6);
-        ambiente->executa({QStringLiteral("insert into TESTE_LOTE values ('%1', 0)").arg(tabela)});
+        ambiente->executa({QStringLiteral("insert into TESTE_QUINTA values ('%1', 0)").arg(tabela)});
         const QStringList antes = todasAsLinhas();
-        const TResultadoImportacaoArquivo emLotes = importa(arquivo);
-        const QStringList depoisEmLotes = todasAsLinhas();
-        ambiente->executa({s("update TESTE_LOTE set N = 0")});
-        TResultadoImportacaoArquivo umaAUma;
-        {
-            LinhaALinha linhaALinha;
-            umaAUma = importa(arquivo);
-        }
-        const QStringList depoisUmaAUma = todasAsLinhas();
-        ambiente->executa({s("delete from TESTE_LOTE")});
+        const TResultadoImportacaoArquivo r = importa(arquivo);
+        const QStringList depois = todasAsLinhas();
+        ambiente->executa({s("delete from TESTE_QUINTA")});
 
-        EXPECT_TRUE(emLotes.Valido);
-        EXPECT_FALSE(emLotes.Importado);
-        EXPECT_EQ(emLotes.Movimento, 0);
-        EXPECT_TRUE(emLotes.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de "
-                                              "leitura do registro (")))
-            << emLotes.Erro.toStdString();
-        EXPECT_TRUE(emLotes.Erro.contains(QStringLiteral(")\r\nLinha %1, registro %2: ").arg(linha).arg(s(id))))
-            << linha << ": " << emLotes.Erro.toStdString();
-        EXPECT_TRUE(emLotes.Erro.contains(s("linha recusada no lote pelo teste"))) << emLotes.Erro.toStdString();
-        EXPECT_GE(emLotes.LinhasImportadas, linha);
-        // Exactly what writing each row at once reports.
-        EXPECT_FALSE(umaAUma.Importado);
-        EXPECT_EQ(emLotes.Erro, umaAUma.Erro);
-        EXPECT_EQ(emLotes.LinhasImportadas, umaAUma.LinhasImportadas);
-        EXPECT_EQ(diferenca(depoisEmLotes, antes), QStringList{});
-        EXPECT_EQ(diferenca(depoisUmaAUma, antes), QStringList{});
+        EXPECT_TRUE(r.Valido);
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        const bool espera = qstrcmp(id, "C300") == 0;
+        if (espera) {
+            EXPECT_GT(r.LinhasImportadas, linha);
+        } else {
+            EXPECT_EQ(r.LinhasImportadas, linha);
+        }
+        ASSERT_GT(r.LinhasImportadas, 0);
+        ASSERT_LE(r.LinhasImportadas, linhas.size());
+        // The record being handled: the line the import stands at.
+        const QString lido = linhas[r.LinhasImportadas - 1].section(QLatin1Char('|'), 1, 1);
+        EXPECT_TRUE(espera || lido == s(id)) << lido.toStdString();
+        EXPECT_TRUE(r.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de "
+                                        "leitura do registro (") + lido + QStringLiteral(")\r\nLinha %1, registro %2: ").arg(linha).arg(s(id))))
+            << linha << ": " << r.Erro.toStdString();
+        EXPECT_TRUE(r.Erro.contains(s("quinta linha recusada pelo teste"))) << r.Erro.toStdString();
+        EXPECT_EQ(diferenca(depois, antes), QStringList{});
     }
     const TResultadoImportacaoArquivo r = importa(arquivo);
     ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
