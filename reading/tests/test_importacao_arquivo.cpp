@@ -934,5 +934,78 @@ TEST_F(ImportacaoArquivo, FalhaNumEscritorDepoisDaLeituraDeixaOBancoComoEstava)
     }
 }
 
+// A row the database refuses in the middle of its table's rows (the fifth of the table, more of
+// them after it) fails the import at its own line: the report names its line and record, the
+// import stands at the line being handled when the row was written (the row's own line, or for a
+// block C item, which waits for its complements, the line after them), and every table is left
+// as it was. Cases: rows of child tables without children of their own in blocks C, E and H, and
+// the items of block C. Writing rows several at a time must keep this report.
+TEST_F(ImportacaoArquivo, LinhaRecusadaNoMeioDaTabelaNomeiaASuaLinhaENaoDeixaNada)
+{
+    const QString arquivo = arquivoCompleto(s("quinta_recusada.txt"), 10, 23, 3000);
+    const QStringList linhas = linhasDe(arquivo);
+    TTabelas &tabelas = dm().Contexto()->Tabelas();
+    const auto tabelaDe = [&](const char *id) {
+        for (int i = 0; i < tabelas.Count(); ++i)
+            if (tabelas.getItem(i)->CountReg() > 0 && tabelas.getItem(i)->getRegistro(0)->Id() == s(id))
+                return tabelas.getItem(i)->NomeCompleto();
+        return QString();
+    };
+    const char *const registros[] = {"C035", "C300", "E025", "H030"};
+    // Each table refuses its fifth row while the control table names it.
+    QStringList ddl{s("create table TESTE_QUINTA (TABELA varchar(31), N integer)"),
+                    s("create exception E_QUINTA_TESTE 'quinta linha recusada pelo teste'")};
+    for (const char *id : registros)
+        ddl << QStringLiteral("create trigger TG_QUINTA_%1 for %2 before insert as begin "
+                              "if (exists(select 1 from TESTE_QUINTA where TABELA = '%2')) then begin "
+                              "update TESTE_QUINTA set N = N + 1 where TABELA = '%2'; "
+                              "if ((select N from TESTE_QUINTA where TABELA = '%2') = 5) then exception E_QUINTA_TESTE; end end")
+                   .arg(s(id), tabelaDe(id));
+    ambiente->executa(ddl);
+    for (const char *id : registros) {
+        SCOPED_TRACE(id);
+        const QString tabela = tabelaDe(id);
+        ASSERT_FALSE(tabela.isEmpty());
+        // The fifth line of the record, which the sixth and more of its table follow.
+        qint64 linha = 0;
+        int vistas = 0;
+        for (qsizetype i = 0; i < linhas.size() && vistas < 6; ++i)
+            if (linhas[i].startsWith(QLatin1Char('|') + s(id) + QLatin1Char('|')) && ++vistas == 5)
+                linha = i + 1;
+        ASSERT_EQ(vistas, 6);
+        ambiente->executa({QStringLiteral("insert into TESTE_QUINTA values ('%1', 0)").arg(tabela)});
+        const QStringList antes = todasAsLinhas();
+        const TResultadoImportacaoArquivo r = importa(arquivo);
+        const QStringList depois = todasAsLinhas();
+        ambiente->executa({s("delete from TESTE_QUINTA")});
+
+        EXPECT_TRUE(r.Valido);
+        EXPECT_FALSE(r.Importado);
+        EXPECT_EQ(r.Movimento, 0);
+        const bool espera = qstrcmp(id, "C300") == 0;
+        if (espera) {
+            EXPECT_GT(r.LinhasImportadas, linha);
+        } else {
+            EXPECT_EQ(r.LinhasImportadas, linha);
+        }
+        ASSERT_GT(r.LinhasImportadas, 0);
+        ASSERT_LE(r.LinhasImportadas, linhas.size());
+        // The record being handled: the line the import stands at.
+        const QString lido = linhas[r.LinhasImportadas - 1].section(QLatin1Char('|'), 1, 1);
+        EXPECT_TRUE(espera || lido == s(id)) << lido.toStdString();
+        EXPECT_TRUE(r.Erro.startsWith(s("Erro na gravação das informações:Exception(Falha no processamento do evento de "
+                                        "leitura do registro (") + lido + QStringLiteral(")\r\nLinha %1, registro %2: ").arg(linha).arg(s(id))))
+            << linha << ": " << r.Erro.toStdString();
+        EXPECT_TRUE(r.Erro.contains(s("quinta linha recusada pelo teste"))) << r.Erro.toStdString();
+        EXPECT_EQ(diferenca(depois, antes), QStringList{});
+    }
+    const TResultadoImportacaoArquivo r = importa(arquivo);
+    ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
+    for (const char *id : registros)
+        EXPECT_EQ(um(QStringLiteral("select count(*) from %1 where T000_MOVIMENTO = %2").arg(tabelaDe(id)).arg(r.Movimento)).toLongLong(),
+                  s_resumo.QtdPorRegistro.value(s(id)))
+            << id;
+}
+
 } // namespace
 } // namespace tavir::test
