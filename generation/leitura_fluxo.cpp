@@ -23,8 +23,10 @@ TLeituraFluxo::TLeituraFluxo(TDM &pDM) : m_dm(pDM) {}
 TLeituraFluxo::~TLeituraFluxo()
 {
     // The cursors close before the transaction they read in.
-    for (const auto &t : std::as_const(m_tabelas))
+    for (const auto &t : std::as_const(m_tabelas)) {
         t->mesclada.reset();
+        t->doPeriodo.reset();
+    }
     m_cursores.clear();
     if (m_propria && m_propria->isActive())
         m_propria->commit();
@@ -112,8 +114,16 @@ void TLeituraFluxo::percorre(TTabelaFluxo &t, const TDataSet *pLinhaPai, const s
         return;
     if (!t.cursor)
         t.cursor = &cursor(t.nome);
-    TCursorDataSet &c = *t.cursor;
     FbTransaction &tr = transacao();
+    if (!pLinhaPai)
+        if (TCursorDataSet *d = doPeriodoPeloIndice(t, tr)) {
+            const QStringList &nomes = d->parametrosPorPosicao(tr);
+            std::vector<FbValue> valores(size_t(nomes.size()), FbValue(m_dm.MovimentoAberto()));
+            for (bool tem = d->abrePorPosicao(tr, valores); tem; tem = d->proxima())
+                pPorLinha(*d);
+            return;
+        }
+    TCursorDataSet &c = *t.cursor;
     // The parameters are key columns: the period, and a child's parent keys of the same names.
     const QStringList &nomes = c.parametrosPorPosicao(tr);
     t.valores.resize(size_t(nomes.size()));
@@ -190,6 +200,41 @@ QString indiceDasColunas(FbTransaction &tr, const QString &pTabela, const QStrin
 }
 
 } // namespace
+
+TCursorDataSet *TLeituraFluxo::doPeriodoPeloIndice(TTabelaFluxo &t, FbTransaction &tr)
+{
+    if (t.doPeriodoDecidido)
+        return t.doPeriodo.get();
+    t.doPeriodoDecidido = true;
+    if (!t.tabela || t.tabela->KeyCompletoSl().size() != 2)
+        return nullptr;
+    const TTabela &tabela = *t.tabela;
+    const QString alternativa = tabela.AlternateKeyCompleto();
+    // A table of the period alone (its query binds only the period), ordered by plain columns.
+    const QStringList &parametros = t.cursor->parametrosPorPosicao(tr);
+    if (alternativa.isEmpty() || !TDMConsulta::montaSelectConsulta(tabela).endsWith(QStringLiteral(" order by ") + alternativa) ||
+        parametros != QStringList{QStringLiteral("T000_MOVIMENTO")})
+        return nullptr;
+    QStringList ordem;
+    for (const QString &coluna : alternativa.split(QLatin1Char(',')))
+        ordem << coluna.trimmed();
+    if (ordem.first().compare(QLatin1String("T000_MOVIMENTO"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const QString nomeTabela = tabela.NomeCompleto();
+    const QString indice = indiceDasColunas(tr, nomeTabela, ordem);
+    if (indice.isEmpty())
+        return nullptr;
+    // The unique index of the order walked instead of a sort of the period's rows at the open:
+    // no two rows have the same values, so they come in the same order.
+    auto d = std::make_unique<TCursorDataSet>(t.cursor->Name(), QStringLiteral("select * from ") + nomeTabela +
+                                                                     QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO plan (") +
+                                                                     nomeTabela + QStringLiteral(" order ") + indice +
+                                                                     QStringLiteral(") order by ") + alternativa);
+    if (indiceNavegado(d->plano(tr), nomeTabela) != indice)
+        return nullptr;
+    t.doPeriodo = std::move(d);
+    return t.doPeriodo.get();
+}
 
 TLeituraFluxo::TMesclada *TLeituraFluxo::mesclada(TTabelaFluxo &t, FbTransaction &tr, const QStringList &pParametros)
 {

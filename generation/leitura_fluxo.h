@@ -79,11 +79,18 @@ private:
         //! parent row asks for them, or when the table cannot be read so.
         std::unique_ptr<TMesclada> mesclada;
         bool mescladaDecidida = false;
+        //! A table of the period alone read through its unique index of the order (see
+        //! doPeriodoPeloIndice); null when it cannot be.
+        std::unique_ptr<TCursorDataSet> doPeriodo;
+        bool doPeriodoDecidido = false;
     };
 
     TTabelaFluxo &tabelaFluxo(const QString &pNomeDataSet);
     void percorre(TTabelaFluxo &pTabela, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
     TCursorDataSet &cursor(const QString &pNomeDataSet);
+    //! The cursor of a table of the period alone that walks the table's unique index of its
+    //! order instead of sorting the period's rows, or null when the table has no such index.
+    TCursorDataSet *doPeriodoPeloIndice(TTabelaFluxo &pTabela, FbTransaction &pTransacao);
     //! The merged reader of a child table, or null when its rows cannot be read so.
     TMesclada *mesclada(TTabelaFluxo &pTabela, FbTransaction &pTransacao, const QStringList &pParametros);
     //! Gives the rows of the parent key in pTabela.valores from the merged reader; false when it

@@ -170,6 +170,40 @@ TEST_F(Fluxo, FilhosDeCadaPaiComoNaConsultaDaTabelaEmQualquerOrdemDosPais)
     }
 }
 
+// The rows of each table of the period alone come from the stream as the query module's query
+// gives them, in its order, also with two rows whose order texts differ only by a character
+// below the space at their end.
+TEST_F(Fluxo, LinhasDoPeriodoComoNaConsultaDaTabela)
+{
+    const int m = importa(6, 2023, true, 3000, 19);
+    ASSERT_GT(m, 0);
+    const QString mov = m_(m);
+    executa({QStringLiteral("update T110_PARTICIPANTE set T110_COD_PART = 'Q-' || T001_SEQUENCIAL where T000_MOVIMENTO = %1").arg(mov),
+             QStringLiteral("update T110_PARTICIPANTE set T110_COD_PART = 'Q7' || iif(T001_SEQUENCIAL = (select min(T001_SEQUENCIAL) "
+                            "from T110_PARTICIPANTE where T000_MOVIMENTO = %1), ascii_char(9), '') where T000_MOVIMENTO = %1 and "
+                            "T001_SEQUENCIAL in (select first 2 T001_SEQUENCIAL from T110_PARTICIPANTE where T000_MOVIMENTO = %1 "
+                            "order by 1)").arg(mov)});
+    abre(m);
+    FbTransactionOptions o;
+    o.isolation = FbTransactionOptions::Isolation::Snapshot;
+    o.readOnly = true;
+    FbTransaction tr(dm().sqlCon.attachment(), FbTransaction::Scope::Autonomous, o);
+    const TTabelas &tabelas = dm().Contexto()->Tabelas();
+    for (const char *nome : {"PARTICIPANTE", "PRODUTO", "DOCNF", "LANCNF", "INVENTARIO"}) {
+        SCOPED_TRACE(nome);
+        const TTabela *tabela = tabelas.getTabelaByName(s(nome));
+        ASSERT_NE(tabela, nullptr);
+        QStringList esperadas, obtidas;
+        TCursorDataSet referencia(leiaute::nomeDataSet(*tabela), TDMConsulta::montaSelectConsulta(*tabela));
+        for (bool tem = referencia.abre(tr, {{s("T000_MOVIMENTO"), FbValue(m)}}); tem; tem = referencia.proxima())
+            esperadas << textoDaLinha(referencia);
+        TLeituraFluxo fluxo(dm());
+        fluxo.percorre(leiaute::nomeDataSet(*tabela), nullptr, [&](TDataSet &d) { obtidas << textoDaLinha(d); });
+        EXPECT_GT(obtidas.size(), 0);
+        EXPECT_EQ(obtidas, esperadas);
+    }
+}
+
 // Child rows whose order texts differ only by a character below the space at their end (where
 // comparing texts padded with spaces and comparing index keys without them would disagree).
 // Each parent's rows still come as the table's own query gives them, and the period's file is
