@@ -11,6 +11,9 @@
 #include "platform/firebird/fb_statement.h"
 #include "platform/firebird/fb_transaction.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <atomic>
 
 namespace tavir {
@@ -20,6 +23,10 @@ TLeituraFluxo::TLeituraFluxo(TDM &pDM) : m_dm(pDM) {}
 TLeituraFluxo::~TLeituraFluxo()
 {
     // The cursors close before the transaction they read in.
+    for (const auto &t : std::as_const(m_tabelas)) {
+        t->mesclada.reset();
+        t->doPeriodo.reset();
+    }
     m_cursores.clear();
     if (m_propria && m_propria->isActive())
         m_propria->commit();
@@ -107,8 +114,16 @@ void TLeituraFluxo::percorre(TTabelaFluxo &t, const TDataSet *pLinhaPai, const s
         return;
     if (!t.cursor)
         t.cursor = &cursor(t.nome);
-    TCursorDataSet &c = *t.cursor;
     FbTransaction &tr = transacao();
+    if (!pLinhaPai)
+        if (TCursorDataSet *d = doPeriodoPeloIndice(t, tr)) {
+            const QStringList &nomes = d->parametrosPorPosicao(tr);
+            std::vector<FbValue> valores(size_t(nomes.size()), FbValue(m_dm.MovimentoAberto()));
+            for (bool tem = d->abrePorPosicao(tr, valores); tem; tem = d->proxima())
+                pPorLinha(*d);
+            return;
+        }
+    TCursorDataSet &c = *t.cursor;
     // The parameters are key columns: the period, and a child's parent keys of the same names.
     const QStringList &nomes = c.parametrosPorPosicao(tr);
     t.valores.resize(size_t(nomes.size()));
@@ -125,8 +140,226 @@ void TLeituraFluxo::percorre(TTabelaFluxo &t, const TDataSet *pLinhaPai, const s
                                ? FbValue(m_dm.MovimentoAberto())
                                : FbValue();
     }
+    if (pLinhaPai && !pLinhaPai->IsEmpty())
+        if (TMesclada *m = mesclada(t, tr, nomes); m && percorreMesclada(t, *m, tr, pPorLinha))
+            return;
     for (bool tem = c.abrePorPosicao(tr, t.valores); tem; tem = c.proxima())
         pPorLinha(c);
+}
+
+namespace {
+
+//! The index a plan walks for a query's order over one table with no sort ("PLAN (T ORDER AK_T)",
+//! perhaps with "INDEX (…)" narrowing it), or empty.
+QString indiceNavegado(const QString &pPlano, const QString &pTabela)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*PLAN \((\S+) ORDER (\S+)(?: INDEX \([^()]*\))?\)\s*$)"));
+    const QRegularExpressionMatch m = re.match(pPlano);
+    if (!m.hasMatch() || m.captured(1).compare(pTabela, Qt::CaseInsensitive) != 0)
+        return {};
+    return m.captured(2);
+}
+
+//! The value as a whole number, false for a null or any other type.
+bool inteiro(const FbValue &pValor, qint64 &pInteiro)
+{
+    if (pValor.type() != FbValue::Type::Integer)
+        return false;
+    pInteiro = pValor.toInt64();
+    return true;
+}
+
+//! The active ascending unique index of the table whose columns are exactly pColunas, in that
+//! order (its rows then have no two of the same values: the period's column is never null).
+QString indiceDasColunas(FbTransaction &tr, const QString &pTabela, const QStringList &pColunas)
+{
+    FbStatement q(tr, QStringLiteral("select trim(i.RDB$INDEX_NAME), trim(s.RDB$FIELD_NAME) from RDB$INDICES i "
+                                     "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                                     "where i.RDB$RELATION_NAME = :TABELA and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0 "
+                                     "and coalesce(i.RDB$INDEX_TYPE, 0) = 0 and i.RDB$UNIQUE_FLAG = 1 and i.RDB$EXPRESSION_BLR is null "
+                                     "order by i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION"));
+    q.setParameter(QStringLiteral("TABELA"), FbValue(pTabela.toUpper()));
+    FbResultSet rs = q.openCursor(tr);
+    QString nome;
+    QStringList colunas;
+    const auto confere = [&] { return !nome.isEmpty() && colunas.size() == pColunas.size() &&
+                                      std::equal(colunas.begin(), colunas.end(), pColunas.begin(), [](const QString &x, const QString &y) {
+                                          return x.compare(y, Qt::CaseInsensitive) == 0;
+                                      }); };
+    while (rs.next()) {
+        const QString indice = rs.value(0).toText();
+        if (indice != nome) {
+            if (confere())
+                return nome;
+            nome = indice;
+            colunas.clear();
+        }
+        colunas << rs.value(1).toText();
+    }
+    return confere() ? nome : QString();
+}
+
+} // namespace
+
+TCursorDataSet *TLeituraFluxo::doPeriodoPeloIndice(TTabelaFluxo &t, FbTransaction &tr)
+{
+    if (t.doPeriodoDecidido)
+        return t.doPeriodo.get();
+    t.doPeriodoDecidido = true;
+    if (!t.tabela || t.tabela->KeyCompletoSl().size() != 2)
+        return nullptr;
+    const TTabela &tabela = *t.tabela;
+    const QString alternativa = tabela.AlternateKeyCompleto();
+    // A table of the period alone (its query binds only the period), ordered by plain columns.
+    const QStringList &parametros = t.cursor->parametrosPorPosicao(tr);
+    if (alternativa.isEmpty() || !TDMConsulta::montaSelectConsulta(tabela).endsWith(QStringLiteral(" order by ") + alternativa) ||
+        parametros != QStringList{QStringLiteral("T000_MOVIMENTO")})
+        return nullptr;
+    QStringList ordem;
+    for (const QString &coluna : alternativa.split(QLatin1Char(',')))
+        ordem << coluna.trimmed();
+    if (ordem.first().compare(QLatin1String("T000_MOVIMENTO"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const QString nomeTabela = tabela.NomeCompleto();
+    const QString indice = indiceDasColunas(tr, nomeTabela, ordem);
+    if (indice.isEmpty())
+        return nullptr;
+    // The unique index of the order walked instead of a sort of the period's rows at the open:
+    // no two rows have the same values, so they come in the same order.
+    auto d = std::make_unique<TCursorDataSet>(t.cursor->Name(), QStringLiteral("select * from ") + nomeTabela +
+                                                                     QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO plan (") +
+                                                                     nomeTabela + QStringLiteral(" order ") + indice +
+                                                                     QStringLiteral(") order by ") + alternativa);
+    if (indiceNavegado(d->plano(tr), nomeTabela) != indice)
+        return nullptr;
+    t.doPeriodo = std::move(d);
+    return t.doPeriodo.get();
+}
+
+TLeituraFluxo::TMesclada *TLeituraFluxo::mesclada(TTabelaFluxo &t, FbTransaction &tr, const QStringList &pParametros)
+{
+    if (t.mescladaDecidida)
+        return t.mesclada.get();
+    t.mescladaDecidida = true;
+    if (!t.tabela)
+        return nullptr;
+    const TTabela &tabela = *t.tabela;
+    const QStringList &chaves = tabela.KeyCompletoSl();
+    const QString alternativa = tabela.AlternateKeyCompleto();
+    const QString porPai = TDMConsulta::montaSelectConsulta(tabela);
+    // The per-parent query binds the parent's key (the table's key but its last column) and
+    // orders by plain columns (no expression), led by the period.
+    if (alternativa.isEmpty() || !porPai.endsWith(QStringLiteral(" order by ") + alternativa) || pParametros.size() < 2 ||
+        pParametros.size() != chaves.size() - 1)
+        return nullptr;
+    for (qsizetype i = 0; i < pParametros.size(); ++i)
+        if (pParametros[i].compare(chaves[i], Qt::CaseInsensitive) != 0)
+            return nullptr;
+    if (pParametros.first().compare(QLatin1String("T000_MOVIMENTO"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    // The parent's key, then the per-parent order: what an index of the table must hold, for
+    // the whole period to be read in that order without a sort.
+    QStringList ordem = pParametros;
+    for (const QString &coluna : alternativa.split(QLatin1Char(','))) {
+        const QString c = coluna.trimmed();
+        if (!ordem.contains(c, Qt::CaseInsensitive))
+            ordem << c;
+    }
+    const QString nomeTabela = tabela.NomeCompleto();
+    const QString indice = indiceDasColunas(tr, nomeTabela, ordem);
+    if (indice.isEmpty())
+        return nullptr;
+    auto m = std::make_unique<TMesclada>();
+    m->cursor = std::make_unique<TCursorDataSet>(
+        t.cursor->Name(), QStringLiteral("select * from ") + nomeTabela + QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO plan (") +
+                              nomeTabela + QStringLiteral(" order ") + indice + QStringLiteral(") order by ") +
+                              ordem.join(QStringLiteral(", ")));
+    // The engine walks that index: no sort, whatever the period's size. No two rows of a unique
+    // index have the same values, so under each parent they come in the order the per-parent
+    // query gives them, by an index or by a sort.
+    if (indiceNavegado(m->cursor->plano(tr), nomeTabela) != indice)
+        return nullptr;
+    t.mesclada = std::move(m);
+    return t.mesclada.get();
+}
+
+bool TLeituraFluxo::percorreMesclada(TTabelaFluxo &t, TMesclada &m, FbTransaction &tr,
+                                     const std::function<void(TDataSet &)> &pPorLinha)
+{
+    // The rows under a row of the same table being given now: that cursor cannot move.
+    if (m.emUso || m.quebrada)
+        return false;
+    const size_t n = t.valores.size();
+    m.pedido.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        if (!inteiro(t.valores[i], m.pedido[i]))
+            return false;
+    TCursorDataSet &c = *m.cursor;
+    const auto leChave = [&]() {
+        for (size_t i = 0; i < n; ++i)
+            if (!inteiro(c.Fields(m.campos[i]).Value(), m.atual[i]))
+                return false;
+        return true;
+    };
+    if (m.aberta && m.transacao != &tr) {
+        // Another transaction: the rows are read again from the start.
+        m.aberta = false;
+        m.ultimoPedido.clear();
+    }
+    if (!m.aberta) {
+        m.aberta = true;
+        m.transacao = &tr;
+        const QStringList &nomes = c.parametrosPorPosicao(tr);
+        std::vector<FbValue> valores(size_t(nomes.size()));
+        for (qsizetype i = 0; i < nomes.size(); ++i)
+            if (nomes[i].compare(QLatin1String("T000_MOVIMENTO"), Qt::CaseInsensitive) == 0)
+                valores[size_t(i)] = FbValue(m_dm.MovimentoAberto());
+        m.temLinha = c.abrePorPosicao(tr, valores);
+        if (m.campos.empty()) {
+            const QStringList &parametros = t.cursor->parametrosPorPosicao(tr);
+            for (const QString &nome : parametros) {
+                const TField *f = c.FindField(nome);
+                if (!f) {
+                    m.quebrada = true;
+                    return false;
+                }
+                m.campos.push_back(f->Index());
+            }
+        }
+        m.atual.resize(n);
+        if (m.temLinha && !leChave()) {
+            m.quebrada = true;
+            return false;
+        }
+    }
+    // Asked again, or behind the last parent asked: its rows may be behind the cursor.
+    if (!m.ultimoPedido.empty() && !(m.ultimoPedido < m.pedido))
+        return false;
+    m.ultimoPedido = m.pedido;
+    // The rows of parents not asked for are passed over.
+    const auto avanca = [&] {
+        m.temLinha = c.proxima();
+        // A parent key that is no whole number (never, for key columns): no further parent
+        // is given from here.
+        if (m.temLinha && !leChave())
+            m.quebrada = true;
+        return m.temLinha && !m.quebrada;
+    };
+    while (m.temLinha && !m.quebrada && m.atual < m.pedido)
+        avanca();
+    if (m.quebrada)
+        return false;
+    m.emUso = true;
+    struct Solta
+    {
+        bool &emUso;
+        ~Solta() { emUso = false; }
+    } solta{m.emUso};
+    while (m.temLinha && !m.quebrada && m.atual == m.pedido) {
+        pPorLinha(c);
+        avanca();
+    }
+    return true;
 }
 
 } // namespace tavir

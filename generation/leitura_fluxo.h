@@ -39,6 +39,27 @@ public:
     void percorre(const QString &pNomeDataSet, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
 
 private:
+    //! A child table's rows of the whole period in one cursor, walking the table's unique index of
+    //! the parent key and then the per-parent query's order, with no sort: each parent's rows
+    //! come in the same order as from a cursor of its own. While the parents are asked in ascending key order
+    //! (as they are when their keys were given in the order the period is walked) the rows are
+    //! taken from it; a parent asked again or out of that order gets a cursor of its own.
+    struct TMesclada
+    {
+        std::unique_ptr<TCursorDataSet> cursor;
+        //! The transaction the cursor was opened in.
+        const FbTransaction *transacao = nullptr;
+        //! The field of each parent key column in the cursor's rows.
+        std::vector<int> campos;
+        //! The parent key of the cursor's current row, and the last one asked for.
+        std::vector<qint64> atual, pedido, ultimoPedido;
+        bool aberta = false;
+        bool temLinha = false;
+        bool emUso = false;
+        //! A row whose parent key could not be read: every parent gets a cursor of its own.
+        bool quebrada = false;
+    };
+
     //! What a dataset name stands for in this run, found once: its table, its cursor and where
     //! each parameter of the cursor's query comes from, so that a parent row costs no look-up by
     //! name.
@@ -54,11 +75,28 @@ private:
         quint64 chaveParametros = 0;
         //! The values bound at each open, one per parameter position.
         std::vector<FbValue> valores;
+        //! A child table's rows read once for the whole period (see TMesclada); null until a
+        //! parent row asks for them, or when the table cannot be read so.
+        std::unique_ptr<TMesclada> mesclada;
+        bool mescladaDecidida = false;
+        //! A table of the period alone read through its unique index of the order (see
+        //! doPeriodoPeloIndice); null when it cannot be.
+        std::unique_ptr<TCursorDataSet> doPeriodo;
+        bool doPeriodoDecidido = false;
     };
 
     TTabelaFluxo &tabelaFluxo(const QString &pNomeDataSet);
     void percorre(TTabelaFluxo &pTabela, const TDataSet *pLinhaPai, const std::function<void(TDataSet &)> &pPorLinha);
     TCursorDataSet &cursor(const QString &pNomeDataSet);
+    //! The cursor of a table of the period alone that walks the table's unique index of its
+    //! order instead of sorting the period's rows, or null when the table has no such index.
+    TCursorDataSet *doPeriodoPeloIndice(TTabelaFluxo &pTabela, FbTransaction &pTransacao);
+    //! The merged reader of a child table, or null when its rows cannot be read so.
+    TMesclada *mesclada(TTabelaFluxo &pTabela, FbTransaction &pTransacao, const QStringList &pParametros);
+    //! Gives the rows of the parent key in pTabela.valores from the merged reader; false when it
+    //! cannot (the caller then opens a cursor for that parent).
+    bool percorreMesclada(TTabelaFluxo &pTabela, TMesclada &pMesclada, FbTransaction &pTransacao,
+                          const std::function<void(TDataSet &)> &pPorLinha);
     FbTransaction &transacao();
     //! False when the table has no row in the open period: asked once per table and run, so the
     //! tables a period does not use cost no cursor under each of their parents' rows.

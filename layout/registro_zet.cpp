@@ -217,12 +217,10 @@ int TRegistroZET::CamposCount() const
 QString TRegistroZET::AsString() const
 {
     const int n = std::min(CamposCount(), Count());
-    // The line's length first, so that it is made in one allocation.
-    qsizetype tamanho = 1 + n;
-    for (int i = 0; i < n; ++i)
-        tamanho += m_campos[i]->AsStringConvenio().size();
+    // As long as the last line of the record and some: one allocation as a rule, without asking
+    // each field for its text twice.
     QString linha;
-    linha.reserve(tamanho);
+    linha.reserve(std::max<qsizetype>(m_tamanhoLinha + 16, 1 + n));
     linha += QLatin1Char('|');
     for (int i = 0; i < n; ++i) {
         const TCampoZET *campo = m_campos[i];
@@ -237,6 +235,7 @@ QString TRegistroZET::AsString() const
         }
         linha += QLatin1Char('|');
     }
+    m_tamanhoLinha = linha.size();
     return linha;
 }
 

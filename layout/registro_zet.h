@@ -156,6 +156,8 @@ private:
     QStringList m_quebraAgrupadores;
     QList<TCampoZET *> m_campos;
     mutable int m_camposLinha = 0;
+    //! The length of the last line made, to make the next in one allocation as a rule.
+    mutable qsizetype m_tamanhoLinha = 0;
 };
 
 //! The record types of a layout, in layout order (the order of the record file); owns them.

@@ -43,6 +43,12 @@ const QStringList &TCursorDataSet::parametrosPorPosicao(FbTransaction &tr)
     return m_nomesPosicao;
 }
 
+QString TCursorDataSet::plano(FbTransaction &tr)
+{
+    parametrosPorPosicao(tr);
+    return m_stmt->plan();
+}
+
 bool TCursorDataSet::abrePorPosicao(FbTransaction &tr, const std::vector<FbValue> &valores)
 {
     m_rs.close();

@@ -35,6 +35,8 @@ public:
     //! abre with the values by parameter position (valores[i] for position i; a "?" position and
     //! one beyond the vector stay null): no name compared per open.
     bool abrePorPosicao(FbTransaction &tr, const std::vector<FbValue> &valores);
+    //! The engine's plan of the query (prepared once).
+    QString plano(FbTransaction &tr);
     //! Moves to the cursor's next row; false (and the dataset empty) after the last.
     bool proxima();
     //! The parameter names of the prepared query (empty before the first abre).

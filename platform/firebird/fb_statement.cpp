@@ -456,9 +456,21 @@ FbStatement::~FbStatement()
 
 namespace {
 std::atomic<qint64> g_preparados{0};
+std::atomic<qint64> g_cursores{0};
 } // namespace
 
 qint64 fbStatementsPrepared() noexcept { return g_preparados.load(std::memory_order_relaxed); }
+
+qint64 fbCursorsOpened() noexcept { return g_cursores.load(std::memory_order_relaxed); }
+
+QString FbStatement::plan()
+{
+    requireAttachment(*m_session);
+    return guarded("plan", m_sql, [&] {
+        const char *texto = m_stmt->getPlan(m_status.get(), false);
+        return texto ? QString::fromUtf8(texto) : QString();
+    });
+}
 
 void FbStatement::prepare(FbTransaction &tr)
 {
@@ -797,6 +809,7 @@ FbResultSet FbStatement::openCursor(FbTransaction &tr)
     Firebird::ITransaction *tra = requireTransaction(*tr.state());
     flushBatches(*m_session);
     bind(tr);
+    g_cursores.fetch_add(1, std::memory_order_relaxed);
     FbResultSet rs;
     guarded("openCursor", m_sql, [&] {
         Status &st = *m_status;

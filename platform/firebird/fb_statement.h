@@ -197,6 +197,8 @@ public:
     qint64 rowsAffected();
     //! Opens a query.
     FbResultSet openCursor(FbTransaction &tr);
+    //! The engine's plan of the prepared statement ("PLAN (T ORDER AK_T)"), as it reports it.
+    QString plan();
     //! The output of the last execute() of a statement that returns values.
     const FbRow &returned() const noexcept { return m_returned; }
 

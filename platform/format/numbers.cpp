@@ -385,6 +385,43 @@ constexpr quint64 kPot10[] = {1ULL,
                               1000000000000000000ULL,
                               10000000000000000000ULL};
 
+//! The text of total units of the last of `decimals` places: sign (only of a value that did not
+//! round to zero), integral part, decimals.
+bool textoDeUnidades(long double value, u128 total, int decimals, QChar decimalMark, QString &out)
+{
+    char buf[96];
+    int n = 0;
+    u128 x = total;
+    int casas = decimals;
+    while (x > ~0ULL) { // rare: beyond 64 bits
+        buf[n++] = static_cast<char>('0' + static_cast<int>(x % 10));
+        x /= 10;
+        if (--casas == 0)
+            buf[n++] = ',';
+    }
+    quint64 y = static_cast<quint64>(x);
+    for (; casas > 0; --casas) {
+        buf[n++] = static_cast<char>('0' + static_cast<int>(y % 10));
+        y /= 10;
+        if (casas == 1)
+            buf[n++] = ',';
+    }
+    do {
+        buf[n++] = static_cast<char>('0' + static_cast<int>(y % 10));
+        y /= 10;
+    } while (y != 0);
+    if (value < 0 && total != 0)
+        buf[n++] = '-';
+    out.resize(n);
+    QChar *d = out.data();
+    for (int i = 0; i < n; ++i) {
+        const char ch = buf[n - 1 - i];
+        d[i] = ch == ',' ? decimalMark : QChar(QLatin1Char(ch));
+    }
+    return true;
+}
+
+
 // The same text as formatFixedDigitos for the values money and quantities take (0,01 up to 10^17,
 // up to 18 decimals), computed on the exact binary value with integers: the value is first
 // rounded to 18 significant digits (to nearest, ties to even, as the decimal conversion does),
@@ -403,6 +440,18 @@ bool formatFixedInteiro(long double value, int decimals, int precision, QChar de
     }
     if (!(mag >= 0.01L && mag < 1e17L))
         return false;
+    u128 total = 0;
+    if (precision >= 18 && decimals <= 6 && mag < 1e9L) {
+        // Most values (money and quantities read back from the database) lie within a quarter
+        // of a unit of their last decimal: neither rounding can move them off that unit. The
+        // product is within a 2^-11 of a unit however it rounds (below 2^53 units).
+        const long double unidades = mag * static_cast<long double>(kPot10[decimals]);
+        const long long inteiro = std::llroundl(unidades);
+        if (std::fabs(unidades - static_cast<long double>(inteiro)) < 0.25L) {
+            total = static_cast<u128>(inteiro);
+            return textoDeUnidades(value, total, decimals, decimalMark, out);
+        }
+    }
     // mag = m / 2^sh exactly, m holding the 64 bits of the significand.
     int ex = 0;
     const long double f = std::frexp(mag, &ex);
@@ -435,7 +484,7 @@ bool formatFixedInteiro(long double value, int decimals, int precision, QChar de
     }
     // q has k decimals. The one rounding: at c decimals (negative: in the integral part).
     const int c = std::min(decimals, std::clamp(precision, 1, 18) - 18 + k);
-    u128 total = q;
+    total = q;
     if (c < k) {
         const int corte = k - c; // 18 - the significant digits kept
         if (corte > 18) {
@@ -454,37 +503,7 @@ bool formatFixedInteiro(long double value, int decimals, int precision, QChar de
         for (int i = k; i < decimals; ++i)
             total *= 10;
     }
-    // The text: sign (only of a value that did not round to zero), integral part, decimals.
-    char buf[96];
-    int n = 0;
-    u128 x = total;
-    int casas = decimals;
-    while (x > ~0ULL) { // rare: beyond 64 bits
-        buf[n++] = static_cast<char>('0' + static_cast<int>(x % 10));
-        x /= 10;
-        if (--casas == 0)
-            buf[n++] = ',';
-    }
-    quint64 y = static_cast<quint64>(x);
-    for (; casas > 0; --casas) {
-        buf[n++] = static_cast<char>('0' + static_cast<int>(y % 10));
-        y /= 10;
-        if (casas == 1)
-            buf[n++] = ',';
-    }
-    do {
-        buf[n++] = static_cast<char>('0' + static_cast<int>(y % 10));
-        y /= 10;
-    } while (y != 0);
-    if (value < 0 && total != 0)
-        buf[n++] = '-';
-    out.resize(n);
-    QChar *d = out.data();
-    for (int i = 0; i < n; ++i) {
-        const char ch = buf[n - 1 - i];
-        d[i] = ch == ',' ? decimalMark : QChar(QLatin1Char(ch));
-    }
-    return true;
+    return textoDeUnidades(value, total, decimals, decimalMark, out);
 }
 
 } // namespace

@@ -154,10 +154,13 @@ TEST(Numbers, FormatFixedEqualsTheDigitFormForEveryValue)
     }
     for (int d = 0; d <= 6; ++d)
         for (long long n : {1LL, 3LL, 7LL, 12345LL, 99999LL, 123456789LL}) {
-            const long double meio = (n + 0.5L) / std::pow(10.0L, d);
-            valores.push_back(meio);
-            valores.push_back(std::nextafter(meio, 0.0L));
-            valores.push_back(std::nextafter(meio, 1e30L));
+            // Halves, and the quarters either side of a unit of the last decimal.
+            for (const long double fracao : {0.5L, 0.25L, 0.75L}) {
+                const long double x = (n + fracao) / std::pow(10.0L, d);
+                valores.push_back(x);
+                valores.push_back(std::nextafter(x, 0.0L));
+                valores.push_back(std::nextafter(x, 1e30L));
+            }
         }
     // Values read from decimal texts, as field values are, and arbitrary binary values.
     for (int i = 0; i < 100000; ++i) {
