@@ -32,10 +32,10 @@ set(TAVIR_UNIDADE_LOTE_INSTRUMENTADO 3 CACHE STRING "Files per unity source of t
 option(TAVIR_UNITY_BUILD "Compile libraries and test programs as unity builds" ON)
 option(TAVIR_PCH "Share precompiled headers across targets" ON)
 
-# Test code is not what the program runs: in a build with debug information it compiles with light
-# optimisation and line tables only, which halves its compile time (the libraries the tests link
-# keep the build type's flags). Empty turns it off.
-set(TAVIR_OPCOES_TESTES "$<$<CONFIG:RelWithDebInfo>:-O1>;$<$<CONFIG:RelWithDebInfo>:-g1>" CACHE STRING
+# Test code is not what the program runs: in a build with debug information it compiles without
+# optimisation and with line tables only, about a third of the time -O2 -g takes (the libraries the
+# tests link keep the build type's flags, and do the tests' heavy work). Empty turns it off.
+set(TAVIR_OPCOES_TESTES "$<$<CONFIG:RelWithDebInfo>:-O0>;$<$<CONFIG:RelWithDebInfo>:-g1>" CACHE STRING
     "Compile options of the test programs and their support libraries")
 
 # Files that cannot share a unity source with others (paths from the repository root).
