@@ -3,6 +3,8 @@
 #include "platform/dataset/query_p.h"
 #include "platform/firebird/fb_transaction.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 TCursorDataSet::TCursorDataSet(const QString &name, QString sql) : TDataSet(name), m_sql(std::move(sql)) {}
@@ -109,14 +111,31 @@ void TCursorDataSet::doClose()
 
 bool TCursorDataSet::carregaLinha()
 {
-    clearRecords();
-    const bool tem = m_rs.next();
-    if (tem) {
-        std::vector<FbValue> values(static_cast<size_t>(FieldCount()));
-        for (int i = 0; i < m_rs.columnCount() && i < FieldCount(); ++i)
-            values[size_t(i)] = m_rs.value(i);
-        appendLoadedRecord(std::move(values));
-    } else {
+    // The row before is read anew in place: its vector and its texts' storage serve the next one.
+    std::vector<FbValue> *reuso = refillLoadedRecord();
+    if (!reuso)
+        clearRecords();
+    bool tem = false;
+    try {
+        tem = m_rs.next();
+        if (tem && reuso) {
+            const int colunas = std::min(m_rs.columnCount(), FieldCount());
+            for (int i = 0; i < colunas; ++i)
+                m_rs.valueInto(i, (*reuso)[size_t(i)]);
+            for (size_t i = size_t(colunas); i < reuso->size(); ++i)
+                (*reuso)[i] = FbValue();
+        } else if (tem) {
+            std::vector<FbValue> values(static_cast<size_t>(FieldCount()));
+            for (int i = 0; i < m_rs.columnCount() && i < FieldCount(); ++i)
+                values[size_t(i)] = m_rs.value(i);
+            appendLoadedRecord(std::move(values));
+        }
+    } catch (...) {
+        clearRecords();
+        throw;
+    }
+    if (!tem) {
+        clearRecords();
         m_rs.close();
         m_temCursor = false;
     }

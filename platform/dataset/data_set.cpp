@@ -353,6 +353,23 @@ void TDataSet::clearRecords()
     m_bof = m_eof = true;
 }
 
+std::vector<FbValue> *TDataSet::refillLoadedRecord()
+{
+    if (m_state != TDataSetState::dsBrowse || m_records.size() != 1 || !m_deleted.empty() || m_newRecord
+        || !m_buffer.empty())
+        return nullptr;
+    Record &rec = *m_records.front();
+    if (rec.status != TUpdateStatus::usUnmodified || !rec.original.empty() || rec.values.size() != m_fields.size())
+        return nullptr;
+    m_view.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    rec.id = m_nextId++;
+    rec.loadOrder = 1;
+    rec.changeSeq = 0;
+    return &rec.values;
+}
+
 void TDataSet::reserveRecords(size_t count)
 {
     m_records.reserve(count);

@@ -364,6 +364,10 @@ protected:
     void clearRecords();
     //! Appends a row read from a source, its values already in the fields' form.
     void appendLoadedRecord(std::vector<FbValue> &&values);
+    //! The values of the only row, read from a source and unchanged, to be read anew in place
+    //! (a new identity; no current row until refreshView); null when the dataset holds anything
+    //! else, and the caller clears it and appends.
+    std::vector<FbValue> *refillLoadedRecord();
     //! Reserves room for rows about to be read.
     void reserveRecords(size_t count);
     //! Makes the dataset open on the rows read (state browse, view built, first row).

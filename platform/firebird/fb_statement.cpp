@@ -6,6 +6,7 @@
 #include "platform/firebird/fb_internal.h"
 #include "platform/firebird/fb_sql.h"
 #include "platform/firebird/fb_transaction.h"
+#include "platform/text/no_lugar.h"
 #include "platform/text/win1252.h"
 
 #include <QSet>
@@ -319,6 +320,25 @@ FbValue FbRow::value(int index) const
         throw EDatabaseError(QStringLiteral("Tipo de campo não suportado (%1) na coluna %2.").arg(c.type).arg(c.name),
                              QStringLiteral("FbRow"));
     }
+}
+
+void FbRow::valueInto(int index, FbValue &out) const
+{
+    const Column &c = column(index);
+    QString *texto = out.mutableText();
+    if (texto && (c.type == SQL_TEXT || c.type == SQL_VARYING) && c.charSet != kCharSetOctets
+        && c.charSet != kCharSetUtf8 && c.charSet != kCharSetUnicodeFss
+        && read<qint16>(m_buffer.data() + c.nullOffset) == 0) {
+        const unsigned char *p = m_buffer.data() + c.offset;
+        const qsizetype len = c.type == SQL_TEXT ? qsizetype(c.length) : qsizetype(read<quint16>(p));
+        const char *dados = reinterpret_cast<const char *>(c.type == SQL_TEXT ? p : p + 2);
+        // Only into storage of its own with room: a shared one would be copied before being written.
+        if (len > 0 && text::cabeNoLugar(*texto, len)) {
+            text::assignFromWin1252(*texto, QByteArrayView(dados, len));
+            return;
+        }
+    }
+    out = value(index);
 }
 
 qint64 FbRow::asInt64(int index) const

@@ -1,6 +1,7 @@
 // Client datasets over real database files: fields from the engine, changes written with
 // bound parameters, refused rows, several datasets in one transaction, the shared routines.
 
+#include "platform/dataset/cursor_data_set.h"
 #include "platform/dataset/data_set_file_writer.h"
 #include "platform/dataset/dataset_routines.h"
 #include "platform/dataset/tests/banco_dataset.h"
@@ -774,5 +775,87 @@ TEST(CopiaFormatos, EachKindTakesItsOwnSettings)
         EXPECT_EQ(f.EditMask(), QLatin1String(expected[i].mask));
         EXPECT_EQ(f.MaxValue().isNull() ? 0 : f.MaxValue().toInt(), expected[i].max);
         EXPECT_EQ(f.Currency(), expected[i].currency);
+    }
+}
+
+// A cursor dataset reads each row into the storage of the row before it: texts longer and
+// shorter than before, nulls, empty texts and other character sets come out as the engine's
+// own reading gives them, and a text the caller kept from an earlier row stays as it was.
+TEST_F(DataSetBanco, ACursorDatasetReadsEachRowInPlaceAsTheEngineGivesItAndLeavesKeptTextsAlone)
+{
+    auto ddl = [&](const char *sql) { con.attachment().executeImmediate(QString::fromUtf8(sql)); };
+    ddl("create table T_TEXTOS (N integer not null primary key, A varchar(30), B char(6), "
+        "C varchar(8) character set utf8, D char(3) character set octets, V numeric(15,2))");
+    ddl("insert into T_TEXTOS values (1, 'primeira linha do teste', 'ab', 'um', 'xyz', 1.5)");
+    ddl("insert into T_TEXTOS values (2, 'x' || ascii_char(128) || ascii_char(231), 'c', 'acao', 'k', null)");
+    ddl("insert into T_TEXTOS values (3, null, 'cdef', null, null, 2)");
+    ddl("insert into T_TEXTOS values (4, '', null, '', 'q', 3)");
+    ddl("insert into T_TEXTOS values (5, 'uma linha ainda mais longa', 'z', 'dois', 'pp', 4)");
+    ddl("insert into T_TEXTOS values (6, 'b', '', 'tres', 'r', 5)");
+    const QString sql = QStringLiteral("select N, A, B, C, D, V from T_TEXTOS order by N");
+
+    FbTransaction tr(con.attachment(), FbTransaction::Scope::Autonomous);
+    // What the engine gives, each value read anew.
+    std::vector<std::vector<FbValue>> esperado;
+    {
+        FbStatement stmt(tr, sql);
+        FbResultSet rs = stmt.openCursor(tr);
+        while (rs.next()) {
+            esperado.emplace_back();
+            for (int i = 0; i < rs.columnCount(); ++i)
+                esperado.back().push_back(rs.value(i));
+        }
+    }
+    ASSERT_EQ(esperado.size(), 6u);
+
+    // The row's own reading into one set of values for all the rows.
+    {
+        FbStatement stmt(tr, sql);
+        FbResultSet rs = stmt.openCursor(tr);
+        std::vector<FbValue> valores(6);
+        size_t linha = 0;
+        while (rs.next()) {
+            ASSERT_LT(linha, esperado.size());
+            for (int i = 0; i < rs.columnCount(); ++i) {
+                rs.valueInto(i, valores[size_t(i)]);
+                EXPECT_EQ(valores[size_t(i)], esperado[linha][size_t(i)]) << "linha " << linha << " coluna " << i;
+                const QString *t = valores[size_t(i)].mutableText();
+                if (t)
+                    EXPECT_FALSE(t->isNull()) << "linha " << linha << " coluna " << i;
+            }
+            ++linha;
+        }
+        EXPECT_EQ(linha, esperado.size());
+    }
+
+    TCursorDataSet ds(QStringLiteral("cdsTextos"), sql);
+    for (int volta = 0; volta < 2; ++volta) {
+        ASSERT_TRUE(ds.abre(tr, {}));
+        std::vector<std::pair<size_t, QString>> guardados;
+        TBookmark anterior;
+        size_t linha = 0;
+        do {
+            ASSERT_LT(linha, esperado.size());
+            EXPECT_FALSE(ds.BookmarkValid(anterior)) << "linha " << linha;
+            anterior = ds.GetBookmark();
+            EXPECT_TRUE(ds.BookmarkValid(anterior));
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                const TField &f = ds.Fields(i);
+                const FbValue &e = esperado[linha][size_t(i)];
+                EXPECT_EQ(f.IsNull(), e.isNull()) << "linha " << linha << " coluna " << i;
+                if (i == 5) // the number, in the field's own form
+                    EXPECT_EQ(f.AsFloat(), e.isNull() ? 0.0 : e.toDouble()) << "linha " << linha;
+                else
+                    EXPECT_EQ(f.AsString(), e.isNull() ? QString() : e.toText()) << "linha " << linha << " coluna " << i;
+            }
+            // The odd rows' texts are kept (sharing the row's storage) while the walk goes on.
+            if (linha % 2 == 0)
+                guardados.emplace_back(linha, ds.Fields(1).AsString());
+            ++linha;
+        } while (ds.proxima());
+        EXPECT_EQ(linha, esperado.size());
+        EXPECT_TRUE(ds.IsEmpty());
+        for (const auto &[l, texto] : guardados)
+            EXPECT_EQ(texto, esperado[l][1].isNull() ? QString() : esperado[l][1].toText()) << "linha " << l;
     }
 }
