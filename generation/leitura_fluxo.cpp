@@ -199,6 +199,33 @@ QString indiceDasColunas(FbTransaction &tr, const QString &pTabela, const QStrin
     return confere() ? nome : QString();
 }
 
+//! The table's columns of a list of them as the layout writes it ("A, B,C").
+QStringList colunasDaLista(const QString &pLista)
+{
+    QStringList colunas;
+    for (const QString &coluna : pLista.split(QLatin1Char(',')))
+        colunas << coluna.trimmed();
+    return colunas;
+}
+
+//! A cursor over the open period's rows of the table in the order of pOrdem, walking the table's
+//! unique index of exactly those columns with no sort (as the engine's plan confirms), or null
+//! when the table has no such index or the engine would not walk it.
+std::unique_ptr<TCursorDataSet> cursorPeloIndice(FbTransaction &tr, const QString &pNomeDataSet, const QString &pTabela,
+                                                 const QStringList &pOrdem)
+{
+    const QString indice = indiceDasColunas(tr, pTabela, pOrdem);
+    if (indice.isEmpty())
+        return nullptr;
+    auto d = std::make_unique<TCursorDataSet>(pNomeDataSet, QStringLiteral("select * from ") + pTabela +
+                                                                QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO plan (") +
+                                                                pTabela + QStringLiteral(" order ") + indice +
+                                                                QStringLiteral(") order by ") + pOrdem.join(QStringLiteral(", ")));
+    if (indiceNavegado(d->plano(tr), pTabela) != indice)
+        return nullptr;
+    return d;
+}
+
 } // namespace
 
 TCursorDataSet *TLeituraFluxo::doPeriodoPeloIndice(TTabelaFluxo &t, FbTransaction &tr)
@@ -215,24 +242,12 @@ TCursorDataSet *TLeituraFluxo::doPeriodoPeloIndice(TTabelaFluxo &t, FbTransactio
     if (alternativa.isEmpty() || !TDMConsulta::montaSelectConsulta(tabela).endsWith(QStringLiteral(" order by ") + alternativa) ||
         parametros != QStringList{QStringLiteral("T000_MOVIMENTO")})
         return nullptr;
-    QStringList ordem;
-    for (const QString &coluna : alternativa.split(QLatin1Char(',')))
-        ordem << coluna.trimmed();
+    const QStringList ordem = colunasDaLista(alternativa);
     if (ordem.first().compare(QLatin1String("T000_MOVIMENTO"), Qt::CaseInsensitive) != 0)
-        return nullptr;
-    const QString nomeTabela = tabela.NomeCompleto();
-    const QString indice = indiceDasColunas(tr, nomeTabela, ordem);
-    if (indice.isEmpty())
         return nullptr;
     // The unique index of the order walked instead of a sort of the period's rows at the open:
     // no two rows have the same values, so they come in the same order.
-    auto d = std::make_unique<TCursorDataSet>(t.cursor->Name(), QStringLiteral("select * from ") + nomeTabela +
-                                                                     QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO plan (") +
-                                                                     nomeTabela + QStringLiteral(" order ") + indice +
-                                                                     QStringLiteral(") order by ") + alternativa);
-    if (indiceNavegado(d->plano(tr), nomeTabela) != indice)
-        return nullptr;
-    t.doPeriodo = std::move(d);
+    t.doPeriodo = cursorPeloIndice(tr, t.cursor->Name(), tabela.NomeCompleto(), ordem);
     return t.doPeriodo.get();
 }
 
@@ -260,26 +275,17 @@ TLeituraFluxo::TMesclada *TLeituraFluxo::mesclada(TTabelaFluxo &t, FbTransaction
     // The parent's key, then the per-parent order: what an index of the table must hold, for
     // the whole period to be read in that order without a sort.
     QStringList ordem = pParametros;
-    for (const QString &coluna : alternativa.split(QLatin1Char(','))) {
-        const QString c = coluna.trimmed();
+    for (const QString &c : colunasDaLista(alternativa))
         if (!ordem.contains(c, Qt::CaseInsensitive))
             ordem << c;
-    }
-    const QString nomeTabela = tabela.NomeCompleto();
-    const QString indice = indiceDasColunas(tr, nomeTabela, ordem);
-    if (indice.isEmpty())
-        return nullptr;
-    auto m = std::make_unique<TMesclada>();
-    m->cursor = std::make_unique<TCursorDataSet>(
-        t.cursor->Name(), QStringLiteral("select * from ") + nomeTabela + QStringLiteral(" where T000_MOVIMENTO = :T000_MOVIMENTO plan (") +
-                              nomeTabela + QStringLiteral(" order ") + indice + QStringLiteral(") order by ") +
-                              ordem.join(QStringLiteral(", ")));
     // The engine walks that index: no sort, whatever the period's size. No two rows of a unique
     // index have the same values, so under each parent they come in the order the per-parent
     // query gives them, by an index or by a sort.
-    if (indiceNavegado(m->cursor->plano(tr), nomeTabela) != indice)
+    std::unique_ptr<TCursorDataSet> cursor = cursorPeloIndice(tr, t.cursor->Name(), tabela.NomeCompleto(), ordem);
+    if (!cursor)
         return nullptr;
-    t.mesclada = std::move(m);
+    t.mesclada = std::make_unique<TMesclada>();
+    t.mesclada->cursor = std::move(cursor);
     return t.mesclada.get();
 }
 

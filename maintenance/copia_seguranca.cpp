@@ -260,8 +260,7 @@ private:
 struct TMedidaEntrada
 {
     qint64 Linhas = 0;
-    //! Its fields and the columns they come from.
-    std::vector<FbColumnInfo> Colunas;
+    //! Its fields, as its dataset file holds them.
     std::vector<TFieldDef> Campos;
     //! The most its dataset file can take by its columns' declared lengths; negative when a blob
     //! leaves it open.
@@ -272,13 +271,14 @@ struct TMedidaEntrada
 TMedidaEntrada contaEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, const TValoresPeriodo &pValores)
 {
     TMedidaEntrada m;
+    std::vector<FbColumnInfo> colunas;
     {
         FbStatement st(pTr, pEntrada.Sql);
         ligaParametros(st, pValores);
         FbResultSet rs = st.openCursor(pTr);
         for (int i = 0; i < rs.columnCount(); ++i) {
-            m.Colunas.push_back(rs.columnInfo(i));
-            m.Campos.push_back(fieldDefForColumn(m.Colunas.back(), pEntrada.Tabela));
+            colunas.push_back(rs.columnInfo(i));
+            m.Campos.push_back(fieldDefForColumn(colunas.back(), pEntrada.Tabela));
         }
         rs.close();
     }
@@ -290,11 +290,11 @@ TMedidaEntrada contaEntrada(FbTransaction &pTr, const TEntradaCopia &pEntrada, c
     qint64 porLinha = 0;
     for (size_t i = 0; i < m.Campos.size(); ++i) {
         const TDataSetFileWriter::TValueSize t = TDataSetFileWriter::valueSize(m.Campos[i]);
-        const FbColumnInfo::Kind k = m.Colunas[i].kind;
+        const FbColumnInfo::Kind k = colunas[i].kind;
         if (k == FbColumnInfo::Kind::TextBlob || k == FbColumnInfo::Kind::Blob)
             return m;
         porLinha +=
-            t.fixedBytes + (t.variable == TDataSetFileWriter::TValueSize::None ? 0 : 4 * qint64(m.Colunas[i].length));
+            t.fixedBytes + (t.variable == TDataSetFileWriter::TValueSize::None ? 0 : 4 * qint64(colunas[i].length));
     }
     m.Limite = TDataSetFileWriter::headBytes(m.Campos) + m.Linhas * porLinha;
     return m;
@@ -608,13 +608,10 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         // the temporary area for the largest entry whole, the one file it holds at a time.
         // The snapshot gives these counts to the entries' own queries, which write them first.
         qint64 linhas = 0;
-        std::vector<qint64> contagens;
         std::vector<TMedidaEntrada> medidas;
-        contagens.reserve(entradas.size());
         medidas.reserve(entradas.size());
         for (const TEntradaCopia &e : entradas) {
             medidas.push_back(contaEntrada(tr, e, valores));
-            contagens.push_back(medidas.back().Linhas);
             linhas += medidas.back().Linhas;
         }
         const qint64 paraArquivo = (qint64(1) << 20) + linhas * 64;
@@ -703,7 +700,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                                                                              ++posicao;
                                                                              DoAcompanhaBackup(etapa, 0, 14, posicao);
                                                                          },
-                                                                         contagens[size_t(i)]),
+                                                                         medidas[size_t(i)].Linhas),
                                           area.path(), e.Nome));
                 continue;
             }
@@ -725,7 +722,7 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             };
             zip.addStream(e.Nome, std::make_unique<TFluxoMedido>(std::make_unique<TFluxoTabela>(tr, e, valores, abre, avanca,
                                                                                                   std::function<void()>(),
-                                                                                                  contagens[size_t(i)]),
+                                                                                                  medidas[size_t(i)].Linhas),
                                                                  area.path(), e.Nome));
         }
         try {
