@@ -360,7 +360,20 @@ TEST_F(FrmGerarGNRETeste, EstadosReaisComAsConfiguracoesInstaladas)
     EXPECT_EQ(oferecidas, (QStringList{sg("AL|N|10,00"), sg("AM|N|40,50"), sg("BA|N|10,50"), sg("DF|N|50,50"), sg("MG|N|30,50"),
                                        sg("PE|N|20,50")}));
     marca(sg("AL"));
-    for (const QString &uf : comGuia)
+    // The user's click on a state's "Selecionar" cell ticks it; a second click unticks it.
+    QAbstractItemModel *m = form->grdUFs->model();
+    int linhaBA = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->data(m->index(r, 1)).toString() == sg("BA"))
+            linhaBA = r;
+    ASSERT_GE(linhaBA, 0);
+    const QPoint caixaBA = form->grdUFs->visualRect(m->index(linhaBA, 0)).center();
+    for (const Qt::CheckState esperado : {Qt::Checked, Qt::Unchecked, Qt::Checked}) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(form->grdUFs->viewport(), Qt::LeftButton, {}, caixaBA);
+        EXPECT_EQ(m->data(m->index(linhaBA, 0), Qt::CheckStateRole).toInt(), int(esperado));
+    }
+    for (const QString &uf : comGuia.mid(1))
         marca(uf);
     QStringList marcadas = grade().filter(sg("|S|"));
     marcadas.sort();
