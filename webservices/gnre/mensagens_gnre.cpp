@@ -54,7 +54,8 @@ QString textoGnre(const QString &pTexto, int pMaximo)
     return t.simplified().left(pMaximo).trimmed();
 }
 
-// The digits of a text when they are all it holds, else empty.
+// The text without its blanks at the ends when it is digits only, pMinimo to pMaximo of them;
+// else empty.
 QString soDigitos(const QString &pTexto, int pMinimo, int pMaximo)
 {
     const QString t = pTexto.trimmed();
