@@ -965,7 +965,8 @@ bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
         const TrtCampo *rt = campo->RefCampoRunTime;
         if (!rt)
             return false;
-        if (!numero || rt->Valor().isEmpty())
+        // Empty or not, told from the bytes of a value read from a file without decoding them.
+        if (!numero || (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty()))
             continue;
         // A text already read as a number is one; otherwise it is read now, as the nodes would.
         if (pModo == kModoNaoLido)
