@@ -403,10 +403,16 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         r.Sucesso = true;
         r.CodigoSaida = 0;
         if (interativo) {
+            const auto sucessoDito = [&](const QString &t, const QString &titulo) {
+                if (pOpcoes.MensagemSucesso)
+                    pOpcoes.MensagemSucesso(t, titulo);
+                else
+                    mensagem(t, titulo);
+            };
             if (!pOpcoes.GerarApenasOrigem && ufsEscritas > 0)
-                mensagem(QStringLiteral("Arquivos Exportados com sucesso."), QStringLiteral("Arquivos Gerados"));
+                sucessoDito(QStringLiteral("Arquivos Exportados com sucesso."), QStringLiteral("Arquivos Gerados"));
             else if (pOpcoes.EhUmaExportacao)
-                mensagem(QStringLiteral("Arquivo Exportado com sucesso."), kTituloArquivo);
+                sucessoDito(QStringLiteral("Arquivo Exportado com sucesso."), kTituloArquivo);
         }
     } else {
         if (criticas)
