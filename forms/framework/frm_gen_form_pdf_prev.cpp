@@ -312,6 +312,9 @@ void TfrmGenFormPDFPrev::preparaEExibe(const std::function<TPlanoRelatorio()> &p
     }
     if (m_cancelado)
         return;
+    // Shown while it was prepared, the window now opens on the whole page.
+    if (isVisible() && QuantidadePaginas() > 0)
+        BtnFitPageClick();
     UpdateStatusBar();
     Executa()(*this);
 }

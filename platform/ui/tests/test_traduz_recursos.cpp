@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QElapsedTimer>
 #include <QDateTime>
@@ -186,6 +187,13 @@ TEST(TraduzRecursos, DialogoDeArquivosEmPortugues)
                 data = m->index(r, 3, vista->rootIndex()).data().toString();
     }
     EXPECT_EQ(data, QStringLiteral("02/03/2026 14:05"));
+    // The dialog still takes a typed name as the user's choice.
+    auto *nome = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nome, nullptr);
+    nome->setText(pasta + QStringLiteral("/novo.pdf"));
+    QMetaObject::invokeMethod(&d, "accept");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.selectedFiles(), QStringList{pasta + QStringLiteral("/novo.pdf")});
     d.close();
     QDir(pasta).removeRecursively();
 }
