@@ -403,6 +403,10 @@ TEST_F(FormMovimento, ListaFechaOPeriodoAbertoEMostraOsEstados)
     EXPECT_FALSE(f.NavItemNovo->isEnabled());
     EXPECT_EQ(f.dbgPeriodos->topLevelItemCount(), 1) << "grouped by taxpayer";
     EXPECT_EQ(f.dbgPeriodos->topLevelItem(0)->childCount(), 3);
+    // The counter over the list: the row the list stands on and the periods it lists.
+    auto *contador = f.findChild<QLabel *>(QStringLiteral("TcxLabelRecno"));
+    ASSERT_NE(contador, nullptr);
+    EXPECT_EQ(contador->text().trimmed(), QStringLiteral("1 / 3"));
 
     struct Caso
     {
