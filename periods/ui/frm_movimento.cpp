@@ -678,6 +678,20 @@ QString TfrmMovimento::textoCampoConsulta(const char *pCampo) const
 
 void TfrmMovimento::DtsGenericoDataChange()
 {
+    // The counter over the list counts the periods the list shows, at the one selected (the
+    // edited dataset behind it holds other rows).
+    if (Edicao.TcxLabelRecno) {
+        Edicao.RotuloPelaPaginacao = true;
+        int total = 0, atual = 0;
+        for (QTreeWidgetItemIterator it(dbgPeriodos); *it; ++it)
+            if ((*it)->childCount() == 0 && (*it)->parent()) {
+                ++total;
+                if (*it == dbgPeriodos->currentItem())
+                    atual = total;
+            }
+        Edicao.TcxLabelRecno->setText(atual > 0 ? QStringLiteral("%1 / %2 ").arg(atual).arg(total)
+                                                : QString::number(total) + QLatin1Char(' '));
+    }
     TDataSet *ds = DataSetEditado();
     if (!ds || !m_consultas)
         return;

@@ -403,10 +403,16 @@ TEST_F(FormMovimento, ListaFechaOPeriodoAbertoEMostraOsEstados)
     EXPECT_FALSE(f.NavItemNovo->isEnabled());
     EXPECT_EQ(f.dbgPeriodos->topLevelItemCount(), 1) << "grouped by taxpayer";
     EXPECT_EQ(f.dbgPeriodos->topLevelItem(0)->childCount(), 3);
-    // The counter over the list counts the periods it lists.
+    // The counter over the list: the selected period's place among the periods the list shows,
+    // whatever other rows the edited dataset holds (another taxpayer's period here).
     auto *contador = f.findChild<QLabel *>(QStringLiteral("TcxLabelRecno"));
     ASSERT_NE(contador, nullptr);
     EXPECT_TRUE(contador->text().trimmed().endsWith(QStringLiteral(" / 3"))) << contador->text().toStdString();
+    ASSERT_TRUE(f.localizaPeriodo(gerado));
+    f.DtsGenericoDataChange();
+    const QTreeWidgetItem *grupo = f.dbgPeriodos->topLevelItem(0);
+    const int posicao = grupo->indexOfChild(f.dbgPeriodos->currentItem()) + 1;
+    EXPECT_EQ(contador->text().trimmed(), QStringLiteral("%1 / 3").arg(posicao));
 
     struct Caso
     {
