@@ -430,7 +430,7 @@ void TDM::preparaArquivoBanco()
               + QStringLiteral("Reinstale o TAVIR."));
         throw ETerminarAplicacao();
     }
-    if (!pergunta(QStringLiteral("A base de dados local \"") + banco + QStringLiteral("\" não existe.")
+    if (!pergunta(QStringLiteral("A base de dados local \"") + banco + QStringLiteral("\" não existe. ")
                   + QStringLiteral("Deseja criá-la?"))) {
         fatal(QStringLiteral("Base de dados não foi criada"));
         throw ETerminarAplicacao();
