@@ -597,6 +597,12 @@ QString TDM::tituloColuna(const QString &pColuna) const
         return QStringLiteral("Item");
     // The registers' own columns and the columns the program's queries compute.
     static const QHash<QString, QString> proprias = {
+        {QStringLiteral("CONTRIBUINTE"), QStringLiteral("Código")},
+        {QStringLiteral("FANTASIA"), QStringLiteral("Nome fantasia")},
+        {QStringLiteral("NOME"), QStringLiteral("Nome")},
+        {QStringLiteral("IM"), QStringLiteral("Inscrição municipal")},
+        {QStringLiteral("NIRE"), QStringLiteral("Registro na junta comercial (NIRE)")},
+        {QStringLiteral("SUFRAMA"), QStringLiteral("Inscrição na SUFRAMA")},
         {QStringLiteral("IND_PETR"), QStringLiteral("Operação com combustível")},
         {QStringLiteral("IND_IMUN"), QStringLiteral("Imunidade")},
         {QStringLiteral("IND_QAF"), QStringLiteral("Incentivo fiscal")},

@@ -370,6 +370,50 @@ void TFrmGenFormMan::AdicionaColunaPesquisa(const QString &pCampo, const QString
     static_cast<TModeloPesquisa *>(m_proxy)->adiciona({pCampo, pTitulo, std::move(pTexto)});
 }
 
+void TFrmGenFormMan::colunasPesquisa(const QList<TColunaPesquisa> &pColunas)
+{
+    // A name is a field of the dataset, a number the grid's own column after the dataset's.
+    QList<QVariant> ordem;
+    int calculadas = static_cast<TModeloPesquisa *>(m_proxy)->columnCount() - m_modelo->columnCount();
+    for (const TColunaPesquisa &c : pColunas) {
+        if (!c.Texto) {
+            ordem << c.Campo;
+            if (!c.Titulo.isEmpty())
+                m_modelo->setFieldCaption(c.Campo, c.Titulo);
+            continue;
+        }
+        AdicionaColunaPesquisa(c.Campo, c.Titulo, c.Texto);
+        ordem << calculadas++;
+    }
+    const auto ordena = [this, ordem] {
+        QAbstractItemModel *m = DbgPesquisa->model();
+        QHeaderView *h = DbgPesquisa->horizontalHeader();
+        const int n = m->columnCount(), campos = std::min(n, m_modelo->columnCount());
+        QList<int> logicas;
+        for (const QVariant &v : ordem) {
+            if (v.typeId() == QMetaType::Int) {
+                if (campos + v.toInt() < n)
+                    logicas << campos + v.toInt();
+                continue;
+            }
+            for (int c = 0; c < campos; ++c)
+                if (const TField *f = m_modelo->fieldAt(c); f && f->FieldName().compare(v.toString(), Qt::CaseInsensitive) == 0) {
+                    logicas << c;
+                    break;
+                }
+        }
+        for (int c = 0; c < n; ++c)
+            DbgPesquisa->setColumnHidden(c, !logicas.contains(c));
+        for (int i = 0; i < logicas.size(); ++i)
+            h->moveSection(h->visualIndex(logicas[i]), i);
+    };
+    ordena();
+    QAbstractItemModel *m = DbgPesquisa->model();
+    connect(m, &QAbstractItemModel::modelReset, DbgPesquisa, ordena);
+    connect(m, &QAbstractItemModel::layoutChanged, DbgPesquisa, ordena);
+    connect(m, &QAbstractItemModel::columnsInserted, DbgPesquisa, ordena);
+}
+
 int TFrmGenFormMan::linhaDataSet(int pLinhaGrade) const
 {
     return FiltroGrade->mapToSource(FiltroGrade->index(pLinhaGrade, 0)).row();
@@ -1596,6 +1640,134 @@ void TFrmGenFormMan::cdsGenericoAfterScrollcomIE(TDataSet &DataSet)
             if (DataSet.Fields(j).FieldName().contains(QLatin1String("_IE")))
                 DataSet.Fields(j).setEditMask(casa ? kMascaraIE : QString());
     }
+}
+
+// --- Declared lookups ---------------------------------------------------------------------------
+
+namespace {
+
+//! Follows the field a dependent list is filtered by and fills the list again when it changes.
+class TSeguidorFiltro : public QObject
+{
+public:
+    TSeguidorFiltro(TDBLookupComboBox &pCombo, TDMCombos &pCombos, TLookupCampo pLookup)
+        : QObject(&pCombo), m_combo(pCombo), m_combos(pCombos), m_lookup(std::move(pLookup))
+    {
+        m_ligacao.DataField = m_lookup.CampoFiltro;
+        m_ligacao.OnMostra = [this] { segue(); };
+        m_ligacao.setDataSource(m_lookup.Fonte);
+        segue();
+    }
+
+private:
+    void segue()
+    {
+        const TField *f = m_ligacao.Campo();
+        const QString valor = f && !f->IsNull() ? f->AsString().trimmed().toUpper() : QString();
+        if (m_lido && valor == m_valor)
+            return;
+        m_lido = true;
+        m_valor = valor;
+        m_combo.setItens(TFrmGenFormMan::itensDaLista(m_combos, m_lookup, valor));
+    }
+
+    TDBLookupComboBox &m_combo;
+    TDMCombos &m_combos;
+    TLookupCampo m_lookup;
+    TLigacaoCampo m_ligacao;
+    QString m_valor;
+    bool m_lido = false;
+};
+
+} // namespace
+
+QList<QPair<QString, QString>> TFrmGenFormMan::itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup, const QString &pValorFiltro)
+{
+    QList<QPair<QString, QString>> itens;
+    TMemData *l = pCombos.Lista(pLookup.Lista);
+    if (!l || !l->Active())
+        return itens;
+    const TField *k = l->FindField(pLookup.CampoChave), *d = l->FindField(pLookup.CampoExibido);
+    const TField *c = pLookup.ColunaFiltro.isEmpty() ? nullptr : l->FindField(pLookup.ColunaFiltro);
+    if (!k || !d)
+        return itens;
+    // Every row, whatever a form shows of the list now; the list is left as it was.
+    const bool filtrada = l->Filtered();
+    if (filtrada)
+        l->setFiltered(false);
+    for (int r = 0; r < l->viewRowCount(); ++r) {
+        const FbValue v = l->valueAt(r, *k);
+        if (v.isNull())
+            continue;
+        const QString chave = v.toText().trimmed();
+        if (c && l->valueAt(r, *c).toText().trimmed().toUpper() != pValorFiltro)
+            continue;
+        if (pLookup.Admite && !pLookup.Admite(chave))
+            continue;
+        itens.append({l->valueAt(r, *d).toText().trimmed(), chave});
+    }
+    if (filtrada)
+        l->setFiltered(true);
+    return itens;
+}
+
+QList<TDBLookupComboBox *> TFrmGenFormMan::ligaLookups(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups, const QString &pPrefixo)
+{
+    QList<TDBLookupComboBox *> feitos;
+    const QList<TDBEdit *> editores = findChildren<TDBEdit *>();
+    for (TLookupCampo l : pLookups) {
+        if (!l.Fonte)
+            l.Fonte = &DtsGenerico;
+        TDBEdit *editor = nullptr;
+        for (TDBEdit *e : editores)
+            if (e->Fonte() == l.Fonte && e->DataField().compare(l.Campo, Qt::CaseInsensitive) == 0)
+                editor = e;
+        if (!editor) {
+            feitos.append(nullptr);
+            continue;
+        }
+        if (!l.Escolha) {
+            // A box the user does not type in shows the meaning in place of the code.
+            QHash<QString, QString> textos;
+            for (const auto &[texto, chave] : itensDaLista(pCombos, l))
+                textos.insert(chave, texto);
+            editor->setSignificado([textos](const QString &c) { return textos.value(c); });
+            feitos.append(nullptr);
+            continue;
+        }
+        QWidget *pai = editor->parentWidget();
+        auto *caixa = new QWidget(pai);
+        caixa->setObjectName(QStringLiteral("pnl") + editor->objectName());
+        auto *linha = new QHBoxLayout(caixa);
+        linha->setContentsMargins(0, 0, 0, 0);
+        auto *combo = new TDBLookupComboBox(caixa);
+        combo->setObjectName(pPrefixo + l.Campo);
+        combo->setToolTip(editor->toolTip());
+        if (QLayoutItem *antigo = pai && pai->layout() ? pai->layout()->replaceWidget(editor, caixa) : nullptr)
+            delete antigo;
+        else
+            caixa->setGeometry(editor->geometry().adjusted(0, 0, 320, 0));
+        editor->setParent(caixa);
+        linha->addWidget(editor);
+        linha->addWidget(combo, 1);
+        editor->show();
+        combo->vincula(l.Fonte, l.Campo);
+        if (l.CampoFiltro.isEmpty())
+            combo->setItens(itensDaLista(pCombos, l));
+        else
+            new TSeguidorFiltro(*combo, pCombos, l);
+        // The code box as wide as the longest code; the meaning takes the rest.
+        int maior = 0;
+        for (const auto &[texto, chave] : itensDaLista(pCombos, TLookupCampo{l.Campo, l.Lista, l.CampoChave, l.CampoExibido}))
+            maior = std::max(maior, editor->fontMetrics().horizontalAdvance(chave));
+        if (maior > 0)
+            editor->setFixedWidth(std::max(maior, editor->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) + 24);
+        combo->setBusca(true);
+        combo->setMinimumWidth(editor->fontMetrics().horizontalAdvance(QStringLiteral("Mato Grosso do Sul")) + 40);
+        caixa->show();
+        feitos.append(combo);
+    }
+    return feitos;
 }
 
 } // namespace tavir

@@ -29,6 +29,7 @@ class TDataSetTableModel;
 class TModeloFiltroGrade;
 class TDM;
 class TDMCombos;
+class TDBLookupComboBox;
 
 //! What one instruction of a caller asks of a maintenance form.
 enum class TTipoParametro { tpIndefinido = 0, tpFiltro = 1, tpEDDetail = 2, tpEDLocate = 3, tpStatusDS = 4, tpCalculo = 5 };
@@ -95,6 +96,25 @@ struct TStructEDMascara
 };
 using TArrStructEDMascara = std::vector<TStructEDMascara>;
 
+//! A field whose code reads through a lookup list, declared by a form: the list and its key and
+//! shown columns; a list that depends on another field of the same row (municipalities by UF)
+//! names that field and the list's column compared with it; Admite keeps only some keys.
+struct TLookupCampo
+{
+    QString Campo;
+    QString Lista;
+    QString CampoChave;
+    QString CampoExibido = QStringLiteral("DESCRICAO");
+    //! The editor's data source; the form's DtsGenerico when null.
+    TDataSource *Fonte = nullptr;
+    QString CampoFiltro;
+    QString ColunaFiltro;
+    std::function<bool(const QString &pChave)> Admite;
+    //! The user chooses from a list beside the code (typing searches it); else the box shows the
+    //! code's meaning in place of the code.
+    bool Escolha = true;
+};
+
 //! The generic maintenance form: one dataset shown in a search grid and edited on the data page,
 //! the same actions, keys, enabling by state, confirmation and error dialogs and exports for every
 //! data-entry screen. The dataset's own handlers keep running: the form installs its handlers over
@@ -115,6 +135,17 @@ public:
     QTableView *DbgPesquisa = nullptr;
     //! The search grid's filter (its value lists, date ranges and custom conditions per column).
     TModeloFiltroGrade *FiltroGrade = nullptr;
+    //! One column of the search grid: a field as the dataset shows it, or, with a text, a column
+    //! of what the field's code means (the participant's name, the model's short name), captioned.
+    struct TColunaPesquisa
+    {
+        QString Campo;
+        QString Titulo;
+        std::function<QString(const QString &)> Texto;
+    };
+    //! The search grid shows these columns, in this order, and no other; kept when its rows are
+    //! read again.
+    void colunasPesquisa(const QList<TColunaPesquisa> &pColunas);
     //! Adds to the search grid, after the fields' columns, a column computed from a field: its
     //! caption, and its text from the text the field shows in the row (the column's filter and
     //! the exports take that text).
@@ -234,6 +265,17 @@ public:
     static std::function<QString(QWidget *, const QString &, const QString &, const QString &)> &EscolheArquivo();
     //! Opens a written file for viewing; tests replace it.
     static std::function<void(const QString &)> &AbreArquivo();
+
+    // --- Declared lookups -------------------------------------------------------------------------
+    //! Beside the editor of each declared field, a list of the codes' meanings bound to the same
+    //! field ("dlc" + the field's name, or pPrefixo + the field's name): choosing in it stores
+    //! the code, the code typed shows its meaning, a dependent list follows its field. Returns
+    //! the lists made, in the order declared (null where no editor of that field exists).
+    QList<TDBLookupComboBox *> ligaLookups(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups,
+                                           const QString &pPrefixo = QStringLiteral("dlc"));
+    //! The (text, key) pairs of a whole lookup list, whatever filter a form has put on it now.
+    static QList<QPair<QString, QString>> itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup,
+                                                       const QString &pValorFiltro = QString());
 
     // --- Editor services ------------------------------------------------------------------------
     //! Every data editor enabled and white while editing, disabled and grey otherwise; editors
