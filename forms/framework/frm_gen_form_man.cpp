@@ -30,6 +30,9 @@
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -37,6 +40,8 @@
 #include <QVBoxLayout>
 
 #include <xlsxwriter.h>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -168,6 +173,12 @@ public:
         QVariant v = QIdentityProxyModel::data(i, role);
         if (role == Qt::DisplayRole && Texto)
             return Texto(i.row(), i.column(), v.toString());
+        // A code shown by its meaning reads as a text, from the left.
+        if (role == Qt::TextAlignmentRole && Texto && i.isValid()) {
+            const QString codigo = QIdentityProxyModel::data(i, Qt::DisplayRole).toString();
+            if (Texto(i.row(), i.column(), codigo) != codigo)
+                return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        }
         return v;
     }
     QVariant headerData(int pSecao, Qt::Orientation pOrientacao, int pPapel = Qt::DisplayRole) const override
@@ -342,8 +353,15 @@ void TFrmGenFormMan::criaRecursos()
     m_modelo = new TDataSetTableModel(nullptr, this);
     auto *proxy = new TModeloPesquisa(m_modelo, this);
     proxy->Texto = [this](int r, int c, const QString &t) {
-        const TField *f = m_campoIE.isEmpty() ? nullptr : m_modelo->fieldAt(c);
-        return f && f->FieldName() == m_campoIE ? DbgTableViewIEGenericGetDisplayText(r, t) : t;
+        const TField *f = m_modelo->fieldAt(c);
+        if (f && !m_campoIE.isEmpty() && f->FieldName() == m_campoIE)
+            return DbgTableViewIEGenericGetDisplayText(r, t);
+        // A code of a lookup list reads as its meaning.
+        if (f && !t.trimmed().isEmpty())
+            if (const auto *s = significadoPesquisa(f->FieldName()))
+                if (const QString m = (*s)(t.trimmed()); !m.isEmpty())
+                    return m;
+        return t;
     };
     m_proxy = proxy;
     // The grid's filter hides rows of the grid only; the dataset keeps them all.
@@ -357,7 +375,12 @@ void TFrmGenFormMan::criaRecursos()
         else
             NavItemSelecionarClick();
     });
-    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int) {
+    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int i) {
+        // The page shown always has its tab (a form started on the search shows its data beside it).
+        if (i >= 0 && !PgcPage->isTabVisible(i)) {
+            PgcPage->setTabVisible(i, true);
+            PgcPage->widget(i)->setProperty("tag999", false);
+        }
         if (!DtsGenericoConsulta.DataSet() && !editando())
             ligaGrade(PgcPage->currentWidget() == TshPesquisa);
     });
@@ -1388,6 +1411,23 @@ void TFrmGenFormMan::preparaEditores()
                 e->setText(v.toString());
         });
     }
+    // Every box shows its whole value: it grows to a value wider than itself (not to a long text).
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
+        if (e->property("larguraDoValor").toBool() || qobject_cast<QComboBox *>(e->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            continue;
+        e->setProperty("larguraDoValor", true);
+        const auto ajusta = [e] {
+            const QString t = e->text();
+            if (t.isEmpty() || t.size() > 40 || e->echoMode() != QLineEdit::Normal)
+                return;
+            const int precisa = e->fontMetrics().horizontalAdvance(t) + 18;
+            if (precisa > e->width() && precisa > e->minimumWidth())
+                e->setMinimumWidth(precisa);
+        };
+        connect(e, &QLineEdit::textChanged, e, ajusta);
+        ajusta();
+    }
     for (TDBEdit *e : findChildren<TDBEdit *>()) {
         if (e->Tipo() != TTipoEditor::mascara)
             continue;
@@ -1681,12 +1721,64 @@ private:
 
 } // namespace
 
+const std::vector<TLookupCampo> &TFrmGenFormMan::LookupsPadrao()
+{
+    static const std::vector<TLookupCampo> l = {
+        {QStringLiteral("COD_MUN"), QStringLiteral("mdtMunicipio"), QStringLiteral("CODMUNICIPIO")},
+        {QStringLiteral("COD_ASSIN"), QStringLiteral("mdtDescricao_Funcao"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("IND_PETR"), QStringLiteral("mdtIND_PETR"), QStringLiteral("CODIGO")},
+        {QStringLiteral("IND_IMUN"), QStringLiteral("mdtInd_Imun"), QStringLiteral("CODIGO")},
+        {QStringLiteral("PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("COD_PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("COD_SIT"), QStringLiteral("mdtSituacaoDocumento"), QStringLiteral("CODIGONUMERICO")},
+    };
+    return l;
+}
+
+void TFrmGenFormMan::significadosNaPesquisa(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups)
+{
+    for (const TLookupCampo &l : pLookups) {
+        QHash<QString, QString> textos;
+        for (const auto &[texto, chave] : itensDaLista(pCombos, TLookupCampo{l.Campo, l.Lista, l.CampoChave, l.CampoExibido}))
+            textos.insert(chave, texto);
+        const auto texto = [textos](const QString &c) {
+            // Numeric codes as the grid shows them ("06") and as the list keeps them ("6").
+            bool numero = false;
+            const qlonglong n = c.toLongLong(&numero);
+            return textos.value(c, numero ? textos.value(QString::number(n)) : QString());
+        };
+        m_significadosPesquisa.insert(l.Campo.toUpper(), texto);
+    }
+}
+
+const std::function<QString(const QString &)> *TFrmGenFormMan::significadoPesquisa(const QString &pCampo)
+{
+    const QString nome = pCampo.toUpper();
+    if (const auto s = m_significadosPesquisa.constFind(nome); s != m_significadosPesquisa.constEnd())
+        return &*s;
+    if (m_semSignificado.contains(nome))
+        return nullptr;
+    // A field named after a standard lookup (with or without its table's prefix), once.
+    TDMCombos *combos = Configuracoes() && Configuracoes()->ColecaoForms() ? Configuracoes()->ColecaoForms()->DMFiltro() : nullptr;
+    if (combos)
+        for (const TLookupCampo &l : LookupsPadrao())
+            if (nome == l.Campo || nome.endsWith(QLatin1Char('_') + l.Campo)) {
+                TLookupCampo d = l;
+                d.Campo = nome;
+                significadosNaPesquisa(*combos, {d});
+                return &*m_significadosPesquisa.constFind(nome);
+            }
+    m_semSignificado.insert(nome);
+    return nullptr;
+}
+
 QList<QPair<QString, QString>> TFrmGenFormMan::itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup, const QString &pValorFiltro)
 {
     QList<QPair<QString, QString>> itens;
     TMemData *l = pCombos.Lista(pLookup.Lista);
     if (!l || !l->Active())
-        return itens;
+        return pLookup.Lista == QLatin1String("mdtPais") ? QList<QPair<QString, QString>>{{QStringLiteral("Brasil"), QStringLiteral("1058")}}
+                                                          : itens;
     const TField *k = l->FindField(pLookup.CampoChave), *d = l->FindField(pLookup.CampoExibido);
     const TField *c = pLookup.ColunaFiltro.isEmpty() ? nullptr : l->FindField(pLookup.ColunaFiltro);
     if (!k || !d)
@@ -1708,6 +1800,11 @@ QList<QPair<QString, QString>> TFrmGenFormMan::itensDaLista(TDMCombos &pCombos, 
     }
     if (filtrada)
         l->setFiltered(true);
+    // The taxpayer's country has its name whatever the layout's country table holds.
+    if (pLookup.Lista == QLatin1String("mdtPais") && std::none_of(itens.cbegin(), itens.cend(), [](const auto &i) {
+            return i.second == QLatin1String("1058");
+        }))
+        itens.append({QStringLiteral("Brasil"), QStringLiteral("1058")});
     return itens;
 }
 
@@ -1752,6 +1849,8 @@ QList<TDBLookupComboBox *> TFrmGenFormMan::ligaLookups(TDMCombos &pCombos, const
         linha->addWidget(combo, 1);
         editor->show();
         combo->vincula(l.Fonte, l.Campo);
+        if (l.Fonte == &DtsGenerico)
+            significadosNaPesquisa(pCombos, {l});
         if (l.CampoFiltro.isEmpty())
             combo->setItens(itensDaLista(pCombos, l));
         else

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -273,6 +274,11 @@ public:
     //! the lists made, in the order declared (null where no editor of that field exists).
     QList<TDBLookupComboBox *> ligaLookups(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups,
                                            const QString &pPrefixo = QStringLiteral("dlc"));
+    //! The search grid shows the meaning of the codes of these fields in place of the codes.
+    void significadosNaPesquisa(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups);
+    //! The lookups every search grid applies by the field's name (with or without its table's
+    //! prefix): municipality, signer function, fuel and immunity indicators, country, situation.
+    static const std::vector<TLookupCampo> &LookupsPadrao();
     //! The (text, key) pairs of a whole lookup list, whatever filter a form has put on it now.
     static QList<QPair<QString, QString>> itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup,
                                                        const QString &pValorFiltro = QString());
@@ -370,6 +376,12 @@ private:
     int linhaDataSet(int pLinhaGrade) const;
     QIdentityProxyModel *m_proxy = nullptr;
     QString m_campoIE, m_campoUF;
+    //! The meaning of a code of a search-grid field, by the field's name.
+    QHash<QString, std::function<QString(const QString &)>> m_significadosPesquisa;
+    QSet<QString> m_semSignificado;
+    //! The meaning of a search-grid field's codes, the standard lookups found by its name; null
+    //! for a field without one.
+    const std::function<QString(const QString &)> *significadoPesquisa(const QString &pCampo);
     std::array<TDataSet::TDataSetNotifyEvent, kEventos> m_salvos;
     TDataSet *m_dono = nullptr;
     TDataSetTableModel *m_modelo = nullptr;

@@ -417,9 +417,10 @@ void TRecursosItensObs::AbrirCdsObservacao()
 {
     TClientDataSet *obs = CdsObservacao();
     TField *campo = campoObs();
-    if (!mostraObs() || !obs || !campo)
-        return;
     TDataSet *ds = m_form.DataSetEditado();
+    // Without a row's observation field the list opens empty: its grid keeps its columns.
+    if (!mostraObs() || !obs || !ds)
+        return;
     // The data module's own command, kept before this form first replaces it.
     if (!m_sqlGuardado) {
         SqlDefaultObs = obs->CommandText();
@@ -429,7 +430,7 @@ void TRecursosItensObs::AbrirCdsObservacao()
     obs->setCommandText(kSqlObservacao);
     const TField *mov = ds->FindField(QStringLiteral("T000_MOVIMENTO"));
     obs->ParamByName(QStringLiteral("T000_MOVIMENTO")).setValue(FbValue(mov && !mov->IsNull() ? mov->AsInteger() : 0));
-    obs->ParamByName(QStringLiteral("T116_COD_INF_OBS")).setValue(FbValue(campo->AsString()));
+    obs->ParamByName(QStringLiteral("T116_COD_INF_OBS")).setValue(FbValue(campo ? campo->AsString() : QString()));
     obs->Open();
 }
 

@@ -505,6 +505,16 @@ void TfrmContribuinte::showEvent(QShowEvent *e)
     m_contadorPreenchido = false;
     if (m_dm.cdsMovimento.Active() && !m_dm.cdsMovimento.IsEmpty())
         m_movimentoAoMostrar = m_dm.cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).Value();
+    // The search shows who the taxpayer is and where: codes by their meaning.
+    colunasPesquisa({{QStringLiteral("NOME_EMPR"), QStringLiteral("Nome empresarial"), {}},
+                     {QStringLiteral("FANTASIA"), QStringLiteral("Nome fantasia"), {}},
+                     {QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), {}},
+                     {QStringLiteral("CPF"), QStringLiteral("CPF"), {}},
+                     {QStringLiteral("IE"), QStringLiteral("Inscrição estadual"), {}},
+                     {QStringLiteral("IM"), QStringLiteral("Inscrição municipal"), {}},
+                     {QStringLiteral("UF"), QStringLiteral("UF"), {}},
+                     {QStringLiteral("COD_MUN"), QStringLiteral("Município"), {}},
+                     {QStringLiteral("NOME_RESP"), QStringLiteral("Responsável"), {}}});
     if (TConfigForm *cfg = Configuracoes())
         aplicaCodigoMenu(int(cfg->IDFormularioAux));
     mostraCEPs();
