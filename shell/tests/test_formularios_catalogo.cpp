@@ -14,6 +14,8 @@
 #include "platform/ui/editor_campo.h"
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/filtro_grade.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "forms/framework/frm_gen_form_man.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 
 #include <QAbstractItemView>
@@ -22,6 +24,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFormLayout>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -510,6 +514,160 @@ TEST_F(FormulariosDoCatalogo, LookupAoLadoDoCodigoMostraOSignificado)
     catalogo->aoExecutar = nullptr;
     EXPECT_EQ(codigo, s("1"));
     EXPECT_EQ(texto, s("levantado no último dia do ano civil, divergente da data do balanço"));
+}
+
+// What a form shows when the ribbon opens it, captured by pVer before it closes.
+#define ABRE_E_VE(pEntrada, pVer)                                                                                     \
+    do {                                                                                                              \
+        catalogo->aoExecutar = [&](QWidget &w) {                                                                      \
+            formAtual = &w;                                                                                           \
+            w.show();                                                                                                 \
+            QCoreApplication::processEvents();                                                                        \
+            QCoreApplication::processEvents();                                                                        \
+            pVer(w);                                                                                                  \
+            w.close();                                                                                                \
+            formAtual = nullptr;                                                                                      \
+        };                                                                                                            \
+        catalogo->AbrirForm(pEntrada, 0, nullptr, janela.get());                                                      \
+        catalogo->aoExecutar = nullptr;                                                                               \
+    } while (false)
+
+//! The visible headers of a grid in the order the user reads them.
+QStringList cabecalhosVisiveis(QTableView &pGrade)
+{
+    QStringList out;
+    QHeaderView *h = pGrade.horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out << pGrade.model()->headerData(l, Qt::Horizontal).toString();
+    }
+    return out;
+}
+
+// The register's codes are chosen from lists beside them that show their meaning and search as
+// the user types; its search reads who the taxpayer is and where, by name.
+TEST_F(FormulariosDoCatalogo, CadastroEscolheOsCodigosDeListasComBusca)
+{
+    QString uf, municipio, combustivel, imunidade, funcao, ufEscolhida, municipioDepois, primeiraDoRJ;
+    QStringList pesquisa;
+    int achadosNaBusca = -1;
+    bool busca = false;
+    const auto ver = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmContribuinte *>(&w);
+        ASSERT_NE(f, nullptr);
+        auto *dlcUF = w.findChild<TDBLookupComboBox *>(s("dlcUF"));
+        auto *dlcMun = w.findChild<TDBLookupComboBox *>(s("dlcCOD_MUN"));
+        ASSERT_TRUE(dlcUF && dlcMun);
+        uf = dlcUF->currentText();
+        municipio = dlcMun->currentText();
+        combustivel = w.findChild<TDBLookupComboBox *>(s("dlcIND_PETR"))->currentText();
+        imunidade = w.findChild<TDBLookupComboBox *>(s("dlcIND_IMUN"))->currentText();
+        funcao = w.findChild<TDBLookupComboBox *>(s("dlcCOD_ASSIN"))->currentText();
+        busca = dlcUF->isEditable() && dlcUF->completer() && dlcUF->completer()->filterMode() == Qt::MatchContains;
+        f->PgcPage->setCurrentWidget(f->TshPesquisa);
+        QCoreApplication::processEvents();
+        pesquisa = cabecalhosVisiveis(*f->DbgPesquisa);
+        f->PgcPage->setCurrentWidget(f->TshDados);
+        // Typing part of a name finds it; the name chosen stores its code and the municipalities follow.
+        f->NavItemAlterarClick();
+        dlcUF->completer()->setCompletionPrefix(s("janei"));
+        achadosNaBusca = dlcUF->completer()->completionCount();
+        dlcUF->setEditText(s("Rio de Janeiro"));
+        emit dlcUF->lineEdit()->editingFinished();
+        ufEscolhida = fixture->dm().cdsContribuinte.FieldByName(s("UF")).AsString();
+        municipioDepois = fixture->dm().cdsContribuinte.FieldByName(s("COD_MUN")).AsString();
+        primeiraDoRJ = dlcMun->count() > 0 ? dlcMun->itemData(0).toString() : QString();
+        f->NavItemCancelarClick();
+    };
+    ABRE_E_VE(1, ver);
+    EXPECT_EQ(uf, s("Mato Grosso do Sul"));
+    EXPECT_EQ(municipio, s("Campo Grande"));
+    EXPECT_EQ(combustivel, s("Sem envolver combustível ou lubrificante"));
+    EXPECT_EQ(imunidade, s("Sem envolver item imune do ICMS ou IPI"));
+    EXPECT_FALSE(funcao.isEmpty()) << "the responsible's function 203 by its name";
+    EXPECT_TRUE(busca);
+    EXPECT_EQ(achadosNaBusca, 1);
+    EXPECT_EQ(ufEscolhida, s("RJ"));
+    EXPECT_TRUE(municipioDepois.isEmpty()) << "a new UF clears the municipality";
+    EXPECT_TRUE(primeiraDoRJ.startsWith(s("33"))) << primeiraDoRJ.toStdString() << ": the municipalities of RJ only";
+    EXPECT_EQ(pesquisa, (QStringList{s("Nome empresarial"), s("Nome fantasia"), s("CNPJ"), s("CPF"), s("Inscrição estadual"),
+                                     s("Inscrição municipal"), s("UF"), s("Município"), s("Responsável")}));
+}
+
+// The period's identification shows the country by its name, as the register does.
+TEST_F(FormulariosDoCatalogo, IdentificacaoMostraOPaisPeloNome)
+{
+    QString pais;
+    const auto ver = [&](QWidget &w) {
+        for (TDBEdit *e : w.findChildren<TDBEdit *>())
+            if (e->DataField() == QLatin1String("T101_PAIS"))
+                pais = e->text();
+    };
+    ABRE_E_VE(19, ver);
+    EXPECT_EQ(pais, s("Brasil"));
+}
+
+// The search grids of the transport documents and the printing requests: the model's short name,
+// the participant's name, CNPJ, IE and UF, codes by their meaning, each header whole beside its
+// filter mark.
+TEST_F(FormulariosDoCatalogo, PesquisasDeTransporteEImpressaoComOsSignificados)
+{
+    QStringList transporte, impressao, cortados;
+    const auto cabecalhos = [&](QWidget &w, QStringList &pOnde) {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&w);
+        ASSERT_NE(f, nullptr);
+        f->PgcPage->setCurrentWidget(f->TshPesquisa);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        pOnde = cabecalhosVisiveis(*f->DbgPesquisa);
+        QHeaderView *h = f->DbgPesquisa->horizontalHeader();
+        for (int c = 0; c < h->count(); ++c) {
+            const QString t = f->DbgPesquisa->model()->headerData(c, Qt::Horizontal).toString();
+            if (!h->isSectionHidden(c) && h->fontMetrics().horizontalAdvance(t) + 8 + TCabecalhoFiltro::kLarguraMarca > h->sectionSize(c))
+                cortados << t;
+        }
+    };
+    const auto verTransporte = [&](QWidget &w) { cabecalhos(w, transporte); };
+    const auto verImpressao = [&](QWidget &w) { cabecalhos(w, impressao); };
+    ABRE_E_VE(28, verTransporte);
+    ABRE_E_VE(215, verImpressao);
+    ASSERT_GE(transporte.size(), 12);
+    EXPECT_EQ(transporte.mid(0, 3), (QStringList{s("Modelo"), s("Dt. emissão"), s("Dt. entrada")}));
+    EXPECT_EQ(transporte.mid(5, 4), (QStringList{s("Participante"), s("CNPJ"), s("IE"), s("UF")}));
+    EXPECT_TRUE(transporte.contains(s("Situação")) && transporte.last() == s("Operação")) << transporte.join(s(", ")).toStdString();
+    EXPECT_EQ(impressao, (QStringList{s("UF"), s("Município"), s("Participante"), s("Data da autorização")}));
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(s(", ")).toStdString();
+}
+
+// The item forms started on the search show their data page as a tab beside it, the editors in
+// order and each code's list beside its code under the code's caption.
+TEST_F(FormulariosDoCatalogo, FormsDeConsultaMostramAAbaDeDados)
+{
+    QStringList abas;
+    QString primeiro;
+    bool listaAoLado = false;
+    const auto ver = [&](QWidget &w) {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&w);
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < f->PgcPage->count(); ++i)
+            if (f->PgcPage->isTabVisible(i))
+                abas << semMnemonico(f->PgcPage->tabText(i));
+        auto *form = f->TshDados->findChild<QFormLayout *>(s("formulario"));
+        if (form && form->rowCount() > 0)
+            if (auto *l = qobject_cast<QLabel *>(form->itemAt(0, QFormLayout::LabelRole)->widget()))
+                primeiro = l->text();
+        auto *cod = w.findChild<QLineEdit *>(s("dbeT112_COD_GEN"));
+        auto *lista = w.findChild<QComboBox *>(s("dlcCodGen"));
+        listaAoLado = cod && lista && cod->parentWidget() == lista->parentWidget();
+    };
+    ABRE_E_VE(69, ver);
+    EXPECT_TRUE(abas.contains(s("Dados")) && abas.contains(s("Pesquisa"))) << abas.join(s(", ")).toStdString();
+    EXPECT_EQ(primeiro, s("Cód. item"));
+    EXPECT_TRUE(listaAoLado);
+    abas.clear();
+    ABRE_E_VE(20, ver);
+    EXPECT_TRUE(abas.contains(s("Dados")) && abas.contains(s("Pesquisa"))) << abas.join(s(", ")).toStdString();
 }
 
 } // namespace
