@@ -297,6 +297,12 @@ void TRecursosItensObs::FormPaint()
         TshItem[n]->setVisible(visivel);
         PgcFilhos->setTabVisible(int(n), visivel);
     }
+    // A frame whose every tab the period's profile hides is not shown empty.
+    bool algumaAba = false;
+    for (int i = 0; i < PgcFilhos->count() && !algumaAba; ++i)
+        algumaAba = PgcFilhos->isTabVisible(i);
+    if (PgcFilhos->isVisibleTo(PnlEdicaoFilhos) != algumaAba)
+        PgcFilhos->setVisible(algumaAba);
     PgcPagePageChanging();
 }
 
@@ -443,6 +449,7 @@ void TRecursosItensObs::ConfiguraGridOBS(const std::function<void()> &pConfirma)
         AbrirCdsObservacao();
     }
     PgcFilhos->setTabVisible(PgcFilhos->indexOf(TshObs), true);
+    PgcFilhos->show();
     DtsObservacao.setDataSet(obs);
     // The code and the text of the observation, captioned; the keys stay out of sight.
     auto *m = qobject_cast<TDataSetTableModel *>(DbgTableItensObs->model());

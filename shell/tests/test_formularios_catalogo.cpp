@@ -260,6 +260,9 @@ protected:
                 for (int i = 0; i < t->count(); ++i)
                     if (t->isTabVisible(i))
                         texto += semMnemonico(t->tabText(i)) + s(" ");
+                // A frame of tabs with none to show is an empty frame.
+                if (t->count() > 0 && texto.trimmed().isEmpty() && t->isVisible())
+                    acha(nome, s("quadro de abas sem aba visível"));
             }
             if (!texto.trimmed().isEmpty()) {
                 if (ehNomeDeColuna(texto))
@@ -323,8 +326,11 @@ protected:
     void examinaGrade(QAbstractItemView &v, const QString &pNome)
     {
         QAbstractItemModel *m = v.model();
-        if (!m)
+        if (!m) {
+            if (v.isVisible())
+                acha(pNome, s("grade sem colunas"));
             return;
+        }
         auto *tv = qobject_cast<QTableView *>(&v);
         QHeaderView *h = tv ? tv->horizontalHeader() : nullptr;
         TDataSetTableModel *dados = modeloDoDataSet(m);
@@ -334,6 +340,9 @@ protected:
             visiveis += h && h->isSectionHidden(c) ? 0 : 1;
         if (visiveis == 0 && v.isVisible())
             acha(pNome, s("grade sem colunas"));
+        // A table shows its columns' captions, with rows or without (trees of folders have none).
+        if (tv && v.isVisible() && tv->horizontalHeader()->isHidden())
+            acha(pNome, s("grade sem cabeçalho"));
         // The filter mark takes its room at the right of each header.
         const int marca = qobject_cast<TCabecalhoFiltro *>(h) ? TCabecalhoFiltro::kLarguraMarca : 0;
         QStringList textosLinha0;
