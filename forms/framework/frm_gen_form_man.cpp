@@ -1397,6 +1397,22 @@ void TFrmGenFormMan::passaEditores()
     }
 }
 
+void TFrmGenFormMan::garanteValorInteiro(QLineEdit &pCaixa)
+{
+    QLineEdit *e = &pCaixa;
+    e->setProperty("larguraDoValor", true);
+    const auto ajusta = [e] {
+        const QString t = e->text();
+        if (t.isEmpty() || t.size() > 40 || e->echoMode() != QLineEdit::Normal)
+            return;
+        const int precisa = e->fontMetrics().horizontalAdvance(t) + 18;
+        if (precisa > e->minimumWidth())
+            e->setMinimumWidth(precisa);
+    };
+    connect(e, &QLineEdit::textChanged, e, ajusta);
+    ajusta();
+}
+
 void TFrmGenFormMan::preparaEditores()
 {
     for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>()) {
@@ -1416,17 +1432,7 @@ void TFrmGenFormMan::preparaEditores()
         if (e->property("larguraDoValor").toBool() || qobject_cast<QComboBox *>(e->parentWidget()) ||
             qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
             continue;
-        e->setProperty("larguraDoValor", true);
-        const auto ajusta = [e] {
-            const QString t = e->text();
-            if (t.isEmpty() || t.size() > 40 || e->echoMode() != QLineEdit::Normal)
-                return;
-            const int precisa = e->fontMetrics().horizontalAdvance(t) + 18;
-            if (precisa > e->width() && precisa > e->minimumWidth())
-                e->setMinimumWidth(precisa);
-        };
-        connect(e, &QLineEdit::textChanged, e, ajusta);
-        ajusta();
+        garanteValorInteiro(*e);
     }
     for (TDBEdit *e : findChildren<TDBEdit *>()) {
         if (e->Tipo() != TTipoEditor::mascara)

@@ -15,6 +15,7 @@
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QIdentityProxyModel;
 class QMoveEvent;
 class QTabWidget;
@@ -287,8 +288,11 @@ public:
     //! Every data editor enabled and white while editing, disabled and grey otherwise; editors
     //! given another colour by their form are left alone.
     void passaEditores();
-    //! Mask editors show their literals and take the length of their field's limits.
+    //! Mask editors show their literals and take the length of their field's limits; every line
+    //! box shows its whole value (garanteValorInteiro).
     void preparaEditores();
+    //! The box grows to a value wider than itself (up to 40 characters), now and whenever it changes.
+    static void garanteValorInteiro(QLineEdit &pCaixa);
     //! The profile tag of a layout field (profile bits only when the record is valid).
     static int tagPerfil(const TCampoZET &pCampo, bool pRegistroValido);
     //! Tags every mask edit, lookup combo and date edit (and its caption label) with the profile

@@ -390,6 +390,9 @@ protected:
     {
         pForm.show();
         QCoreApplication::processEvents();
+        // Painted once, as a screen paints it: what a form does at its first paint shows too.
+        pForm.grab();
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         examina(pForm, pOnde);
         bool fotografada = false;
