@@ -571,9 +571,16 @@ const TDM::TCampoColuna *TDM::campoDoLeiaute(const QString &pColuna) const
                     return d.trimmed();
                 };
                 static const QRegularExpression comoNome(QStringLiteral("^[A-Z0-9]+(_[A-Z0-9]+)+$"));
+                // "SER" over SER, "COP" over COP: the field's own name in capitals.
+                const auto repeteNome = [campo](const QString &t) {
+                    return t == t.toUpper() && t.compare(campo->Nome(), Qt::CaseInsensitive) == 0;
+                };
                 QString titulo = limpa(campo->DescricaoResumida);
-                if (titulo.isEmpty() || comoNome.match(titulo).hasMatch())
-                    titulo = limpa(campo->Descricao);
+                if (titulo.isEmpty() || comoNome.match(titulo).hasMatch() || repeteNome(titulo)) {
+                    const QString longa = limpa(campo->Descricao);
+                    if (!longa.isEmpty() && !repeteNome(longa))
+                        titulo = longa;
+                }
                 if (comoNome.match(titulo).hasMatch())
                     titulo.clear();
                 m_camposColuna.insert(nome.toUpper(), {titulo, campo->Tipo, campo->Decimal});
@@ -597,6 +604,12 @@ QString TDM::tituloColuna(const QString &pColuna) const
         return QStringLiteral("Item");
     // The registers' own columns and the columns the program's queries compute.
     static const QHash<QString, QString> proprias = {
+        {QStringLiteral("CONTRIBUINTE"), QStringLiteral("Código")},
+        {QStringLiteral("FANTASIA"), QStringLiteral("Nome fantasia")},
+        {QStringLiteral("NOME"), QStringLiteral("Nome")},
+        {QStringLiteral("IM"), QStringLiteral("Inscrição municipal")},
+        {QStringLiteral("NIRE"), QStringLiteral("Registro na junta comercial (NIRE)")},
+        {QStringLiteral("SUFRAMA"), QStringLiteral("Inscrição na SUFRAMA")},
         {QStringLiteral("IND_PETR"), QStringLiteral("Operação com combustível")},
         {QStringLiteral("IND_IMUN"), QStringLiteral("Imunidade")},
         {QStringLiteral("IND_QAF"), QStringLiteral("Incentivo fiscal")},
@@ -613,6 +626,16 @@ QString TDM::tituloColuna(const QString &pColuna) const
     // A column of the registers (CONTRIBUINTE, MOVIMENTO) reads as the period's identification.
     if (!c && !nome.startsWith(QLatin1Char('T')))
         c = campoDoLeiaute(QStringLiteral("T101_") + nome);
+    // A layout caption that only repeats the field's name reads as the word it stands for.
+    static const QHash<QString, QString> palavras = {
+        {QStringLiteral("SER"), QStringLiteral("Série")}, {QStringLiteral("SUB"), QStringLiteral("Subsérie")},
+        {QStringLiteral("LFPD"), QStringLiteral("Identificação do leiaute")}, {QStringLiteral("IM"), QStringLiteral("Inscrição municipal")},
+        {QStringLiteral("NIRE"), QStringLiteral("Registro na junta comercial (NIRE)")},
+        {QStringLiteral("SUFRAMA"), QStringLiteral("Inscrição na SUFRAMA")},
+        {QStringLiteral("CRO"), QStringLiteral("Contador de reinício")}, {QStringLiteral("CRZ"), QStringLiteral("Contador de redução Z")}};
+    if (c)
+        if (const auto p = palavras.constFind(c->Titulo.trimmed().toUpper()); p != palavras.constEnd() && c->Titulo.trimmed() == c->Titulo.trimmed().toUpper())
+            return *p;
     return c ? c->Titulo : QString();
 }
 

@@ -245,20 +245,18 @@ void TfrmGIAFConsDocPendentes::filtraItens()
     const TField *seq = cdsEntradasSaidas.Active() && !cdsEntradasSaidas.IsEmpty()
                             ? cdsEntradasSaidas.FindField(QStringLiteral("T001_SEQUENCIAL"))
                             : nullptr;
-    if (!seq || seq->IsNull()) {
-        cdsItens.Close();
-        return;
-    }
-    cdsItens.setFilter(QStringLiteral("T001_SEQUENCIAL = ") + QString::number(seq->AsInteger()));
+    // Without a document the items stay open and show none: their grid keeps its columns.
+    cdsItens.setFilter(QStringLiteral("T001_SEQUENCIAL = ") + (!seq || seq->IsNull() ? QStringLiteral("-1") : QString::number(seq->AsInteger())));
     cdsItens.setFiltered(true);
-    if (!cdsItens.Active()) {
+    if (!cdsItens.Active() && !cdsItens.CommandText().isEmpty()) {
         cdsItens.Open();
         AtribuiMascaraDataSet(cdsItens);
         descreveCodigos();
         if (TDM *d = dm())
             d->aplicaLeiauteCampos(cdsItens);
     }
-    cdsItens.First();
+    if (cdsItens.Active())
+        cdsItens.First();
 }
 
 void TfrmGIAFConsDocPendentes::mostraOperacao(int pIndOper)

@@ -313,6 +313,7 @@ void TfrmAjusteItensDocumento::montaCabecalho(QWidget *pPai)
         e->setReadOnly(true);
         e->setEnabled(false);
         pForm->addRow(pRotulo, e);
+        TFrmGenFormMan::garanteValorInteiro(*e);
         return e;
     };
     auto *linha = new QWidget(pPai);

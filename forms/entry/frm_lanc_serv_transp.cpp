@@ -268,12 +268,22 @@ void TfrmLancServTransp::showEvent(QShowEvent *e)
         return;
     m_mostrado = true;
     RestringirListas();
-    QStringList pesquisa{c380("COD_MOD")};
+    // The model by its short name, the participant by its name, CNPJ, IE and UF, codes by their meaning.
+    QStringList antes;
     if (!m_saida)
-        pesquisa << c380("DT_EMIS");
-    pesquisa << c380("DT_DOC") << c380("NUM_DOC") << c380("SER") << c380("COD_SIT") << c380("COD_PART") << c380("VL_CONT")
-             << c380("VL_BC_ICMS") << c380("VL_ICMS") << c380("COP");
-    TPadraoLancamento::mostraColunas(DbgPesquisa, pesquisa);
+        antes << c380("DT_EMIS");
+    antes << c380("DT_DOC") << c380("NUM_DOC") << c380("SER");
+    Padrao.colunasPesquisaDocumento(
+        c380("COD_MOD"), antes, c380("COD_PART"),
+        {{c380("COD_SIT"), QStringLiteral("Situação"), Padrao.significado(QStringLiteral("mdtSituacaoDocumento"), QStringLiteral("CODIGONUMERICO"))},
+         {c380("VL_CONT"), {}, {}},
+         {c380("VL_BC_ICMS"), {}, {}},
+         {c380("VL_ICMS"), {}, {}},
+         {c380("COP"), QStringLiteral("Operação"),
+          Padrao.significado(m_saida ? QStringLiteral("mdtNOPICMSCFOPSaidas") : QStringLiteral("mdtNOPICMSCFOPEntradas"),
+                             QStringLiteral("CODIGOALFA"))}});
+    TPadraoLancamento::tituloColuna(DbgPesquisa, c380("DT_EMIS"), QStringLiteral("Dt. emissão"));
+    TPadraoLancamento::tituloColuna(DbgPesquisa, c380("DT_DOC"), m_saida ? QStringLiteral("Dt. emissão") : QStringLiteral("Dt. entrada"));
     configuraControles();
     AtualizarCompanheiros();
 }

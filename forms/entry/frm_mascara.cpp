@@ -95,6 +95,13 @@ TfrmMascara::TfrmMascara(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     dbgMascaras->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgMascaras->setMinimumHeight(180);
     m_modeloGrade = new TDataSetTableModel(&m_fonteGrade, this);
+    // The dictionary's columns under the captions of the row's editors.
+    const std::pair<const char *, const char *> titulos[] = {
+        {"TABELA", "Tabela"}, {"CAMPO", "Campo"}, {"ORDEM", "Ordem"}, {"CLASSTYPE", "ClassType"}, {"TAMANHO", "Size"},
+        {"PRECISAO", "Precisão"}, {"ESPECIAL", "Especial ?"}, {"DISPLAYFORMAT", "DisplayFormat"}, {"EDITFORMAT", "EditFormat"},
+        {"EDITMASK", "EditMask"}, {"CADMANUAL", "Ajuste manual ?"}, {"ATUAL", "Atualizado"}};
+    for (const auto &[campo, titulo] : titulos)
+        m_modeloGrade->setFieldCaption(QLatin1String(campo), QString::fromUtf8(titulo));
     dbgMascaras->setModel(m_modeloGrade);
     dados->addWidget(dbgMascaras, 2);
     lblStatus = new QLabel(TshDados);

@@ -5,7 +5,9 @@
 #include "forms/entry/calculos/calculos_registros.h"
 #include "forms/entry/editores_lancamento.h"
 
+#include <QAbstractItemModel>
 #include <QCloseEvent>
+#include <QTableView>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -185,7 +187,16 @@ void TFrmSolicitacaoImpressao::showEvent(QShowEvent *e)
     TFrmGenFormManEditOBS::showEvent(e);
     if (!primeira || EstadoDataSet() == 9)
         return;
-    TPadraoLancamento::mostraColunas(DbgPesquisa, {c402("UF_SF"), c402("COD_MUN"), c402("COD_PART"), c402("DT_AUT")});
+    // The codes by their meaning: the state's and the municipality's names, the participant's.
+    colunasPesquisa({{c402("UF_SF"), QStringLiteral("UF"), Padrao.significado(QStringLiteral("mdtUF"), QStringLiteral("CODIGOALFA"))},
+                     {c402("COD_MUN"), QStringLiteral("Município"),
+                      Padrao.significado(QStringLiteral("mdtMunicipio"), QStringLiteral("CODMUNICIPIO"))},
+                     {c402("COD_PART"), QStringLiteral("Participante"), [this](const QString &t) {
+                          const QString nome = Padrao.participante(t, 0);
+                          return nome.isEmpty() ? t.trimmed() : nome;
+                      }},
+                     {c402("DT_AUT"), QStringLiteral("Data da autorização"), {}}});
+    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, this, [this] { Padrao.esqueceParticipantes(); });
     TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
                                      {QStringLiteral("T403_IND_DOC"), QStringLiteral("T403_COD_MOD"), QStringLiteral("T403_SER"),
                                       QStringLiteral("T403_SUB"), QStringLiteral("T403_QTD_AUT")});
@@ -231,8 +242,11 @@ void TfrmDocumentoSolicitado::showEvent(QShowEvent *e)
     if (m_mostrado || EstadoDataSet() == 9)
         return;
     m_mostrado = true;
-    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("T403_IND_DOC"), QStringLiteral("T403_COD_MOD"), QStringLiteral("T403_SER"),
-                                                   QStringLiteral("T403_QTD_AUT")});
+    colunasPesquisa({{QStringLiteral("T403_IND_DOC"), QStringLiteral("Indicador do Documento"),
+                      Padrao.significado(QStringLiteral("mdtInd_Doc_Solicitado"), QStringLiteral("CODIGO"))},
+                     {QStringLiteral("T403_COD_MOD"), QStringLiteral("Modelo"), [this](const QString &t) { return Padrao.siglaModelo(t); }},
+                     {QStringLiteral("T403_SER"), QStringLiteral("Série"), {}},
+                     {QStringLiteral("T403_QTD_AUT"), QStringLiteral("Quantidade"), {}}});
     TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
                                      {QStringLiteral("T404_COD_MOD"), QStringLiteral("T404_DT_LIB"), QStringLiteral("T404_NUM_DOC"),
                                       QStringLiteral("T404_NUM_DOC_INI"), QStringLiteral("T404_NUM_DOC_FIN"), QStringLiteral("T404_QTD_DEV")});
@@ -273,7 +287,9 @@ void TfrmDocumentoLiberado::showEvent(QShowEvent *e)
     if (m_mostrado || EstadoDataSet() == 9)
         return;
     m_mostrado = true;
-    TPadraoLancamento::mostraColunas(DbgPesquisa, {QStringLiteral("T404_COD_MOD"), QStringLiteral("T404_DT_LIB"), QStringLiteral("T404_SER")});
+    colunasPesquisa({{QStringLiteral("T404_COD_MOD"), QStringLiteral("Espécie"), [this](const QString &t) { return Padrao.siglaModelo(t); }},
+                     {QStringLiteral("T404_DT_LIB"), QStringLiteral("Data Liberação"), {}},
+                     {QStringLiteral("T404_SER"), QStringLiteral("Série"), {}}});
 }
 
 } // namespace tavir

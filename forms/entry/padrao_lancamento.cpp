@@ -344,6 +344,93 @@ void TPadraoLancamento::colunaCalculada(QTableView *pGrade, const QString &pNome
     calculadas->adiciona(pNome, pTitulo, pCampo, std::move(pTexto));
 }
 
+QString TPadraoLancamento::siglaModelo(const QString &pCodigo) const
+{
+    const QString codigo = pCodigo.trimmed();
+    TMemData *l = lista(QStringLiteral("mdtEspeciesDocumentosFiscaisIcms"));
+    if (!l || codigo.isEmpty())
+        return codigo;
+    if (!l->Active())
+        l->abre();
+    // Read by position over every row, without moving the list the model's editor follows.
+    const TField *alfa = l->FindField(QStringLiteral("CODIGOALFA"));
+    const TField *sigla = l->FindField(QStringLiteral("COMPLEMENTO"));
+    if (!alfa || !sigla)
+        return codigo;
+    const bool filtrada = l->Filtered();
+    if (filtrada)
+        l->setFiltered(false);
+    QString t = codigo;
+    for (int r = 0; r < l->viewRowCount(); ++r)
+        if (l->textAt(r, *alfa).trimmed() == codigo) {
+            if (const QString s = l->textAt(r, *sigla).trimmed(); !s.isEmpty())
+                t = s;
+            break;
+        }
+    if (filtrada)
+        l->setFiltered(true);
+    return t;
+}
+
+std::function<QString(const QString &)> TPadraoLancamento::significado(const QString &pLista, const QString &pChave,
+                                                                     const QString &pExibido) const
+{
+    auto texto = textoDaLista(lista(pLista), pChave, pExibido);
+    return [texto](const QString &pCodigo) {
+        const QString c = pCodigo.trimmed();
+        if (c.isEmpty())
+            return c;
+        bool numero = false;
+        const double d = c.toDouble(&numero);
+        QString t = texto(QVariant(c));
+        if (t.isEmpty() && numero)
+            t = texto(QVariant(d));
+        return t.isEmpty() ? c : t;
+    };
+}
+
+QString TPadraoLancamento::participante(const QString &pCodigo, int pQual) const
+{
+    const QString codigo = pCodigo.trimmed();
+    if (codigo.isEmpty())
+        return {};
+    if (!m_participantesLidos) {
+        m_participantesLidos = true;
+        m_participantes.clear();
+        try {
+            trabalho::TComando cmd(m_dm.sqlCon);
+            cmd.linhas(QStringLiteral("SELECT T110_COD_PART, T110_NOME, T110_CNPJ, T110_IE, T110_UF FROM T110_PARTICIPANTE "
+                                      "WHERE T000_MOVIMENTO = :MOVIMENTO"),
+                       {{"MOVIMENTO", FbValue(m_dm.MovimentoAberto())}}, [this](const TDataSet &ds) {
+                           const auto t = [&ds](const char *c) {
+                               const TField &f = ds.FieldByName(QLatin1String(c));
+                               return f.IsNull() ? QString() : f.AsString().trimmed();
+                           };
+                           m_participantes.insert(t("T110_COD_PART"), {t("T110_NOME"), t("T110_CNPJ"), t("T110_IE"), t("T110_UF")});
+                       });
+        } catch (const TavirError &) {
+            // Without the register the columns stay empty.
+        }
+    }
+    return m_participantes.value(codigo).value(pQual);
+}
+
+void TPadraoLancamento::colunasPesquisaDocumento(const QString &pCampoModelo, const QStringList &pAntes, const QString &pCampoParticipante,
+                                                 const QList<TFrmGenFormMan::TColunaPesquisa> &pDepois)
+{
+    QList<TFrmGenFormMan::TColunaPesquisa> colunas;
+    colunas.append({pCampoModelo, QStringLiteral("Modelo"), [this](const QString &t) { return siglaModelo(t); }});
+    for (const QString &c : pAntes)
+        colunas.append({c, {}, {}});
+    const char *titulos[] = {"Participante", "CNPJ", "IE", "UF"};
+    for (int i = 0; i < 4; ++i)
+        colunas.append({pCampoParticipante, QString::fromUtf8(titulos[i]), [this, i](const QString &t) { return participante(t, i); }});
+    colunas.append(pDepois);
+    m_form.colunasPesquisa(colunas);
+    if (QAbstractItemModel *m = m_form.DbgPesquisa ? m_form.DbgPesquisa->model() : nullptr)
+        QObject::connect(m, &QAbstractItemModel::modelReset, m_form.DbgPesquisa, [this] { esqueceParticipantes(); });
+}
+
 void TPadraoLancamento::AtualizarCOP(TDataSet &pDocumento, TDataSet *pFilhos, const QString &pCampoCOP, const QString &pCampoNatureza,
                                      const QString &pCampoCFOP)
 {

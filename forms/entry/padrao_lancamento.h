@@ -7,7 +7,10 @@
 
 #include "forms/entry/calculos/calculos_lancamento.h"
 
+#include "forms/framework/frm_gen_form_man.h"
+
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -97,6 +100,22 @@ public:
     static void colunaCalculada(QTableView *pGrade, const QString &pNome, const QString &pTitulo, const QString &pCampo,
                                 std::function<QString(const QVariant &)> pTexto);
 
+    //! The model's short name ("NF", "CT-e") of a model code, from the models' list; the code
+    //! itself when the list does not know it.
+    QString siglaModelo(const QString &pCodigo) const;
+    //! The meaning of a code in a lookup list, read from the whole list; the code itself when the
+    //! list does not know it.
+    std::function<QString(const QString &)> significado(const QString &pLista, const QString &pChave,
+                                                        const QString &pExibido = QStringLiteral("DESCRICAO")) const;
+    //! The open period's participant of a code: 0 name, 1 CNPJ, 2 IE, 3 UF; read once until
+    //! esqueceParticipantes.
+    QString participante(const QString &pCodigo, int pQual) const;
+    void esqueceParticipantes() const { m_participantesLidos = false; }
+    //! The search grid's columns of a document: the model's short name, pAntes, the
+    //! participant's name, CNPJ, IE and UF, pDepois (the participant read again when the grid is).
+    void colunasPesquisaDocumento(const QString &pCampoModelo, const QStringList &pAntes, const QString &pCampoParticipante,
+                                  const QList<TFrmGenFormMan::TColunaPesquisa> &pDepois);
+
     // --- Operation --------------------------------------------------------------------------------
     //! The document's operation from its first child row's CFOP, looked up in the whole CFOP
     //! list; none when the document has no child row or the list does not know the CFOP; a
@@ -155,6 +174,8 @@ private:
     TDMCombos *m_combos;
     lancamento::TRestricoesListas m_restricoes;
     int m_consultas = 0;
+    mutable QHash<QString, QStringList> m_participantes;
+    mutable bool m_participantesLidos = false;
 };
 
 //! After a failed save whose posts wrote their rows as they went and whose transaction was rolled

@@ -30,6 +30,9 @@
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -37,6 +40,8 @@
 #include <QVBoxLayout>
 
 #include <xlsxwriter.h>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -168,6 +173,12 @@ public:
         QVariant v = QIdentityProxyModel::data(i, role);
         if (role == Qt::DisplayRole && Texto)
             return Texto(i.row(), i.column(), v.toString());
+        // A code shown by its meaning reads as a text, from the left.
+        if (role == Qt::TextAlignmentRole && Texto && i.isValid()) {
+            const QString codigo = QIdentityProxyModel::data(i, Qt::DisplayRole).toString();
+            if (Texto(i.row(), i.column(), codigo) != codigo)
+                return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        }
         return v;
     }
     QVariant headerData(int pSecao, Qt::Orientation pOrientacao, int pPapel = Qt::DisplayRole) const override
@@ -342,8 +353,15 @@ void TFrmGenFormMan::criaRecursos()
     m_modelo = new TDataSetTableModel(nullptr, this);
     auto *proxy = new TModeloPesquisa(m_modelo, this);
     proxy->Texto = [this](int r, int c, const QString &t) {
-        const TField *f = m_campoIE.isEmpty() ? nullptr : m_modelo->fieldAt(c);
-        return f && f->FieldName() == m_campoIE ? DbgTableViewIEGenericGetDisplayText(r, t) : t;
+        const TField *f = m_modelo->fieldAt(c);
+        if (f && !m_campoIE.isEmpty() && f->FieldName() == m_campoIE)
+            return DbgTableViewIEGenericGetDisplayText(r, t);
+        // A code of a lookup list reads as its meaning.
+        if (f && !t.trimmed().isEmpty())
+            if (const auto *s = significadoPesquisa(f->FieldName()))
+                if (const QString m = (*s)(t.trimmed()); !m.isEmpty())
+                    return m;
+        return t;
     };
     m_proxy = proxy;
     // The grid's filter hides rows of the grid only; the dataset keeps them all.
@@ -357,7 +375,12 @@ void TFrmGenFormMan::criaRecursos()
         else
             NavItemSelecionarClick();
     });
-    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int) {
+    connect(PgcPage, &QTabWidget::currentChanged, this, [this](int i) {
+        // The page shown always has its tab (a form started on the search shows its data beside it).
+        if (i >= 0 && !PgcPage->isTabVisible(i)) {
+            PgcPage->setTabVisible(i, true);
+            PgcPage->widget(i)->setProperty("tag999", false);
+        }
         if (!DtsGenericoConsulta.DataSet() && !editando())
             ligaGrade(PgcPage->currentWidget() == TshPesquisa);
     });
@@ -368,6 +391,50 @@ void TFrmGenFormMan::criaRecursos()
 void TFrmGenFormMan::AdicionaColunaPesquisa(const QString &pCampo, const QString &pTitulo, std::function<QString(const QString &)> pTexto)
 {
     static_cast<TModeloPesquisa *>(m_proxy)->adiciona({pCampo, pTitulo, std::move(pTexto)});
+}
+
+void TFrmGenFormMan::colunasPesquisa(const QList<TColunaPesquisa> &pColunas)
+{
+    // A name is a field of the dataset, a number the grid's own column after the dataset's.
+    QList<QVariant> ordem;
+    int calculadas = static_cast<TModeloPesquisa *>(m_proxy)->columnCount() - m_modelo->columnCount();
+    for (const TColunaPesquisa &c : pColunas) {
+        if (!c.Texto) {
+            ordem << c.Campo;
+            if (!c.Titulo.isEmpty())
+                m_modelo->setFieldCaption(c.Campo, c.Titulo);
+            continue;
+        }
+        AdicionaColunaPesquisa(c.Campo, c.Titulo, c.Texto);
+        ordem << calculadas++;
+    }
+    const auto ordena = [this, ordem] {
+        QAbstractItemModel *m = DbgPesquisa->model();
+        QHeaderView *h = DbgPesquisa->horizontalHeader();
+        const int n = m->columnCount(), campos = std::min(n, m_modelo->columnCount());
+        QList<int> logicas;
+        for (const QVariant &v : ordem) {
+            if (v.typeId() == QMetaType::Int) {
+                if (campos + v.toInt() < n)
+                    logicas << campos + v.toInt();
+                continue;
+            }
+            for (int c = 0; c < campos; ++c)
+                if (const TField *f = m_modelo->fieldAt(c); f && f->FieldName().compare(v.toString(), Qt::CaseInsensitive) == 0) {
+                    logicas << c;
+                    break;
+                }
+        }
+        for (int c = 0; c < n; ++c)
+            DbgPesquisa->setColumnHidden(c, !logicas.contains(c));
+        for (int i = 0; i < logicas.size(); ++i)
+            h->moveSection(h->visualIndex(logicas[i]), i);
+    };
+    ordena();
+    QAbstractItemModel *m = DbgPesquisa->model();
+    connect(m, &QAbstractItemModel::modelReset, DbgPesquisa, ordena);
+    connect(m, &QAbstractItemModel::layoutChanged, DbgPesquisa, ordena);
+    connect(m, &QAbstractItemModel::columnsInserted, DbgPesquisa, ordena);
 }
 
 int TFrmGenFormMan::linhaDataSet(int pLinhaGrade) const
@@ -1330,6 +1397,22 @@ void TFrmGenFormMan::passaEditores()
     }
 }
 
+void TFrmGenFormMan::garanteValorInteiro(QLineEdit &pCaixa)
+{
+    QLineEdit *e = &pCaixa;
+    e->setProperty("larguraDoValor", true);
+    const auto ajusta = [e] {
+        const QString t = e->text();
+        if (t.isEmpty() || t.size() > 40 || e->echoMode() != QLineEdit::Normal)
+            return;
+        const int precisa = e->fontMetrics().horizontalAdvance(t) + 18;
+        if (precisa > e->minimumWidth())
+            e->setMinimumWidth(precisa);
+    };
+    connect(e, &QLineEdit::textChanged, e, ajusta);
+    ajusta();
+}
+
 void TFrmGenFormMan::preparaEditores()
 {
     for (TDBLookupComboBox *c : findChildren<TDBLookupComboBox *>()) {
@@ -1343,6 +1426,13 @@ void TFrmGenFormMan::preparaEditores()
             if (auto *e = findChild<QLineEdit *>(QStringLiteral("dbe") + c->objectName().mid(3)))
                 e->setText(v.toString());
         });
+    }
+    // Every box shows its whole value: it grows to a value wider than itself (not to a long text).
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
+        if (e->property("larguraDoValor").toBool() || qobject_cast<QComboBox *>(e->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            continue;
+        garanteValorInteiro(*e);
     }
     for (TDBEdit *e : findChildren<TDBEdit *>()) {
         if (e->Tipo() != TTipoEditor::mascara)
@@ -1596,6 +1686,193 @@ void TFrmGenFormMan::cdsGenericoAfterScrollcomIE(TDataSet &DataSet)
             if (DataSet.Fields(j).FieldName().contains(QLatin1String("_IE")))
                 DataSet.Fields(j).setEditMask(casa ? kMascaraIE : QString());
     }
+}
+
+// --- Declared lookups ---------------------------------------------------------------------------
+
+namespace {
+
+//! Follows the field a dependent list is filtered by and fills the list again when it changes.
+class TSeguidorFiltro : public QObject
+{
+public:
+    TSeguidorFiltro(TDBLookupComboBox &pCombo, TDMCombos &pCombos, TLookupCampo pLookup)
+        : QObject(&pCombo), m_combo(pCombo), m_combos(pCombos), m_lookup(std::move(pLookup))
+    {
+        m_ligacao.DataField = m_lookup.CampoFiltro;
+        m_ligacao.OnMostra = [this] { segue(); };
+        m_ligacao.setDataSource(m_lookup.Fonte);
+        segue();
+    }
+
+private:
+    void segue()
+    {
+        const TField *f = m_ligacao.Campo();
+        const QString valor = f && !f->IsNull() ? f->AsString().trimmed().toUpper() : QString();
+        if (m_lido && valor == m_valor)
+            return;
+        m_lido = true;
+        m_valor = valor;
+        m_combo.setItens(TFrmGenFormMan::itensDaLista(m_combos, m_lookup, valor));
+    }
+
+    TDBLookupComboBox &m_combo;
+    TDMCombos &m_combos;
+    TLookupCampo m_lookup;
+    TLigacaoCampo m_ligacao;
+    QString m_valor;
+    bool m_lido = false;
+};
+
+} // namespace
+
+const std::vector<TLookupCampo> &TFrmGenFormMan::LookupsPadrao()
+{
+    static const std::vector<TLookupCampo> l = {
+        {QStringLiteral("COD_MUN"), QStringLiteral("mdtMunicipio"), QStringLiteral("CODMUNICIPIO")},
+        {QStringLiteral("COD_ASSIN"), QStringLiteral("mdtDescricao_Funcao"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("IND_PETR"), QStringLiteral("mdtIND_PETR"), QStringLiteral("CODIGO")},
+        {QStringLiteral("IND_IMUN"), QStringLiteral("mdtInd_Imun"), QStringLiteral("CODIGO")},
+        {QStringLiteral("PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("COD_PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("COD_SIT"), QStringLiteral("mdtSituacaoDocumento"), QStringLiteral("CODIGONUMERICO")},
+    };
+    return l;
+}
+
+void TFrmGenFormMan::significadosNaPesquisa(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups)
+{
+    for (const TLookupCampo &l : pLookups) {
+        QHash<QString, QString> textos;
+        for (const auto &[texto, chave] : itensDaLista(pCombos, TLookupCampo{l.Campo, l.Lista, l.CampoChave, l.CampoExibido}))
+            textos.insert(chave, texto);
+        const auto texto = [textos](const QString &c) {
+            // Numeric codes as the grid shows them ("06") and as the list keeps them ("6").
+            bool numero = false;
+            const qlonglong n = c.toLongLong(&numero);
+            return textos.value(c, numero ? textos.value(QString::number(n)) : QString());
+        };
+        m_significadosPesquisa.insert(l.Campo.toUpper(), texto);
+    }
+}
+
+const std::function<QString(const QString &)> *TFrmGenFormMan::significadoPesquisa(const QString &pCampo)
+{
+    const QString nome = pCampo.toUpper();
+    if (const auto s = m_significadosPesquisa.constFind(nome); s != m_significadosPesquisa.constEnd())
+        return &*s;
+    if (m_semSignificado.contains(nome))
+        return nullptr;
+    // A field named after a standard lookup (with or without its table's prefix), once.
+    TDMCombos *combos = Configuracoes() && Configuracoes()->ColecaoForms() ? Configuracoes()->ColecaoForms()->DMFiltro() : nullptr;
+    if (combos)
+        for (const TLookupCampo &l : LookupsPadrao())
+            if (nome == l.Campo || nome.endsWith(QLatin1Char('_') + l.Campo)) {
+                TLookupCampo d = l;
+                d.Campo = nome;
+                significadosNaPesquisa(*combos, {d});
+                return &*m_significadosPesquisa.constFind(nome);
+            }
+    m_semSignificado.insert(nome);
+    return nullptr;
+}
+
+QList<QPair<QString, QString>> TFrmGenFormMan::itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup, const QString &pValorFiltro)
+{
+    QList<QPair<QString, QString>> itens;
+    TMemData *l = pCombos.Lista(pLookup.Lista);
+    if (!l || !l->Active())
+        return pLookup.Lista == QLatin1String("mdtPais") ? QList<QPair<QString, QString>>{{QStringLiteral("Brasil"), QStringLiteral("1058")}}
+                                                          : itens;
+    const TField *k = l->FindField(pLookup.CampoChave), *d = l->FindField(pLookup.CampoExibido);
+    const TField *c = pLookup.ColunaFiltro.isEmpty() ? nullptr : l->FindField(pLookup.ColunaFiltro);
+    if (!k || !d)
+        return itens;
+    // Every row, whatever a form shows of the list now; the list is left as it was.
+    const bool filtrada = l->Filtered();
+    if (filtrada)
+        l->setFiltered(false);
+    for (int r = 0; r < l->viewRowCount(); ++r) {
+        const FbValue v = l->valueAt(r, *k);
+        if (v.isNull())
+            continue;
+        const QString chave = v.toText().trimmed();
+        if (c && l->valueAt(r, *c).toText().trimmed().toUpper() != pValorFiltro)
+            continue;
+        if (pLookup.Admite && !pLookup.Admite(chave))
+            continue;
+        itens.append({l->valueAt(r, *d).toText().trimmed(), chave});
+    }
+    if (filtrada)
+        l->setFiltered(true);
+    // The taxpayer's country has its name whatever the layout's country table holds.
+    if (pLookup.Lista == QLatin1String("mdtPais") && std::none_of(itens.cbegin(), itens.cend(), [](const auto &i) {
+            return i.second == QLatin1String("1058");
+        }))
+        itens.append({QStringLiteral("Brasil"), QStringLiteral("1058")});
+    return itens;
+}
+
+QList<TDBLookupComboBox *> TFrmGenFormMan::ligaLookups(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups, const QString &pPrefixo)
+{
+    QList<TDBLookupComboBox *> feitos;
+    const QList<TDBEdit *> editores = findChildren<TDBEdit *>();
+    for (TLookupCampo l : pLookups) {
+        if (!l.Fonte)
+            l.Fonte = &DtsGenerico;
+        TDBEdit *editor = nullptr;
+        for (TDBEdit *e : editores)
+            if (e->Fonte() == l.Fonte && e->DataField().compare(l.Campo, Qt::CaseInsensitive) == 0)
+                editor = e;
+        if (!editor) {
+            feitos.append(nullptr);
+            continue;
+        }
+        if (!l.Escolha) {
+            // A box the user does not type in shows the meaning in place of the code.
+            QHash<QString, QString> textos;
+            for (const auto &[texto, chave] : itensDaLista(pCombos, l))
+                textos.insert(chave, texto);
+            editor->setSignificado([textos](const QString &c) { return textos.value(c); });
+            feitos.append(nullptr);
+            continue;
+        }
+        QWidget *pai = editor->parentWidget();
+        auto *caixa = new QWidget(pai);
+        caixa->setObjectName(QStringLiteral("pnl") + editor->objectName());
+        auto *linha = new QHBoxLayout(caixa);
+        linha->setContentsMargins(0, 0, 0, 0);
+        auto *combo = new TDBLookupComboBox(caixa);
+        combo->setObjectName(pPrefixo + l.Campo);
+        combo->setToolTip(editor->toolTip());
+        if (QLayoutItem *antigo = pai && pai->layout() ? pai->layout()->replaceWidget(editor, caixa) : nullptr)
+            delete antigo;
+        else
+            caixa->setGeometry(editor->geometry().adjusted(0, 0, 320, 0));
+        editor->setParent(caixa);
+        linha->addWidget(editor);
+        linha->addWidget(combo, 1);
+        editor->show();
+        combo->vincula(l.Fonte, l.Campo);
+        if (l.Fonte == &DtsGenerico)
+            significadosNaPesquisa(pCombos, {l});
+        if (l.CampoFiltro.isEmpty())
+            combo->setItens(itensDaLista(pCombos, l));
+        else
+            new TSeguidorFiltro(*combo, pCombos, l);
+        // The code box as wide as the longest code; the meaning takes the rest.
+        int maior = 0;
+        for (const auto &[texto, chave] : itensDaLista(pCombos, TLookupCampo{l.Campo, l.Lista, l.CampoChave, l.CampoExibido}))
+            maior = std::max(maior, editor->fontMetrics().horizontalAdvance(chave));
+        if (maior > 0)
+            editor->setFixedWidth(std::max(maior, editor->fontMetrics().horizontalAdvance(QStringLiteral("0000"))) + 24);
+        combo->setBusca(true);
+        combo->setMinimumWidth(editor->fontMetrics().horizontalAdvance(QStringLiteral("Mato Grosso do Sul")) + 40);
+        caixa->show();
+        feitos.append(combo);
+    }
+    return feitos;
 }
 
 } // namespace tavir

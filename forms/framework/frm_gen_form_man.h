@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -14,6 +15,7 @@
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QIdentityProxyModel;
 class QMoveEvent;
 class QTabWidget;
@@ -29,6 +31,7 @@ class TDataSetTableModel;
 class TModeloFiltroGrade;
 class TDM;
 class TDMCombos;
+class TDBLookupComboBox;
 
 //! What one instruction of a caller asks of a maintenance form.
 enum class TTipoParametro { tpIndefinido = 0, tpFiltro = 1, tpEDDetail = 2, tpEDLocate = 3, tpStatusDS = 4, tpCalculo = 5 };
@@ -95,6 +98,25 @@ struct TStructEDMascara
 };
 using TArrStructEDMascara = std::vector<TStructEDMascara>;
 
+//! A field whose code reads through a lookup list, declared by a form: the list and its key and
+//! shown columns; a list that depends on another field of the same row (municipalities by UF)
+//! names that field and the list's column compared with it; Admite keeps only some keys.
+struct TLookupCampo
+{
+    QString Campo;
+    QString Lista;
+    QString CampoChave;
+    QString CampoExibido = QStringLiteral("DESCRICAO");
+    //! The editor's data source; the form's DtsGenerico when null.
+    TDataSource *Fonte = nullptr;
+    QString CampoFiltro;
+    QString ColunaFiltro;
+    std::function<bool(const QString &pChave)> Admite;
+    //! The user chooses from a list beside the code (typing searches it); else the box shows the
+    //! code's meaning in place of the code.
+    bool Escolha = true;
+};
+
 //! The generic maintenance form: one dataset shown in a search grid and edited on the data page,
 //! the same actions, keys, enabling by state, confirmation and error dialogs and exports for every
 //! data-entry screen. The dataset's own handlers keep running: the form installs its handlers over
@@ -115,6 +137,17 @@ public:
     QTableView *DbgPesquisa = nullptr;
     //! The search grid's filter (its value lists, date ranges and custom conditions per column).
     TModeloFiltroGrade *FiltroGrade = nullptr;
+    //! One column of the search grid: a field as the dataset shows it, or, with a text, a column
+    //! of what the field's code means (the participant's name, the model's short name), captioned.
+    struct TColunaPesquisa
+    {
+        QString Campo;
+        QString Titulo;
+        std::function<QString(const QString &)> Texto;
+    };
+    //! The search grid shows these columns, in this order, and no other; kept when its rows are
+    //! read again.
+    void colunasPesquisa(const QList<TColunaPesquisa> &pColunas);
     //! Adds to the search grid, after the fields' columns, a column computed from a field: its
     //! caption, and its text from the text the field shows in the row (the column's filter and
     //! the exports take that text).
@@ -235,12 +268,31 @@ public:
     //! Opens a written file for viewing; tests replace it.
     static std::function<void(const QString &)> &AbreArquivo();
 
+    // --- Declared lookups -------------------------------------------------------------------------
+    //! Beside the editor of each declared field, a list of the codes' meanings bound to the same
+    //! field ("dlc" + the field's name, or pPrefixo + the field's name): choosing in it stores
+    //! the code, the code typed shows its meaning, a dependent list follows its field. Returns
+    //! the lists made, in the order declared (null where no editor of that field exists).
+    QList<TDBLookupComboBox *> ligaLookups(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups,
+                                           const QString &pPrefixo = QStringLiteral("dlc"));
+    //! The search grid shows the meaning of the codes of these fields in place of the codes.
+    void significadosNaPesquisa(TDMCombos &pCombos, const std::vector<TLookupCampo> &pLookups);
+    //! The lookups every search grid applies by the field's name (with or without its table's
+    //! prefix): municipality, signer function, fuel and immunity indicators, country, situation.
+    static const std::vector<TLookupCampo> &LookupsPadrao();
+    //! The (text, key) pairs of a whole lookup list, whatever filter a form has put on it now.
+    static QList<QPair<QString, QString>> itensDaLista(TDMCombos &pCombos, const TLookupCampo &pLookup,
+                                                       const QString &pValorFiltro = QString());
+
     // --- Editor services ------------------------------------------------------------------------
     //! Every data editor enabled and white while editing, disabled and grey otherwise; editors
     //! given another colour by their form are left alone.
     void passaEditores();
-    //! Mask editors show their literals and take the length of their field's limits.
+    //! Mask editors show their literals and take the length of their field's limits; every line
+    //! box shows its whole value (garanteValorInteiro).
     void preparaEditores();
+    //! The box grows to a value wider than itself (up to 40 characters), now and whenever it changes.
+    static void garanteValorInteiro(QLineEdit &pCaixa);
     //! The profile tag of a layout field (profile bits only when the record is valid).
     static int tagPerfil(const TCampoZET &pCampo, bool pRegistroValido);
     //! Tags every mask edit, lookup combo and date edit (and its caption label) with the profile
@@ -328,6 +380,12 @@ private:
     int linhaDataSet(int pLinhaGrade) const;
     QIdentityProxyModel *m_proxy = nullptr;
     QString m_campoIE, m_campoUF;
+    //! The meaning of a code of a search-grid field, by the field's name.
+    QHash<QString, std::function<QString(const QString &)>> m_significadosPesquisa;
+    QSet<QString> m_semSignificado;
+    //! The meaning of a search-grid field's codes, the standard lookups found by its name; null
+    //! for a field without one.
+    const std::function<QString(const QString &)> *significadoPesquisa(const QString &pCampo);
     std::array<TDataSet::TDataSetNotifyEvent, kEventos> m_salvos;
     TDataSet *m_dono = nullptr;
     TDataSetTableModel *m_modelo = nullptr;

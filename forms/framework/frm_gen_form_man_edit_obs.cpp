@@ -297,6 +297,12 @@ void TRecursosItensObs::FormPaint()
         TshItem[n]->setVisible(visivel);
         PgcFilhos->setTabVisible(int(n), visivel);
     }
+    // A frame whose every tab the period's profile hides is not shown empty.
+    bool algumaAba = false;
+    for (int i = 0; i < PgcFilhos->count() && !algumaAba; ++i)
+        algumaAba = PgcFilhos->isTabVisible(i);
+    if (PgcFilhos->isVisibleTo(PnlEdicaoFilhos) != algumaAba)
+        PgcFilhos->setVisible(algumaAba);
     PgcPagePageChanging();
 }
 
@@ -417,9 +423,10 @@ void TRecursosItensObs::AbrirCdsObservacao()
 {
     TClientDataSet *obs = CdsObservacao();
     TField *campo = campoObs();
-    if (!mostraObs() || !obs || !campo)
-        return;
     TDataSet *ds = m_form.DataSetEditado();
+    // Without a row's observation field the list opens empty: its grid keeps its columns.
+    if (!mostraObs() || !obs || !ds)
+        return;
     // The data module's own command, kept before this form first replaces it.
     if (!m_sqlGuardado) {
         SqlDefaultObs = obs->CommandText();
@@ -429,7 +436,7 @@ void TRecursosItensObs::AbrirCdsObservacao()
     obs->setCommandText(kSqlObservacao);
     const TField *mov = ds->FindField(QStringLiteral("T000_MOVIMENTO"));
     obs->ParamByName(QStringLiteral("T000_MOVIMENTO")).setValue(FbValue(mov && !mov->IsNull() ? mov->AsInteger() : 0));
-    obs->ParamByName(QStringLiteral("T116_COD_INF_OBS")).setValue(FbValue(campo->AsString()));
+    obs->ParamByName(QStringLiteral("T116_COD_INF_OBS")).setValue(FbValue(campo ? campo->AsString() : QString()));
     obs->Open();
 }
 
@@ -442,6 +449,7 @@ void TRecursosItensObs::ConfiguraGridOBS(const std::function<void()> &pConfirma)
         AbrirCdsObservacao();
     }
     PgcFilhos->setTabVisible(PgcFilhos->indexOf(TshObs), true);
+    PgcFilhos->show();
     DtsObservacao.setDataSet(obs);
     // The code and the text of the observation, captioned; the keys stay out of sight.
     auto *m = qobject_cast<TDataSetTableModel *>(DbgTableItensObs->model());

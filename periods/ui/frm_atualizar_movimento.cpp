@@ -305,6 +305,17 @@ void TfrmAtualizarMovimento::showEvent(QShowEvent *e)
     if (!primeira)
         return;
     setProperty("mostrado", true);
+    // Opened without the main window's list: the list of the open period, so its grid has its columns.
+    if (!m_dm.AtualizarTabelas.cds.Active() && m_dm.MovimentoAberto() > 0) {
+        try {
+            preparaListaOrigem(m_dm);
+            // The grid reads the list's columns again, its hidden keys now hidden.
+            DtsOrigem.setDataSet(nullptr);
+            DtsOrigem.setDataSet(&m_dm.AtualizarTabelas.cds);
+        } catch (const TavirError &) {
+            // Without the list the grid stays empty, as the main window would have refused.
+        }
+    }
     FormPaint();
     FormShow();
     PgcPage->setCurrentWidget(TshDados);

@@ -246,6 +246,32 @@ TfrmContribuinte::TfrmContribuinte(TDM &pDM, TDMCombos *pCombos, QWidget *pPai)
     DtsPerfil.setDataSet(&m_dm.cdsPerfil);
     criaPaginas();
     criaPaginaInscricoes();
+    if (m_combos) {
+        // The codes the user chooses from a list, each shown beside its meaning.
+        const auto da27 = [](const QString &k) { return UFsPorNome().contains(k.toUpper()); };
+        const auto naoContador = [](const QString &k) { return k != QLatin1String("900"); };
+        const auto contador = [](const QString &k) { return k == QLatin1String("900"); };
+        const QString uf = QStringLiteral("CODIGOALFA"), mun = QStringLiteral("CODMUNICIPIO"), num = QStringLiteral("CODIGONUMERICO");
+        const QString cod = QStringLiteral("CODIGO"), d = QStringLiteral("DESCRICAO");
+        const QList<TDBLookupComboBox *> proprias = ligaLookups(*m_combos, {
+            {QStringLiteral("UF"), QStringLiteral("mdtUF"), uf, d, &DtsGenerico, {}, {}, da27},
+            {QStringLiteral("COD_MUN"), QStringLiteral("mdtMunicipio"), mun, d, &DtsGenerico, QStringLiteral("UF"), QStringLiteral("UF")},
+            {QStringLiteral("IND_PETR"), QStringLiteral("mdtIND_PETR"), cod, d, &DtsGenerico},
+            {QStringLiteral("IND_IMUN"), QStringLiteral("mdtInd_Imun"), cod, d, &DtsGenerico},
+            {QStringLiteral("COD_ASSIN"), QStringLiteral("mdtDescricao_Funcao"), num, d, &DtsGenerico, {}, {}, naoContador},
+            {QStringLiteral("PAIS"), QStringLiteral("mdtPais"), num, d, &DtsGenerico, {}, {}, {}, false},
+        });
+        const QList<TDBLookupComboBox *> doContador = ligaLookups(*m_combos, {
+            {QStringLiteral("UF"), QStringLiteral("mdtUF1"), uf, d, &DtsContador},
+            {QStringLiteral("COD_MUN"), QStringLiteral("mdtMunicipio1"), mun, d, &DtsContador, QStringLiteral("UF"), QStringLiteral("UF")},
+            {QStringLiteral("COD_ASSIN"), QStringLiteral("mdtDescricao_Funcao"), num, d, &DtsContador, {}, {}, contador},
+        }, QStringLiteral("dlcCont"));
+        // A UF chosen in its list is left as if typed: the municipality goes when the UF changed.
+        if (proprias.value(0))
+            connect(proprias.value(0), &TDBLookupComboBox::escolhido, this, [this] { edtUFExit(); });
+        if (doContador.value(0))
+            connect(doContador.value(0), &TDBLookupComboBox::escolhido, this, [this] { edtContUFExit(); });
+    }
     connect(PgcPage, &QTabWidget::currentChanged, this, [this] { PgcPageChange(); });
 }
 
@@ -479,6 +505,16 @@ void TfrmContribuinte::showEvent(QShowEvent *e)
     m_contadorPreenchido = false;
     if (m_dm.cdsMovimento.Active() && !m_dm.cdsMovimento.IsEmpty())
         m_movimentoAoMostrar = m_dm.cdsMovimento.FieldByName(QStringLiteral("MOVIMENTO")).Value();
+    // The search shows who the taxpayer is and where: codes by their meaning.
+    colunasPesquisa({{QStringLiteral("NOME_EMPR"), QStringLiteral("Nome empresarial"), {}},
+                     {QStringLiteral("FANTASIA"), QStringLiteral("Nome fantasia"), {}},
+                     {QStringLiteral("CNPJ"), QStringLiteral("CNPJ"), {}},
+                     {QStringLiteral("CPF"), QStringLiteral("CPF"), {}},
+                     {QStringLiteral("IE"), QStringLiteral("Inscrição estadual"), {}},
+                     {QStringLiteral("IM"), QStringLiteral("Inscrição municipal"), {}},
+                     {QStringLiteral("UF"), QStringLiteral("UF"), {}},
+                     {QStringLiteral("COD_MUN"), QStringLiteral("Município"), {}},
+                     {QStringLiteral("NOME_RESP"), QStringLiteral("Responsável"), {}}});
     if (TConfigForm *cfg = Configuracoes())
         aplicaCodigoMenu(int(cfg->IDFormularioAux));
     mostraCEPs();

@@ -329,6 +329,9 @@ void TfrmIdentificacao::showEvent(QShowEvent *e)
             cmbUF->setLista(l, QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO"));
         if (TMemData *l = m_combos->Lista(QStringLiteral("mdtUF1")))
             cmbContUF->setLista(l, QStringLiteral("CODIGOALFA"), QStringLiteral("DESCRICAO"));
+        // The country by its name, as the register shows it.
+        ligaLookups(*m_combos, {{QStringLiteral("T101_PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO"),
+                                 QStringLiteral("DESCRICAO"), &DtsGenerico, {}, {}, {}, false}});
     }
     reabre();
     // 2: no "Novo" and no "Excluir".

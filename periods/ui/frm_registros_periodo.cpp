@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,10 +36,13 @@ QString textoCampo(const TDataSet *ds, const QString &pCampo)
 // The data page's form layout, created on first use.
 QFormLayout *formulario(QWidget *pPagina)
 {
-    if (auto *f = pPagina->findChild<QFormLayout *>(QStringLiteral("formulario"), Qt::FindDirectChildrenOnly))
-        return f;
+    // The layout belongs to its panel, the page's child: one panel per page, editors in order.
+    if (auto *painel = pPagina->findChild<QWidget *>(QStringLiteral("pnlFormulario"), Qt::FindDirectChildrenOnly))
+        if (auto *f = qobject_cast<QFormLayout *>(painel->layout()))
+            return f;
     auto *caixa = pPagina->layout() ? static_cast<QBoxLayout *>(pPagina->layout()) : new QVBoxLayout(pPagina);
     auto *painel = new QWidget(pPagina);
+    painel->setObjectName(QStringLiteral("pnlFormulario"));
     auto *f = new QFormLayout(painel);
     f->setObjectName(QStringLiteral("formulario"));
     caixa->insertWidget(0, painel);
@@ -60,7 +64,22 @@ TDBLookupComboBox *lookup(QWidget *pPagina, TDataSource *pFonte, const QString &
     auto *c = new TDBLookupComboBox(pPagina);
     c->setObjectName(QStringLiteral("dlc") + QLatin1String(pCampo));
     c->vincula(pFonte, QLatin1String(pCampo));
-    formulario(pPagina)->addRow(pRotulo, c);
+    QFormLayout *f = formulario(pPagina);
+    // Without a caption of its own the list sits beside the code editor above it, under its caption.
+    QLayoutItem *acima = pRotulo.isEmpty() && f->rowCount() > 0 ? f->itemAt(f->rowCount() - 1, QFormLayout::FieldRole) : nullptr;
+    if (QWidget *codigo = acima ? acima->widget() : nullptr; codigo && qobject_cast<TDBEdit *>(codigo)) {
+        auto *linha = new QWidget(codigo->parentWidget());
+        auto *l = new QHBoxLayout(linha);
+        l->setContentsMargins(0, 0, 0, 0);
+        delete f->replaceWidget(codigo, linha);
+        codigo->setParent(linha);
+        l->addWidget(codigo);
+        l->addWidget(c, 1);
+        codigo->show();
+        codigo->setMaximumWidth(codigo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+        return c;
+    }
+    f->addRow(pRotulo, c);
     return c;
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/ui/mascara_edicao.h"
 
+#include <QCompleter>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace tavir {
 
@@ -39,13 +41,22 @@ void TDBEdit::setMascara(const QString &pMascara)
     mostra();
 }
 
+void TDBEdit::setSignificado(std::function<QString(const QString &)> pSignificado)
+{
+    m_significado = std::move(pSignificado);
+    mostra();
+}
+
 void TDBEdit::mostra()
 {
     if (m_mostrando)
         return;
     m_mostrando = true;
     TField *f = m_ligacao.Campo();
-    const QString t = f ? (editando(Fonte()) ? f->Text() : f->DisplayText()) : QString();
+    QString t = f ? (editando(Fonte()) ? f->Text() : f->DisplayText()) : QString();
+    if (m_significado && (isReadOnly() || !editando(Fonte())) && !t.trimmed().isEmpty())
+        if (const QString s = m_significado(t.trimmed()); !s.isEmpty())
+            t = s;
     if (text() != t && !(hasFocus() && editando(Fonte()) && valorDaMascara(m_mascara, text()) == t)) {
         setText(t);
         m_temOriginal = false;
@@ -109,6 +120,7 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *pPai) : QComboBox(pPai)
         }
         emit valorAlterado(valor());
     });
+    connect(this, &QComboBox::activated, this, [this](int) { emit escolhido(); });
 }
 
 void TDBLookupComboBox::vincula(TDataSource *pFonte, const QString &pCampo)
@@ -133,6 +145,67 @@ void TDBLookupComboBox::setLista(TDataSet *pLista, const QString &pCampoChave, c
     mostra();
 }
 
+void TDBLookupComboBox::setItens(const QList<QPair<QString, QString>> &pItens)
+{
+    m_lista = nullptr;
+    m_mostrando = true;
+    clear();
+    for (const auto &[texto, chave] : pItens)
+        addItem(texto, chave);
+    m_mostrando = false;
+    mostra();
+}
+
+void TDBLookupComboBox::setBusca(bool pBusca)
+{
+    if (pBusca == isEditable())
+        return;
+    m_mostrando = true;
+    setEditable(pBusca);
+    m_mostrando = false;
+    if (!pBusca) {
+        mostra();
+        return;
+    }
+    setInsertPolicy(QComboBox::NoInsert);
+    auto *c = new QCompleter(model(), this);
+    c->setCompletionColumn(modelColumn());
+    c->setCaseSensitivity(Qt::CaseInsensitive);
+    c->setFilterMode(Qt::MatchContains);
+    c->setCompletionMode(QCompleter::PopupCompletion);
+    setCompleter(c);
+    // A text chosen in the search list picks its item.
+    connect(c, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &t) {
+        if (const int i = findText(t, Qt::MatchFixedString); i >= 0) {
+            setCurrentIndex(i);
+            emit escolhido();
+        }
+    });
+    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] { confirmaTexto(); });
+    mostra();
+}
+
+void TDBLookupComboBox::confirmaTexto()
+{
+    if (m_mostrando || !isEditable())
+        return;
+    const QString t = currentText().trimmed();
+    const int i = t.isEmpty() ? -1 : findText(t, Qt::MatchFixedString);
+    if (i >= 0 && i != currentIndex()) {
+        setCurrentIndex(i);
+        emit escolhido();
+        return;
+    }
+    // Nothing chosen by the text: the row's value again.
+    m_mostrando = true;
+    const int atual = currentIndex();
+    m_mostrando = false;
+    if (i < 0) {
+        TField *f = m_ligacao.Campo();
+        setEditText(atual >= 0 ? itemText(atual) : (f && !f->IsNull() ? f->AsString().trimmed() : QString()));
+    }
+}
+
 bool TDBLookupComboBox::temValor() const
 {
     const TField *f = m_ligacao.Campo();
@@ -155,6 +228,9 @@ void TDBLookupComboBox::mostra()
     const int i = f && !f->IsNull() ? findData(f->AsString()) : -1;
     const bool mudou = i != currentIndex();
     setCurrentIndex(i);
+    // A key the list does not know shows as it is, never as another item's text.
+    if (isEditable())
+        setEditText(i >= 0 ? itemText(i) : (f && !f->IsNull() ? f->AsString().trimmed() : QString()));
     m_mostrando = false;
     if (mudou)
         emit valorAlterado(valor());

@@ -51,6 +51,8 @@ public:
     //! Applies an edit mask of the fields' form ("99.999.999/9999-99;0; "); empty: none.
     void setMascara(const QString &pMascara);
     const QString &Mascara() const noexcept { return m_mascara; }
+    //! What a read-only box shows for its field's text (a code's meaning); empty: the text.
+    void setSignificado(std::function<QString(const QString &)> pSignificado);
 
 protected:
     //! Esc in a masked editor with changes undoes them: the text and the field go back to what
@@ -63,6 +65,7 @@ private:
     TTipoEditor m_tipo;
     TLigacaoCampo m_ligacao;
     QString m_mascara;
+    std::function<QString(const QString &)> m_significado;
     bool m_mostrando = false;
     //! The text and the field's value before the first change since the value was shown.
     QString m_textoOriginal;
@@ -79,6 +82,11 @@ public:
     void vincula(TDataSource *pFonte, const QString &pCampo);
     //! Fills the items from the visible rows of the list.
     void setLista(TDataSet *pLista, const QString &pCampoChave, const QString &pCampoExibido);
+    //! Fills the items with (text shown, key) pairs read elsewhere; the field's key is shown again.
+    void setItens(const QList<QPair<QString, QString>> &pItens);
+    //! Typing searches the items (any part of their text, case ignored); a text that names no
+    //! item is given up when the editor is left. A key without item then shows as it is.
+    void setBusca(bool pBusca);
     TDataSource *Fonte() const { return m_ligacao.DataSource(); }
     const QString &DataField() const { return m_ligacao.DataField; }
     TField *CampoVinculado() const override { return m_ligacao.Campo(); }
@@ -93,9 +101,12 @@ public:
 signals:
     //! The key chosen changed (by the user or by the row shown).
     void valorAlterado(const QVariant &pValor);
+    //! The user chose an item (from the list or by typing its text).
+    void escolhido();
 
 private:
     void mostra();
+    void confirmaTexto();
     TLigacaoCampo m_ligacao;
     TDataSet *m_lista = nullptr;
     bool m_mostrando = false;

@@ -463,6 +463,15 @@ bool TModeloFiltroGrade::filterAcceptsRow(int pLinhaFonte, const QModelIndex &pP
 TCabecalhoFiltro::TCabecalhoFiltro(QWidget *pPai) : QHeaderView(Qt::Horizontal, pPai)
 {
     setSectionsClickable(true);
+    // The caption at the left, clear of the mark at the right.
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QSize TCabecalhoFiltro::sectionSizeFromContents(int pSecao) const
+{
+    QSize t = QHeaderView::sectionSizeFromContents(pSecao);
+    t.rwidth() += kLarguraMarca;
+    return t;
 }
 
 QRect TCabecalhoFiltro::areaMarca(const QRect &pSecao)

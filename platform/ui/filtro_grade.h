@@ -160,6 +160,8 @@ public:
     explicit TCabecalhoFiltro(QWidget *pPai = nullptr);
     //! The mark's rectangle in a section's rectangle.
     static QRect areaMarca(const QRect &pSecao);
+    //! The width the mark takes at a section's right, beside the caption.
+    static constexpr int kLarguraMarca = 16 + 5 + 4;
     //! The filter whose columns' marks show as set, when it is not the header's own model (a
     //! model over the filter, of the same columns).
     void setFiltro(TModeloFiltroGrade *pFiltro) { m_filtro = pFiltro; }
@@ -169,6 +171,8 @@ signals:
 
 protected:
     void paintSection(QPainter *pPintor, const QRect &pRet, int pSecao) const override;
+    //! A section fitted to its contents has room for the caption and the mark beside it.
+    QSize sectionSizeFromContents(int pSecao) const override;
     void mousePressEvent(QMouseEvent *pEvento) override;
 
 private:

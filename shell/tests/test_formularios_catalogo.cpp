@@ -1,14 +1,21 @@
-// Every entry of the catalogue opened as the ribbon opens it, over an imported period of the test
-// layout, on each of its tabs: what an accountant reads there. No caption that is a column name,
-// no text cut by its widget, no editor thinner than its font, amounts with their decimals and no
-// English. A picture of each form's data tab is left in the build folder (formularios/).
+// Every entry of the catalogue opened as the ribbon opens it, over imported periods of the test
+// layout of each obligation the catalogue serves (the DeSTDA "S" and the ledger "D"), on each of
+// its tabs: what an accountant reads there. No caption that is a column name, no text or value cut
+// by its widget (a header's filter mark counted), no editor thinner than its font, no code without
+// its meaning where a lookup list knows it, no grid without columns, amounts with their decimals
+// and no English. A picture of each tab is left in the build folder (formularios/).
 
 #include "shell/tests/janela_teste.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_combos.h"
 #include "platform/dataset/data_set_table_model.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "platform/ui/editor_campo.h"
+#include "platform/ui/editores_dados.h"
+#include "platform/ui/filtro_grade.h"
+#include "periods/ui/frm_contribuinte.h"
+#include "forms/framework/frm_gen_form_man.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 
 #include <QAbstractItemView>
@@ -17,6 +24,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFormLayout>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -49,6 +58,40 @@ bool ehNomeDeColuna(const QString &t)
     static const QRegularExpression coluna(QStringLiteral("^(T\\d+[A-Z]?_\\w+|[A-Z][A-Z0-9]*(_[A-Z0-9]+)+)$"));
     return coluna.match(t.trimmed()).hasMatch();
 }
+
+//! A caption that only repeats its column's name: "NIRE" over NIRE. The acronyms that are the
+//! captions the layout and the forms give themselves stay.
+bool repeteNomeDoCampo(const QString &pTitulo, const TField *pCampo)
+{
+    static const QStringList siglas = {QStringLiteral("UF"), QStringLiteral("IE"), QStringLiteral("CNPJ"), QStringLiteral("CPF"),
+                                       QStringLiteral("CEP"), QStringLiteral("CFOP"), QStringLiteral("CRC"), QStringLiteral("NCM"),
+                                       QStringLiteral("CST"), QStringLiteral("ICMS"), QStringLiteral("IPI"), QStringLiteral("ISS")};
+    const QString t = pTitulo.trimmed();
+    if (!pCampo || t.isEmpty() || t != t.toUpper() || siglas.contains(t))
+        return false;
+    // The whole name, or its part after the table's prefix ("SER" over T380_SER).
+    static const QRegularExpression prefixo(QStringLiteral("^T\\d+[A-Z]?_"));
+    QString sufixo = pCampo->FieldName().toUpper();
+    sufixo.remove(prefixo);
+    return t.compare(pCampo->FieldName(), Qt::CaseInsensitive) == 0 || t == sufixo;
+}
+
+//! The lookup list that gives a field's codes their meaning, by the field's name (its last part
+//! after the table's prefix): the list, its key column and its shown column. The UF's two letters
+//! are its official short name and stand alone.
+struct TListaDoCampo
+{
+    const char *campo, *lista, *chave, *exibido;
+};
+const TListaDoCampo kListasDosCampos[] = {
+    {"COD_MUN", "mdtMunicipio", "CODMUNICIPIO", "DESCRICAO"},
+    {"IND_PETR", "mdtIND_PETR", "CODIGO", "DESCRICAO"},
+    {"IND_IMUN", "mdtInd_Imun", "CODIGO", "DESCRICAO"},
+    {"COD_ASSIN", "mdtDescricao_Funcao", "CODIGONUMERICO", "DESCRICAO"},
+    {"PAIS", "mdtPais", "CODIGONUMERICO", "DESCRICAO"},
+    {"COD_PAIS", "mdtPais", "CODIGONUMERICO", "DESCRICAO"},
+    {"COD_SIT", "mdtSituacaoDocumento", "CODIGONUMERICO", "DESCRICAO"},
+};
 
 //! English reaching the user: the system's, the engine's, libcurl's and Qt's own words.
 QString palavraInglesa(const QString &t)
@@ -137,6 +180,55 @@ protected:
 
     void acha(const QString &pOnde, const QString &pTexto) { achados << pOnde + s(": ") + pTexto; }
 
+    //! The meaning a lookup list gives a field's code; empty when no list is known for the field
+    //! or the list does not know the code.
+    QString significado(const QString &pCampo, const QString &pCodigo) const
+    {
+        const QString campo = pCampo.toUpper();
+        const QString codigo = pCodigo.trimmed();
+        if (codigo.isEmpty())
+            return {};
+        for (const TListaDoCampo &l : kListasDosCampos) {
+            const QString nome = QLatin1String(l.campo);
+            if (campo != nome && !campo.endsWith(QLatin1Char('_') + nome))
+                continue;
+            TMemData *lista = combos->Lista(QLatin1String(l.lista));
+            if (!lista || !lista->Active())
+                return {};
+            const TField *k = lista->FindField(QLatin1String(l.chave)), *d = lista->FindField(QLatin1String(l.exibido));
+            if (!k || !d)
+                return {};
+            const bool filtrada = lista->Filtered();
+            lista->setFiltered(false);
+            QString t;
+            for (int r = 0; r < lista->viewRowCount() && t.isEmpty(); ++r)
+                if (lista->valueAt(r, *k).toText().trimmed() == codigo)
+                    t = lista->valueAt(r, *d).toText().trimmed();
+            lista->setFiltered(filtrada);
+            return t;
+        }
+        return {};
+    }
+
+    //! Some widget of the form shows that text (a combo's, a box's or a label's).
+    static bool mostraTexto(QWidget &pForm, const QString &pTexto)
+    {
+        for (QWidget *w : pForm.findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(&pForm))
+                continue;
+            QString t;
+            if (auto *c = qobject_cast<QComboBox *>(w))
+                t = c->currentText();
+            else if (auto *l = qobject_cast<QLineEdit *>(w))
+                t = l->text();
+            else if (auto *r = qobject_cast<QLabel *>(w))
+                t = r->text();
+            if (t.trimmed().compare(pTexto, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
     //! The checks over the widgets a tab shows.
     void examina(QWidget &pForm, const QString &pOnde)
     {
@@ -168,6 +260,9 @@ protected:
                 for (int i = 0; i < t->count(); ++i)
                     if (t->isTabVisible(i))
                         texto += semMnemonico(t->tabText(i)) + s(" ");
+                // A frame of tabs with none to show is an empty frame.
+                if (t->count() > 0 && texto.trimmed().isEmpty() && t->isVisible())
+                    acha(nome, s("quadro de abas sem aba visível"));
             }
             if (!texto.trimmed().isEmpty()) {
                 if (ehNomeDeColuna(texto))
@@ -182,6 +277,35 @@ protected:
             if (editor && !qobject_cast<QLineEdit *>(w->parentWidget()) && !qobject_cast<QComboBox *>(w->parentWidget()) &&
                 !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && w->height() < fm.height() + 2)
                 acha(nome, s("editor de %1 px para uma linha de %2 px").arg(w->height()).arg(fm.height()));
+            // A box of its own (no field behind it) shows its whole value too.
+            if (auto *le = qobject_cast<QLineEdit *>(w); le && !dynamic_cast<TEditorCampo *>(w) &&
+                                                         !qobject_cast<QComboBox *>(w->parentWidget()) &&
+                                                         !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) &&
+                                                         le->echoMode() == QLineEdit::Normal && le->hasFrame() &&
+                                                         !le->text().isEmpty() && le->text().size() <= 40 &&
+                                                         fm.horizontalAdvance(le->text()) > le->contentsRect().width() - 8)
+                acha(nome, s("caixa não mostra o valor inteiro: \"%1\"").arg(le->text()));
+            // A code a lookup list knows shows with its meaning.
+            if (auto *e = qobject_cast<TDBEdit *>(w)) {
+                const TField *f = e->CampoVinculado();
+                if (f && f->DataSet().Active() && !f->IsNull())
+                    if (const QString m = significado(f->FieldName(), f->AsString()); !m.isEmpty() && !mostraTexto(pForm, m))
+                        acha(nome, s("código %1 \"%2\" sem o significado \"%3\"").arg(f->FieldName(), e->text(), m));
+            }
+            // The country reads by its name.
+            if (auto *e = qobject_cast<TDBEdit *>(w); e && e->CampoVinculado() &&
+                                                     (e->DataField().toUpper() == QLatin1String("PAIS") ||
+                                                      e->DataField().toUpper().endsWith(QLatin1String("_PAIS"))) &&
+                                                     e->text().trimmed() == QLatin1String("1058"))
+                acha(nome, s("país pelo código \"1058\" e não \"Brasil\""));
+            if (auto *c = dynamic_cast<TDBLookupComboBox *>(w)) {
+                const TField *f = c->CampoVinculado();
+                // Blank while its list knows the code (a code the list lacks may stand alone).
+                const QString codigo = f && f->DataSet().Active() && !f->IsNull() ? f->AsString().trimmed() : QString();
+                if (!codigo.isEmpty() && c->currentText().trimmed().isEmpty() &&
+                    (c->findData(codigo) >= 0 || !significado(f->FieldName(), codigo).isEmpty()))
+                    acha(nome, s("lista de %1 em branco para o código \"%2\"").arg(f->FieldName(), f->AsString()));
+            }
             if (auto *e = dynamic_cast<TEditorCampo *>(w)) {
                 const TField *f = e->CampoVinculado();
                 auto *le = qobject_cast<QLineEdit *>(w);
@@ -202,24 +326,50 @@ protected:
     void examinaGrade(QAbstractItemView &v, const QString &pNome)
     {
         QAbstractItemModel *m = v.model();
-        if (!m)
+        if (!m) {
+            if (v.isVisible())
+                acha(pNome, s("grade sem colunas"));
             return;
+        }
         auto *tv = qobject_cast<QTableView *>(&v);
         QHeaderView *h = tv ? tv->horizontalHeader() : nullptr;
         TDataSetTableModel *dados = modeloDoDataSet(m);
+        // A grid the user reads has columns.
+        int visiveis = 0;
+        for (int c = 0; c < m->columnCount(); ++c)
+            visiveis += h && h->isSectionHidden(c) ? 0 : 1;
+        if (visiveis == 0 && v.isVisible())
+            acha(pNome, s("grade sem colunas"));
+        // A table shows its columns' captions, with rows or without (trees of folders have none).
+        if (tv && v.isVisible() && tv->horizontalHeader()->isHidden())
+            acha(pNome, s("grade sem cabeçalho"));
+        // The filter mark takes its room at the right of each header.
+        const int marca = qobject_cast<TCabecalhoFiltro *>(h) ? TCabecalhoFiltro::kLarguraMarca : 0;
+        QStringList textosLinha0;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!(h && h->isSectionHidden(c)) && m->rowCount() > 0)
+                textosLinha0 << m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
         for (int c = 0; c < m->columnCount(); ++c) {
             if (h && h->isSectionHidden(c))
                 continue;
             const QString titulo = m->headerData(c, Qt::Horizontal).toString();
-            if (ehNomeDeColuna(titulo))
-                acha(pNome, s("coluna com o nome \"") + titulo + s("\""));
-            if (const QString p = palavraInglesa(titulo); !p.isEmpty())
-                acha(pNome, s("coluna em inglês \"") + titulo + s("\""));
-            if (h && h->isVisible() && !titulo.isEmpty() && h->fontMetrics().horizontalAdvance(titulo) + 8 > h->sectionSize(c))
-                acha(pNome, s("cabeçalho \"%1\" cortado (%2 px)").arg(titulo).arg(h->sectionSize(c)));
             const TField *f = dados && m == dados && c < dados->columnCount() ? dados->fieldAt(c) : nullptr;
             if (!f && dados && qobject_cast<QAbstractProxyModel *>(m) && c < dados->columnCount() && m->columnCount() >= dados->columnCount())
                 f = dados->fieldAt(c);
+            // The pending documents' "SER" is the caption their screen was given.
+            const bool dadoPelaTela = titulo == QLatin1String("SER") && pNome.contains(QLatin1String("TfrmGIAFConsDocPendentes"));
+            if (ehNomeDeColuna(titulo) || (repeteNomeDoCampo(titulo, f) && !dadoPelaTela))
+                acha(pNome, s("coluna com o nome \"") + titulo + s("\""));
+            if (const QString p = palavraInglesa(titulo); !p.isEmpty())
+                acha(pNome, s("coluna em inglês \"") + titulo + s("\""));
+            if (h && h->isVisible() && !titulo.isEmpty() && h->fontMetrics().horizontalAdvance(titulo) + 8 + marca > h->sectionSize(c))
+                acha(pNome, s("cabeçalho \"%1\" cortado (%2 px)").arg(titulo).arg(h->sectionSize(c)));
+            // A column of codes has their meaning beside it in the grid.
+            if (f && m->rowCount() > 0) {
+                const QString codigo = m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
+                if (const QString sig = significado(f->FieldName(), codigo); !sig.isEmpty() && !textosLinha0.contains(sig, Qt::CaseInsensitive))
+                    acha(pNome, s("coluna %1 com o código \"%2\" sem o significado \"%3\"").arg(titulo, codigo, sig));
+            }
             if (!f || !ehNumeroFracionario(*f))
                 continue;
             const int d = decimaisEsperados(fixture->dm(), *f);
@@ -240,6 +390,9 @@ protected:
     {
         pForm.show();
         QCoreApplication::processEvents();
+        // Painted once, as a screen paints it: what a form does at its first paint shows too.
+        pForm.grab();
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         examina(pForm, pOnde);
         bool fotografada = false;
@@ -259,6 +412,9 @@ protected:
                     pForm.grab().save(pArquivo);
                     fotografada = true;
                 }
+                QString arquivo = pArquivo;
+                arquivo.insert(arquivo.size() - 4, s("_") + t->objectName() + s("_%1").arg(i));
+                pForm.grab().save(arquivo);
             }
             if (t->currentIndex() != atual)
                 t->setCurrentIndex(atual);
@@ -276,39 +432,66 @@ protected:
     std::unique_ptr<TDMCombos> combos;
     QStringList caixas, modais, achados;
     QString pasta;
+
+
+    //! Opens every entry of the catalogue over the open period, each on every tab; the number
+    //! of forms opened. pObrigacao names the pictures and the findings.
+    int percorreCatalogo(const QString &pObrigacao)
+    {
+        TDadosMovimento &mov = fixture->dm().ContextoAplicacao()->DadosMovimento();
+        const int aberto = mov.Movimento;
+        int abertas = 0;
+        for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas()) {
+            if (e->EhFormMenu || e->EhFormFilho || e->FormClass.isEmpty() || !catalogo->classeRegistrada(e->FormClass))
+                continue;
+            const QString id = QString::number(e->IDFormulario, 'g', 10);
+            catalogo->aoExecutar = [&](QWidget &w) {
+                formAtual = &w;
+                ++abertas;
+                percorre(w, pObrigacao + s(" ") + id + s(" ") + e->FormClass,
+                         pasta + s("/") + pObrigacao + s("_") + id + s("_") + e->FormClass + s(".png"));
+                // Closed as the user closes it: the title chain and the lists go back.
+                w.close();
+                formAtual = nullptr;
+            };
+            try {
+                catalogo->AbrirForm(e->IDFormulario, 0, nullptr, janela.get());
+            } catch (const EAbort &) {
+            }
+            mov.Movimento = aberto;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != janela.get() && w->isVisible() && qobject_cast<QDialog *>(w))
+                    w->hide();
+        }
+        catalogo->aoExecutar = nullptr;
+        return abertas;
+    }
+
+    //! Imports a record file as the period of an obligation and opens it.
+    int importaComo(const QString &pArquivo, const QString &pObrigacao)
+    {
+        const int m = fixture->importa(pArquivo);
+        trabalho::TTransacao tr(fixture->dm().sqlCon);
+        trabalho::TComando(fixture->dm().sqlCon)
+            .executa(QStringLiteral("update MOVIMENTO set OBRIGATORIEDADE = :O where MOVIMENTO = :M"),
+                     {{"O", FbValue(pObrigacao)}, {"M", FbValue(m)}});
+        tr.confirma();
+        fixture->abre(m);
+        return m;
+    }
 };
 
 TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
 {
     TDadosMovimento &mov = fixture->dm().ContextoAplicacao()->DadosMovimento();
     ASSERT_EQ(mov.Movimento, movimento);
-    std::set<QString> vistas;
-    int abertas = 0;
-    for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas()) {
-        if (e->EhFormMenu || e->EhFormFilho || e->FormClass.isEmpty() || !catalogo->classeRegistrada(e->FormClass))
-            continue;
-        const QString id = QString::number(e->IDFormulario, 'g', 10);
-        if (!vistas.insert(e->FormClass + s("|") + e->NomeCDS).second)
-            continue;
-        catalogo->aoExecutar = [&](QWidget &w) {
-            formAtual = &w;
-            ++abertas;
-            percorre(w, id + s(" ") + e->FormClass, pasta + s("/") + id + s("_") + e->FormClass + s(".png"));
-            // Closed as the user closes it: the title chain and the lists go back.
-            w.close();
-            formAtual = nullptr;
-        };
-        try {
-            catalogo->AbrirForm(e->IDFormulario, 0, nullptr, janela.get());
-        } catch (const EAbort &) {
-        }
-        mov.Movimento = movimento;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != janela.get() && w->isVisible() && qobject_cast<QDialog *>(w))
-                w->hide();
-    }
-    catalogo->aoExecutar = nullptr;
-    EXPECT_GT(abertas, 50);
+    // The DeSTDA period first, then a ledger period with its notes, adjustments and obligations.
+    const int deSTDA = percorreCatalogo(s("S"));
+    EXPECT_GT(deSTDA, 50);
+    importaComo(fixture::arquivoObservacoesMarco2015(testDataDir()), s("D"));
+    ASSERT_EQ(mov.Obrigatoriedade, QLatin1Char('D'));
+    const int livros = percorreCatalogo(s("D"));
+    EXPECT_GT(livros, 50);
     for (const QString &c : caixas)
         if (const QString p = palavraInglesa(c); !p.isEmpty())
             acha(s("caixa"), c);
@@ -343,6 +526,160 @@ TEST_F(FormulariosDoCatalogo, LookupAoLadoDoCodigoMostraOSignificado)
     catalogo->aoExecutar = nullptr;
     EXPECT_EQ(codigo, s("1"));
     EXPECT_EQ(texto, s("levantado no último dia do ano civil, divergente da data do balanço"));
+}
+
+// What a form shows when the ribbon opens it, captured by pVer before it closes.
+#define ABRE_E_VE(pEntrada, pVer)                                                                                     \
+    do {                                                                                                              \
+        catalogo->aoExecutar = [&](QWidget &w) {                                                                      \
+            formAtual = &w;                                                                                           \
+            w.show();                                                                                                 \
+            QCoreApplication::processEvents();                                                                        \
+            QCoreApplication::processEvents();                                                                        \
+            pVer(w);                                                                                                  \
+            w.close();                                                                                                \
+            formAtual = nullptr;                                                                                      \
+        };                                                                                                            \
+        catalogo->AbrirForm(pEntrada, 0, nullptr, janela.get());                                                      \
+        catalogo->aoExecutar = nullptr;                                                                               \
+    } while (false)
+
+//! The visible headers of a grid in the order the user reads them.
+QStringList cabecalhosVisiveis(QTableView &pGrade)
+{
+    QStringList out;
+    QHeaderView *h = pGrade.horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out << pGrade.model()->headerData(l, Qt::Horizontal).toString();
+    }
+    return out;
+}
+
+// The register's codes are chosen from lists beside them that show their meaning and search as
+// the user types; its search reads who the taxpayer is and where, by name.
+TEST_F(FormulariosDoCatalogo, CadastroEscolheOsCodigosDeListasComBusca)
+{
+    QString uf, municipio, combustivel, imunidade, funcao, ufEscolhida, municipioDepois, primeiraDoRJ;
+    QStringList pesquisa;
+    int achadosNaBusca = -1;
+    bool busca = false;
+    const auto ver = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmContribuinte *>(&w);
+        ASSERT_NE(f, nullptr);
+        auto *dlcUF = w.findChild<TDBLookupComboBox *>(s("dlcUF"));
+        auto *dlcMun = w.findChild<TDBLookupComboBox *>(s("dlcCOD_MUN"));
+        ASSERT_TRUE(dlcUF && dlcMun);
+        uf = dlcUF->currentText();
+        municipio = dlcMun->currentText();
+        combustivel = w.findChild<TDBLookupComboBox *>(s("dlcIND_PETR"))->currentText();
+        imunidade = w.findChild<TDBLookupComboBox *>(s("dlcIND_IMUN"))->currentText();
+        funcao = w.findChild<TDBLookupComboBox *>(s("dlcCOD_ASSIN"))->currentText();
+        busca = dlcUF->isEditable() && dlcUF->completer() && dlcUF->completer()->filterMode() == Qt::MatchContains;
+        f->PgcPage->setCurrentWidget(f->TshPesquisa);
+        QCoreApplication::processEvents();
+        pesquisa = cabecalhosVisiveis(*f->DbgPesquisa);
+        f->PgcPage->setCurrentWidget(f->TshDados);
+        // Typing part of a name finds it; the name chosen stores its code and the municipalities follow.
+        f->NavItemAlterarClick();
+        dlcUF->completer()->setCompletionPrefix(s("janei"));
+        achadosNaBusca = dlcUF->completer()->completionCount();
+        dlcUF->setEditText(s("Rio de Janeiro"));
+        emit dlcUF->lineEdit()->editingFinished();
+        ufEscolhida = fixture->dm().cdsContribuinte.FieldByName(s("UF")).AsString();
+        municipioDepois = fixture->dm().cdsContribuinte.FieldByName(s("COD_MUN")).AsString();
+        primeiraDoRJ = dlcMun->count() > 0 ? dlcMun->itemData(0).toString() : QString();
+        f->NavItemCancelarClick();
+    };
+    ABRE_E_VE(1, ver);
+    EXPECT_EQ(uf, s("Mato Grosso do Sul"));
+    EXPECT_EQ(municipio, s("Campo Grande"));
+    EXPECT_EQ(combustivel, s("Sem envolver combustível ou lubrificante"));
+    EXPECT_EQ(imunidade, s("Sem envolver item imune do ICMS ou IPI"));
+    EXPECT_FALSE(funcao.isEmpty()) << "the responsible's function 203 by its name";
+    EXPECT_TRUE(busca);
+    EXPECT_EQ(achadosNaBusca, 1);
+    EXPECT_EQ(ufEscolhida, s("RJ"));
+    EXPECT_TRUE(municipioDepois.isEmpty()) << "a new UF clears the municipality";
+    EXPECT_TRUE(primeiraDoRJ.startsWith(s("33"))) << primeiraDoRJ.toStdString() << ": the municipalities of RJ only";
+    EXPECT_EQ(pesquisa, (QStringList{s("Nome empresarial"), s("Nome fantasia"), s("CNPJ"), s("CPF"), s("Inscrição estadual"),
+                                     s("Inscrição municipal"), s("UF"), s("Município"), s("Responsável")}));
+}
+
+// The period's identification shows the country by its name, as the register does.
+TEST_F(FormulariosDoCatalogo, IdentificacaoMostraOPaisPeloNome)
+{
+    QString pais;
+    const auto ver = [&](QWidget &w) {
+        for (TDBEdit *e : w.findChildren<TDBEdit *>())
+            if (e->DataField() == QLatin1String("T101_PAIS"))
+                pais = e->text();
+    };
+    ABRE_E_VE(19, ver);
+    EXPECT_EQ(pais, s("Brasil"));
+}
+
+// The search grids of the transport documents and the printing requests: the model's short name,
+// the participant's name, CNPJ, IE and UF, codes by their meaning, each header whole beside its
+// filter mark.
+TEST_F(FormulariosDoCatalogo, PesquisasDeTransporteEImpressaoComOsSignificados)
+{
+    QStringList transporte, impressao, cortados;
+    const auto cabecalhos = [&](QWidget &w, QStringList &pOnde) {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&w);
+        ASSERT_NE(f, nullptr);
+        f->PgcPage->setCurrentWidget(f->TshPesquisa);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        pOnde = cabecalhosVisiveis(*f->DbgPesquisa);
+        QHeaderView *h = f->DbgPesquisa->horizontalHeader();
+        for (int c = 0; c < h->count(); ++c) {
+            const QString t = f->DbgPesquisa->model()->headerData(c, Qt::Horizontal).toString();
+            if (!h->isSectionHidden(c) && h->fontMetrics().horizontalAdvance(t) + 8 + TCabecalhoFiltro::kLarguraMarca > h->sectionSize(c))
+                cortados << t;
+        }
+    };
+    const auto verTransporte = [&](QWidget &w) { cabecalhos(w, transporte); };
+    const auto verImpressao = [&](QWidget &w) { cabecalhos(w, impressao); };
+    ABRE_E_VE(28, verTransporte);
+    ABRE_E_VE(215, verImpressao);
+    ASSERT_GE(transporte.size(), 12);
+    EXPECT_EQ(transporte.mid(0, 3), (QStringList{s("Modelo"), s("Dt. emissão"), s("Dt. entrada")}));
+    EXPECT_EQ(transporte.mid(5, 4), (QStringList{s("Participante"), s("CNPJ"), s("IE"), s("UF")}));
+    EXPECT_TRUE(transporte.contains(s("Situação")) && transporte.last() == s("Operação")) << transporte.join(s(", ")).toStdString();
+    EXPECT_EQ(impressao, (QStringList{s("UF"), s("Município"), s("Participante"), s("Data da autorização")}));
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(s(", ")).toStdString();
+}
+
+// The item forms started on the search show their data page as a tab beside it, the editors in
+// order and each code's list beside its code under the code's caption.
+TEST_F(FormulariosDoCatalogo, FormsDeConsultaMostramAAbaDeDados)
+{
+    QStringList abas;
+    QString primeiro;
+    bool listaAoLado = false;
+    const auto ver = [&](QWidget &w) {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&w);
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < f->PgcPage->count(); ++i)
+            if (f->PgcPage->isTabVisible(i))
+                abas << semMnemonico(f->PgcPage->tabText(i));
+        auto *form = f->TshDados->findChild<QFormLayout *>(s("formulario"));
+        if (form && form->rowCount() > 0)
+            if (auto *l = qobject_cast<QLabel *>(form->itemAt(0, QFormLayout::LabelRole)->widget()))
+                primeiro = l->text();
+        auto *cod = w.findChild<QLineEdit *>(s("dbeT112_COD_GEN"));
+        auto *lista = w.findChild<QComboBox *>(s("dlcCodGen"));
+        listaAoLado = cod && lista && cod->parentWidget() == lista->parentWidget();
+    };
+    ABRE_E_VE(69, ver);
+    EXPECT_TRUE(abas.contains(s("Dados")) && abas.contains(s("Pesquisa"))) << abas.join(s(", ")).toStdString();
+    EXPECT_EQ(primeiro, s("Cód. item"));
+    EXPECT_TRUE(listaAoLado);
+    abas.clear();
+    ABRE_E_VE(20, ver);
+    EXPECT_TRUE(abas.contains(s("Dados")) && abas.contains(s("Pesquisa"))) << abas.join(s(", ")).toStdString();
 }
 
 } // namespace
