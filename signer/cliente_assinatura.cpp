@@ -47,14 +47,16 @@ bool dentroDe(const QString &arquivo, const QString &pasta)
     return !a.isEmpty() && !p.isEmpty() && a.startsWith(p + QLatin1Char('/'));
 }
 
-//! Runs a signing step: the zero-length signature passes as it is, every other error becomes the
-//! signing error with its message.
+//! Runs a signing step: the zero-length signature and the password or PIN refused after its
+//! tries pass as they are, every other error becomes the signing error with its message.
 template<typename F>
 void comoAssinatura(F &&passo)
 {
     try {
         passo();
     } catch (const EAssinaturaDeComprimentoZeroException &) {
+        throw;
+    } catch (const ESenhaIncorretaError &) {
         throw;
     } catch (const EProblemaAoAssinarDadosException &) {
         throw;

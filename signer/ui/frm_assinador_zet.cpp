@@ -256,7 +256,7 @@ QString TfrmAssinadorZET::comCertificado(const QString &motivo, const Certificat
     if (!c)
         return motivo;
     QString t = motivo.trimmed();
-    if (!t.endsWith(QLatin1Char('.')))
+    if (!t.isEmpty() && !QStringLiteral(".!?").contains(t.back()))
         t += QLatin1Char('.');
     return t + QStringLiteral(" Certificado: ") + descricaoCertificado(*c) + QLatin1Char('.');
 }

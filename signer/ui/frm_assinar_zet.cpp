@@ -315,7 +315,7 @@ QString TfrmAssinarZET::ImportarArquivo(const QString &arquivo, const QByteArray
                       .arg(c.simpleName(), diaDe(c.validFrom()), diaDe(c.validTo()));
     bool confiavel = false;
     try {
-        const std::shared_ptr<ChainVerifier> verificador = ChainVerifier::installed();
+        const std::shared_ptr<ChainVerifier> verificador = m_verificador ? m_verificador : ChainVerifier::installed();
         const QList<ChainPosition> cadeia = verificador->verify(e.certificate);
         confiavel = !cadeia.isEmpty() && verificador->anchors().isAnchor(*cadeia.last().certificate);
         for (const ChainPosition &p : cadeia)
@@ -463,6 +463,13 @@ std::optional<QByteArray> TSeletorCertificadoDialogo::Senha(const TCertificadoEs
 
 void TSeletorCertificadoDialogo::SenhaIncorreta(const TCertificadoEscolhido &escolhido, int restantes)
 {
+#ifdef TAVIR_KELDOR_GANCHO_TESTE
+    // Test builds only: the next password comes from the environment too, with no one to read a box.
+    if (qEnvironmentVariableIsSet("TAVIR_KELDOR_TESTE_SENHA")) {
+        qCInfo(lcDialogo) << "senha incorreta; restam" << restantes;
+        return;
+    }
+#endif
     const bool token = escolhido.Token.has_value();
     const QString tentativas = restantes == 1 ? QStringLiteral("Resta 1 tentativa.") : QStringLiteral("Restam %1 tentativas.").arg(restantes);
     MessageBox(paiDasCaixas(),

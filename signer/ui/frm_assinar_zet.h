@@ -45,6 +45,8 @@ public:
     QString ImportarArquivo(const QString &arquivo, const QByteArray &senha);
     //! The text of list line i: holder, CPF/CNPJ, validity, and whether a file or a token keeps it.
     QString textoItem(int i) const;
+    //! The chains an import is checked against; empty (as shipped): the installed trust anchors.
+    void setVerificador(std::shared_ptr<ChainVerifier> verificador) { m_verificador = std::move(verificador); }
     //! The certificates listed, line by line.
     const QList<TCertificadoEscolhido> &Certificados() const { return m_certificados; }
 
@@ -82,6 +84,7 @@ private:
     QString m_pastaPkcs12;
     QString m_modulo;
     QList<TCertificadoEscolhido> m_certificados;  //!< item i is certificate i
+    std::shared_ptr<ChainVerifier> m_verificador;
     bool FExecutouSelecao = false;
     QString FCertificadoStr;
     std::optional<TCertificadoEscolhido> FCertificadoObj;

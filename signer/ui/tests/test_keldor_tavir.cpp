@@ -254,7 +254,11 @@ TEST_F(KeldorTavir, MensagemDeVariasLinhasChegaEmUmaLinha)
     const test::RodadaKeldor r = test::rodaKeldor(programa, {QStringLiteral("0"), QStringLiteral("@"), pedido, check},
                                                   QProcessEnvironment::systemEnvironment());
     ASSERT_EQ(r.respostas.size(), 1) << r.erros.toStdString();
+    const CertificateRef c = test::certificadoDaPki(QStringLiteral("caTrue"));
+    const auto dia = [](const QDateTime &d) { return d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); };
     EXPECT_EQ(r.respostas.first(), QStringLiteral("FALSE\r\nERRO :A cadeia do certificado: ") + nome +
-                                       QStringLiteral(" não contém um certificado final válido!"));
+                                       QStringLiteral(" não contém um certificado final válido! Certificado: ") + nome +
+                                       QStringLiteral(", válido de ") + dia(c->validFrom()) + QStringLiteral(" até ") +
+                                       dia(c->validTo()) + QLatin1Char('.'));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".sig")));
 }
