@@ -11,6 +11,7 @@
 
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -24,6 +25,8 @@
 #include <QStatusBar>
 #include <QTimeZone>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -211,6 +214,14 @@ bool TfrmAssinarZET::preencheLista(const QString &mensagemVazia)
     lsbListaCertificados->setVisible(tem);
     lblSelCertificado->setVisible(tem);
     if (tem) {
+        // Each line whole: the list widens to its longest line (up to most of the screen).
+        int largura = 0;
+        const QFontMetrics medida(lsbListaCertificados->font());
+        for (int i = 0; i < lsbListaCertificados->count(); ++i)
+            largura = std::max(largura, medida.horizontalAdvance(lsbListaCertificados->item(i)->text()));
+        const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int limite = tela ? tela->availableGeometry().width() * 3 / 4 - 200 : 900;
+        lsbListaCertificados->setMinimumWidth(std::min(largura + 2 * lsbListaCertificados->frameWidth() + 16, limite));
         if (lsbListaCertificados->currentRow() < 0 && lsbListaCertificados->count() == 1)
             lsbListaCertificados->setCurrentRow(0);
         lsbListaCertificados->setFocus();
