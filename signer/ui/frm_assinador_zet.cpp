@@ -255,7 +255,7 @@ QString TfrmAssinadorZET::comCertificado(const QString &motivo, const Certificat
     const CertificateRef &c = certificado ? certificado : m_certificado;
     if (!c)
         return motivo;
-    QString t = motivo.trimmed();
+    QString t = motivo.simplified();
     if (!t.isEmpty() && !QStringLiteral(".!?").contains(t.back()))
         t += QLatin1Char('.');
     return t + QStringLiteral(" Certificado: ") + descricaoCertificado(*c) + QLatin1Char('.');

@@ -10,6 +10,7 @@
 #include "platform/certstore/trust_anchors.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -450,9 +452,24 @@ std::optional<TCertificadoEscolhido> TSeletorCertificadoDialogo::Escolher()
 std::optional<QByteArray> TSeletorCertificadoDialogo::Senha(const TCertificadoEscolhido &escolhido)
 {
 #ifdef TAVIR_KELDOR_GANCHO_TESTE
-    // Test builds only: the password, or the passwords of each try separated by "|".
+    // Test builds only: the password, or the passwords of each try separated by "|"; "@file":
+    // "file.pedida" is written when the password is asked, and the password is read from "file"
+    // once it exists (the test acts in between, as a user would before typing it).
     if (qEnvironmentVariableIsSet("TAVIR_KELDOR_TESTE_SENHA")) {
-        const QList<QByteArray> senhas = qgetenv("TAVIR_KELDOR_TESTE_SENHA").split('|');
+        const QByteArray valor = qgetenv("TAVIR_KELDOR_TESTE_SENHA");
+        if (valor.startsWith('@')) {
+            const QString arquivo = QString::fromLocal8Bit(valor.mid(1));
+            QFile pedida(arquivo + QStringLiteral(".pedida"));
+            if (pedida.open(QIODevice::WriteOnly))
+                pedida.close();
+            for (int i = 0; i < 600 && !QFile::exists(arquivo); ++i)
+                QThread::msleep(100);
+            QFile f(arquivo);
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return f.readAll().trimmed();
+        }
+        const QList<QByteArray> senhas = valor.split('|');
         return senhas.value(std::min<qsizetype>(m_tentativa++, senhas.size() - 1));
     }
 #endif

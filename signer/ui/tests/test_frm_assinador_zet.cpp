@@ -171,7 +171,7 @@ TEST_F(FrmAssinadorZET, OfertaDeCadeia)
     EXPECT_FALSE(r.ok);
     const QString certificado = QStringLiteral(" Certificado: ") +
                                 tavir::descricaoCertificado(*test::certificadoDaPki(QStringLiteral("semIntermediaria"))) + QLatin1Char('.');
-    EXPECT_EQ(r.mensagem, QStringLiteral("Erro na assinatura digital: ") + erro + QLatin1Char('.') + certificado);
+    EXPECT_EQ(r.mensagem, (QStringLiteral("Erro na assinatura digital: ") + erro).simplified() + QLatin1Char('.') + certificado);
     EXPECT_TRUE(caixas.empty());
 
     ambientePki().pki->p7b({QStringLiteral("intA2"), QStringLiteral("raizA")}, repositorio + QStringLiteral("/cadeiaA2.p7b"));
