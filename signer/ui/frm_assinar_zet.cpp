@@ -224,6 +224,11 @@ bool TfrmAssinarZET::preencheLista(const QString &mensagemVazia)
         const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
         const int limite = tela ? tela->availableGeometry().width() * 3 / 4 - 200 : 900;
         lsbListaCertificados->setMinimumWidth(std::min(largura + 2 * lsbListaCertificados->frameWidth() + 16, limite));
+        if (layout()) {
+            layout()->activate();
+            if (width() < layout()->minimumSize().width())
+                resize(layout()->minimumSize().width(), height());
+        }
         if (lsbListaCertificados->currentRow() < 0 && lsbListaCertificados->count() == 1)
             lsbListaCertificados->setCurrentRow(0);
         lsbListaCertificados->setFocus();
@@ -434,6 +439,8 @@ std::optional<TCertificadoEscolhido> TSeletorCertificadoDialogo::Escolher()
     dialogo.winId();
     if (m_chamadora && dialogo.windowHandle())
         dialogo.windowHandle()->setTransientParent(m_chamadora.get());
+    // Listed first, so that the window is centred at the width its lines give it.
+    dialogo.btnAtualizarListaCertificadosClick();
     centraNaTela(dialogo);
     QEventLoop espera;
     QObject::connect(&dialogo, &TfrmAssinarZET::certificadoEscolhido, &espera, &QEventLoop::quit);
