@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -138,16 +139,18 @@ inline QString naFrente(quint64 id, const QList<qint64> &pids)
     return r;
 }
 
-//! naFrente once the window manager has settled (up to 3 s).
+//! naFrente once the window manager has settled (up to 3 s of the clock, however slow the machine).
 inline QString esperaNaFrente(quint64 id, const QList<qint64> &pids)
 {
+    QElapsedTimer relogio;
+    relogio.start();
     QString r;
-    for (int i = 0; i < 30; ++i) {
+    do {
         r = naFrente(id, pids);
         if (r.isEmpty())
             return r;
         QTest::qWait(100);
-    }
+    } while (relogio.elapsed() < 3000);
     return r;
 }
 

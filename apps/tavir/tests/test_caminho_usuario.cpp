@@ -450,8 +450,13 @@ QString salvaPreviaEmPdf(TfrmGenFormPDFPrev &pPrevia, const QString &pPdf, const
         QTest::keyClick(nome, Qt::Key_Return);
     });
     QTest::mouseClick(pPrevia.BtnSaveFile, Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return QFileInfo(pPdf).size() > 0; }, 10000)) {
-        ADD_FAILURE() << "the preview wrote no PDF " << pPdf.toStdString();
+    // The box the save asks is checked in front first: on a busy machine that takes its time.
+    if (!QTest::qWaitFor([&] { return QFileInfo(pPdf).size() > 0; }, 30000)) {
+        QWidget *acima = QApplication::activeModalWidget();
+        ADD_FAILURE() << "the preview wrote no PDF " << pPdf.toStdString() << "; active modal window: "
+                      << (acima ? acima->metaObject()->className() + std::string(" ") + acima->windowTitle().toStdString() : std::string("none"));
+        if (QScreen *tela = QGuiApplication::primaryScreen())
+            tela->grabWindow(0).save(QFileInfo(pPagina).absolutePath() + QStringLiteral("/caminho_falha_pdf.png"));
         return {};
     }
     const QString base = pPagina.chopped(4);
