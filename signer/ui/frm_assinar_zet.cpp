@@ -216,18 +216,20 @@ bool TfrmAssinarZET::preencheLista(const QString &mensagemVazia)
     lsbListaCertificados->setVisible(tem);
     lblSelCertificado->setVisible(tem);
     if (tem) {
-        // Each line whole: the list widens to its longest line (up to most of the screen).
+        // Each line whole: the list widens to its longest line (within the screen).
         int largura = 0;
         const QFontMetrics medida(lsbListaCertificados->font());
         for (int i = 0; i < lsbListaCertificados->count(); ++i)
             largura = std::max(largura, medida.horizontalAdvance(lsbListaCertificados->item(i)->text()));
         const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
-        const int limite = tela ? tela->availableGeometry().width() * 3 / 4 - 200 : 900;
-        lsbListaCertificados->setMinimumWidth(std::min(largura + 2 * lsbListaCertificados->frameWidth() + 16, limite));
+        // The buttons' column and the margins take about 260 pixels beside the list.
+        const int limite = tela ? tela->availableGeometry().width() - 260 : 900;
+        lsbListaCertificados->setMinimumWidth(std::min(largura * 11 / 10 + 2 * lsbListaCertificados->frameWidth() + 32, limite));
         if (layout()) {
             layout()->activate();
-            if (width() < layout()->minimumSize().width())
-                resize(layout()->minimumSize().width(), height());
+            const int desejada = std::max(layout()->minimumSize().width(), layout()->sizeHint().width());
+            if (width() < desejada)
+                resize(desejada, height());
         }
         if (lsbListaCertificados->currentRow() < 0 && lsbListaCertificados->count() == 1)
             lsbListaCertificados->setCurrentRow(0);

@@ -274,14 +274,16 @@ private:
 
 // Runs pPasso once a window of type T is the active modal window (the form a button opened); with
 // pEntrada, once it is also the window that takes the user's input (no wait window above it).
+// With pPronto, only once the form says it is ready (a preview that has prepared its report: the
+// step must not run inside the preparation's own turns of the event loop).
 template <class T>
-void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false)
+void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false, const std::function<bool(T &)> &pPronto = {})
 {
     auto *timer = new QTimer;
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, pPasso, pEntrada] {
+    QObject::connect(timer, &QTimer::timeout, [timer, pPasso, pEntrada, pPronto] {
         auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
+        if (!form || !form->isVisible() || (pPronto && !pPronto(*form)))
             return;
         timer->stop();
         timer->deleteLater();

@@ -108,6 +108,13 @@ using namespace caminho;
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
+// quandoAbrirComEntrada for a report preview once its report is prepared (the preview shows while
+// it prepares, turning the event loop between pages).
+void quandoAbrirPrevia(const std::function<void(TfrmGenFormPDFPrev &)> &pPasso)
+{
+    quandoAbrir<TfrmGenFormPDFPrev>(pPasso, true, [](TfrmGenFormPDFPrev &f) { return !f.Preparando(); });
+}
+
 // The step of the road under way, told on the output as it starts.
 std::atomic<int> g_passo{0};
 void passo(int pPasso)
@@ -1000,7 +1007,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     });
     respondedor.caixas.clear();
     bool reciboAposEntrega = false;
-    quandoAbrirComEntrada<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+    quandoAbrirPrevia([&](TfrmGenFormPDFPrev &f) {
         reciboAposEntrega = true;
         capturas.tira(s("recibo_apos_transmissao"));
         f.close();
@@ -1046,7 +1053,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const auto imprime = [&](const char *pBotao, const QString &pNome) {
         QString texto;
         bool abriu = false;
-        quandoAbrirComEntrada<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+        quandoAbrirPrevia([&](TfrmGenFormPDFPrev &f) {
             abriu = true;
             capturas.tira(pNome + s("_previa"));
             texto = salvaPreviaEmPdf(f, tempDir() + QLatin1Char('/') + pNome + s(".pdf"), capturas.proxima(pNome + s("_pdf")));

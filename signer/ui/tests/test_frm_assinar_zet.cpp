@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
 #include <QSet>
 #include <QLabel>
 #include <QListWidget>
@@ -242,6 +244,14 @@ TEST_F(FrmAssinarZET, CapturaComArquivoEToken)
     ASSERT_EQ(itens(*d), (QStringList{QStringLiteral("Titular Bom"), QStringLiteral("Titular do Token A3")}));
     d->lsbListaCertificados->setCurrentRow(0);
     QApplication::processEvents();
+    // Each line whole (the window as wide as its longest line), unless the window already takes
+    // the screen's width.
+    const QFontMetrics medida(d->lsbListaCertificados->font());
+    const int tela = d->screen()->availableGeometry().width();
+    for (int i = 0; i < d->lsbListaCertificados->count(); ++i)
+        if (d->width() < tela - 100)
+            EXPECT_LE(medida.horizontalAdvance(d->lsbListaCertificados->item(i)->text()) + 12, d->lsbListaCertificados->viewport()->width())
+                << d->lsbListaCertificados->item(i)->text().toStdString() << ": window " << d->width() << " of " << tela;
     const QImage imagem = d->grab().toImage();
     ASSERT_FALSE(imagem.isNull());
     EXPECT_GE(imagem.width(), 400);
