@@ -484,6 +484,16 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const Vigia vigia(std::chrono::seconds(430));
     QTimer::singleShot(400000, [] {
         ADD_FAILURE() << "the road did not end in six minutes and a half";
+        // What the road waits on: the windows shown, the modal one first (the output is flushed
+        // here, since the exit below skips it).
+        QWidget *modal = QApplication::activeModalWidget();
+        std::cout << "[ janela modal ] " << (modal ? modal->metaObject()->className() + std::string(" ") + modal->windowTitle().toStdString() : "nenhuma")
+                  << std::endl;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                std::cout << "[ janela ] " << w->metaObject()->className() << " " << w->windowTitle().toStdString() << " "
+                          << (qobject_cast<QMessageBox *>(w) ? qobject_cast<QMessageBox *>(w)->text().toStdString() : std::string()) << std::endl;
+        std::fflush(stdout);
         std::_Exit(2);
     });
 
