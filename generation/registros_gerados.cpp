@@ -126,7 +126,10 @@ int TRegistrosGerados::Add(const QString &pLinha)
     if (m_arquivo->write(bytes) != bytes.size())
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
                               .arg(QDir::toNativeSeparators(m_nomeFinal), m_arquivo->errorString()));
-    return ++m_qtdArquivo;
+    ++m_qtdArquivo;
+    if (AoGravarLinhas && m_qtdArquivo % kLinhasPorAviso == 0)
+        AoGravarLinhas(m_qtdArquivo);
+    return m_qtdArquivo;
 }
 
 void TRegistrosGerados::AddStrings(const QStringList &pLinhas)

@@ -1,5 +1,7 @@
 #include "shell/frm_principal.h"
 
+#include "platform/ui/aviso_fechar.h"
+
 #include "database/datamodules/dm.h"
 #include "generation/ui/frm_prepara_automaticos.h"
 #include "layout/campo_zet.h"
@@ -206,6 +208,7 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
         return quintptr(w->window()->winId());
     };
     TdmAssinador::AoEsperarAssinador() = [](bool pEsperando) { TfrmMsgEsperaContextoValidacao::AfastaParaOutroPrograma(pEsperando); };
+    m_avisoFechar = std::make_unique<TAvisoFecharComFormAberto>(this);
 
     auto *centro = new QWidget(this);
     auto *coluna = new QVBoxLayout(centro);

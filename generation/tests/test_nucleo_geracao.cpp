@@ -203,6 +203,19 @@ TEST(RegistrosGerados, ArquivoTemporarioRenomeadoAoConcluir)
     EXPECT_EQ(conteudo(arquivo), QByteArray("|0000|novo|\r\n"));
 }
 
+// A long file tells its progress every few thousand lines as it is written.
+TEST(RegistrosGerados, AvisoACadaMilharesDeLinhas)
+{
+    TRegistrosGerados lista(tempDir() + s("/longo.txt"));
+    QList<int> avisos;
+    lista.AoGravarLinhas = [&avisos](int n) { avisos << n; };
+    for (int i = 0; i < 3 * TRegistrosGerados::kLinhasPorAviso + 10; ++i)
+        lista.Add(s("|C100|0|1|"));
+    lista.Conclui();
+    EXPECT_EQ(avisos, (QList<int>{TRegistrosGerados::kLinhasPorAviso, 2 * TRegistrosGerados::kLinhasPorAviso,
+                                  3 * TRegistrosGerados::kLinhasPorAviso}));
+}
+
 // A line above 4096 characters stops the run, naming the record and the line; a list that was
 // never concluded leaves nothing under the final name, and the earlier file stays as it was.
 TEST(RegistrosGerados, LinhaLongaDemaisFalhaENaoDeixaArquivo)
