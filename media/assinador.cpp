@@ -72,6 +72,9 @@ public:
         if (!pfx.isEmpty())
             write(kSecao, QStringLiteral("PFXAPP"), pfx);
         write(kSecao, QStringLiteral("QTD_ARQUIVOS_ASSINAR"), QString::number(quantidade));
+        if (const auto &janela = TdmAssinador::JanelaChamadora())
+            if (const quintptr id = janela())
+                write(kSecao, QStringLiteral("JANELA"), QString::number(id));
     }
     //! A file section: the file to sign, the signed file, the signature, the signature
     //! information and the capsule name (missing parts empty).
@@ -96,6 +99,18 @@ private:
     QString m_file;
     std::unique_ptr<TCriptoIniFile> m_ini;
 };
+
+std::function<quintptr()> &TdmAssinador::JanelaChamadora()
+{
+    static std::function<quintptr()> f;
+    return f;
+}
+
+std::function<void(bool)> &TdmAssinador::AoEsperarAssinador()
+{
+    static std::function<void(bool)> f;
+    return f;
+}
 
 TdmAssinador *TdmAssinador::obtemInstancia(const QString &pSistema)
 {
@@ -128,6 +143,7 @@ void TdmAssinador::comeca()
 void TdmAssinador::falha(const QString &message)
 {
     m_assinaturaOk = false;
+    m_mensagemRetorno = message;
     throw TavirError(message);
 }
 
@@ -253,7 +269,8 @@ void TdmAssinador::processaRetorno(const QString &retorno)
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = retorno.split(breaks);
     m_assinaturaOk = maiusculas(aparaBrancos(lines.value(0))) == u"TRUE";
-    fMensagemFinal = maiusculas(aparaBrancos(lines.value(1)));
+    m_mensagemRetorno = aparaBrancos(lines.value(1));
+    fMensagemFinal = maiusculas(m_mensagemRetorno);
     m_certificadoBase64.clear();
     if (m_assinaturaOk) {
         qsizetype last = lines.size();
@@ -287,9 +304,13 @@ void TdmAssinador::executaAssinador(const QString &requestFile, const QString &c
     m_totalEsperas = 0;
     m_ligado = false;
     m_saiu = false;
+    if (AoEsperarAssinador())
+        AoEsperarAssinador()(true);
     const auto fim = qScopeGuard([this] {
         m_ocupado = false;
         m_loop = nullptr;
+        if (AoEsperarAssinador())
+            AoEsperarAssinador()(false);
     });
     const auto acorda = [this] {
         if (m_loop)

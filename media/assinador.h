@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QEventLoop;
@@ -25,6 +26,13 @@ public:
     static TdmAssinador *obtemInstancia(const QString &pSistema);
     //! Frees the instance, when there is one.
     static void liberaInstancia();
+
+    //! The program's window that waits for the signer (an X window id, 0 for none), named in each
+    //! request so that the signer's windows stay above it; set by the main window.
+    static std::function<quintptr()> &JanelaChamadora();
+    //! Told true when the signer starts and false when it is gone: the program's wait steps aside
+    //! for the signer's windows meanwhile; set by the main window.
+    static std::function<void(bool)> &AoEsperarAssinador();
 
     ~TdmAssinador() override;
 
@@ -48,6 +56,8 @@ public:
 
     //! The signer's last final message, trimmed, letters a to z upper-cased.
     const QString &MensagemFinal() const { return fMensagemFinal; }
+    //! The signer's last final message as it came (trimmed), for the user's box.
+    const QString &MensagemRetorno() const { return m_mensagemRetorno; }
     //! The final message a caller's own check gives the request.
     void setMensagemFinal(const QString &pMensagem) { fMensagemFinal = pMensagem; }
     bool AssinaturaOk() const { return m_assinaturaOk; }
@@ -92,6 +102,7 @@ private:
     bool m_retornaCertificado = false;
     bool m_assinaturaOk = false;
     QString fMensagemFinal;
+    QString m_mensagemRetorno;
     QString m_certificadoBase64;
     int m_qtdTimePass = 0;
     int m_totalEsperas = 0;

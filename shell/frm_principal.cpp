@@ -47,6 +47,7 @@
 #include "platform/firebird/fb_transaction.h"
 #include "platform/dataset/sql_data_set.h"
 #include "platform/outside/midia_rux.h"
+#include "media/assinador.h"
 #include "media/ui/frm_gerar_rux.h"
 #include "media/ui/rpt_recibo.h"
 #include "reports/books/ui/rpt_recibo_assinatura.h"
@@ -196,6 +197,17 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     AppKeyEvent->setObjectName(QStringLiteral("AppKeyEvent"));
     AppKeyEvent->Active = true;
     AppKeyEvent->PadDotToComma = false;
+    // The signer's windows stay above the program's window that waits for it (the active form,
+    // else this one), and the wait steps aside while they show.
+    TdmAssinador::JanelaChamadora() = [this]() -> quintptr {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return 0;
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == TfrmMsgEsperaContextoValidacao::Instancia() || !w->isVisible())
+            w = this;
+        return quintptr(w->window()->winId());
+    };
+    TdmAssinador::AoEsperarAssinador() = [](bool pEsperando) { TfrmMsgEsperaContextoValidacao::AfastaParaOutroPrograma(pEsperando); };
     m_avisoFechar = std::make_unique<TAvisoFecharComFormAberto>(this);
 
     auto *centro = new QWidget(this);
@@ -292,6 +304,8 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
 
 TFrmPrincipal::~TFrmPrincipal()
 {
+    TdmAssinador::JanelaChamadora() = nullptr;
+    TdmAssinador::AoEsperarAssinador() = nullptr;
     m_dm.AoMudarMovimentoAberto = nullptr;
     TAplicacao::setOnException(nullptr);
     AjustaFormDados() = nullptr;

@@ -69,6 +69,7 @@ TArquivosAssinar TArquivosAssinar::Create(const QString &pIni, const QString &pI
         }
         r.PKCS7 = ini->ReadString(kSecao, QStringLiteral("PKCS7"), QString());
         r.PFXAPP = ini->ReadString(kSecao, QStringLiteral("PFXAPP"), QString());
+        r.Janela = ini->ReadString(kSecao, QStringLiteral("JANELA"), QString()).trimmed().toULongLong();
         r.QtdArq = leQuantidade(*ini);
     } catch (const TavirError &) {
         throw TavirError(corrompido + QLatin1Char('.'));

@@ -1,6 +1,7 @@
 #include "signer/cliente_assinatura.h"
 
 #include "platform/certstore/openssl_setup.h"
+#include "platform/certstore/pkcs11_token.h"
 #include "platform/certstore/pkcs12_store.h"
 #include "platform/crc/crc32.h"
 #include "platform/paths/app_paths.h"
@@ -46,14 +47,16 @@ bool dentroDe(const QString &arquivo, const QString &pasta)
     return !a.isEmpty() && !p.isEmpty() && a.startsWith(p + QLatin1Char('/'));
 }
 
-//! Runs a signing step: the zero-length signature passes as it is, every other error becomes the
-//! signing error with its message.
+//! Runs a signing step: the zero-length signature and the password or PIN refused after its
+//! tries pass as they are, every other error becomes the signing error with its message.
 template<typename F>
 void comoAssinatura(F &&passo)
 {
     try {
         passo();
     } catch (const EAssinaturaDeComprimentoZeroException &) {
+        throw;
+    } catch (const ESenhaIncorretaError &) {
         throw;
     } catch (const EProblemaAoAssinarDadosException &) {
         throw;
@@ -62,6 +65,11 @@ void comoAssinatura(F &&passo)
     }
 }
 
+} // namespace
+
+namespace {
+//! Tries of a password or PIN before the signing gives up.
+constexpr int kTentativasSenha = 3;
 } // namespace
 
 struct TClienteAssinatura::Chave
@@ -110,23 +118,37 @@ TClienteAssinatura::Chave &TClienteAssinatura::chave()
         return *m_chave;
     if (!m_escolhido)
         throw TavirError(QStringLiteral("Nenhum certificado foi escolhido para assinar."));
-    const std::optional<QByteArray> senha = m_seletor.Senha(*m_escolhido);
-    if (!senha)
-        throw TavirError(QStringLiteral("A senha do certificado não foi informada."));
-    auto chave = std::make_unique<Chave>();
-    if (m_escolhido->Token) {
-        chave->token = std::make_unique<Pkcs11Token>(m_escolhido->ModuloPkcs11);
-        chave->pin = *senha;
-        chave->identidade.certificate = m_escolhido->Certificado;
+    // A mistyped password or PIN is asked again, up to three tries in all.
+    for (int tentativa = 1;; ++tentativa) {
+        const std::optional<QByteArray> senha = m_seletor.Senha(*m_escolhido);
+        if (!senha)
+            throw TavirError(QStringLiteral("A senha do certificado não foi informada."));
+        auto chave = std::make_unique<Chave>();
+        try {
+            if (m_escolhido->Token) {
+                chave->token = std::make_unique<Pkcs11Token>(m_escolhido->ModuloPkcs11);
+                // The PIN is tried at once (a log-in and out), so that a wrong one is asked again.
+                chave->token->withPrivateKey(*m_escolhido->Token, *senha, [](EVP_PKEY *) {});
+                chave->pin = *senha;
+                chave->identidade.certificate = m_escolhido->Certificado;
+                m_chave = std::move(chave);
+                return *m_chave;
+            }
+            chave->identidade = Pkcs12Store::open(m_escolhido->ArquivoPkcs12, *senha);
+        } catch (const ESenhaIncorretaError &) {
+            const int restantes = kTentativasSenha - tentativa;
+            if (restantes <= 0)
+                throw ESenhaIncorretaError(m_escolhido->Token ? QStringLiteral("PIN do token incorreto.")
+                                                              : QStringLiteral("Senha do certificado incorreta."));
+            m_seletor.SenhaIncorreta(*m_escolhido, restantes);
+            continue;
+        }
+        if (!chave->identidade.certificate->sameAs(*m_escolhido->Certificado))
+            throw TavirError(QStringLiteral("O arquivo do certificado não guarda a chave do certificado escolhido."));
+        m_verificador->addCandidates(chave->identidade.otherCertificates);
         m_chave = std::move(chave);
         return *m_chave;
     }
-    chave->identidade = Pkcs12Store::open(m_escolhido->ArquivoPkcs12, *senha);
-    if (!chave->identidade.certificate->sameAs(*m_escolhido->Certificado))
-        throw TavirError(QStringLiteral("O arquivo %1 não guarda a chave do certificado escolhido.").arg(m_escolhido->ArquivoPkcs12));
-    m_verificador->addCandidates(chave->identidade.otherCertificates);
-    m_chave = std::move(chave);
-    return *m_chave;
 }
 
 void TClienteAssinatura::escreveCadeia(const CertificateRef &cert, const QString &caminho) const

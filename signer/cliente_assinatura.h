@@ -42,6 +42,9 @@ struct TArquivosAssinar
     QString Sistema;  //!< upper-case
     QString PKCS7;
     QString PFXAPP;
+    //! The caller's window that waits for the signer (an X window id; 0: none named), from
+    //! "JANELA": the signer's windows stay above it.
+    quintptr Janela = 0;
     int QtdArq = 0;
     QList<TArquivoAssinar> Arquivos;  //!< entry n at index n - 1
 
@@ -76,6 +79,12 @@ public:
     virtual std::optional<TCertificadoEscolhido> Escolher() = 0;
     //! The password of the certificate's A1 file or the PIN of its token; none when the user gave up.
     virtual std::optional<QByteArray> Senha(const TCertificadoEscolhido &escolhido) = 0;
+    //! The password or PIN just given was wrong; `restantes` tries are left, and Senha is asked again.
+    virtual void SenhaIncorreta(const TCertificadoEscolhido &escolhido, int restantes)
+    {
+        (void)escolhido;
+        (void)restantes;
+    }
 };
 
 //! The signer's working class: obtains the certificate and has it checked, writes the chain file,

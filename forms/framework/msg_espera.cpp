@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -19,6 +20,75 @@ namespace {
 TfrmMsgEsperaContextoValidacao *g_espera = nullptr;
 TDM *g_dm = nullptr;
 const QString kMensagemPadrao = QStringLiteral("Atualizando informações do movimento");
+
+// The one rule of the wait: a box, question or window the program shows while the wait is up
+// comes above it and takes the input, because the wait (kept on top) hides until the last such
+// window is gone; so does another program's window the program waits for (the signer's).
+class VigiaDaEspera : public QObject
+{
+public:
+    static VigiaDaEspera &instancia()
+    {
+        static VigiaDaEspera *v = [] {
+            auto *novo = new VigiaDaEspera;
+            qApp->installEventFilter(novo);
+            return novo;
+        }();
+        return *v;
+    }
+
+    bool afastada() const { return m_outroPrograma || !m_janelas.isEmpty(); }
+
+    void outroPrograma(bool pAfasta)
+    {
+        m_outroPrograma = pAfasta;
+        reavalia();
+    }
+
+    //! The wait asked for (again): shown only when nothing stands above it.
+    void reavalia()
+    {
+        m_janelas.removeIf([](const QPointer<QWidget> &w) { return !w || !w->isVisible(); });
+        if (!g_espera)
+            return;
+        if (afastada()) {
+            if (g_espera->isVisible())
+                g_espera->hide();
+        } else if (!g_espera->isVisible()) {
+            g_espera->show();
+        }
+    }
+
+    void esquece() { m_janelas.clear(); }
+
+protected:
+    bool eventFilter(QObject *pObjeto, QEvent *pEvento) override
+    {
+        const QEvent::Type t = pEvento->type();
+        if (t != QEvent::Show && t != QEvent::Hide)
+            return false;
+        auto *w = qobject_cast<QWidget *>(pObjeto);
+        if (!w || !w->isWindow() || !g_espera || w == g_espera)
+            return false;
+        const Qt::WindowType tipo = w->windowType();
+        if (tipo == Qt::Popup || tipo == Qt::ToolTip || tipo == Qt::SplashScreen || tipo == Qt::Desktop)
+            return false;
+        if (t == QEvent::Show) {
+            if (!m_janelas.contains(w))
+                m_janelas.append(w);
+            reavalia();
+        } else {
+            // After the window is gone, so that the wait does not come back between two boxes.
+            QTimer::singleShot(0, this, [this] { reavalia(); });
+        }
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_janelas;
+    bool m_outroPrograma = false;
+};
+
 } // namespace
 
 TfrmMsgEsperaContextoValidacao::TfrmMsgEsperaContextoValidacao()
@@ -46,7 +116,7 @@ void TfrmMsgEsperaContextoValidacao::ShowMsgEspera(const QString &Mensagem, bool
     g_espera->BtnCancelar->setVisible(ExibeCancelar);
     g_espera->Label1->setText(Mensagem.isEmpty() ? kMensagemPadrao : Mensagem);
     g_espera->Timer1.start();
-    g_espera->show();
+    VigiaDaEspera::instancia().reavalia();
     QCoreApplication::processEvents();
 }
 
@@ -56,6 +126,7 @@ void TfrmMsgEsperaContextoValidacao::HideMsgEspera()
         return;
     TfrmMsgEsperaContextoValidacao *w = g_espera;
     g_espera = nullptr;
+    VigiaDaEspera::instancia().esquece();
     w->Timer1.stop();
     w->close();
     delete w;
@@ -64,6 +135,10 @@ void TfrmMsgEsperaContextoValidacao::HideMsgEspera()
 TfrmMsgEsperaContextoValidacao *TfrmMsgEsperaContextoValidacao::Instancia() { return g_espera; }
 
 void TfrmMsgEsperaContextoValidacao::setDM(TDM *pDM) { g_dm = pDM; }
+
+void TfrmMsgEsperaContextoValidacao::AfastaParaOutroPrograma(bool pAfasta) { VigiaDaEspera::instancia().outroPrograma(pAfasta); }
+
+bool TfrmMsgEsperaContextoValidacao::Afastada() { return g_espera && VigiaDaEspera::instancia().afastada(); }
 
 void TfrmMsgEsperaContextoValidacao::Timer1Timer()
 {

@@ -31,6 +31,11 @@ public:
     static TfrmMsgEsperaContextoValidacao *Instancia();
     //! The data module whose CancelarOperacaoGNRE the cancel button sets.
     static void setDM(TDM *pDM);
+    //! While another program's window (the signer's) takes the user's input, the wait steps aside:
+    //! true hides it, false shows it again when it is still asked for.
+    static void AfastaParaOutroPrograma(bool pAfasta);
+    //! Whether the wait is asked for but hidden under a box or another program's window.
+    static bool Afastada();
 
     QLabel *Label1;
     QPushButton *BtnCancelar;

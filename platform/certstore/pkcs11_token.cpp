@@ -106,7 +106,7 @@ void Pkcs11Token::withPrivateKey(const Entry &entry, const QByteArray &pin, cons
         OPENSSL_cleanse(p.data(), size_t(p.size()));
         if (logged != 0) {
             takeOpenSslErrors();
-            throw ECertStoreError(QStringLiteral("PIN incorreto para o token %1.").arg(entry.tokenLabel));
+            throw ESenhaIncorretaError(QStringLiteral("PIN incorreto para o token %1.").arg(entry.tokenLabel));
         }
         PKCS11_KEY *keys = nullptr;
         unsigned int nkeys = 0;

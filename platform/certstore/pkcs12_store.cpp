@@ -42,7 +42,7 @@ A1Identity Pkcs12Store::open(const QString &file, const QByteArray &password)
         OPENSSL_cleanse(pass.data(), size_t(pass.size()));
         PKCS12_free(p12);
         takeOpenSslErrors();
-        throw ECertStoreError(QStringLiteral("Senha incorreta para o certificado %1.").arg(QFileInfo(file).fileName()));
+        throw ESenhaIncorretaError(QStringLiteral("Senha incorreta para o certificado %1.").arg(QFileInfo(file).fileName()));
     }
     EVP_PKEY *key = nullptr;
     X509 *cert = nullptr;

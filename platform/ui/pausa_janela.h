@@ -1,16 +1,22 @@
 #pragma once
 
-#include <QtGlobal>
-
 namespace tavir {
 
-//! The pause a self-starting window shows itself for before its work begins: pPausaMs as shipped.
-//! TAVIR_TESTE_PAUSA_JANELA_MS (milliseconds, set by the test runner only) shortens it for tests.
+//! The pause a test program gives the self-starting windows in place of the shipped one, in
+//! milliseconds; negative (as shipped): none. Set only by the test runner (tools/testsupport),
+//! never from the environment, so that the installed programs always wait as shipped.
+inline int &pausaJanelaTesteMs()
+{
+    static int ms = -1;
+    return ms;
+}
+
+//! The pause a self-starting window shows itself for before its work begins: pPausaMs as shipped,
+//! or the test runner's shorter one.
 inline int pausaJanela(int pPausaMs)
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("TAVIR_TESTE_PAUSA_JANELA_MS", &ok);
-    return ok && ms >= 0 && ms < pPausaMs ? ms : pPausaMs;
+    const int ms = pausaJanelaTesteMs();
+    return ms >= 0 && ms < pPausaMs ? ms : pPausaMs;
 }
 
 } // namespace tavir

@@ -8,6 +8,7 @@
 #include "signer/configuracao_certificados.h"
 #include "signer/instalador_cadeias_certificados.h"
 #include "signer/servidor_verifica.h"
+#include "platform/certstore/openssl_setup.h"
 #include "signer/ui/frm_assinar_zet.h"
 #include "util/cripto_ini_file.h"
 #include "util/file_version_information.h"
@@ -72,7 +73,9 @@ TfrmAssinadorZET::TfrmAssinadorZET(QStringList argumentos, TSeletorCertificado *
         pnlPrincipal->addWidget(l);
     }
     if (!m_seletorExterno) {
-        m_seletor = std::make_unique<TSeletorCertificadoDialogo>(this);
+        auto dialogo = std::make_unique<TSeletorCertificadoDialogo>(this);
+        m_dialogo = dialogo.get();
+        m_seletor = std::move(dialogo);
         m_seletorExterno = m_seletor.get();
     }
 }
@@ -181,6 +184,8 @@ bool TfrmAssinadorZET::ProcessarParametros()
         EnviarRetorno(false, problema);
         return false;
     }
+    if (m_dialogo)
+        m_dialogo->setJanelaChamadora(fArqAss.Janela);
     return true;
 }
 
@@ -245,19 +250,38 @@ void TfrmAssinadorZET::despacha()
 
 // --- Operations ------------------------------------------------------------------------------
 
+QString TfrmAssinadorZET::comCertificado(const QString &motivo, const CertificateRef &certificado) const
+{
+    const CertificateRef &c = certificado ? certificado : m_certificado;
+    if (!c)
+        return motivo;
+    QString t = motivo.simplified();
+    if (!t.isEmpty() && !QStringLiteral(".!?").contains(t.back()))
+        t += QLatin1Char('.');
+    return t + QStringLiteral(" Certificado: ") + descricaoCertificado(*c) + QLatin1Char('.');
+}
+
+QWidget *TfrmAssinadorZET::paiDasCaixas()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal ? modal : this;
+}
+
 template<typename F>
 void TfrmAssinadorZET::operacao(F &&corpo, bool &AssinaturaOk, QString &MensagemFinal)
 {
     AssinaturaOk = false;
     MensagemFinal.clear();
+    m_certificado.reset();
+    // Each failure names its reason once and the certificate by its holder and validity.
     try {
         TClienteAssinatura cliente(*m_seletorExterno, m_verificador);
         cliente.HierarquiasAceitas = {THierarquias::haICPBrasil};
         corpo(cliente);
     } catch (const EAssinaturaDeComprimentoZeroException &) {
         ExibirMensagemProcesso(QStringLiteral("Erro"), QStringLiteral("Erro em módulo criptográfico do Windows."));
-        MensagemFinal =
-            QStringLiteral("Erro na assinatura digital : Erro desconhecido no módulo criptográfico do Windows. Tente novamente.");
+        MensagemFinal = comCertificado(
+            QStringLiteral("Erro na assinatura digital : Erro desconhecido no módulo criptográfico do Windows. Tente novamente."));
         AssinaturaOk = false;
     } catch (const EProblemaNaVerificacaoDoCertificadoException &e) {
         ExibirMensagemProcesso(QStringLiteral("Erro"), QStringLiteral("Erro no processo de assinatura."));
@@ -272,9 +296,14 @@ void TfrmAssinadorZET::operacao(F &&corpo, bool &AssinaturaOk, QString &Mensagem
             MensagemFinal = QStringLiteral("Certificado fora do prazo de validade.");
         else
             MensagemFinal = QStringLiteral("ERRO :") + e.message();
+        MensagemFinal = comCertificado(MensagemFinal, e.Certificado());
+    } catch (const ESenhaIncorretaError &e) {
+        ExibirMensagemProcesso(QStringLiteral("Erro"), QStringLiteral("Senha incorreta."));
+        MensagemFinal = comCertificado(e.message() + QStringLiteral(" Foram feitas três tentativas."));
+        AssinaturaOk = false;
     } catch (const TavirError &e) {
         ExibirMensagemProcesso(QStringLiteral("Erro"), QStringLiteral("Erro no processo de assinatura."));
-        MensagemFinal = QStringLiteral("Erro na assinatura digital : ") + e.message();
+        MensagemFinal = comCertificado(QStringLiteral("Erro na assinatura digital : ") + e.message());
         AssinaturaOk = false;
     }
 }
@@ -285,20 +314,20 @@ void TfrmAssinadorZET::ofereceCadeia(const CertificateRef &certificado, const QS
         QDir().mkpath(RepositorioPKCS7);
         TInstaladorCadeiasCertificados instalador(m_verificador);
         instalador.CaminhoRepositorioPKCS7 = RepositorioPKCS7;
-        instalador.setAviso([this](const QString &t) { MessageBox(this, t, QString(), TIconeMensagem::Aviso); });
+        instalador.setAviso([this](const QString &t) { MessageBox(paiDasCaixas(), t, QString(), TIconeMensagem::Aviso); });
         QString arquivo, autoridade;
         if (!instalador.PossivelInstalarCadeiaParaEsteCertificado(certificado, arquivo, autoridade)) {
             MensagemFinal = QStringLiteral("Erro na assinatura digital: ") + mensagem;
             return;
         }
-        MessageBox(this, mensagem, QString(), TIconeMensagem::Aviso);
+        MessageBox(paiDasCaixas(), mensagem, QString(), TIconeMensagem::Aviso);
         const QString pergunta =
             QStringLiteral("A aplicação detectou que a Autoridade Certificadora do seu certificado é:\r\r") + autoridade +
             QStringLiteral("\r\rÉ possível importar a cadeia de certificados\r"
                            "deste certificado para que seu Windows tenha acesso a ela.\r"
                            "Com esta importação deve ser possível realizar o processo de\r"
                            "assinatura do movimento. Deseja continuar?");
-        if (MessageBox(this, pergunta, QString(), TIconeMensagem::Pergunta, TBotoesMensagem::OkCancelar) ==
+        if (MessageBox(paiDasCaixas(), pergunta, QString(), TIconeMensagem::Pergunta, TBotoesMensagem::OkCancelar) ==
             TRespostaMensagem::Ok) {
             instalador.ImportarPKCS7(arquivo);
             MensagemFinal = QStringLiteral("Uma cadeia de certificados foi instalada! Tente assinar novamente.");
@@ -328,6 +357,7 @@ void TfrmAssinadorZET::AssinarArquivoZET(const QString &NomeArqGerado, const QSt
                 ExibirMensagemProcesso(QStringLiteral("Assinatura cancelada."), QStringLiteral("Assinatura cancelada pelo usuário."));
                 return;
             }
+            m_certificado = cert;
             ExibirMensagemProcesso(QStringLiteral("Preparando para assinatura de arquivo ") + s,
                                    QStringLiteral("Obtendo informações do certificado..."));
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
@@ -364,6 +394,7 @@ void TfrmAssinadorZET::AssinarDoisArquivoZET(const QString &NomeArqGerado, const
                 ExibirMensagemProcesso(QStringLiteral("Assinatura cancelada."), QStringLiteral("Assinatura cancelada pelo usuário."));
                 return;
             }
+            m_certificado = cert;
             ExibirMensagemProcesso(QStringLiteral("Preparando para assinatura de arquivo ") + s,
                                    QStringLiteral("Obtendo informações do certificado..."));
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
@@ -394,6 +425,7 @@ void TfrmAssinadorZET::AssinarVariosArquivos(bool &AssinaturaOk, QString &Certif
                 ExibirMensagemProcesso(QStringLiteral("Assinatura cancelada."), QStringLiteral("Assinatura cancelada pelo usuário."));
                 return;
             }
+            m_certificado = cert;
             ExibirMensagemProcesso(QStringLiteral("Preparando para assinatura de arquivo ") + s,
                                    QStringLiteral("Obtendo informações do certificado..."));
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
@@ -420,6 +452,7 @@ void TfrmAssinadorZET::ObterCertificadoBase64(bool &AssinaturaOk, QString &Certi
                 ExibirMensagemProcesso(QStringLiteral("Extração cancelada."), QStringLiteral("Assinatura cancelada pelo usuário."));
                 return;
             }
+            m_certificado = cert;
             CertificadoBase64 = QString::fromLatin1(TAtachador::CertificadoBase64(*cert));
             ExibirMensagemProcesso(QStringLiteral("Atenção"), QStringLiteral("Finalizando extração do certificado."));
             AssinaturaOk = true;

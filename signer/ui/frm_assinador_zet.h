@@ -17,6 +17,8 @@ class QLabel;
 
 namespace tavir {
 
+class TSeletorCertificadoDialogo;
+
 //! The signer's main window: reads the program's request, keeps the program waiting through the
 //! link's heartbeat, runs the one operation asked for and answers once, then the process ends.
 class TfrmAssinadorZET : public QWidget
@@ -76,6 +78,10 @@ private:
     void operacao(F &&corpo, bool &AssinaturaOk, QString &MensagemFinal);
     void ofereceCadeia(const CertificateRef &certificado, const QString &mensagem, QString &MensagemFinal);
     void caixaErro(const QString &texto);
+    //! The reason with the certificate chosen (or `certificado`) by holder and validity.
+    QString comCertificado(const QString &motivo, const CertificateRef &certificado = {}) const;
+    //! The window a box of the operation opens over: the selection window while it shows.
+    QWidget *paiDasCaixas();
     int FormPaint();
     void despacha();
     void iniciaPulsacao();
@@ -85,6 +91,8 @@ private:
     QStringList m_args;
     TSeletorCertificado *m_seletorExterno;
     std::unique_ptr<TSeletorCertificado> m_seletor;
+    TSeletorCertificadoDialogo *m_dialogo = nullptr;
+    CertificateRef m_certificado;
     std::shared_ptr<ChainVerifier> m_verificador;
     TArquivosAssinar fArqAss;
     QString FIdentificador;

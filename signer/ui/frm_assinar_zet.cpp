@@ -5,8 +5,17 @@
 #include "platform/ui/dialogos.h"
 #include "signer/atachador.h"
 #include "signer/configuracao_certificados.h"
+#include "signer/reprocessa_certificado.h"
+#include "platform/certstore/chain_verifier.h"
+#include "platform/certstore/trust_anchors.h"
 
+#include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -15,8 +24,11 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimeZone>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -29,7 +41,56 @@ QString dataHora(const QDateTime &utc)
     return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+QString diaDe(const QDateTime &utc)
+{
+    return utc.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+//! "CPF 529.982.247-25" or "CNPJ 11.222.333/0001-81" of the holder; empty when the certificate
+//! carries neither.
+QString cadastroTitular(const Certificate &c)
+{
+    QByteArray san;
+    try {
+        san = TReprocessaCertificado::ObterExtensaoDeCertificado(c, QStringLiteral("2.5.29.17"));
+    } catch (const TavirError &) {
+        return {};
+    }
+    QString numero;
+    qint32 posicao = 0;
+    if (TReprocessaCertificado::PJ_ObterCnpj(san, numero, posicao) && numero.size() == 14)
+        return QStringLiteral("CNPJ %1.%2.%3/%4-%5")
+            .arg(numero.left(2), numero.mid(2, 3), numero.mid(5, 3), numero.mid(8, 4), numero.mid(12, 2));
+    if (TReprocessaCertificado::PF_ObterCpf(san, numero, posicao) && numero.size() == 11)
+        return QStringLiteral("CPF %1.%2.%3-%4").arg(numero.left(3), numero.mid(3, 3), numero.mid(6, 3), numero.mid(9, 2));
+    return {};
+}
+
+bool dentroDaValidade(const Certificate &c)
+{
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    return c.validFrom() <= agora && agora <= c.validTo();
+}
+
+//! Places a top-level window at the middle of its screen.
+void centraNaTela(QWidget &w)
+{
+    QScreen *tela = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    if (!tela)
+        return;
+    w.adjustSize();
+    const QRect area = tela->availableGeometry();
+    w.move(area.center() - QPoint(w.width() / 2, w.height() / 2));
+}
+
 } // namespace
+
+QString descricaoCertificado(const Certificate &c)
+{
+    const QString cadastro = cadastroTitular(c);
+    return c.simpleName() + (cadastro.isEmpty() ? QString() : QStringLiteral(" (") + cadastro + QLatin1Char(')')) +
+           QStringLiteral(", válido de ") + diaDe(c.validFrom()) + QStringLiteral(" até ") + diaDe(c.validTo());
+}
 
 ENenhumCertificadoEncontradoException::ENenhumCertificadoEncontradoException()
     : TavirError(QStringLiteral("Não foram encontrados certificados digitais!"))
@@ -42,7 +103,7 @@ TfrmAssinarZET::TfrmAssinarZET(QWidget *parent, QString pastaPkcs12, QString mod
     setObjectName(QStringLiteral("frmAssinarZET"));
     setWindowTitle(QStringLiteral("Autenticação"));
     setModal(true);
-    resize(552, 254);
+    resize(640, 280);
 
     auto *pnlEsquerda = new QWidget(this);
     pnlEsquerda->setMinimumWidth(161);
@@ -69,7 +130,16 @@ TfrmAssinarZET::TfrmAssinarZET(QWidget *parent, QString pastaPkcs12, QString mod
     lblSelCertificado->setFont(negrito);
     lsbListaCertificados = new QListWidget(pnlCentral);
     lsbListaCertificados->setObjectName(QStringLiteral("lsbListaCertificados"));
+    lblSemCertificado = new QLabel(pnlCentral);
+    lblSemCertificado->setObjectName(QStringLiteral("lblSemCertificado"));
+    lblSemCertificado->setWordWrap(true);
+    lblSemCertificado->setText(
+        QStringLiteral("Não foram encontrados certificados digitais!\n\nPara assinar é necessário ter um certificado digital: "
+                       "use \"Importar…\" para adicionar um certificado A1 (arquivo PKCS#12) ou conecte o token e use "
+                       "\"Atualizar lista de certificados\"."));
+    lblSemCertificado->hide();
     central->addWidget(lblSelCertificado);
+    central->addWidget(lblSemCertificado);
     central->addWidget(lsbListaCertificados, 1);
 
     stbExibeDetalhes = new QStatusBar(this);
@@ -111,21 +181,63 @@ void TfrmAssinarZET::CarregarListaCertificados(QListWidget *itens)
     }
     if (m_certificados.isEmpty())
         throw ENenhumCertificadoEncontradoException();
-    for (const TCertificadoEscolhido &c : m_certificados)
-        itens->addItem(c.Certificado->simpleName());
+    for (int i = 0; i < m_certificados.size(); ++i)
+        itens->addItem(textoItem(i));
+}
+
+QString TfrmAssinarZET::textoItem(int i) const
+{
+    const TCertificadoEscolhido &e = m_certificados.at(i);
+    const Certificate &c = *e.Certificado;
+    const QString cadastro = cadastroTitular(c);
+    QString t = c.simpleName();
+    if (!cadastro.isEmpty())
+        t += QStringLiteral(" — ") + cadastro;
+    if (QDateTime::currentDateTimeUtc() > c.validTo())
+        t += QStringLiteral(" — vencido em ") + diaDe(c.validTo());
+    else
+        t += QStringLiteral(" — válido de ") + diaDe(c.validFrom()) + QStringLiteral(" até ") + diaDe(c.validTo());
+    t += e.Token ? QStringLiteral(" — token (A3) ") + e.Token->tokenLabel : QStringLiteral(" — arquivo (A1)");
+    return t;
 }
 
 bool TfrmAssinarZET::preencheLista(const QString &mensagemVazia)
 {
-    btnAssinarMovimento->setEnabled(true);
+    // No certificate: said inside this window, which offers the import.
+    bool tem = true;
     try {
         CarregarListaCertificados(lsbListaCertificados);
-        return true;
     } catch (const ENenhumCertificadoEncontradoException &e) {
-        btnAssinarMovimento->setEnabled(false);
-        MessageBox(this, mensagemVazia + QStringLiteral("\r") + e.message(), QString(), TIconeMensagem::Erro);
-        return false;
+        qCInfo(lcDialogo).noquote() << mensagemVazia << e.message();
+        tem = false;
     }
+    btnAssinarMovimento->setEnabled(tem);
+    lblSemCertificado->setVisible(!tem);
+    lsbListaCertificados->setVisible(tem);
+    lblSelCertificado->setVisible(tem);
+    if (tem) {
+        // Each line whole: the list widens to its longest line (within the screen).
+        int largura = 0;
+        const QFontMetrics medida(lsbListaCertificados->font());
+        for (int i = 0; i < lsbListaCertificados->count(); ++i)
+            largura = std::max(largura, medida.horizontalAdvance(lsbListaCertificados->item(i)->text()));
+        const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen();
+        // The buttons' column and the margins take about 260 pixels beside the list.
+        const int limite = tela ? tela->availableGeometry().width() - 260 : 900;
+        lsbListaCertificados->setMinimumWidth(std::min(largura * 11 / 10 + 2 * lsbListaCertificados->frameWidth() + 32, limite));
+        if (layout()) {
+            layout()->activate();
+            const int desejada = std::max(layout()->minimumSize().width(), layout()->sizeHint().width());
+            if (width() < desejada)
+                resize(desejada, height());
+        }
+        if (lsbListaCertificados->currentRow() < 0 && lsbListaCertificados->count() == 1)
+            lsbListaCertificados->setCurrentRow(0);
+        lsbListaCertificados->setFocus();
+    } else {
+        btnImportar->setFocus();
+    }
+    return tem;
 }
 
 void TfrmAssinarZET::showEvent(QShowEvent *event)
@@ -184,6 +296,16 @@ void TfrmAssinarZET::btnAssinarMovimentoClick()
         return;
     }
     FExecutouSelecao = true;
+    // Kept open while the certificate signs: its password box opens over it.
+    if (MantemAbertaAoEscolher) {
+        for (QPushButton *b : {btnAssinarMovimento, btnAtualizarListaCertificados, btnImportar})
+            b->setEnabled(false);
+        lsbListaCertificados->setEnabled(false);
+        stbExibeDetalhes->showMessage(QStringLiteral("Assinando com o certificado de ") + FCertificadoObj->Certificado->simpleName() +
+                                      QStringLiteral("..."));
+        emit certificadoEscolhido();
+        return;
+    }
     accept();
 }
 
@@ -198,10 +320,36 @@ void TfrmAssinarZET::reject()
     QDialog::reject();
 }
 
-void TfrmAssinarZET::ImportarArquivo(const QString &arquivo, const QByteArray &senha)
+QString TfrmAssinarZET::ImportarArquivo(const QString &arquivo, const QByteArray &senha)
 {
-    Pkcs12Store(m_pastaPkcs12).importFile(arquivo, senha);
+    const Pkcs12Store::Entry e = Pkcs12Store(m_pastaPkcs12).importFile(arquivo, senha);
     btnAtualizarListaCertificadosClick();
+    for (int i = 0; i < m_certificados.size(); ++i)
+        if (m_certificados[i].Certificado->sameAs(*e.certificate))
+            lsbListaCertificados->setCurrentRow(i);
+    // Kept all the same, as the store keeps it; the user learns now why it will not sign.
+    const Certificate &c = *e.certificate;
+    QStringList avisos;
+    if (!dentroDaValidade(c))
+        avisos << QStringLiteral("O certificado de %1 está fora do prazo de validade (válido de %2 até %3).")
+                      .arg(c.simpleName(), diaDe(c.validFrom()), diaDe(c.validTo()));
+    bool confiavel = false;
+    try {
+        const std::shared_ptr<ChainVerifier> verificador = m_verificador ? m_verificador : ChainVerifier::installed();
+        const QList<ChainPosition> cadeia = verificador->verify(e.certificate);
+        confiavel = !cadeia.isEmpty() && verificador->anchors().isAnchor(*cadeia.last().certificate);
+        for (const ChainPosition &p : cadeia)
+            confiavel = confiavel && !(p.status & (ChainStatus::UntrustedRoot | ChainStatus::PartialChain));
+    } catch (const TavirError &erro) {
+        qCWarning(lcDialogo).noquote() << "cadeia não verificada:" << erro.message();
+    }
+    if (!confiavel)
+        avisos << QStringLiteral("O certificado de %1 não pertence a uma cadeia de certificação confiável "
+                                 "configurada nesta instalação.")
+                      .arg(c.simpleName());
+    if (avisos.isEmpty())
+        return {};
+    return avisos.join(QStringLiteral("\r")) + QStringLiteral("\r\rO certificado foi importado, mas não poderá assinar documentos.");
 }
 
 void TfrmAssinarZET::btnImportarClick()
@@ -217,7 +365,9 @@ void TfrmAssinarZET::btnImportarClick()
     if (!ok)
         return;
     try {
-        ImportarArquivo(arquivo, senha.toUtf8());
+        const QString aviso = ImportarArquivo(arquivo, senha.toUtf8());
+        if (!aviso.isEmpty())
+            MessageBox(this, aviso, QStringLiteral("Certificado importado"), TIconeMensagem::Aviso);
     } catch (const TavirError &e) {
         MessageBox(this, QStringLiteral("Não foi possível importar o certificado:\r") + e.message(), QString(), TIconeMensagem::Erro);
     }
@@ -250,45 +400,119 @@ TSeletorCertificadoDialogo::TSeletorCertificadoDialogo(QWidget *parent, QString 
 {
 }
 
+TSeletorCertificadoDialogo::~TSeletorCertificadoDialogo()
+{
+    m_janela.reset();
+}
+
+QWidget *TSeletorCertificadoDialogo::paiDasCaixas() const
+{
+    return m_janela && m_janela->isVisible() ? m_janela.get() : m_parent;
+}
+
 std::optional<TCertificadoEscolhido> TSeletorCertificadoDialogo::Escolher()
 {
-    TfrmAssinarZET dialogo(m_parent, m_pastaPkcs12, m_modulo);
+    // The program's window that asked: the selection window stays above it (the window manager
+    // brings it back when the user clicks the program), and centred on the screen.
+    if (m_idChamadora && !m_chamadora && QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_chamadora.reset(QWindow::fromWinId(WId(m_idChamadora)));
+    m_janela = std::make_unique<TfrmAssinarZET>(m_chamadora ? nullptr : m_parent, m_pastaPkcs12, m_modulo);
+    TfrmAssinarZET &dialogo = *m_janela;
 #ifdef TAVIR_KELDOR_GANCHO_TESTE
     // Test builds only: the certificate named by the environment is chosen without the window.
     const QString escolhido = QString::fromUtf8(qgetenv("TAVIR_KELDOR_TESTE_CERTIFICADO"));
     if (!escolhido.isEmpty()) {
         dialogo.CarregarListaCertificados(dialogo.lsbListaCertificados);
-        const QList<QListWidgetItem *> achados = dialogo.lsbListaCertificados->findItems(escolhido, Qt::MatchExactly);
-        if (achados.isEmpty())
+        int linha = -1;
+        for (int i = 0; i < dialogo.Certificados().size(); ++i)
+            if (dialogo.Certificados()[i].Certificado->simpleName() == escolhido)
+                linha = i;
+        if (linha < 0)
             return std::nullopt;
-        dialogo.lsbListaCertificados->setCurrentItem(achados.first());
+        dialogo.lsbListaCertificados->setCurrentRow(linha);
         dialogo.btnAssinarMovimentoClick();
-        return dialogo.CertificadoObj();
+        const std::optional<TCertificadoEscolhido> r = dialogo.CertificadoObj();
+        m_janela.reset();
+        return r;
     }
 #endif
-    dialogo.exec();
-    if (!dialogo.ExecutouSelecao())
+    dialogo.MantemAbertaAoEscolher = true;
+    dialogo.setWindowFlag(Qt::WindowStaysOnTopHint, !m_chamadora);
+    dialogo.winId();
+    if (m_chamadora && dialogo.windowHandle())
+        dialogo.windowHandle()->setTransientParent(m_chamadora.get());
+    // Listed first, so that the window is centred at the width its lines give it.
+    dialogo.btnAtualizarListaCertificadosClick();
+    centraNaTela(dialogo);
+    QEventLoop espera;
+    QObject::connect(&dialogo, &TfrmAssinarZET::certificadoEscolhido, &espera, &QEventLoop::quit);
+    QObject::connect(&dialogo, &QDialog::finished, &espera, &QEventLoop::quit);
+    dialogo.show();
+    dialogo.raise();
+    dialogo.activateWindow();
+    espera.exec();
+    if (!dialogo.ExecutouSelecao() || !dialogo.isVisible()) {
+        m_janela.reset();
         return std::nullopt;
+    }
     return dialogo.CertificadoObj();
 }
 
 std::optional<QByteArray> TSeletorCertificadoDialogo::Senha(const TCertificadoEscolhido &escolhido)
 {
 #ifdef TAVIR_KELDOR_GANCHO_TESTE
-    if (qEnvironmentVariableIsSet("TAVIR_KELDOR_TESTE_SENHA"))
-        return qgetenv("TAVIR_KELDOR_TESTE_SENHA");
+    // Test builds only: the password, or the passwords of each try separated by "|"; "@file":
+    // "file.pedida" is written when the password is asked, and the password is read from "file"
+    // once it exists (the test acts in between, as a user would before typing it).
+    if (qEnvironmentVariableIsSet("TAVIR_KELDOR_TESTE_SENHA")) {
+        const QByteArray valor = qgetenv("TAVIR_KELDOR_TESTE_SENHA");
+        if (valor.startsWith('@')) {
+            const QString arquivo = QString::fromLocal8Bit(valor.mid(1));
+            QFile pedida(arquivo + QStringLiteral(".pedida"));
+            if (pedida.open(QIODevice::WriteOnly))
+                pedida.close();
+            for (int i = 0; i < 600 && !QFile::exists(arquivo); ++i)
+                QThread::msleep(100);
+            QFile f(arquivo);
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return f.readAll().trimmed();
+        }
+        const QList<QByteArray> senhas = valor.split('|');
+        return senhas.value(std::min<qsizetype>(m_tentativa++, senhas.size() - 1));
+    }
 #endif
     const bool token = escolhido.Token.has_value();
-    bool ok = false;
-    const QString texto =
-        QInputDialog::getText(m_parent, token ? QStringLiteral("PIN do token") : QStringLiteral("Senha do certificado"),
-                              (token ? QStringLiteral("Informe o PIN do token para o certificado:\n")
-                                     : QStringLiteral("Informe a senha do arquivo do certificado:\n")) +
-                                  escolhido.Certificado->simpleName(),
-                              QLineEdit::Password, QString(), &ok);
-    if (!ok)
+    // Over the selection window, centred on it.
+    QInputDialog caixa(paiDasCaixas());
+    caixa.setObjectName(token ? QStringLiteral("dlgPinToken") : QStringLiteral("dlgSenhaCertificado"));
+    caixa.setWindowTitle(token ? QStringLiteral("PIN do token") : QStringLiteral("Senha do certificado"));
+    caixa.setLabelText((token ? QStringLiteral("Informe o PIN do token para o certificado:\n")
+                              : QStringLiteral("Informe a senha do arquivo do certificado:\n")) +
+                       descricaoCertificado(*escolhido.Certificado));
+    caixa.setTextEchoMode(QLineEdit::Password);
+    caixa.setOkButtonText(QStringLiteral("OK"));
+    caixa.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (caixa.exec() != QDialog::Accepted)
         return std::nullopt;
-    return texto.toUtf8();
+    return caixa.textValue().toUtf8();
+}
+
+void TSeletorCertificadoDialogo::SenhaIncorreta(const TCertificadoEscolhido &escolhido, int restantes)
+{
+#ifdef TAVIR_KELDOR_GANCHO_TESTE
+    // Test builds only: the next password comes from the environment too, with no one to read a box.
+    if (qEnvironmentVariableIsSet("TAVIR_KELDOR_TESTE_SENHA")) {
+        qCInfo(lcDialogo) << "senha incorreta; restam" << restantes;
+        return;
+    }
+#endif
+    const bool token = escolhido.Token.has_value();
+    const QString tentativas = restantes == 1 ? QStringLiteral("Resta 1 tentativa.") : QStringLiteral("Restam %1 tentativas.").arg(restantes);
+    MessageBox(paiDasCaixas(),
+               (token ? QStringLiteral("PIN incorreto para o token do certificado de ") : QStringLiteral("Senha incorreta para o certificado de ")) +
+                   escolhido.Certificado->simpleName() + QStringLiteral(".\r") + tentativas,
+               token ? QStringLiteral("PIN incorreto") : QStringLiteral("Senha incorreta"), TIconeMensagem::Aviso);
 }
 
 } // namespace tavir

@@ -1,6 +1,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include "platform/firebird/fb_environment.h"
+#include "platform/ui/pausa_janela.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ int executaNaPastaTemporaria()
     setenv("TAVIR_ESCRITA_FORCADA", "0", 1);
     // The self-starting windows begin their work at once instead of after their shipped pause
     // (platform/ui/pausa_janela.h); a test of the pause itself clears it.
-    setenv("TAVIR_TESTE_PAUSA_JANELA_MS", "10", 1);
+    tavir::pausaJanelaTesteMs() = 10;
     FbEnvironment::setForcedWrites(false);
 
     const int rc = RUN_ALL_TESTS();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/ui/pausa_janela.h"
+
 namespace tavir::test {
 
 //! The private temporary folder of this test process; removed when the process ends.
@@ -25,14 +27,13 @@ QString testData(const QString &relative);
 class PausaDasJanelasComoEnviada
 {
 public:
-    PausaDasJanelasComoEnviada() : m_anterior(qgetenv(kVariavel)) { qunsetenv(kVariavel); }
-    ~PausaDasJanelasComoEnviada() { qputenv(kVariavel, m_anterior); }
+    PausaDasJanelasComoEnviada() : m_anterior(pausaJanelaTesteMs()) { pausaJanelaTesteMs() = -1; }
+    ~PausaDasJanelasComoEnviada() { pausaJanelaTesteMs() = m_anterior; }
     PausaDasJanelasComoEnviada(const PausaDasJanelasComoEnviada &) = delete;
     PausaDasJanelasComoEnviada &operator=(const PausaDasJanelasComoEnviada &) = delete;
 
 private:
-    static constexpr const char *kVariavel = "TAVIR_TESTE_PAUSA_JANELA_MS";
-    QByteArray m_anterior;
+    int m_anterior;
 };
 
 } // namespace tavir::test

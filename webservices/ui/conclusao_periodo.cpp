@@ -169,8 +169,18 @@ bool TConclusaoPeriodo::executa()
     }
     std::vector<TDadosAssinaturaArquivo> assinaturas;
     if (assinar) {
-        if (!m_arquivos.assinarArquivos(SiglaSistema, certificado)) {
-            estagio(1, false, TdmGerMidia::assinadorAtual(SiglaSistema).MensagemFinal());
+        // Every way the signing fails (refused, the signer gone or silent) is the signing's stage,
+        // with the signer's reason as it gave it.
+        bool assinou = false;
+        try {
+            assinou = m_arquivos.assinarArquivos(SiglaSistema, certificado);
+        } catch (const TavirError &e) {
+            estagio(1, false, e.message());
+            return fim(false);
+        }
+        if (!assinou) {
+            const TdmAssinador &assinador = TdmGerMidia::assinadorAtual(SiglaSistema);
+            estagio(1, false, assinador.MensagemRetorno().isEmpty() ? assinador.MensagemFinal() : assinador.MensagemRetorno());
             return fim(false);
         }
         if (!textosInalterados(m_arquivos, checksum)) {

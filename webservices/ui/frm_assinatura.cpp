@@ -386,6 +386,10 @@ void TFrmAssinatura::estagio(int pEstagio, bool pOk, const QString &pTexto)
 {
     if (pEstagio < 0 || pEstagio > 2)
         return;
+    if (!pOk && m_estagioFalho < 0) {
+        m_estagioFalho = pEstagio;
+        m_motivoFalha = pTexto;
+    }
     status(pTexto);
     lblEstagio[pEstagio]->setText(pTexto);
     lblEstagio[pEstagio]->show();
@@ -413,6 +417,8 @@ void TFrmAssinatura::NavItemIniciarProcessamentoClick()
         return;
     m_executando = true;
     m_concluiu = false;
+    m_estagioFalho = -1;
+    m_motivoFalha.clear();
     grdUF->setEnabled(false);
     m_conclusao->SiglaSistema = SiglaSistema;
     try {
@@ -431,9 +437,20 @@ void TFrmAssinatura::NavItemIniciarProcessamentoClick()
     NavItemIniciarProcessamento->setEnabled(true);
     TfrmMsgEsperaContextoValidacao::HideMsgEspera();
     m_executando = false;
-    MessageBox(this, faTxt("Processo finalizado!"), QString(), TIconeMensagem::Informacao);
-    if (m_concluiu)
+    // A run that did not end is said as such, with its reason, once.
+    if (m_concluiu) {
+        MessageBox(this, faTxt("Processo finalizado!"), QString(), TIconeMensagem::Informacao);
         close();
+        return;
+    }
+    const bool assinatura = m_estagioFalho == 1;
+    QString motivo = m_motivoFalha.trimmed();
+    if (motivo.isEmpty())
+        motivo = faTxt("O processo não foi concluído.");
+    MessageBox(this,
+               (assinatura ? faTxt("O documento não foi assinado.") : faTxt("O documento não foi gerado.")) +
+                   QStringLiteral("\r\r") + motivo,
+               assinatura ? faTxt("Documento não assinado") : faTxt("Documento não gerado"), TIconeMensagem::Aviso);
 }
 
 } // namespace tavir

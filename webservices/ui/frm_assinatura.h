@@ -90,6 +90,9 @@ private:
     TClientDataSet m_semTabela{QStringLiteral("cdsFrmAssinatura")};
     bool m_concluiu = false;
     bool m_executando = false;
+    //! The stage that failed in this run (-1: none) and its reason.
+    int m_estagioFalho = -1;
+    QString m_motivoFalha;
 };
 
 } // namespace tavir

@@ -22,11 +22,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
@@ -36,10 +39,125 @@
 
 #include <functional>
 #include <optional>
+
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace tavir::test::caminho {
+
+// The X server's view of the windows as a window manager keeps it (read with xprop, xwininfo and
+// xdotool): which window is active, their stacking order, whose process each is.
+namespace janelasX {
+
+//! A window manager runs beside the road (the road then checks what it shows).
+inline bool comGerenciador() { return qEnvironmentVariableIsSet("TAVIR_GERENCIADOR_JANELAS"); }
+
+//! A program's standard output; empty when it failed.
+inline QString executa(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+//! The window ids ("0x…") a property's text names, in its order.
+inline QList<quint64> ids(const QString &texto)
+{
+    QList<quint64> r;
+    static const QRegularExpression hexa(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hexa.globalMatch(texto.section(QLatin1Char('#'), 1)); it.hasNext();)
+        r << it.next().captured().toULongLong(nullptr, 16);
+    return r;
+}
+
+inline quint64 ativa()
+{
+    return ids(executa(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})).value(0);
+}
+
+//! The managed windows from the bottom to the top.
+inline QList<quint64> pilha()
+{
+    return ids(executa(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+}
+
+inline qint64 pid(quint64 id)
+{
+    const QString t = executa(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_PID")});
+    return t.section(QLatin1Char('='), 1).trimmed().toLongLong();
+}
+
+//! The window a window is transient for (WM_TRANSIENT_FOR); 0 when none.
+inline quint64 transienteDe(quint64 id)
+{
+    return ids(executa(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_TRANSIENT_FOR")})).value(0);
+}
+
+//! The window's place on the screen (its inside, without the frame).
+inline QRect geometria(quint64 id)
+{
+    const QString t = executa(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    const auto campo = [&t](const char *nome) {
+        const QRegularExpression re(QLatin1String(nome) + QStringLiteral(":\\s*(-?\\d+)"));
+        return re.match(t).captured(1).toInt();
+    };
+    return QRect(campo("Absolute upper-left X"), campo("Absolute upper-left Y"), campo("Width"), campo("Height"));
+}
+
+//! The visible windows whose whole title is `titulo`.
+inline QList<quint64> procura(const QString &titulo)
+{
+    QList<quint64> r;
+    const QString t = executa(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                          QLatin1Char('^') + QRegularExpression::escape(titulo) + QLatin1Char('$')});
+    for (const QString &l : t.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        r << l.trimmed().toULongLong();
+    return r;
+}
+
+//! Empty when `id` is the active window and above every other window of the processes `pids`;
+//! else what the window manager shows instead.
+inline QString naFrente(quint64 id, const QList<qint64> &pids)
+{
+    const quint64 a = ativa();
+    const QList<quint64> p = pilha();
+    QString r;
+    if (a != id)
+        r += QStringLiteral("the active window is 0x%1, not 0x%2; ").arg(a, 0, 16).arg(id, 0, 16);
+    const qsizetype onde = p.indexOf(id);
+    if (onde < 0)
+        return r + QStringLiteral("0x%1 is not managed").arg(id, 0, 16);
+    for (qsizetype i = onde + 1; i < p.size(); ++i)
+        if (pids.contains(pid(p[i])))
+            r += QStringLiteral("0x%1 (process %2) lies above 0x%3; ").arg(p[i], 0, 16).arg(pid(p[i])).arg(id, 0, 16);
+    return r;
+}
+
+//! naFrente once the window manager has settled (up to 3 s of the clock, however slow the machine).
+inline QString esperaNaFrente(quint64 id, const QList<qint64> &pids)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    QString r;
+    do {
+        r = naFrente(id, pids);
+        if (r.isEmpty())
+            return r;
+        QTest::qWait(100);
+    } while (relogio.elapsed() < 3000);
+    return r;
+}
+
+//! The user's keys and clicks through the X server (as typed: to the window with the focus).
+inline void xdotool(const QStringList &argumentos) { executa(QStringLiteral("xdotool"), argumentos); }
+
+} // namespace janelasX
 
 // The pictures of a road, numbered in the order they were taken: <prefix>_NN_<name>.png.
 class Capturas
@@ -92,6 +210,8 @@ public:
     QStringList caixas;
     //! (text, yes) pairs; the first that meets the box's text answers.
     std::vector<std::pair<QString, bool>> regras;
+    //! Boxes checked in front under the window manager.
+    int caixasConferidas = 0;
 
 private:
     static bool respondida(const QMessageBox *c) { return c->property("caminhoRespondida").toBool(); }
@@ -117,6 +237,14 @@ private:
                 break;
             }
         m_capturas.tira(QStringLiteral("caixa"));
+        // Under a window manager every box is the active window, above every other window of the program.
+        if (janelasX::comGerenciador()) {
+            const QString naFrente = janelasX::esperaNaFrente(quint64(caixa->winId()), {qint64(::getpid())});
+            EXPECT_TRUE(naFrente.isEmpty()) << texto.toStdString() << ": " << naFrente.toStdString();
+            if (!naFrente.isEmpty())
+                m_capturas.tira(QStringLiteral("caixa_escondida"));
+            ++caixasConferidas;
+        }
         QAbstractButton *escolhido = nullptr;
         // "No" is the no of a box that also offers "Cancel".
         if (!sim)
@@ -146,14 +274,16 @@ private:
 
 // Runs pPasso once a window of type T is the active modal window (the form a button opened); with
 // pEntrada, once it is also the window that takes the user's input (no wait window above it).
+// With pPronto, only once the form says it is ready (a preview that has prepared its report: the
+// step must not run inside the preparation's own turns of the event loop).
 template <class T>
-void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false)
+void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false, const std::function<bool(T &)> &pPronto = {})
 {
     auto *timer = new QTimer;
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, pPasso, pEntrada] {
+    QObject::connect(timer, &QTimer::timeout, [timer, pPasso, pEntrada, pPronto] {
         auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
+        if (!form || !form->isVisible() || (pPronto && !pPronto(*form)))
             return;
         // A preview is in view while its report is prepared: the user acts once it shows the pages.
         if constexpr (requires(T &f) { f.Preparando(); })

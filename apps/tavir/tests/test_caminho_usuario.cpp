@@ -108,6 +108,13 @@ using namespace caminho;
 
 QString s(const char *t) { return QString::fromUtf8(t); }
 
+// quandoAbrirComEntrada for a report preview once its report is prepared (the preview shows while
+// it prepares, turning the event loop between pages).
+void quandoAbrirPrevia(const std::function<void(TfrmGenFormPDFPrev &)> &pPasso)
+{
+    quandoAbrir<TfrmGenFormPDFPrev>(pPasso, true, [](TfrmGenFormPDFPrev &f) { return !f.Preparando(); });
+}
+
 // The step of the road under way, told on the output as it starts.
 std::atomic<int> g_passo{0};
 void passo(int pPasso)
@@ -158,6 +165,146 @@ private:
     std::condition_variable m_fim;
     bool m_acabou = false;
     std::thread m_thread;
+};
+
+// The user in KELDOR's own window, on a thread of its own while the road's window waits for the
+// signer (no way in but the window: the installed signer takes nothing from the environment).
+// It finds the certificate window and checks that it opened in front of the program, centred, kept
+// above it; clicks the program's window and checks the signer's stays above; clicks the signer's
+// title, picks the certificate (the first line for a file, the last for the token, as listed) with
+// "Autenticar" and types the password into the box that opens over the window, first a wrong one
+// when asked (the box that says so is in front too, and the password is asked again).
+class UsuarioNoKeldor
+{
+public:
+    struct Pedido
+    {
+        QByteArray senha;
+        QByteArray senhaErrada;  //!< typed first when not empty
+        bool token = false;
+        quint64 janelaPrograma = 0;  //!< the program's main window
+        QRect tela;
+        std::function<void(const QString &)> captura;  //!< a picture, taken on the window's thread
+    };
+
+    explicit UsuarioNoKeldor(Pedido pPedido) : m_pedido(std::move(pPedido)), m_fio([this] { roda(); }) {}
+    ~UsuarioNoKeldor() { termina(); }
+    void termina()
+    {
+        if (m_fio.joinable())
+            m_fio.join();
+    }
+    //! What went wrong, one line each; and what was done.
+    QStringList falhas, passos;
+    int caixasConferidas = 0;
+
+private:
+    static void dorme(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    quint64 espera(const QString &titulo, int segundos)
+    {
+        for (int i = 0; i < segundos * 5; ++i) {
+            if (const QList<quint64> j = janelasX::procura(titulo); !j.isEmpty())
+                return j.last();
+            dorme(200);
+        }
+        falhas << QStringLiteral("no window \"%1\" in %2 s").arg(titulo).arg(segundos);
+        return 0;
+    }
+    //! The window active and above every window of both programs, once the manager settles.
+    void naFrente(quint64 id, const QString &nome)
+    {
+        QString r;
+        for (int i = 0; i < 40; ++i) {
+            r = janelasX::naFrente(id, {m_programa, m_keldor});
+            if (r.isEmpty())
+                break;
+            dorme(100);
+        }
+        ++caixasConferidas;
+        if (!r.isEmpty())
+            falhas << nome + QStringLiteral(" not in front: ") + r;
+    }
+    void captura(const QString &nome)
+    {
+        if (m_pedido.captura)
+            m_pedido.captura(nome);
+        dorme(300);
+    }
+
+    void roda()
+    {
+        using namespace janelasX;
+        m_programa = ::getpid();
+        const quint64 k = espera(QStringLiteral("Autenticação"), 120);
+        if (!k)
+            return;
+        m_keldor = pid(k);
+        passos << QStringLiteral("janela do KELDOR");
+        if (m_keldor <= 0 || m_keldor == m_programa)
+            falhas << QStringLiteral("the certificate window is not KELDOR's (process %1)").arg(m_keldor);
+        naFrente(k, QStringLiteral("KELDOR's window"));
+        const quint64 dono = transienteDe(k);
+        if (!dono || pid(dono) != m_programa)
+            falhas << QStringLiteral("KELDOR's window is kept above no window of the program (WM_TRANSIENT_FOR 0x%1)").arg(dono, 0, 16);
+        const QRect gk = geometria(k);
+        if ((gk.center() - m_pedido.tela.center()).manhattanLength() > 80)
+            falhas << QStringLiteral("KELDOR's window is not centred: %1,%2 %3x%4").arg(gk.x()).arg(gk.y()).arg(gk.width()).arg(gk.height());
+        captura(QStringLiteral("keldor_certificados"));
+
+        // A click on the program's window, away from the signer's: the signer's stays above.
+        const QRect gp = geometria(m_pedido.janelaPrograma);
+        QPoint ponto(gp.left() + 30, gp.bottom() - 30);
+        if (gk.contains(ponto))
+            ponto = QPoint(gp.right() - 30, gp.bottom() - 30);
+        xdotool({QStringLiteral("mousemove"), QString::number(ponto.x()), QString::number(ponto.y()), QStringLiteral("click"), QStringLiteral("1")});
+        dorme(800);
+        const QList<quint64> ordem = pilha();
+        for (qsizetype i = ordem.indexOf(k) + 1; i < ordem.size() && ordem.indexOf(k) >= 0; ++i)
+            if (pid(ordem[i]) == m_programa)
+                falhas << QStringLiteral("after a click on the program, its window 0x%1 covers KELDOR's").arg(ordem[i], 0, 16);
+        captura(QStringLiteral("keldor_apos_clique_no_programa"));
+
+        // Back to the signer by its title bar; the certificate picked and confirmed.
+        xdotool({QStringLiteral("mousemove"), QString::number(gk.center().x()), QString::number(gk.top() - 8), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        naFrente(k, QStringLiteral("KELDOR's window after a click on its title"));
+        xdotool({QStringLiteral("key"), m_pedido.token ? QStringLiteral("End") : QStringLiteral("Home")});
+        dorme(200);
+        captura(QStringLiteral("keldor_escolhido"));
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
+        passos << QStringLiteral("certificado escolhido");
+
+        const QString tituloSenha = m_pedido.token ? QStringLiteral("PIN do token") : QStringLiteral("Senha do certificado");
+        const auto digitaSenha = [&](const QByteArray &senha, const QString &nome) {
+            const quint64 c = espera(tituloSenha, 30);
+            if (!c)
+                return false;
+            naFrente(c, nome);
+            if ((geometria(c).center() - gk.center()).manhattanLength() > 60)
+                falhas << nome + QStringLiteral(" is not centred on KELDOR's window");
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QString::fromLatin1(senha)});
+            captura(QStringLiteral("keldor_senha"));
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            return true;
+        };
+        if (!m_pedido.senhaErrada.isEmpty()) {
+            if (!digitaSenha(m_pedido.senhaErrada, QStringLiteral("the password box")))
+                return;
+            const quint64 aviso = espera(m_pedido.token ? QStringLiteral("PIN incorreto") : QStringLiteral("Senha incorreta"), 30);
+            if (!aviso)
+                return;
+            naFrente(aviso, QStringLiteral("the wrong password's box"));
+            captura(QStringLiteral("keldor_senha_incorreta"));
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            passos << QStringLiteral("senha incorreta avisada");
+        }
+        if (digitaSenha(m_pedido.senha, QStringLiteral("the password box")))
+            passos << QStringLiteral("senha digitada");
+    }
+
+    Pedido m_pedido;
+    qint64 m_programa = 0, m_keldor = 0;
+    std::thread m_fio;
 };
 
 // The file's own DeSTDA substitution totals, as the taxpayer's accounting system writes them: one
@@ -310,8 +457,13 @@ QString salvaPreviaEmPdf(TfrmGenFormPDFPrev &pPrevia, const QString &pPdf, const
         QTest::keyClick(nome, Qt::Key_Return);
     });
     QTest::mouseClick(pPrevia.BtnSaveFile, Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return QFileInfo(pPdf).size() > 0; }, 10000)) {
-        ADD_FAILURE() << "the preview wrote no PDF " << pPdf.toStdString();
+    // The box the save asks is checked in front first: on a busy machine that takes its time.
+    if (!QTest::qWaitFor([&] { return QFileInfo(pPdf).size() > 0; }, 30000)) {
+        QWidget *acima = QApplication::activeModalWidget();
+        ADD_FAILURE() << "the preview wrote no PDF " << pPdf.toStdString() << "; active modal window: "
+                      << (acima ? acima->metaObject()->className() + std::string(" ") + acima->windowTitle().toStdString() : std::string("none"));
+        if (QScreen *tela = QGuiApplication::primaryScreen())
+            tela->grabWindow(0).save(QFileInfo(pPagina).absolutePath() + QStringLiteral("/caminho_falha_pdf.png"));
         return {};
     }
     const QString base = pPagina.chopped(4);
@@ -329,9 +481,19 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     Respondedor respondedor(capturas, Respondedor::Modo::Trecho);
     // A way out of a step that waits for a window that never comes, and of a window's thread
     // that stops.
-    const Vigia vigia(std::chrono::seconds(330));
-    QTimer::singleShot(300000, [] {
-        ADD_FAILURE() << "the road did not end in five minutes";
+    const Vigia vigia(std::chrono::seconds(430));
+    QTimer::singleShot(400000, [] {
+        ADD_FAILURE() << "the road did not end in six minutes and a half";
+        // What the road waits on: the windows shown, the modal one first (the output is flushed
+        // here, since the exit below skips it).
+        QWidget *modal = QApplication::activeModalWidget();
+        std::cout << "[ janela modal ] " << (modal ? modal->metaObject()->className() + std::string(" ") + modal->windowTitle().toStdString() : "nenhuma")
+                  << std::endl;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                std::cout << "[ janela ] " << w->metaObject()->className() << " " << w->windowTitle().toStdString() << " "
+                          << (qobject_cast<QMessageBox *>(w) ? qobject_cast<QMessageBox *>(w)->text().toStdString() : std::string()) << std::endl;
+        std::fflush(stdout);
         std::_Exit(2);
     });
 
@@ -371,8 +533,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // The state's services on a loopback server (the state identifies its taxpayers by login, so
     // the conclusion asks whether to sign); the road's copy of the installation, its state
     // settings pointing there; the holder's PKCS#12 file in the user's store, kept as KELDOR's
-    // "Importar…" keeps it (its intermediate with it), chosen in KELDOR through the test builds'
-    // hook; the application certificate's password in the program's secrets.
+    // "Importar…" keeps it (its intermediate with it), chosen in KELDOR's own window, its password
+    // typed; the application certificate's password in the program's secrets.
     ServidorWsTeste servidor;
     ASSERT_GT(servidor.porta(), 0);
     ambientePki().http.silencia(false);
@@ -394,8 +556,6 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     }
     Pkcs12Store().importFile(pki.pkcs12(s("titularCpf"), s("senha-a1"), false, {s("intA")}), "senha-a1");
     const QString titular = Certificate::loadAll(pki.certificado(s("titularCpf"))).first()->simpleName();
-    qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", titular.toUtf8());
-    qputenv("TAVIR_KELDOR_TESTE_SENHA", "senha-a1");
 
     TPastasPrograma pastas;
     pastas.instalacao = instalacao;
@@ -764,14 +924,27 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     capturas.tira(s("fita_encerrar"));
     // The run of "Gerar Documento" as the user starts it: the stages the window shows and the
     // boxes answered.
-    const auto geraDocumento = [&](const QString &pCaptura, QString &pEstagios, QString &pCaixas) {
+    const auto geraDocumento = [&](const QString &pCaptura, QString &pEstagios, QString &pCaixas, UsuarioNoKeldor::Pedido pKeldor) {
         QString titulo;
         respondedor.caixas.clear();
         respondedor.regras.push_back({s("Deseja assinar com certificado digital?"), true});
         quandoAbrirComEntrada<TFrmAssinatura>([&](TFrmAssinatura &f) {
             titulo = f.windowTitle();
             capturas.tira(pCaptura);
+            // The signer's window is driven as the user does, through the X server.
+            pKeldor.janelaPrograma = quint64(principal.winId());
+            pKeldor.tela = QGuiApplication::primaryScreen()->geometry();
+            pKeldor.captura = [&capturas, pCaptura](const QString &pNome) {
+                QMetaObject::invokeMethod(qApp, [&capturas, pCaptura, pNome] { capturas.tira(pCaptura + QLatin1Char('_') + pNome); },
+                                          Qt::QueuedConnection);
+            };
+            UsuarioNoKeldor usuario(pKeldor);
             clica(f.NavItemIniciarProcessamento);
+            usuario.termina();
+            std::cout << "[ keldor ] " << usuario.passos.join(s(", ")).toStdString() << "; " << usuario.caixasConferidas
+                      << " janelas conferidas" << std::endl;
+            EXPECT_TRUE(usuario.falhas.isEmpty()) << usuario.falhas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(usuario.passos.contains(s("senha digitada"))) << usuario.passos.join(s(", ")).toStdString();
             for (QLabel *l : f.lblEstagio)
                 if (l && !l->text().isEmpty() && !l->isHidden())
                     pEstagios += l->text() + QLatin1Char('\n');
@@ -790,6 +963,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         EXPECT_TRUE(pEstagios.contains(s("Mídia para transmissão gerada com sucesso."))) << pEstagios.toStdString();
         EXPECT_TRUE(pCaixas.contains(s("Deseja assinar com certificado digital?"))) << pCaixas.toStdString();
         EXPECT_TRUE(pCaixas.contains(s("Processo finalizado!"))) << pCaixas.toStdString();
+        if (janelasX::comGerenciador())
+            EXPECT_GT(respondedor.caixasConferidas, 0) << "the boxes were checked in front";
         respondedor.regras.pop_back();
     };
     // The period's one generation row: its capsule in the taxpayer's media folder, the
@@ -809,7 +984,8 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         EXPECT_EQ(consulta(banco, QStringLiteral("select MOVIMENTO_BLOQUEADO from MOVIMENTO where MOVIMENTO = %1").arg(m)), QStringList{s("S")});
     };
     QString estagiosConclusao, caixasConclusao;
-    geraDocumento(s("gerar_documento"), estagiosConclusao, caixasConclusao);
+    // The password mistyped once, then typed right: KELDOR asks it again.
+    geraDocumento(s("gerar_documento"), estagiosConclusao, caixasConclusao, {"senha-a1", "senha-errada", false, 0, {}, {}});
     confereGeracao(titular, caixasConclusao);
     capturas.tira(s("fita_periodo_gerado"));
 
@@ -841,7 +1017,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     });
     respondedor.caixas.clear();
     bool reciboAposEntrega = false;
-    quandoAbrirComEntrada<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+    quandoAbrirPrevia([&](TfrmGenFormPDFPrev &f) {
         reciboAposEntrega = true;
         capturas.tira(s("recibo_apos_transmissao"));
         f.close();
@@ -887,7 +1063,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     const auto imprime = [&](const char *pBotao, const QString &pNome) {
         QString texto;
         bool abriu = false;
-        quandoAbrirComEntrada<TfrmGenFormPDFPrev>([&](TfrmGenFormPDFPrev &f) {
+        quandoAbrirPrevia([&](TfrmGenFormPDFPrev &f) {
             abriu = true;
             capturas.tira(pNome + s("_previa"));
             texto = salvaPreviaEmPdf(f, tempDir() + QLatin1Char('/') + pNome + s(".pdf"), capturas.proxima(pNome + s("_pdf")));
@@ -935,11 +1111,9 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     // 14. The period signed again, with a token: "Abrir Documento" -> the list's "Dados" tab ->
     // "Desbloquear movimento para alteração" (its generation and delivery are dropped, the
     // period stays the original one), "Abrir", and "Gerar Documento" once more, KELDOR signing
-    // with the certificate of a SoftHSM2 token (its PIN given through the test builds' hook).
+    // with the certificate of a SoftHSM2 token (its PIN typed into KELDOR's box).
     preparaToken(tempDir() + s("/softhsm"), cpfTitular, "482913");
     ASSERT_FALSE(HasFatalFailure());
-    qputenv("TAVIR_KELDOR_TESTE_CERTIFICADO", "Titular do Token A3");
-    qputenv("TAVIR_KELDOR_TESTE_SENHA", "482913");
     respondedor.caixas.clear();
     respondedor.regras.push_back({s("SUBSTITUTO agora?"), false});
     bool desbloqueou = false, reaberto = false;
@@ -978,7 +1152,7 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     QTest::qWait(300);
     ASSERT_TRUE(abreAba(principal, s("Encerrar")));
     QString estagiosToken, caixasToken;
-    geraDocumento(s("gerar_com_token"), estagiosToken, caixasToken);
+    geraDocumento(s("gerar_com_token"), estagiosToken, caixasToken, {"482913", {}, true, 0, {}, {}});
     confereGeracao(s("Titular do Token A3"), caixasToken);
     qunsetenv("SOFTHSM2_CONF");
     ASSERT_TRUE(abreAba(principal, s("Iniciar")));
@@ -1036,8 +1210,6 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !principal.isVisible(); }, 10000));
     EXPECT_TRUE(respondedor.caixas.join(QLatin1Char('\n')).contains(s("Tem certeza que deseja sair do TAVIR?")));
     TfrmContribuinte::MecanismoIdentificacao() = nullptr;
-    qunsetenv("TAVIR_KELDOR_TESTE_CERTIFICADO");
-    qunsetenv("TAVIR_KELDOR_TESTE_SENHA");
     TDMCopiaSeguranca::defineInstancia(nullptr);
     }
 

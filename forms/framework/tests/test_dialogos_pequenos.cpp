@@ -1,6 +1,13 @@
 #include "forms/framework/msg_espera.h"
 
+#include "platform/ui/dialogos.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +18,17 @@ namespace tavir {
 namespace {
 
 using Espera = TfrmMsgEsperaContextoValidacao;
+
+//! Turns the event loop until `condicao` holds or two seconds pass.
+template <class F>
+bool esperaQue(F condicao)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condicao() && t.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condicao();
+}
 
 TEST(MsgEspera, MensagemPadraoAlturaEUmaSoJanela)
 {
@@ -54,6 +72,78 @@ TEST(MsgEspera, PontosCircularATresEVoltam)
     w->Timer1.stop();
     w->Timer1Timer();
     EXPECT_EQ(w->Label1->text(), QStringLiteral("Lendo"));
+    Espera::HideMsgEspera();
+}
+
+// The wait (kept on top) never covers what the program shows while it is up: it hides while a
+// message box, a question or any other window shows over it, a wait asked for again meanwhile
+// stays hidden, and it comes back once the last of them is gone; it also steps aside while
+// another program's window (the signer's) is up.
+TEST(MsgEspera, AfastaSeParaCaixasEJanelasDeOutroPrograma)
+{
+    Espera::ShowMsgEspera(QStringLiteral("Assinando o arquivo..."), false);
+    Espera *w = Espera::Instancia();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(Espera::Afastada());
+
+    struct Visto
+    {
+        bool caixa = false, esperaVisivel = true, esperaReaparece = true;
+    };
+    Visto pergunta, entrada, duas;
+    // A question box (the program's own MessageBox), answered once it shows.
+    QTimer::singleShot(50, [&] {
+        auto *c = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        pergunta.caixa = c && c->isVisible();
+        pergunta.esperaVisivel = w->isVisible();
+        // Asked for again under the box: it stays hidden.
+        Espera::ShowMsgEspera(QStringLiteral("Assinando o arquivo..."), false);
+        pergunta.esperaReaparece = w->isVisible();
+        if (c)
+            c->done(QMessageBox::Yes);
+    });
+    MessageBox(nullptr, QStringLiteral("Deseja assinar com certificado digital?"), QStringLiteral("Confirmação de Autenticação"),
+               TIconeMensagem::Pergunta, TBotoesMensagem::SimNaoCancelar);
+    EXPECT_TRUE(pergunta.caixa);
+    EXPECT_FALSE(pergunta.esperaVisivel) << "the wait hides while the box shows";
+    EXPECT_FALSE(pergunta.esperaReaparece);
+    EXPECT_TRUE(esperaQue([&] { return w->isVisible(); })) << "the wait is back after the box";
+
+    // Qt's own input box, and a box over a box: the wait comes back after the last one only.
+    QTimer::singleShot(50, [&] {
+        auto *primeira = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        entrada.caixa = primeira && primeira->isVisible();
+        entrada.esperaVisivel = w->isVisible();
+        QTimer::singleShot(50, [&] {
+            auto *segunda = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            duas.caixa = segunda && segunda->isVisible();
+            duas.esperaVisivel = w->isVisible();
+            if (segunda)
+                segunda->done(QMessageBox::Ok);
+        });
+        QMessageBox::information(primeira, QStringLiteral("Aviso"), QStringLiteral("Sobre a outra"));
+        QApplication::processEvents();
+        duas.esperaReaparece = w->isVisible();
+        if (primeira)
+            primeira->done(QDialog::Accepted);
+    });
+    QInputDialog::getText(nullptr, QStringLiteral("Senha"), QStringLiteral("Senha:"));
+    EXPECT_TRUE(entrada.caixa);
+    EXPECT_FALSE(entrada.esperaVisivel);
+    EXPECT_TRUE(duas.caixa);
+    EXPECT_FALSE(duas.esperaVisivel);
+    EXPECT_FALSE(duas.esperaReaparece) << "the first box is still up";
+    EXPECT_TRUE(esperaQue([&] { return w->isVisible(); }));
+
+    // Another program's window.
+    Espera::AfastaParaOutroPrograma(true);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(Espera::Afastada());
+    Espera::ShowMsgEspera(QStringLiteral("Assinando o arquivo..."), false);
+    EXPECT_FALSE(w->isVisible()) << "asked for again while the signer's window is up";
+    Espera::AfastaParaOutroPrograma(false);
+    EXPECT_TRUE(w->isVisible());
     Espera::HideMsgEspera();
 }
 

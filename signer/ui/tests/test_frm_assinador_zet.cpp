@@ -2,6 +2,7 @@
 // anchors and the message boxes answered by the test.
 
 #include "signer/ui/frm_assinador_zet.h"
+#include "signer/ui/frm_assinar_zet.h"
 
 #include "platform/ui/dialogos.h"
 #include "signer/classes_excecoes_assinatura_digital_cliente.h"
@@ -142,7 +143,9 @@ TEST_F(FrmAssinadorZET, CertificadoExpiradoSemOferta)
     frm->setArqAss(pedido(1));
     const Resultado r = assinaVarios();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.mensagem, QStringLiteral("Certificado fora do prazo de validade."));
+    EXPECT_EQ(r.mensagem, QStringLiteral("Certificado fora do prazo de validade. Certificado: ") +
+                              tavir::descricaoCertificado(*test::certificadoDaPki(QStringLiteral("expirado"))) + QLatin1Char('.'));
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Titular Expirado, válido de ")));
     EXPECT_TRUE(caixas.empty());
 }
 
@@ -166,13 +169,15 @@ TEST_F(FrmAssinadorZET, OfertaDeCadeia)
     frm->setArqAss(pedido(1));
     Resultado r = assinaVarios();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.mensagem, QStringLiteral("Erro na assinatura digital: ") + erro);
+    const QString certificado = QStringLiteral(" Certificado: ") +
+                                tavir::descricaoCertificado(*test::certificadoDaPki(QStringLiteral("semIntermediaria"))) + QLatin1Char('.');
+    EXPECT_EQ(r.mensagem, (QStringLiteral("Erro na assinatura digital: ") + erro).simplified() + QLatin1Char('.') + certificado);
     EXPECT_TRUE(caixas.empty());
 
     ambientePki().pki->p7b({QStringLiteral("intA2"), QStringLiteral("raizA")}, repositorio + QStringLiteral("/cadeiaA2.p7b"));
     resposta = TRespostaMensagem::Cancelar;
     r = assinaVarios();
-    EXPECT_EQ(r.mensagem, QStringLiteral("Instalação da cadeia de certificados cancelada pelo usuário."));
+    EXPECT_EQ(r.mensagem, QStringLiteral("Instalação da cadeia de certificados cancelada pelo usuário.") + certificado);
     ASSERT_EQ(caixas.size(), 2u);
     caixas.clear();
     const auto antes = test::AmbienteAssinador::conteudo(ambiente.intermediarias);
@@ -180,7 +185,7 @@ TEST_F(FrmAssinadorZET, OfertaDeCadeia)
     resposta = TRespostaMensagem::Ok;
     r = assinaVarios();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.mensagem, QStringLiteral("Uma cadeia de certificados foi instalada! Tente assinar novamente."));
+    EXPECT_EQ(r.mensagem, QStringLiteral("Uma cadeia de certificados foi instalada! Tente assinar novamente.") + certificado);
     ASSERT_EQ(caixas.size(), 2u);
     EXPECT_EQ(caixas[0].texto, erro);
     EXPECT_EQ(caixas[0].icone, TIconeMensagem::Aviso);

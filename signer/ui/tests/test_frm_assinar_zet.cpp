@@ -5,12 +5,15 @@
 
 #include "platform/certstore/pkcs12_store.h"
 #include "platform/ui/dialogos.h"
+#include "signer/tests/ambiente_assinador_teste.h"
 #include "signer/tests/token_teste.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
 #include <QSet>
 #include <QLabel>
 #include <QListWidget>
@@ -52,7 +55,17 @@ protected:
     {
         return ambientePki().pki->pkcs12(titular, QStringLiteral("senha-teste"), false, {QStringLiteral("intA")});
     }
+    //! The holders listed (each line's text up to its first " — "), sorted.
     static QStringList itens(const TfrmAssinarZET &d)
+    {
+        QStringList l;
+        for (const QString &t : linhas(d))
+            l << t.section(QStringLiteral(" — "), 0, 0);
+        l.sort();
+        return l;
+    }
+    //! The lines as the user reads them, sorted.
+    static QStringList linhas(const TfrmAssinarZET &d)
     {
         QStringList l;
         for (int i = 0; i < d.lsbListaCertificados->count(); ++i)
@@ -60,6 +73,23 @@ protected:
         l.sort();
         return l;
     }
+    //! The row of the holder's line.
+    static int linhaDe(const TfrmAssinarZET &d, const QString &titular)
+    {
+        for (int i = 0; i < d.lsbListaCertificados->count(); ++i)
+            if (d.lsbListaCertificados->item(i)->text().startsWith(titular + QStringLiteral(" — ")))
+                return i;
+        return -1;
+    }
+    //! A certificate's validity as the window shows it.
+    static QString validade(const CertificateRef &c)
+    {
+        return c->validFrom().toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" até ") +
+               c->validTo().toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    static QString validade(const char *nome) { return validade(test::certificadoDaPki(QLatin1String(nome))); }
+    //! The validity of the token's certificate (preparaToken).
+    QString validadeToken() const { return validade(Certificate::loadAll(base + QStringLiteral("/softhsm/token.pem")).value(0)); }
 
     QString base, loja;
     std::vector<TPedidoMensagem> caixas;
@@ -68,31 +98,67 @@ protected:
 
 } // namespace
 
+// No certificate: said inside the window, which offers its import (no box before or over it).
+// Each import that could not sign warns at once and is stored all the same.
 TEST_F(FrmAssinarZET, LojaVaziaEImportadoDepois)
 {
+    const test::AmbienteAssinador ambiente;
     auto d = abre();
-    ASSERT_EQ(caixas.size(), 1u);
-    EXPECT_EQ(caixas[0].texto, QStringLiteral("Para gerar o arquivo é necessário ter um certificado digital.\r"
-                                              "Não foram encontrados certificados digitais!"));
-    EXPECT_EQ(caixas[0].icone, TIconeMensagem::Erro);
+    d->setVerificador(ambiente.verificador);
+    EXPECT_TRUE(caixas.empty()) << caixas.front().texto.toStdString();
+    EXPECT_TRUE(d->lblSemCertificado->isVisible());
+    EXPECT_TRUE(d->lblSemCertificado->text().startsWith(QStringLiteral("Não foram encontrados certificados digitais!")));
+    EXPECT_TRUE(d->lblSemCertificado->text().contains(QStringLiteral("\"Importar…\"")));
+    EXPECT_FALSE(d->lsbListaCertificados->isVisible());
     EXPECT_FALSE(d->btnAssinarMovimento->isEnabled());
+    EXPECT_TRUE(d->btnImportar->isVisible() && d->btnImportar->isEnabled());
+    EXPECT_EQ(d->focusWidget(), d->btnImportar);
     EXPECT_EQ(d->lsbListaCertificados->count(), 0);
 
     d->btnAtualizarListaCertificados->click();
-    ASSERT_EQ(caixas.size(), 2u);
-    EXPECT_EQ(caixas[1].texto, QStringLiteral("Para transmitir o movimento é necessário ter um certificado digital.\r"
-                                              "Não foram encontrados certificados digitais!"));
+    EXPECT_TRUE(caixas.empty());
+    EXPECT_TRUE(d->lblSemCertificado->isVisible());
 
     // Another program adds a certificate while the window is open; then the window's own import.
     Pkcs12Store(loja).importFile(pfx(QStringLiteral("bom")), "senha-teste");
     d->btnAtualizarListaCertificados->click();
-    EXPECT_EQ(caixas.size(), 2u);
+    EXPECT_TRUE(caixas.empty());
     EXPECT_TRUE(d->btnAssinarMovimento->isEnabled());
+    EXPECT_FALSE(d->lblSemCertificado->isVisible());
+    EXPECT_TRUE(d->lsbListaCertificados->isVisible());
     EXPECT_EQ(itens(*d), QStringList{QStringLiteral("Titular Bom")});
 
     EXPECT_THROW(d->ImportarArquivo(pfx(QStringLiteral("titularCpf")), "senha-errada"), TavirError);
-    d->ImportarArquivo(pfx(QStringLiteral("titularCpf")), "senha-teste");
+    EXPECT_EQ(d->ImportarArquivo(pfx(QStringLiteral("titularCpf")), "senha-teste"), QString()) << "a certificate that may sign";
     EXPECT_EQ(itens(*d).size(), 2);
+    d->ImportarArquivo(pfx(QStringLiteral("titularCnpj")), "senha-teste");
+    EXPECT_EQ(linhas(*d), (QStringList{QStringLiteral("Empresa de Teste Ltda — CNPJ 11.222.333/0001-81 — válido de ") +
+                                           validade("titularCnpj") + QStringLiteral(" — arquivo (A1)"),
+                                       QStringLiteral("Titular Bom — válido de ") + validade("bom") + QStringLiteral(" — arquivo (A1)"),
+                                       QStringLiteral("Titular Pessoa Fisica — CPF 529.982.247-25 — válido de ") + validade("titularCpf") +
+                                           QStringLiteral(" — arquivo (A1)")}));
+
+    // Out of its validity, and under a root that is no trust anchor: warned, and kept.
+    struct Caso
+    {
+        const char *nome;
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {"expirado", QStringLiteral("O certificado de Titular Expirado está fora do prazo de validade (válido de ") + validade("expirado") +
+                         QStringLiteral(").\r\rO certificado foi importado, mas não poderá assinar documentos.")},
+        {"sobB", QStringLiteral("O certificado de Titular Sob B não pertence a uma cadeia de certificação confiável configurada "
+                                "nesta instalação.\r\rO certificado foi importado, mas não poderá assinar documentos.")},
+    };
+    int n = 3;
+    for (const Caso &c : casos) {
+        const QString arquivo = ambientePki().pki->pkcs12(QLatin1String(c.nome), QStringLiteral("senha-teste"), false,
+                                                          {QLatin1String(c.nome) == QLatin1String("sobB") ? QStringLiteral("intB") : QStringLiteral("intA")});
+        EXPECT_EQ(d->ImportarArquivo(arquivo, "senha-teste"), c.aviso) << c.nome;
+        EXPECT_EQ(itens(*d).size(), ++n) << c.nome << ": stored all the same";
+    }
+    EXPECT_GE(linhaDe(*d, QStringLiteral("Titular Expirado")), 0);
+    EXPECT_TRUE(d->lsbListaCertificados->item(linhaDe(*d, QStringLiteral("Titular Expirado")))->text().contains(QStringLiteral("vencido em ")));
 }
 
 TEST_F(FrmAssinarZET, AutenticarPedeSelecaoECancelarNaoDevolveNada)
@@ -138,8 +204,11 @@ TEST_F(FrmAssinarZET, ArquivoETokenNaMesmaLista)
     auto d = abre(QLatin1String(test::kModuloSoftHsm));
     EXPECT_TRUE(caixas.empty());
     ASSERT_EQ(itens(*d), (QStringList{QStringLiteral("Titular Bom"), QStringLiteral("Titular do Token A3")}));
-    const auto achados = d->lsbListaCertificados->findItems(QStringLiteral("Titular do Token A3"), Qt::MatchExactly);
-    d->lsbListaCertificados->setCurrentItem(achados.first());
+    // Each line tells the certificate apart: holder, CPF/CNPJ when it has one, validity, file or token.
+    EXPECT_EQ(linhas(*d), (QStringList{QStringLiteral("Titular Bom — válido de ") + validade("bom") + QStringLiteral(" — arquivo (A1)"),
+                                       QStringLiteral("Titular do Token A3 — válido de ") + validadeToken() +
+                                           QStringLiteral(" — token (A3) Token Assinador")}));
+    d->lsbListaCertificados->setCurrentRow(linhaDe(*d, QStringLiteral("Titular do Token A3")));
     d->btnAssinarMovimento->click();
     ASSERT_TRUE(d->CertificadoObj().has_value());
     EXPECT_TRUE(d->CertificadoObj()->Token.has_value());
@@ -149,8 +218,7 @@ TEST_F(FrmAssinarZET, ArquivoETokenNaMesmaLista)
     d->show();
     QApplication::processEvents();
     // Showing again fills the list again.
-    d->lsbListaCertificados->setCurrentItem(
-        d->lsbListaCertificados->findItems(QStringLiteral("Titular do Token A3"), Qt::MatchExactly).value(0));
+    d->lsbListaCertificados->setCurrentRow(linhaDe(*d, QStringLiteral("Titular do Token A3")));
     QString visto;
     QTimer::singleShot(100, [&visto] {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -176,6 +244,14 @@ TEST_F(FrmAssinarZET, CapturaComArquivoEToken)
     ASSERT_EQ(itens(*d), (QStringList{QStringLiteral("Titular Bom"), QStringLiteral("Titular do Token A3")}));
     d->lsbListaCertificados->setCurrentRow(0);
     QApplication::processEvents();
+    // Each line whole (the window as wide as its longest line), unless the window already takes
+    // the screen's width.
+    const QFontMetrics medida(d->lsbListaCertificados->font());
+    const int tela = d->screen()->availableGeometry().width();
+    for (int i = 0; i < d->lsbListaCertificados->count(); ++i)
+        if (d->width() < tela - 100)
+            EXPECT_LE(medida.horizontalAdvance(d->lsbListaCertificados->item(i)->text()) + 12, d->lsbListaCertificados->viewport()->width())
+                << d->lsbListaCertificados->item(i)->text().toStdString() << ": window " << d->width() << " of " << tela;
     const QImage imagem = d->grab().toImage();
     ASSERT_FALSE(imagem.isNull());
     EXPECT_GE(imagem.width(), 400);

@@ -188,6 +188,43 @@ TEST_F(KeldorTavir, AssinaComToken)
     assinaEConfere(QStringLiteral("Titular do Token A3"));
 }
 
+// The token taken out after its certificate was chosen, before its PIN: KELDOR answers that the
+// token is not present, naming the certificate by holder and validity; nothing is signed.
+TEST_F(KeldorTavir, TokenRetiradoAntesDoPin)
+{
+    test::preparaToken(base + QStringLiteral("/softhsm"));
+    if (HasFatalFailure())
+        return;
+    QDir().mkpath(intermediarias);
+    ASSERT_TRUE(QFile::copy(ambientePki().pki->certificado(QStringLiteral("intA")), intermediarias + QStringLiteral("/intA.pem")));
+    const QString pin = base + QStringLiteral("/pin");
+    escolhe("Titular do Token A3", ("@" + QFile::encodeName(pin)).constData());
+    bool retirado = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!retirado && QFile::exists(pin + QStringLiteral(".pedida"))) {
+            // The token's own folder goes; the module's folder of tokens stays, empty.
+            const QDir tokens(base + QStringLiteral("/softhsm/tokens"));
+            for (const QFileInfo &t : tokens.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+                retirado = QDir(t.absoluteFilePath()).removeRecursively() || retirado;
+            test::grava(pin, test::kPin);
+        }
+    });
+    vigia.start(20);
+    const QStringList lista = arquivos(1);
+    QString pkcs7;
+    EXPECT_FALSE(assinador->assinarArquivos(lista, pkcs7));
+    vigia.stop();
+    EXPECT_TRUE(retirado);
+    const CertificateRef c = Certificate::loadAll(base + QStringLiteral("/softhsm/token.pem")).value(0);
+    ASSERT_TRUE(c);
+    const auto dia = [](const QDateTime &d) { return d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); };
+    EXPECT_EQ(assinador->MensagemRetorno(), QStringLiteral("Erro na assinatura digital : Problema ao assinar documento: O token Token Assinador não está presente. "
+                                                           "Certificado: Titular do Token A3, válido de ") +
+                                                dia(c->validFrom()) + QStringLiteral(" até ") + dia(c->validTo()) + QLatin1Char('.'));
+    EXPECT_FALSE(QFile::exists(lista.first().section(QLatin1Char('|'), 2, 2)));
+}
+
 TEST_F(KeldorTavir, AssinadorMortoDuranteAAssinatura)
 {
     importaA1("bom");
@@ -254,7 +291,11 @@ TEST_F(KeldorTavir, MensagemDeVariasLinhasChegaEmUmaLinha)
     const test::RodadaKeldor r = test::rodaKeldor(programa, {QStringLiteral("0"), QStringLiteral("@"), pedido, check},
                                                   QProcessEnvironment::systemEnvironment());
     ASSERT_EQ(r.respostas.size(), 1) << r.erros.toStdString();
+    const CertificateRef c = test::certificadoDaPki(QStringLiteral("caTrue"));
+    const auto dia = [](const QDateTime &d) { return d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")); };
     EXPECT_EQ(r.respostas.first(), QStringLiteral("FALSE\r\nERRO :A cadeia do certificado: ") + nome +
-                                       QStringLiteral(" não contém um certificado final válido!"));
+                                       QStringLiteral(" não contém um certificado final válido! Certificado: ") + nome +
+                                       QStringLiteral(", válido de ") + dia(c->validFrom()) + QStringLiteral(" até ") +
+                                       dia(c->validTo()) + QLatin1Char('.'));
     EXPECT_FALSE(QFile::exists(doc + QStringLiteral(".sig")));
 }

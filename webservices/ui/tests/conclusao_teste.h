@@ -81,6 +81,7 @@ protected:
         TransmissaoTeste::SetUp();
         m_respondedor = setRespondedorMensagens([this](const TPedidoMensagem &p) {
             caixas << p.texto;
+            icones << p.icone;
             if (p.texto == s("Processo finalizado!") && aoFinalizar)
                 aoFinalizar();
             if (p.texto == s("Deseja assinar com certificado digital?")) {
@@ -178,6 +179,8 @@ protected:
     QString um(const QString &sql) { return fixture->consulta(sql).value(0); }
 
     QStringList caixas;
+    //! The icon of each box, in the order of caixas.
+    QList<TIconeMensagem> icones;
     TRespostaMensagem respostaAssinatura = TRespostaMensagem::Nao;
     int perguntasAssinatura = 0;
     int atualizacoesPrincipal = 0;

@@ -22,6 +22,7 @@
 #include <QTableView>
 
 #include <csignal>
+#include <iostream>
 
 #include <unistd.h>
 
@@ -167,7 +168,10 @@ TEST_F(FrmAssinatura, CriticasDaExportacao)
     EXPECT_EQ(f->StatusBar->currentMessage(), s("Não é possível prosseguir devido a erros na Exportação do arquivo."));
     EXPECT_TRUE(caixas.contains(s("Há críticas nos dados deste documento que impedem a sua assinatura.\r\nUtilize a funcionalidade "
                                   "'Complementos\\Exportar' para detalhes sobre o erro.")));
-    EXPECT_EQ(caixas.last(), s("Processo finalizado!"));
+    // A run that generated nothing says so, not "Processo finalizado!".
+    EXPECT_EQ(caixas.last(), s("O documento não foi gerado.\r\rErro na geração do arquivo. Utilize a funcionalidade "
+                               "'Complementos\\Exportar' para detalhes sobre o erro."));
+    EXPECT_EQ(icones.last(), TIconeMensagem::Aviso);
     EXPECT_EQ(f->PgcPage->currentWidget(), f->Edicao.TshErrosValidacao);
     EXPECT_GT(f->QtdCriticas(), 0);
     ASSERT_NE(TFrmGerarArqTXT::FormAutomatico(), nullptr);
@@ -218,7 +222,12 @@ protected:
         janela = abre();
         janela->NavItemIniciarProcessamentoClick();
         QApplication::processEvents();
-        EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo finalizado!"));
+        // "Processo finalizado!" for a run that ended; a warning with the reason for one that did not.
+        if (janela->Concluiu())
+            EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo finalizado!"));
+        else
+            EXPECT_TRUE(caixas.value(caixas.size() - 1).startsWith(s("O documento não foi ")) && icones.value(icones.size() - 1) == TIconeMensagem::Aviso)
+                << caixas.value(caixas.size() - 1).toStdString();
         return janela->Concluiu();
     }
     //! The period's generation rows in chain order: "UF|has a parent|code".
@@ -374,6 +383,73 @@ TEST_F(FrmAssinaturaAssinada, CanceladaNadaGrava)
     EXPECT_TRUE(janela->lblMidia->isHidden());
     confereNadaGravado(m);
     EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
+}
+
+// Signings that did not sign, each through KELDOR (its test build: the certificate and the
+// passwords of each try from the environment) or a signer that leaves: the box is a warning that
+// says the document was not signed and why, once, naming the certificate by holder and validity
+// (never the store's file); the period is left unsigned. A wrong password then the right one
+// signs.
+TEST_F(FrmAssinaturaAssinada, AssinaturaQueFalhaDizPorque)
+{
+    const int m = periodoExportavel();
+    mecanismo("c");
+    const auto validade = [](const char *nome) {
+        const CertificateRef c = certificadoDaPki(QLatin1String(nome));
+        return c->validFrom().toLocalTime().toString(s("dd/MM/yyyy")) + s(" até ") + c->validTo().toLocalTime().toString(s("dd/MM/yyyy"));
+    };
+    struct Caso
+    {
+        const char *nome;
+        const char *titular;  //!< null: the signer that leaves without answering
+        const char *senhas;   //!< the passwords of each try, "|" between them
+        QString motivo;       //!< the reason the box gives, after "O documento não foi assinado."
+    };
+    const Caso casos[] = {
+        {"senha errada três vezes", "bom", "errada",
+         s("Senha do certificado incorreta. Foram feitas três tentativas. Certificado: Titular Bom, válido de ") + validade("bom") + s(".")},
+        {"certificado vencido", "expirado", "senha-a1",
+         s("Certificado fora do prazo de validade. Certificado: Titular Expirado, válido de ") + validade("expirado") + s(".")},
+        {"fora das âncoras de confiança", "sobB", "senha-a1", s("Certificado: Titular Sob B, válido de ") + validade("sobB") + s(".")},
+        {"KELDOR fechado", nullptr, nullptr, s("Módulo assinador não está respondendo")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TdmAssinador::liberaInstancia();
+        if (c.titular) {
+            instalaKeldor(c.titular);
+            qputenv("TAVIR_KELDOR_TESTE_SENHA", c.senhas);
+        } else {
+            assinadorFalso("sai");
+        }
+        caixas.clear();
+        icones.clear();
+        EXPECT_FALSE(conclui());
+        ASSERT_FALSE(caixas.isEmpty());
+        const QString caixa = caixas.last();
+        std::cout << "[ " << c.nome << " ] " << caixa.toStdString() << std::endl;
+        EXPECT_EQ(icones.last(), TIconeMensagem::Aviso);
+        EXPECT_TRUE(caixa.startsWith(s("O documento não foi assinado.\r\r"))) << caixa.toStdString();
+        EXPECT_TRUE(caixa.endsWith(c.motivo)) << caixa.toStdString();
+        EXPECT_FALSE(caixa.contains(s(".PFX"), Qt::CaseInsensitive)) << caixa.toStdString();
+        // Each reason once.
+        const QString motivo = caixa.mid(caixa.indexOf(s("\r\r")) + 2);
+        const QString primeiraFrase = motivo.section(QLatin1Char('.'), 0, 0);
+        EXPECT_EQ(caixa.count(primeiraFrase), 1) << caixa.toStdString();
+        EXPECT_EQ(caixas.count(s("Processo finalizado!")), 0);
+        EXPECT_EQ(estagio(*janela, 1), s("erro|") + motivo);
+        confereNadaGravado(m);
+        janela->close();
+    }
+    // The right password on the second try: signed.
+    TdmAssinador::liberaInstancia();
+    instalaKeldor("bom");
+    qputenv("TAVIR_KELDOR_TESTE_SENHA", "errada|senha-a1");
+    caixas.clear();
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 1).toStdString();
+    EXPECT_EQ(caixas.last(), s("Processo finalizado!"));
+    EXPECT_EQ(um(s("select NOME_ASSINANTE from ASSINATURA")), titularCertificado);
+    confereConcluido(m);
 }
 
 // Identification "C": never asked, always signed (a holder with a CPF: the person type).
