@@ -87,7 +87,8 @@ QString TRegistrosGerados::NomeTemporario() const
 void TRegistrosGerados::abreArquivo()
 {
     m_arquivo = std::make_unique<QFile>(NomeTemporario());
-    if (!m_arquivo->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A taxpayer's data: only the user reads it, in whatever folder it is written.
+    if (!m_arquivo->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         const QString erro = m_arquivo->errorString();
         m_arquivo.reset();
         throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
@@ -123,9 +124,14 @@ int TRegistrosGerados::Add(const QString &pLinha)
     bytes.resize(0);
     text::appendWin1252(bytes, pLinha);
     bytes.append("\r\n", 2);
-    if (m_arquivo->write(bytes) != bytes.size())
+    if (m_arquivo->write(bytes) != bytes.size()) {
+        if (m_arquivo->error() == QFileDevice::ResourceError)
+            throw EDiscoCheio(QStringLiteral("Não há espaço em disco para gravar o arquivo \"%1\". Libere espaço no disco e gere o arquivo novamente.")
+                                  .arg(QDir::toNativeSeparators(m_nomeFinal)),
+                              ENOSPC, m_arquivo->errorString());
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
                               .arg(QDir::toNativeSeparators(m_nomeFinal), m_arquivo->errorString()));
+    }
     return ++m_qtdArquivo;
 }
 
@@ -150,14 +156,19 @@ void TRegistrosGerados::Conclui()
 {
     if (!m_arquivo || m_concluido)
         return;
-    const auto falha = [this](const QString &motivo) {
+    const auto falha = [this](const QString &motivo, bool pSemEspaco = false) {
         descarta();
+        if (pSemEspaco)
+            throw EDiscoCheio(QStringLiteral("Não há espaço em disco para gravar o arquivo \"%1\". Libere espaço no disco e gere o "
+                                             "arquivo novamente.")
+                                  .arg(QDir::toNativeSeparators(m_nomeFinal)),
+                              ENOSPC, motivo);
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(m_nomeFinal), motivo));
     };
     if (!m_arquivo->flush())
-        falha(m_arquivo->errorString());
+        falha(m_arquivo->errorString(), m_arquivo->error() == QFileDevice::ResourceError);
     if (::fsync(m_arquivo->handle()) != 0)
-        falha(QString::fromLocal8Bit(std::strerror(errno)));
+        falha(QString::fromLocal8Bit(std::strerror(errno)), isDiskFullErrno(errno));
     m_arquivo->close();
     // rename() replaces a file of the final name in one step.
     if (std::rename(QFile::encodeName(m_arquivo->fileName()).constData(), QFile::encodeName(m_nomeFinal).constData()) != 0)

@@ -86,6 +86,7 @@ ELinhaMuitoLonga::ELinhaMuitoLonga(qint64 pMaximo)
 void TFileCSV::iniciaLinha()
 {
     fFieldCount = 0;
+    fByteProibido = -1;
     fFirstCharLine = QChar();
     FLastCharLine = QChar();
     fFalhaLinha = nullptr;

@@ -46,4 +46,9 @@ QString motivoSistema(int pErrno)
 
 QString motivoSistema() { return motivoSistema(errno); }
 
+bool isDiskFullErrno(int pErrno) noexcept
+{
+    return pErrno == ENOSPC || pErrno == EDQUOT || pErrno == EFBIG;
+}
+
 } // namespace tavir

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <utility>
 
 namespace tavir {
 
@@ -55,6 +56,23 @@ class EInOutError : public TavirError
 {
 public:
     using TavirError::TavirError;
+};
+
+//! Whether the system's error number means a full disk (ENOSPC, EDQUOT, EFBIG).
+bool isDiskFullErrno(int pErrno) noexcept;
+
+//! A file that could not be written for want of room on its disk, with the system's error number.
+class EDiscoCheio : public EInOutError
+{
+public:
+    EDiscoCheio(QString message, int osError, QString where = {})
+        : EInOutError(std::move(message), std::move(where)), m_osError(osError)
+    {
+    }
+    int osError() const noexcept { return m_osError; }
+
+private:
+    int m_osError;
 };
 
 //! A silent stop: an operation given up on purpose (a refused insert); no message is shown.

@@ -4,13 +4,40 @@
 #include <iberror.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <utility>
 
 namespace tavir {
 
-EDatabaseError::EDatabaseError(QString message, QString where, std::vector<long> gdsCodes)
-    : TavirError(std::move(message), std::move(where)), m_codes(std::move(gdsCodes))
+namespace {
+std::atomic<unsigned long> s_discoCheio{0};
+}
+
+EDatabaseError::EDatabaseError(QString message, QString where, std::vector<long> gdsCodes, int osError)
+    : TavirError(std::move(message), std::move(where)), m_codes(std::move(gdsCodes)), m_osError(osError)
 {
+    if (isDiskFull())
+        s_discoCheio.fetch_add(1);
+}
+
+bool EDatabaseError::isDiskFull() const noexcept
+{
+    return isDiskFullErrno(m_osError) && (m_codes.empty() || hasGdsCode(isc_io_error) || hasGdsCode(isc_io_write_err));
+}
+
+unsigned long EDatabaseError::diskFullCount() noexcept
+{
+    return s_discoCheio.load();
+}
+
+bool isDiskFullError(const std::exception &e) noexcept
+{
+    if (const auto *d = dynamic_cast<const EDatabaseError *>(&e))
+        return d->isDiskFull();
+    if (const auto *d = dynamic_cast<const EDiscoCheio *>(&e))
+        return isDiskFullErrno(d->osError());
+    return false;
 }
 
 bool EDatabaseError::hasGdsCode(long code) const noexcept
