@@ -160,11 +160,13 @@ int statvfs(const char *caminho, struct statvfs *st)
     return r;
 }
 
-int statvfs64(const char *caminho, struct statvfs *st)
+int statvfs64(const char *caminho, struct statvfs64 *st)
 {
-    ORIGINAL(int, "statvfs64", const char *, struct statvfs *);
+    ORIGINAL(int, "statvfs64", const char *, struct statvfs64 *);
     const int r = real(caminho, st);
-    if (r == 0)
-        restante(caminho, st);
+    if (r == 0 && naPasta(caminho)) {
+        const unsigned long bloco = st->f_frsize ? st->f_frsize : 4096;
+        st->f_bavail = st->f_bfree = (fsblkcnt64_t)(livre / (long long)bloco);
+    }
     return r;
 }

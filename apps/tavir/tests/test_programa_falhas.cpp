@@ -217,7 +217,7 @@ TEST(ProgramaTavirFalhas, BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados)
         const QString hex = QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
         SCOPED_TRACE(hex.toStdString());
         QList<QByteArray> mudadas = linhas;
-        // The participant's code, field 3 of 0150: "PART000001" + the byte.
+        // The participant's code, field 2 of 0150: "PART000001" + the byte.
         QList<QByteArray> campos = mudadas[n150].split('|');
         campos[2] += char(b);
         mudadas[n150] = campos.join('|');
@@ -229,7 +229,7 @@ TEST(ProgramaTavirFalhas, BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados)
         const Saida r = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), copia}, ambientePrograma(dados));
         EXPECT_EQ(r.codigo, 1) << texto(r);
         const QString critica = s("Linha %1, registro 0150, campo COD_PART: E- Este campo contém um caractere que não é permitido no "
-                                  "arquivo (byte 0x%2, campo 3 - COD_PART).")
+                                  "arquivo (byte 0x%2, campo 2 - COD_PART).")
                                     .arg(n150 + 1)
                                     .arg(hex);
         EXPECT_TRUE(r.erros.contains(critica)) << critica.toStdString() << "\n" << texto(r);

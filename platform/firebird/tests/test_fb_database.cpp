@@ -83,7 +83,7 @@ TEST_F(FbDatabase, EngineUsesPrivateFoldersAndEmbeddedProviderOnly)
     EXPECT_TRUE(lock.startsWith(test::tempDir())) << lock.toStdString();
     // One per data folder, in the runtime folder: never on the data disk, whatever the temporary folder is.
     EXPECT_TRUE(lock.startsWith(AppPaths::runtimeDir() + QStringLiteral("/trava-"))) << lock.toStdString();
-    EXPECT_FALSE(lock.startsWith(AppPaths::userDataDir() + QLatin1Char('/'))) << lock.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::userDataDir() + QStringLiteral("/.firebird_lock")));
     EXPECT_FALSE(lock.startsWith(AppPaths::privateScratchDir())) << lock.toStdString();
     EXPECT_EQ(mode(lock), 0700);
     EXPECT_EQ(mode(FbEnvironment::tempDir()), 0700);
