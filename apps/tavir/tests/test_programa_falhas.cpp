@@ -38,7 +38,9 @@ public:
         QDir(pasta).removeRecursively();
         QDir().mkpath(pasta);
         const QByteArray opcoes = QByteArray("size=") + QByteArray::number(megabytes) + "m,mode=0700";
-        m_montado = ::mount("tmpfs", QFile::encodeName(pasta).constData(), "tmpfs", 0, opcoes.constData()) == 0;
+        // TAVIR_TESTE_SEM_TMPFS=1 takes the shim's road where a mount would succeed.
+        m_montado = qgetenv("TAVIR_TESTE_SEM_TMPFS") != "1"
+                    && ::mount("tmpfs", QFile::encodeName(pasta).constData(), "tmpfs", 0, opcoes.constData()) == 0;
     }
     ~DiscoDeDados()
     {
