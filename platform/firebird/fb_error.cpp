@@ -10,25 +10,16 @@
 
 namespace tavir {
 
-namespace {
-std::atomic<unsigned long> s_discoCheio{0};
-}
-
 EDatabaseError::EDatabaseError(QString message, QString where, std::vector<long> gdsCodes, int osError)
     : TavirError(std::move(message), std::move(where)), m_codes(std::move(gdsCodes)), m_osError(osError)
 {
     if (isDiskFull())
-        s_discoCheio.fetch_add(1);
+        notaDiscoCheio();
 }
 
 bool EDatabaseError::isDiskFull() const noexcept
 {
     return isDiskFullErrno(m_osError) && (m_codes.empty() || hasGdsCode(isc_io_error) || hasGdsCode(isc_io_write_err));
-}
-
-unsigned long EDatabaseError::diskFullCount() noexcept
-{
-    return s_discoCheio.load();
 }
 
 bool isDiskFullError(const std::exception &e) noexcept

@@ -37,11 +37,6 @@ public:
     //! The engine could not write for want of room: its I/O error with ENOSPC, EDQUOT or EFBIG.
     bool isDiskFull() const noexcept;
 
-    //! How many times, in this process, the engine reported a full disk: a caller compares the
-    //! count before and after an operation to learn whether it met one, also when the error
-    //! reached it wrapped in another.
-    static unsigned long diskFullCount() noexcept;
-
 private:
     std::vector<long> m_codes;
     int m_osError = 0;
@@ -50,16 +45,15 @@ private:
 //! Whether a failure came from a full disk, by its cause: an engine error with a full disk's
 //! system error, or one of our file errors raised for ENOSPC, EDQUOT or EFBIG.
 bool isDiskFullError(const std::exception &e) noexcept;
-//! Counts the engine's full-disk reports from its construction: true when the operation run
-//! since met one, however its error was wrapped on the way.
+
+//! The engine's full-disk reports and ours since its construction.
 class FbDiskFullWatch
 {
 public:
-    FbDiskFullWatch() noexcept : m_inicio(EDatabaseError::diskFullCount()) {}
-    bool seen() const noexcept { return EDatabaseError::diskFullCount() != m_inicio; }
+    bool seen() const noexcept { return m_vigia.visto(); }
 
 private:
-    unsigned long m_inicio;
+    TVigiaDiscoCheio m_vigia;
 };
 
 } // namespace tavir
