@@ -297,13 +297,14 @@ function(tavir_teste_programa_xvfb teste)
 endfunction()
 
 # tavir_capturas_xvfb(<test> PROGRAMA <target> IMAGENS <picture>... CASOS <n> LABEL <label>
-#                     TIMEOUT <s> [FILTRO <gtest filter>] [ENVIRONMENT <VAR=value>...])
+#                     TIMEOUT <s> [FILTRO <gtest filter>] [GERENCIADOR <window manager>]
+#                     [ENVIRONMENT <VAR=value>...])
 #   The program's capture cases (*.Captura*, or FILTRO) run under a virtual X server (Debian xvfb);
 #   the test passes when CASOS of them ran and passed and each picture was written into the build
 #   folder (cmake/capturas_xvfb.cmake). The caller registers it only when xvfb-run was found
 #   (TAVIR_XVFB_RUN).
 function(tavir_capturas_xvfb teste)
-  cmake_parse_arguments(PARSE_ARGV 1 C "" "PROGRAMA;CASOS;LABEL;TIMEOUT;FILTRO" "IMAGENS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 C "" "PROGRAMA;CASOS;LABEL;TIMEOUT;FILTRO;GERENCIADOR" "IMAGENS;ENVIRONMENT")
   if(C_UNPARSED_ARGUMENTS OR NOT C_PROGRAMA OR NOT C_IMAGENS OR NOT C_CASOS OR NOT C_LABEL OR NOT C_TIMEOUT)
     message(FATAL_ERROR "tavir_capturas_xvfb(${teste}): PROGRAMA, IMAGENS, CASOS, LABEL and TIMEOUT are needed"
                         " (unknown: ${C_UNPARSED_ARGUMENTS})")
@@ -312,6 +313,9 @@ function(tavir_capturas_xvfb teste)
   set(filtro)
   if(DEFINED C_FILTRO)
     set(filtro -DFILTRO=${C_FILTRO})
+  endif()
+  if(C_GERENCIADOR)
+    list(APPEND filtro -DGERENCIADOR=${C_GERENCIADOR})
   endif()
   add_test(NAME ${teste}
     COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:${C_PROGRAMA}> -DXVFB_RUN=${TAVIR_XVFB_RUN}

@@ -191,7 +191,7 @@ bool TControleCriacaoDados::conectaOuCria()
             return false;
         }
         const QString pergunta = QStringLiteral("A base de dados local \"") + dados.caminhoLocalFormado()
-            + QStringLiteral("\" não existe.") + QStringLiteral("Deseja criá-la?");
+            + QStringLiteral("\" não existe. ") + QStringLiteral("Deseja criá-la?");
         if (d.OnPergunta && !d.OnPergunta(pergunta)) {
             d.falha(QStringLiteral("Base de dados não foi criada"), QString());
             return false;

@@ -73,13 +73,33 @@ public:
         return a;
     }
 
+    //! A file the caller is done with: its tree and parser serve the next file read.
+    void devolve(std::unique_ptr<ArquivoLido> pLido)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_livres.push_back(std::move(pLido));
+    }
+
 private:
     void executa()
     {
         for (size_t i = 0; i < m_linhas.size(); ++i) {
             if (!m_linhas[i].selecionado)
                 continue;
-            auto a = std::make_unique<ArquivoLido>();
+            std::unique_ptr<ArquivoLido> a;
+            {
+                std::lock_guard<std::mutex> l(m_mutex);
+                if (!m_livres.empty()) {
+                    a = std::move(m_livres.back());
+                    m_livres.pop_back();
+                }
+            }
+            if (a) {
+                a->carregado = false;
+                a->recusa.clear();
+            } else {
+                a = std::make_unique<ArquivoLido>();
+            }
             a->linha = i;
             le(m_linhas[i].caminho, *a);
             std::unique_lock<std::mutex> l(m_mutex);
@@ -122,6 +142,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     std::deque<std::unique_ptr<ArquivoLido>> m_prontos;
+    std::vector<std::unique_ptr<ArquivoLido>> m_livres;
     bool m_parar = false;
     std::thread m_thread;
 };
@@ -211,7 +232,14 @@ QString TCargaNFe::Executa(std::vector<ArquivoCarga> &pLinhas, QString &pErroFin
                 linha.situacao = QStringLiteral("Não selecionado.");
                 continue;
             }
-            const std::unique_ptr<ArquivoLido> lido = leitor.proximo([&] { progresso(n, numero + QStringLiteral("Lendo ") + linha.caminho); });
+            // Handed back to the reader however this file ends, so its tree serves a later file.
+            struct Emprestado
+            {
+                LeitorAntecipado &leitor;
+                std::unique_ptr<ArquivoLido> lido;
+                ~Emprestado() { leitor.devolve(std::move(lido)); }
+            } emprestado{leitor, leitor.proximo([&] { progresso(n, numero + QStringLiteral("Lendo ") + linha.caminho); })};
+            const std::unique_ptr<ArquivoLido> &lido = emprestado.lido;
             Q_ASSERT(lido->linha == i);
             const ArvoreXml &xml = lido->xml;
             if (!lido->carregado) {

@@ -40,7 +40,7 @@ private:
     Texto texto(int pNo, QStringView pNome) const
     {
         const int f = x.filho(pNo, pNome);
-        return f == kNenhum ? Texto() : Texto(x.texto(f));
+        return f == kNenhum ? Texto() : Texto(x.texto(f).toString());
     }
     Inteiro inteiro(int pNo, QStringView pNome) const
     {
@@ -48,7 +48,7 @@ private:
         if (f == kNenhum)
             return {};
         bool ok = false;
-        const int v = QStringView(x.texto(f)).toInt(&ok, 10);
+        const int v = x.texto(f).toInt(&ok, 10);
         if (!ok)
             throw FalhaGrupo{};
         return v;
@@ -59,7 +59,7 @@ private:
         if (f == kNenhum)
             return {};
         bool ok = false;
-        const qint64 v = QStringView(x.texto(f)).toLongLong(&ok, 10);
+        const qint64 v = x.texto(f).toLongLong(&ok, 10);
         if (!ok)
             throw FalhaGrupo{};
         return v;
@@ -80,7 +80,7 @@ private:
         const int f = x.filho(pNo, pNome);
         if (f == kNenhum)
             return {};
-        const QString &t = x.texto(f);
+        const QStringView t = x.texto(f);
         if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
             throw FalhaGrupo{};
         bool okA = false, okM = false, okD = false;
@@ -477,7 +477,7 @@ QString Leitor::ler(TA_ArquivoNFe &pDoc)
 QString textoOuVazio(const ArvoreXml &pXml, int pNo, QStringView pNome)
 {
     const int f = pXml.filho(pNo, pNome);
-    return f == kNenhum ? QString() : pXml.texto(f);
+    return f == kNenhum ? QString() : pXml.texto(f).toString();
 }
 
 } // namespace

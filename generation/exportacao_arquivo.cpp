@@ -24,6 +24,7 @@
 #include "rules/validador_zet.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -185,9 +186,18 @@ void TExportacaoArquivo::validaArquivo(const TOpcoesExportacao &pOpcoes, const Q
             pEntrada->ReciboCapsulaZET().carregadados(*ir);
             pEntrada->ReciboCapsulaZET().Sistema = QStringLiteral("TAVIR");
         };
+    // The validation of a long file moves the bar's second half, by the bytes read.
+    const qint64 tamanho = QFileInfo(pTemporario).size();
+    if (pOpcoes.Progresso && tamanho > 0)
+        m_validador->OnAtualizaJanela = [&pOpcoes, tamanho](TInterfaceRegistro *, qint64 pLidos) {
+            pOpcoes.Progresso(50 + int(std::min<qint64>(pLidos, tamanho) * 50 / tamanho), QStringLiteral("Validando o arquivo gravado..."));
+        };
     m_contexto->limpaValoresUltimaValidacao();
     m_validador->validarArquivo(m_contexto.get(), pTemporario, false);
     m_validador->OnLeuRegistro = {};
+    m_validador->OnAtualizaJanela = {};
+    if (pOpcoes.Progresso)
+        pOpcoes.Progresso(100, QStringLiteral("Arquivo validado."));
 }
 
 TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoes)
@@ -230,15 +240,20 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         o.UFSubstituto = pUF;
         o.Contexto = m_contexto.get();
         o.ArquivosAssociados = listaAssociados;
+        // A long file moves the bar as it is written (the first half; its validation the second).
+        o.Progresso = [&](int pBloco, int pBlocos, int pLinhas) {
+            progresso(pBlocos > 0 ? pBloco * 50 / pBlocos : 0,
+                      QStringLiteral("Gravando o arquivo: %1 linhas").arg(QLocale().toString(pLinhas)));
+        };
         // The taxpayer's own file holds every block the period's obligation has in the layout
         // (a block the obligation does not list is left out by its generator): a layout that
         // requires the documents, apuração and inventory gets them, one whose obligation lists
         // only blocks 0, G and 9 gets those. A substitute state's file holds the data of blocks
         // 0, G and 9 for that state, the other blocks its layout requires empty, and no registry
         // that none of its records could name.
-        gerarArquivoBlocos(m_dm, parcial, pUF.isEmpty() ? blocosPeriodoCompleto(*m_contexto) : blocosUFSubstituta(*m_contexto), o);
-        progresso(100, QString());
-        progresso(0, QString());
+        const int linhas =
+            gerarArquivoBlocos(m_dm, parcial, pUF.isEmpty() ? blocosPeriodoCompleto(*m_contexto) : blocosUFSubstituta(*m_contexto), o);
+        progresso(50, QStringLiteral("Arquivo gravado: %1 linhas. Validando...").arg(QLocale().toString(linhas)));
         return parcial;
     };
     // The validation of a written file: false, with its messages, when it has critiques.
@@ -405,10 +420,16 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
         r.Sucesso = true;
         r.CodigoSaida = 0;
         if (interativo) {
+            const auto sucessoDito = [&](const QString &t, const QString &titulo) {
+                if (pOpcoes.MensagemSucesso)
+                    pOpcoes.MensagemSucesso(t, titulo);
+                else
+                    mensagem(t, titulo);
+            };
             if (!pOpcoes.GerarApenasOrigem && ufsEscritas > 0)
-                mensagem(QStringLiteral("Arquivos Exportados com sucesso."), QStringLiteral("Arquivos Gerados"));
+                sucessoDito(QStringLiteral("Arquivos Exportados com sucesso."), QStringLiteral("Arquivos Gerados"));
             else if (pOpcoes.EhUmaExportacao)
-                mensagem(QStringLiteral("Arquivo Exportado com sucesso."), kTituloArquivo);
+                sucessoDito(QStringLiteral("Arquivo Exportado com sucesso."), kTituloArquivo);
         }
     } else {
         if (criticas)

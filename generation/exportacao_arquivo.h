@@ -93,6 +93,8 @@ struct TOpcoesExportacao
     std::function<void(int pPosicao, const QString &pTexto)> Progresso;
     //! A message box: text and title.
     std::function<void(const QString &pTexto, const QString &pTitulo)> Mensagem;
+    //! The box that tells of a finished export (an information, not a warning); Mensagem when unset.
+    std::function<void(const QString &pTexto, const QString &pTitulo)> MensagemSucesso;
     //! A yes/no question; true is yes. Empty answers no.
     std::function<bool(const QString &pPergunta)> Pergunta;
     //! The validation of a file found critiques: the validator (its context alive) and the file.

@@ -23,9 +23,17 @@ int gerarArquivoBlocos(TDM &pDM, const QString &pArquivo, const std::vector<cons
     std::unique_ptr<TLeituraFluxo> fluxo;
     if (pOpcoes.Fluxo)
         fluxo = std::make_unique<TLeituraFluxo>(pDM);
+    int atual = 0;
+    const int blocos = int(pBlocos.size());
+    if (pOpcoes.Progresso)
+        lista.AoGravarLinhas = [&](int pLinhas) { pOpcoes.Progresso(atual, blocos, pLinhas); };
     for (const TClasseBloco *bloco : pBlocos) {
+        if (pOpcoes.Progresso)
+            pOpcoes.Progresso(atual, blocos, lista.Count());
         TuvBloco::gerarBlocoEx_OutraUF(contexto, *bloco, lista, pOpcoes.UFSubstituto, fluxo.get(), pOpcoes.ArquivosAssociados);
+        ++atual;
     }
+    lista.AoGravarLinhas = nullptr;
     fluxo.reset();
     const int linhas = lista.Count();
     lista.Conclui();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tavir {
@@ -21,6 +22,9 @@ struct TOpcoesGeracaoArquivo
     TContextoZET *Contexto = nullptr;
     //! Block 9 lists the period's associated files.
     bool ArquivosAssociados = true;
+    //! Told, as the file grows, the block being written (its index among the blocks, their count)
+    //! and the lines written so far: at each block's start and every few thousand lines.
+    std::function<void(int pBloco, int pBlocos, int pLinhas)> Progresso;
 };
 
 //! Writes the listed blocks of the open period, in order, into the record file: the layout

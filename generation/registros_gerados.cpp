@@ -152,7 +152,10 @@ int TRegistrosGerados::Add(const QString &pLinha)
     bytes.append("\r\n", 2);
     if (bytes.size() >= kTamanhoEscrita)
         escrevePendentes();
-    return ++m_qtdArquivo;
+    ++m_qtdArquivo;
+    if (AoGravarLinhas && m_qtdArquivo % kLinhasPorAviso == 0)
+        AoGravarLinhas(m_qtdArquivo);
+    return m_qtdArquivo;
 }
 
 void TRegistrosGerados::AddStrings(const QStringList &pLinhas)

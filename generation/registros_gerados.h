@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tavir {
@@ -40,6 +41,9 @@ public:
     //! A line above kTamanhoMaximoLinha characters raises ELinhaLonga naming its record id and
     //! its line number; a write that fails raises EInOutError.
     int Add(const QString &pLinha);
+    //! Told the lines written so far every kLinhasPorAviso lines of a file being written.
+    std::function<void(int pLinhas)> AoGravarLinhas;
+    static constexpr int kLinhasPorAviso = 4096;
     //! Appends every line, in order.
     void AddStrings(const QStringList &pLinhas);
     //! Lines held (list) or written (file).

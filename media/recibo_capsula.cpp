@@ -64,6 +64,9 @@ QString simQuandoTextoZero(const TInterfaceRegistro &ir, const char *pNome)
 // The text of a code by its value: the names in order from 0, else "(" + the value + ")".
 QString descricaoCodigo(const QString &pValor, std::initializer_list<const char16_t *> pNomes)
 {
+    // A code the file leaves empty has no description: nothing is shown.
+    if (pValor.trimmed().isEmpty())
+        return QString();
     bool ok = false;
     const int v = pValor.trimmed().toInt(&ok);
     if (ok && v >= 0 && v < int(pNomes.size()))

@@ -1,6 +1,7 @@
 // Unlocking a generated period, in one command, and the status bar's description of a period.
 
 #include "database/datamodules/dm.h"
+#include "platform/format/mask_text.h"
 #include "periods/gravacao_p.h"
 #include "periods/matriz_obrigatoriedade.h"
 #include "periods/operacoes_movimento.h"
@@ -121,7 +122,8 @@ QString TOperacoesMovimento::descricaoMovimento(int pMovimento)
     else if (!cnpj.isEmpty())
         s += QStringLiteral(" - CNPJ: ") + cpfCnpj(cnpj);
     const QString ie = texto(l, "T101_IE");
-    s += QStringLiteral(" - IE: ") + ie.mid(0, 7) + QLatin1Char('-') + ie.mid(7, 2);
+    // Each state's registration as forms and reports show it, not cut into the home state's picture.
+    s += QStringLiteral(" - IE: ") + format::inscricaoEstadualExibida(texto(l, "T101_UF"), ie);
     s += QStringLiteral(" - UF Origem: ") + texto(l, "T101_UF");
     const QString periodo = texto(l, "PERIODO_FISCAL");
     s += QStringLiteral(" - Período: ") + periodo.mid(0, 2) + QLatin1Char('/') + periodo.mid(2, 4);

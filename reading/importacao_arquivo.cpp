@@ -213,6 +213,9 @@ int TImportacaoArquivo::retomaDerivados()
 
 TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoArquivo &pOpcoes)
 {
+    // The period the import builds opens and closes inside it: the ribbon keeps the state before
+    // the import ("Abrir Documento", not "Fechar Documento") and follows once it ends.
+    const TDM::TAvisoMovimentoSuspenso semAvisos(m_dm);
     TResultadoImportacaoArquivo res;
     const FbDiskFullWatch vigiaDisco;
     const auto progresso = [&](const QString &t) {

@@ -102,7 +102,7 @@ TServicosValidador *TExpFz::obtemValidador() const
     return ctx ? ctx->ServicosValidador : nullptr;
 }
 
-void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value) const
+void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value, bool pTextoAdiado) const
 {
     const TCampoZET *campo = fOwner->getCampo(pIndiceCampo);
     const TrtCampo &rt = campo->RefCampoRunTime ? *campo->RefCampoRunTime : gemeo(*campo);
@@ -111,9 +111,13 @@ void TExpFz::obtemValorCampo(int pIndiceCampo, TValor &value) const
         value.ValueN = 0;
         value.ValueS = rt.Valor();
     } else if (!rt.IsNull()) {
-        // The number first: a field still holding the bytes it was read from is read from them.
+        // The number first: a field still holding the bytes it was read from is read from them;
+        // its text is decoded only when a rule reads it, when the field keeps it long enough.
         value.ValueN = rt.NumeroDoValor();
-        value.ValueS = rt.Valor();
+        if (pTextoAdiado && fOwner->leCamposDiretos())
+            value.ValueS.defineTextoDoCampo(&rt);
+        else
+            value.ValueS = rt.Valor();
     } else {
         value.ValueN = 0;
         value.ValueS.clear();
@@ -191,7 +195,7 @@ const TValor &TExpFzs::execute(int pIndExp, TCampoZET *pCampo, TRegra *pRegra)
 
 // --- Field reference -------------------------------------------------------------------------
 
-void TExpFz_Fator_RegCmp::avaliar(TValor &value) { obtemValorCampo(fCmp_Ind, value); }
+void TExpFz_Fator_RegCmp::avaliar(TValor &value) { obtemValorCampo(fCmp_Ind, value, fTextoAdiado); }
 
 // --- Logical operators -----------------------------------------------------------------------
 

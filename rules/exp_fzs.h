@@ -115,8 +115,10 @@ public:
     //! What the context's validator offers rule evaluation, or nullptr without a validator.
     TServicosValidador *obtemValidador() const;
     //! The current value of the field at that index of the context's field list (through the
-    //! list's field lookup): its type, its text and, for a field other than 'C', its number.
-    void obtemValorCampo(int pIndiceCampo, TValor &value) const;
+    //! list's field lookup): its type, its text and, for a field other than 'C', its number. With
+    //! pTextoAdiado the text of such a field is taken from it only when read (the field must then
+    //! keep its text while the value is cached; see TExpFz_Fator_RegCmp::fTextoAdiado).
+    void obtemValorCampo(int pIndiceCampo, TValor &value, bool pTextoAdiado = false) const;
     //! True for a blank text whose number is at most 0.000001.
     static bool ehNulo(const TValor &value);
     //! Raises EAvaliacaoExpressao with the node's text, the current field and line, and pMensagem.
@@ -427,6 +429,11 @@ public:
 
     //! Index of the field in the context's field list.
     int fCmp_Ind = -1;
+    //! The text of a field other than 'C' is taken from the field only when read: set by a
+    //! validation loop, for the nodes of a record's list that read a field of that record, whose
+    //! fields keep their texts from the record's line until its next line (when the list's values
+    //! are cleared); most rules read such a field as its number alone.
+    bool fTextoAdiado = false;
 
 protected:
     void carregaItensTxt(TContextoEnumerator &pCtxEnu) override;
@@ -474,6 +481,8 @@ public:
     //! The same field, or the one at that index of the second file's context when the record
     //! type of the field does not apply to the current obligation.
     TCampoZET *getCampoOutroArquivo(int pIndiceCampo) const;
+    //! The current evaluation reads its fields in the context's own field list (no second file).
+    bool leCamposDiretos() const { return m_camposDiretos != nullptr; }
     //! The field lookup chosen by the current evaluation.
     TCampoZET *getCampo(int pIndiceCampo) const
     {

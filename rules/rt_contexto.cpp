@@ -371,6 +371,17 @@ bool TrtCampo::valorNaTabRef() const
     }
 }
 
+void TTextoValor::escrevePendente() const
+{
+    if (m_casas >= 0) {
+        escreveNumero();
+        return;
+    }
+    // The field's text as an assignment of it would have taken it when the value was computed.
+    atribuiTexto(m_texto, m_campo->Valor());
+    m_casas = kTextoEscrito;
+}
+
 void TrtCampo::textoEscrito()
 {
     m_temBytes = false;

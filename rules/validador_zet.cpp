@@ -63,6 +63,46 @@ struct FimLaco
     ~FimLaco() { emLaco = false; }
 };
 
+// For the loop's length, the field references of each record's list that read a field of that
+// record take the text of a field other than 'C' only when a rule reads it (fTextoAdiado): the
+// record's fields keep their texts from its line until its next one, whose first field clears the
+// list's values, and break rules, run before the next line's fields are stored, read them too.
+class TextosAdiados
+{
+public:
+    explicit TextosAdiados(TContextoZET &pContexto)
+    {
+        TRegistrosZET &regs = pContexto.Registros();
+        TCamposZET &campos = pContexto.Campos();
+        for (int r = 0; r < regs.Count(); ++r) {
+            TRegistroZET *reg = regs.getRegistro(r);
+            TExpFzs &lista = reg->ExpressionFzs();
+            for (int i = 0; i < lista.Count(); ++i) {
+                TExpFz *no = lista.getItem(i);
+                if (no->codigo() != 24)
+                    continue;
+                auto *ref = static_cast<TExpFz_Fator_RegCmp *>(no);
+                if (ref->fCmp_Ind < 0 || ref->fCmp_Ind >= campos.Count())
+                    continue;
+                if (campos.getCampoZET(ref->fCmp_Ind)->IdRegistro() != reg->Id())
+                    continue;
+                ref->fTextoAdiado = true;
+                m_nos.push_back(ref);
+            }
+        }
+    }
+    ~TextosAdiados()
+    {
+        for (TExpFz_Fator_RegCmp *no : m_nos)
+            no->fTextoAdiado = false;
+    }
+    TextosAdiados(const TextosAdiados &) = delete;
+    TextosAdiados &operator=(const TextosAdiados &) = delete;
+
+private:
+    std::vector<TExpFz_Fator_RegCmp *> m_nos;
+};
+
 } // namespace
 
 namespace internal {
@@ -727,6 +767,7 @@ void TValidadorZET::validarLinhas()
     ctx.limpaValoresUltimaValidacao();
     preparaIndices();
     preparaAgrupadoresLidos();
+    const TextosAdiados textosAdiados(ctx);
     m_listaRegistrosObrigatorios->inicializaLista();
     if (ctx.MaxQtdErr <= 0 || ctx.MaxQtdErr > kMaxQtdErrPadrao)
         ctx.MaxQtdErr = kMaxQtdErrPadrao;

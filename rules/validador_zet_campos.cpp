@@ -761,9 +761,9 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
         return;
     const TDadosAplicacao &dados = m_contexto->DadosAplicacao();
     // The text as it is before the checks and rules run, taken only when something below reads
-    // it: a field read from a file and read by nothing else stays undecoded.
-    const bool leValor = (!rt->IsNull() && (rt->ListaValor() || f->Soma || rt->TabelaVirtual())) ||
-                         rt->CampoChecarLista();
+    // it: a field read from a file and read by nothing else stays undecoded, and a running sum
+    // alone reads the number, which the field gives from its bytes.
+    const bool leValor = (!rt->IsNull() && (rt->ListaValor() || rt->TabelaVirtual())) || rt->CampoChecarLista();
     const QString valor = leValor ? rt->Valor() : QString();
     if (!rt->IsNull()) {
         if (temDigitoVerificado(rt->TipoDigito()) && !dados.ExecutandoCalculosAutomaticos &&
@@ -797,7 +797,7 @@ void TValidadorZET::executarFuncoesCampo(TCampoZET *pCampo)
         if (f->Soma) {
             // The field still holding this very text has its number read once for the line: the
             // rules and accumulators that read it next find it read.
-            rt->fazerSoma(mesmoTexto(rt->Valor(), valor) ? rt->NumeroDoValor() : textoParaFloat(valor));
+            rt->fazerSoma(!leValor || mesmoTexto(rt->Valor(), valor) ? rt->NumeroDoValor() : textoParaFloat(valor));
         }
         if (TTabelaVirtual *tv = rt->TabelaVirtual())
             tv->addS(chaveRegistro(), valor);
@@ -965,7 +965,8 @@ bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
         const TrtCampo *rt = campo->RefCampoRunTime;
         if (!rt)
             return false;
-        if (!numero || rt->Valor().isEmpty())
+        // Empty or not, told from the bytes of a value read from a file without decoding them.
+        if (!numero || (rt->TemBytesDoValor() ? rt->BytesDoValor().isEmpty() : rt->Valor().isEmpty()))
             continue;
         // A text already read as a number is one; otherwise it is read now, as the nodes would.
         if (pModo == kModoNaoLido)

@@ -10,6 +10,8 @@
 
 namespace tavir {
 
+class TrtCampo;
+
 //! a and b hold the same characters of the same storage (or of the same static text), so that
 //! assigning one to the other changes nothing.
 inline bool mesmoTexto(const QString &a, const QString &b)
@@ -29,7 +31,8 @@ inline void atribuiTexto(QString &pDestino, const QString &pTexto)
 
 //! The text of a node value. A number computed by a node is kept as the number and the decimals
 //! its text is to have, and written only when the text is read: most arithmetic results are only
-//! compared as numbers.
+//! compared as numbers. The text of a numeric field is likewise taken from the field only when
+//! read (defineTextoDoCampo): most rules read such a field as its number alone.
 class TTextoValor
 {
 public:
@@ -38,21 +41,23 @@ public:
     TTextoValor(QString &&pTexto) : m_texto(std::move(pTexto)) {}
     //! A number not yet written is copied as the number: the copy writes its own text, into a
     //! storage of its own, and shares no storage left over from an earlier text.
+    //! A text still to be taken from its field is copied as that: the copy takes it when read.
     TTextoValor(const TTextoValor &o)
-        : m_texto(o.m_casas >= 0 ? QString() : o.m_texto), m_numero(o.m_numero), m_casas(o.m_casas),
-          m_largura(o.m_largura)
+        : m_texto(o.m_casas != kTextoEscrito ? QString() : o.m_texto), m_numero(o.m_numero), m_casas(o.m_casas),
+          m_largura(o.m_largura), m_campo(o.m_campo)
     {
     }
     TTextoValor &operator=(const TTextoValor &o)
     {
         if (this != &o) {
-            if (o.m_casas >= 0)
+            if (o.m_casas != kTextoEscrito)
                 soltaTextoPartilhado();
             else if (!mesmoTexto(m_texto, o.m_texto))
                 m_texto = o.m_texto;
             m_numero = o.m_numero;
             m_casas = o.m_casas;
             m_largura = o.m_largura;
+            m_campo = o.m_campo;
         }
         return *this;
     }
@@ -66,13 +71,13 @@ public:
         // line.
         QString copia(pTexto);
         m_texto.swap(copia);
-        m_casas = -1;
+        m_casas = kTextoEscrito;
         return *this;
     }
     TTextoValor &operator=(QString &&pTexto)
     {
         m_texto = std::move(pTexto);
-        m_casas = -1;
+        m_casas = kTextoEscrito;
         return *this;
     }
 
@@ -92,6 +97,15 @@ public:
         m_casas = 0;
         m_largura = pLargura;
     }
+    //! The text becomes the current text of the field, taken when first read; the field must not
+    //! be empty (the text then never is) and must keep its text until this value is read or
+    //! written again (a node's values last one line: the list's values are cleared on the next).
+    void defineTextoDoCampo(const TrtCampo *pCampo)
+    {
+        soltaTextoPartilhado();
+        m_campo = pCampo;
+        m_casas = kTextoDoCampo;
+    }
 
     //! The units of a text of pTamanho units that this value then holds, for the caller to write
     //! (what they are now means nothing): the value's own storage, in place, when no other value
@@ -101,29 +115,31 @@ public:
 
     const QString &texto() const
     {
-        if (m_casas >= 0)
-            escreveNumero();
+        if (m_casas != kTextoEscrito) [[unlikely]]
+            escrevePendente();
         return m_texto;
     }
     operator const QString &() const { return texto(); }
 
     //! The text is pTexto itself, the same characters of the same storage (not a number to be
     //! written): assigning pTexto would change nothing.
-    bool ehOTexto(const QString &pTexto) const { return m_casas < 0 && mesmoTexto(m_texto, pTexto); }
-    //! A number's text is never empty, so asking needs no text.
-    bool isEmpty() const { return m_casas < 0 && m_texto.isEmpty(); }
+    bool ehOTexto(const QString &pTexto) const { return m_casas == kTextoEscrito && mesmoTexto(m_texto, pTexto); }
+    //! A number's text is never empty, nor is a field's still to be taken, so asking needs no text.
+    bool isEmpty() const { return m_casas == kTextoEscrito && m_texto.isEmpty(); }
     //! A number whose text is not written yet (and is not blank).
     bool numeroPorEscrever() const { return m_casas >= 0; }
     qsizetype size() const { return texto().size(); }
     //! The text is that one character alone (a number's text never is a letter).
     bool ehCaractere(char16_t pCaractere) const
     {
-        return m_casas < 0 && m_texto.size() == 1 && m_texto.at(0).unicode() == pCaractere;
+        if (m_casas == kTextoDoCampo)
+            texto();
+        return m_casas == kTextoEscrito && m_texto.size() == 1 && m_texto.at(0).unicode() == pCaractere;
     }
     //! textoParaLogico of the text, "T" and "F" answered without comparing texts.
     bool ehVerdade() const
     {
-        if (m_casas < 0 && m_texto.size() == 1) {
+        if (m_casas == kTextoEscrito && m_texto.size() == 1) {
             const char16_t c = m_texto.data_ptr().data()[0];
             if (c == u'T')
                 return true;
@@ -138,16 +154,16 @@ public:
     {
         char16_t *const unidades = const_cast<char16_t *>(pVerdade ? kTextoVerdade : kTextoFalso);
         const QString::DataPointer &atual = m_texto.data_ptr();
-        if (m_casas < 0 && atual.data() == unidades && atual.size == 1)
+        if (m_casas == kTextoEscrito && atual.data() == unidades && atual.size == 1)
             return;
         // What QStringLiteral builds: the static units, no header, nothing counted.
         m_texto = QString(QString::DataPointer(nullptr, unidades, 1));
-        m_casas = -1;
+        m_casas = kTextoEscrito;
     }
     void clear()
     {
         m_texto.clear();
-        m_casas = -1;
+        m_casas = kTextoEscrito;
     }
     QString mid(qsizetype pPosicao, qsizetype pTamanho = -1) const { return texto().mid(pPosicao, pTamanho); }
     std::string toStdString() const { return texto().toStdString(); }
@@ -172,7 +188,13 @@ private:
     //! The units of the logical texts, at one address in the whole program.
     static constexpr char16_t kTextoVerdade[] = u"T";
     static constexpr char16_t kTextoFalso[] = u"F";
+    //! m_casas of a text that m_texto holds.
+    static constexpr int kTextoEscrito = -1;
+    //! m_casas of a text still to be taken from m_campo.
+    static constexpr int kTextoDoCampo = -2;
     void escreveNumero() const;
+    //! Writes the number's text, or takes the field's.
+    void escrevePendente() const;
     bool ehVerdadeLido() const;
     //! A text shared with a field or a reader is let go (holding it would keep the field's storage
     //! from being reused); a storage this value alone holds stays, for the number's text.
@@ -184,10 +206,13 @@ private:
 
     mutable QString m_texto;
     long double m_numero = 0;
-    //! The decimals of a number not yet written; -1 when m_texto is the text.
-    mutable int m_casas = -1;
+    //! The decimals of a number not yet written; kTextoEscrito when m_texto is the text,
+    //! kTextoDoCampo when it is m_campo's.
+    mutable int m_casas = kTextoEscrito;
     //! Above 0: an integer filled with zeros in front up to this width (floatParaTextoInteiro).
     int m_largura = 0;
+    //! The field whose text this is, while m_casas is kTextoDoCampo (not owned).
+    const TrtCampo *m_campo = nullptr;
 };
 
 //! A text a node writes anew on every evaluation, in two storages that take turns: the text of the
@@ -242,7 +267,7 @@ private:
 
 inline char16_t *TTextoValor::paraEscrever(qsizetype pTamanho, TTextoAlternado &pReserva)
 {
-    m_casas = -1;
+    m_casas = kTextoEscrito;
     if (!text::cabeNoLugar(m_texto, pTamanho)) {
         // A storage shared only with the reserve, which wrote it last time, becomes the value's own.
         pReserva.solta(m_texto);

@@ -33,7 +33,7 @@ TfrmConfigProxy::TfrmConfigProxy(QWidget *pPai) : QDialog(pPai)
     campos->addRow(cbUtilizar);
     campos->addRow(QStringLiteral("Servidor"), edtServidor);
     campos->addRow(QStringLiteral("Porta"), edtPorta);
-    campos->addRow(QStringLiteral("Usuario"), edtUsuario);
+    campos->addRow(QStringLiteral("Usuário"), edtUsuario);
     campos->addRow(QStringLiteral("Senha"), edtSenha);
 
     btAplicar = new QPushButton(QStringLiteral("Aplicar"), this);

@@ -1,5 +1,7 @@
 #include "shell/frm_principal.h"
 
+#include "platform/ui/aviso_fechar.h"
+
 #include "database/datamodules/dm.h"
 #include "generation/ui/frm_prepara_automaticos.h"
 #include "layout/campo_zet.h"
@@ -194,6 +196,7 @@ TFrmPrincipal::TFrmPrincipal(TDM &pDM, std::unique_ptr<TColecaoForms> pCatalogo,
     AppKeyEvent->setObjectName(QStringLiteral("AppKeyEvent"));
     AppKeyEvent->Active = true;
     AppKeyEvent->PadDotToComma = false;
+    m_avisoFechar = std::make_unique<TAvisoFecharComFormAberto>(this);
 
     auto *centro = new QWidget(this);
     auto *coluna = new QVBoxLayout(centro);

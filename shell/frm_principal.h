@@ -24,6 +24,7 @@ class TAcao;
 struct TServicosAtualizacao;
 struct TDadosCadastraisBaixados;
 class TAppKeyEvent;
+class TAvisoFecharComFormAberto;
 class TBarraStatus;
 class TDM;
 class TInterfaceRegistro;
@@ -193,6 +194,8 @@ private:
 
     TDM &m_dm;
     std::unique_ptr<TColecaoForms> m_catalogo;
+    //! Tells why the close button waits while a form is open over the window.
+    std::unique_ptr<TAvisoFecharComFormAberto> m_avisoFechar;
     std::unique_ptr<QPrinter> m_impressora;
     std::vector<TRibbonBotao *> m_botoes;
     std::vector<TAcao *> m_acoes;

@@ -97,9 +97,12 @@ void escreveMembro(QXmlStreamWriter &w, TBaseXML &o, const TMembroXML &m)
         w.writeEndElement();
         return;
     }
-    case TTipoMembroXML::Texto:
-        escreveValor(w, m.Elemento.Nome, *static_cast<QString *>(m.Valor(o)));
+    case TTipoMembroXML::Texto: {
+        const QString &valor = *static_cast<QString *>(m.Valor(o));
+        if (!(m.Elemento.OmiteVazio && valor.isEmpty()))
+            escreveValor(w, m.Elemento.Nome, valor);
         return;
+    }
     case TTipoMembroXML::Inteiro:
         escreveValor(w, m.Elemento.Nome, QString::number(*static_cast<qint32 *>(m.Valor(o))));
         return;

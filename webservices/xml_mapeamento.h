@@ -43,11 +43,13 @@ struct TRaizXML
     QString Versao;
 };
 
-//! A mapped member: its element name and whether reading requires it.
+//! A mapped member: its element name, whether reading requires it, and whether writing leaves
+//! the element out when its value is empty (instead of writing an empty element).
 struct TElementoXML
 {
     QString Nome;
     bool Obrigatorio = false;
+    bool OmiteVazio = false;
 };
 
 //! A mapped list: the name of its wrapper element, the message class of its items and whether
@@ -214,6 +216,12 @@ template <auto M>
 TMembroXML texto(const char *pMembro, const QString &pNome, bool pObrigatorio)
 {
     return internal::valor<M, QString>(pMembro, TTipoMembroXML::Texto, pNome, pObrigatorio);
+}
+//! The same member, left out on writing when its value is empty.
+inline TMembroXML omiteVazio(TMembroXML pMembro)
+{
+    pMembro.Elemento.OmiteVazio = true;
+    return pMembro;
 }
 //! A 32-bit integer member.
 template <auto M>

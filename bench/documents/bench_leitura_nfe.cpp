@@ -3,6 +3,9 @@
 // one core, and the resident memory after the first 1,000 files and after all of them. Then loads
 // the same files, as "&Adicionar" does, into a period of the test layout: files per second.
 
+#include "../comum/contagem_alocacoes.h"
+#include "../comum/controle_perf.h"
+
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/trabalho_sql.h"
@@ -21,13 +24,21 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
+
+tavir::bench::TControlePerf g_perf;
+using tavir::bench::cargaMaquina;
 
 long residenteKb()
 {
@@ -46,6 +57,24 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     constexpr int kArquivos = 10000;
+    bool soLeitura = false;
+    int repeticoes = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--so-leitura") == 0)
+            soLeitura = true;
+        else if (std::strcmp(argv[i], "--repeticoes") == 0 && i + 1 < argc)
+            repeticoes = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--perf") == 0 && i + 2 < argc) {
+            if (!g_perf.abre(argv[i + 1], argv[i + 2])) {
+                std::fprintf(stderr, "the perf control pipes cannot be opened\n");
+                return 1;
+            }
+            i += 2;
+        } else {
+            std::fprintf(stderr, "uso: bench_leitura_nfe [--so-leitura] [--repeticoes N] [--perf CTL ACK]\n");
+            return 2;
+        }
+    }
     QTemporaryDir pasta;
     QTemporaryDir banco;
     // The period the files are loaded into; its taxpayer issues every note.
@@ -95,33 +124,96 @@ int main(int argc, char **argv)
     tavir::documents::TA_ArquivoNFe doc;
     std::vector<tavir::documents::ProdutoNovo> novos;
     const tavir::documents::IdentificacaoContribuinte contribuinte{nota.emitente.cnpj, QString(), nota.emitente.ie};
-    long apos1000 = 0;
-    int erros = 0;
-    QElapsedTimer relogio;
-    relogio.start();
-    for (int n = 0; n < kArquivos; ++n) {
-        QFile f(pasta.filePath(QStringLiteral("nfe_%1.xml").arg(n, 5, 10, QChar(u'0'))));
-        if (!f.open(QIODevice::ReadOnly) || !xml.carregar(f.readAll())) {
-            ++erros;
-            continue;
+    auto caminho = [&](int n) { return pasta.filePath(QStringLiteral("nfe_%1.xml").arg(n, 5, 10, QChar(u'0'))); };
+    std::vector<QString> caminhos;
+    for (int n = 0; n < kArquivos; ++n)
+        caminhos.push_back(caminho(n));
+
+    // Each pass reads every file from disk the same way; the reference builds libxml2's own tree of
+    // each file and frees it, as `xmllint --noout` does, the reading builds the tree and the model.
+    struct Passo
+    {
+        double segundos = 0;
+        unsigned long long alocacoes = 0;
+        int erros = 0;
+    };
+    auto referencia = [&] {
+        Passo p;
+        const unsigned long long antes = tavir::bench::alocacoes();
+        QElapsedTimer t;
+        t.start();
+        for (const QString &c : caminhos) {
+            QFile f(c);
+            if (!f.open(QIODevice::ReadOnly)) {
+                ++p.erros;
+                continue;
+            }
+            const QByteArray conteudo = f.readAll();
+            xmlDocPtr d = xmlReadMemory(conteudo.constData(), static_cast<int>(conteudo.size()), nullptr, nullptr, XML_PARSE_NONET);
+            if (!d)
+                ++p.erros;
+            xmlFreeDoc(d);
         }
-        novos.clear();
-        if (!tavir::documents::verificaAceitacao(xml, contribuinte).isEmpty()
-            || !tavir::documents::lerArquivoNFe(xml, doc, produtos, novos).isEmpty())
-            ++erros;
-        benchmark::DoNotOptimize(doc.H_colecao.size());
-        if (n == 999)
-            apos1000 = residenteKb();
+        p.segundos = t.nsecsElapsed() / 1e9;
+        p.alocacoes = tavir::bench::alocacoes() - antes;
+        return p;
+    };
+    long apos1000 = 0;
+    auto leitura = [&] {
+        Passo p;
+        const unsigned long long antes = tavir::bench::alocacoes();
+        QElapsedTimer t;
+        t.start();
+        for (int n = 0; n < kArquivos; ++n) {
+            QFile f(caminhos[n]);
+            if (!f.open(QIODevice::ReadOnly) || !xml.carregar(f.readAll())) {
+                ++p.erros;
+                continue;
+            }
+            novos.clear();
+            if (!tavir::documents::verificaAceitacao(xml, contribuinte).isEmpty()
+                || !tavir::documents::lerArquivoNFe(xml, doc, produtos, novos).isEmpty())
+                ++p.erros;
+            benchmark::DoNotOptimize(doc.H_colecao.size());
+            if (n == 999 && apos1000 == 0)
+                apos1000 = residenteKb();
+        }
+        p.segundos = t.nsecsElapsed() / 1e9;
+        p.alocacoes = tavir::bench::alocacoes() - antes;
+        return p;
+    };
+    g_perf.envia("disable\n");
+    Passo melhorRef, melhorLeitura;
+    for (int r = 0; r < repeticoes; ++r) {
+        const Passo a = referencia();
+        g_perf.envia("enable\n");
+        const Passo b = leitura();
+        g_perf.envia("disable\n");
+        if (r == 0 || a.segundos < melhorRef.segundos)
+            melhorRef = a;
+        if (r == 0 || b.segundos < melhorLeitura.segundos)
+            melhorLeitura = b;
+        std::printf("passo %d: referência libxml2 %.3f s, leitura %.3f s (%.2f×)\n", r + 1, a.segundos, b.segundos,
+                    a.segundos / b.segundos);
     }
-    const double segundos = relogio.nsecsElapsed() / 1e9;
     const long apos10000 = residenteKb();
-    std::printf("arquivos lidos: %d (erros %d), %.0f arquivos/s, %.1f MB/s\n", kArquivos, erros, kArquivos / segundos,
-                bytes / 1048576.0 / segundos);
-    std::printf("memória residente: %ld kB após 1.000 arquivos, %ld kB após 10.000 (diferença %ld kB)\n", apos1000, apos10000,
-                apos10000 - apos1000);
+    const int erros = melhorLeitura.erros + melhorRef.erros;
+    const double segundos = melhorLeitura.segundos;
+    std::printf("carga da máquina: %.2f (1 min), %d processadores\n", cargaMaquina(), std::thread::hardware_concurrency() ? int(std::thread::hardware_concurrency()) : 0);
+    std::printf("arquivos lidos: %d (erros %d), %.0f arquivos/s, %.1f MB/s, %.1f alocações por arquivo\n", kArquivos, erros,
+                kArquivos / segundos, bytes / 1048576.0 / segundos, double(melhorLeitura.alocacoes) / kArquivos);
+    std::printf("referência (árvore libxml2 de cada arquivo, como xmllint --noout): %.0f arquivos/s, %.1f alocações por arquivo\n",
+                kArquivos / melhorRef.segundos, double(melhorRef.alocacoes) / kArquivos);
+    const double razao = melhorRef.segundos / segundos;
+    std::printf("leitura / referência: %.2f× a taxa da referência (meta ≥ 0,50: %s)\n", razao, razao >= 0.5 ? "atingida" : "não atingida");
+    std::printf("memória residente: %ld kB após 1.000 arquivos, %ld kB após %d leituras de 10.000 (diferença %ld kB)\n", apos1000,
+                apos10000, repeticoes, apos10000 - apos1000);
     std::printf("metas de leitura: 1.000 arquivos/s (%s), memória após 10.000 até 5 MB acima da de 1.000 (%s)\n",
                 kArquivos / segundos >= 1000 ? "atingida" : "não atingida",
                 apos10000 - apos1000 <= 5 * 1024 ? "atingida" : "não atingida");
+    std::printf("perfil da leitura: perf record -g -D -1 --control=fifo:ctl,ack -- bench_leitura_nfe --so-leitura --perf ctl ack\n");
+    if (soLeitura)
+        return erros == 0 ? 0 : 2;
 
     // The same files loaded into the period, as the form loads them: groups of documents in one
     // transaction, each document a savepoint of it.
@@ -136,7 +228,8 @@ int main(int argc, char **argv)
         combos.CarregarTabelasAuxiliares();
         tavir::documents::TCargaNFe carga(fx->dm(), &combos);
         QString erroFinal;
-        relogio.restart();
+        QElapsedTimer relogio;
+        relogio.start();
         const QString fim = carga.Executa(linhas, erroFinal);
         segundosCarga = relogio.nsecsElapsed() / 1e9;
         for (const tavir::documents::ArquivoCarga &l : linhas)

@@ -20,6 +20,7 @@
 
 #include "../comum/ambiente_importacao.h"
 #include "../comum/contagem_alocacoes.h"
+#include "../comum/controle_perf.h"
 #include "../comum/memoria.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
@@ -78,22 +79,7 @@ struct TMedida
 };
 
 // The perf control pipe (--perf CTL ACK): sampling on and off around each generation.
-struct TControlePerf
-{
-    int ctl = -1, ack = -1;
-    void envia(const char *pComando) const
-    {
-        if (ctl < 0)
-            return;
-        if (::write(ctl, pComando, std::strlen(pComando)) < 0)
-            return;
-        char resposta[16];
-        if (ack >= 0 && ::read(ack, resposta, sizeof resposta) < 0)
-            return;
-    }
-};
-
-TControlePerf g_perf;
+bench::TControlePerf g_perf;
 
 double cpuProcesso()
 {
@@ -288,9 +274,7 @@ int main(int argc, char **argv)
     if (tamanhos.empty())
         tamanhos = {1000000, 4000000};
     if (perfCtl) {
-        g_perf.ctl = ::open(perfCtl, O_WRONLY);
-        g_perf.ack = ::open(perfAck, O_RDONLY);
-        if (g_perf.ctl < 0 || g_perf.ack < 0) {
+        if (!g_perf.abre(perfCtl, perfAck)) {
             std::fprintf(stderr, "the perf control pipes cannot be opened\n");
             return 1;
         }

@@ -8,6 +8,9 @@
 // runs. The validations of each file run in a child process of their own, so that the peak memory
 // reported belongs to that file alone. The floor's reading runs in the same process, outside the
 // timed validations: a profile of the whole process shows its newline count (QtPrivate::count).
+// The reference beside the figure is an awk pass (mawk, else gawk or awk) that counts the lines of
+// each record id of the same file, run by the bench in the same run: the ratio of the fastest
+// validation to the fastest of its passes is taken under one load.
 //   bench_validador [--repeticoes N] [linhas...]      (default: 5 runs of 1000000 and 4000000)
 
 #include "bench/comum/contagem_alocacoes.h"
@@ -20,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +43,9 @@ using tavir::bench::arquivoDe;
 
 namespace {
 
+// This program's path as it was started, for the profile command.
+const char *g_programa = "bench_validador";
+
 // The floor: the file read once in blocks, only its line breaks counted.
 qint64 contaLinhas(const QString &pCaminho)
 {
@@ -50,6 +58,67 @@ qint64 contaLinhas(const QString &pCaminho)
     while ((lidos = f.read(bloco.data(), bloco.size())) > 0)
         n += QByteArrayView(bloco.constData(), lidos).count('\n');
     return n;
+}
+
+// The awk that counts the lines per record id: mawk (Debian's), else gawk or awk; empty without one.
+QString programaAwk()
+{
+    for (const char *nome : {"mawk", "gawk", "awk"}) {
+        const QString caminho = QStandardPaths::findExecutable(QString::fromLatin1(nome));
+        if (!caminho.isEmpty())
+            return caminho;
+    }
+    return {};
+}
+
+// One awk pass over the file, counting the lines of each record id; the seconds it took (the
+// whole process: start, reading, counting, printing), or -1 when it did not run. pLinhas gets the
+// sum of its counts, which must equal the file's line count.
+double passagemAwk(const QString &pAwk, const QString &pCaminho, qint64 &pLinhas)
+{
+    pLinhas = 0;
+    int tubo[2];
+    if (pAwk.isEmpty() || pipe(tubo) != 0)
+        return -1;
+    const QByteArray programa = QFile::encodeName(pAwk);
+    const QByteArray arquivo = QFile::encodeName(pCaminho);
+    QElapsedTimer t;
+    t.start();
+    // Spawned, not forked: the copy of this process's tables (the layout loaded) is not timed.
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&acoes, tubo[0]);
+    posix_spawn_file_actions_addclose(&acoes, tubo[1]);
+    char separador[] = "-F|";
+    char contagem[] = "{n[$2]++} END{for(k in n) print k, n[k]}";
+    char *argumentos[] = {const_cast<char *>(programa.constData()), separador, contagem,
+                          const_cast<char *>(arquivo.constData()), nullptr};
+    pid_t filho = -1;
+    const int erro = posix_spawn(&filho, programa.constData(), &acoes, nullptr, argumentos, environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    close(tubo[1]);
+    if (erro != 0) {
+        close(tubo[0]);
+        return -1;
+    }
+    QByteArray saida;
+    char bloco[4096];
+    ssize_t lidos = 0;
+    while ((lidos = read(tubo[0], bloco, sizeof bloco)) > 0)
+        saida.append(bloco, lidos);
+    close(tubo[0]);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return -1;
+    for (const QByteArray &linha : saida.split('\n')) {
+        const qsizetype espaco = linha.lastIndexOf(' ');
+        if (espaco > 0)
+            pLinhas += linha.mid(espaco + 1).toLongLong();
+    }
+    return s;
 }
 
 // The recorded list of this file, when there is one: "igual", "DIFERENTE" or "sem lista gravada".
@@ -82,6 +151,16 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
         linhas = contaLinhas(pCaminho);
         const double s = double(t.nsecsElapsed()) / 1e9;
         piso = i == 0 ? s : std::min(piso, s);
+    }
+    // The reference: three awk passes over the same file, the fastest kept.
+    const QString awk = programaAwk();
+    double tempoAwk = -1;
+    qint64 linhasAwk = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double s = passagemAwk(awk, pCaminho, linhasAwk);
+        if (s < 0)
+            break;
+        tempoAwk = tempoAwk < 0 ? s : std::min(tempoAwk, s);
     }
 
     std::vector<double> tempos;
@@ -137,6 +216,13 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
                 double(uso.ru_maxrss) / 1024.0, piso, mb / piso, ok ? "válido" : "INVÁLIDO",
                 static_cast<long long>(qtdErros), comparacao,
                 todasIguais ? "" : " (AS EXECUÇÕES DERAM LISTAS DIFERENTES)");
+    if (tempoAwk > 0)
+        std::printf("          referência: %s -F'|' '{n[$2]++} END{for(k in n) print k, n[k]}' (melhor de 3) %5.2f s "
+                    "%10.0f linhas/s%s  | melhor validação / awk %.2f×\n",
+                    qPrintable(QFileInfo(awk).fileName()), tempoAwk, double(linhas) / tempoAwk,
+                    linhasAwk == linhas ? "" : " (AS CONTAGENS DO AWK NÃO SOMAM AS LINHAS)", melhor / tempoAwk);
+    else
+        std::printf("          referência: sem awk (mawk, gawk ou awk) que rode nesta máquina\n");
     std::printf("          tempos das execuções:");
     for (double s : tempos)
         std::printf(" %.2f", s);
@@ -146,6 +232,9 @@ int mede(qint64 pPedidas, const QString &pCaminho, int pRepeticoes)
     getloadavg(carga, 1);
     std::printf(" s  | carga da máquina %.1f (média de 1 min) em %ld processadores\n", carga[0],
                 sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("          perfil só das validações: valgrind --tool=callgrind --trace-children=yes "
+                "--toggle-collect='*validarArquivo*' %s --repeticoes 1 200000\n",
+                g_programa);
     for (int i = 0; !ok && i < qtdMostradas; ++i)
         std::printf("   linha %llu: %s\n", static_cast<unsigned long long>(linhaCritica[i]),
                     qPrintable(primeiraCritica[i]));
@@ -159,6 +248,8 @@ int main(int argc, char **argv)
 {
     std::vector<qint64> tamanhos;
     int repeticoes = 5;
+    if (argc > 0)
+        g_programa = argv[0];
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repeticoes") == 0 && i + 1 < argc)
             repeticoes = std::max(1, std::atoi(argv[++i]));

@@ -481,7 +481,7 @@ void TDM::preparaArquivoBanco()
               + QStringLiteral("Reinstale o TAVIR."));
         throw ETerminarAplicacao();
     }
-    if (!pergunta(QStringLiteral("A base de dados local \"") + banco + QStringLiteral("\" não existe.")
+    if (!pergunta(QStringLiteral("A base de dados local \"") + banco + QStringLiteral("\" não existe. ")
                   + QStringLiteral("Deseja criá-la?"))) {
         fatal(QStringLiteral("Base de dados não foi criada"));
         throw ETerminarAplicacao();
@@ -613,13 +613,13 @@ const TDM::TCampoColuna *TDM::campoDoLeiaute(const QString &pColuna) const
                     continue;
                 // The short description as the critiques show it: after a leading "#", before a "|";
                 // one that only repeats the field's name gives way to the long description.
-                const auto limpa = [](QString t) {
-                    t = t.trimmed();
-                    if (t.startsWith(QLatin1Char('#')))
-                        t = t.mid(1, 100);
-                    if (const qsizetype barra = t.indexOf(QLatin1Char('|')); barra >= 0)
-                        t = t.left(barra);
-                    return t.trimmed();
+                const auto limpa = [](QString d) {
+                    d = d.trimmed();
+                    if (d.startsWith(QLatin1Char('#')))
+                        d = d.mid(1, 100);
+                    if (const qsizetype barra = d.indexOf(QLatin1Char('|')); barra >= 0)
+                        d = d.left(barra);
+                    return d.trimmed();
                 };
                 static const QRegularExpression comoNome(QStringLiteral("^[A-Z0-9]+(_[A-Z0-9]+)+$"));
                 QString titulo = limpa(campo->DescricaoResumida);

@@ -340,13 +340,41 @@ public:
     TContextoAplicacao *ContextoAplicacao() const noexcept { return m_contextoAplicacao.get(); }
     //! Called whenever the open period changes: opened, closed, or its snapshot read again (a
     //! lock, a generation). May be called off the window's thread; the window queues its refresh.
+private:
+    mutable int m_avisosSuspensos = 0;
+    mutable bool m_avisoPendente = false;
+
+public:
     std::function<void()> AoMudarMovimentoAberto;
-    //! Tells AoMudarMovimentoAberto.
+    //! Tells AoMudarMovimentoAberto (once, at its end, while a TAvisoMovimentoSuspenso lives).
     void avisaMudancaMovimentoAberto() const
     {
+        if (m_avisosSuspensos > 0) {
+            m_avisoPendente = true;
+            return;
+        }
         if (AoMudarMovimentoAberto)
             AoMudarMovimentoAberto();
     }
+    //! While a piece of work opens and closes a period on its own (an import builds its period),
+    //! the window keeps showing the state before it: the changes are told once, when it ends.
+    class TAvisoMovimentoSuspenso
+    {
+    public:
+        explicit TAvisoMovimentoSuspenso(const TDM &pDM) : m_dm(pDM) { ++m_dm.m_avisosSuspensos; }
+        ~TAvisoMovimentoSuspenso()
+        {
+            if (--m_dm.m_avisosSuspensos == 0 && m_dm.m_avisoPendente) {
+                m_dm.m_avisoPendente = false;
+                m_dm.avisaMudancaMovimentoAberto();
+            }
+        }
+        TAvisoMovimentoSuspenso(const TAvisoMovimentoSuspenso &) = delete;
+        TAvisoMovimentoSuspenso &operator=(const TAvisoMovimentoSuspenso &) = delete;
+
+    private:
+        const TDM &m_dm;
+    };
     //! The folder of the layout context, with a trailing "/".
     QString DiretorioRegras;
     //! The record file chosen for validation.

@@ -1,5 +1,7 @@
 #include "database/datamodules/dm_consultas_pesquisa.h"
 
+#include "database/datamodules/trabalho_sql.h"
+
 #include "platform/errors/errors.h"
 
 namespace tavir {
@@ -52,7 +54,10 @@ QString comandoMovimento()
 const char *const kMovimentoSubstituto =
     "select 0 as ORDEM, i.T000_MOVIMENTO, i.T101_UF as T121_UF, i.T101_IE as T121_IE_ST, "
     "cast('S' as char(1)) as CHECKASSINAR, cast('S' as char(1)) as UFORIGEM, "
-    "cast(null as timestamp) as DATAHORA_GERACAO, cast(null as timestamp) as DATAHORA_TRANSMISSAO "
+    "(select max(g.DATAHORA_GERACAO) from GERACAO g where g.MOVIMENTO = i.T000_MOVIMENTO and g.UF = i.T101_UF) "
+    "as DATAHORA_GERACAO, "
+    "(select max(t.DATAHORA_TRANSMISSAO) from GERACAO g join TRANSMISSAO t on t.CODIGO_GERACAO = g.CODIGO_GERACAO "
+    " where g.MOVIMENTO = i.T000_MOVIMENTO and g.UF = i.T101_UF) as DATAHORA_TRANSMISSAO "
     "from T101_IDENTIFICACAO i where i.T000_MOVIMENTO = :codMovimento "
     "union all "
     "select 1, s.T000_MOVIMENTO, s.T121_UF, s.T121_IE_ST, 'N', 'N', "
@@ -155,17 +160,23 @@ TClientDataSet *TDMConsultasPesquisa::FindClientDataSet(const QString &pNome) co
 
 QStringList TDMConsultasPesquisa::ufsSemGuia()
 {
-    cdsMovimentoSubstituto.Close();
-    MovimentoSubstituto.sqlds.Close();
-    ajusta(cdsMovimentoSubstituto, QStringLiteral("codMovimento"), FbValue(m_dm.MovimentoAberto()));
-    cdsMovimentoSubstituto.Open();
+    // The period's states, own first, read on their own: the states list may be on a window's
+    // grid (the conclusion form's), which a reopening here would strip of its captions.
     QStringList ufs;
     if (!MecanismoGNREUF)
         return ufs;
-    const TField &uf = cdsMovimentoSubstituto.FieldByName(QStringLiteral("T121_UF"));
-    for (cdsMovimentoSubstituto.First(); !cdsMovimentoSubstituto.Eof(); cdsMovimentoSubstituto.Next())
-        if (MecanismoGNREUF(uf.AsString().trimmed()).trimmed() == QLatin1String("N"))
-            ufs << uf.AsString().trimmed();
+    QStringList todas;
+    trabalho::TTransacao tr(m_dm.sqlCon);
+    trabalho::TComando c(m_dm.sqlCon);
+    c.linhas(QStringLiteral("select 0 as ORDEM, T101_UF as UF from T101_IDENTIFICACAO where T000_MOVIMENTO = :M "
+                            "union all select 1, T121_UF from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = :M "
+                            "order by 1, 2"),
+             {{"M", FbValue(m_dm.MovimentoAberto())}},
+             [&todas](const TDataSet &d) { todas << d.FieldByName(QStringLiteral("UF")).AsString().trimmed(); });
+    tr.confirma();
+    for (const QString &uf : todas)
+        if (MecanismoGNREUF(uf).trimmed() == QLatin1String("N"))
+            ufs << uf;
     return ufs;
 }
 

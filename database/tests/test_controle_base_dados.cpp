@@ -152,7 +152,7 @@ TEST_F(ControleBase, MissingLocalDatabaseIsCreatedAndStamped)
 {
     ASSERT_TRUE(controle.Executar()) << controle.Mensagem().toStdString() << " " << controle.Erro().toStdString();
     EXPECT_EQ(perguntas, QStringList({QStringLiteral("A base de dados local \"") + test::tempDir()
-                                      + QStringLiteral("//tavir.fdb\" não existe.Deseja criá-la?")}));
+                                      + QStringLiteral("//tavir.fdb\" não existe. Deseja criá-la?")}));
     EXPECT_TRUE(QFileInfo::exists(caminho));
     EXPECT_EQ(estado(), QStringLiteral("1.13 [0] 1"));
     // The creation script ran; no upgrade item runs on a new database.

@@ -117,9 +117,92 @@ TEST(ArvoreXml, RecusaArquivosMalFormadosEDeclaracoesDeTipo)
     EXPECT_FALSE(x.carregar(QByteArray()));
     EXPECT_FALSE(x.carregar(QByteArrayLiteral("<a>&naoDeclarada;</a>")));
     EXPECT_FALSE(x.carregar(QByteArrayLiteral("texto sem elemento")));
+    EXPECT_FALSE(x.carregar(QByteArrayLiteral("<a>1</a><b>2</b>")));
+    EXPECT_FALSE(x.carregar(QByteArrayLiteral("<!DOCTYPE a SYSTEM \"file:///etc/hostname\"><a>x</a>")));
+    EXPECT_FALSE(x.carregar(QByteArrayLiteral("<a>\xff\xfe</a>")));
     // The predefined entities and character references are ordinary text.
     ASSERT_TRUE(x.carregar(QByteArrayLiteral("<a><b>P&amp;D &#233;</b></a>")));
     EXPECT_EQ(x.texto(x.filho(x.raiz(), u"b")), QStringLiteral("P&D é"));
+}
+
+// One tree read file after file, as a loading run reads them: each file's texts, attributes and
+// names are its own, whatever the file before it held.
+TEST(ArvoreXml, UmaArvoreLeArquivoAposArquivo)
+{
+    struct Caso
+    {
+        const char *nome;
+        QByteArray xml;
+        const char *caminho;
+        QString texto;
+        const char *atributo;
+        QString valor;
+    };
+    const Caso casos[] = {
+        {"entidades no texto e no atributo", QByteArrayLiteral("<a><b c=\"x &amp; y &#233;\">P&amp;D &lt;1&gt;</b></a>"), "b",
+         QStringLiteral("P&D <1>"), "c", QStringLiteral("x & y é")},
+        {"texto partido por um filho", QByteArrayLiteral("<a><b>antes<c>meio</c>depois</b></a>"), "b",
+         QStringLiteral("antesdepois"), nullptr, {}},
+        {"filho do texto partido", QByteArrayLiteral("<a><b>antes<c>meio</c>depois</b></a>"), "b/c", QStringLiteral("meio"),
+         nullptr, {}},
+        {"CDATA", QByteArrayLiteral("<a><b><![CDATA[<x> & y]]></b></a>"), "b", QStringLiteral("<x> & y"), nullptr, {}},
+        {"prefixo e namespace", QByteArrayLiteral("<n:a xmlns:n=\"urn:x\"><n:b n:k=\"v\">t</n:b></n:a>"), "b",
+         QStringLiteral("t"), "k", QStringLiteral("v")},
+        {"ISO-8859-1", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><b>S\xc3O PAULO</b></a>"), "b",
+         QStringLiteral("SÃO PAULO"), nullptr, {}},
+        {"fora do plano básico", QByteArrayLiteral("<a><b>\xf0\x9f\x98\x80 \xe2\x82\xac</b></a>"), "b",
+         QString::fromUtf8("\xf0\x9f\x98\x80 \xe2\x82\xac"), nullptr, {}},
+        {"atributo normalizado", QByteArrayLiteral("<a><b c=\"1\n\t2\">x</b></a>"), "b", QStringLiteral("x"), "c",
+         QStringLiteral("1  2")},
+    };
+    ArvoreXml x;
+    for (int volta = 0; volta < 2; ++volta) {
+        for (const Caso &c : casos) {
+            ASSERT_TRUE(x.carregar(c.xml)) << c.nome << ": " << x.erro().toStdString();
+            const int no = x.caminho(x.raiz(), QString::fromLatin1(c.caminho));
+            ASSERT_NE(no, ArvoreXml::kNenhum) << c.nome;
+            EXPECT_EQ(x.texto(no).toString(), c.texto) << c.nome;
+            QString valor;
+            if (c.atributo) {
+                EXPECT_TRUE(x.atributo(no, QString::fromLatin1(c.atributo), valor)) << c.nome;
+                EXPECT_EQ(valor, c.valor) << c.nome;
+            }
+            EXPECT_FALSE(x.atributo(no, u"inexistente", valor)) << c.nome;
+            // Nothing of an earlier file stays: its elements are not found in this one.
+            EXPECT_EQ(x.filho(x.raiz(), u"NFe"), ArvoreXml::kNenhum) << c.nome;
+        }
+        // A refused file empties the tree, and the next one reads as if it were the first.
+        EXPECT_FALSE(x.carregar(QByteArrayLiteral("<a><b>sem fim</a>")));
+        EXPECT_EQ(x.raiz(), ArvoreXml::kNenhum);
+        EXPECT_FALSE(x.carregar(QByteArrayLiteral("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>")));
+        EXPECT_EQ(x.raiz(), ArvoreXml::kNenhum);
+    }
+    // A note read after all of that is read whole.
+    ASSERT_TRUE(x.carregar(fixture("prefixada.xml"))) << x.erro().toStdString();
+    EXPECT_EQ(x.nome(x.raiz()), QStringLiteral("nfeProc"));
+    QString id;
+    EXPECT_TRUE(x.atributo(x.caminho(x.raiz(), u"NFe/infNFe"), u"Id", id));
+    EXPECT_EQ(id, QStringLiteral("NFe13150304111222000132550010000043211876543215"));
+}
+
+// Files with names never seen before, one after the other: the names stay bounded and each file
+// still reads its own names.
+TEST(ArvoreXml, NomesNovosEmCadaArquivoNaoSeConfundem)
+{
+    ArvoreXml x;
+    for (int n = 0; n < 3000; ++n) {
+        const QByteArray xml = QStringLiteral("<r%1><e%1 a%1=\"%1\">v%1</e%1><f>w</f></r%1>").arg(n).toUtf8();
+        ASSERT_TRUE(x.carregar(xml)) << n;
+        EXPECT_EQ(x.nome(x.raiz()), QStringLiteral("r%1").arg(n));
+        const int e = x.filho(x.raiz(), QStringLiteral("e%1").arg(n));
+        ASSERT_NE(e, ArvoreXml::kNenhum) << n;
+        EXPECT_EQ(x.texto(e).toString(), QStringLiteral("v%1").arg(n));
+        QString valor;
+        EXPECT_TRUE(x.atributo(e, QStringLiteral("a%1").arg(n), valor));
+        EXPECT_EQ(valor, QString::number(n));
+        EXPECT_EQ(x.filho(x.raiz(), QStringLiteral("e%1").arg(n - 1)), ArvoreXml::kNenhum) << n;
+        EXPECT_EQ(x.texto(x.filho(x.raiz(), u"f")).toString(), QStringLiteral("w"));
+    }
 }
 
 TEST(LeitorNFe, DatasPorVersaoETipoDaNota)

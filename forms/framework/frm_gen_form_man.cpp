@@ -223,7 +223,7 @@ std::function<QString(QWidget *, const QString &, const QString &, const QString
 
 std::function<void(const QString &)> &TFrmGenFormMan::AbreArquivo()
 {
-    static std::function<void(const QString &)> f = [](const QString &a) { QDesktopServices::openUrl(QUrl::fromLocalFile(a)); };
+    static std::function<void(const QString &)> f = [](const QString &a) { abreArquivoGerado(QApplication::activeWindow(), a); };
     return f;
 }
 
@@ -1289,10 +1289,10 @@ void TFrmGenFormMan::NavItemExportarExcellClick()
         return;
     if (QFileInfo(arq).suffix().isEmpty())
         arq += QStringLiteral(".xlsx");
-    const bool ver = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
     try {
         exportaXlsx(arq);
-        if (ver)
+        // Whether to view the file is asked once it exists.
+        if (Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName()))
             AbreArquivo()(arq);
     } catch (const TavirError &e) {
         MessageBox(this, QStringLiteral("Erro na geração do arquivo.\r\n") + e.message(), QApplication::applicationDisplayName(),

@@ -5,6 +5,7 @@
 #include "platform/ui/dialogos.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -78,6 +79,13 @@ QString formataZoom(double z)
 TfrmGenFormPDFPrev::TfrmGenFormPDFPrev(QWidget *pPai) : QDialog(pPai)
 {
     setWindowTitle(QStringLiteral("Visualização do Relatório"));
+    // A window of its own that a window manager lets maximize (a plain dialog it keeps at its
+    // hint's size, a bar above an empty page); before the manager maximizes it, the screen's
+    // free area, so the page shows whole at once.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    if (const QScreen *tela = pPai && pPai->screen() ? pPai->screen() : QGuiApplication::primaryScreen())
+        setGeometry(tela->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +223,7 @@ std::function<QString(QWidget *)> &TfrmGenFormPDFPrev::EscolheArquivo()
 
 std::function<void(const QString &)> &TfrmGenFormPDFPrev::AbreArquivo()
 {
-    static std::function<void(const QString &)> f = [](const QString &a) { QDesktopServices::openUrl(QUrl::fromLocalFile(a)); };
+    static std::function<void(const QString &)> f = [](const QString &a) { abreArquivoGerado(QApplication::activeWindow(), a); };
     return f;
 }
 
@@ -304,6 +312,9 @@ void TfrmGenFormPDFPrev::preparaEExibe(const std::function<TPlanoRelatorio()> &p
     }
     if (m_cancelado)
         return;
+    // Shown while it was prepared, the window now opens on the whole page.
+    if (isVisible() && QuantidadePaginas() > 0)
+        BtnFitPageClick();
     UpdateStatusBar();
     Executa()(*this);
 }
@@ -578,15 +589,20 @@ void TfrmGenFormPDFPrev::BtnSaveFileClick()
     if (QFile::exists(arq) &&
         !Pergunta(this, QStringLiteral("Arquivo já existe. Deseja sobrescrever o arquivo?"), QApplication::applicationDisplayName()))
         return;
-    const bool abrir = Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
+    // Whether to view the file is asked once it exists.
+    const auto perguntaSeAbre = [this] {
+        return Pergunta(this, QStringLiteral("Deseja visualizar arquivo gerado?"), QApplication::applicationDisplayName());
+    };
     // The report being shown may write the file itself (its own export of the pages shown).
     if (GravaPrevia()) {
         std::vector<int> paginas;
         for (int i = 1; i <= QuantidadePaginas(); ++i)
             paginas.push_back(i);
         bool tratado = false;
-        GravaPrevia()(arq, paginas, abrir, tratado, m_plano);
+        GravaPrevia()(arq, paginas, false, tratado, m_plano);
         if (tratado) {
+            if (QFile::exists(arq) && perguntaSeAbre())
+                AbreArquivo()(arq);
             close();
             return;
         }
@@ -608,7 +624,7 @@ void TfrmGenFormPDFPrev::BtnSaveFileClick()
                    QApplication::applicationDisplayName(), TIconeMensagem::Erro);
         return;
     }
-    if (abrir)
+    if (perguntaSeAbre())
         AbreArquivo()(arq);
     else
         ShowMessage(QStringLiteral("Arquivo gerado."));

@@ -170,6 +170,33 @@ TEST_F(Exportacao, ArquivoProprioEUmPorUFSubstituta)
     EXPECT_EQ(um(QStringLiteral("select count(*) from T901_ARQUIVOASSOCIADO where T000_MOVIMENTO = %1").arg(m)), s("0"));
 }
 
+// The bar moves through a file as it is written and then validated, and a finished file stays at
+// 100 with its outcome (it does not fall back to 0).
+TEST_F(Exportacao, ProgressoAvancaPelaGravacaoEValidacao)
+{
+    const int m = periodo(3, {});
+    (void)m;
+    TExportacaoArquivo e(dm());
+    TOpcoesExportacao o = opcoes(e);
+    QList<std::pair<int, QString>> passos;
+    o.Progresso = [&passos](int p, const QString &t) { passos.append({p, t}); };
+    const TResultadoExportacao r = e.Executa(o);
+    ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << vistas.toStdString();
+    QStringList textos;
+    qsizetype inicioGravacao = -1;
+    for (qsizetype i = 0; i < passos.size(); ++i) {
+        textos << QStringLiteral("%1 %2").arg(passos[i].first).arg(passos[i].second);
+        if (inicioGravacao < 0 && passos[i].second.startsWith(QStringLiteral("Gravando o arquivo: ")))
+            inicioGravacao = i;
+    }
+    ASSERT_GE(inicioGravacao, 0) << textos.join(QLatin1Char('\n')).toStdString();
+    // From the writing on, the bar never goes back.
+    for (qsizetype i = inicioGravacao + 1; i < passos.size(); ++i)
+        EXPECT_GE(passos[i].first, passos[i - 1].first) << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos.join(QLatin1Char('\n')).contains(QStringLiteral(" linhas. Validando...")));
+    EXPECT_EQ(passos.last(), (std::pair<int, QString>{100, QStringLiteral("Arquivo validado.")}));
+}
+
 TEST_F(Exportacao, SoOArquivoDaOrigem)
 {
     periodo(4, {{"SP", "110042490114"}, {"BA", "123456789"}});

@@ -250,6 +250,19 @@ TEST(RegistrosGerados, ArquivoPrivadoEDiscoCheioPelaCausa)
     EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
+// A long file tells its progress every few thousand lines as it is written.
+TEST(RegistrosGerados, AvisoACadaMilharesDeLinhas)
+{
+    TRegistrosGerados lista(tempDir() + s("/longo.txt"));
+    QList<int> avisos;
+    lista.AoGravarLinhas = [&avisos](int n) { avisos << n; };
+    for (int i = 0; i < 3 * TRegistrosGerados::kLinhasPorAviso + 10; ++i)
+        lista.Add(s("|C100|0|1|"));
+    lista.Conclui();
+    EXPECT_EQ(avisos, (QList<int>{TRegistrosGerados::kLinhasPorAviso, 2 * TRegistrosGerados::kLinhasPorAviso,
+                                  3 * TRegistrosGerados::kLinhasPorAviso}));
+}
+
 // A line above 4096 characters stops the run, naming the record and the line; a list that was
 // never concluded leaves nothing under the final name, and the earlier file stays as it was.
 TEST(RegistrosGerados, LinhaLongaDemaisFalhaENaoDeixaArquivo)

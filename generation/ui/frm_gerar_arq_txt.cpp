@@ -425,6 +425,9 @@ void TFrmGerarArqTXT::NavItemExportarClick()
     o.Mensagem = [this](const QString &t, const QString &ti) {
         MessageBox(this, t, ti.isEmpty() ? QApplication::applicationDisplayName() : ti, TIconeMensagem::Aviso);
     };
+    o.MensagemSucesso = [this](const QString &t, const QString &ti) {
+        MessageBox(this, t, ti.isEmpty() ? QApplication::applicationDisplayName() : ti, TIconeMensagem::Informacao);
+    };
     o.Pergunta = [this](const QString &p) { return Pergunta(this, p, QApplication::applicationDisplayName()); };
     o.OnCriticas = [this](TValidadorZET &v, const QString &a) { carregaCriticas(v, a); };
     o.OnErrosContexto = [](TContextoZET &c) { TfrmValidadorCriticas::mostraCriticasContexto(&c); };

@@ -453,8 +453,9 @@ void TFrmCopiaSeguranca::NavItemNovoClick()
                 QString nome, msg;
                 if (c.CriarCopia(l.Movimento, l.PeriodoFiscal, pasta, nome, msg, chkSobrescrever->isChecked())) {
                     l.Stat = kSucesso + QStringLiteral(" em ") + QDir::toNativeSeparators(nome);
-                    lblMensagem->clear();
-                    Barra->setValue(Barra->minimum());
+                    // A finished copy shows finished: the bar stays full, not back at 0 %.
+                    lblMensagem->setText(kSucesso + QLatin1Char('.'));
+                    Barra->setValue(Barra->maximum());
                 } else {
                     l.Stat = msg;
                     if (msg != kCancelado)

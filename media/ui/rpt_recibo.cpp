@@ -17,6 +17,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tavir {
@@ -24,6 +25,10 @@ namespace tavir {
 using R = TReciboCapsulaTAVIR;
 
 namespace {
+
+// The widest a character of the page's 6.5-point values takes, in millimetres (digits and
+// capitals of the proportional face).
+constexpr double kLarguraCaractereMm = 1.45;
 
 const QString kMascaraTelefone = QStringLiteral("(99)9999-9999;0; ");
 const QString kMascaraCPF = QStringLiteral("999.999.999-99;0; ");
@@ -229,12 +234,22 @@ void desenhaPagina(TDesenhoBanda &d, const TPaginaRecibo &p)
             QString legenda = QString::fromUtf16(c.Legenda);
             if (legenda.startsWith(QLatin1String("lbl")))
                 legenda = p.Rotulos.value(legenda);
+            const QString valor = v(c.Rotulo);
+            const double lLegenda = std::min(largura * 0.7, 2.5 + legenda.size() * 1.45);
+            // A value longer than its column (a delivery's protocol) takes the next columns too,
+            // on a row of its own when this one has no room left: it never runs into the next caption.
+            const int colunas = std::clamp(int(std::ceil((lLegenda + 1 + valor.size() * kLarguraCaractereMm) / largura)), 1,
+                                           s.Colunas);
+            if (coluna > 0 && coluna + colunas > s.Colunas) {
+                coluna = 0;
+                y += h;
+            }
             const double x = coluna * largura;
-            const double lLegenda = std::min(largura * 0.7, 2 + legenda.size() * 1.4);
             d.texto(x, y, lLegenda, h, legenda, Qt::AlignLeft | Qt::AlignVCenter, negrito, linha);
-            d.texto(x + lLegenda, y, largura - lLegenda - 1, h, v(c.Rotulo), Qt::AlignLeft | Qt::AlignVCenter, normal,
+            d.texto(x + lLegenda, y, colunas * largura - lLegenda - 1, h, valor, Qt::AlignLeft | Qt::AlignVCenter, normal,
                     linha);
-            if (++coluna == s.Colunas) {
+            coluna += colunas;
+            if (coluna >= s.Colunas) {
                 coluna = 0;
                 y += h;
             }

@@ -147,7 +147,7 @@ TEST_F(ComandosDoFormulario, PerfilDoMesGravadoNaCriacaoDivideOAno)
 TEST_F(ComandosDoFormulario, DescricaoDoMovimentoNaBarraDeStatus)
 {
     const int d = motor->criarMovimento(novo(u"D"));
-    EXPECT_EQ(motor->descricaoMovimento(d), QStringLiteral("Padaria D'Ouro Ltda - CNPJ: 11.222.333/0001-81 - IE: 1234567-89 - UF Origem: BA - "
+    EXPECT_EQ(motor->descricaoMovimento(d), QStringLiteral("Padaria D'Ouro Ltda - CNPJ: 11.222.333/0001-81 - IE: 123456789 - UF Origem: BA - "
                                                            "Período: 03/2024 - Apuração do ICMS/IPI - Finalidade: Original - "
                                                            "Conteúdo: Com dados informados"));
     EXPECT_TRUE(motor->descricaoMovimento(999).isEmpty());

@@ -3,6 +3,7 @@
 // register's data, and the export that writes the period's data back to the register. Each runs
 // in one transaction with every value bound; a failure leaves both sides as they were.
 
+#include "platform/format/mask_text.h"
 #include "periods/ui/frm_identificacao.h"
 
 #include "database/datamodules/trabalho_sql.h"
@@ -134,7 +135,7 @@ QString TfrmIdentificacao::textoBarraStatus(TDM &pDM, int pMovimento)
 {
     trabalho::TTransacao t(pDM.sqlCon);
     Gravacao g(pDM.sqlCon.currentTransaction(), {});
-    const Colunas i = g.linha(QStringLiteral("select T101_NOME_EMPR, T101_CPF, T101_CNPJ, T101_IE from T101_IDENTIFICACAO "
+    const Colunas i = g.linha(QStringLiteral("select T101_NOME_EMPR, T101_CPF, T101_CNPJ, T101_IE, T101_UF from T101_IDENTIFICACAO "
                                              "where T000_MOVIMENTO = :M"),
                               {{QStringLiteral("M"), pMovimento}});
     const Colunas m = g.linha(QStringLiteral("select PERIODO_FISCAL, OBRIGATORIEDADE, DOCUMENTO_SUBSTITUTO, COMMOVIMENTO from MOVIMENTO "
@@ -150,7 +151,7 @@ QString TfrmIdentificacao::textoBarraStatus(TDM &pDM, int pMovimento)
     else if (!cnpj.isEmpty())
         s += QStringLiteral(" - CNPJ: ") + trocaCpfCnpj(cnpj);
     const QString ie = trocaValorDe(i, "T101_IE").toText();
-    s += QStringLiteral(" - IE: ") + ie.mid(0, 7) + QLatin1Char('-') + ie.mid(7, 2);
+    s += QStringLiteral(" - IE: ") + format::inscricaoEstadualExibida(trocaValorDe(i, "T101_UF").toText(), ie);
     return s + (m.empty() ? QString() : trocaRestoDaDescricao(m));
 }
 

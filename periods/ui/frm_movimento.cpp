@@ -678,6 +678,20 @@ QString TfrmMovimento::textoCampoConsulta(const char *pCampo) const
 
 void TfrmMovimento::DtsGenericoDataChange()
 {
+    // The counter over the list counts the periods the list shows, at the one selected (the
+    // edited dataset behind it holds other rows).
+    if (Edicao.TcxLabelRecno) {
+        Edicao.RotuloPelaPaginacao = true;
+        int total = 0, atual = 0;
+        for (QTreeWidgetItemIterator it(dbgPeriodos); *it; ++it)
+            if ((*it)->childCount() == 0 && (*it)->parent()) {
+                ++total;
+                if (*it == dbgPeriodos->currentItem())
+                    atual = total;
+            }
+        Edicao.TcxLabelRecno->setText(atual > 0 ? QStringLiteral("%1 / %2 ").arg(atual).arg(total)
+                                                : QString::number(total) + QLatin1Char(' '));
+    }
     TDataSet *ds = DataSetEditado();
     if (!ds || !m_consultas)
         return;
@@ -1271,6 +1285,12 @@ void TfrmMovimento::NavItemFecharClick()
     TFrmGenFormManEdit::NavItemFecharClick();
 }
 
+const QString TfrmMovimento::kEtapaVerificando = QStringLiteral("Verificando a integridade dos dados do movimento");
+const QString TfrmMovimento::kEtapaPerfil = QStringLiteral("Localizando o perfil do contribuinte");
+const QString TfrmMovimento::kEtapaAbrindo = QStringLiteral("Abrindo o movimento e carregando os seus dados");
+const QString TfrmMovimento::kEtapaCfops = QStringLiteral("Definindo os CFOPs do dia");
+const QString TfrmMovimento::kEtapaTelas = QStringLiteral("Preparando as telas do movimento");
+
 void TfrmMovimento::NavItemAbrirMovimentoClick()
 {
     // A second click while the first runs does nothing.
@@ -1291,6 +1311,8 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
     if (!ds->Active())
         ds->Open();
     if (m > 0 && ds->Locate(QStringLiteral("MOVIMENTO"), FbValue(m))) {
+        // The wait says what a large period's opening is doing at each step.
+        TfrmMsgEsperaContextoValidacao::ShowMsgEspera(kEtapaVerificando);
         if (!d.VerificaCheckReg(true)) {
             TfrmMsgEsperaContextoValidacao::HideMsgEspera();
             MessageBox(this,
@@ -1307,6 +1329,7 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
                                                                 "where m.MOVIMENTO = :M"),
                                                  {{"M", FbValue(m)}})
                                            .toText();
+        TfrmMsgEsperaContextoValidacao::ShowMsgEspera(kEtapaPerfil);
         TOperacoesPerfil perfis(d);
         if (!perfis.localizaRegistroPerfilContribuinte(ieContribuinte.isEmpty() ? ie : ieContribuinte, ini, fimPeriodo, false)) {
             TfrmMsgEsperaContextoValidacao::HideMsgEspera();
@@ -1318,6 +1341,7 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
         }
         TDM::AjustaDataPerfil(ini, fimPeriodo);
         const int antes = d.MovimentoAberto();
+        TfrmMsgEsperaContextoValidacao::ShowMsgEspera(kEtapaAbrindo);
         const bool abriu = motor().AbrirMovimento(m);
         if (abriu) {
             const QString obrig = aparado(ds->FieldByName(QStringLiteral("OBRIGATORIEDADE")));
@@ -1325,8 +1349,11 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
         }
         if (d.MovimentoAberto() > antes && d.MovimentoAberto() > 0) {
             // The daily CFOPs of a period that has none, from the taxpayer's defaults.
-            if (precisaDefinirCFOPs(d, m))
+            if (precisaDefinirCFOPs(d, m)) {
+                TfrmMsgEsperaContextoValidacao::ShowMsgEspera(kEtapaCfops);
                 DefineCFOPs(d, m, m_ambiente.Hoje);
+            }
+            TfrmMsgEsperaContextoValidacao::ShowMsgEspera(kEtapaTelas);
             // The generation dataset on the opened period's generation for its UF.
             exibeDadosGeracao();
             AtualizarMenuPeloPerfil();

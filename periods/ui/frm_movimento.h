@@ -144,6 +144,8 @@ public:
     void NavItemPesquisarClick() override;
     void NavItemSelecionarClick() override;
     void NavItemFecharClick() override;
+    //! What the wait window says at each step of opening a period.
+    static const QString kEtapaVerificando, kEtapaPerfil, kEtapaAbrindo, kEtapaCfops, kEtapaTelas;
     void NavItemAbrirMovimentoClick();
     void NavItemFecharMovimentoClick();
     void btnDesbloquearClick();

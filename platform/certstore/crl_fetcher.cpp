@@ -1,5 +1,7 @@
 #include "platform/certstore/crl_fetcher.h"
 
+#include "platform/outside/motivo_curl.h"
+
 #include "platform/certstore/openssl_setup.h"
 #include "platform/paths/app_paths.h"
 
@@ -207,8 +209,8 @@ CrlFetcher::Result CrlFetcher::transfer(const QString &url, const Certificate &i
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
-        result.detail = d.tooLarge ? QStringLiteral("lista maior que o limite") : QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
-        qCInfo(lcCrl) << "falha ao baixar a lista de revogação" << url << result.detail;
+        result.detail = d.tooLarge ? QStringLiteral("lista maior que o limite") : motivoFalhaCurl(rc);
+        qCInfo(lcCrl) << "falha ao baixar a lista de revogação" << url << QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
         return result;
     }
     CrlPtr crl(parseCrl(d.body));

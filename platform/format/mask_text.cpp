@@ -94,4 +94,12 @@ QString formatMaskText(QStringView pMascara, QStringView pValor)
     return out;
 }
 
+QString inscricaoEstadualExibida(QStringView pUF, QStringView pIE)
+{
+    const QStringView ie = pIE.trimmed();
+    if (pUF.trimmed().compare(QLatin1String("DV"), Qt::CaseInsensitive) == 0)
+        return formatMaskText(u"9999999-99;0; ", ie);
+    return ie.left(14).toString();
+}
+
 } // namespace tavir::format

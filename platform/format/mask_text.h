@@ -16,4 +16,8 @@ namespace tavir::format {
 //! start, filling from the right), so nothing of the value is lost.
 QString formatMaskText(QStringView pMascara, QStringView pValor);
 
+//! A state registration as the program shows it everywhere: the home state's ("DV") through
+//! "9999999-99;0; ", any other state's as stored (its first 14 characters).
+QString inscricaoEstadualExibida(QStringView pUF, QStringView pIE);
+
 } // namespace tavir::format

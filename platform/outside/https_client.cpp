@@ -1,5 +1,8 @@
 #include "platform/outside/https_client.h"
 
+#include "platform/outside/motivo_curl.h"
+
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -9,6 +12,8 @@
 namespace tavir {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHttps, TAVIR_LOG_CATEGORY)
 
 void initialiseOnce()
 {
@@ -190,7 +195,10 @@ HttpsResult exchange(const HttpsRequest &request, bool get)
         result.detail = QStringLiteral("Transferência cancelada pelo usuário.");
     } else if (code != CURLE_OK) {
         result.failure = failureOf(code, errors);
-        result.detail = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(code));
+        // The user reads the reason in Portuguese; libcurl's own text goes to the log.
+        result.detail = motivoFalhaCurl(code);
+        qCWarning(lcHttps).noquote() << "falha na troca com" << url.toDisplayString(QUrl::RemoveUserInfo) << ":"
+                                     << QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(code));
     }
     return result;
 }

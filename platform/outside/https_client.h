@@ -67,7 +67,7 @@ struct HttpsResult
     //! The HTTP status (0 when no answer arrived).
     long status = 0;
     QByteArray body;
-    //! The transport's own description of a failure.
+    //! Why it failed, in Portuguese for the user (libcurl's own text goes to the log).
     QString detail;
 };
 

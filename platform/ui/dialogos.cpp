@@ -3,6 +3,9 @@
 #include "platform/ui/traduz_recursos.h"
 
 #include <QApplication>
+#include <QUrl>
+#include <QDir>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -134,6 +137,20 @@ bool Pergunta(QWidget *pPai, const QString &pTexto, const QString &pTitulo)
 void ShowMessage(const QString &pTexto)
 {
     MessageBox(QApplication::activeWindow(), pTexto, QApplication::applicationDisplayName(), TIconeMensagem::Nenhum);
+}
+
+QString textoSemVisualizador(const QString &pArquivo)
+{
+    return QStringLiteral("O arquivo %1 foi gravado, mas não foi encontrado um programa para visualizá-lo neste computador.")
+        .arg(QDir::toNativeSeparators(pArquivo));
+}
+
+bool abreArquivoGerado(QWidget *pPai, const QString &pArquivo)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(pArquivo)))
+        return true;
+    MessageBox(pPai, textoSemVisualizador(pArquivo), QApplication::applicationDisplayName(), TIconeMensagem::Aviso);
+    return false;
 }
 
 TRespondedorMensagens setRespondedorMensagens(TRespondedorMensagens pRespondedor)

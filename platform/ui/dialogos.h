@@ -67,6 +67,11 @@ std::unique_ptr<QMessageBox> criaMessageBox(QWidget *pPai, const TPedidoMensagem
 bool Pergunta(QWidget *pPai, const QString &pTexto, const QString &pTitulo);
 //! A plain message box whose caption is the application's title.
 void ShowMessage(const QString &pTexto);
+//! Opens a file the program wrote in the user's viewer for its kind; when the desktop has none,
+//! says so in a box (the file stays where it was written). False when it could not be opened.
+bool abreArquivoGerado(QWidget *pPai, const QString &pArquivo);
+//! The text of that box.
+QString textoSemVisualizador(const QString &pArquivo);
 
 //! The caption of a box without one of its own, by its icon.
 QString tituloPadrao(TIconeMensagem pIcone);

@@ -1,6 +1,10 @@
 #include "platform/ui/traduz_recursos.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -130,7 +134,45 @@ public:
     {
         if (!sourceText)
             return {};
-        return substitutos().value(QString::fromUtf8(sourceText));
+        const QString origem = QString::fromUtf8(sourceText);
+        // The filter builder's "Cancela" is its own button's; Qt's dialogs say "Cancelar".
+        if (origem == QLatin1String("Cancel"))
+            return QStringLiteral("Cancelar");
+        if (origem == QLatin1String("&Cancel"))
+            return QStringLiteral("&Cancelar");
+        return substitutos().value(origem);
+    }
+};
+
+// The file dialog's "Date Modified" column in pt-BR (dd/MM/yyyy HH:mm), whatever the machine's
+// locale: Qt's file system model formats it with the system locale.
+class DatasPtBr : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &pIndice, int pPapel) const override
+    {
+        if (pPapel == Qt::DisplayRole && pIndice.column() == 3)
+            if (auto *m = qobject_cast<QFileSystemModel *>(sourceModel()))
+                return QLocale().toString(m->lastModified(mapToSource(pIndice)), QStringLiteral("dd/MM/yyyy HH:mm"));
+        return QIdentityProxyModel::data(pIndice, pPapel);
+    }
+};
+
+// Gives every file dialog of the program, when it first shows, the pt-BR dates above.
+class DatasDoDialogoDeArquivos : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *pObjeto, QEvent *pEvento) override
+    {
+        if (pEvento->type() == QEvent::Show)
+            if (auto *d = qobject_cast<QFileDialog *>(pObjeto); d && !d->property("tavirDatasPtBr").toBool()) {
+                d->setProperty("tavirDatasPtBr", true);
+                if (!d->proxyModel())
+                    d->setProxyModel(new DatasPtBr(d));
+            }
+        return false;
     }
 };
 
@@ -175,6 +217,11 @@ bool carregaTraducaoQt()
 {
     // Dates, month and day names in Portuguese whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Qt's file dialog writes its dates in the machine's locale: they go through ours.
+    if (QCoreApplication::instance()) {
+        static auto *filtro = new DatasDoDialogoDeArquivos(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filtro);
+    }
     // The file dialog's kinds of entry, which Qt 6's Portuguese catalogue lacks.
     static const std::pair<const char16_t *, const char16_t *> kTiposArquivo[] = {
         {u"Folder", u"Pasta"}, {u"File Folder", u"Pasta de arquivos"}, {u"%1 File", u"Arquivo %1"},

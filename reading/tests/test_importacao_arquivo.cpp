@@ -214,7 +214,13 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
     const QString arquivo = arquivoCompleto(s("completo.txt"));
     const TResumoGeracaoRegistros resumo = s_resumo;
     QStringList perguntas;
+    // What the main window's ribbon is told while the import runs: nothing until it ends, then
+    // once, with no period open.
+    QList<int> avisos;
+    dm().AoMudarMovimentoAberto = [this, &avisos] { avisos << dm().MovimentoAberto(); };
     const TResultadoImportacaoArquivo r = importa(arquivo, {}, &perguntas);
+    dm().AoMudarMovimentoAberto = nullptr;
+    EXPECT_EQ(avisos, QList<int>{-1}) << "the ribbon never shows the import's period as open";
     ASSERT_TRUE(r.Valido) << r.Erro.toStdString() << r.Criticas.mid(0, 20).join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(r.Importado) << r.Erro.toStdString();
     EXPECT_TRUE(r.Erro.isEmpty());

@@ -98,6 +98,15 @@ TEST_F(ValidacaoArquivo, ReciboComOsCamposDosRegistros)
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_ATIVIDADES_ISS), s("Sim"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_ATIVIDADES_ICMS), QString());
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_RI), s("Sim"));
+    // A profile the file leaves empty (the DeSTDA's 0030 carries no payment regime) shows nothing,
+    // not "()".
+    r.carregadados(registro("0030", {{"IND_ED", "0"}}));
+    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_DADOS), s("Digitação"));
+    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_ESCRITURACAO_FISCAL), QString());
+    r.carregadados(registro("0030", {{"IND_ED", " "}, {"PRF_ICMS", "1"}, {"IND_EC", ""}}));
+    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_DADOS), QString());
+    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_ESCRITURACAO_FISCAL), s("Normal intermediário"));
+    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Perfil_cadastral_CONTABILIDADE_DIGITAL), QString());
     // An inventory names the day the period starts.
     r.carregadados(registro("H020"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Documento_PERIODO), s("01/02/2024"));

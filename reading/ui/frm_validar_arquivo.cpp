@@ -838,9 +838,12 @@ void TFrmValidarArquivo::executa()
 
     fResultado = TImportacaoArquivo(d).Executa(o);
     const TResultadoImportacaoArquivo &r = fResultado;
+    // "Início", "Fim" and "Tempo gasto" count the work only: the time the user took to answer
+    // the questions moves neither the end nor the time spent.
     const auto fim = [&] {
-        edtTempoFim->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-        edtTempoGasto->setText(tempoDecorrido(fRelogio.elapsed() - fEsperaUsuario));
+        const qint64 trabalho = fRelogio.elapsed() - fEsperaUsuario;
+        edtTempoFim->setText(fInicio.addMSecs(trabalho).toString(QStringLiteral("hh:mm:ss")));
+        edtTempoGasto->setText(tempoDecorrido(trabalho));
     };
     const QString operacao = fOperacao.toLower();
 

@@ -1180,3 +1180,54 @@ TEST_F(RtContexto, ReferenceTableColumns)
     EXPECT_THROW(ctx.TabelasReferencia().obtemColuna(s("DV_NENHUMA"), s("A"), 1), ELayoutError);
     EXPECT_EQ(ctx.TabelasReferencia().obtemTabRef(s("dv_teste")), nullptr);
 }
+
+// A node value that takes a field's text only when read gives the text the field holds, through
+// every way of asking for it and through copies, and a value written over it forgets the field.
+TEST_F(RtContexto, NodeTextTakenFromTheFieldWhenRead)
+{
+    TrtCampo &f = rt("C100", "VL_DOC");
+    const QByteArray linha("|12,50|T|");
+    f.setFieldBufferValue(linha.constData() + 1, 5);
+    TTextoValor v;
+    v = s("anterior");
+    v.defineTextoDoCampo(&f);
+    // Asked without the text: a field's text is never empty, and it is no number to be written.
+    EXPECT_FALSE(v.isEmpty());
+    EXPECT_FALSE(v.numeroPorEscrever());
+    EXPECT_FALSE(v.ehOTexto(s("anterior")));
+    const TTextoValor copia = v;
+    TTextoValor atribuida;
+    atribuida.defineNumero(3, 2);
+    atribuida = v;
+    EXPECT_EQ(v.texto(), s("12,50"));
+    EXPECT_TRUE(v.ehOTexto(f.Valor())); // the field's own text, not a copy of it
+    EXPECT_EQ(copia.texto(), s("12,50"));
+    EXPECT_EQ(atribuida.size(), 5);
+    EXPECT_EQ(atribuida.mid(3), s("50"));
+
+    // One character: asked as a character and as a logical value.
+    f.setFieldBufferValue(linha.constData() + 7, 1);
+    TTextoValor t;
+    t.defineTextoDoCampo(&f);
+    EXPECT_TRUE(t.ehCaractere(u'T'));
+    TTextoValor l;
+    l.defineTextoDoCampo(&f);
+    EXPECT_TRUE(l.ehVerdade());
+    TTextoValor outro;
+    outro.defineTextoDoCampo(&f);
+    EXPECT_TRUE(outro == s("T"));
+
+    // Written over: the logical text, a text, nothing.
+    TTextoValor w;
+    w.defineLogico(false);
+    w.defineTextoDoCampo(&f);
+    w.defineLogico(false);
+    EXPECT_EQ(w.texto(), s("F"));
+    w.defineTextoDoCampo(&f);
+    w = s("novo");
+    EXPECT_EQ(w.texto(), s("novo"));
+    w.defineTextoDoCampo(&f);
+    w.clear();
+    EXPECT_TRUE(w.isEmpty());
+    EXPECT_EQ(w.texto(), QString());
+}

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -68,6 +69,12 @@ TEST_F(ConfigProxy, MostraOQueEstaGravadoEAplicarSoComAlteracoes)
     EXPECT_EQ(janela.edtSenha->text(), QStringLiteral("segredo"));
     EXPECT_EQ(janela.edtSenha->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(janela.btAplicar->isEnabled());
+    // The fields' captions as the user reads them (the key in TAVIR.ini stays "Usuario").
+    QStringList rotulos;
+    for (QLabel *l : janela.findChildren<QLabel *>())
+        rotulos << l->text();
+    EXPECT_TRUE(rotulos.contains(QStringLiteral("Usuário"))) << rotulos.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(rotulos.contains(QStringLiteral("Usuario")));
 
     janela.cbUtilizar->setChecked(false);
     EXPECT_TRUE(janela.btAplicar->isEnabled());

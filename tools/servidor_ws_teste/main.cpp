@@ -31,6 +31,11 @@
 //   tipo        the Content-Type of the reply (text/xml; charset=utf-8)
 // Every request is written to <registro>/<n>.txt: the request line, the headers, an empty line
 // and the body; in proxy mode the CONNECT line and its headers.
+//
+// With --esquema-gnre <xsd>, every GNRE batch (an envelope whose operation is "processar") is
+// validated against that schema before any scenario is looked at; <registro>/<n>.esquema gets
+// "valido", or "invalido" and the validator's errors one a line. A batch that fails is refused
+// whatever the scenario says: a reception reply with code 102 and the first error.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,6 +53,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
 #include <cstdio>
 
 namespace {
@@ -56,12 +64,79 @@ QString g_cenarios;
 QString g_registro;
 QByteArray g_credencial;
 int g_contador = 0;
+xmlSchemaPtr g_esquemaGnre = nullptr;
 
-void registra(const QByteArray &texto)
+//! Records a request; its number.
+int registra(const QByteArray &texto)
 {
     QFile f(g_registro + QStringLiteral("/%1.txt").arg(++g_contador, 4, 10, QLatin1Char('0')));
     if (f.open(QIODevice::WriteOnly))
         f.write(texto);
+    return g_contador;
+}
+
+void registraEsquema(int pNumero, const QByteArray &texto)
+{
+    QFile f(g_registro + QStringLiteral("/%1.esquema").arg(pNumero, 4, 10, QLatin1Char('0')));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(texto);
+}
+
+void juntaErro(void *pErros, xmlErrorPtr pErro)
+{
+    if (pErro && pErro->message)
+        static_cast<QStringList *>(pErros)->append(QString::fromUtf8(pErro->message).trimmed());
+}
+
+//! The schema's errors of a batch message; empty when it validates.
+QStringList errosDoLote(const QString &pMensagem)
+{
+    QStringList erros;
+    const QByteArray bytes = pMensagem.toUtf8();
+    xmlSetStructuredErrorFunc(&erros, juntaErro);
+    // No network and no entity expansion: the message is only read.
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), "lote.xml", "UTF-8", XML_PARSE_NONET);
+    if (!doc) {
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        if (erros.isEmpty())
+            erros << QStringLiteral("a mensagem não é um XML bem formado");
+        return erros;
+    }
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(g_esquemaGnre);
+    xmlSchemaSetValidStructuredErrors(v, juntaErro, &erros);
+    const int r = xmlSchemaValidateDoc(v, doc);
+    xmlSchemaFreeValidCtxt(v);
+    xmlFreeDoc(doc);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (r != 0 && erros.isEmpty())
+        erros << QStringLiteral("falha da validação (%1)").arg(r);
+    return erros;
+}
+
+//! The reception reply of a batch the schema refuses.
+QByteArray recusaDoLote(const QStringList &pErros)
+{
+    QString descricao = QStringLiteral("Lote recusado: o XML não atende ao esquema. ") + pErros.value(0);
+    descricao.truncate(255);
+    QByteArray saida;
+    QXmlStreamWriter w(&saida);
+    const QString soap = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+    w.writeStartDocument();
+    w.writeNamespace(soap, QStringLiteral("soap"));
+    w.writeStartElement(soap, QStringLiteral("Envelope"));
+    w.writeStartElement(soap, QStringLiteral("Body"));
+    w.writeStartElement(QStringLiteral("ns1:TRetLote_GNRE"));
+    w.writeAttribute(QStringLiteral("xmlns:ns1"), QStringLiteral("http://www.gnre.pe.gov.br"));
+    w.writeTextElement(QStringLiteral("ns1:ambiente"), QStringLiteral("1"));
+    w.writeStartElement(QStringLiteral("ns1:situacaoRecepcao"));
+    w.writeTextElement(QStringLiteral("ns1:codigo"), QStringLiteral("102"));
+    w.writeTextElement(QStringLiteral("ns1:descricao"), descricao);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return saida;
 }
 
 struct Cenario
@@ -233,8 +308,15 @@ private:
             return;
         m_respondido = true;
         const QByteArray corpo = m_dados.mid(fim + 4, m_tamanho);
-        registra(m_cabecalhos + "\r\n\r\n" + corpo);
-        const QString operacao = lePedido(corpo).operacao;
+        const int numero = registra(m_cabecalhos + "\r\n\r\n" + corpo);
+        const Pedido pedido = lePedido(corpo);
+        const QString operacao = pedido.operacao;
+        if (g_esquemaGnre && operacao == QLatin1String("processar")) {
+            m_errosEsquema = errosDoLote(pedido.mensagem);
+            m_loteRecusado = !m_errosEsquema.isEmpty();
+            registraEsquema(numero, m_loteRecusado ? "invalido\n" + m_errosEsquema.join(QLatin1Char('\n')).toUtf8() + '\n'
+                                                   : QByteArrayLiteral("valido\n"));
+        }
         if (!operacao.isEmpty()) {
             Cenario daOperacao = leCenario(m_caminho, operacao);
             if (daOperacao.existe)
@@ -248,6 +330,10 @@ private:
     void responde(const QByteArray &corpo)
     {
         const Pedido p = lePedido(corpo);
+        if (m_loteRecusado) {
+            envia(respostaHttp(200, recusaDoLote(m_errosEsquema)));
+            return;
+        }
         if (!m_cenario.existe) {
             envia(respostaHttp(404, "sem cenario"));
             return;
@@ -299,6 +385,8 @@ private:
     qint64 m_tamanho = 0;
     Cenario m_cenario;
     bool m_respondido = false;
+    bool m_loteRecusado = false;
+    QStringList m_errosEsquema;
     qint64 m_taxa = 0, m_lidos = 0;
     QElapsedTimer m_relogio;
     bool m_agendado = false;
@@ -388,6 +476,7 @@ int main(int argc, char *argv[])
                   {QStringLiteral("certificado"), QString(), QStringLiteral("pem")},
                   {QStringLiteral("chave"), QString(), QStringLiteral("pem")},
                   {QStringLiteral("ca-clientes"), QString(), QStringLiteral("pem")},
+                  {QStringLiteral("esquema-gnre"), QString(), QStringLiteral("xsd")},
                   {QStringLiteral("proxy"), QString()},
                   {QStringLiteral("usuario"), QString(), QStringLiteral("u")},
                   {QStringLiteral("senha"), QString(), QStringLiteral("s")}});
@@ -395,6 +484,17 @@ int main(int argc, char *argv[])
     g_cenarios = p.value(QStringLiteral("cenarios"));
     g_registro = p.value(QStringLiteral("registro"));
     QDir().mkpath(g_registro);
+    if (p.isSet(QStringLiteral("esquema-gnre"))) {
+        const QByteArray xsd = QFile::encodeName(p.value(QStringLiteral("esquema-gnre")));
+        xmlSchemaParserCtxtPtr c = xmlSchemaNewParserCtxt(xsd.constData());
+        g_esquemaGnre = c ? xmlSchemaParse(c) : nullptr;
+        if (c)
+            xmlSchemaFreeParserCtxt(c);
+        if (!g_esquemaGnre) {
+            std::fprintf(stderr, "esquema GNRE ilegivel: %s\n", xsd.constData());
+            return 2;
+        }
+    }
 
     std::unique_ptr<QTcpServer> servidor;
     if (p.isSet(QStringLiteral("proxy"))) {

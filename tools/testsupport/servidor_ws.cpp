@@ -89,7 +89,8 @@ ServidorWsTeste::ServidorWsTeste(const Opcoes &pOpcoes)
     } else {
         const CertificadosTeste &c = certificadosTeste();
         args << QStringLiteral("--cenarios") << m_pasta + QStringLiteral("/cenarios") << QStringLiteral("--certificado")
-             << c.servidorCertificado << QStringLiteral("--chave") << c.servidorChave;
+             << c.servidorCertificado << QStringLiteral("--chave") << c.servidorChave << QStringLiteral("--esquema-gnre")
+             << QStringLiteral(TAVIR_ESQUEMA_GNRE);
         if (pOpcoes.exigirCliente)
             args << QStringLiteral("--ca-clientes") << c.ca;
     }
@@ -130,9 +131,19 @@ void ServidorWsTeste::cenario(const QString &pCaminho, const QString &pChaves, c
 
 QList<QByteArray> ServidorWsTeste::pedidos() const
 {
+    return registros(QStringLiteral("*.txt"));
+}
+
+QList<QByteArray> ServidorWsTeste::validacoesLote() const
+{
+    return registros(QStringLiteral("*.esquema"));
+}
+
+QList<QByteArray> ServidorWsTeste::registros(const QString &pFiltro) const
+{
     QList<QByteArray> lista;
     QDir registro(m_pasta + QStringLiteral("/registro"));
-    for (const QString &nome : registro.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+    for (const QString &nome : registro.entryList({pFiltro}, QDir::Files, QDir::Name)) {
         QFile f(registro.filePath(nome));
         if (f.open(QIODevice::ReadOnly))
             lista.append(f.readAll());

@@ -25,6 +25,8 @@ struct CertificadosTeste
 const CertificadosTeste &certificadosTeste();
 
 //! The loopback test server (tools/servidor_ws_teste) started for one test and stopped with it.
+//! Every GNRE batch it receives is validated against the public schema of testdata/gnre; one that
+//! fails is refused with reception code 102.
 class ServidorWsTeste
 {
 public:
@@ -58,8 +60,13 @@ public:
     void cenario(const QString &pCaminho, const QString &pChaves, const QByteArray &pResposta = {}) const;
     //! The requests recorded so far, in order.
     QList<QByteArray> pedidos() const;
+    //! The schema validation of each GNRE batch received so far, in order: "valido", or
+    //! "invalido" followed by the validator's errors, one a line.
+    QList<QByteArray> validacoesLote() const;
 
 private:
+    QList<QByteArray> registros(const QString &pFiltro) const;
+
     std::unique_ptr<QProcess> m_processo;
     QString m_pasta;
     int m_porta = 0;

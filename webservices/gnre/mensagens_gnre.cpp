@@ -42,6 +42,31 @@ QString valorDuasCasasGnre(const TField &f)
     return FbNumeric{centavos, 2}.toText(QLatin1Char('.'));
 }
 
+// A name or an address as the batch schema's text type takes it: one line of at most pMaximo
+// characters without blanks at either end (the database holds Latin-1 only, as the type does).
+// Blanks, line breaks and other control characters fold into one blank.
+QString textoGnre(const QString &pTexto, int pMaximo)
+{
+    QString t = pTexto;
+    for (QChar &c : t)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    return t.simplified().left(pMaximo).trimmed();
+}
+
+// The text without its blanks at the ends when it is digits only, pMinimo to pMaximo of them;
+// else empty.
+QString soDigitos(const QString &pTexto, int pMinimo, int pMaximo)
+{
+    const QString t = pTexto.trimmed();
+    if (t.size() < pMinimo || t.size() > pMaximo)
+        return QString();
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    return t;
+}
+
 } // namespace
 
 QString namespaceGNRE()
@@ -67,7 +92,7 @@ const TClasseXML &TContribuinteEmitenteXML::classeXML()
 {
     using C = TContribuinteEmitenteXML;
     static const TClasseXML c = TClasseXML::de<C>(sg("TContribuinteEmitenteXML"), raizGnre("c03_idContribuinteEmitente"),
-                                                  {texto<&C::CNPJ>("CNPJ", sg("CNPJ"), true)});
+                                                  {omiteVazio(texto<&C::CNPJ>("CNPJ", sg("CNPJ"), true))});
     return c;
 }
 
@@ -75,9 +100,9 @@ const TClasseXML &TReferenciaXML::classeXML()
 {
     using C = TReferenciaXML;
     static const TClasseXML c = TClasseXML::de<C>(sg("TReferenciaXML"), raizGnre("c05_referencia"),
-                                                  {texto<&C::Periodo>("Periodo", sg("periodo"), true),
-                                                   texto<&C::Mes>("Mes", sg("mes"), true),
-                                                   texto<&C::Ano>("Ano", sg("ano"), true)});
+                                                  {omiteVazio(texto<&C::Periodo>("Periodo", sg("periodo"), true)),
+                                                   omiteVazio(texto<&C::Mes>("Mes", sg("mes"), true)),
+                                                   omiteVazio(texto<&C::Ano>("Ano", sg("ano"), true))});
     return c;
 }
 
@@ -92,18 +117,18 @@ const TClasseXML &TDadosGNREXML::classeXML()
     static const TClasseXML c = TClasseXML::de<C>(
         sg("TDadosGNREXML"), raizGnre("TDadosGNRE"),
         {texto<&C::UfFavorecida>("UfFavorecida", sg("c01_UfFavorecida"), true),
-         texto<&C::Receita>("Receita", sg("c02_receita"), true),
-         texto<&C::TipoIdentificacaoEmitente>("TipoIdentificacaoEmitente", sg("c27_tipoIdentificacaoEmitente"), true),
+         omiteVazio(texto<&C::Receita>("Receita", sg("c02_receita"), true)),
+         omiteVazio(texto<&C::TipoIdentificacaoEmitente>("TipoIdentificacaoEmitente", sg("c27_tipoIdentificacaoEmitente"), true)),
          mensagem<&C::ContribuinteEmitenteXML>("ContribuinteEmitenteXML", sg("c03_idContribuinteEmitente"), true),
-         texto<&C::ValorPrincipal>("ValorPrincipal", sg("c06_valorPrincipal"), true),
-         texto<&C::DataVencimento>("DataVencimento", sg("c14_dataVencimento"), true),
-         texto<&C::RazaoSocialEmitente>("RazaoSocialEmitente", sg("c16_razaoSocialEmitente"), true),
-         texto<&C::EnderecoEmitente>("EnderecoEmitente", sg("c18_enderecoEmitente"), true),
-         texto<&C::MunicipioEmitente>("MunicipioEmitente", sg("c19_municipioEmitente"), true),
-         texto<&C::UfEnderecoEmitente>("UfEnderecoEmitente", sg("c20_ufEnderecoEmitente"), true),
-         texto<&C::CepEmitente>("CepEmitente", sg("c21_cepEmitente"), false),
-         texto<&C::TelefoneEmitente>("TelefoneEmitente", sg("c22_telefoneEmitente"), false),
-         texto<&C::DataPagamento>("DataPagamento", sg("c33_dataPagamento"), true),
+         omiteVazio(texto<&C::ValorPrincipal>("ValorPrincipal", sg("c06_valorPrincipal"), true)),
+         omiteVazio(texto<&C::DataVencimento>("DataVencimento", sg("c14_dataVencimento"), true)),
+         omiteVazio(texto<&C::RazaoSocialEmitente>("RazaoSocialEmitente", sg("c16_razaoSocialEmitente"), true)),
+         omiteVazio(texto<&C::EnderecoEmitente>("EnderecoEmitente", sg("c18_enderecoEmitente"), true)),
+         omiteVazio(texto<&C::MunicipioEmitente>("MunicipioEmitente", sg("c19_municipioEmitente"), true)),
+         omiteVazio(texto<&C::UfEnderecoEmitente>("UfEnderecoEmitente", sg("c20_ufEnderecoEmitente"), true)),
+         omiteVazio(texto<&C::CepEmitente>("CepEmitente", sg("c21_cepEmitente"), false)),
+         omiteVazio(texto<&C::TelefoneEmitente>("TelefoneEmitente", sg("c22_telefoneEmitente"), false)),
+         omiteVazio(texto<&C::DataPagamento>("DataPagamento", sg("c33_dataPagamento"), true)),
          mensagem<&C::ReferenciaXML>("ReferenciaXML", sg("c05_referencia"), true)});
     return c;
 }
@@ -113,7 +138,7 @@ TGuiasXML::TGuiasXML() : Guias(std::make_unique<TListaXML>()) {}
 const TClasseXML &TGuiasXML::classeXML()
 {
     using C = TGuiasXML;
-    static const TClasseXML c = TClasseXML::de<C>(sg("TGuiasXML"), raizGnre("TLote_GNRE", namespaceGNRE(), "1.00"),
+    static const TClasseXML c = TClasseXML::de<C>(sg("TGuiasXML"), raizGnre("TLote_GNRE", namespaceGNRE()),
                                                   {lista<&C::Guias>("Guias", sg("guias"), TDadosGNREXML::classeXML(), true)});
     return c;
 }
@@ -143,14 +168,15 @@ std::unique_ptr<TGuiasXML> TGuiasXML::doLote(TSQLConnection &pConexao, int pCodi
                  g->ContribuinteEmitenteXML->CNPJ = texto("T101_CNPJ");
                  g->ValorPrincipal = valorDuasCasasGnre(campo("VALOR_PRINCIPAL"));
                  g->DataVencimento = dataIsoGnre(campo("DATA_VENCIMENTO"));
-                 g->RazaoSocialEmitente = texto("T101_NOME_EMPR");
-                 g->EnderecoEmitente = texto("T101_END");
+                 g->RazaoSocialEmitente = textoGnre(texto("T101_NOME_EMPR"), 60);
+                 g->EnderecoEmitente = textoGnre(texto("T101_END"), 60);
                  // The seven-digit municipality code without its state prefix.
                  g->MunicipioEmitente = texto("T101_COD_MUN").mid(2, 5);
                  g->UfEnderecoEmitente = texto("T101_UF");
                  const QString cep = texto("T101_CEP");
-                 g->CepEmitente = cep.isEmpty() ? QString() : completaEsquerda(cep, QStringLiteral("0"), 8);
-                 g->TelefoneEmitente = texto("T101_FONE");
+                 g->CepEmitente = cep.isEmpty() ? QString() : soDigitos(completaEsquerda(cep, QStringLiteral("0"), 8), 8, 8);
+                 // Six to eleven digits, or none: the schema takes no other telephone.
+                 g->TelefoneEmitente = soDigitos(texto("T101_FONE"), 6, 11);
                  g->DataPagamento = dataIsoGnre(campo("DATA_PAGAMENTO"));
                  const QString periodo = texto("PERIODO_FISCAL");
                  g->ReferenciaXML->Periodo = QStringLiteral("0");

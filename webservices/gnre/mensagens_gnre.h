@@ -65,7 +65,12 @@ public:
     std::unique_ptr<TReferenciaXML> ReferenciaXML;
 };
 
-//! The batch request, "TLote_GNRE" (attributes "xmlns" and "versao" "1.00").
+//! The batch request, "TLote_GNRE" with the attribute "xmlns" only: the public batch schema
+//! (lote_gnre_v1.00.xsd) declares no attribute on it, so the version travels only as the call's
+//! data version. Every guide element but "c01_UfFavorecida" is optional in the schema and none
+//! may be empty, so an empty value leaves its element out; names and addresses are fitted to the
+//! schema's text type (one line, Latin-1, at most 60 characters), the telephone is sent only as
+//! six to eleven digits.
 class TGuiasXML : public TBaseXML
 {
 public:

@@ -430,6 +430,115 @@ TEST_F(PassesGNRE, ComProxyAsChamadasPassamPorEle)
     EXPECT_EQ(situacaoLote(1), sg("401|1234567890|Em processamento"));
 }
 
+// Batches of guides for real states, each sent as the send pass writes it: the loopback server
+// validates each against the public schema before answering, and every one passes.
+TEST_F(PassesGNRE, LotesDeVariosEstadosPassamNoEsquema)
+{
+    struct Caso
+    {
+        const char *nome;
+        QStringList ufs;
+        QString cep, fone, valor;
+    };
+    QStringList todas;
+    for (const char *uf : {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                           "RN", "RO", "RR", "RS", "SC", "SE", "TO"})
+        todas << sg(uf);
+    const QList<Caso> casos = {
+        {"uma guia para a Bahia", {sg("BA")}, sg("'5704000'"), sg("'8233214455'"), sg("150.5")},
+        {"cinco regiões num lote", {sg("PE"), sg("MG"), sg("AM"), sg("DF"), sg("RS")}, sg("'57040000'"), sg("'823321'"), sg("0.01")},
+        {"sem CEP nem telefone", {sg("SE"), sg("PB")}, sg("null"), sg("null"), sg("1234567.8")},
+        {"telefone que o esquema não aceita", {sg("CE")}, sg("'5704000'"), sg("'3321-4455'"), sg("9999999999.99")},
+        {"os 25 estados da GNRE", todas, sg("'5704000'"), sg("'8233214455'"), sg("20")},
+    };
+    processar(retornoLote(sg("100"), sg("Lote recebido com sucesso")));
+    int enviados = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fixture->executa({sg("delete from LOTE")});
+        identificacao(c.cep, c.fone);
+        lote(1, 888);
+        for (int i = 0; i < c.ufs.size(); ++i)
+            guia(1, i + 1, c.ufs[i], c.valor);
+        EXPECT_EQ(erroDoPasse(TControladorGNRE::kEnvio), QString());
+        ++enviados;
+        const QList<QByteArray> validacoes = servidor->validacoesLote();
+        ASSERT_EQ(validacoes.size(), enviados);
+        EXPECT_EQ(validacoes.last(), QByteArray("valido\n"));
+        const QString mensagem = pedidosGNRE(*servidor).last().mensagem;
+        EXPECT_EQ(mensagem.count(sg("<TDadosGNRE>")), c.ufs.size());
+        for (const QString &uf : c.ufs)
+            EXPECT_TRUE(mensagem.contains(sg("<c01_UfFavorecida>") + uf + sg("</c01_UfFavorecida>"))) << uf.toStdString();
+        EXPECT_EQ(situacaoLote(1), sg("100|1234567890|Lote recebido com sucesso"));
+        EXPECT_EQ(situacaoGuias(1).size(), c.ufs.size());
+        for (const QString &g : situacaoGuias(1))
+            EXPECT_EQ(g.section(QLatin1Char('|'), 1), sg("7|") + kEmProcessamento) << g.toStdString();
+    }
+}
+
+// The server really validates: a batch the schema refuses (a favoured state that does not exist,
+// a batch with the version attribute of older writers, a value with three decimals) is refused
+// with reception code 102 whatever the scenario would answer, and the batch stays to be sent
+// again.
+TEST_F(PassesGNRE, LoteForaDoEsquemaEhRecusadoPeloServidor)
+{
+    processar(retornoLote(sg("100"), sg("Lote recebido com sucesso")));
+
+    // Through the send pass: a guide for the made-up state "DV".
+    lote(1, 888);
+    guia(1, 1, sg("BA"));
+    guia(1, 2, sg("DV"));
+    EXPECT_EQ(erroDoPasse(TControladorGNRE::kEnvio), QString());
+    ASSERT_EQ(servidor->validacoesLote().size(), 1);
+    const QByteArray validacao = servidor->validacoesLote().value(0);
+    EXPECT_TRUE(validacao.startsWith("invalido\n")) << validacao.toStdString();
+    EXPECT_TRUE(validacao.contains("c01_UfFavorecida")) << validacao.toStdString();
+    const QString lote1 = situacaoLote(1);
+    EXPECT_TRUE(lote1.startsWith(sg("102||Lote recusado: o XML não atende ao esquema."))) << lote1.toStdString();
+    EXPECT_EQ(situacaoGuias(1), (QStringList{sg("BA|8|Aguardando Transmissão"), sg("DV|8|Aguardando Transmissão")}));
+
+    // Messages written by hand, straight through the GNRE library.
+    struct Caso
+    {
+        const char *nome;
+        QString trocar, por;
+        const char *erro;
+    };
+    const QString valido = mensagemGNRE(*TGuiasXML::doLote(dm().sqlCon, 1, 1)).replace(sg(">DV<"), sg(">PE<"));
+    const QList<Caso> casos = {
+        {"a mensagem válida passa", QString(), QString(), ""},
+        {"atributo versao", sg("<TLote_GNRE xmlns=\"http://www.gnre.pe.gov.br\">"),
+         sg("<TLote_GNRE xmlns=\"http://www.gnre.pe.gov.br\" versao=\"1.00\">"), "versao"},
+        {"valor com três casas", sg("<c06_valorPrincipal>150.50<"), sg("<c06_valorPrincipal>150.505<"), "c06_valorPrincipal"},
+        {"CEP vazio", sg("<c21_cepEmitente>05704000</c21_cepEmitente>"), sg("<c21_cepEmitente/>"), "c21_cepEmitente"},
+        {"sem o espaço de nomes", sg(" xmlns=\"http://www.gnre.pe.gov.br\""), QString(), "TLote_GNRE"},
+        {"mal formada", sg("</guias>"), QString(), "guias"},
+    };
+    TTransmissorGNRE t;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString mensagem = valido;
+        if (!c.trocar.isEmpty()) {
+            ASSERT_TRUE(mensagem.contains(c.trocar));
+            mensagem.replace(c.trocar, c.por);
+        }
+        TRetLoteGNREXML r;
+        r.carregaXML(t.processar(sg("1.00"), mensagem));
+        const QByteArray v = servidor->validacoesLote().last();
+        if (!*c.erro) {
+            EXPECT_EQ(v, QByteArray("valido\n"));
+            EXPECT_EQ(r.SituacaoRecepcaoXML->Codigo, sg("100"));
+            continue;
+        }
+        EXPECT_TRUE(v.startsWith("invalido\n")) << v.toStdString();
+        EXPECT_TRUE(v.contains(c.erro)) << v.toStdString();
+        EXPECT_EQ(r.SituacaoRecepcaoXML->Codigo, sg("102"));
+        EXPECT_TRUE(r.SituacaoRecepcaoXML->Descricao.startsWith(sg("Lote recusado: o XML não atende ao esquema.")));
+        EXPECT_LE(r.SituacaoRecepcaoXML->Descricao.size(), 255);
+    }
+    EXPECT_EQ(servidor->validacoesLote().size(), 1 + casos.size());
+}
+
 TEST(TransmissorGNRE, BibliotecaAusente)
 {
     TTransmissorGNRE t;

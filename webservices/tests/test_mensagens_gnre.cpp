@@ -10,13 +10,15 @@
 namespace tavir::test {
 namespace {
 
-const QString kCabecaLote = sg("<TLote_GNRE xmlns=\"http://www.gnre.pe.gov.br\" versao=\"1.00\"><guias>");
+// No "versao" attribute: the public batch schema declares none on the root.
+const QString kCabecaLote = sg("<TLote_GNRE xmlns=\"http://www.gnre.pe.gov.br\"><guias>");
 
 QString guiaEsperada(const char *uf, const char *valor, const QString &cep, const QString &fone)
 {
     const auto elemento = [](const char *nome, const QString &v) {
         const QString n = QString::fromLatin1(nome);
-        return v.isEmpty() ? QStringLiteral("<%1/>").arg(n) : QStringLiteral("<%1>%2</%1>").arg(n, v);
+        // The schema takes no empty element: an empty value leaves its element out.
+        return v.isEmpty() ? QString() : QStringLiteral("<%1>%2</%1>").arg(n, v);
     };
     return sg("<TDadosGNRE><c01_UfFavorecida>") + sg(uf) +
            sg("</c01_UfFavorecida><c02_receita>100145</c02_receita><c27_tipoIdentificacaoEmitente>1</c27_tipoIdentificacaoEmitente>"
@@ -53,7 +55,7 @@ TEST_F(PedidoLoteGNRE, DoisGuiasComCepDeSeteDigitosEValoresComDuasCasas)
     EXPECT_EQ(texto.toStdString(), esperado.toStdString());
 }
 
-TEST_F(PedidoLoteGNRE, SemCepNemTelefoneEscreveElementosVazios)
+TEST_F(PedidoLoteGNRE, SemCepNemTelefoneDeixaOsElementosDeFora)
 {
     identificacao(sg("null"), sg("null"));
     lote(1, 888);
@@ -63,7 +65,9 @@ TEST_F(PedidoLoteGNRE, SemCepNemTelefoneEscreveElementosVazios)
               (kCabecaLote + guiaEsperada("BA", "1234567.80", QString(), QString()) + sg("</guias></TLote_GNRE>")).toStdString());
 }
 
-TEST_F(PedidoLoteGNRE, QuebraDeLinhaNumValorFicaDentroDaMensagem)
+// The schema's text type is one line: a line break in the address becomes a blank, and the
+// message stays the whole root element on one line.
+TEST_F(PedidoLoteGNRE, QuebraDeLinhaNumValorViraUmBranco)
 {
     fixture->executa({sg("update T101_IDENTIFICACAO set T101_END = 'Rua A' || ascii_char(13) || ascii_char(10) || 'Bloco 2' "
                          "where T000_MOVIMENTO = 1")});
@@ -73,8 +77,57 @@ TEST_F(PedidoLoteGNRE, QuebraDeLinhaNumValorFicaDentroDaMensagem)
     EXPECT_TRUE(texto.startsWith(kCabecaLote));
     EXPECT_TRUE(texto.endsWith(sg("</guias></TLote_GNRE>")));
     EXPECT_FALSE(texto.startsWith(sg("<?xml")));
-    EXPECT_EQ(tavir::test::sg("Rua A\r\nBloco 2").toStdString(),
+    EXPECT_FALSE(texto.contains(QLatin1Char('\n')));
+    EXPECT_EQ(sg("Rua A Bloco 2").toStdString(),
               texto.section(sg("<c18_enderecoEmitente>"), 1).section(sg("</c18_enderecoEmitente>"), 0, 0).toStdString());
+}
+
+// What the identification holds, as the schema's types take it: names and addresses of at most 60
+// Latin-1 characters without blanks at the ends, a telephone of 6 to 11 digits or none, a CEP of 8
+// digits or none.
+TEST_F(PedidoLoteGNRE, IdentificacaoAjustadaAosTiposDoEsquema)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString sqlNome, sqlEnd, sqlCep, sqlFone;
+        QString razao, endereco, cep, fone;
+    };
+    const QString sessenta = QString(sg("Comércio ")).repeated(7);
+    const QList<Caso> casos = {
+        {"brancos nas pontas e duplos", sg("'  Farmácia   Popular  Ltda '"), sg("' Rua 1 '"), sg("'5704000'"), sg("'8233214455'"),
+         sg("Farmácia Popular Ltda"), sg("Rua 1"), sg("05704000"), sg("8233214455")},
+        {"nome de 63 caracteres cortado em 60", QLatin1Char('\'') + sessenta + QLatin1Char('\''), sg("'Rua 1'"), sg("'57040000'"),
+         sg("'823321'"), sessenta.left(60).trimmed(), sg("Rua 1"), sg("57040000"), sg("823321")},
+        {"tabulação no nome", sg("'Loja' || ascii_char(9) || 'Sul'"), sg("'Rua 1'"), sg("null"), sg("null"), sg("Loja Sul"), sg("Rua 1"),
+         QString(), QString()},
+        {"telefone com pontuação fica de fora", sg("'Loja'"), sg("'Rua 1'"), sg("'57040000'"), sg("'3321-4455'"), sg("Loja"), sg("Rua 1"),
+         sg("57040000"), QString()},
+        {"telefone de 5 dígitos fica de fora", sg("'Loja'"), sg("'Rua 1'"), sg("'57040000'"), sg("'33214'"), sg("Loja"), sg("Rua 1"),
+         sg("57040000"), QString()},
+        {"telefone com brancos nas pontas", sg("'Loja'"), sg("'Rua 1'"), sg("'57040000'"), sg("' 33214455 '"), sg("Loja"), sg("Rua 1"),
+         sg("57040000"), sg("33214455")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fixture->executa({QStringLiteral("update T101_IDENTIFICACAO set T101_NOME_EMPR = %1, T101_END = %2, T101_CEP = %3, "
+                                         "T101_FONE = %4 where T000_MOVIMENTO = 1")
+                              .arg(c.sqlNome, c.sqlEnd, c.sqlCep, c.sqlFone),
+                          sg("delete from LOTE")});
+        lote(1, 888);
+        guia(1, 1, sg("BA"));
+        const auto pedido = TGuiasXML::doLote(dm().sqlCon, 1, 1);
+        ASSERT_EQ(pedido->Guias->Count(), 1);
+        const TDadosGNREXML &g = *pedido->Guias->itemComo<TDadosGNREXML>(0);
+        EXPECT_EQ(g.RazaoSocialEmitente.toStdString(), c.razao.toStdString());
+        EXPECT_EQ(g.EnderecoEmitente.toStdString(), c.endereco.toStdString());
+        EXPECT_EQ(g.CepEmitente.toStdString(), c.cep.toStdString());
+        EXPECT_EQ(g.TelefoneEmitente.toStdString(), c.fone.toStdString());
+        const QString texto = mensagemGNRE(*pedido);
+        EXPECT_EQ(texto.contains(sg("<c21_cepEmitente>")), !c.cep.isEmpty());
+        EXPECT_EQ(texto.contains(sg("<c22_telefoneEmitente>")), !c.fone.isEmpty());
+        EXPECT_FALSE(texto.contains(sg("/>"))) << "no empty element";
+    }
 }
 
 TEST(ConsultaLoteGNRE, MensagemSemDeclaracao)

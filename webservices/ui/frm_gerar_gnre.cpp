@@ -373,6 +373,11 @@ TFrmGerarGNRE::TFrmGerarGNRE(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWidget
     grdUFs->verticalHeader()->hide();
     m_modeloUFs = new TModeloUFsGNRE(grdUFs, [this](int linha) { alternaSelecao(linha); });
     grdUFs->setModel(m_modeloUFs);
+    // The model draws the box from the row's mark; a click on the "Selecionar" cell toggles it.
+    connect(grdUFs, &QTableView::clicked, this, [this](const QModelIndex &i) {
+        if (i.column() == 0)
+            alternaSelecao(i.row());
+    });
     grdUFs->horizontalHeader()->setStretchLastSection(true);
     lu->addWidget(grdUFs);
     grades->addWidget(grpUFs, 1);

@@ -2,12 +2,15 @@
 
 #include "util/fiscal_codes.h"
 
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -41,6 +44,8 @@ TFrmIdentificacaoContribuinte::TFrmIdentificacaoContribuinte(QWidget *pPai) : QD
     auto *tudo = new QVBoxLayout(this);
     tudo->addLayout(campos);
     tudo->addLayout(botoes);
+    // Wide enough for its whole title beside the window manager's buttons.
+    setMinimumWidth(std::max(sizeHint().width(), QFontMetrics(font()).horizontalAdvance(windowTitle()) * 3 / 2 + 160));
     connect(btnOk, &QPushButton::clicked, this, [this] { done(kOk); });
     connect(btnCancelar, &QPushButton::clicked, this, [this] { done(kCancelar); });
 }

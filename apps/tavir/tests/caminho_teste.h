@@ -155,6 +155,10 @@ void quandoAbrir(const std::function<void(T &)> &pPasso, bool pEntrada = false)
         auto *form = dynamic_cast<T *>(QApplication::activeModalWidget());
         if (!form || !form->isVisible())
             return;
+        // A preview is in view while its report is prepared: the user acts once it shows the pages.
+        if constexpr (requires(T &f) { f.Preparando(); })
+            if (form->Preparando())
+                return;
         timer->stop();
         timer->deleteLater();
         // The form finishes showing (what its first show defers) before the user acts.

@@ -5,7 +5,9 @@
 // opened, the taxpayer's register brought into it from the identification form, "Editar" ->
 // "DeSTDA" with a value typed into the other state's row of the substitution grid and confirmed,
 // "Complementos" -> "Exportar arquivo texto" writing the taxpayer's file and the other state's
-// (both kept, so both passed the installed layout's validation). "Gerar Documento" is left out:
+// (both kept, so both passed the installed layout's validation), "Encerrar" -> "Gerar GNRE" making
+// the other state's guide of the typed amount, sent to the GNRE service on a loopback server that
+// validates the batch against the public schema. "Gerar Documento" is left out:
 // a substitute taxpayer's files are always signed, in KELDOR's window, with a certificate this
 // data folder does not have. Under a virtual X server, with a picture of every step in
 // TAVIR_CAPTURAS (destda_NN_*.png).
@@ -30,12 +32,18 @@
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_principal.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/servidor_ws.h"
 #include "tools/testsupport/test_support.h"
+#include "platform/paths/app_paths.h"
+#include "webservices/gnre/lote_gnre.h"
+#include "webservices/ui/frm_gerar_gnre.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QTabBar>
+#include <QPushButton>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,9 +82,9 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     geracao.Semente = 9;
     geracao.Ano = hoje.year();
     geracao.Mes = hoje.month();
-    geracao.UFsSubstitutas = {s("SP")};
     QList<QStringList> linhas;
-    for (const char *outra : {"SP", "BA"}) {
+    // A state whose guides the GNRE service issues (SP and RJ issue theirs on their own portals).
+    for (const char *outra : {"BA", "SE"}) {
         geracao.UFsSubstitutas = {s(outra)};
         geraArquivoRegistros(arquivo, geracao);
         linhas = registros(arquivo);
@@ -302,6 +310,130 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     EXPECT_TRUE(temLinha(proprio, s("G625"), s("1500,00")));
     EXPECT_FALSE(temLinha(daUF, s("0150"), {}));
     EXPECT_TRUE(temLinha(proprio, s("0150"), {}));
+
+    // 7. "Encerrar" -> "Gerar GNRE", with the installed state settings: the other state offered
+    // with the amount typed, SP and RJ named as states of another guide model; the state ticked,
+    // the batch made for today's payment, transmitted to the GNRE service on a loopback server,
+    // which validates it against the public schema and receives it, and consulted by the window's
+    // timer until the guide is generated.
+    ServidorWsTeste servidor;
+    ASSERT_GT(servidor.porta(), 0);
+    {
+        QFile servicos(AppPaths::userDataDir() + s("/ServicosExternos.ini"));
+        ASSERT_TRUE(servicos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        servicos.write("[Conexao]\nArquivoCA=" + certificadosTeste().ca.toUtf8() + "\nTempoConexao=5\nTempoTotal=10\n[GNRE]\nEndereco=" +
+                       servidor.url(s("/gnre")).toUtf8() + "\n");
+        servicos.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QString ns1 = s(" xmlns:ns1=\"http://www.gnre.pe.gov.br\"");
+    servidor.cenario(s("/gnre@processar"), s("modo=corpo"),
+                     (s("<ns1:TRetLote_GNRE") + ns1 + s("><ns1:ambiente>1</ns1:ambiente><ns1:situacaoRecepcao><ns1:codigo>100</ns1:codigo>"
+                      "<ns1:descricao>Lote recebido com sucesso</ns1:descricao></ns1:situacaoRecepcao><ns1:recibo><ns1:numero>2000000001"
+                      "</ns1:numero><ns1:dataHoraRecibo>2024-04-02 10:15:30</ns1:dataHoraRecibo><ns1:tempoEstimadoProc>1000"
+                      "</ns1:tempoEstimadoProc></ns1:recibo></ns1:TRetLote_GNRE>")).toUtf8());
+    const QString linhaGuia = (s("100010") + uf).leftJustified(1224, QLatin1Char(' '));
+    servidor.cenario(s("/gnre@consultar"), s("modo=corpo"),
+                     (s("<ns1:TResultLote_GNRE") + ns1 + s("><ns1:ambiente>1</ns1:ambiente><ns1:numeroRecibo>2000000001</ns1:numeroRecibo>"
+                      "<ns1:situacaoProcess><ns1:codigo>402</ns1:codigo><ns1:descricao>Lote processado</ns1:descricao>"
+                      "</ns1:situacaoProcess><ns1:resultado>") + linhaGuia + s("</ns1:resultado></ns1:TResultLote_GNRE>")).toUtf8());
+    // The guides are made for a concluded period: it is locked here as "Gerar Documento" leaves
+    // it (that step signs, with a certificate this data folder does not have), and opened again
+    // from the period list so that the ribbon reads it.
+    {
+        FbConnectParams c;
+        c.database = banco;
+        c.userName = s("SYSDBA");
+        FbAttachment a;
+        a.attach(c);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement(tr, QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'S' where MOVIMENTO = %1").arg(m)).execute(tr);
+        tr.commit();
+    }
+    quandoAbrir<TfrmMovimento>([&](TfrmMovimento &f) {
+        if (f.localizaPeriodo(m))
+            clica(f.NavItemAbrirMovimento);
+        if (f.isVisible())
+            f.close();
+    });
+    ASSERT_TRUE(abreAba(principal, s("Iniciar")));
+    QTest::mouseClick(principal.botao(s("btnAbrirFecharArquivo")), Qt::LeftButton);
+    QTest::qWait(300);
+    ASSERT_EQ(dm.MovimentoAberto(), m);
+    ASSERT_TRUE(abreAba(principal, s("Encerrar")));
+    TRibbonBotao *botaoGNRE = principal.botao(s("btnGerarGNRE"));
+    capturas.tira(s("fita_encerrar"));
+    ASSERT_NE(botaoGNRE, nullptr);
+    ASSERT_TRUE(botaoGNRE->isVisible()) << "the GNRE entry shows for a DeSTDA period";
+    ASSERT_TRUE(botaoGNRE->isEnabled()) << "the period has a state with a guide to make";
+    QStringList estadosGNRE, guiasGNRE;
+    QString rotuloGNRE;
+    bool marcado = false;
+    respondedor.caixas.clear();
+    quandoAbrir<TFrmGerarGNRE>([&](TFrmGerarGNRE &f) {
+        rotuloGNRE = f.lblUFsDesabilitadas->text();
+        QAbstractItemModel &mod = *f.grdUFs->model();
+        int linha = -1;
+        for (int i = 0; i < mod.rowCount(); ++i) {
+            estadosGNRE << mod.index(i, 1).data().toString() + QLatin1Char('|') + mod.index(i, 2).data().toString();
+            if (mod.index(i, 1).data().toString() == uf)
+                linha = i;
+        }
+        capturas.tira(s("gnre"));
+        if (linha >= 0) {
+            // The state's "Selecionar" box, clicked.
+            const QModelIndex caixa = mod.index(linha, 0);
+            QTest::mouseClick(f.grdUFs->viewport(), Qt::LeftButton, {}, f.grdUFs->visualRect(caixa).center());
+            marcado = mod.data(caixa, Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
+        capturas.tira(s("gnre_estado_marcado"));
+        quandoAbrir<TfrmPopupNovaGNRE>([&](TfrmPopupNovaGNRE &d) {
+            d.edtData->clear();
+            QTest::keyClicks(d.edtData, QDate::currentDate().toString(s("ddMMyyyy")));
+            capturas.tira(s("gnre_data_pagamento"));
+            QTest::mouseClick(d.btnConfirmar, Qt::LeftButton);
+        });
+        clica(f.NavItemGerarArquivo);
+        QTest::qWait(300);
+        capturas.tira(s("gnre_lote_gerado"));
+        // The status of the run, shown once the timer found the batch processed.
+        quandoAbrir<TFrmStatusLotesEnviadosGNRE>([&](TFrmStatusLotesEnviadosGNRE &d) {
+            capturas.tira(s("gnre_situacao_envio"));
+            d.accept();
+        });
+        if (f.NavItemTransmitir->isEnabled())
+            clica(f.NavItemTransmitir);
+        const auto guiaGerada = [&f] {
+            for (int i = 0; i < f.grdGuias->topLevelItemCount(); ++i)
+                for (int j = 0; j < f.grdGuias->topLevelItem(i)->childCount(); ++j)
+                    if (f.grdGuias->topLevelItem(i)->child(j)->text(2) == TGuia::descricaoSituacao(0))
+                        return true;
+            return false;
+        };
+        QTest::qWaitFor([&] { return guiaGerada() && !f.TimerConsultaGNRE.isActive(); }, 30000);
+        QTest::qWait(300);
+        for (int i = 0; i < f.grdGuias->topLevelItemCount(); ++i)
+            for (int j = 0; j < f.grdGuias->topLevelItem(i)->childCount(); ++j) {
+                const QTreeWidgetItem *g = f.grdGuias->topLevelItem(i)->child(j);
+                guiasGNRE << g->text(1) + QLatin1Char('|') + g->text(2) + QLatin1Char('|') + g->text(4);
+            }
+        capturas.tira(s("gnre_guia_gerada"));
+        clica(f.NavItemFechar);
+        if (f.isVisible())
+            f.close();
+    });
+    QTest::mouseClick(botaoGNRE, Qt::LeftButton);
+    EXPECT_EQ(rotuloGNRE, s("Os Estados do RJ e SP utilizam um modelo diferenciado de guia de pagamento. A geração das guias para "
+                            "estas UFs a partir do TAVIR está inabilitada."));
+    EXPECT_TRUE(estadosGNRE.contains(uf + s("|1500,00"))) << estadosGNRE.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(marcado);
+    EXPECT_EQ(servidor.validacoesLote(), QList<QByteArray>{QByteArray("valido\n")}) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(guiasGNRE, QStringList{uf + QLatin1Char('|') + TGuia::descricaoSituacao(0) + s("|1500,00")})
+        << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consulta(banco, QStringLiteral("select G.UF_FAVORECIDA, G.CODIGO_SITUACAO, G.VALOR_PRINCIPAL, L.NUMERO_RECIBO from GUIA G "
+                                             "join LOTE L on L.CODIGO_LOTE = G.CODIGO_LOTE and L.MOVIMENTO = G.MOVIMENTO "
+                                             "where G.MOVIMENTO = %1")
+                                  .arg(m)),
+              QStringList{uf + s("|0|1500.00|2000000001")});
 
     // The user leaves.
     respondedor.caixas.clear();

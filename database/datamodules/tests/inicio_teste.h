@@ -88,8 +88,9 @@ protected:
         for (int i = 0; i < 2; ++i) {
             const QString destino = pasta + QLatin1Char('/') + QFileInfo(construidas[i]).fileName();
             QFile::remove(destino);
-            if (versoes[i])
+            if (versoes[i]) {
                 ASSERT_TRUE(test::bibliotecaComVersao(construidas[i], destino, QLatin1String(versoes[i])));
+            }
         }
     }
 

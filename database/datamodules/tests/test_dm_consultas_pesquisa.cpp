@@ -117,14 +117,20 @@ TEST_F(ConsultasPesquisa, PeriodosSubstitutasETransmissao)
     mov.Close();
 
     abre(12);
+    // The states list as the conclusion form opens it; the GNRE states' reading leaves it alone.
     consultas->ResgataUFNaoGeraGNRE();
     TClientDataSet &sub = consultas->cdsMovimentoSubstituto;
+    EXPECT_FALSE(sub.Active());
+    for (int i = 0; i < sub.Params().Count(); ++i)
+        sub.Params().Items(i).setValue(FbValue(12));
+    sub.Open();
     QStringList linhas;
     for (sub.First(); !sub.Eof(); sub.Next())
         linhas << sub.FieldByName(QStringLiteral("T121_UF")).AsString() + QLatin1Char(' ') +
                       sub.FieldByName(QStringLiteral("UFORIGEM")).AsString() +
                       (sub.FieldByName(QStringLiteral("DATAHORA_GERACAO")).IsNull() ? QStringLiteral(" -") : QStringLiteral(" g"));
-    EXPECT_EQ(linhas, (QStringList{QStringLiteral("AL S -"), QStringLiteral("BA N g"), QStringLiteral("SE N -")}));
+    // Each row with its state's last generation, the own state's too.
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("AL S g"), QStringLiteral("BA N g"), QStringLiteral("SE N -")}));
 
     // The transmission list: the own state and the substitute states registered for the taxpayer.
     TClientDataSet &tr = consultas->cdsTransmissao;

@@ -408,10 +408,12 @@ TEST_F(ObrigacoesICMS, GradesDosDoisPrimeirosTiposAgrupadasPorObrigacaoEExpandid
             EXPECT_EQ(g->cabecalhos().mid(0, 4), (QStringList{QStringLiteral("UF"), QStringLiteral("Período de referência"),
                                                               QStringLiteral("Código de receita"), QStringLiteral("Valor")}));
             // Every shown column holds its caption.
-            for (int col = 0; col < g->Arvore->header()->count(); ++col)
-                if (!g->Arvore->isColumnHidden(col))
+            for (int col = 0; col < g->Arvore->header()->count(); ++col) {
+                if (!g->Arvore->isColumnHidden(col)) {
                     EXPECT_GE(g->Arvore->columnWidth(col), g->Arvore->header()->sectionSizeHint(col))
                         << g->Arvore->model()->headerData(col, Qt::Horizontal).toString().toStdString();
+                }
+            }
             // Picking the last row moves the obligations to it.
             g->Arvore->setCurrentIndex(mo.index(mo.rowCount(grupo) - 1, rec, grupo));
             EXPECT_EQ(f.obrigacoes()->FieldByName(QStringLiteral("T387_COD_REC")).AsString(), c.receitas.last());

@@ -237,12 +237,47 @@ TEST(PreviaPdf, SalvarNumaPastaQueNaoExiste)
     j.show();
     caixas.respostas = {TRespostaMensagem::Nao};
     j.BtnSaveFileClick();
-    ASSERT_EQ(caixas.textos.size(), 2);
-    EXPECT_EQ(caixas.textos[0], QStringLiteral("Deseja visualizar arquivo gerado?"));
-    EXPECT_TRUE(caixas.textos[1].startsWith(QStringLiteral("Não foi possível gravar o arquivo "))) << caixas.textos[1].toStdString();
+    // No file, no question whether to view it: only the failure.
+    ASSERT_EQ(caixas.textos.size(), 1);
+    EXPECT_TRUE(caixas.textos[0].startsWith(QStringLiteral("Não foi possível gravar o arquivo "))) << caixas.textos[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(pasta));
     EXPECT_TRUE(j.isVisible());
     EXPECT_TRUE(QFile::exists(j.ArquivoPdf()));
+    TfrmGenFormPDFPrev::EscolheArquivo() = [](QWidget *) { return QString(); };
+}
+
+// "Deseja visualizar arquivo gerado?" comes once the file is written; answered yes on a desktop
+// without a viewer for PDF files, the box says so in Portuguese and the file stays.
+TEST(PreviaPdf, VisualizarDepoisDeGravadoESemVisualizador)
+{
+    Caixas caixas;
+    const QString arq = test::tempDir() + QStringLiteral("/salvo.pdf");
+    TfrmGenFormPDFPrev::EscolheArquivo() = [&arq](QWidget *) { return arq; };
+    bool existiaNaPergunta = false;
+    const auto anterior = setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas.textos << p.texto;
+        if (p.texto == QLatin1String("Deseja visualizar arquivo gerado?")) {
+            existiaNaPergunta = QFileInfo(arq).size() > 0;
+            return TRespostaMensagem::Sim;
+        }
+        return TRespostaMensagem::Ok;
+    });
+    TfrmGenFormPDFPrev j;
+    j.carrega(paginasNumeradas(2));
+    j.show();
+    // A desktop without a viewer: no launcher on the path.
+    const QByteArray caminho = qgetenv("PATH");
+    qputenv("PATH", test::tempDir().toLocal8Bit());
+    j.BtnSaveFileClick();
+    qputenv("PATH", caminho);
+    setRespondedorMensagens(anterior);
+    ASSERT_EQ(caixas.textos.size(), 2) << caixas.textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(caixas.textos[0], QStringLiteral("Deseja visualizar arquivo gerado?"));
+    EXPECT_TRUE(existiaNaPergunta) << "the file exists when the user is asked whether to view it";
+    EXPECT_EQ(caixas.textos[1], textoSemVisualizador(arq));
+    EXPECT_TRUE(caixas.textos[1].contains(QStringLiteral("não foi encontrado um programa para visualizá-lo")));
+    EXPECT_TRUE(QFileInfo(arq).size() > 0);
+    EXPECT_FALSE(j.isVisible());
     TfrmGenFormPDFPrev::EscolheArquivo() = [](QWidget *) { return QString(); };
 }
 

@@ -107,7 +107,7 @@ TEST_F(JanelaExportacao, ExportarMostraAsMensagens)
     f.NavItemExportar->trigger();
     ASSERT_EQ(caixas, QStringList{s("Arquivo Exportado com sucesso.")});
     EXPECT_EQ(titulos, QStringList{s("Arquivo Gerado")});
-    EXPECT_EQ(icones, std::vector<TIconeMensagem>{TIconeMensagem::Aviso});
+    EXPECT_EQ(icones, std::vector<TIconeMensagem>{TIconeMensagem::Informacao}) << "a finished export is an information, not a warning";
     EXPECT_TRUE(QFile::exists(f.EdtArquivo->text()));
     EXPECT_TRUE(f.EdtArquivo->isEnabled());
 

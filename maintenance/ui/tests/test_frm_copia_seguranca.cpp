@@ -302,6 +302,10 @@ TEST_F(JanelaCopiaSeguranca, ALinhaDizCriandoCopiaEOProgressoSegueAsEntradas)
     EXPECT_EQ(celula(b, TModeloPeriodosCopia::Status), s("Não selecionado"));
     EXPECT_TRUE(form->NavItemNovo->isEnabled());
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Cópia(s) de segurança finalizado com sucesso."));
+    // The bar stays full after the copy, not back at 0 %.
+    EXPECT_GT(form->Barra->maximum(), form->Barra->minimum());
+    EXPECT_EQ(form->Barra->value(), form->Barra->maximum());
+    EXPECT_EQ(form->lblMensagem->text(), s("Cópia de segurança realizada com sucesso."));
 }
 
 TEST_F(JanelaCopiaSeguranca, CapturaDepoisDeUmaCopia)

@@ -16,11 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -379,6 +383,70 @@ TEST_F(ReciboRelatorio, PaginaDeReferenciaEPdf)
     EXPECT_GT(escuros, imagem.width() * imagem.height() / 50);
 }
 
+// The words of a PDF's first page with their boxes, as pdftotext -bbox reads them.
+struct PalavraPdf
+{
+    QString texto;
+    double x0, y0, x1, y1;
+};
+
+QList<PalavraPdf> palavrasPdf(const QString &pPdf, const QString &pHtml)
+{
+    executa(s("pdftotext"), {s("-bbox"), s("-f"), s("1"), s("-l"), s("1"), pPdf, pHtml});
+    QFile f(pHtml);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    QList<PalavraPdf> out;
+    const QRegularExpression re(
+        s("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto m = re.globalMatch(html); m.hasNext();) {
+        const auto w = m.next();
+        out.append({w.captured(5), w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                    w.captured(4).toDouble()});
+    }
+    return out;
+}
+
+// A receipt with the values a delivery gives (a transmission protocol of 21 characters, long
+// receipt and media numbers) and a profile without payment regime: no value runs into the caption
+// beside it ("PROTOCOLO:" into "DATA:"), every value is whole, and the empty regime shows nothing.
+TEST_F(ReciboRelatorio, ValoresLongosNaoInvademALegendaAoLado)
+{
+    TReciboCapsulaTAVIR r = reciboBase();
+    r.setValor(R::Transmissao_PROTOCOLO, s("P20240405000012345678"));
+    r.setValor(R::Transmissao_ENTREGA, s("Transmissão eletrônica"));
+    r.setValor(R::Transmissao_RECEPCAO, s("Recebido com sucesso"));
+    r.setValor(R::Geracao_RECIBO, s("20240405081011"));
+    r.setValor(R::Geracao_PROTOCOLO, s("0987654321AB"));
+    r.setValor(R::Perfil_cadastral_DADOS, s("Importação"));
+    r.setValor(R::Perfil_cadastral_ESCRITURACAO_FISCAL, QString());
+    const auto f = pagina(r);
+    EXPECT_TRUE(f->Rotulos.value(s("lblPerfilRegime")).isEmpty());
+    const QString pdf = raiz + s("/recibo_longo.pdf");
+    renderizaPDF(f->QR.prepara(), pdf);
+    // The page as printed, kept in the pictures' folder when a run asks for them.
+    if (qEnvironmentVariableIsSet("TAVIR_CAPTURAS"))
+        executa(s("pdftoppm"), {s("-r"), s("110"), s("-png"), s("-singlefile"), pdf,
+                                QDir(qEnvironmentVariable("TAVIR_CAPTURAS")).filePath(s("recibo_valores_longos"))});
+    const QList<PalavraPdf> palavras = palavrasPdf(pdf, raiz + s("/recibo_longo.html"));
+    ASSERT_FALSE(palavras.isEmpty());
+    QStringList todas;
+    for (const PalavraPdf &p : palavras)
+        todas << p.texto;
+    for (const char *inteiro : {"P20240405000012345678", "20240405081011/0987654321AB", "20240405081011", "0987654321AB"})
+        EXPECT_TRUE(todas.contains(s(inteiro))) << inteiro;
+    EXPECT_FALSE(todas.contains(s("()"))) << "an empty regime shows nothing";
+    // No two words of one line overlap: a value that overflowed its column would cover the next
+    // caption (the symbol's box and the stamp are apart from the sections).
+    for (qsizetype i = 0; i < palavras.size(); ++i)
+        for (qsizetype j = i + 1; j < palavras.size(); ++j) {
+            const PalavraPdf &a = palavras[i], &b = palavras[j];
+            const bool mesmaLinha = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5 * std::min(a.y1 - a.y0, b.y1 - b.y0);
+            const bool cruzam = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.3;
+            EXPECT_FALSE(mesmaLinha && cruzam) << a.texto.toStdString() << " overlaps " << b.texto.toStdString();
+        }
+}
+
 TEST(ItemUFs, VinteESeteEstadosPorNome)
 {
     std::vector<std::unique_ptr<TItem>> itens;
@@ -412,6 +480,43 @@ TEST_F(ReciboRelatorio, CapturaDaPrevia)
     itens.push_back(std::make_unique<TItem>(s("SP"), linha(reciboBase())));
     TRelatorioComposto composto;
     TrptRecibo::ExibirRelatorioRecibo(composto, itens, pathDados, pathDados2);
+}
+
+// The receipt's preview as the main window shows it after a delivery, under a window manager
+// (openbox on xvfb): it opens at the screen's free area with the whole page in view, not as a
+// bar above an empty page. The picture goes to the build folder.
+TEST_F(ReciboRelatorio, PreviaSobGerenciadorDeJanelas)
+{
+    const char *pasta = std::getenv("TAVIR_CAPTURAS");
+    if (!pasta || !std::getenv("TAVIR_GERENCIADOR_JANELAS"))
+        GTEST_SKIP() << "runs under xvfb-run with a window manager, TAVIR_CAPTURAS and TAVIR_GERENCIADOR_JANELAS set";
+    QWidget principal;
+    principal.setWindowTitle(s("TAVIR"));
+    principal.resize(1000, 700);
+    principal.show();
+    QRect geometria;
+    QSize area;
+    TfrmGenFormPDFPrev::Executa() = [&](TfrmGenFormPDFPrev &j) {
+        // The window manager maps and places the window; the preview then fits the page.
+        QElapsedTimer espera;
+        espera.start();
+        while (espera.elapsed() < 4000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        geometria = j.frameGeometry();
+        area = j.screen()->availableGeometry().size();
+        QScreen *tela = QGuiApplication::primaryScreen();
+        EXPECT_TRUE(tela->grabWindow(0).save(QDir(QString::fromLocal8Bit(pasta)).filePath(s("previa_recibo_gerenciador.png"))));
+        j.close();
+    };
+    std::vector<std::unique_ptr<TItem>> itens;
+    itens.push_back(std::make_unique<TItem>(s("SP"), linha(reciboBase())));
+    TRelatorioComposto composto;
+    QApplication::setActiveWindow(&principal);
+    TrptRecibo::ExibirRelatorioRecibo(composto, itens, pathDados, pathDados2);
+    std::cout << "[ prévia ] " << geometria.width() << "x" << geometria.height() << " de " << area.width() << "x" << area.height()
+              << std::endl;
+    EXPECT_GE(geometria.height(), area.height() * 9 / 10) << "the preview opens at the screen's height, not as a bar";
+    EXPECT_GE(geometria.width(), area.width() / 2);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(Identificacao, AlterarSemContabilistaEConfirmarSemPreencherNaoCriaLinha)
     f.NavItemConfirmarClick();
     EXPECT_TRUE(t108().isEmpty());
     EXPECT_EQ(t101("T101_FANTASIA"), QStringLiteral("Padaria Central"));
-    EXPECT_TRUE(barra.startsWith(QStringLiteral("Padaria D'Ouro Ltda - CNPJ: 11.222.333/0001-81 - IE: 1234567-89 - Período: 03/2024")))
+    EXPECT_TRUE(barra.startsWith(QStringLiteral("Padaria D'Ouro Ltda - CNPJ: 11.222.333/0001-81 - IE: 123456789 - Período: 03/2024")))
         << barra.toStdString();
     EXPECT_TRUE(f.NavItemImportDadosContrib->isEnabled());
 }

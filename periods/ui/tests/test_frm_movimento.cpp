@@ -403,6 +403,16 @@ TEST_F(FormMovimento, ListaFechaOPeriodoAbertoEMostraOsEstados)
     EXPECT_FALSE(f.NavItemNovo->isEnabled());
     EXPECT_EQ(f.dbgPeriodos->topLevelItemCount(), 1) << "grouped by taxpayer";
     EXPECT_EQ(f.dbgPeriodos->topLevelItem(0)->childCount(), 3);
+    // The counter over the list: the selected period's place among the periods the list shows,
+    // whatever other rows the edited dataset holds (another taxpayer's period here).
+    auto *contador = f.findChild<QLabel *>(QStringLiteral("TcxLabelRecno"));
+    ASSERT_NE(contador, nullptr);
+    EXPECT_TRUE(contador->text().trimmed().endsWith(QStringLiteral(" / 3"))) << contador->text().toStdString();
+    ASSERT_TRUE(f.localizaPeriodo(gerado));
+    f.DtsGenericoDataChange();
+    const QTreeWidgetItem *grupo = f.dbgPeriodos->topLevelItem(0);
+    const int posicao = grupo->indexOfChild(f.dbgPeriodos->currentItem()) + 1;
+    EXPECT_EQ(contador->text().trimmed(), QStringLiteral("%1 / 3").arg(posicao));
 
     struct Caso
     {
@@ -523,14 +533,20 @@ TEST_F(FormMovimento, PastaDoNovoPeriodoComOsDadosVaziosEEsperaNaAbertura)
     TfrmMovimento &f = mostra(entrada15);
     ASSERT_TRUE(f.localizaPeriodo(m));
     bool esperaNaGravacao = false;
+    QString textoNaGravacao;
     aoGravar = [&](const QString &tabela) {
-        if (tabela == QLatin1String("MOVIMENTO"))
+        if (tabela == QLatin1String("MOVIMENTO")) {
             esperaNaGravacao = TfrmMsgEsperaContextoValidacao::Instancia() && TfrmMsgEsperaContextoValidacao::Instancia()->isVisible();
+            if (esperaNaGravacao)
+                textoNaGravacao = TfrmMsgEsperaContextoValidacao::Instancia()->Label1->text();
+        }
     };
     f.NavItemAbrirMovimento->trigger();
     aoGravar = nullptr;
     EXPECT_EQ(dm->MovimentoAberto(), m);
     EXPECT_TRUE(esperaNaGravacao);
+    // The wait says what the opening is doing, not only "Atualizando informações do movimento".
+    EXPECT_TRUE(textoNaGravacao.startsWith(TfrmMovimento::kEtapaAbrindo)) << textoNaGravacao.toStdString();
     EXPECT_EQ(TfrmMsgEsperaContextoValidacao::Instancia(), nullptr);
 }
 

@@ -820,8 +820,9 @@ TEST_F(DataSetBanco, ACursorDatasetReadsEachRowInPlaceAsTheEngineGivesItAndLeave
                 rs.valueInto(i, valores[size_t(i)]);
                 EXPECT_EQ(valores[size_t(i)], esperado[linha][size_t(i)]) << "linha " << linha << " coluna " << i;
                 const QString *t = valores[size_t(i)].mutableText();
-                if (t)
+                if (t) {
                     EXPECT_FALSE(t->isNull()) << "linha " << linha << " coluna " << i;
+                }
             }
             ++linha;
         }

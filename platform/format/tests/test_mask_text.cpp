@@ -47,3 +47,22 @@ TEST(MaskText, TheEditMasksOfTheReports)
         EXPECT_EQ(formatMaskText(QString::fromUtf8(c.mascara), QString::fromUtf8(c.valor)), QString::fromUtf8(c.texto));
     }
 }
+
+// The registration of the home state through its mask; every other state's as the state writes it
+// (a São Paulo IE is not cut into the home state's picture).
+TEST(MaskText, InscricaoEstadualDeCadaUF)
+{
+    struct Caso { const char *uf; const char *ie; const char *texto; };
+    const Caso casos[] = {
+        {"DV", "123456789", "1234567-89"},
+        {" dv ", "123456789", "1234567-89"},
+        {"SP", "789191075109", "789191075109"},
+        {"BA", "123456789", "123456789"},
+        {"MG", " 0620011130087 ", "0620011130087"},
+        {"SP", "", ""},
+        {"RJ", "123456789012345", "12345678901234"},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(inscricaoEstadualExibida(QString::fromLatin1(c.uf), QString::fromLatin1(c.ie)), QString::fromLatin1(c.texto))
+            << c.uf << " " << c.ie;
+}

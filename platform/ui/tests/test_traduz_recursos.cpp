@@ -14,6 +14,12 @@
 #include <QDate>
 #include <QLocale>
 
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QElapsedTimer>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,10 +56,11 @@ TEST(TraduzRecursos, NoventaEQuatroParesAplicadosNaOrdem)
     }
     for (const TRecursoTraduzido &r : t)
         EXPECT_EQ(textoRecurso(pt(r.plataforma)), pt(r.portugues)) << pt(r.plataforma).toStdString();
-    // Qt's widgets ask for them by their source text, in any context.
+    // Qt's widgets ask for them by their source text, in any context; Qt's own "Cancel" button
+    // says "Cancelar" (the table's "Cancela" is the filter builder's).
     for (const TRecursoTraduzido &r : t)
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", QString(pt(r.plataforma)).toUtf8().constData()),
-                  pt(r.portugues));
+                  pt(r.plataforma) == QLatin1String("Cancel") ? QStringLiteral("Cancelar") : pt(r.portugues));
     // Texts the table does not name stay as they are.
     EXPECT_EQ(textoRecurso(QStringLiteral("Retry")), QStringLiteral("Retry"));
     EXPECT_EQ(t[0].portugues, std::u16string_view(u"Sim"));
@@ -136,7 +143,59 @@ TEST(TraduzRecursos, DialogosDoQtEmPortugues)
     EXPECT_EQ(QLocale().toString(QDate(2026, 3, 2), QStringLiteral("dddd, d 'de' MMMM")), QStringLiteral("segunda-feira, 2 de março"));
     // The program's texts still come first.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("Sim"));
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancela"));
+    // Qt's own dialogs say "Cancelar"; "Cancela" is the filter builder's button only.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Cancel"), QStringLiteral("&Cancelar"));
+    EXPECT_EQ(textoRecurso(QStringLiteral("Cancel")), QStringLiteral("Cancela"));
+}
+
+// Qt's file dialog as the user sees it: "Cancelar" on its button and its files' dates in pt-BR
+// (dd/mm/yyyy), whatever the machine's locale.
+TEST(TraduzRecursos, DialogoDeArquivosEmPortugues)
+{
+    ASSERT_TRUE(carregaTraducaoQt());
+    const QString pasta = QDir::tempPath() + QStringLiteral("/tavir_dialogo_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    QFile f(pasta + QStringLiteral("/relatorio.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QDateTime quando(QDate(2026, 3, 2), QTime(14, 5));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    f.close();
+    QFileDialog d(nullptr, QString(), pasta, QStringLiteral("PDF (*.pdf)"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.show();
+    QStringList botoes;
+    for (QPushButton *b : d.findChildren<QPushButton *>())
+        botoes << b->text();
+    EXPECT_TRUE(botoes.contains(QStringLiteral("Cancelar"))) << botoes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(botoes.contains(QStringLiteral("Cancela"))) << botoes.join(QLatin1Char('|')).toStdString();
+    auto *vista = d.findChild<QTreeView *>();
+    ASSERT_NE(vista, nullptr);
+    QAbstractItemModel *m = vista->model();
+    QString data;
+    // The dialog lists the folder on a thread of its own.
+    QElapsedTimer espera;
+    espera.start();
+    while (data.isEmpty() && espera.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int r = 0; r < m->rowCount(vista->rootIndex()); ++r)
+            if (m->index(r, 0, vista->rootIndex()).data().toString() == QLatin1String("relatorio.pdf"))
+                data = m->index(r, 3, vista->rootIndex()).data().toString();
+    }
+    EXPECT_EQ(data, QStringLiteral("02/03/2026 14:05"));
+    // The dialog still takes a typed name as the user's choice.
+    auto *nome = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nome, nullptr);
+    nome->setText(pasta + QStringLiteral("/novo.pdf"));
+    QMetaObject::invokeMethod(&d, "accept");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.selectedFiles(), QStringList{pasta + QStringLiteral("/novo.pdf")});
+    d.close();
+    QDir(pasta).removeRecursively();
 }
 
 // Saves a Yes/No box as the user sees it, in the build folder, when the run asks for it (under

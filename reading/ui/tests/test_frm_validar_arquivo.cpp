@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -377,12 +378,12 @@ TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)
     EXPECT_EQ(g.lblProcessando->text(), s("Arquivo cancelado"));
     EXPECT_EQ(todasAsLinhas(), depoisDoPrimeiro);
 
-    // OK: the old period gives way to the new one. The user takes 1.5 s to answer, which the
+    // OK: the old period gives way to the new one. The user takes 2.5 s to answer, which the
     // time spent does not count.
     respostas.clear();
     g.NavItemValidar->setEnabled(true);
     escolhe(g, arquivo);
-    esperaResposta = 1500;
+    esperaResposta = 2500;
     QElapsedTimer relogio;
     relogio.start();
     g.NavItemValidar->trigger();
@@ -391,7 +392,15 @@ TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)
     const QStringList partes = g.edtTempoGasto->text().split(QLatin1Char(':'));
     ASSERT_EQ(partes.size(), 4) << g.edtTempoGasto->text().toStdString();
     const qint64 gasto = ((partes[0].toLongLong() * 60 + partes[1].toLongLong()) * 60 + partes[2].toLongLong()) * 1000 + partes[3].toLongLong();
-    EXPECT_LE(gasto, total - 1500 + 50) << g.edtTempoGasto->text().toStdString();
+    EXPECT_LE(gasto, total - 2500 + 50) << g.edtTempoGasto->text().toStdString();
+    // "Início" and "Fim" count the work as "Tempo gasto" does: the answer's 2.5 s is not between them.
+    const QTime inicio = QTime::fromString(g.edtTempoInicio->text(), s("hh:mm:ss"));
+    const QTime fimMostrado = QTime::fromString(g.edtTempoFim->text(), s("hh:mm:ss"));
+    ASSERT_TRUE(inicio.isValid() && fimMostrado.isValid()) << g.edtTempoInicio->text().toStdString() << " " << g.edtTempoFim->text().toStdString();
+    const qint64 entre = qint64(inicio.secsTo(fimMostrado) + 86400) % 86400 * 1000;
+    EXPECT_LE(entre, gasto + 1000) << g.edtTempoInicio->text().toStdString() << " - " << g.edtTempoFim->text().toStdString() << " for "
+                                   << g.edtTempoGasto->text().toStdString();
+    EXPECT_GE(entre + 1000, gasto);
     const int segundo = g.Movimento();
     ASSERT_GT(segundo, primeiro) << g.UltimoResultado().Erro.toStdString();
     EXPECT_EQ(g.UltimoResultado().MovimentoSubstituido, primeiro);

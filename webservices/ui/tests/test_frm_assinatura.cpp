@@ -125,6 +125,30 @@ TEST_F(FrmAssinatura, ReassinarComSubstitutaTransmitida)
     EXPECT_EQ(marca(*f, 1), Qt::Unchecked);
 }
 
+// The grid keeps its captions when the main window's refresh after a run reopens the states'
+// list (the GNRE button's state reads it), and the own state's row shows its generation time.
+TEST_F(FrmAssinatura, ColunasComLegendasDepoisDaAtualizacaoDaJanelaPrincipal)
+{
+    fixture->periodo({});
+    fixture->executa({s("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = 1")});
+    const int al = fixture->geracao(1, s("AL"), 0, gera(true, s("DeSTDA_AL")), QString());
+    const int ba = fixture->geracao(1, s("BA"), al, gera(true, s("DeSTDA_BA")), QString());
+    fixture->executa({QStringLiteral("insert into TRANSMISSAO (CODIGO_TRANSMISSAO, CODIGO_GERACAO, DATAHORA_TRANSMISSAO, "
+                                     "PROTOCOLO_TRANSMISSAO) values (1, %1, '2024-04-05 08:10:11', 'P1')")
+                          .arg(ba)});
+    configuraEstados(secaoUF(s("AL"), "L") + secaoUF(s("BA"), "C"));
+    auto f = abre();
+    const QStringList legendas = {s("Reassinar"), s("UF"), s("IE"), s("Data Geração"), s("Data Transmissão")};
+    ASSERT_EQ(colunas(*f), legendas);
+    fixture->consultas().HabilitaGerarGNRE();
+    EXPECT_EQ(colunas(*f), legendas) << "not ORDEM, CHECKASSINAR, UFORIGEM, DATAHORA_GERACAO";
+    const int dataGeracao = f->grdUF->horizontalHeader()->logicalIndex(3);
+    ASSERT_EQ(f->grdUF->model()->rowCount(), 2);
+    EXPECT_FALSE(f->grdUF->model()->index(0, dataGeracao).data().toString().trimmed().isEmpty())
+        << "the own state's generation time";
+    EXPECT_FALSE(f->grdUF->model()->index(1, dataGeracao).data().toString().trimmed().isEmpty());
+}
+
 // The export's critiques: stage 0's text, the errors tab shown with the critique items handing
 // over to the export's list, nothing recorded, no loose file; closing the window releases the
 // export's work.

@@ -337,6 +337,74 @@ TEST_F(FrmGerarGNRETeste, TransmitirEAcompanhar)
     EXPECT_TRUE(caixas.isEmpty()) << caixas.join(sg("\n")).toStdString();
 }
 
+// The state settings the build installs (testdata/config_uf, enciphered as the build enciphers
+// it): a taxpayer of AL with substitute registrations in six real states makes its guides for the
+// states of the GNRE service; SP and RJ, whose guides are issued on their own portals, are named
+// in the label and not offered, and the own state cannot be chosen. The batch the window sends
+// passes the public schema on the loopback server, and the guides end generated.
+TEST_F(FrmGerarGNRETeste, EstadosReaisComAsConfiguracoesInstaladas)
+{
+    QFile instalada(sg(TAVIR_CONFIG_UF_TESTE));
+    ASSERT_TRUE(instalada.open(QIODevice::ReadOnly));
+    gravaConfigUf(instalada.readAll());
+    const QStringList comGuia{sg("BA"), sg("PE"), sg("MG"), sg("AM"), sg("DF")};
+    for (int i = 0; i < comGuia.size(); ++i)
+        substituta(i + 1, comGuia[i], QString::number(10 * (i + 1) + 0.5, 'f', 2));
+    substituta(6, sg("SP"), sg("70"));
+    substituta(7, sg("RJ"), sg("80"));
+    abre();
+    EXPECT_EQ(form->lblUFsDesabilitadas->text(), sg("Os Estados do RJ e SP utilizam um modelo diferenciado de guia de pagamento. A "
+                                                    "geração das guias para estas UFs a partir do TAVIR está inabilitada."));
+    QStringList oferecidas = grade();
+    oferecidas.sort();
+    EXPECT_EQ(oferecidas, (QStringList{sg("AL|N|10,00"), sg("AM|N|40,50"), sg("BA|N|10,50"), sg("DF|N|50,50"), sg("MG|N|30,50"),
+                                       sg("PE|N|20,50")}));
+    marca(sg("AL"));
+    // The user's click on a state's "Selecionar" cell ticks it; a second click unticks it.
+    QAbstractItemModel *m = form->grdUFs->model();
+    int linhaBA = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->data(m->index(r, 1)).toString() == sg("BA"))
+            linhaBA = r;
+    ASSERT_GE(linhaBA, 0);
+    const QPoint caixaBA = form->grdUFs->visualRect(m->index(linhaBA, 0)).center();
+    for (const Qt::CheckState esperado : {Qt::Checked, Qt::Unchecked, Qt::Checked}) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(form->grdUFs->viewport(), Qt::LeftButton, {}, caixaBA);
+        EXPECT_EQ(m->data(m->index(linhaBA, 0), Qt::CheckStateRole).toInt(), int(esperado));
+    }
+    for (const QString &uf : comGuia.mid(1))
+        marca(uf);
+    QStringList marcadas = grade().filter(sg("|S|"));
+    marcadas.sort();
+    EXPECT_EQ(marcadas, (QStringList{sg("AM|S|40,50"), sg("BA|S|10,50"), sg("DF|S|50,50"), sg("MG|S|30,50"), sg("PE|S|20,50")}));
+    form->NavItemGerarArquivo->trigger();
+    ASSERT_TRUE(caixas.isEmpty()) << caixas.join(sg("\n")).toStdString();
+    EXPECT_EQ(grade(), QStringList{sg("AL|N|10,00")});
+
+    QString resultado;
+    for (int i = 0; i < comGuia.size(); ++i)
+        resultado += linhaGuia(i + 1, sg("0"), comGuia[i]) + sg("\r\n");
+    servidor->cenario(sg("/gnre@processar"), sg("modo=corpo"), retornoLote(sg("100"), sg("Lote recebido com sucesso")));
+    servidor->cenario(sg("/gnre@consultar"), sg("modo=corpo"), resultadoLote(sg("402"), sg("Lote processado com sucesso"), resultado));
+    form->TimerConsultaGNRE.setInterval(10);
+    form->NavItemTransmitir->trigger();
+    esperaTimer();
+    EXPECT_EQ(servidor->validacoesLote(), QList<QByteArray>{QByteArray("valido\n")});
+    const QList<PedidoGNRE> pedidos = pedidosGNRE(*servidor);
+    ASSERT_GE(pedidos.size(), 2);
+    EXPECT_EQ(pedidos[0].operacao, sg("processar"));
+    EXPECT_FALSE(pedidos[0].mensagem.contains(sg("versao=")));
+    for (const QString &uf : comGuia) {
+        SCOPED_TRACE(uf.toStdString());
+        EXPECT_TRUE(pedidos[0].mensagem.contains(sg("<c01_UfFavorecida>") + uf + sg("</c01_UfFavorecida>")));
+        ASSERT_NE(itemGuia(uf), nullptr);
+        EXPECT_EQ(itemGuia(uf)->text(2), TGuia::descricaoSituacao(0));
+    }
+    EXPECT_TRUE(form->NavItemBaixar->isEnabled());
+    EXPECT_TRUE(caixas.isEmpty()) << caixas.join(sg("\n")).toStdString();
+}
+
 // The send answered only after 5 s: the window turns meanwhile under the modal progress; "Cancelar"
 // pressed in a second call ends it within a second, the batch left as it was.
 TEST_F(FrmGerarGNRETeste, EnvioDemoradoNaoPrendeAJanelaECancelarEncerra)

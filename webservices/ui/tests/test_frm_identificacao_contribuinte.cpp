@@ -3,6 +3,7 @@
 #include "webservices/ui/frm_identificacao_contribuinte.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@ struct Resposta
 {
     QString titulo, uf;
     bool mascarada = false;
+    int largura = 0;
 };
 
 void responde(Resposta &r, const QString &login, const QString &senha, bool ok)
@@ -27,6 +29,7 @@ void responde(Resposta &r, const QString &login, const QString &senha, bool ok)
         auto *f = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(f, nullptr);
         r.titulo = f->windowTitle();
+        r.largura = f->width();
         r.uf = f->findChild<QLabel *>(QStringLiteral("lblUF"))->text();
         auto *edtSenha = f->findChild<QLineEdit *>(QStringLiteral("edtSenha"));
         r.mascarada = edtSenha->echoMode() == QLineEdit::Password;
@@ -48,6 +51,8 @@ TEST(FrmIdentificacaoContribuinte, OkDevolveOsTextosCancelarNao)
     EXPECT_EQ(login, QStringLiteral("contador.ba"));
     EXPECT_EQ(senha, QStringLiteral("s3nh@"));
     EXPECT_EQ(r.titulo, QStringLiteral("Identificação do contribuinte "));
+    // The window is wide enough for its whole title beside a window manager's buttons.
+    EXPECT_GE(r.largura, QFontMetrics(QApplication::font()).horizontalAdvance(r.titulo) + 150) << r.largura;
     EXPECT_EQ(r.uf, QStringLiteral("Bahia"));
     EXPECT_TRUE(r.mascarada);
 
