@@ -214,7 +214,8 @@ TEST(ProgramaTavirFalhas, BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados)
     ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
     const QString banco = dados + s("/TAVIR.fdb");
     const QStringList antes = contagens(banco);
-    const unsigned char bytes[] = {0x00, 0x01, 0x09, 0x0B, 0x1A, 0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D};
+    // One of each kind through the program; the validator's own test takes every byte.
+    const unsigned char bytes[] = {0x00, 0x09, 0x7F, 0x8D};
     for (const unsigned char b : bytes) {
         const QString hex = QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
         SCOPED_TRACE(hex.toStdString());
