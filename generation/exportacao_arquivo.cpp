@@ -1,5 +1,7 @@
 #include "generation/exportacao_arquivo.h"
 
+#include "platform/paths/app_paths.h"
+
 #include "database/datamodules/configuracao_uf.h"
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_consulta.h"
@@ -469,7 +471,8 @@ bool TExportacaoArquivo::gerarArquivoAutomatico(TDM &pDM, TArquivosGerados *pArq
     TExportacaoArquivo exportacao(pDM);
     const bool migracao = !pGerarCalculoAutomatico && pPasta == QLatin1String("Migracao");
     const QString pasta = pDM.Pastas().dados + QLatin1Char('/') + (pPasta.isEmpty() ? QStringLiteral("Temp") : pPasta);
-    QDir().mkpath(pasta);
+    // The period's files pass through it: the user's alone.
+    AppPaths::ensurePrivateDir(pasta);
     TOpcoesExportacao o;
     o.Arquivo = exportacao.nomeArquivoPrincipal(pasta);
     o.ExecutandoMigracao = migracao;

@@ -87,7 +87,10 @@ QString TRegistrosGerados::NomeTemporario() const
 void TRegistrosGerados::abreArquivo()
 {
     m_arquivo = std::make_unique<QFile>(NomeTemporario());
-    if (!m_arquivo->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A taxpayer's data: only the user reads it, in whatever folder it is written.
+    // Unbuffered: the lines gather in m_bytes and go out in large writes whose system error is kept.
+    if (!m_arquivo->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         const QString erro = m_arquivo->errorString();
         m_arquivo.reset();
         throw EInOutError(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
@@ -100,8 +103,33 @@ void TRegistrosGerados::descarta() noexcept
 {
     if (!m_arquivo)
         return;
+    m_bytes.clear();
     m_arquivo->close();
     m_arquivo->remove();
+}
+
+void TRegistrosGerados::escrevePendentes()
+{
+    const char *p = m_bytes.constData();
+    qsizetype resta = m_bytes.size();
+    while (resta > 0) {
+        const ssize_t n = ::write(m_arquivo->handle(), p, size_t(resta));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int erro = n < 0 ? errno : ENOSPC;
+            m_bytes.clear();
+            if (isDiskFullErrno(erro))
+                throw EDiscoCheio(QStringLiteral("Não há espaço em disco para gravar o arquivo \"%1\". Libere espaço no disco e gere o "
+                                                 "arquivo novamente.")
+                                      .arg(QDir::toNativeSeparators(m_nomeFinal)),
+                                  erro, motivoSistema(erro));
+            throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(m_nomeFinal), motivoSistema(erro)));
+        }
+        p += n;
+        resta -= n;
+    }
+    m_bytes.resize(0);
 }
 
 int TRegistrosGerados::Add(const QString &pLinha)
@@ -118,14 +146,12 @@ int TRegistrosGerados::Add(const QString &pLinha)
     }
     if (!m_arquivo || m_concluido)
         throw EInOutError(QStringLiteral("O arquivo \"%1\" já foi concluído.").arg(QDir::toNativeSeparators(m_nomeFinal)));
-    // One buffer for every line: nothing allocated per line once it has grown.
+    // One buffer for the lines of a write: nothing allocated per line once it has grown.
     QByteArray &bytes = m_bytes;
-    bytes.resize(0);
     text::appendWin1252(bytes, pLinha);
     bytes.append("\r\n", 2);
-    if (m_arquivo->write(bytes) != bytes.size())
-        throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(m_nomeFinal), m_arquivo->errorString()));
+    if (bytes.size() >= kTamanhoEscrita)
+        escrevePendentes();
     ++m_qtdArquivo;
     if (AoGravarLinhas && m_qtdArquivo % kLinhasPorAviso == 0)
         AoGravarLinhas(m_qtdArquivo);
@@ -153,14 +179,23 @@ void TRegistrosGerados::Conclui()
 {
     if (!m_arquivo || m_concluido)
         return;
-    const auto falha = [this](const QString &motivo) {
+    const auto falha = [this](const QString &motivo, bool pSemEspaco = false) {
         descarta();
+        if (pSemEspaco)
+            throw EDiscoCheio(QStringLiteral("Não há espaço em disco para gravar o arquivo \"%1\". Libere espaço no disco e gere o "
+                                             "arquivo novamente.")
+                                  .arg(QDir::toNativeSeparators(m_nomeFinal)),
+                              ENOSPC, motivo);
         throw EInOutError(QStringLiteral("Erro ao gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(m_nomeFinal), motivo));
     };
-    if (!m_arquivo->flush())
-        falha(m_arquivo->errorString());
+    try {
+        escrevePendentes();
+    } catch (const std::exception &) {
+        descarta();
+        throw;
+    }
     if (::fsync(m_arquivo->handle()) != 0)
-        falha(QString::fromLocal8Bit(std::strerror(errno)));
+        falha(QString::fromLocal8Bit(std::strerror(errno)), isDiskFullErrno(errno));
     m_arquivo->close();
     // rename() replaces a file of the final name in one step.
     if (std::rename(QFile::encodeName(m_arquivo->fileName()).constData(), QFile::encodeName(m_nomeFinal).constData()) != 0)

@@ -75,7 +75,11 @@ private:
     std::unique_ptr<QStringList> m_lista;
     std::unique_ptr<QFile> m_arquivo;
     QString m_nomeFinal;
+    //! The lines not yet written, written out from this size on.
     QByteArray m_bytes;
+    static constexpr qsizetype kTamanhoEscrita = 64 * 1024;
+    //! Writes m_bytes out; raises EDiscoCheio (ENOSPC, EDQUOT, EFBIG) or EInOutError.
+    void escrevePendentes();
     int m_qtdArquivo = 0;
     bool m_concluido = false;
 };

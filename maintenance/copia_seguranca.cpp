@@ -237,13 +237,22 @@ private:
         fecha.aberto = true;
         QByteArray parte(1 << 16, Qt::Uninitialized);
         qint64 total = 0;
+        // Qt reports the system's ENOSPC as a resource error.
+        const auto semEspaco = [&] {
+            if (arquivo->error() == QFileDevice::ResourceError)
+                notaDiscoCheio();
+        };
         for (qint64 n; (n = m_origem->read(parte.data(), parte.size())) > 0; total += n)
-            if (arquivo->write(parte.constData(), n) != n)
+            if (arquivo->write(parte.constData(), n) != n) {
+                semEspaco();
                 throw falha(arquivo->errorString());
+            }
         fecha.aberto = false;
         m_origem->close();
-        if (!arquivo->flush())
+        if (!arquivo->flush()) {
+            semEspaco();
             throw falha(arquivo->errorString());
+        }
         m_arquivo = std::move(arquivo);
         m_tamanho = total;
     }
@@ -560,6 +569,16 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
                                    QString &pMsg, bool sobrescrever)
 {
     posicao = 0;
+    const TVigiaDiscoCheio vigiaDisco;
+    // A full disk is told by its cause: the user reads what to do, the failure's text goes to the log.
+    const auto discoCheio = [&](const QString &pTexto) {
+        if (!vigiaDisco.visto())
+            return false;
+        qWarning("%s", qPrintable(QStringLiteral("Cópia de segurança sem espaço em disco: ") + pTexto));
+        pMsg = QStringLiteral("Não há espaço em disco para a cópia de segurança. Libere espaço no disco da pasta de destino ou da "
+                              "pasta de dados e faça a cópia novamente.");
+        return true;
+    };
     DoAcompanhaBackup(QStringLiteral("Criando cópia de segurança das tabelas internas..."), 0, 14, 0);
     const QString pasta = QDir::cleanPath(Path);
     QString arquivoFinal;
@@ -733,8 +752,9 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
             sincroniza(parcial);
         } catch (const TavirError &erro) {
             QFile::remove(parcial);
-            pMsg = QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(arquivoFinal) + QStringLiteral(") \r") +
-                   QStringLiteral("Mensagem (") + erro.message() + QLatin1Char(')');
+            if (!discoCheio(erro.message()))
+                pMsg = QStringLiteral("Erro na compactação: \rArquivo (") + QDir::toNativeSeparators(arquivoFinal) + QStringLiteral(") \r") +
+                       QStringLiteral("Mensagem (") + erro.message() + QLatin1Char(')');
             return false;
         }
         tr.commit();
@@ -749,11 +769,11 @@ bool TDMCopiaSeguranca::CriarCopia(int codMov, const QString &PeriodoMovimento, 
         sincroniza(pasta);
         return true;
     } catch (const TavirError &erro) {
-        if (pMsg.isEmpty())
+        if (!discoCheio(erro.message()) && pMsg.isEmpty())
             pMsg = erro.message();
         return false;
     } catch (const std::exception &erro) {
-        if (pMsg.isEmpty())
+        if (!discoCheio(QString::fromLocal8Bit(erro.what())) && pMsg.isEmpty())
             pMsg = QString::fromLocal8Bit(erro.what());
         return false;
     }

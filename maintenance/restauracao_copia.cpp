@@ -982,6 +982,7 @@ int TDMCopiaSeguranca::RestaurarCopia(const QString &Path, QString &pMsg, bool S
 int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg, bool SobrescreverMovimento, bool AtualizarContribuinte,
                                 bool NaoSobrescreverMovimento, bool NaoAtualizarContribuinte)
 {
+    const FbDiskFullWatch vigiaDisco;
     const auto erroAcesso = [&](const std::exception &e) {
         QString texto = mensagemDe(e);
         if (texto.contains(QStringLiteral("Insufficient memory for this operation.")))
@@ -1575,6 +1576,13 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                          mensagemDe(e));
         } else
             pMsg = falhaTabela;
+        // A full disk by its cause: the user is told what to do, the engine's text goes to the log.
+        const bool discoCheio = isDiskFullError(e) || vigiaDisco.seen();
+        if (discoCheio) {
+            qWarning("%s", qPrintable(QStringLiteral("Restauração sem espaço em disco: ") + mensagemDe(e)));
+            pMsg = QStringLiteral("Não há espaço em disco para restaurar a cópia de segurança. Libere espaço no disco da pasta de "
+                                  "dados e restaure a cópia novamente.");
+        }
         try {
             if (unica) {
                 // Nothing of the restore was committed: the old period is as it was.
@@ -1583,8 +1591,19 @@ int TDMCopiaSeguranca::restaura(TConteudo &c, const QString &Path, QString &pMsg
                     QDir(pastaNova).removeRecursively();
                 m_dm.cdsMovimento.Close();
                 m_dm.cdsContribuinte.Close();
-            } else
-                substituicao.descartaMovimentoNovo(m);
+            } else {
+                try {
+                    substituicao.descartaMovimentoNovo(m);
+                } catch (const std::exception &) {
+                    if (!discoCheio)
+                        throw;
+                    // The engine keeps the pages it could not write and tries them again at every
+                    // write: a new attachment starts without them, and the removal frees the space.
+                    m_dm.sqlCon.Close();
+                    m_dm.sqlCon.Open();
+                    substituicao.descartaMovimentoNovo(m);
+                }
+            }
             for (auto it = reservas.rbegin(); it != reservas.rend(); ++it) {
                 chaves.DevolveIDs(it->tabela, it->campo, it->primeiro + it->quantos - 1, it->primeiro - 1);
                 // A counter this restore brought into being goes with it, unless a later draw moved it.

@@ -58,20 +58,18 @@ QString tipoDe(const std::exception &e)
     return QStringLiteral("Exception");
 }
 
-// The engine's report of a full disk (the system's text of ENOSPC, or the engine's own).
-bool discoCheio(const std::exception &e)
+// A full disk by its cause: the failure's own code, or a full-disk report of the engine during
+// the import (a record's writer or the validator may have wrapped the engine's error in its own).
+bool discoCheio(const std::exception &e, const FbDiskFullWatch &pVigia)
 {
-    // Also when a record's writer wrapped the engine's error in its own.
-    const QString texto = mensagemDe(e);
-    return texto.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
-           texto.contains(QLatin1String("disk full"), Qt::CaseInsensitive);
+    return isDiskFullError(e) || pVigia.seen();
 }
 
-QString erroGravacao(const std::exception &e)
+QString erroGravacao(const std::exception &e, const FbDiskFullWatch &pVigia)
 {
     if (dynamic_cast<const EImportacaoInterrompida *>(&e))
         return mensagemDe(e);
-    if (discoCheio(e)) {
+    if (discoCheio(e, pVigia)) {
         // The engine's text is for the log; the user is told what to do.
         qWarning("%s", qPrintable(QStringLiteral("Importação sem espaço em disco: ") + mensagemDe(e)));
         return QStringLiteral("Não há espaço em disco para gravar as informações do arquivo. Libere espaço no disco da "
@@ -219,6 +217,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     // the import ("Abrir Documento", not "Fechar Documento") and follows once it ends.
     const TDM::TAvisoMovimentoSuspenso semAvisos(m_dm);
     TResultadoImportacaoArquivo res;
+    const FbDiskFullWatch vigiaDisco;
     const auto progresso = [&](const QString &t) {
         if (pOpcoes.Progresso)
             pOpcoes.Progresso(t);
@@ -286,6 +285,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             pOpcoes.ProgressoLeitura(lugar);
         };
     // Between records, a turn for the caller every 50 ms or so (the clock is read every 64 records).
+    QString interrupcao;
     QElapsedTimer relogioVez;
     relogioVez.start();
     unsigned registrosDesdeVez = 0;
@@ -293,7 +293,14 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         if (!pOpcoes.CedeVez || relogioVez.elapsed() < 50)
             return;
         relogioVez.restart();
-        pOpcoes.CedeVez();
+        try {
+            pOpcoes.CedeVez();
+        } catch (const EImportacaoInterrompida &e) {
+            // The validator would make a critique of it, the import pass a write error: kept here.
+            if (interrupcao.isEmpty())
+                interrupcao = e.message();
+            throw;
+        }
     };
     const auto cedeVez = [&] {
         if ((++registrosDesdeVez & 63u) == 0)
@@ -329,6 +336,15 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     } catch (const std::exception &e) {
         res.Erro = mensagemDe(e);
         guardaCriticas();
+        return res;
+    }
+    if (!interrupcao.isEmpty()) {
+        // An interruption is no finding of the file: its critique is not reported.
+        guardaCriticas();
+        res.CriticasValidador.reset();
+        res.Valido = false;
+        res.Interrompido = true;
+        res.Erro = interrupcao;
         return res;
     }
     if (pOpcoes.SoValidar) {
@@ -369,7 +385,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         const QString mmyyyy = ident.DataIniPeriodo.toString(QStringLiteral("MMyyyy"));
         res.MovimentoSubstituido = movimentoExistente(m_dm, mmyyyy, ident.InscEstadual, obrigatoriedade);
     } catch (const std::exception &e) {
-        res.Erro = erroGravacao(e);
+        res.Erro = erroGravacao(e, vigiaDisco);
         return res;
     }
     if (res.MovimentoSubstituido > 0 && !pergunta(kAvisoSubstituicao)) {
@@ -383,7 +399,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         motor.FecharMovimento();
         res.Movimento = substituicao.iniciaMovimentoNovo(res.MovimentoSubstituido);
     } catch (const std::exception &e) {
-        res.Erro = erroGravacao(e);
+        res.Erro = erroGravacao(e, vigiaDisco);
         res.Movimento = 0;
         return res;
     }
@@ -463,7 +479,8 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
     };
 
     const auto descarta = [&](const std::exception &e) {
-        res.Erro = erroGravacao(e);
+        res.Interrompido = !interrupcao.isEmpty();
+        res.Erro = res.Interrompido ? interrupcao : erroGravacao(e, vigiaDisco);
         try {
             if (transacao.EmTransacao())
                 transacao.rollbackTransaction();
@@ -474,7 +491,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             try {
                 substituicao.descartaMovimentoNovo(m);
             } catch (const std::exception &f) {
-                if (!discoCheio(f) && !discoCheio(e))
+                if (!discoCheio(f, vigiaDisco) && !discoCheio(e, vigiaDisco))
                     throw;
                 // The engine keeps the pages it could not write and tries them again at every
                 // write: a new attachment starts without them, and the removal frees the space.
@@ -485,7 +502,7 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
             }
         } catch (const std::exception &f) {
             // The mark stays: the next start removes the period.
-            res.Avisos << (discoCheio(f) ? QStringLiteral("O movimento incompleto será removido na próxima vez que o TAVIR for iniciado.")
+            res.Avisos << (discoCheio(f, vigiaDisco) ? QStringLiteral("O movimento incompleto será removido na próxima vez que o TAVIR for iniciado.")
                                          : mensagemDe(f));
         }
         res.Movimento = 0;

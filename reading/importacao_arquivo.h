@@ -88,6 +88,9 @@ struct TResultadoImportacaoArquivo
     bool Importado = false;
     //! The user declined to replace the period of the same taxpayer, fiscal period and obligation.
     bool Cancelado = false;
+    //! The caller stopped it (EImportacaoInterrompida from CedeVez): Erro is that message alone,
+    //! with no critique, and nothing of the file is kept.
+    bool Interrompido = false;
     //! The new period (0 when none).
     int Movimento = 0;
     //! The period it replaced (0 when none).

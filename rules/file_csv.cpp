@@ -86,6 +86,7 @@ ELinhaMuitoLonga::ELinhaMuitoLonga(qint64 pMaximo)
 void TFileCSV::iniciaLinha()
 {
     fFieldCount = 0;
+    fByteProibido = -1;
     fFirstCharLine = QChar();
     FLastCharLine = QChar();
     fFalhaLinha = nullptr;
@@ -377,8 +378,15 @@ void TFileStringsCSV::splitLine(const QString &pLinha)
     // The pipe is tested here whatever the separator is.
     qsizetype ini = pLinha.front() == QLatin1Char('|') ? 1 : 0;
     for (qsizetype i = ini; i < n; ++i) {
-        if (d[i] != fSeparator)
+        if (d[i] != fSeparator) {
+            // As the file's reader: the first character a record file may not carry, read as its byte.
+            const char16_t u = d[i].unicode();
+            if (u < 0xA0 && fByteProibido < 0 && byteProibido(static_cast<unsigned char>(u))) {
+                fByteProibido = u;
+                fCampoByteProibido = fFieldCount + 1;
+            }
             continue;
+        }
         if (contaCampo())
             armazena(fFieldCount, d + ini, i - ini);
         ini = i + 1;

@@ -68,6 +68,16 @@ public:
 
     //! Fields split from the current line.
     int FieldCount() const { return fFieldCount; }
+    //! The first byte of the current line that no record file may carry (NUL, a control character
+    //! other than the line break, DEL, a byte Windows-1252 leaves undefined), -1 when none; and
+    //! the position of the field that holds it.
+    int ByteProibido() const { return fByteProibido; }
+    int CampoByteProibido() const { return fCampoByteProibido; }
+    //! Whether a record file may not carry the byte.
+    static constexpr bool byteProibido(unsigned char b)
+    {
+        return (b < 0x20 && b != '\r' && b != '\n') || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    }
     //! First character of the current line; NUL for a line without characters.
     QChar FirstCharLine() const { return fFirstCharLine; }
     void setFirstCharLine(QChar pChar) { fFirstCharLine = pChar; }
@@ -144,6 +154,8 @@ protected:
     qint64 fRecNo = 0;
     int fMaxFields = 0;
     int fFieldCount = 0;
+    int fByteProibido = -1;
+    int fCampoByteProibido = 0;
     TArrStr fFields;
     //! The first failure met while splitting the current line.
     std::exception_ptr fFalhaLinha;

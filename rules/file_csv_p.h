@@ -56,35 +56,57 @@ qsizetype TFileTextCSV::separaCampos(qsizetype q, Armazena &pArmazena)
         }
         ini = p + 1;
     };
+    // The first byte of the line no record file may carry, with its field's position.
+    auto nota = [&](qsizetype p) __attribute__((noinline, cold)) {
+        const auto b = static_cast<unsigned char>(d[p]);
+        if (fByteProibido < 0 && byteProibido(b)) {
+            fByteProibido = b;
+            fCampoByteProibido = n + 1;
+        }
+    };
 #ifdef __SSE2__
-    // Sixteen bytes at a time: one mask of the separators and breaks, taken bit by bit.
+    // Sixteen bytes at a time: one mask of the separators, the control bytes (the breaks among
+    // them) and the bytes 0x7F to 0x9D, taken bit by bit.
     const __m128i s = _mm_set1_epi8(sep);
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
+    const __m128i controle = _mm_set1_epi8(0x1F);
+    const __m128i inicioFaixa = _mm_set1_epi8(static_cast<char>(0x7F));
+    const __m128i larguraFaixa = _mm_set1_epi8(0x9D - 0x7F);
     for (; q + 16 <= fim; q += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + q));
-        auto m = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+        const __m128i baixo = _mm_cmpeq_epi8(_mm_min_epu8(v, controle), v);
+        const __m128i t = _mm_sub_epi8(v, inicioFaixa);
+        const __m128i faixa = _mm_cmpeq_epi8(_mm_min_epu8(t, larguraFaixa), t);
+        auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_or_si128(baixo, faixa))));
         while (m) {
             const qsizetype p = q + __builtin_ctz(m);
-            if (d[p] != sep) {
+            const char c = d[p];
+            if (c == sep) {
+                campo(p);
+            } else if (c == kCR || c == kLF) {
                 fBufwIni = ini;
                 return p;
+            } else {
+                nota(p);
             }
-            campo(p);
             m &= m - 1;
         }
     }
 #endif
     // A byte of a field is seldom a control one: one test against the separator and one against
-    // 13 settle most bytes.
+    // 31 settle most bytes.
     for (; q < fim; ++q) {
         const char c = d[q];
+        const auto b = static_cast<unsigned char>(c);
         if (c == sep) {
             campo(q);
-        } else if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kCR) && (c == kCR || c == kLF)) {
-            fBufwIni = ini;
-            return q;
+        } else if (b < 0x20) {
+            if (c == kCR || c == kLF) {
+                fBufwIni = ini;
+                return q;
+            }
+            nota(q);
+        } else if (b >= 0x7F && b <= 0x9D) {
+            nota(q);
         }
     }
     fBufwIni = ini;

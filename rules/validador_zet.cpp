@@ -839,6 +839,8 @@ bool TValidadorZET::processaLinha()
         erroValidacao(QStringLiteral("E- ") + longa, QString(), nullptr, nullptr, linha, offset);
         return true;
     }
+    if (const int b = m_arqCSV->ByteProibido(); b >= 0) [[unlikely]]
+        erroByteProibido(b, m_arqCSV->CampoByteProibido(), m_idNaLinha ? m_regAtu : nullptr, linha, offset);
     if (!m_idNaLinha) {
         // A line without any field: a critique of its own, the current record type stays.
         if (m_regAtu)
@@ -906,6 +908,24 @@ bool TValidadorZET::processaLinha()
             ctx.Registros().getByIdRegistro(r->Id(), true);
     }
     return true;
+}
+
+void TValidadorZET::erroByteProibido(int pByte, int pPosicao, TRegistroZET *pRegistro, qint64 pLinha, qint64 pOffset)
+{
+    // A NUL or a control byte would be stored as it is and make the value differ from its equal.
+    TCampoZET *campo = nullptr;
+    if (pRegistro && pPosicao >= 1) {
+        const std::vector<TCampoZET *> &campos = camposDoRegistro(pRegistro);
+        if (static_cast<size_t>(pPosicao) <= campos.size())
+            campo = campos[static_cast<size_t>(pPosicao - 1)];
+    }
+    QString texto = QStringLiteral("E- Este campo contém um caractere que não é permitido no arquivo (byte 0x%1")
+                        .arg(QString::number(pByte, 16).rightJustified(2, QLatin1Char('0')).toUpper());
+    texto += campo ? QStringLiteral(", campo %1 - %2).").arg(campo->Id()).arg(campo->Nome())
+                   : QStringLiteral(", campo %1).").arg(pPosicao);
+    if (pRegistro)
+        texto += QStringLiteral(" Linha ") + pRegistro->Id() + QStringLiteral(": ") + pRegistro->Descricao;
+    erroValidacao(texto, QString(), campo, pRegistro, pLinha, pOffset);
 }
 
 void TValidadorZET::verificacoesFimArquivo()

@@ -210,6 +210,8 @@ private:
     qint64 linhaAtual() const;
     qint64 offsetAtual() const;
     bool tipoValidacaoDefinido() const;
+    //! The critique of a byte no record file may carry, in the field at pPosicao of the line.
+    void erroByteProibido(int pByte, int pPosicao, TRegistroZET *pRegistro, qint64 pLinha, qint64 pOffset);
     const std::vector<TCampoZET *> &camposDoRegistro(const TRegistroZET *pRegistro) const;
 
     // field and rule checks

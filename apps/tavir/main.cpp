@@ -104,6 +104,10 @@ int importaArquivo(tavir::TDM &dm, const QString &arquivo, const bool &pedido)
     };
     opcoes.Progresso = [](const QString &texto) { escreve(texto); };
     const tavir::TResultadoImportacaoArquivo r = tavir::TImportacaoArquivo(dm).Executa(opcoes);
+    if (r.Interrompido) {
+        escreve(r.Erro);
+        return 1;
+    }
     for (const QString &c : r.Criticas)
         escreve(c);
     if (!r.RegistrosNaoIncorporados.isEmpty())

@@ -27,6 +27,9 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 namespace tavir {
 
 namespace {
@@ -232,14 +235,62 @@ bool TDM::DataModuleCreate()
         m_terminar = true;
         return false;
     }
+    const FbDiskFullWatch vigiaDisco;
+    if (!m_adicional) {
+        // A full data disk is said plainly before the engine or a settings file meets it.
+        if (semEspacoNaPastaDeDados(m_pastas.dados))
+            return fatal(mensagemSemEspaco());
+        // Before anything writes there: what a killed run left of a taxpayer's files.
+        limpaTemporarios(m_pastas.dados + QStringLiteral("/Temp"));
+    }
     try {
         return inicia();
     } catch (const ETerminarAplicacao &) {
         m_terminar = true;
         return false;
     } catch (const TavirError &e) {
+        if (isDiskFullError(e) || vigiaDisco.seen())
+            return fatal(mensagemSemEspaco());
         return fatal(e.message());
     }
+}
+
+QString TDM::mensagemSemEspaco() const
+{
+    return QStringLiteral("Não há espaço em disco na pasta de dados \"%1\". Libere espaço no disco e inicie o TAVIR novamente.")
+        .arg(QDir::toNativeSeparators(m_pastas.dados));
+}
+
+bool TDM::semEspacoNaPastaDeDados(const QString &pPasta)
+{
+    // Less than this and the start's own writes (the database's pages, the settings) would fail.
+    constexpr unsigned long long kMinimo = 1024 * 1024;
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(pPasta).constData(), &st) != 0)
+        return false;
+    return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize < kMinimo;
+}
+
+int TDM::limpaTemporarios(const QString &pPasta)
+{
+    const QByteArray nativo = QFile::encodeName(pPasta);
+    struct stat st {};
+    if (::lstat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(nativo.constData(), 0700);
+    // The record files a generation writes there and the hidden partial files of an export
+    // (".<name>.<pid>.tmp"): only this running copy may be writing there now.
+    static const QRegularExpression parcial(QStringLiteral("^\\..+\\.\\d+\\.tmp$"));
+    const QDir pasta(pPasta);
+    int removidos = 0;
+    for (const QFileInfo &f : pasta.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString nome = f.fileName();
+        if ((f.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 || parcial.match(nome).hasMatch())
+            && QFile::remove(f.filePath()))
+            ++removidos;
+    }
+    return removidos;
 }
 
 bool TDM::inicia()

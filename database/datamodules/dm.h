@@ -87,6 +87,12 @@ public:
     //! The start-up sequence; true when the program may go on. False: the message was shown and
     //! TerminarAplicacao is set (the caller ends the program with exit code 0).
     bool DataModuleCreate();
+    //! Whether the disk of the folder has too little room for a start (under 1 MiB free).
+    static bool semEspacoNaPastaDeDados(const QString &pPasta);
+    //! Makes the folder of an operation's temporary files private (mode 0700) and removes what a
+    //! killed run left there: record files (".txt") and an export's hidden partial files. The
+    //! number removed.
+    static int limpaTemporarios(const QString &pPasta);
     //! Clears the hooks and frees the context objects; detaches the database control.
     void DataModuleDestroy();
 
@@ -460,6 +466,8 @@ private:
     bool inicia();
     bool confereVersoes();
     bool fatal(const QString &pTexto);
+    //! "Não há espaço em disco na pasta de dados …".
+    QString mensagemSemEspaco() const;
     void preparaArquivoBanco();
     void configuraTrio(TTrioDataSet &trio, const QString &comando, bool multi, bool checksum);
     void criaTrio(TTabela &tabela);

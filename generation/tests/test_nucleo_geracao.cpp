@@ -18,6 +18,9 @@
 
 #include <functional>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 namespace tavir::test {
 namespace {
 
@@ -201,6 +204,50 @@ TEST(RegistrosGerados, ArquivoTemporarioRenomeadoAoConcluir)
         lista.Conclui();
     }
     EXPECT_EQ(conteudo(arquivo), QByteArray("|0000|novo|\r\n"));
+}
+
+// The period's file is the user's alone while it is written and after; a disk that fills under
+// it (a small tmpfs, where the test may mount one) is told by its cause and leaves no file.
+unsigned modo(const QString &pArquivo)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(pArquivo).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+
+TEST(RegistrosGerados, ArquivoPrivadoEDiscoCheioPelaCausa)
+{
+    const QString arquivo = tempDir() + s("/privado/saida.txt");
+    {
+        TRegistrosGerados lista(arquivo);
+        lista.Add(s("|0000|contribuinte|"));
+        EXPECT_EQ(modo(lista.NomeTemporario()), 0600u);
+        lista.Conclui();
+    }
+    EXPECT_EQ(modo(arquivo), 0600u);
+
+    const QString pasta = tempDir() + s("/disco_pequeno");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    if (::mount("tmpfs", QFile::encodeName(pasta).constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "sem permissão para montar um tmpfs";
+    struct Desmonta
+    {
+        QString p;
+        ~Desmonta() { ::umount2(QFile::encodeName(p).constData(), MNT_DETACH); }
+    } desmonta{pasta};
+    const QString cheio = pasta + s("/saida.txt");
+    try {
+        TRegistrosGerados lista(cheio);
+        const QString linha = s("|0150|") + QString(2000, QLatin1Char('X')) + s("|");
+        for (int i = 0; i < 1000; ++i)
+            lista.Add(linha);
+        lista.Conclui();
+        ADD_FAILURE() << "256 KiB guardaram 2 MB";
+    } catch (const EDiscoCheio &e) {
+        EXPECT_EQ(e.message(), s("Não há espaço em disco para gravar o arquivo \"%1\". Libere espaço no disco e gere o arquivo novamente.")
+                                   .arg(QDir::toNativeSeparators(cheio)));
+        EXPECT_TRUE(isDiskFullErrno(e.osError()));
+    }
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 // A long file tells its progress every few thousand lines as it is written.

@@ -1,5 +1,7 @@
 #include "generation/ui/frm_gerar_arq_txt.h"
 
+#include "platform/paths/app_paths.h"
+
 #include "database/datamodules/dm.h"
 #include "forms/framework/colecao_forms.h"
 #include "layout/campo_zet.h"
@@ -561,7 +563,8 @@ bool TFrmGerarArqTXT::gerarArquivoParte1(TArquivosGerados *pArquivosGerados, boo
     f->fGerandoCapsulaZET = !f->fExecutandoMigracao;
     f->fArquivosGerados = pArquivosGerados;
     const QString pasta = f->dm().Pastas().dados + QLatin1Char('/') + (pPasta.isEmpty() ? QStringLiteral("Temp") : pPasta);
-    QDir().mkpath(pasta);
+    // The period's files pass through it: the user's alone.
+    AppPaths::ensurePrivateDir(pasta);
     f->EdtArquivo->setText(pasta);
     f->m_exportacao = std::make_unique<TExportacaoArquivo>(f->dm());
     if (!pGroupBoxGeracao) {

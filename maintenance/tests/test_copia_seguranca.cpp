@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -722,6 +723,39 @@ TEST_F(CopiaSeguranca, AsEntradasTemOsTamanhosNosCabecalhosSemCamposDe64Bits)
     EXPECT_FALSE(linhasDaEntrada(r, s("PARTICIPANTE.cds")).isEmpty());
     EXPECT_TRUE(temporaria.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << temporaria.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(s(", ")).toStdString();
+}
+
+// The destination's disk fills while the archive is written (a small tmpfs, filled as the last
+// entry starts): the user reads what to do, by the cause of the failure, and nothing is left.
+TEST_F(CopiaSeguranca, DiscoQueEncheDuranteACopiaDizPorque)
+{
+    destino = tempDir() + s("/destino_tmpfs");
+    ASSERT_TRUE(QDir().mkpath(destino));
+    if (::mount("tmpfs", QFile::encodeName(destino).constData(), "tmpfs", 0, "size=16m,mode=0700") != 0)
+        GTEST_SKIP() << "sem permissão para montar um tmpfs";
+    struct Desmonta
+    {
+        QString pasta;
+        ~Desmonta() { ::umount2(QFile::encodeName(pasta).constData(), MNT_DETACH); }
+    } desmonta{destino};
+    const QString ultima = copia->Entradas().back().Nome;
+    copia->AoIniciarEntrada = [&](const QString &e) {
+        if (e != ultima)
+            return;
+        QFile enchimento(destino + s("/enchimento"));
+        ASSERT_TRUE(enchimento.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray bloco(64 * 1024, 'x');
+        while (enchimento.write(bloco) == bloco.size()) {
+        }
+    };
+    QString msg;
+    bool ok = true;
+    criaCopia(true, &msg, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(msg, s("Não há espaço em disco para a cópia de segurança. Libere espaço no disco da pasta de destino ou da pasta de "
+                     "dados e faça a cópia novamente."));
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files | QDir::Hidden), QStringList{s("enchimento")});
+    EXPECT_TRUE(QDir(fixture->pastas().dados + s("/Temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(CopiaSeguranca, UmaFalhaNaUltimaEntradaMantemOArquivoAnterior)

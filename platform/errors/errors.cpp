@@ -1,5 +1,6 @@
 #include "platform/errors/errors.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include <utility>
@@ -45,5 +46,24 @@ QString motivoSistema(int pErrno)
 }
 
 QString motivoSistema() { return motivoSistema(errno); }
+
+namespace {
+std::atomic<unsigned long> s_discoCheio{0};
+}
+
+void notaDiscoCheio() noexcept
+{
+    s_discoCheio.fetch_add(1);
+}
+
+unsigned long contagemDiscoCheio() noexcept
+{
+    return s_discoCheio.load();
+}
+
+bool isDiskFullErrno(int pErrno) noexcept
+{
+    return pErrno == ENOSPC || pErrno == EDQUOT || pErrno == EFBIG;
+}
 
 } // namespace tavir

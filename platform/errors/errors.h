@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <utility>
 
 namespace tavir {
 
@@ -55,6 +56,41 @@ class EInOutError : public TavirError
 {
 public:
     using TavirError::TavirError;
+};
+
+//! Whether the system's error number means a full disk (ENOSPC, EDQUOT, EFBIG).
+bool isDiskFullErrno(int pErrno) noexcept;
+
+//! Counts, in this process, the failures for want of room on a disk (the engine's, our files',
+//! an archive's): an operation compares the count before and after to learn whether it met one,
+//! also when the error reached it wrapped in another.
+void notaDiscoCheio() noexcept;
+unsigned long contagemDiscoCheio() noexcept;
+
+//! True once a full disk was met since its construction.
+class TVigiaDiscoCheio
+{
+public:
+    TVigiaDiscoCheio() noexcept : m_inicio(contagemDiscoCheio()) {}
+    bool visto() const noexcept { return contagemDiscoCheio() != m_inicio; }
+
+private:
+    unsigned long m_inicio;
+};
+
+//! A file that could not be written for want of room on its disk, with the system's error number.
+class EDiscoCheio : public EInOutError
+{
+public:
+    EDiscoCheio(QString message, int osError, QString where = {})
+        : EInOutError(std::move(message), std::move(where)), m_osError(osError)
+    {
+        notaDiscoCheio();
+    }
+    int osError() const noexcept { return m_osError; }
+
+private:
+    int m_osError;
 };
 
 //! A silent stop: an operation given up on purpose (a refused insert); no message is shown.

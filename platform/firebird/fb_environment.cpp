@@ -115,6 +115,17 @@ void provideIntlModule(const QString &base, const QString &root)
         throw EInOutError(QStringLiteral("Não foi possível preparar %1.").arg(copy.filePath()));
 }
 
+// The data folder's device and inode: one key for every path that reaches it (links, bind mounts).
+QString chaveDaPastaDeDados()
+{
+    const QString dados = AppPaths::userDataDir();
+    QDir().mkpath(dados);
+    struct stat st {};
+    if (::stat(QFile::encodeName(dados).constData(), &st) != 0)
+        throw EInOutError(QStringLiteral("Não foi possível usar a pasta de dados %1: %2").arg(dados, motivoSistema()));
+    return QStringLiteral("%1-%2").arg(qulonglong(st.st_dev), 0, 16).arg(qulonglong(st.st_ino), 0, 16);
+}
+
 void setEnv(const char *name, const QString &value)
 {
     setenv(name, QFile::encodeName(value).constData(), 1);
@@ -128,9 +139,10 @@ void doConfigure()
     makePrivateDir(base);
     Folders f;
     f.config = base;
-    // The lock table goes with the databases, in the data folder: every program that opens them
-    // shares one lock table whatever its temporary folder, and two data folders never meet.
-    f.lock = AppPaths::ensurePrivateDir(AppPaths::userDataDir() + QStringLiteral("/.firebird_lock"));
+    // One lock table per data folder, shared by every program that opens its databases whatever
+    // its temporary folder; kept in memory-backed storage, since the engine maps its files and a
+    // page that a full data disk cannot back would end the program with a bus error.
+    f.lock = AppPaths::ensurePrivateDir(AppPaths::runtimeDir() + QStringLiteral("/trava-") + chaveDaPastaDeDados());
     f.temp = base + QStringLiteral("/tmp");
     makePrivateDir(f.temp);
 

@@ -23,7 +23,8 @@ public:
     //! The engine's private root folder; its firebird.conf is a copy of the program folder's
     //! when the program folder has one, else the built-in configuration.
     static QString configDir();
-    //! The private folder of the engine's lock files (mode 0700), in the data folder.
+    //! The private folder of the engine's lock files (mode 0700): one per data folder (by its
+    //! device and inode), in the user's runtime folder.
     static QString lockDir();
     //! The private folder of the engine's sort and temporary files (mode 0700).
     static QString tempDir();

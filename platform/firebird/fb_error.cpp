@@ -4,13 +4,31 @@
 #include <iberror.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <utility>
 
 namespace tavir {
 
-EDatabaseError::EDatabaseError(QString message, QString where, std::vector<long> gdsCodes)
-    : TavirError(std::move(message), std::move(where)), m_codes(std::move(gdsCodes))
+EDatabaseError::EDatabaseError(QString message, QString where, std::vector<long> gdsCodes, int osError)
+    : TavirError(std::move(message), std::move(where)), m_codes(std::move(gdsCodes)), m_osError(osError)
 {
+    if (isDiskFull())
+        notaDiscoCheio();
+}
+
+bool EDatabaseError::isDiskFull() const noexcept
+{
+    return isDiskFullErrno(m_osError) && (m_codes.empty() || hasGdsCode(isc_io_error) || hasGdsCode(isc_io_write_err));
+}
+
+bool isDiskFullError(const std::exception &e) noexcept
+{
+    if (const auto *d = dynamic_cast<const EDatabaseError *>(&e))
+        return d->isDiskFull();
+    if (const auto *d = dynamic_cast<const EDiscoCheio *>(&e))
+        return isDiskFullErrno(d->osError());
+    return false;
 }
 
 bool EDatabaseError::hasGdsCode(long code) const noexcept

@@ -69,7 +69,7 @@ void raise(const Firebird::IStatus *status, const QString &where)
     if (tem(isc_io_error) || sistema >= 0) {
         const QString motivo = sistema >= 0 ? motivoSistema(sistema) : QStringLiteral("erro de leitura ou gravação");
         throw EDatabaseError(QStringLiteral("Não foi possível usar o arquivo da base de dados (%1).").arg(motivo),
-                             where + QStringLiteral(": ") + message, std::move(codes));
+                             where + QStringLiteral(": ") + message, std::move(codes), std::max(sistema, 0));
     }
     if (message.contains(QLatin1String("read-write access"), Qt::CaseInsensitive))
         throw EDatabaseError(QStringLiteral("A base de dados não pode ser gravada (permissão negada)."),

@@ -139,4 +139,20 @@ QString AppPaths::privateScratchDir()
     return ensurePrivateDir(QDir::tempPath() + QStringLiteral("/tavir-") + QString::number(getuid()));
 }
 
+QString AppPaths::runtimeDir()
+{
+    const auto nosso = [](const QString &pasta) {
+        struct stat st {};
+        return !pasta.isEmpty() && QDir::isAbsolutePath(pasta) && ::stat(QFile::encodeName(pasta).constData(), &st) == 0
+               && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+    };
+    const QString xdg = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (nosso(xdg))
+        return ensurePrivateDir(QDir::cleanPath(xdg) + QStringLiteral("/tavir"));
+    const QString sistema = QStringLiteral("/run/user/") + QString::number(getuid());
+    if (nosso(sistema))
+        return ensurePrivateDir(sistema + QStringLiteral("/tavir"));
+    return ensurePrivateDir(QStringLiteral("/tmp/tavir-run-") + QString::number(getuid()));
+}
+
 } // namespace tavir

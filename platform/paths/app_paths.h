@@ -42,6 +42,12 @@ public:
     //! folders; created on first use. Raises EInOutError when it cannot be made safe.
     static QString privateScratchDir();
 
+    //! The user's runtime folder of this program (mode 0700), for files that live while the
+    //! system runs and never on a data disk: "tavir" in $XDG_RUNTIME_DIR when that is an absolute
+    //! folder of this user, else in /run/user/<uid>, else /tmp/tavir-run-<uid> (never the
+    //! temporary folder the environment names). Created on first use.
+    static QString runtimeDir();
+
     //! The user's cache folder, without a trailing "/": "cache" in TAVIR_HOME when that is set,
     //! else $XDG_CACHE_HOME/tavir (~/.cache/tavir). Not created here.
     static QString userCacheDir();

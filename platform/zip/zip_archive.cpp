@@ -417,9 +417,14 @@ void ZipWriter::close()
             throw EZipError(cannot);
         return;
     }
-    if (zip_close(za) < 0)
+    if (zip_close(za) < 0) {
+        // A full disk is told by its cause, whatever the text says.
+        const zip_error_t *erro = zip_get_error(za);
+        if (zip_error_system_type(erro) == ZIP_ET_SYS && isDiskFullErrno(zip_error_code_system(erro)))
+            notaDiscoCheio();
         abandon(cannot + QStringLiteral(": ") +
                 (streamFailure.isEmpty() ? QString::fromUtf8(zip_strerror(za)) : streamFailure));
+    }
 }
 
 // --- Reading --------------------------------------------------------------------------------

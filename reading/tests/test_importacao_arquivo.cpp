@@ -30,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <ibase.h>
+#include <iberror.h>
+
 #include <csignal>
 #include <limits>
 #include <map>
@@ -552,9 +556,12 @@ TEST_F(ImportacaoArquivo, DiscoCheioRemoveOMovimentoJaEDizEmPortugues)
     ASSERT_GT(linhaC, 20);
     const QStringList antes = todasAsLinhas();
     const TResultadoImportacaoArquivo r = importa(arquivo, [&](const TInterfaceRegistro &, qint64 linha) {
+        // What the database layer raises for the engine's failed write: its codes and the system's
+        // error, its text already in Portuguese.
         if (linha == linhaC)
-            throw EDatabaseError(s("I/O error during \"write\" operation for file \"TAVIR.fdb\"\n-Error while trying to write to "
-                                   "file\n-No space left on device"));
+            throw EDatabaseError(s("Não foi possível usar o arquivo da base de dados (não há espaço livre no disco)."),
+                                 s("write: I/O error during \"write\" operation for file \"TAVIR.fdb\""),
+                                 {isc_io_error, isc_io_write_err}, ENOSPC);
     });
     EXPECT_FALSE(r.Importado);
     EXPECT_EQ(r.Movimento, 0);

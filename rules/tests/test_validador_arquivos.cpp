@@ -730,6 +730,73 @@ TEST(ValidadorArquivos, LimiteDeCriticasParaOArquivo)
     }
 }
 
+// Bytes no record file may carry, inside a field: each is refused with the critique of its line,
+// record, field and byte, whatever the line break; a line that holds one is not taken as clean,
+// and the characters Windows-1252 defines among those bytes' neighbours pass.
+TEST(ValidadorArquivos, BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados)
+{
+    const struct
+    {
+        unsigned char byte;
+        bool recusado;
+    } casos[] = {{0x00, true}, {0x01, true}, {0x08, true}, {0x09, true}, {0x0B, true}, {0x0C, true}, {0x1A, true},
+                 {0x1B, true}, {0x1F, true}, {0x7F, true}, {0x81, true}, {0x8D, true}, {0x8F, true}, {0x90, true},
+                 {0x9D, true}, {0x80, false}, {0x82, false}, {0x8C, false}, {0x8E, false}, {0x91, false}, {0x9C, false},
+                 {0x9E, false}, {0xA0, false}, {0xE7, false}};
+    const QStringList &base = linhasBase();
+    const qsizetype i = indice(base, QStringLiteral("0150"));
+    ASSERT_GE(i, 0);
+    const QByteArray codigo = text::toWin1252(campo(base[i], 2));
+    const qsizetype nome = indice(base, QStringLiteral("0150"), 1);
+    ASSERT_GE(nome, 0);
+    const QByteArray textoNome = text::toWin1252(campo(base[nome], 3));
+    for (const auto &c : casos) {
+        const QString hex = QString::number(c.byte, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        for (const QByteArray quebra : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+            SCOPED_TRACE(hex.toStdString() + (quebra.size() == 2 ? " CR LF" : quebra == "\n" ? " LF" : " CR"));
+            auto ctx = novoContexto();
+            const QString caminho = gravaArquivo(base, quebra);
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray bytes = f.readAll();
+            f.close();
+            // In the participant's code (a key), and in the middle of another participant's name.
+            const QByteArray antes = "|0150|" + codigo + "|";
+            const qsizetype p = bytes.indexOf(antes);
+            ASSERT_GE(p, 0);
+            bytes.insert(p + antes.size() - 1, char(c.byte));
+            const QByteArray antesNome = "|" + textoNome + "|";
+            const qsizetype q = bytes.indexOf(antesNome, p + antes.size());
+            ASSERT_GE(q, 0);
+            bytes.insert(q + 3, char(c.byte));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            f.close();
+            TValidadorZET v;
+            ctx->ArquivoValidar = caminho;
+            const bool valido = v.validarArquivo(ctx.get(), caminho, false);
+            std::vector<Esperada> proibidos, outras;
+            for (int k = 0; k < v.Criticas()->Count(); ++k) {
+                const TCritica *cr = v.Criticas()->getItem(k);
+                Esperada e{cr->MensagemErro(), static_cast<qint64>(cr->NumLinhaArquivo()), cr->IdRegistro(), cr->NomeCampo()};
+                (e.mensagem.contains(QStringLiteral("não é permitido no arquivo")) ? proibidos : outras).push_back(e);
+            }
+            const QString descricao = ctx->Registros().getByIdRegistro(QStringLiteral("0150"))->Descricao;
+            const auto critica = [&](int pCampo, const char *pNome) {
+                return ansi("E- Este campo contém um caractere que não é permitido no arquivo (byte 0x") + hex +
+                       QStringLiteral(", campo %1 - %2). Linha 0150: ").arg(pCampo).arg(ansi(pNome)) + descricao;
+            };
+            if (c.recusado) {
+                EXPECT_FALSE(valido);
+                EXPECT_EQ(proibidos, (std::vector<Esperada>{{critica(2, "COD_PART"), n(i), QStringLiteral("0150"), QStringLiteral("COD_PART")},
+                                                            {critica(3, "NOME"), n(nome), QStringLiteral("0150"), QStringLiteral("NOME")}}));
+            } else {
+                EXPECT_EQ(proibidos, std::vector<Esperada>{});
+            }
+        }
+    }
+}
+
 TEST(ValidadorArquivos, ArquivoVazioNaoESucesso)
 {
     for (Fonte f : kFontes) {

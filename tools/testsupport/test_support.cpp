@@ -45,6 +45,11 @@ int executaNaPastaTemporaria()
     const QByteArray path = QFile::encodeName(dir.path());
     setenv("TMPDIR", path.constData(), 1);
     setenv("TAVIR_HOME", path.constData(), 1);
+    // The engine's lock folders of the test's data folders go with the test's folder.
+    const QByteArray execucao = path + "/execucao";
+    QDir().mkpath(QFile::decodeName(execucao));
+    QFile::setPermissions(QFile::decodeName(execucao), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", execucao.constData(), 1);
     // A test's databases are thrown away with its folder: no page needs to reach the disk, in
     // this process or in the programs it starts.
     setenv("TAVIR_ESCRITA_FORCADA", "0", 1);

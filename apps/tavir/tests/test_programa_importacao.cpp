@@ -183,8 +183,8 @@ TEST(ProgramaTavir, UmProgramaPorBaseQualquerQueSejaATemporariaEDuasPastasDeDado
     const Saida outraPasta = executa(s(TAVIR_PROGRAMA), {s("--sem-janela")}, dadosB, tmp1);
     EXPECT_EQ(outraPasta.codigo, 0) << outraPasta.saida.toStdString() << outraPasta.erros.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dadosB + s("/TAVIR.fdb")));
-    // The engine's lock table lies with the databases, not in the temporary folder.
-    EXPECT_TRUE(QFileInfo(dadosB + s("/.firebird_lock")).isDir());
+    // The engine's lock table is not in the temporary folder, nor on the data disk.
+    EXPECT_FALSE(QFileInfo::exists(dadosB + s("/.firebird_lock")));
     EXPECT_FALSE(QFileInfo::exists(tmp1 + s("/tavir-%1/firebird/lock").arg(::getuid())));
     EXPECT_TRUE(primeiro.rodando());
 }

@@ -346,6 +346,10 @@ TEST(ProgramaTavirRecusa, SigtermDuranteAImportacaoTerminaEmOrdem)
         EXPECT_EQ(r.codigo, 1) << texto(r);
         EXPECT_TRUE(r.erros.contains(s("A importação foi interrompida: o sistema pediu o encerramento do TAVIR."))) << texto(r);
         EXPECT_FALSE(r.erros.contains(s("terminate called"))) << texto(r);
+        // The interruption alone: no critique, no invalid file, no write error.
+        for (const char *outro : {"Arquivo inválido", "crítica", "Falha no processo", "Erro na gravação", "Erro: ", "Linha "})
+            EXPECT_FALSE(r.erros.contains(s(outro))) << outro << "\n" << texto(r);
+        EXPECT_TRUE(QDir(dados + s("/Temp")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
         const QString banco = dados + s("/TAVIR.fdb");
         EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTO")), QStringList{s("0")});
         EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTOPENDENTE")), QStringList{s("0")});

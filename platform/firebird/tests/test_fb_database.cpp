@@ -81,8 +81,9 @@ TEST_F(FbDatabase, EngineUsesPrivateFoldersAndEmbeddedProviderOnly)
 {
     const QString lock = FbEnvironment::lockDir();
     EXPECT_TRUE(lock.startsWith(test::tempDir())) << lock.toStdString();
-    // With the databases in the data folder, whatever the temporary folder is.
-    EXPECT_EQ(lock, AppPaths::userDataDir() + QStringLiteral("/.firebird_lock"));
+    // One per data folder, in the runtime folder: never on the data disk, whatever the temporary folder is.
+    EXPECT_TRUE(lock.startsWith(AppPaths::runtimeDir() + QStringLiteral("/trava-"))) << lock.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(AppPaths::userDataDir() + QStringLiteral("/.firebird_lock")));
     EXPECT_FALSE(lock.startsWith(AppPaths::privateScratchDir())) << lock.toStdString();
     EXPECT_EQ(mode(lock), 0700);
     EXPECT_EQ(mode(FbEnvironment::tempDir()), 0700);

@@ -1,0 +1,244 @@
+// The installed program meets the faults of a user's machine as they come: a data disk that is
+// full at the start or fills during an import (a small tmpfs of the test's own, or where it cannot
+// mount one the full-disk shim preloaded into the program), a SIGTERM in each pass of an import,
+// what a killed run left in the temporary folder, and bytes no record file may carry.
+
+#include "apps/tavir/tests/consulta_banco_teste.h"
+#include "apps/tavir/tests/programa_instalado.h"
+#include "tools/testsupport/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavir::test {
+namespace falhas {
+
+QString s(const char *t) { return QString::fromUtf8(t); }
+
+std::string texto(const Saida &r) { return (r.saida + r.erros).toStdString(); }
+
+//! A data folder on a disk that can be filled: a tmpfs of its own when the test may mount one,
+//! else a plain folder with the full-disk shim preloaded into the program once it is "filled".
+class DiscoDeDados
+{
+public:
+    DiscoDeDados(const QString &pasta, int megabytes) : m_pasta(pasta)
+    {
+        QDir(pasta).removeRecursively();
+        QDir().mkpath(pasta);
+        const QByteArray opcoes = QByteArray("size=") + QByteArray::number(megabytes) + "m,mode=0700";
+        // TAVIR_TESTE_SEM_TMPFS=1 takes the shim's road where a mount would succeed.
+        m_montado = qgetenv("TAVIR_TESTE_SEM_TMPFS") != "1"
+                    && ::mount("tmpfs", QFile::encodeName(pasta).constData(), "tmpfs", 0, opcoes.constData()) == 0;
+    }
+    ~DiscoDeDados()
+    {
+        if (m_montado)
+            ::umount2(QFile::encodeName(m_pasta).constData(), MNT_DETACH);
+    }
+    bool montado() const { return m_montado; }
+
+    //! Leaves `livre` bytes of room on the disk (the shim: for the programs started from now).
+    void enche(qint64 livre)
+    {
+        m_livre = livre;
+        m_cheio = true;
+        if (!m_montado)
+            return;
+        const QByteArray enchimento = QFile::encodeName(m_pasta + s("/enchimento"));
+        const int fd = ::open(enchimento.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        static const QByteArray bloco(64 * 1024, 'x');
+        while (::write(fd, bloco.constData(), bloco.size()) > 0) {
+        }
+        ::close(fd);
+        // Some room given back, whole pages of it.
+        if (livre > 0) {
+            struct stat st {};
+            ::stat(enchimento.constData(), &st);
+            ASSERT_EQ(::truncate(enchimento.constData(), std::max<off_t>(st.st_size - livre, 0)), 0);
+        }
+    }
+    //! Room again.
+    void esvazia()
+    {
+        m_cheio = false;
+        QFile::remove(m_pasta + s("/enchimento"));
+    }
+
+    QProcessEnvironment ambiente() const
+    {
+        QProcessEnvironment env = ambientePrograma(m_pasta, tempDir() + s("/tmp_falhas"));
+        if (m_cheio && !m_montado) {
+            env.insert(s("LD_PRELOAD"), s(TAVIR_DISCO_CHEIO));
+            env.insert(s("TAVIR_TESTE_DISCO_PASTA"), m_pasta);
+            env.insert(s("TAVIR_TESTE_DISCO_LIVRE"), QString::number(m_livre));
+        }
+        return env;
+    }
+    Saida executa(const QStringList &argumentos) const { return executaPrograma(s(TAVIR_PROGRAMA), argumentos, ambiente()); }
+
+private:
+    QString m_pasta;
+    bool m_montado = false;
+    bool m_cheio = false;
+    qint64 m_livre = 0;
+};
+
+QString geraArquivo(const QString &nome, const QStringList &opcoes)
+{
+    const QString arquivo = tempDir() + QLatin1Char('/') + nome;
+    if (QFileInfo::exists(arquivo))
+        return arquivo;
+    const Saida g = executaPrograma(s(TAVIR_GERA_REGISTROS), opcoes + QStringList{arquivo}, ambientePrograma(tempDir() + s("/gerador")));
+    EXPECT_EQ(g.codigo, 0) << texto(g);
+    return arquivo;
+}
+
+//! The number of rows of every table of the database, one "TABLE=n" each.
+QStringList contagens(const QString &banco)
+{
+    QStringList out;
+    for (const QString &t : consulta(banco, s("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+                                               "and RDB$VIEW_BLR is null order by 1")))
+        out << t + QLatin1Char('=') + consulta(banco, s("select count(*) from ") + t).value(0);
+    return out;
+}
+
+QStringList arquivosTemp(const QString &dados)
+{
+    return QDir(dados + s("/Temp")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A start on a full data disk says so and ends with code 1, never with a signal; with room
+// again it starts.
+TEST(ProgramaTavirFalhas, InicioComODiscoDeDadosCheioAvisaETerminaComCodigo1)
+{
+    DiscoDeDados disco(tempDir() + s("/disco_inicio"), 48);
+    const Saida primeira = disco.executa({s("--sem-janela")});
+    ASSERT_EQ(primeira.codigo, 0) << texto(primeira);
+    disco.enche(0);
+    for (int i = 0; i < 2; ++i) {
+        const Saida r = disco.executa({s("--sem-janela")});
+        EXPECT_TRUE(r.normal) << "terminou por um sinal: " << texto(r);
+        EXPECT_EQ(r.codigo, 1) << texto(r);
+        EXPECT_TRUE(r.erros.contains(s("Não há espaço em disco na pasta de dados"))) << texto(r);
+        EXPECT_FALSE(r.saida.contains(s("TAVIR iniciado."))) << texto(r);
+    }
+    disco.esvazia();
+    const Saida depois = disco.executa({s("--sem-janela")});
+    EXPECT_EQ(depois.codigo, 0) << texto(depois);
+}
+
+// A disk that fills during an import: the user is told why and what to do, the half period is
+// removed at once (nothing of the file stays), and with room again the next start works.
+TEST(ProgramaTavirFalhas, ImportacaoQueEncheODiscoDizPorqueERemoveOMovimento)
+{
+    const QString arquivo = geraArquivo(s("disco_cheio.txt"), {s("--linhas"), s("40000"), s("--semente"), s("5"), s("--mes"), s("5")});
+    DiscoDeDados disco(tempDir() + s("/disco_importacao"), 64);
+    const Saida primeira = disco.executa({s("--sem-janela")});
+    ASSERT_EQ(primeira.codigo, 0) << texto(primeira);
+    const QString banco = disco.ambiente().value(s("TAVIR_HOME")) + s("/TAVIR.fdb");
+    const QStringList antes = contagens(banco);
+    disco.enche(3 * 1024 * 1024);
+    const Saida r = disco.executa({s("--sem-janela"), s("--importar"), arquivo});
+    EXPECT_TRUE(r.normal) << texto(r);
+    EXPECT_EQ(r.codigo, 1) << texto(r);
+    EXPECT_TRUE(r.erros.contains(s("Não há espaço em disco para gravar as informações do arquivo. Libere espaço no disco da pasta "
+                                   "de dados e importe o arquivo novamente.")))
+        << texto(r);
+    EXPECT_FALSE(r.erros.contains(s("Erro na gravação das informações"))) << texto(r);
+    disco.esvazia();
+    EXPECT_EQ(consulta(banco, s("select count(*) from MOVIMENTOPENDENTE")), QStringList{s("0")}) << texto(r);
+    EXPECT_EQ(contagens(banco), antes);
+    EXPECT_EQ(arquivosTemp(disco.ambiente().value(s("TAVIR_HOME"))), QStringList{});
+    const Saida depois = disco.executa({s("--sem-janela")});
+    EXPECT_EQ(depois.codigo, 0) << texto(depois);
+    EXPECT_EQ(contagens(banco), antes);
+}
+
+// What a killed run left of a taxpayer's files in the temporary folder goes at the next start,
+// before anything writes there, and the folder is the user's alone.
+TEST(ProgramaTavirFalhas, InicioRemoveOsArquivosTemporariosDeUmaExecucaoMorta)
+{
+    const QString dados = tempDir() + s("/temporarios");
+    QDir(dados).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dados + s("/Temp")));
+    ::chmod(QFile::encodeName(dados + s("/Temp")).constData(), 0755);
+    const QStringList deixados = {s("SP123456789012_202405.txt"), s(".SP123456789012_202405.txt.999999.tmp"), s("OUTRO.TXT")};
+    for (const QString &n : deixados) {
+        QFile f(dados + s("/Temp/") + n);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("|0000|dados do contribuinte|\r\n");
+    }
+    QFile outro(dados + s("/Temp/TAVIR"));
+    ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    outro.close();
+    const Saida r = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, ambientePrograma(dados));
+    ASSERT_EQ(r.codigo, 0) << texto(r);
+    // An update's download is no taxpayer file: it stays.
+    EXPECT_EQ(arquivosTemp(dados), QStringList{s("TAVIR")});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dados + s("/Temp")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A byte no record file may carry is refused with the critique of its line, record, field and
+// byte, and nothing is imported.
+TEST(ProgramaTavirFalhas, BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados)
+{
+    const QString arquivo = geraArquivo(s("bytes.txt"), {s("--linhas"), s("300"), s("--semente"), s("3"), s("--mes"), s("2")});
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> linhas = f.readAll().split('\n');
+    f.close();
+    qsizetype n150 = -1;
+    for (qsizetype i = 0; i < linhas.size() && n150 < 0; ++i)
+        if (linhas[i].startsWith("|0150|"))
+            n150 = i;
+    ASSERT_GE(n150, 0);
+    const QString dados = tempDir() + s("/bytes");
+    QDir(dados).removeRecursively();
+    const Saida inicio = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, ambientePrograma(dados));
+    ASSERT_EQ(inicio.codigo, 0) << texto(inicio);
+    const QString banco = dados + s("/TAVIR.fdb");
+    const QStringList antes = contagens(banco);
+    // One of each kind through the program; the validator's own test takes every byte.
+    const unsigned char bytes[] = {0x00, 0x09, 0x7F, 0x8D};
+    for (const unsigned char b : bytes) {
+        const QString hex = QString::number(b, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        SCOPED_TRACE(hex.toStdString());
+        QList<QByteArray> mudadas = linhas;
+        // The participant's code, field 2 of 0150: "PART000001" + the byte.
+        QList<QByteArray> campos = mudadas[n150].split('|');
+        campos[2] += char(b);
+        mudadas[n150] = campos.join('|');
+        const QString copia = tempDir() + s("/bytes_%1.txt").arg(hex);
+        QFile c(copia);
+        ASSERT_TRUE(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        c.write(mudadas.join('\n'));
+        c.close();
+        const Saida r = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), copia}, ambientePrograma(dados));
+        EXPECT_EQ(r.codigo, 1) << texto(r);
+        const QString critica = s("Linha %1, registro 0150, campo COD_PART: E- Este campo contém um caractere que não é permitido no "
+                                  "arquivo (byte 0x%2, campo 2 - COD_PART).")
+                                    .arg(n150 + 1)
+                                    .arg(hex);
+        EXPECT_TRUE(r.erros.contains(critica)) << critica.toStdString() << "\n" << texto(r);
+        EXPECT_EQ(contagens(banco), antes);
+    }
+}
+
+} // namespace falhas
+} // namespace tavir::test
