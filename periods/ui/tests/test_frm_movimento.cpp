@@ -550,6 +550,28 @@ TEST_F(FormMovimento, PastaDoNovoPeriodoComOsDadosVaziosEEsperaNaAbertura)
     EXPECT_EQ(TfrmMsgEsperaContextoValidacao::Instancia(), nullptr);
 }
 
+// A period's folder that cannot be made (its name taken by a file) stops the confirmation with
+// the folder's name: no period is stored, the taxpayer's month profile neither.
+TEST_F(FormMovimento, PastaQueNaoPodeSerCriadaNaoGravaOPeriodo)
+{
+    const QString dados = pastas.dados + QStringLiteral("/Dados");
+    ASSERT_TRUE(QDir().mkpath(dados));
+    // Whatever key the period draws, its folder's name is a file's.
+    for (int k = 1; k <= 60; ++k) {
+        QFile f(dados + QStringLiteral("/%1_202403").arg(k));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    mostra(entrada13);
+    const QStringList periodos = coluna(QStringLiteral("select MOVIMENTO from MOVIMENTO"));
+    const QStringList perfis = coluna(QStringLiteral("select count(*) from PERFIL"));
+    caixas.clear();
+    EXPECT_EQ(criaPeloForm(2, QStringLiteral("032024")), 0);
+    EXPECT_EQ(coluna(QStringLiteral("select MOVIMENTO from MOVIMENTO")), periodos);
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from PERFIL")), perfis);
+    ASSERT_FALSE(caixas.empty());
+    EXPECT_TRUE(ultimaCaixa().contains(dados + QStringLiteral("/"))) << ultimaCaixa().toStdString();
+}
+
 TEST_F(FormMovimento, ChecksumAlteradoImpedeAAbertura)
 {
     mostra(entrada13);
