@@ -8,8 +8,10 @@
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
+#include "database/datamodules/trabalho_sql.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/ribbon.h"
+#include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "webservices/ui/frm_transmissao.h"
 #include "platform/dataset/data_set_table_model.h"
@@ -406,6 +408,79 @@ TEST_F(FormulariosDoCatalogo, ValidarOfereceATransmissaoDoArquivo)
     EXPECT_FALSE(visto.empresa.isEmpty());
     EXPECT_FALSE(visto.itensCriticas);
     EXPECT_TRUE(QFileInfo::exists(arquivo));
+}
+
+// The period form from "Abrir Documento": "A&brir" opens the period and the window shows the
+// period's tab, the entries' group and "DeSTDA" (a DeSTDA period), with "Sair" shown and enabled;
+// the form closed on a period without data hides the group and "DeSTDA".
+TEST_F(FormulariosDoCatalogo, FecharOFormDoPeriodoFazAParteDaJanela)
+{
+    vigia->stop();
+    TDM &dm = fixture->dm();
+    // The program's query module, which the period list reads.
+    TDMConsultasPesquisa consultas(dm);
+    trabalho::TComando cmd(dm.sqlCon);
+    ASSERT_EQ(cmd.valor(QStringLiteral("select OBRIGATORIEDADE || COMMOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{"M", FbValue(movimento)}})
+                  .toText(),
+              s("S0"));
+    setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.titulo + s(": ") + p.texto;
+        return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Sim;
+    });
+    TAcao *sair = janela->acao(s("actSair"));
+    ASSERT_NE(sair, nullptr);
+    sair->setVisible(false);
+    sair->setEnabled(false);
+    janela->dxRibbon->setAbaAtiva(0);
+    // As a user finds it after closing the document.
+    janela->FecharMovimento();
+    ASSERT_LE(dm.MovimentoAberto(), 0);
+    bool abriu = false;
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmMovimento *>(&w);
+        ASSERT_NE(f, nullptr) << w.metaObject()->className();
+        formAtual = &w;
+        f->show();
+        QCoreApplication::processEvents();
+        if (f->localizaPeriodo(movimento))
+            f->NavItemAbrirMovimento->trigger();
+        abriu = dm.MovimentoAberto() == movimento;
+        if (f->isVisible())
+            f->close();
+        formAtual = nullptr;
+    };
+    QToolButton *abrir = janela->findChild<QToolButton *>(s("btnAbrirFecharArquivo"));
+    ASSERT_NE(abrir, nullptr);
+    abrir->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(abriu) << caixas.join(QLatin1Char('\n')).toStdString();
+    auto *lancamentos = janela->findChild<TRibbonGrupo *>(s("BarLancamentos"));
+    ASSERT_NE(lancamentos, nullptr);
+    EXPECT_EQ(janela->dxRibbon->AbaAtiva(), 1);
+    EXPECT_TRUE(lancamentos->Visivel());
+    EXPECT_TRUE(janela->botao(s("btnSTDA"))->LinkVisivel());
+    EXPECT_TRUE(sair->isVisible() && sair->isEnabled());
+
+    // The same list closed on a period without data: the entries are hidden, also after the
+    // ribbon follows the period again.
+    cmd.executa(QStringLiteral("update MOVIMENTO set COMMOVIMENTO = '1' where MOVIMENTO = :M"), {{"M", FbValue(movimento)}});
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmMovimento *>(&w);
+        ASSERT_NE(f, nullptr);
+        formAtual = &w;
+        f->show();
+        QCoreApplication::processEvents();
+        f->localizaPeriodo(movimento);
+        f->close();
+        formAtual = nullptr;
+    };
+    abrir->click();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    catalogo->aoExecutar = nullptr;
+    EXPECT_FALSE(lancamentos->Visivel());
+    EXPECT_FALSE(janela->botao(s("btnSTDA"))->LinkVisivel());
+    cmd.executa(QStringLiteral("update MOVIMENTO set COMMOVIMENTO = '0' where MOVIMENTO = :M"), {{"M", FbValue(movimento)}});
 }
 
 // A code editor with its lookup beside it shows, in the lookup, what the stored code means: the

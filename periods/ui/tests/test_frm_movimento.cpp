@@ -10,6 +10,8 @@
 #include "periods/ui/frm_movimento.h"
 #include "platform/ui/dialogos.h"
 
+#include <QLayout>
+#include <QToolButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -570,6 +572,44 @@ TEST_F(FormMovimento, PastaQueNaoPodeSerCriadaNaoGravaOPeriodo)
     EXPECT_EQ(coluna(QStringLiteral("select count(*) from PERFIL")), perfis);
     ASSERT_FALSE(caixas.empty());
     EXPECT_TRUE(ultimaCaixa().contains(dados + QStringLiteral("/"))) << ultimaCaixa().toStdString();
+}
+
+// On a window lower than 560 pixels the group "Documento" folds against "Edição" and "Pesquisa";
+// on a taller one each group folds alone.
+TEST_F(FormMovimento, GrupoDocumentoAbaixoDe560Pixels)
+{
+    TfrmMovimento &f = mostra(entrada15);
+    ASSERT_NE(f.GrpMovimento, nullptr);
+    // A short screen: the window below its layout's own minimum.
+    if (f.layout())
+        f.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    f.setMinimumSize(0, 0);
+    f.resize(f.width(), 500);
+    QCoreApplication::processEvents();
+    ASSERT_LT(f.height(), 560);
+    const auto estados = [&f] { return std::vector<bool>{f.GrpEdicao->isChecked(), f.GrpOrdemFiltro->isChecked(), f.GrpMovimento->isChecked()}; };
+    ASSERT_EQ(estados(), (std::vector<bool>{true, true, true}));
+    f.GrpMovimento->click(); // collapsed: the other two expand
+    EXPECT_EQ(estados(), (std::vector<bool>{true, true, false}));
+    f.GrpMovimento->click(); // expanded: the other two collapse
+    EXPECT_EQ(estados(), (std::vector<bool>{false, false, true}));
+    f.GrpEdicao->click(); // "Edição" expanded: "Documento" collapses
+    EXPECT_TRUE(f.GrpEdicao->isChecked());
+    EXPECT_FALSE(f.GrpMovimento->isChecked());
+    f.GrpMovimento->click();
+    f.GrpOrdemFiltro->setChecked(false);
+    f.GrpOrdemFiltro->click(); // "Pesquisa" expanded: "Documento" collapses
+    EXPECT_FALSE(f.GrpMovimento->isChecked());
+
+    f.resize(f.width(), 700);
+    QCoreApplication::processEvents();
+    ASSERT_GE(f.height(), 560);
+    f.GrpEdicao->setChecked(true);
+    f.GrpOrdemFiltro->setChecked(true);
+    f.GrpMovimento->setChecked(true);
+    f.GrpMovimento->click();
+    f.GrpEdicao->click();
+    EXPECT_EQ(estados(), (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(FormMovimento, ChecksumAlteradoImpedeAAbertura)
