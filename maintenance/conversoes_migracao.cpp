@@ -137,9 +137,11 @@ int TTabelaMunicipioZET1::codigo(const QString &pCodigoAntigo)
 {
     if (!m_lida) {
         m_lida = true;
-        if (QFileInfo::exists(m_arquivo)) {
+        m_existe = QFileInfo::exists(m_arquivo);
+        if (m_existe) {
+            // A table of the older system: its data-packet format, as its other tables.
             TClientDataSet cds(QStringLiteral("cdsMunicipioZET1"));
-            cds.LoadFromFile(m_arquivo);
+            cds.LoadFromDataPacketFile(m_arquivo);
             TField &antigo = cds.FieldByName(QStringLiteral("CODMUNICIPIO"));
             TField &atual = cds.FieldByName(QStringLiteral("CODMUNICIPIO2"));
             // The first row of a code answers for it.

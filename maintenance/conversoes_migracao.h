@@ -46,15 +46,18 @@ class TTabelaMunicipioZET1
 {
 public:
     explicit TTabelaMunicipioZET1(QString pArquivo) : m_arquivo(std::move(pArquivo)) {}
-    //! The current code of an older code (untrimmed); 0 when there is none. Raises EInOutError
-    //! when the file is there but cannot be read.
+    //! The current code of an older code (untrimmed); 0 when there is none. The file is the older
+    //! system's data packet; raises EInOutError when it is there but cannot be read.
     int codigo(const QString &pCodigoAntigo);
     //! True once the file was looked for.
     bool lida() const noexcept { return m_lida; }
+    //! True when the file was there when it was looked for.
+    bool existe() const noexcept { return m_existe; }
 
 private:
     QString m_arquivo;
     bool m_lida = false;
+    bool m_existe = false;
     QHash<QString, int> m_codigos;
 };
 

@@ -272,8 +272,11 @@ int TMigracaoZET::municipioConvertido(const QString &pInscricao, const QString &
         return codigo;
     m_municipiosZerados.insert(chave);
     strProblemas << s("Inconsistência no município - O código do município será gravado como 0!")
-                 << s("Motivo : O município de código \"%1\" do ZET1 não tem correspondente (a tabela MunicipioZET1.cds "
-                      "não acompanha o programa).")
+                 << (municipios().existe()
+                         ? s("Motivo : O município de código \"%1\" do ZET1 não tem correspondente (não consta da tabela "
+                             "MunicipioZET1.cds).")
+                         : s("Motivo : O município de código \"%1\" do ZET1 não tem correspondente (a tabela MunicipioZET1.cds "
+                             "não acompanha o programa)."))
                         .arg(antigo)
                  << s("Registro : ") + pRegistro << s("Inscrição Estadual : ") + pInscricao << QString();
     return codigo;

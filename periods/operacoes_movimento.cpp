@@ -715,7 +715,9 @@ int TOperacoesMovimento::criaMovimento(const TNovoMovimento &d, int pSubstituido
                                                          antigo[1].second.isNull() ? QDate() : antigo[1].second.toDate());
             excluiNoComando(g, pSubstituido);
         }
-        if (!QFileInfo::exists(pasta)) {
+        // The folder is made before the period is stored: a name taken by a file, or a folder
+        // that cannot be made, stores nothing.
+        if (!QFileInfo(pasta).isDir()) {
             if (!QDir().mkpath(pasta))
                 throw EInOutError(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(pasta), pasta);
             pastaCriada = true;

@@ -310,6 +310,7 @@ TFrmPrincipal::~TFrmPrincipal()
     TAplicacao::setOnException(nullptr);
     AjustaFormDados() = nullptr;
     TfrmMovimento::BarraStatus() = nullptr;
+    TfrmMovimento::JanelaPrincipal() = {};
     TfrmIdentificacao::BarraStatus() = nullptr;
     TFrmTransmissao::ServicosAtualizacao() = nullptr;
     TFrmTransmissao::ImprimirRecibo() = nullptr;
@@ -528,6 +529,19 @@ void TFrmPrincipal::FormCreate()
         StatusBarPrincipal->setVisivel(1, !pAssinatura.isEmpty());
         StatusBarPrincipal->setTexto(2, pOutro);
         StatusBarPrincipal->setVisivel(2, !pOutro.isEmpty());
+    };
+    // The period form's closing, the opened period's tab and the exit action are the window's.
+    TfrmMovimento::JanelaPrincipal().FormFechado = [this](const QString &pConteudo) { formMovimentoFechado(pConteudo); };
+    TfrmMovimento::JanelaPrincipal().PeriodoAberto = [this] {
+        dxRibbon->setAbaAtiva(1);
+        if (TRibbonBotao *copia = botao(QStringLiteral("btnCopia")))
+            copia->setEnabled(false);
+    };
+    TfrmMovimento::JanelaPrincipal().MostraSair = [this] {
+        if (TAcao *sair = acao(QStringLiteral("actSair"))) {
+            sair->setVisible(true);
+            sair->setEnabled(true);
+        }
     };
     TfrmMsgEsperaContextoValidacao::setDM(&m_dm);
     try {
@@ -1254,14 +1268,44 @@ void TFrmPrincipal::visibilidadeBotaoMenu()
             continue;
         b->setLinkVisivel(e->admite(QLatin1Char('*')) || e->admite(o));
     }
+    if (TRibbonBotao *stda = botao(QStringLiteral("btnSTDA"))) {
+        if (m_semLancamentos)
+            stda->setLinkVisivel(false);
+        else if (m_stdaSempreVisivel)
+            stda->setLinkVisivel(true);
+    }
     QString ultima;
     for (TRibbonAba *aba : dxRibbon->Abas())
         for (TRibbonGrupo *g : aba->Grupos()) {
             if (g->Caption() == ultima)
                 continue;
             ultima = g->Caption();
-            g->setVisible(g->algumVisivel());
+            g->setVisible(g->algumVisivel() && !(m_semLancamentos && g->objectName() == QLatin1String("BarLancamentos")));
         }
+}
+
+void TFrmPrincipal::formMovimentoFechado(const QString &pConteudo)
+{
+    m_semLancamentos = pConteudo != QLatin1String("0");
+    if (!m_semLancamentos) {
+        const QChar o = m_dm.ContextoAplicacao() ? m_dm.ContextoAplicacao()->DadosMovimento().Obrigatoriedade : QChar();
+        const auto clica = [this](const char *pNome) {
+            if (TRibbonBotao *b = botao(QLatin1String(pNome)))
+                b->click();
+        };
+        switch (o.unicode()) {
+        case u'B': case u'D': case u'G': case u'I': clica("btnApuracaoICMS"); break;
+        case u'F': case u'K': case u'M': case u'N': case u'O': case u'P': clica("btnRegistrosControle"); break;
+        case u'E':
+            if (TRibbonBotao *t = botao(QStringLiteral("btnTransmitir")))
+                t->setEnabled(false);
+            clica("btnInformacoesEconomicoFiscais");
+            break;
+        case u'S': m_stdaSempreVisivel = true; break;
+        default: break;
+        }
+    }
+    visibilidadeBotaoMenu();
 }
 
 QChar TFrmPrincipal::obrigatoriedadeDaLetra(QChar pLetra)

@@ -206,6 +206,11 @@ private:
     QAction *m_qkbVoltar = nullptr;
     bool m_mostrada = false;
     bool m_semPerguntas = false;
+    //! Set by the period form's closing: a period without data hides the entries' group and
+    //! "DeSTDA"; a DeSTDA period keeps "DeSTDA" shown whatever the entries' obligations.
+    bool m_semLancamentos = false, m_stdaSempreVisivel = false;
+    //! The main window's part of closing the period form, for the content of its row.
+    void formMovimentoFechado(const QString &pConteudo);
     //! A refresh of the ribbon is queued (changes that come together refresh it once).
     std::shared_ptr<std::atomic<bool>> m_fitaPendente = std::make_shared<std::atomic<bool>>(false);
 };

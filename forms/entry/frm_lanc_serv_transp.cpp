@@ -4,8 +4,11 @@
 #include "database/datamodules/dm_combos.h"
 #include "forms/entry/calculos/calculos_lancamento.h"
 #include "forms/entry/editores_lancamento.h"
+#include "platform/ui/dialogos.h"
 
 #include <QCloseEvent>
+#include <QEvent>
+#include <QGroupBox>
 
 namespace tavir {
 
@@ -27,7 +30,13 @@ TfrmLancServTransp::TfrmLancServTransp(TDM &pDM, TDMCombos *pCombos, bool pSaida
     setWindowTitle(QStringLiteral("Serviço de Transporte"));
     resize(980, 640);
     TDataSource *f = &DtsGenerico;
-    QWidget *p = TshDados;
+    // The document's own fields stand in the group "Documento"; the rest on the page (whose grid
+    // is made first, so that the page's editors find it and not the group's).
+    entrada::grade(TshDados);
+    GroupBox5 = new QGroupBox(QStringLiteral("Documento"), TshDados);
+    GroupBox5->setObjectName(QStringLiteral("GroupBox5"));
+    GroupBox5->installEventFilter(this);
+    QWidget *p = GroupBox5;
     const auto ed = [&](int l, int c, const QString &r, const char *nome, const char *sufixo, TTipoEditor t = TTipoEditor::mascara,
                         int colunas = 1) {
         return entrada::editor(p, f, TPosicao{l, c}, r, QLatin1String(nome), c380(sufixo), t, colunas);
@@ -53,6 +62,7 @@ TfrmLancServTransp::TfrmLancServTransp(TDM &pDM, TDMCombos *pCombos, bool pSaida
     }
     dbeIND_PGTO = ed(3, 2, QStringLiteral("Pagamento (tipo)"), "dbeIND_PGTO", "IND_PGTO");
     dlcIND_PGTO = lk(3, 3, "dlcIND_PGTO", "IND_PGTO");
+    p = TshDados;
     dbeCFOP = ed(4, 0, QStringLiteral("CFOP"), "dbeCFOP", "CFOP");
     dbeCFOP->setMaxLength(4);
     dlcCFOP = lk(4, 1, "dlcCFOP", "CFOP", {}, 2);
@@ -72,6 +82,7 @@ TfrmLancServTransp::TfrmLancServTransp(TDM &pDM, TDMCombos *pCombos, bool pSaida
     dbeVL_ICMS_ST = ed(10, 0, QStringLiteral("ICMS-ST"), "dbeVL_ICMS_ST", "VL_ICMS_ST");
     dbeVL_ISNT_ICMS = ed(10, 1, QStringLiteral("ICMS isentas/não trib."), "dbeVL_ISNT_ICMS", "VL_ISNT_ICMS");
     dbeVL_OUT_ICMS = ed(10, 2, QStringLiteral("ICMS outras"), "dbeVL_OUT_ICMS", "VL_OUT_ICMS");
+    static_cast<QBoxLayout *>(TshDados->layout())->insertWidget(0, GroupBox5);
     static_cast<QBoxLayout *>(TshDados->layout())->addStretch(1);
 
     Padrao.ligaLookup(dlcCOD_MOD, kLookUpModelosTransporte);
@@ -293,6 +304,21 @@ void TfrmLancServTransp::closeEvent(QCloseEvent *e)
     TFrmGenFormManEditOBS::closeEvent(e);
     if (e->isAccepted())
         Padrao.restauraListas();
+}
+
+void TfrmLancServTransp::GroupBox5DblClick()
+{
+    TDataSet *ds = DataSetEditado();
+    ShowMessage(ds ? ds->Filter() : QString());
+}
+
+bool TfrmLancServTransp::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == GroupBox5 && e->type() == QEvent::MouseButtonDblClick) {
+        GroupBox5DblClick();
+        return true;
+    }
+    return TFrmGenFormManEditOBS::eventFilter(o, e);
 }
 
 } // namespace tavir

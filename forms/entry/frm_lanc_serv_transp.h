@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QGroupBox;
 class QLineEdit;
 
 namespace tavir {
@@ -32,6 +33,8 @@ public:
     TDBLookupComboBox *dlcCOD_MOD, *dlcCOD_SIT, *dlcCFOP, *dlcCOP, *dlcIND_PGTO;
     QLineEdit *txtCOD_MUN_SERV;
     TCaixasParticipante Participante;
+    //! The group of the document's own fields.
+    QGroupBox *GroupBox5;
 
     bool Saida() const noexcept { return m_saida; }
     std::optional<lancamento::TTipoTransporte> tipo() const { return lancamento::tipoTransporte(Padrao.codigoMenu()); }
@@ -43,6 +46,8 @@ public:
     //! Exit movement summary (36): the CFOP of the daily table for the document's date.
     void dbdDT_DOCChange();
     void AtualizarCompanheiros();
+    //! The group "Documento" double-clicked: the dataset's current filter expression in a box.
+    void GroupBox5DblClick();
 
     void NavItemNovoClick() override;
     void NavItemAlterarClick() override;
@@ -54,6 +59,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void configuraControles();

@@ -85,7 +85,9 @@ TFrmSolicitacaoImpressao::TFrmSolicitacaoImpressao(TDM &pDM, TDMCombos *pCombos,
     grpGrafica = new QGroupBox(QStringLiteral("Dados da gráfica                    "), p);
     grpGrafica->setObjectName(QStringLiteral("grpGrafica"));
     static_cast<QBoxLayout *>(p->layout())->addWidget(grpGrafica);
-    dsAux.setDataSet(&Padrao.dm().cdsIdentificacaoDM);
+    // The open period's identification row: the module's period dataset, on that period.
+    TClientDataSet *ident = Padrao.dm().FindClientDataSet(QStringLiteral("cdsIdentificacao"));
+    dsAux.setDataSet(ident);
     dbeCRED = entrada::editor(grpGrafica, &dsAux, TPosicao{0, 0}, QStringLiteral("Credenciamento"), QStringLiteral("dbeCRED"),
                               QStringLiteral("T101_CRED"));
     dbeUF_GR = entrada::editor(grpGrafica, &dsAux, TPosicao{1, 0}, QStringLiteral("UF (gráfica)"), QStringLiteral("dbeUF_GR"),
@@ -97,9 +99,15 @@ TFrmSolicitacaoImpressao::TFrmSolicitacaoImpressao(TDM &pDM, TDMCombos *pCombos,
     entrada::grade(grpGrafica)->addWidget(nota, 2, 0, 1, 8);
     entrada::painelFilhos(p);
 
-    if (!Padrao.dm().cdsIdentificacaoDM.Active()) {
+    if (ident) {
+        const int aberto = Padrao.dm().MovimentoAberto();
         try {
-            Padrao.dm().cdsIdentificacaoDM.Open();
+            // Opened for another period (or none): read again for the open one.
+            if (ident->Active() && (ident->IsEmpty() || ident->FieldByName(QStringLiteral("T000_MOVIMENTO")).AsInteger() != aberto))
+                ident->Close();
+            if (!ident->Active())
+                ident->Open();
+            ident->Locate(QStringLiteral("T000_MOVIMENTO"), FbValue(aberto));
         } catch (const TavirError &) {
         }
     }

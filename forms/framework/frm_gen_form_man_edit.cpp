@@ -439,6 +439,10 @@ bool TRecursosEdicao::ValidaRegistroEmEdicaoPadrao(const std::function<bool()> &
         matriz.mergeRegistrosObrigatoriedades(TObrigatoriedadeValidacao::ovICMS, TObrigatoriedadeValidacao::ovGIAM);
     if (pVerificaCds && !pVerificaCds())
         return false;
+    // Only the lines this validation prepares are checked, never those an earlier form left.
+    cv->Registros.clear();
+    cv->NoRegistroInicioDoc = -1;
+    cv->NoRegistroFimDoc = -1;
     if (pPrepara)
         pPrepara(*cv, cfg->TiposRegistro.value(0));
     else

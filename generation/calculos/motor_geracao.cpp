@@ -82,10 +82,14 @@ bool temColunas(const TTabela *pTabela, std::initializer_list<const char *> pCol
 
 } // namespace
 
-QString textoNumeroCampo(long double pValor, int pDecimais)
+QString textoNumeroCampo(long double pValor, int pDecimais, bool pMantemNegativo)
 {
-    if (!(pValor > 0))
-        pValor = 0; // below zero (and NaN) a computed value is 0
+    // Below zero (and NaN) a computed value is 0; a kept negative value is cut as its magnitude.
+    const bool negativo = pMantemNegativo && pValor < 0;
+    if (negativo)
+        pValor = -pValor;
+    else if (!(pValor > 0))
+        pValor = 0;
     pValor = std::min(pValor, 1e18L);
     pDecimais = std::clamp(pDecimais, 0, 6);
     // The exact decimal nearest the binary value, to a millionth; then cut to the field.
@@ -101,6 +105,8 @@ QString textoNumeroCampo(long double pValor, int pDecimais)
     QString texto = QString::number(inteiro);
     if (pDecimais > 0)
         texto += QLatin1Char(',') + QStringLiteral("%1").arg(milionesimos / corte, pDecimais, 10, QLatin1Char('0'));
+    if (negativo && (inteiro > 0 || milionesimos / corte > 0))
+        texto.prepend(QLatin1Char('-'));
     return texto;
 }
 
@@ -649,7 +655,8 @@ void TcaMotorGeracao::preencheCampos(TcaInteracao &pInteracao, const QString *pC
             if (!a || v.ValueS.isEmpty())
                 campo->setAsString(campo->Obrigatorio ? textoNumeroCampo(0, campo->Decimal) : QString());
             else
-                campo->setAsString(textoNumeroCampo(v.ValueN, campo->Decimal));
+                // A grouper's total is stored as it is, below zero too.
+                campo->setAsString(textoNumeroCampo(v.ValueN, campo->Decimal, true));
             break;
         }
         case regra_geracao::tvFuncao: break;

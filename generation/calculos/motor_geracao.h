@@ -115,9 +115,10 @@ private:
     int fMovimento = -1;
 };
 
-//! The text of a computed number as a field of pDecimais decimals takes it: below zero it is 0;
+//! The text of a computed number as a field of pDecimais decimals takes it: below zero it is 0
+//! (unless pMantemNegativo: a grouper's total keeps its sign);
 //! otherwise the exact decimal nearest the binary value (to a millionth, so 114.99999... is 115)
 //! cut, never rounded, to the field's decimals, written with "," ("2.999" and 0 decimals give "2").
-QString textoNumeroCampo(long double pValor, int pDecimais);
+QString textoNumeroCampo(long double pValor, int pDecimais, bool pMantemNegativo = false);
 
 } // namespace tavir

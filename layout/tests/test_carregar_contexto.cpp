@@ -130,7 +130,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
 
     EXPECT_EQ(a.Registros().Count(), 268);
     EXPECT_EQ(a.Tabelas().Count(), 215);
-    EXPECT_EQ(a.TabelasReferencia().Count(), 11);
+    EXPECT_EQ(a.TabelasReferencia().Count(), 12);
     EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
@@ -421,7 +421,7 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
     // Names, descriptions and titles come in upper case, item texts as stored.
     EXPECT_EQ(refs.obtemTabRef(s("DV_MUNICIPIOS"))->Descricao(), s("MUNICÍPIOS DO IBGE"));
     EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_AJUSTES_APURACAO_ICMS"), s("DV_AJUSTES_APURACAO_IPI"),
-                                        s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CODIGO_RECEITA"), s("DV_CST"),
+                                        s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CODIGO_RECEITA"), s("DV_CONTEUDO_ARQUIVO_TEXTO"), s("DV_CST"),
                                         s("DV_DOCUMENTOS_FISCAIS_ICMS"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"),
                                         s("DV_UF")}));
 

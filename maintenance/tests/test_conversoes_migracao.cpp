@@ -2,6 +2,7 @@
 // table read once per run.
 
 #include "maintenance/conversoes_migracao.h"
+#include "tools/gera_dados_zet1/gera_dados_zet1.h"
 
 #include "platform/dataset/client_data_set.h"
 #include "platform/errors/errors.h"
@@ -191,22 +192,13 @@ TEST(ConversoesMigracao, InscricaoEstadualAntiga)
 
 TEST(ConversoesMigracao, MunicipioDaInscricaoLidoUmaVezPorExecucao)
 {
-    // Until the real table is supplied, rows of a fixture stand in for it.
+    // Until the real table is supplied, rows of a fixture in the older system's data-packet
+    // format stand in for it.
     const QString arquivo = tempDir() + s("/Dados/MunicipioZET1.cds");
-    QDir().mkpath(tempDir() + s("/Dados"));
-    {
-        TClientDataSet cds;
-        cds.FieldDefs().Add(s("CODMUNICIPIO"), TFieldType::ftString, 3);
-        cds.FieldDefs().Add(s("CODMUNICIPIO2"), TFieldType::ftInteger);
-        cds.CreateDataSet();
-        for (const auto &[antigo, atual] : {std::pair{"001", 5300108}, std::pair{"07 ", 5300109}, std::pair{"001", 1}}) {
-            cds.Append();
-            cds.FieldByName(s("CODMUNICIPIO")).setAsString(s(antigo));
-            cds.FieldByName(s("CODMUNICIPIO2")).setAsInteger(atual);
-            cds.Post();
-        }
-        cds.SaveToFile(arquivo);
-    }
+    std::vector<std::vector<FbValue>> linhas;
+    for (const auto &[antigo, atual] : {std::pair{"001", 5300108}, std::pair{"07 ", 5300109}, std::pair{"001", 1}})
+        linhas.push_back({FbValue(s(antigo)), FbValue(atual)});
+    zet1::gravaPacote(arquivo, {zet1::texto(s("CODMUNICIPIO"), 3), zet1::inteiro(s("CODMUNICIPIO2"))}, zet1::registros(linhas));
     TTabelaMunicipioZET1 tabela(arquivo);
     EXPECT_EQ(ConverteMunicipio(s("073   00001230"), tabela), 0);
     EXPECT_EQ(ConverteMunicipio(s("073"), tabela), 0);
@@ -229,9 +221,23 @@ TEST(ConversoesMigracao, MunicipioDaInscricaoLidoUmaVezPorExecucao)
     ASSERT_TRUE(QFile::remove(arquivo));
     EXPECT_EQ(ConverteMunicipio(s("07300100001230"), tabela), 5300108);
 
+    EXPECT_TRUE(tabela.existe());
+
     TTabelaMunicipioZET1 semArquivo(arquivo);
     EXPECT_EQ(ConverteMunicipio(s("07300100001230"), semArquivo), 0);
     EXPECT_TRUE(semArquivo.lida());
+    EXPECT_FALSE(semArquivo.existe());
+
+    // A file of this program's own dataset format is not the older system's table.
+    {
+        TClientDataSet cds;
+        cds.FieldDefs().Add(s("CODMUNICIPIO"), TFieldType::ftString, 3);
+        cds.FieldDefs().Add(s("CODMUNICIPIO2"), TFieldType::ftInteger);
+        cds.CreateDataSet();
+        cds.SaveToFile(arquivo);
+    }
+    TTabelaMunicipioZET1 outroFormato(arquivo);
+    EXPECT_THROW(ConverteMunicipio(s("07300100001230"), outroFormato), EInOutError);
 }
 
 } // namespace

@@ -99,6 +99,11 @@ const QString kCNPJ = s("11222333000181");
 class MigracaoZET : public ::testing::Test
 {
 protected:
+    void escreveMunicipios(const std::vector<std::vector<FbValue>> &pLinhas)
+    {
+        zet1::gravaPacote(pastas.instalacao + s("/Dados/MunicipioZET1.cds"), {zet1::texto(s("CODMUNICIPIO"), 3), zet1::inteiro(s("CODMUNICIPIO2"))},
+                          zet1::registros(pLinhas));
+    }
     void SetUp() override
     {
         raiz = pastaDoTeste(pastas);
@@ -107,17 +112,8 @@ protected:
         criaBancoVazio(pastas.instalacao + s("/Dados/Banco_Vazio.fdb"), tabelasDoLeiaute());
         // The user's own database, which no run may touch.
         criaBancoVazio(pastas.dados + s("/TAVIR.fdb"), tabelasDoLeiaute());
-        {
-            TClientDataSet cds;
-            cds.FieldDefs().Add(s("CODMUNICIPIO"), TFieldType::ftString, 3);
-            cds.FieldDefs().Add(s("CODMUNICIPIO2"), TFieldType::ftInteger);
-            cds.CreateDataSet();
-            cds.Append();
-            cds.FieldByName(s("CODMUNICIPIO")).setAsString(s("001"));
-            cds.FieldByName(s("CODMUNICIPIO2")).setAsInteger(5300117);
-            cds.Post();
-            cds.SaveToFile(pastas.instalacao + s("/Dados/MunicipioZET1.cds"));
-        }
+        // The older system's municipality table, in its data-packet format.
+        escreveMunicipios({{FbValue(s("001")), FbValue(5300117)}});
         zet = std::make_unique<TPastaZET1>(raiz + s("/ZET1"));
         migracao = std::make_unique<TMigracaoZET>(pastas, [](const QString &a) { criaBancoVazio(a, tabelasDoLeiaute()); });
         auto &amb = migracao->Ambiente;
@@ -474,6 +470,21 @@ TEST_F(MigracaoZET, MunicipioSemTabelaViraZeroENoLog)
     }
     EXPECT_EQ(registros, (QStringList{s("Registro : Contribuinte"), s("Registro : Identificação do período"),
                                       s("Registro : Participantes genéricos")}));
+}
+
+// The table installed without the registration's municipality: 0, and the log says the code is
+// not in the table (not that the table is missing).
+TEST_F(MigracaoZET, MunicipioForaDaTabelaInstaladaViraZeroENoLog)
+{
+    escreveMunicipios({{FbValue(s("002")), FbValue(5300108)}});
+    escrevePasta();
+    ASSERT_TRUE(migraMantendo()) << mensagens.join(s(" / ")).toStdString();
+    EXPECT_EQ(linhas(temporario(), s("select T101_COD_MUN from T101_IDENTIFICACAO")), QStringList{s("0")});
+    const QStringList &log = migracao->strProblemas;
+    EXPECT_TRUE(log.contains(s("Motivo : O município de código \"001\" do ZET1 não tem correspondente (não consta da tabela "
+                               "MunicipioZET1.cds).")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.filter(s("não acompanha o programa")).isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MigracaoZET, VariantesDoContribuinteEDoPeriodo)

@@ -209,6 +209,12 @@ std::function<bool(QWidget *, QString &)> &TfrmMovimento::ConfiguracoesAmbiente(
     return f;
 }
 
+TfrmMovimento::TJanelaPrincipal &TfrmMovimento::JanelaPrincipal()
+{
+    static TJanelaPrincipal j;
+    return j;
+}
+
 TfrmMovimento::TfrmMovimento(QWidget *pPai, TDMConsultasPesquisa *pConsultas, TAmbienteMovimento pAmbiente)
     : TFrmGenFormManEdit(pPai), m_consultas(pConsultas ? pConsultas : DMConsultasPesquisa), m_ambiente(std::move(pAmbiente))
 {
@@ -409,6 +415,10 @@ void TfrmMovimento::criaEditores()
                 cab->setObjectName(QStringLiteral("GrpMovimento"));
                 cab->setText(QStringLiteral("Documento"));
                 cab->setMinimumWidth(140);
+                cab->setCheckable(true);
+                cab->setChecked(true);
+                cab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                GrpMovimento = cab;
                 int pos = esquerda->count() - 1;
                 for (int i = 0; i < esquerda->count(); ++i)
                     if (auto *b = qobject_cast<QToolButton *>(esquerda->itemAt(i)->widget()); b && b->defaultAction() == NavPrimeiro) {
@@ -416,13 +426,23 @@ void TfrmMovimento::criaEditores()
                         break;
                     }
                 esquerda->insertWidget(pos++, cab);
+                // The group's items fold with it, as the framework's groups do.
+                auto *itens = new QWidget(this);
+                auto *li = new QVBoxLayout(itens);
+                li->setContentsMargins(0, 0, 0, 0);
                 for (QAction *a : {NavItemFecharMovimento, NavItemAbrirMovimento}) {
-                    auto *b = new QToolButton(this);
+                    auto *b = new QToolButton(itens);
                     b->setDefaultAction(a);
                     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
                     b->setMinimumWidth(140);
-                    esquerda->insertWidget(pos++, b);
+                    li->addWidget(b);
                 }
+                esquerda->insertWidget(pos++, itens);
+                connect(cab, &QToolButton::toggled, itens, &QWidget::setVisible);
+                connect(cab, &QToolButton::clicked, this, [this, cab] { GrpMovimentoExpanded(cab); });
+                for (QToolButton *g : {GrpEdicao, GrpOrdemFiltro})
+                    if (g)
+                        connect(g, &QToolButton::clicked, this, [this, g] { GrpMovimentoExpanded(g); });
             }
     NavItemFecharMovimento->setVisible(false);
 
@@ -1361,6 +1381,9 @@ void TfrmMovimento::NavItemAbrirMovimentoClick()
             d.update_autoIncremento(m);
             NavItemAbrirMovimento->setEnabled(false);
             close();
+            // The main window shows the opened period's tab.
+            if (JanelaPrincipal().PeriodoAberto)
+                JanelaPrincipal().PeriodoAberto();
             return;
         }
         // A finished deletion or a refusal: the list shows what is left.
@@ -1474,6 +1497,32 @@ void TfrmMovimento::AtualizarMenuPeloPerfil()
     colecao.ControiListaIdsFormulariosPerfil(perfil, obrigatoriedade);
     for (const double id : {217.0, 218.0, 204.0, 205.0, 206.0, 207.0, 209.0, 210.0, 208.0})
         colecao.DestroiFormulario(id);
+    if (JanelaPrincipal().MostraSair)
+        JanelaPrincipal().MostraSair();
+}
+
+void TfrmMovimento::GrpMovimentoExpanded(QToolButton *Sender)
+{
+    if (height() >= 560 || !Sender || !GrpMovimento)
+        return;
+    if (Sender == GrpMovimento) {
+        for (QToolButton *g : {GrpEdicao, GrpOrdemFiltro})
+            if (g)
+                g->setChecked(!GrpMovimento->isChecked());
+    } else if (Sender->isChecked()) {
+        GrpMovimento->setChecked(false);
+    }
+}
+
+void TfrmMovimento::closeEvent(QCloseEvent *e)
+{
+    TDataSet *ds = DataSetEditado();
+    const QString conteudo = ds && ds->Active() && !ds->IsEmpty() ? aparado(ds->FieldByName(QStringLiteral("COMMOVIMENTO"))) : QString();
+    TFrmGenFormManEdit::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    if (JanelaPrincipal().FormFechado)
+        JanelaPrincipal().FormFechado(conteudo);
 }
 
 void TfrmMovimento::atualizaStatus(int pMovimento)

@@ -18,6 +18,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 
 namespace tavir {
@@ -175,8 +176,26 @@ public:
     //! letters for new taxpayers. The shell sets it.
     static std::function<bool(QWidget *, QString &)> &ConfiguracoesAmbiente();
 
+    //! The main window's part of the period form (the shell sets them): on closing the form,
+    //! with the content (COMMOVIMENTO) of the row it was on; after a period was opened, its
+    //! ribbon tab; and the exit action shown and enabled when the menus follow a profile.
+    struct TJanelaPrincipal
+    {
+        std::function<void(const QString &pConteudo)> FormFechado;
+        std::function<void()> PeriodoAberto;
+        std::function<void()> MostraSair;
+    };
+    static TJanelaPrincipal &JanelaPrincipal();
+
+    //! The navigation group "Documento" (its items below it).
+    QToolButton *GrpMovimento = nullptr;
+    //! On a window lower than 560 pixels: the group "Documento" expanded or collapsed sets
+    //! "Edição" and "Pesquisa" to the opposite state; either of those expanded collapses it.
+    void GrpMovimentoExpanded(QToolButton *Sender);
+
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     TDataSet *dataSetDaEntrada(const TConfigForm &pEntrada) override;

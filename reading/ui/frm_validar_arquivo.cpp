@@ -3,6 +3,8 @@
 #include "reading/ui/painel_criticas.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
+#include "forms/framework/colecao_forms.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_configuracao_ambiente.h"
 #include "generation/formata_nome_capsula.h"
@@ -130,6 +132,20 @@ TFrmValidarArquivo::TFrmValidarArquivo(QWidget *pPai) : TFrmGenFormManEdit(pPai)
     li->addRow(QStringLiteral("Data inicial"), edtDataIni);
     edtDataFim = edit(grbIdentificacao, "edtDataFim", true);
     li->addRow(QStringLiteral("Data final"), edtDataFim);
+    const auto combo = [](QWidget *pai, const char *nome) {
+        auto *c = new QComboBox(pai);
+        c->setObjectName(QLatin1String(nome));
+        // Set from the file only: the user chooses none of them.
+        c->setEnabled(false);
+        return c;
+    };
+    cbConv = combo(grbIdentificacao, "cbConv");
+    cbConv->addItems({QStringLiteral("LFPD VERSÃO 2.000"), QStringLiteral("ECF 01/01"), QStringLiteral("ICMS 69/02 E ALTERAÇÕES POSTERIORES")});
+    li->addRow(QStringLiteral("Leiaute"), cbConv);
+    cbOperacao = combo(grbIdentificacao, "cbOperacao");
+    li->addRow(QStringLiteral("Conteúdo"), cbOperacao);
+    cbArquivo = combo(grbIdentificacao, "cbArquivo");
+    li->addRow(QStringLiteral("Finalidade"), cbArquivo);
     dados->addWidget(grbIdentificacao);
 
     grbObrigatoriedade = new QGroupBox(QStringLiteral(" Documentos"), TshDados);
@@ -281,6 +297,7 @@ void TFrmValidarArquivo::showEvent(QShowEvent *e)
         return;
     if (TDM *d = dm(); d && edtDiretorioXML->text().isEmpty() && QDir(d->DiretorioRegras).exists())
         edtDiretorioXML->setText(d->DiretorioRegras);
+    carregaCombos();
     defineModo();
     PgcPage->setTabVisible(PgcPage->indexOf(TshPesquisa), false);
     PgcPage->setCurrentWidget(TshDados);
@@ -314,10 +331,38 @@ bool TFrmValidarArquivo::eventFilter(QObject *o, QEvent *e)
 
 // --- fields -------------------------------------------------------------------------------------------
 
+void TFrmValidarArquivo::carregaCombos()
+{
+    if (fCombosCarregados)
+        return;
+    TConfigForm *cfg = Configuracoes();
+    TDMCombos *combos = cfg && cfg->ColecaoForms() ? cfg->ColecaoForms()->DMFiltro() : nullptr;
+    if (!combos)
+        return;
+    fCombosCarregados = true;
+    const auto carrega = [combos](QComboBox *pCombo, const char *pLista, bool pSoOriginalESubstituto) {
+        TMemData *lista = combos->Lista(QLatin1String(pLista));
+        if (!lista || !lista->Active())
+            return;
+        const TBookmark marca = lista->GetBookmark();
+        for (lista->First(); !lista->Eof(); lista->Next()) {
+            const TField &codigo = lista->FieldByName(QStringLiteral("CODIGONUMERICO"));
+            if (pSoOriginalESubstituto && (codigo.IsNull() || (codigo.AsInteger() != 0 && codigo.AsInteger() != 1)))
+                continue;
+            pCombo->addItem(lista->FieldByName(QStringLiteral("DESCRICAO")).AsString(), codigo.IsNull() ? QVariant() : QVariant(codigo.AsInteger()));
+        }
+        lista->GotoBookmark(marca);
+    };
+    carrega(cbArquivo, "mdtFinalidade", true);
+    carrega(cbOperacao, "mdtConteudoArquivo", false);
+}
+
 void TFrmValidarArquivo::LimpaCampos()
 {
     for (QLineEdit *e : {edtCNPJ, edtInscEstadual, edtContib, edtInscMun, edtMuni, edtUF, edtDataIni, edtDataFim})
         e->clear();
+    for (QComboBox *c : {cbConv, cbOperacao, cbArquivo})
+        c->setCurrentIndex(-1);
     edtCNPJ->setInputMask(QString());
     edtObrigatoriedade->clear();
     edtObrigatoriedade->setCurrentIndex(-1);
@@ -357,12 +402,23 @@ void TFrmValidarArquivo::preencheIdentificacao(const TIdentificacaoArquivo &pIde
     NavItemValidar->setEnabled(true);
 }
 
-bool TFrmValidarArquivo::leIdentificacao()
+bool TFrmValidarArquivo::leIdentificacao(bool pAltArq)
 {
     fArquivo.clear();
     LimpaCampos();
     try {
-        preencheIdentificacao(LeitorIdentificacao().LeIdentificacaoArquivo(edtArquivo->text().trimmed()));
+        const TIdentificacaoArquivo ident = LeitorIdentificacao().LeIdentificacaoArquivo(edtArquivo->text().trimmed());
+        preencheIdentificacao(ident);
+        // The combos take the items of the header's codes; a code the list lacks leaves none.
+        const auto escolhe = [](QComboBox *pCombo, const QString &pCodigo) {
+            bool ok = false;
+            const int codigo = pCodigo.trimmed().toInt(&ok);
+            pCombo->setCurrentIndex(ok ? pCombo->findData(codigo) : -1);
+        };
+        cbConv->setCurrentIndex(0);
+        if (pAltArq)
+            escolhe(cbArquivo, ident.CodigoFinalidade);
+        escolhe(cbOperacao, ident.CodigoConteudo);
     } catch (const TavirError &e) {
         edtArquivo->setFocus();
         MessageBox(this, e.message(), QStringLiteral("Erro"), TIconeMensagem::Erro);
@@ -404,21 +460,21 @@ void TFrmValidarArquivo::edtArquivoChange(QObject *pSender)
         NavItemValidar->setEnabled(false);
         return;
     }
-    if (!leIdentificacao())
+    if (!leIdentificacao(true))
         return;
     const bool perfil = ValidarContribuinte();
     grbObrigatoriedade->show();
     NavItemValidar->setEnabled(perfil);
 }
 
-bool TFrmValidarArquivo::ValidacaoCaminhoArq(QObject *pSender, bool)
+bool TFrmValidarArquivo::ValidacaoCaminhoArq(QObject *pSender, bool bAltArq)
 {
     const QString nome = edtArquivo->text().trimmed();
     if (pSender == NavItemFechar || nome.isEmpty())
         return false;
     try {
         if (QFileInfo::exists(nome) && extensaoTxt(nome)) {
-            if (!leIdentificacao())
+            if (!leIdentificacao(bAltArq))
                 return false;
             const bool perfil = ValidarContribuinte();
             grbObrigatoriedade->show();
@@ -721,6 +777,11 @@ void TFrmValidarArquivo::NavItemValidarClick()
     bombeia();
     if (!QFileInfo::exists(QDir(edtDiretorioXML->text()).filePath(QStringLiteral("contexto.rgv")))) {
         erro(edtDiretorioXML, kRegrasAusentes);
+        LimpaDadosGeracao();
+        return;
+    }
+    if (cbArquivo->isVisible() && cbArquivo->currentText().trimmed().isEmpty()) {
+        erro(cbArquivo, QStringLiteral("Finalidade do arquivo não informada."));
         LimpaDadosGeracao();
         return;
     }

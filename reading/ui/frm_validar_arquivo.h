@@ -51,6 +51,8 @@ public:
     QGroupBox *grbArquivo, *grbIdentificacao, *grbObrigatoriedade, *GrpSituacao, *GrpAcao;
     QLabel *LblCnpj;
     QLineEdit *edtCNPJ, *edtInscEstadual, *edtContib, *edtInscMun, *edtMuni, *edtUF, *edtDataIni, *edtDataFim;
+    //! Layout, content and finality of the file, set from its header (read only).
+    QComboBox *cbConv, *cbOperacao, *cbArquivo;
     QComboBox *edtObrigatoriedade;
     QProgressBar *pbSituacao;
     QLabel *lblProcessando;
@@ -154,7 +156,9 @@ protected:
 private:
     void defineModo();
     void preencheIdentificacao(const TIdentificacaoArquivo &pIdent);
-    bool leIdentificacao();
+    bool leIdentificacao(bool pAltArq);
+    //! The finality and content combos filled from the reference lists (once).
+    void carregaCombos();
     void processando(const QString &pTexto);
     void progressoLeitura(const TProgressoLeitura &pProgresso);
     void ocupado(bool pOcupado);
@@ -185,6 +189,7 @@ private:
     bool fEmExecucao = false;
     int fExecucoes = 0;
     bool fModoDefinido = false;
+    bool fCombosCarregados = false;
     //! The progress bar shows bytes shifted right by this many bits (a file over 2 GB).
     int fEscalaProgresso = 0;
     QElapsedTimer fRelogio;

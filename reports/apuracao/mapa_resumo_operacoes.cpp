@@ -283,7 +283,7 @@ void TParteMapaResumoOperacoes::montaRelatorio()
         r.CabecalhoPagina = {double(pAltura), [this, pDesce](TDesenhoBanda &d, int) { desenhaCabecalho(d, pDesce); }};
         r.Detalhe = {17, [this, pPrimeira](TDesenhoBanda &d, int i) { desenhaDetalhe(d, pPrimeira + i); }};
         r.RodapePagina = {100, [this](TDesenhoBanda &d, int) { desenhaRodape(d); }};
-        r.CaixaSimbolo = QSizeF(560, 62);
+        r.CaixaSimbolo = QSizeF(kSimboloRodapeLargura, kSimboloRodapeAltura);
         // The opening term is the document's first page: page p shows payload page p - 1.
         r.Simbolo = [this](int p) {
             const std::optional<QString> s = m_rodape->ProcessaCodigoBarra(p - 1);
@@ -379,14 +379,16 @@ void TParteMapaResumoOperacoes::desenhaRodape(TDesenhoBanda &d) const
     campo(64, QStringLiteral("MAPA     :"), r.Livro());
     // The opening term is sheet 1: the document's page number is the sheet.
     campo(81, QStringLiteral("FOLHA    :"), QStringLiteral("{pagina}/%1").arg(m_doc.TotalFolhas()));
+    // The books' symbol box: the authentication lines keep the footer's right part whole, and
+    // the digest stands below the symbol's quiet zone.
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
-        d.simbolo(187, 20, 560, 62);
-    d.texto(187, 81, 560, 14, r.Hash(), esq, kRodapeNegrito);
+        d.simbolo(kSimboloRodapeEsquerda, kSimboloRodapeTopo, kSimboloRodapeLargura, kSimboloRodapeAltura);
+    d.texto(kSimboloRodapeEsquerda, kTopoResumoRodape, 560, 14, r.Hash(), esq, kRodapeNegrito);
     int topos[5] = {14, 30, 47, 64, 81};
     if (r.ShowDocSemValorFiscal()) {
-        // Its three lines whole, centred in the symbol's place.
-        d.texto(467 - kAvisoSemValorLargura / 2, 20 + (62 - kAvisoSemValorAltura) / 2, kAvisoSemValorLargura, kAvisoSemValorAltura,
-                r.DocSemValorFiscal(), Qt::AlignCenter, kRodapeNegrito);
+        // Its three lines whole, in the symbol's place.
+        d.texto(kAvisoSemValorEsquerda, kSimboloRodapeTopo + (kSimboloRodapeAltura - kAvisoSemValorAltura) / 2, kAvisoSemValorLargura,
+                kAvisoSemValorAltura, r.DocSemValorFiscal(), Qt::AlignCenter, kRodapeNegrito);
         topos[0] = 42, topos[1] = 62, topos[2] = 79;
     }
     const QString *linhas[] = {&r.Linha01(), &r.Linha02(), &r.Linha03(), &r.Linha04(), &r.Linha05()};

@@ -416,6 +416,10 @@ void TBaseLivro::montaRelatorio(TRelatorio &r)
     r.DetalheDireito = LivroMultiPaginas ? r.Detalhe : TRelatorio::TBanda{};
     r.RodapePagina = {83, [this](TDesenhoBanda &d, int) { desenhaRodape(d); }};
     r.CaixaSimbolo = QSizeF(kSimboloRodapeLargura, kSimboloRodapeAltura);
+    // The payloads are numbered by the book's own pages from 1, as their writers number the rows
+    // they carry: the composed print's page p (the opening term being page 1) shows the payload
+    // of the book's page p minus the opening term, never payload p itself, which would hold the
+    // rows of the page after.
     r.Simbolo = [this](int p) {
         const int k = p - (TemAbertura && m_abertura ? 1 : 0) - 1;
         const std::optional<QString> s = m_rodape->ProcessaCodigoBarraDaOrdem(k);
@@ -511,7 +515,7 @@ void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &r, const QStri
     campo(63, QStringLiteral("FOLHA   :"), pFolha);
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
         d.simbolo(kSimboloRodapeEsquerda, kSimboloRodapeTopo, kSimboloRodapeLargura, kSimboloRodapeAltura);
-    d.texto(189, 67, 560, 12, r.Hash(), Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 6, false});
+    d.texto(189, kTopoResumoRodape, 560, 81 - kTopoResumoRodape, r.Hash(), Qt::AlignLeft | Qt::AlignVCenter, TFonte{TFace::Fixa, 6, false});
     if (r.ShowDocSemValorFiscal())
         d.texto(kAvisoSemValorEsquerda, kAvisoSemValorTopo, kAvisoSemValorLargura, kAvisoSemValorAltura, r.DocSemValorFiscal(),
                 Qt::AlignCenter, kFonteAvisoSemValor);

@@ -84,6 +84,8 @@ inline const TFonte kFonteAvisoSemValor{TFace::Fixa, 8, true};
 //! The symbol's box in the footer of a book's page (pixels of the band): from the sheet fields to
 //! the authentication lines, which need the footer's right 250 pixels whole.
 inline constexpr double kSimboloRodapeEsquerda = 187, kSimboloRodapeTopo = 7, kSimboloRodapeLargura = 497, kSimboloRodapeAltura = 62;
+//! The top of the digest line under the symbol: two pixels of quiet zone below its box.
+inline constexpr double kTopoResumoRodape = kSimboloRodapeTopo + kSimboloRodapeAltura + 2;
 
 void desenhaRodapeLivro(TDesenhoBanda &d, const TRodapeRelatorio &pRodape, const QString &pAviso, const QString &pRotuloLivro,
                         const QString &pFolha);

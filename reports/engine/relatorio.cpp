@@ -216,6 +216,8 @@ public:
     virtual void retangulo(const QRectF &, double) {}
     virtual void imagem(const QRectF &, const QImage &) {}
     virtual void simbolo(const QRectF &, const QByteArray &, int, int) {}
+    //! The box a symbol takes on a page without payload: nothing is drawn there.
+    virtual void caixaSimbolo(const QRectF &) {}
     //! The band whose elements follow.
     virtual void banda(const QRectF &, bool) {}
 };
@@ -366,8 +368,11 @@ void TDesenhoBanda::imagem(double x, double y, double w, double h, const QImage 
 void TDesenhoBanda::simbolo(double x, double y, double w, double h)
 {
     const internal::TPaginaPlano &p = m_plano.m_paginas[size_t(m_pagina)];
-    if (p.SimboloTamanho == 0)
+    if (p.SimboloTamanho == 0) {
+        // The box is the page's all the same: what lies under it would lie under a payload's symbol.
+        m_destino.caixaSimbolo(mm(x, y, w, h));
         return;
+    }
     m_destino.simbolo(mm(x, y, w, h), m_plano.simboloPagina(m_pagina), p.Colunas, p.Partes);
 }
 
@@ -732,6 +737,7 @@ public:
         else
             Elementos.push_back(novo(TElementoPagina::TTipo::Simbolo, pMm));
     }
+    void caixaSimbolo(const QRectF &pMm) override { Elementos.push_back(novo(TElementoPagina::TTipo::Simbolo, pMm)); }
 
 private:
     TElementoPagina novo(TElementoPagina::TTipo pTipo, const QRectF &pMm) const

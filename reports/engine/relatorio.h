@@ -100,7 +100,8 @@ struct TElementoPagina
 {
     enum class TTipo : std::uint8_t { Texto, Linha, Retangulo, Imagem, Simbolo };
     TTipo Tipo = TTipo::Texto;
-    //! The box; a line's from its first point to its second.
+    //! The box; a line's from its first point to its second; a symbol's box also on a page without
+    //! payload, where nothing is drawn.
     QRectF Mm;
     //! A text: what it prints, how and where its glyphs go in its font (aligned in the box, cut
     //! to it when the text is cut), and whether it fits the box whole.

@@ -9,6 +9,13 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consultas_pesquisa.h"
+#include "database/datamodules/trabalho_sql.h"
+#include "platform/ui/dialogo_check.h"
+#include "platform/ui/ribbon.h"
+#include "periods/ui/frm_movimento.h"
+#include "reading/ui/frm_validar_arquivo.h"
+#include "webservices/ui/frm_transmissao.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/ui/editor_campo.h"
@@ -501,6 +508,162 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         lista.write((achados.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     EXPECT_TRUE(achados.isEmpty()) << achados.size() << " achados:\n" << achados.join(QLatin1Char('\n')).toStdString();
+}
+
+// The validate mode's offer, entry 16 opened under the main window: a valid file, the yes to
+// "Deseja gerar o Arquivo TAVIR e transmiti-lo agora?", and the transmission form itself opens
+// with the file's identification and the validated file in its list; its critique items hidden.
+TEST_F(FormulariosDoCatalogo, ValidarOfereceATransmissaoDoArquivo)
+{
+    vigia->stop();
+    TDMConsultasPesquisa consultas(fixture->dm());
+    const QString arquivo = fixture::arquivoRegistrosMarco2015(testDataDir());
+    QStringList perguntas;
+    setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.titulo + s(": ") + p.texto;
+        if (p.botoes == TBotoesMensagem::Ok)
+            return TRespostaMensagem::Ok;
+        perguntas << p.texto;
+        return TRespostaMensagem::Sim;
+    });
+    const auto check = setRespondedorDialogoCheck([](const TPedidoDialogoCheck &, bool &marcado) {
+        marcado = false;
+        return int(mrOk);
+    });
+    struct Visto
+    {
+        bool aberto = false;
+        QString cnpj, ie, periodo, empresa, documentos;
+        bool itensCriticas = true;
+    } visto;
+    QTimer espia;
+    QObject::connect(&espia, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<TFrmTransmissao *>(w); t && t->isVisible() && !visto.aberto) {
+                visto.aberto = true;
+                visto.cnpj = t->Documento->lblCNPJ->text();
+                visto.ie = t->Documento->lblIE->text();
+                visto.periodo = t->Documento->lblPeriodo->text();
+                visto.empresa = t->Documento->lblNomeEmpresa->text();
+                visto.documentos = t->Documento->lblDocumentos->text();
+                visto.itensCriticas = t->NavItemImprimirCriticas->isVisible() || t->NavItemExportarExcel->isVisible() ||
+                                      t->NavItemExportarCSVCriticas->isVisible();
+                t->close();
+            }
+    });
+    espia.start(20);
+    TResultadoImportacaoArquivo resultado;
+    QString ie, inicio;
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *f = qobject_cast<TFrmValidarArquivo *>(&w);
+        ASSERT_NE(f, nullptr) << w.metaObject()->className();
+        formAtual = &w;
+        f->show();
+        QCoreApplication::processEvents();
+        f->edtArquivo->setText(arquivo);
+        f->edtArquivoChange(f->edtArquivo);
+        ie = f->edtInscEstadual->text();
+        inicio = f->edtDataIni->text();
+        f->NavItemValidar->trigger();
+        resultado = f->UltimoResultado();
+        if (f->isVisible())
+            f->close();
+        formAtual = nullptr;
+    };
+    // The ribbon keeps "Validar" disabled in every state: the entry opens from the catalogue, as
+    // its action would open it.
+    TAcao *validar = janela->acao(s("actAcoes_Validar"));
+    ASSERT_NE(validar, nullptr);
+    catalogo->aberturas.clear();
+    catalogo->AbrirForm(16, 0, validar, janela.get());
+    catalogo->aoExecutar = nullptr;
+    espia.stop();
+    setRespondedorDialogoCheck(check);
+    ASSERT_FALSE(catalogo->aberturas.empty()) << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogo->aberturas.back().id, 16.0);
+    ASSERT_TRUE(resultado.Valido) << resultado.Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(perguntas.contains(s("Deseja gerar o Arquivo TAVIR e transmiti-lo agora?"))) << perguntas.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(visto.aberto) << "the transmission form was not shown";
+    EXPECT_EQ(visto.ie, ie);
+    // The period "mm/yyyy" kept as "yyyymm".
+    EXPECT_EQ(visto.periodo, inicio.mid(6, 4) + inicio.mid(3, 2));
+    EXPECT_EQ(visto.documentos, s("DeSTDA"));
+    EXPECT_FALSE(visto.empresa.isEmpty());
+    EXPECT_FALSE(visto.itensCriticas);
+    EXPECT_TRUE(QFileInfo::exists(arquivo));
+}
+
+// The period form from "Abrir Documento": "A&brir" opens the period and the window shows the
+// period's tab, the entries' group and "DeSTDA" (a DeSTDA period), with "Sair" shown and enabled;
+// the form closed on a period without data hides the group and "DeSTDA".
+TEST_F(FormulariosDoCatalogo, FecharOFormDoPeriodoFazAParteDaJanela)
+{
+    vigia->stop();
+    TDM &dm = fixture->dm();
+    // The program's query module, which the period list reads.
+    TDMConsultasPesquisa consultas(dm);
+    trabalho::TComando cmd(dm.sqlCon);
+    ASSERT_EQ(cmd.valor(QStringLiteral("select OBRIGATORIEDADE || COMMOVIMENTO from MOVIMENTO where MOVIMENTO = :M"), {{"M", FbValue(movimento)}})
+                  .toText(),
+              s("S0"));
+    setRespondedorMensagens([&](const TPedidoMensagem &p) {
+        caixas << p.titulo + s(": ") + p.texto;
+        return p.botoes == TBotoesMensagem::Ok ? TRespostaMensagem::Ok : TRespostaMensagem::Sim;
+    });
+    TAcao *sair = janela->acao(s("actSair"));
+    ASSERT_NE(sair, nullptr);
+    sair->setVisible(false);
+    sair->setEnabled(false);
+    janela->dxRibbon->setAbaAtiva(0);
+    // As a user finds it after closing the document.
+    janela->FecharMovimento();
+    ASSERT_LE(dm.MovimentoAberto(), 0);
+    bool abriu = false;
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmMovimento *>(&w);
+        ASSERT_NE(f, nullptr) << w.metaObject()->className();
+        formAtual = &w;
+        f->show();
+        QCoreApplication::processEvents();
+        if (f->localizaPeriodo(movimento))
+            f->NavItemAbrirMovimento->trigger();
+        abriu = dm.MovimentoAberto() == movimento;
+        if (f->isVisible())
+            f->close();
+        formAtual = nullptr;
+    };
+    QToolButton *abrir = janela->findChild<QToolButton *>(s("btnAbrirFecharArquivo"));
+    ASSERT_NE(abrir, nullptr);
+    abrir->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(abriu) << caixas.join(QLatin1Char('\n')).toStdString();
+    auto *lancamentos = janela->findChild<TRibbonGrupo *>(s("BarLancamentos"));
+    ASSERT_NE(lancamentos, nullptr);
+    EXPECT_EQ(janela->dxRibbon->AbaAtiva(), 1);
+    EXPECT_TRUE(lancamentos->Visivel());
+    EXPECT_TRUE(janela->botao(s("btnSTDA"))->LinkVisivel());
+    EXPECT_TRUE(sair->isVisible() && sair->isEnabled());
+
+    // The same list closed on a period without data: the entries are hidden, also after the
+    // ribbon follows the period again.
+    cmd.executa(QStringLiteral("update MOVIMENTO set COMMOVIMENTO = '1' where MOVIMENTO = :M"), {{"M", FbValue(movimento)}});
+    catalogo->aoExecutar = [&](QWidget &w) {
+        auto *f = qobject_cast<TfrmMovimento *>(&w);
+        ASSERT_NE(f, nullptr);
+        formAtual = &w;
+        f->show();
+        QCoreApplication::processEvents();
+        f->localizaPeriodo(movimento);
+        f->close();
+        formAtual = nullptr;
+    };
+    abrir->click();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    catalogo->aoExecutar = nullptr;
+    EXPECT_FALSE(lancamentos->Visivel());
+    EXPECT_FALSE(janela->botao(s("btnSTDA"))->LinkVisivel());
+    cmd.executa(QStringLiteral("update MOVIMENTO set COMMOVIMENTO = '0' where MOVIMENTO = :M"), {{"M", FbValue(movimento)}});
 }
 
 // A code editor with its lookup beside it shows, in the lookup, what the stored code means: the

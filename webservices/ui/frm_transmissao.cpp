@@ -7,6 +7,7 @@
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/msg_espera.h"
+#include "generation/ui/frm_gerar_arq_txt.h"
 #include "platform/dataset/data_set_table_model.h"
 #include "platform/errors/errors.h"
 #include "platform/paths/app_paths.h"
@@ -121,6 +122,23 @@ TFrmTransmissao::TFrmTransmissao(TDM &pDM, TDMConsultasPesquisa &pConsultas, QWi
     NavItemExportarExcel = acao("NavItemExportarExcelTrans", ftTxt("E&xportar Excel"), {});
     NavItemExportarCSVCriticas = acao("NavItemExportarCSVTrans", ftTxt("Ex&portar CSV"), QKeySequence(Qt::ALT | Qt::Key_P));
     connect(NavItemIniciarProcessamento, &QAction::triggered, this, [this] { NavItemIniciarProcessamentoClick(); });
+    // The critique items hand over to the export's critique list, when an export left one.
+    QtdCriticas = [] {
+        const TFrmGerarArqTXT *f = TFrmGerarArqTXT::FormAutomatico();
+        return f ? int(f->dmCriticas().size()) : 0;
+    };
+    ImprimirCriticas = [](QObject *pSender) {
+        if (TFrmGerarArqTXT *f = TFrmGerarArqTXT::FormAutomatico())
+            f->NavItemImprimirCriticasClick(pSender);
+    };
+    ExportarCriticasExcel = [](QObject *) {
+        if (TFrmGerarArqTXT *f = TFrmGerarArqTXT::FormAutomatico())
+            f->NavItemExportarExcellClick();
+    };
+    ExportarCriticasCSV = [](QObject *) {
+        if (TFrmGerarArqTXT *f = TFrmGerarArqTXT::FormAutomatico())
+            f->NavItemExportarCSVClick();
+    };
     connect(NavItemImprimirCriticas, &QAction::triggered, this, [this] {
         if (ImprimirCriticas)
             ImprimirCriticas(NavItemImprimirCriticas);

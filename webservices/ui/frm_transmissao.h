@@ -92,7 +92,8 @@ public:
     static std::function<void()> &EncerraPrograma();
     //! The state login asked during the run; by default the login dialog.
     std::function<int(QString &pLogin, QString &pSenha, const QString &pUF)> InformaLogin;
-    //! The export's critique list (rows, and the three hand-overs); none: the items stay hidden.
+    //! The export's critique list (rows, and the three hand-overs): by default the list the last
+    //! automatic export left; none, or no rows: the items stay hidden.
     std::function<int()> QtdCriticas;
     std::function<void(QObject *pSender)> ImprimirCriticas, ExportarCriticasExcel, ExportarCriticasCSV;
 

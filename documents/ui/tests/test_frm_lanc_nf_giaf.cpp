@@ -448,6 +448,43 @@ TEST_F(NotasGIAFValidadas, CriticaDaLinhaQAFDoItemMantemOItemEmEdicao)
     });
 }
 
+// The QAF lines a failed item validation left are not those of the next item: an item of a note
+// without entry is checked by the lookup values alone.
+TEST_F(NotasGIAFValidadas, ItemSemLancamentoNaoReusaAsLinhasDeOutraValidacao)
+{
+    notaLancada();
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        f.NavItemAlterarClick();
+        ASSERT_TRUE(f.itens()->Locate(s("TA01_NUM_ITEM"), FbValue(1)));
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            poe(*p.DataSetEditado(), "TA01_IND_AP", s("10"));
+            p.NavItemConfirmarClick();
+            naAbaDeErros(p, "8535");
+            p.NavItemCancelarClick();
+        });
+        f.BtnAlterar02Click();
+        f.NavItemCancelarClick();
+    });
+    notaDoLivro(808);
+    abre<TfrmLancNF_GIAF>(292, [&](TfrmLancNF_GIAF &f) {
+        ASSERT_TRUE(f.DataSetEditado()->Locate(s("T370_NUM_DOC"), FbValue(808)));
+        f.NavItemAlterarClick();
+        depois<TfrmLancNFItem_GIAF>([&](TfrmLancNFItem_GIAF &p) {
+            TDataSet &d = *p.DataSetEditado();
+            for (const auto &[campo, valor] : {std::pair{"TA01_COD_ITEM", "P1"}, {"TA01_CFOP", "1102"}, {"TA01_VL_CONT_I", "10"},
+                                               {"TA01_IND_ESP", "2"}, {"TA01_IND_AP", "10"}})
+                poe(d, campo, s(valor));
+            caixas.clear();
+            p.NavItemConfirmarClick();
+            EXPECT_EQ(d.State(), TDataSetState::dsBrowse) << caixas.join(u'\n').toStdString();
+            EXPECT_EQ(p.Edicao.dmCriticas.RecordCount(), 0);
+        });
+        f.BtnNovo02Click();
+        EXPECT_EQ(f.itens()->RecordCount(), 1);
+        f.NavItemCancelarClick();
+    });
+}
+
 // The note's QAF entry is checked before the note is saved: without series (the quadro asks for
 // one) the note stays in edit on the errors tab and nothing is written; with one, the note is
 // saved and its entry and items written after it.

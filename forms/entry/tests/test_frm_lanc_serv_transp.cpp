@@ -7,6 +7,10 @@
 #include "platform/ui/editores_dados.h"
 #include "reading/cfop_diario.h"
 
+#include <QGroupBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 namespace tavir::test {
 namespace {
 
@@ -184,6 +188,24 @@ TEST_F(Transportes, NovaEntradaSalvaSemSairDoCFOPFicaNoLivroDeEntradas)
                 vistos << valor(ds, "T380_NUM_DOC");
             EXPECT_EQ(vistos, numeros);
         });
+}
+
+// A double click on the group "Documento" shows the dataset's filter expression, as it stands.
+TEST_F(Transportes, DuploCliqueNoGrupoDocumentoMostraOFiltro)
+{
+    abre<TfrmLancServTransp>(38, [&](TfrmLancServTransp &f) {
+        ASSERT_EQ(f.GroupBox5->title(), QStringLiteral("Documento"));
+        EXPECT_TRUE(f.GroupBox5->isAncestorOf(f.dbeNUM_DOC));
+        EXPECT_TRUE(f.GroupBox5->isAncestorOf(f.dlcCOD_MOD));
+        TDataSet &ds = *f.DataSetEditado();
+        ds.setFilter(QStringLiteral("T380_IND_OPER = '1'"));
+        caixas.clear();
+        QMouseEvent clique(QEvent::MouseButtonDblClick, QPointF(5, 5), f.GroupBox5->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(f.GroupBox5, &clique);
+        ASSERT_EQ(caixas.size(), 1);
+        EXPECT_TRUE(caixas[0].endsWith(QStringLiteral("|T380_IND_OPER = '1'"))) << caixas[0].toStdString();
+    });
 }
 
 TEST_F(Transportes, ResumoENotaDeSaidaLocalizamAoAbrirODocumentoPedido)

@@ -133,6 +133,33 @@ TEST_F(Solicitacoes, ParticipanteDoDFComIEMascaradaEDeleteEsvaziaAsCincoCaixas)
     EXPECT_TRUE(rodou);
 }
 
+// The print shop's data are the open period's, whatever row another screen left the module's
+// list of every identification on.
+TEST_F(Solicitacoes, DadosDaGraficaSaoDoPeriodoAberto)
+{
+    // Another taxpayer's period, with its own identification row.
+    const int outro = m + 50;
+    executa({QStringLiteral("insert into CONTRIBUINTE (CONTRIBUINTE, NOME_EMPR, UF) values (90, 'Gráfica Outra', 'MG')"),
+             QStringLiteral("insert into MOVIMENTO (MOVIMENTO, CONTRIBUINTE, STATUS, MOVIMENTO_BLOQUEADO) values (%1, 90, 'F', 'N')").arg(outro),
+             QStringLiteral("insert into T101_IDENTIFICACAO (T000_MOVIMENTO, T001_SEQUENCIAL) values (%1, 1)").arg(outro)});
+    ASSERT_EQ(valores(QStringLiteral("select count(*) from T101_IDENTIFICACAO where T000_MOVIMENTO = %1")), QStringList{QStringLiteral("1")});
+    executa({QStringLiteral("update T101_IDENTIFICACAO set T101_CRED = 'PROPRIO', T101_UF_GR = 'BA' where T000_MOVIMENTO = %1").arg(m),
+             QStringLiteral("update T101_IDENTIFICACAO set T101_CRED = 'OUTRO', T101_UF_GR = 'MG' where T000_MOVIMENTO = %1").arg(outro)});
+    dm->cdsIdentificacaoDM.Close();
+    dm->cdsIdentificacaoDM.Open();
+    ASSERT_TRUE(dm->cdsIdentificacaoDM.Locate(QStringLiteral("T000_MOVIMENTO"), FbValue(outro)));
+    if (TClientDataSet *ident = dm->FindClientDataSet(QStringLiteral("cdsIdentificacao")))
+        ident->Close();
+    bool rodou = false;
+    abre<TFrmSolicitacaoImpressao>(215, [&](TFrmSolicitacaoImpressao &f) {
+        rodou = true;
+        EXPECT_EQ(f.dbeCRED->text().trimmed(), QStringLiteral("PROPRIO"));
+        EXPECT_EQ(f.dbeUF_GR->text().trimmed(), QStringLiteral("BA"));
+        EXPECT_FALSE(f.grpGrafica->isEnabled());
+    });
+    EXPECT_TRUE(rodou);
+}
+
 TEST_F(Solicitacoes, AsTresEntradasAbremSeusFormularios)
 {
     const std::pair<double, const char *> entradas[] = {

@@ -41,6 +41,8 @@ protected:
 
 } // namespace
 
+// An expression's result below zero is 0; a grouper's total (kept negative) keeps its sign, cut to
+// the field as the positive values are.
 TEST(TextoNumeroCampo, ExactDecimalsCutToTheFieldNeverRoundedAndNeverBelowZero)
 {
     struct Caso
@@ -49,10 +51,13 @@ TEST(TextoNumeroCampo, ExactDecimalsCutToTheFieldNeverRoundedAndNeverBelowZero)
         long double valor;
         int decimais;
         const char *texto;
+        bool mantemNegativo = false;
     };
     const Caso casos[] = {
         {"NegativeIsZero", -5.25L, 2, "0,00"},
         {"NegativeWithoutDecimals", -0.5L, 0, "0"},
+        {"KeptNegative", -5.257L, 2, "-5,25", true},
+        {"KeptNegativeThatCutsToZero", -0.004L, 2, "0,00", true},
         {"CutNotRounded", 2.999L, 0, "2"},
         {"ExactHundredFifteenHeldBelow", 115.0L - 1e-13L, 2, "115,00"},
         {"TenthsThatBinaryCannotHold", 0.1L + 0.2L, 2, "0,30"},
@@ -62,7 +67,7 @@ TEST(TextoNumeroCampo, ExactDecimalsCutToTheFieldNeverRoundedAndNeverBelowZero)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(textoNumeroCampo(c.valor, c.decimais), QString::fromUtf8(c.texto));
+        EXPECT_EQ(textoNumeroCampo(c.valor, c.decimais, c.mantemNegativo), QString::fromUtf8(c.texto));
     }
 }
 

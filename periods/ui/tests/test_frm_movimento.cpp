@@ -10,6 +10,8 @@
 #include "periods/ui/frm_movimento.h"
 #include "platform/ui/dialogos.h"
 
+#include <QLayout>
+#include <QToolButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -548,6 +550,66 @@ TEST_F(FormMovimento, PastaDoNovoPeriodoComOsDadosVaziosEEsperaNaAbertura)
     // The wait says what the opening is doing, not only "Atualizando informações do movimento".
     EXPECT_TRUE(textoNaGravacao.startsWith(TfrmMovimento::kEtapaAbrindo)) << textoNaGravacao.toStdString();
     EXPECT_EQ(TfrmMsgEsperaContextoValidacao::Instancia(), nullptr);
+}
+
+// A period's folder that cannot be made (its name taken by a file) stops the confirmation with
+// the folder's name: no period is stored, the taxpayer's month profile neither.
+TEST_F(FormMovimento, PastaQueNaoPodeSerCriadaNaoGravaOPeriodo)
+{
+    const QString dados = pastas.dados + QStringLiteral("/Dados");
+    ASSERT_TRUE(QDir().mkpath(dados));
+    // Whatever key the period draws, its folder's name is a file's.
+    for (int k = 1; k <= 60; ++k) {
+        QFile f(dados + QStringLiteral("/%1_202403").arg(k));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    mostra(entrada13);
+    const QStringList periodos = coluna(QStringLiteral("select MOVIMENTO from MOVIMENTO"));
+    const QStringList perfis = coluna(QStringLiteral("select count(*) from PERFIL"));
+    caixas.clear();
+    EXPECT_EQ(criaPeloForm(2, QStringLiteral("032024")), 0);
+    EXPECT_EQ(coluna(QStringLiteral("select MOVIMENTO from MOVIMENTO")), periodos);
+    EXPECT_EQ(coluna(QStringLiteral("select count(*) from PERFIL")), perfis);
+    ASSERT_FALSE(caixas.empty());
+    EXPECT_TRUE(ultimaCaixa().contains(dados + QStringLiteral("/"))) << ultimaCaixa().toStdString();
+}
+
+// On a window lower than 560 pixels the group "Documento" folds against "Edição" and "Pesquisa";
+// on a taller one each group folds alone.
+TEST_F(FormMovimento, GrupoDocumentoAbaixoDe560Pixels)
+{
+    TfrmMovimento &f = mostra(entrada15);
+    ASSERT_NE(f.GrpMovimento, nullptr);
+    // A short screen: the window below its layout's own minimum.
+    if (f.layout())
+        f.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    f.setMinimumSize(0, 0);
+    f.resize(f.width(), 500);
+    QCoreApplication::processEvents();
+    ASSERT_LT(f.height(), 560);
+    const auto estados = [&f] { return std::vector<bool>{f.GrpEdicao->isChecked(), f.GrpOrdemFiltro->isChecked(), f.GrpMovimento->isChecked()}; };
+    ASSERT_EQ(estados(), (std::vector<bool>{true, true, true}));
+    f.GrpMovimento->click(); // collapsed: the other two expand
+    EXPECT_EQ(estados(), (std::vector<bool>{true, true, false}));
+    f.GrpMovimento->click(); // expanded: the other two collapse
+    EXPECT_EQ(estados(), (std::vector<bool>{false, false, true}));
+    f.GrpEdicao->click(); // "Edição" expanded: "Documento" collapses
+    EXPECT_TRUE(f.GrpEdicao->isChecked());
+    EXPECT_FALSE(f.GrpMovimento->isChecked());
+    f.GrpMovimento->click();
+    f.GrpOrdemFiltro->setChecked(false);
+    f.GrpOrdemFiltro->click(); // "Pesquisa" expanded: "Documento" collapses
+    EXPECT_FALSE(f.GrpMovimento->isChecked());
+
+    f.resize(f.width(), 700);
+    QCoreApplication::processEvents();
+    ASSERT_GE(f.height(), 560);
+    f.GrpEdicao->setChecked(true);
+    f.GrpOrdemFiltro->setChecked(true);
+    f.GrpMovimento->setChecked(true);
+    f.GrpMovimento->click();
+    f.GrpEdicao->click();
+    EXPECT_EQ(estados(), (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(FormMovimento, ChecksumAlteradoImpedeAAbertura)

@@ -3,6 +3,7 @@
 // replacement of a period, the critiques, the taxpayer's profile, and a large import through the
 // form with the event loop turning and no second run.
 
+#include "database/datamodules/dm_combos.h"
 #include "database/datamodules/tests/ambiente_compartilhado.h"
 #include "database/tests/linhas_banco.h"
 #include "forms/framework/colecao_forms.h"
@@ -16,6 +17,7 @@
 #include "util/ini_file.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTime>
 #include <QFile>
@@ -58,8 +60,16 @@ public:
         ASSERT_NE(ident, nullptr);
         ident->setCommandText(s("select * from T101_IDENTIFICACAO where T000_MOVIMENTO = :T000_MOVIMENTO"));
         dm->GeradorChaves().AtualizaID(s("CONTRIBUINTE"), s("CONTRIBUINTE"), 1);
+        combos = std::make_unique<TDMCombos>(dm.get());
+        combos->DataModuleCreate();
     }
-    void encerra() { TearDown(); }
+    void encerra()
+    {
+        combos.reset();
+        TearDown();
+    }
+    //! The reference lists of the form's combos.
+    std::unique_ptr<TDMCombos> combos;
     TDM &modulo() { return *dm; }
     const TPastasPrograma &folders() const { return pastas; }
     using Inicio::anexa;
@@ -94,6 +104,7 @@ protected:
             return responde(p.mensagem) ? int(mrOk) : int(mrCancel);
         });
         catalogo.SetDM(&dm());
+        catalogo.SetDMFiltro(ambiente->combos.get());
         for (double id : {14.0, 16.0}) {
             TConfigForm &e = catalogo.AdicionarForm(std::make_unique<TConfigForm>(&catalogo, id));
             e.NomeCDS = s("CdsContribuinte");
@@ -222,6 +233,50 @@ TEST_F(FormValidarArquivo, ArquivoQueNaoETxtERecusadoNaEscolhaENaAcao)
     EXPECT_EQ(caixas, QStringList{s("Mídia inválida para este processamento")});
     EXPECT_EQ(f.ExecucoesIniciadas(), 0);
     EXPECT_EQ(todasAsLinhas(), antes);
+}
+
+// The header's layout, content and finality shown in their combos, filled from the reference lists;
+// a finality the list does not hold stops the action before anything runs.
+TEST_F(FormValidarArquivo, FinalidadeConteudoELeiauteDoCabecalho)
+{
+    const QString arquivo = arquivoCompleto(s("finalidade.txt"), 3, 13);
+    TFrmValidarArquivo &f = abre(16);
+    const auto itens = [](const QComboBox *c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            l << c->itemText(i);
+        return l;
+    };
+    EXPECT_EQ(itens(f.cbArquivo), (QStringList{s("Remessa do arquivo original"), s("Remessa do arquivo substituto")}));
+    EXPECT_GT(f.cbOperacao->count(), 0);
+    EXPECT_EQ(f.cbConv->count(), 3);
+    for (const QComboBox *c : {f.cbConv, f.cbOperacao, f.cbArquivo})
+        EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
+    escolhe(f, arquivo);
+    EXPECT_EQ(f.cbArquivo->currentText(), s("Remessa do arquivo original"));
+    EXPECT_EQ(f.cbConv->currentText(), s("LFPD VERSÃO 2.000"));
+    EXPECT_EQ(f.cbOperacao->currentData().toInt(), 30);
+    EXPECT_FALSE(f.cbOperacao->currentText().isEmpty());
+
+    // The same file marked substitute, then with a finality no list row has.
+    QStringList linhas = linhasDe(arquivo);
+    linhas[0] = comCampo(linhas[0], 14, s("1"));
+    const QString substituto = tempDir() + s("/finalidade_1.txt");
+    escreve(substituto, linhas);
+    escolhe(f, substituto);
+    EXPECT_EQ(f.cbArquivo->currentText(), s("Remessa do arquivo substituto"));
+    linhas[0] = comCampo(linhas[0], 14, s("5"));
+    const QString desconhecida = tempDir() + s("/finalidade_5.txt");
+    escreve(desconhecida, linhas);
+    escolhe(f, desconhecida);
+    ASSERT_TRUE(f.NavItemValidar->isEnabled());
+    EXPECT_EQ(f.cbArquivo->currentIndex(), -1);
+    caixas.clear();
+    titulos.clear();
+    f.NavItemValidar->trigger();
+    EXPECT_EQ(caixas, QStringList{s("Finalidade do arquivo não informada.")});
+    EXPECT_EQ(titulos, QStringList{s("Erro")});
+    EXPECT_EQ(f.ExecucoesIniciadas(), 0);
 }
 
 TEST_F(FormValidarArquivo, RecusarFecharOMovimentoDeixaOAberto)

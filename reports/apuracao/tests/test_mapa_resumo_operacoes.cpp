@@ -582,6 +582,8 @@ TEST_F(MapaResumoOperacoes, PaginasDeCargaContinuamEntreAsPartes)
     // Every page has its own symbol.
     for (int p = 1; p < 10; ++p)
         EXPECT_NE(d->Plano.simboloPagina(p), d->Plano.simboloPagina(p - 1)) << p;
+    // With its symbols the footer still has no text under the symbol or too near it.
+    verificaRelatorio(d->Plano, QStringLiteral("mapa_resumo_operacoes_gerado"), 5);
 }
 
 TEST_F(MapaResumoOperacoes, ModoMilhar)

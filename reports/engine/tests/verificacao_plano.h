@@ -24,6 +24,8 @@ namespace verificacao {
 inline constexpr double kFolgaMm = 0.4;
 //! What the metrics' rounding and a hairline's width leave to a box's edge.
 inline constexpr double kToleranciaMm = 0.1;
+//! The quiet zone a symbol keeps free of text around its box, in millimetres (two pixels).
+inline constexpr double kZonaQuietaMm = 0.5;
 
 inline QString descreve(const TElementoPagina &e)
 {
@@ -95,12 +97,16 @@ inline QStringList faltasDaPagina(const TPlanoRelatorio &pPlano, int pPagina, co
                 faltas << QStringLiteral("textos juntos (%1 mm): ").arg(folga, 0, 'f', 2) + descreve(*textos[i]) + QStringLiteral(" e ") +
                               descreve(*textos[j]);
         }
-    // 3. No text under the symbol or a picture, no text crossed by a rule or a frame's side.
+    // 3. No text under a symbol's box (drawn or, on a page without payload, left empty) nor in
+    // its quiet zone, none under a picture, no text crossed by a rule or a frame's side.
     for (const TElementoPagina &e : el)
-        if (e.Tipo == TElementoPagina::TTipo::Simbolo || e.Tipo == TElementoPagina::TTipo::Imagem)
+        if (e.Tipo == TElementoPagina::TTipo::Simbolo || e.Tipo == TElementoPagina::TTipo::Imagem) {
+            const double margem = e.Tipo == TElementoPagina::TTipo::Simbolo ? -kZonaQuietaMm : kToleranciaMm;
+            const QRectF area = e.Mm.adjusted(margem, margem, -margem, -margem);
             for (const TElementoPagina *t : textos)
-                if (tintaVertical(*t).intersects(e.Mm.adjusted(kToleranciaMm, kToleranciaMm, -kToleranciaMm, -kToleranciaMm)))
+                if (tintaVertical(*t).intersects(area))
                     faltas << QStringLiteral("texto sob o símbolo ou a figura: ") + descreve(*t);
+        }
     for (const TElementoPagina &e : el) {
         std::vector<std::pair<QPointF, QPointF>> lados;
         if (e.Tipo == TElementoPagina::TTipo::Linha) {

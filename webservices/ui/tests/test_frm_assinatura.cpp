@@ -88,6 +88,45 @@ TEST_F(FrmAssinatura, GradeRotulosEAvisoAntesDeUmaExecucao)
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
 }
 
+// The export's critiques a conclusion left are the transmission form's too: on its errors tab its
+// three critique items show, enabled, and hand over to the export's list (the spreadsheet item
+// writes it); on the data tab they are hidden.
+TEST_F(FrmAssinatura, TransmissaoMostraAsCriticasDaExportacao)
+{
+    fixture->periodo({});
+    fixture->executa({s("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = 1")});
+    configuraEstados(secaoUF(s("AL"), "L") + secaoUF(s("BA"), "C"));
+    abrePeriodo(1);
+    carimba();
+    auto conclusao = abre();
+    conclusao->NavItemIniciarProcessamentoClick();
+    ASSERT_NE(TFrmGerarArqTXT::FormAutomatico(), nullptr);
+    ASSERT_GT(conclusao->QtdCriticas(), 0);
+
+    TFrmTransmissao t(fixture->dm(), fixture->consultas());
+    t.show();
+    QCoreApplication::processEvents();
+    for (QAction *a : {t.NavItemImprimirCriticas, t.NavItemExportarExcel, t.NavItemExportarCSVCriticas})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    ASSERT_TRUE(t.QtdCriticas);
+    EXPECT_EQ(t.QtdCriticas(), conclusao->QtdCriticas());
+    t.PgcPage->setTabVisible(t.PgcPage->indexOf(t.Edicao.TshErrosValidacao), true);
+    t.PgcPage->setCurrentWidget(t.Edicao.TshErrosValidacao);
+    for (QAction *a : {t.NavItemImprimirCriticas, t.NavItemExportarExcel, t.NavItemExportarCSVCriticas})
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << a->objectName().toStdString();
+    const QString planilha = tmp(s("criticas_transmissao.xlsx"));
+    QFile::remove(planilha);
+    const auto escolhe = TFrmGenFormMan::EscolheArquivo();
+    TFrmGenFormMan::EscolheArquivo() = [planilha](QWidget *, const QString &, const QString &, const QString &) { return planilha; };
+    t.NavItemExportarExcel->trigger();
+    TFrmGenFormMan::EscolheArquivo() = escolhe;
+    EXPECT_TRUE(QFile::exists(planilha));
+    t.PgcPage->setCurrentWidget(t.TshDados);
+    EXPECT_FALSE(t.NavItemExportarExcel->isVisible());
+    t.close();
+    conclusao->close();
+}
+
 // A delivered substitute state: "Reassinar" and the two times shown; the own row stays ticked,
 // the delivered state is written again only when ticked; transmissions of the current
 // generation leave out the first step of the notice.
