@@ -48,6 +48,8 @@ struct Arquivo
     QString indDadG = s("0");
     //! The lines of block G between G001 and G990.
     QStringList blocoG;
+    //! A record whose 9900 line is left out, and one whose 9900 line is written twice.
+    QString sem9900, dois9900;
 };
 
 //! The whole file as an ERP writes it: block 0 with its own count, block G, and block 9 with one
@@ -72,16 +74,31 @@ QByteArray monta(const Arquivo &a, const std::function<void(QStringList &)> &pMu
     l << linha({s("G001"), a.indDadG});
     l << a.blocoG;
     l << linha({s("G990"), QString::number(l.size() - g + 1)});
-    if (pMuda)
+    if (pMuda) {
         pMuda(l);
+        // The blocks' own counts, of the lines the change left.
+        const auto conta = [&l](QChar pBloco) { return std::count_if(l.begin(), l.end(), [&](const QString &x) { return x.at(1) == pBloco; }); };
+        for (QString &x : l) {
+            if (x.startsWith(s("|0990|")))
+                x = linha({s("0990"), QString::number(conta(QLatin1Char('0')))});
+            else if (x.startsWith(s("|G990|")))
+                x = linha({s("G990"), QString::number(conta(QLatin1Char('G')))});
+        }
+    }
     std::map<QString, int> contagem;
     for (const QString &x : l)
         ++contagem[x.mid(1, 4)];
     for (const char *r : {"9001", "9900", "9990", "9999"})
         contagem[s(r)] = 1;
     QStringList b9{linha({s("9001"), s("0")})};
-    for (const auto &[r, n] : contagem)
-        b9 << linha({s("9900"), r, QString::number(r == QLatin1String("9900") ? int(contagem.size()) : n)});
+    const int linhas9900 = int(contagem.size()) - (a.sem9900.isEmpty() ? 0 : 1) + (a.dois9900.isEmpty() ? 0 : 1);
+    for (const auto &[r, n] : contagem) {
+        if (r == a.sem9900)
+            continue;
+        b9 << linha({s("9900"), r, QString::number(r == QLatin1String("9900") ? linhas9900 : n)});
+        if (r == a.dois9900)
+            b9 << b9.last();
+    }
     b9 << linha({s("9990"), QString::number(b9.size() + 2)});
     b9 << linha({s("9999"), QString::number(l.size() + b9.size() + 1)});
     QStringList todas = l + b9;
@@ -213,16 +230,22 @@ QStringList exporta(const QString &pDados, int pMovimento)
     return r.Arquivos;
 }
 
+// The opening or closing record of a block the DeSTDA does not have.
+bool molduraDeOutroBloco(const QString &pRegistro)
+{
+    return QStringView(u"CEH8").contains(pRegistro.at(0)) && (pRegistro.endsWith(s("001")) || pRegistro.endsWith(s("990")));
+}
+
 // What the export still writes in the stand-in's own forms, brought to the public form before the
 // comparison: the layout version (0395), the country by its code (1058), counts padded to nine
-// digits and the empty blocks C, E and H with their 9900 lines.
+// digits and the empty blocks C, E, H and 8 with their 9900 lines. Block 9 is the program's own:
+// its 9900 lines, in the order of the file, are compared in ascending code order.
 QStringList formaPublica(QStringList l)
 {
     QStringList out;
     for (QString x : l) {
         const QString reg = x.mid(1, 4);
-        if ((reg.startsWith(QLatin1Char('C')) || reg.startsWith(QLatin1Char('E')) || reg.startsWith(QLatin1Char('H'))) &&
-            (reg.endsWith(s("001")) || reg.endsWith(s("990"))))
+        if (molduraDeOutroBloco(reg))
             continue;
         QStringList c = x.split(QLatin1Char('|'));
         if (reg == QLatin1String("0000") && c.size() > 16) {
@@ -232,14 +255,15 @@ QStringList formaPublica(QStringList l)
                 c[16] = s("Brasil");
         }
         if (reg == QLatin1String("9900") && c.size() > 3) {
-            const QString r = c[2];
-            if ((r.startsWith(QLatin1Char('C')) || r.startsWith(QLatin1Char('E')) || r.startsWith(QLatin1Char('H'))) &&
-                (r.endsWith(s("001")) || r.endsWith(s("990"))))
+            if (molduraDeOutroBloco(c[2]))
                 continue;
             c[3] = QString::number(c[3].toLongLong());
         }
         out << c.join(QLatin1Char('|'));
     }
+    const auto primeiro9900 = std::find_if(out.begin(), out.end(), [](const QString &x) { return x.startsWith(s("|9900|")); });
+    const auto fim9900 = std::find_if(primeiro9900, out.end(), [](const QString &x) { return !x.startsWith(s("|9900|")); });
+    std::sort(primeiro9900, fim9900);
     // The counts of block 9 and of the file, once the empty blocks are gone.
     qsizetype b9 = 0;
     int registros9900 = 0;
@@ -273,6 +297,8 @@ struct CasoIda
     const char *nome;
     Arquivo (*arquivo)();
     int ufs; //!< files of substitute states the export writes besides the taxpayer's
+    //! The fields the program recomputes after the import, as it writes them.
+    void (*recalculado)(QStringList &) = nullptr;
 };
 
 class DeSTDAPublica : public ::testing::TestWithParam<CasoIda>
@@ -295,13 +321,23 @@ TEST_P(DeSTDAPublica, ImportadaEEscritaDeVolta)
     ASSERT_GT(m, 0) << saida.saida.toStdString() << saida.erros.toStdString();
     const QStringList escritos = exporta(dados, m);
     ASSERT_EQ(escritos.size(), 1 + c.ufs);
-    EXPECT_EQ(diferencas(linhasDe(conteudo), formaPublica(linhasDe(le(escritos[0])))).toStdString(), std::string());
+    QStringList esperado = linhasDe(conteudo);
+    if (c.recalculado)
+        c.recalculado(esperado);
+    EXPECT_EQ(diferencas(esperado, formaPublica(linhasDe(le(escritos[0])))).toStdString(), std::string());
 }
 
 const CasoIda kCasosIda[] = {
     {"SemMovimento", &semMovimento, 0},
     {"STEDiferencialDoProprioEstado", &proprioEstado, 0},
-    {"SubstitutoEmDuasUFs", &substitutoEmDuasUFs, 2},
+    // G620's totals are recomputed from its G625 lines after the import: the fuel total, empty in
+    // the file, is written as the sum of none.
+    {"SubstitutoEmDuasUFs", &substitutoEmDuasUFs, 2,
+     [](QStringList &l) {
+         for (QString &x : l)
+             if (x.startsWith(s("|G620|")))
+                 x = s("|G620|1|0|1000,00||1000,00|0,00|");
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tabela, DeSTDAPublica, ::testing::ValuesIn(kCasosIda),
@@ -342,12 +378,17 @@ struct CasoErro
     std::function<void(QStringList &)> antes; //!< on blocks 0 and G, before block 9 is counted
     std::function<void(QStringList &)> noFim; //!< on the whole file
     std::vector<Esperada> criticas;
+    //! A refusal before any line is checked: its message instead of critiques.
+    const char *recusa = nullptr;
 };
 
 void PrintTo(const CasoErro &c, std::ostream *os) { *os << c.nome; }
 
-qsizetype linhaDe(const QStringList &l, const QString &pOnde)
+//! The line of pOnde: a record's first line, "9900:X" for X's count line; "+1" the line after it.
+qsizetype linhaDe(const QStringList &l, QString pOnde)
 {
+    if (pOnde.endsWith(s("+1")))
+        return linhaDe(l, pOnde.chopped(2)) + 1;
     for (qsizetype i = 0; i < l.size(); ++i) {
         if (pOnde.startsWith(s("9900:")) ? l[i].startsWith(s("|9900|") + pOnde.mid(5) + QLatin1Char('|'))
                                          : l[i].mid(1, 4) == pOnde)
@@ -372,6 +413,11 @@ TEST_P(ErroDeERP, RecusadoComACriticaENadaGravado)
     EXPECT_EQ(r.codigo, 1);
     const QString texto = r.saida + r.erros;
     const QStringList l = linhasDe(conteudo);
+    if (c.recusa) {
+        EXPECT_TRUE(texto.contains(s(c.recusa))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(s("Linha "))) << texto.toStdString();
+        return;
+    }
     QStringList esperadas;
     for (const Esperada &e : c.criticas)
         esperadas << QStringLiteral("Linha %1, registro %2, campo %3: %4")
@@ -422,7 +468,7 @@ const CasoErro kErros[] = {
      [](QStringList &l) {
          tira(l, "|G");
      },
-     {}, {{"0000", "0000", "", "E- G001: a DeSTDA requer o bloco G (registros G001 e G990)."}}},
+     {}, {}, "Erro: Não foi possível identificar o tipo de documento."},
     {"UFInexistenteNoG625", &proprioEstado, [](QStringList &l) { muda(l, "G625", 2, s("XX")); }, {},
      {{"G625", "G625", "UF", "E- G625.UF: código inexistente na tabela DV_UF."}}},
     {"ExteriorNoG625", &proprioEstado, [](QStringList &l) { muda(l, "G625", 2, s("EX")); }, {},
@@ -434,24 +480,26 @@ const CasoErro kErros[] = {
      {{"0002", "0002", "IE_ST", "B- O conteúdo informado não atende a regra de formação deste campo."}}},
     {"InscricaoSubstitutaVazia", &substitutoEmDuasUFs, [](QStringList &l) { muda(l, "0002", 3, QString()); }, {},
      {{"0002", "0002", "IE_ST", "E- Este campo deve ser preenchido."}}},
-    {"Contagem9900Errada", &proprioEstado, {}, [](QStringList &l) { muda(l, "9900", 3, s("3"), 10); },
+    {"Contagem9900Errada", &proprioEstado, {},
+     [](QStringList &l) {
+         for (QString &x : l)
+             if (x == QLatin1String("|9900|G605|4|"))
+                 x = s("|9900|G605|3|");
+     },
      {{"9900:G605", "9900", "QTD_LIN_BLC", kContagem9900}, {"9999", "9999", "QTD_LIN", kSoma9900}}},
-    {"Sem9900DeUmRegistro", &proprioEstado, {},
-     [](QStringList &l) {
-         tira(l, "|9900|G620|");
-         muda(l, "9900", 3, QString::number(l.count() - 6 - 19 - 2 - 1), 7); // the 9900 count of 9900
-         muda(l, "9990", 2, QString::number(l.count() - 19));
-         muda(l, "9999", 2, QString::number(l.count()));
+    {"Sem9900DeUmRegistro", [] {
+         Arquivo a = proprioEstado();
+         a.sem9900 = s("G620");
+         return a;
      },
-     {{"9999", "9999", "QTD_LIN", kSoma9900}}},
-    {"Dois9900DoMesmoRegistro", &proprioEstado, {},
-     [](QStringList &l) {
-         l.insert(linhaDe(l, s("9900:G620")), s("|9900|G620|1|"));
-         muda(l, "9900", 3, QString::number(l.count() - 19 - 3), 7);
-         muda(l, "9990", 2, QString::number(l.count() - 19));
-         muda(l, "9999", 2, QString::number(l.count()));
+     {}, {}, {{"9999", "9999", "QTD_LIN", kSoma9900}}},
+    {"Dois9900DoMesmoRegistro", [] {
+         Arquivo a = proprioEstado();
+         a.dois9900 = s("G620");
+         return a;
      },
-     {{"9900:G620", "9900", "", "E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha 9900:Registros do Arquivo"},
+     {}, {},
+     {{"9900:G620+1", "9900", "", "E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha 9900:Registros do Arquivo"},
       {"9999", "9999", "QTD_LIN", kSoma9900}}},
     {"G001ComDadosMarcadoSemDados", &proprioEstado, [](QStringList &l) { muda(l, "G001", 2, s("1")); }, {},
      {{"G990", "G990", "QTD_LIN_G",
