@@ -528,6 +528,15 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
         }
         if (complemento.isEmpty())
             falha(QStringLiteral("Nenhum CFOP de base/tabelas.xml que começa com %1 serve a NF-e.").arg(c[0].at(0)));
+        if (!antigos.count(c[0])) {
+            // A new code serves the general documents only (NF and NF-e, and the producer's note on
+            // entries): the special models keep the codes the hand-written table gives them.
+            QStringList partes = complemento.split(QLatin1Char(';'));
+            const bool entrada = c[0].at(0) < QLatin1Char('5');
+            for (int i = 0; i < 27 && i < partes.size(); ++i)
+                partes[i] = i < 2 || (i == 2 && entrada) ? QStringLiteral("X") : QStringLiteral("N");
+            complemento = partes.join(QLatin1Char(';'));
+        }
         linhas += linhaTabela(QStringLiteral("DV_CFOP"), ++id, QStringLiteral("C"), c[0], c[1], complemento);
     }
     troca(QStringLiteral("DV_CFOP"), linhas);

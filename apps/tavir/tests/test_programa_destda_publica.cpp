@@ -547,6 +547,20 @@ const CasoErro kErros[] = {
      {{"0100", "0100", "COD_ASSIN", "E- 0100.COD_ASSIN: código inexistente na tabela DV_SPED_ECD_QUALIFICACAO_ASSINANTES."}}},
 };
 
+// A substitute registration of a state whose registration rule the system does not have (PE) is
+// not refused for that; one of a state it has a rule for is checked.
+TEST(DeSTDAPublicaInscricao, UFSemRegraDeInscricaoNaoRecusaAInscricao)
+{
+    Arquivo a = substitutoEmDuasUFs();
+    a.substitutas = {{s("BA"), s("123456748")}, {s("PE"), s("032141840")}};
+    for (QString &x : a.blocoG)
+        x.replace(s("|G625|MG|"), s("|G625|PE|"));
+    const QString arquivo = tempDir() + s("/destda_pe.txt");
+    ASSERT_TRUE(grava(arquivo, monta(a)));
+    Saida r;
+    EXPECT_GT(importa(tempDir() + s("/dados_pe"), arquivo, &r), 0) << (r.saida + r.erros).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tabela, ErroDeERP, ::testing::ValuesIn(kErros),
                          [](const ::testing::TestParamInfo<CasoErro> &i) { return std::string(i.param.nome); });
 
