@@ -242,8 +242,10 @@ TEST(ProgramaTavirRecusa, ArquivoDeRegrasDanificadoERecusadoNoInicio)
 {
     const QByteArray rgv = le(s(TAVIR_INSTALACAO) + s("/RegrasValidacao/contexto.rgv"));
     ASSERT_GT(rgv.size(), 10000);
+    // A byte of the layout's definitions changed (the code tables take much of the file's second
+    // half, where a changed letter only spells a different name).
     QByteArray trocado = rgv;
-    trocado[trocado.size() / 2] = char(trocado[trocado.size() / 2] ^ 0x20);
+    trocado[trocado.size() / 4] = char(trocado[trocado.size() / 4] ^ 0x20);
     const struct
     {
         const char *nome;
