@@ -155,9 +155,9 @@ TEST_F(BlocosFG, BlocoGProprioEDaUFSubstituta)
     EXPECT_FALSE(idsDe(lb).contains(s("G605")));
     EXPECT_EQ(lb.filter(QRegularExpression(s("^\\|G615\\|"))).size(), 1);
     EXPECT_EQ(lb.filter(QRegularExpression(s("^\\|G625\\|"))).size(), 2);
-    // The UF is G615's first field and G625's second.
+    // The UF is the first field of G615 and of G625 (UF before IND_TP_ST, as the public layout has it).
     for (const QString &l : lb.filter(QRegularExpression(s("^\\|G6[12]5\\|"))))
-        EXPECT_EQ(campos(l).value(l.startsWith(QLatin1String("|G615|")) ? 2 : 3).toUpper(), s("BA")) << l.toStdString();
+        EXPECT_EQ(campos(l).value(2).toUpper(), s("BA")) << l.toStdString();
     // G610: BA's two filled totals, its own adjustment total where BA's is empty; G620: BA's
     // filled totals, its own adjustment total.
     const QString g610 = lb.filter(QRegularExpression(s("^\\|G610\\|"))).value(0);

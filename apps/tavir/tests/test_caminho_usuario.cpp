@@ -322,7 +322,7 @@ QList<QByteArray> comTotaisST(const QList<QByteArray> &pLinhas, const QByteArray
     for (qsizetype i = 0; i < corpo.size(); ++i)
         if (corpo[i].startsWith("|G020|")) {
             corpo.insert(i + 1, "|G620|1|0|250,00|0,00|250,00|0,00|");
-            corpo.insert(i + 2, "|G625|0|" + pUf + "|250,00|0,00|250,00|");
+            corpo.insert(i + 2, "|G625|" + pUf + "|0|250,00|0,00|250,00|");
             break;
         }
     const qsizetype linhasG = std::count_if(corpo.begin(), corpo.end(), [](const QByteArray &l) { return l.startsWith("|G"); });

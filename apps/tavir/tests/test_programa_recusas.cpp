@@ -242,8 +242,10 @@ TEST(ProgramaTavirRecusa, ArquivoDeRegrasDanificadoERecusadoNoInicio)
 {
     const QByteArray rgv = le(s(TAVIR_INSTALACAO) + s("/RegrasValidacao/contexto.rgv"));
     ASSERT_GT(rgv.size(), 10000);
+    // A byte of the layout's definitions changed (the code tables take much of the file's second
+    // half, where a changed letter only spells a different name).
     QByteArray trocado = rgv;
-    trocado[trocado.size() / 2] = char(trocado[trocado.size() / 2] ^ 0x20);
+    trocado[trocado.size() / 4] = char(trocado[trocado.size() / 4] ^ 0x20);
     const struct
     {
         const char *nome;
@@ -277,7 +279,7 @@ TEST(ProgramaTavirRecusa, LeiauteSemUmRegistroMapeadoIniciaEAvisa)
 {
     const QString fonte = tempDir() + s("/leiaute_sem_9040");
     QDir(fonte).removeRecursively();
-    for (const char *pasta : {"base", "blocos"}) {
+    for (const char *pasta : {"base", "blocos", "tabelas"}) {
         const QDir origem(s(TAVIR_LAYOUT_TESTE_FONTE) + QLatin1Char('/') + s(pasta));
         for (const QString &nome : origem.entryList(QDir::Files)) {
             QByteArray conteudo = le(origem.filePath(nome));
