@@ -158,16 +158,16 @@ TEST_F(BlocosFG, BlocoGProprioEDaUFSubstituta)
     // The UF is G615's first field and G625's second.
     for (const QString &l : lb.filter(QRegularExpression(s("^\\|G6[12]5\\|"))))
         EXPECT_EQ(campos(l).value(l.startsWith(QLatin1String("|G615|")) ? 2 : 3).toUpper(), s("BA")) << l.toStdString();
-    // G610: BA's two filled totals, its own adjustment total where BA's is empty; G620: BA's
-    // filled totals, its own adjustment total.
+    // G610: BA's two filled totals, its own adjustment total where BA's is empty; G620: the
+    // totals of the two BA lines it carries (neither a fuel line, so no fuel total), not the
+    // per-state table's nor its own.
     const QString g610 = lb.filter(QRegularExpression(s("^\\|G610\\|"))).value(0);
     const QString g620 = lb.filter(QRegularExpression(s("^\\|G620\\|"))).value(0);
     for (const char *v : {"111,00", "222,00", "7,77"})
         EXPECT_TRUE(campos(g610).contains(s(v))) << v << " " << g610.toStdString();
     EXPECT_FALSE(campos(g610).contains(s("1,11"))) << g610.toStdString();
-    for (const char *v : {"10,00", "4,44", "30,00", "40,00"})
-        EXPECT_TRUE(campos(g620).contains(s(v))) << v << " " << g620.toStdString();
-    for (const char *v : {"999,00", "90,00"})
+    EXPECT_EQ(campos(g620).mid(4, 4), (QStringList{s("29203,60"), s("99891,44"), s("80107,30"), QString()})) << g620.toStdString();
+    for (const char *v : {"999,00", "90,00", "10,00", "40,00", "4,44"})
         EXPECT_FALSE(lb.join(QLatin1Char('\n')).contains(s(v))) << v;
     // Everything before G600 is the same in both files.
     EXPECT_EQ(lb.mid(0, idsDe(lb).indexOf(s("G610"))), lp.mid(0, idsDe(lp).indexOf(s("G600"))));
