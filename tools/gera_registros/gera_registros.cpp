@@ -400,7 +400,17 @@ private:
         m_qtdInventarios = std::max<qint64>(1, linhasH / (m_itensPorInventario + 1));
         m_qtdInventarios = std::min<qint64>(m_qtdInventarios, 100);
 
-        const qint64 fixas = 26 + 33; // opening, closing and fixed lines, and one 9900 per record type
+        qint64 fixas = 26 + 33; // opening, closing and fixed lines, and one 9900 per record type
+        if (!m_opcoes.TodosRegistros) {
+            fixas += 2; // 0100 and its 9900
+            // The DeSTDA's totals: G600, four G605, G620 and four G625 per state, and their 9900.
+            if (m_opcoes.Documento == TDocumentoRegistros::DeSTDA) {
+                QStringList ufs = m_opcoes.UFsSubstitutas;
+                if (!ufs.contains(QString::fromLatin1(municipioContribuinte().uf)))
+                    ufs << QString::fromLatin1(municipioContribuinte().uf);
+                fixas += 6 + 4 * ufs.size() + 4;
+            }
+        }
         const qint64 bloco0 = 2 * m_qtdParticipantes + 2 * m_qtdItens;
         const qint64 blocoH = m_qtdInventarios * (m_itensPorInventario + 1);
         const qint64 restante = n - fixas - bloco0 - blocoH;

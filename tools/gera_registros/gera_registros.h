@@ -47,7 +47,7 @@ enum class TDocumentoRegistros {
 struct TOpcoesGeracaoRegistros
 {
     //! Lines wanted; the file comes as close as the shape of its documents allows (at least the
-    //! smallest valid file with documents, about 70 lines). 0, for the DeSTDA: no documents, the
+    //! smallest valid file with documents, about 85 lines). 0, for the DeSTDA: no documents, the
     //! file of blocks 0, G and 9 alone.
     qint64 QtdLinhas = 0;
     //! Seed of the content.

@@ -52,7 +52,7 @@ TEST(GeraRegistros, QuantidadeDeLinhasPertoDaPedida)
     {
         qint64 pedidas;
         qint64 minimo, maximo;
-    } casos[] = {{1, 50, 80}, {60, 50, 80}, {1000, 970, 1000}, {50000, 49900, 50000}};
+    } casos[] = {{1, 50, 95}, {60, 50, 95}, {1000, 970, 1000}, {50000, 49900, 50000}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.pedidas);
         TOpcoesGeracaoRegistros o;
