@@ -334,6 +334,14 @@ QString digitoIEModulo9(const QString &base)
     return digitText(sum % 9);
 }
 
+bool temRegraInscricaoEstadual(const QString &uf)
+{
+    for (const StateRule &rule : kRules)
+        if (uf == QLatin1String(rule.uf))
+            return true;
+    return false;
+}
+
 bool validaInscricaoEstadual(const QString &uf, const QString &ie)
 {
     if (ie.isEmpty() || ie.contains(QLatin1Char(' ')))

@@ -8,6 +8,8 @@ namespace tavir {
 //! and check digits by that state's rule. The code must be one of the 27 in upper case; the
 //! registration is taken as it stands (digits only; a blank anywhere fails).
 bool validaInscricaoEstadual(const QString &uf, const QString &ie);
+//! Whether validaInscricaoEstadual has a rule for the state code.
+bool temRegraInscricaoEstadual(const QString &uf);
 
 // The digit routines the state rules share; each gives one digit as text. Weights are counted
 // from the right, starting at the last character of the base; a non-digit counts 0.

@@ -11,6 +11,7 @@
 #include "layout/funcao_campo_zet.h"
 #include "layout/layout_error.h"
 #include "layout/registro_zet.h"
+#include "layout/tabela_referencia.h"
 #include "platform/text/win1252.h"
 #include "rules/exp_fz_funcoes.h"
 #include "rules/hash_texto.h"
@@ -842,6 +843,13 @@ bool TValidadorZET::verificaDigito(TCampoZET *pCampo, TrtCampo *pRt)
         obtemDadosAplicacao(QStringLiteral("periodoFiscal"), QString());
         if (validaInscricaoEstadual(uf, v))
             break;
+        // A state of the state table whose registration rule the system does not have: its
+        // registration is not refused for that (the state code itself is checked by its table).
+        if (!uf.isEmpty() && uf != QLatin1String("EX") && !temRegraInscricaoEstadual(uf)) {
+            const TTabelaReferencia *ufs = m_contexto->TabelasReferencia().obtemTabRef(QStringLiteral("DV_UF"));
+            if (ufs && ufs->temCodigo(uf))
+                break;
+        }
         const bool repetida = repeticao(v, 14) || repeticao(v, 9);
         if (m_regAtu->Id() == QLatin1String("0000")) {
             const TrtCampo *c6 = campoRunTimeAtual(6);

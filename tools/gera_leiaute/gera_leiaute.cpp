@@ -8,12 +8,20 @@
 //   R  record parent occurrence(1|N) obligatory(S|N) table-alias table-name key(a|b) description [rows [table-key(a|b)]]
 //   C  field type(C|N|D) size decimals obligatory(S|N) valid-values description
 //   A  field type(C|N|D) size decimals obligatory(S|N) valid-values description
-//   V  field rule-name expression message
+//   V  field rule-name expression message [obligations]
+//   D  field check-digit-kind(CNPJ|CPF|IE|CRC) [state expression]
+//   G  field grouper-name key sum [condition [record-whose-break-clears-it]]
+//   Q  rule-name expression message [obligations]          (checked when the record's group closes)
+//   O  required-record rule-name expression message [obligations]   (the record then requires it)
 // rows says how the rows of a new table are keyed: empty, a child of the nearest ancestor's table
 // numbered by its increment (a table of its own when no ancestor has one); P, one row per period,
 // a table of its own keyed by period and sequence whatever the ancestors; U, one row per row of
 // the nearest ancestor's table, keyed by that row's key with no increment of its own. table-key
 // names the fields that key the table's rows when they are not the record's key.
+// valid-values "@TABLE" checks the value against the code column of that reference table.
+// obligations are the obligation letters a rule runs under (DES when empty). In an expression,
+// {LINHAS_DO_REGISTRO} stands for the number of lines read of the record type that 9900.LIN_BLC
+// names, over every record type of the layout.
 // An A line is a field of the application: a column of the record's table that the record's line
 // does not carry; it follows the record's C lines.
 // Blank lines and lines starting with # are skipped. A C or A line belongs to the R line above it,
@@ -44,7 +52,12 @@ struct Falha
 
 struct Regra
 {
-    QString nome, expressao, mensagem;
+    QString nome, expressao, mensagem, obrigatoriedades, registroObrigatorio;
+};
+
+struct Agrupador
+{
+    QString nome, chave, soma, condicao, registroQuebra;
 };
 
 struct Campo
@@ -53,6 +66,8 @@ struct Campo
     int tamanho = 0, decimais = 0;
     bool obrigatorio = false, daAplicacao = false;
     std::vector<Regra> regras;
+    std::vector<Agrupador> agrupadores;
+    QString digito, digitoUF, tabelaReferencia;
     //! The value must be one of the list kept by that record's field (registry records).
     QString checarRegistro, checarMensagem;
     int checarPosicao = 0;
@@ -65,6 +80,7 @@ struct Registro
     bool obrigatorio = false, base = false;
     int nivel = 0;
     std::vector<Campo> campos;
+    std::vector<Regra> quebra, obrigatorios;
 };
 
 struct Bloco
@@ -156,6 +172,25 @@ QString formato(const Campo &c)
     return QString();
 }
 
+QString xmlRegra(const Regra &g)
+{
+    QString s = QStringLiteral("  <regra>\n");
+    s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
+    // The profiles of every pass: A, B and C of the forms and the start-up, and the
+    // resulting profiles (h, g, f, i) under which a period is imported and exported.
+    s += QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>%1</perfilvalidacao>\n")
+             .arg(QLatin1String(kPerfisRegra));
+    s += QStringLiteral("     <obrigatoriedade>%1</obrigatoriedade>\n")
+             .arg(g.obrigatoriedades.isEmpty() ? QStringLiteral("DES") : g.obrigatoriedades);
+    s += QStringLiteral("     <regrageral>%1</regrageral>\n").arg(escapa(g.expressao));
+    s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
+    s += QStringLiteral("     <documentacaogeral></documentacaogeral>\n     <idregistroobrigatorio>%1</idregistroobrigatorio>\n")
+             .arg(g.registroObrigatorio);
+    s += QStringLiteral("     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
+    s += QStringLiteral("     <idcamporegra></idcamporegra>\n  </regra>\n");
+    return s;
+}
+
 QString xmlCampo(int pId, const Registro &r, const Campo &c)
 {
     QString s;
@@ -179,8 +214,16 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
              .arg(c.decimais);
     if (c.daAplicacao)
         s += QStringLiteral("  <campodaaplicacao>Y</campodaaplicacao>\n");
-    s += QStringLiteral("  <preenchido>0</preenchido>\n  <referencia/>\n");
-    if (!c.regras.empty() || !c.checarRegistro.isEmpty())
+    s += QStringLiteral("  <preenchido>0</preenchido>\n");
+    if (c.tabelaReferencia.isEmpty())
+        s += QStringLiteral("  <referencia/>\n");
+    else
+        s += QStringLiteral("  <referencia>%1.codigo=?%2|E- %3.%4: código inexistente na tabela %1. </referencia>\n")
+                 .arg(c.tabelaReferencia)
+                 .arg(pId)
+                 .arg(r.id, c.nome);
+    const bool funcao = !c.regras.empty() || !c.checarRegistro.isEmpty() || !c.digito.isEmpty() || !c.agrupadores.empty();
+    if (funcao)
         s += QStringLiteral("<funcao>\n");
     if (!c.checarRegistro.isEmpty())
         s += QStringLiteral("  <checarlista>\n    <registro>%1</registro>\n    <posicao>%2</posicao>\n"
@@ -191,25 +234,27 @@ QString xmlCampo(int pId, const Registro &r, const Campo &c)
                  .arg(escapa(c.checarMensagem));
     if (!c.regras.empty()) {
         s += QStringLiteral("    <condicao>\n<regras>\n");
-        for (const Regra &g : c.regras) {
-            s += QStringLiteral("  <regra>\n");
-            s += QStringLiteral("     <nome>%1</nome>\n").arg(escapa(g.nome));
-            // The profiles of every pass: A, B and C of the forms and the start-up, and the
-            // resulting profiles (h, g, f, i) under which a period is imported and exported.
-            s += QStringLiteral("     <tipovalidacao>VI</tipovalidacao>\n     <perfilvalidacao>%1</perfilvalidacao>\n")
-                     .arg(QLatin1String(kPerfisRegra));
-            s += QStringLiteral("     <obrigatoriedade>DES</obrigatoriedade>\n");
-            s += QStringLiteral("     <regrageral>%1</regrageral>\n").arg(escapa(g.expressao));
-            s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
-            s += QStringLiteral(
-                "     <documentacaogeral></documentacaogeral>\n     <idregistroobrigatorio></idregistroobrigatorio>\n");
-            s += QStringLiteral(
-                "     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
-            s += QStringLiteral("     <idcamporegra></idcamporegra>\n  </regra>\n");
-        }
+        for (const Regra &g : c.regras)
+            s += xmlRegra(g);
         s += QStringLiteral("</regras>\n    </condicao>\n");
     }
-    if (!c.regras.empty() || !c.checarRegistro.isEmpty())
+    if (!c.agrupadores.empty()) {
+        s += QStringLiteral("  <agrupadores>\n");
+        for (const Agrupador &a : c.agrupadores) {
+            s += QStringLiteral("    <agrupar>\n       <nome>%1</nome>\n       <chave>%2</chave>\n       <chavepai></chavepai>\n"
+                                "       <soma>%3</soma>\n       <condicao>%4</condicao>\n")
+                     .arg(a.nome, escapa(a.chave), escapa(a.soma), escapa(a.condicao));
+            if (!a.registroQuebra.isEmpty())
+                s += QStringLiteral("       <limpanaquebra>S</limpanaquebra>\n       <idregistroquebra>%1</idregistroquebra>\n")
+                         .arg(a.registroQuebra);
+            s += QStringLiteral("       <operacaoagrupador>I</operacaoagrupador>\n    </agrupar>\n");
+        }
+        s += QStringLiteral("  </agrupadores>\n");
+    }
+    if (!c.digito.isEmpty())
+        s += QStringLiteral("  <digito>\n    <tipo>%1</tipo>\n    <tipoExpressaoUF>%2</tipoExpressaoUF>\n  </digito>\n")
+                 .arg(c.digito, escapa(c.digitoUF));
+    if (funcao)
         s += QStringLiteral("</funcao>\n");
     (void)r;
     s += QStringLiteral("</campo>\n");
@@ -256,6 +301,18 @@ QString xmlRegistro(const Registro &r)
     s += QStringLiteral("    <campos>%1</campos>\n").arg(camposDaLinha(r) + 1);
     if (!r.chave.isEmpty())
         s += QStringLiteral("    <chave>%1</chave>\n").arg(r.chave.join(QLatin1Char('|')));
+    if (!r.quebra.empty()) {
+        s += QStringLiteral("    <quebra>\n<regras>\n");
+        for (const Regra &g : r.quebra)
+            s += xmlRegra(g);
+        s += QStringLiteral("</regras>\n    </quebra>\n");
+    }
+    if (!r.obrigatorios.empty()) {
+        s += QStringLiteral("    <registro_obrigatorio>\n<regras>\n");
+        for (const Regra &g : r.obrigatorios)
+            s += xmlRegra(g);
+        s += QStringLiteral("</regras>\n    </registro_obrigatorio>\n");
+    }
     s += QStringLiteral("  </registro>\n");
     return s;
 }
@@ -308,6 +365,174 @@ QString xmlTabela(const Tabela &t)
 QString cTexto(const QString &pTexto)
 {
     return QLatin1Char('"') + pTexto + QLatin1Char('"');
+}
+
+// The fields of one CSV line: comma-separated, a field in double quotes may hold commas and "".
+QStringList camposCsv(const QString &pLinha)
+{
+    QStringList out;
+    QString atual;
+    bool aspas = false;
+    for (qsizetype i = 0; i < pLinha.size(); ++i) {
+        const QChar c = pLinha.at(i);
+        if (aspas) {
+            if (c == QLatin1Char('"') && i + 1 < pLinha.size() && pLinha.at(i + 1) == QLatin1Char('"')) {
+                atual += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                aspas = false;
+            } else {
+                atual += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            aspas = true;
+        } else if (c == QLatin1Char(',')) {
+            out.append(atual);
+            atual.clear();
+        } else {
+            atual += c;
+        }
+    }
+    out.append(atual);
+    return out;
+}
+
+// The rows of a code table of tabelas/, without its header line; every row has the header's field count.
+std::vector<QStringList> leCsv(const QDir &pPasta, const QString &pNome)
+{
+    const QString caminho = pPasta.filePath(pNome);
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        falha(QStringLiteral("Não foi possível ler %1.").arg(caminho));
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    std::vector<QStringList> out;
+    qsizetype colunas = -1;
+    for (int n = 0; n < linhas.size(); ++n) {
+        QString l = linhas[n];
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (l.isEmpty())
+            continue;
+        const QStringList c = camposCsv(l);
+        if (colunas < 0) {
+            colunas = c.size();
+            continue;
+        }
+        if (c.size() != colunas)
+            falha(QStringLiteral("%1, linha %2: %3 campos, o cabeçalho tem %4.").arg(caminho).arg(n + 1).arg(c.size()).arg(colunas));
+        out.push_back(c);
+    }
+    return out;
+}
+
+QString linhaTabela(const QString &pTabela, int pId, const QString &pTipo, const QString &pCodigo,
+                    const QString &pDescricao, const QString &pComplemento)
+{
+    return QStringLiteral("   <%1 id=\"%2\" tipo=\"%3\" codigo=\"%4\" descricao=\"%5\" complemento=\"%6\"/>\n")
+        .arg(pTabela)
+        .arg(pId)
+        .arg(pTipo, escapa(pCodigo), escapa(pDescricao), escapa(pComplemento));
+}
+
+// The hand-written tabelas.xml with the public code tables of tabelas/ in place of its samples:
+// the states, the IBGE municipalities, the CFOPs, the country and the signers' qualifications,
+// each followed by the system's own codes of proprias.csv.
+QString tabelasPublicas(QString pXml, const QDir &pPasta)
+{
+    static const QRegularExpression reLinha(
+        QStringLiteral("<(\\w+) id=\"\\d+\" tipo=\"[^\"]*\" codigo=\"([^\"]*)\" descricao=\"[^\"]*\" complemento=\"([^\"]*)\"/>"));
+    const auto trecho = [&](const QString &pTabela) {
+        const QString abre = QStringLiteral("<tabela_%1>\n").arg(pTabela);
+        const QString fecha = QStringLiteral("</tabela_%1>\n").arg(pTabela);
+        const qsizetype a = pXml.indexOf(abre);
+        const qsizetype b = a < 0 ? -1 : pXml.indexOf(fecha, a);
+        return std::pair<qsizetype, qsizetype>{a < 0 ? -1 : a + abre.size(), b};
+    };
+    const auto troca = [&](const QString &pTabela, const QString &pLinhas) {
+        const auto [a, b] = trecho(pTabela);
+        if (a < 0 || b < 0) {
+            const qsizetype fim = pXml.lastIndexOf(QLatin1String("</tabelas>"));
+            if (fim < 0)
+                falha(QStringLiteral("tabelas.xml sem </tabelas>."));
+            pXml.insert(fim, QStringLiteral("<tabela_%1>\n%2</tabela_%1>\n").arg(pTabela, pLinhas));
+            return;
+        }
+        pXml.replace(a, b - a, pLinhas);
+    };
+    // The complement of each code the hand-written table has.
+    const auto complementos = [&](const QString &pTabela) {
+        std::map<QString, QString> out;
+        const auto [a, b] = trecho(pTabela);
+        if (a < 0 || b < 0)
+            return out;
+        for (auto it = reLinha.globalMatch(pXml.mid(a, b - a)); it.hasNext();) {
+            const auto m = it.next();
+            out[m.captured(2)] = m.captured(3);
+        }
+        return out;
+    };
+    std::map<QString, std::vector<QStringList>> proprias;
+    for (const QStringList &p : leCsv(pPasta, QStringLiteral("proprias.csv")))
+        proprias[p[0]].push_back(p);
+    const auto acrescenta = [&](const QString &pTabela, const QString &pTipo, QString &pLinhas, int &pId) {
+        for (const QStringList &p : proprias[pTabela])
+            pLinhas += linhaTabela(pTabela, ++pId, pTipo, p[1], p[2], p[3]);
+    };
+
+    QString linhas;
+    int id = 0;
+    for (const QStringList &u : leCsv(pPasta, QStringLiteral("ufs.csv")))
+        linhas += linhaTabela(QStringLiteral("DV_UF"), ++id, QStringLiteral("UF"), u[1], u[2], u[0] + QLatin1Char(';') + u[3]);
+    acrescenta(QStringLiteral("DV_UF"), QStringLiteral("UF"), linhas, id);
+    troca(QStringLiteral("DV_UF"), linhas);
+
+    linhas.clear();
+    id = 0;
+    for (const QStringList &m : leCsv(pPasta, QStringLiteral("municipios.csv")))
+        linhas += linhaTabela(QStringLiteral("DV_MUNICIPIOS"), ++id, QStringLiteral("M"), m[0], m[1], m[2]);
+    acrescenta(QStringLiteral("DV_MUNICIPIOS"), QStringLiteral("M"), linhas, id);
+    troca(QStringLiteral("DV_MUNICIPIOS"), linhas);
+
+    // A CFOP keeps the complement it had (its document models and its operation class, COP); a new
+    // one takes that of the nearest code below it with the same first digit (the same kind and reach
+    // of operation) among those an NF-e may carry, else the nearest above.
+    const std::map<QString, QString> antigos = complementos(QStringLiteral("DV_CFOP"));
+    if (antigos.empty())
+        falha(QStringLiteral("base/tabelas.xml sem a tabela DV_CFOP."));
+    const auto comNfe = [](const QString &pComplemento) { return pComplemento.section(QLatin1Char(';'), 1, 1) == QLatin1String("X"); };
+    linhas.clear();
+    id = 0;
+    for (const QStringList &c : leCsv(pPasta, QStringLiteral("cfop.csv"))) {
+        QString complemento;
+        if (const auto proprio = antigos.find(c[0]); proprio != antigos.end())
+            complemento = proprio->second;
+        for (auto it = antigos.upper_bound(c[0]); complemento.isEmpty() && it != antigos.begin();) {
+            --it;
+            if (it->first.at(0) == c[0].at(0) && comNfe(it->second))
+                complemento = it->second;
+        }
+        for (auto it = antigos.lower_bound(c[0]); complemento.isEmpty() && it != antigos.end(); ++it) {
+            if (it->first.at(0) == c[0].at(0) && comNfe(it->second))
+                complemento = it->second;
+        }
+        if (complemento.isEmpty())
+            falha(QStringLiteral("Nenhum CFOP de base/tabelas.xml que começa com %1 serve a NF-e.").arg(c[0].at(0)));
+        linhas += linhaTabela(QStringLiteral("DV_CFOP"), ++id, QStringLiteral("C"), c[0], c[1], complemento);
+    }
+    troca(QStringLiteral("DV_CFOP"), linhas);
+
+    linhas.clear();
+    id = 0;
+    for (const QStringList &p : leCsv(pPasta, QStringLiteral("paises.csv")))
+        linhas += linhaTabela(QStringLiteral("DV_PAIS"), ++id, QStringLiteral("P"), p[0], p[1], QString());
+    troca(QStringLiteral("DV_PAIS"), linhas);
+
+    linhas.clear();
+    id = 0;
+    for (const QStringList &q : leCsv(pPasta, QStringLiteral("qualificacao_assinantes.csv")))
+        linhas += linhaTabela(QStringLiteral("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), ++id, QStringLiteral("Q"), q[0], q[1], QString());
+    troca(QStringLiteral("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), linhas);
+    return pXml;
 }
 
 int executa(const QStringList &pArgs)
@@ -416,8 +641,19 @@ int executa(const QStringList &pArgs)
                 }
                 porId.insert(r.id, int(registros.size()));
                 registros.push_back(r);
+            } else if (tipo == QLatin1String("Q") || tipo == QLatin1String("O")) {
+                if (registros.empty() || registros.back().base)
+                    falha(QStringLiteral("%1: regra fora de um registro do bloco.").arg(onde));
+                Registro &r = registros.back();
+                if (tipo == QLatin1String("Q")) {
+                    r.quebra.push_back(Regra{col(1), col(2), col(3), col(4), QString()});
+                } else {
+                    if (!reId.match(col(1)).hasMatch())
+                        falha(QStringLiteral("%1: registro requerido %2 inválido.").arg(onde, col(1)));
+                    r.obrigatorios.push_back(Regra{col(2), col(3), col(4), col(5), col(1)});
+                }
             } else if (tipo == QLatin1String("C") || tipo == QLatin1String("A") || tipo == QLatin1String("V") ||
-                       tipo == QLatin1String("L")) {
+                       tipo == QLatin1String("L") || tipo == QLatin1String("D") || tipo == QLatin1String("G")) {
                 if (registros.empty() || registros.back().base)
                     falha(QStringLiteral("%1: campo fora de um registro do bloco.").arg(onde));
                 Registro &r = registros.back();
@@ -433,6 +669,10 @@ int executa(const QStringList &pArgs)
                     campo.decimais = col(4).toInt(&ok2);
                     campo.obrigatorio = col(5) == QLatin1String("S");
                     campo.valores = col(6);
+                    if (campo.valores.startsWith(QLatin1Char('@'))) {
+                        campo.tabelaReferencia = campo.valores.mid(1);
+                        campo.valores.clear();
+                    }
                     campo.descricao = col(7);
                     if (!ok1 || !ok2 ||
                         (campo.tipo != QLatin1String("C") && campo.tipo != QLatin1String("N") &&
@@ -458,8 +698,13 @@ int executa(const QStringList &pArgs)
                         alvo->checarMensagem = col(4);
                         if (!ok || alvo->checarRegistro.size() != 4)
                             falha(QStringLiteral("%1: lista de %2 com registro ou posição inválidos.").arg(onde, col(1)));
+                    } else if (tipo == QLatin1String("D")) {
+                        alvo->digito = col(2);
+                        alvo->digitoUF = col(3);
+                    } else if (tipo == QLatin1String("G")) {
+                        alvo->agrupadores.push_back(Agrupador{col(2), col(3), col(4), col(5), col(6)});
                     } else {
-                        alvo->regras.push_back(Regra{col(2), col(3), col(4)});
+                        alvo->regras.push_back(Regra{col(2), col(3), col(4), col(5), QString()});
                     }
                 }
             } else {
@@ -539,12 +784,28 @@ int executa(const QStringList &pArgs)
         t.registros += QStringLiteral("  <registro id=\"%1\">\n  </registro>\n").arg(r.id);
     }
 
+    // The number of lines read of the record type 9900.LIN_BLC names, spelt out over the layout.
+    QString caso = QStringLiteral("CASE(");
+    const QString marca = QStringLiteral("{LINHAS_DO_REGISTRO}");
+    {
+        for (const Registro &r : registros)
+            caso += QStringLiteral("9900.LIN_BLC = \"%1\": LINREG(%1), ").arg(r.id);
+        caso += QStringLiteral("-1)");
+        for (Registro &r : registros) {
+            for (Campo &c : r.campos)
+                for (Regra &g : c.regras)
+                    g.expressao.replace(marca, caso);
+            for (Regra &g : r.quebra)
+                g.expressao.replace(marca, caso);
+        }
+    }
+
     // The XML files.
     QString registroXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<registros>\n");
     QString campoXml = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<campos>\n");
     for (const Registro &r : registros) {
         registroXml += r.base ? pedRegistro.at(r.id) : xmlRegistro(r);
-        campoXml += r.base ? pedCampo.at(r.id) : xmlCampos(r);
+        campoXml += r.base ? QString(pedCampo.at(r.id)).replace(marca, escapa(caso)) : xmlCampos(r);
     }
     registroXml += QStringLiteral("</registros>\n");
     campoXml += QStringLiteral("</campos>\n");
@@ -571,7 +832,11 @@ int executa(const QStringList &pArgs)
         QFile f(base.filePath(copia));
         if (!f.open(QIODevice::ReadOnly))
             falha(QStringLiteral("Não foi possível ler %1.").arg(copia));
-        grava(saida.filePath(copia), f.readAll());
+        QByteArray conteudo = f.readAll();
+        if (copia == QLatin1String("tabelas.xml"))
+            conteudo = latin1(tabelasPublicas(QString::fromLatin1(conteudo), QDir(base.filePath(QStringLiteral("../tabelas")))),
+                              copia);
+        grava(saida.filePath(copia), conteudo);
     }
 
     // The records of the tables for the record generator, in file order.
