@@ -439,6 +439,9 @@ QString linhaTabela(const QString &pTabela, int pId, const QString &pTipo, const
 // each followed by the system's own codes of proprias.csv.
 QString tabelasPublicas(QString pXml, const QDir &pPasta)
 {
+    // Worked on with LF line ends, given back with the file's own.
+    const bool crlf = pXml.contains(QLatin1String("\r\n"));
+    pXml.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     static const QRegularExpression reLinha(
         QStringLiteral("<(\\w+) id=\"\\d+\" tipo=\"[^\"]*\" codigo=\"([^\"]*)\" descricao=\"[^\"]*\" complemento=\"([^\"]*)\"/>"));
     const auto trecho = [&](const QString &pTabela) {
@@ -515,6 +518,12 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
             if (it->first.at(0) == c[0].at(0) && comNfe(it->second))
                 complemento = it->second;
         }
+        // An operation abroad with no code of its own reach takes the interstate one of its kind.
+        const QChar alcance = c[0].at(0) == QLatin1Char('3') ? QLatin1Char('2') : c[0].at(0) == QLatin1Char('7') ? QLatin1Char('6') : QChar();
+        for (auto it = antigos.rbegin(); complemento.isEmpty() && !alcance.isNull() && it != antigos.rend(); ++it) {
+            if (it->first.at(0) == alcance && comNfe(it->second))
+                complemento = it->second;
+        }
         if (complemento.isEmpty())
             falha(QStringLiteral("Nenhum CFOP de base/tabelas.xml que começa com %1 serve a NF-e.").arg(c[0].at(0)));
         linhas += linhaTabela(QStringLiteral("DV_CFOP"), ++id, QStringLiteral("C"), c[0], c[1], complemento);
@@ -532,6 +541,8 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
     for (const QStringList &q : leCsv(pPasta, QStringLiteral("qualificacao_assinantes.csv")))
         linhas += linhaTabela(QStringLiteral("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), ++id, QStringLiteral("Q"), q[0], q[1], QString());
     troca(QStringLiteral("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), linhas);
+    if (crlf)
+        pXml.replace(QLatin1String("\n"), QLatin1String("\r\n"));
     return pXml;
 }
 

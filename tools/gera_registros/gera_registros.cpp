@@ -1179,10 +1179,6 @@ private:
     // the public layout wants them; an amount that is zero and not required is left empty.
     void blocoG()
     {
-        if (m_opcoes.TodosRegistros) {
-            blocoTabela('G');
-            return;
-        }
         linhaTabela("G001");
         campo("0");
         termina();
@@ -1191,6 +1187,16 @@ private:
         data(m_inicio);
         data(m_fim);
         termina();
+        // Every record asked for: the GIEF's records of the table, each with its own, and no
+        // DeSTDA totals, which the layout wants under G020 ahead of them and orders after them:
+        // one file cannot hold both.
+        if (m_opcoes.TodosRegistros) {
+            registrosTabela("G001", "G020", "");
+            linhaTabela("G990");
+            inteiro(fechaBloco());
+            termina();
+            return;
+        }
 
         Aleatorio a(m_opcoes.Semente, fxTotais, 0);
         const auto texto = [](qint64 pCentavos) {
@@ -1236,9 +1242,9 @@ private:
                                   {"VL_TOT_AJ_ANTC", texto(da[sit].aj)},
                                   {"VL_TOT_DA_ANTC", declarado(da[sit].dec)}});
 
+        const QString propria = QString::fromLatin1(municipioContribuinte().uf);
         // The taxpayer's state and each substitute state, in state order, as the program keeps them.
         QStringList ufs = m_opcoes.UFsSubstitutas;
-        const QString propria = QString::fromLatin1(municipioContribuinte().uf);
         if (!ufs.contains(propria))
             ufs << propria;
         ufs.sort();
@@ -1363,6 +1369,8 @@ private:
                 t = "5102";
             else if (comeca(n, "COD_PAIS") && c.tamanho >= 4)
                 t = "1058";
+            else if (comeca(n, "COD_ASSIN") && c.tamanho >= 3)
+                t = "900"; // an accountant, in the signers' table
             else if (comeca(n, "PER_REF") && c.tamanho >= 6)
                 t = QByteArray::number(m_inicio.month() * 10000 + m_inicio.year());
             else if (comeca(n, "IND_") || comeca(n, "COD_SIT"))

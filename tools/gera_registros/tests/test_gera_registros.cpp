@@ -249,8 +249,13 @@ TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
         QSet<QString> presentes;
         for (const QString &l : linhas)
             presentes.insert(l.mid(1, 4));
+        // The DeSTDA's totals sit under G020 ahead of the GIEF's records, which the layout orders
+        // before them: a file holds one or the other (the totals are the default file's).
+        const QStringList totaisDeSTDA{QStringLiteral("G600"), QStringLiteral("G605"), QStringLiteral("G610"),
+                                       QStringLiteral("G615"), QStringLiteral("G620"), QStringLiteral("G621"),
+                                       QStringLiteral("G625")};
         for (const QString &id : todos)
-            EXPECT_TRUE(presentes.contains(id)) << id.toStdString();
+            EXPECT_EQ(presentes.contains(id), !totaisDeSTDA.contains(id)) << id.toStdString();
 
         TValidadorZET v;
         ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("registros.txt"));
@@ -412,8 +417,7 @@ TEST(GeraRegistros, ArquivoPadraoEADeSTDADoLeiautePublico)
     const struct
     {
         QStringList ufs;
-        int g625;
-    } casos[] = {{{}, 4}, {{QStringLiteral("SP"), QStringLiteral("BA")}, 12}};
+    } casos[] = {{{}}, {{QStringLiteral("SP"), QStringLiteral("BA")}}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.ufs.join(QLatin1Char(' ')).toStdString());
         TOpcoesGeracaoRegistros o;
@@ -438,11 +442,15 @@ TEST(GeraRegistros, ArquivoPadraoEADeSTDADoLeiautePublico)
         EXPECT_EQ(qtd.value(QStringLiteral("G600")), 1);
         EXPECT_EQ(qtd.value(QStringLiteral("G605")), 4);
         EXPECT_EQ(qtd.value(QStringLiteral("G620")), 1);
-        EXPECT_EQ(qtd.value(QStringLiteral("G625")), c.g625);
+        // Four lines for the taxpayer's state and for each substitute state.
+        QStringList estados = c.ufs;
+        const QString propria = camposDe(linhas.value(0)).value(6);
+        if (!estados.contains(propria))
+            estados << propria;
+        estados.sort();
+        EXPECT_EQ(qtd.value(QStringLiteral("G625")), 4 * estados.size());
         EXPECT_EQ(qtd.value(QStringLiteral("0002")), c.ufs.size());
-        EXPECT_EQ(ufsG625.size(), c.g625 / 4) << ufsG625.join(QLatin1Char(' ')).toStdString();
-        for (const QString &uf : c.ufs)
-            EXPECT_TRUE(ufsG625.contains(uf)) << uf.toStdString();
+        EXPECT_EQ(ufsG625, estados);
 
         TDadosAplicacao &d = ctx.DadosAplicacao();
         d.TipoValidacao = QLatin1Char('E');
