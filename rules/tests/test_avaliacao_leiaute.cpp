@@ -539,12 +539,20 @@ TEST_F(Leiaute, GroupersFeedTheAccumulatorsTheRulesReadBack)
 
     EXPECT_EQ(l.le("9001", {{"IND_DAD", "0"}}), QStringList());
     EXPECT_EQ(l.le("9900", {{"LIN_BLC", "0000"}, {"QTD_LIN_BLC", "1"}}), QStringList());
+    // A count must also be the lines of its record: none of C020 was read.
     EXPECT_EQ(l.le("9900", {{"LIN_BLC", "C020"}, {"QTD_LIN_BLC", "0"}}),
-              QStringList({s("E- A quantidade de linhas deve ser maior que zero. ")}));
-    // 9001, two 9900, 9990, and the 9999 still to come.
-    EXPECT_EQ(l.le("9990", {{"QTD_LIN_9", "5"}}), QStringList());
+              QStringList({s("E- A quantidade de linhas deve ser maior que zero. "),
+                           s("E- 9900.QTD_LIN_BLC: a quantidade difere do número de linhas do registro indicado em "
+                             "9900.LIN_BLC (ou o registro não está no arquivo). ")}));
+    // 9001, two 9900, 9990, and the 9999 still to come; no 9900 line counts the 9900 lines, and the
+    // counts do not add up to the lines read.
+    EXPECT_EQ(l.le("9990", {{"QTD_LIN_9", "5"}}),
+              QStringList({s("E- 9900.QTD_LIN_BLC: a quantidade informada para o registro 9900 difere do número de "
+                             "linhas 9900 do arquivo. ")}));
     const qint64 linhas = l.linhas + 1;
-    EXPECT_EQ(l.le("9999", {{"QTD_LIN", QByteArray::number(linhas).constData()}}), QStringList());
+    EXPECT_EQ(l.le("9999", {{"QTD_LIN", QByteArray::number(linhas).constData()}}),
+              QStringList({s("E- 9900: a soma das quantidades dos registros 9900 difere do total de linhas do arquivo "
+                             "(9999.QTD_LIN): falta o registro 9900 de algum registro do arquivo ou há linha sem registro. ")}));
     EXPECT_EQ(l.le("9999", {{"QTD_LIN", "1"}}), QStringList({s("E- A quantidade de linhas do arquivo não confere. ")}));
 }
 
@@ -723,7 +731,13 @@ TEST_F(Leiaute, ReferenceRulesLookTheirFieldUpInTheLayoutsTables)
         {"C300", "CST", "DV_CST", "CST", "060", true, ""},
         {"C300", "CST", "DV_CST", "CST", "60", false, "E- Código inexistente na tabela DV_CST. "},
         {"C300", "CFOP", "DV_CFOP", "CFOP", "5405", true, ""},
-        {"C300", "CFOP", "DV_CFOP", "CFOP", "5401", false, "E- Código inexistente na tabela DV_CFOP. "},
+        // The public tables: every CFOP and IBGE municipality, not a sample; a heading is no code.
+        {"C300", "CFOP", "DV_CFOP", "CFOP", "5401", true, ""},
+        {"C300", "CFOP", "DV_CFOP", "CFOP", "6101", true, ""},
+        {"C300", "CFOP", "DV_CFOP", "CFOP", "6401", true, ""},
+        {"C300", "CFOP", "DV_CFOP", "CFOP", "5400", false, "E- Código inexistente na tabela DV_CFOP. "},
+        {"0150", "COD_MUN", "DV_MUNICIPIOS", "COD_MUN", "4319901", true, ""},
+        {"0150", "COD_MUN", "DV_MUNICIPIOS", "COD_MUN", "5101837", true, ""},
         {"E025", "CFOP", "DV_CFOP", "CFOP", "1949", true, ""},
     };
     for (const Caso &c : casos) {

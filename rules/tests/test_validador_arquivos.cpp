@@ -296,13 +296,32 @@ void mudaFormato(TContextoZET &ctx, const char *pReg, int pPos, const char *pFor
     c->analisaFormato();
 }
 
+// A line that no 9900 line counts: the counts of the 9900 lines no longer add up to the file's.
+Esperada somaDos9900(const QStringList &l)
+{
+    return {ansi("E- 9900: a soma das quantidades dos registros 9900 difere do total de linhas do arquivo (9999.QTD_LIN): "
+                 "falta o registro 9900 de algum registro do arquivo ou há linha sem registro. "),
+            n(l.size() - 1), QStringLiteral("9999"), QStringLiteral("QTD_LIN")};
+}
+
+// The 9900 line of a record whose count no longer matches its lines.
+Esperada contagemDo9900(const QStringList &l, const QString &pRegistro)
+{
+    qsizetype i = 0;
+    while (i < l.size() && !(idDe(l[i]) == QLatin1String("9900") && campo(l[i], 2) == pRegistro))
+        ++i;
+    return {ansi("E- 9900.QTD_LIN_BLC: a quantidade difere do número de linhas do registro indicado em 9900.LIN_BLC "
+                 "(ou o registro não está no arquivo). "),
+            n(i), QStringLiteral("9900"), QStringLiteral("QTD_LIN_BLC")};
+}
+
 const CasoArquivo kCasos[] = {
     {"LinhaForaDoLeiaute",
      [](QStringList &l, TContextoZET &ctx) {
          const qsizetype i = indice(l, QStringLiteral("C300")) + 1;
          l.insert(i, QStringLiteral("|Z999|1|"));
          ajustaContagens(l, ctx);
-         return std::vector<Esperada>{{ansi("E- Esta linha não existe no leiaute. Linha Z999"), n(i), {}, {}}};
+         return std::vector<Esperada>{{ansi("E- Esta linha não existe no leiaute. Linha Z999"), n(i), {}, {}}, somaDos9900(l)};
      }},
     {"LinhaForaDaOrdem",
      [](QStringList &l, TContextoZET &) {
@@ -383,13 +402,13 @@ const CasoArquivo kCasos[] = {
          const qsizetype i = indice(l, QStringLiteral("0005")) + 1;
          l.insert(i, QString());
          ajustaContagens(l, ctx);
-         return std::vector<Esperada>{{semBarras(QStringLiteral("0005"), kDesc0005), n(i), {}, {}}};
+         return std::vector<Esperada>{{semBarras(QStringLiteral("0005"), kDesc0005), n(i), {}, {}}, somaDos9900(l)};
      }},
     {"LinhaVaziaNoInicio",
      [](QStringList &l, TContextoZET &ctx) {
          l.insert(0, QString());
          ajustaContagens(l, ctx);
-         return std::vector<Esperada>{};
+         return std::vector<Esperada>{somaDos9900(l)};
      }},
     {"ObrigatorioNuloComDecimais",
      [](QStringList &l, TContextoZET &) {
@@ -474,7 +493,9 @@ const CasoArquivo kCasos[] = {
          const qsizetype i = indice(l, QStringLiteral("0001"));
          defineCampo(l[i], 2, QStringLiteral("2"));
          return std::vector<Esperada>{
-             {QStringLiteral("F- Informe um valor constante na lista. "), n(i), QStringLiteral("0001"), QStringLiteral("IND_DAD")}};
+             {QStringLiteral("F- Informe um valor constante na lista. "), n(i), QStringLiteral("0001"), QStringLiteral("IND_DAD")},
+             {ansi("E- 0001.IND_DAD: informe 0 quando o bloco 0 tiver registros além de 0000, 0001 e 0990 e 1 quando não tiver. "),
+              n(indice(l, QStringLiteral("0990"))), QStringLiteral("0990"), QStringLiteral("QTD_LIN_0")}};
      }},
     {"TabelaDeReferencia",
      [](QStringList &l, TContextoZET &) {
@@ -557,7 +578,8 @@ const CasoArquivo kCasos[] = {
              {ansi("E- Os dados de identificação do registro estão coincidentes (chave duplicada). "), n(i),
               QStringLiteral("0150"), QStringLiteral("COD_PART")},
              {chaveDuplicadaLinha(QStringLiteral("0150"), QStringLiteral("Tabela de Cadastro do Participante")), n(i),
-              QStringLiteral("0150"), {}}};
+              QStringLiteral("0150"), {}},
+             contagemDo9900(l, QStringLiteral("0150")), contagemDo9900(l, QStringLiteral("0175"))};
      }},
     {"CodigoDaListaSemUso",
      [](QStringList &l, TContextoZET &) {
@@ -590,7 +612,9 @@ const CasoArquivo kCasos[] = {
      [](QStringList &l, TContextoZET &) {
          defineCampo(l[0], 3, QStringLiteral("02032024"));
          return std::vector<Esperada>{
-             {ansi("E- A data inicial deve ser o primeiro dia do mês. "), 1, QStringLiteral("0000"), QStringLiteral("DT_FIN")}};
+             {ansi("E- A data inicial deve ser o primeiro dia do mês. "), 1, QStringLiteral("0000"), QStringLiteral("DT_FIN")},
+             {ansi("E- G020.DT_INI: a data inicial deve ser igual à data inicial do arquivo (0000.DT_INI)."),
+              n(indice(l, QStringLiteral("G020"))), QStringLiteral("G020"), QStringLiteral("DT_INI")}};
      }},
     {"AgrupadorTotalDoCfop",
      [](QStringList &l, TContextoZET &) {
