@@ -54,9 +54,11 @@ protected:
                     const QByteArray inicio = QByteArray("<") + pElemento + " id=\"" + id + "\">";
                     const qsizetype de = xml.indexOf(inicio);
                     ASSERT_GE(de, 0) << id;
-                    const qsizetype obrig = xml.indexOf(pSim, de);
+                    // Already optional when the element's own flag is not the required one.
+                    const qsizetype obrig = xml.indexOf("<obrigatorio>", de);
                     ASSERT_GT(obrig, de) << id;
-                    xml.replace(obrig, pSim.size(), pNao);
+                    if (xml.mid(obrig, pSim.size()) == pSim)
+                        xml.replace(obrig, pSim.size(), pNao);
                 }
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write(xml);

@@ -1183,7 +1183,7 @@ private:
         campo("0");
         termina();
         linhaTabela("G020");
-        inteiro(2); // IND_GEF: the DeSTDA's totals follow
+        inteiro(m_opcoes.TodosRegistros ? 9 : 2); // IND_GEF: whether the DeSTDA's totals follow
         data(m_inicio);
         data(m_fim);
         termina();

@@ -53,8 +53,9 @@ inline QString regrasBlocos0G9()
         QByteArray xml = leArquivo(arquivo);
         for (const char *id : ids) {
             const qsizetype de = xml.indexOf(QByteArray("<") + elemento + " id=\"" + id + "\">");
-            const qsizetype obrig = de < 0 ? -1 : xml.indexOf(sim, de);
-            if (obrig > de)
+            // The element's own flag only: one already optional stays as it is.
+            const qsizetype obrig = de < 0 ? -1 : xml.indexOf("<obrigatorio>", de);
+            if (obrig > de && xml.mid(obrig, sim.size()) == sim)
                 xml.replace(obrig, sim.size(), nao);
         }
         gravaArquivo(arquivo, xml);
