@@ -288,7 +288,9 @@ protected:
         const int m = r.Movimento;
         QStringList c{QStringLiteral("update T101_IDENTIFICACAO set T101_COD_FIN = 0 where T000_MOVIMENTO = %1").arg(m),
                       QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m),
-                      QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m)};
+                      QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m),
+                      // The test signer gives no CPF unless told: the accountant is a firm here.
+                      QStringLiteral("update T108_CONTABILISTA set T108_CPF = null where T000_MOVIMENTO = %1").arg(m)};
         if (!pSubstitutas.empty()) {
             TTabelas &tabelas = fixture->dm().Contexto()->Tabelas();
             for (int i = 0; i < tabelas.Count(); ++i) {
