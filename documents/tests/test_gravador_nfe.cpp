@@ -373,6 +373,31 @@ TEST_F(GravadorNFe, ParticipanteDeCadaForma)
               s("Erro na gravação do 0150 - Os campos obrigatórios T110_NOME, T110_COD_PAIS precisam ser preenchido no arquivo"));
 }
 
+// Notes whose CFOP and municipality a sample of the tables would lack load: the layout carries every
+// CFOP with its operation class and every IBGE municipality.
+TEST_F(GravadorNFe, NotasComCfopsEMunicipiosDaTabelaPublicaCarregam)
+{
+    TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime::currentDateTime());
+    struct Caso
+    {
+        const char *cfop;
+        const char *municipio; //!< the addressee's, IBGE
+        int nNF;
+    };
+    const Caso casos[] = {{"6101", "4319901", 9101}, {"6401", "3205101", 9102}, {"5401", "1504208", 9103}, {"5405", "4108809", 9104}};
+    for (const Caso &c : casos) {
+        NFeTeste n = saida();
+        n.nNF = c.nNF;
+        n.destinatario.cMun = s(c.municipio);
+        for (ItemNFeTeste &i : n.itens)
+            i.cfop = s(c.cfop);
+        ASSERT_EQ(carrega(n, g), QString()) << c.cfop;
+        EXPECT_EQ(status, kMsgAdicionado) << c.cfop;
+        const QByteArray sql = "SELECT COUNT(*) FROM T301_DOCNF WHERE T000_MOVIMENTO = :M AND T301_NUM_DOC = " + QByteArray::number(c.nNF);
+        EXPECT_EQ(conta(sql.constData()), 1) << c.cfop;
+    }
+}
+
 TEST_F(GravadorNFe, FalhaNumItemNaoDeixaNadaDoDocumento)
 {
     TGravadorNFe g(dm(), ambiente->combos.get(), QDateTime::currentDateTime());

@@ -85,16 +85,16 @@ TEST_F(Blocos09, UFSubstitutaEscreveSoSeu0002)
         }
         return QStringLiteral("insert into T121_INSCRICOESSUBSTITUTAS (%1) values (%2)").arg(nomes.join(QLatin1Char(',')), valores.join(QLatin1Char(',')));
     };
-    executa({QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m), insere(1, "BA", "400381950"),
+    executa({QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m), insere(1, "BA", "123456748"),
              insere(2, "SP", "110042490114")});
     abre(m);
     const QStringList proprio = gera(blocos09());
-    EXPECT_EQ(proprio.filter(QRegularExpression(s("^\\|0002\\|"))), (QStringList{s("|0002|BA|400381950|"), s("|0002|SP|110042490114|")}));
+    EXPECT_EQ(proprio.filter(QRegularExpression(s("^\\|0002\\|"))), (QStringList{s("|0002|BA|123456748|"), s("|0002|SP|110042490114|")}));
     TOpcoesGeracaoArquivo o;
     o.UFSubstituto = s("BA");
     referencia("uf_substituta_ba", o);
     const QStringList ba = gera(blocos09(), o);
-    EXPECT_EQ(ba.filter(QRegularExpression(s("^\\|0002\\|"))), QStringList{s("|0002|BA|400381950|")});
+    EXPECT_EQ(ba.filter(QRegularExpression(s("^\\|0002\\|"))), QStringList{s("|0002|BA|123456748|")});
     o.UFSubstituto = s("RJ");
     const QStringList rj = gera(blocos09(), o);
     EXPECT_TRUE(rj.filter(QRegularExpression(s("^\\|0002\\|"))).isEmpty());

@@ -116,9 +116,9 @@ TEST_F(BlocosFG, BlocoGProprioEDaUFSubstituta)
     // One G610 with its own totals and three UF rows: SP, BA (its adjustment empty) and "ba",
     // which matches BA in capitals but comes after it.
     const auto g615 = [&](int n, const char *uf, const char *nf, const char *aj, const char *dec) {
-        return QStringLiteral("insert into T543_GIEFSTDAATUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, "
+        return QStringLiteral("insert into T543_GIEFSTDAATUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, "
                               "T543_UF, T543_VL_TOT_PART_UF_NF, T543_VL_TOT_AJ_PART_UF, T543_VL_TOT_PART_UF_DEC) "
-                              "values (%1, %2, %3, '%4', %5, %6, %7)")
+                              "values (%1, %2, 1, %3, '%4', %5, %6, %7)")
             .arg(m).arg(ident).arg(n).arg(s(uf), s(nf), s(aj), s(dec));
     };
     // The file of every record holds the GIEF's records and no DeSTDA totals: an anticipation
@@ -134,8 +134,8 @@ TEST_F(BlocosFG, BlocoGProprioEDaUFSubstituta)
              QStringLiteral("insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_IND_OPER, "
                             "TA02_IND_EMIT, TA02_UF, TA02_VL_TOT_ST_DEC) values (%1, %2, 1, 1, 0, 'SC', 70)").arg(m).arg(ident)});
     executa({QStringLiteral("delete from T543_GIEFSTDAATUF %1").arg(onde), QStringLiteral("delete from T542_GIEFSTDAAT %1").arg(onde),
-             QStringLiteral("insert into T542_GIEFSTDAAT (T000_MOVIMENTO, T001_SEQUENCIAL, T542_VL_TOT_PART_NF, "
-                            "T542_VL_TOT_AJ_PART, T542_VL_TOT_PART_DEC) values (%1, %2, 2.22, 7.77, 1.11)")
+             QStringLiteral("insert into T542_GIEFSTDAAT (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T542_VL_TOT_PART_NF, "
+                            "T542_VL_TOT_AJ_PART, T542_VL_TOT_PART_DEC) values (%1, %2, 1, 2.22, 7.77, 1.11)")
                  .arg(m).arg(ident),
              g615(1, "SP", "6", "8", "5"), g615(2, "BA", "222", "null", "111"), g615(3, "ba", "999", "999", "999"),
              QStringLiteral("update T544_GIEFSTDAST set T544_VL_TOT_ST_NF = 3.33, T544_VL_TOT_AJ_ST = 4.44, T544_VL_TOT_ST_COMB = 5.55, "

@@ -408,12 +408,12 @@ TEST_F(ContextoValidacao, PreparacoesDoQuadroEDoSTDA)
     ASSERT_FALSE(ident.isEmpty());
     // The file of every record holds no DeSTDA totals: one of each, a line each.
     executa({QStringLiteral("delete from T543_GIEFSTDAATUF where %1").arg(doc(m)), QStringLiteral("delete from T542_GIEFSTDAAT where %1").arg(doc(m)),
-             QStringLiteral("insert into T542_GIEFSTDAAT (T000_MOVIMENTO, T001_SEQUENCIAL, T542_VL_TOT_PART_NF, "
-                            "T542_VL_TOT_AJ_PART, T542_VL_TOT_PART_DEC) values (%1, %2, 2.22, 7.77, 1.11)")
+             QStringLiteral("insert into T542_GIEFSTDAAT (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T542_VL_TOT_PART_NF, "
+                            "T542_VL_TOT_AJ_PART, T542_VL_TOT_PART_DEC) values (%1, %2, 1, 2.22, 7.77, 1.11)")
                  .arg(m)
                  .arg(ident),
-             QStringLiteral("insert into T543_GIEFSTDAATUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T543_UF, "
-                            "T543_VL_TOT_PART_UF_NF, T543_VL_TOT_AJ_PART_UF, T543_VL_TOT_PART_UF_DEC) values (%1, %2, 1, 'SP', 6, 8, 5)")
+             QStringLiteral("insert into T543_GIEFSTDAATUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, T543_UF, "
+                            "T543_VL_TOT_PART_UF_NF, T543_VL_TOT_AJ_PART_UF, T543_VL_TOT_PART_UF_DEC) values (%1, %2, 1, 1, 'SP', 6, 8, 5)")
                  .arg(m)
                  .arg(ident),
              QStringLiteral("insert into T540_GIEFSTDADA (T000_MOVIMENTO, T001_SEQUENCIAL, T540_VL_TOT_DA) values (%1, %2, 12)").arg(m).arg(ident),

@@ -145,7 +145,7 @@ protected:
 
 TEST_F(Exportacao, ArquivoProprioEUmPorUFSubstituta)
 {
-    const int m = periodo(3, {{"SP", "110042490114"}, {"BA", "400381950"}});
+    const int m = periodo(3, {{"SP", "110042490114"}, {"BA", "123456748"}});
     const QString uf = um(QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)).trimmed();
     const QString ie = um(QStringLiteral("select T101_IE from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m));
     insereArquivoAssociado(m);
@@ -154,7 +154,7 @@ TEST_F(Exportacao, ArquivoProprioEUmPorUFSubstituta)
     ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << vistas.toStdString();
     EXPECT_EQ(r.CodigoSaida, 0);
     // The taxpayer's own file first, then the UFs in UF order.
-    const QStringList esperados{nomeEsperado(m, uf, ie), nomeEsperado(m, s("BA"), s("400381950")),
+    const QStringList esperados{nomeEsperado(m, uf, ie), nomeEsperado(m, s("BA"), s("123456748")),
                                 nomeEsperado(m, s("SP"), s("110042490114"))};
     ASSERT_EQ(r.Arquivos.size(), 3);
     for (int i = 0; i < 3; ++i)
@@ -172,7 +172,7 @@ TEST_F(Exportacao, ArquivoProprioEUmPorUFSubstituta)
 
 TEST_F(Exportacao, SoOArquivoDaOrigem)
 {
-    periodo(4, {{"SP", "110042490114"}, {"BA", "400381950"}});
+    periodo(4, {{"SP", "110042490114"}, {"BA", "123456748"}});
     TExportacaoArquivo e(dm());
     TOpcoesExportacao o = opcoes(e);
     o.GerarApenasOrigem = true;
@@ -189,7 +189,7 @@ TEST_F(Exportacao, SoOArquivoDaOrigem)
 // stays (the substitute files were not written either), the critiques' CSV is as expected.
 TEST_F(Exportacao, CriticasNaoDeixamArquivos)
 {
-    const int m = periodo(5, {{"BA", "400381950"}});
+    const int m = periodo(5, {{"BA", "123456748"}});
     executa({QStringLiteral("update T101_IDENTIFICACAO set T101_CNPJ = '11111111111111' where T000_MOVIMENTO = %1").arg(m)});
     abre(m);
     TExportacaoArquivo e(dm());
@@ -217,7 +217,7 @@ TEST_F(Exportacao, CriticasNaoDeixamArquivos)
 TEST_F(Exportacao, FalhaNaSegundaUFNaoDeixaNada)
 {
     instalaConfigUF();
-    periodo(6, {{"SP", "110042490114"}, {"BA", "400381950"}});
+    periodo(6, {{"SP", "110042490114"}, {"BA", "123456748"}});
     TExportacaoArquivo e(dm());
     TOpcoesExportacao o = opcoes(e);
     TArquivosGerados lista;
@@ -242,7 +242,7 @@ TEST_F(Exportacao, FalhaNaSegundaUFNaoDeixaNada)
 // stands there), after the taxpayer's file took its own over a file of an earlier export.
 TEST_F(Exportacao, FalhaNaoApagaArquivosAssociadosNemDeixaArquivosRenomeados)
 {
-    const int m = periodo(10, {{"SP", "110042490114"}, {"BA", "400381950"}});
+    const int m = periodo(10, {{"SP", "110042490114"}, {"BA", "123456748"}});
     const QString uf = um(QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)).trimmed();
     const QString ie = um(QStringLiteral("select T101_IE from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m));
     insereArquivoAssociado(m);
@@ -294,7 +294,7 @@ TEST_F(Exportacao, FalhaNaoApagaArquivosAssociadosNemDeixaArquivosRenomeados)
 TEST_F(Exportacao, ExecucaoDeCapsula)
 {
     instalaConfigUF();
-    const int m = periodo(7, {{"SP", "110042490114"}, {"BA", "400381950"}});
+    const int m = periodo(7, {{"SP", "110042490114"}, {"BA", "123456748"}});
     TExportacaoArquivo e(dm());
     TOpcoesExportacao o = opcoes(e);
     TArquivosGerados lista;
@@ -317,7 +317,7 @@ TEST_F(Exportacao, ExecucaoDeCapsula)
         EXPECT_EQ(a->TipoAutenticacao(), i == 2 ? TTipoAutenticacao::taLoginSenha : TTipoAutenticacao::taCertificado) << i;
         EXPECT_EQ(a->NomeCapsula(), i == 0 ? TFormataNomeCapsula::obtemInstancia(&dm(), dm().Contexto()).getNomeCapsula_zet(m, QString())
                                            : TFormataNomeCapsula::obtemInstancia(&dm(), dm().Contexto())
-                                                 .getNomeCapsula_zet(m, QString(), s(ufs[i]), s(i == 1 ? "400381950" : "110042490114")));
+                                                 .getNomeCapsula_zet(m, QString(), s(ufs[i]), s(i == 1 ? "123456748" : "110042490114")));
         const char *nomes[] = {"exportacao_capsula_proprio", "exportacao_capsula_ba", "exportacao_capsula_sp"};
         confereTexto(nomes[i], a->ReciboCapsulaZET().serialize(s("1.0.0.0"), s("1.00")) + QStringLiteral("\r\n") +
                                    a->RegistrosIndice().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
@@ -332,7 +332,7 @@ TEST_F(Exportacao, ExecucaoDeCapsula)
 // name, no removes it and drops the migrated file.
 TEST_F(Exportacao, MigracaoComCriticasPergunta)
 {
-    const int m = periodo(8, {{"BA", "400381950"}});
+    const int m = periodo(8, {{"BA", "123456748"}});
     executa({QStringLiteral("update T101_IDENTIFICACAO set T101_CNPJ = '11111111111111' where T000_MOVIMENTO = %1").arg(m)});
     abre(m);
     for (const bool manter : {true, false}) {

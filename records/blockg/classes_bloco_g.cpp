@@ -499,8 +499,8 @@ const std::vector<TDefinicaoClasse> &classesBlocoG()
         {
             .nome = u"TGIEFSTDASTUF",
             .mapas = {{u"G625",
-                       {{u"IND_TP_ST", u"IndicadorTipoValorST", I},
-                        {u"UF", u"UF", C},
+                       {{u"UF", u"UF", C},
+                        {u"IND_TP_ST", u"IndicadorTipoValorST", I},
                         {u"VL_TOT_ST_NF", u"Valor_Total_ST_Nf", R},
                         {u"VL_TOT_AJ_ST", u"Valor_Total_Ajuste_ST", R},
                         {u"VL_TOT_DEC_ST", u"Valor_Total_Declarar_ST", R}}}},

@@ -34,7 +34,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -526,6 +528,15 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
         }
         if (complemento.isEmpty())
             falha(QStringLiteral("Nenhum CFOP de base/tabelas.xml que começa com %1 serve a NF-e.").arg(c[0].at(0)));
+        if (!antigos.count(c[0])) {
+            // A new code serves the general documents only (NF and NF-e, and the producer's note on
+            // entries): the special models keep the codes the hand-written table gives them.
+            QStringList partes = complemento.split(QLatin1Char(';'));
+            const bool entrada = c[0].at(0) < QLatin1Char('5');
+            for (int i = 0; i < 27 && i < partes.size(); ++i)
+                partes[i] = i < 2 || (i == 2 && entrada) ? QStringLiteral("X") : QStringLiteral("N");
+            complemento = partes.join(QLatin1Char(';'));
+        }
         linhas += linhaTabela(QStringLiteral("DV_CFOP"), ++id, QStringLiteral("C"), c[0], c[1], complemento);
     }
     troca(QStringLiteral("DV_CFOP"), linhas);
@@ -795,6 +806,32 @@ int executa(const QStringList &pArgs)
         t.registros += QStringLiteral("  <registro id=\"%1\">\n  </registro>\n").arg(r.id);
     }
 
+    // A record's children follow it, before the next record of its level: the layout's order, from
+    // which the validator takes which record may follow which, walks the hierarchy in depth. A
+    // record of the block tables written after a record that ends its parent's group moves, with
+    // its own children, to the end of that group. The tables above keep the block tables' order.
+    for (std::size_t i = 0; i < registros.size(); ++i) {
+        const Registro &r = registros[i];
+        if (r.base || r.pai.isEmpty())
+            continue;
+        std::size_t p = 0;
+        while (p < i && registros[p].id != r.pai)
+            ++p;
+        if (p == i)
+            continue;
+        std::size_t fimPai = p + 1; // the end of the parent's group as it stands
+        while (fimPai < i && registros[fimPai].nivel > registros[p].nivel)
+            ++fimPai;
+        if (fimPai == i)
+            continue;
+        std::size_t fim = i + 1; // the record and its children
+        while (fim < registros.size() && registros[fim].nivel > r.nivel)
+            ++fim;
+        std::rotate(registros.begin() + long(fimPai), registros.begin() + long(i), registros.begin() + long(fim));
+        if (std::getenv("GERA_LEIAUTE_ORDEM"))
+            std::fprintf(stderr, "%s depois do grupo de %s\n", qPrintable(registros[fimPai].id), qPrintable(registros[p].id));
+    }
+
     // The number of lines read of the record type 9900.LIN_BLC names, spelt out over the layout.
     QString caso = QStringLiteral("CASE(");
     const QString marca = QStringLiteral("{LINHAS_DO_REGISTRO}");
@@ -851,6 +888,9 @@ int executa(const QStringList &pArgs)
     }
 
     // The records of the tables for the record generator, in file order.
+    const QHash<QString, QString> codigoRepresentativo{
+        {QStringLiteral("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), QStringLiteral("900")},
+    };
     QString inc =
         QStringLiteral("// Made by tools/gera_leiaute from testdata/layout/blocos: the records that the block\n"
                        "// tables add to the hand-written test layout, in file order.\n");
@@ -862,11 +902,17 @@ int executa(const QStringList &pArgs)
         for (const Campo &c : r.campos) {
             if (c.daAplicacao)
                 continue;
+            // A field checked against a code table: the record generator writes a code of it (the
+            // states and municipalities it picks by the field's name).
+            QString valores = c.valores;
+            if (valores.isEmpty() && !c.tabelaReferencia.isEmpty() && c.tabelaReferencia != QLatin1String("DV_UF") &&
+                c.tabelaReferencia != QLatin1String("DV_MUNICIPIOS"))
+                valores = QLatin1Char('|') + codigoRepresentativo.value(c.tabelaReferencia) + QLatin1Char('|');
             campos += QStringLiteral("    {%1, '%2', %3, %4, %5, %6},\n")
                           .arg(cTexto(c.nome), c.tipo)
                           .arg(c.tamanho)
                           .arg(c.decimais)
-                          .arg(cTexto(c.valores),
+                          .arg(cTexto(valores),
                                r.chave.contains(c.nome) ? QStringLiteral("true") : QStringLiteral("false"));
         }
         regs += QStringLiteral("    {%1, %2, '%3', '%4', %5, %6, %7},\n")

@@ -1344,6 +1344,13 @@ private:
                 inteiro(fechaBloco());
                 return;
             }
+            // The DeSTDA's amounts: zero, so that every total is the sum of its lines and every
+            // declared amount the invoices' less the adjustments.
+            if (c.decimais > 0 && std::strncmp(m_linha.constData(), "|G6", 3) == 0) {
+                anexaDecimal(m_linha, 0, c.decimais);
+                m_linha += '|';
+                return;
+            }
             if (c.decimais > 0) {
                 const int inteiros = std::clamp(c.tamanho - c.decimais - 1, 1, 5); // amounts below 100 thousand
                 qint64 limite = 1;

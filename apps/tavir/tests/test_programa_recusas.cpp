@@ -277,7 +277,7 @@ TEST(ProgramaTavirRecusa, LeiauteSemUmRegistroMapeadoIniciaEAvisa)
 {
     const QString fonte = tempDir() + s("/leiaute_sem_9040");
     QDir(fonte).removeRecursively();
-    for (const char *pasta : {"base", "blocos"}) {
+    for (const char *pasta : {"base", "blocos", "tabelas"}) {
         const QDir origem(s(TAVIR_LAYOUT_TESTE_FONTE) + QLatin1Char('/') + s(pasta));
         for (const QString &nome : origem.entryList(QDir::Files)) {
             QByteArray conteudo = le(origem.filePath(nome));

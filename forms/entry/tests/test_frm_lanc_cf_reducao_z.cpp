@@ -158,7 +158,8 @@ TEST_F(ReducoesZ, SemDataOuSemValorParcialPerguntaENaoSalva)
 TEST_F(ReducoesZ, BilheteOfereceOsCFOPsDeBilheteEOCupomOsDoModelo02Sem5929)
 {
     const std::pair<double, QStringList> casos[] = {
-        {187, {QStringLiteral("5357")}},
+        // The ticket CFOPs, both in the layout's full table.
+        {187, {QStringLiteral("5357"), QStringLiteral("6357")}},
         {47, {QStringLiteral("5102"), QStringLiteral("5405"), QStringLiteral("5656")}},
     };
     for (const auto &[codigo, cfops] : casos) {

@@ -829,10 +829,13 @@ TEST_F(Cadastro, ListaDeFuncoesPorPaginaEFecharComLinhaPendente)
             out << funcoes.FieldByName(QStringLiteral("CODIGONUMERICO")).AsString();
         return out;
     };
-    // The persons responsible take every function of the layout's list but the accountant's.
+    // The persons responsible take every function of the layout's list (the 16 of the public
+    // table) but the accountant's.
     f.PgcPage->setCurrentWidget(f.TshResponsaveis);
-    EXPECT_EQ(codigos(), (QStringList{QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("309"),
-                                      QStringLiteral("312"), QStringLiteral("313"), QStringLiteral("801"), QStringLiteral("999")}));
+    EXPECT_EQ(codigos(), (QStringList{QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("206"),
+                                      QStringLiteral("207"), QStringLiteral("220"), QStringLiteral("222"), QStringLiteral("223"),
+                                      QStringLiteral("226"), QStringLiteral("309"), QStringLiteral("312"), QStringLiteral("313"),
+                                      QStringLiteral("315"), QStringLiteral("801"), QStringLiteral("999")}));
     f.PgcPage->setCurrentWidget(f.TshContabilistas);
     EXPECT_EQ(codigos(), QStringList{QStringLiteral("900")});
     // The check finds the responsible's function in the whole list, whatever page is shown.
