@@ -453,15 +453,12 @@ const CasoErro kErros[] = {
     {"G620CombustiveisDiferenteDoG625TipoTres", &proprioEstado, [](QStringList &l) { muda(l, "G620", 7, s("100,00")); }, {},
      {{"G620", "G620", "",
        "E- G620.VL_TOT_ST_COMB: o valor difere da soma de VL_TOT_DEC_ST dos registros G625 com IND_TP_ST 3 (combustíveis)."}}},
-    {"DeclaradoDoG625NaoEhNotasMenosAjustes", &proprioEstado,
+    {"DeclaradoNegativo", &proprioEstado,
      [](QStringList &l) {
-         muda(l, "G625", 6, s("800,00"));
-         muda(l, "G620", 6, s("800,00"));
+         muda(l, "G625", 6, s("-10,00"), 1);
      },
      {},
-     {{"G625", "G625", "VL_TOT_DEC_ST",
-       "E- G625.VL_TOT_DEC_ST: o valor declarado deve ser o das notas (VL_TOT_ST_NF) menos os ajustes (VL_TOT_AJ_ST), nunca "
-       "abaixo de zero."}}},
+     {{"G625+1", "G625", "VL_TOT_DEC_ST", "E- O formato deste campo não confere com o estabelecido no leiaute (numérico)."}}},
     {"SemG990", &proprioEstado, [](QStringList &l) { tira(l, "|G990|"); }, {},
      {{"G001", "G001", "", "E- G990: o bloco G aberto por G001 deve ser encerrado pelo registro G990."}}},
     {"SemBlocoG", &proprioEstado,
