@@ -245,14 +245,19 @@ TResultadoExportacao TExportacaoArquivo::Executa(const TOpcoesExportacao &pOpcoe
             progresso(pBlocos > 0 ? pBloco * 50 / pBlocos : 0,
                       QStringLiteral("Gravando o arquivo: %1 linhas").arg(QLocale().toString(pLinhas)));
         };
-        // The taxpayer's own file holds every block the period's obligation has in the layout
-        // (a block the obligation does not list is left out by its generator): a layout that
-        // requires the documents, apuração and inventory gets them, one whose obligation lists
-        // only blocks 0, G and 9 gets those. A substitute state's file holds the data of blocks
-        // 0, G and 9 for that state, the other blocks its layout requires empty, and no registry
-        // that none of its records could name.
-        const int linhas =
-            gerarArquivoBlocos(m_dm, parcial, pUF.isEmpty() ? blocosPeriodoCompleto(*m_contexto) : blocosUFSubstituta(*m_contexto), o);
+        // Every file of a DeSTDA period is the declaration of blocks 0, G and 9, the taxpayer's
+        // and each substitute state's alike. For the other obligations the taxpayer's own file
+        // holds every block the period's obligation has in the layout (a block the obligation
+        // does not list is left out by its generator), and a substitute state's file the data of
+        // blocks 0, G and 9 for that state with the other blocks its layout requires empty. No
+        // file of blocks 0, G and 9 holds a registry that none of its records could name.
+        const bool destda =
+            TMatrizObrigatoriedade::obtemInstancia().ObrigatoriedadeValidacao() == TObrigatoriedadeValidacao::ovSTDA;
+        const int linhas = gerarArquivoBlocos(m_dm, parcial,
+                                              destda ? blocosDeSTDA(*m_contexto)
+                                              : pUF.isEmpty() ? blocosPeriodoCompleto(*m_contexto)
+                                                              : blocosUFSubstituta(*m_contexto),
+                                              o);
         progresso(50, QStringLiteral("Arquivo gravado: %1 linhas. Validando...").arg(QLocale().toString(linhas)));
         return parcial;
     };

@@ -66,15 +66,38 @@ QStringList cadastrosSemReferencia(TContextoZET &pContexto, const QString &pBloc
     return omitidos;
 }
 
-std::vector<const TClasseBloco *> blocosUFSubstituta(TContextoZET &pContexto)
+namespace {
+
+// Block 0 of a file of blocks 0, G and 9: its registries only where a record of blocks 0 and G
+// can name them.
+const TClasseBloco &bloco0SemCadastrosAvulsos()
 {
-    // Block 0 of the state: its registries only where a record of blocks 0 and G can name them.
     static const TClasseBloco bloco0{QStringLiteral("TuvBloco0"), QLatin1Char('0'),
                                      [](TContextoZET *ctx, TRegistrosGerados *lista, const QString &uf) -> std::unique_ptr<TuvBloco> {
                                          auto b = std::make_unique<TuvBloco0>(ctx, QLatin1Char('0'), lista, uf);
                                          b->fCadastrosOmitidos = cadastrosSemReferencia(*ctx, QStringLiteral("0G"));
                                          return b;
                                      }};
+    return bloco0;
+}
+
+} // namespace
+
+std::vector<const TClasseBloco *> blocosDeSTDA(TContextoZET &pContexto)
+{
+    std::vector<const TClasseBloco *> out;
+    for (const TClasseBloco *c : blocosPeriodoCompleto(pContexto)) {
+        if (c->letra == QLatin1Char('0'))
+            out.push_back(&bloco0SemCadastrosAvulsos());
+        else if (c->letra == QLatin1Char('G') || c->letra == QLatin1Char('9'))
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<const TClasseBloco *> blocosUFSubstituta(TContextoZET &pContexto)
+{
+    const TClasseBloco &bloco0 = bloco0SemCadastrosAvulsos();
     // A block the layout cannot do without, written with its opening and closing records only;
     // one class per letter, made once.
     static const std::map<QChar, TClasseBloco> vazios = [] {

@@ -21,6 +21,11 @@ std::vector<const TClasseBloco *> blocosPeriodoCompleto(TContextoZET &pContexto)
 //! layout wants named by some record of the file when no record of blocks 0 and G can name them.
 std::vector<const TClasseBloco *> blocosUFSubstituta(TContextoZET &pContexto);
 
+//! The blocks of every file of a DeSTDA period (the taxpayer's own and each substitute
+//! state's): blocks 0, G and 9 alone, in the layout's order, whatever else the layout has; block
+//! 0 leaves out its registries as a substitute state's does.
+std::vector<const TClasseBloco *> blocosDeSTDA(TContextoZET &pContexto);
+
 //! The registry record ids (0150, 0200, 0400, 0450) a file whose data records all belong to the
 //! given blocks must leave out: every code of theirs must be named by some record of the file
 //! (a list field evaluated at the end) and no record of those blocks names them.

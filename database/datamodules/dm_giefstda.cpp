@@ -221,24 +221,31 @@ void TDM::AtualizaG621(int m)
                {{"M", mov}}, [&](const TDataSet &ds) {
                    totais.emplace_back(ds.FieldByName(QStringLiteral("T545_UF")).AsString(), ds.FieldByName(QStringLiteral("TOTAL")).Value());
                });
+    // The totals hang under the period's G620 row: none without it.
+    const FbValue sequencial =
+        cmd.valor(QStringLiteral("select min(T001_SEQUENCIAL) from T544_GIEFSTDAST where T000_MOVIMENTO = :M"), {{"M", mov}});
+    if (sequencial.isNull()) {
+        transacao.confirma();
+        return;
+    }
     const QString contador = contadorTabela(GeradorChaves(), Contexto(), m, QStringLiteral("TA02_GIEFSTDASTTotalUF"),
                                             QStringLiteral("T002_1_INCREMENTO"));
     for (const auto &[uf, total] : totais) {
         const FbValue existente = cmd.valor(QStringLiteral("select T002_1_INCREMENTO from TA02_GIEFSTDASTTOTALUF where T000_MOVIMENTO = :M "
-                                                           "and T001_SEQUENCIAL = 1 and TA02_UF = :UF"),
-                                            {{"M", mov}, {"UF", FbValue(uf)}});
+                                                           "and T001_SEQUENCIAL = :S and TA02_UF = :UF"),
+                                            {{"M", mov}, {"S", sequencial}, {"UF", FbValue(uf)}});
         const bool novo = existente.isNull();
         const int incremento = novo ? GeradorChaves().NextID(contador, QStringLiteral("T002_1_INCREMENTO")) : existente.toInt();
         const QString colunas = QStringLiteral("T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_IND_OPER, TA02_IND_EMIT, "
                                                "TA02_UF, TA02_VL_TOT_ST_DEC");
         const QString sql = novo ? QStringLiteral("update or insert into TA02_GIEFSTDASTTOTALUF (%1, TA02_VL_TOT_ST_COMB) values "
-                                                  "(:M, 1, :I, 1, 0, :UF, :TOTAL, 0) matching (T000_MOVIMENTO, T001_SEQUENCIAL, TA02_UF)")
+                                                  "(:M, :S, :I, 1, 0, :UF, :TOTAL, 0) matching (T000_MOVIMENTO, T001_SEQUENCIAL, TA02_UF)")
                                        .arg(colunas)
-                                 : QStringLiteral("update or insert into TA02_GIEFSTDASTTOTALUF (%1) values (:M, 1, :I, 1, 0, :UF, :TOTAL) "
+                                 : QStringLiteral("update or insert into TA02_GIEFSTDASTTOTALUF (%1) values (:M, :S, :I, 1, 0, :UF, :TOTAL) "
                                                   "matching (T000_MOVIMENTO, T001_SEQUENCIAL, TA02_UF)")
                                        .arg(colunas);
         try {
-            cmd.executa(sql, {{"M", mov}, {"I", FbValue(incremento)}, {"UF", FbValue(uf)}, {"TOTAL", total}});
+            cmd.executa(sql, {{"M", mov}, {"S", sequencial}, {"I", FbValue(incremento)}, {"UF", FbValue(uf)}, {"TOTAL", total}});
         } catch (const EDatabaseError &e) {
             // The row of the state is matched by its state: a key in use is another state's row.
             throw EDatabaseError(QStringLiteral("Não foi possível gravar o total da UF %1 (chave %2): %3")

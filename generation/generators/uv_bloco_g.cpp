@@ -10,6 +10,9 @@
 #include "records/base/classe_registro.h"
 #include "records/base/registro_declarado.h"
 
+#include <cmath>
+#include <optional>
+
 namespace tavir {
 
 namespace {
@@ -56,19 +59,65 @@ void totaisATDaUF(TuvDocumento &g, TRegistroDeclarado &g610, const TDataSet &lin
     });
 }
 
-//! G620 of a substitute UF: the four ST totals of the first total row of that UF.
+//! A column's value in hundredths (cents); none for a null or missing column.
+std::optional<qint64> centavos(const TDataSet &linha, const QString &coluna)
+{
+    const TField *f = linha.FindField(coluna);
+    if (!f || f->IsNull())
+        return std::nullopt;
+    if (f->DataType() == TFieldType::ftFMTBcd) {
+        const FbNumeric n = f->AsBCD();
+        qint64 v = n.unscaled;
+        for (int d = n.decimals; d < 2; ++d)
+            v *= 10;
+        for (int d = n.decimals; d > 2; --d)
+            v /= 10;
+        return v;
+    }
+    return static_cast<qint64>(std::llround(f->AsFloat() * 100.0L));
+}
+
+//! Sets a value of the record's map from hundredths, or empties it.
+void defineCentavos(TRegistroDeclarado &obj, const char16_t *id, const char16_t *campo, std::optional<qint64> valor)
+{
+    TColecaoCampos *mapa = obj.InfoCampos(QStringView(id));
+    TCampoClasseZet *c = mapa ? mapa->FieldByName(QStringView(campo)) : nullptr;
+    if (!c)
+        return;
+    obj.setReal(QStringView(campo), valor ? static_cast<long double>(*valor) / 100.0L : 0.0L);
+    c->setIsNull(!valor);
+}
+
+//! G620 of a substitute UF: the totals of the G625 lines of that UF the file carries, the fuels'
+//! apart, so that the state's declaration adds up (the per-state table keeps the declared sum of
+//! every kind and no invoice or adjustment totals, which would leave the taxpayer's own figures
+//! in another state's file). A total none of the lines fills stays empty; the declared one is
+//! always written.
 void totaisSTDaUF(TuvDocumento &g, TRegistroDeclarado &g620, const TDataSet &linha)
 {
-    bool achou = false;
-    g.percorreLinhas(QStringLiteral("GIEFSTDASTTotalUF"), &linha, [&](TDataSet &uf) {
-        if (achou || !mesmaUF(uf, QStringLiteral("TA02_UF"), g.ValorCriacao()))
+    std::optional<qint64> nf, aj, dec, comb;
+    const auto soma = [](std::optional<qint64> &total, std::optional<qint64> v) {
+        if (v)
+            total = total.value_or(0) + *v;
+    };
+    g.percorreLinhas(QStringLiteral("GIEFSTDASTUF"), &linha, [&](TDataSet &uf) {
+        if (!mesmaUF(uf, QStringLiteral("T545_UF"), g.ValorCriacao()))
             return;
-        achou = true;
-        copiaValor(g620, u"G620", u"VL_TOT_ST_NF", uf, QStringLiteral("TA02_VL_TOT_ST_NF"));
-        copiaValor(g620, u"G620", u"VL_TOT_AJ_ST", uf, QStringLiteral("TA02_VL_TOT_AJ_ST"));
-        copiaValor(g620, u"G620", u"VL_TOT_ST_COMB", uf, QStringLiteral("TA02_VL_TOT_ST_COMB"));
-        copiaValor(g620, u"G620", u"VL_TOT_ST_DEC", uf, QStringLiteral("TA02_VL_TOT_ST_DEC"));
+        const TField *tipo = uf.FindField(QStringLiteral("T545_IND_TP_ST"));
+        const std::optional<qint64> declarado = centavos(uf, QStringLiteral("T545_VL_TOT_DEC_ST"));
+        if (tipo && !tipo->IsNull() && tipo->AsInteger() == 3) {
+            soma(comb, declarado);
+            return;
+        }
+        soma(nf, centavos(uf, QStringLiteral("T545_VL_TOT_ST_NF")));
+        soma(aj, centavos(uf, QStringLiteral("T545_VL_TOT_AJ_ST")));
+        soma(dec, declarado);
     });
+    defineCentavos(g620, u"G620", u"VL_TOT_ST_NF", nf);
+    defineCentavos(g620, u"G620", u"VL_TOT_AJ_ST", aj);
+    defineCentavos(g620, u"G620", u"VL_TOT_ST_DEC", dec.value_or(0));
+    // The fuels' total as the period's own G620 keeps it: present once the state has a fuel line.
+    defineCentavos(g620, u"G620", u"VL_TOT_ST_COMB", comb);
 }
 
 bool ufG615(const TuvDocumento &g, const TRegistroDeclarado &, const TDataSet &linha)

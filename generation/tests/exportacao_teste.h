@@ -54,12 +54,11 @@ protected:
                     const QByteArray inicio = QByteArray("<") + pElemento + " id=\"" + id + "\">";
                     const qsizetype de = xml.indexOf(inicio);
                     ASSERT_GE(de, 0) << id;
-                    // A record the layout already has optional keeps its line.
-                    const qsizetype obrig = xml.indexOf(pSim, de);
-                    const qsizetype fim = xml.indexOf(QByteArray("</") + pElemento + ">", de);
-                    if (obrig < 0 || (fim >= 0 && obrig > fim))
-                        continue;
-                    xml.replace(obrig, pSim.size(), pNao);
+                    // Already optional when the element's own flag is not the required one.
+                    const qsizetype obrig = xml.indexOf("<obrigatorio>", de);
+                    ASSERT_GT(obrig, de) << id;
+                    if (xml.mid(obrig, pSim.size()) == pSim)
+                        xml.replace(obrig, pSim.size(), pNao);
                 }
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write(xml);

@@ -121,6 +121,18 @@ TEST_F(BlocosFG, BlocoGProprioEDaUFSubstituta)
                               "values (%1, %2, 1, %3, '%4', %5, %6, %7)")
             .arg(m).arg(ident).arg(n).arg(s(uf), s(nf), s(aj), s(dec));
     };
+    // The file of every record holds the GIEF's records and no DeSTDA totals: an anticipation
+    // total with one situation, and the substitution total with one line of the taxpayer's state.
+    executa({QStringLiteral("insert into T540_GIEFSTDADA (T000_MOVIMENTO, T001_SEQUENCIAL, T540_VL_TOT_NF, T540_VL_TOT_DA) "
+                            "values (%1, %2, 12, 12)").arg(m).arg(ident),
+             QStringLiteral("insert into T541_GIEFSTDADAUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T541_IND_SIT, "
+                            "T541_VL_TOT_ANTC_NF, T541_VL_TOT_DA_ANTC) values (%1, %2, 1, 0, 12, 12)").arg(m).arg(ident),
+             QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_IND_OPER, T544_IND_EMIT, T544_VL_TOT_ST_DEC) "
+                            "values (%1, %2, 1, 0, 70)").arg(m).arg(ident),
+             QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
+                            "T545_VL_TOT_ST_NF, T545_VL_TOT_AJ_ST, T545_VL_TOT_DEC_ST) values (%1, %2, 1, 'SC', 0, 100, 30, 70)").arg(m).arg(ident),
+             QStringLiteral("insert into TA02_GIEFSTDASTTOTALUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, TA02_IND_OPER, "
+                            "TA02_IND_EMIT, TA02_UF, TA02_VL_TOT_ST_DEC) values (%1, %2, 1, 1, 0, 'SC', 70)").arg(m).arg(ident)});
     executa({QStringLiteral("delete from T543_GIEFSTDAATUF %1").arg(onde), QStringLiteral("delete from T542_GIEFSTDAAT %1").arg(onde),
              QStringLiteral("insert into T542_GIEFSTDAAT (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T542_VL_TOT_PART_NF, "
                             "T542_VL_TOT_AJ_PART, T542_VL_TOT_PART_DEC) values (%1, %2, 1, 2.22, 7.77, 1.11)")
@@ -155,18 +167,20 @@ TEST_F(BlocosFG, BlocoGProprioEDaUFSubstituta)
     EXPECT_FALSE(idsDe(lb).contains(s("G605")));
     EXPECT_EQ(lb.filter(QRegularExpression(s("^\\|G615\\|"))).size(), 1);
     EXPECT_EQ(lb.filter(QRegularExpression(s("^\\|G625\\|"))).size(), 2);
-    // The UF is the first field of G615 and of G625 (UF before IND_TP_ST, as the public layout has it).
+    // The UF is the first field of G615 and of G625.
     for (const QString &l : lb.filter(QRegularExpression(s("^\\|G6[12]5\\|"))))
         EXPECT_EQ(campos(l).value(2).toUpper(), s("BA")) << l.toStdString();
-    // G610: BA's two filled totals, its own adjustment total where BA's is empty; G620: BA's
-    // filled totals, its own adjustment total.
+    // G610: BA's two filled totals, its own adjustment total where BA's is empty; G620: the
+    // totals of the two BA lines it carries (neither a fuel line, so no fuel total), not the
+    // per-state table's nor its own.
     const QString g610 = lb.filter(QRegularExpression(s("^\\|G610\\|"))).value(0);
     const QString g620 = lb.filter(QRegularExpression(s("^\\|G620\\|"))).value(0);
     for (const char *v : {"111,00", "222,00", "7,77"})
         EXPECT_TRUE(campos(g610).contains(s(v))) << v << " " << g610.toStdString();
     EXPECT_FALSE(campos(g610).contains(s("1,11"))) << g610.toStdString();
-    for (const char *v : {"10,00", "4,44", "30,00", "40,00"})
-        EXPECT_TRUE(campos(g620).contains(s(v))) << v << " " << g620.toStdString();
+    EXPECT_EQ(campos(g620).mid(4, 4), (QStringList{s("200,00"), s("60,00"), s("140,00"), QString()})) << g620.toStdString();
+    for (const char *v : {"10,00", "40,00", "4,44", "30,00"})
+        EXPECT_FALSE(campos(g620).contains(s(v))) << v << " " << g620.toStdString();
     for (const char *v : {"999,00", "90,00"})
         EXPECT_FALSE(lb.join(QLatin1Char('\n')).contains(s(v))) << v;
     // Everything before G600 is the same in both files.

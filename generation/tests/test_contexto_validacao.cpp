@@ -406,6 +406,7 @@ TEST_F(ContextoValidacao, PreparacoesDoQuadroEDoSTDA)
     // The import leaves the period's G610 to the automatic calculations: one with one UF row.
     const QString ident = um(QStringLiteral("select T001_SEQUENCIAL from T101_IDENTIFICACAO where %1").arg(doc(m)));
     ASSERT_FALSE(ident.isEmpty());
+    // The file of every record holds no DeSTDA totals: one of each, a line each.
     executa({QStringLiteral("delete from T543_GIEFSTDAATUF where %1").arg(doc(m)), QStringLiteral("delete from T542_GIEFSTDAAT where %1").arg(doc(m)),
              QStringLiteral("insert into T542_GIEFSTDAAT (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T542_VL_TOT_PART_NF, "
                             "T542_VL_TOT_AJ_PART, T542_VL_TOT_PART_DEC) values (%1, %2, 1, 2.22, 7.77, 1.11)")
@@ -414,7 +415,14 @@ TEST_F(ContextoValidacao, PreparacoesDoQuadroEDoSTDA)
              QStringLiteral("insert into T543_GIEFSTDAATUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T002_2_INCREMENTO, T543_UF, "
                             "T543_VL_TOT_PART_UF_NF, T543_VL_TOT_AJ_PART_UF, T543_VL_TOT_PART_UF_DEC) values (%1, %2, 1, 1, 'SP', 6, 8, 5)")
                  .arg(m)
-                 .arg(ident)});
+                 .arg(ident),
+             QStringLiteral("insert into T540_GIEFSTDADA (T000_MOVIMENTO, T001_SEQUENCIAL, T540_VL_TOT_DA) values (%1, %2, 12)").arg(m).arg(ident),
+             QStringLiteral("insert into T541_GIEFSTDADAUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T541_IND_SIT, "
+                            "T541_VL_TOT_DA_ANTC) values (%1, %2, 1, 3, 12)").arg(m).arg(ident),
+             QStringLiteral("insert into T544_GIEFSTDAST (T000_MOVIMENTO, T001_SEQUENCIAL, T544_IND_OPER, T544_IND_EMIT, T544_VL_TOT_ST_DEC) "
+                            "values (%1, %2, 1, 0, 0)").arg(m).arg(ident),
+             QStringLiteral("insert into T545_GIEFSTDASTUF (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T545_UF, T545_IND_TP_ST, "
+                            "T545_VL_TOT_DEC_ST) values (%1, %2, 1, 'SC', 0, 0)").arg(m).arg(ident)});
     abreTodos(m);
     const QStringList beneficios = lista({"8505", "8510", "8515", "8525"});
     const QStringList lancamentos = lista({"8530", "8535", "8540"});

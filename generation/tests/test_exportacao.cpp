@@ -390,7 +390,10 @@ TEST_F(Exportacao, MigracaoComCriticasPergunta)
 // A migration's own file is the whole period, as the whole-period writer writes it; so is an
 // interactive export's under this layout, whose obligations list every block; where the
 // period's obligation lists only blocks 0, G and 9, the export keeps to them.
-TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
+// The fixture period is a DeSTDA (obligation S) that also holds documents, registries,
+// apuração and inventory: the migration's file and the export's are its declaration, blocks 0, G
+// and 9 alone, the same as the block generators write them.
+TEST_F(Exportacao, MigracaoEExportacaoEscrevemADeclaracaoDoPeriodo)
 {
     const int m = periodo(10, {});
     const auto blocos = [](const QString &arquivo) {
@@ -412,6 +415,9 @@ TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
     const QString completo = pasta + QStringLiteral("/../periodo_completo_10.txt");
     gerarArquivoPeriodoCompleto(dm(), completo);
     ASSERT_TRUE(blocos(completo).contains(QLatin1Char('C'))) << blocos(completo).toStdString();
+    const QString declaracao = pasta + QStringLiteral("/../periodo_destda_10.txt");
+    gerarArquivoBlocos(dm(), declaracao, blocosDeSTDA(*dm().Contexto()));
+    ASSERT_EQ(blocos(declaracao), s("0G9"));
 
     usarArquivoMigrado = true;
     TExportacaoArquivo e(dm());
@@ -421,7 +427,7 @@ TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
     o.Pergunta = [](const QString &) { return true; };
     const TResultadoExportacao r = e.Executa(o);
     ASSERT_EQ(r.Arquivos.size(), 1) << r.Erro.toStdString();
-    EXPECT_EQ(le(r.Arquivos[0]), le(completo));
+    EXPECT_EQ(le(r.Arquivos[0]), le(declaracao));
     usarArquivoMigrado = false;
     QDir(pasta).removeRecursively();
     QDir().mkpath(pasta);
@@ -429,7 +435,7 @@ TEST_F(Exportacao, MigracaoEscreveOPeriodoInteiro)
     TExportacaoArquivo interativa(dm());
     const TResultadoExportacao ri = interativa.Executa(opcoes(interativa));
     ASSERT_EQ(ri.Arquivos.size(), 1) << ri.Erro.toStdString() << "\n" << vistas.toStdString();
-    EXPECT_EQ(le(ri.Arquivos[0]), le(completo));
+    EXPECT_EQ(le(ri.Arquivos[0]), le(declaracao));
     QDir(pasta).removeRecursively();
     QDir().mkpath(pasta);
 

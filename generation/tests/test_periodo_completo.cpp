@@ -84,6 +84,21 @@ TEST_F(PeriodoCompleto, IdaEVoltaByteAByte)
 // the same file, the quadros and GIEF documents under the identification included.
 TEST_F(PeriodoCompleto, FluxoEConjuntosDeDadosDaoOMesmoArquivo)
 {
+    // The DeSTDA's totals under G020 (its G605 and G625 children) of a period of documents.
+    {
+        const int m = importa(12, 2021, false);
+        ASSERT_GT(m, 0);
+        abre(m);
+        TOpcoesGeracaoArquivo datasets;
+        datasets.Fluxo = false;
+        const QStringList porDataSets = gera(blocosPeriodoCompleto(*dm().Contexto()), datasets, s("datasets_destda.txt"));
+        abre(m);
+        const QStringList porFluxo = gera(blocosPeriodoCompleto(*dm().Contexto()), {}, s("fluxo_destda.txt"));
+        EXPECT_EQ(porFluxo, porDataSets);
+        const QStringList ids = idsDe(porFluxo);
+        for (const char *id : {"C020", "G020", "G600", "G605", "G620", "G625", "9999"})
+            EXPECT_TRUE(ids.contains(s(id))) << id;
+    }
     const int m = importa(8, 2021, true);
     ASSERT_GT(m, 0);
     abre(m);
@@ -94,7 +109,7 @@ TEST_F(PeriodoCompleto, FluxoEConjuntosDeDadosDaoOMesmoArquivo)
     const QStringList porFluxo = gera(blocosPeriodoCompleto(*dm().Contexto()), {}, s("fluxo.txt"));
     EXPECT_EQ(porFluxo, porDataSets);
     const QStringList ids = idsDe(porFluxo);
-    for (const char *id : {"C020", "E020", "E500", "G020", "G025", "G625", "H020", "8020", "8160", "8500", "9999"})
+    for (const char *id : {"C020", "E020", "E500", "G020", "G025", "H020", "8020", "8160", "8500", "9999"})
         EXPECT_TRUE(ids.contains(s(id))) << id;
     for (const char *id : {"F001", "A001"})
         EXPECT_FALSE(ids.contains(s(id))) << id;

@@ -171,7 +171,7 @@ protected:
         noPeriodo(s("insert into CFOPDIARIO (T000_MOVIMENTO, T001_SEQUENCIAL, DATA, CFOP_ECF) values (:M, 999, '2015-03-01', 5102)"));
         noPeriodo(s("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL) values (841, :C, 'a', '2015-03-01', '2015-03-31')"));
         noPeriodo(s("insert into PERFIL (CODIGO_PERFIL, CONTRIBUINTE, PERFIL, DATA_INICIAL, DATA_FINAL) values (842, :C, 'b', '2015-04-01', '2015-04-30')"));
-        noPeriodo(s("insert into CONTADOR (CONTRIBUINTE, NOME, CRC) values (:C, 'Contadora Exemplo', 'DV-012345/O-1')"));
+        noPeriodo(s("update or insert into CONTADOR (CONTRIBUINTE, NOME, CRC) values (:C, 'Contadora Exemplo', 'DV-012345/O-1') matching (CONTRIBUINTE)"));
         noPeriodo(s("insert into INSCRICOESSUBSTITUTAS (CONTRIBUINTE, UF, IE_ST) values (:C, 'SP', '110042490114')"));
         const QString proprio = trabalho::p7(movimento) + s("T900_CONTAGEM");
         const QString outro = s("1") + trabalho::p7(movimento) + s("T900_CONTAGEM");

@@ -72,6 +72,11 @@ TEST_F(Recibo, ArquivoValidadoDaALinhaEsperada)
     const QString linha = recibo.serialize(s("1.0.0.0"), s("2024.1"));
     const QString esperada =
         lerTexto(QDir(QString::fromLocal8Bit(qgetenv("TAVIR_TESTDATA_DIR"))).filePath(s("media/recibo_9995.txt")));
+    if (qEnvironmentVariableIsSet("TAVIR_GRAVA_REFERENCIAS")) {
+        QFile f(QDir(QString::fromLocal8Bit(qgetenv("TAVIR_TESTDATA_DIR"))).filePath(s("media/recibo_9995.txt")));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(linha.toUtf8() + "\n");
+    }
     EXPECT_EQ(linha, esperada);
 }
 

@@ -228,8 +228,9 @@ TEST_F(ImportacaoArquivo, ArquivoComTodosOsRegistrosViraUmMovimentoNovoComAsLinh
     ASSERT_GT(m, 0);
     EXPECT_EQ(r.MovimentoSubstituido, 0);
     EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(QLatin1Char('\n')).toStdString();
-    // G610 and G615 are never imported; the other records all belong to the kind block 9 names.
-    EXPECT_EQ(r.RegistrosNaoIncorporados, s("G610 , G615"));
+    // Every record belongs to the kind block 9 names (the file of every record holds no DeSTDA
+    // totals, so neither the G610 nor the G615 the import never takes).
+    EXPECT_EQ(r.RegistrosNaoIncorporados, QString());
 
     // Complete and closed: no mark, the period row of the file's month and taxpayer.
     EXPECT_EQ(um(s("select count(*) from MOVIMENTOPENDENTE")), s("0"));

@@ -181,7 +181,8 @@ TEST_F(ValidacaoArquivo, ArquivoValidadoDaOsItensOIndiceEORecibo)
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Geracao_BLOCOS), s("0;A;B;C;D;E;F;G;H;I;J;Z;8;9"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Geracao_SOFTWARE), s("TAVIR"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Conteudo_RI), s("Sim"));
-    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Conteudo_DeSTDA), s("Sim"));
+    // The file of every record carries the GIEF's records and no G620 (see the record generator).
+    EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Conteudo_DeSTDA), QString());
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::Conteudo_RV), s("Sim"));
     EXPECT_EQ(r.valor(TReciboCapsulaTAVIR::ArquivosAssociados_SOFTWARE), s("TAVIR"));
 }

@@ -54,7 +54,7 @@ private:
 };
 
 // Streams of the seed, one per kind of content, so that each part is reproducible on its own.
-enum Fluxo : quint64 { fxContribuinte = 1, fxParticipante, fxItem, fxDocumento, fxInventario, fxIE, fxTabela };
+enum Fluxo : quint64 { fxContribuinte = 1, fxParticipante, fxItem, fxDocumento, fxInventario, fxIE, fxTabela, fxTotais };
 
 // --- Reference data of the test layout (tabelas.xml) ------------------------------------------
 
@@ -323,7 +323,8 @@ class Gerador
 {
 public:
     Gerador(const TOpcoesGeracaoRegistros &pOpcoes, const std::function<void(QByteArrayView)> &pGrava)
-        : m_opcoes(pOpcoes), m_grava(pGrava)
+        : m_opcoes(pOpcoes), m_grava(pGrava),
+          m_publico(pOpcoes.Documento == TDocumentoRegistros::DeSTDA && pOpcoes.QtdLinhas <= 0 && !pOpcoes.TodosRegistros)
     {
         const int mes = std::clamp(pOpcoes.Mes, 1, 12);
         const int ano = std::clamp(pOpcoes.Ano, 1990, 9999);
@@ -337,20 +338,24 @@ public:
     {
         planeja();
         blocoZero();
-        blocoTabela('A');
-        blocoTabela('B');
-        blocoC();
-        blocoTabela('D');
-        blocoE();
-        blocoTabela('F');
+        if (!m_publico) {
+            blocoTabela('A');
+            blocoTabela('B');
+            blocoC();
+            blocoTabela('D');
+            blocoE();
+            blocoTabela('F');
+        }
         if (m_opcoes.Documento == TDocumentoRegistros::DeSTDA)
             blocoG();
-        blocoH();
-        blocoTabela('I');
-        blocoTabela('J');
-        blocoTabela('Z');
-        if (m_opcoes.Documento != TDocumentoRegistros::ApuracaoICMS)
-            bloco8();
+        if (!m_publico) {
+            blocoH();
+            blocoTabela('I');
+            blocoTabela('J');
+            blocoTabela('Z');
+            if (m_opcoes.Documento != TDocumentoRegistros::ApuracaoICMS)
+                bloco8();
+        }
         blocoNove();
         TResumoGeracaoRegistros r;
         r.QtdLinhas = m_totalLinhas;
@@ -374,6 +379,18 @@ private:
 
     void planeja()
     {
+        if (m_publico) {
+            // Blocks 0, G and 9 only: no registries, documents, apuração nor inventory.
+            m_qtdParticipantes = m_qtdItens = m_qtdDocumentos = m_qtdInventarios = m_itensPorInventario = 0;
+            m_previstoPorReg.fill(0);
+            for (Reg r : {r0000, r0001, r0005, r0990, r9001, r9990, r9999})
+                m_previstoPorReg[r] = 1;
+            qint64 tipos = 1; // 9900 itself
+            for (int i = 0; i < kQtdRegs; ++i)
+                tipos += m_previstoPorReg[i] > 0 ? 1 : 0;
+            m_previstoPorReg[r9900] = tipos;
+            return;
+        }
         const qint64 n = std::max<qint64>(m_opcoes.QtdLinhas, 1);
         m_qtdParticipantes = std::clamp<qint64>(n / 200, 1, 5000);
         m_qtdItens = std::clamp<qint64>(n / 100, 1, 20000);
@@ -383,7 +400,17 @@ private:
         m_qtdInventarios = std::max<qint64>(1, linhasH / (m_itensPorInventario + 1));
         m_qtdInventarios = std::min<qint64>(m_qtdInventarios, 100);
 
-        const qint64 fixas = 26 + 33; // opening, closing and fixed lines, and one 9900 per record type
+        qint64 fixas = 26 + 33; // opening, closing and fixed lines, and one 9900 per record type
+        if (!m_opcoes.TodosRegistros) {
+            fixas += 2; // 0100 and its 9900
+            // The DeSTDA's totals: G600, four G605, G620 and four G625 per state, and their 9900.
+            if (m_opcoes.Documento == TDocumentoRegistros::DeSTDA) {
+                QStringList ufs = m_opcoes.UFsSubstitutas;
+                if (!ufs.contains(QString::fromLatin1(municipioContribuinte().uf)))
+                    ufs << QString::fromLatin1(municipioContribuinte().uf);
+                fixas += 6 + 4 * ufs.size() + 4;
+            }
+        }
         const qint64 bloco0 = 2 * m_qtdParticipantes + 2 * m_qtdItens;
         const qint64 blocoH = m_qtdInventarios * (m_itensPorInventario + 1);
         const qint64 restante = n - fixas - bloco0 - blocoH;
@@ -637,12 +664,12 @@ private:
         zeros(a.faixa(1, 99999999), 10); // IM
         vazio();                          // VAZIO1
         vazio();                          // SUFRAMA
-        campo("0395");                    // COD_VER
+        campo("2000");                    // COD_VER: the layout's version
         campo("0");                       // COD_FIN: original file
         // COD_CTD: 30 for the bookkeeping the program imports whole and for the state's monthly
         // form, 20 for the apuração.
         campo(m_opcoes.Documento == TDocumentoRegistros::ApuracaoICMS ? "20" : "30");
-        campo("1058");                    // PAIS
+        campo("Brasil");                  // PAIS: the country's name
         campo(ansi(u"Máquinas São João"));
         zeros(a.faixa(1, 999999999), 11); // NIRE
         vazio();                          // CPF
@@ -691,6 +718,7 @@ private:
             for (int i = 0; i < 15; ++i)
                 vazio();
             termina();
+            contabilista(m, a);
         }
         registrosTabela("0001", "0005", "0150");
 
@@ -703,6 +731,59 @@ private:
 
         inicia(r0990);
         inteiro(fechaBloco());
+        termina();
+    }
+
+    // The accountant of the bookkeeping, an accounting firm with its accountant's CPF.
+    void contabilista(const Municipio &m, Aleatorio &a)
+    {
+        QByteArray crc = m.uf;
+        anexaZeros(crc, a.faixa(1, 999999), 6);
+        crc += "O1";
+        QByteArray num;
+        anexaInteiro(num, a.faixa(1, 2000));
+        linhaPorNome("0100", {{"NOME", ansi(u"Contabilidade Conceição Ltda")},
+                              {"COD_ASSIN", "900"},
+                              {"CNPJ", geraCNPJ(a.proximo()).toLatin1()},
+                              {"CPF", geraCPF(a.proximo()).toLatin1()},
+                              {"CRC", crc},
+                              {"CEP", m.cep},
+                              {"END", ansi(kLogradouros[a.indice(static_cast<int>(std::size(kLogradouros)))])},
+                              {"ENDR", ansi(kLogradouros[a.indice(static_cast<int>(std::size(kLogradouros)))])},
+                              {"NUM", num},
+                              {"BAIRRO", ansi(kBairros[a.indice(static_cast<int>(std::size(kBairros)))])},
+                              {"UF", m.uf},
+                              {"COD_MUN", m.codigo},
+                              {"FONE", digitosAleatorios(a, 10).toLatin1()},
+                              {"EMAIL", "contador@contabilidade.com.br"}});
+    }
+
+    // A line of a record of the block tables with its fields given by name, written in the
+    // layout's field order (a field not given is left empty); whole numbers are filled with
+    // zeros up to the field's size (nine at most), as the program writes them.
+    void linhaPorNome(const char *pId, std::initializer_list<std::pair<const char *, QByteArray>> pValores)
+    {
+        linhaTabela(pId);
+        if (m_tabelaAtual < 0)
+            throw TavirError(QStringLiteral("O registro %1 não está no leiaute.").arg(QLatin1String(pId)));
+        const RegistroTabela &r = kRegistrosTabela[m_tabelaAtual];
+        for (int c = 0; c < r.qtdCampos; ++c) {
+            const CampoTabela &campoLeiaute = kCamposTabela[r.primeiro + c];
+            const QByteArray *valor = nullptr;
+            for (const auto &[nome, v] : pValores)
+                if (std::strcmp(nome, campoLeiaute.nome) == 0)
+                    valor = &v;
+            if (!valor || valor->isEmpty()) {
+                vazio();
+                continue;
+            }
+            if (campoLeiaute.tipo == 'N' && campoLeiaute.decimais == 0 && !valor->contains(',')) {
+                const int largura = std::min(campoLeiaute.tamanho, 9);
+                campo(valor->size() < largura ? QByteArray(largura - valor->size(), '0') + *valor : *valor);
+            } else {
+                campo(*valor);
+            }
+        }
         termina();
     }
 
@@ -1090,23 +1171,118 @@ private:
         }
     }
 
-    // Block G, without data unless every record is asked for: its count records in block 9 tell
-    // the kind of document the file is (DeSTDA), as a file must for the program to import it.
+    // Block G: the guide of the period (G020) and the DeSTDA totals, unless every record is
+    // asked for. The anticipation and rate difference on entries (G600, one G605 per situation:
+    // invoices, some adjustments, the amount declared the invoices' less the adjustments) and
+    // the tax substitution (G620, four G625 for the taxpayer's state and for each substitute
+    // state, by state and kind, alike); each total the sum of its lines, as
+    // the public layout wants them; an amount that is zero and not required is left empty.
     void blocoG()
     {
-        if (m_opcoes.TodosRegistros) {
-            blocoTabela('G');
-            return;
-        }
-        // The GIEF opening comes from the period's identification, so the block always has data.
         linhaTabela("G001");
         campo("0");
         termina();
         linhaTabela("G020");
-        inteiro(1); // IND_GEF: the DeSTDA document without movement of its own
+        inteiro(m_opcoes.TodosRegistros ? 9 : 2); // IND_GEF: whether the DeSTDA's totals follow
         data(m_inicio);
         data(m_fim);
         termina();
+        // Every record asked for: the GIEF's records of the table, each with its own, and no
+        // DeSTDA totals, which the layout wants under G020 ahead of them and orders after them:
+        // one file cannot hold both.
+        if (m_opcoes.TodosRegistros) {
+            registrosTabela("G001", "G020", "");
+            linhaTabela("G990");
+            inteiro(fechaBloco());
+            termina();
+            return;
+        }
+
+        Aleatorio a(m_opcoes.Semente, fxTotais, 0);
+        const auto texto = [](qint64 pCentavos) {
+            QByteArray t;
+            if (pCentavos > 0)
+                anexaDecimal(t, pCentavos, 2);
+            return t;
+        };
+        const auto declarado = [](qint64 pCentavos) {
+            QByteArray t;
+            anexaDecimal(t, pCentavos, 2);
+            return t;
+        };
+        struct Valores
+        {
+            qint64 nf = 0, aj = 0, dec = 0;
+        };
+        // Invoices, adjustments below them on some lines, and the amount declared.
+        const auto sorteia = [&](bool pComNotas) {
+            Valores v;
+            if (pComNotas) {
+                v.nf = a.faixa(1000, 500000);
+                v.aj = a.chance(40) ? a.faixa(1, v.nf / 10) : 0;
+                v.dec = v.nf - v.aj;
+            } else {
+                v.dec = a.faixa(0, 100000);
+            }
+            return v;
+        };
+
+        Valores da[4], totalDA;
+        for (int sit = 0; sit < 4; ++sit) {
+            // Situation 3 (anticipation that does not end the taxation) carries the amount alone.
+            da[sit] = sorteia(sit != 3);
+            totalDA.nf += da[sit].nf;
+            totalDA.aj += da[sit].aj;
+            totalDA.dec += da[sit].dec;
+        }
+        linhaPorNome("G600", {{"VL_TOT_NF", texto(totalDA.nf)}, {"VL_TOT_AJ", texto(totalDA.aj)}, {"VL_TOT_DA", declarado(totalDA.dec)}});
+        for (int sit = 0; sit < 4; ++sit)
+            linhaPorNome("G605", {{"IND_SIT", QByteArray::number(sit)},
+                                  {"VL_TOT_ANTC_NF", texto(da[sit].nf)},
+                                  {"VL_TOT_AJ_ANTC", texto(da[sit].aj)},
+                                  {"VL_TOT_DA_ANTC", declarado(da[sit].dec)}});
+
+        const QString propria = QString::fromLatin1(municipioContribuinte().uf);
+        // The taxpayer's state and each substitute state, in state order, as the program keeps them.
+        QStringList ufs = m_opcoes.UFsSubstitutas;
+        if (!ufs.contains(propria))
+            ufs << propria;
+        ufs.sort();
+        struct LinhaST
+        {
+            QByteArray uf;
+            int tipo;
+            Valores v;
+        };
+        std::vector<LinhaST> linhas;
+        Valores totalST;
+        qint64 combustiveis = 0;
+        for (const QString &uf : std::as_const(ufs))
+            for (int tipo = 0; tipo < 4; ++tipo) {
+                // Nothing on fuels (declared 0,00): the program's per-state totals count the
+                // fuels' declared amount in the state's declared total, the public layout apart.
+                LinhaST l{uf.toLatin1(), tipo, tipo == 3 ? Valores{} : sorteia(true)};
+                if (tipo == 3) {
+                    combustiveis += l.v.dec;
+                } else {
+                    totalST.nf += l.v.nf;
+                    totalST.aj += l.v.aj;
+                    totalST.dec += l.v.dec;
+                }
+                linhas.push_back(l);
+            }
+        linhaPorNome("G620", {{"IND_OPER", "1"},
+                              {"IND_EMIT", "0"},
+                              {"VL_TOT_ST_NF", texto(totalST.nf)},
+                              {"VL_TOT_AJ_ST", texto(totalST.aj)},
+                              {"VL_TOT_ST_DEC", declarado(totalST.dec)},
+                              {"VL_TOT_ST_COMB", declarado(combustiveis)}});
+        for (const LinhaST &l : linhas)
+            linhaPorNome("G625", {{"UF", l.uf},
+                                  {"IND_TP_ST", QByteArray::number(l.tipo)},
+                                  {"VL_TOT_ST_NF", texto(l.v.nf)},
+                                  {"VL_TOT_AJ_ST", texto(l.v.aj)},
+                                  {"VL_TOT_DEC_ST", declarado(l.v.dec)}});
         linhaTabela("G990");
         inteiro(fechaBloco());
         termina();
@@ -1200,6 +1376,8 @@ private:
                 t = "5102";
             else if (comeca(n, "COD_PAIS") && c.tamanho >= 4)
                 t = "1058";
+            else if (comeca(n, "COD_ASSIN") && c.tamanho >= 3)
+                t = "900"; // an accountant, in the signers' table
             else if (comeca(n, "PER_REF") && c.tamanho >= 6)
                 t = QByteArray::number(m_inicio.month() * 10000 + m_inicio.year());
             else if (comeca(n, "IND_") || comeca(n, "COD_SIT"))
@@ -1302,6 +1480,8 @@ private:
 
     const TOpcoesGeracaoRegistros &m_opcoes;
     const std::function<void(QByteArrayView)> &m_grava;
+    //! The DeSTDA as the public layout has it: blocks 0, G and 9 alone.
+    const bool m_publico;
     QDate m_inicio, m_fim;
     QByteArray m_linha;
     QByteArray m_cnpj;

@@ -8,18 +8,21 @@
 
 #include <functional>
 
-// Writes valid record files of the test layout (testdata/layout) of about the asked number of
-// lines, for the tests, the benchmarks and as fuzzing seeds: blocks 0, C, E, G (its opening only),
-// H, 8 (without quadros) and 9 (without G, or without G and 8, for the other documents of
-// TDocumentoRegistros) with real codes from the layout's reference tables, valid CNPJ, CPF
-// and state registrations, documents whose items and totals satisfy the layout's rules, and the
-// block 9 counts. Rows come in the order of their alternate keys and values in the form the
-// program's generators write them, so that a file imported and written back out comes back the
-// same. The content depends only on the options (the same seed gives the same bytes), and the
-// lines are produced one at a time; only the order of the documents is kept (a number each), so
-// the memory used grows little with the file. On request the file also holds one line
-// of every other record of the layout (TodosRegistros), written from the record table that the
-// build makes from the layout's block tables.
+// Writes valid record files of the test layout (testdata/layout) for the tests, the benchmarks
+// and as fuzzing seeds. By default the file is the DeSTDA as the public layout has it: blocks 0,
+// G and 9, with the taxpayer, its accountant, its substitute registrations and the DeSTDA totals
+// (G600/G605, G620/G625 for the taxpayer's state and each substitute state). Asked for a number
+// of lines, it also holds documents up to about that many lines: blocks 0, C, E, G, H, 8 and 9
+// (without G, or without G and 8, for the other documents of TDocumentoRegistros) with real codes
+// from the layout's reference tables, valid CNPJ, CPF and state registrations, documents whose
+// items and totals satisfy the layout's rules, and the block 9 counts. Rows come in the order of
+// their alternate keys and values in the form the program's generators write them, so that a
+// file imported and written back out comes back the same. The content depends only on the
+// options (the same seed gives the same bytes), and the lines are produced one at a time; only
+// the order of the documents is kept (a number each), so the memory used grows little with the
+// file. On request the file also holds one line of every other record of the layout
+// (TodosRegistros), written from the record table that the build makes from the layout's block
+// tables.
 
 namespace tavir {
 
@@ -28,8 +31,9 @@ enum class TQuebraLinhaRegistros { CRLF, LF, CR };
 
 //! The document the file is, among the obligations the test layout serves.
 enum class TDocumentoRegistros {
-    //! The DeSTDA bookkeeping (obligation S), the document the program imports as a whole file:
-    //! content 30, blocks 0, C, E, G, H, 8 and 9; block 9 counting block G names it.
+    //! The DeSTDA (obligation S), the document the program imports as a whole file: content
+    //! 30, blocks 0, G and 9; with documents (a number of lines asked for), blocks 0, C, E, G,
+    //! H, 8 and 9; block 9 counting block G names it.
     DeSTDA,
     //! The ICMS/IPI apuração (obligation D), a file the program adds to an open period: content
     //! 20, blocks 0, C, E, H and 9, without blocks G and 8.
@@ -43,8 +47,9 @@ enum class TDocumentoRegistros {
 struct TOpcoesGeracaoRegistros
 {
     //! Lines wanted; the file comes as close as the shape of its documents allows (at least the
-    //! smallest valid file, about 70 lines).
-    qint64 QtdLinhas = 1000;
+    //! smallest valid file with documents, about 85 lines). 0, for the DeSTDA: no documents, the
+    //! file of blocks 0, G and 9 alone.
+    qint64 QtdLinhas = 0;
     //! Seed of the content.
     quint64 Semente = 1;
     //! Line break.

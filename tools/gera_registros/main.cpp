@@ -1,10 +1,12 @@
 // gera_registros: writes a valid record file of the test layout.
 //   gera_registros [--linhas N] [--semente S] [--lf | --cr] [--ano A --mes M] [--todos]
 //                  [--apuracao-icms | --giam] [--uf-substituta UF]... ARQUIVO
+// Without options the file is the DeSTDA as the public layout has it (blocks 0, G and 9, with
+// its totals); --linhas N adds documents (blocks C, E, H and 8) up to about N lines.
 // --todos adds one line of every other record of the layout (every block, every record id).
-// --uf-substituta registers the taxpayer as a tax substitute in that state (one 0002 line each).
-// Without a document flag the file is the DeSTDA bookkeeping the program imports whole;
-// --apuracao-icms writes the ICMS/IPI apuração and --giam the state's monthly form instead.
+// --uf-substituta registers the taxpayer as a tax substitute in that state (one 0002 line and
+// four G625 lines each). --apuracao-icms writes the ICMS/IPI apuração and --giam the state's
+// monthly form instead (1000 lines unless told).
 
 #include "platform/errors/errors.h"
 #include "tools/gera_registros/gera_registros.h"
@@ -87,6 +89,9 @@ int main(int argc, char **argv)
     }
     if (!arquivo)
         return uso();
+    // The other documents are made of documents.
+    if (documento && opcoes.QtdLinhas <= 0)
+        opcoes.QtdLinhas = 1000;
     try {
         const tavir::TResumoGeracaoRegistros r = tavir::geraArquivoRegistros(QString::fromLocal8Bit(arquivo), opcoes);
         std::printf("%lld linhas, %lld bytes, %lld documentos\n", static_cast<long long>(r.QtdLinhas),

@@ -32,6 +32,7 @@
 #include "reading/ui/frm_validar_arquivo.h"
 #include "shell/frm_principal.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/leiaute_publico_destda.h"
 #include "tools/testsupport/servidor_ws.h"
 #include "tools/testsupport/test_support.h"
 #include "platform/paths/app_paths.h"
@@ -254,7 +255,7 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     EXPECT_TRUE(gravado) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     const QStringList valores =
         consulta(banco, QStringLiteral("select T545_VL_TOT_DEC_ST from T545_GIEFSTDASTUF where T000_MOVIMENTO = %1 and T545_UF = '%2' "
-                                       "and T545_VL_TOT_DEC_ST > 0")
+                                       "and T545_IND_TP_ST = 0")
                             .arg(m)
                             .arg(uf));
     ASSERT_EQ(valores.size(), 1) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
@@ -308,8 +309,17 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
     EXPECT_TRUE(temLinha(daUF, s("0002"), ieST));
     EXPECT_TRUE(temLinha(daUF, s("G625"), s("1500,00"))) << arquivoDaUF.toStdString();
     EXPECT_TRUE(temLinha(proprio, s("G625"), s("1500,00")));
+    // Both are files of the DeSTDA's public layout: blocks 0, G and 9, without the registries
+    // and documents the period also holds.
     EXPECT_FALSE(temLinha(daUF, s("0150"), {}));
-    EXPECT_TRUE(temLinha(proprio, s("0150"), {}));
+    EXPECT_FALSE(temLinha(proprio, s("0150"), {}));
+    EXPECT_FALSE(temLinha(proprio, s("C020"), {}));
+    for (const QString &a : {exportado, arquivoDaUF}) {
+        QFile f(a);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << a.toStdString();
+        const QStringList faltas = faltasLeiautePublicoDeSTDA(f.readAll());
+        EXPECT_TRUE(faltas.isEmpty()) << a.toStdString() << "\n" << faltas.join(QLatin1Char('\n')).toStdString();
+    }
 
     // 7. "Encerrar" -> "Gerar GNRE", with the installed state settings: the other state offered
     // with the amount typed, SP and RJ named as states of another guide model; the state ticked,

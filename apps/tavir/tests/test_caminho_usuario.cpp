@@ -56,6 +56,7 @@
 #include "maintenance/ui/frm_copia_seguranca.h"
 #include "maintenance/ui/frm_restaura_copia_seguranca.h"
 #include "tools/gera_registros/gera_registros.h"
+#include "tools/testsupport/leiaute_publico_destda.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/testsupport/token_pkcs11_teste.h"
 #include "util/file_version_information.h"
@@ -307,16 +308,16 @@ private:
     std::thread m_fio;
 };
 
-// The file's own DeSTDA substitution totals, as the taxpayer's accounting system writes them: one
-// G620 and its G625 for the taxpayer's state (250,00 of the first kind) after G020, the block's
-// closing and block 9 counted again.
+// The file's own DeSTDA substitution totals, as the taxpayer's accounting system writes them: in
+// place of the generator's, one G620 and its G625 for the taxpayer's state (250,00 of the first
+// kind) after G020, the block's closing and block 9 counted again.
 QList<QByteArray> comTotaisST(const QList<QByteArray> &pLinhas, const QByteArray &pUf)
 {
     QList<QByteArray> corpo;
     for (QByteArray l : pLinhas) {
         if (l.endsWith('\r'))
             l.chop(1);
-        if (!l.isEmpty() && !l.startsWith("|9"))
+        if (!l.isEmpty() && !l.startsWith("|9") && !l.startsWith("|G60") && !l.startsWith("|G62"))
             corpo << l;
     }
     for (qsizetype i = 0; i < corpo.size(); ++i)
@@ -803,7 +804,15 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         return std::count_if(pLinhas.begin(), pLinhas.end(), [&](const QStringList &l) { return l.value(1) == idDocumento; });
     };
     ASSERT_FALSE(idDocumento.isEmpty());
-    EXPECT_EQ(conta(exportadas), conta(linhas)) << idDocumento.toStdString();
+    // The period holds them, the DeSTDA it delivers does not: blocks 0, G and 9 of the public layout.
+    EXPECT_GT(conta(linhas), 0) << idDocumento.toStdString();
+    EXPECT_EQ(conta(exportadas), 0) << idDocumento.toStdString();
+    {
+        QFile f(exportado);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << exportado.toStdString();
+        const QStringList faltas = faltasLeiautePublicoDeSTDA(f.readAll());
+        EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
+    }
 
     passo(8);
     // 8. "Identificação do contribuinte" -> "Responsável": the identification the file brought,

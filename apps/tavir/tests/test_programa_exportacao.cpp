@@ -18,6 +18,7 @@
 #include "reading/importacao_arquivo.h"
 #include "rules/criticas_zet.h"
 #include "rules/validador_zet.h"
+#include "tools/testsupport/leiaute_publico_destda.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -75,17 +76,22 @@ QString criticasDe(const TValidadorZET *v)
 
 //! Generates a file with the extra options, imports it through the installed program, then writes
 //! the period out the three ways; each run keeps the taxpayer's file and one per substitute state
-//! (ufs of them), and every file validates again without critique.
+//! (ufs of them), and every file validates again without critique and is a file of the public
+//! DeSTDA layout (blocks 0, G and 9 only, its records and formats).
 //! The identification's country, as the program writes it where the identification comes from
-//! the taxpayer's register (its name), for the period imported; empty leaves the file's code.
-void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGerador, int ufs, const QString &pais = {})
+//! the taxpayer's register (its name), for the period imported; empty leaves the file's own.
+//! With documents the generated file also has blocks C, E, H and 8, which the DeSTDA's files
+//! leave out; without, the export gives back the file it imported, byte for byte.
+void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGerador, int ufs, const QString &pais = {},
+                                bool comDocumentos = false)
 {
     const QString dados = tempDir() + s("/dados_") + nome;
     QDir(dados).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(dados));
     const QString arquivo = tempDir() + s("/escrituracao_") + nome + s(".txt");
+    const QStringList linhas = comDocumentos ? QStringList{s("--linhas"), s("500")} : QStringList{};
     const Saida g = executa(s(TAVIR_GERA_REGISTROS),
-                            QStringList{s("--linhas"), s("500"), s("--semente"), s("11"), s("--mes"), s("5")} + opcoesGerador + QStringList{arquivo},
+                            linhas + QStringList{s("--semente"), s("11"), s("--mes"), s("5")} + opcoesGerador + QStringList{arquivo},
                             dados);
     ASSERT_EQ(g.codigo, 0) << g.erros.toStdString();
     const Saida importacao = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, dados);
@@ -142,6 +148,8 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
         const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm).Executa(o);
         EXPECT_TRUE(r.Valido) << r.Erro.toStdString();
         EXPECT_TRUE(r.Criticas.isEmpty()) << r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+        const QStringList faltas = faltasLeiautePublicoDeSTDA(bytesDe(escrito));
+        EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
     };
 
     // The export form's run ("Exportar"): its file stays, with the period as it was imported.
@@ -159,7 +167,7 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
         ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
         EXPECT_EQ(caixas, QStringList{ufs > 0 ? s("Arquivos Exportados com sucesso.") : s("Arquivo Exportado com sucesso.")});
         ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
-        if (pais.isEmpty())
+        if (pais.isEmpty() && !comDocumentos)
             EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
         for (const QString &escrito : r.Arquivos)
             validaDeNovo(escrito);
@@ -215,7 +223,7 @@ TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)
 }
 
 // A taxpayer who is also a tax substitute in two states: each state's file (blocks 0, G and 9 of
-// that state, with what else the layout requires) validates as well as the taxpayer's own.
+// that state, with its G620 and G625 lines) validates as well as the taxpayer's own.
 TEST(ProgramaTavir, ArquivosDasUFsSubstitutasDoPeriodoImportadoSaemSemCriticas)
 {
     escritasDoPeriodoImportado(s("exportacao_ufs"), {s("--uf-substituta"), s("SP"), s("--uf-substituta"), s("BA")}, 2);
@@ -227,6 +235,14 @@ TEST(ProgramaTavir, ArquivosDasUFsSubstitutasDoPeriodoImportadoSaemSemCriticas)
 TEST(ProgramaTavir, PaisPeloNomeComoOCadastroGuardaSaiSemCriticas)
 {
     escritasDoPeriodoImportado(s("exportacao_pais"), {}, 0, s("Brasil"));
+}
+
+// A DeSTDA period that also holds documents, their registries, apuração and inventory (a file of
+// the stand-in's other blocks): what it writes for the declaration, its own file and a
+// substitute state's, is still blocks 0, G and 9 alone.
+TEST(ProgramaTavir, PeriodoDeSTDAComDocumentosSaiSoComOsBlocos0G9)
+{
+    escritasDoPeriodoImportado(s("exportacao_documentos"), {s("--uf-substituta"), s("SP")}, 1, {}, true);
 }
 
 } // namespace

@@ -45,11 +45,13 @@ TEST(ProgramaTavir, ImportaSemJanelaOsArquivosDoGeradorComoEstao)
         const char *nome;
         QStringList opcoes;
         const char *periodo;
-        //! What the import lists as not incorporated (G610 and G615 never are).
+        //! What the import lists as not incorporated (G610 and G615 never are; no generated file
+        //! carries them: the file of every record holds no DeSTDA totals).
         const char *naoIncorporados;
     } casos[] = {
+        {"a DeSTDA do leiaute público", {s("--mes"), s("5")}, "052024", ""},
         {"os blocos de sempre", {s("--linhas"), s("400"), s("--mes"), s("3")}, "032024", ""},
-        {"todos os registros", {s("--linhas"), s("600"), s("--mes"), s("4"), s("--todos")}, "042024", "G610 , G615"},
+        {"todos os registros", {s("--linhas"), s("600"), s("--mes"), s("4"), s("--todos")}, "042024", ""},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);

@@ -52,7 +52,7 @@ public:
     {
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/form_adicao"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
         TOpcoesGeracaoRegistros o;
-        o.QtdLinhas = 80;
+        o.QtdLinhas = 96; // two documents besides the fixed lines and the DeSTDA's totals
         o.Ano = 2024;
         o.Mes = 3;
         linhas = geraListaRegistros(o);

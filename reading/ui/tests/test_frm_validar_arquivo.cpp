@@ -409,9 +409,10 @@ TEST_F(FormValidarArquivo, PeriodoExistenteCancelarMantemOKSubstitui)
     f.NavItemValidar->trigger();
     const int primeiro = f.Movimento();
     ASSERT_GT(primeiro, 0) << f.UltimoResultado().Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString();
-    // Records of another kind of document are listed once each.
-    EXPECT_TRUE(caixas.contains(s("Não foram incorporados porque não pertence a esse tipo de Documento: G610 , G615")))
-        << caixas.join(QLatin1Char('\n')).toStdString();
+    // Every record of the file belongs to its kind of document (the file of every record holds
+    // no DeSTDA totals, so neither the G610 nor the G615 the import never takes): none is listed.
+    for (const QString &c : caixas)
+        EXPECT_FALSE(c.startsWith(s("Não foram incorporados"))) << c.toStdString();
     EXPECT_EQ(caixas.value(caixas.size() - 1), s("Processo de importação concluído"));
     // A success reads as information, not as a warning.
     EXPECT_EQ(titulos.value(titulos.size() - 1), s("Informação"));

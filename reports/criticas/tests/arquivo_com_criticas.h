@@ -27,7 +27,7 @@ protected:
     void validaArquivo(const std::function<void(QStringList &pCampos)> &pAltera, const QString &pNome = QStringLiteral("REGISTROS.TXT"))
     {
         TOpcoesGeracaoRegistros o;
-        o.QtdLinhas = 80; // a few documents with several items each besides the fixed lines
+        o.QtdLinhas = 96; // a few documents with several items each besides the fixed lines and the DeSTDA's totals
         linhas = geraListaRegistros(o);
         QStringList saida;
         for (const QString &l : linhas) {

@@ -7,6 +7,7 @@
 #include "rules/criticas_zet.h"
 #include "rules/inscricao_estadual.h"
 #include "rules/validador_zet.h"
+#include "tools/testsupport/leiaute_publico_destda.h"
 #include "tools/testsupport/test_support.h"
 #include "util/check_digits.h"
 
@@ -51,7 +52,7 @@ TEST(GeraRegistros, QuantidadeDeLinhasPertoDaPedida)
     {
         qint64 pedidas;
         qint64 minimo, maximo;
-    } casos[] = {{1, 50, 80}, {60, 50, 80}, {1000, 970, 1000}, {50000, 49900, 50000}};
+    } casos[] = {{1, 50, 95}, {60, 50, 95}, {1000, 970, 1000}, {50000, 49900, 50000}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.pedidas);
         TOpcoesGeracaoRegistros o;
@@ -137,10 +138,13 @@ TEST(GeraRegistros, ArquivoDeEscrituracaoComOBlocoGContado)
         EXPECT_TRUE(linhas.contains(QStringLiteral("|9900|G990|000000001|")));
         if (!todos) {
             // The GIEF opening and the identification's G020, as the program writes block G.
+            // The DeSTDA's totals follow: G600 with four G605, G620 with four G625 of the state.
             const qsizetype g001 = linhas.indexOf(QStringLiteral("|G001|0|"));
             ASSERT_GE(g001, 0);
-            EXPECT_TRUE(linhas.value(g001 + 1).startsWith(QStringLiteral("|G020|1|")));
-            EXPECT_EQ(linhas.value(g001 + 2), QStringLiteral("|G990|3|"));
+            EXPECT_TRUE(linhas.value(g001 + 1).startsWith(QStringLiteral("|G020|2|")));
+            EXPECT_TRUE(linhas.value(g001 + 2).startsWith(QStringLiteral("|G600|")));
+            EXPECT_TRUE(linhas.value(g001 + 7).startsWith(QStringLiteral("|G620|1|0|")));
+            EXPECT_EQ(linhas.value(g001 + 12), QStringLiteral("|G990|13|"));
         }
     }
 }
@@ -245,8 +249,13 @@ TEST(GeraRegistros, ArquivoComTodosOsRegistrosDoLeiauteValidaSemCritica)
         QSet<QString> presentes;
         for (const QString &l : linhas)
             presentes.insert(l.mid(1, 4));
+        // The DeSTDA's totals sit under G020 ahead of the GIEF's records, which the layout orders
+        // before them: a file holds one or the other (the totals are the default file's).
+        const QStringList totaisDeSTDA{QStringLiteral("G600"), QStringLiteral("G605"), QStringLiteral("G610"),
+                                       QStringLiteral("G615"), QStringLiteral("G620"), QStringLiteral("G621"),
+                                       QStringLiteral("G625")};
         for (const QString &id : todos)
-            EXPECT_TRUE(presentes.contains(id)) << id.toStdString();
+            EXPECT_EQ(presentes.contains(id), !totaisDeSTDA.contains(id)) << id.toStdString();
 
         TValidadorZET v;
         ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("registros.txt"));
@@ -396,6 +405,68 @@ TEST(GeraRegistros, UFsSubstitutasEmOrdemComInscricoesValidas)
 
     o.UFsSubstitutas = {QStringLiteral("XX")};
     EXPECT_THROW(geraListaRegistros(o), TavirError);
+}
+
+// Without options the file is the DeSTDA as the public layout has it: blocks 0, G and 9 in
+// that order with the public records and formats, the totals of the taxpayer's state and of each
+// substitute state, and no critique of the installed layout under the DeSTDA's obligation.
+TEST(GeraRegistros, ArquivoPadraoEADeSTDADoLeiautePublico)
+{
+    TContextoZET ctx;
+    ASSERT_TRUE(ctx.carregarContextoTxt(QString::fromUtf8(TAVIR_CONTEXTO_RGV_PLANO)));
+    const struct
+    {
+        QStringList ufs;
+    } casos[] = {{{}}, {{QStringLiteral("SP"), QStringLiteral("BA")}}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ufs.join(QLatin1Char(' ')).toStdString());
+        TOpcoesGeracaoRegistros o;
+        o.Semente = 5;
+        o.UFsSubstitutas = c.ufs;
+        QByteArray bytes;
+        geraRegistros(o, [&](QByteArrayView l) {
+            bytes += l;
+            bytes += "\r\n";
+        });
+        const QStringList faltas = test::faltasLeiautePublicoDeSTDA(bytes);
+        EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
+        const QStringList linhas = geraListaRegistros(o);
+        QMap<QString, int> qtd;
+        QStringList ufsG625;
+        for (const QString &l : linhas) {
+            const QStringList campos = camposDe(l);
+            ++qtd[campos.value(0)];
+            if (campos.value(0) == QLatin1String("G625") && !ufsG625.contains(campos.value(1)))
+                ufsG625 << campos.value(1);
+        }
+        EXPECT_EQ(qtd.value(QStringLiteral("G600")), 1);
+        EXPECT_EQ(qtd.value(QStringLiteral("G605")), 4);
+        EXPECT_EQ(qtd.value(QStringLiteral("G620")), 1);
+        // Four lines for the taxpayer's state and for each substitute state.
+        QStringList estados = c.ufs;
+        const QString propria = camposDe(linhas.value(0)).value(6);
+        if (!estados.contains(propria))
+            estados << propria;
+        estados.sort();
+        EXPECT_EQ(qtd.value(QStringLiteral("G625")), 4 * estados.size());
+        EXPECT_EQ(qtd.value(QStringLiteral("0002")), c.ufs.size());
+        EXPECT_EQ(ufsG625, estados);
+
+        TDadosAplicacao &d = ctx.DadosAplicacao();
+        d.TipoValidacao = QLatin1Char('E');
+        d.Obrigatoriedade = QLatin1Char('S');
+        d.PerfilValidacao = QLatin1Char('A');
+        TValidadorZET v;
+        ctx.ArquivoValidar = QDir(test::tempDir()).filePath(QStringLiteral("destda.txt"));
+        const bool valido = v.validarArquivo(&ctx, linhas);
+        QStringList criticas;
+        for (int i = 0; i < v.Criticas()->Count(); ++i) {
+            const TCritica *k = v.Criticas()->getItem(i);
+            criticas << QStringLiteral("linha %1 %2.%3: %4").arg(k->NumLinhaArquivo()).arg(k->IdRegistro(), k->NomeCampo(), k->MensagemErro());
+        }
+        EXPECT_TRUE(valido);
+        EXPECT_TRUE(criticas.isEmpty()) << criticas.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace

@@ -53,8 +53,9 @@ inline QString regrasBlocos0G9()
         QByteArray xml = leArquivo(arquivo);
         for (const char *id : ids) {
             const qsizetype de = xml.indexOf(QByteArray("<") + elemento + " id=\"" + id + "\">");
-            const qsizetype obrig = de < 0 ? -1 : xml.indexOf(sim, de);
-            if (obrig > de)
+            // The element's own flag only: one already optional stays as it is.
+            const qsizetype obrig = de < 0 ? -1 : xml.indexOf("<obrigatorio>", de);
+            if (obrig > de && xml.mid(obrig, sim.size()) == sim)
                 xml.replace(obrig, sim.size(), nao);
         }
         gravaArquivo(arquivo, xml);
@@ -290,7 +291,9 @@ protected:
         const int m = r.Movimento;
         QStringList c{QStringLiteral("update T101_IDENTIFICACAO set T101_COD_FIN = 0 where T000_MOVIMENTO = %1").arg(m),
                       QStringLiteral("delete from T121_INSCRICOESSUBSTITUTAS where T000_MOVIMENTO = %1").arg(m),
-                      QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m)};
+                      QStringLiteral("update MOVIMENTO set MOVIMENTO_BLOQUEADO = 'N' where MOVIMENTO = %1").arg(m),
+                      // The test signer gives no CPF unless told: the accountant is a firm here.
+                      QStringLiteral("update T108_CONTABILISTA set T108_CPF = null where T000_MOVIMENTO = %1").arg(m)};
         if (!pSubstitutas.empty()) {
             TTabelas &tabelas = fixture->dm().Contexto()->Tabelas();
             for (int i = 0; i < tabelas.Count(); ++i) {

@@ -514,7 +514,7 @@ TEST_F(FrmAssinaturaAssinada, SubstitutasComUmaJaTransmitida)
 {
     const int m = periodoExportavel({{s("SP"), s("110042490114")}, {s("BA"), s("123456748")}});
     mecanismo("L", {s("SP"), s("BA")});
-    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 0).toStdString();
+    ASSERT_TRUE(conclui()) << caixas.join(QLatin1Char('\n')).toStdString() << estagio(*janela, 0).toStdString() << estagio(*janela, 1).toStdString() << estagio(*janela, 2).toStdString();
     EXPECT_EQ(perguntasAssinatura, 0);
     confereGeracoes(m, {ufOrigem, s("BA"), s("SP")});
     EXPECT_EQ(um(s("select count(*) from ASSINATURA")), s("3"));
