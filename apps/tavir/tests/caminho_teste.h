@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -224,6 +225,16 @@ private:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *c = qobject_cast<QMessageBox *>(w); c && c->isVisible() && !respondida(c))
                     caixa = c;
+        // A box answered but still in view a while later (the click came before the box could
+        // take it, on a loaded machine): its button is pressed again.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<QMessageBox *>(w); c && c->isVisible() && respondida(c)) {
+                auto *b = qobject_cast<QAbstractButton *>(c->property("caminhoBotao").value<QObject *>());
+                if (b && c->property("caminhoQuando").toLongLong() + 1500 < QDateTime::currentMSecsSinceEpoch()) {
+                    c->setProperty("caminhoQuando", QDateTime::currentMSecsSinceEpoch());
+                    b->click();
+                }
+            }
         // A box is marked once answered: a new box may take the address of one already gone.
         if (!caixa || respondida(caixa) || !caixa->isVisible())
             return;
@@ -263,8 +274,11 @@ private:
         }
         if (!escolhido && !caixa->buttons().isEmpty())
             escolhido = caixa->buttons().first();
-        if (escolhido)
+        if (escolhido) {
+            caixa->setProperty("caminhoBotao", QVariant::fromValue<QObject *>(escolhido));
+            caixa->setProperty("caminhoQuando", QDateTime::currentMSecsSinceEpoch());
             QTest::mouseClick(escolhido, Qt::LeftButton);
+        }
     }
 
     Capturas &m_capturas;

@@ -419,7 +419,7 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
                         return true;
             return false;
         };
-        QTest::qWaitFor([&] { return guiaGerada() && !f.TimerConsultaGNRE.isActive(); }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guiaGerada() && !f.TimerConsultaGNRE.isActive(); }, 30000));
         QTest::qWait(300);
         for (int i = 0; i < f.grdGuias->topLevelItemCount(); ++i)
             for (int j = 0; j < f.grdGuias->topLevelItem(i)->childCount(); ++j) {
@@ -432,18 +432,29 @@ TEST(CaminhoDaDeSTDA, SubstitutoEmOutraUFPelosFormulariosDaDeSTDA)
             f.close();
     });
     QTest::mouseClick(botaoGNRE, Qt::LeftButton);
+    // The guide's value is the other state's ST total: the 1.500,00 typed above with the other
+    // kinds of substitution the file brought for that state.
+    const QStringList totalUF =
+        consulta(banco, QStringLiteral("select sum(TA02_VL_TOT_ST_DEC) from TA02_GIEFSTDASTTOTALUF where T000_MOVIMENTO = %1 "
+                                       "and TA02_UF = '%2'")
+                            .arg(m)
+                            .arg(uf));
+    ASSERT_EQ(totalUF.size(), 1);
+    const double valorGuia = totalUF[0].toDouble();
+    EXPECT_GE(valorGuia, 1500.0);
+    const QString valorTela = QString::number(valorGuia, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
     EXPECT_EQ(rotuloGNRE, s("Os Estados do RJ e SP utilizam um modelo diferenciado de guia de pagamento. A geração das guias para "
                             "estas UFs a partir do TAVIR está inabilitada."));
-    EXPECT_TRUE(estadosGNRE.contains(uf + s("|1500,00"))) << estadosGNRE.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(estadosGNRE.contains(uf + QLatin1Char('|') + valorTela)) << estadosGNRE.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(marcado);
     EXPECT_EQ(servidor.validacoesLote(), QList<QByteArray>{QByteArray("valido\n")}) << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(guiasGNRE, QStringList{uf + QLatin1Char('|') + TGuia::descricaoSituacao(0) + s("|1500,00")})
+    EXPECT_EQ(guiasGNRE, QStringList{uf + QLatin1Char('|') + TGuia::descricaoSituacao(0) + QLatin1Char('|') + valorTela})
         << respondedor.caixas.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(consulta(banco, QStringLiteral("select G.UF_FAVORECIDA, G.CODIGO_SITUACAO, G.VALOR_PRINCIPAL, L.NUMERO_RECIBO from GUIA G "
                                              "join LOTE L on L.CODIGO_LOTE = G.CODIGO_LOTE and L.MOVIMENTO = G.MOVIMENTO "
                                              "where G.MOVIMENTO = %1")
                                   .arg(m)),
-              QStringList{uf + s("|0|1500.00|2000000001")});
+              QStringList{uf + s("|0|") + QString::number(valorGuia, 'f', 2) + s("|2000000001")});
 
     // The user leaves.
     respondedor.caixas.clear();
