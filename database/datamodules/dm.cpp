@@ -623,8 +623,8 @@ const TDM::TCampoColuna *TDM::campoDoLeiaute(const QString &pColuna) const
                 };
                 static const QRegularExpression comoNome(QStringLiteral("^[A-Z0-9]+(_[A-Z0-9]+)+$"));
                 // "SER" over SER, "COP" over COP: the field's own name in capitals.
-                const auto repeteNome = [campo](const QString &t) {
-                    return t == t.toUpper() && t.compare(campo->Nome(), Qt::CaseInsensitive) == 0;
+                const auto repeteNome = [campo](const QString &d) {
+                    return d == d.toUpper() && d.compare(campo->Nome(), Qt::CaseInsensitive) == 0;
                 };
                 QString titulo = limpa(campo->DescricaoResumida);
                 if (titulo.isEmpty() || comoNome.match(titulo).hasMatch() || repeteNome(titulo)) {

@@ -84,14 +84,6 @@ const char *const kTransmissao =
     "where s.T000_MOVIMENTO = :codMovimento "
     "order by 1, 3";
 
-//! Every occurrence of a named parameter gets the value.
-void ajusta(TClientDataSet &pCds, const QString &pNome, const FbValue &pValor)
-{
-    for (int i = 0; i < pCds.Params().Count(); ++i)
-        if (pCds.Params().Items(i).Name().compare(pNome, Qt::CaseInsensitive) == 0)
-            pCds.Params().Items(i).setValue(pValor);
-}
-
 void formataMovimento(TDataSet &ds)
 {
     const auto mascara = [&ds](const char *campo, const char *m) {

@@ -109,9 +109,9 @@ struct TLookupCampo
     QString CampoExibido = QStringLiteral("DESCRICAO");
     //! The editor's data source; the form's DtsGenerico when null.
     TDataSource *Fonte = nullptr;
-    QString CampoFiltro;
-    QString ColunaFiltro;
-    std::function<bool(const QString &pChave)> Admite;
+    QString CampoFiltro{};
+    QString ColunaFiltro{};
+    std::function<bool(const QString &pChave)> Admite{};
     //! The user chooses from a list beside the code (typing searches it); else the box shows the
     //! code's meaning in place of the code.
     bool Escolha = true;

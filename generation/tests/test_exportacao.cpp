@@ -446,11 +446,11 @@ TEST_F(Exportacao, MigracaoEExportacaoEscrevemADeclaracaoDoPeriodo)
     std::vector<std::pair<QString, QString>> registros;
     TRegistrosZET &lista = dm().Contexto()->Registros();
     for (int i = 0; i < lista.Count(); ++i) {
-        const TRegistroZET *r = lista.getRegistro(i);
-        const QChar bloco = r->Id().front();
-        registros.emplace_back(r->Id(), bloco == QLatin1Char('0') || bloco == QLatin1Char('G') || bloco == QLatin1Char('9')
-                                            ? r->Obrigatoriedades
-                                            : QString(r->Obrigatoriedades).remove(QLatin1Char('S')));
+        const TRegistroZET *reg = lista.getRegistro(i);
+        const QChar bloco = reg->Id().front();
+        registros.emplace_back(reg->Id(), bloco == QLatin1Char('0') || bloco == QLatin1Char('G') || bloco == QLatin1Char('9')
+                                              ? reg->Obrigatoriedades
+                                              : QString(reg->Obrigatoriedades).remove(QLatin1Char('S')));
     }
     matriz().carregaRegistrosObrigatoriedade(registros);
     TExportacaoArquivo destda(dm());

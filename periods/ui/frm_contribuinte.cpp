@@ -326,9 +326,9 @@ void TfrmContribuinte::criaPaginas()
     m_modeloPerfil = new TModeloPerfis(&DtsPerfil, grdPerfil);
     grdPerfil->setModel(m_modeloPerfil);
     const auto ocultaChaves = [this] {
-        for (int c = 0; c < m_modeloPerfil->columnCount(); ++c)
-            if (const TField *f = m_modeloPerfil->fieldAt(c))
-                grdPerfil->setColumnHidden(c, TModeloPerfis::oculta(f->FieldName().toUpper()));
+        for (int col = 0; col < m_modeloPerfil->columnCount(); ++col)
+            if (const TField *f = m_modeloPerfil->fieldAt(col))
+                grdPerfil->setColumnHidden(col, TModeloPerfis::oculta(f->FieldName().toUpper()));
     };
     connect(m_modeloPerfil, &QAbstractItemModel::modelReset, grdPerfil, ocultaChaves);
     connect(m_modeloPerfil, &QAbstractItemModel::columnsInserted, grdPerfil, ocultaChaves);

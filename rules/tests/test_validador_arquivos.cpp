@@ -776,7 +776,7 @@ TEST(ValidadorArquivos, BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados)
     const QByteArray textoNome = text::toWin1252(campo(base[nome], 3));
     for (const auto &c : casos) {
         const QString hex = QString::number(c.byte, 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        for (const QByteArray quebra : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        for (const QByteArray &quebra : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
             SCOPED_TRACE(hex.toStdString() + (quebra.size() == 2 ? " CR LF" : quebra == "\n" ? " LF" : " CR"));
             auto ctx = novoContexto();
             const QString caminho = gravaArquivo(base, quebra);

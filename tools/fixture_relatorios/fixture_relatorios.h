@@ -58,11 +58,11 @@ private:
 //! A generation row of a period.
 struct TGeracaoRodape
 {
-    QDateTime DataHora;
-    QString VersaoRegras;
-    QString VersaoGeracao;
-    QString Recibo;
-    QString Protocolo;
+    QDateTime DataHora{};
+    QString VersaoRegras{};
+    QString VersaoGeracao{};
+    QString Recibo{};
+    QString Protocolo{};
     QString Obrigatoriedade = QStringLiteral("D");
 };
 

@@ -972,8 +972,9 @@ TEST(CaminhoDoUsuario, DoPrimeiroInicioAoPeriodoImportadoAberto)
         EXPECT_TRUE(pEstagios.contains(s("Mídia para transmissão gerada com sucesso."))) << pEstagios.toStdString();
         EXPECT_TRUE(pCaixas.contains(s("Deseja assinar com certificado digital?"))) << pCaixas.toStdString();
         EXPECT_TRUE(pCaixas.contains(s("Processo finalizado!"))) << pCaixas.toStdString();
-        if (janelasX::comGerenciador())
+        if (janelasX::comGerenciador()) {
             EXPECT_GT(respondedor.caixasConferidas, 0) << "the boxes were checked in front";
+        }
         respondedor.regras.pop_back();
     };
     // The period's one generation row: its capsule in the taxpayer's media folder, the

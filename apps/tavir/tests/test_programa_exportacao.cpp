@@ -167,8 +167,9 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
         ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
         EXPECT_EQ(caixas, QStringList{ufs > 0 ? s("Arquivos Exportados com sucesso.") : s("Arquivo Exportado com sucesso.")});
         ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
-        if (pais.isEmpty() && !comDocumentos)
+        if (pais.isEmpty() && !comDocumentos) {
             EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
+        }
         for (const QString &escrito : r.Arquivos)
             validaDeNovo(escrito);
     }

@@ -198,11 +198,12 @@ TEST(ProgramaTavirRecusa, DocumentoDeTerceiroPedeSeuParticipanteNoBloco0)
         EXPECT_EQ(r.codigo, c.importa ? 0 : 1) << texto(r);
         EXPECT_EQ(r.saida.contains(s("Processo de importação concluído")), c.importa) << texto(r);
         EXPECT_EQ(r.erros.contains(s("emitido por terceiros não consta do registro 0150")), !c.importa) << texto(r);
-        if (c.importa)
+        if (c.importa) {
             EXPECT_EQ(consulta(dados + s("/TAVIR.fdb"),
                                s("select count(*) from T301_DOCNF where T301_IND_EMIT = 1 and T301_COD_PART = '%1'")
                                    .arg(QString::fromLatin1(participante))),
                       QStringList{s("1")});
+        }
     }
 }
 

@@ -188,8 +188,9 @@ TEST_F(JanelaCopiaSeguranca, CaixaDaMarcaECabecalhosInteiros)
     QHeaderView *h = g->horizontalHeader();
     for (int c = 0; c < form->Modelo->columnCount(); ++c) {
         const QString t = form->Modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (!g->isColumnHidden(c) && !t.isEmpty())
+        if (!g->isColumnHidden(c) && !t.isEmpty()) {
             EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(t)) << t.toStdString();
+        }
     }
 }
 
@@ -197,8 +198,9 @@ TEST_F(JanelaCopiaSeguranca, NenhumPeriodoMarcadoTerminaComSucesso)
 {
     abre();
     form->NavItemNovoClick();
-    for (int i = 0; i < form->Modelo->rowCount(); ++i)
+    for (int i = 0; i < form->Modelo->rowCount(); ++i) {
         EXPECT_EQ(celula(i, TModeloPeriodosCopia::Status), s("Não selecionado"));
+    }
     EXPECT_EQ(caixas, QStringList{s("Cópia(s) de segurança finalizado com sucesso.")});
     EXPECT_TRUE(QDir(QDir::fromNativeSeparators(form->edtDiretorio->text())).entryList(QDir::Files).isEmpty());
 }

@@ -445,8 +445,9 @@ TEST_F(LivroEntrada, CargaDasPaginasMontadaDosCamposDasLinhas)
                             (e.Insc_Estadual.toUpper().contains(QLatin1String("ISENTO")) ? QString(14, QLatin1Char('9'))
                                                                                           : ie.rightJustified(14, QLatin1Char(' ')).left(14).replace(QLatin1Char(' '), QLatin1Char('0'))) +
                             uf.value(e.UF.trimmed().toUpper().left(2), QStringLiteral("00"));
-                if (e.Tipo == tipo_linha::Complementar)
+                if (e.Tipo == tipo_linha::Complementar) {
                     EXPECT_TRUE(e.Insc_Estadual.isEmpty() && e.CNPJ.isEmpty()) << "a filler carries no registration";
+                }
             }
             direita += valor(e.Valor_Contabil) + valor(e.Base_Calc) + valor(e.ICMS_Cred) + valor(e.ICMS_Fonte) + valor(e.ICMS_Ent);
         }

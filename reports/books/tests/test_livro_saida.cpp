@@ -441,8 +441,9 @@ TEST_F(LivroSaida, CargaDasPaginasMontadaDosCamposDasLinhas)
                     if (c.isDigit())
                         c = letras[c.digitValue()];
                 numeros += n.left(12);
-                if (e.Tipo == tipo_linha::Complementar)
+                if (e.Tipo == tipo_linha::Complementar) {
                     EXPECT_TRUE(e.Insc_Estadual.isEmpty() && e.CNPJ.isEmpty()) << "a filler carries no registration";
+                }
             }
             direita += valor(e.Valor_Contabil) + valor(e.Base_Calc) + valor(e.ICMS_Estado) + valor(e.ICMS_Outros_Est);
         }

@@ -249,9 +249,10 @@ TEST_F(FrmAssinarZET, CapturaComArquivoEToken)
     const QFontMetrics medida(d->lsbListaCertificados->font());
     const int tela = d->screen()->availableGeometry().width();
     for (int i = 0; i < d->lsbListaCertificados->count(); ++i)
-        if (d->width() < tela - 100)
+        if (d->width() < tela - 100) {
             EXPECT_LE(medida.horizontalAdvance(d->lsbListaCertificados->item(i)->text()) + 12, d->lsbListaCertificados->viewport()->width())
                 << d->lsbListaCertificados->item(i)->text().toStdString() << ": window " << d->width() << " of " << tela;
+        }
     const QImage imagem = d->grab().toImage();
     ASSERT_FALSE(imagem.isNull());
     EXPECT_GE(imagem.width(), 400);

@@ -298,8 +298,8 @@ protected:
             TTabelas &tabelas = fixture->dm().Contexto()->Tabelas();
             for (int i = 0; i < tabelas.Count(); ++i) {
                 const TTabela &t = *tabelas.getItem(i);
-                for (int r = 0; r < t.CountReg(); ++r) {
-                    const QChar bloco = t.getRegistro(r)->Id().front();
+                for (int k = 0; k < t.CountReg(); ++k) {
+                    const QChar bloco = t.getRegistro(k)->Id().front();
                     if (bloco == QLatin1Char('C') || bloco == QLatin1Char('E') || bloco == QLatin1Char('H')) {
                         c << QStringLiteral("delete from %1 where T000_MOVIMENTO = %2").arg(t.NomeCompleto()).arg(m);
                         break;
