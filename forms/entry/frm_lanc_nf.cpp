@@ -389,23 +389,7 @@ void TfrmLancNF::showEvent(QShowEvent *e)
 
 QString TfrmLancNF::siglaModelo(const QString &pCodigo) const
 {
-    const QString codigo = pCodigo.trimmed();
-    TMemData *lista = Padrao.combos() ? Padrao.combos()->Lista(kModelos) : nullptr;
-    if (!lista || codigo.isEmpty())
-        return codigo;
-    if (!lista->Active())
-        lista->abre();
-    // Read by position, without moving the list the model's editor follows.
-    const TField *alfa = lista->FindField(QStringLiteral("CODIGOALFA"));
-    const TField *sigla = lista->FindField(QStringLiteral("COMPLEMENTO"));
-    if (!alfa || !sigla)
-        return codigo;
-    for (int r = 0; r < lista->RecordCount(); ++r)
-        if (lista->textAt(r, *alfa).trimmed() == codigo) {
-            const QString t = lista->textAt(r, *sigla).trimmed();
-            return t.isEmpty() ? codigo : t;
-        }
-    return codigo;
+    return Padrao.siglaModelo(pCodigo);
 }
 
 QString TfrmLancNF::participante(const QString &pCodigo, int pQual) const
