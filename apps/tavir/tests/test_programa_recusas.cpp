@@ -243,15 +243,17 @@ TEST(ProgramaTavirRecusa, ArquivoDeRegrasDanificadoERecusadoNoInicio)
 {
     const QByteArray rgv = le(s(TAVIR_INSTALACAO) + s("/RegrasValidacao/contexto.rgv"));
     ASSERT_GT(rgv.size(), 10000);
-    // A byte of the layout's definitions changed (the code tables take much of the file's second
-    // half, where a changed letter only spells a different name).
+    // A kilobyte of the layout's definitions changed (the code tables take much of the file's
+    // second half, where a changed letter only spells a different name; and a single byte may fall
+    // inside a description, whose place moves with what the build writes before it).
     QByteArray trocado = rgv;
-    trocado[trocado.size() / 4] = char(trocado[trocado.size() / 4] ^ 0x20);
+    for (qsizetype i = trocado.size() / 4; i < trocado.size() / 4 + 1024; ++i)
+        trocado[i] = char(trocado[i] ^ 0x20);
     const struct
     {
         const char *nome;
         QByteArray conteudo;
-    } casos[] = {{"truncado", rgv.left(1000)}, {"truncado na metade", rgv.left(rgv.size() / 2)}, {"um byte trocado", trocado}};
+    } casos[] = {{"truncado", rgv.left(1000)}, {"truncado na metade", rgv.left(rgv.size() / 2)}, {"um trecho trocado", trocado}};
     for (const auto &c : casos) {
         for (const bool janela : {false, true}) {
             SCOPED_TRACE(std::string(c.nome) + (janela ? " com janela" : " sem janela"));
