@@ -373,7 +373,8 @@ void TfrmLancNF::showEvent(QShowEvent *e)
     TPadraoLancamento::tituloColuna(DbgPesquisa, c370("DT_DOC"), m_saida ? QStringLiteral("Dt. emissão") : QStringLiteral("Dt. entrada"));
     const auto reordena = [this, ordem] { ordenaColunasPesquisa(DbgPesquisa, ordem); };
     reordena();
-    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, this, [this] { m_participantesLidos = false; });
+    // The period's participants read once per showing of the grid.
+    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, this, [this] { Padrao.esqueceParticipantes(); });
     connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, DbgPesquisa, reordena);
     connect(DbgPesquisa->model(), &QAbstractItemModel::layoutChanged, DbgPesquisa, reordena);
     connect(DbgPesquisa->model(), &QAbstractItemModel::columnsInserted, DbgPesquisa, reordena);
@@ -394,30 +395,7 @@ QString TfrmLancNF::siglaModelo(const QString &pCodigo) const
 
 QString TfrmLancNF::participante(const QString &pCodigo, int pQual) const
 {
-    const QString codigo = pCodigo.trimmed();
-    if (codigo.isEmpty())
-        return {};
-    // The period's participants read once per showing of the grid.
-    if (!m_participantesLidos) {
-        m_participantesLidos = true;
-        m_participantes.clear();
-        try {
-            trabalho::TComando cmd(Padrao.dm().sqlCon);
-            cmd.linhas(QStringLiteral("SELECT T110_COD_PART, T110_NOME, T110_CNPJ, T110_IE, T110_UF FROM T110_PARTICIPANTE "
-                                      "WHERE T000_MOVIMENTO = :MOVIMENTO"),
-                       {{"MOVIMENTO", FbValue(Padrao.dm().MovimentoAberto())}}, [this](const TDataSet &ds) {
-                           const auto t = [&ds](const char *c) {
-                               const TField &f = ds.FieldByName(QLatin1String(c));
-                               return f.IsNull() ? QString() : f.AsString().trimmed();
-                           };
-                           m_participantes.insert(t("T110_COD_PART"), {t("T110_NOME"), t("T110_CNPJ"), t("T110_IE"), t("T110_UF")});
-                       });
-        } catch (const TavirError &) {
-            // Without the register the columns stay empty.
-        }
-    }
-    const QStringList dados = m_participantes.value(codigo);
-    return dados.value(pQual);
+    return Padrao.participante(pCodigo, pQual);
 }
 
 void TfrmLancNF::closeEvent(QCloseEvent *e)

@@ -79,8 +79,6 @@ private:
     QString siglaModelo(const QString &pCodigo) const;
     //! The search grid's participant columns: 0 name, 1 CNPJ, 2 IE, 3 UF of the code.
     QString participante(const QString &pCodigo, int pQual) const;
-    mutable QHash<QString, QStringList> m_participantes;
-    mutable bool m_participantesLidos = false;
 };
 
 class TfrmLancNF_Entrada : public TfrmLancNF
