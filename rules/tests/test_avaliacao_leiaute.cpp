@@ -156,6 +156,77 @@ TEST_F(Leiaute, FieldsComparedWithConstants)
     EXPECT_THROW(avalia("C020.NUM_DOC = 12"), EConvertError);
 }
 
+// A list written in a rule holds texts: IN looks the left operand's text up among its items as
+// written (blanks dropped, letters upper-cased), whatever the operands' types, so a number
+// matches only the item written with the same digits.
+TEST_F(Leiaute, ListMembershipComparesTheTextsOfTheItems)
+{
+    struct Caso
+    {
+        const char *expressao, *reg, *nome, *valor, *esperado;
+    };
+    const Caso casos[] = {
+        // Numbers of numeric fields, as the line writes them.
+        {"C020.COD_SIT IN [1,5,7]", "C020", "COD_SIT", "5", "T"},
+        {"C020.COD_SIT IN [1,5,7]", "C020", "COD_SIT", "05", "F"},
+        {"C020.COD_SIT IN [01,05,07]", "C020", "COD_SIT", "05", "T"},
+        {"C020.COD_SIT IN [05]", "C020", "COD_SIT", "5", "F"},
+        {"C020.COD_SIT IN [00]", "C020", "COD_SIT", "00", "T"},
+        {"C020.COD_SIT IN [4,6]", "C020", "COD_SIT", "6", "T"}, // two items, not the number 4,6
+        {"C020.COD_SIT IN [1, 5 ,7]", "C020", "COD_SIT", "5", "T"},
+        {"C020.COD_SIT NOT IN [1,2]", "C020", "COD_SIT", "1", "F"},
+        {"C020.COD_SIT NOT IN [1,2]", "C020", "COD_SIT", "3", "T"},
+        // Decimals: the comma separates items, so a decimal amount spans two of them.
+        {"C020.VL_DOC IN [10,50]", "C020", "VL_DOC", "10,50", "T"},
+        {"C020.VL_DOC IN [10,50,7]", "C020", "VL_DOC", "50,7", "T"},
+        {"C020.VL_DOC IN [10.50]", "C020", "VL_DOC", "10,50", "F"},
+        {"C020.VL_DOC IN [1.5,2]", "C020", "VL_DOC", "1.5", "T"},
+        {"C020.VL_DOC IN [0]", "C020", "VL_DOC", "", "F"},
+        {"C020.VL_DOC NOT IN [0]", "C020", "VL_DOC", "", "T"},
+        // A computed number has the two decimals of its text.
+        {"C020.COD_SIT + 1 IN [3]", "C020", "COD_SIT", "2", "F"},
+        {"C020.COD_SIT + 1 IN [3,00]", "C020", "COD_SIT", "2", "T"},
+        // Dates: the parts are texts of two digits (the year of four).
+        {"MONTH(0000.DT_FIN) IN [4,6,9,11]", "0000", "DT_FIN", "30042014", "F"},
+        {"MONTH(0000.DT_FIN) IN [04,06,09,11]", "0000", "DT_FIN", "30042014", "T"},
+        {"MONTH(0000.DT_FIN) IN [04,06,09,11]", "0000", "DT_FIN", "31052014", "F"},
+        {"DAY(0000.DT_FIN) IN [1,2]", "0000", "DT_FIN", "01042014", "F"},
+        {"DAY(0000.DT_FIN) IN [30,31]", "0000", "DT_FIN", "30042014", "T"},
+        {"YEAR(0000.DT_FIN) IN [2012,2014]", "0000", "DT_FIN", "30042014", "T"},
+        {"MONTH(0000.DT_FIN) IN [04]", "0000", "DT_FIN", "", "F"},
+        // Texts: exact and case-sensitive, the rule's letters upper-cased.
+        {"C020.SER IN [AB,CD]", "C020", "SER", "CD", "T"},
+        {"C020.SER IN [AB,CD]", "C020", "SER", "cd", "F"},
+        {"C020.SER IN [ab,cd]", "C020", "SER", "AB", "T"},
+        {"C020.SER IN [AB,CD]", "C020", "SER", "ABCD", "F"},
+        {"C020.SER IN [AB,CD]", "C020", "SER", " CD", "F"},
+        {"C020.SER IN [A B,X]", "C020", "SER", "AB", "T"},
+        {"C020.SER IN [IN,OR,AND]", "C020", "SER", "OR", "T"},
+        // Mixed and signed items.
+        {"C020.SER IN [1,A,02]", "C020", "SER", "A", "T"},
+        {"C020.SER IN [1,A,02]", "C020", "SER", "02", "T"},
+        {"C020.SER IN [1,A,02]", "C020", "SER", "2", "F"},
+        {"C020.SER IN [-1,0,1]", "C020", "SER", "-1", "T"},
+        {"C020.SER IN [-1,0,1]", "C020", "SER", "-", "F"},
+        {"C020.SER IN [U-1,X]", "C020", "SER", "U-1", "T"},
+        {"C020.SER NOT IN [-1,0,1]", "C020", "SER", "-0", "T"},
+        // An empty list holds no item; an empty left text is in no list.
+        {"C020.SER IN []", "C020", "SER", "1", "F"},
+        {"C020.SER NOT IN []", "C020", "SER", "1", "T"},
+        {"NOT C020.SER IN []", "C020", "SER", "1", "T"},
+        {"C020.SER IN [AB,CD]", "C020", "SER", "", "F"},
+        {"C020.SER NOT IN [AB,CD]", "C020", "SER", "", "T"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.expressao) + " com " + c.nome + " = \"" + c.valor + "\"");
+        define(c.reg, c.nome, c.valor);
+        EXPECT_EQ(avalia(c.expressao).ValueS, s(c.esperado));
+    }
+    // A signed number is no number of a numeric field.
+    define("C020", "COD_SIT", "-1");
+    EXPECT_THROW(avalia("C020.COD_SIT IN [-1,0,1]"), EConvertError);
+}
+
 // A node computes into its own value: one whose evaluation failed keeps nothing the next
 // evaluation of the same line could take for its value, and the next line reads afresh.
 TEST_F(Leiaute, AFailedEvaluationFailsAgainAndLeavesNoValueBehind)
@@ -230,6 +301,7 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
     };
     const QString periodo = s("E- O período do arquivo deve corresponder a um único mês. ");
     const QString primeiroDia = s("E- A data inicial deve ser o primeiro dia do mês. ");
+    const QString ultimoDia = s("E- 0000.DT_FIN: a data final deve ser o último dia do mês. ");
     const QString municipio = s("E- O município informado não pertence à unidade da federação do contribuinte. ");
     const QString participanteAusente = s("E- O participante do documento emitido por terceiros não consta do registro 0150. ");
     const QString cancelado =
@@ -273,6 +345,18 @@ TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)
         {"período de dois meses", "0000", com(abertura, {{"DT_FIN", "01042014"}}), {periodo}},
         {"fim antes do início", "0000", com(abertura, {{"DT_INI", "01032014"}, {"DT_FIN", "28022014"}}), {periodo}},
         {"início fora do dia 1", "0000", com(abertura, {{"DT_INI", "02032014"}}), {primeiroDia}},
+        // The period ends on its month's last day: 30 in April, June, September and November,
+        // 28 or 29 in February.
+        {"fim em 30 de abril", "0000", com(abertura, {{"DT_INI", "01042014"}, {"DT_FIN", "30042014"}}), {}},
+        {"fim em 30 de junho", "0000", com(abertura, {{"DT_INI", "01062014"}, {"DT_FIN", "30062014"}}), {}},
+        {"fim em 30 de setembro", "0000", com(abertura, {{"DT_INI", "01092014"}, {"DT_FIN", "30092014"}}), {}},
+        {"fim em 30 de novembro", "0000", com(abertura, {{"DT_INI", "01112014"}, {"DT_FIN", "30112014"}}), {}},
+        {"fim em 29 de abril", "0000", com(abertura, {{"DT_INI", "01042014"}, {"DT_FIN", "29042014"}}), {ultimoDia}},
+        {"fim em 30 de maio", "0000", com(abertura, {{"DT_INI", "01052014"}, {"DT_FIN", "30052014"}}), {ultimoDia}},
+        {"fim em 30 de março", "0000", com(abertura, {{"DT_FIN", "30032014"}}), {ultimoDia}},
+        {"fim em 28 de fevereiro", "0000", com(abertura, {{"DT_INI", "01022014"}, {"DT_FIN", "28022014"}}), {}},
+        {"fim em 29 de fevereiro bissexto", "0000", com(abertura, {{"DT_INI", "01022016"}, {"DT_FIN", "29022016"}}), {}},
+        {"fim em 28 de fevereiro bissexto", "0000", com(abertura, {{"DT_INI", "01022016"}, {"DT_FIN", "28022016"}}), {ultimoDia}},
         {"município de outra UF", "0000", com(abertura, {{"COD_MUN", "3304557"}}), {municipio}},
         {"município desconhecido", "0000", com(abertura, {{"COD_MUN", "9999999"}}), {municipio}},
         // A benefit of one of the two taxes is a benefit; a line with neither is not.
