@@ -11,20 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <ZXing/ReadBarcode.h>
-
 namespace tavir::test {
-
-namespace {
-QString executa(const QString &pPrograma, const QStringList &pArgs)
-{
-    QProcess p;
-    p.start(pPrograma, pArgs);
-    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-} // namespace
 
 void AmbienteGiam::prepara()
 {
@@ -195,40 +182,9 @@ QString SheetGiam::imprime(TSubRelatorioGiam &pFolha, const QString &pNome)
     return pdf;
 }
 
-QString SheetGiam::textoPdf(const QString &pPdf, int pPagina)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (pPagina > 0)
-        args << QStringLiteral("-f") << QString::number(pPagina) << QStringLiteral("-l") << QString::number(pPagina);
-    args << pPdf << QStringLiteral("-");
-    return executa(QStringLiteral("pdftotext"), args);
-}
-
-int SheetGiam::paginasPdf(const QString &pPdf)
-{
-    const QString info = executa(QStringLiteral("pdfinfo"), {pPdf});
-    return QRegularExpression(QStringLiteral("Pages:\\s*(\\d+)")).match(info).captured(1).toInt();
-}
-
 std::vector<QByteArray> SheetGiam::simbolosDaPagina(const QString &pPdf, int pPagina)
 {
-    static int n = 0;
-    const QString base = tempDir() + QStringLiteral("/giam_pagina_%1").arg(++n);
-    const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    QImage img(base + QStringLiteral(".png"));
-    EXPECT_FALSE(img.isNull());
-    img = img.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints dicas;
-    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
-    dicas.setTryHarder(true);
-    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
-    std::vector<QByteArray> lidos;
-    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
-        if (r.isValid())
-            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
-    return lidos;
+    return test::simbolosDaPagina(pPdf, pPagina, 300);
 }
 
 QString SheetGiam::filtrado(const QString &pTexto) { return somenteAlfanumericos(pTexto); }

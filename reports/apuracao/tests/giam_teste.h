@@ -8,6 +8,7 @@
 #include "database/datamodules/dm.h"
 #include "platform/firebird/fb_value.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/pdf_teste.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,8 +68,7 @@ protected:
 
     //! The sheet alone as a document, written to a PDF in the test folder.
     QString imprime(TSubRelatorioGiam &pFolha, const QString &pNome);
-    static QString textoPdf(const QString &pPdf, int pPagina = 0);
-    static int paginasPdf(const QString &pPdf);
+    //! The page's symbols, read at the sheet's 300 dpi.
     static std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina);
     //! The symbol's text as the sheet builds it, filtered.
     static QString filtrado(const QString &pTexto);

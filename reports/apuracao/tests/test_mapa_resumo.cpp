@@ -13,13 +13,12 @@
 #include "reports/engine/relatorio.h"
 #include "reports/engine/tests/verificacao_plano.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
+#include "tools/testsupport/pdf_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-
-#include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
 
@@ -27,41 +26,6 @@
 
 namespace tavir::test {
 namespace {
-
-QString executa(const QString &pPrograma, const QStringList &pArgs)
-{
-    QProcess p;
-    p.start(pPrograma, pArgs);
-    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString textoPdf(const QString &pPdf, int pPagina)
-{
-    const QString k = QString::number(pPagina);
-    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
-}
-
-std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
-{
-    const QString base = tempDir() + QStringLiteral("/mapa_pagina_%1").arg(pPagina);
-    const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    QImage img(base + QStringLiteral(".png"));
-    EXPECT_FALSE(img.isNull());
-    img = img.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints dicas;
-    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
-    dicas.setTryHarder(true);
-    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
-    std::vector<QByteArray> lidos;
-    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
-        if (r.isValid())
-            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
-    return lidos;
-}
 
 QString folhaDaPagina(const QString &pTexto)
 {

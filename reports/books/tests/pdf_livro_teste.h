@@ -3,13 +3,9 @@
 // What the tests of the legal books read back from a book's PDF: page texts, words with their
 // boxes, the page symbols decoded from a 200 dpi image, and the amounts of a right page by column.
 
-#include "tools/testsupport/test_support.h"
+#include "tools/testsupport/pdf_teste.h"
 
-#include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-
-#include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
 
@@ -19,21 +15,6 @@
 #include <vector>
 
 namespace tavir::test {
-
-inline QString executa(const QString &pPrograma, const QStringList &pArgs)
-{
-    QProcess p;
-    p.start(pPrograma, pArgs);
-    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-inline QString textoPdf(const QString &pPdf, int pPagina)
-{
-    const QString k = QString::number(pPagina);
-    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
-}
 
 //! The words of a page with their boxes (pdftotext -bbox).
 struct TPalavra
@@ -52,38 +33,6 @@ inline std::vector<TPalavra> palavrasPdf(const QString &pPdf, int pPagina)
         out.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
     }
     return out;
-}
-
-//! Every PDF417 symbol that a reader finds on one page of the PDF, rendered by pdftoppm at the
-//! resolution given into a picture named after pNome.
-inline ZXing::Results leituraDaPagina(const QString &pPdf, int pPagina, int pDpi, const QString &pNome)
-{
-    const QString base = tempDir() + QStringLiteral("/%1_%2").arg(pNome).arg(pPagina);
-    const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    QImage img(base + QStringLiteral(".png"));
-    EXPECT_FALSE(img.isNull());
-    img = img.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints dicas;
-    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
-    dicas.setTryHarder(true);
-    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
-    return ZXing::ReadBarcodes(vista, dicas);
-}
-
-inline QByteArray bytesDoSimbolo(const ZXing::Result &pLido)
-{
-    return QByteArray(reinterpret_cast<const char *>(pLido.bytes().data()), qsizetype(pLido.bytes().size()));
-}
-
-inline std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina)
-{
-    std::vector<QByteArray> lidos;
-    for (const ZXing::Result &r : leituraDaPagina(pPdf, pPagina, 200, QStringLiteral("livro_pagina")))
-        if (r.isValid())
-            lidos.push_back(bytesDoSimbolo(r));
-    return lidos;
 }
 
 //! The page's payload as a reader takes it: every symbol of the page decoded at the resolution

@@ -2,6 +2,7 @@
 #include "reports/engine/relatorio.h"
 #include "reports/engine/simbolo_pdf417.h"
 #include "reports/engine/tests/demo_relatorio.h"
+#include "tools/testsupport/pdf_teste.h"
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
@@ -12,34 +13,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 namespace tavir {
 namespace {
 
-// A program of poppler-utils; its standard output.
-QString executa(const QString &pPrograma, const QStringList &pArgs)
-{
-    QProcess p;
-    p.start(pPrograma, pArgs);
-    EXPECT_TRUE(p.waitForFinished(60000)) << pPrograma.toStdString() << " (poppler-utils) é necessário";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString textoPdf(const QString &pPdf, int pPagina)
-{
-    const QString k = QString::number(pPagina);
-    return executa(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), k, QStringLiteral("-l"), k, pPdf, QStringLiteral("-")});
-}
-
-int paginasPdf(const QString &pPdf)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(executa(QStringLiteral("pdfinfo"), {pPdf}));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using test::executa;
+using test::paginasPdf;
+using test::simbolosDaPagina;
+using test::textoPdf;
 
 // A simple flowing list, in millimetres.
 TRelatorio lista(int pLinhas, const QString &pTitulo = QStringLiteral("Relação de teste"))
@@ -342,27 +324,6 @@ TEST(Relatorio, CargasPedidasUmaVezNaPreparacaoENuncaAoDesenhar)
     EXPECT_EQ(pedidas, 8);
     // The plan keeps its decisions, not drawn elements: a few dozen bytes a page.
     EXPECT_LT(p.bytesUsados(), std::size_t(p.quantidadePaginas()) * 128);
-}
-
-// Reads the symbols of a PDF page from pdftoppm's picture at that resolution.
-std::vector<QByteArray> simbolosDaPagina(const QString &pPdf, int pPagina, int pDpi)
-{
-    const QString base = test::tempDir() + QStringLiteral("/pagina_%1_%2").arg(pPagina).arg(pDpi);
-    const QString k = QString::number(pPagina);
-    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi), QStringLiteral("-f"), k,
-                                         QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
-    QImage img(base + QStringLiteral(".png"));
-    EXPECT_FALSE(img.isNull());
-    img = img.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints dicas;
-    dicas.setFormats(ZXing::BarcodeFormat::PDF417);
-    dicas.setTryHarder(true);
-    const ZXing::ImageView vista(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum, int(img.bytesPerLine()));
-    std::vector<QByteArray> lidos;
-    for (const ZXing::Result &r : ZXing::ReadBarcodes(vista, dicas))
-        if (r.isValid())
-            lidos.emplace_back(reinterpret_cast<const char *>(r.bytes().data()), qsizetype(r.bytes().size()));
-    return lidos;
 }
 
 TEST(Relatorio, SimboloLidoDaPaginaIgualACarga)
