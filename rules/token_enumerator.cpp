@@ -17,21 +17,30 @@ QString TTokenEnumerator::Separator() const
 
 bool TTokenEnumerator::comecaCom(int pPos, const QString &pSep) const
 {
-    return pPos >= 1 && pPos <= fTamText && QStringView(fText).mid(pPos - 1).startsWith(pSep);
+    if (pPos < 1 || pPos > fTamText)
+        return false;
+    // Most separators differ from the text in their first character: settled without a call.
+    const QChar *t = fText.constData() + (pPos - 1);
+    const qsizetype n = pSep.size();
+    if (n == 0 || *t != pSep.front() || n > fTamText - pPos + 1)
+        return n == 0;
+    return QStringView(t + 1, n - 1) == QStringView(pSep).mid(1);
 }
 
 bool TTokenEnumerator::casaSeparador()
 {
     fIndSeparator = -1;
+    // Only the separators that begin with the character at the read position are compared.
+    const QChar c = fText.at(fInd - 1);
     for (int i = 0; i < fSeparators.size(); ++i) {
         const QString &s = fSeparators.at(i);
-        fTamSeparator = static_cast<int>(s.size());
         // An empty entry would match everywhere without moving.
-        if (s.isEmpty() || !comecaCom(fInd, s))
+        if (s.isEmpty() || s.front() != c || !comecaCom(fInd, s))
             continue;
+        fTamSeparator = static_cast<int>(s.size());
         if (s.size() > 1) {
             // A keyword only starts a token, and only when another separator follows it.
-            if (!fToken.isEmpty())
+            if (fInd != fInicioToken)
                 continue;
             const int depois = fInd + fTamSeparator;
             if (fTamText >= depois) {
@@ -49,6 +58,8 @@ bool TTokenEnumerator::casaSeparador()
         fIndSeparator = i;
         return true;
     }
+    if (!fSeparators.isEmpty())
+        fTamSeparator = static_cast<int>(fSeparators.back().size());
     return false;
 }
 
@@ -60,20 +71,24 @@ QString TTokenEnumerator::Next()
         fEof = true;
         return fToken;
     }
-    fToken.clear();
+    // The token is the text from here to the separator that ends it, taken in one piece.
+    fInicioToken = fInd;
+    int fim = fInd;
     for (;;) {
         if (casaSeparador()) {
+            fim = fInd;
             fInd += fTamSeparator;
             fEof = fInd > fTamText;
             break;
         }
-        fToken += fText.at(fInd - 1);
         ++fInd;
         if (fInd > fTamText) {
+            fim = fInd;
             fEof = true;
             break;
         }
     }
+    fToken = QStringView(fText).mid(fInicioToken - 1, fim - fInicioToken).toString();
     return fToken;
 }
 

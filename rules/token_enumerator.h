@@ -46,6 +46,8 @@ protected:
     int fTamText = 0;
     //! Length of the separator last compared (of the matched one after a match).
     int fTamSeparator = 0;
+    //! 1-based position where the token being read starts.
+    int fInicioToken = 1;
     QString fToken;
     QString fText;
     QStringList fSeparators;
