@@ -12,6 +12,7 @@
 #include "rules/avaliacao_p.h"
 #include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
+#include "rules/numero_bytes_p.h"
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
@@ -402,16 +403,14 @@ void TrtCampo::setValor(const QString &Value)
     m_isNull = Value.isEmpty();
 }
 
-long double TrtCampo::NumeroDoValor() const
+long double TrtCampo::numeroDoValorNoModo() const
 {
-    if (m_modoNumeroDoValor == kNumeroEmTodoModo)
-        return m_numeroDoValor;
     const int modo = modoFenvAtual();
     if (m_modoNumeroDoValor != modo) {
         // Bytes read from a file block are read as they are: their text is the same characters.
         int posicao = 0;
         bool qualquerModo = false;
-        const long double n = m_temBytes ? converteNumeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo)
+        const long double n = m_temBytes ? internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo)
                                          : converteNumero(m_valorInt, posicao, qualquerModo);
         if (posicao != 0)
             return textoParaFloat(Valor()); // raises, naming the text; it does so every time
