@@ -406,17 +406,34 @@ void TrtCampo::setValor(const QString &Value)
 long double TrtCampo::numeroDoValorNoModo() const
 {
     const int modo = modoFenvAtual();
-    if (m_modoNumeroDoValor != modo) {
-        // Bytes read from a file block are read as they are: their text is the same characters.
+    if (m_modoNumeroDoValor == modo)
+        return m_numeroDoValor;
+    // Most values are numbers of a few bytes read from a file block: read here, with nothing to
+    // keep around a call; anything else by the routine below.
+    if (m_temBytes && m_tamBytes >= 1 && m_tamBytes <= 8) [[likely]] {
         int posicao = 0;
         bool qualquerModo = false;
-        const long double n = m_temBytes ? internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo)
-                                         : converteNumero(m_valorInt, posicao, qualquerModo);
-        if (posicao != 0)
-            return textoParaFloat(Valor()); // raises, naming the text; it does so every time
-        m_numeroDoValor = n;
-        m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
+        const long double n = internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo);
+        if (posicao == 0) [[likely]] {
+            m_numeroDoValor = n;
+            m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
+            return n;
+        }
     }
+    return numeroDoValorLido(modo);
+}
+
+long double TrtCampo::numeroDoValorLido(int pModo) const
+{
+    // Bytes read from a file block are read as they are: their text is the same characters.
+    int posicao = 0;
+    bool qualquerModo = false;
+    const long double n = m_temBytes ? internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, pModo)
+                                     : converteNumero(m_valorInt, posicao, qualquerModo);
+    if (posicao != 0)
+        return textoParaFloat(Valor()); // raises, naming the text; it does so every time
+    m_numeroDoValor = n;
+    m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : pModo;
     return m_numeroDoValor;
 }
 

@@ -253,6 +253,8 @@ private:
     char *bytesComCapacidade(qsizetype pTam);
     //! NumeroDoValor but for an integer already read.
     long double numeroDoValorNoModo() const;
+    //! numeroDoValorNoModo of a value not yet read in the mode pModo, out of line.
+    [[gnu::noinline]] long double numeroDoValorLido(int pModo) const;
     //! The value becomes pTam bytes at pBytes, decoded when its text is first asked for.
     void defineBytes(const char *pBytes, qsizetype pTam, bool pNoBloco)
     {
