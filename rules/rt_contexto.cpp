@@ -12,6 +12,7 @@
 #include "rules/avaliacao_p.h"
 #include "rules/hash_texto.h"
 #include "rules/modo_arredondamento.h"
+#include "rules/numero_bytes_p.h"
 #include "rules/validator_utils.h"
 #include "util/text_routines.h"
 
@@ -402,22 +403,37 @@ void TrtCampo::setValor(const QString &Value)
     m_isNull = Value.isEmpty();
 }
 
-long double TrtCampo::NumeroDoValor() const
+long double TrtCampo::numeroDoValorNoModo() const
 {
-    if (m_modoNumeroDoValor == kNumeroEmTodoModo)
-        return m_numeroDoValor;
     const int modo = modoFenvAtual();
-    if (m_modoNumeroDoValor != modo) {
-        // Bytes read from a file block are read as they are: their text is the same characters.
+    if (m_modoNumeroDoValor == modo)
+        return m_numeroDoValor;
+    // Most values are numbers of a few bytes read from a file block: read here, with nothing to
+    // keep around a call; anything else by the routine below.
+    if (m_temBytes && m_tamBytes >= 1 && m_tamBytes <= 8) [[likely]] {
         int posicao = 0;
         bool qualquerModo = false;
-        const long double n = m_temBytes ? converteNumeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo)
-                                         : converteNumero(m_valorInt, posicao, qualquerModo);
-        if (posicao != 0)
-            return textoParaFloat(Valor()); // raises, naming the text; it does so every time
-        m_numeroDoValor = n;
-        m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
+        const long double n = internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, modo);
+        if (posicao == 0) [[likely]] {
+            m_numeroDoValor = n;
+            m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : modo;
+            return n;
+        }
     }
+    return numeroDoValorLido(modo);
+}
+
+long double TrtCampo::numeroDoValorLido(int pModo) const
+{
+    // Bytes read from a file block are read as they are: their text is the same characters.
+    int posicao = 0;
+    bool qualquerModo = false;
+    const long double n = m_temBytes ? internal::numeroDosBytes(BytesDoValor(), posicao, qualquerModo, pModo)
+                                     : converteNumero(m_valorInt, posicao, qualquerModo);
+    if (posicao != 0)
+        return textoParaFloat(Valor()); // raises, naming the text; it does so every time
+    m_numeroDoValor = n;
+    m_modoNumeroDoValor = qualquerModo ? kNumeroEmTodoModo : pModo;
     return m_numeroDoValor;
 }
 

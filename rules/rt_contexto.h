@@ -146,7 +146,13 @@ public:
     bool BytesDoValorAscii() const;
     //! textoParaFloat(Valor()), read once for each text and rounding mode (the rules of a line
     //! read the same field many times).
-    long double NumeroDoValor() const;
+    long double NumeroDoValor() const
+    {
+        // An integer read once is the same in every mode: answered here, with no call.
+        if (m_modoNumeroDoValor == kNumeroEmTodoModo)
+            return m_numeroDoValor;
+        return numeroDoValorNoModo();
+    }
     //! NumeroDoValor() has already read this text in rounding mode pModo (std::fegetround()), or
     //! read a number that is the same in every mode.
     bool NumeroLidoNoModo(int pModo) const
@@ -245,6 +251,10 @@ private:
     //! The flags of a value whose text was just written into m_valorInt.
     void textoEscrito();
     char *bytesComCapacidade(qsizetype pTam);
+    //! NumeroDoValor but for an integer already read.
+    long double numeroDoValorNoModo() const;
+    //! numeroDoValorNoModo of a value not yet read in the mode pModo, out of line.
+    [[gnu::noinline]] long double numeroDoValorLido(int pModo) const;
     //! The value becomes pTam bytes at pBytes, decoded when its text is first asked for.
     void defineBytes(const char *pBytes, qsizetype pTam, bool pNoBloco)
     {

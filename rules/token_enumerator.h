@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tavir {
 
 //! Cuts a text into tokens at the separators of an ordered list. Each step yields the text that
@@ -46,6 +48,8 @@ protected:
     int fTamText = 0;
     //! Length of the separator last compared (of the matched one after a match).
     int fTamSeparator = 0;
+    //! 1-based position where the token being read starts.
+    int fInicioToken = 1;
     QString fToken;
     QString fText;
     QStringList fSeparators;
@@ -55,6 +59,18 @@ private:
     bool comecaCom(int pPos, const QString &pSep) const;
     //! Looks for a separator at the read position; sets fIndSeparator and fTamSeparator.
     bool casaSeparador();
+    //! Some separator begins at pPos (1-based, within the text).
+    bool separadorEm(int pPos) const;
+    //! Makes fPorPrimeiro again when the list changed since it was made.
+    void indexaSeparadores();
+
+    //! The list the index below was made from, sharing its storage while it is unchanged.
+    QStringList fSeparadoresIndexados;
+    //! The positions in the list of the separators that begin with a character below 256, grouped
+    //! by that character (in the list's order within a group): those of u are from
+    //! fInicioPrimeiro[u] to fInicioPrimeiro[u + 1].
+    std::vector<quint16> fPorPrimeiro;
+    quint16 fInicioPrimeiro[257] = {};
 };
 
 } // namespace tavir

@@ -599,6 +599,9 @@ const std::vector<TCampoZET *> &TValidadorZET::camposDoRegistro(const TRegistroZ
 void TValidadorZET::preparaIndices()
 {
     m_indice->constroi(*m_contexto);
+    // Made again by the loop that validates, for the run's accumulators.
+    m_planosAgrupadores.clear();
+    m_planoAtual = nullptr;
     if (m_releitura)
         m_releitura->prepara(*m_contexto, *m_indice);
     preparaVerificacoesCampos();
@@ -721,6 +724,32 @@ void TValidadorZET::preparaAgrupadoresLidos()
     }
     std::sort(m_agrupadoresNaoLidos.begin(), m_agrupadoresNaoLidos.end(),
               [](const TAgrupadorNaoLido &a, const TAgrupadorNaoLido &b) { return a.Agrupador < b.Agrupador; });
+    preparaPlanosAgrupadores();
+}
+
+void TValidadorZET::preparaPlanosAgrupadores()
+{
+    // For each record's fields, as the validation visits them: the grouping functions and the
+    // entry of each among those nothing reads.
+    m_planosAgrupadores.clear();
+    TRegistrosZET &regs = m_contexto->Registros();
+    for (int r = 0; r < regs.Count(); ++r) {
+        TRegistroZET *reg = regs.getRegistro(r);
+        const size_t ordem = static_cast<size_t>(reg->Ordem());
+        if (ordem >= m_planosAgrupadores.size())
+            m_planosAgrupadores.resize(ordem + 1);
+        const std::vector<TCampoZET *> &campos = camposDoRegistro(reg);
+        std::vector<std::vector<PlanoAgrupador>> &planos = m_planosAgrupadores[ordem];
+        planos.assign(campos.size(), {});
+        for (size_t i = 0; i < campos.size(); ++i) {
+            const TFuncaoCampoZET *f = campos[i] ? campos[i]->Funcao() : nullptr;
+            TFuncaoAgrupadores *ags = f ? f->Agrupadores() : nullptr;
+            for (int k = 0; ags && k < ags->Count(); ++k) {
+                TFuncaoAgrupador *g = ags->getItem(k);
+                planos[i].push_back({g, naoLido(m_agrupadoresNaoLidos, g)});
+            }
+        }
+    }
 }
 
 bool TValidadorZET::ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const

@@ -101,6 +101,9 @@ public:
     //! pNaoAlimentar: those not to store (sorted by grouping function).
     static void alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
                                     const std::vector<TAgrupadorNaoLido> *pNaoAlimentar = nullptr);
+    //! The entry of pNaoLidos (sorted by grouping function) of pAgrupador; nullptr without one.
+    static const TAgrupadorNaoLido *naoLido(const std::vector<TAgrupadorNaoLido> &pNaoLidos,
+                                            const TFuncaoAgrupador *pAgrupador);
     //! The application data of that name, from OnRecuperaDadosAplicacao (empty text without it).
     TValor obtemDadosAplicacao(const QString &pIdDado, const QString &pParametro);
     //! Obsolete; always raises.
@@ -205,6 +208,8 @@ private:
     void mensagem(const QString &pMensagem);
     void preparaIndices();
     void preparaAgrupadoresLidos();
+    //! m_planosAgrupadores from m_agrupadoresNaoLidos.
+    void preparaPlanosAgrupadores();
     bool ordemPermitida(const TRegistroZET *pAnterior, const TRegistroZET *pAtual) const;
     bool podeFecharArquivo(const TRegistroZET *pRegistro) const;
     qint64 linhaAtual() const;
@@ -250,6 +255,18 @@ private:
     bool m_soLidosNosCalculos = false;
     //! Grouping functions of this run whose accumulator nothing reads: not stored (sorted).
     std::vector<TAgrupadorNaoLido> m_agrupadoresNaoLidos;
+    //! The grouping functions of a field in order, each with its entry of m_agrupadoresNaoLidos
+    //! (nullptr when its accumulator is read), found once per run instead of on every line.
+    struct PlanoAgrupador
+    {
+        TFuncaoAgrupador *agrupador = nullptr;
+        const TAgrupadorNaoLido *naoLido = nullptr;
+    };
+    //! The plans of the fields, [ordem][position in the record] (empty where a field has none).
+    std::vector<std::vector<std::vector<PlanoAgrupador>>> m_planosAgrupadores;
+    //! The plan of the field the line's field functions are running for; nullptr outside them.
+    const std::vector<PlanoAgrupador> *m_planoAtual = nullptr;
+    TCampoZET *m_campoDoPlano = nullptr;
     QString m_chaveRegistro;
     //! [Ordem][index]: the structure checks of each record's fields, prepared once per run.
     std::vector<std::vector<internal::VerificacaoCampo>> m_verificacoes;

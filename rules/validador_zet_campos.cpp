@@ -687,12 +687,21 @@ void TValidadorZET::validarCampos()
     if (m_houveErroEstrutural || dados.ExecutandoLeituraCapsula)
         return;
     if (comFuncao) {
-        // Only the fields with a function are visited (the layout does not change in a run).
+        // Only the fields with a function are visited (the layout does not change in a run), each
+        // with the plan of its grouping functions.
+        const std::vector<std::vector<PlanoAgrupador>> *planos =
+            ordem < m_planosAgrupadores.size() && m_planosAgrupadores[ordem].size() == campos.size()
+                ? &m_planosAgrupadores[ordem]
+                : nullptr;
         for (const int i : *comFuncao) {
             if (i >= n)
                 break;
-            executarFuncoesCampo(campos[static_cast<size_t>(i)]);
+            TCampoZET *c = campos[static_cast<size_t>(i)];
+            m_planoAtual = planos ? &(*planos)[static_cast<size_t>(i)] : nullptr;
+            m_campoDoPlano = c;
+            executarFuncoesCampo(c);
         }
+        m_planoAtual = nullptr;
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -953,12 +962,6 @@ void TValidadorZET::executarRegras(TRegistroZET *pRegistro, TCampoZET *pCampo, T
     }
 }
 
-void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
-{
-    if (m_contexto)
-        alimentaAgrupadores(*m_contexto, pCampo, m_emLaco ? &m_agrupadoresNaoLidos : nullptr);
-}
-
 namespace {
 
 constexpr int kModoNaoLido = -2; // not a rounding mode
@@ -990,7 +993,84 @@ bool podeSaltar(const TAgrupadorNaoLido &pNaoLido, int &pModo)
     return true;
 }
 
+// Feeds one accumulator from its expressions; pGuarda false runs them without storing the value.
+void alimentaAgrupador(TrtListaValoresAgrupador &acumuladores, TFuncaoAgrupador *g, TCampoZET *pCampo, bool pGuarda)
+{
+    TExpFzs &exp = g->ExpressionFzs();
+    exp.ClearValues();
+    // Nothing of this line is kept in the nodes once the accumulator is fed: a field's text
+    // held there would make the field copy its next value.
+    struct Limpa
+    {
+        TExpFzs &e;
+        ~Limpa() { e.ClearValues(); }
+    } limpa{exp};
+    if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != QLatin1String("T"))
+        return;
+    // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
+    // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
+    // text value adds 0 whatever its text spells.
+    QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
+    if (g->ChavePaiFz != -1) {
+        // Read in place: a node's value stays as it is until the list's values are cleared.
+        const TValor &pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
+        // Composed in texts kept from call to call: the key of the last call, when the
+        // accumulator kept it, stays there.
+        thread_local TTextoAlternado textos;
+        QString &composta = textos.paraEscrever();
+        composta.reserve(chave.size() + 1 + pai.ValueS.size());
+        composta += chave;
+        composta += QChar(kSeparadorChaveAgrupador);
+        composta += pai.ValueS.texto();
+        chave = composta;
+    }
+    if (chave.isEmpty() || g->SomaFz < 0)
+        return;
+    const TValor &valor = exp.execute(g->SomaFz, pCampo, nullptr);
+    if (valor.ValueS.isEmpty() || !pGuarda)
+        return;
+    // The accumulator is found by name once, not on every line.
+    if (g->OperacaoAgrupador == oaIncremento)
+        g->Acumulador.obtem(acumuladores, g->Nome, tvExtended).add(chave, valor.ValueN);
+    else
+        g->Acumulador.obtem(acumuladores, g->Nome, tvString).addString(chave, valor.ValueS);
+}
+
+// One grouping function of the line: left unrun when nothing reads its accumulator and its
+// expressions cannot fail on this line, otherwise run, storing the value only when it is read.
+[[gnu::always_inline]] inline void alimentaAgrupadorNaoLido(TrtListaValoresAgrupador &acumuladores,
+                                                            TFuncaoAgrupador *g, TCampoZET *pCampo,
+                                                            const TAgrupadorNaoLido *pNaoLido, int &modo)
+{
+    if (pNaoLido && podeSaltar(*pNaoLido, modo))
+        return;
+    alimentaAgrupador(acumuladores, g, pCampo, !pNaoLido);
+}
+
 } // namespace
+
+void TValidadorZET::processaAgrupadores(TCampoZET *pCampo, const QString &)
+{
+    if (!m_contexto)
+        return;
+    // In the validation loop the field's grouping functions were looked up once for the run.
+    if (m_emLaco && m_planoAtual && m_campoDoPlano == pCampo && !m_planoAtual->empty()) {
+        TrtListaValoresAgrupador &acumuladores = m_contexto->ContextoRunTime().ListaValoresAgrupador();
+        int modo = kModoNaoLido; // the rounding mode, asked once
+        for (const PlanoAgrupador &p : *m_planoAtual)
+            alimentaAgrupadorNaoLido(acumuladores, p.agrupador, pCampo, p.naoLido, modo);
+        return;
+    }
+    alimentaAgrupadores(*m_contexto, pCampo, m_emLaco ? &m_agrupadoresNaoLidos : nullptr);
+}
+
+const TAgrupadorNaoLido *TValidadorZET::naoLido(const std::vector<TAgrupadorNaoLido> &pNaoLidos,
+                                                const TFuncaoAgrupador *pAgrupador)
+{
+    const auto it = std::lower_bound(pNaoLidos.begin(), pNaoLidos.end(), pAgrupador,
+                                     [](const TAgrupadorNaoLido &n, const TFuncaoAgrupador *a) { return n.Agrupador < a; });
+    return it != pNaoLidos.end() && it->Agrupador == pAgrupador ? &*it : nullptr;
+}
 
 void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCampo,
                                         const std::vector<TAgrupadorNaoLido> *pNaoAlimentar)
@@ -1004,55 +1084,7 @@ void TValidadorZET::alimentaAgrupadores(TContextoZET &pContexto, TCampoZET *pCam
         TFuncaoAgrupador *g = ags->getItem(i);
         // An accumulator nobody reads is not stored, but its expressions still run, so that a
         // failure there ends the run the same way, unless they cannot fail on this line.
-        bool guarda = true;
-        if (pNaoAlimentar) {
-            const auto it = std::lower_bound(
-                pNaoAlimentar->begin(), pNaoAlimentar->end(), g,
-                [](const TAgrupadorNaoLido &n, const TFuncaoAgrupador *a) { return n.Agrupador < a; });
-            if (it != pNaoAlimentar->end() && it->Agrupador == g) {
-                if (podeSaltar(*it, modo))
-                    continue;
-                guarda = false;
-            }
-        }
-        TExpFzs &exp = g->ExpressionFzs();
-        exp.ClearValues();
-        // Nothing of this line is kept in the nodes once the accumulator is fed: a field's text
-        // held there would make the field copy its next value.
-        struct Limpa
-        {
-            TExpFzs &e;
-            ~Limpa() { e.ClearValues(); }
-        } limpa{exp};
-        if (g->CondicaoFz != -1 && exp.execute(g->CondicaoFz, pCampo, nullptr).ValueS != QLatin1String("T"))
-            continue;
-        // Keys and values are taken in their text form: an empty one (an empty field, or arithmetic
-        // on empty fields) leaves the accumulator alone. An increment adds the value's number, so a
-        // text value adds 0 whatever its text spells.
-        QString chave = g->ChaveFz >= 0 ? exp.execute(g->ChaveFz, pCampo, nullptr).ValueS.texto() : QString();
-        if (g->ChavePaiFz != -1) {
-            // Read in place: a node's value stays as it is until the list's values are cleared.
-            const TValor &pai = exp.execute(g->ChavePaiFz, pCampo, nullptr);
-            // Composed in texts kept from call to call: the key of the last call, when the
-            // accumulator kept it, stays there.
-            thread_local TTextoAlternado textos;
-            QString &composta = textos.paraEscrever();
-            composta.reserve(chave.size() + 1 + pai.ValueS.size());
-            composta += chave;
-            composta += QChar(kSeparadorChaveAgrupador);
-            composta += pai.ValueS.texto();
-            chave = composta;
-        }
-        if (chave.isEmpty() || g->SomaFz < 0)
-            continue;
-        const TValor &valor = exp.execute(g->SomaFz, pCampo, nullptr);
-        if (valor.ValueS.isEmpty() || !guarda)
-            continue;
-        // The accumulator is found by name once, not on every line.
-        if (g->OperacaoAgrupador == oaIncremento)
-            g->Acumulador.obtem(acumuladores, g->Nome, tvExtended).add(chave, valor.ValueN);
-        else
-            g->Acumulador.obtem(acumuladores, g->Nome, tvString).addString(chave, valor.ValueS);
+        alimentaAgrupadorNaoLido(acumuladores, g, pCampo, pNaoAlimentar ? naoLido(*pNaoAlimentar, g) : nullptr, modo);
     }
 }
 

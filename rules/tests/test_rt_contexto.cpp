@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <unordered_map>
@@ -1230,4 +1231,50 @@ TEST_F(RtContexto, NodeTextTakenFromTheFieldWhenRead)
     w.clear();
     EXPECT_TRUE(w.isEmpty());
     EXPECT_EQ(w.texto(), QString());
+}
+
+// A field's number read from its file bytes is, bit for bit, the number of its text in every
+// rounding mode (a non-number raises as the text's reading does), whether read for the first
+// time or again after the mode changed.
+TEST_F(RtContexto, NumberOfTheFieldBytesIsTheNumberOfTheirTextInEveryMode)
+{
+    TrtCampo &f = rt("C100", "SER");
+    const int antes = std::fegetround();
+    const int modos[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    std::vector<QByteArray> casos = {"0",        "7",          ",",          ".",         "1,",        ",5",
+                                     "1.5",      "0,0001",     "12345,67",   "1,2",       "99999999",  "9999999,9",
+                                     ",9999999", "1234567,",   "12,3:",      "1/",        "1,2,3",     "x",
+                                     "123456789", "12345678,9", "0,333333333", "9999999999999999999",
+                                     "18446744073709551616",   "1844674407370955161,5", "7,1234567"};
+    std::mt19937 gerador(25122026);
+    const char alfabeto[] = "0123456789012345678901234567890123456789,.x";
+    for (int k = 0; k < 4000; ++k) {
+        QByteArray b(1 + static_cast<int>(gerador() % 12), '0');
+        for (char &c : b)
+            c = alfabeto[gerador() % (sizeof(alfabeto) - 1)];
+        casos.push_back(b);
+    }
+    for (const QByteArray &b : casos) {
+        const QString texto = text::fromWin1252(b);
+        f.setFieldBufferValue(b.constData(), b.size());
+        for (int volta = 0; volta < 2; ++volta)
+            for (const int modo : modos) {
+                std::fesetround(modo);
+                int posicao = 0;
+                const long double esperado = converteNumero(texto, posicao);
+                bool levantou = false;
+                long double lido = 0;
+                try {
+                    lido = f.NumeroDoValor();
+                } catch (const EConvertError &) {
+                    levantou = true;
+                }
+                std::fesetround(antes);
+                SCOPED_TRACE(texto.toStdString() + " modo " + std::to_string(modo));
+                ASSERT_EQ(levantou, posicao != 0);
+                if (!levantou) {
+                    ASSERT_EQ(std::memcmp(&lido, &esperado, 10), 0);
+                }
+            }
+    }
 }

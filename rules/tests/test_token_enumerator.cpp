@@ -92,6 +92,29 @@ TEST(TokenEnumerator, EntradaTrocadaEntrePassos)
     EXPECT_EQ(e.Separator(), s(")"));
 }
 
+TEST(TokenEnumerator, EntradaNovaEntrePassosValeNoPassoSeguinte)
+{
+    // A separator put in (by replacing an entry or appending one) counts from the next step on,
+    // whatever character it begins with; one taken out no longer does.
+    TTokenEnumerator e(s("AxB;CxD\u00e9E"));
+    e.Separators() << s(",") << s("x");
+    EXPECT_EQ(e.Next(), s("A"));
+    EXPECT_EQ(e.Separator(), s("x"));
+    e.Separators()[1] = s(";");
+    EXPECT_EQ(e.Next(), s("B"));
+    EXPECT_EQ(e.Separator(), s(";"));
+    EXPECT_EQ(e.Next(), s("CxD\u00e9E"));
+    e.First();
+    e.Separators() << s("x") << s("\u00e9");
+    EXPECT_EQ(e.Next(), s("A"));
+    EXPECT_EQ(e.Next(), s("B"));
+    EXPECT_EQ(e.Next(), s("C"));
+    EXPECT_EQ(e.Next(), s("D"));
+    EXPECT_EQ(e.Separator(), s("\u00e9"));
+    EXPECT_EQ(e.Next(), s("E"));
+    EXPECT_TRUE(e.Eof());
+}
+
 TEST(TokenEnumerator, EntradaVaziaNaoPara)
 {
     TTokenEnumerator e(s("A,B"));
