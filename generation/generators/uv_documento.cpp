@@ -120,7 +120,11 @@ std::unique_ptr<TZetReg> TuvDocumento::geraDocumento(const TDefinicaoGerador &pD
     const TClasseRegistro *classe = classeDaLinha(*linha);
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(linha->Name()));
-    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
+    // The object handed back after the last document is made again from this row, when it can be.
+    std::unique_ptr<TZetReg> objeto = std::move(m_documentoDevolvido);
+    auto *reusado = dynamic_cast<TRegistroDeclarado *>(objeto.get());
+    if (!reusado || &reusado->Classe() != classe || !reusado->RecarregaDoDataSet(nullptr, *linha))
+        objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
     auto &doc = static_cast<TRegistroDeclarado &>(*objeto);
     geraDependentes(pDefinicao.antes, doc, *linha, true);
     if (pDefinicao.preparo)
@@ -215,11 +219,19 @@ void TuvDocumento::geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const
         geraDependentes(pNo.filhos, pPai, pLinhaPai, admitido);
         return;
     }
-    bool escrito = false;
-    percorreLinhasCds(nomeCds(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&](TDataSet &linha) {
-        if (pNo.unico && escrito)
+    // What each row needs, reached through one reference: the row's callable is then small enough
+    // to be kept without an allocation per node and parent row.
+    struct TPasso
+    {
+        TuvDocumento &gerador;
+        const TNoGeracao &no;
+        TRegistroDeclarado *pai;
+        bool escrito;
+    } passo{*this, pNo, pNo.doPeriodo ? nullptr : &pPai, false};
+    percorreLinhasCds(nomeCds(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&passo](TDataSet &linha) {
+        if (passo.no.unico && passo.escrito)
             return;
-        escrito = geraLinha(pNo, pNo.doPeriodo ? nullptr : &pPai, linha) || escrito;
+        passo.escrito = passo.gerador.geraLinha(passo.no, passo.pai, linha) || passo.escrito;
     });
 }
 

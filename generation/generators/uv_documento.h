@@ -89,6 +89,8 @@ public:
     const QString &ValorCriacao() const noexcept { return m_valor; }
     TDataSet *DataSetDoc() override;
     std::unique_ptr<TZetReg> gerarClasseZet(bool pGerarInicioFimBloco) override;
+    //! Kept, and made again from the next document row in its own storage.
+    void devolveObjeto(std::unique_ptr<TZetReg> pObjeto) override { m_documentoDevolvido = std::move(pObjeto); }
     const TDefinicaoGerador &Definicao() const noexcept { return m_definicao; }
 
     //! The generator class of a definition (its Create and CreatePar).
@@ -137,6 +139,8 @@ private:
     //! The record object each node writes its rows through (a node is never inside itself; the
     //! map's entries stay where they are while others are added).
     std::unordered_map<const TNoGeracao *, std::unique_ptr<TZetReg>> m_objetosDosNos;
+    //! The last document object handed back, for the next document.
+    std::unique_ptr<TZetReg> m_documentoDevolvido;
 };
 
 } // namespace tavir
