@@ -79,7 +79,11 @@ const TClasseRegistro *TuvDocumento::classeDoDataSet(const QString &pNomeDataSet
 
 TDataSet *TuvDocumento::DataSetDoc()
 {
-    const QString &nome = nomeCds(m_definicao.dataSet);
+    // Upper-cased once: the modules look their datasets up by the upper-cased name, and an
+    // upper-case text is upper-cased without a copy.
+    if (m_nomeDocMaiusculo.isEmpty())
+        m_nomeDocMaiusculo = nomeCds(m_definicao.dataSet).toUpper();
+    const QString &nome = m_nomeDocMaiusculo;
     TDataSet *editado = nullptr;
     if (m_definicao.moduloEdicao == TModuloEdicao::Manutencao)
         editado = DMManutencao ? DMManutencao->FindClientDataSet(nome) : nullptr;

@@ -135,6 +135,8 @@ private:
     std::unique_ptr<TuvDataSets> m_dataSets;
     TLeituraFluxo *m_fluxoDaVez = nullptr;
     QHash<const char16_t *, QString> m_nomesCds;
+    //! The document dataset's name upper-cased.
+    QString m_nomeDocMaiusculo;
     QHash<const TDataSet *, const TClasseRegistro *> m_classes;
     //! The record object each node writes its rows through (a node is never inside itself; the
     //! map's entries stay where they are while others are added).
