@@ -58,6 +58,8 @@ TUtilValidacao::TUtilValidacao(TContextoZET *pContexto)
 
 TUtilValidacao::~TUtilValidacao() = default;
 
+void TUtilValidacao::devolveObjeto(std::unique_ptr<TZetReg> pObjeto) { pObjeto.reset(); }
+
 void TUtilValidacao::RegistrarContextoAplicacao(TContextoAplicacao *pContexto) { g_contextoAplicacao = pContexto; }
 
 TContextoAplicacao *TUtilValidacao::ContextoAplicacao() { return g_contextoAplicacao; }

@@ -57,6 +57,9 @@ public:
     //! framed by the block's opening and closing records when asked; returns the document's
     //! record object (the caller's).
     virtual std::unique_ptr<TZetReg> gerarClasseZet(bool pGerarInicioFimBloco) = 0;
+    //! Hands back a record object gerarClasseZet returned, once its caller is done with it: a
+    //! generator may build its next document in it. The base frees it.
+    virtual void devolveObjeto(std::unique_ptr<TZetReg> pObjeto);
     //! Appends the block's opening record through the generator's interface and list.
     virtual void adicionaAberturaBloco(QChar pBloco, QChar pIndDad);
     //! Appends the block's closing record.

@@ -103,6 +103,7 @@ void TuvBloco::gerarRegistrosClasse(const TClasseUtilValidacao &pClasse, const s
             garanteAbertura();
             m_lista->AddStrings(*linhas);
         }
+        fuv->devolveObjeto(std::move(objeto));
     };
     TDataSet *ds = fuv->DataSetDoc();
     if (!ds)

@@ -10,6 +10,7 @@
 #include "layout/leitura_txt_p.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavir {
 
@@ -218,24 +219,35 @@ QString TRegistroZET::AsString() const
 {
     const int n = std::min(CamposCount(), Count());
     // As long as the last line of the record and some: one allocation as a rule, without asking
-    // each field for its text twice.
+    // each field for its text twice; the characters are copied straight into the line.
     QString linha;
-    linha.reserve(std::max<qsizetype>(m_tamanhoLinha + 16, 1 + n));
-    linha += QLatin1Char('|');
+    linha.resize(std::max<qsizetype>(m_tamanhoLinha + 16, 1 + n));
+    char16_t *d = reinterpret_cast<char16_t *>(linha.data());
+    qsizetype pos = 0;
+    const auto garante = [&](qsizetype pMais) {
+        if (pos + pMais > linha.size()) {
+            linha.resize(std::max(pos + pMais, 2 * linha.size()));
+            d = reinterpret_cast<char16_t *>(linha.data());
+        }
+    };
+    d[pos++] = u'|';
     for (int i = 0; i < n; ++i) {
         const TCampoZET *campo = m_campos[i];
         const QString valor = campo->AsStringConvenio();
-        const qsizetype ponto = campo->Decimal > 0 ? valor.indexOf(QLatin1Char('.')) : -1;
-        if (ponto >= 0) {
-            linha += QStringView(valor).first(ponto);
-            linha += QLatin1Char(',');
-            linha += QStringView(valor).sliced(ponto + 1);
-        } else {
-            linha += valor;
-        }
-        linha += QLatin1Char('|');
+        const qsizetype m = valor.size();
+        garante(m + 1);
+        char16_t *inicio = d + pos;
+        if (m > 0)
+            std::memcpy(inicio, valor.constData(), size_t(m) * sizeof(char16_t));
+        // The first "." of a field with decimals is written as ",".
+        if (campo->Decimal > 0)
+            if (char16_t *ponto = std::find(inicio, inicio + m, u'.'); ponto != inicio + m)
+                *ponto = u',';
+        pos += m;
+        d[pos++] = u'|';
     }
-    m_tamanhoLinha = linha.size();
+    linha.resize(pos);
+    m_tamanhoLinha = pos;
     return linha;
 }
 

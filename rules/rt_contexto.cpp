@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -92,32 +93,48 @@ std::shared_ptr<TPastaTabelasVirtuais> pastaDe(const TrtContexto *rt) { return r
 
 TContextoZET *layoutDe(const TrtContexto *rt) { return rt ? rt->Owner() : nullptr; }
 
-// A date written with a layout format: d, dd, m, mm, yy, yyyy in any letter case, other
-// characters as they stand.
-QString formataData(format::TDateTime valor, const QString &formato)
+// Digits of a non-negative number, at least pLargura of them (zeros in front), after pTexto.
+void acrescentaDigitos(QString &pTexto, int pNumero, int pLargura)
+{
+    char digitos[16];
+    const auto fim = std::to_chars(digitos, digitos + sizeof digitos, pNumero).ptr;
+    for (qsizetype n = fim - digitos; n < pLargura; ++n)
+        pTexto += QLatin1Char('0');
+    pTexto += QLatin1String(digitos, fim - digitos);
+}
+
+// A date written with a layout format into pTexto's own storage: d, dd, m, mm, yy, yyyy in any
+// letter case, other characters as they stand.
+void escreveData(QString &pTexto, format::TDateTime valor, const QString &formato)
 {
     int ano = 0, mes = 0, dia = 0;
     format::decodeDate(valor, ano, mes, dia);
-    const QString f = formato.toLower();
-    QString r;
-    for (qsizetype i = 0; i < f.size();) {
+    pTexto.resize(0);
+    for (qsizetype i = 0; i < formato.size();) {
+        const QChar c = formato[i].toLower();
         qsizetype n = 1;
-        while (i + n < f.size() && f[i + n] == f[i])
+        while (i + n < formato.size() && formato[i + n].toLower() == c)
             ++n;
-        const QChar c = f[i];
         if (c == QLatin1Char('d') && n <= 2)
-            r += n == 2 ? inteiroComZeros(dia, 2) : QString::number(dia);
+            acrescentaDigitos(pTexto, dia, int(n));
         else if (c == QLatin1Char('m') && n <= 2)
-            r += n == 2 ? inteiroComZeros(mes, 2) : QString::number(mes);
+            acrescentaDigitos(pTexto, mes, int(n));
         else if (c == QLatin1Char('y') && n >= 3)
-            r += inteiroComZeros(ano, 4);
+            acrescentaDigitos(pTexto, ano, 4);
         else if (c == QLatin1Char('y'))
-            r += inteiroComZeros(ano % 100, 2);
+            acrescentaDigitos(pTexto, ano % 100, 2);
         else
-            r += formato.mid(i, n);
+            pTexto += QStringView(formato).mid(i, n);
         i += n;
     }
-    return r;
+}
+
+// Before a text is written into pValor's storage: when someone else holds that storage (or it
+// has none) and pReserva has a storage of its own, the two change places.
+void usaArmazenamentoLivre(QString &pValor, QString &pReserva)
+{
+    if (!pValor.isDetached() && pReserva.isDetached() && pReserva.capacity() > 0)
+        pValor.swap(pReserva);
 }
 
 const QString kMsgValorPadrao = QStringLiteral("F- Informe um valor constante na lista. ");
@@ -397,6 +414,9 @@ void TrtCampo::setValor(const QString &Value)
     m_temBytes = false;
     m_bytesNoBloco = false;
     m_textoPendente = false;
+    // A field emptied keeps the storage it had aside, for the next number or date written into it.
+    if (Value.isEmpty() && m_valorInt.isDetached() && !(m_valorReserva.isDetached() && m_valorReserva.capacity() > 0))
+        m_valorInt.swap(m_valorReserva);
     // The record's id is written into its first field on every line: the same text is kept.
     atribuiTexto(m_valorInt, Value);
     m_modoNumeroDoValor = kSemNumeroDoValor;
@@ -450,6 +470,7 @@ void TrtCampo::setAsInteger(qint64 Value)
     const TCampoZET &c = *m_campoZet;
     // A number's text is written into the field's own storage: nothing allocated per value once
     // it has grown (the text field's encoding of line breaks leaves digits as they are).
+    usaArmazenamentoLivre(m_valorInt, m_valorReserva);
     if (c.Decimal > 0)
         escreveTextoDecimal(m_valorInt, c.Tamanho, c.Decimal, static_cast<long double>(Value));
     else if (c.Nome().size() == 6 && c.Nome() == QLatin1String("IND_AP"))
@@ -468,6 +489,7 @@ long double TrtCampo::AsFloat() const
 void TrtCampo::setAsFloat(long double Value)
 {
     if (m_campoZet->Decimal > 0) {
+        usaArmazenamentoLivre(m_valorInt, m_valorReserva);
         escreveTextoDecimal(m_valorInt, 0, m_campoZet->Decimal, Value);
         textoEscrito();
     } else {
@@ -484,7 +506,12 @@ format::TDateTime TrtCampo::AsDateTime() const
     return format::encodeDate(ano, mes, dia);
 }
 
-void TrtCampo::setAsDateTime(format::TDateTime Value) { setAsString(formataData(Value, m_campoZet->Formato)); }
+void TrtCampo::setAsDateTime(format::TDateTime Value)
+{
+    usaArmazenamentoLivre(m_valorInt, m_valorReserva);
+    escreveData(m_valorInt, Value, m_campoZet->Formato);
+    textoEscrito();
+}
 
 void TrtCampo::setValorAcumulado(long double pValor)
 {

@@ -5,17 +5,45 @@
 
 #include "bench/comum/contagem_alocacoes.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 std::atomic<unsigned long long> g_alocacoes{0};
+// Every g_cada-th allocation's call stack written to g_saida (0: none).
+std::atomic<unsigned long long> g_cada{0};
+int g_saida = -1;
+thread_local bool t_amostrando = false;
+
+void conta()
+{
+    const unsigned long long n = g_alocacoes.fetch_add(1, std::memory_order_relaxed) + 1;
+    const unsigned long long cada = g_cada.load(std::memory_order_relaxed);
+    if (cada == 0 || n % cada != 0 || t_amostrando)
+        return;
+    // backtrace may itself allocate the first time: that allocation is not sampled.
+    t_amostrando = true;
+    void *pilha[40];
+    const int k = backtrace(pilha, 40);
+    backtrace_symbols_fd(pilha, k, g_saida);
+    (void)!write(g_saida, "--\n", 3);
+    t_amostrando = false;
 }
+} // namespace
 
 namespace tavir::bench {
 
 unsigned long long alocacoes() noexcept { return g_alocacoes.load(std::memory_order_relaxed); }
+
+void amostraAlocacoes(unsigned long long pCada, int pSaida) noexcept
+{
+    g_saida = pSaida;
+    g_cada.store(pSaida >= 0 ? pCada : 0, std::memory_order_relaxed);
+}
 
 } // namespace tavir::bench
 
@@ -28,22 +56,22 @@ void __libc_free(void *);
 
 void *malloc(std::size_t n)
 {
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    conta();
     return __libc_malloc(n);
 }
 void *calloc(std::size_t n, std::size_t t)
 {
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    conta();
     return __libc_calloc(n, t);
 }
 void *realloc(void *p, std::size_t n)
 {
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    conta();
     return __libc_realloc(p, n);
 }
 void *memalign(std::size_t a, std::size_t n)
 {
-    g_alocacoes.fetch_add(1, std::memory_order_relaxed);
+    conta();
     return __libc_memalign(a, n);
 }
 void *aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }

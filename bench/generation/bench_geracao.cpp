@@ -13,6 +13,8 @@
 //     generation's own peak memory (the high-water mark reset just before it);
 //   - whether every line came back the same;
 // and, with two sizes, the peak at the larger over the peak at the smaller.
+// Where the allocations come from: --amostra-alocacoes N FILE writes the call stack of every N-th
+// allocation of the first generation to FILE.
 // For a profile of the generations alone, start it under perf with a control pipe; the benchmark
 // turns the sampling on just before each generation and off after it (--perf CTL ACK):
 //   mkfifo ctl ack
@@ -80,6 +82,9 @@ struct TMedida
 
 // The perf control pipe (--perf CTL ACK): sampling on and off around each generation.
 bench::TControlePerf g_perf;
+// --amostra-alocacoes N FILE: the call stack of every N-th allocation of the first generation.
+unsigned long long g_amostraCada = 0;
+int g_amostraSaida = -1;
 
 double cpuProcesso()
 {
@@ -172,10 +177,13 @@ TMedida mede(qint64 qtd, int repeticoes)
             const unsigned long long alocAntes = bench::alocacoes();
             const double cpuAntes = cpuProcesso();
             g_perf.envia("enable\n");
+            if (i == 0 && g_amostraCada > 0)
+                bench::amostraAlocacoes(g_amostraCada, g_amostraSaida);
             t.restart();
             gerarArquivoPeriodoCompleto(dm, saida);
             TTempo g;
             g.parede = double(t.nsecsElapsed()) / 1e9;
+            bench::amostraAlocacoes(0, -1);
             g_perf.envia("disable\n");
             g.cpu = cpuProcesso() - cpuAntes;
             r.geracoes.push_back(g);
@@ -269,6 +277,9 @@ int main(int argc, char **argv)
         else if (std::strcmp(argv[i], "--perf") == 0 && i + 2 < argc) {
             perfCtl = argv[++i];
             perfAck = argv[++i];
+        } else if (std::strcmp(argv[i], "--amostra-alocacoes") == 0 && i + 2 < argc) {
+            g_amostraCada = std::strtoull(argv[++i], nullptr, 10);
+            g_amostraSaida = ::open(argv[++i], O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
     }
     if (tamanhos.empty())
@@ -281,6 +292,9 @@ int main(int argc, char **argv)
     }
     std::printf("perfil das gerações: mkfifo ctl ack; perf record -g -D -1 --control=fifo:ctl,ack -o perf.data -- %s "
                 "--linhas N --repeticoes 1 --perf ctl ack; perf report --no-children --sort dso,sym\n",
+                argv[0]);
+    std::printf("origem das alocações: %s --linhas N --repeticoes 1 --amostra-alocacoes 1000 pilhas.txt (a pilha de "
+                "uma alocação em cada 1000 da primeira geração)\n",
                 argv[0]);
     try {
         std::vector<TMedida> medidas;

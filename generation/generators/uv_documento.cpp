@@ -79,7 +79,11 @@ const TClasseRegistro *TuvDocumento::classeDoDataSet(const QString &pNomeDataSet
 
 TDataSet *TuvDocumento::DataSetDoc()
 {
-    const QString &nome = nomeCds(m_definicao.dataSet);
+    // Upper-cased once: the modules look their datasets up by the upper-cased name, and an
+    // upper-case text is upper-cased without a copy.
+    if (m_nomeDocMaiusculo.isEmpty())
+        m_nomeDocMaiusculo = nomeCds(m_definicao.dataSet).toUpper();
+    const QString &nome = m_nomeDocMaiusculo;
     TDataSet *editado = nullptr;
     if (m_definicao.moduloEdicao == TModuloEdicao::Manutencao)
         editado = DMManutencao ? DMManutencao->FindClientDataSet(nome) : nullptr;
@@ -120,7 +124,11 @@ std::unique_ptr<TZetReg> TuvDocumento::geraDocumento(const TDefinicaoGerador &pD
     const TClasseRegistro *classe = classeDaLinha(*linha);
     if (!classe)
         throw EDatabaseError(QStringLiteral("Classe de registro do conjunto de dados %1 não encontrada.").arg(linha->Name()));
-    std::unique_ptr<TZetReg> objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
+    // The object handed back after the last document is made again from this row, when it can be.
+    std::unique_ptr<TZetReg> objeto = std::move(m_documentoDevolvido);
+    auto *reusado = dynamic_cast<TRegistroDeclarado *>(objeto.get());
+    if (!reusado || &reusado->Classe() != classe || !reusado->RecarregaDoDataSet(nullptr, *linha))
+        objeto = criaRegistroDoDataSet(*classe, nullptr, *linha);
     auto &doc = static_cast<TRegistroDeclarado &>(*objeto);
     geraDependentes(pDefinicao.antes, doc, *linha, true);
     if (pDefinicao.preparo)
@@ -215,11 +223,19 @@ void TuvDocumento::geraNo(const TNoGeracao &pNo, TRegistroDeclarado &pPai, const
         geraDependentes(pNo.filhos, pPai, pLinhaPai, admitido);
         return;
     }
-    bool escrito = false;
-    percorreLinhasCds(nomeCds(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&](TDataSet &linha) {
-        if (pNo.unico && escrito)
+    // What each row needs, reached through one reference: the row's callable is then small enough
+    // to be kept without an allocation per node and parent row.
+    struct TPasso
+    {
+        TuvDocumento &gerador;
+        const TNoGeracao &no;
+        TRegistroDeclarado *pai;
+        bool escrito;
+    } passo{*this, pNo, pNo.doPeriodo ? nullptr : &pPai, false};
+    percorreLinhasCds(nomeCds(pNo.dataSet), pNo.doPeriodo ? nullptr : &pLinhaPai, [&passo](TDataSet &linha) {
+        if (passo.no.unico && passo.escrito)
             return;
-        escrito = geraLinha(pNo, pNo.doPeriodo ? nullptr : &pPai, linha) || escrito;
+        passo.escrito = passo.gerador.geraLinha(passo.no, passo.pai, linha) || passo.escrito;
     });
 }
 

@@ -89,6 +89,8 @@ public:
     const QString &ValorCriacao() const noexcept { return m_valor; }
     TDataSet *DataSetDoc() override;
     std::unique_ptr<TZetReg> gerarClasseZet(bool pGerarInicioFimBloco) override;
+    //! Kept, and made again from the next document row in its own storage.
+    void devolveObjeto(std::unique_ptr<TZetReg> pObjeto) override { m_documentoDevolvido = std::move(pObjeto); }
     const TDefinicaoGerador &Definicao() const noexcept { return m_definicao; }
 
     //! The generator class of a definition (its Create and CreatePar).
@@ -133,10 +135,14 @@ private:
     std::unique_ptr<TuvDataSets> m_dataSets;
     TLeituraFluxo *m_fluxoDaVez = nullptr;
     QHash<const char16_t *, QString> m_nomesCds;
+    //! The document dataset's name upper-cased.
+    QString m_nomeDocMaiusculo;
     QHash<const TDataSet *, const TClasseRegistro *> m_classes;
     //! The record object each node writes its rows through (a node is never inside itself; the
     //! map's entries stay where they are while others are added).
     std::unordered_map<const TNoGeracao *, std::unique_ptr<TZetReg>> m_objetosDosNos;
+    //! The last document object handed back, for the next document.
+    std::unique_ptr<TZetReg> m_documentoDevolvido;
 };
 
 } // namespace tavir

@@ -120,8 +120,21 @@ bool TCursorDataSet::carregaLinha()
         tem = m_rs.next();
         if (tem && reuso) {
             const int colunas = std::min(m_rs.columnCount(), FieldCount());
-            for (int i = 0; i < colunas; ++i)
-                m_rs.valueInto(i, (*reuso)[size_t(i)]);
+            if (m_reservasTexto.size() < size_t(colunas))
+                m_reservasTexto.resize(size_t(colunas));
+            for (int i = 0; i < colunas; ++i) {
+                FbValue &valor = (*reuso)[size_t(i)];
+                // A text of the row before still held by whoever took it (a record object, a
+                // line's field) changes places with the column's other storage, which the row
+                // before that left free (or which has none yet): the two take turns and the
+                // text is decoded in place.
+                if (QString *texto = valor.mutableText(); texto && texto->data_ptr().needsDetach()) {
+                    QString &reserva = m_reservasTexto[size_t(i)];
+                    if (reserva.isNull() || !reserva.data_ptr().needsDetach())
+                        texto->swap(reserva);
+                }
+                m_rs.valueInto(i, valor);
+            }
             for (size_t i = size_t(colunas); i < reuso->size(); ++i)
                 (*reuso)[i] = FbValue();
         } else if (tem) {

@@ -58,6 +58,8 @@ private:
     QStringList m_nomesPosicao;
     FbResultSet m_rs;
     bool m_temCursor = false;
+    //! Each column's other storage for its text, while the row before's is held elsewhere.
+    std::vector<QString> m_reservasTexto;
 };
 
 } // namespace tavir

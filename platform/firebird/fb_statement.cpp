@@ -322,6 +322,11 @@ FbValue FbRow::value(int index) const
     }
 }
 
+namespace {
+// The most characters a column's reused text storage is made with ahead of need.
+constexpr qsizetype kLarguraReservada = 256;
+} // namespace
+
 void FbRow::valueInto(int index, FbValue &out) const
 {
     const Column &c = column(index);
@@ -332,8 +337,15 @@ void FbRow::valueInto(int index, FbValue &out) const
         const unsigned char *p = m_buffer.data() + c.offset;
         const qsizetype len = c.type == SQL_TEXT ? qsizetype(c.length) : qsizetype(read<quint16>(p));
         const char *dados = reinterpret_cast<const char *>(c.type == SQL_TEXT ? p : p + 2);
-        // Only into storage of its own with room: a shared one would be copied before being written.
-        if (len > 0 && text::cabeNoLugar(*texto, len)) {
+        if (len > 0) {
+            // Only into storage of its own with room: a shared one would be copied before being
+            // written. Storage made here has the column's width (up to a bound), so that the
+            // column's longer texts still fit in later rows.
+            if (!text::cabeNoLugar(*texto, len)) {
+                QString novo;
+                novo.reserve(std::max(len, std::min(qsizetype(c.length), kLarguraReservada)));
+                *texto = std::move(novo);
+            }
             text::assignFromWin1252(*texto, QByteArrayView(dados, len));
             return;
         }

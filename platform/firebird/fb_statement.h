@@ -75,8 +75,9 @@ public:
     //! The column's value: texts through their character set (Windows-1252 for ours), exact
     //! numbers as integers or FbNumeric, text BLOBs as texts, other BLOBs as bytes.
     FbValue value(int column) const;
-    //! value(column) into out; a text is written in out's own text storage when it has one,
-    //! not shared, with room for it, so a reader walking many rows allocates nothing for it.
+    //! value(column) into out; a text over a text is written in out's own text storage when it
+    //! has one, not shared, with room for it, or else in a new one as wide as the column (up to a
+    //! bound), so a reader walking many rows allocates nothing for it.
     void valueInto(int column, FbValue &out) const;
     //! The value of a column given by name.
     FbValue value(const QString &name) const { return value(columnIndex(name)); }

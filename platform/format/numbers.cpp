@@ -1,6 +1,7 @@
 #include "platform/format/numbers.h"
 
 #include "platform/errors/errors.h"
+#include "platform/text/no_lugar.h"
 
 #include <QList>
 
@@ -412,11 +413,10 @@ bool textoDeUnidades(long double value, u128 total, int decimals, QChar decimalM
     } while (y != 0);
     if (value < 0 && total != 0)
         buf[n++] = '-';
-    out.resize(n);
-    QChar *d = out.data();
+    char16_t *d = text::redimensionaNoLugar(out, n);
     for (int i = 0; i < n; ++i) {
         const char ch = buf[n - 1 - i];
-        d[i] = ch == ',' ? decimalMark : QChar(QLatin1Char(ch));
+        d[i] = ch == ',' ? decimalMark.unicode() : char16_t(static_cast<unsigned char>(ch));
     }
     return true;
 }
@@ -541,7 +541,7 @@ QString formatFixed(long double value, int decimals, int precision, QChar decima
 void formatFixedEm(QString &out, long double value, int decimals, int precision, QChar decimalMark)
 {
     // formatFixedInteiro fills only what it grows: it starts from an empty text, as in formatFixed.
-    out.resize(0);
+    text::redimensionaNoLugar(out, 0);
     if (!formatFixedInteiro(value, std::max(decimals, 0), precision, decimalMark, out))
         out = formatFixedDigitos(value, decimals, precision, decimalMark);
 }

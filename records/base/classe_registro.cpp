@@ -115,7 +115,11 @@ TClasseRegistro::TClasseRegistro(const TDefinicaoClasse &d)
     }
 }
 
-int TClasseRegistro::indiceAtributo(QStringView nome) const { return m_porNome.value(nome.toString(), -1); }
+int TClasseRegistro::indiceAtributo(QStringView nome) const
+{
+    // Looked up over the caller's characters: a generator asks by name for every row.
+    return m_porNome.value(QString::fromRawData(nome.data(), nome.size()), -1);
+}
 
 int TClasseRegistro::indiceMapa(QStringView id) const
 {

@@ -101,9 +101,17 @@ TRegistroDeclarado::~TRegistroDeclarado()
 bool TRegistroDeclarado::RecarregaDoDataSet(TZetReg *RegistroPai, const TDataSet &DataSet)
 {
     const TClasseRegistro &classe = *m_classe;
-    if (!m_construidoDeLinha || m_mapas.size() != classe.Mapas.size()
-        || DataSet.Name().compare(classe.DataSet, Qt::CaseInsensitive) != 0)
+    if (!m_construidoDeLinha || m_mapas.size() != classe.Mapas.size())
         return false;
+    // The dataset's name is compared again only when it is another text than the one last
+    // found to be the class's (a text kept here is never changed in place).
+    const QString &nome = DataSet.Name();
+    if (m_nomeDataSetConferido.isEmpty() || nome.constData() != m_nomeDataSetConferido.constData()
+        || nome.size() != m_nomeDataSetConferido.size()) {
+        if (nome.compare(classe.DataSet, Qt::CaseInsensitive) != 0)
+            return false;
+        m_nomeDataSetConferido = nome;
+    }
     if (ZetKind() != classe.KindZet)
         setZetKind(classe.KindZet);
     setRecordSize(0);

@@ -130,6 +130,8 @@ private:
     const TClasseRegistro *m_classe;
     //! Built from a dataset row (its maps are the class's, entry for entry).
     bool m_construidoDeLinha = false;
+    //! The last dataset name RecarregaDoDataSet found to be the class's (shared with the dataset).
+    QString m_nomeDataSetConferido;
     std::vector<Valor_t> m_valores;
     TZetReg *m_dono = nullptr;
     std::vector<std::unique_ptr<TColecaoCampos>> m_mapas;

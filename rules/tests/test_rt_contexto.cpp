@@ -523,6 +523,51 @@ TEST_F(RtContexto, DatesReadDayFirstAndWriteInTheFieldFormat)
     EXPECT_EQ(ref->AsString(), s("09/02/24"));
 }
 
+// A field's numbers and dates go into the storage it keeps, also across an empty value and while
+// an earlier text of it is still held: what is held never changes, each value reads as written.
+TEST_F(RtContexto, WrittenValuesKeepEveryTextAlreadyTaken)
+{
+    TCampoZET *vl = campo(ctx, "C100", "VL_DOC");
+    TCampoZET *dt = campo(ctx, "C100", "DT_DOC");
+    TCampoZET *item = campo(ctx, "C170", "NUM_ITEM");
+    vl->setAsFloat(12.5L);
+    const QString primeiro = vl->AsString();
+    vl->setAsString(QString());
+    EXPECT_TRUE(vl->IsNull());
+    vl->setAsFloat(3);
+    const QString segundo = vl->AsString();
+    vl->setAsFloat(1234.5L);
+    EXPECT_EQ(primeiro, s("12,50"));
+    EXPECT_EQ(segundo, s("3,00"));
+    EXPECT_EQ(vl->AsString(), s("1234,50"));
+    vl->setAsString(QString());
+    vl->setAsInteger(7);
+    EXPECT_EQ(vl->AsString(), s("7,00"));
+
+    item->setAsInteger(5);
+    const QString numero = item->AsString();
+    item->setAsString(QString());
+    item->setAsInteger(42);
+    EXPECT_EQ(numero, s("005"));
+    EXPECT_EQ(item->AsString(), s("042"));
+
+    const struct
+    {
+        const char *formato, *esperado;
+    } casos[] = {{"DDMMYYYY", "09022024"}, {"d/m/yyyy", "9/2/2024"}, {"Dd.Mm.Yy", "09.02.24"},
+                 {"ddd-mmm", "ddd-mmm"},   {"MMYYYY", "022024"},    {"", ""}};
+    dt->setAsDateTime(format::encodeDate(2023, 12, 31));
+    const QString data = dt->AsString();
+    for (const auto &c : casos) {
+        dt->Formato = s(c.formato);
+        dt->setAsString(QString());
+        dt->setAsDateTime(format::encodeDate(2024, 2, 9));
+        EXPECT_EQ(dt->AsString(), s(c.esperado)) << c.formato;
+        EXPECT_EQ(dt->IsNull(), QString::fromLatin1(c.esperado).isEmpty()) << c.formato;
+    }
+    EXPECT_EQ(data, s("31122023"));
+}
+
 TEST_F(RtContexto, ValueListsCountTheirUses)
 {
     TListaValor *lista = rt("0150", "COD_PART").ListaValor();
