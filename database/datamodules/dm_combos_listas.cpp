@@ -182,6 +182,8 @@ static const TLinhaArmazenada linhas_mdtIndConteudoArquivo[] = {
     {u"4", u"Lançamentos de escrituração contábil"},
     {u"5", u"Registros de demonstrações da contábeis"},
     {u"6", u"Registros de extratos de documento fiscal ou contábil"},
+    // The only content of the DeSTDA's profile record.
+    {u"7", u"Guias de informação econômico-fiscal"},
 };
 static const TLinhaArmazenada linhas_mdtIndEscritFiscal[] = {
     {u"0", u"Simplificada"},

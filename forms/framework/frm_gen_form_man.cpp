@@ -1737,6 +1737,10 @@ const std::vector<TLookupCampo> &TFrmGenFormMan::LookupsPadrao()
         {QStringLiteral("PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO")},
         {QStringLiteral("COD_PAIS"), QStringLiteral("mdtPais"), QStringLiteral("CODIGONUMERICO")},
         {QStringLiteral("COD_SIT"), QStringLiteral("mdtSituacaoDocumento"), QStringLiteral("CODIGONUMERICO")},
+        // The operation class with its code, as the notes' lists show it.
+        {QStringLiteral("COP"), QStringLiteral("mdtNOPICMSCFOPall"), QStringLiteral("CODIGOALFA"), QStringLiteral("NOP_CODIGODESCRICAO")},
+        {QStringLiteral("COD_GEN"), QStringLiteral("mdtGeneroItemMercadoriaServico"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("IND_ARQ"), QStringLiteral("mdtIndConteudoArquivo"), QStringLiteral("CODIGONUMERICO")},
     };
     return l;
 }

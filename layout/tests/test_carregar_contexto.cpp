@@ -130,7 +130,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
 
     EXPECT_EQ(a.Registros().Count(), 268);
     EXPECT_EQ(a.Tabelas().Count(), 215);
-    EXPECT_EQ(a.TabelasReferencia().Count(), 12);
+    EXPECT_EQ(a.TabelasReferencia().Count(), 14);
     EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
@@ -406,6 +406,10 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "203", 2, "Diretor"},
         {"DV_SPED_ECD_QUALIFICACAO_ASSINANTES", "900", 2, "Contador"},
         {"DV_AJUSTES_APURACAO_ICMS", "210", 1, "210"},   {"DV_CODIGO_RECEITA", "0990", 2, "Fundo especial"},
+        // The countries under the name the lookup lists read; the operation classes the CFOPs name.
+        {"DV_PAISES", "1058", 2, "Brasil"},              {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "EA20", 2, "DEV. VENDA"},
+        {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "SP10", 2, "VENDA"},
+        {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "SV20", 2, "VENDA DE MERCADORIA"},
         // The models of the documents' COD_MOD, with the short name the books show in parentheses.
         {"DV_DOCUMENTOS_FISCAIS_ICMS", "01", 2, "Nota Fiscal (NF)"}, {"DV_DOCUMENTOS_FISCAIS_ICMS", "1B", 2, "Nota Fiscal Avulsa (NFA)"},
         {"DV_DOCUMENTOS_FISCAIS_ICMS", "04", 2, "Nota Fiscal de Produtor (NFP)"},
@@ -421,9 +425,10 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
     // Names, descriptions and titles come in upper case, item texts as stored.
     EXPECT_EQ(refs.obtemTabRef(s("DV_MUNICIPIOS"))->Descricao(), s("MUNICÍPIOS DO IBGE"));
     EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_AJUSTES_APURACAO_ICMS"), s("DV_AJUSTES_APURACAO_IPI"),
-                                        s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CODIGO_RECEITA"), s("DV_CONTEUDO_ARQUIVO_TEXTO"), s("DV_CST"),
-                                        s("DV_DOCUMENTOS_FISCAIS_ICMS"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"),
-                                        s("DV_UF")}));
+                                        s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"),
+                                        s("DV_CODIGO_RECEITA"), s("DV_CONTEUDO_ARQUIVO_TEXTO"), s("DV_CST"),
+                                        s("DV_DOCUMENTOS_FISCAIS_ICMS"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_PAISES"),
+                                        s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), s("DV_UF")}));
 
     // The municipality rule of 0000.COD_MUN accepts an IBGE code and gives its message otherwise.
     const QString regra = ctx.Campos().getCampoByName(s("0000"), s("COD_MUN"))->Referencia;

@@ -229,8 +229,11 @@ void TDBLookupComboBox::mostra()
     const bool mudou = i != currentIndex();
     setCurrentIndex(i);
     // A key the list does not know shows as it is, never as another item's text.
+    const QString semItem = i < 0 && f && !f->IsNull() ? f->AsString().trimmed() : QString();
     if (isEditable())
-        setEditText(i >= 0 ? itemText(i) : (f && !f->IsNull() ? f->AsString().trimmed() : QString()));
+        setEditText(i >= 0 ? itemText(i) : semItem);
+    else
+        setPlaceholderText(semItem);
     m_mostrando = false;
     if (mudou)
         emit valorAlterado(valor());

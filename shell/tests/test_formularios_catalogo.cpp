@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace tavir::test {
@@ -98,7 +99,18 @@ const TListaDoCampo kListasDosCampos[] = {
     {"PAIS", "mdtPais", "CODIGONUMERICO", "DESCRICAO"},
     {"COD_PAIS", "mdtPais", "CODIGONUMERICO", "DESCRICAO"},
     {"COD_SIT", "mdtSituacaoDocumento", "CODIGONUMERICO", "DESCRICAO"},
+    {"COP", "mdtNOPICMSCFOPall", "CODIGOALFA", "DESCRICAO"},
+    {"COD_GEN", "mdtGeneroItemMercadoriaServico", "CODIGONUMERICO", "DESCRICAO"},
+    {"IND_ARQ", "mdtIndConteudoArquivo", "CODIGONUMERICO", "DESCRICAO"},
 };
+
+//! A text that gives a code's meaning: the meaning itself, or the code and it ("SV20 - VENDA").
+bool daOSignificado(const QString &pTexto, const QString &pCodigo, const QString &pSignificado)
+{
+    const QString t = pTexto.trimmed();
+    return t.compare(pSignificado, Qt::CaseInsensitive) == 0 ||
+           t.compare(pCodigo.trimmed() + QStringLiteral(" - ") + pSignificado, Qt::CaseInsensitive) == 0;
+}
 
 //! English reaching the user: the system's, the engine's, libcurl's and Qt's own words.
 QString palavraInglesa(const QString &t)
@@ -217,8 +229,8 @@ protected:
         return {};
     }
 
-    //! Some widget of the form shows that text (a combo's, a box's or a label's).
-    static bool mostraTexto(QWidget &pForm, const QString &pTexto)
+    //! Some widget of the form shows the code's meaning (a combo's, a box's or a label's text).
+    static bool mostraTexto(QWidget &pForm, const QString &pCodigo, const QString &pTexto)
     {
         for (QWidget *w : pForm.findChildren<QWidget *>()) {
             if (!w->isVisibleTo(&pForm))
@@ -230,7 +242,7 @@ protected:
                 t = l->text();
             else if (auto *r = qobject_cast<QLabel *>(w))
                 t = r->text();
-            if (t.trimmed().compare(pTexto, Qt::CaseInsensitive) == 0)
+            if (daOSignificado(t, pCodigo, pTexto))
                 return true;
         }
         return false;
@@ -296,7 +308,7 @@ protected:
             if (auto *e = qobject_cast<TDBEdit *>(w)) {
                 const TField *f = e->CampoVinculado();
                 if (f && f->DataSet().Active() && !f->IsNull())
-                    if (const QString m = significado(f->FieldName(), f->AsString()); !m.isEmpty() && !mostraTexto(pForm, m))
+                    if (const QString m = significado(f->FieldName(), f->AsString()); !m.isEmpty() && !mostraTexto(pForm, f->AsString(), m))
                         acha(nome, s("código %1 \"%2\" sem o significado \"%3\"").arg(f->FieldName(), e->text(), m));
             }
             // The country reads by its name.
@@ -309,7 +321,8 @@ protected:
                 const TField *f = c->CampoVinculado();
                 // Blank while its list knows the code (a code the list lacks may stand alone).
                 const QString codigo = f && f->DataSet().Active() && !f->IsNull() ? f->AsString().trimmed() : QString();
-                if (!codigo.isEmpty() && c->currentText().trimmed().isEmpty() &&
+                const QString mostrado = c->currentIndex() < 0 && !c->isEditable() ? c->placeholderText() : c->currentText();
+                if (!codigo.isEmpty() && mostrado.trimmed().isEmpty() &&
                     (c->findData(codigo) >= 0 || !significado(f->FieldName(), codigo).isEmpty()))
                     acha(nome, s("lista de %1 em branco para o código \"%2\"").arg(f->FieldName(), f->AsString()));
             }
@@ -374,7 +387,9 @@ protected:
             // A column of codes has their meaning beside it in the grid.
             if (f && m->rowCount() > 0) {
                 const QString codigo = m->index(0, c).data(Qt::DisplayRole).toString().trimmed();
-                if (const QString sig = significado(f->FieldName(), codigo); !sig.isEmpty() && !textosLinha0.contains(sig, Qt::CaseInsensitive))
+                const QString sig = significado(f->FieldName(), codigo);
+                if (!sig.isEmpty() && std::none_of(textosLinha0.cbegin(), textosLinha0.cend(),
+                                                   [&](const QString &x) { return daOSignificado(x, codigo, sig); }))
                     acha(pNome, s("coluna %1 com o código \"%2\" sem o significado \"%3\"").arg(titulo, codigo, sig));
             }
             if (!f || !ehNumeroFracionario(*f))
@@ -781,6 +796,56 @@ TEST_F(FormulariosDoCatalogo, IdentificacaoMostraOPaisPeloNome)
     };
     ABRE_E_VE(19, ver);
     EXPECT_EQ(pais, s("Brasil"));
+}
+
+// The codes whose lists come from the installed layout or the stored lists read by their
+// meaning: the country 1058 in the layout's own list (not only the forms' fallback), the DeSTDA
+// profile's file content 7, and on a ledger period the operation class of an exit note, in its
+// list beside the code and in the search grid.
+TEST_F(FormulariosDoCatalogo, CodigosDasListasDoLeiauteComOSignificado)
+{
+    EXPECT_EQ(significado(s("T101_PAIS"), s("1058")), s("Brasil"));
+    QString conteudo, textoConteudo;
+    const auto verPerfil = [&](QWidget &w) {
+        auto *ed = w.findChild<QLineEdit *>(s("dbeIND_ARQ"));
+        auto *lk = w.findChild<QComboBox *>(s("dlcIND_ARQ"));
+        ASSERT_TRUE(ed && lk);
+        conteudo = ed->text().trimmed();
+        textoConteudo = lk->currentText();
+    };
+    ABRE_E_VE(164, verPerfil);
+    EXPECT_EQ(conteudo, s("7"));
+    EXPECT_EQ(textoConteudo, s("Guias de informação econômico-fiscal"));
+
+    importaComo(fixture::arquivoObservacoesMarco2015(testDataDir()), s("D"));
+    QString cop, textoCop;
+    QStringList operacoes;
+    const auto verNota = [&](QWidget &w) {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&w);
+        ASSERT_NE(f, nullptr);
+        auto *lk = w.findChild<QComboBox *>(s("dlcCOP"));
+        ASSERT_NE(lk, nullptr);
+        TField *campo = f->DtsGenerico.DataSet() ? f->DtsGenerico.DataSet()->FindField(s("T370_COP")) : nullptr;
+        ASSERT_NE(campo, nullptr);
+        cop = campo->AsString().trimmed();
+        textoCop = lk->currentText();
+        f->PgcPage->setCurrentWidget(f->TshPesquisa);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        // The operation's column, under its layout caption.
+        QAbstractItemModel *m = f->DbgPesquisa->model();
+        for (int c = 0; m && c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString().endsWith(s("operação"), Qt::CaseInsensitive))
+                for (int r = 0; r < m->rowCount(); ++r)
+                    operacoes << m->index(r, c).data(Qt::DisplayRole).toString().trimmed();
+    };
+    ABRE_E_VE(183, verNota);
+    EXPECT_EQ(cop, s("SV20"));
+    EXPECT_EQ(textoCop, s("SV20 - VENDA DE MERCADORIA"));
+    operacoes.removeAll(QString());
+    ASSERT_FALSE(operacoes.isEmpty());
+    for (const QString &o : operacoes)
+        EXPECT_EQ(o, s("SV20 - VENDA DE MERCADORIA"));
 }
 
 // The search grids of the transport documents and the printing requests: the model's short name,

@@ -436,9 +436,12 @@ QString linhaTabela(const QString &pTabela, int pId, const QString &pTipo, const
         .arg(pTipo, escapa(pCodigo), escapa(pDescricao), escapa(pComplemento));
 }
 
+//! The complement position of the COP column the layout reads (its column 33, after code and description).
+constexpr int kColunaCOP = 30;
+
 // The hand-written tabelas.xml with the public code tables of tabelas/ in place of its samples:
-// the states, the IBGE municipalities, the CFOPs, the country and the signers' qualifications,
-// each followed by the system's own codes of proprias.csv.
+// the states, the IBGE municipalities, the CFOPs, the operation classes, the countries and the
+// signers' qualifications, each followed by the system's own codes of proprias.csv.
 QString tabelasPublicas(QString pXml, const QDir &pPasta)
 {
     // Worked on with LF line ends, given back with the file's own.
@@ -541,11 +544,33 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
     }
     troca(QStringLiteral("DV_CFOP"), linhas);
 
+    // The operation classes: the public ones, then the system's own that the CFOPs name; every
+    // class the layout's COP column of a CFOP gives must have its row.
+    linhas.clear();
+    id = 0;
+    QStringList classes;
+    for (const QStringList &c : leCsv(pPasta, QStringLiteral("classes_operacao.csv"))) {
+        linhas += linhaTabela(QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"), ++id, QStringLiteral("O"), c[0], c[1], QString());
+        classes << c[0];
+    }
+    for (const QStringList &p : proprias[QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS")])
+        classes << p[1];
+    acrescenta(QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"), QStringLiteral("O"), linhas, id);
+    const std::map<QString, QString> cfops = complementos(QStringLiteral("DV_CFOP"));
+    for (const auto &[cfop, complemento] : cfops) {
+        const QString cop = complemento.section(QLatin1Char(';'), kColunaCOP, kColunaCOP).trimmed();
+        if (!cop.isEmpty() && !classes.contains(cop))
+            falha(QStringLiteral("O CFOP %1 tem a classe de operação %2, que nenhuma linha de classes_operacao.csv ou "
+                                 "proprias.csv descreve.")
+                      .arg(cfop, cop));
+    }
+    troca(QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"), linhas);
+
     linhas.clear();
     id = 0;
     for (const QStringList &p : leCsv(pPasta, QStringLiteral("paises.csv")))
-        linhas += linhaTabela(QStringLiteral("DV_PAIS"), ++id, QStringLiteral("P"), p[0], p[1], QString());
-    troca(QStringLiteral("DV_PAIS"), linhas);
+        linhas += linhaTabela(QStringLiteral("DV_PAISES"), ++id, QStringLiteral("P"), p[0], p[1], QString());
+    troca(QStringLiteral("DV_PAISES"), linhas);
 
     linhas.clear();
     id = 0;

@@ -461,6 +461,8 @@ const CasoErro kErros[] = {
      {{"G625+1", "G625", "VL_TOT_DEC_ST", "E- O formato deste campo não confere com o estabelecido no leiaute (numérico)."}}},
     {"SemG990", &proprioEstado, [](QStringList &l) { tira(l, "|G990|"); }, {},
      {{"G001", "G001", "", "E- G990: o bloco G aberto por G001 deve ser encerrado pelo registro G990."}}},
+    {"Sem0030", &proprioEstado, [](QStringList &l) { tira(l, "|0030|"); }, {},
+     {{"0000", "0000", "", "E- 0030: a DeSTDA requer o registro 0030 (perfil do contribuinte)."}}},
     {"SemBlocoG", &proprioEstado,
      [](QStringList &l) {
          tira(l, "|G");

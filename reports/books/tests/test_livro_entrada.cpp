@@ -55,7 +55,11 @@ public:
             TMemData *l = combos->Lista(QLatin1String(lista));
             if (!l)
                 continue;
-            l->Append();
+            // A code the installed layout already lists gets the text; another is added.
+            if (l->Locate(QStringLiteral("CODIGOALFA"), FbValue(QString::fromLatin1(codigo))))
+                l->Edit();
+            else
+                l->Append();
             l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(codigo));
             l->FieldByName(QLatin1String(campo)).setAsString(QLatin1String(texto));
             l->Post();
