@@ -313,6 +313,9 @@ void TfrmICMSApuracaoMan::paintEvent(QPaintEvent *e)
         if (!m_localizarFilho && !TPadraoLancamento::calculosAutomaticosOk(cfg)) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        } else if (TDataSet *ds = DataSetEditado(); ds && !ds->Active()) {
+            // The calculations closed the module's datasets: the apuração they wrote shows.
+            ds->Open();
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);

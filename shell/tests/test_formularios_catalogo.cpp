@@ -9,10 +9,12 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/ribbon.h"
+#include "periods/operacoes_movimento.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "webservices/ui/frm_transmissao.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/filtro_grade.h"
 #include "periods/ui/frm_contribuinte.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 
 #include <QAbstractItemView>
@@ -138,7 +141,11 @@ class FormulariosDoCatalogo : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The data module as the program makes it: the generators' validation context and the
+        // query module they read the open period through (the automatic calculations need both).
+        TContextoValidacao::registraNoModulo();
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/formularios"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        consulta = std::make_unique<TDMConsulta>(fixture->dm());
         movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         const QString config = fixture->pastas().instalacao + s("/config_uf.ini");
@@ -162,7 +169,7 @@ protected:
         janela->resize(1440, 900);
         janela->show();
         QCoreApplication::processEvents();
-        fixture->abre(movimento);
+        abreComoOPrograma(movimento);
         // A dialog a form runs of its own is answered at once, as if cancelled.
         vigia = new QTimer;
         QObject::connect(vigia, &QTimer::timeout, [this] {
@@ -182,7 +189,9 @@ protected:
         janela.reset();
         combos.reset();
         setRespondedorMensagens(nullptr);
+        consulta.reset();
         fixture.reset();
+        TDM::setFabricaContextoValidacao({});
     }
 
     void acha(const QString &pOnde, const QString &pTexto) { achados << pOnde + s(": ") + pTexto; }
@@ -437,6 +446,7 @@ protected:
     QTimer *vigia = nullptr;
     QPointer<QWidget> formAtual;
     std::unique_ptr<TDMCombos> combos;
+    std::unique_ptr<TDMConsulta> consulta;
     QStringList caixas, modais, achados;
     QString pasta;
 
@@ -483,8 +493,16 @@ protected:
             .executa(QStringLiteral("update MOVIMENTO set OBRIGATORIEDADE = :O where MOVIMENTO = :M"),
                      {{"O", FbValue(pObrigacao)}, {"M", FbValue(m)}});
         tr.confirma();
-        fixture->abre(m);
+        abreComoOPrograma(m);
         return m;
+    }
+
+    //! Opens the period as "Abrir" does: the layout's context takes its profile and obligation.
+    void abreComoOPrograma(int pMovimento)
+    {
+        TOperacoesMovimento(fixture->dm()).FecharMovimento();
+        ASSERT_TRUE(TOperacoesMovimento(fixture->dm()).AbrirMovimento(pMovimento)) << caixas.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(fixture->dm().MovimentoAberto(), pMovimento);
     }
 };
 
