@@ -24,6 +24,7 @@
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/filtro_grade.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
 #include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
@@ -46,6 +47,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace tavir::test {
@@ -401,6 +403,36 @@ protected:
         }
     }
 
+    //! Some widget under pPai that shows something (a box, a label, a grid, a list, a button).
+    static bool mostraConteudo(QWidget &pPai, QWidget &pForm)
+    {
+        for (QWidget *w : pPai.findChildren<QWidget *>())
+            if (w->isVisibleTo(&pForm) && w->width() > 0 && w->height() > 0 &&
+                (qobject_cast<QLineEdit *>(w) || qobject_cast<QLabel *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                 qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
+                return true;
+        return false;
+    }
+
+    //! The data page shows something; a frame of child tabs that the period's profile hides is
+    //! said so, and the profile hides the entry itself too (the ribbon does not offer it).
+    void examinaPaginaDeDados(QWidget &pForm, const QString &pOnde)
+    {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&pForm);
+        if (!f || !f->TshDados || f->PgcPage->indexOf(f->TshDados) < 0 || !f->PgcPage->isTabVisible(f->PgcPage->indexOf(f->TshDados)))
+            return;
+        if (!mostraConteudo(*f->TshDados, pForm))
+            paginasVazias << pOnde;
+        auto *filhos = f->findChild<QWidget *>(s("PnlEdicaoFilhos"));
+        auto *pgc = filhos ? filhos->findChild<QTabWidget *>(s("PgcFilhos")) : nullptr;
+        TConfigForm *cfg = f->Configuracoes();
+        if (!pgc || !cfg || cfg->Filhos.empty() || pgc->isVisibleTo(&pForm))
+            return;
+        const TDadosMovimento &m = fixture->dm().ContextoAplicacao()->DadosMovimento();
+        const bool oferecido = TColecaoForms::PassaPerfil(*cfg, QString(m.PerfilValidacao), QString(m.Obrigatoriedade));
+        ocultasPeloPerfil << pOnde + s(" (perfil %1%2)").arg(QString(m.PerfilValidacao), oferecido ? s(", form oferecido") : QString());
+    }
+
     //! Each tab of the form (tabs within tabs too), the data tab's picture saved.
     void percorre(QWidget &pForm, const QString &pOnde, const QString &pArquivo)
     {
@@ -410,7 +442,15 @@ protected:
         pForm.grab();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // A form that closed itself at its first paint shows the user nothing of what it holds.
+        if (!pForm.isVisible()) {
+            // A report with nothing to print says so and closes; a form closed by an error failed.
+            if (!caixas.isEmpty() && caixas.last().startsWith(s("Erro")))
+                acha(pOnde, s("o form fechou-se ao abrir (%1)").arg(caixas.last()));
+            return;
+        }
         examina(pForm, pOnde);
+        examinaPaginaDeDados(pForm, pOnde);
         bool fotografada = false;
         for (QTabWidget *t : pForm.findChildren<QTabWidget *>()) {
             if (!t->isVisibleTo(&pForm))
@@ -447,7 +487,7 @@ protected:
     QPointer<QWidget> formAtual;
     std::unique_ptr<TDMCombos> combos;
     std::unique_ptr<TDMConsulta> consulta;
-    QStringList caixas, modais, achados;
+    QStringList caixas, modais, achados, ocultasPeloPerfil, paginasVazias;
     QString pasta;
 
 
@@ -521,6 +561,25 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
         if (const QString p = palavraInglesa(c); !p.isEmpty())
             acha(s("caixa"), c);
     achados.removeDuplicates();
+    // The forms whose child tabs the period's profile hides: the layout gives their records no
+    // profile, so neither fixture period offers them; the list stays beside the pictures.
+    QFile ocultas(pasta + s("/abas_ocultas_pelo_perfil.txt"));
+    if (ocultas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        ocultas.write((ocultasPeloPerfil.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    QFile vazias(pasta + s("/paginas_de_dados_vazias.txt"));
+    if (vazias.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        vazias.write((paginasVazias.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    // The apuração view, its obligations and the incentive apuração: their values and grids show;
+    // their item tabs are the profile's to hide, and the profile does not offer the form either.
+    for (const char *e : {"56 ", "262 ", "199 "})
+        for (const QString &o : {s("S "), s("D ")}) {
+            const QString onde = o + QLatin1String(e);
+            const auto comeca = [&](const QString &t) { return t.startsWith(onde); };
+            EXPECT_TRUE(std::none_of(paginasVazias.begin(), paginasVazias.end(), comeca)) << onde.toStdString() << "shows an empty data page";
+            const auto oculta = std::find_if(ocultasPeloPerfil.begin(), ocultasPeloPerfil.end(), comeca);
+            ASSERT_NE(oculta, ocultasPeloPerfil.end()) << onde.toStdString() << "is not among the forms whose child tabs the profile hides";
+            EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
+        }
     // The findings beside the pictures, for whoever looks at them.
     QFile lista(pasta + s("/achados.txt"));
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
