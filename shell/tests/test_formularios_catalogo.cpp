@@ -414,23 +414,27 @@ protected:
         return false;
     }
 
-    //! The data page shows something; a frame of child tabs that the period's profile hides is
-    //! said so, and the profile hides the entry itself too (the ribbon does not offer it).
+    //! The data page shows something. A frame of child tabs that the period's profile hides is
+    //! said so, with whether the profile offers the entry itself; a page left empty by it only
+    //! where the profile does not offer the entry (the ribbon does not reach it).
     void examinaPaginaDeDados(QWidget &pForm, const QString &pOnde)
     {
         auto *f = qobject_cast<TFrmGenFormMan *>(&pForm);
         if (!f || !f->TshDados || f->PgcPage->indexOf(f->TshDados) < 0 || !f->PgcPage->isTabVisible(f->PgcPage->indexOf(f->TshDados)))
             return;
-        if (!mostraConteudo(*f->TshDados, pForm))
-            paginasVazias << pOnde;
         auto *filhos = f->findChild<QWidget *>(s("PnlEdicaoFilhos"));
         auto *pgc = filhos ? filhos->findChild<QTabWidget *>(s("PgcFilhos")) : nullptr;
         TConfigForm *cfg = f->Configuracoes();
-        if (!pgc || !cfg || cfg->Filhos.empty() || pgc->isVisibleTo(&pForm))
-            return;
+        const bool ocultas = pgc && cfg && !cfg->Filhos.empty() && !pgc->isVisibleTo(&pForm);
         const TDadosMovimento &m = fixture->dm().ContextoAplicacao()->DadosMovimento();
-        const bool oferecido = TColecaoForms::PassaPerfil(*cfg, QString(m.PerfilValidacao), QString(m.Obrigatoriedade));
-        ocultasPeloPerfil << pOnde + s(" (perfil %1%2)").arg(QString(m.PerfilValidacao), oferecido ? s(", form oferecido") : QString());
+        const bool oferecido = cfg && TColecaoForms::PassaPerfil(*cfg, QString(m.PerfilValidacao), QString(m.Obrigatoriedade));
+        if (ocultas)
+            ocultasPeloPerfil << pOnde + s(" (perfil %1%2)").arg(QString(m.PerfilValidacao), oferecido ? s(", form oferecido") : QString());
+        if (mostraConteudo(*f->TshDados, pForm))
+            return;
+        paginasVazias << pOnde;
+        if (!ocultas || oferecido)
+            acha(pOnde, s("página de dados sem conteúdo"));
     }
 
     //! Each tab of the form (tabs within tabs too), the data tab's picture saved.
