@@ -440,19 +440,22 @@ protected:
     //! Each tab of the form (tabs within tabs too), the data tab's picture saved.
     void percorre(QWidget &pForm, const QString &pOnde, const QString &pArquivo)
     {
+        const qsizetype antes = caixas.size();
         pForm.show();
         QCoreApplication::processEvents();
         // Painted once, as a screen paints it: what a form does at its first paint shows too.
         pForm.grab();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        // A form that closed itself at its first paint shows the user nothing of what it holds.
+        // A form that closed itself at its first paint shows the user nothing of what it holds: a
+        // report with nothing to print says so and closes; a form closed by an error failed.
         if (!pForm.isVisible()) {
-            // A report with nothing to print says so and closes; a form closed by an error failed.
-            if (!caixas.isEmpty() && caixas.last().startsWith(s("Erro")))
-                acha(pOnde, s("o form fechou-se ao abrir (%1)").arg(caixas.last()));
+            for (qsizetype i = antes; i < caixas.size(); ++i)
+                if (caixas[i].startsWith(s("Erro")))
+                    acha(pOnde, s("o form fechou-se ao abrir (%1)").arg(caixas[i]));
             return;
         }
+        vistos << pOnde;
         examina(pForm, pOnde);
         examinaPaginaDeDados(pForm, pOnde);
         bool fotografada = false;
@@ -491,7 +494,7 @@ protected:
     QPointer<QWidget> formAtual;
     std::unique_ptr<TDMCombos> combos;
     std::unique_ptr<TDMConsulta> consulta;
-    QStringList caixas, modais, achados, ocultasPeloPerfil, paginasVazias;
+    QStringList caixas, modais, achados, ocultasPeloPerfil, paginasVazias, vistos;
     QString pasta;
 
 
@@ -579,10 +582,13 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
         for (const QString &o : {s("S "), s("D ")}) {
             const QString onde = o + QLatin1String(e);
             const auto comeca = [&](const QString &t) { return t.startsWith(onde); };
+            EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(), comeca)) << onde.toStdString() << "was not seen open";
             EXPECT_TRUE(std::none_of(paginasVazias.begin(), paginasVazias.end(), comeca)) << onde.toStdString() << "shows an empty data page";
             const auto oculta = std::find_if(ocultasPeloPerfil.begin(), ocultasPeloPerfil.end(), comeca);
-            ASSERT_NE(oculta, ocultasPeloPerfil.end()) << onde.toStdString() << "is not among the forms whose child tabs the profile hides";
-            EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
+            if (oculta == ocultasPeloPerfil.end())
+                ADD_FAILURE() << onde.toStdString() << "is not among the forms whose child tabs the profile hides";
+            else
+                EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
         }
     // The findings beside the pictures, for whoever looks at them.
     QFile lista(pasta + s("/achados.txt"));
