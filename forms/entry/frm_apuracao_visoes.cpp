@@ -45,6 +45,8 @@ void TfrmApuracaoVisao::paintEvent(QPaintEvent *e)
         if (!TPadraoLancamento::calculosAutomaticosOk(Configuracoes())) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        } else {
+            TPadraoLancamento::reabreDepoisDosCalculos(*this);
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);
@@ -121,7 +123,15 @@ void TfrmICMSApuracao::showEvent(QShowEvent *e)
     for (const char *l : {"mdtAjusteApuracaoICMS", "mdtUF", "mdtObrigacaoRecolher"})
         if (TMemData *m = Padrao.lista(QLatin1String(l)))
             m->LimparFiltroProgramado();
+    const bool primeira = !m_colunas;
     TfrmApuracaoVisao::showEvent(e);
+    if (!primeira)
+        return;
+    m_colunas = true;
+    // Adjustments in the first three tabs, obligations in the fourth; codes with their meaning.
+    for (size_t i = 0; i < 4; ++i)
+        Padrao.colunasComSignificado(Itens.DbgTableItensView[i],
+                                     i < 3 ? TPadraoLancamento::colunasAjustesICMS() : TPadraoLancamento::colunasObrigacoesICMS());
 }
 
 QString TfrmICMSApuracao::filtroDaAba(int pIndice) const

@@ -65,6 +65,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    bool m_colunas = false;
 };
 
 //! "Apuração do IPI" (menu code 59): credits, debits and obligations.

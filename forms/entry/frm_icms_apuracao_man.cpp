@@ -313,9 +313,8 @@ void TfrmICMSApuracaoMan::paintEvent(QPaintEvent *e)
         if (!m_localizarFilho && !TPadraoLancamento::calculosAutomaticosOk(cfg)) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        } else if (TDataSet *ds = DataSetEditado(); ds && !ds->Active()) {
-            // The calculations closed the module's datasets: the apuração they wrote shows.
-            ds->Open();
+        } else {
+            TPadraoLancamento::reabreDepoisDosCalculos(*this);
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);

@@ -182,6 +182,8 @@ void TfrmIPIApuracaoMan::paintEvent(QPaintEvent *e)
         if (m_menuLocalizado == 0 && !TPadraoLancamento::calculosAutomaticosOk(Configuracoes())) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        } else {
+            TPadraoLancamento::reabreDepoisDosCalculos(*this);
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);

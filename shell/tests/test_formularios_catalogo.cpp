@@ -46,8 +46,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace tavir::test {
@@ -930,6 +932,99 @@ TEST_F(FormulariosDoCatalogo, FormsDeConsultaMostramAAbaDeDados)
     abas.clear();
     ABRE_E_VE(20, ver);
     EXPECT_TRUE(abas.contains(s("Dados")) && abas.contains(s("Pesquisa"))) << abas.join(s(", ")).toStdString();
+}
+
+} // namespace
+} // namespace tavir::test
+
+namespace tavir::test {
+namespace {
+
+//! The captions of the columns a grid (a table or a tree of groups) shows, in the user's order.
+QStringList colunasVisiveis(QAbstractItemView &pGrade)
+{
+    QHeaderView *h = nullptr;
+    if (auto *t = qobject_cast<QTableView *>(&pGrade))
+        h = t->horizontalHeader();
+    else if (auto *a = qobject_cast<QTreeView *>(&pGrade))
+        h = a->header();
+    QStringList out;
+    if (!h || !pGrade.model() || h->isHidden())
+        return out;
+    for (int v = 0; v < h->count(); ++v)
+        if (const int l = h->logicalIndex(v); !h->isSectionHidden(l))
+            out << pGrade.model()->headerData(l, Qt::Horizontal).toString();
+    return out;
+}
+
+// The item tabs of the ICMS apuração view and of its obligations, on a period whose profile the
+// entries carry (as a layout whose records bear the ICMS profile marks gives them): each tab's
+// grid shows the columns of its rows.
+TEST_F(FormulariosDoCatalogo, ItensDasApuracoesNumPerfilQueAsOferece)
+{
+    importaComo(fixture::arquivoObservacoesMarco2015(testDataDir()), s("D"));
+    for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas())
+        for (double id : {56.0, 56.01, 56.02, 262.0})
+            if (e->IDFormulario == id)
+                e->Perfil.inclui(TPerfilContribuinte::pcICMS_Integral);
+    std::map<QString, QStringList> colunas;
+    std::map<QString, QString> segundaColuna;
+    const auto ver = [&](QWidget &w) {
+        w.grab();
+        QCoreApplication::processEvents();
+        auto *pgc = w.findChild<QTabWidget *>(s("PgcFilhos"));
+        ASSERT_NE(pgc, nullptr);
+        for (int i = 0; i < pgc->count(); ++i) {
+            if (!pgc->isTabVisible(i))
+                continue;
+            pgc->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (QAbstractItemView *v : pgc->widget(i)->findChildren<QAbstractItemView *>())
+                if (v->isVisibleTo(&w) && !qobject_cast<QHeaderView *>(v))
+                    if (const QStringList c = colunasVisiveis(*v); !c.isEmpty()) {
+                        const QString aba = w.objectName() + s(" ") + pgc->tabText(i);
+                        colunas[aba] = c;
+                        // The second column of the first row: the code with its meaning.
+                        if (auto *t = qobject_cast<QTableView *>(v); t && t->model()->rowCount() > 0)
+                            segundaColuna[aba] = t->model()->index(0, t->horizontalHeader()->logicalIndex(1)).data().toString();
+                    }
+        }
+    };
+    ABRE_E_VE(262, ver);
+    ABRE_E_VE(56, ver);
+    const QStringList ajustes{s("UF"), s("Ajuste"), s("Valor"), s("Núm. DAE"), s("Origem do processo"), s("Processo"),
+                              s("Descrição do processo"), s("Observação"), s("Sub-apuração")};
+    const QStringList obrigacoes{s("UF"), s("Obrigação"), s("Período de referência"), s("Código de receita"), s("Valor"),
+                                 s("Vencimento"), s("Origem do processo"), s("Processo"), s("Descrição do processo"), s("Observação")};
+    for (const char *aba : {"Créditos", "Débitos", "Saldos"})
+        EXPECT_EQ(colunas[s("frmICMSApuracao ") + s(aba)], ajustes) << aba;
+    EXPECT_EQ(colunas[s("frmICMSApuracao Obrigações")], obrigacoes);
+    // The obligations' tabs: the first two grouped by the obligation (its column is the group's).
+    QStringList agrupadas = obrigacoes;
+    agrupadas.removeAll(s("Obrigação"));
+    for (const char *aba : {"ICMS normal", "ICMS-ST p/ entradas"})
+        EXPECT_EQ(colunas[s("frmICMSApuracaoManObrig ") + s(aba)], agrupadas) << aba;
+    for (const char *aba : {"ICMS-AT p/ entradas", "ICMS-ST p/ o Estado", "ICMS da importação", "Outras obrigações", "ICMS-ST p/ o outro estado"})
+        EXPECT_EQ(colunas[s("frmICMSApuracaoManObrig ") + s(aba)], obrigacoes) << aba;
+    // The period's adjustments in the view: a code its list knows reads with its meaning.
+    TMemData *lista = combos->Lista(s("mdtAjusteApuracaoICMS"));
+    ASSERT_NE(lista, nullptr);
+    int vistos = 0;
+    for (const auto &[aba, texto] : segundaColuna) {
+        if (!aba.startsWith(s("frmICMSApuracao ")) || aba.endsWith(s("Obrigações")))
+            continue;
+        ++vistos;
+        const QString codigo = texto.section(s(" - "), 0, 0);
+        bool conhecido = false;
+        const bool filtrada = lista->Filtered();
+        lista->setFiltered(false);
+        if (const TField *k = lista->FindField(s("CODIGONUMERICO")))
+            for (int r = 0; r < lista->viewRowCount() && !conhecido; ++r)
+                conhecido = lista->valueAt(r, *k).toText().trimmed() == codigo;
+        lista->setFiltered(filtrada);
+        EXPECT_EQ(texto.contains(s(" - ")), conhecido) << aba.toStdString() << ": " << texto.toStdString();
+    }
+    EXPECT_GT(vistos, 0) << "the period's adjustments were not listed";
 }
 
 } // namespace
