@@ -3,6 +3,10 @@
 #include "forms/entry/padrao_lancamento.h"
 #include "forms/framework/frm_gen_form_man_edit_obs.h"
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
 namespace tavir {
 
 class TDM;
@@ -32,6 +36,14 @@ protected:
     void showEvent(QShowEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void travaNavegacao();
+    //! A group of the header's values (field number, caption), four to a line.
+    struct TGrupoValores
+    {
+        const char *nome, *titulo;
+        std::initializer_list<std::pair<int, const char *>> campos;
+    };
+    //! The header's values in read-only groups above the item tabs; pCampo names a value's field.
+    void grupos(std::initializer_list<TGrupoValores> pGrupos, const std::function<QString(int)> &pCampo);
 
 private:
     bool m_primPaint = true;
@@ -53,6 +65,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    bool m_colunas = false;
 };
 
 //! "Apuração do IPI" (menu code 59): credits, debits and obligations.

@@ -313,6 +313,8 @@ void TfrmICMSApuracaoMan::paintEvent(QPaintEvent *e)
         if (!m_localizarFilho && !TPadraoLancamento::calculosAutomaticosOk(cfg)) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        } else {
+            TPadraoLancamento::reabreDepoisDosCalculos(*this);
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);

@@ -161,6 +161,9 @@ void TfrmICMSApuracaoManObrig::showEvent(QShowEvent *e)
         lblTitulo->setText(titulo + QStringLiteral(" \\ Obrigações do ICMS"));
     PgcFilhosChange();
     criaGradesAgrupadas();
+    // The tabs without groups list the same columns, codes with their meaning.
+    for (size_t i = GrdItens.size(); i < 7; ++i)
+        Padrao.colunasComSignificado(Itens.DbgTableItensView[i], TPadraoLancamento::colunasObrigacoesICMS());
     expandeGrades();
 }
 
@@ -204,6 +207,8 @@ void TfrmICMSApuracaoManObrig::paintEvent(QPaintEvent *e)
         if (!TPadraoLancamento::calculosAutomaticosOk(Configuracoes())) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        } else {
+            TPadraoLancamento::reabreDepoisDosCalculos(*this);
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);

@@ -182,6 +182,8 @@ void TfrmIPIApuracaoMan::paintEvent(QPaintEvent *e)
         if (m_menuLocalizado == 0 && !TPadraoLancamento::calculosAutomaticosOk(Configuracoes())) {
             m_falhou = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        } else {
+            TPadraoLancamento::reabreDepoisDosCalculos(*this);
         }
     }
     TFrmGenFormManEditOBS::paintEvent(e);
@@ -225,6 +227,10 @@ void TfrmIPIApuracaoMan::VisibilidadeAbas()
             Itens.PgcFilhos->setTabText(i, QString::fromUtf8(kIpiTitulosAbas[i]));
         if (i < 5 && m_ajustes && Itens.dtsItem[size_t(i)].DataSet() != m_ajustes)
             Itens.dtsItem[size_t(i)].setDataSet(m_ajustes);
+        // The obligations' tab of an entry whose catalogue row names no tab (256) lists them too.
+        if (i == 5 && !Itens.dtsItem[5].DataSet())
+            if (TDataSet *o = dataSetDoModulo(QStringLiteral("cdsIPIObrigacoesRecolher")))
+                Itens.dtsItem[5].setDataSet(o);
         const bool v = visiveis.contains(i + 1);
         if (Itens.PgcFilhos->isTabVisible(i) != v)
             Itens.PgcFilhos->setTabVisible(i, v);

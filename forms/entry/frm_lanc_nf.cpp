@@ -23,34 +23,6 @@ namespace {
 const QString kModelos = QStringLiteral("mdtEspeciesDocumentosFiscaisIcms");
 QString c370(const char *pSufixo) { return QStringLiteral("T370_") + QLatin1String(pSufixo); }
 
-//! The search grid's columns in the order given: a name is a field of the dataset, a number the
-//! grid's own column after the dataset's (0 the first); the others hidden.
-void ordenaColunasPesquisa(QTableView *pGrade, const QList<QVariant> &pOrdem)
-{
-    TDataSetTableModel *m = modeloDoDataSet(pGrade->model());
-    if (!m)
-        return;
-    QHeaderView *h = pGrade->horizontalHeader();
-    const int n = pGrade->model()->columnCount(), campos = std::min(n, m->columnCount());
-    QList<int> logicas;
-    for (const QVariant &v : pOrdem) {
-        if (v.typeId() == QMetaType::Int) {
-            if (campos + v.toInt() < n)
-                logicas << campos + v.toInt();
-            continue;
-        }
-        for (int c = 0; c < campos; ++c)
-            if (const TField *f = m->fieldAt(c); f && f->FieldName().compare(v.toString(), Qt::CaseInsensitive) == 0) {
-                logicas << c;
-                break;
-            }
-    }
-    for (int c = 0; c < n; ++c)
-        pGrade->setColumnHidden(c, !logicas.contains(c));
-    for (int i = 0; i < logicas.size(); ++i)
-        h->moveSection(h->visualIndex(logicas[i]), i);
-}
-
 } // namespace
 
 TfrmLancNF::TfrmLancNF(TDM &pDM, TDMCombos *pCombos, bool pSaida, QWidget *pPai)
@@ -347,37 +319,18 @@ void TfrmLancNF::showEvent(QShowEvent *e)
         return;
     m_mostrado = true;
     restringeModelos();
-    // The search grid and the partial values' grid show the note's and the value's summary.
-    QStringList pesquisa = m_saida ? QStringList{c370("COD_MOD"), c370("DT_DOC")}
-                                   : QStringList{c370("COD_MOD"), c370("DT_EMIS"), c370("DT_DOC")};
-    pesquisa << c370("NUM_DOC") << c370("SER") << c370("COD_SIT") << c370("COD_PART") << c370("VL_CONT")
-             << c370("VL_BC_ICMS") << c370("VL_ICMS");
+    // The search grid: the model by its short name, the participant by its name, CNPJ, IE and UF,
+    // between the note's dates, number and situation and its values.
+    QStringList antes = m_saida ? QStringList{c370("DT_DOC")} : QStringList{c370("DT_EMIS"), c370("DT_DOC")};
+    antes << c370("NUM_DOC") << c370("SER") << c370("COD_SIT");
+    QList<TColunaPesquisa> depois{{c370("VL_CONT"), {}, {}}, {c370("VL_BC_ICMS"), {}, {}}, {c370("VL_ICMS"), {}, {}}};
     if (m_saida)
-        pesquisa << c370("VL_BC_IPI") << c370("VL_IPI");
-    pesquisa << c370("COP");
-    TPadraoLancamento::mostraColunas(DbgPesquisa, pesquisa);
-    // The model by its short name, the participant by its name, CNPJ, IE and UF.
-    AdicionaColunaPesquisa(c370("COD_MOD"), QStringLiteral("Modelo"), [this](const QString &t) { return siglaModelo(t); });
-    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("Participante"), [this](const QString &t) { return participante(t, 0); });
-    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("CNPJ"), [this](const QString &t) { return participante(t, 1); });
-    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("IE"), [this](const QString &t) { return participante(t, 2); });
-    AdicionaColunaPesquisa(c370("COD_PART"), QStringLiteral("UF"), [this](const QString &t) { return participante(t, 3); });
-    QList<QVariant> ordem{0};
-    ordem << (m_saida ? QList<QVariant>{c370("DT_DOC")} : QList<QVariant>{c370("DT_EMIS"), c370("DT_DOC")});
-    ordem << c370("NUM_DOC") << c370("SER") << c370("COD_SIT") << 1 << 2 << 3 << 4 << c370("VL_CONT") << c370("VL_BC_ICMS")
-          << c370("VL_ICMS");
-    if (m_saida)
-        ordem << c370("VL_BC_IPI") << c370("VL_IPI");
-    ordem << c370("COP");
+        depois << TColunaPesquisa{c370("VL_BC_IPI"), {}, {}} << TColunaPesquisa{c370("VL_IPI"), {}, {}};
+    depois << TColunaPesquisa{c370("COP"), {}, {}};
+    Padrao.colunasPesquisaDocumento(c370("COD_MOD"), antes, c370("COD_PART"), depois);
     TPadraoLancamento::tituloColuna(DbgPesquisa, c370("DT_EMIS"), QStringLiteral("Dt. emissão"));
     TPadraoLancamento::tituloColuna(DbgPesquisa, c370("DT_DOC"), m_saida ? QStringLiteral("Dt. emissão") : QStringLiteral("Dt. entrada"));
-    const auto reordena = [this, ordem] { ordenaColunasPesquisa(DbgPesquisa, ordem); };
-    reordena();
-    // The period's participants read once per showing of the grid.
-    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, this, [this] { Padrao.esqueceParticipantes(); });
-    connect(DbgPesquisa->model(), &QAbstractItemModel::modelReset, DbgPesquisa, reordena);
-    connect(DbgPesquisa->model(), &QAbstractItemModel::layoutChanged, DbgPesquisa, reordena);
-    connect(DbgPesquisa->model(), &QAbstractItemModel::columnsInserted, DbgPesquisa, reordena);
+    // The partial values' grid shows the value's summary.
     TPadraoLancamento::mostraColunas(Itens.DbgTableItensView[0],
                                      {QStringLiteral("T371_CFOP"), QStringLiteral("T371_VL_CONT_P"), QStringLiteral("T371_VL_BC_ICMS_P"),
                                       QStringLiteral("T371_ALIQ_ICMS"), QStringLiteral("T371_VL_ICMS_P"),

@@ -353,10 +353,17 @@ void TfrmValorCFOP::carrega()
     if (TDataSet *ds = dataSetDoModulo(m_ipi ? QStringLiteral("cdsIPITotalEntradaSaida") : QStringLiteral("cdsICMSValorEntradaSaida")))
         copiaFormatosCampos(*ds, cdsEntradasTOT.cds);
     copiaFormatosCampos(cdsEntradasTOT.cds, cdsSaidasTOT.cds);
+    // Opened on the totals, the form reads its exits by CFOP as it reads the entries.
+    TDataSet *saidasCFOP = DataSetEditado();
+    if (saidasCFOP && !saidasCFOP->FindField(cfop)) {
+        cdsSaidasCFOP.abre(conexao(), sqlCFOP, movimento());
+        copiaFormatosCampos(cdsEntradasCFOP.cds, cdsSaidasCFOP.cds);
+        saidasCFOP = &cdsSaidasCFOP.cds;
+    }
     filtra(&cdsEntradasTOT.cds, tot + QStringLiteral(" < 5"));
     filtra(&cdsEntradasCFOP.cds, cfop + QStringLiteral(" < 5000"));
     filtra(&cdsSaidasTOT.cds, tot + QStringLiteral(" > 4"));
-    filtra(DataSetEditado(), cfop + QStringLiteral(" >= 5000"));
+    filtra(saidasCFOP, cfop + QStringLiteral(" >= 5000"));
     // The ICMS grids collapse on a filter change; the IPI grids expand.
     const auto aoFiltrar = m_ipi ? TGradeAgrupada::TAoFiltrar::Expandir : TGradeAgrupada::TAoFiltrar::Recolher;
     const auto grupo = [&](QWidget *pAba, const QString &pTitulo) {
@@ -373,7 +380,7 @@ void TfrmValorCFOP::carrega()
     GrdSaidasTOT = criaGrade(grupo(sai, m_ipi ? QStringLiteral(" Saídas por destino ") : QStringLiteral(" Saídas e prestações por destino ")),
                              &cdsSaidasTOT.cds, {tot}, aoFiltrar);
     GrdSaidasCFOP = criaGrade(grupo(sai, m_ipi ? QStringLiteral(" Saídas por CFOP ") : QStringLiteral(" Saídas e prestações por CFOP ")),
-                              DataSetEditado(), {cfop}, aoFiltrar);
+                              saidasCFOP, {cfop}, aoFiltrar);
     if (!m_ipi) {
         for (TGradeAgrupada *g : {GrdEntradasTOT, GrdSaidasTOT})
             for (const char *c : {"T385_VL_ST_UF", "T385_VL_ST_OE"})

@@ -119,6 +119,8 @@ public:
     TConsultaPeriodo cdsEntradasCFOP{QStringLiteral("cdsEntradasCFOP")};
     TConsultaPeriodo cdsEntradasTOT{QStringLiteral("cdsEntradasTOT")};
     TConsultaPeriodo cdsSaidasTOT{QStringLiteral("cdsSaidasTOT")};
+    //! The exits by CFOP when the form's own dataset is the totals (the "Valores" entry).
+    TConsultaPeriodo cdsSaidasCFOP{QStringLiteral("cdsSaidasCFOP")};
     QTabWidget *Abas = nullptr;
     TGradeAgrupada *GrdEntradasTOT = nullptr, *GrdEntradasCFOP = nullptr, *GrdSaidasTOT = nullptr, *GrdSaidasCFOP = nullptr;
 

@@ -1,5 +1,7 @@
 #include "forms/entry/padrao_lancamento.h"
 
+#include "forms/framework/frm_gen_form_man_edit_obs.h"
+
 #include "forms/entry/calculos/calculos_documentos.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
@@ -344,6 +346,60 @@ void TPadraoLancamento::colunaCalculada(QTableView *pGrade, const QString &pNome
     calculadas->adiciona(pNome, pTitulo, pCampo, std::move(pTexto));
 }
 
+void TPadraoLancamento::colunasComSignificado(QTableView *pGrade, const QList<TColunaCodigo> &pColunas) const
+{
+    QStringList campos;
+    for (const TColunaCodigo &c : pColunas) {
+        if (c.lista.isEmpty()) {
+            tituloColuna(pGrade, c.campo, c.titulo);
+            campos << c.campo;
+            continue;
+        }
+        const QString nome = c.campo + QStringLiteral("_SIGNIFICADO");
+        colunaCalculada(pGrade, nome, c.titulo, c.campo,
+                        [texto = textoDaLista(lista(c.lista), c.chave, QStringLiteral("DESCRICAO"))](const QVariant &pValor) {
+                            const QString codigo = pValor.isValid() && !pValor.isNull() ? pValor.toString().trimmed() : QString();
+                            const QString d = codigo.isEmpty() ? QString() : texto(pValor);
+                            return d.isEmpty() ? codigo : codigo + QStringLiteral(" - ") + d;
+                        });
+        campos << nome;
+    }
+    mostraColunas(pGrade, campos);
+}
+
+const QList<TPadraoLancamento::TColunaCodigo> &TPadraoLancamento::colunasAjustesICMS()
+{
+    static const QList<TColunaCodigo> c = {
+        {QStringLiteral("T386_UF_AJ"), QStringLiteral("UF"), {}, {}},
+        {QStringLiteral("T386_COD_AJ"), QStringLiteral("Ajuste"), QStringLiteral("mdtAjusteApuracaoICMS"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("T386_VL_AJ"), QStringLiteral("Valor"), {}, {}},
+        {QStringLiteral("T386_NUM_DA"), QStringLiteral("Núm. DAE"), {}, {}},
+        {QStringLiteral("T386_IND_PROC"), QStringLiteral("Origem do processo"), {}, {}},
+        {QStringLiteral("T386_NUM_PROC"), QStringLiteral("Processo"), {}, {}},
+        {QStringLiteral("T386_DESCR_PROC"), QStringLiteral("Descrição do processo"), {}, {}},
+        {QStringLiteral("T386_COD_INF_OBS"), QStringLiteral("Observação"), {}, {}},
+        {QStringLiteral("T386_IND_AP"), QStringLiteral("Sub-apuração"), {}, {}},
+    };
+    return c;
+}
+
+const QList<TPadraoLancamento::TColunaCodigo> &TPadraoLancamento::colunasObrigacoesICMS()
+{
+    static const QList<TColunaCodigo> c = {
+        {QStringLiteral("T387_UF_OR"), QStringLiteral("UF"), {}, {}},
+        {QStringLiteral("T387_COD_OR"), QStringLiteral("Obrigação"), QStringLiteral("mdtObrigacaoRecolher"), QStringLiteral("CODIGONUMERICO")},
+        {QStringLiteral("T387_PER_REF"), QStringLiteral("Período de referência"), {}, {}},
+        {QStringLiteral("T387_COD_REC"), QStringLiteral("Código de receita"), QStringLiteral("mdtDVCodigoReceita"), QStringLiteral("CODIGOALFA")},
+        {QStringLiteral("T387_VL_ICMS_REC"), QStringLiteral("Valor"), {}, {}},
+        {QStringLiteral("T387_DT_VCTO"), QStringLiteral("Vencimento"), {}, {}},
+        {QStringLiteral("T387_IND_PROC"), QStringLiteral("Origem do processo"), {}, {}},
+        {QStringLiteral("T387_NUM_PROC"), QStringLiteral("Processo"), {}, {}},
+        {QStringLiteral("T387_DESCR_PROC"), QStringLiteral("Descrição do processo"), {}, {}},
+        {QStringLiteral("T387_COD_INF_OBS"), QStringLiteral("Observação"), {}, {}},
+    };
+    return c;
+}
+
 QString TPadraoLancamento::siglaModelo(const QString &pCodigo) const
 {
     const QString codigo = pCodigo.trimmed();
@@ -512,6 +568,15 @@ bool TPadraoLancamento::calculosAutomaticosOk(const TConfigForm *pConfig)
 {
     TColecaoForms *c = pConfig ? pConfig->ColecaoForms() : nullptr;
     return !c || !c->ExecutaCalculosAutomaticos || c->ExecutaCalculosAutomaticos();
+}
+
+void TPadraoLancamento::reabreDepoisDosCalculos(TFrmGenFormManEditOBS &pForm)
+{
+    if (TDataSet *ds = pForm.DataSetEditado(); ds && !ds->Active())
+        ds->Open();
+    for (TDataSource &f : pForm.Itens.dtsItem)
+        if (TDataSet *ds = f.DataSet(); ds && !ds->Active())
+            ds->Open();
 }
 
 namespace {

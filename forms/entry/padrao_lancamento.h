@@ -42,6 +42,8 @@ struct TCaixasParticipante
 };
 
 //! The shared steps of an entry form, over the form, the main data module and the lookup lists.
+class TFrmGenFormManEditOBS;
+
 class TPadraoLancamento
 {
 public:
@@ -100,6 +102,19 @@ public:
     static void colunaCalculada(QTableView *pGrade, const QString &pNome, const QString &pTitulo, const QString &pCampo,
                                 std::function<QString(const QVariant &)> pTexto);
 
+    //! A column of a grid: its field, its caption and, for a code, the lookup list and key column
+    //! that give its meaning.
+    struct TColunaCodigo
+    {
+        QString campo, titulo, lista, chave;
+    };
+    //! The grid shows those columns in that order under their captions; a code with a list reads
+    //! "code - meaning" (the code alone when the list does not know it).
+    void colunasComSignificado(QTableView *pGrade, const QList<TColunaCodigo> &pColunas) const;
+    //! The columns of the ICMS apuração's adjustments (T386) and obligations (T387).
+    static const QList<TColunaCodigo> &colunasAjustesICMS();
+    static const QList<TColunaCodigo> &colunasObrigacoesICMS();
+
     //! The model's short name ("NF", "CT-e") of a model code, from the models' list; the code
     //! itself when the list does not know it.
     QString siglaModelo(const QString &pCodigo) const;
@@ -143,6 +158,9 @@ public:
     //! The automatic calculations of pConfig's catalogue, run on an apuração form's first paint;
     //! false when they ran and gave up (the form then closes). True without a catalogue or hook.
     static bool calculosAutomaticosOk(const TConfigForm *pConfig);
+    //! After the calculations, which close the module's datasets: the form's dataset and those of
+    //! its item tabs open again, so what they wrote shows.
+    static void reabreDepoisDosCalculos(TFrmGenFormManEditOBS &pForm);
     //! The save of an apuração as one write: pConfirma (the form's own save of its header), the
     //! period-apuração row pPeriodo when edited, the incentive marks and the calculation flag. A
     //! refused step rolls back what the transaction it opened holds.

@@ -9,10 +9,12 @@
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm_combos.h"
+#include "database/datamodules/dm_consulta.h"
 #include "database/datamodules/dm_consultas_pesquisa.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "platform/ui/dialogo_check.h"
 #include "platform/ui/ribbon.h"
+#include "periods/operacoes_movimento.h"
 #include "periods/ui/frm_movimento.h"
 #include "reading/ui/frm_validar_arquivo.h"
 #include "webservices/ui/frm_transmissao.h"
@@ -22,7 +24,9 @@
 #include "platform/ui/editores_dados.h"
 #include "platform/ui/filtro_grade.h"
 #include "periods/ui/frm_contribuinte.h"
+#include "forms/framework/colecao_forms.h"
 #include "forms/framework/frm_gen_form_man.h"
+#include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
 
 #include <QAbstractItemView>
@@ -42,8 +46,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace tavir::test {
@@ -150,7 +156,11 @@ class FormulariosDoCatalogo : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The data module as the program makes it: the generators' validation context and the
+        // query module they read the open period through (the automatic calculations need both).
+        TContextoValidacao::registraNoModulo();
         fixture = std::make_unique<fixture::TFixtureRelatorios>(tempDir() + s("/formularios"), QStringLiteral(TAVIR_CONTEXTO_RGV_CIFRADO));
+        consulta = std::make_unique<TDMConsulta>(fixture->dm());
         movimento = fixture->importa(fixture::arquivoRegistrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         const QString config = fixture->pastas().instalacao + s("/config_uf.ini");
@@ -174,7 +184,7 @@ protected:
         janela->resize(1440, 900);
         janela->show();
         QCoreApplication::processEvents();
-        fixture->abre(movimento);
+        abreComoOPrograma(movimento);
         // A dialog a form runs of its own is answered at once, as if cancelled.
         vigia = new QTimer;
         QObject::connect(vigia, &QTimer::timeout, [this] {
@@ -194,7 +204,9 @@ protected:
         janela.reset();
         combos.reset();
         setRespondedorMensagens(nullptr);
+        consulta.reset();
         fixture.reset();
+        TDM::setFabricaContextoValidacao({});
     }
 
     void acha(const QString &pOnde, const QString &pTexto) { achados << pOnde + s(": ") + pTexto; }
@@ -407,16 +419,61 @@ protected:
         }
     }
 
+    //! Some widget under pPai that shows something (a box, a label, a grid, a list, a button).
+    static bool mostraConteudo(QWidget &pPai, QWidget &pForm)
+    {
+        for (QWidget *w : pPai.findChildren<QWidget *>())
+            if (w->isVisibleTo(&pForm) && w->width() > 0 && w->height() > 0 &&
+                (qobject_cast<QLineEdit *>(w) || qobject_cast<QLabel *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                 qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
+                return true;
+        return false;
+    }
+
+    //! The data page shows something. A frame of child tabs that the period's profile hides is
+    //! said so, with whether the profile offers the entry itself; a page left empty by it only
+    //! where the profile does not offer the entry (the ribbon does not reach it).
+    void examinaPaginaDeDados(QWidget &pForm, const QString &pOnde)
+    {
+        auto *f = qobject_cast<TFrmGenFormMan *>(&pForm);
+        if (!f || !f->TshDados || f->PgcPage->indexOf(f->TshDados) < 0 || !f->PgcPage->isTabVisible(f->PgcPage->indexOf(f->TshDados)))
+            return;
+        auto *filhos = f->findChild<QWidget *>(s("PnlEdicaoFilhos"));
+        auto *pgc = filhos ? filhos->findChild<QTabWidget *>(s("PgcFilhos")) : nullptr;
+        TConfigForm *cfg = f->Configuracoes();
+        const bool ocultas = pgc && cfg && !cfg->Filhos.empty() && !pgc->isVisibleTo(&pForm);
+        const TDadosMovimento &m = fixture->dm().ContextoAplicacao()->DadosMovimento();
+        const bool oferecido = cfg && TColecaoForms::PassaPerfil(*cfg, QString(m.PerfilValidacao), QString(m.Obrigatoriedade));
+        if (ocultas)
+            ocultasPeloPerfil << pOnde + s(" (perfil %1%2)").arg(QString(m.PerfilValidacao), oferecido ? s(", form oferecido") : QString());
+        if (mostraConteudo(*f->TshDados, pForm))
+            return;
+        paginasVazias << pOnde;
+        if (!ocultas || oferecido)
+            acha(pOnde, s("página de dados sem conteúdo"));
+    }
+
     //! Each tab of the form (tabs within tabs too), the data tab's picture saved.
     void percorre(QWidget &pForm, const QString &pOnde, const QString &pArquivo)
     {
+        const qsizetype antes = caixas.size();
         pForm.show();
         QCoreApplication::processEvents();
         // Painted once, as a screen paints it: what a form does at its first paint shows too.
         pForm.grab();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // A form that closed itself at its first paint shows the user nothing of what it holds: a
+        // report with nothing to print says so and closes; a form closed by an error failed.
+        if (!pForm.isVisible()) {
+            for (qsizetype i = antes; i < caixas.size(); ++i)
+                if (caixas[i].startsWith(s("Erro")))
+                    acha(pOnde, s("o form fechou-se ao abrir (%1)").arg(caixas[i]));
+            return;
+        }
+        vistos << pOnde;
         examina(pForm, pOnde);
+        examinaPaginaDeDados(pForm, pOnde);
         bool fotografada = false;
         for (QTabWidget *t : pForm.findChildren<QTabWidget *>()) {
             if (!t->isVisibleTo(&pForm))
@@ -452,7 +509,8 @@ protected:
     QTimer *vigia = nullptr;
     QPointer<QWidget> formAtual;
     std::unique_ptr<TDMCombos> combos;
-    QStringList caixas, modais, achados;
+    std::unique_ptr<TDMConsulta> consulta;
+    QStringList caixas, modais, achados, ocultasPeloPerfil, paginasVazias, vistos;
     QString pasta;
 
 
@@ -498,8 +556,16 @@ protected:
             .executa(QStringLiteral("update MOVIMENTO set OBRIGATORIEDADE = :O where MOVIMENTO = :M"),
                      {{"O", FbValue(pObrigacao)}, {"M", FbValue(m)}});
         tr.confirma();
-        fixture->abre(m);
+        abreComoOPrograma(m);
         return m;
+    }
+
+    //! Opens the period as "Abrir" does: the layout's context takes its profile and obligation.
+    void abreComoOPrograma(int pMovimento)
+    {
+        TOperacoesMovimento(fixture->dm()).FecharMovimento();
+        ASSERT_TRUE(TOperacoesMovimento(fixture->dm()).AbrirMovimento(pMovimento)) << caixas.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(fixture->dm().MovimentoAberto(), pMovimento);
     }
 };
 
@@ -518,6 +584,28 @@ TEST_F(FormulariosDoCatalogo, CadaEntradaLegivelEmCadaAba)
         if (const QString p = palavraInglesa(c); !p.isEmpty())
             acha(s("caixa"), c);
     achados.removeDuplicates();
+    // The forms whose child tabs the period's profile hides: the layout gives their records no
+    // profile, so neither fixture period offers them; the list stays beside the pictures.
+    QFile ocultas(pasta + s("/abas_ocultas_pelo_perfil.txt"));
+    if (ocultas.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        ocultas.write((ocultasPeloPerfil.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    QFile vazias(pasta + s("/paginas_de_dados_vazias.txt"));
+    if (vazias.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        vazias.write((paginasVazias.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    // The apuração view, its obligations and the incentive apuração: their values and grids show;
+    // their item tabs are the profile's to hide, and the profile does not offer the form either.
+    for (const char *e : {"56 ", "262 ", "199 "})
+        for (const QString &o : {s("S "), s("D ")}) {
+            const QString onde = o + QLatin1String(e);
+            const auto comeca = [&](const QString &t) { return t.startsWith(onde); };
+            EXPECT_TRUE(std::any_of(vistos.begin(), vistos.end(), comeca)) << onde.toStdString() << "was not seen open";
+            EXPECT_TRUE(std::none_of(paginasVazias.begin(), paginasVazias.end(), comeca)) << onde.toStdString() << "shows an empty data page";
+            const auto oculta = std::find_if(ocultasPeloPerfil.begin(), ocultasPeloPerfil.end(), comeca);
+            if (oculta == ocultasPeloPerfil.end())
+                ADD_FAILURE() << onde.toStdString() << "is not among the forms whose child tabs the profile hides";
+            else
+                EXPECT_FALSE(oculta->contains(s("form oferecido"))) << oculta->toStdString();
+        }
     // The findings beside the pictures, for whoever looks at them.
     QFile lista(pasta + s("/achados.txt"));
     if (lista.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -908,6 +996,99 @@ TEST_F(FormulariosDoCatalogo, FormsDeConsultaMostramAAbaDeDados)
     abas.clear();
     ABRE_E_VE(20, ver);
     EXPECT_TRUE(abas.contains(s("Dados")) && abas.contains(s("Pesquisa"))) << abas.join(s(", ")).toStdString();
+}
+
+} // namespace
+} // namespace tavir::test
+
+namespace tavir::test {
+namespace {
+
+//! The captions of the columns a grid (a table or a tree of groups) shows, in the user's order.
+QStringList colunasVisiveis(QAbstractItemView &pGrade)
+{
+    QHeaderView *h = nullptr;
+    if (auto *t = qobject_cast<QTableView *>(&pGrade))
+        h = t->horizontalHeader();
+    else if (auto *a = qobject_cast<QTreeView *>(&pGrade))
+        h = a->header();
+    QStringList out;
+    if (!h || !pGrade.model() || h->isHidden())
+        return out;
+    for (int v = 0; v < h->count(); ++v)
+        if (const int l = h->logicalIndex(v); !h->isSectionHidden(l))
+            out << pGrade.model()->headerData(l, Qt::Horizontal).toString();
+    return out;
+}
+
+// The item tabs of the ICMS apuração view and of its obligations, on a period whose profile the
+// entries carry (as a layout whose records bear the ICMS profile marks gives them): each tab's
+// grid shows the columns of its rows.
+TEST_F(FormulariosDoCatalogo, ItensDasApuracoesNumPerfilQueAsOferece)
+{
+    importaComo(fixture::arquivoObservacoesMarco2015(testDataDir()), s("D"));
+    for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas())
+        for (double id : {56.0, 56.01, 56.02, 262.0})
+            if (e->IDFormulario == id)
+                e->Perfil.inclui(TPerfilContribuinte::pcICMS_Integral);
+    std::map<QString, QStringList> colunas;
+    std::map<QString, QString> segundaColuna;
+    const auto ver = [&](QWidget &w) {
+        w.grab();
+        QCoreApplication::processEvents();
+        auto *pgc = w.findChild<QTabWidget *>(s("PgcFilhos"));
+        ASSERT_NE(pgc, nullptr);
+        for (int i = 0; i < pgc->count(); ++i) {
+            if (!pgc->isTabVisible(i))
+                continue;
+            pgc->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (QAbstractItemView *v : pgc->widget(i)->findChildren<QAbstractItemView *>())
+                if (v->isVisibleTo(&w) && !qobject_cast<QHeaderView *>(v))
+                    if (const QStringList c = colunasVisiveis(*v); !c.isEmpty()) {
+                        const QString aba = w.objectName() + s(" ") + pgc->tabText(i);
+                        colunas[aba] = c;
+                        // The second column of the first row: the code with its meaning.
+                        if (auto *t = qobject_cast<QTableView *>(v); t && t->model()->rowCount() > 0)
+                            segundaColuna[aba] = t->model()->index(0, t->horizontalHeader()->logicalIndex(1)).data().toString();
+                    }
+        }
+    };
+    ABRE_E_VE(262, ver);
+    ABRE_E_VE(56, ver);
+    const QStringList ajustes{s("UF"), s("Ajuste"), s("Valor"), s("Núm. DAE"), s("Origem do processo"), s("Processo"),
+                              s("Descrição do processo"), s("Observação"), s("Sub-apuração")};
+    const QStringList obrigacoes{s("UF"), s("Obrigação"), s("Período de referência"), s("Código de receita"), s("Valor"),
+                                 s("Vencimento"), s("Origem do processo"), s("Processo"), s("Descrição do processo"), s("Observação")};
+    for (const char *aba : {"Créditos", "Débitos", "Saldos"})
+        EXPECT_EQ(colunas[s("frmICMSApuracao ") + s(aba)], ajustes) << aba;
+    EXPECT_EQ(colunas[s("frmICMSApuracao Obrigações")], obrigacoes);
+    // The obligations' tabs: the first two grouped by the obligation (its column is the group's).
+    QStringList agrupadas = obrigacoes;
+    agrupadas.removeAll(s("Obrigação"));
+    for (const char *aba : {"ICMS normal", "ICMS-ST p/ entradas"})
+        EXPECT_EQ(colunas[s("frmICMSApuracaoManObrig ") + s(aba)], agrupadas) << aba;
+    for (const char *aba : {"ICMS-AT p/ entradas", "ICMS-ST p/ o Estado", "ICMS da importação", "Outras obrigações", "ICMS-ST p/ o outro estado"})
+        EXPECT_EQ(colunas[s("frmICMSApuracaoManObrig ") + s(aba)], obrigacoes) << aba;
+    // The period's adjustments in the view: a code its list knows reads with its meaning.
+    TMemData *lista = combos->Lista(s("mdtAjusteApuracaoICMS"));
+    ASSERT_NE(lista, nullptr);
+    int vistos = 0;
+    for (const auto &[aba, texto] : segundaColuna) {
+        if (!aba.startsWith(s("frmICMSApuracao ")) || aba.endsWith(s("Obrigações")))
+            continue;
+        ++vistos;
+        const QString codigo = texto.section(s(" - "), 0, 0);
+        bool conhecido = false;
+        const bool filtrada = lista->Filtered();
+        lista->setFiltered(false);
+        if (const TField *k = lista->FindField(s("CODIGONUMERICO")))
+            for (int r = 0; r < lista->viewRowCount() && !conhecido; ++r)
+                conhecido = lista->valueAt(r, *k).toText().trimmed() == codigo;
+        lista->setFiltered(filtrada);
+        EXPECT_EQ(texto.contains(s(" - ")), conhecido) << aba.toStdString() << ": " << texto.toStdString();
+    }
+    EXPECT_GT(vistos, 0) << "the period's adjustments were not listed";
 }
 
 } // namespace

@@ -57,6 +57,8 @@ void TrptMapaResumoOperacoes::FormPaint()
     try {
         Mapa.Prepara();
         lblAguarde->setText(QStringLiteral("Processamento realizado com sucesso"));
+        // The end text is longer than the waiting one: the label takes its room.
+        lblAguarde->setMinimumWidth(lblAguarde->sizeHint().width());
         lblDataSet->setText(QStringLiteral("Selecione a opção desejada"));
         StatusBar->showMessage(QStringLiteral("Visualizar ou Imprimir?"));
         prbResgate->setRange(0, 1);
