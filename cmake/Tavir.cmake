@@ -92,7 +92,9 @@ set(TAVIR_TESTES_LONGOS
 # no timings of its own a parallel run starts them first, longest first, so that it does not end on
 # one of them while the other cores wait.
 set(TAVIR_TESTES_MAIS_LONGOS
+  "shell.FormulariosDoCatalogo.CadaEntradaLegivelEmCadaAba=6000"
   "maintenance.MigracaoZET.CancelamentoEFalhaNumPassoNaoDeixamNada=3300"
+  "tavir.ProgramaTavirFalhas.BytesQueNenhumArquivoDeRegistrosTrazSaoRecusados=1500"
   "layout.CarregarContexto.AFileCutAnywhereFailsWithOneCritiqueOrLoadsWhole=1500"
   "webservices.TransmissaoTeste.RecusasDoServidor=1200"
   "webservices.TransmissaoRUXTeste.FalhasDoProgramaRUX=1200"

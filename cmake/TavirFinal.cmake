@@ -389,6 +389,16 @@ function(tavir_finaliza_pch_e_unidade)
     if(alvo MATCHES "^tavir_pch_")
       continue()
     endif()
+    # A target without moc classes skips AUTOMOC: its moc step and its empty moc source cost a
+    # second or so each and give nothing. A moc class added later and missed until the next
+    # configuration fails at the link, never silently.
+    get_target_property(automoc ${alvo} AUTOMOC)
+    if(automoc)
+      tavir_tem_moc(${alvo} tem_moc)
+      if(NOT tem_moc)
+        set_target_properties(${alvo} PROPERTIES AUTOMOC OFF)
+      endif()
+    endif()
     get_target_property(excluido ${alvo} EXCLUDE_FROM_ALL)
     get_target_property(opcoes ${alvo} COMPILE_OPTIONS)
     get_target_property(pch ${alvo} PRECOMPILE_HEADERS)
@@ -466,18 +476,6 @@ function(tavir_finaliza_pch_e_unidade)
     tavir_doador_pch(${doador} ${tipo_${doador}})
     foreach(alvo IN LISTS usuarios_${doador})
       target_precompile_headers(${alvo} REUSE_FROM ${doador})
-      # AUTOMOC's source of a target without moc classes is empty, and loading the precompiled
-      # header would be all its cost. Wrong only in cost, never in result, if a moc class comes
-      # before the next configuration.
-      get_target_property(automoc ${alvo} AUTOMOC)
-      if(automoc)
-        tavir_tem_moc(${alvo} tem_moc)
-        if(NOT tem_moc)
-          get_target_property(pasta_bin ${alvo} BINARY_DIR)
-          set_source_files_properties("${pasta_bin}/${alvo}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${alvo}
-                                      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        endif()
-      endif()
     endforeach()
   endforeach()
 endfunction()
