@@ -7,10 +7,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "${TAVIR_BUILD_DIR:-$here/build}"
 # The tests' temporary folders (their databases, data folders and files) go to memory when the
 # machine has /dev/shm: the file system's journal and block bookkeeping cost the tests about a
-# tenth of their processor time on disk. TAVIR_TESTES_TMPDIR chooses another folder.
+# tenth of their processor time on disk. A whole run keeps under half a gigabyte there; a small
+# /dev/shm (a container's 64 MB) is passed over. TAVIR_TESTES_TMPDIR chooses another folder.
 base_tmp=${TAVIR_TESTES_TMPDIR:-}
 if [ -z "$base_tmp" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  base_tmp=/dev/shm
+  livre_kb=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')
+  if [ "${livre_kb:-0}" -ge $((2 * 1024 * 1024)) ]; then
+    base_tmp=/dev/shm
+  fi
 fi
 if [ -n "$base_tmp" ]; then
   tmp_testes=$(mktemp -d "$base_tmp/tavir-testes.XXXXXX")
