@@ -10,26 +10,8 @@ string(REPLACE "," ";" imagens "${IMAGENS}")
 foreach(i IN LISTS imagens)
   file(REMOVE ${PASTA}/${i})
 endforeach()
-# With GERENCIADOR, that window manager runs on the X server beside the program (and ends after it).
-if(GERENCIADOR)
-  set(ambiente TAVIR_GERENCIADOR_JANELAS=${GERENCIADOR})
-  set(executa sh -c "\"$0\" & gerenciador=$!
-sleep 1
-\"$1\" --gtest_filter=${FILTRO}
-rc=$?
-kill $gerenciador
-exit $rc" ${GERENCIADOR} ${PROGRAMA})
-else()
-  set(ambiente)
-  set(executa ${PROGRAMA} --gtest_filter=${FILTRO})
-endif()
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=xcb TAVIR_CAPTURAS=${PASTA} ${ambiente}
-          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${executa}
-  RESULT_VARIABLE rc
-  OUTPUT_VARIABLE saida
-  ERROR_VARIABLE erros
-  TIMEOUT 90)
+include(${CMAKE_CURRENT_LIST_DIR}/executa_xvfb.cmake)
+tavir_executa_xvfb(90 1 rc saida erros)
 message(STATUS "saída:\n${saida}\n${erros}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Os testes de captura terminaram com código ${rc}")

@@ -10,25 +10,8 @@ file(GLOB antigas ${PASTA}/${IMAGENS})
 if(antigas)
   file(REMOVE ${antigas})
 endif()
-if(GERENCIADOR)
-  # The window manager runs while the road runs; the road's exit code is the script's.
-  set(ambiente TAVIR_GERENCIADOR_JANELAS=${GERENCIADOR})
-  set(executa sh -c "\"$0\" & gerenciador=$!
-\"$1\" --gtest_filter=${FILTRO}
-rc=$?
-kill $gerenciador
-exit $rc" ${GERENCIADOR} ${PROGRAMA})
-else()
-  set(ambiente)
-  set(executa ${PROGRAMA} --gtest_filter=${FILTRO})
-endif()
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=xcb TAVIR_CAPTURAS=${PASTA} ${ambiente}
-          ${XVFB_RUN} -a -s "-screen 0 1440x900x24" ${executa}
-  RESULT_VARIABLE rc
-  OUTPUT_VARIABLE saida
-  ERROR_VARIABLE erros
-  TIMEOUT ${LIMITE})
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/executa_xvfb.cmake)
+tavir_executa_xvfb(${LIMITE} 0 rc saida erros)
 message(STATUS "saída:\n${saida}\n${erros}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "O ${NOME} terminou com código ${rc}")
