@@ -446,7 +446,8 @@ void desenhaRodapeApuracao(TDesenhoBanda &d, double y0, const TRodapeRelatorio &
     campo(63, QStringLiteral("FOLHA    :"), t.Folha);
     if (r.ShowqimPDF() || r.ShowbcodRelatorio())
         d.simbolo(kSimboloRodapeEsquerda, y0 + kSimboloRodapeTopo, kSimboloRodapeLargura, kSimboloRodapeAltura);
-    d.texto(189, y0 + 67, 560, 12, r.Hash(), kEsquerda, TFonte{TFace::Fixa, 6, false});
+    // The digest stands below the symbol and its quiet zone, as on the books.
+    d.texto(189, y0 + kTopoResumoRodape, 560, 81 - kTopoResumoRodape, r.Hash(), kEsquerda, TFonte{TFace::Fixa, 6, false});
     if (r.ShowDocSemValorFiscal())
         d.texto(kAvisoSemValorEsquerda, y0 + kAvisoSemValorTopo, kAvisoSemValorLargura, kAvisoSemValorAltura, r.DocSemValorFiscal(),
                 Qt::AlignCenter, kFonteAvisoSemValor);

@@ -182,7 +182,7 @@ void TLivroInventario::geraSecoes(TConsultasLivro &c, int pMovimento)
             l.Sequencial = int(s.size());
             l.CodTipoItem = codigo;
             l.DataInventario = r.asDate(0).toString(QStringLiteral("dd/MM/yyyy"));
-            l.CodigoNCM = aparado(r, 1);
+            l.CodigoNCM = codigoNcm(aparado(r, 1));
             l.CodigoItem = aparado(r, 2);
             l.Descricao = aparado(r, 3);
             l.CodPosse = r.isNull(5) ? QString() : QString::number(r.asInteger(5));
@@ -231,8 +231,8 @@ void TLivroInventario::geraTotais(TConsultasLivro &c, int pMovimento, const QHas
                        l.Sequencial = 0;
                        const QString chave = aparado(r, 0);
                        if (tipo == tipo_inventario::SubtotalNCM) {
-                           l.CodigoNCM = chave;
-                           l.Descricao = pNcm.value(chave);
+                           l.CodigoNCM = codigoNcm(chave);
+                           l.Descricao = pNcm.value(l.CodigoNCM);
                        } else if (tipo == tipo_inventario::SubtotalPosse) {
                            l.CodPosse = chave;
                            l.Descricao = r.isNull(0) ? QString() : DescricaoPosse(r.asInteger(0));
@@ -405,9 +405,17 @@ int TLivroInventario::TotalFolhas() const
     return n;
 }
 
+QString codigoNcm(const QString &pNcm)
+{
+    // A numeric column keeps no leading zero: 09012100 comes back as 9012100.
+    const QString t = tiraEspacos(pNcm);
+    const bool digitos = !t.isEmpty() && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digitos && t != QLatin1String("0") && t.size() < 8 ? t.rightJustified(8, QLatin1Char('0')) : t;
+}
+
 QString celulaNcm(const QString &pNcm)
 {
-    const QString t = tiraEspacos(pNcm);
+    const QString t = codigoNcm(pNcm);
     if (t.isEmpty() || t == QLatin1String("0"))
         return {};
     return format::formatMaskText(QStringLiteral("9999.99.99;0; "), t);

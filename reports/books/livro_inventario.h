@@ -140,7 +140,9 @@ private:
     void somaTotais();
 };
 
-//! The NCM cell: "9999.99.99" mask, blank for an empty code or "0".
+//! The NCM as its eight digits: a code read back from a numeric column gets its leading zeros.
+QString codigoNcm(const QString &pNcm);
+//! The NCM cell: "9999.99.99" mask over the eight digits, blank for an empty code or "0".
 QString celulaNcm(const QString &pNcm);
 //! A CNPJ (14 characters) or CPF cell, by its own length.
 QString celulaCnpjCpf(const QString &pDocumento);

@@ -20,7 +20,18 @@ TCelulaLivro celula(const char *pColuna, double pEsquerda, double pLargura, TFor
     c.Alinhamento = pAlinhamento;
     c.Tamanho = pTamanho;
     c.Fonte = kCelula;
+    // A text column too narrow for its widest text at the cell face prints in the largest smaller
+    // face, by half points, that holds it whole: a name of 50 letters is never cut into another.
+    if (pFormato == TFormatoCelula::Texto && pTamanho > 0)
+        while (c.Fonte.Pontos > kMenorCelula && larguraFixa(pTamanho, c.Fonte.Pontos) > pLargura)
+            c.Fonte.Pontos -= 0.5;
     return c;
+}
+
+double larguraFixa(int pLetras, double pPontos)
+{
+    // Each letter of the fixed face is 1229/2048 of an em wide; pixels are 1/96 inch.
+    return pLetras * (1229.0 / 2048.0) * pPontos * 96.0 / 72.0;
 }
 
 void titulosColunas(TDesenhoBanda &d, std::span<const TColunaEsq> pColunas)

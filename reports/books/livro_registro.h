@@ -37,7 +37,11 @@ inline constexpr TEstiloTexto kSemQuebra{false, true, 0};
 //! The situations (cancelled, denied, unused numbers…) a document with which stays out of the books.
 inline constexpr const char *kSituacoesFora = "(80, 81, 90, 91, 95, 99)";
 
-//! A cell of a row band in the cell font.
+//! The smallest face a cell's text may shrink to so as to fit its column.
+inline constexpr double kMenorCelula = 5;
+//! Pixels that a number of letters of the fixed face take at a point size.
+double larguraFixa(int pLetras, double pPontos);
+//! A cell of a row band in the cell font, smaller for a text column too narrow for its widest text.
 TCelulaLivro celula(const char *pColuna, double pEsquerda, double pLargura, TFormatoCelula pFormato, QString pPadrao,
                     Qt::Alignment pAlinhamento, int pTamanho);
 

@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -438,6 +439,10 @@ QString linhaTabela(const QString &pTabela, int pId, const QString &pTipo, const
 
 //! The complement position of the COP column the layout reads (its column 33, after code and description).
 constexpr int kColunaCOP = 30;
+//! Parts of a CFOP's complement: the 27 document models, the classes of older layouts, the COP and
+//! the two parts after it, so that the COP is also the fourth part from the end, where the lookup
+//! lists read it.
+constexpr int kPartesComplementoCFOP = kColunaCOP + 3;
 
 // The hand-written tabelas.xml with the public code tables of tabelas/ in place of its samples:
 // the states, the IBGE municipalities, the CFOPs, the operation classes, the countries and the
@@ -508,6 +513,9 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
     if (antigos.empty())
         falha(QStringLiteral("base/tabelas.xml sem a tabela DV_CFOP."));
     const auto comNfe = [](const QString &pComplemento) { return pComplemento.section(QLatin1Char(';'), 1, 1) == QLatin1String("X"); };
+    std::map<QString, QString> classesCfop;
+    for (const QStringList &c : leCsv(pPasta, QStringLiteral("classes_cfop.csv")))
+        classesCfop[c[0]] = c[1].trimmed();
     linhas.clear();
     id = 0;
     for (const QStringList &c : leCsv(pPasta, QStringLiteral("cfop.csv"))) {
@@ -531,16 +539,23 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
         }
         if (complemento.isEmpty())
             falha(QStringLiteral("Nenhum CFOP de base/tabelas.xml que começa com %1 serve a NF-e.").arg(c[0].at(0)));
+        QStringList partes = complemento.split(QLatin1Char(';'));
         if (!antigos.count(c[0])) {
             // A new code serves the general documents only (NF and NF-e, and the producer's note on
             // entries): the special models keep the codes the hand-written table gives them.
-            QStringList partes = complemento.split(QLatin1Char(';'));
             const bool entrada = c[0].at(0) < QLatin1Char('5');
             for (int i = 0; i < 27 && i < partes.size(); ++i)
                 partes[i] = i < 2 || (i == 2 && entrada) ? QStringLiteral("X") : QStringLiteral("N");
-            complemento = partes.join(QLatin1Char(';'));
         }
-        linhas += linhaTabela(QStringLiteral("DV_CFOP"), ++id, QStringLiteral("C"), c[0], c[1], complemento);
+        // The operation class is the one classes_cfop.csv gives the code: the class under which
+        // the summary map of operations reads its documents.
+        const auto classe = classesCfop.find(c[0]);
+        if (classe == classesCfop.end())
+            falha(QStringLiteral("O CFOP %1 não tem classe de operação em classes_cfop.csv.").arg(c[0]));
+        while (partes.size() < kPartesComplementoCFOP)
+            partes << QString();
+        partes[kColunaCOP] = classe->second;
+        linhas += linhaTabela(QStringLiteral("DV_CFOP"), ++id, QStringLiteral("C"), c[0], c[1], partes.join(QLatin1Char(';')));
     }
     troca(QStringLiteral("DV_CFOP"), linhas);
 
@@ -549,8 +564,11 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
     linhas.clear();
     id = 0;
     QStringList classes;
+    // A class's complement carries, after an empty first part, the class's text that the books
+    // print in their operation column (the lists' CLASSE, the reference item's column 4).
     for (const QStringList &c : leCsv(pPasta, QStringLiteral("classes_operacao.csv"))) {
-        linhas += linhaTabela(QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"), ++id, QStringLiteral("O"), c[0], c[1], QString());
+        linhas += linhaTabela(QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"), ++id, QStringLiteral("O"), c[0], c[1],
+                              QLatin1Char(';') + c[2]);
         classes << c[0];
     }
     for (const QStringList &p : proprias[QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS")])
@@ -571,6 +589,17 @@ QString tabelasPublicas(QString pXml, const QDir &pPasta)
     for (const QStringList &p : leCsv(pPasta, QStringLiteral("paises.csv")))
         linhas += linhaTabela(QStringLiteral("DV_PAISES"), ++id, QStringLiteral("P"), p[0], p[1], QString());
     troca(QStringLiteral("DV_PAISES"), linhas);
+
+    // The document situations and the item genres of the national digital bookkeeping's tables.
+    for (const auto &[tabela, arquivo, tipo] :
+         {std::tuple{QStringLiteral("DV_SITUACAO_DOCUMENTO_LANCAMENTO"), QStringLiteral("situacoes_documento.csv"), QStringLiteral("S")},
+          std::tuple{QStringLiteral("DV_GENERO_ITEM_MERCADORIA_SERVICO"), QStringLiteral("generos_item.csv"), QStringLiteral("G")}}) {
+        linhas.clear();
+        id = 0;
+        for (const QStringList &g : leCsv(pPasta, arquivo))
+            linhas += linhaTabela(tabela, ++id, tipo, g[0], g[1], QString());
+        troca(tabela, linhas);
+    }
 
     linhas.clear();
     id = 0;

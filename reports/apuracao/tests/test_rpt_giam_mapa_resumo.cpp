@@ -4,7 +4,10 @@
 #include "reports/apuracao/rpt_giam_mapa_resumo.h"
 #include "reports/apuracao/tests/giam_teste.h"
 
+#include "database/datamodules/dm_combos.h"
 #include "database/datamodules/trabalho_sql.h"
+#include "layout/contexto_zet.h"
+#include "layout/tabela_referencia.h"
 #include "platform/dataset/field.h"
 
 #include <QDate>
@@ -105,6 +108,50 @@ TEST_F(MapaResumoGiam, RecordsOutsideTheGridAreDroppedAndLoggedAndTheLastOfARowW
     EXPECT_TRUE(log.contains(QStringLiteral("\"EA45\"")) && log.contains(QStringLiteral("\"SP40\"")) && log.contains(QStringLiteral("01/04/2015")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("\"EA10\" substituída"))) << log.toStdString();
+}
+
+// A purchase read as a return of sale: the installed CFOP table gave 1101, 1102, 1403, 1652 and
+// 2102 the class EA20, which the map prints under "DEV. VENDA".
+TEST_F(MapaResumoGiam, EachCfopOfTheInstalledTableFallsOnTheMapLineOfItsOperation)
+{
+    struct Caso
+    {
+        const char *cfop, *classe, *rotulo;
+    } const casos[] = {
+        {"1101", "EA10", "qrlEntLancCompra"},   {"1102", "EA10", "qrlEntLancCompra"},     {"1403", "EA10", "qrlEntLancCompra"},
+        {"1652", "EA10", "qrlEntLancCompra"},   {"2102", "EA10", "qrlEntLancCompra"},     {"1556", "EA10", "qrlEntLancCompra"},
+        {"1202", "EA20", "qrlEntLancDevVenda"}, {"1352", "EA70", "qrlEntLancAquis"},      {"1949", "EA99", "qrlEntLancOutras"},
+        {"5102", "SP10", "qrlSaiLancVenda"},    {"6108", "SP10", "qrlSaiLancVenda"},      {"5202", "SP20", "qrlSaiLancDevCompra"},
+        {"5910", "SP30", "qrlSaiLancRemessa"},  {"5352", "SP70", "qrlSaiLanPrestacao"},   {"5949", "SP99", "qrlSaiLancOutras"},
+    };
+    const TContextoZET *ctx = dm().Contexto();
+    ASSERT_NE(ctx, nullptr);
+    TDMCombos combos(&dm());
+    combos.DataModuleCreate();
+    TMemData *cfops = combos.Lista(QStringLiteral("mdtCFOP"));
+    ASSERT_NE(cfops, nullptr);
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.cfop);
+        const QString cfop = QLatin1String(k.cfop), classe = QLatin1String(k.classe);
+        // The class the layout's rules read (COP()) and the one the entry forms copy to a note.
+        EXPECT_EQ(ctx->TabelasReferencia().obtemColuna(QStringLiteral("DV_CFOP"), cfop, ctx->IndiceCOP()), classe);
+        combos.RetirarFiltroMDataSet(*cfops);
+        ASSERT_TRUE(cfops->Locate(QStringLiteral("CFOP"), FbValue(cfop.toInt())));
+        EXPECT_EQ(cfops->FieldByName(QStringLiteral("COP")).AsString(), classe);
+        // The class has its row, with the text the books print.
+        EXPECT_FALSE(ctx->TabelasReferencia().obtemColuna(QStringLiteral("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"), classe, 4).isEmpty());
+        // A map record of that class lands on its operation's line and nowhere else.
+        executaSql(QStringLiteral("delete from T504_GIEFMAPARESUMO where T000_MOVIMENTO = :M"), {{"M", FbValue(movimento())}});
+        registro(1, classe.startsWith(QLatin1Char('E')) ? 0 : 1, classe, QDate(2015, 3, 2), 7, 70'00);
+        TrptGiamMapaResumo m(dm(), execucao);
+        m.Geracao(31, 3, 2015);
+        EXPECT_EQ(m.celula(QLatin1String(k.rotulo)), QStringLiteral("7"));
+        for (const QString &rotulo : TrptGiamMapaResumo::OrdemLeitura()) {
+            if (rotulo != QLatin1String(k.rotulo) && rotulo.contains(QStringLiteral("Lan"))) {
+                EXPECT_EQ(m.celula(rotulo), QStringLiteral("0")) << rotulo.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MapaResumoGiam, AValueAboveTheLimitDividesEveryValueButNoCount)

@@ -48,22 +48,8 @@ public:
         movimento = fixture->importa(fixture::arquivoLivrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
+        // The species' abbreviations and the operation classes come from the installed layout.
         combos->DataModuleCreate();
-        for (const auto &[lista, codigo, campo, texto] :
-             {std::tuple{"mdtEspeciesDocumentosFiscaisIcms", "55", "COMPLEMENTO", "NF-e"},
-              std::tuple{"mdtNOPICMSCFOPEntradas", "EA20", "CLASSE", "COMPRA P/ COMERCIALIZ"}}) {
-            TMemData *l = combos->Lista(QLatin1String(lista));
-            if (!l)
-                continue;
-            // A code the installed layout already lists gets the text; another is added.
-            if (l->Locate(QStringLiteral("CODIGOALFA"), FbValue(QString::fromLatin1(codigo))))
-                l->Edit();
-            else
-                l->Append();
-            l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(codigo));
-            l->FieldByName(QLatin1String(campo)).setAsString(QLatin1String(texto));
-            l->Post();
-        }
         insereRecusadosPelaImportacao();
     }
     void encerra()
@@ -107,7 +93,7 @@ public:
         executaSql(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
                                   "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_EMIS, T370_DT_DOC, T370_COP, T370_NUM_LCTO, "
                                   "T370_VL_CONT, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST, T370_VL_AT, T370_VL_ISNT_ICMS, T370_VL_IPI) "
-                                  "values (:M, :S, 0, 1, :P, '55', :SIT, '1', :N, :E, :D, 'EA20', 'L1', :VC, :BC, :IC, :ST, :AT, :IS, :IPI)"),
+                                  "values (:M, :S, 0, 1, :P, '55', :SIT, '1', :N, :E, :D, 'EA10', 'L1', :VC, :BC, :IC, :ST, :AT, :IS, :IPI)"),
                    {{"M", movimento}, {"S", s}, {"P", QString::fromLatin1(n.Participante)}, {"SIT", n.Situacao}, {"N", n.Numero},
                     {"E", n.Emissao.isValid() ? FbValue(n.Emissao) : FbValue()}, {"D", n.Data}, {"VC", n.Contabil}, {"BC", n.Base},
                     {"IC", n.Icms}, {"ST", n.St}, {"AT", n.Antecipacao}, {"IS", n.Isentas}, {"IPI", n.Ipi}});
@@ -253,7 +239,8 @@ TEST_F(LivroEntrada, LinhasDosDocumentos)
     EXPECT_FALSE(linhas[i + 1].contains(QStringLiteral("12/03/15")));
     // Lookups, the zero emission date blank and 01/01/1901 printed, the ISENTO registration blank.
     EXPECT_TRUE(primeira.contains(QStringLiteral("NF-e")));
-    EXPECT_TRUE(primeira.contains(QStringLiteral("COMPRA P/ COMERCIALIZ")));
+    // The operation column, the last of the left page, shows the class of the installed table.
+    EXPECT_TRUE(primeira.contains(QRegularExpression(QStringLiteral("\\sCOMPRA\\s*$")))) << primeira.toStdString();
     EXPECT_TRUE(primeira.contains(QStringLiteral("11.222.333/0001-81")));
     EXPECT_EQ(linhaCom(esq, QStringLiteral("000.000.101")).count(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d\\d"))), 1);
     EXPECT_TRUE(linhaCom(esq, QStringLiteral("000.000.102")).contains(QStringLiteral("01/01/01")));
@@ -265,6 +252,27 @@ TEST_F(LivroEntrada, LinhasDosDocumentos)
     EXPECT_TRUE(esq.contains(QStringLiteral("NOME EMPRESARIAL:")));
     EXPECT_TRUE(esq.contains(QStringLiteral("2847128-09")));
     EXPECT_TRUE(esq.contains(QStringLiteral("77.449.828/0001-56")));
+}
+
+// "Têxtil Blumenau Confecções Ltda - filial 10" printed "… filial 1", another branch: the name
+// column held some 42 letters of the 50 a name has.
+TEST_F(LivroEntrada, NomeDeCinquentaLetrasImpressoInteiro)
+{
+    const QString nome = QStringLiteral("Têxtil Blumenau Confecções Ltda - filial 10 Gaspar");
+    ASSERT_EQ(nome.size(), 50);
+    ambiente->executaSql(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_CNPJ, "
+                                        "T110_IE, T110_UF) values (:M, 59000, 'ENT_NOME50', :N, '11222333000181', '123456789', 'SC')"),
+                         {{"M", ambiente->movimento}, {"N", nome}});
+    ambiente->nota({.Participante = "ENT_NOME50", .Numero = 950, .Contabil = AmbienteEntrada::v(12345)});
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas_nome.pdf"));
+    removeNotasDe(950);
+    ambiente->executaSql(QStringLiteral("delete from T110_PARTICIPANTE where T000_MOVIMENTO = :M and T110_COD_PART = 'ENT_NOME50'"),
+                         {{"M", ambiente->movimento}});
+    const QString esq = textoPdf(d->Pdf, 2);
+    EXPECT_TRUE(esq.contains(nome)) << linhaCom(esq, QStringLiteral("Têxtil")).toStdString();
+    // The layout check: every text of the page whole in its box.
+    verificaPaginas(d->Plano, QStringLiteral("entradas_nome"), {1});
 }
 
 TEST_F(LivroEntrada, TotalDoMesIgualASomaDasLinhasImpressas)

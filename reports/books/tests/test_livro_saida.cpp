@@ -41,18 +41,8 @@ public:
         movimento = fixture->importa(fixture::arquivoLivrosMarco2015(testDataDir()));
         fixture->abre(movimento);
         combos = std::make_unique<TDMCombos>(&fixture->dm());
+        // The species' abbreviations and the operation classes come from the installed layout.
         combos->DataModuleCreate();
-        for (const auto &[lista, codigo, campo, texto] :
-             {std::tuple{"mdtEspeciesDocumentosFiscaisIcms", "55", "COMPLEMENTO", "NF-e"},
-              std::tuple{"mdtNOPICMSCFOPSaidas", "SV51", "CLASSE", "VENDA DE MERCADORIA"}}) {
-            TMemData *l = combos->Lista(QLatin1String(lista));
-            if (!l)
-                continue;
-            l->Append();
-            l->FieldByName(QStringLiteral("CODIGOALFA")).setAsString(QLatin1String(codigo));
-            l->FieldByName(QLatin1String(campo)).setAsString(QLatin1String(texto));
-            l->Post();
-        }
         insereRecusadosPelaImportacao();
     }
     void encerra()
@@ -95,7 +85,7 @@ public:
         executaSql(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
                                   "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_COP, T370_NUM_LCTO, "
                                   "T370_VL_CONT, T370_VL_BC_ICMS, T370_VL_ICMS, T370_VL_ICMS_ST) "
-                                  "values (:M, :S, 1, 0, :P, :MOD, :SIT, '1', :N, :D, 'SV51', 'L9', :VC, :BC, :IC, :ST)"),
+                                  "values (:M, :S, 1, 0, :P, :MOD, :SIT, '1', :N, :D, 'SP10', 'L9', :VC, :BC, :IC, :ST)"),
                    {{"M", movimento}, {"S", s}, {"P", QString::fromLatin1(n.Participante)}, {"MOD", QString::fromLatin1(n.Modelo)},
                     {"SIT", n.Situacao}, {"N", n.Numero}, {"D", n.Data}, {"VC", n.Contabil}, {"BC", n.Base}, {"IC", n.Icms}, {"ST", n.St}});
         int k = 0;
@@ -254,7 +244,7 @@ TEST_F(LivroSaida, LinhasDosDocumentos)
     EXPECT_FALSE(isento[0].contains(QStringLiteral("ISENTO")));
     EXPECT_FALSE(isento[0].contains(QStringLiteral("123456789")));
     EXPECT_TRUE(isento[0].contains(QStringLiteral("44.555.666/0001-99")));
-    EXPECT_TRUE(linhasCom(esq, QStringLiteral("000.000.501")).value(0).contains(QStringLiteral("VENDA DE MERCADORIA")));
+    EXPECT_TRUE(linhasCom(esq, QStringLiteral("000.000.501")).value(0).contains(QRegularExpression(QStringLiteral("\\sVENDA\\s*$"))));
 
     // The communication note's second line: ditto marks for the date and number, all its values.
     const QStringList linhas = esq.split(QLatin1Char('\n'));
@@ -274,7 +264,7 @@ TEST_F(LivroSaida, LinhasDosDocumentos)
     EXPECT_EQ(segunda.count(QLatin1Char('"')), 2) << segunda.toStdString();
     EXPECT_TRUE(segunda.contains(QStringLiteral("11.222.333/0001-81"))) << segunda.toStdString();
     EXPECT_TRUE(segunda.contains(QStringLiteral("123456789"))) << segunda.toStdString();
-    EXPECT_TRUE(segunda.contains(QStringLiteral("VENDA DE MERCADORIA"))) << segunda.toStdString();
+    EXPECT_TRUE(segunda.contains(QRegularExpression(QStringLiteral("\\sVENDA\\s*$")))) << segunda.toStdString();
     EXPECT_FALSE(segunda.contains(QStringLiteral("DESTINATARIO"))) << segunda.toStdString();
     EXPECT_TRUE(dir.contains(QStringLiteral("55,55")));
     EXPECT_TRUE(dir.contains(QStringLiteral("44,44")));
@@ -293,6 +283,25 @@ TEST_F(LivroSaida, LinhasDosDocumentos)
     EXPECT_EQ(dezessete->Base_Calc, 150000);
     EXPECT_EQ(dezessete->Aliquota, QStringLiteral("17,00"));
     EXPECT_TRUE(dir.contains(QStringLiteral("1.500,00")));
+}
+
+// A recipient's name of 50 letters prints whole in its column, never cut into another name.
+TEST_F(LivroSaida, NomeDeCinquentaLetrasImpressoInteiro)
+{
+    const QString nome = QStringLiteral("Têxtil Blumenau Confecções Ltda - filial 10 Gaspar");
+    ASSERT_EQ(nome.size(), 50);
+    ambiente->executaSql(QStringLiteral("insert into T110_PARTICIPANTE (T000_MOVIMENTO, T001_SEQUENCIAL, T110_COD_PART, T110_NOME, T110_CNPJ, "
+                                        "T110_IE, T110_UF) values (:M, 59000, 'SAI_NOME50', :N, '11222333000181', '123456789', 'SC')"),
+                         {{"M", ambiente->movimento}, {"N", nome}});
+    ambiente->nota({.Participante = "SAI_NOME50", .Numero = 950, .Contabil = v(12345)});
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("saidas_nome.pdf"));
+    removeNotasDe(950);
+    ambiente->executaSql(QStringLiteral("delete from T110_PARTICIPANTE where T000_MOVIMENTO = :M and T110_COD_PART = 'SAI_NOME50'"),
+                         {{"M", ambiente->movimento}});
+    const QString esq = textoPdf(d->Pdf, 2);
+    EXPECT_TRUE(esq.contains(nome)) << esq.toStdString();
+    verificaPaginas(d->Plano, QStringLiteral("saidas_nome"), {1});
 }
 
 TEST_F(LivroSaida, SemMapaTotalizadorTodasAsBasesNoQuartoGrupo)
