@@ -130,7 +130,7 @@ TEST(CarregarContexto, PlainAndEncipheredTestLayoutsLoadToTheSameModel)
 
     EXPECT_EQ(a.Registros().Count(), 268);
     EXPECT_EQ(a.Tabelas().Count(), 215);
-    EXPECT_EQ(a.TabelasReferencia().Count(), 14);
+    EXPECT_EQ(a.TabelasReferencia().Count(), 16);
     EXPECT_EQ(a.RegrasGeracao().Count(), 4);
     EXPECT_EQ(a.IdLayout, s("LFPD"));
     EXPECT_EQ(a.IndiceCOP(), 33);
@@ -367,7 +367,8 @@ TEST(CarregarContexto, TheCfopColumnFollowsTheRulesVersionAsText)
         int indice;
         const char *cop5102;
     };
-    const Caso casos[] = {{"3.95", 33, "SV20"}, {"3.94", 33, "SV20"}, {"4.0", 33, "SV20"}, {"3.9", 31, "SV10"},
+    // The current column gives 5102 the summary map's class of a sale; older layouts' columns keep theirs.
+    const Caso casos[] = {{"3.95", 33, "SP10"}, {"3.94", 33, "SP10"}, {"4.0", 33, "SP10"}, {"3.9", 31, "SV10"},
                           {"3.87", 31, "SV10"}, {"3.86", 30, "SV00"}, {"10.0", 30, "SV00"}, {"", 30, "SV00"}};
     const QString texto = textoPlano();
     for (const Caso &c : casos) {
@@ -410,6 +411,16 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
         {"DV_PAISES", "1058", 2, "Brasil"},              {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "EA20", 2, "DEV. VENDA"},
         {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "SP10", 2, "VENDA"},
         {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "SV20", 2, "VENDA DE MERCADORIA"},
+        // A class's text for the books' operation column: the second part of its complement.
+        {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "EA10", 4, "COMPRA"},
+        {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "SV20", 4, "VENDA DE MERCADORIA"},
+        {"DV_CLASSE_OPERACAO_PRESTACAO_ICMS", "EA10", 3, ""},
+        // The document situations and item genres of the digital bookkeeping's tables.
+        {"DV_SITUACAO_DOCUMENTO_LANCAMENTO", "02", 2, "Documento cancelado"},
+        {"DV_SITUACAO_DOCUMENTO_LANCAMENTO", "08", 2, "Documento fiscal emitido com base em regime especial ou norma específica"},
+        {"DV_GENERO_ITEM_MERCADORIA_SERVICO", "00", 2, "Serviço"},
+        {"DV_GENERO_ITEM_MERCADORIA_SERVICO", "09", 2, "Café, chá, mate e especiarias"},
+        {"DV_GENERO_ITEM_MERCADORIA_SERVICO", "98", 2, ""},
         // The models of the documents' COD_MOD, with the short name the books show in parentheses.
         {"DV_DOCUMENTOS_FISCAIS_ICMS", "01", 2, "Nota Fiscal (NF)"}, {"DV_DOCUMENTOS_FISCAIS_ICMS", "1B", 2, "Nota Fiscal Avulsa (NFA)"},
         {"DV_DOCUMENTOS_FISCAIS_ICMS", "04", 2, "Nota Fiscal de Produtor (NFP)"},
@@ -427,7 +438,8 @@ TEST(CarregarContexto, ReferenceTablesOfTheTestLayoutAnswerLookups)
     EXPECT_EQ(refs.Nomes(), (QStringList{s("DV_AJUSTES_APURACAO_ICMS"), s("DV_AJUSTES_APURACAO_IPI"),
                                         s("DV_AJUSTES_OBRIGACOES_ICMS_RECOLHER"), s("DV_CFOP"), s("DV_CLASSE_OPERACAO_PRESTACAO_ICMS"),
                                         s("DV_CODIGO_RECEITA"), s("DV_CONTEUDO_ARQUIVO_TEXTO"), s("DV_CST"),
-                                        s("DV_DOCUMENTOS_FISCAIS_ICMS"), s("DV_FINALIDADE_ARQUIVO"), s("DV_MUNICIPIOS"), s("DV_PAISES"),
+                                        s("DV_DOCUMENTOS_FISCAIS_ICMS"), s("DV_FINALIDADE_ARQUIVO"), s("DV_GENERO_ITEM_MERCADORIA_SERVICO"),
+                                        s("DV_MUNICIPIOS"), s("DV_PAISES"), s("DV_SITUACAO_DOCUMENTO_LANCAMENTO"),
                                         s("DV_SPED_ECD_QUALIFICACAO_ASSINANTES"), s("DV_UF")}));
 
     // The municipality rule of 0000.COD_MUN accepts an IBGE code and gives its message otherwise.

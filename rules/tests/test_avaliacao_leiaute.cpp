@@ -475,8 +475,9 @@ TEST_F(Leiaute, CfopClassesFollowTheLayoutVersionAndMunicipalitiesTheirState)
     {
         const char *cfop, *cop;
     };
-    for (const Caso &c : {Caso{"1102", "EA20"}, Caso{"1202", "ED20"}, Caso{"5102", "SV20"}, Caso{"5910", "SB20"},
-                          Caso{"6108", "SV20"}, Caso{"9999", ""}, Caso{"", ""}}) {
+    // The class the summary map reads each under: a purchase, a return of sale, a sale, a remittance.
+    for (const Caso &c : {Caso{"1102", "EA10"}, Caso{"1202", "EA20"}, Caso{"5102", "SP10"}, Caso{"5910", "SP30"},
+                          Caso{"6108", "SP10"}, Caso{"9999", ""}, Caso{"", ""}}) {
         SCOPED_TRACE(c.cfop);
         define("C300", "CFOP", c.cfop);
         const TValor r = avalia("COP(C300.CFOP)");
@@ -489,7 +490,7 @@ TEST_F(Leiaute, CfopClassesFollowTheLayoutVersionAndMunicipalitiesTheirState)
         const char *versao, *cop;
     };
     define("C300", "CFOP", "5102");
-    for (const Versao &v : {Versao{"3.94", "SV20"}, Versao{"3.90", "SV10"}, Versao{"3.87", "SV10"},
+    for (const Versao &v : {Versao{"3.94", "SP10"}, Versao{"3.90", "SV10"}, Versao{"3.87", "SV10"},
                             Versao{"3.86", "SV00"}}) {
         SCOPED_TRACE(v.versao);
         ctx.VersaoXML = s(v.versao);

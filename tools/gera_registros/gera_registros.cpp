@@ -89,11 +89,11 @@ struct Cfop
     bool interestadual;
 };
 
-constexpr Cfop kCfopEntrada[] = {{"1101", "EA20", false}, {"1102", "EA20", false}, {"1403", "EA20", false},
-                                 {"1556", "EC20", false}, {"1949", "EO20", false}, {"2102", "EA20", true}};
-constexpr Cfop kCfopSaida[] = {{"5101", "SV20", false}, {"5102", "SV20", false}, {"5405", "SV20", false},
-                               {"5910", "SB20", false}, {"5949", "SO20", false}, {"6102", "SV20", true},
-                               {"6108", "SV20", true}};
+constexpr Cfop kCfopEntrada[] = {{"1101", "EA10", false}, {"1102", "EA10", false}, {"1403", "EA10", false},
+                                 {"1556", "EA10", false}, {"1949", "EA99", false}, {"2102", "EA10", true}};
+constexpr Cfop kCfopSaida[] = {{"5101", "SP10", false}, {"5102", "SP10", false}, {"5405", "SP10", false},
+                               {"5910", "SP30", false}, {"5949", "SP99", false}, {"6102", "SP10", true},
+                               {"6108", "SP10", true}};
 
 // Codes of DV_CST: taxed ones carry base and rate, the others none.
 constexpr const char *kCstTributado[] = {"000", "020", "100", "200"};
@@ -1416,7 +1416,7 @@ private:
         else if (std::strcmp(n, "CFOP") == 0)
             t = "5102";
         else if (std::strcmp(n, "COP") == 0)
-            t = "SV20";
+            t = "SP10";
         else if (comeca(n, "CHV"))
             t = digitosAleatorios(a, 44).toLatin1();
         else if (comeca(n, "NOME"))

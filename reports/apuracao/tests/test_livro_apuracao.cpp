@@ -7,6 +7,7 @@
 #include "reports/apuracao/livro_apuracao.h"
 #include "reports/books/base_livro.h"
 #include "reports/books/gerador_cod_barras.h"
+#include "reports/books/tests/pdf_livro_teste.h"
 
 #include "database/datamodules/contexto_aplicacao.h"
 #include "database/datamodules/dm.h"
@@ -496,6 +497,21 @@ TEST_F(LivroApuracao, PeriodoVazioImprimeQuatroFolhasDeZeros)
         EXPECT_EQ(ent.rotulo(TfrmRelRegApuracaoICMS::rotuloApuracao(0, QStringLiteral("CredICMSEntAqui"))),
                   QStringLiteral("0,00"));
         EXPECT_EQ(ent.rotulo(QStringLiteral("qr_CfopEst1")), QString());
+    }
+}
+
+// The digest line touched the symbol on both sheets (0 px at 200 dpi) while the books leave 6 to 10.
+TEST_F(LivroApuracao, LinhaDoResumoLivreDoSimboloNasDuasFolhas)
+{
+    periodoCompleto();
+    descricoes();
+    gera();
+    auto d = documento(QStringLiteral("apuracao_folga.pdf"));
+    ASSERT_EQ(d->Plano.quantidadePaginas(), 4);
+    for (const int p : {2, 3}) {
+        SCOPED_TRACE(p);
+        const int folga = folgaSobOSimbolo(d->Plano, d->Pdf, p, QStringLiteral("c2D PDF-417"));
+        EXPECT_GE(folga, 4) << "pixels brancos entre o símbolo e o resumo";
     }
 }
 

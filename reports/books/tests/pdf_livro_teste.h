@@ -3,12 +3,15 @@
 // What the tests of the legal books read back from a book's PDF: page texts, words with their
 // boxes, the page symbols decoded from a 200 dpi image, and the amounts of a right page by column.
 
+#include "reports/engine/relatorio.h"
 #include "tools/testsupport/pdf_teste.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -96,6 +99,53 @@ inline TColunasValores colunasDaPagina(const QString &pPdf, int pPagina)
         c.linhas.push_back(m);
     }
     return c;
+}
+
+//! The white rows between the bottom of a page's symbol and the ink under it (the footer's digest
+//! line), measured on the page as pdftoppm renders it at the resolution given; -1 when the page has
+//! no symbol or nothing is printed under it. Only the columns the digest and the symbol share count.
+inline int folgaSobOSimbolo(const TPlanoRelatorio &pPlano, const QString &pPdf, int pPagina, const QString &pInicioResumo, int pDpi = 200)
+{
+    QRectF simbolo, resumo;
+    for (const TElementoPagina &e : pPlano.elementosPagina(pPagina - 1)) {
+        if (e.Tipo == TElementoPagina::TTipo::Simbolo)
+            simbolo = e.Mm;
+        else if (e.Tipo == TElementoPagina::TTipo::Texto && e.Texto.startsWith(pInicioResumo))
+            resumo = e.Tinta.isEmpty() ? e.Mm : e.Tinta;
+    }
+    if (simbolo.isEmpty() || resumo.isEmpty())
+        return -1;
+    const QString base = tempDir() + QStringLiteral("/folga_%1").arg(pPagina);
+    const QString k = QString::number(pPagina);
+    executa(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-r"), QString::number(pDpi),
+                                         QStringLiteral("-f"), k, QStringLiteral("-l"), k, QStringLiteral("-singlefile"), pPdf, base});
+    const QImage img = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    if (img.isNull())
+        return -1;
+    const double px = pDpi / 25.4;
+    const int x1 = int(std::max(simbolo.left(), resumo.left()) * px) + 1, x2 = int(std::min(simbolo.right(), resumo.right()) * px) - 1;
+    const auto tinta = [&](int y) {
+        if (y < 0 || y >= img.height())
+            return false;
+        const uchar *linha = img.constScanLine(y);
+        for (int x = std::max(0, x1); x <= std::min(x2, img.width() - 1); ++x)
+            if (linha[x] < 128)
+                return true;
+        return false;
+    };
+    // Down from the symbol's box: its bars, then the white rows, then the first ink under it.
+    int y = int(simbolo.top() * px);
+    const int fim = int(resumo.bottom() * px) + 2;
+    while (y < fim && !tinta(y))
+        ++y;
+    if (y >= int(simbolo.bottom() * px))
+        return -1; // no symbol drawn
+    while (y < fim && tinta(y))
+        ++y;
+    const int baseSimbolo = y;
+    while (y < fim && !tinta(y))
+        ++y;
+    return y >= fim ? -1 : y - baseSimbolo;
 }
 
 } // namespace tavir::test

@@ -275,6 +275,57 @@ TEST_F(LivroEntrada, NomeDeCinquentaLetrasImpressoInteiro)
     verificaPaginas(d->Plano, QStringLiteral("entradas_nome"), {1});
 }
 
+// The books' footers keep the digest line clear of the symbol, as the apuração sheets now do.
+TEST_F(LivroEntrada, LinhaDoResumoLivreDoSimbolo)
+{
+    gera();
+    auto l = livro();
+    auto d = documento(*l, QStringLiteral("entradas_folga.pdf"));
+    for (const int p : {2, 3}) {
+        SCOPED_TRACE(p);
+        EXPECT_GE(folgaSobOSimbolo(d->Plano, d->Pdf, p, QStringLiteral("c2D PDF-417")), 4);
+    }
+}
+
+// The document situations and item genres had no table in the installed layout: the lists of
+// their codes stayed empty and the forms showed the bare codes.
+TEST_F(LivroEntrada, SituacoesEGenerosDoLeiauteInstaladoComSeusSignificados)
+{
+    TDMCombos *c = ambiente->combos.get();
+    const auto significado = [c](const char *pLista, int pCodigo) {
+        TMemData *l = c->Lista(QLatin1String(pLista));
+        if (!l)
+            return QStringLiteral("(sem lista)");
+        c->RetirarFiltroMDataSet(*l);
+        return l->Locate(QStringLiteral("CODIGONUMERICO"), FbValue(pCodigo)) ? l->FieldByName(QStringLiteral("DESCRICAO")).AsString()
+                                                                               : QStringLiteral("(sem código)");
+    };
+    struct Caso
+    {
+        const char *lista;
+        int codigo;
+        const char *inicio;
+    } const casos[] = {
+        {"mdtSituacaoDocumento", 0, "Documento regular"},
+        {"mdtSituacaoDocumento", 2, "Documento cancelado"},
+        {"mdtSituacaoDocumento", 6, "Documento fiscal complementar"},
+        {"mdtSituacaoDocumento", 8, "Documento fiscal emitido com base em regime especial"},
+        {"mdtSituacaoDocumento", 90, "Código do sistema: documento cancelado"},
+        {"mdtGeneroItemMercadoriaServico", 0, "Serviço"},
+        {"mdtGeneroItemMercadoriaServico", 9, "Café, chá, mate e especiarias"},
+        {"mdtGeneroItemMercadoriaServico", 94, "Móveis"},
+        {"mdtGeneroItemMercadoriaServico", 97, "Objetos de arte"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(k.lista)).arg(k.codigo).toStdString());
+        EXPECT_TRUE(significado(k.lista, k.codigo).startsWith(QString::fromUtf8(k.inicio))) << significado(k.lista, k.codigo).toStdString();
+    }
+    // Every situation the books leave out has its row, said to be the system's own.
+    for (const int codigo : {80, 81, 90, 91, 95, 99})
+        EXPECT_TRUE(significado("mdtSituacaoDocumento", codigo).startsWith(QStringLiteral("Código do sistema"))) << codigo;
+    EXPECT_EQ(c->Lista(QStringLiteral("mdtGeneroItemMercadoriaServico"))->RecordCount(), 98);
+}
+
 TEST_F(LivroEntrada, TotalDoMesIgualASomaDasLinhasImpressas)
 {
     for (const bool milhar : {false, true}) {

@@ -680,6 +680,25 @@ TEST_F(LivroInventarioImpresso, SemCabecalhoDeDataValidaASecaoPorDataFicaDeFora)
     EXPECT_TRUE(d->Paginas[4].contains(QStringLiteral("CONTÉM 4 FOLHAS")));
 }
 
+// 09012100 printed "9012.10.0": the numeric column gives the code back without its leading zero.
+TEST_F(LivroInventarioImpresso, NcmComZeroAEsquerdaImpressoComSeusOitoDigitos)
+{
+    cabecalho(1, 0);
+    itens({{.Produto = QStringLiteral("CAFE01"), .Ncm = QStringLiteral("09012100"), .Valor = 300},
+           {.Produto = QStringLiteral("ANIMAL01"), .Ncm = QStringLiteral("01012100"), .Valor = 200}});
+    auto d = imprime(QStringLiteral("inventario_ncm.pdf"));
+    const QString pdf = tempDir() + QStringLiteral("/inventario_ncm.pdf");
+    QString esq;
+    for (int p = 1; p <= d->Plano.quantidadePaginas(); ++p)
+        esq += textoPdf(pdf, p);
+    const QString texto = esq.simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("0901.21.00 CAFE01"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("0101.21.00 ANIMAL01"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("SUBTOTAL POR NCM : 0901.21.00"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("SUBTOTAL POR NCM : 0101.21.00"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("9012.10.0")));
+}
+
 TEST_F(LivroInventarioImpresso, SemItensNaoHaLivro)
 {
     cabecalho(1, 0);
@@ -697,7 +716,9 @@ TEST_F(LivroInventarioImpresso, SemItensNaoHaLivro)
 TEST(CelulasInventario, Mascaras)
 {
     const std::vector<std::pair<QString, QString>> ncm{
-        {QStringLiteral("84713012"), QStringLiteral("8471.30.12")}, {QStringLiteral("0"), QString()}, {QStringLiteral(" "), QString()}};
+        {QStringLiteral("84713012"), QStringLiteral("8471.30.12")}, {QStringLiteral("0"), QString()}, {QStringLiteral(" "), QString()},
+        {QStringLiteral("9012100"), QStringLiteral("0901.21.00")},  {QStringLiteral("09012100"), QStringLiteral("0901.21.00")},
+        {QStringLiteral(" 1012100 "), QStringLiteral("0101.21.00")}};
     for (const auto &[e, s] : ncm)
         EXPECT_EQ(celulaNcm(e), s) << e.toStdString();
     const std::vector<std::pair<QString, QString>> doc{{QStringLiteral("11222333000181"), QStringLiteral("11.222.333/0001-81")},
