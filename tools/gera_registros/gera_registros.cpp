@@ -90,7 +90,7 @@ struct Cfop
 };
 
 constexpr Cfop kCfopEntrada[] = {{"1101", "EA10", false}, {"1102", "EA10", false}, {"1403", "EA10", false},
-                                 {"1556", "EA10", false}, {"1949", "EA99", false}, {"2102", "EA10", true}};
+                                 {"1556", "EA70", false}, {"1949", "EA99", false}, {"2102", "EA10", true}};
 constexpr Cfop kCfopSaida[] = {{"5101", "SP10", false}, {"5102", "SP10", false}, {"5405", "SP10", false},
                                {"5910", "SP30", false}, {"5949", "SP99", false}, {"6102", "SP10", true},
                                {"6108", "SP10", true}};

@@ -299,7 +299,8 @@ TEST_F(AjusteItens, CabecalhoMostraSituacaoPagamentoEModeloComSuasDescricoes)
     } casos[] = {{"à vista e regular", "00", "0", u"Documento regular", u"Operação á vista"},
                  {"a prazo e cancelado", "02", "1", u"Documento cancelado", u"Operação á prazo"},
                  {"não onerosa", "00", "2", u"Documento regular", u"Operação não onerosa"},
-                 {"códigos fora das listas", "08", "7", u"", u""}};
+                 {"complementar", "06", "0", u"Documento fiscal complementar", u"Operação á vista"},
+                 {"códigos fora das listas", "09", "7", u"", u""}};
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         executa(QStringLiteral("UPDATE T301_DOCNF SET T301_COD_SIT = '%1', T301_IND_PGTO = '%2' WHERE T000_MOVIMENTO = :M AND "

@@ -27,9 +27,7 @@ protected:
         Lancamentos::SetUp();
         if (HasFatalFailure())
             return;
-        preencheLista(*combos, "mdtSituacaoDocumento", "CODIGONUMERICO",
-                      {{"80", "Documento de ajuste"}, {"81", "Documento de ajuste cancelado"}, {"90", "Documento regular de outro período"},
-                       {"91", "Documento cancelado de outro período"}, {"99", "Documento não tributado"}});
+        // The situations come from the installed layout's table.
         if (valores(s("select count(*) from T811_QAF where T000_MOVIMENTO = %1")).value(0) == s("0"))
             executa({s("insert into T811_QAF (T000_MOVIMENTO, T001_SEQUENCIAL, T811_IND_GIAF) values (%1, 1, 1)").arg(m)});
     }
@@ -136,7 +134,7 @@ TEST_F(NotasGIAF, NovaNotaOfereceSoAsSituacoesSemItens)
         int todas = 0;
         for (l->First(); !l->Eof(); l->Next())
             ++todas;
-        EXPECT_EQ(todas, 7);
+        EXPECT_EQ(todas, 15); // 00 to 08 and the system's own 80, 81, 90, 91, 95, 99
     });
 }
 

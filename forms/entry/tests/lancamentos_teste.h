@@ -102,11 +102,10 @@ inline void preencheMunicipios(TDMCombos &pCombos)
     }
 }
 
-//! The lists the test layout has no reference table for: situations, operations (the models
-//! come from its table).
+//! Operations of older layouts beside the installed classes (the models and the situations come
+//! from the installed layout's tables).
 inline void preencheListasSemTabela(TDMCombos &pCombos)
 {
-    preencheLista(pCombos, "mdtSituacaoDocumento", "CODIGONUMERICO", {{"0", "Documento regular"}, {"2", "Documento cancelado"}});
     for (const char *l : {"mdtNOPICMSCFOPEntradas", "mdtNOPICMSCFOPall"})
         preencheLista(pCombos, l, "CODIGOALFA",
                       {{"EA10", "Compras para comercialização"}, {"EC10", "Compras para uso e consumo"},

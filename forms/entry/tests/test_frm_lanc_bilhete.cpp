@@ -84,7 +84,7 @@ TEST_F(Bilhetes, DataNovaTrazOCFOPDoDiaESalvarDaAOperacaoDoCFOP)
     });
     EXPECT_EQ(valores(QStringLiteral("select T381_COD_MOD || '/' || T381_DT_DOC || '/' || T381_CFOP || '/' || T381_COP "
                                      "from T381_LANCBILHETE where T000_MOVIMENTO = %1")),
-              QStringList{QStringLiteral("13/2024-03-15/5359/SO10")});
+              QStringList{QStringLiteral("13/2024-03-15/5359/SP70")});
 }
 
 TEST_F(Bilhetes, FecharDevolveAsListasComoEstavamAoCriar)

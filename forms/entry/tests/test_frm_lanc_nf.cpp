@@ -204,7 +204,7 @@ TEST_F(Lancamentos, PrimeiroValorParcialDeOutraOperacaoTrocaOperacaoEEsvaziaNatu
             p.NavItemConfirmarClick();
         });
         f.BtnAlterar01Click();
-        EXPECT_EQ(valor(ds, "T370_COP"), QStringLiteral("EC10"));
+        EXPECT_EQ(valor(ds, "T370_COP"), QStringLiteral("EA70"));
         EXPECT_EQ(valor(ds, "T370_COD_NAT"), QStringLiteral("nulo"));
         f.NavItemCancelarClick();
     });
@@ -225,7 +225,7 @@ TEST_F(Lancamentos, CFOPQueAListaNaoConheceNaoDaOperacao)
         poe(pv, "T371_CFOP", QStringLiteral("5102"));
         pv.Post();
         f.AtualizarCOP();
-        EXPECT_EQ(valor(ds, "T370_COP"), QStringLiteral("SV10"));
+        EXPECT_EQ(valor(ds, "T370_COP"), QStringLiteral("SP10"));
         // One the list does not know empties operation and nature: the save asks again.
         pv.Edit();
         poe(pv, "T371_CFOP", QStringLiteral("1999"));
@@ -250,7 +250,7 @@ TEST_F(Lancamentos, SaidaSalvaSemDataDeEmissao)
         poe(ds, "T370_DT_EMIS", QStringLiteral("02/03/2024"));
         poe(ds, "T370_IND_EMIT", QStringLiteral("1"));
         parcial(f, "5102", "100", "100", "18", "18");
-        EXPECT_EQ(valor(ds, "T370_COP"), QStringLiteral("SV10"));
+        EXPECT_EQ(valor(ds, "T370_COP"), QStringLiteral("SP10"));
         f.NavItemConfirmarClick();
         EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
     });

@@ -242,7 +242,7 @@ TEST_F(Fornecimentos, ValoresDaNotaSaoRepartidosPelosValoresParciaisAoSalvar)
     // The ICMS base and ICMS stay as typed on the note; the operation is the first CFOP's.
     EXPECT_EQ(valores(QStringLiteral("select T378_VL_BC_ICMS || '/' || T378_VL_ICMS || '/' || T378_COP || '/' || T378_IND_OPER from "
                                      "T378_LANCNFFORNECIMENTO where T000_MOVIMENTO = %1 order by T378_NUM_DOC")),
-              (QStringList{QStringLiteral("50.00/9.00/EC10/0"), QStringLiteral("50.00/9.00/EC10/0")}));
+              (QStringList{QStringLiteral("50.00/9.00/EA70/0"), QStringLiteral("50.00/9.00/EA70/0")}));
 }
 
 const QString kPromptFornecimento = QStringLiteral(

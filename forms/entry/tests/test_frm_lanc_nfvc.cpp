@@ -102,7 +102,7 @@ TEST_F(NotasConsumidor, IsentasEOutrasSaoRepartidasPelosValoresParciais)
                 parcial(f, c.parciais[i], aliquotas[i]);
             f.NavItemConfirmarClick();
             EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(valor(ds, "T372_COP"), QStringLiteral("SV10"));
+            EXPECT_EQ(valor(ds, "T372_COP"), QStringLiteral("SP10"));
             QStringList ordem;
             TDataSet &pv = *f.valoresParciais();
             for (pv.First(); !pv.Eof(); pv.Next())

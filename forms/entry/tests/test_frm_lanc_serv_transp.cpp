@@ -124,7 +124,7 @@ TEST_F(Transportes, ResumoDeMovimentoDiarioTomaOCFOPDeBilheteDoDia)
     });
     EXPECT_EQ(valores(QStringLiteral("select T380_CFOP || '/' || T380_COP || '/' || T380_IND_OPER || '/' || T380_IND_EMIT || '/' || "
                                      "T380_COD_MOD from T380_LANCSERVTRANSP where T000_MOVIMENTO = %1")),
-              QStringList{QStringLiteral("5359/SO10/1/0/18")});
+              QStringList{QStringLiteral("5359/SP70/1/0/18")});
 }
 
 TEST_F(Transportes, OperacaoSegueOCFOPEmCadaLado)
@@ -140,10 +140,10 @@ TEST_F(Transportes, OperacaoSegueOCFOPEmCadaLado)
             emit f.dbeCFOP->editingFinished();
         };
         cfop("1352");
-        EXPECT_EQ(valor(ds, "T380_COP"), QStringLiteral("EC10"));
+        EXPECT_EQ(valor(ds, "T380_COP"), QStringLiteral("EA70"));
         cfop("1353");
         EXPECT_EQ(valor(ds, "T380_CFOP"), QStringLiteral("1353"));
-        EXPECT_EQ(valor(ds, "T380_COP"), QStringLiteral("EC10"));
+        EXPECT_EQ(valor(ds, "T380_COP"), QStringLiteral("EA70"));
         f.NavItemConfirmarClick();
         EXPECT_EQ(ds.State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
     });
@@ -163,7 +163,7 @@ TEST_F(Transportes, OperacaoSegueOCFOPEmCadaLado)
     });
     EXPECT_EQ(valores(QStringLiteral("select T380_NUM_DOC || '/' || coalesce(T380_CFOP, 0) || '/' || T380_COP || '/' || T380_IND_OPER "
                                      "from T380_LANCSERVTRANSP where T000_MOVIMENTO = %1 order by T380_NUM_DOC")),
-              (QStringList{QStringLiteral("21/1353/EC10/0"), QStringLiteral("22/5352/SO10/1"), QStringLiteral("23/0/SB10/1")}));
+              (QStringList{QStringLiteral("21/1353/EA70/0"), QStringLiteral("22/5352/SP70/1"), QStringLiteral("23/0/SB10/1")}));
 }
 
 TEST_F(Transportes, NovaEntradaSalvaSemSairDoCFOPFicaNoLivroDeEntradas)

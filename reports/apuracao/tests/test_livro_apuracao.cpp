@@ -511,7 +511,7 @@ TEST_F(LivroApuracao, LinhaDoResumoLivreDoSimboloNasDuasFolhas)
     for (const int p : {2, 3}) {
         SCOPED_TRACE(p);
         const int folga = folgaSobOSimbolo(d->Plano, d->Pdf, p, QStringLiteral("c2D PDF-417"));
-        EXPECT_GE(folga, 4) << "pixels brancos entre o símbolo e o resumo";
+        EXPECT_GE(folga, 4) << "pixels brancos entre o símbolo e o resumo: " << folga;
     }
 }
 

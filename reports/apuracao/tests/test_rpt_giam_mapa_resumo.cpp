@@ -119,7 +119,7 @@ TEST_F(MapaResumoGiam, EachCfopOfTheInstalledTableFallsOnTheMapLineOfItsOperatio
         const char *cfop, *classe, *rotulo;
     } const casos[] = {
         {"1101", "EA10", "qrlEntLancCompra"},   {"1102", "EA10", "qrlEntLancCompra"},     {"1403", "EA10", "qrlEntLancCompra"},
-        {"1652", "EA10", "qrlEntLancCompra"},   {"2102", "EA10", "qrlEntLancCompra"},     {"1556", "EA10", "qrlEntLancCompra"},
+        {"1652", "EA10", "qrlEntLancCompra"},   {"2102", "EA10", "qrlEntLancCompra"},     {"1556", "EA70", "qrlEntLancAquis"},
         {"1202", "EA20", "qrlEntLancDevVenda"}, {"1352", "EA70", "qrlEntLancAquis"},      {"1949", "EA99", "qrlEntLancOutras"},
         {"5102", "SP10", "qrlSaiLancVenda"},    {"6108", "SP10", "qrlSaiLancVenda"},      {"5202", "SP20", "qrlSaiLancDevCompra"},
         {"5910", "SP30", "qrlSaiLancRemessa"},  {"5352", "SP70", "qrlSaiLanPrestacao"},   {"5949", "SP99", "qrlSaiLancOutras"},

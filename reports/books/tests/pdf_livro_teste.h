@@ -142,6 +142,8 @@ inline int folgaSobOSimbolo(const TPlanoRelatorio &pPlano, const QString &pPdf, 
         return -1; // no symbol drawn
     while (y < fim && tinta(y))
         ++y;
+    if (y >= fim)
+        return 0; // the symbol's ink runs into what is under it
     const int baseSimbolo = y;
     while (y < fim && !tinta(y))
         ++y;

@@ -4,6 +4,7 @@
 #include "reports/books/ui/rpt_livro_entrada.h"
 
 #include "database/datamodules/dm.h"
+#include "database/datamodules/dm_combos.h"
 #include "database/datamodules/trabalho_sql.h"
 #include "forms/framework/frm_gen_form_pdf_prev.h"
 #include "platform/ui/dialogos.h"
@@ -28,8 +29,8 @@ TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
         trabalho::TTransacao tr(dm.sqlCon);
         trabalho::TComando c(dm.sqlCon);
         c.executa(QStringLiteral("insert into T370_LANCNF (T000_MOVIMENTO, T001_SEQUENCIAL, T370_IND_OPER, T370_IND_EMIT, T370_COD_PART, "
-                                 "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_VL_CONT) "
-                                 "values (:M, 60001, 0, 1, 'PART000001', '55', 0, '1', 4321, '2015-03-05', 123.45)"),
+                                 "T370_COD_MOD, T370_COD_SIT, T370_SER, T370_NUM_DOC, T370_DT_DOC, T370_VL_CONT, T370_COP) "
+                                 "values (:M, 60001, 0, 1, 'PART000001', '55', 0, '1', 4321, '2015-03-05', 123.45, 'EA10')"),
                   {{"M", movimento}});
         c.executa(QStringLiteral("insert into T371_LANCNFVALORPARCIAL (T000_MOVIMENTO, T001_SEQUENCIAL, T002_1_INCREMENTO, T371_CFOP) "
                                  "values (:M, 60001, 1, 1102)"),
@@ -39,9 +40,11 @@ TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
     fx.abre(movimento);
     int previas = 0, paginas = 0;
     QImage imagem;
+    QString esquerda;
     TfrmGenFormPDFPrev::Executa() = [&](TfrmGenFormPDFPrev &p) {
         ++previas;
         paginas = p.Plano().quantidadePaginas();
+        esquerda = p.Plano().textoPagina(1);
         // The preview as the user sees it.
         p.resize(1000, 700);
         p.show();
@@ -50,7 +53,10 @@ TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
         imagem = p.grab().toImage();
         p.close();
     };
-    TrptLivroEntrada j(&fx.dm(), nullptr);
+    // The lookup module the program loads from its installed layout at start-up.
+    TDMCombos combos(&fx.dm());
+    combos.DataModuleCreate();
+    TrptLivroEntrada j(&fx.dm(), &combos);
     EXPECT_EQ(j.windowTitle(), QStringLiteral("Livro Registro de Entrada"));
     j.show();
     for (int i = 0; i < 200 && !j.Preparado(); ++i)
@@ -65,6 +71,9 @@ TEST(JanelaLivroEntrada, PreparaEVisualizaONotaDoPeriodo)
     j.NavItemVisualizar->trigger();
     EXPECT_EQ(previas, 1);
     EXPECT_EQ(paginas, 4);
+    // The note's operation class and model abbreviation as the installed tables give them.
+    EXPECT_TRUE(esquerda.contains(QStringLiteral("COMPRA"))) << esquerda.toStdString();
+    EXPECT_TRUE(esquerda.contains(QStringLiteral("NF-e"))) << esquerda.toStdString();
     ASSERT_FALSE(imagem.isNull());
     // The picture of the preview has content: more than one colour.
     const QRgb primeiro = imagem.pixel(0, 0);
