@@ -662,6 +662,9 @@ const CasoErro kErros[] = {
     // A number written with a thousands separator: its format, and nothing else.
     {"NumeroComSeparadorDeMilhar", &proprioEstado, [](QStringList &l) { muda(l, "G600", 2, s("1.500,00")); }, {},
      {{"G600", "G600", "VL_TOT_NF", "E- O formato deste campo não confere com o estabelecido no leiaute (numérico)."}}},
+    // Twelve digits is the most a phone number holds.
+    {"FoneComTrezeDigitos", &proprioEstado, [](QStringList &l) { muda(l, "0005", 12, s("5511987654321")); }, {},
+     {{"0005", "0005", "FONE", "E- A quantidade de caracteres informada é superior à máxima permitida."}}},
     // A file written in UTF-8: one critique that says so, wherever its first accented letter is.
     {"GravadoEmUtf8", &proprioEstado, [](QStringList &l) { muda(l, "0005", 2, s("MARIA DA CONCEIÇÃO")); }, {},
      {{"0005", "0005", "", kUtf8}}, nullptr, &emUtf8},
