@@ -18,6 +18,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace tavir {
@@ -223,12 +224,27 @@ void TExpFz_OR::avaliar(TValor &value)
 
 namespace {
 
+// The numbers of a record file have at most six decimals: on that grid a difference is the exact
+// decimal one, whatever binary rounding left of the operands and of their sums.
+constexpr long double kGradeDecimal = 1e6L;
+
 int comparaNumeros(const TExpFzs &lista, long double a, long double b)
 {
-    const long double precisao = lista.fPrecisao;
-    if (a - b >= precisao)
+    // A precision finer than the grid is the grid's step.
+    const long double precisao = std::max<long double>(lista.fPrecisao, 1 / kGradeDecimal);
+    const long double d = a - b;
+    // Far from the precision the binary difference answers; near it, the difference on the grid.
+    if (d >= 2 * precisao)
         return 1;
-    if (b - a >= precisao)
+    if (-d >= 2 * precisao)
+        return -1;
+    if (d < precisao / 2 && -d < precisao / 2)
+        return 0;
+    const long double passos = std::round(d * kGradeDecimal);
+    const long double limite = std::round(precisao * kGradeDecimal);
+    if (passos >= limite)
+        return 1;
+    if (-passos >= limite)
         return -1;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace tavir {
@@ -87,6 +88,7 @@ void TFileCSV::iniciaLinha()
 {
     fFieldCount = 0;
     fByteProibido = -1;
+    fLinhaTextoUtf8 = false;
     fFirstCharLine = QChar();
     FLastCharLine = QChar();
     fFalhaLinha = nullptr;
@@ -147,6 +149,12 @@ void TFileTextCSV::lerBloco(bool pCederVez)
     fTamBuf = lidos;
     fBufP = 0;
     fBufwIni = 0;
+    // Only the blocks read in order tell the file's encoding (not those a seek reads again).
+    if (lidos > 0 && fFilePosition == static_cast<quint64>(fDetectorUtf8.bytesLidos()))
+        fDetectorUtf8.alimenta(QByteArrayView(fBufferBytes.constData(), lidos));
+    // A UTF-8 byte-order mark is no text of the first line (the detector has seen it).
+    if (fFilePosition == 0 && lidos >= 3 && std::memcmp(fBufferBytes.constData(), "\xEF\xBB\xBF", 3) == 0)
+        fBufP = fBufwIni = 3;
     fFilePosition += static_cast<quint64>(lidos);
     // A file cut short while it is read ends where the data ends.
     fUltimoBlocoLido = fFilePosition >= fSize || lidos == 0;
@@ -266,6 +274,10 @@ void TFileTextCSV::ReadLn()
     }
     splitLine();
     ++fRecNo;
+    if (fDetectorUtf8.ehUtf8() && !fUtf8Indicado) [[unlikely]] {
+        const qint64 fimLinha = static_cast<qint64>(fFilePosition) - (fTamBuf - fBufP);
+        fLinhaTextoUtf8 = fUtf8Indicado = fDetectorUtf8.primeiroMultibyte() < fimLinha;
+    }
     relancaFalhaLinha();
 }
 

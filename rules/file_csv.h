@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/errors/errors.h"
+#include "platform/text/utf8.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -71,6 +72,9 @@ public:
     //! The first byte of the current line that no record file may carry (NUL, a control character
     //! other than the line break, DEL, a byte Windows-1252 leaves undefined), -1 when none; and
     //! the position of the field that holds it.
+    //! The file is written in UTF-8, not in Windows-1252, and this line is where that shows first
+    //! (its first multi-byte sequence, or the byte-order mark).
+    bool LinhaTextoUtf8() const { return fLinhaTextoUtf8; }
     int ByteProibido() const { return fByteProibido; }
     int CampoByteProibido() const { return fCampoByteProibido; }
     //! Whether a record file may not carry the byte.
@@ -155,6 +159,7 @@ protected:
     int fMaxFields = 0;
     int fFieldCount = 0;
     int fByteProibido = -1;
+    bool fLinhaTextoUtf8 = false;
     int fCampoByteProibido = 0;
     TArrStr fFields;
     //! The first failure met while splitting the current line.
@@ -256,6 +261,9 @@ private:
     bool fTemParcial = false;
     //! The separator's byte.
     char fSepByte = '|';
+    //! Whether the file's bytes are UTF-8, told from the blocks read in order.
+    text::DetectorUtf8 fDetectorUtf8;
+    bool fUtf8Indicado = false;
 };
 
 //! Reader of record lines held in a string list (not owned; it must outlive the reader).

@@ -854,6 +854,8 @@ bool TValidadorZET::processaLinha()
         longa = e.message();
     }
     m_linhaAtual = m_arqCSV->RecNo();
+    if (m_arqCSV->LinhaTextoUtf8()) [[unlikely]]
+        erroTextoUtf8();
 
     m_qtdErrosValidacao += m_qtdErrosValidacaoRegistro;
     if (m_qtdErrosValidacao >= ctx.MaxQtdErr)
@@ -937,6 +939,18 @@ bool TValidadorZET::processaLinha()
             ctx.Registros().getByIdRegistro(r->Id(), true);
     }
     return true;
+}
+
+void TValidadorZET::erroTextoUtf8()
+{
+    // Read as Windows-1252, every accented letter of the file would be two wrong characters: the
+    // file is refused by this one critique, on the line where it shows, and read no further.
+    erroValidacao(QStringLiteral("E- O arquivo está gravado em UTF-8; o leiaute pede texto em ISO-8859-1 (Windows-1252): "
+                                 "grave-o de novo nessa codificação."),
+                  QString(), nullptr, m_idNaLinha ? m_regAtu : nullptr, m_linhaAtual, offsetAtual());
+    m_qtdErrosValidacao += m_qtdErrosValidacaoRegistro;
+    m_qtdErrosValidacaoRegistro = 0;
+    throw internal::EAbortoValidacao();
 }
 
 void TValidadorZET::erroByteProibido(int pByte, int pPosicao, TRegistroZET *pRegistro, qint64 pLinha, qint64 pOffset)
@@ -1123,18 +1137,32 @@ void TValidadorZET::empilha(TRegistroZET *pRegistro)
 
 void TValidadorZET::fecharNiveis(TRegistroZET *pAtual)
 {
+    bool fechouFilhos = false;
     while (TRegistroZET *t = m_pilhaReg.Peek()) {
         if (t->Nivel > pAtual->Nivel) {
             fecharRegistro(t);
+            fechouFilhos = true;
             continue;
         }
         if (t->Nivel == pAtual->Nivel && pAtual->Nivel != 1 && t != pAtual)
             fecharRegistro(t);
+        else if (t == pAtual && fechouFilhos)
+            // A record that repeats after lines of its own children stays open (its count and keys
+            // go on), but the group of its previous line ends: its totals balance by themselves.
+            fecharOcorrencia(t);
         break;
     }
 }
 
 void TValidadorZET::fecharRegistro(TRegistroZET *pRegistro)
+{
+    fecharOcorrencia(pRegistro);
+    pRegistro->RefRegistroRunTime->limpaValores(true);
+    m_indice->naPilha[pRegistro->Ordem()] = 0;
+    m_pilhaReg.Pop();
+}
+
+void TValidadorZET::fecharOcorrencia(TRegistroZET *pRegistro)
 {
     TContextoZET &ctx = *m_contexto;
     const TDadosAplicacao &dados = ctx.DadosAplicacao();
@@ -1142,7 +1170,7 @@ void TValidadorZET::fecharRegistro(TRegistroZET *pRegistro)
     if (!dados.ExecutandoLeituraCapsula && !dados.ExecutandoCalculosAutomaticos && !m_houveErroEstrutural &&
         pRegistro->CondicaoQuebra() && !rt->ErroLayout())
         executarRegras(pRegistro, nullptr, pRegistro->CondicaoQuebra());
-    rt->limpaValores(true);
+    rt->setErroLayout(false);
     TrtContexto &rtc = ctx.ContextoRunTime();
     // What each field's break clears, gathered when the run started: the sums and discarded lists
     // of the fields, and the accumulators their grouping functions clear (independent of each
@@ -1154,8 +1182,6 @@ void TValidadorZET::fecharRegistro(TRegistroZET *pRegistro)
         rtc.limparValoresAgrupador(g->Nome);
     for (const QString &nome : pRegistro->QuebraArupadoresAssociados())
         rtc.limparValoresAgrupador(nome);
-    m_indice->naPilha[pRegistro->Ordem()] = 0;
-    m_pilhaReg.Pop();
 }
 
 // --- events ----------------------------------------------------------------------------------------

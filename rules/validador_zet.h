@@ -204,6 +204,8 @@ private:
     void registroEncontrado(TRegistroZET *pRegistro);
     void fecharNiveis(TRegistroZET *pAtual);
     void fecharRegistro(TRegistroZET *pRegistro);
+    //! The break of the group of the record's last line: its break rules and the totals tied to it.
+    void fecharOcorrencia(TRegistroZET *pRegistro);
     void empilha(TRegistroZET *pRegistro);
     void mensagem(const QString &pMensagem);
     void preparaIndices();
@@ -216,6 +218,8 @@ private:
     qint64 offsetAtual() const;
     bool tipoValidacaoDefinido() const;
     //! The critique of a byte no record file may carry, in the field at pPosicao of the line.
+    //! The one critique of a file written in UTF-8; ends the run.
+    [[noreturn]] void erroTextoUtf8();
     void erroByteProibido(int pByte, int pPosicao, TRegistroZET *pRegistro, qint64 pLinha, qint64 pOffset);
     const std::vector<TCampoZET *> &camposDoRegistro(const TRegistroZET *pRegistro) const;
 

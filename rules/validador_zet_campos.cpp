@@ -684,7 +684,13 @@ void TValidadorZET::validarCampos()
             if (!validarEstruturaCampo(campos[static_cast<size_t>(i)]))
                 m_houveErroEstrutural = true;
     }
-    if (m_houveErroEstrutural || dados.ExecutandoLeituraCapsula)
+    if (m_houveErroEstrutural) {
+        // The field's critique is the fault's: the group's break rules, which would read the
+        // field again, do not run.
+        r->RefRegistroRunTime->setErroLayout(true);
+        return;
+    }
+    if (dados.ExecutandoLeituraCapsula)
         return;
     if (comFuncao) {
         // Only the fields with a function are visited (the layout does not change in a run), each

@@ -289,6 +289,76 @@ TEST_F(Leiaute, ArithmeticWritesItsNumbersAsTheCurrentField)
     }
 }
 
+// Amounts of the file compare as the decimals they are: a total one cent above or below the sum of
+// its parts differs from it, whatever binary rounding makes of the two, and equal decimals stay
+// equal however they were summed.
+TEST_F(Leiaute, AmountsCompareToTheCent)
+{
+    struct Caso
+    {
+        const char *total, *nf, *aj;
+        const char *eq, *ge, *gt, *lt; // "T"/"F" of total = / >= / > / < nf + aj, to two decimals
+        const char *eqPadrao;          // total = nf + aj under the default precision
+    };
+    const Caso casos[] = {
+        {"800,01", "800,00", "", "F", "T", "T", "F", "F"},
+        {"799,99", "800,00", "", "F", "F", "F", "T", "F"},
+        {"800,00", "800,00", "", "T", "T", "F", "F", "T"},
+        {"0,30", "0,10", "0,20", "T", "T", "F", "F", "T"},
+        {"0,31", "0,10", "0,20", "F", "T", "T", "F", "F"},
+        {"0,29", "0,10", "0,20", "F", "F", "F", "T", "F"},
+        {"1500,01", "1400,00", "100,00", "F", "T", "T", "F", "F"},
+        {"1499,99", "1400,00", "100,00", "F", "F", "F", "T", "F"},
+        {"0,03", "0,02", "", "F", "T", "T", "F", "F"},
+        {"0,07", "0,06", "", "F", "T", "T", "F", "F"},
+        {"4,35", "4,34", "", "F", "T", "T", "F", "F"},
+        {"4,33", "4,34", "", "F", "F", "F", "T", "F"},
+        {"1234567,91", "1234567,90", "", "F", "T", "T", "F", "F"},
+        {"98765432109,88", "98765432109,89", "", "F", "F", "F", "T", "F"},
+        {"98765432109,89", "98765432109,88", "0,01", "T", "T", "F", "F", "T"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.total) + " contra " + c.nf + " + " + c.aj);
+        define("G620", "VL_TOT_ST_NF", c.total);
+        define("G625", "VL_TOT_ST_NF", c.nf);
+        define("G625", "VL_TOT_AJ_ST", c.aj);
+        const struct
+        {
+            const char *expressao, *esperado;
+        } relacoes[] = {
+            {"PRECISION(G620.VL_TOT_ST_NF = G625.VL_TOT_ST_NF + G625.VL_TOT_AJ_ST, 2)", c.eq},
+            {"PRECISION(G620.VL_TOT_ST_NF >= G625.VL_TOT_ST_NF + G625.VL_TOT_AJ_ST, 2)", c.ge},
+            {"PRECISION(G620.VL_TOT_ST_NF > G625.VL_TOT_ST_NF + G625.VL_TOT_AJ_ST, 2)", c.gt},
+            {"PRECISION(G620.VL_TOT_ST_NF < G625.VL_TOT_ST_NF + G625.VL_TOT_AJ_ST, 2)", c.lt},
+            {"PRECISION(G620.VL_TOT_ST_NF # G625.VL_TOT_ST_NF + G625.VL_TOT_AJ_ST, 2)", s(c.eq) == QLatin1String("T") ? "F" : "T"},
+            {"G620.VL_TOT_ST_NF = G625.VL_TOT_ST_NF + G625.VL_TOT_AJ_ST", c.eqPadrao},
+        };
+        for (const auto &r : relacoes) {
+            SCOPED_TRACE(r.expressao);
+            EXPECT_EQ(avalia(r.expressao).ValueS.texto(), s(r.esperado));
+        }
+    }
+    // Constants too: 0.1 + 0.2 is 0.3, and a thousandth below the precision is no difference.
+    const struct
+    {
+        const char *expressao, *esperado;
+    } constantes[] = {
+        {"0.1 + 0.2 = 0.3", "T"},
+        {"PRECISION(0.1 + 0.2 = 0.3, 2)", "T"},
+        {"PRECISION(0.1 + 0.2 >= 0.3, 2)", "T"},
+        {"PRECISION(0.1 + 0.2 > 0.3, 2)", "F"},
+        {"PRECISION(0.1 + 0.2 = 0.31, 2)", "F"},
+        {"PRECISION(0.1 + 0.2 = 0.29, 2)", "F"},
+        {"PRECISION(0.1 + 0.2 = 0.305, 2)", "T"},
+        {"1.001 = 1", "F"},
+        {"1.0005 = 1", "T"},
+    };
+    for (const auto &c : constantes) {
+        SCOPED_TRACE(c.expressao);
+        EXPECT_EQ(avalia(c.expressao).ValueS.texto(), s(c.esperado));
+    }
+}
+
 // Each case reads the opening line, optionally a document, and then its own line; the critiques
 // are those of the layout's own compiled rules and factors for that last line.
 TEST_F(Leiaute, TheLayoutsRulesCriticiseTheLinesTheyDescribe)

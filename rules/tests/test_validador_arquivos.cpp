@@ -494,8 +494,9 @@ const CasoArquivo kCasos[] = {
          defineCampo(l[i], 2, QStringLiteral("2"));
          return std::vector<Esperada>{
              {QStringLiteral("F- Informe um valor constante na lista. "), n(i), QStringLiteral("0001"), QStringLiteral("IND_DAD")},
+             // Judged at the block's end, reported on the record it is about.
              {ansi("E- 0001.IND_DAD: informe 0 quando o bloco 0 tiver registros além de 0000, 0001 e 0990 e 1 quando não tiver. "),
-              n(indice(l, QStringLiteral("0990"))), QStringLiteral("0990"), QStringLiteral("QTD_LIN_0")}};
+              n(i), QStringLiteral("0001"), QStringLiteral("IND_DAD")}};
      }},
     {"TabelaDeReferencia",
      [](QStringList &l, TContextoZET &) {

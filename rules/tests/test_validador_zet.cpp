@@ -1634,7 +1634,12 @@ TEST_F(ValidadorTeste, QuebraDoGrupoExecutaAsRegrasDoRegistroFechado)
         size_t quebras;
     } casos[] = {
         {"documento sem número fechado pelo fim do bloco", {s("|C001|0|"), doc(""), s("|C990|3|")}, 1},
-        {"o documento que se repete fica aberto", {s("|C001|0|"), doc(""), item, doc("1"), s("|C990|5|")}, 0},
+        // A record that repeats with no lines of its own between stays open: its break runs once,
+        // for its last line.
+        {"o documento que se repete sem itens fica aberto", {s("|C001|0|"), doc(""), doc("1"), s("|C990|4|")}, 0},
+        // After its items, the repetition ends the group of the previous line: its break runs.
+        {"o documento que se repete depois dos seus itens fecha o seu grupo",
+         {s("|C001|0|"), doc(""), item, doc("1"), s("|C990|5|")}, 1},
         {"documento com número", {s("|C001|0|"), doc("1"), s("|C990|3|")}, 0},
     };
     for (const Caso &c : casos) {

@@ -56,6 +56,8 @@ struct Falha
 struct Regra
 {
     QString nome, expressao, mensagem, obrigatoriedades, registroObrigatorio;
+    //! The record and field a failure is reported on, when not the rule's own line.
+    QString registroCritica, campoCritica;
 };
 
 struct Agrupador
@@ -189,7 +191,8 @@ QString xmlRegra(const Regra &g)
     s += QStringLiteral("     <mensagemgeral>%1</mensagemgeral>\n").arg(escapa(g.mensagem));
     s += QStringLiteral("     <documentacaogeral></documentacaogeral>\n     <idregistroobrigatorio>%1</idregistroobrigatorio>\n")
              .arg(g.registroObrigatorio);
-    s += QStringLiteral("     <idregistrocritica></idregistrocritica>\n     <idcampocritica></idcampocritica>\n");
+    s += QStringLiteral("     <idregistrocritica>%1</idregistrocritica>\n     <idcampocritica>%2</idcampocritica>\n")
+             .arg(g.registroCritica, g.campoCritica);
     s += QStringLiteral("     <idcamporegra></idcamporegra>\n  </regra>\n");
     return s;
 }
@@ -780,7 +783,16 @@ int executa(const QStringList &pArgs)
                     } else if (tipo == QLatin1String("G")) {
                         alvo->agrupadores.push_back(Agrupador{col(2), col(3), col(4), col(5), col(6)});
                     } else {
-                        alvo->regras.push_back(Regra{col(2), col(3), col(4), col(5), QString()});
+                        Regra regra{col(2), col(3), col(4), col(5), QString()};
+                        // A rule that can only be judged further on names the line it is about.
+                        if (const QString critica = col(6); !critica.isEmpty()) {
+                            const qsizetype ponto = critica.indexOf(QLatin1Char('.'));
+                            regra.registroCritica = critica.left(ponto);
+                            regra.campoCritica = ponto < 0 ? QString() : critica.mid(ponto + 1);
+                            if (!reId.match(regra.registroCritica).hasMatch() || regra.campoCritica.isEmpty())
+                                falha(QStringLiteral("%1: campo da crítica %2 inválido (REGISTRO.CAMPO).").arg(onde, critica));
+                        }
+                        alvo->regras.push_back(regra);
                     }
                 }
             } else {

@@ -146,6 +146,38 @@ Arquivo substitutoEmDuasUFs()
     return a;
 }
 
+// Entries and exits of ST in two G620 groups, each with its own G625 lines and totals to the cent.
+Arquivo doisGruposG620()
+{
+    Arquivo a = proprioEstado();
+    a.blocoG << linha({s("G620"), s("0"), s("1"), s("300,10"), s("0,20"), s("299,90"), {}})
+             << linha({s("G625"), s("SP"), s("0"), s("100,10"), s("0,10"), s("100,00")})
+             << linha({s("G625"), s("MG"), s("0"), s("200,00"), s("0,10"), s("199,90")});
+    return a;
+}
+
+// ST totals that are sums of cents: 0,10 + 0,20 is 0,30.
+Arquivo centavos()
+{
+    Arquivo a;
+    a.blocoG << linha({s("G020"), s("2"), s("01052024"), s("31052024")})
+             << linha({s("G620"), s("1"), s("0"), s("0,30"), {}, s("0,30"), {}})
+             << linha({s("G625"), s("SP"), s("0"), s("0,10"), {}, s("0,10")})
+             << linha({s("G625"), s("MG"), s("0"), s("0,20"), {}, s("0,20")});
+    return a;
+}
+
+// The file as a writer in UTF-8 leaves it, and the same after the UTF-8 byte-order mark.
+QByteArray emUtf8(const QByteArray &pLatin1) { return QString::fromLatin1(pLatin1).toUtf8(); }
+QByteArray comMarcaUtf8(const QByteArray &pBytes) { return QByteArray("\xEF\xBB\xBF") + pBytes; }
+// The taxpayer's name in Windows-1252 with its own printable characters: curly quotes and a dash.
+QByteArray comAspasETravessao(const QByteArray &pBytes)
+{
+    QByteArray b = pBytes;
+    b.replace("COMERCIAL EXEMPLO LTDA", "COM\xC9RCIO \x93" "EXEMPLO\x94 \x96 LTDA");
+    return b;
+}
+
 QByteArray le(const QString &pArquivo)
 {
     QFile f(pArquivo);
@@ -343,10 +375,63 @@ const CasoIda kCasosIda[] = {
 INSTANTIATE_TEST_SUITE_P(Tabela, DeSTDAPublica, ::testing::ValuesIn(kCasosIda),
                          [](const ::testing::TestParamInfo<CasoIda> &i) { return std::string(i.param.nome); });
 
+// --- Variants of valid files the public layout allows: each imports ------------------------------
+
+//! Field n (REG is 1) of the first line of the record, changed.
+void muda(QStringList &l, const char *pRegistro, int pCampo, const QString &pValor, int pOrdinal = 0);
+
+struct CasoValido
+{
+    const char *nome;
+    Arquivo (*arquivo)();
+    std::function<void(QStringList &)> antes; //!< on blocks 0 and G, before block 9 is counted
+    QByteArray (*bytes)(const QByteArray &) = nullptr;
+};
+
+void PrintTo(const CasoValido &c, std::ostream *os) { *os << c.nome; }
+
+class VarianteValida : public ::testing::TestWithParam<CasoValido>
+{
+};
+
+TEST_P(VarianteValida, Importada)
+{
+    const CasoValido &c = GetParam();
+    const QString dados = tempDir() + s("/valido_") + s(c.nome);
+    const QString arquivo = tempDir() + s("/valido_") + s(c.nome) + s(".txt");
+    const QByteArray conteudo = monta(c.arquivo(), c.antes);
+    ASSERT_TRUE(grava(arquivo, c.bytes ? c.bytes(conteudo) : conteudo));
+    Saida r;
+    EXPECT_GT(importa(dados, arquivo, &r), 0) << (r.saida + r.erros).toStdString();
+    EXPECT_EQ(r.codigo, 0);
+}
+
+const CasoValido kValidos[] = {
+    {"DoisGruposG620", &doisGruposG620, {}},
+    {"CentavosSomados", &centavos, {}},
+    // Every mobile number in Brazil has 11 digits (area code and 9 digits); the layout takes 12.
+    {"FoneCelularOnzeDigitos", &proprioEstado,
+     [](QStringList &l) {
+         muda(l, "0005", 12, s("11987654321"));
+         muda(l, "0005", 13, s("11987654322"));
+         muda(l, "0100", 16, s("11987654321"));
+         muda(l, "0100", 17, s("11987654322"));
+     }},
+    {"FoneDozeDigitos", &proprioEstado,
+     [](QStringList &l) {
+         muda(l, "0005", 12, s("551133334444"));
+         muda(l, "0100", 16, s("551133334444"));
+     }},
+    {"Windows1252ComAspasETravessao", &proprioEstado, {}, &comAspasETravessao},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tabela, VarianteValida, ::testing::ValuesIn(kValidos),
+                         [](const ::testing::TestParamInfo<CasoValido> &i) { return std::string(i.param.nome); });
+
 // --- The mistakes ERPs make: each refused with its critique, nothing imported -------------------
 
 //! Field n (REG is 1) of the first line of the record, changed.
-void muda(QStringList &l, const char *pRegistro, int pCampo, const QString &pValor, int pOrdinal = 0)
+void muda(QStringList &l, const char *pRegistro, int pCampo, const QString &pValor, int pOrdinal)
 {
     for (QString &x : l)
         if (x.mid(1, 4) == QLatin1String(pRegistro) && pOrdinal-- == 0) {
@@ -380,6 +465,8 @@ struct CasoErro
     std::vector<Esperada> criticas;
     //! A refusal before any line is checked: its message instead of critiques.
     const char *recusa = nullptr;
+    //! The bytes as another writer leaves them (another encoding).
+    QByteArray (*bytes)(const QByteArray &) = nullptr;
 };
 
 void PrintTo(const CasoErro &c, std::ostream *os) { *os << c.nome; }
@@ -389,6 +476,13 @@ qsizetype linhaDe(const QStringList &l, QString pOnde)
 {
     if (pOnde.endsWith(s("+1")))
         return linhaDe(l, pOnde.chopped(2)) + 1;
+    if (const qsizetype h = pOnde.indexOf(QLatin1Char('#')); h > 0) {
+        int ordinal = pOnde.mid(h + 1).toInt();
+        for (qsizetype i = 0; i < l.size(); ++i)
+            if (l[i].mid(1, 4) == pOnde.left(h) && --ordinal == 0)
+                return i + 1;
+        return -1;
+    }
     for (qsizetype i = 0; i < l.size(); ++i) {
         if (pOnde.startsWith(s("9900:")) ? l[i].startsWith(s("|9900|") + pOnde.mid(5) + QLatin1Char('|'))
                                          : l[i].mid(1, 4) == pOnde)
@@ -407,7 +501,7 @@ TEST_P(ErroDeERP, RecusadoComACriticaENadaGravado)
     const QString dados = tempDir() + s("/erro_") + s(c.nome);
     const QString arquivo = tempDir() + s("/erro_") + s(c.nome) + s(".txt");
     const QByteArray conteudo = monta(c.arquivo(), c.antes, c.noFim);
-    ASSERT_TRUE(grava(arquivo, conteudo));
+    ASSERT_TRUE(grava(arquivo, c.bytes ? c.bytes(conteudo) : conteudo));
     Saida r;
     EXPECT_EQ(importa(dados, arquivo, &r), 0);
     EXPECT_EQ(r.codigo, 1);
@@ -441,6 +535,10 @@ const char *const kSoma9900 = "E- 9900: a soma das quantidades dos registros 990
                               "(9999.QTD_LIN): falta o registro 9900 de algum registro do arquivo ou há linha sem registro.";
 const char *const kContagem9900 = "E- 9900.QTD_LIN_BLC: a quantidade difere do número de linhas do registro indicado em "
                                   "9900.LIN_BLC (ou o registro não está no arquivo).";
+
+const char *const kUtf8 = "E- O arquivo está gravado em UTF-8; o leiaute pede texto em ISO-8859-1 (Windows-1252): "
+                          "grave-o de novo nessa codificação.";
+const char *const kSomaG625NF = "E- G620.VL_TOT_ST_NF: o valor difere da soma de VL_TOT_ST_NF dos registros G625 com IND_TP_ST diferente de 3.";
 
 const CasoErro kErros[] = {
     {"G600DiferenteDaSomaDosG605", &proprioEstado, [](QStringList &l) { muda(l, "G600", 2, s("1400,00")); }, {},
@@ -501,15 +599,22 @@ const CasoErro kErros[] = {
      {{"9900:G620+1", "9900", "", "E- Os dados de identificação do registro estão coincidentes (chave duplicada). Linha 9900:Registros do Arquivo"},
       {"9999", "9999", "QTD_LIN", kSoma9900}}},
     {"G001ComDadosMarcadoSemDados", &proprioEstado, [](QStringList &l) { muda(l, "G001", 2, s("1")); }, {},
-     {{"G990", "G990", "QTD_LIN_G",
+     {{"G001", "G001", "IND_DAD",
        "E- G001.IND_DAD: informe 0 quando o bloco G tiver registros além de G001 e G990 e 1 quando não tiver."}}},
     {"Bloco0ComDadosMarcadoSemDados", &proprioEstado, [](QStringList &l) { muda(l, "0001", 2, s("1")); }, {},
-     {{"0990", "0990", "QTD_LIN_0",
+     {{"0001", "0001", "IND_DAD",
        "E- 0001.IND_DAD: informe 0 quando o bloco 0 tiver registros além de 0000, 0001 e 0990 e 1 quando não tiver."}}},
     {"Bloco9ComDadosMarcadoSemDados", &proprioEstado, {}, [](QStringList &l) { muda(l, "9001", 2, s("1")); },
-     {{"9990", "9990", "QTD_LIN_9", "E- 9001.IND_DAD: informe 0 quando o bloco 9 tiver registros 9900 e 1 quando não tiver."}}},
+     {{"9001", "9001", "IND_DAD", "E- 9001.IND_DAD: informe 0 quando o bloco 9 tiver registros 9900 e 1 quando não tiver."}}},
     {"DataInicialDoG020ForaDoArquivo", &proprioEstado, [](QStringList &l) { muda(l, "G020", 3, s("02052024")); }, {},
      {{"G020", "G020", "DT_INI", "E- G020.DT_INI: a data inicial deve ser igual à data inicial do arquivo (0000.DT_INI)."}}},
+    // Whatever is wrong with G020's first date, the critique names DT_INI.
+    {"DataInicialDoG020DeOutroMes", &proprioEstado, [](QStringList &l) { muda(l, "G020", 3, s("01042024")); }, {},
+     {{"G020", "G020", "DT_INI", "E- G020.DT_INI: a data inicial deve ser igual à data inicial do arquivo (0000.DT_INI)."}}},
+    {"DataInicialDoG020Inexistente", &proprioEstado, [](QStringList &l) { muda(l, "G020", 3, s("32052024")); }, {},
+     {{"G020", "G020", "DT_INI", "E- O formato deste campo não confere com o estabelecido no leiaute (data)."}}},
+    {"DataInicialDoG020Vazia", &proprioEstado, [](QStringList &l) { muda(l, "G020", 3, QString()); }, {},
+     {{"G020", "G020", "DT_INI", "E- Este campo deve ser preenchido. "}}},
     {"DataFinalDoG020ForaDoArquivo", &proprioEstado, [](QStringList &l) { muda(l, "G020", 4, s("30052024")); }, {},
      {{"G020", "G020", "DT_FIN", "E- G020.DT_FIN: a data final deve ser igual à data final do arquivo (0000.DT_FIN)."}}},
     {"DataFinalAntesDoFimDoMes", &proprioEstado,
@@ -532,6 +637,40 @@ const CasoErro kErros[] = {
      {},
      {{"G610", "G610", "", "E- G610.VL_TOT_PART_NF: o valor difere da soma do campo 03 dos registros G615."},
       {"G610", "G610", "", "E- G610.VL_TOT_PART_DEC: o valor difere da soma do campo 05 dos registros G615."}}},
+    // Totals one cent off the sum of their lines, either way.
+    {"G620UmCentavoAcimaDaSoma", &proprioEstado, [](QStringList &l) { muda(l, "G620", 4, s("800,01")); }, {},
+     {{"G620", "G620", "", kSomaG625NF}}},
+    {"G620UmCentavoAbaixoDaSoma", &proprioEstado, [](QStringList &l) { muda(l, "G620", 4, s("799,99")); }, {},
+     {{"G620", "G620", "", kSomaG625NF}}},
+    {"G620DeCentavosUmCentavoAcima", &centavos, [](QStringList &l) { muda(l, "G620", 4, s("0,31")); }, {},
+     {{"G620", "G620", "", kSomaG625NF}}},
+    {"G600UmCentavoAcimaDaSoma", &proprioEstado, [](QStringList &l) { muda(l, "G600", 2, s("1500,01")); }, {},
+     {{"G600", "G600", "", "E- G600.VL_TOT_NF: o valor difere da soma de VL_TOT_ANTC_NF dos registros G605."}}},
+    {"G610UmCentavoAcimaDaSoma", &proprioEstado,
+     [](QStringList &l) {
+         l.insert(linhaDe(l, s("G620")) - 1, s("|G610|100,01||100,00|"));
+         l.insert(linhaDe(l, s("G620")) - 1, s("|G615|MG|100,00||100,00|"));
+     },
+     {}, {{"G610", "G610", "", "E- G610.VL_TOT_PART_NF: o valor difere da soma do campo 03 dos registros G615."}}},
+    // Each G620 balances with its own G625 lines, not with those of the whole file.
+    {"SegundoG620ComASomaDoArquivo", &doisGruposG620, [](QStringList &l) { muda(l, "G620", 4, s("1100,10"), 1); }, {},
+     {{"G620#2", "G620", "", kSomaG625NF}}},
+    {"PrimeiroG620UmCentavoAcima", &doisGruposG620,
+     [](QStringList &l) { muda(l, "G620", 6, s("750,01")); }, {},
+     {{"G620#1", "G620", "",
+       "E- G620.VL_TOT_ST_DEC: o valor difere da soma de VL_TOT_DEC_ST dos registros G625 com IND_TP_ST diferente de 3."}}},
+    // A number written with a thousands separator: its format, and nothing else.
+    {"NumeroComSeparadorDeMilhar", &proprioEstado, [](QStringList &l) { muda(l, "G600", 2, s("1.500,00")); }, {},
+     {{"G600", "G600", "VL_TOT_NF", "E- O formato deste campo não confere com o estabelecido no leiaute (numérico)."}}},
+    // Twelve digits is the most a phone number holds.
+    {"FoneComTrezeDigitos", &proprioEstado, [](QStringList &l) { muda(l, "0005", 12, s("5511987654321")); }, {},
+     {{"0005", "0005", "FONE", "E- A quantidade de caracteres informada é superior à máxima permitida."}}},
+    // A file written in UTF-8: one critique that says so, wherever its first accented letter is.
+    {"GravadoEmUtf8", &proprioEstado, [](QStringList &l) { muda(l, "0005", 2, s("MARIA DA CONCEIÇÃO")); }, {},
+     {{"0005", "0005", "", kUtf8}}, nullptr, &emUtf8},
+    {"GravadoEmUtf8ComAByte81", &proprioEstado, [](QStringList &l) { muda(l, "0100", 2, s("JOÃO ÁVILA")); }, {},
+     {{"0100", "0100", "", kUtf8}}, nullptr, &emUtf8},
+    {"MarcaUtf8", &proprioEstado, {}, {}, {{"0000", "0000", "", kUtf8}}, nullptr, &comMarcaUtf8},
     {"UFInexistenteNoContabilista", &proprioEstado, [](QStringList &l) { muda(l, "0100", 12, s("QQ")); }, {},
      {{"0100", "0100", "UF", "E- 0100.UF: código inexistente na tabela DV_UF."}}},
     {"CNPJECPFDoContribuinte", &proprioEstado, [](QStringList &l) { muda(l, "0000", 19, s("52998224725")); }, {},
