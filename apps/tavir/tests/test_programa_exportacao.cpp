@@ -10,6 +10,7 @@
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
+#include "forms/entry/calculos/calculos_stda.h"
 #include "generation/contexto_validacao.h"
 #include "generation/exportacao_arquivo.h"
 #include "media/arquivo_gerado.h"
@@ -31,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace tavir::test {
 namespace {
@@ -215,6 +218,159 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
         for (const QString &escrito : escritos)
             validaDeNovo(dados + s("/Migracao/") + escrito);
     }
+    TOperacoesMovimento(dm).FecharMovimento();
+}
+
+//! Imports a written file through the installed program into a data folder of its own, as a user
+//! who receives it would; the program's output when it does not conclude.
+QString importaNumaPastaNova(const QString &pArquivo, const QString &pPasta)
+{
+    QDir(pPasta).removeRecursively();
+    QDir().mkpath(pPasta);
+    const Saida r = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), pArquivo}, pPasta);
+    if (r.codigo == 0 && r.saida.contains(s("Processo de importação concluído: movimento ")))
+        return {};
+    return r.saida + r.erros;
+}
+
+// The DeSTDA of a taxpayer who is also a substitute in SP and BA, imported by the installed
+// program, its ST amounts edited through the DeSTDA entry's calculations in several sequences
+// (fuels among them) and saved as its "Confirmar" saves them; after each sequence the export
+// writes the taxpayer's file and one per state, and each file imports again through the installed
+// program into a fresh data folder. Then BA loses its substitution lines: its file declares zeros
+// in G625 lines under its G620 and imports again too.
+TEST(ProgramaTavir, DeSTDAEditadaExportadaImportaDeNovoNumaPastaNova)
+{
+    const QString dados = tempDir() + s("/dados_destda_editada");
+    QDir(dados).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dados));
+    const QString arquivo = tempDir() + s("/destda_editada.txt");
+    const Saida g = executa(s(TAVIR_GERA_REGISTROS),
+                            {s("--semente"), s("7"), s("--mes"), s("4"), s("--uf-substituta"), s("SP"), s("--uf-substituta"), s("BA"), arquivo},
+                            dados);
+    ASSERT_EQ(g.codigo, 0) << g.erros.toStdString();
+    const Saida importacao = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, dados);
+    const QRegularExpressionMatch concluido =
+        QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(importacao.saida);
+    ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString() << importacao.erros.toStdString();
+    const int m = concluido.captured(1).toInt();
+
+    TPastasPrograma pastas;
+    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.dados = dados;
+    pastas.nomePrograma = s("TAVIR");
+    pastas.pastaTrava = dados + s("/trava");
+    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+    TContextoValidacao::registraNoModulo();
+    TDMControleBaseDados controle;
+    TDM dm(controle, pastas);
+    QStringList mensagens;
+    dm.OnMensagem = [&mensagens](TTipoMensagem, const QString &t) { mensagens << t; };
+    dm.OnPergunta = [](const QString &) { return false; };
+    ASSERT_TRUE(dm.DataModuleCreate()) << mensagens.join(QLatin1Char('\n')).toStdString();
+    TDMConsulta modConsulta(dm);
+    TDMCombos combos(&dm);
+    combos.DataModuleCreate();
+    ASSERT_TRUE(TOperacoesMovimento(dm).AbrirMovimento(m)) << mensagens.join(QLatin1Char('\n')).toStdString();
+    const QString propria = consulta(dados + s("/TAVIR.fdb"), QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m))
+                                .value(0)
+                                .trimmed();
+    ASSERT_FALSE(propria.isEmpty());
+
+    const stda::TTabelasSTDA tabelas{dm.FindComponent(s("cdsGIEFSTDADA")), dm.FindComponent(s("cdsGIEFSTDADAUF")),
+                                     dm.FindComponent(s("cdsGIEFSTDAST")), dm.FindComponent(s("cdsGIEFSTDASTTotalUF")),
+                                     dm.FindComponent(s("cdsGIEFSTDASTUF"))};
+    for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
+        ASSERT_NE(d, nullptr);
+    // One confirmation of the entry: the pivots read, the amounts typed, written back and applied.
+    const auto confirma = [&](const std::vector<std::tuple<QString, int, const char *>> &pDigitados) {
+        for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
+            if (!d->Active())
+                d->Open();
+        TClientDataSet pivoST(s("cdsSTSubstTrib")), pivoDA(s("cdsICMSEntrada"));
+        stda::criaPivoST(pivoST);
+        stda::criaPivoDA(pivoDA);
+        stda::lerRegistros(tabelas, m, pivoST, pivoDA);
+        for (const auto &[uf, tipo, valor] : pDigitados) {
+            bool achou = false;
+            for (pivoST.First(); !pivoST.Eof() && !achou; pivoST.Next())
+                achou = pivoST.FieldByName(s("T545_UF")).AsString() == uf;
+            ASSERT_TRUE(achou) << uf.toStdString();
+            pivoST.Prior();
+            pivoST.Edit();
+            pivoST.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_%1").arg(tipo)).setAsString(stda::completaDecimais(QLatin1String(valor)));
+            pivoST.Post();
+        }
+        if (tabelas.st->State() == TDataSetState::dsBrowse && !tabelas.st->IsEmpty())
+            tabelas.st->Edit();
+        stda::escreveST(tabelas, pivoST, m);
+        for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF}) {
+            auto *c = dynamic_cast<TClientDataSet *>(d);
+            ASSERT_NE(c, nullptr);
+            if (c->ChangeCount() > 0) {
+                ASSERT_EQ(c->ApplyUpdates(0), 0) << d->Name().toStdString();
+            }
+        }
+    };
+    // The export of the period and each of its files imported again elsewhere.
+    int rodada = 0;
+    const auto exportaEImportaDeNovo = [&](const char *pPasso) {
+        SCOPED_TRACE(pPasso);
+        ++rodada;
+        const QString pasta = dados + QStringLiteral("/Txt%1").arg(rodada);
+        QDir().mkpath(pasta);
+        TExportacaoArquivo e(dm);
+        TOpcoesExportacao o;
+        o.Arquivo = e.nomeArquivoPrincipal(pasta);
+        o.EhUmaExportacao = true;
+        const TResultadoExportacao r = e.Executa(o);
+        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
+        ASSERT_EQ(r.Arquivos.size(), 3);
+        for (int i = 0; i < r.Arquivos.size(); ++i) {
+            const QString saida = importaNumaPastaNova(r.Arquivos[i], tempDir() + QStringLiteral("/dados_recebidos_%1_%2").arg(rodada).arg(i));
+            EXPECT_TRUE(saida.isEmpty()) << r.Arquivos[i].toStdString() << "\n" << saida.toStdString();
+            const QStringList faltas = faltasLeiautePublicoDeSTDA(bytesDe(r.Arquivos[i]));
+            EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
+        }
+    };
+    const struct
+    {
+        const char *nome;
+        std::vector<std::tuple<QString, int, const char *>> digitados;
+    } sequencias[] = {
+        {"SP 4.500,00 nas operações subsequentes", {{s("SP"), 0, "4500"}}},
+        {"combustíveis no próprio estado e em SP", {{propria, 3, "12,34"}, {s("SP"), 3, "0,01"}}},
+        {"de volta a zero e outro tipo", {{s("SP"), 0, "0"}, {s("BA"), 2, "99,90"}, {propria, 3, "0"}}},
+    };
+    for (const auto &q : sequencias) {
+        SCOPED_TRACE(q.nome);
+        confirma(q.digitados);
+        exportaEImportaDeNovo(q.nome);
+    }
+
+    // BA without substitution lines: its G620 has zero G625 lines of its own to declare.
+    for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
+        d->Close();
+    {
+        FbConnectParams c;
+        c.database = dados + s("/TAVIR.fdb");
+        c.userName = s("SYSDBA");
+        FbAttachment a;
+        a.attach(c);
+        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+        FbStatement d(tr, s("delete from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T545_UF = 'BA'"));
+        d.setParameter(s("M"), m);
+        d.execute(tr);
+        tr.commit();
+    }
+    confirma({});
+    exportaEImportaDeNovo("BA sem linhas de substituição");
+    const QStringList ba = QDir(dados + QStringLiteral("/Txt%1").arg(rodada)).entryList({s("BA*.txt")}, QDir::Files);
+    ASSERT_EQ(ba.size(), 1);
+    const QString textoBA = QString::fromLatin1(bytesDe(dados + QStringLiteral("/Txt%1/").arg(rodada) + ba[0]));
+    EXPECT_TRUE(textoBA.contains(s("|G620|1|0|||0,00|0,00|\r\n|G625|BA|0|||0,00|\r\n|G625|BA|1|||0,00|\r\n|G625|BA|2|||0,00|\r\n"
+                                   "|G625|BA|3|||0,00|\r\n")))
+        << textoBA.toStdString();
     TOperacoesMovimento(dm).FecharMovimento();
 }
 

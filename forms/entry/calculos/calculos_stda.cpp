@@ -1,6 +1,8 @@
 #include "forms/entry/calculos/calculos_stda.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tavir::stda {
@@ -108,6 +110,9 @@ constexpr int kTipoCombustiveis = 3;
 struct TTotaisST
 {
     Currency declarado, combustiveis;
+    //! The invoices' and adjustments' totals of the kinds other than fuels; none while no line
+    //! has one (the total stays empty).
+    std::optional<Currency> notas, ajustes;
 };
 
 // The totals over the T545 rows of one G620 (its period and parent row), as they stand.
@@ -120,7 +125,15 @@ TTotaisST totaisDasLinhas(TDataSet &pUF, int pMovimento, int pSequencial)
         if ((m && !m->IsNull() && m->AsInteger() != pMovimento) || (s && !s->IsNull() && s->AsInteger() != pSequencial))
             return;
         const Currency v = valor(pUF, QStringLiteral("T545_VL_TOT_DEC_ST"));
-        (inteiro(pUF, QStringLiteral("T545_IND_TP_ST")) == kTipoCombustiveis ? t.combustiveis : t.declarado).scaled += v.scaled;
+        if (inteiro(pUF, QStringLiteral("T545_IND_TP_ST")) == kTipoCombustiveis) {
+            t.combustiveis.scaled += v.scaled;
+            return;
+        }
+        t.declarado.scaled += v.scaled;
+        for (auto [campo, total] : {std::pair{QStringLiteral("T545_VL_TOT_ST_NF"), &t.notas},
+                                    std::pair{QStringLiteral("T545_VL_TOT_AJ_ST"), &t.ajustes}})
+            if (const TField *f = pUF.FindField(campo); f && !f->IsNull())
+                *total = Currency::fromScaled(total->value_or(Currency{}).scaled + f->AsCurrency().scaled);
     });
     return t;
 }
@@ -383,6 +396,15 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
         }
         poeValor(*t544, QStringLiteral("T544_VL_TOT_ST_DEC"), totais.declarado);
         poeValor(*t544, QStringLiteral("T544_VL_TOT_ST_COMB"), totais.combustiveis);
+        if (uf) {
+            for (auto [campo, soma] : {std::pair{QStringLiteral("T544_VL_TOT_ST_NF"), totais.notas},
+                                        std::pair{QStringLiteral("T544_VL_TOT_AJ_ST"), totais.ajustes}}) {
+                if (soma)
+                    poeValor(*t544, campo, *soma);
+                else
+                    poe(*t544, campo, FbValue());
+            }
+        }
         t544->Post();
     }
     return total;
