@@ -118,10 +118,11 @@ QStringList errosDoEsquema(xmlSchemaPtr pEsquema, const QString &pMensagem)
     return erros;
 }
 
-//! The result reply of a batch-result query the schema refuses.
-QByteArray recusaDaConsulta(const QStringList &pErros)
+//! The reply to a GNRE message the schema refuses: its root, the element of its status with code
+//! 102 and the first error.
+QByteArray recusaDoEsquema(const QString &pRaiz, const QString &pSituacao, const QString &pTexto, const QStringList &pErros)
 {
-    QString descricao = QStringLiteral("Consulta recusada: o XML não atende ao esquema. ") + pErros.value(0);
+    QString descricao = pTexto + QStringLiteral(": o XML não atende ao esquema. ") + pErros.value(0);
     descricao.truncate(255);
     QByteArray saida;
     QXmlStreamWriter w(&saida);
@@ -130,36 +131,10 @@ QByteArray recusaDaConsulta(const QStringList &pErros)
     w.writeNamespace(soap, QStringLiteral("soap"));
     w.writeStartElement(soap, QStringLiteral("Envelope"));
     w.writeStartElement(soap, QStringLiteral("Body"));
-    w.writeStartElement(QStringLiteral("ns1:TResultLote_GNRE"));
+    w.writeStartElement(QStringLiteral("ns1:") + pRaiz);
     w.writeAttribute(QStringLiteral("xmlns:ns1"), QStringLiteral("http://www.gnre.pe.gov.br"));
     w.writeTextElement(QStringLiteral("ns1:ambiente"), QStringLiteral("1"));
-    w.writeStartElement(QStringLiteral("ns1:situacaoProcess"));
-    w.writeTextElement(QStringLiteral("ns1:codigo"), QStringLiteral("102"));
-    w.writeTextElement(QStringLiteral("ns1:descricao"), descricao);
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndDocument();
-    return saida;
-}
-
-//! The reception reply of a batch the schema refuses.
-QByteArray recusaDoLote(const QStringList &pErros)
-{
-    QString descricao = QStringLiteral("Lote recusado: o XML não atende ao esquema. ") + pErros.value(0);
-    descricao.truncate(255);
-    QByteArray saida;
-    QXmlStreamWriter w(&saida);
-    const QString soap = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
-    w.writeStartDocument();
-    w.writeNamespace(soap, QStringLiteral("soap"));
-    w.writeStartElement(soap, QStringLiteral("Envelope"));
-    w.writeStartElement(soap, QStringLiteral("Body"));
-    w.writeStartElement(QStringLiteral("ns1:TRetLote_GNRE"));
-    w.writeAttribute(QStringLiteral("xmlns:ns1"), QStringLiteral("http://www.gnre.pe.gov.br"));
-    w.writeTextElement(QStringLiteral("ns1:ambiente"), QStringLiteral("1"));
-    w.writeStartElement(QStringLiteral("ns1:situacaoRecepcao"));
+    w.writeStartElement(QStringLiteral("ns1:") + pSituacao);
     w.writeTextElement(QStringLiteral("ns1:codigo"), QStringLiteral("102"));
     w.writeTextElement(QStringLiteral("ns1:descricao"), descricao);
     w.writeEndElement();
@@ -369,11 +344,13 @@ private:
     {
         const Pedido p = lePedido(corpo);
         if (m_loteRecusado) {
-            envia(respostaHttp(200, recusaDoLote(m_errosEsquema)));
+            envia(respostaHttp(200, recusaDoEsquema(QStringLiteral("TRetLote_GNRE"), QStringLiteral("situacaoRecepcao"),
+                                                    QStringLiteral("Lote recusado"), m_errosEsquema)));
             return;
         }
         if (m_consultaRecusada) {
-            envia(respostaHttp(200, recusaDaConsulta(m_errosEsquema)));
+            envia(respostaHttp(200, recusaDoEsquema(QStringLiteral("TResultLote_GNRE"), QStringLiteral("situacaoProcess"),
+                                                    QStringLiteral("Consulta recusada"), m_errosEsquema)));
             return;
         }
         if (!m_cenario.existe) {
