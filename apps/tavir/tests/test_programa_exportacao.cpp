@@ -78,6 +78,22 @@ QString criticasDe(const TValidadorZET *v)
     return out;
 }
 
+//! One statement on the database of a data folder, in a transaction of its own.
+void executaNoBanco(const QString &dados, const QString &sql, std::initializer_list<std::pair<QString, FbValue>> parametros)
+{
+    FbConnectParams c;
+    c.database = dados + s("/TAVIR.fdb");
+    c.userName = s("SYSDBA");
+    FbAttachment a;
+    a.attach(c);
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    FbStatement u(tr, sql);
+    for (const auto &[nome, valor] : parametros)
+        u.setParameter(nome, valor);
+    u.execute(tr);
+    tr.commit();
+}
+
 //! The program's start over a data folder and the installation the build lays out, the period m
 //! opened, then pCorpo with the main data module; the period is closed again after it.
 void comPeriodoAberto(const QString &dados, int m, const std::function<void(TDM &)> &pCorpo)
@@ -131,18 +147,10 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
     ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString();
     const int m = concluido.captured(1).toInt();
     if (!pais.isEmpty()) {
-        FbConnectParams c;
-        c.database = dados + s("/TAVIR.fdb");
-        c.userName = s("SYSDBA");
-        FbAttachment a;
-        a.attach(c);
-        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-        FbStatement u(tr, s("update T101_IDENTIFICACAO set T101_PAIS = :P where T000_MOVIMENTO = :M"));
-        u.setParameter(s("P"), pais);
-        u.setParameter(s("M"), m);
-        u.execute(tr);
-        tr.commit();
-        ASSERT_EQ(consulta(c.database, QStringLiteral("select T101_PAIS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+        executaNoBanco(dados, s("update T101_IDENTIFICACAO set T101_PAIS = :P where T000_MOVIMENTO = :M"),
+                       {{s("P"), FbValue(pais)}, {s("M"), FbValue(m)}});
+        ASSERT_EQ(consulta(dados + s("/TAVIR.fdb"),
+                           QStringLiteral("select T101_PAIS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
                   QStringList{pais});
     }
 
@@ -348,18 +356,7 @@ TEST(ProgramaTavir, DeSTDAEditadaExportadaImportaDeNovoNumaPastaNova)
         // BA without substitution lines: its G620 has zero G625 lines of its own to declare.
         for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
             d->Close();
-        {
-            FbConnectParams c;
-            c.database = dados + s("/TAVIR.fdb");
-            c.userName = s("SYSDBA");
-            FbAttachment a;
-            a.attach(c);
-            FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-            FbStatement d(tr, s("delete from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T545_UF = 'BA'"));
-            d.setParameter(s("M"), m);
-            d.execute(tr);
-            tr.commit();
-        }
+        executaNoBanco(dados, s("delete from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T545_UF = 'BA'"), {{s("M"), FbValue(m)}});
         confirma({});
         exportaEImportaDeNovo("BA sem linhas de substituição");
         const QStringList ba = QDir(dados + QStringLiteral("/Txt%1").arg(rodada)).entryList({s("BA*.txt")}, QDir::Files);
