@@ -362,9 +362,13 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
                     uf->Post();
                 }
             }
-            (t == kTipoCombustiveis ? comb : declarado).scaled += v.scaled;
+            // The state's row keeps every kind in its declared part (what the state's guide
+            // collects), the fuels also apart.
+            declarado.scaled += v.scaled;
+            if (t == kTipoCombustiveis)
+                comb.scaled += v.scaled;
         }
-        total.scaled += declarado.scaled + comb.scaled;
+        total.scaled += declarado.scaled;
         if (porUF && acha(*porUF, [&] { return porUF->FieldByName(QStringLiteral("TA02_UF")).AsString().trimmed() == estado; })) {
             editaSeNecessario(*porUF);
             poeValor(*porUF, campoDeclaradoTA02(*porUF), declarado);

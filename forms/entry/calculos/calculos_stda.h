@@ -59,8 +59,8 @@ Currency escreveDA(const TTabelasSTDA &pTabelas, TDataSet &pPivoDA, int pMovimen
 
 //! Writes the ST pivot back: for each state of the pivot, each kind's T545 row gets the pivot's
 //! value (a non-zero value of a kind without row creates the row); the state's TA02 row gets
-//! its declared part (the kinds other than fuels) and its fuel part; T544 gets the same two
-//! totals, and the invoices' and adjustments' totals of the kinds other than fuels (empty while
+//! its declared part (every kind) and its fuel part; T544 gets the declared total of the kinds
+//! other than fuels and the fuels' total, and the invoices' and adjustments' totals of the kinds other than fuels (empty while
 //! no row has one), summed over the T545 rows of its period and row, so that G620 and its G625
 //! lines add up after any edit. Returns the grand total of every kind (for the warning).
 Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimento);

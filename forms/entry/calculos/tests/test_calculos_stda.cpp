@@ -146,11 +146,11 @@ TEST_F(PivosSTDA, LerEEscreverSemMudancasDevolveAsMesmasTabelasSalvoOsTotais)
     EXPECT_EQ(escreveST(tabelas(), pivoST, 3), reais("135,5"));
     EXPECT_EQ(conteudo(t541) + conteudo(t545), antes);
     // The totals: T540 the DA sum, T544 all states (fuels apart, as G620 adds up its G625
-    // lines), TA02 each state's parts; BA untouched.
+    // lines), TA02 each state's parts (every kind declared, fuels also apart); BA untouched.
     EXPECT_EQ(t540.FieldByName(QStringLiteral("T540_VL_TOT_DA")).AsCurrency(), reais("11"));
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("110"));
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_COMB")).AsCurrency(), reais("25,5"));
-    EXPECT_EQ(conteudo(ta02), (QStringList{QStringLiteral("3|1|1|SP|100|25,5"), QStringLiteral("3|1|2|AC|10|0"),
+    EXPECT_EQ(conteudo(ta02), (QStringList{QStringLiteral("3|1|1|SP|125,5|25,5"), QStringLiteral("3|1|2|AC|10|0"),
                                            QStringLiteral("3|1|3|MG|0|0"), QStringLiteral("3|1|4|BA|7|")}));
     // Read again, the pivots are the same.
     const QStringList pivo = conteudo(pivoST);
@@ -172,7 +172,7 @@ TEST_F(PivosSTDA, TresEstadosDe40MilSomam120MilETipoSemLinhaGanhaLinha)
     EXPECT_TRUE(total > kLimiteST);
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("110000"));
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_COMB")).AsCurrency(), reais("10000"));
-    EXPECT_EQ(conteudo(ta02), (QStringList{QStringLiteral("3|1|1|SP|40000|0"), QStringLiteral("3|1|2|AC|30000|10000"),
+    EXPECT_EQ(conteudo(ta02), (QStringList{QStringLiteral("3|1|1|SP|40000|0"), QStringLiteral("3|1|2|AC|40000|10000"),
                                            QStringLiteral("3|1|3|MG|40000|0"), QStringLiteral("3|1|4|BA|7|")}));
     // The fuels value of AC is stored in a new row of its own.
     EXPECT_EQ(t545.RecordCount(), 5);
