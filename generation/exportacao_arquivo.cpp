@@ -19,6 +19,7 @@
 #include "platform/format/numbers.h"
 #include "platform/text/win1252.h"
 #include "reading/arquivo_gerado.h"
+#include "reading/validacao_importacao.h"
 #include "rules/criticas_zet.h"
 #include "rules/interface_registro.h"
 #include "rules/validador_zet.h"
@@ -157,26 +158,20 @@ void TExportacaoArquivo::validaArquivo(const TOpcoesExportacao &pOpcoes, const Q
                                        TArquivoGerado *pEntrada)
 {
     Q_UNUSED(pArquivo);
-    TDadosAplicacao &dados = m_contexto->DadosAplicacao();
-    dados.TipoValidacao = pOpcoes.ExecutandoMigracao ? QLatin1Char('I') : QLatin1Char('E');
-    const QChar perfil = m_dm.ContextoAplicacao()->DadosMovimento().PerfilValidacao;
-    if (!perfil.isNull())
-        dados.PerfilValidacao = perfil;
+    // The written file is validated as its import validates it: the same kind, letters and
+    // options, whatever state the period is in, so that no file that its own import would
+    // refuse is reported validated, signed or packed.
+    const TDadosMovimento &movimento = m_dm.ContextoAplicacao()->DadosMovimento();
     const QString obrigatoriedade =
         TMatrizObrigatoriedade::ConverteObrigatoriedadeToString(TMatrizObrigatoriedade::obtemInstancia().ObrigatoriedadeValidacao());
-    if (!obrigatoriedade.isEmpty())
-        dados.Obrigatoriedade = obrigatoriedade.front();
-    dados.ExecutandoMigracao = pOpcoes.ExecutandoMigracao;
-
     m_validador = std::make_unique<TValidadorZET>();
-    m_validador->setLimpaCriticasCadaValidacao(true);
-    const QString periodoFiscal = m_dm.ContextoAplicacao()->DadosMovimento().Data_Inicial.toString(QStringLiteral("yyyyMM"));
-    m_validador->OnRecuperaDadosAplicacao = [periodoFiscal](const QString &pNome, const QString &, TValor &pValor) {
-        if (pNome == QLatin1String("periodoFiscal")) {
-            pValor.ValueS = periodoFiscal;
-            pValor.ValueN = periodoFiscal.toInt();
-        }
-    };
+    preparaValidacaoImportacao(*m_contexto, *m_validador, pTemporario,
+                               {.Obrigatoriedade = obrigatoriedade.isEmpty() ? m_contexto->DadosAplicacao().Obrigatoriedade
+                                                                             : obrigatoriedade.front(),
+                                .PerfilValidacao = movimento.PerfilValidacao,
+                                .InicioPeriodo = movimento.Data_Inicial});
+    // A migration's file is read back by the migration itself.
+    m_contexto->DadosAplicacao().ExecutandoMigracao = pOpcoes.ExecutandoMigracao;
     if (pEntrada)
         m_validador->OnLeuRegistro = [pEntrada](TInterfaceRegistro *ir) {
             if (!ir)

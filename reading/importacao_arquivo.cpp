@@ -28,6 +28,7 @@
 #include "reading/despacho_blocos.h"
 #include "reading/identificacao_arquivo.h"
 #include "reading/indicadores_contribuinte.h"
+#include "reading/validacao_importacao.h"
 #include "rules/criticas_zet.h"
 #include "rules/file_csv.h"
 #include "rules/interface_registro.h"
@@ -250,28 +251,15 @@ TResultadoImportacaoArquivo TImportacaoArquivo::Executa(const TOpcoesImportacaoA
         res.Erro = mensagemDe(e);
         return res;
     }
-    contexto.MaxQtdErr = 0;
-    contexto.ArquivoValidar = pOpcoes.Arquivo;
     TDadosAplicacao &dados = contexto.DadosAplicacao();
-    dados.TipoValidacao = pOpcoes.SoValidar ? QLatin1Char('E') : QLatin1Char('I');
-    dados.Obrigatoriedade = obrigatoriedade.front();
     const QString resultante = TOperacoesMovimento::calculaPerfilResultante(pOpcoes.PerfilContribuinte, obrigatoriedade);
-    if (!resultante.trimmed().isEmpty())
-        dados.PerfilValidacao = resultante.front();
-    dados.ExecutandoMigracao = false;
-
     TValidadorZET &validador = leitura->Validador;
-    validador.setLimpaCriticasCadaValidacao(true);
-    // The validation pass is read only for its critiques: the accumulators no rule reads are not
-    // kept. The import pass keeps no more than that either.
-    validador.setSoAgrupadoresLidos(true);
-    const QString periodoFiscal = ident.DataIniPeriodo.toString(QStringLiteral("yyyyMM"));
-    validador.OnRecuperaDadosAplicacao = [&](const QString &pNome, const QString &, TValor &pValor) {
-        if (pNome == QLatin1String("periodoFiscal")) {
-            pValor.ValueS = periodoFiscal;
-            pValor.ValueN = periodoFiscal.toInt();
-        }
-    };
+    // The import pass keeps no more accumulators than the validation pass either.
+    preparaValidacaoImportacao(contexto, validador, pOpcoes.Arquivo,
+                               {.Obrigatoriedade = obrigatoriedade.front(),
+                                .PerfilValidacao = resultante.trimmed().isEmpty() ? QChar() : resultante.front(),
+                                .InicioPeriodo = ident.DataIniPeriodo,
+                                .SoValidar = pOpcoes.SoValidar});
 
     // The reader's place, reported as the validator publishes it (about once a second).
     TProgressoLeitura lugar;

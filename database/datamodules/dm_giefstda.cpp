@@ -195,8 +195,11 @@ void TDM::ImportarDadosUFsSubstitutas(int m)
         }
     }
     AtualizaG621(m);
+    // G620's declared total as the layout adds up its G625 lines: the kinds other than fuels (the
+    // fuels' total is AtualizarDadosG620's).
     cmd.executa(QStringLiteral("update T544_GIEFSTDAST set T544_VL_TOT_ST_DEC = (select coalesce(sum(coalesce(T545_VL_TOT_DEC_ST, 0)), 0) "
-                               "from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M) where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1"),
+                               "from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1 and "
+                               "coalesce(T545_IND_TP_ST, 0) <> 3) where T000_MOVIMENTO = :M and T001_SEQUENCIAL = 1"),
                 {{"M", mov}});
     transacao.confirma();
 

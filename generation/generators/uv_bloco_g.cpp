@@ -3,12 +3,16 @@
 #include "database/datamodules/dm_consulta.h"
 #include "generation/generators/geradores_bloco_0.h"
 #include "generation/leitura_fluxo.h"
+#include "layout/campo_zet.h"
+#include "layout/contexto_zet.h"
+#include "layout/registro_zet.h"
 #include "platform/dataset/data_set.h"
 #include "platform/dataset/field.h"
 #include "platform/format/numbers.h"
 #include "records/base/campo_classe_zet.h"
 #include "records/base/classe_registro.h"
 #include "records/base/registro_declarado.h"
+#include "rules/interface_registro.h"
 
 #include <cmath>
 #include <optional>
@@ -100,9 +104,11 @@ void totaisSTDaUF(TuvDocumento &g, TRegistroDeclarado &g620, const TDataSet &lin
         if (v)
             total = total.value_or(0) + *v;
     };
+    bool algumaLinha = false;
     g.percorreLinhas(QStringLiteral("GIEFSTDASTUF"), &linha, [&](TDataSet &uf) {
         if (!mesmaUF(uf, QStringLiteral("T545_UF"), g.ValorCriacao()))
             return;
+        algumaLinha = true;
         const TField *tipo = uf.FindField(QStringLiteral("T545_IND_TP_ST"));
         const std::optional<qint64> declarado = centavos(uf, QStringLiteral("T545_VL_TOT_DEC_ST"));
         if (tipo && !tipo->IsNull() && tipo->AsInteger() == 3) {
@@ -116,8 +122,18 @@ void totaisSTDaUF(TuvDocumento &g, TRegistroDeclarado &g620, const TDataSet &lin
     defineCentavos(g620, u"G620", u"VL_TOT_ST_NF", nf);
     defineCentavos(g620, u"G620", u"VL_TOT_AJ_ST", aj);
     defineCentavos(g620, u"G620", u"VL_TOT_ST_DEC", dec.value_or(0));
+    // A state without lines gets the block's zero lines, the fuels' among them (linhasZeradasST).
+    if (!algumaLinha)
+        comb = 0;
     // The fuels' total as the period's own G620 keeps it: present once the state has a fuel line.
     defineCentavos(g620, u"G620", u"VL_TOT_ST_COMB", comb);
+}
+
+//! How many lines of a record the run has written so far.
+qint64 linhasEscritas(TContextoZET *pContexto, const QString &pId)
+{
+    const TRegistroZET *r = pContexto ? pContexto->Registros().getByIdRegistro(pId) : nullptr;
+    return r ? r->QtdRegLidos() : 0;
 }
 
 bool ufG615(const TuvDocumento &g, const TRegistroDeclarado &, const TDataSet &linha)
@@ -242,7 +258,29 @@ void TuvBlocoG::gerarRegistrosBloco()
         return;
     }
     gerarRegistrosClasse(classesBlocoG()[kIndiceATOutraUF], fUFSubstituto);
+    const qint64 g620 = linhasEscritas(fContexto, QStringLiteral("G620"));
+    const qint64 g625 = linhasEscritas(fContexto, QStringLiteral("G625"));
     gerarRegistrosClasse(classesBlocoG()[kIndiceSTOutraUF], fUFSubstituto);
+    // A G620 is never left without its G625 lines: a state the period holds no substitution for
+    // declares zero in each of the four kinds, as the public writers do for every state of 0002.
+    if (linhasEscritas(fContexto, QStringLiteral("G620")) > g620 && linhasEscritas(fContexto, QStringLiteral("G625")) == g625)
+        linhasZeradasST();
+}
+
+void TuvBlocoG::linhasZeradasST()
+{
+    TInterfaceRegistro &ir = *fInterfaceRegistro;
+    for (int tipo = 0; tipo < 4; ++tipo) {
+        ir.setIdRegistro(QStringLiteral("G625"));
+        ir.Clear();
+        if (TCampoZET *c = ir.FieldByName(QStringLiteral("UF")))
+            c->setAsString(fUFSubstituto.toUpper());
+        if (TCampoZET *c = ir.FieldByName(QStringLiteral("IND_TP_ST")))
+            c->setAsInteger(tipo);
+        if (TCampoZET *c = ir.FieldByName(QStringLiteral("VL_TOT_DEC_ST")))
+            c->setAsString(QStringLiteral("0,00"));
+        adicionaRegistroGerado();
+    }
 }
 
 const TClasseUtilValidacao *TuvBlocoG::getUtilValidacao(const QString &pIdRegistro)

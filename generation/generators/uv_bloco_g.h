@@ -42,6 +42,10 @@ public:
     //! G020 gives the identification; each GIEF and STDA record its generator; any other none.
     static const TClasseUtilValidacao *getUtilValidacao(const QString &pIdRegistro);
     static const TClasseBloco &classe();
+
+private:
+    //! The four G625 lines of zeros of the substitute UF, under the G620 just written.
+    void linhasZeradasST();
 };
 
 } // namespace tavir

@@ -715,7 +715,15 @@ private:
             linhaTabela("0030");
             campo("1"); // IND_ED
             campo("7"); // IND_ARQ
-            for (int i = 0; i < 15; ++i)
+            int vazios = 15;
+            if (m_opcoes.Documento == TDocumentoRegistros::DeSTDA) {
+                // The profile fields the public layout requires, as a DeSTDA taxpayer's profile
+                // has them: no ISS bookkeeping, simplified ICMS (Simples Nacional).
+                campo("9"); // PRF_ISS
+                campo("0"); // PRF_ICMS
+                vazios -= 2;
+            }
+            for (int i = 0; i < vazios; ++i)
                 vazio();
             termina();
             contabilista(m, a);

@@ -36,6 +36,9 @@
 // validated against that schema before any scenario is looked at; <registro>/<n>.esquema gets
 // "valido", or "invalido" and the validator's errors one a line. A batch that fails is refused
 // whatever the scenario says: a reception reply with code 102 and the first error.
+// With --esquema-gnre-consulta <xsd>, every batch-result query (operation "consultar") is
+// validated in the same way against that schema; <registro>/<n>.esquema-consulta gets the
+// outcome, and a query that fails is answered with processing code 102 and the first error.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -57,6 +60,7 @@
 #include <libxml/xmlschemas.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -65,6 +69,7 @@ QString g_registro;
 QByteArray g_credencial;
 int g_contador = 0;
 xmlSchemaPtr g_esquemaGnre = nullptr;
+xmlSchemaPtr g_esquemaConsultaGnre = nullptr;
 
 //! Records a request; its number.
 int registra(const QByteArray &texto)
@@ -75,9 +80,9 @@ int registra(const QByteArray &texto)
     return g_contador;
 }
 
-void registraEsquema(int pNumero, const QByteArray &texto)
+void registraEsquema(int pNumero, const QByteArray &texto, const char *pExtensao = "esquema")
 {
-    QFile f(g_registro + QStringLiteral("/%1.esquema").arg(pNumero, 4, 10, QLatin1Char('0')));
+    QFile f(g_registro + QStringLiteral("/%1.%2").arg(pNumero, 4, 10, QLatin1Char('0')).arg(QLatin1String(pExtensao)));
     if (f.open(QIODevice::WriteOnly))
         f.write(texto);
 }
@@ -88,8 +93,8 @@ void juntaErro(void *pErros, xmlErrorPtr pErro)
         static_cast<QStringList *>(pErros)->append(QString::fromUtf8(pErro->message).trimmed());
 }
 
-//! The schema's errors of a batch message; empty when it validates.
-QStringList errosDoLote(const QString &pMensagem)
+//! The schema's errors of a GNRE message; empty when it validates.
+QStringList errosDoEsquema(xmlSchemaPtr pEsquema, const QString &pMensagem)
 {
     QStringList erros;
     const QByteArray bytes = pMensagem.toUtf8();
@@ -102,7 +107,7 @@ QStringList errosDoLote(const QString &pMensagem)
             erros << QStringLiteral("a mensagem não é um XML bem formado");
         return erros;
     }
-    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(g_esquemaGnre);
+    xmlSchemaValidCtxtPtr v = xmlSchemaNewValidCtxt(pEsquema);
     xmlSchemaSetValidStructuredErrors(v, juntaErro, &erros);
     const int r = xmlSchemaValidateDoc(v, doc);
     xmlSchemaFreeValidCtxt(v);
@@ -113,10 +118,11 @@ QStringList errosDoLote(const QString &pMensagem)
     return erros;
 }
 
-//! The reception reply of a batch the schema refuses.
-QByteArray recusaDoLote(const QStringList &pErros)
+//! The reply to a GNRE message the schema refuses: its root, the element of its status with code
+//! 102 and the first error.
+QByteArray recusaDoEsquema(const QString &pRaiz, const QString &pSituacao, const QString &pTexto, const QStringList &pErros)
 {
-    QString descricao = QStringLiteral("Lote recusado: o XML não atende ao esquema. ") + pErros.value(0);
+    QString descricao = pTexto + QStringLiteral(": o XML não atende ao esquema. ") + pErros.value(0);
     descricao.truncate(255);
     QByteArray saida;
     QXmlStreamWriter w(&saida);
@@ -125,10 +131,10 @@ QByteArray recusaDoLote(const QStringList &pErros)
     w.writeNamespace(soap, QStringLiteral("soap"));
     w.writeStartElement(soap, QStringLiteral("Envelope"));
     w.writeStartElement(soap, QStringLiteral("Body"));
-    w.writeStartElement(QStringLiteral("ns1:TRetLote_GNRE"));
+    w.writeStartElement(QStringLiteral("ns1:") + pRaiz);
     w.writeAttribute(QStringLiteral("xmlns:ns1"), QStringLiteral("http://www.gnre.pe.gov.br"));
     w.writeTextElement(QStringLiteral("ns1:ambiente"), QStringLiteral("1"));
-    w.writeStartElement(QStringLiteral("ns1:situacaoRecepcao"));
+    w.writeStartElement(QStringLiteral("ns1:") + pSituacao);
     w.writeTextElement(QStringLiteral("ns1:codigo"), QStringLiteral("102"));
     w.writeTextElement(QStringLiteral("ns1:descricao"), descricao);
     w.writeEndElement();
@@ -312,10 +318,17 @@ private:
         const Pedido pedido = lePedido(corpo);
         const QString operacao = pedido.operacao;
         if (g_esquemaGnre && operacao == QLatin1String("processar")) {
-            m_errosEsquema = errosDoLote(pedido.mensagem);
+            m_errosEsquema = errosDoEsquema(g_esquemaGnre, pedido.mensagem);
             m_loteRecusado = !m_errosEsquema.isEmpty();
             registraEsquema(numero, m_loteRecusado ? "invalido\n" + m_errosEsquema.join(QLatin1Char('\n')).toUtf8() + '\n'
                                                    : QByteArrayLiteral("valido\n"));
+        } else if (g_esquemaConsultaGnre && operacao == QLatin1String("consultar")) {
+            m_errosEsquema = errosDoEsquema(g_esquemaConsultaGnre, pedido.mensagem);
+            m_consultaRecusada = !m_errosEsquema.isEmpty();
+            registraEsquema(numero,
+                            m_consultaRecusada ? "invalido\n" + m_errosEsquema.join(QLatin1Char('\n')).toUtf8() + '\n'
+                                               : QByteArrayLiteral("valido\n"),
+                            "esquema-consulta");
         }
         if (!operacao.isEmpty()) {
             Cenario daOperacao = leCenario(m_caminho, operacao);
@@ -331,7 +344,13 @@ private:
     {
         const Pedido p = lePedido(corpo);
         if (m_loteRecusado) {
-            envia(respostaHttp(200, recusaDoLote(m_errosEsquema)));
+            envia(respostaHttp(200, recusaDoEsquema(QStringLiteral("TRetLote_GNRE"), QStringLiteral("situacaoRecepcao"),
+                                                    QStringLiteral("Lote recusado"), m_errosEsquema)));
+            return;
+        }
+        if (m_consultaRecusada) {
+            envia(respostaHttp(200, recusaDoEsquema(QStringLiteral("TResultLote_GNRE"), QStringLiteral("situacaoProcess"),
+                                                    QStringLiteral("Consulta recusada"), m_errosEsquema)));
             return;
         }
         if (!m_cenario.existe) {
@@ -386,6 +405,7 @@ private:
     Cenario m_cenario;
     bool m_respondido = false;
     bool m_loteRecusado = false;
+    bool m_consultaRecusada = false;
     QStringList m_errosEsquema;
     qint64 m_taxa = 0, m_lidos = 0;
     QElapsedTimer m_relogio;
@@ -477,6 +497,7 @@ int main(int argc, char *argv[])
                   {QStringLiteral("chave"), QString(), QStringLiteral("pem")},
                   {QStringLiteral("ca-clientes"), QString(), QStringLiteral("pem")},
                   {QStringLiteral("esquema-gnre"), QString(), QStringLiteral("xsd")},
+                  {QStringLiteral("esquema-gnre-consulta"), QString(), QStringLiteral("xsd")},
                   {QStringLiteral("proxy"), QString()},
                   {QStringLiteral("usuario"), QString(), QStringLiteral("u")},
                   {QStringLiteral("senha"), QString(), QStringLiteral("s")}});
@@ -484,13 +505,16 @@ int main(int argc, char *argv[])
     g_cenarios = p.value(QStringLiteral("cenarios"));
     g_registro = p.value(QStringLiteral("registro"));
     QDir().mkpath(g_registro);
-    if (p.isSet(QStringLiteral("esquema-gnre"))) {
-        const QByteArray xsd = QFile::encodeName(p.value(QStringLiteral("esquema-gnre")));
+    for (const auto &[opcao, esquema] : {std::pair{QStringLiteral("esquema-gnre"), &g_esquemaGnre},
+                                          std::pair{QStringLiteral("esquema-gnre-consulta"), &g_esquemaConsultaGnre}}) {
+        if (!p.isSet(opcao))
+            continue;
+        const QByteArray xsd = QFile::encodeName(p.value(opcao));
         xmlSchemaParserCtxtPtr c = xmlSchemaNewParserCtxt(xsd.constData());
-        g_esquemaGnre = c ? xmlSchemaParse(c) : nullptr;
+        *esquema = c ? xmlSchemaParse(c) : nullptr;
         if (c)
             xmlSchemaFreeParserCtxt(c);
-        if (!g_esquemaGnre) {
+        if (!*esquema) {
             std::fprintf(stderr, "esquema GNRE ilegivel: %s\n", xsd.constData());
             return 2;
         }

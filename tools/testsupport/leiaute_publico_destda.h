@@ -203,6 +203,21 @@ inline QStringList faltasLeiautePublicoDeSTDA(const QByteArray &pArquivo)
     for (const char *unico : {"0000", "0001", "0005", "0030", "0100", "0990", "G001", "G020", "G990", "9001", "9990", "9999"})
         if (porRegistro.value(QLatin1String(unico)) != 1)
             falta(0, QStringLiteral("%1 aparece %2 vezes").arg(QLatin1String(unico)).arg(porRegistro.value(QLatin1String(unico))));
+    // 0030: the fields every writer fills and the public layout requires, with their values.
+    for (int i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].value(0) != QLatin1String("0030"))
+            continue;
+        const struct
+        {
+            int posicao;
+            const char *nome, *valores;
+        } exigidos[] = {{1, "IND_ED", "0123"}, {2, "IND_ARQ", "7"}, {3, "PRF_ISS", "029"}, {4, "PRF_ICMS", "0129"}};
+        for (const auto &e : exigidos) {
+            const QString v = linhas[i].value(e.posicao);
+            if (v.size() != 1 || !QLatin1String(e.valores).contains(v.at(0).toLatin1()))
+                falta(i + 1, QStringLiteral("0030.%1 \"%2\" fora de %3").arg(QLatin1String(e.nome), v, QLatin1String(e.valores)));
+        }
+    }
     for (const char *umNoMaximo : {"G600", "G610"})
         if (porRegistro.value(QLatin1String(umNoMaximo)) > 1)
             falta(0, QStringLiteral("mais de um %1").arg(QLatin1String(umNoMaximo)));

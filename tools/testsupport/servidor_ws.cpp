@@ -90,7 +90,7 @@ ServidorWsTeste::ServidorWsTeste(const Opcoes &pOpcoes)
         const CertificadosTeste &c = certificadosTeste();
         args << QStringLiteral("--cenarios") << m_pasta + QStringLiteral("/cenarios") << QStringLiteral("--certificado")
              << c.servidorCertificado << QStringLiteral("--chave") << c.servidorChave << QStringLiteral("--esquema-gnre")
-             << QStringLiteral(TAVIR_ESQUEMA_GNRE);
+             << QStringLiteral(TAVIR_ESQUEMA_GNRE) << QStringLiteral("--esquema-gnre-consulta") << QStringLiteral(TAVIR_ESQUEMA_GNRE_CONSULTA);
         if (pOpcoes.exigirCliente)
             args << QStringLiteral("--ca-clientes") << c.ca;
     }
@@ -137,6 +137,11 @@ QList<QByteArray> ServidorWsTeste::pedidos() const
 QList<QByteArray> ServidorWsTeste::validacoesLote() const
 {
     return registros(QStringLiteral("*.esquema"));
+}
+
+QList<QByteArray> ServidorWsTeste::validacoesConsulta() const
+{
+    return registros(QStringLiteral("*.esquema-consulta"));
 }
 
 QList<QByteArray> ServidorWsTeste::registros(const QString &pFiltro) const

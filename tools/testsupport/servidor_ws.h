@@ -63,6 +63,8 @@ public:
     //! The schema validation of each GNRE batch received so far, in order: "valido", or
     //! "invalido" followed by the validator's errors, one a line.
     QList<QByteArray> validacoesLote() const;
+    //! The same for each batch-result query, against the public consultation schema.
+    QList<QByteArray> validacoesConsulta() const;
 
 private:
     QList<QByteArray> registros(const QString &pFiltro) const;

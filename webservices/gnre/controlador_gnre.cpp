@@ -20,8 +20,6 @@ namespace tavir {
 namespace {
 
 const QString kVersaoDados = QStringLiteral("1.00");
-//! NUMERO_RECIBO is numeric(10).
-constexpr qint64 kMaiorRecibo = 9999999999LL;
 //! DESCRICAO_MOTIVOREJEICAO is varchar(355).
 constexpr int kTamanhoDescricaoMotivo = 355;
 
@@ -53,14 +51,6 @@ void gravaLinhaGnre(TClientDataSet &cds)
 qint32 inteiroDaResposta(const QString &pTexto)
 {
     return format::strToInt(QStringLiteral("0") + pTexto);
-}
-
-qint64 reciboDaResposta(const QString &pTexto)
-{
-    const qint64 n = format::strToInt64(QStringLiteral("0") + pTexto);
-    if (n < 0 || n > kMaiorRecibo)
-        throw EConvertError(QStringLiteral("'%1' não é um número de recibo válido").arg(pTexto));
-    return n;
 }
 
 // "yyyy-mm-dd hh:nn:ss"; an invalid date-time when the text is not one.
@@ -125,7 +115,7 @@ QStringList TControladorGNRE::RealizarTransmissaoGNRE(int tipoFuncao)
             if (OnStatus)
                 OnStatus(QStringLiteral("Enviando lote %1...").arg(lote->CodigoLote));
             enviarLote(*lote, transmissor);
-        } else if (tipoFuncao == kConsulta && lote->NumeroRecibo > 0) {
+        } else if (tipoFuncao == kConsulta && !lote->NumeroRecibo.isEmpty()) {
             if (OnStatus)
                 OnStatus(QStringLiteral("Consultando lote %1...").arg(lote->CodigoLote));
             const QString semRegistro = consultarLote(*lote, transmissor);
@@ -146,7 +136,7 @@ void TControladorGNRE::enviarLote(TLote &pLote, TTransmissorGNRE &pTransmissor)
         ret.carregaXML(resposta);
         pLote.AmbienteGnre = inteiroDaResposta(ret.Ambiente);
         if (ret.ReciboXML) {
-            pLote.NumeroRecibo = reciboDaResposta(ret.ReciboXML->Numero);
+            pLote.NumeroRecibo = reciboGnre(ret.ReciboXML->Numero);
             pLote.TempoEstimadoProcRecibo = ret.ReciboXML->TempoEstimadoProc;
             // An unreadable time is kept empty: the consultation needs only the number.
             if (!ret.ReciboXML->DataHoraRecibo.trimmed().isEmpty())
@@ -170,11 +160,11 @@ QString TControladorGNRE::consultarLote(TLote &pLote, TTransmissorGNRE &pTransmi
     try {
         TConsLoteGNREXML pedido;
         pedido.Ambiente = QString::number(pLote.AmbienteGnre);
-        pedido.NumeroRecibo = QString::number(pLote.NumeroRecibo);
+        pedido.NumeroRecibo = pLote.NumeroRecibo;
         const QString resposta = pTransmissor.consultar(kVersaoDados, mensagemGNRE(pedido));
         TResultLoteGNREXML ret;
         ret.carregaXML(resposta);
-        pLote.NumeroRecibo = reciboDaResposta(ret.NumeroRecibo);
+        pLote.NumeroRecibo = reciboGnre(ret.NumeroRecibo);
         pLote.CodigoSituacaoRecepcao = inteiroDaResposta(ret.SituacaoProcess->Codigo);
         pLote.DescricaoSituacaoRecepcao = ret.SituacaoProcess->Descricao;
         pLote.AmbienteGnre = inteiroDaResposta(ret.Ambiente);
@@ -210,8 +200,8 @@ void TControladorGNRE::salvarRecepcao(const TLote &pLote)
         w.FieldByName(QStringLiteral("AMBIENTE_GNRE")).setAsInteger(pLote.AmbienteGnre);
         w.FieldByName(QStringLiteral("CODIGO_SITUACAORECEPCAO")).setAsInteger(pLote.CodigoSituacaoRecepcao);
         w.FieldByName(QStringLiteral("DESCRICAO_SITUACAORECEPCAO")).setAsString(pLote.DescricaoSituacaoRecepcao);
-        if (pLote.NumeroRecibo > 0) {
-            w.FieldByName(QStringLiteral("NUMERO_RECIBO")).setAsLargeInt(pLote.NumeroRecibo);
+        if (!pLote.NumeroRecibo.isEmpty()) {
+            w.FieldByName(QStringLiteral("NUMERO_RECIBO")).setAsLargeInt(pLote.NumeroRecibo.toLongLong());
             TField &quando = w.FieldByName(QStringLiteral("DATAHORA_RECIBO"));
             if (pLote.DatahoraRecibo.isValid())
                 quando.setAsDateTime(format::fromQDateTime(pLote.DatahoraRecibo));

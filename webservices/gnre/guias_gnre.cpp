@@ -360,9 +360,10 @@ QString TGuiasGNRE::arquivoGuia(int pLote)
     trabalho::TComando c(m_dm.sqlCon);
     const FbValue recibo = c.valor(gg("select NUMERO_RECIBO from LOTE where MOVIMENTO = :M and CODIGO_LOTE = :L"),
                                    {{"M", FbValue(m_dm.MovimentoAberto())}, {"L", FbValue(pLote)}});
-    if (recibo.isNull() || recibo.toInt64() <= 0)
+    const QString numero = recibo.isNull() ? QString() : reciboGnre(recibo.toInt64());
+    if (numero.isEmpty())
         return QString();
-    return AppPaths::resolve(gg("Dados\\GuiasGNRE")) + QLatin1Char('/') + QString::number(recibo.toInt64()) + gg(".pdf");
+    return AppPaths::resolve(gg("Dados\\GuiasGNRE")) + QLatin1Char('/') + numero + gg(".pdf");
 }
 
 QString TGuiasGNRE::textoStatusHttp(long pStatus)

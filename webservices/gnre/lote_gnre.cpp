@@ -1,9 +1,12 @@
 #include "webservices/gnre/lote_gnre.h"
 
 #include "platform/dataset/data_set.h"
+#include "platform/errors/errors.h"
 #include "platform/format/date_time.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tavir {
 
@@ -112,13 +115,29 @@ void TGuia::CarregaDadosSerializados(const QString &pDado)
     SequencialGuia = inteiroLinhaGnre(*this, QStringLiteral("SequencialGuia"));
 }
 
+QString reciboGnre(qint64 pNumero)
+{
+    if (pNumero <= 0)
+        return QString();
+    return QStringLiteral("%1").arg(pNumero, 10, 10, QLatin1Char('0'));
+}
+
+QString reciboGnre(const QString &pTexto)
+{
+    const QString t = pTexto.trimmed();
+    const bool digitos = std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (!digitos || t.size() > 10)
+        throw EConvertError(QStringLiteral("'%1' não é um número de recibo válido").arg(pTexto));
+    return reciboGnre(t.isEmpty() ? 0 : t.toLongLong());
+}
+
 std::unique_ptr<TLote> TLote::doRegistro(const TDataSet &d)
 {
     auto l = std::make_unique<TLote>();
     l->CodigoLote = numeroLoteGnre(d, "CODIGO_LOTE");
     l->DatahoraRecibo = dataHoraLoteGnre(d, "DATAHORA_RECIBO");
     const TField &recibo = d.FieldByName(QStringLiteral("NUMERO_RECIBO"));
-    l->NumeroRecibo = recibo.IsNull() ? 0 : recibo.AsLargeInt();
+    l->NumeroRecibo = recibo.IsNull() ? QString() : reciboGnre(recibo.AsLargeInt());
     l->TempoEstimadoProcRecibo = numeroLoteGnre(d, "TEMPOESTIMADOPROC_RECIBO");
     l->DatahoraLote = dataHoraLoteGnre(d, "DATAHORA_LOTE");
     l->CodigoSituacaoRecepcao = numeroLoteGnre(d, "CODIGO_SITUACAORECEPCAO");

@@ -67,6 +67,13 @@ private:
 };
 
 //! A batch of guides of a period.
+//! A receipt number as ten digits, leading zeros kept ("0012345678"); empty for none (0 or less).
+//! NUMERO_RECIBO keeps it as numeric(10), which holds every ten-digit number exactly.
+QString reciboGnre(qint64 pNumero);
+//! The receipt of a reply's text: at most ten digits, made ten with leading zeros; empty for an
+//! empty text or one of zeros. Raises EConvertError for anything else.
+QString reciboGnre(const QString &pTexto);
+
 class TLote
 {
 public:
@@ -79,8 +86,9 @@ public:
     qint32 CodigoLote = 0;
     //! Null (invalid) when the service gave no readable time.
     QDateTime DatahoraRecibo;
-    //! The receipt number: the column holds ten digits, beyond a 32-bit integer.
-    qint64 NumeroRecibo = 0;
+    //! The receipt number as the service's schemas have it: ten digits, leading zeros kept;
+    //! empty while the batch has none.
+    QString NumeroRecibo;
     qint32 TempoEstimadoProcRecibo = 0;
     QDateTime DatahoraLote;
     qint32 CodigoSituacaoRecepcao = 0;

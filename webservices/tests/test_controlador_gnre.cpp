@@ -2,6 +2,7 @@
 // loopback server.
 
 #include "webservices/gnre/controlador_gnre.h"
+#include "webservices/gnre/lote_gnre.h"
 #include "webservices/gnre/mensagens_gnre.h"
 #include "webservices/gnre/transmissor_gnre.h"
 #include "webservices/tests/gnre_teste.h"
@@ -138,15 +139,56 @@ TEST_F(PassesGNRE, QuaisLotesSaoEnviadosEConsultados)
         EXPECT_EQ(p.operacao, sg("consultar"));
         recibos << p.mensagem.section(sg("<numeroRecibo>"), 1).section(sg("</numeroRecibo>"), 0, 0);
     }
-    EXPECT_EQ(recibos, (QStringList{sg("22"), sg("33"), sg("55")}));
+    // Each receipt as the consultation schema wants it, ten digits, and each query valid under it.
+    EXPECT_EQ(recibos, (QStringList{sg("0000000022"), sg("0000000033"), sg("0000000055")}));
     EXPECT_EQ(pedidos[0].mensagem, sg("<TConsLote_GNRE xmlns=\"http://www.gnre.pe.gov.br\"><ambiente>1</ambiente>"
-                                      "<numeroRecibo>22</numeroRecibo></TConsLote_GNRE>"));
+                                      "<numeroRecibo>0000000022</numeroRecibo></TConsLote_GNRE>"));
+    EXPECT_EQ(servidor->validacoesConsulta(), (QList<QByteArray>(3, QByteArray("valido\n"))));
     EXPECT_EQ(status, (QStringList{sg("Lote: 2 Situação recepção: 401 Em processamento"),
                                    sg("Lote: 3 Situação recepção: 401 Em processamento"),
                                    sg("Lote: 5 Situação recepção: 401 Em processamento")}));
     for (int l : {2, 3, 5})
         EXPECT_EQ(situacaoGuias(l).value(0).section(QLatin1Char('|'), 1), sg("7|") + kEmProcessamento) << l;
     EXPECT_EQ(situacaoGuias(4).value(0), sg("PB|8|Aguardando Transmissão"));
+}
+
+// Receipts the service gives with leading zeros: kept as its ten digits from the send reply to the
+// consultation, which the loopback server validates against the public consultation schema
+// (numeroRecibo of ten digits).
+TEST_F(PassesGNRE, ReciboComZerosAEsquerdaConsultadoComoOEsquemaPede)
+{
+    struct Caso
+    {
+        const char *nome;
+        QString recibo;
+    };
+    const Caso casos[] = {{"um zero", sg("0123456789")}, {"só o último algarismo", sg("0000000007")}, {"sem zeros", sg("9876543210")}};
+    int consultas = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fixture->executa({sg("delete from LOTE")});
+        lote(1, 888);
+        guia(1, 1, sg("BA"));
+        processar(retornoLote(sg("100"), sg("Lote recebido com sucesso"), true, c.recibo));
+        consultar(resultadoLote(sg("401"), sg("Em processamento"), QString(), c.recibo));
+        EXPECT_EQ(erroDoPasse(TControladorGNRE::kEnvio), QString());
+        abreLotes();
+        EXPECT_EQ(TLote::doRegistro(dm().cdsLote)->NumeroRecibo, c.recibo);
+        EXPECT_EQ(passe(TControladorGNRE::kConsulta), QStringList{sg("Lote: 1 Situação recepção: 401 Em processamento")});
+        ++consultas;
+        const QString mensagem = pedidosGNRE(*servidor).last().mensagem;
+        EXPECT_TRUE(mensagem.contains(sg("<numeroRecibo>") + c.recibo + sg("</numeroRecibo>"))) << mensagem.toStdString();
+        const QList<QByteArray> validacoes = servidor->validacoesConsulta();
+        ASSERT_EQ(validacoes.size(), consultas);
+        EXPECT_EQ(validacoes.last(), QByteArray("valido\n"));
+    }
+    // A receipt the schema does not allow is refused as the reply is read, not stored.
+    fixture->executa({sg("delete from LOTE")});
+    lote(1, 888);
+    guia(1, 1, sg("BA"));
+    processar(retornoLote(sg("100"), sg("Lote recebido com sucesso"), true, sg("12345678901")));
+    EXPECT_TRUE(erroDoPasse(TControladorGNRE::kEnvio).contains(sg("'12345678901' não é um número de recibo válido")));
+    EXPECT_EQ(situacaoLote(1), sg("888||Situação inicial"));
 }
 
 TEST_F(PassesGNRE, EnvioRecebidoGuardaReciboEGuiasAguardam)

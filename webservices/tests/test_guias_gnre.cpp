@@ -263,6 +263,19 @@ TEST_F(GuiasGNRE, LoteEmProcessamentoAteOFim)
     EXPECT_FALSE(guias().botoes().transmitir);
 }
 
+// A receipt with leading zeros names the guide's address and file by its ten digits, as the
+// service gave it.
+TEST_F(GuiasGNRE, ReciboComZeroAEsquerdaNaoPerdeOZero)
+{
+    const int l = loteBaixavel(123456789);
+    servidor->cenario(sg("/gnre_download/0123456789"), sg("modo=bruto\nmetodo=GET\ntipo=application/pdf"), pdfTeste());
+    const TDownloadGNRE r = guias().baixa(l);
+    EXPECT_EQ(r.situacao, TDownloadGNRE::Situacao::Baixado) << r.mensagem.toStdString();
+    EXPECT_EQ(arquivosGuias(), QStringList{sg("0123456789.pdf")});
+    ASSERT_EQ(servidor->pedidos().size(), 1);
+    EXPECT_TRUE(servidor->pedidos()[0].startsWith("GET /gnre_download/0123456789 HTTP/1.1\r\n")) << servidor->pedidos()[0].toStdString();
+}
+
 TEST_F(GuiasGNRE, BaixaOPdfUmaVez)
 {
     const int l = loteBaixavel();

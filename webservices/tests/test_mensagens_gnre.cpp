@@ -311,7 +311,7 @@ TEST_F(PedidoLoteGNRE, LoteDoRegistro)
     c.First();
     auto l = TLote::doRegistro(c);
     EXPECT_EQ(l->CodigoLote, 5);
-    EXPECT_EQ(l->NumeroRecibo, 3000000000LL);
+    EXPECT_EQ(l->NumeroRecibo, sg("3000000000"));
     EXPECT_EQ(l->CodigoSituacaoRecepcao, 100);
     EXPECT_EQ(l->DescricaoSituacaoRecepcao, sg("Situação inicial"));
     EXPECT_EQ(l->AmbienteGnre, 1);
@@ -322,7 +322,7 @@ TEST_F(PedidoLoteGNRE, LoteDoRegistro)
     c.Next();
     l = TLote::doRegistro(c);
     EXPECT_EQ(l->CodigoLote, 6);
-    EXPECT_EQ(l->NumeroRecibo, 0);
+    EXPECT_TRUE(l->NumeroRecibo.isEmpty());
     EXPECT_EQ(l->TempoEstimadoProcRecibo, 0);
     EXPECT_TRUE(l->Resultado.isEmpty());
 }

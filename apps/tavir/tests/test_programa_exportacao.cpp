@@ -10,6 +10,7 @@
 #include "database/datamodules/dm.h"
 #include "database/datamodules/dm_combos.h"
 #include "database/datamodules/dm_consulta.h"
+#include "forms/entry/calculos/calculos_stda.h"
 #include "generation/contexto_validacao.h"
 #include "generation/exportacao_arquivo.h"
 #include "media/arquivo_gerado.h"
@@ -31,6 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
 
 namespace tavir::test {
 namespace {
@@ -74,6 +78,48 @@ QString criticasDe(const TValidadorZET *v)
     return out;
 }
 
+//! One statement on the database of a data folder, in a transaction of its own.
+void executaNoBanco(const QString &dados, const QString &sql, std::initializer_list<std::pair<QString, FbValue>> parametros)
+{
+    FbConnectParams c;
+    c.database = dados + s("/TAVIR.fdb");
+    c.userName = s("SYSDBA");
+    FbAttachment a;
+    a.attach(c);
+    FbTransaction tr(a, FbTransaction::Scope::Autonomous);
+    FbStatement u(tr, sql);
+    for (const auto &[nome, valor] : parametros)
+        u.setParameter(nome, valor);
+    u.execute(tr);
+    tr.commit();
+}
+
+//! The program's start over a data folder and the installation the build lays out, the period m
+//! opened, then pCorpo with the main data module; the period is closed again after it.
+void comPeriodoAberto(const QString &dados, int m, const std::function<void(TDM &)> &pCorpo)
+{
+    TPastasPrograma pastas;
+    pastas.instalacao = s(TAVIR_INSTALACAO);
+    pastas.dados = dados;
+    pastas.nomePrograma = s("TAVIR");
+    pastas.pastaTrava = dados + s("/trava");
+    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
+    TContextoValidacao::registraNoModulo();
+    TDMControleBaseDados controle;
+    TDM dm(controle, pastas);
+    QStringList mensagens;
+    dm.OnMensagem = [&mensagens](TTipoMensagem, const QString &t) { mensagens << t; };
+    dm.OnPergunta = [](const QString &) { return false; };
+    ASSERT_TRUE(dm.DataModuleCreate()) << mensagens.join(QLatin1Char('\n')).toStdString();
+    TDMConsulta consulta(dm);
+    TDMCombos combos(&dm);
+    combos.DataModuleCreate();
+    ASSERT_TRUE(TOperacoesMovimento(dm).AbrirMovimento(m)) << mensagens.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(dm.MovimentoAberto(), m);
+    pCorpo(dm);
+    TOperacoesMovimento(dm).FecharMovimento();
+}
+
 //! Generates a file with the extra options, imports it through the installed program, then writes
 //! the period out the three ways; each run keeps the taxpayer's file and one per substitute state
 //! (ufs of them), and every file validates again without critique and is a file of the public
@@ -101,121 +147,225 @@ void escritasDoPeriodoImportado(const QString &nome, const QStringList &opcoesGe
     ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString();
     const int m = concluido.captured(1).toInt();
     if (!pais.isEmpty()) {
-        FbConnectParams c;
-        c.database = dados + s("/TAVIR.fdb");
-        c.userName = s("SYSDBA");
-        FbAttachment a;
-        a.attach(c);
-        FbTransaction tr(a, FbTransaction::Scope::Autonomous);
-        FbStatement u(tr, s("update T101_IDENTIFICACAO set T101_PAIS = :P where T000_MOVIMENTO = :M"));
-        u.setParameter(s("P"), pais);
-        u.setParameter(s("M"), m);
-        u.execute(tr);
-        tr.commit();
-        ASSERT_EQ(consulta(c.database, QStringLiteral("select T101_PAIS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
+        executaNoBanco(dados, s("update T101_IDENTIFICACAO set T101_PAIS = :P where T000_MOVIMENTO = :M"),
+                       {{s("P"), FbValue(pais)}, {s("M"), FbValue(m)}});
+        ASSERT_EQ(consulta(dados + s("/TAVIR.fdb"),
+                           QStringLiteral("select T101_PAIS from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m)),
                   QStringList{pais});
     }
 
-    // The program's start over that data folder and the installation the build lays out.
-    TPastasPrograma pastas;
-    pastas.instalacao = s(TAVIR_INSTALACAO);
-    pastas.dados = dados;
-    pastas.nomePrograma = s("TAVIR");
-    pastas.pastaTrava = dados + s("/trava");
-    ASSERT_TRUE(QDir().mkpath(pastas.pastaTrava));
-    TContextoValidacao::registraNoModulo();
-    TDMControleBaseDados controle;
-    TDM dm(controle, pastas);
-    QStringList mensagens;
-    dm.OnMensagem = [&mensagens](TTipoMensagem, const QString &t) { mensagens << t; };
-    dm.OnPergunta = [](const QString &) { return false; };
-    ASSERT_TRUE(dm.DataModuleCreate()) << mensagens.join(QLatin1Char('\n')).toStdString();
-    TDMConsulta consulta(dm);
-    TDMCombos combos(&dm);
-    combos.DataModuleCreate();
-    ASSERT_TRUE(TOperacoesMovimento(dm).AbrirMovimento(m)) << mensagens.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(dm.MovimentoAberto(), m);
-    const QString regras = pastas.instalacao + s("/RegrasValidacao");
-    ASSERT_EQ(QDir(dm.DiretorioRegras).canonicalPath(), QDir(regras).canonicalPath());
+    comPeriodoAberto(dados, m, [&](TDM &dm) {
+        const QString regras = s(TAVIR_INSTALACAO) + s("/RegrasValidacao");
+        ASSERT_EQ(QDir(dm.DiretorioRegras).canonicalPath(), QDir(regras).canonicalPath());
 
-    const auto validaDeNovo = [&](const QString &escrito) {
-        SCOPED_TRACE(escrito.toStdString());
-        TOpcoesImportacaoArquivo o;
-        o.Arquivo = escrito;
-        o.PastaRegras = regras;
-        o.SoValidar = true;
-        o.Pergunta = [](const QString &) { return false; };
-        const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm).Executa(o);
-        EXPECT_TRUE(r.Valido) << r.Erro.toStdString();
-        EXPECT_TRUE(r.Criticas.isEmpty()) << r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
-        const QStringList faltas = faltasLeiautePublicoDeSTDA(bytesDe(escrito));
-        EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
-    };
+        const auto validaDeNovo = [&](const QString &escrito) {
+            SCOPED_TRACE(escrito.toStdString());
+            TOpcoesImportacaoArquivo o;
+            o.Arquivo = escrito;
+            o.PastaRegras = regras;
+            o.SoValidar = true;
+            o.Pergunta = [](const QString &) { return false; };
+            const TResultadoImportacaoArquivo r = TImportacaoArquivo(dm).Executa(o);
+            EXPECT_TRUE(r.Valido) << r.Erro.toStdString();
+            EXPECT_TRUE(r.Criticas.isEmpty()) << r.Criticas.mid(0, 10).join(QLatin1Char('\n')).toStdString();
+            const QStringList faltas = faltasLeiautePublicoDeSTDA(bytesDe(escrito));
+            EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
+        };
 
-    // The export form's run ("Exportar"): its file stays, with the period as it was imported.
-    {
-        SCOPED_TRACE("exportação");
-        const QString pasta = dados + s("/Txt");
-        QDir().mkpath(pasta);
-        TExportacaoArquivo e(dm);
-        TOpcoesExportacao o;
-        o.Arquivo = e.nomeArquivoPrincipal(pasta);
-        o.EhUmaExportacao = true;
-        QStringList caixas;
-        o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
-        const TResultadoExportacao r = e.Executa(o);
-        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
-        EXPECT_EQ(caixas, QStringList{ufs > 0 ? s("Arquivos Exportados com sucesso.") : s("Arquivo Exportado com sucesso.")});
-        ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
-        if (pais.isEmpty() && !comDocumentos) {
-            EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
+        // The export form's run ("Exportar"): its file stays, with the period as it was imported.
+        {
+            SCOPED_TRACE("exportação");
+            const QString pasta = dados + s("/Txt");
+            QDir().mkpath(pasta);
+            TExportacaoArquivo e(dm);
+            TOpcoesExportacao o;
+            o.Arquivo = e.nomeArquivoPrincipal(pasta);
+            o.EhUmaExportacao = true;
+            QStringList caixas;
+            o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
+            const TResultadoExportacao r = e.Executa(o);
+            ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
+            EXPECT_EQ(caixas, QStringList{ufs > 0 ? s("Arquivos Exportados com sucesso.") : s("Arquivo Exportado com sucesso.")});
+            ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
+            if (pais.isEmpty() && !comDocumentos) {
+                EXPECT_EQ(primeiraDiferenca(r.Arquivos[0], arquivo).toStdString(), std::string());
+            }
+            for (const QString &escrito : r.Arquivos)
+                validaDeNovo(escrito);
         }
-        for (const QString &escrito : r.Arquivos)
-            validaDeNovo(escrito);
-    }
-    // The run behind "Gerar Documento": the file to sign and its entry in the list.
-    {
-        SCOPED_TRACE("geração para assinatura");
-        TExportacaoArquivo e(dm);
-        TArquivosGerados lista;
-        TOpcoesExportacao o;
-        const QString pasta = dados + s("/Temp");
-        QDir().mkpath(pasta);
-        o.Arquivo = e.nomeArquivoPrincipal(pasta);
-        o.ArquivosGerados = &lista;
-        o.PastaUFs = pasta;
-        o.ExtensaoCapsula = dm.ExtensaoCapsula;
-        QStringList caixas;
-        o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
-        const TResultadoExportacao r = e.Executa(o);
-        ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString() << "\n"
-                               << criticasDe(e.Validador()).toStdString();
-        ASSERT_EQ(lista.Count(), 1 + ufs);
-        ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
-        for (int i = 0; i <= ufs; ++i) {
-            EXPECT_EQ(lista.getItem(i)->NomeArqTxt(), r.Arquivos.value(i));
-            EXPECT_FALSE(lista.getItem(i)->RegistrosIndice().isEmpty());
-            validaDeNovo(r.Arquivos.value(i));
+        // The run behind "Gerar Documento": the file to sign and its entry in the list.
+        {
+            SCOPED_TRACE("geração para assinatura");
+            TExportacaoArquivo e(dm);
+            TArquivosGerados lista;
+            TOpcoesExportacao o;
+            const QString pasta = dados + s("/Temp");
+            QDir().mkpath(pasta);
+            o.Arquivo = e.nomeArquivoPrincipal(pasta);
+            o.ArquivosGerados = &lista;
+            o.PastaUFs = pasta;
+            o.ExtensaoCapsula = dm.ExtensaoCapsula;
+            QStringList caixas;
+            o.Mensagem = [&caixas](const QString &t, const QString &) { caixas << t; };
+            const TResultadoExportacao r = e.Executa(o);
+            ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << caixas.join(QLatin1Char('\n')).toStdString() << "\n"
+                                   << criticasDe(e.Validador()).toStdString();
+            ASSERT_EQ(lista.Count(), 1 + ufs);
+            ASSERT_EQ(r.Arquivos.size(), 1 + ufs);
+            for (int i = 0; i <= ufs; ++i) {
+                EXPECT_EQ(lista.getItem(i)->NomeArqTxt(), r.Arquivos.value(i));
+                EXPECT_FALSE(lista.getItem(i)->RegistrosIndice().isEmpty());
+                validaDeNovo(r.Arquivos.value(i));
+            }
         }
-    }
-    // The migration's run: its file in "Migracao" of the data folder, validated as an import.
-    {
-        SCOPED_TRACE("migração");
-        usarArquivoMigrado = true;
-        migracaoEmCurso = true;
-        const bool ok = TExportacaoArquivo::gerarArquivoAutomatico(dm, nullptr, false, false, s("Migracao"), QString());
-        migracaoEmCurso = false;
-        EXPECT_TRUE(ok);
-        EXPECT_TRUE(usarArquivoMigrado);
-        usarArquivoMigrado = false;
-        ASSERT_TRUE(QFileInfo::exists(arquivoExportado)) << arquivoExportado.toStdString();
-        EXPECT_EQ(QFileInfo(arquivoExportado).absolutePath(), QDir(dados + s("/Migracao")).absolutePath());
-        const QStringList escritos = QDir(dados + s("/Migracao")).entryList({s("*.txt")}, QDir::Files, QDir::Name);
-        EXPECT_EQ(escritos.size(), 1 + ufs) << escritos.join(QLatin1Char(' ')).toStdString();
-        for (const QString &escrito : escritos)
-            validaDeNovo(dados + s("/Migracao/") + escrito);
-    }
-    TOperacoesMovimento(dm).FecharMovimento();
+        // The migration's run: its file in "Migracao" of the data folder, validated as an import.
+        {
+            SCOPED_TRACE("migração");
+            usarArquivoMigrado = true;
+            migracaoEmCurso = true;
+            const bool ok = TExportacaoArquivo::gerarArquivoAutomatico(dm, nullptr, false, false, s("Migracao"), QString());
+            migracaoEmCurso = false;
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(usarArquivoMigrado);
+            usarArquivoMigrado = false;
+            ASSERT_TRUE(QFileInfo::exists(arquivoExportado)) << arquivoExportado.toStdString();
+            EXPECT_EQ(QFileInfo(arquivoExportado).absolutePath(), QDir(dados + s("/Migracao")).absolutePath());
+            const QStringList escritos = QDir(dados + s("/Migracao")).entryList({s("*.txt")}, QDir::Files, QDir::Name);
+            EXPECT_EQ(escritos.size(), 1 + ufs) << escritos.join(QLatin1Char(' ')).toStdString();
+            for (const QString &escrito : escritos)
+                validaDeNovo(dados + s("/Migracao/") + escrito);
+        }
+    });
+}
+
+//! Imports a written file through the installed program into a data folder of its own, as a user
+//! who receives it would; the program's output when it does not conclude.
+QString importaNumaPastaNova(const QString &pArquivo, const QString &pPasta)
+{
+    QDir(pPasta).removeRecursively();
+    QDir().mkpath(pPasta);
+    const Saida r = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), pArquivo}, pPasta);
+    if (r.codigo == 0 && r.saida.contains(s("Processo de importação concluído: movimento ")))
+        return {};
+    return r.saida + r.erros;
+}
+
+// The DeSTDA of a taxpayer who is also a substitute in SP and BA, imported by the installed
+// program, its ST amounts edited through the DeSTDA entry's calculations in several sequences
+// (fuels among them) and saved as its "Confirmar" saves them; after each sequence the export
+// writes the taxpayer's file and one per state, and each file imports again through the installed
+// program into a fresh data folder. Then BA loses its substitution lines: its file declares zeros
+// in G625 lines under its G620 and imports again too.
+TEST(ProgramaTavir, DeSTDAEditadaExportadaImportaDeNovoNumaPastaNova)
+{
+    const QString dados = tempDir() + s("/dados_destda_editada");
+    QDir(dados).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dados));
+    const QString arquivo = tempDir() + s("/destda_editada.txt");
+    const Saida g = executa(s(TAVIR_GERA_REGISTROS),
+                            {s("--semente"), s("7"), s("--mes"), s("4"), s("--uf-substituta"), s("SP"), s("--uf-substituta"),
+                             s("BA"), arquivo},
+                            dados);
+    ASSERT_EQ(g.codigo, 0) << g.erros.toStdString();
+    const Saida importacao = executa(s(TAVIR_PROGRAMA), {s("--sem-janela"), s("--importar"), arquivo}, dados);
+    const QRegularExpressionMatch concluido =
+        QRegularExpression(s("Processo de importação concluído: movimento (\\d+)\\.")).match(importacao.saida);
+    ASSERT_TRUE(concluido.hasMatch()) << importacao.saida.toStdString() << importacao.erros.toStdString();
+    const int m = concluido.captured(1).toInt();
+
+    comPeriodoAberto(dados, m, [&](TDM &dm) {
+        const QString propria = consulta(dados + s("/TAVIR.fdb"),
+                                         QStringLiteral("select T101_UF from T101_IDENTIFICACAO where T000_MOVIMENTO = %1").arg(m))
+                                    .value(0)
+                                    .trimmed();
+        ASSERT_FALSE(propria.isEmpty());
+
+        const stda::TTabelasSTDA tabelas{dm.FindComponent(s("cdsGIEFSTDADA")), dm.FindComponent(s("cdsGIEFSTDADAUF")),
+                                         dm.FindComponent(s("cdsGIEFSTDAST")), dm.FindComponent(s("cdsGIEFSTDASTTotalUF")),
+                                         dm.FindComponent(s("cdsGIEFSTDASTUF"))};
+        for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
+            ASSERT_NE(d, nullptr);
+        // One confirmation of the entry: the pivots read, the amounts typed, written back and applied.
+        const auto confirma = [&](const std::vector<std::tuple<QString, int, const char *>> &pDigitados) {
+            for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
+                if (!d->Active())
+                    d->Open();
+            TClientDataSet pivoST(s("cdsSTSubstTrib")), pivoDA(s("cdsICMSEntrada"));
+            stda::criaPivoST(pivoST);
+            stda::criaPivoDA(pivoDA);
+            stda::lerRegistros(tabelas, m, pivoST, pivoDA);
+            for (const auto &[uf, tipo, valor] : pDigitados) {
+                bool achou = false;
+                for (pivoST.First(); !pivoST.Eof() && !achou; pivoST.Next())
+                    achou = pivoST.FieldByName(s("T545_UF")).AsString() == uf;
+                ASSERT_TRUE(achou) << uf.toStdString();
+                pivoST.Prior();
+                pivoST.Edit();
+                pivoST.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST_%1").arg(tipo))
+                    .setAsString(stda::completaDecimais(QLatin1String(valor)));
+                pivoST.Post();
+            }
+            if (tabelas.st->State() == TDataSetState::dsBrowse && !tabelas.st->IsEmpty())
+                tabelas.st->Edit();
+            stda::escreveST(tabelas, pivoST, m);
+            for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF}) {
+                auto *c = dynamic_cast<TClientDataSet *>(d);
+                ASSERT_NE(c, nullptr);
+                if (c->ChangeCount() > 0) {
+                    ASSERT_EQ(c->ApplyUpdates(0), 0) << d->Name().toStdString();
+                }
+            }
+        };
+        // The export of the period and each of its files imported again elsewhere.
+        int rodada = 0;
+        const auto exportaEImportaDeNovo = [&](const char *pPasso) {
+            SCOPED_TRACE(pPasso);
+            ++rodada;
+            const QString pasta = dados + QStringLiteral("/Txt%1").arg(rodada);
+            QDir().mkpath(pasta);
+            TExportacaoArquivo e(dm);
+            TOpcoesExportacao o;
+            o.Arquivo = e.nomeArquivoPrincipal(pasta);
+            o.EhUmaExportacao = true;
+            const TResultadoExportacao r = e.Executa(o);
+            ASSERT_TRUE(r.Sucesso) << r.Erro.toStdString() << "\n" << criticasDe(e.Validador()).toStdString();
+            ASSERT_EQ(r.Arquivos.size(), 3);
+            for (int i = 0; i < r.Arquivos.size(); ++i) {
+                const QString saida =
+                    importaNumaPastaNova(r.Arquivos[i], tempDir() + QStringLiteral("/dados_recebidos_%1_%2").arg(rodada).arg(i));
+                EXPECT_TRUE(saida.isEmpty()) << r.Arquivos[i].toStdString() << "\n" << saida.toStdString();
+                const QStringList faltas = faltasLeiautePublicoDeSTDA(bytesDe(r.Arquivos[i]));
+                EXPECT_TRUE(faltas.isEmpty()) << faltas.join(QLatin1Char('\n')).toStdString();
+            }
+        };
+        const struct
+        {
+            const char *nome;
+            std::vector<std::tuple<QString, int, const char *>> digitados;
+        } sequencias[] = {
+            {"SP 4.500,00 nas operações subsequentes", {{s("SP"), 0, "4500"}}},
+            {"combustíveis no próprio estado e em SP", {{propria, 3, "12,34"}, {s("SP"), 3, "0,01"}}},
+            {"de volta a zero e outro tipo", {{s("SP"), 0, "0"}, {s("BA"), 2, "99,90"}, {propria, 3, "0"}}},
+        };
+        for (const auto &q : sequencias) {
+            SCOPED_TRACE(q.nome);
+            confirma(q.digitados);
+            exportaEImportaDeNovo(q.nome);
+        }
+
+        // BA without substitution lines: its G620 has zero G625 lines of its own to declare.
+        for (TDataSet *d : {tabelas.st, tabelas.stTotalUF, tabelas.stUF})
+            d->Close();
+        executaNoBanco(dados, s("delete from T545_GIEFSTDASTUF where T000_MOVIMENTO = :M and T545_UF = 'BA'"), {{s("M"), FbValue(m)}});
+        confirma({});
+        exportaEImportaDeNovo("BA sem linhas de substituição");
+        const QStringList ba = QDir(dados + QStringLiteral("/Txt%1").arg(rodada)).entryList({s("BA*.txt")}, QDir::Files);
+        ASSERT_EQ(ba.size(), 1);
+        const QString textoBA = QString::fromLatin1(bytesDe(dados + QStringLiteral("/Txt%1/").arg(rodada) + ba[0]));
+        EXPECT_TRUE(textoBA.contains(s("|G620|1|0|||0,00|0,00|\r\n|G625|BA|0|||0,00|\r\n|G625|BA|1|||0,00|\r\n|G625|BA|2|||0,00|\r\n"
+                                       "|G625|BA|3|||0,00|\r\n")))
+            << textoBA.toStdString();
+    });
 }
 
 TEST(ProgramaTavir, PeriodoImportadoDoGeradorSaiSemCriticasNoLeiauteInstalado)

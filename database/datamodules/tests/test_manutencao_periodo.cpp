@@ -385,7 +385,8 @@ TEST_F(UFsSubstitutas, ARebuildRunTwiceGivesTheSameRowsAndKeys)
     dm->AtualizarDadosG620(m);
     dm->ImportarDadosUFsSubstitutas(m);
     const QStringList depois = estadoGief(m);
-    EXPECT_TRUE(depois.contains(QStringLiteral("T544 1 0 60.25 50.25"))) << depois.join(QLatin1Char('\n')).toStdString();
+    // G620's declared total leaves the fuels out, as the layout sums its G625 lines.
+    EXPECT_TRUE(depois.contains(QStringLiteral("T544 1 0 10.00 50.25"))) << depois.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(depois.contains(QStringLiteral("TA02 2 BA 1 0 50.25 50.25")));
     EXPECT_TRUE(depois.contains(QStringLiteral("TA02 1 AL 1 0 10.00 0.00")));
 }

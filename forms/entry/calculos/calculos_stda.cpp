@@ -1,6 +1,8 @@
 #include "forms/entry/calculos/calculos_stda.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tavir::stda {
@@ -100,6 +102,40 @@ void semFiltro(TDataSet *pDs)
 QString campoDeclaradoTA02(const TDataSet &pDs)
 {
     return pDs.FindField(QStringLiteral("TA02_VL_TOT_ST_DEC")) ? QStringLiteral("TA02_VL_TOT_ST_DEC") : QStringLiteral("TA02_VL_TOT_ST");
+}
+
+// The totals of a G620 as the layout adds up its G625 lines: the declared amount of every kind
+// but fuels, and the fuels' apart.
+constexpr int kTipoCombustiveis = 3;
+struct TTotaisST
+{
+    Currency declarado, combustiveis;
+    //! The invoices' and adjustments' totals of the kinds other than fuels; none while no line
+    //! has one (the total stays empty).
+    std::optional<Currency> notas, ajustes;
+};
+
+// The totals over the T545 rows of one G620 (its period and parent row), as they stand.
+TTotaisST totaisDasLinhas(TDataSet &pUF, int pMovimento, int pSequencial)
+{
+    TTotaisST t;
+    percorre(pUF, [&] {
+        const TField *m = pUF.FindField(kMov);
+        const TField *s = pUF.FindField(kSeq);
+        if ((m && !m->IsNull() && m->AsInteger() != pMovimento) || (s && !s->IsNull() && s->AsInteger() != pSequencial))
+            return;
+        const Currency v = valor(pUF, QStringLiteral("T545_VL_TOT_DEC_ST"));
+        if (inteiro(pUF, QStringLiteral("T545_IND_TP_ST")) == kTipoCombustiveis) {
+            t.combustiveis.scaled += v.scaled;
+            return;
+        }
+        t.declarado.scaled += v.scaled;
+        for (auto [campo, total] : {std::pair{QStringLiteral("T545_VL_TOT_ST_NF"), &t.notas},
+                                    std::pair{QStringLiteral("T545_VL_TOT_AJ_ST"), &t.ajustes}})
+            if (const TField *f = pUF.FindField(campo); f && !f->IsNull())
+                *total = Currency::fromScaled(total->value_or(Currency{}).scaled + f->AsCurrency().scaled);
+    });
+    return t;
 }
 
 void criaPivo(TClientDataSet &pPivo, bool pST)
@@ -220,8 +256,9 @@ void rodapeST(TDataSet &pPivoST, TDataSet &pT544)
         return;
     Currency total;
     for (int t = 0; t < kTipos; ++t)
-        total.scaled += somaColuna(pPivoST, colunaST(t)).scaled;
-    poeValor(pT544, QStringLiteral("T544_VL_TOT_ST_COMB"), somaColuna(pPivoST, colunaST(3)));
+        if (t != kTipoCombustiveis)
+            total.scaled += somaColuna(pPivoST, colunaST(t)).scaled;
+    poeValor(pT544, QStringLiteral("T544_VL_TOT_ST_COMB"), somaColuna(pPivoST, colunaST(kTipoCombustiveis)));
     poeValor(pT544, QStringLiteral("T544_VL_TOT_ST_DEC"), total);
 }
 
@@ -273,7 +310,7 @@ Currency escreveDA(const TTabelasSTDA &pTabelas, TDataSet &pPivoDA, int pMovimen
 Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimento)
 {
     postaSeNecessario(pPivoST);
-    Currency total, combustiveis;
+    Currency total;
     TDataSet *uf = pTabelas.stUF;
     TDataSet *porUF = pTabelas.stTotalUF;
     if (uf)
@@ -325,12 +362,13 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
                     uf->Post();
                 }
             }
+            // The state's row keeps every kind in its declared part (what the state's guide
+            // collects), the fuels also apart.
             declarado.scaled += v.scaled;
-            if (t == 3)
+            if (t == kTipoCombustiveis)
                 comb.scaled += v.scaled;
         }
         total.scaled += declarado.scaled;
-        combustiveis.scaled += comb.scaled;
         if (porUF && acha(*porUF, [&] { return porUF->FieldByName(QStringLiteral("TA02_UF")).AsString().trimmed() == estado; })) {
             editaSeNecessario(*porUF);
             poeValor(*porUF, campoDeclaradoTA02(*porUF), declarado);
@@ -342,6 +380,12 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
         uf->First();
     if (porUF)
         porUF->First();
+    // The G620's totals are those of its G625 lines as stored, whatever the pivot showed.
+    TTotaisST totais;
+    if (uf)
+        totais = totaisDasLinhas(*uf, pMovimento, seq);
+    if (uf)
+        uf->First();
     if (TDataSet *t544 = pTabelas.st) {
         if (t544->IsEmpty()) {
             // A period whose file brought no G620: the row gets its key as the period's skeleton
@@ -354,8 +398,17 @@ Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimen
         } else {
             editaSeNecessario(*t544);
         }
-        poeValor(*t544, QStringLiteral("T544_VL_TOT_ST_DEC"), total);
-        poeValor(*t544, QStringLiteral("T544_VL_TOT_ST_COMB"), combustiveis);
+        poeValor(*t544, QStringLiteral("T544_VL_TOT_ST_DEC"), totais.declarado);
+        poeValor(*t544, QStringLiteral("T544_VL_TOT_ST_COMB"), totais.combustiveis);
+        if (uf) {
+            for (auto [campo, soma] : {std::pair{QStringLiteral("T544_VL_TOT_ST_NF"), totais.notas},
+                                        std::pair{QStringLiteral("T544_VL_TOT_AJ_ST"), totais.ajustes}}) {
+                if (soma)
+                    poeValor(*t544, campo, *soma);
+                else
+                    poe(*t544, campo, FbValue());
+            }
+        }
         t544->Post();
     }
     return total;

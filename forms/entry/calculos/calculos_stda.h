@@ -47,7 +47,7 @@ struct TTabelasSTDA
 void lerRegistros(const TTabelasSTDA &pTabelas, int pMovimento, TClientDataSet &pPivoST, TClientDataSet &pPivoDA);
 
 //! The ST footer step: T544_VL_TOT_ST_COMB := the pivot's fuels column summed, T544_VL_TOT_ST_DEC
-//! := the four columns summed; only while T544 is being edited.
+//! := the other three columns summed (as the layout adds up G620); only while T544 is being edited.
 void rodapeST(TDataSet &pPivoST, TDataSet &pT544);
 
 //! The sum of a pivot column over every row.
@@ -59,7 +59,10 @@ Currency escreveDA(const TTabelasSTDA &pTabelas, TDataSet &pPivoDA, int pMovimen
 
 //! Writes the ST pivot back: for each state of the pivot, each kind's T545 row gets the pivot's
 //! value (a non-zero value of a kind without row creates the row); the state's TA02 row gets
-//! its declared and fuel parts; T544 gets the totals. Returns the grand total.
+//! its declared part (every kind) and its fuel part; T544 gets the declared total of the kinds
+//! other than fuels and the fuels' total, and the invoices' and adjustments' totals of the kinds other than fuels (empty while
+//! no row has one), summed over the T545 rows of its period and row, so that G620 and its G625
+//! lines add up after any edit. Returns the grand total of every kind (for the warning).
 Currency escreveST(const TTabelasSTDA &pTabelas, TDataSet &pPivoST, int pMovimento);
 
 //! A typed amount without a decimal comma gets ",00"; a text with a comma stays.

@@ -115,10 +115,11 @@ TEST_F(DeSTDA, LeEGravaOsTresEstadosComOsTotais)
         EXPECT_EQ(f.DataSetEditado()->State(), TDataSetState::dsBrowse) << caixas.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(caixas.join(QLatin1Char('\n')).contains(stda::kAvisoST)) << caixas.join(QLatin1Char('\n')).toStdString();
         QApplication::processEvents();
-        EXPECT_EQ(f.dbeTotalST->text(), QStringLiteral("120.000,00"));
+        // The declared total as G620 carries it: the fuels' 10.000,00 apart, in their own total.
+        EXPECT_EQ(f.dbeTotalST->text(), QStringLiteral("110.000,00"));
     });
     const QStringList t = tabelas();
-    EXPECT_TRUE(t.contains(QStringLiteral("T544|120000.00|10000.00")) || t.contains(QStringLiteral("T544|120000|10000")))
+    EXPECT_TRUE(t.contains(QStringLiteral("T544|110000.00|10000.00")) || t.contains(QStringLiteral("T544|110000|10000")))
         << t.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("BA|7.00|-1.00")) || t.contains(QStringLiteral("BA|7|-1"))) << t.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(t.filter(QStringLiteral("AC|3|")).size(), 1) << t.join(QLatin1Char('\n')).toStdString();

@@ -452,8 +452,14 @@ TEST(GeraRegistros, ArquivoPadraoEADeSTDADoLeiautePublico)
         EXPECT_EQ(qtd.value(QStringLiteral("0002")), c.ufs.size());
         EXPECT_EQ(ufsG625, estados);
 
+        // 0030 with the profile fields the public layout requires.
+        const QStringList r0030 = camposDe(linhas.filter(QStringLiteral("|0030|")).value(0));
+        EXPECT_EQ(r0030.mid(0, 5), (QStringList{QStringLiteral("0030"), QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("9"),
+                                                QStringLiteral("0")}));
+
+        // Validated as the import validates it: its kind of validation runs the layout's rules.
         TDadosAplicacao &d = ctx.DadosAplicacao();
-        d.TipoValidacao = QLatin1Char('E');
+        d.TipoValidacao = QLatin1Char('I');
         d.Obrigatoriedade = QLatin1Char('S');
         d.PerfilValidacao = QLatin1Char('A');
         TValidadorZET v;

@@ -491,6 +491,37 @@ TEST_F(FrmAssinaturaAssinada, AssinaturaQueFalhaDizPorque)
     confereConcluido(m);
 }
 
+// A period whose G620 total no longer adds up its G625 lines (written there without the DeSTDA
+// form): its file is one its own import would refuse, so it is neither signed nor packed. Stage 0
+// says the generation failed, the export's critiques name the G620 total, nothing is recorded and
+// the period stays open.
+TEST_F(FrmAssinaturaAssinada, ArquivoQueAImportacaoRecusariaNaoEAssinado)
+{
+    instalaKeldor("titularCpf");
+    const int m = periodoExportavel();
+    fixture->executa({QStringLiteral("update T544_GIEFSTDAST set T544_VL_TOT_ST_DEC = T544_VL_TOT_ST_DEC + 10 where T000_MOVIMENTO = %1")
+                          .arg(m)});
+    responsavel(m, "52998224725");
+    mecanismo("c");
+    EXPECT_FALSE(conclui());
+    EXPECT_EQ(estagio(*janela, 0), s("erro|Erro na geração do arquivo. Utilize a funcionalidade 'Complementos\\Exportar' para detalhes "
+                                     "sobre o erro."));
+    EXPECT_EQ(estagio(*janela, 1), QString());
+    EXPECT_TRUE(caixas.contains(s("Há críticas nos dados deste documento que impedem a sua assinatura.\r\nUtilize a funcionalidade "
+                                  "'Complementos\\Exportar' para detalhes sobre o erro.")))
+        << caixas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(caixas.contains(s("Processo finalizado!")));
+    ASSERT_NE(TFrmGerarArqTXT::FormAutomatico(), nullptr);
+    QStringList criticas;
+    for (const TLinhaCriticaExportacao &c : TFrmGerarArqTXT::FormAutomatico()->dmCriticas())
+        criticas << c.registro + QLatin1Char(' ') + c.mensagem;
+    EXPECT_TRUE(criticas.join(QLatin1Char('\n')).contains(s("G620 E- G620.VL_TOT_ST_DEC: o valor difere da soma")))
+        << criticas.join(QLatin1Char('\n')).toStdString();
+    confereNadaGravado(m);
+    EXPECT_TRUE(QDir(fixture->dm().Pastas().dados + s("/MidiaTAVIR")).isEmpty());
+    janela->close();
+}
+
 // Identification "C": never asked, always signed (a holder with a CPF: the person type).
 TEST_F(FrmAssinaturaAssinada, CertificadoDigitalNuncaPergunta)
 {

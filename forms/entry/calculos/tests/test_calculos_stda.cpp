@@ -145,9 +145,10 @@ TEST_F(PivosSTDA, LerEEscreverSemMudancasDevolveAsMesmasTabelasSalvoOsTotais)
     EXPECT_EQ(escreveDA(tabelas(), pivoDA, 3), reais("11"));
     EXPECT_EQ(escreveST(tabelas(), pivoST, 3), reais("135,5"));
     EXPECT_EQ(conteudo(t541) + conteudo(t545), antes);
-    // The totals: T540 the DA sum, T544 all states, TA02 each state's parts; BA untouched.
+    // The totals: T540 the DA sum, T544 all states (fuels apart, as G620 adds up its G625
+    // lines), TA02 each state's parts (every kind declared, fuels also apart); BA untouched.
     EXPECT_EQ(t540.FieldByName(QStringLiteral("T540_VL_TOT_DA")).AsCurrency(), reais("11"));
-    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("135,5"));
+    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("110"));
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_COMB")).AsCurrency(), reais("25,5"));
     EXPECT_EQ(conteudo(ta02), (QStringList{QStringLiteral("3|1|1|SP|125,5|25,5"), QStringLiteral("3|1|2|AC|10|0"),
                                            QStringLiteral("3|1|3|MG|0|0"), QStringLiteral("3|1|4|BA|7|")}));
@@ -169,7 +170,8 @@ TEST_F(PivosSTDA, TresEstadosDe40MilSomam120MilETipoSemLinhaGanhaLinha)
     const Currency total = escreveST(tabelas(), pivoST, 3);
     EXPECT_EQ(total, reais("120000"));
     EXPECT_TRUE(total > kLimiteST);
-    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("120000"));
+    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("110000"));
+    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_COMB")).AsCurrency(), reais("10000"));
     EXPECT_EQ(conteudo(ta02), (QStringList{QStringLiteral("3|1|1|SP|40000|0"), QStringLiteral("3|1|2|AC|40000|10000"),
                                            QStringLiteral("3|1|3|MG|40000|0"), QStringLiteral("3|1|4|BA|7|")}));
     // The fuels value of AC is stored in a new row of its own.
@@ -197,6 +199,69 @@ TEST_F(PivosSTDA, DAComTipoNovoEOsLimitesDosAvisos)
     EXPECT_EQ(t540.FieldByName(QStringLiteral("T540_VL_TOT_DA")).AsCurrency(), reais("10000"));
 }
 
+// Sequences of edits, each confirmed in turn: after every one the G620 totals in T544 are what
+// the layout's rules sum over the G625 lines stored in T545 (the kinds other than fuels in
+// VL_TOT_ST_DEC, the fuels in VL_TOT_ST_COMB), also with a row of another G620 in the table.
+TEST_F(PivosSTDA, TotaisDoG620SomamAsLinhasG625DepoisDeCadaEdicao)
+{
+    struct Edicao
+    {
+        const char *uf;
+        int tipo;
+        const char *valor;
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::vector<Edicao> edicoes;
+    };
+    const Caso casos[] = {
+        {"combustiveis digitados", {{"SP", 3, "4500"}, {"AC", 3, "0,01"}}},
+        {"so operacoes", {{"SP", 0, "4500"}, {"MG", 2, "0,10"}, {"AC", 1, "0,20"}}},
+        {"vai e volta", {{"SP", 0, "4500"}, {"SP", 3, "12,34"}, {"SP", 0, "0"}, {"SP", 3, "0"}, {"MG", 3, "1"}}},
+        {"tipo sem linha", {{"MG", 0, "7"}, {"AC", 3, "3"}, {"AC", 0, "2"}}},
+    };
+    // The sums the layout's rules compare, over the T545 rows of movement 3, row 1.
+    const auto somas = [this] {
+        Currency dec, comb;
+        for (t545.First(); !t545.Eof(); t545.Next()) {
+            if (t545.FieldByName(QStringLiteral("T000_MOVIMENTO")).AsInteger() != 3 ||
+                t545.FieldByName(QStringLiteral("T001_SEQUENCIAL")).AsInteger() != 1)
+                continue;
+            const Currency v = t545.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST")).AsCurrency();
+            (t545.FieldByName(QStringLiteral("T545_IND_TP_ST")).AsInteger() == 3 ? comb : dec).scaled += v.scaled;
+        }
+        return std::pair{dec, comb};
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        for (TClientDataSet *d : {&t540, &t541, &t544, &ta02, &t545, &pivoST, &pivoDA}) {
+            d->Close();
+            d->FieldDefs().Clear();
+        }
+        SetUp();
+        // A row of another period's G620, in the same table: never counted.
+        t545.Append();
+        t545.FieldByName(QStringLiteral("T000_MOVIMENTO")).setAsInteger(4);
+        t545.FieldByName(QStringLiteral("T001_SEQUENCIAL")).setAsInteger(1);
+        t545.FieldByName(QStringLiteral("T002_1_INCREMENTO")).setAsInteger(9);
+        t545.FieldByName(QStringLiteral("T545_UF")).setAsString(QStringLiteral("RJ"));
+        t545.FieldByName(QStringLiteral("T545_IND_TP_ST")).setAsInteger(0);
+        t545.FieldByName(QStringLiteral("T545_VL_TOT_DEC_ST")).setAsString(QStringLiteral("999"));
+        t545.Post();
+        for (const Edicao &e : c.edicoes) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(e.uf)).arg(e.tipo).arg(QLatin1String(e.valor)).toStdString());
+            lerRegistros(tabelas(), 3, pivoST, pivoDA);
+            digitaST(e.uf, e.tipo, e.valor);
+            escreveST(tabelas(), pivoST, 3);
+            const auto [dec, comb] = somas();
+            EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), dec);
+            EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_COMB")).AsCurrency(), comb);
+        }
+    }
+}
+
 TEST(CompletaDecimais, SemVirgulaGanhaZeros)
 {
     EXPECT_EQ(completaDecimais(QStringLiteral("150")), QStringLiteral("150,00"));
@@ -212,7 +277,7 @@ TEST_F(PivosSTDA, RodapeSoComOTotalEmEdicao)
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), Currency{});
     t544.Edit();
     rodapeST(pivoST, t544);
-    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("135,5"));
+    EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_DEC")).AsCurrency(), reais("110"));
     EXPECT_EQ(t544.FieldByName(QStringLiteral("T544_VL_TOT_ST_COMB")).AsCurrency(), reais("25,5"));
     t544.Post();
 }
