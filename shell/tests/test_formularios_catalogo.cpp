@@ -31,6 +31,8 @@
 #include "tools/testsupport/linhas_periodo.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
+#include "database/datamodules/datasets_leiaute.h"
+#include "database/datamodules/dm_manutencao.h"
 #include "forms/entry/frm_lancamentos_stda.h"
 
 #include <QAbstractItemView>
@@ -1186,7 +1188,7 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     struct TFeito
     {
         QString entrada, tabela;
-        bool alterou = false, incluiu = false, excluiu = false;
+        bool alterou = false, incluiu = false, excluiu = false, itens = false;
     };
     std::vector<TFeito> feitos;
     QStringList ignoradas;
@@ -1222,11 +1224,38 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
                     ds->Cancel();
                 return false;
             };
-            // A row of the second period changed.
+            // The datasets of the table's items, of the module the form's own dataset is of.
+            const auto filho = [&](const TTabela &t) -> TClientDataSet * {
+                const QString n = leiaute::nomeDataSet(t);
+                if (dm.FindClientDataSet(leiaute::nomeDataSet(*tabela)) == ds)
+                    return dm.FindClientDataSet(n);
+                return DMManutencao ? DMManutencao->FindClientDataSet(n) : nullptr;
+            };
+            // A row of the second period changed, with the first row of each of its items; the
+            // last item of a table with several deleted.
             if (ds->Active() && !ds->IsEmpty()) {
                 f->NavItemAlterar->trigger();
                 if (ds->State() == TDataSetState::dsEdit) {
                     bool mudou = !mudaUmValor(dm, *ds).isEmpty();
+                    for (int i = 0; i < tabela->CountFilhas(); ++i) {
+                        TClientDataSet *c = filho(*tabela->getFilha(i));
+                        if (!c || !c->Active() || c->IsEmpty())
+                            continue;
+                        c->First();
+                        c->Edit();
+                        if (!mudaUmValor(dm, *c).isEmpty()) {
+                            c->Post();
+                            mudou = true;
+                            feito.itens = true;
+                        } else {
+                            c->Cancel();
+                        }
+                        if (c->RecordCount() > 1) {
+                            c->Last();
+                            c->Delete();
+                            feito.itens = true;
+                        }
+                    }
                     if (auto *stda = qobject_cast<TfrmLancamentosSTDA *>(&w); stda && !stda->cdsSTSubstTrib.IsEmpty()) {
                         TDataSet &p = stda->cdsSTSubstTrib;
                         p.First();
@@ -1278,13 +1307,14 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     // The walk did its work on the second period: forms of period tables, rows changed, added
     // and deleted there.
     QStringList resumo;
-    int alteradas = 0, incluidas = 0, excluidas = 0;
+    int alteradas = 0, incluidas = 0, excluidas = 0, comItens = 0;
     for (const TFeito &f : feitos) {
+        comItens += f.alterou && f.itens;
         alteradas += f.alterou;
         incluidas += f.incluiu;
         excluidas += f.excluiu;
         resumo << f.entrada + s(" ") + f.tabela + (f.alterou ? s(" alterou") : QString()) + (f.incluiu ? s(" incluiu") : QString()) +
-                      (f.excluiu ? s(" excluiu") : QString());
+                      (f.excluiu ? s(" excluiu") : QString()) + (f.itens ? s(" itens") : QString());
     }
     resumo << s("-- fora das tabelas do período:") << ignoradas;
     QFile lista(pasta + s("/outro_periodo_intacto.txt"));
@@ -1294,6 +1324,7 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     EXPECT_GE(alteradas, 5) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(incluidas, 1) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_GE(excluidas, 2) << resumo.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(comItens, 1) << resumo.join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(linhasDoPeriodo(dm.sqlCon.attachment(), segundo), segundoAntes);
     EXPECT_EQ(linhasDoPeriodo(dm.sqlCon.attachment(), primeiro), antes);
 }
