@@ -28,7 +28,7 @@
 #include "forms/framework/frm_gen_form_man.h"
 #include "generation/contexto_validacao.h"
 #include "tools/fixture_relatorios/fixture_relatorios.h"
-#include "tools/testsupport/linhas_periodo.h"
+#include "database/tests/linhas_banco.h"
 #include "layout/registro_zet.h"
 #include "layout/tabela.h"
 #include "database/datamodules/datasets_leiaute.h"
@@ -524,22 +524,32 @@ protected:
     //! of forms opened. pObrigacao names the pictures and the findings.
     int percorreCatalogo(const QString &pObrigacao)
     {
+        int abertas = 0;
+        paraCadaEntrada([&](const TConfigForm &e, const QString &id, QWidget &w) {
+            formAtual = &w;
+            ++abertas;
+            percorre(w, pObrigacao + s(" ") + id + s(" ") + e.FormClass,
+                     pasta + s("/") + pObrigacao + s("_") + id + s("_") + e.FormClass + s(".png"));
+            // Closed as the user closes it: the title chain and the lists go back.
+            w.close();
+            formAtual = nullptr;
+        });
+        return abertas;
+    }
+
+    //! Opens every entry of the catalogue (menus and child forms aside) as the ribbon opens it
+    //! over the open period, each form it runs handed to pForm; after each entry pDepois (when
+    //! given) says whether to go on. The open period stays, a dialog left up is hidden.
+    void paraCadaEntrada(const std::function<void(const TConfigForm &, const QString &, QWidget &)> &pForm,
+                         const std::function<bool(const TConfigForm &, const QString &)> &pDepois = {})
+    {
         TDadosMovimento &mov = fixture->dm().ContextoAplicacao()->DadosMovimento();
         const int aberto = mov.Movimento;
-        int abertas = 0;
         for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas()) {
             if (e->EhFormMenu || e->EhFormFilho || e->FormClass.isEmpty() || !catalogo->classeRegistrada(e->FormClass))
                 continue;
             const QString id = QString::number(e->IDFormulario, 'g', 10);
-            catalogo->aoExecutar = [&](QWidget &w) {
-                formAtual = &w;
-                ++abertas;
-                percorre(w, pObrigacao + s(" ") + id + s(" ") + e->FormClass,
-                         pasta + s("/") + pObrigacao + s("_") + id + s("_") + e->FormClass + s(".png"));
-                // Closed as the user closes it: the title chain and the lists go back.
-                w.close();
-                formAtual = nullptr;
-            };
+            catalogo->aoExecutar = [&](QWidget &w) { pForm(*e, id, w); };
             try {
                 catalogo->AbrirForm(e->IDFormulario, 0, nullptr, janela.get());
             } catch (const EAbort &) {
@@ -548,9 +558,10 @@ protected:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w != janela.get() && w->isVisible() && qobject_cast<QDialog *>(w))
                     w->hide();
+            if (pDepois && !pDepois(*e, id))
+                break;
         }
         catalogo->aoExecutar = nullptr;
-        return abertas;
     }
 
     //! Imports a record file as the period of an obligation and opens it.
@@ -1195,12 +1206,8 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
     const auto editando = [](const TDataSet &ds) {
         return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
     };
-    TDadosMovimento &mov = dm.ContextoAplicacao()->DadosMovimento();
-    for (const std::unique_ptr<TConfigForm> &e : catalogo->Entradas()) {
-        if (e->EhFormMenu || e->EhFormFilho || e->FormClass.isEmpty() || !catalogo->classeRegistrada(e->FormClass))
-            continue;
-        const QString id = QString::number(e->IDFormulario, 'g', 10);
-        catalogo->aoExecutar = [&](QWidget &w) {
+    paraCadaEntrada(
+        [&](const TConfigForm &e, const QString &id, QWidget &w) {
             formAtual = &w;
             w.show();
             QCoreApplication::processEvents();
@@ -1208,12 +1215,12 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
             TDataSet *ds = f ? f->DataSetEditado() : nullptr;
             const TTabela *tabela = ds ? dm.tabelaDoDataSet(*ds) : nullptr;
             if (!tabela || !f->NavItemAlterar) {
-                ignoradas << id + s(" ") + e->FormClass + (ds ? s(" ") + ds->Name() : QString());
+                ignoradas << id + s(" ") + e.FormClass + (ds ? s(" ") + ds->Name() : QString());
                 w.close();
                 formAtual = nullptr;
                 return;
             }
-            TFeito feito{id + s(" ") + e->FormClass, tabela->NomeCompleto()};
+            TFeito feito{id + s(" ") + e.FormClass, tabela->NomeCompleto()};
             const auto confirma = [&] {
                 f->NavItemConfirmar->trigger();
                 QCoreApplication::processEvents();
@@ -1286,23 +1293,14 @@ TEST_F(FormulariosDoCatalogo, OutroPeriodoIntactoAoIncluirAlterarEExcluirEmCadaE
             feitos.push_back(feito);
             w.close();
             formAtual = nullptr;
-        };
-        try {
-            catalogo->AbrirForm(e->IDFormulario, 0, nullptr, janela.get());
-        } catch (const EAbort &) {
-        }
-        mov.Movimento = segundo;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != janela.get() && w->isVisible() && qobject_cast<QDialog *>(w))
-                w->hide();
+        },
         // Each entry's work on the first period shows at once, with the entry that did it.
-        const QStringList depois = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
-        EXPECT_EQ(depois, antes) << id.toStdString() << " " << e->FormClass.toStdString() << " changed the first period:\n"
-                                 << diferencaLinhas(antes, depois).toStdString();
-        if (depois != antes)
-            break;
-    }
-    catalogo->aoExecutar = nullptr;
+        [&](const TConfigForm &e, const QString &id) {
+            const QStringList depois = linhasDoPeriodo(dm.sqlCon.attachment(), primeiro);
+            EXPECT_EQ(depois, antes) << id.toStdString() << " " << e.FormClass.toStdString() << " changed the first period:\n"
+                                     << diferencaLinhas(antes, depois).toStdString();
+            return depois == antes;
+        });
     janela->aoExecutarModal = nullptr;
     // The walk did its work on the second period: forms of period tables, rows changed, added
     // and deleted there.
