@@ -510,7 +510,7 @@ TEST_F(DeSTDA, ValorDigitadoNumPeriodoNaoChegaAoDoOutroContribuinte)
     const QStringList doPrimeiro = tabelas(m);
     EXPECT_EQ(doPrimeiro.filter(QStringLiteral("SP|0|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 4500.0)
         << doPrimeiro.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(tabelas(m2), doOutro);
+    EXPECT_EQ(tabelas(m2), doOutro) << tabelas(m2).join(QLatin1Char('\n')).toStdString();
 
     // The other taxpayer's period: its own rows on the screen; what is typed lands there only.
     motor->FecharMovimento();
@@ -523,7 +523,7 @@ TEST_F(DeSTDA, ValorDigitadoNumPeriodoNaoChegaAoDoOutroContribuinte)
         EXPECT_EQ(f.dbeTotalST->text(), QStringLiteral("0,00"));
     });
     digitaEConfirma("SP", 1, "321");
-    EXPECT_EQ(tabelas(m), doPrimeiro);
+    EXPECT_EQ(tabelas(m), doPrimeiro) << tabelas(m).join(QLatin1Char('\n')).toStdString();
     const QStringList outroDepois = tabelas(m2);
     EXPECT_EQ(outroDepois.filter(QStringLiteral("SP|1|")).value(0).section(QLatin1Char('|'), 2).toDouble(), 321.0)
         << outroDepois.join(QLatin1Char('\n')).toStdString();
@@ -539,8 +539,8 @@ TEST_F(DeSTDA, ValorDigitadoNumPeriodoNaoChegaAoDoOutroContribuinte)
         EXPECT_EQ(valorNaTela(f, "SP", 1), 0.0);
         EXPECT_EQ(valorNaTela(f, "AC", 1), 10.0);
     });
-    EXPECT_EQ(tabelas(m), doPrimeiro);
-    EXPECT_EQ(tabelas(m2), outroDepois);
+    EXPECT_EQ(tabelas(m), doPrimeiro) << tabelas(m).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tabelas(m2), outroDepois) << tabelas(m2).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
