@@ -852,6 +852,9 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         {"numa pasta", com({{"pasta/x.cds", "x"}}), "\"pasta/x.cds\" dentro de uma pasta"},
         {"link simbólico", com({{"link.cds", "/etc/passwd", false, 0120777}}), "link simbólico \"link.cds\""},
         {"repetida em outra caixa", com({{"MOVIMENTO.CDS", "x"}}), "\"MOVIMENTO.CDS\" mais de uma vez"},
+        // Refused by the archive library itself: said in Portuguese, not in its words.
+        {"repetida", com({{"Movimento.cds", "x"}}), "está danificado (duas entradas com o mesmo nome)"},
+        {"NUL no nome de uma tabela", com({{QByteArray("Movimento.cds\0x", 15), "x"}}), "(caractere nulo)"},
         {"nome estranho", com({{"outra.cds", "x"}}), "\"outra.cds\", que não é uma tabela"},
         {"cifrada", com({}, [&](auto &r) { entradaDe(r, "Lote.cds").encrypted = true; }), "exige senha para a entrada \"Lote.cds\""},
         {"byte trocado", QByteArray(), "\"Movimento.cds\" danificada"},
@@ -921,6 +924,8 @@ TEST_F(Restauracao, ArquivosHostisOuDanificadosSaoRecusadosSemDeixarNada)
         QString msg;
         EXPECT_EQ(restaura(hostil, &msg), 1);
         EXPECT_TRUE(msg.startsWith(s("Erro na Descompactação do Arquivo: \rArquivo (")) && msg.contains(s(k.mensagem))) << msg.toStdString();
+        for (const char *ingles : {"File already exists", "Invalid argument", "Zip archive inconsistent", "error"})
+            EXPECT_FALSE(msg.contains(s(ingles))) << msg.toStdString();
         EXPECT_EQ(todasAsLinhas(destino->dm()), antes);
         EXPECT_EQ(listagem(QFileInfo(hostil).path()), QStringList{s("/hostil.bkp %1").arg(bytes.size())});
         QStringList agora = listagem(destino->pastas().dados);
