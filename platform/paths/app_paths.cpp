@@ -136,6 +136,18 @@ QString AppPaths::ensurePrivateDir(const QString &path)
     return path;
 }
 
+bool AppPaths::makeFolder(const QString &path)
+{
+    if (QDir::cleanPath(QFileInfo(path).absoluteFilePath()) != QDir::cleanPath(QFileInfo(tempDir()).absoluteFilePath()))
+        return QDir().mkpath(path);
+    try {
+        ensurePrivateDir(QDir::cleanPath(path));
+        return true;
+    } catch (const EInOutError &) {
+        return false;
+    }
+}
+
 QString AppPaths::privateScratchDir()
 {
     return ensurePrivateDir(QDir::tempPath() + QStringLiteral("/tavir-") + QString::number(getuid()));

@@ -48,6 +48,9 @@ public:
     //! storage), and only where that is missing /tmp/tavir-run-<uid> (never the temporary folder
     //! the environment names). Created on first use.
     static QString runtimeDir();
+    //! Makes the folder and those above it; the data folder's "Temp" (where a taxpayer's files and
+    //! the signer's certificates pass) is made private (mode 0700) as it is made. False on failure.
+    static bool makeFolder(const QString &path);
     //! Whether a folder lives in memory (tmpfs, ramfs) rather than on a disk.
     static bool emMemoria(const QString &pasta);
 

@@ -9,6 +9,7 @@
 #include "tools/testsupport/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -348,6 +349,35 @@ TEST(ProgramaTavirFalhas, SinalDuranteOInicioTerminaEmOrdem)
             if (!c.primeiro)
                 EXPECT_EQ(contagens(dados + s("/TAVIR.fdb")), antes);
         }
+}
+
+// With the window, a request to end as the first start makes the database (the engine has just
+// taken its own handlers): the start gives way and the program ends with its code, never an abort.
+TEST(ProgramaTavirFalhas, SinalDuranteOInicioComJanelaTerminaEmOrdem)
+{
+    for (const Sinal &sinal : kSinais) {
+        SCOPED_TRACE(sinal.nome);
+        const QString dados = tempDir() + QStringLiteral("/sinal_janela_%1").arg(sinal.numero);
+        QDir(dados).removeRecursively();
+        const QString captura = tempDir() + QStringLiteral("/sinal_janela_%1.png").arg(sinal.numero);
+        QProcess p;
+        p.setProcessEnvironment(ambientePrograma(dados, tempDir() + s("/tmp_falhas"), true));
+        p.start(s(TAVIR_PROGRAMA), {s("--captura-tela"), captura});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // The database file appears as the engine makes it.
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!QFileInfo::exists(dados + s("/TAVIR.fdb")) && p.state() == QProcess::Running && relogio.elapsed() < 120000)
+            p.waitForFinished(5);
+        ASSERT_TRUE(QFileInfo::exists(dados + s("/TAVIR.fdb")));
+        if (p.state() == QProcess::Running)
+            ::kill(pid_t(p.processId()), sinal.numero);
+        const Saida r = esperaPrograma(p, s(TAVIR_PROGRAMA));
+        semAbortoNemTextoDoBanco(r);
+        EXPECT_EQ(r.codigo, 0) << texto(r);
+        const Saida depois = executaPrograma(s(TAVIR_PROGRAMA), {s("--sem-janela")}, ambientePrograma(dados, tempDir() + s("/tmp_falhas")));
+        EXPECT_EQ(depois.codigo, 0) << texto(depois);
+    }
 }
 
 // A request to end in each pass of an import over a database that already holds a period: the
