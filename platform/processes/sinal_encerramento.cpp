@@ -115,9 +115,11 @@ void TSinalEncerramento::reinstala()
 TSinalEncerramento::~TSinalEncerramento()
 {
     if (fInstalouAgora) {
+        // Not the program's own: everything as it was found, the request too.
         for (std::size_t i = 0; i < std::size(kSinais); ++i)
             ::sigaction(kSinais[i], &s_anteriores[i], nullptr);
         s_instalado = false;
+        s_pedido = 0;
     }
     delete fAviso;
     s_objetoAtivo = false;
