@@ -84,6 +84,8 @@ void resolvePendencias(tavir::TDM &dm, const std::function<void(const QString &)
     tenta([&dm] { tavir::TSubstituicaoMovimento(dm).retomaPendencias(); });
     // A period an import completed but whose derived values it did not make.
     tenta([&dm] { tavir::TImportacaoArquivo(dm).retomaDerivados(); });
+    // A taxpayer key a restore that did not end reserved and never used.
+    tenta([&dm] { tavir::TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(dm); });
 }
 
 // The sentence of an import the system stopped.

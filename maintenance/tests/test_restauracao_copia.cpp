@@ -634,6 +634,42 @@ TEST_F(Restauracao, AsRespostasSobreOPeriodoEOContribuinte)
     Q_UNUSED(m);
 }
 
+// A restore that brings a new taxpayer and is killed before it ends: its reserved taxpayer key
+// is given back at the next start (once; the next taxpayer gets it), and never one a taxpayer holds.
+TEST_F(Restauracao, UmaRestauracaoMortaDeUmContribuinteNovoDevolveSuaChaveNoInicio)
+{
+    const QString sql = s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'CONTRIBUINTE' and CAMPO = 'CONTRIBUINTE'");
+    const QStringList antes = noDestino(sql);
+    copia.reset();
+    destino->encerra();
+    QProcess filho;
+    const TPastasPrograma &p = destino->pastas();
+    filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo});
+    ASSERT_TRUE(filho.waitForStarted(30000));
+    QByteArray saida;
+    while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+        if (filho.waitForReadyRead(60000))
+            saida += filho.readAllStandardOutput();
+    ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
+    filho.kill();
+    ASSERT_TRUE(filho.waitForFinished(30000));
+    destino->inicia();
+    ASSERT_NE(noDestino(sql), antes) << "the killed restore reserved no key";
+    EXPECT_EQ(noDestino(s("select count(*) from CONTRIBUINTE")), QStringList{s("0")});
+    EXPECT_TRUE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+    const QStringList devolvido = noDestino(sql);
+    EXPECT_TRUE(devolvido == antes || devolvido == QStringList{s("0")}) << devolvido.join(u',').toStdString();
+    // Once only.
+    EXPECT_FALSE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+    // A restore that ends keeps its key and leaves nothing to give back.
+    copia = std::make_unique<TDMCopiaSeguranca>(destino->dm());
+    QString msg;
+    ASSERT_EQ(restaura(arquivo, &msg), 0) << msg.toStdString();
+    const QStringList usado = noDestino(sql);
+    EXPECT_FALSE(TDMCopiaSeguranca::devolveReservaDeRestauracaoInterrompida(destino->dm()));
+    EXPECT_EQ(noDestino(sql), usado);
+}
+
 TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
 {
     QString msg;
