@@ -316,6 +316,27 @@ protected:
     }
     QStringList noDestino(const QString &sql, const Valores &p = {}) { return consulta(destino->dm(), sql, p); }
 
+    //! Restores the archive into the destination from a child program, kills it (SIGKILL) once the
+    //! period's rows are written and the completing transaction is open, and returns the period's
+    //! number it said (0 when it never got there); the destination's module is closed meanwhile.
+    int restauraEMata(const QString &pArquivo)
+    {
+        destino->encerra();
+        QProcess filho;
+        const TPastasPrograma &p = destino->pastas();
+        filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, pArquivo});
+        EXPECT_TRUE(filho.waitForStarted(30000));
+        QByteArray saida;
+        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
+            if (filho.waitForReadyRead(60000))
+                saida += filho.readAllStandardOutput();
+        EXPECT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
+        filho.kill(); // SIGKILL, and nothing when the child has already ended
+        EXPECT_TRUE(filho.waitForFinished(30000));
+        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
+        return saida.contains("gravando") ? saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt() : 0;
+    }
+
     //! A copy of the archive whose period row has the number pNumero (the number a restore over an
     //! existing period compares) and, when given, another name for the taxpayer.
     QString comNumero(int pNumero, const QString &pNomeEmpr = {})
@@ -641,18 +662,7 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeUmContribuinteNovoDevolveSuaChaveNoInic
     const QString sql = s("select VALOR from CONTROLEAUTOINCREMENTO where TABELA = 'CONTRIBUINTE' and CAMPO = 'CONTRIBUINTE'");
     const QStringList antes = noDestino(sql);
     copia.reset();
-    destino->encerra();
-    QProcess filho;
-    const TPastasPrograma &p = destino->pastas();
-    filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, arquivo});
-    ASSERT_TRUE(filho.waitForStarted(30000));
-    QByteArray saida;
-    while (!saida.contains("gravando") && filho.state() == QProcess::Running)
-        if (filho.waitForReadyRead(60000))
-            saida += filho.readAllStandardOutput();
-    ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
-    filho.kill();
-    ASSERT_TRUE(filho.waitForFinished(30000));
+    ASSERT_GT(restauraEMata(arquivo), 0);
     destino->inicia();
     ASSERT_NE(noDestino(sql), antes) << "the killed restore reserved no key";
     EXPECT_EQ(noDestino(s("select count(*) from CONTRIBUINTE")), QStringList{s("0")});
@@ -690,25 +700,12 @@ TEST_F(Restauracao, UmaRestauracaoMortaDeixaOPeriodoAntigoEOInicioARemove)
     copia.reset();
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
-        destino->encerra();
-        QProcess filho;
-        const TPastasPrograma &p = destino->pastas();
-        filho.start(QStringLiteral(TAVIR_RESTAURACAO_INTERROMPIDA), {p.instalacao, p.dados, p.pastaTrava, k.arquivo});
-        ASSERT_TRUE(filho.waitForStarted(30000));
         // It says when the period's rows are written and the completing transaction is open.
-        QByteArray saida;
-        while (!saida.contains("gravando") && filho.state() == QProcess::Running)
-            if (filho.waitForReadyRead(60000))
-                saida += filho.readAllStandardOutput();
-        ASSERT_TRUE(saida.contains("gravando")) << saida.constData() << filho.readAllStandardError().constData();
-        const int m = saida.mid(saida.indexOf("gravando") + 9).trimmed().toInt();
+        const int m = restauraEMata(k.arquivo);
         if (k.mesmoNumero)
             ASSERT_EQ(m, antigo);
         else
             ASSERT_GT(m, antigo);
-        filho.kill(); // SIGKILL, and nothing when the child has already ended
-        ASSERT_TRUE(filho.waitForFinished(30000));
-        EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit);
 
         destino->inicia();
         EXPECT_EQ(noDestino(s("select STATUS from MOVIMENTO where MOVIMENTO = :M"), {{"M", antigo}}), QStringList{s("F")});
